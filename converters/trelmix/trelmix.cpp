@@ -46,7 +46,7 @@ bool read_buffer(const std::string& name, std::vector<std::string>& list, std::o
 
 void Derive_Names(Run& r) {
   const std::string name = platform::file_name_part(r.Current_Name);
-  const auto at = name.rfind(".mcif");
+  const auto at = name.find(".mcif");
   if (at != std::string::npos) {
     r.Mcif_Name = r.Current_Name;
     r.Current_Name = platform::folder_part(r.Current_Name) + name.substr(0, at);

@@ -53,7 +53,7 @@ int argument_kind(Run& r, std::string& stem) {
   const std::string& arg = r.Phase_File[0];
   const std::string name = platform::file_name_part(arg);
   for (const auto& [ext, kind] : {std::pair<const char*, int>{".buf", 1}, {".cif", 2}}) {
-    const auto at = name.rfind(ext);
+    const auto at = name.find(ext);
     if (at == std::string::npos) continue;
     stem = name.substr(0, at);
     r.Base_Name = platform::folder_part(arg) + stem;
@@ -97,7 +97,7 @@ int Velmarot_Main(const std::vector<std::string>& args, std::istream& in, std::o
   Run_Model::Set_Pcr_Defaults(m);
   m.Title = ("COMM  Phases extracted from file: " + text::rtrim(r.Title_Source)).substr(0, 150);
   // The names written inside the file are those of its own folder.
-  m.Job_Code = stem;
+  m.Job_Code = stem + ".pcr";
   m.Pattern(1).Dat_Name = stem;
   m.Pattern(1).Dat_Ext = ".dat";
 

@@ -171,7 +171,7 @@ struct Reader {
     if (atoms.size() >= static_cast<std::size_t>(Max_Input_Atoms)) return true;
     TELK_Atoms::Atom_Type a;
     TELK_Atoms::Init_Atom_Type(a);
-    a.Label = label;
+    a.Label = SU::L_Case(label);  // the whole line is read in lower case
     TELK_Scattering_Chemical_Tables::Get_Chem_Symbol(label, a.Chem_Symbol);
     a.Active = true;
     a.Coord = {v.r[0], v.r[1], v.r[2]};
@@ -245,7 +245,8 @@ struct Reader {
   }
 
   bool file(std::string rest) {
-    const std::string k = SU::L_Case(cut_word(rest));
+    // The first four letters decide ("atoms" is "atom"); names keep their case.
+    const std::string k = key4(cut_word(rest));
     const std::string name = cut_word(rest);
     if (k == "bin") {
       D.Binary_Flag = true;

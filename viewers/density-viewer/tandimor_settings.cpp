@@ -112,8 +112,9 @@ std::string Settings_File_Name() {
 }
 
 std::string Last_Directory(const std::vector<std::string>& kvzq_lines) {
+  // The first "LastD" line that names a folder; a blank one is passed over.
   for (const auto& l : platform::parse_settings(kvzq_lines))
-    if (platform::settings_key_is(l, "LastD")) return l.has_value ? l.value : std::string();
+    if (l.text.find("LastD") != std::string::npos && l.has_value && !l.value.empty()) return l.value;
   return {};
 }
 

@@ -667,9 +667,15 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   return true;
 }
 
-// Save (40027): the control file under the name the save selector gives.
+}  // namespace
+
 bool Save_Input(Viewer_State& S) {
   std::string file = S.Input_File.empty() ? (S.Code_File.empty() ? "" : S.Code_File + ".inp") : S.Input_File;
+  // A binary map proposes its own name up to the first "." of the file name.
+  if (S.Input_File.empty() && S.Input_Kind == 1 && !S.Binary_File.empty()) {
+    const std::string name = platform::file_name_part(S.Binary_File);
+    file = platform::folder_part(S.Binary_File) + name.substr(0, name.find('.')) + ".inp";
+  }
   if (!wkit::WSelectFile("Fourier Input File|*.inp|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
                          file, "Save Input Data")) {
     S.Cancel_Flag = true;
@@ -691,10 +697,11 @@ bool Save_Input(Viewer_State& S) {
   S.Input_File = file;
   S.Input_Kind = 0;
   S.Code_File = platform::file_stem(file);
-  S.Modified_Flag = false;
   Menu_States(S);
   return true;
 }
+
+namespace {
 
 // The edit commands: the input dialog on one page.
 void Edit_Command(Viewer_State& S, int page) {
@@ -754,6 +761,22 @@ std::string Export_Name(const std::string& chosen, const std::string& ext) {
   return chosen.substr(0, dot + 1) + ext;
 }
 
+bool Engine_Command(Viewer_State& S) {
+  // A cancelled selector or dialog holds the run back until a command clears it.
+  if (S.Cancel_Flag || S.Input_File.empty()) return false;
+  std::string message;
+  Map_State M;
+  if (!Run_Engine(S, M, message)) {
+    Error_Message(message);
+    return false;
+  }
+  S.Map = std::move(M);
+  S.View = View_State();
+  S.Map_Loaded = true;
+  Menu_States(S);
+  return true;
+}
+
 bool Open_Input_File(Viewer_State& S) {
   std::string file = S.Work_Dir.empty() ? std::string() : S.Work_Dir + "/";
   if (!wkit::WSelectFile("Fourier Input File|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
@@ -795,7 +818,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
   wkit::status_bar_parts(0, {300, 200, -1});
   const auto now = platform::local_date_time();
   char date[16];
-  std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.day, now.month, now.year);
+  std::snprintf(date, sizeof date, "%2d-%2d-%4d", now.day, now.month, now.year);
   wkit::status_bar_text(0, 3, std::string("Date: ") + date);
   std::ifstream settings(Settings_File_Name());
   if (settings) {
@@ -844,22 +867,12 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
               Draw_Title_Screen();
             }
             break;
-          case 40005: {
-            std::string message;
-            Map_State M;
-            if (S.Input_File.empty()) break;
-            if (!Run_Engine(S, M, message)) {
-              Error_Message(message);
-              break;
+          case 40005:
+            if (Engine_Command(S)) {
+              Graphics_Window(S);
+              Draw_Title_Screen();
             }
-            S.Map = std::move(M);
-            S.View = View_State();
-            S.Map_Loaded = true;
-            Menu_States(S);
-            Graphics_Window(S);
-            Draw_Title_Screen();
             break;
-          }
           case 40022:
             if (S.Map_Loaded) {
               Graphics_Window(S);

@@ -55,6 +55,15 @@ void Graphics_Window(Viewer_State& S);
 // a map was read (the graphics window follows).  A cancelled selector blanks
 // Work_Dir and sets Cancel_Flag.
 bool Open_Input_File(Viewer_State& S);
+// Save (40027): the control file under the name the save selector gives
+// (".inp" added to a name without extension), the reflections file asked
+// for when none is set.  A cancelled selector sets Cancel_Flag and clears
+// Modified_Flag; a save keeps Modified_Flag as it was.
+bool Save_Input(Viewer_State& S);
+// "Quendal Program" (40005): the engine run on the control file and its map
+// read; true when a map was read (the graphics window follows).  Nothing
+// happens while Cancel_Flag is set.
+bool Engine_Command(Viewer_State& S);
 // New (40025): the input dialog on every page, then the control file saved.
 void New_Input(Viewer_State& S);
 // The program: args are the command line after the program name.

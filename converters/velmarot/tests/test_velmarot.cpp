@@ -110,7 +110,7 @@ TEST(Velmarot, SingleCifGivesTheZn2dobdcPhaseAndReadsBack) {
   ASSERT_GT(l.size(), 10u);
   EXPECT_EQ(l[0], "COMM  Phases extracted from file: zn");
   EXPECT_EQ(l[1], "! Current global Chi2 (Bragg contrib.) =     0.1000E+06");
-  EXPECT_EQ(l[2], "! Files => DAT-file: zn.dat,  PCR-file: zn");
+  EXPECT_EQ(l[2], "! Files => DAT-file: zn.dat,  PCR-file: zn.pcr");
   EXPECT_EQ(l[4], "   0   7   1  -5   2   0   1   0   0   0   0   0   0   0   0   0   0   0   1");
   Control_File_Model m;
   std::string error;
@@ -176,7 +176,7 @@ TEST(Velmarot, ResolutionArgumentsAndNames) {
   EXPECT_TRUE(fs::exists("x.cif_files/abc.pcr"));
   EXPECT_FALSE(fs::exists("x.pcr"));
   const std::string t = file_text("x.cif_files/abc.pcr");
-  EXPECT_NE(t.find("! Files => DAT-file: abc.dat,  PCR-file: abc\n"), std::string::npos);
+  EXPECT_NE(t.find("! Files => DAT-file: abc.dat,  PCR-file: abc.pcr\n"), std::string::npos);
   EXPECT_NE(t.find("!  Resolution file for Pattern#   1\ninst.irf\n"), std::string::npos);
   EXPECT_NE(t.find("   0.000000   0.000000   0.000000   0.000000"), std::string::npos);
   fs::copy_file(kData / "TiO2_rutile.cif", "two.cif");
@@ -184,6 +184,11 @@ TEST(Velmarot, ResolutionArgumentsAndNames) {
   const auto l = lines_of("two.pcr");
   EXPECT_EQ(l[4].substr(44, 4), "   2");  // Res
   EXPECT_NE(file_text("two.pcr").find("!  Resolution file for Pattern#   1\n\n"), std::string::npos);
+  // The base name ends at the first ".cif" of the name.
+  fs::copy_file(kData / "TiO2_rutile.cif", "ru.cif.v2.cif");
+  ASSERT_EQ(run({"ru.cif.v2.cif"}).status, 0);
+  EXPECT_TRUE(fs::exists("ru.pcr"));
+  EXPECT_EQ(lines_of("ru.pcr")[0], "COMM  Phases extracted from file: ru");
 }
 
 TEST(Velmarot, BadInputStopsAndKeepsTheGoodFile) {

@@ -88,7 +88,8 @@ TEST(TandimorInput, ReadBackAndByTheEngine) {
   EXPECT_FLOAT_EQ(R.Cell_Values[2], 41.2346f);
   EXPECT_EQ(R.Spgr_Symbol.substr(0, 10), "P 21 21 21");
   ASSERT_EQ(R.Atom_List.Natoms, 2);
-  EXPECT_EQ(R.Atom_List.Atoms[0].Label, "Cu1a");
+  EXPECT_EQ(R.Atom_List.Atoms[0].Label, "cu1a");  // in lower case, like the title
+  EXPECT_EQ(R.Atom_List.Atoms[0].Chem_Symbol, "Cu");
   EXPECT_FLOAT_EQ(R.Atom_List.Atoms[0].Occ, 0.5f);
   EXPECT_FLOAT_EQ(R.Atom_List.Atoms[1].Occ, 0.0f);
   EXPECT_EQ(R.Fourier_Type, 4);
@@ -136,6 +137,7 @@ TEST(TandimorInput, ReaderCases) {
       {{"list dist 3.5 1.2"}, true, "dist"},
       {{"four user"}, true, "user"},
       {{"file bin Out.Map"}, true, "bin"},
+      {{"file atoms My.Atoms"}, true, "atoms"},
       {{"  ! comment", "file bin"}, true, "binflag"},
       {{"grid 8 8"}, false, "In Grid values (line 1"},
       {{"atom 12 0 0 0"}, false, "Name of the atom not found"},
@@ -159,6 +161,9 @@ TEST(TandimorInput, ReaderCases) {
     }
     if (c.check == "bin") {
       EXPECT_EQ(R.Binary_File, "Out.Map");
+    }
+    if (c.check == "atoms") {
+      EXPECT_EQ(R.Atoms_File, "My.Atoms");
     }
     if (c.check == "binflag") {
       EXPECT_TRUE(R.Binary_Flag && R.Binary_File.empty());
@@ -843,6 +848,7 @@ TEST(TandimorSettings, WrittenReadAndHelp) {
   EXPECT_EQ(Level_Colours(Graphics_Settings())[0], (std::array<int, 3>{128, 255, 255}));
   EXPECT_EQ(Last_Directory({"Editor = vi", "LastDirectory =   /data/maps "}), "/data/maps");
   EXPECT_EQ(Last_Directory({"Editor = vi"}), "");
+  EXPECT_EQ(Last_Directory({"LastDirectory =", "  LastDir = /data/two"}), "/data/two");
   const auto help = Help_Arguments(R, std::string(TELK_SOURCE_DIR) + "/suite");
   ASSERT_EQ(help.size(), 2u);
   EXPECT_EQ(help[0], "firefox");

@@ -554,3 +554,63 @@ TEST_F(TandimorInputDialog, NewInputSavedAndNamedInTheStatusBar) {
   EXPECT_EQ(S.Input_Kind, 0);
   EXPECT_EQ(wkit::status_bar_text(0, 2), "File: two_saved.inp");
 }
+
+// Save: a name without extension gets ".inp"; the input stays marked as
+// modified after a save (only a run of the engine or a cancelled save clears
+// the mark), and a cancelled selector writes nothing.
+TEST_F(TandimorInputDialog, SaveAddsInpAndKeepsTheModifiedMark) {
+  S.Input = Tandimor::Input_Data();
+  S.Input.Cell_Values = {5, 5, 5, 90, 90, 90};
+  S.Input.Spgr_Symbol = "P 1";
+  S.Input.Reflection_File = "x.fou";
+  const std::string dir = platform::current_directory() + "/";
+  std::remove((dir + "kept.inp").c_str());
+  auto save = [&](const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    EXPECT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    const bool ok = Tandimor::Save_Input(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    return ok;
+  };
+  S.Modified_Flag = true;
+  ASSERT_TRUE(save("selector " + dir + "kept\n"));
+  EXPECT_TRUE(platform::file_exists(dir + "kept.inp"));
+  EXPECT_TRUE(S.Modified_Flag);
+  EXPECT_FALSE(S.Cancel_Flag);
+  EXPECT_FALSE(save("selector\n"));
+  EXPECT_TRUE(S.Cancel_Flag);
+  EXPECT_FALSE(S.Modified_Flag);
+  // After a binary map: its name up to the first "." with "inp".
+  S.Input_File.clear();
+  S.Input_Kind = 1;
+  S.Binary_File = dir + "run.1.bin";
+  S.Code_File = "run.1";
+  EXPECT_FALSE(save("selector\n"));
+  EXPECT_EQ(wkit::last_selector_name(), dir + "run.inp");
+}
+
+// "Quendal Program" does nothing while a cancelled selector's mark stands;
+// once cleared, the run is tried (here with an engine that cannot start).
+TEST_F(TandimorInputDialog, EngineHeldBackByACancel) {
+  const std::string dir = platform::current_directory() + "/";
+  ASSERT_TRUE(platform::replace_file(dir + "held.inp", " End \n"));
+  S.Input_File = dir + "held.inp";
+  S.Engine = dir + "no-such-engine";
+  auto command = [&](const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    EXPECT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    const bool ok = Tandimor::Engine_Command(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    return ok;
+  };
+  S.Cancel_Flag = true;
+  EXPECT_FALSE(command(""));
+  S.Cancel_Flag = false;
+  EXPECT_FALSE(command("box 1\n"));  // "Error executing Fourier Calculations"
+}
