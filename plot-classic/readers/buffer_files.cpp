@@ -1,6 +1,7 @@
 // The list of a buffer file, and the reading of the files it lists.
 #include <fstream>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/readers.h"
@@ -33,8 +34,9 @@ void lecture_fichier_tampon(Cardomex& c) {
   for (; k < lines.size() && !lines[k].empty(); ++k) {
     const std::string& l = lines[k];
     if (l[0] == '!' || l[0] == '#' || l[0] == '-') continue;
-    if (l.rfind("COMMENT", 0) == 0) c.buffer_title = trim(l.size() > 8 ? l.substr(8) : "");
-    else if (l.rfind("TITLE", 0) == 0) c.buffer_title = trim(l.size() > 6 ? l.substr(6) : "");
+    // the text from column 9 (COMMENT) or 7 (TITLE) on, a blank there kept
+    if (l.rfind("COMMENT", 0) == 0) c.buffer_title = text::rtrim(l.size() > 8 ? l.substr(8) : "", " \t");
+    else if (l.rfind("TITLE", 0) == 0) c.buffer_title = text::rtrim(l.size() > 6 ? l.substr(6) : "", " \t");
     else break;
   }
   std::string folder = trim(c.working_directory);

@@ -479,7 +479,7 @@ TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
   EXPECT_EQ(c.nb_selected_patterns, 20);
   EXPECT_FALSE(c.room_for_results);
   EXPECT_EQ(c.pat[19].file.file_name, (dir / "run20.dat").string()) << "the temperature after the name is ignored";
-  EXPECT_EQ(c.buffer_title, "twenty-five runs");
+  EXPECT_EQ(c.buffer_title, " twenty-five runs");
 }
 
 }  // namespace

@@ -346,8 +346,13 @@ TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[1].npts, 3);
-  EXPECT_EQ(c.title, "two runs of the day");
+  EXPECT_EQ(c.title, " two runs of the day") << "taken from column 7, the second blank kept";
   EXPECT_FALSE(c.file_list_mode);
+  // The last header line gives the title: a COMMENT after the TITLE.
+  h.write("plot.buf", "TITLE  first\nCOMMENT the runs of May\na.dat\n");
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  EXPECT_EQ(c.buffer_title, "the runs of May");
   // A listed file that is missing: no pattern stays.
   h.write("bad.buf", "a.dat\nmissing.dat\n");
   Cardomex d = quiet_run();
