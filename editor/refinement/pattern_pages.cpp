@@ -309,7 +309,10 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
       for (int s = 4; s <= 8; ++s) cells.push_back(glb(E, p, s, 1416, 2 * (s - 4) + 1, 1, "(f14.6)", -1.0e6, 1.0e6));
     wkit::WGridStateCell(1415, 8, 1, FieldState::ReadOnly);
   }
+  // The page shows only its upper group (70 high) unless the two-function
+  // calibration applies (140, both groups).
   if (!two_functions) wkit::WDialogFieldState(1416, FieldState::Disabled);
+  wkit::dialog_group_shown(1050, two_functions);
   wkit::clear_error();
   Fill_Values(E, cells);
   // The bank angle: shown fixed, never stored.
@@ -319,6 +322,17 @@ void Dialog_Ref_Instrumental(Editor_State& E, int p) {
   page.dialog = Instrumental_Page;
   page.help = uni == 0 ? "dialog_refpatinstrum.htm" : "dialog_refpatinstrum2.htm";
   page.cells = [&] { return cells; };
+  page.all = [&](const char* state) {
+    if (wkit::dialog_field_state(1415) != FieldState::Enabled) return;
+    Set_All_States(cells, state);
+    // The bank angle's box follows on screen; OK never stores it.
+    std::string text;
+    double v = 0;
+    if ((uni == 1 || uni == 2) && wkit::WGridGetCellString(1415, 7, 1, text) &&
+        Cell_Refusal(text, -1.0e6, 1.0e6, v).empty())
+      Put_Grid_Value_Code(1415, 7, 1, static_cast<float>(v), state, format);
+    wkit::clear_error();
+  };
   page.ok = [&] {
     if (cells.empty()) return true;
     if (!Store_Values(E, cells)) return false;

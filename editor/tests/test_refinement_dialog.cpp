@@ -258,6 +258,47 @@ TEST_F(RefinementDialog, EveryPhaseTypeStoresWhatItsPagesChange) {
   }
 }
 
+// Height of a PNG picture, from its header.
+unsigned png_height(const std::string& file) {
+  const std::string b = slurp(file);
+  if (b.size() < 24) return 0;
+  unsigned h = 0;
+  for (int i = 20; i < 24; ++i) h = h * 256 + static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
+  return h;
+}
+
+// The instrumental page shows its lower group (the thermal terms) only for
+// the two-function time-of-flight calibration; otherwise it is the shorter
+// page of the upper group alone.  Refine All on a TOF page stores no code
+// for the bank angle.
+TEST_F(RefinementDialog, InstrumentalPageShowsTheThermalGroupOnlyForTwoFunctionTof) {
+  fixture("examples/brucite/brucite.pcr", "", "cw");
+  fixture("examples/nickel_tof/nickel_tof.pcr", "", "tof");
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/nickel_tof/nickel_2banks.dat", dir / "nickel_2banks.dat");
+  auto m = read_model("tof");
+  ASSERT_EQ(m.Pattern(1).Uni, 1);
+  ASSERT_NE(m.Pattern(1).Npr, 10);
+  const float bank = m.Pattern(1).TwoTheta_Bank;
+  const std::string steps = "button 1030 181\nbutton 1127 124\nsnapshot dialog 131 PAGE.png\n";
+  auto page = [&](const std::string& name) {
+    std::string s = steps;
+    s.replace(s.find("PAGE"), 4, name);
+    return s;
+  };
+  run("cw", page("cw") + "button 2 131\nbutton 1 104\nmenu 40005\n");
+  run("tof", page("quadratic") + "button 1342 131\nbutton 1 131\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  const auto r = read_model("tof");
+  EXPECT_EQ(r.Pattern(1).TwoTheta_Bank, bank);
+  for (int s = 0; s < 3; ++s) EXPECT_NE(r.Pattern(1).Glb_Code[static_cast<std::size_t>(s)], 0.0f) << s;
+  m.Pattern(1).Npr = 10;
+  std::ofstream("two.pcr", std::ios::binary) << writer_text(m);
+  run("two", page("two") + "button 2 131\nbutton 1 104\nmenu 40005\n");
+  const unsigned cw = png_height("cw.png"), quadratic = png_height("quadratic.png"), two = png_height("two.png");
+  ASSERT_GT(cw, 0u);
+  EXPECT_EQ(cw, quadratic);
+  EXPECT_GT(two, quadratic + 20);
+}
+
 TEST_F(RefinementDialog, BadCellsAreRefusedAtTheCellAndTheStoredValueComesBack) {
   fixture("examples/brucite/brucite.pcr", "", "brucite");
   auto m = read_model("brucite");

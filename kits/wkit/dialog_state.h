@@ -25,6 +25,7 @@ struct Loaded {
   std::map<int, QButtonGroup*> radio;
   std::map<int, DialogField> fields;  // ranges may change after loading
   std::map<int, std::map<int, QTreeWidgetItem*>> tree_items;  // by tree field, by item id
+  std::map<int, QWidget*> group_boxes;  // the framed groups, by number
   DialogMode mode = DialogMode::Modal;
   bool in_modal = false;
   int owner = 0;       // a tab page: the dialog whose tab control holds it

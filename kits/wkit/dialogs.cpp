@@ -535,7 +535,8 @@ void lay_out(Loaded& d) {
     QWidget* box = nullptr;
     for (const auto& gr : d.table.groups)
       if (gr.id == group) box = new QGroupBox(QString::fromStdString(gr.caption));
-    if (!box) box = new QWidget;
+    if (box) d.group_boxes[group] = box;
+    else box = new QWidget;
     g = new QGridLayout(box);
     if (group == 0) g->setContentsMargins(0, 0, 0, 0);
     fields->addWidget(box);
@@ -1013,6 +1014,26 @@ bool WDialogTitle(const std::string& title) {
 
 int dialog_exit_button() { return state().last_exit; }
 
+bool dialog_group_shown(int group, bool shown) {
+  Loaded* d = current();
+  if (!d) return false;
+  const auto g = d->group_boxes.find(group);
+  if (g == d->group_boxes.end())
+    return fail(DialogError::NoField, "dialog_group_shown: dialog " + std::to_string(d->table.resource) +
+                                          " has no group " + std::to_string(group));
+  g->second->setVisible(shown);
+  if (d->dialog->isVisible()) {
+    // The sizes asked for up to the dialog are asked again.
+    for (QWidget* w = g->second->parentWidget(); w; w = w == d->dialog ? nullptr : w->parentWidget()) {
+      w->updateGeometry();
+      if (w->layout()) w->layout()->invalidate();
+    }
+    if (d->dialog->layout()) d->dialog->layout()->activate();
+    natural_size(d->dialog);
+  }
+  return true;
+}
+
 bool save_dialog_picture(int resource, const std::string& path) {
   const int keep = dialogs().selected;
   const bool was_loaded = dialogs().loaded.count(resource) != 0;
@@ -1057,6 +1078,9 @@ bool WDialogPutString(int id, const std::string& text) {
     if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(t), true;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(t), true;
   }
+  // A group's text is its frame's title.
+  if (Loaded* d = current(); d && !d->fields.count(id) && d->group_boxes.count(id))
+    if (auto* g = qobject_cast<QGroupBox*>(d->group_boxes[id])) return g->setTitle(t), true;
   return field<QLineEdit>(id, {FieldKind::String}) != nullptr;  // sets the error
 }
 

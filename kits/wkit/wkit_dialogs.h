@@ -83,6 +83,9 @@ bool WDialogColour(int field, long foreground, long background);
 long dialog_field_colour(int field, bool background);  // -1: the default
 bool WDialogPutImage(int field, const std::string& file);
 bool WDialogSize(int width, int height);  // pixels, of the selected dialog
+// Shows or hides a group of the selected dialog with its fields; the dialog
+// is laid out again to the height of what it shows.
+bool dialog_group_shown(int group, bool shown);
 bool WDialogSpinnerStep(int field, int small_step, int large_step);
 // A real field as a spinner: Up and Down (and the wheel) step it by
 // `small_step`, Page Up and Page Down by `large_step`, within its range.

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -727,3 +728,37 @@ TEST_F(Kinds, TextViewHoldsSeveralLinesAndIsReadOnly) {
   wkit::WDialogUnload(182);
   wkit::WDialogSelect(181);
 }
+
+namespace {
+
+// A group's text is its frame's title; a hidden group leaves the dialog the
+// height of what it still shows.
+TEST_F(Kinds, AGroupTakesItsTextAndHidesWithItsFields) {
+  wkit::DialogTable t;
+  t.resource = 190;
+  t.title = "Groups";
+  t.groups = {{3001, "Upper"}, {3002, "Lower"}};
+  t.fields = {wkit::dialog_field(3101, FieldKind::Real, "a", 3001), wkit::dialog_field(3102, FieldKind::Real, "b", 3002),
+              wkit::dialog_field(3103, FieldKind::Real, "c", 3002), fld(1, FieldKind::PushButton, "OK")};
+  ASSERT_TRUE(wkit::register_dialogs({t})) << wkit::error_text();
+  ASSERT_TRUE(wkit::WDialogLoad(190));
+  QWidget* dialog = wkit::detail::dialog_field_widget(190, 3101)->window();
+  ASSERT_TRUE(wkit::WDialogPutString(3001, "Energy"));
+  std::vector<std::string> titles;
+  for (auto* g : dialog->findChildren<QGroupBox*>()) titles.push_back(g->title().toStdString());
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Energy"), titles.end());
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Upper"), titles.end());
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless));
+  const int both = dialog->height();
+  ASSERT_TRUE(wkit::dialog_group_shown(3002, false));
+  EXPECT_FALSE(wkit::detail::dialog_field_widget(190, 3102)->isVisible());
+  EXPECT_LT(dialog->height(), both) << dialog->sizeHint().height() << " " << dialog->minimumHeight() << " "
+                                     << dialog->minimumSizeHint().height();
+  ASSERT_TRUE(wkit::dialog_group_shown(3002, true));
+  EXPECT_TRUE(wkit::detail::dialog_field_widget(190, 3102)->isVisible());
+  EXPECT_FALSE(wkit::dialog_group_shown(3009, false));
+  EXPECT_FALSE(wkit::WDialogPutString(3009, "none"));
+  wkit::WDialogUnload(190);
+}
+
+}  // namespace
