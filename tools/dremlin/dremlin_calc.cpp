@@ -217,12 +217,8 @@ void Calc_Profile(const Pattern_Conditions& C, const ru::Reflection_List_Type& R
     const float f = n <= 2 ? 25.0f : n <= 5 ? 45.0f : n <= 7 ? 60.0f : 90.0f;
     const int first = std::max(TELK_Math_General::Locate_R(x, npts, tth - f * par[0]), 1);
     const int last = std::min(TELK_Math_General::Locate_R(x, npts, tth + f * par[0]), npts);
-    float I = ref.Mult * C.Scalef * ref.Fc * ref.Fc * 0.5f / (c * s * s);
-    if (C.Job == 0) {
-      // Polarisation of an unpolarised X-ray beam.
-      const float c2 = std::cos(tth / static_cast<float>(kDeg));
-      I *= 0.5f * (1.0f + c2 * c2);
-    }
+    // Lorentz factor only: no polarisation, for X-rays as for neutrons.
+    const float I = ref.Mult * C.Scalef * ref.Fc * ref.Fc * 0.5f / (c * s * s);
     for (int j = first; j <= last; ++j) P.y[j - 1] += I * TELK_Profile_Functions::Pseudo_Voigt_Point(P.x[j - 1] - tth, par);
   }
 }
