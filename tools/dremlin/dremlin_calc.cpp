@@ -253,7 +253,6 @@ bool Write_Listing(const Program_State& S, std::string& error) {
       o << fio::format("(A,3F9.5)", {std::string("    Fractional (Subcell) Box Values for atom generation: "),
                                      double(h / S.cell.Cell_Len[0]), double(h / S.cell.Cell_Len[1]), double(h / S.cell.Cell_Len[2])})
         << "\n";
-      o << " -- Seed of the random generator: " << S.last_seed << "\n";
       TELK_Crystal_Metrics::Write_Crystal_Cell(S.supercell_cell, o);
       o << "\n    THE LIST OF RAMDOMLY GENERATED ATOMS IS GIVEN BELOW .... \n";
     }

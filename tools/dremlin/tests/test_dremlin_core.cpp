@@ -330,7 +330,7 @@ TEST_F(DremlinCore, SupercellAgainstThePlainCalculation) {
   EXPECT_EQ(S.working_atoms.Natoms, 40);
   EXPECT_EQ(S.working_atoms.Atoms[39].Label, "O_010101");
   for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(S.pattern.y[i], 8 * plain[i], 2e-3 * 8 * peak) << i;
-  // Distorted: every atom within half the box of its site; the seed is listed.
+  // Distorted: every atom within half the box of its site.
   S.random_distortion = 0.3f;
   Dremlin::Calculate_Pattern(S);
   ASSERT_EQ(S.status, 0);
@@ -341,7 +341,7 @@ TEST_F(DremlinCore, SupercellAgainstThePlainCalculation) {
       const float site = std::round(x * 2) / 2;  // sites at multiples of 1/2 of a subcell
       EXPECT_LE(std::fabs(x - site) / 2, h + 1e-6f) << i;
     }
-  EXPECT_NE(slurp("st.powder").find("Seed of the random generator: 42"), std::string::npos);
+  EXPECT_EQ(slurp("st.powder").find("Seed"), std::string::npos);  // no seed is listed
   // The same bits for any number of threads.
   S.threads = 1;
   Dremlin::Fill_Structure_Factors(S);
