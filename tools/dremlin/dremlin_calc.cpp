@@ -217,12 +217,8 @@ void Calc_Profile(const Pattern_Conditions& C, const ru::Reflection_List_Type& R
     const float f = n <= 2 ? 25.0f : n <= 5 ? 45.0f : n <= 7 ? 60.0f : 90.0f;
     const int first = std::max(TELK_Math_General::Locate_R(x, npts, tth - f * par[0]), 1);
     const int last = std::min(TELK_Math_General::Locate_R(x, npts, tth + f * par[0]), npts);
-    float I = ref.Mult * C.Scalef * ref.Fc * ref.Fc * 0.5f / (c * s * s);
-    if (C.Job == 0) {
-      // Polarisation of an unpolarised X-ray beam.
-      const float c2 = std::cos(tth / static_cast<float>(kDeg));
-      I *= 0.5f * (1.0f + c2 * c2);
-    }
+    // Lorentz factor only: no polarisation, for X-rays as for neutrons.
+    const float I = ref.Mult * C.Scalef * ref.Fc * ref.Fc * 0.5f / (c * s * s);
     for (int j = first; j <= last; ++j) P.y[j - 1] += I * TELK_Profile_Functions::Pseudo_Voigt_Point(P.x[j - 1] - tth, par);
   }
 }
@@ -257,7 +253,6 @@ bool Write_Listing(const Program_State& S, std::string& error) {
       o << fio::format("(A,3F9.5)", {std::string("    Fractional (Subcell) Box Values for atom generation: "),
                                      double(h / S.cell.Cell_Len[0]), double(h / S.cell.Cell_Len[1]), double(h / S.cell.Cell_Len[2])})
         << "\n";
-      o << " -- Seed of the random generator: " << S.last_seed << "\n";
       TELK_Crystal_Metrics::Write_Crystal_Cell(S.supercell_cell, o);
       o << "\n    THE LIST OF RAMDOMLY GENERATED ATOMS IS GIVEN BELOW .... \n";
     }

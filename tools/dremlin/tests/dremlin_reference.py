@@ -110,8 +110,6 @@ for job in (0, 1):
         q = hl / h
         eta = max(1.36603 * q - 0.47719 * q * q + 0.11116 * q ** 3, 1e-6)
         inten = mult * f2 / vol * 0.5 / (c * s * s)
-        if job == 0:
-            inten *= (1 + math.cos(math.radians(tth)) ** 2) / 2
         sigma = h / (2 * math.sqrt(2 * math.log(2)))
         d = x - tth
         shape = (1 - eta) * special.voigt_profile(d, sigma, 0) + eta * special.voigt_profile(d, 0, h / 2)
@@ -124,7 +122,8 @@ for job in (0, 1):
 
 # ---- A Gaussian case against pyobjcryst's PowderPattern (point values, the same
 # Caglioti widths, eta 0, sizes 1e7 A): neutrons, and X-rays of Cu K-alpha1
-# from a tube (unpolarised beam).  X-rays keep the difference of the two f', f''
+# from a tube, whose polarisation factor is divided out (the pattern has
+# none).  X-rays keep the difference of the two f', f''
 # tables (about 0.2 %).
 try:
     from pyobjcryst.crystal import create_crystal_from_cif
@@ -154,6 +153,9 @@ if have_objcryst:
         d.SetReflectionProfilePar(ReflectionProfileType.PROFILE_PSEUDO_VOIGT, 0.12 * D2R ** 2, 0.02 * D2R ** 2,
                                   -0.02 * D2R ** 2, 0.0, 0.0)
         y = np.array(pp.GetPowderPatternCalc())
+        if job == 0:
+            # the pattern has no polarisation factor: take pyobjcryst's off
+            y /= (1 + np.cos(xy[:, 0] * D2R) ** 2) / 2
         k = (xy[:, 1] * y).sum() / (y * y).sum()
         rwp = math.sqrt(((xy[:, 1] - k * y) ** 2).sum() / (xy[:, 1] ** 2).sum())
         ref.check(rwp < limit, f"pyobjcryst Gaussian pattern, job {job}: Rwp {rwp:.2e}")

@@ -330,7 +330,7 @@ TEST_F(DremlinCore, SupercellAgainstThePlainCalculation) {
   EXPECT_EQ(S.working_atoms.Natoms, 40);
   EXPECT_EQ(S.working_atoms.Atoms[39].Label, "O_010101");
   for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(S.pattern.y[i], 8 * plain[i], 2e-3 * 8 * peak) << i;
-  // Distorted: every atom within half the box of its site; the seed is listed.
+  // Distorted: every atom within half the box of its site.
   S.random_distortion = 0.3f;
   Dremlin::Calculate_Pattern(S);
   ASSERT_EQ(S.status, 0);
@@ -341,7 +341,7 @@ TEST_F(DremlinCore, SupercellAgainstThePlainCalculation) {
       const float site = std::round(x * 2) / 2;  // sites at multiples of 1/2 of a subcell
       EXPECT_LE(std::fabs(x - site) / 2, h + 1e-6f) << i;
     }
-  EXPECT_NE(slurp("st.powder").find("Seed of the random generator: 42"), std::string::npos);
+  EXPECT_EQ(slurp("st.powder").find("Seed"), std::string::npos);  // no seed is listed
   // The same bits for any number of threads.
   S.threads = 1;
   Dremlin::Fill_Structure_Factors(S);
@@ -364,7 +364,9 @@ TEST_F(DremlinCore, SupercellAgainstThePlainCalculation) {
   EXPECT_EQ(big.Atoms[5].Label, "O_005000000");
 }
 
-TEST_F(DremlinCore, PolarisationOnlyForXrays) {
+TEST_F(DremlinCore, NoPolarisationInTheProfile) {
+  // The same reflections give the same profile for X-rays and neutrons: only
+  // the Lorentz factor weights the peaks.
   template_file("st.tkr");
   Dremlin::Calculate_Pattern(S);
   ASSERT_EQ(S.status, 0);
@@ -374,17 +376,13 @@ TEST_F(DremlinCore, PolarisationOnlyForXrays) {
   Dremlin::Calc_Profile(C, S.reflections, n);
   C.Job = 0;
   Dremlin::Calc_Profile(C, S.reflections, x);
-  // (1 + cos^2 2theta) / 2 at the top of every peak.
-  int checked = 0;
-  for (int r = 0; r < S.reflections.NRef; ++r) {
-    const double tth = 2 * std::asin(S.reflections.Ref[r].S * C.Lambda);
-    const int i = static_cast<int>(std::lround((tth * 57.29577951308232 - C.Thmin) / C.Step));
-    if (i >= n.npts || n.y[i] < 1e-3f) continue;
-    const double c = std::cos(tth);
-    EXPECT_NEAR(x.y[i] / n.y[i], 0.5 * (1 + c * c), 0.005) << tth;
-    ++checked;
+  ASSERT_EQ(n.npts, x.npts);
+  int peaks = 0;
+  for (int i = 0; i < n.npts; ++i) {
+    EXPECT_EQ(x.y[i], n.y[i]) << n.x[i];
+    if (n.y[i] > 1e-3f) ++peaks;
   }
-  EXPECT_GT(checked, 15);
+  EXPECT_GT(peaks, 15);
 }
 
 TEST(DremlinProfile, OneReflectionKeepsItsIntegratedIntensity) {
