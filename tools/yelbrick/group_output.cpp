@@ -56,17 +56,17 @@ bool group_numors(Retrieval_Run& run, const std::vector<Numor>& num, int k, std:
       tmin = std::min(tmin, num[static_cast<std::size_t>(i)].Conditions[2]);
       tmax = std::max(tmax, num[static_cast<std::size_t>(i)].Conditions[2]);
     }
-    // Half-open windows [c - dT, c + dT) tile the range without gaps.
+    // Open windows |T - c| < dT: a temperature exactly on an edge is in none.
     int g = 1;
     for (int w = 0;; ++w) {
-      const double c = static_cast<double>(tmin) + 2.0 * w * dT;
-      if (!(c + dT < static_cast<double>(tmax) + 2.0 * dT)) break;
+      const float c = tmin + 2.0f * static_cast<float>(w) * dT;
+      if (!(c + dT < tmax + 2.0f * dT)) break;
       bool took = false;
       for (int i = 0; i < k; ++i) {
-        const double T = num[static_cast<std::size_t>(i)].Conditions[2];
-        if (group[static_cast<std::size_t>(i)] == 0 && T >= c - dT && T < c + dT) {
+        const float T = num[static_cast<std::size_t>(i)].Conditions[2];
+        if (std::fabs(T - c) < dT) {
           group[static_cast<std::size_t>(i)] = g;
-          temperature[static_cast<std::size_t>(i)] = static_cast<float>(T);
+          temperature[static_cast<std::size_t>(i)] = T;
           took = true;
         }
       }

@@ -200,7 +200,9 @@ void bin_frames(Retrieval_Run& run, Image_Work& w, const std::vector<bool>& excl
   w.image_var.assign(np * kCells, 0.0f);
   w.hits.assign(np, 0);
   const std::span<const float> grid(w.tth_grid);
-  const float lo = grid.front(), hi = grid.back();
+  // Below the first point, or a step or more above the last, a value has no
+  // grid point; within the last step it belongs to the last point.
+  const float lo = grid.front(), hi = grid.back() + w.grid_step;
   long long off_grid = 0;
   // The grid point and the interpolation of a tube at a frame serve all its
   // cells; each image cell still gathers its values in numor, tube, frame order.
@@ -216,7 +218,7 @@ void bin_frames(Retrieval_Run& run, Image_Work& w, const std::vector<bool>& excl
       for (int f = 0; f < nf; ++f) {
         if (!ok[static_cast<std::size_t>(f)]) continue;
         const float t = w.frame_tth[w.ft(f, d, ai)];
-        if (t < lo || t > hi) {
+        if (t < lo || t >= hi) {
           off_grid += n_on;
           continue;
         }

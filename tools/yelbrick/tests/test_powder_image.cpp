@@ -181,6 +181,20 @@ TEST(YelbrickImage, FramesCellsAndAnglesThatTakeNoPart) {
   for (float y : c.pat.y) ASSERT_TRUE(std::isfinite(y));
 }
 
+// A tube within one step above the last grid point belongs to that point.
+TEST(YelbrickImage, LastStepFallsOnTheLastGridPoint) {
+  Fixture fx;
+  // One frame: 128 points of 0.792 degrees from 0.05, the last at 100.634.
+  Call c({numor(1, 100.64115f, 0.0f)});
+  integrate(fx, c);
+  ASSERT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  ASSERT_NEAR(c.pat.step, 0.792f, 1e-6);
+  const auto v = image_file();
+  ASSERT_EQ(v.size(), 2u + 128u * 128u);
+  // Each cell of tube 1 once, times 16384 cells over 128 hits.
+  for (std::size_t cell = 0; cell < 128; ++cell) EXPECT_EQ(v[2 + 127 * 128 + cell], 1280) << "cell " << cell + 1;
+}
+
 // A negative norm normalises every frame to that counting time (row 1 of the
 // frame values) whatever its monitor; a frame without a time is left out.
 TEST(YelbrickImage, TimeNormalisation) {

@@ -96,7 +96,7 @@ def reference(numors, norm=None, eff=None, on=None, pos=None, excl=(), percent=1
         for f in range(len(n["ang"])):
             p = max(f - 1, 0)
             t, tp = tth[f], tth[p]
-            inside = (t >= grid[0]) & (t <= grid[-1])
+            inside = (t >= grid[0]) & (t < F(grid[-1] + F(step) * F(0.001)))  # the last step belongs to the last point
             j = np.clip(np.searchsorted(grid, t, side="left") - 1, 0, npts - 1)
             delta = t - tp
             val = np.where(np.abs(delta)[:, None] <= 0.1, img[f],

@@ -151,18 +151,24 @@ try:
     got = read_xys(w / "z_001201.xys")
     ref.check(len(got) == NCELLS and abs(got[0, 0] - (START + 2.53)) < 1e-4, "shifted pattern kept whole")
 
-    # Temperature windows; 10.5 lies on a window edge and starts the next one.
+    # Temperature windows centred at 10, 11 and 12 K.
     tdir = root / "temps"
     tdir.mkdir()
     tn = [2001, 2002, 2003, 2004, 2005]
     tdata = make_set(tdir, tn, temps=[10.0, 10.3, 11.2, 12.0, 10.5])
     w = root / "twin"
     w.mkdir()
-    rc, out = run(w, "-ins", "PL2", "-dir", str(tdir), "-num", "2001", "2005", "-add", "T", "0.5", "-cod", "t")
+    rc, out = run(w, "-ins", "PL2", "-dir", str(tdir), "-num", "2001", "2004", "-add", "T", "0.5", "-cod", "t")
     files = sorted(p.name for p in w.glob("t_*.xys"))
     ref.check(rc == 0 and files == ["t_0001.xys", "t_0002.xys", "t_0003.xys"], "three windows: %s\n%s" % (files, out))
-    _, yy, _ = expected(tdata, [2003, 2005])
-    ref.check(close(read_xys(w / "t_0002.xys")[:, 1], yy, 1e-4), "window at 11 K holds 10.5 and 11.2 K")
+    _, yy, _ = expected(tdata, [2003])
+    ref.check(close(read_xys(w / "t_0002.xys")[:, 1], yy, 1e-4), "window at 11 K holds 11.2 K")
+    # 10.5 K lies exactly on the edge of the windows at 10 and 11 K: in none of them.
+    w = root / "tedge"
+    w.mkdir()
+    rc, out = run(w, "-ins", "PL2", "-dir", str(tdir), "-num", "2001", "2005", "-add", "T", "0.5", "-cod", "t")
+    ref.check(rc != 0 and not list(w.glob("t_*.xys")) and "weren't selected" in out and
+              "Numor: 002005  Interval:     0" in out, "a numor on a window edge ends the run:\n%s" % out)
 
     # Temperature labels.
     w = root / "label"
