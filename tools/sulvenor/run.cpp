@@ -375,7 +375,7 @@ int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std
   } catch (const End_Of_Input&) {
     run.screen << '\n';
     run.say(" => End of input: the program stops, no file written.");
-    return 0;
+    return 1;
   }
 }
 

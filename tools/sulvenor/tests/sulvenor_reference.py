@@ -248,9 +248,9 @@ ref.check(res.returncode != 0 and "(1)File: absent.red not found!" in res.stdout
 with open(os.path.join(work, "th0.int")) as f:
     ref.check(f.read() == before, "a failed run left th0.int changed")
 
-# The dialogue: end of input at a prompt ends cleanly; a full dialogue runs code 4.
+# The dialogue: end of input at a prompt stops with a failure status; a full dialogue runs code 4.
 res = run(work, stdin="small.col\n")
-ref.check(res.returncode == 0 and "End of input" in res.stdout, "dialogue end of input")
+ref.check(res.returncode != 0 and "End of input" in res.stdout, "dialogue end of input")
 with open(os.path.join(work, "small.col"), "w") as f:
     for n, o in enumerate(obs[:200]):
         f.write(layouts[4](n, o)[:48] + "%8.2f%8.2f%8.2f%8.2f\n" % (5 + 0.5 * n, 0, 0, 0))
