@@ -26,6 +26,15 @@ std::string work_dir() {
   }();
   return dir;
 }
+
+// A pattern of n points from r = 1 A in steps of 0.02 A, up to rmax.
+void grid_from_one(H::PDF_Pattern& p, int n, float rmax) {
+  H::Allocate_PDF_Pattern(p, n);
+  p.Rmin = 1.0f;
+  p.Dr = 0.02f;
+  p.Rmax = rmax;
+  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+}
 }  // namespace
 
 TEST(Harvend, SizeEnvelopeIsThePoissonSumOfItsCoefficients) {
@@ -376,11 +385,7 @@ void rock_salt_data(H::Run& r, float scale, float qdamp, float delta2, float s) 
   H::Set_Pair_Weights(r.M);
   H::PDF_Pattern& p = r.M.Pattern[0];
   const int n = 351;
-  H::Allocate_PDF_Pattern(p, n);
-  p.Rmin = 1.0f;
-  p.Dr = 0.02f;
-  p.Rmax = 8.0f;
-  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  grid_from_one(p, n, 8.0f);
   r.M.Patt_Active.assign(1, true);
   p.Scalef = scale;
   p.Qdamp = qdamp;
@@ -660,11 +665,7 @@ void xxx_data(H::Run& r, float x, float b, float s, const std::string& extra = "
   H::Set_Pair_Weights(r.M);
   H::PDF_Pattern& p = r.M.Pattern[0];
   const int n = 351;
-  H::Allocate_PDF_Pattern(p, n);
-  p.Rmin = 1.0f;
-  p.Dr = 0.02f;
-  p.Rmax = 8.0f;
-  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  grid_from_one(p, n, 8.0f);
   r.M.Patt_Active.assign(1, true);
   r.M.Phase[0].Delta2 = 0.5f;
   r.M.A[0].Atoms[0].Biso = b;
@@ -1020,12 +1021,7 @@ void two_phase_model(H::Run& r, const std::string& model_sharpf) {
   r.M.Sharp_Mode[1] = 3;
   H::Set_Sharpened_Pairs(r.M, "", false);
   for (auto& p : r.M.Pattern) {
-    const int n = 301;
-    H::Allocate_PDF_Pattern(p, n);
-    p.Rmin = 1.0f;
-    p.Dr = 0.02f;
-    p.Rmax = 7.0f;
-    for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+    grid_from_one(p, 301, 7.0f);
   }
   r.M.Patt_Active.assign(2, true);
 }
@@ -1202,12 +1198,7 @@ void gr_deriv_model(H::Run& r) {
   ASSERT_TRUE(read_text(r, "grderiv", text, console)) << console.str();
   H::Set_Pair_Weights(r.M);
   H::PDF_Pattern& p = r.M.Pattern[0];
-  const int n = 301;
-  H::Allocate_PDF_Pattern(p, n);
-  p.Rmin = 1.0f;
-  p.Dr = 0.02f;
-  p.Rmax = 7.0f;
-  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  grid_from_one(p, 301, 7.0f);
   auto& m = r.M;
   m.Nonatomic_Params.Par.assign(static_cast<std::size_t>(3 * m.N_Patt + 11 * m.N_Phases), {});
   m.Nonatomic_Params.NPar = static_cast<int>(m.Nonatomic_Params.Par.size());
