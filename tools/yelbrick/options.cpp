@@ -157,6 +157,17 @@ int Read_Options(Retrieval_Run& run, const std::string& text_in) {
   int npos = 0;
   su::Init_Err_String();
   su::Get_Separator_Pos(text, '-', std::span<int>(pos), npos);
+  // Only a "-" that begins the line or follows a blank starts an option: one
+  // inside a word belongs to it (a folder "run-2", an exponent "1e-3").
+  {
+    int kept = 0;
+    for (int i = 0; i < std::min(npos, static_cast<int>(pos.size())); ++i) {
+      const int p = pos[static_cast<std::size_t>(i)];
+      if (p <= 1 || text[static_cast<std::size_t>(p - 2)] == ' ' || text[static_cast<std::size_t>(p - 2)] == '\t')
+        pos[static_cast<std::size_t>(kept++)] = p;
+    }
+    if (npos <= static_cast<int>(pos.size())) npos = kept;
+  }
   if (su::Err_String || npos > kMaxWords) {
     run.error("More than " + std::to_string(kMaxWords) + " options in the command line");
     return 1;

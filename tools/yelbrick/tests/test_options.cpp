@@ -1,5 +1,6 @@
 // The option reader of yelbrick on a table of command lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -33,6 +34,14 @@ TEST(YelbrickOptions, NumorRangesAndSteps) {
   EXPECT_EQ(o.skip_modulus, 3);
   EXPECT_EQ(o.code, "PL2");
   EXPECT_EQ(o.data_dir.back(), '/');
+
+  // A "-" inside a word is part of it: a folder named with one.
+  const std::filesystem::path hyphen = std::filesystem::temp_directory_path() / ("yelbrick-run-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(hyphen);
+  ASSERT_EQ(Read_Options(f.run, "-ins pl2 -dir " + hyphen.string() + " -num 1250 1200 -3"), 0) << f.out.str();
+  EXPECT_EQ(o.data_dir, hyphen.string() + "/");
+  EXPECT_EQ(o.skip_modulus, 3);
+  std::filesystem::remove_all(hyphen);
 
   ASSERT_EQ(Read_Options(f.run, "-ins PL2 -dir " + dir() + " -num 100 102 111 110 -cod x"), 0);
   EXPECT_EQ(o.n_blocks, 2);
