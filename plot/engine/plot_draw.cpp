@@ -239,10 +239,9 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
-void draw_profile_result(const Preferences& P, const Profile_Style& st, const Ops_State& O, const Mapping& M,
-                         const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
+void draw_profile_result(const Plot_State& S, const Preferences& P, const Profile_Style& st, const Ops_State& O,
+                         const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  const float range = p.y_max - p.y_min;
   // The observed points in the profile's own style: markers, error bars of
   // integrated intensities, joined lines unless the profile is MONO.
   const int n = p.npts;
@@ -284,9 +283,7 @@ void draw_profile_result(const Preferences& P, const Profile_Style& st, const Op
     // Flat inside the excluded regions.
     diff[k] = r.Kind != "MONO" && r.excluded(p.x[k]) ? 0.0f : p.y[k] - p.y_calc[k];
   }
-  float dmax = 0;
-  for (float d : diff) dmax = std::max(dmax, d);
-  const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
+  const float diff_base = S.Refl_BandBottom;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
   if (O.Show_Difference && mono)
     draw_markers(M, p.x, diff, n, diff_base, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
@@ -317,7 +314,7 @@ void draw_profile_result(const Preferences& P, const Profile_Style& st, const Op
     else if (magnetic && label.find("Mag.") != std::string::npos) colour = rgb_of(255, 0, 0);
     wkit::IGrColourN(colour);
     float top = 0, bottom = 0;
-    Tick_Row(p, ph, top, bottom);
+    Tick_Row(S, ph, top, bottom);
     wkit::IGrMoveTo(M.gx(x), M.gy(top));
     wkit::IGrLineTo(M.gx(x), M.gy(bottom));
   }
@@ -437,15 +434,12 @@ void Focus_Plot(Plot_State& S) {
   const Profiles_Xrange all = Get_Profiles_Xrange(S);
   d.x_min = all.XminAll, d.x_max = all.XmaxAll;
   const float range = std::max(d.y_max - d.y_min, 1e-6f);
+  // Ticks and difference curve in a band under the lowest point.
+  Set_Tick_Band(S, d.y_min, range, 0);
   if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log") {
-    const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
-    const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
-    float dmax = 0, dmin = 0;
-    for (int i = 0; i < p.npts; ++i) {
-      const float e = p.y[static_cast<std::size_t>(i)] - p.y_calc[static_cast<std::size_t>(i)];
-      dmax = std::max(dmax, e), dmin = std::min(dmin, e);
-    }
-    d.y_min = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax + dmin - 0.02f * range;
+    S.Refl_NPhases = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)].Num_Phases;
+    if (S.Refl_NPhases > 0) Build_Tick_Rows(S, S.Refl_BandHeight);
+    d.y_min = S.Plot_YminRefl;
   } else {
     d.y_min -= 0.05f * range;
   }
@@ -516,7 +510,7 @@ void Plot_Refresh(Plot_State& S) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     if (!Profile_Is_Shown(S, i)) continue;
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns);
+      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns);
     } else {
       // Markers of the style's type, size and colour, then joined lines in
       // its line style and width (none for line style -1 and for MONO).

@@ -196,19 +196,18 @@ void Focus_Plot_In_View(Plot_State& S) {
   S.Shown.y_max = top + pad;
   S.Shown.y_min = bottom - pad;
   if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log" && S.ProfilePRFactive > 0) {
-    // Room for the tick rows and the difference curve under the pattern.
-    const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
-    const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
-    float t = 0, b = 0;
-    Tick_Row(p, std::max(1, r.Num_Phases), t, b);
-    float dmax = 0, dmin = 0;
-    for (int i = 0; i < p.npts; ++i) {
-      const float e = p.y[static_cast<std::size_t>(i)] - p.y_calc[static_cast<std::size_t>(i)];
-      dmax = std::max(dmax, e), dmin = std::min(dmin, e);
+    // The tick band under the data in view; the band height kept.
+    const float low = bottom - pad;
+    const float r = S.Shown.y_max - S.Shown.y_min, h = 0.14f * r;
+    S.Plot_YminRefl = low - 0.2f * r;
+    S.Shown.y_min = S.Plot_YminRefl;
+    S.Refl_BandBottom = low - h;
+    if (S.Refl_NPhases > 0) Build_Tick_Rows(S, h);
+    if (!S.Ops.Show_Difference) {
+      S.Shown.y_min = low;
+      if (S.Ops.Show_Reflections && S.Refl_NPhases > 0)
+        S.Shown.y_min = S.Refl_BandBottom + S.Refl_RowBottom[static_cast<std::size_t>(S.Refl_NPhases - 1)];
     }
-    const float range = p.y_max - p.y_min;
-    const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
-    S.Shown.y_min = std::min(S.Shown.y_min, std::min(b, diff_base + dmin) - 0.02f * range);
   }
 }
 

@@ -98,7 +98,11 @@ bool Refresh_Series_Plot(Plot_State& S);
 // ---- Reflection marks
 // Tick row of a phase under a profile result (plot units): the same rows the
 // 2-D plot draws.
-void Tick_Row(const Diffraction_Pattern& p, int phase, float& top, float& bottom);
+void Tick_Row(const Plot_State& S, int phase, float& top, float& bottom);
+// The rows of Refl_NPhases phases in a band of height h.
+void Build_Tick_Rows(Plot_State& S, float h);
+// The band under a profile result whose y runs from ymin to ymin + r.
+void Set_Tick_Band(Plot_State& S, float ymin, float r, int phases);
 void Mark_PRF_Reflections(const Plot_State& S, const std::vector<int>& reflections);  // 0-based indices
 struct HklGen_Entry {
   float x = 0, top = 0;

@@ -75,15 +75,36 @@ bool series_grid(Plot_State& S, float xmin, float xmax, int first, int last, boo
 
 // ---- Reflection marks
 
-void Tick_Row(const Diffraction_Pattern& p, int phase, float& top, float& bottom) {
-  const float range = p.y_max - p.y_min;
-  top = p.y_min - 0.02f * range - 0.08f * range * static_cast<float>(phase - 1);
-  bottom = top - 0.05f * range;
+void Tick_Row(const Plot_State& S, int phase, float& top, float& bottom) {
+  top = bottom = S.Refl_BandBottom;
+  const int n = static_cast<int>(std::min(S.Refl_RowTop.size(), S.Refl_RowBottom.size()));
+  if (n < 1) return;
+  const auto k = static_cast<std::size_t>(std::clamp(phase, 1, n) - 1);
+  top = S.Refl_BandBottom + S.Refl_RowTop[k];
+  bottom = S.Refl_BandBottom + S.Refl_RowBottom[k];
+}
+
+void Build_Tick_Rows(Plot_State& S, float h) {
+  const int n = std::max(S.Refl_NPhases, 0);
+  S.Refl_Step = h / static_cast<float>(8 * n + 20);
+  S.Refl_RowTop.resize(static_cast<std::size_t>(n));
+  S.Refl_RowBottom.resize(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    S.Refl_RowTop[static_cast<std::size_t>(k - 1)] = h - static_cast<float>(8 * (k - 1) + 10) * S.Refl_Step;
+    S.Refl_RowBottom[static_cast<std::size_t>(k - 1)] = h - static_cast<float>(8 * (k - 1) + 17) * S.Refl_Step;
+  }
+}
+
+void Set_Tick_Band(Plot_State& S, float ymin, float r, int phases) {
+  S.Plot_YminRefl = ymin - 0.2f * r;
+  S.Refl_BandHeight = 0.14f * r;
+  S.Refl_BandBottom = ymin - 0.14f * r;
+  S.Refl_NPhases = phases;
+  Build_Tick_Rows(S, S.Refl_BandHeight);
 }
 
 void Mark_PRF_Reflections(const Plot_State& S, const std::vector<int>& which) {
   if (which.empty() || S.ProfilePRFactive < 1) return;
-  const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
   const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
   wkit::WindowSelect(0);
   wkit::IGrColourN(255);
@@ -92,7 +113,7 @@ void Mark_PRF_Reflections(const Plot_State& S, const std::vector<int>& which) {
   for (int i : which) {
     if (i < 0 || i >= r.Num_Reflections) continue;
     float top = 0, bottom = 0;
-    Tick_Row(p, r.Refl_Phase[static_cast<std::size_t>(i)], top, bottom);
+    Tick_Row(S, r.Refl_Phase[static_cast<std::size_t>(i)], top, bottom);
     const float x = r.Refl_Position[static_cast<std::size_t>(i)];
     wkit::IGrMoveTo(x, top);
     wkit::IGrLineTo(x, bottom);
@@ -151,11 +172,10 @@ void Draw_Reflection_Labels(const std::vector<std::string>& labels, float x0, fl
 std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx) {
   std::vector<int> found;
   if (!S.PRF_Profile_Loaded || S.ProfilePRFactive < 1) return found;
-  const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
   const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
   for (int ph = 1; ph <= std::max(1, r.Num_Phases); ++ph) {
     float top = 0, bottom = 0;
-    Tick_Row(p, ph, top, bottom);
+    Tick_Row(S, ph, top, bottom);
     if (y > top || y < bottom) continue;
     for (int i = 0; i < r.Num_Reflections; ++i)
       if (r.Refl_Phase[static_cast<std::size_t>(i)] == ph &&

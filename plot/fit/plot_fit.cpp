@@ -3,6 +3,7 @@
 // with its report, resolution, results and control files, and the fitted
 // pattern drawn with its peak marks.
 #include "plot/fit/plot_fit.h"
+#include "plot/engine/plot_graphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,6 +297,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
   S.Plot_Mode = S.nperfiles > 1 ? "multi" : "single";
   S.Data.x_min = std::min(S.Data.x_min, lo), S.Data.x_max = std::max(S.Data.x_max, hi);
   S.Shown = {lo, hi, ymin - 0.3f * r, ymax + 0.05f * r};
+  Set_Tick_Band(S, ymin, r, 1);
   Plot_Refresh(S);
 }
 

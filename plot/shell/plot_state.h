@@ -177,6 +177,12 @@ struct Plot_State {
   std::string Plot_Mode = "none";
   int MoveMode = 0;
   View Data;  // extent of the loaded profiles
+  // Band of the reflection ticks under a profile result (plot units): rows
+  // from the band bottom, one per phase.
+  float Plot_YminRefl = 0;
+  float Refl_BandBottom = 0, Refl_BandHeight = 0, Refl_Step = 0;
+  int Refl_NPhases = 0;
+  std::vector<float> Refl_RowTop, Refl_RowBottom;
   View Shown; // what the plot shows
   // Rubber band of the zoom: pressed at (x, y) in plot units.
   bool Zooming = false;

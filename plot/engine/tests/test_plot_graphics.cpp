@@ -241,11 +241,14 @@ TEST(ReflectionMarks, SearchInTheTickRowOfThePhase) {
   r.Refl_Label = {"(1 0 0)", "(0 0 1)", "(1 1 0)"};
   add(S, p, r);
   S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+  // Band of 14 under y 0, 36 steps: rows 10-17 and 18-25 steps below its top.
+  Set_Tick_Band(S, 0, 100, 2);
   float top = 0, bottom = 0;
-  Tick_Row(S.ProfilePat[0], 2, top, bottom);
-  EXPECT_FLOAT_EQ(top, -10);
+  Tick_Row(S, 2, top, bottom);
+  EXPECT_FLOAT_EQ(top, -14 + 14 - 18 * 14 / 36.0f);
+  EXPECT_FLOAT_EQ(bottom, -14 + 14 - 25 * 14 / 36.0f);
   EXPECT_EQ(Search_PRF_Refl(S, 20.2f, -4, 1), std::vector<int>{0});   // row of phase 1
-  EXPECT_EQ(Search_PRF_Refl(S, 20.2f, -12, 1), std::vector<int>{1});  // row of phase 2
+  EXPECT_EQ(Search_PRF_Refl(S, 20.2f, -8, 1), std::vector<int>{1});   // row of phase 2
   EXPECT_TRUE(Search_PRF_Refl(S, 35, -4, 1).empty());
   EXPECT_TRUE(Search_PRF_Refl(S, 20, 40, 1).empty());  // over the pattern
 }

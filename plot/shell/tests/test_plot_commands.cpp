@@ -876,3 +876,48 @@ TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
 }
 
 }  // namespace
+
+// Focus on a profile result: the y limits of the data in view, with room
+// below for the difference curve and the tick band under the lowest point.
+TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  const auto& p = S->ProfilePat.front();
+  const auto& r = S->ProfilePRF.front();
+  ASSERT_GT(r.Num_Phases, 0);
+  ASSERT_GT(r.Num_Reflections, 0);
+  const float x0 = p.x[static_cast<std::size_t>(p.npts / 3)], x1 = p.x[static_cast<std::size_t>(p.npts / 2)];
+  float top = -3.4e38f, bottom = 3.4e38f;
+  for (int j = 0; j < p.npts; ++j)
+    if (p.x[static_cast<std::size_t>(j)] > x0 && p.x[static_cast<std::size_t>(j)] < x1)
+      top = std::max(top, p.y[static_cast<std::size_t>(j)]), bottom = std::min(bottom, p.y[static_cast<std::size_t>(j)]);
+  const double pad = 0.05 * (top - bottom), low = bottom - pad, R = (top + pad) - low, H = 0.14 * R;
+  const double step = H / (8 * r.Num_Phases + 20);
+  const double eps = 1e-4 * R;
+  for (bool diff : {true, false}) {
+    S->Ops.Show_Difference = diff;
+    S->Shown.x_min = x0, S->Shown.x_max = x1, S->Shown.y_min = -1, S->Shown.y_max = 1;
+    send(40021);
+    EXPECT_FLOAT_EQ(S->Shown.x_min, x0);
+    EXPECT_NEAR(S->Shown.y_max, top + pad, eps);
+    EXPECT_NEAR(S->Refl_BandBottom, low - H, eps);
+    ASSERT_EQ(static_cast<int>(S->Refl_RowTop.size()), r.Num_Phases);
+    const double last_bottom = low - H + H - (8 * (r.Num_Phases - 1) + 17) * step;
+    EXPECT_NEAR(S->Shown.y_min, diff ? low - 0.2 * R : last_bottom, eps) << diff;
+    float t = 0, b = 0;
+    Tick_Row(*S, 1, t, b);
+    EXPECT_NEAR(t, low - 10 * step, eps);
+    EXPECT_NEAR(b, low - 17 * step, eps);
+    // Every tick row lies inside the plot, under the data.
+    Tick_Row(*S, r.Num_Phases, t, b);
+    EXPECT_GE(b, S->Shown.y_min - eps);
+    EXPECT_LT(t, low);
+    const float xr = r.Refl_Position.front();
+    const int ph = r.Refl_Phase.front();
+    Tick_Row(*S, ph, t, b);
+    const auto found = Search_PRF_Refl(*S, xr, 0.5f * (t + b), 1e-3f);
+    EXPECT_FALSE(found.empty());
+  }
+  S->Ops.Show_Difference = true;
+}
