@@ -524,7 +524,7 @@ TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
 }
 
 // After the automatic fit of one wavelength from the menu, the profile
-// fitting command shows its values and fits them again with one wavelength.
+// fitting command shows its values with the program's ratio and fits them again.
 TEST_F(CwlFit, MenuFitThenDialog) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   rw_main(c, false);
@@ -539,9 +539,12 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   EXPECT_EQ(rw_control(c, 612), 1);
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
   rwkit::end_dialog_answers();
-  EXPECT_EQ(m.Jobt, 2);
-  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 1e-4);
-  EXPECT_EQ(m.fit.Vector.Values[0], 0.0f);
+  // no ratio in the fit shown: the dialog offers the program's, and the
+  // fit is of the doublet
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, c.wavelength_ratio);
+  EXPECT_FLOAT_EQ(m.fit.Vector.Values[0], 0.5f);
+  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 0.05);
   rwkit::destroy_window(c.main_window);
 }
 
@@ -571,4 +574,32 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
   for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   const int p = cwl_module(c).fit.Nbac + 9;
   EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+}
+
+// The parameter dialog: no ratio takes the program's, also after a fit of
+// one wavelength shown; a value that does not read ends it with those read
+// before it taken and no message.
+TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true, m.Jobt = 2;
+  m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
+  m.setup.Ka_Ratio = 0;
+  c.wavelength_ratio = 0.5f;
+  rwkit::set_dialog_answers({{{}, End::Escape}});
+  testing::internal::CaptureStderr();
+  cwl_dialog_box_mordax_parameters(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.5f);
+  // items 10 and 13: the ratio and the left background
+  rwkit::set_dialog_answers({{{{10, "0.45"}, {13, "abc"}}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.45f);
+  EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.45f);
+  EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
 }
