@@ -603,3 +603,25 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.45f);
   EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
 }
+
+// The fit's curve files are headed by the title of the pattern fitted as it
+// stands when each is written; a curve whose pattern number would equal the
+// table's size is skipped.
+TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const std::string title = trim(c.pat[0].file.short_name);
+  c.title = "another plot title";
+  c.max_patterns = 4;
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(cwl_module(c).fit_shown);
+  std::ifstream dom(dir / "cdmx_fit.dom"), cal(dir / "cdmx_fit.cal");
+  std::string l1, l2;
+  std::getline(dom, l1), std::getline(cal, l2);
+  EXPECT_EQ(l1, "! TITLE: " + title);
+  EXPECT_EQ(l2, "! TITLE: Yobs");
+  EXPECT_EQ(c.nb_patterns, 3) << "observed, calculated, difference; no room for the markers";
+  rwkit::destroy_window(c.main_window);
+}
