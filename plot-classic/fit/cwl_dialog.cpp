@@ -58,9 +58,8 @@ void prepare_starting_values(Cardomex& c) {
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 1.0e-4f, s.Glb_Flags[4] = 0;
   if (s.Ncyc == 0) s.Ncyc = 30;
   m.irf_requested_before = m.create_irf_file;
-  // A fit shown with one wavelength stays so; otherwise no ratio means the
-  // program's.
-  if (s.Ka_Ratio < 1.0e-6f && !(m.fit_shown && (m.Jobt == 2 || m.Jobt == 4))) s.Ka_Ratio = c.wavelength_ratio;
+  // no ratio: the program's
+  if (s.Ka_Ratio < 1.0e-6f) s.Ka_Ratio = c.wavelength_ratio;
 }
 
 // The dialog's items and the numbers of those read back.
@@ -132,7 +131,7 @@ void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
 }
 
 // The values in their order; the first one that does not read ends the
-// dialog with those read so far (false, after a box).
+// dialog with those read so far (false, without a message).
 bool read_starting_values(Cardomex& c, Starting_Dialog& g) {
   auto& s = cwl_module(c).setup;
   DialogItems& d = g.d;
@@ -141,22 +140,21 @@ bool read_starting_values(Cardomex& c, Starting_Dialog& g) {
     if (d[k - 1].kind == rwkit::EDIT_TEXT) default_text(d, k, "0.0");
   float v = 0;
   auto rd = [&](int item, float& to) {
-    if (!real_of(d, item, v)) {
-      message(c, "! \"" + trim(text(d, item)) + "\" is not a number: the values after it were not taken !",
-              "Cardomex message: Profile fitting");
-      return false;
-    }
+    if (!real_of(d, item, v)) return false;
     to = v;
     return true;
   };
-  float ratio = s.Ka_Ratio;
-  if (!rd(g.xmin, s.Ang_init) || !rd(g.xmax, s.Ang_fin) || !rd(g.l1, s.Lambda1) || !rd(g.l2, s.Lambda2)) return false;
-  c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2;
-  float* targets[11] = {&ratio, &s.Bac_Points[0][1], &s.Bac_Points[1][1], &s.S_L, &s.D_L, &s.Glb_Par[0],
+  if (!rd(g.xmin, s.Ang_init) || !rd(g.xmax, s.Ang_fin)) return false;
+  if (!rd(g.l1, s.Lambda1)) return false;
+  c.default_wavelength = s.Lambda1;
+  if (!rd(g.l2, s.Lambda2)) return false;
+  c.default_wavelength2 = s.Lambda2;
+  if (!rd(g.value[0], s.Ka_Ratio)) return false;
+  c.wavelength_ratio = s.Ka_Ratio;
+  float* targets[11] = {&s.Ka_Ratio, &s.Bac_Points[0][1], &s.Bac_Points[1][1], &s.S_L, &s.D_L, &s.Glb_Par[0],
                         &s.Glb_Par[1], &s.Glb_Par[2], &s.Glb_Par[3], &s.Glb_Par[4], &s.Glb_Par[5]};
-  for (int k = 0; k < 11; ++k)
+  for (int k = 1; k < 11; ++k)
     if (!rd(g.value[k], *targets[k])) return false;
-  s.Ka_Ratio = ratio, c.wavelength_ratio = ratio;
   for (int j = 0; j < n; ++j) {
     auto& p = s.Peaks[j];
     float* t4[4] = {&p.Position, &p.Intensity, &p.Shift_Fwhm, &p.Shift_Eta};
@@ -164,10 +162,7 @@ bool read_starting_values(Cardomex& c, Starting_Dialog& g) {
       if (!rd(g.fields[4 * j + q], *t4[q])) return false;
   }
   int cycles = 0;
-  if (!int_of(d, g.ncyc, cycles)) {
-    message(c, "! \"" + trim(text(d, g.ncyc)) + "\" is not a number of cycles !", "Cardomex message: Profile fitting");
-    return false;
-  }
+  if (!int_of(d, g.ncyc, cycles)) return false;
   s.Ncyc = std::min(cycles, 99);
   s.Bac_Points[0][0] = s.Ang_init, s.Bac_Points[1][0] = s.Ang_fin;
   return true;

@@ -411,12 +411,13 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   const auto& d = f.Data;
   const int n = d.Nobs;
   const std::string folder = platform::folder_part(trim(m.fit_data_file));
-  const std::string title = trim(c.title);
+  // the pattern fitted: its title heads every file, as it stands when written
+  const int current = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   auto path_of = [&](const std::string& name) { return folder.empty() ? name : folder + "/" + name; };
   auto write = [&](const std::string& path, const std::string& comment, const std::vector<float>& x,
                    const std::vector<float>& y) {
     std::ostringstream o;
-    o << "! TITLE: " << title << "\n";
+    o << "! TITLE: " << trim(c.pat[static_cast<std::size_t>(current - 1)].file.short_name) << "\n";
     if (!comment.empty()) o << comment << "\n";
     for (std::size_t i = 0; i < x.size(); ++i) o << "  " << write_F(x[i], 12, 5) << "  " << write_F(y[i], 12, 5) << "\n";
     std::string why;
@@ -425,7 +426,8 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   int np = 0;
   auto add = [&](const std::string& name, const std::string& shown, const std::vector<float>& x,
                  const std::vector<float>& y, Plot_Style st) -> bool {
-    if (np >= c.max_patterns || np >= static_cast<int>(c.pat.size())) return false;
+    // a new pattern's number equal to the table's size: the curve is skipped
+    if ((np > 0 && np + 1 >= c.max_patterns) || np >= static_cast<int>(c.pat.size())) return false;
     Pattern& p = c.pat[np];
     p = Pattern{};
     store(p, x, y, std::vector<float>(x.size(), 1.0f));

@@ -218,11 +218,15 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     if (p.Active > 0 && p.Position > T.setup.Tof_init && p.Position < T.setup.Tof_fin)
       marks.x.push_back(p.Position), marks.y.push_back(T.fit_ymin - 0.1f * range);
   curves.push_back(marks);
+  // the pattern fitted: its title heads every file, as it stands when written
+  const std::size_t current = static_cast<std::size_t>(std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)) - 1);
   c.nb_patterns = 0;
   c.nb_calculated_patterns = 0;
   for (const Curve& k : curves) {
-    if (c.nb_patterns + 1 > c.max_patterns) break;
-    std::string text = "! TITLE: " + k.title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
+    // a new pattern's number equal to the table's size: the curve is skipped
+    if (c.nb_patterns > 0 && c.nb_patterns + 1 >= c.max_patterns) break;
+    const std::string title = current < c.pat.size() ? trim(c.pat[current].file.short_name) : std::string();
+    std::string text = "! TITLE: " + title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
     for (std::size_t i = 0; i < k.x.size(); ++i) text += "  " + write_F(k.x[i], 12, 5) + "  " + write_F(k.y[i], 12, 5) + "\n";
     const std::string path = (c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory) + k.file;
     write_or_say(c, path, text);

@@ -26,14 +26,45 @@ struct Bank_Line {
   int npts = 0;
 };
 
-// The BANK lines of the file (number, record type, end of the binning).
-std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_read) {
+// The data lines of a bank of the given record type and number of points.
+std::size_t record_lines(const std::string& type, int npts) {
+  const std::size_t n = static_cast<std::size_t>(std::max(npts, 0));
+  if (type == "STD") return (n + 9) / 10;
+  if (type == "ESD") return (n + 4) / 5;
+  if (type == "ALT") return (n + 3) / 4;
+  return n;  // FXYE, FXY: a point a line
+}
+
+// The BANK lines of the file (number, record type, end of the binning).  Each
+// is looked for within seven lines: after the leading comment lines, then
+// after the records of the bank before.  `missing` is set when seven lines
+// hold none before the end of the file.
+std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_read, bool& missing) {
   std::vector<Bank_Line> out;
   std::ifstream in(path, std::ios::binary);
   lines_read = 0;
+  missing = false;
+  bool leading = true;
+  std::size_t skip = 0, looked = 0;
   for (std::string l; std::getline(in, l);) {
     ++lines_read;
-    if (!PF::scan::gsas_is_bank(l)) continue;
+    if (leading) {
+      const std::string t = u_case(trim(l));
+      if (t.empty() || t[0] == '!' || t[0] == '#' || t.rfind("REM", 0) == 0) continue;
+      leading = false;
+    }
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (!PF::scan::gsas_is_bank(l)) {
+      if (++looked >= 7) {
+        missing = true;
+        break;
+      }
+      continue;
+    }
+    looked = 0;
     const auto f = PF::scan::gsas_bank_fields(l);
     Bank_Line b;
     b.line = lines_read - 1;
@@ -47,6 +78,7 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
     if (f.size() > 5 && read_int(std::string(f[1]), n) && read_real(std::string(f[4]), x0) &&
         read_real(std::string(f[5]), dx))
       b.last_x = x0 + static_cast<double>(n - 1) * dx;
+    skip = record_lines(b.type, b.npts);
     out.push_back(b);
   }
   return out;
@@ -131,8 +163,9 @@ std::vector<std::vector<float>> bank_records(const std::string& path, const Bank
 void read_gsas(Cardomex& c) {
   const std::string path = trim(c.current_file);
   std::size_t n_lines = 0;
-  const std::vector<Bank_Line> banks = bank_lines(path, n_lines);
-  if (banks.empty())
+  bool missing = false;
+  const std::vector<Bank_Line> banks = bank_lines(path, n_lines, missing);
+  if (banks.empty() || missing)
     return refuse_at_line(c, "=> Error in the input GSAS-file: BANK not found!", n_lines ? n_lines - 1 : 0,
                           "=> Problem: Error in the input GSAS-file: BANK not found!", gsas_title);
   for (const Bank_Line& b : banks)

@@ -196,7 +196,8 @@ void read_with_library(Cardomex& c, const char* word) {
     }
   }
   PF::Diffraction_Pattern& d = library_record();
-  PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true);
+  // UDF point count: integer part of range/step + 1.5
+  PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
   if (PF::ERR_Patt) {
     // A range that holds no pattern in the program's words; else the
     // library's text, with the line where it stopped unless it names one.

@@ -134,6 +134,13 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(b.pat[1].x[1], 10.0f + 2.5f / 1.5f);  // step (end - start) / (N - 0.5)
   EXPECT_EQ(b.pat[2].npts, 4);
   EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
+  // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
+  const std::string udf = write("run.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2600,/\n"
+                                           "ScanStepSize,    0.100,/\nRawScan\n     100,     200,     300,     400/\n");
+  Cardomex u = run();
+  open_data(u, 13, udf);
+  ASSERT_TRUE(u.data_read_ok);
+  EXPECT_EQ(u.pat[0].y, (std::vector<float>{100, 200, 300, 400}));
   // A record cut short: refused at the end, the pattern held before stays.
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
@@ -319,6 +326,12 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
        " !! XYZ keyword not recognized by Cardomex !!"},
       {11, "bad.gsa", "title\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
        "=> Problem: Error in the input GSAS-file: BANK not found!"},
+      // a BANK line beyond seven lines, and a second one beyond seven after the first bank's records
+      {11, "far.gsa", "title\na\nb\nc\nd\ne\nf\nBANK 1 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\n", "",
+       "Cardomex message: GSAS data", "=> Problem: Error in the input GSAS-file: BANK not found!"},
+      {11, "far.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\na\nb\nc\nd\ne\nf\ng\n"
+       "BANK 2 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\n", "",
+       "Cardomex message: GSAS data", "=> Problem: Error in the input GSAS-file: BANK not found!"},
       {1, "bad.xy", "10.0 -NaN\n10.1 5\n", "", " ==> Error reading: string  2 is -NaN !! (bad.xy, line 1)", ""},
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0       100     4       200\n", "button 3 0\n",
        " ! Zero time at     2point ! (bad.dat, line 6)", ""},

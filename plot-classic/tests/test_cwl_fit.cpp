@@ -524,7 +524,7 @@ TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
 }
 
 // After the automatic fit of one wavelength from the menu, the profile
-// fitting command shows its values and fits them again with one wavelength.
+// fitting command shows its values with the program's ratio and fits them again.
 TEST_F(CwlFit, MenuFitThenDialog) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   rw_main(c, false);
@@ -539,9 +539,12 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   EXPECT_EQ(rw_control(c, 612), 1);
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
   rwkit::end_dialog_answers();
-  EXPECT_EQ(m.Jobt, 2);
-  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 1e-4);
-  EXPECT_EQ(m.fit.Vector.Values[0], 0.0f);
+  // no ratio in the fit shown: the dialog offers the program's, and the
+  // fit is of the doublet
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, c.wavelength_ratio);
+  EXPECT_FLOAT_EQ(m.fit.Vector.Values[0], 0.5f);
+  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 0.05);
   rwkit::destroy_window(c.main_window);
 }
 
@@ -571,4 +574,54 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
   for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   const int p = cwl_module(c).fit.Nbac + 9;
   EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+}
+
+// The parameter dialog: no ratio takes the program's, also after a fit of
+// one wavelength shown; a value that does not read ends it with those read
+// before it taken and no message.
+TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true, m.Jobt = 2;
+  m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
+  m.setup.Ka_Ratio = 0;
+  c.wavelength_ratio = 0.5f;
+  rwkit::set_dialog_answers({{{}, End::Escape}});
+  testing::internal::CaptureStderr();
+  cwl_dialog_box_mordax_parameters(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.5f);
+  // items 10 and 13: the ratio and the left background
+  rwkit::set_dialog_answers({{{{10, "0.45"}, {13, "abc"}}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.45f);
+  EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.45f);
+  EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
+}
+
+// The fit's curve files are headed by the title of the pattern fitted as it
+// stands when each is written; a curve whose pattern number would equal the
+// table's size is skipped.
+TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const std::string title = trim(c.pat[0].file.short_name);
+  c.title = "another plot title";
+  c.max_patterns = 4;
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(cwl_module(c).fit_shown);
+  std::ifstream dom(dir / "cdmx_fit.dom"), cal(dir / "cdmx_fit.cal");
+  std::string l1, l2;
+  std::getline(dom, l1), std::getline(cal, l2);
+  EXPECT_EQ(l1, "! TITLE: " + title);
+  EXPECT_EQ(l2, "! TITLE: Yobs");
+  EXPECT_EQ(c.nb_patterns, 3) << "observed, calculated, difference; no room for the markers";
+  rwkit::destroy_window(c.main_window);
 }

@@ -464,7 +464,8 @@ TEST_F(CardomexPeakFiles, ConstantWavelengthBackupOfTheAcceptedSetUp) {
     ASSERT_EQ(pik[4].size(), 4u * 14 + 4 * 3);
     const auto pk = numbers(pik[4]);
     EXPECT_NEAR(pk[0], 30.0, 2e-3);
-    EXPECT_NEAR(pk[1], m.setup.Peaks[0].Intensity, 0.01);
+    // the accepted values; the dialog's program ratio makes the refit a doublet
+    EXPECT_NEAR(pk[1], m.setup.Peaks[0].Intensity, 0.5);
   }
 }
 
@@ -550,4 +551,24 @@ TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
   EXPECT_FLOAT_EQ(c.dlg.p1[0], 5000.0f);
   ASSERT_TRUE(passage_tof_d(c));
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 5500.0f / 5000.0f);
+}
+
+// Time-of-flight fit curves: each file is headed by the title of the pattern
+// fitted as it stands when written ("Yobs" after the first); a curve whose
+// pattern number would equal the table's size is skipped.
+TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  const std::string title = trim(c.pat[0].file.short_name);
+  c.selected_pattern = 1;
+  c.working_directory = dir.string() + "/";
+  c.max_patterns = 4;
+  Tof_Fit_State& T = c.tof;
+  T.x = {5000, 5500, 6000}, T.yobs = {10, 110, 12}, T.ycalc = {11, 109, 12};
+  T.n_fit_peaks = 1;
+  tof_fit_final_plot(c, 0);
+  EXPECT_EQ(lines_of(dir / "cdmx_fit.dom").at(0), "! TITLE: " + title);
+  EXPECT_EQ(lines_of(dir / "cdmx_fit.cal").at(0), "! TITLE: Yobs");
+  EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
 }

@@ -151,7 +151,7 @@ std::string Layout_Word(const std::string& label);
 // as standard deviations (sigma_is_variance false).
 void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat,
                   const std::optional<std::string>& mode = std::nullopt, std::string* header = nullptr,
-                  bool want_sigma = false);
+                  bool want_sigma = false, double udf_round = 1.2);
 // ISIS multi-bank files (mode "ISIS"); npat: on entry the most accepted, on
 // return the banks read.  "XYSIGMA" and "GSAS" read nothing.
 void Read_Multiple_Patterns(const std::string& filename, std::span<Diffraction_Pattern> pats, int& npat,
@@ -165,7 +165,8 @@ void Read_Pattern_Socabim(Pattern_Unit& unit, Diffraction_Pattern& pat);
 // Every scan of a UXD file, one record each (the step time in counting_time).
 void Read_Pattern_Socabim_Scans(Pattern_Unit& unit, std::vector<Diffraction_Pattern>& scans);
 void Read_Pattern_CSV(Pattern_Unit& unit, Diffraction_Pattern& pat);
-void Read_Pattern_UDF(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// udf_round: added to range/step before the point count is cut to an integer.
+void Read_Pattern_UDF(Pattern_Unit& unit, Diffraction_Pattern& pat, double udf_round = 1.2);
 void Read_Pattern_JCP(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_XRDML(Pattern_Unit& unit, Diffraction_Pattern& pat);
 // Every scan of an XRDML file, one record each (sigma as variances, the

@@ -68,7 +68,7 @@ bool one_of(const std::string& w, std::initializer_list<const char*> labels) {
 }  // namespace
 
 void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const std::optional<std::string>& mode,
-                  std::string* header, bool want_sigma) {
+                  std::string* header, bool want_sigma, double udf_round) {
   detail::clear_error();
   const std::string name = text::rtrim(filename);
   if (!platform::file_exists(name)) {
@@ -144,7 +144,7 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
       if (ext == ".CSV")
         Read_Pattern_CSV(unit, pat);
       else if (ext == ".UDF")
-        Read_Pattern_UDF(unit, pat);
+        Read_Pattern_UDF(unit, pat, udf_round);
       else if (ext == ".JCP")
         Read_Pattern_JCP(unit, pat);
       else if (ext == ".XRDML")
