@@ -87,6 +87,21 @@ def magnetic_atoms_block(pcr, atoms, nat=None):
     return pcr
 
 
+def refine_to_truth(code, pcr, atom, what, truth, slack, sigma_max):
+    """Runs zdvk on the control file `pcr` and compares the last refined
+    parameter of `atom` (phase 2) with the truth: within 3 sigma or `slack`,
+    with a sigma below `sigma_max`."""
+    with open(os.path.join(work, code + ".pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run(code)
+    ref.check(status == 0, f"{code}: zdvk ended with status {status}: {screen[-2000:]}")
+    out = text(code + ".out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S*" + atom + r"_ph2)", out)
+    if ref.check(names, f"{code}: no refined parameter of {atom}"):
+        v, s = refined(out, names[-1])
+        ref.check(abs(v - truth) < max(3.0 * s, slack) and s < sigma_max, f"{code}: {what} {v}({s}) against {truth}")
+
+
 def phase_wrap():
     """A phase refined to a value below zero stays signed: the magnetic
     phase of a Fourier (Isy -1) and of a basis-function (Isy -2) atom, truth
@@ -111,17 +126,8 @@ def phase_wrap():
     ref.check(basis.count("Mn   MMN2") == 0 and "BASR" in basis and "  2   0   0 0.0 0.0 1.0   1   0  -2" in basis,
               "the lines of the control files to change")
     for code, pcr in (("wfou", base), ("wbas", basis)):
-        with open(os.path.join(work, code + ".pcr"), "w") as f:
-            f.write(pcr)
         write_data(code + ".dat", obs)
-        status, screen = run(code)
-        ref.check(status == 0, f"{code}: zdvk ended with status {status}: {screen[-2000:]}")
-        out = text(code + ".out")
-        names = re.findall(r"Parameter number\s+\d+ : (\S*Mn2_ph2)", out)
-        if not ref.check(names, f"{code}: no refined parameter of Mn2"):
-            continue
-        v, s = refined(out, names[-1])
-        ref.check(abs(v - truth) < max(3.0 * s, 0.01) and s < 0.02, f"{code}: the phase of Mn2 {v}({s}) against {truth}")
+        refine_to_truth(code, pcr, "Mn2", "the phase of Mn2", truth, 0.01, 0.02)
     # The spherical moment (Jbt -1): Mom, Phi, Theta in the Rx, Ry, Rz columns.
     mom, phi, th = 3.0, -30.0, 60.0
     A = cell_vectors(*FOU_CELL)
@@ -134,15 +140,7 @@ def phase_wrap():
     pcr = fourier_control((mom, -24.0, th)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1", "   1   0   0 0.0 0.0 1.0  -1   0  -1", 1)
     pcr = pcr.replace("   31.00   41.00   51.00\n", "    0.00   31.00    0.00\n", 1)
     pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
-    with open(os.path.join(work, "wsph.pcr"), "w") as fh:
-        fh.write(pcr)
-    status, screen = run("wsph")
-    ref.check(status == 0, f"wsph: zdvk ended with status {status}: {screen[-2000:]}")
-    out = text("wsph.out")
-    names = re.findall(r"Parameter number\s+\d+ : (\S*Mn_ph2)", out)
-    if ref.check(names, "wsph: no refined parameter of Mn"):
-        v, s = refined(out, names[-1])
-        ref.check(abs(v - phi) < max(3.0 * s, 0.5) and s < 1.0, f"wsph: the azimuth of Mn {v}({s}) against {phi}")
+    refine_to_truth("wsph", pcr, "Mn", "the azimuth of Mn", phi, 0.5, 1.0)
     helix_negative_axis()
 
 
@@ -163,15 +161,7 @@ def helix_negative_axis():
     pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
     pcr = pcr.replace("31.00   41.00   51.00", " 0.00    0.00    0.00").replace("       5    !Number of refined", "       3    !Number of refined")
     ref.check(" -55.00 " in pcr and "           0.00  31.00" in pcr, "whel: the lines of the control file to change")
-    with open(os.path.join(work, "whel.pcr"), "w") as fh:
-        fh.write(pcr)
-    status, screen = run("whel")
-    ref.check(status == 0, f"whel: zdvk ended with status {status}: {screen[-2000:]}")
-    out = text("whel.out")
-    names = re.findall(r"Parameter number\s+\d+ : (\S*Mn_ph2)", out)
-    if ref.check(names, "whel: no refined parameter of Mn"):
-        v, s = refined(out, names[-1])
-        ref.check(abs(v - th) < max(3.0 * s, 0.5) and s < 10.0, f"whel: the helix axis polar angle {v}({s}) against {th}")
+    refine_to_truth("whel", pcr, "Mn", "the helix axis polar angle", th, 0.5, 10.0)
 
 
 if __name__ == "__main__":
