@@ -831,6 +831,11 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
   const int w = S->QV.Window;
+  // The window opens 400 by 300 pixels.
+  EXPECT_LE(wkit::window_width(w), 400);
+  EXPECT_GT(wkit::window_width(w), 380);
+  EXPECT_LE(wkit::window_height(w), 300);
+  EXPECT_GT(wkit::window_height(w), 200);
   EXPECT_GT(count(w, 0x00FF00FFu), 20);
   const auto solid = count(w, 0x001EC80Au);
   S->Prefs.PRF_Calc.LineStyle = 2;  // dashed
@@ -838,7 +843,9 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   const auto dashed = count(w, 0x001EC80Au);
   EXPECT_GT(dashed, 0);
   EXPECT_LT(dashed, solid * 9 / 10);
-  // The title in the title font of the 2-D graph preferences.
+  // The title in the title font of the 2-D graph preferences, drawn large
+  // enough to tell the fonts apart.
+  wkit::window_resize(w, 800, 600);
   S->Prefs.G2D_Text[0].Colour = 7 + 256 * 77 + 65536 * 177;
   const unsigned title = 0x00B14D07u;
   std::vector<long> counts;
