@@ -726,10 +726,21 @@ TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
   float x0 = 0, x1 = 0, y = 0;
   Pointer_To_Plot(*S, 500, 400, x0, y);
   Pointer_To_Plot(*S, 700, 400, x1, y);
+  auto count = [](unsigned rgb) {
+    const wkit::Picture p = wkit::shown_picture(0);
+    return std::count(p.pixels.begin(), p.pixels.end(), rgb);
+  };
+  const auto black = count(0);
   wkit::set_script({});
   pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);  // the pivot
   pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  const auto pivot_line = count(0) - black;
+  EXPECT_GT(pivot_line, 20) << "no black pivot line";
   pointer(*S, wkit::MessageKind::ButtonDown, 500, 400, 1);  // the factor drag
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 400);
+  // The dotted pivot line stays, with the solid start line beside it.
+  EXPECT_GT(count(0) - black, pivot_line * 3 / 2);
+  EXPECT_GT(count(0x0000FFFFu), 50) << "no yellow arrow and marker line";
   pointer(*S, wkit::MessageKind::MouseMove, 1100, 400);
   pointer(*S, wkit::MessageKind::ButtonUp, 1100, 400, 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
