@@ -570,6 +570,26 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// The surface's scales and titles are drawn whole inside the picture.
+TEST_F(PlotCommands, SurfaceTextsInsideThePicture) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  send(Cmd_Graph3D_Surface);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  const wkit::Picture p = wkit::shown_picture(0);
+  ASSERT_GT(p.width, 10);
+  const unsigned back = p.pixels[0];
+  long edge = 0, inked = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const bool ink = p.pixels[static_cast<std::size_t>(y) * p.width + x] != back;
+      inked += ink;
+      if (x < 2) edge += ink;
+    }
+  EXPECT_GT(inked, 1000);
+  EXPECT_EQ(edge, 0) << "text cut at the left edge";
+}
+
 // About: dialog 103 with the program's name, version and date, closed by OK.
 TEST_F(PlotCommands, AboutDialog) {
   start();
