@@ -368,15 +368,13 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
     wkit::pg_surface(z, nx, ny, static_cast<unsigned>(P.Surf_LatticeColour), static_cast<unsigned>(P.Surf_MinZColour),
                      static_cast<unsigned>(P.Surf_MaxZColour), style);
     wkit::IGrColourN(0);
-    // Sizes of the kit's fonts, smaller than the figures of the older kit so
-    // that the titles stay inside the window.
-    wkit::WGrTextFont(101, 0, 0.009f, 0.025f);
+    wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
     wkit::pg_label_angle(wkit::ScaleAxis::X, -30);
     wkit::pg_label_angle(wkit::ScaleAxis::Y, 30);
     wkit::pg_scale_3d(wkit::ScaleAxis::X, "TN");
     wkit::pg_scale_3d(wkit::ScaleAxis::Y, "TN");
     wkit::pg_scale_3d(wkit::ScaleAxis::Z, "TN");
-    wkit::WGrTextFont(101, 0, 0.011f, 0.03f);
+    wkit::WGrTextFont(101, 0, 0.02f, 0.04f);
     wkit::pg_title_3d(wkit::ScaleAxis::X, x_legend(S));
     wkit::pg_title_3d(wkit::ScaleAxis::Y, text::strip(G.Grid_Y_Title));
     wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)");

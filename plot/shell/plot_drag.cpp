@@ -175,6 +175,29 @@ void offset_align(Plot_State& S, const wkit::Message& m, float x, float y) {
   }
 }
 
+// A reference line of a scaling gesture through graphics x (or y) g, over
+// the plot area's height (or width).
+void reference_line(float g, bool on_x) {
+  if (on_x) wkit::IGrMoveTo(g, GY0), wkit::IGrLineTo(g, GY1);
+  else wkit::IGrMoveTo(GX0, g), wkit::IGrLineTo(GX1, g);
+}
+
+// The scaling overlay: the pivot line dotted in black, the start line in
+// black, then the arrow and the marker line in yellow.
+void scale_overlay(const Plot_State& S, bool on_x, bool with_arrow) {
+  const auto& D = S.Drag;
+  wkit::IGrUnits(0, 0, 1200, 800);
+  wkit::IGrColour("Black");
+  wkit::IGrLineType(wkit::LineType::Dotted);
+  reference_line(D.gpivot, on_x);
+  wkit::IGrLineType(wkit::LineType::Solid);
+  if (!with_arrow) return;
+  reference_line(on_x ? D.gx0 : D.gy0, on_x);
+  wkit::IGrColour("Yellow");
+  wkit::IGrArrow(D.gx0, D.gy0, D.gx1, D.gy1);
+  reference_line(on_x ? D.gx1 : D.gy1, on_x);
+}
+
 // Scaling x (5) or y (4): a pivot click, then a drag from a start point.
 void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
   auto& D = S.Drag;
@@ -202,14 +225,13 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
       if (on_x) D.gy1 = D.gy0;
       else D.gx1 = D.gx0;
       Plot_Refresh(S);
-      overlay_units();
-      wkit::IGrArrow(D.gx0, D.gy0, D.gx1, D.gy1);
+      scale_overlay(S, on_x, true);
     }
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 1) {
     if (!inside_view(v, x, y)) return;
     D.active = true;
     D.gx0 = D.gx1 = m.x, D.gy0 = D.gy1 = m.y;
-    if (D.pivot_set) D.positive = (on_x ? x : y) > 0;
+    if (D.pivot_set) D.positive = (on_x ? x : y) > 0, scale_overlay(S, on_x, true);
     else status(1, "Select multiply factor to scaling " + X + ".");
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 3) {
     status(1, "");
@@ -225,6 +247,8 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
         return;
       }
       D.pivot_set = true;
+      D.gpivot = on_x ? m.x : m.y;
+      scale_overlay(S, on_x, false);
       return;
     }
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;

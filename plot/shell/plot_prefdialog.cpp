@@ -1021,6 +1021,18 @@ void Preferences_Dialog(Plot_State& S) {
   for (;;) {
     const wkit::Message msg = wkit::wait_message();
     if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
+    if (msg.kind == wkit::MessageKind::Expose) {
+      // Every tab's swatches from the edit copy.
+      Show_Swatches_Graph2D();
+      Show_Swatches_Graph3D();
+      Show_Swatches_Surface();
+      Show_Swatches_Profiles();
+      Show_Swatches_PRF();
+      Show_Swatches_QuickView();
+      Show_Swatches_Contour();
+      wkit::WDialogSelect(Pref_Dialog);
+      continue;
+    }
     if (std::find(std::begin(ours), std::end(ours), msg.value2) == std::end(ours)) continue;  // others wait
     if (msg.kind == wkit::MessageKind::PushButton) {
       if (msg.value1 == Cancel_Button) break;

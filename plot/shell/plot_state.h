@@ -201,6 +201,7 @@ struct Plot_State {
     bool active = false, inside = false, pivot_set = false, positive = true;
     float x0 = 0, y0 = 0;                        // last pointer, plot units (drag)
     float gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;  // start and end of a band or arrow
+    float gpivot = 0;                            // the scaling pivot, graphics x (or y)
   } Drag;
   std::vector<int> Selection_Marks;  // 1: the profile is selected (new profiles are)
   int Data_Format_Code = 0;

@@ -570,6 +570,26 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// The surface's scales and titles are drawn whole inside the picture.
+TEST_F(PlotCommands, SurfaceTextsInsideThePicture) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  send(Cmd_Graph3D_Surface);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  const wkit::Picture p = wkit::shown_picture(0);
+  ASSERT_GT(p.width, 10);
+  const unsigned back = p.pixels[0];
+  long edge = 0, inked = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const bool ink = p.pixels[static_cast<std::size_t>(y) * p.width + x] != back;
+      inked += ink;
+      if (x < 2) edge += ink;
+    }
+  EXPECT_GT(inked, 1000);
+  EXPECT_EQ(edge, 0) << "text cut at the left edge";
+}
+
 // About: dialog 103 with the program's name, version and date, closed by OK.
 TEST_F(PlotCommands, AboutDialog) {
   start();
@@ -726,10 +746,21 @@ TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
   float x0 = 0, x1 = 0, y = 0;
   Pointer_To_Plot(*S, 500, 400, x0, y);
   Pointer_To_Plot(*S, 700, 400, x1, y);
+  auto count = [](unsigned rgb) {
+    const wkit::Picture p = wkit::shown_picture(0);
+    return std::count(p.pixels.begin(), p.pixels.end(), rgb);
+  };
+  const auto black = count(0);
   wkit::set_script({});
   pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);  // the pivot
   pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  const auto pivot_line = count(0) - black;
+  EXPECT_GT(pivot_line, 20) << "no black pivot line";
   pointer(*S, wkit::MessageKind::ButtonDown, 500, 400, 1);  // the factor drag
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 400);
+  // The dotted pivot line stays, with the solid start line beside it.
+  EXPECT_GT(count(0) - black, pivot_line * 3 / 2);
+  EXPECT_GT(count(0x0000FFFFu), 50) << "no yellow arrow and marker line";
   pointer(*S, wkit::MessageKind::MouseMove, 1100, 400);
   pointer(*S, wkit::MessageKind::ButtonUp, 1100, 400, 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
@@ -831,6 +862,11 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
   const int w = S->QV.Window;
+  // The window opens 400 by 300 pixels.
+  EXPECT_LE(wkit::window_width(w), 400);
+  EXPECT_GT(wkit::window_width(w), 380);
+  EXPECT_LE(wkit::window_height(w), 300);
+  EXPECT_GT(wkit::window_height(w), 200);
   EXPECT_GT(count(w, 0x00FF00FFu), 20);
   const auto solid = count(w, 0x001EC80Au);
   S->Prefs.PRF_Calc.LineStyle = 2;  // dashed
@@ -838,7 +874,9 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   const auto dashed = count(w, 0x001EC80Au);
   EXPECT_GT(dashed, 0);
   EXPECT_LT(dashed, solid * 9 / 10);
-  // The title in the title font of the 2-D graph preferences.
+  // The title in the title font of the 2-D graph preferences, drawn large
+  // enough to tell the fonts apart.
+  wkit::window_resize(w, 800, 600);
   S->Prefs.G2D_Text[0].Colour = 7 + 256 * 77 + 65536 * 177;
   const unsigned title = 0x00B14D07u;
   std::vector<long> counts;
