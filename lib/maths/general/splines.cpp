@@ -180,19 +180,27 @@ static void first_derivative_impl(std::span<const float> x, std::span<const floa
 
 namespace {
 // One pass of the binomial filter without the point itself; the divisor is
-// the sum of the weights that fall inside the vector.
+// the sum of the weights that fall inside the vector.  The two neighbours at
+// distance 1 and at distance 2 are added before they are weighted, those at
+// distance 3 are added one by one: 10 (c(i-1) + c(i+1)) + 5 (c(i-2) + c(i+2))
+// + c(i-3) + c(i+3), left to right.
 float smooth_edge(const float* c, int n, int i) {
-  static constexpr float weight[4] = {0.0f, 10.0f, 5.0f, 1.0f};
   float sum = 0.0f, div = 0.0f;
-  for (int k = 1; k <= 3; ++k) {
-    if (i - k >= 0) {
-      sum += weight[k] * c[i - k];
-      div += weight[k];
-    }
-    if (i + k < n) {
-      sum += weight[k] * c[i + k];
-      div += weight[k];
-    }
+  for (int k = 1; k <= 2; ++k) {
+    const float weight = k == 1 ? 10.0f : 5.0f;
+    const bool lo = i - k >= 0, hi = i + k < n;
+    if (!lo && !hi) continue;
+    const float pair = lo && hi ? c[i - k] + c[i + k] : (lo ? c[i - k] : c[i + k]);
+    sum += weight * pair;
+    div += (lo ? weight : 0.0f) + (hi ? weight : 0.0f);
+  }
+  if (i - 3 >= 0) {
+    sum += c[i - 3];
+    div += 1.0f;
+  }
+  if (i + 3 < n) {
+    sum += c[i + 3];
+    div += 1.0f;
   }
   return div > 0.0f ? sum / div : c[i];
 }
@@ -212,12 +220,11 @@ __attribute__((target_clones("avx2", "default"))) void smooth_pass(const std::ve
     v8 m1, p1, m2, p2, m3, p3;
     load8(m1, c + i - 1), load8(p1, c + i + 1), load8(m2, c + i - 2), load8(p2, c + i + 2);
     load8(m3, c + i - 3), load8(p3, c + i + 3);
-    const v8 r = (((((10.0f * m1 + 10.0f * p1) + 5.0f * m2) + 5.0f * p2) + m3) + p3) * 0.03125f;
+    const v8 r = (((10.0f * (m1 + p1) + 5.0f * (m2 + p2)) + m3) + p3) * 0.03125f;
     std::memcpy(w + i, &r, sizeof r);
   }
   for (; i < hi; ++i)
-    w[i] = (((((10.0f * c[i - 1] + 10.0f * c[i + 1]) + 5.0f * c[i - 2]) + 5.0f * c[i + 2]) + c[i - 3]) + c[i + 3]) *
-           0.03125f;
+    w[i] = (((10.0f * (c[i - 1] + c[i + 1]) + 5.0f * (c[i - 2] + c[i + 2])) + c[i - 3]) + c[i + 3]) * 0.03125f;
   for (int i = hi; i < n; ++i) w[i] = smooth_edge(c, n, i);
 }
 

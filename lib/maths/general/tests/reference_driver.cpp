@@ -1,7 +1,8 @@
 // Reads commands from standard input and prints the results of the general
 // maths routines, one line per command, for comparison with numpy/scipy.
 //   bess n x | erf x | debye n x | eigh n a(row-major) | herm n (re im)... |
-//   lu n a... | svd m n a... | rank m n tol a... | spline n x... y... yp1 ypn k t...
+//   lu n a... | svd m n a... | rank m n tol a... | spline n x... y... yp1 ypn k t... |
+//   smooth n passes v...
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -157,6 +158,13 @@ int main() {
         Splint(x, y, y2, n, t, s);
         put(s);
       }
+    } else if (cmd == "smooth") {
+      int n, passes;
+      std::cin >> n >> passes;
+      std::vector<float> v(static_cast<std::size_t>(n));
+      for (float& x : v) std::cin >> x;
+      SmoothingVec(v, n, passes);
+      for (float x : v) put(x);
     } else {
       std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
       return 2;

@@ -172,6 +172,34 @@ for n in (2, 3, 5, 9, 14):
              lambda v, ex=ex, n=n, scale=scale, yp1=yp1, ypn=ypn: close(
                  v, ex, 2e-4 * scale, 0, f"Spline n={n} ends {yp1},{ypn}"))
 
+
+
+# Binomial smoothing: the filter's sums as written, in single precision, so
+# the driver must agree to the last bit.
+def smooth_pass(c):
+    f = np.float32
+    n, w = len(c), np.empty_like(c)
+    for i in range(n):
+        if 3 <= i < n - 3:
+            w[i] = (f(10) * (c[i - 1] + c[i + 1]) + f(5) * (c[i - 2] + c[i + 2]) + c[i - 3] + c[i + 3]) / f(32)
+    w[0] = (f(10) * c[1] + f(5) * c[2] + c[3]) / f(16)
+    w[1] = (f(10) * (c[0] + c[2]) + f(5) * c[3] + c[4]) / f(26)
+    w[2] = (f(10) * (c[1] + c[3]) + f(5) * (c[0] + c[4]) + c[5]) / f(31)
+    w[n - 3] = (f(10) * (c[n - 4] + c[n - 2]) + f(5) * (c[n - 5] + c[n - 1]) + c[n - 6]) / f(31)
+    w[n - 2] = (f(10) * (c[n - 3] + c[n - 1]) + f(5) * c[n - 4] + c[n - 5]) / f(26)
+    w[n - 1] = (f(10) * c[n - 2] + f(5) * c[n - 3] + c[n - 4]) / f(16)
+    return w
+
+
+for n, passes in [(6, 1), (7, 2), (13, 1), (40, 3), (203, 2)]:
+    v = rng.normal(size=n).astype(np.float32) * np.float32(1000)
+    ex = v
+    for _ in range(passes):
+        ex = smooth_pass(ex)
+    case(f"smooth {n} {passes} {fmt(v)}",
+         lambda got, ex=ex, n=n: ref.check(np.array_equal(np.float32(got), ex),
+                                           f"SmoothingVec n={n}: got {got} expected {list(map(float, ex))}"))
+
 out = ref.run_driver(stdin="\n".join(cmds) + "\n").splitlines()
 ref.check(len(out) == len(cmds), f"driver printed {len(out)} lines for {len(cmds)} commands")
 for line, h in zip(out, handlers):
