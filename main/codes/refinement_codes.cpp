@@ -551,11 +551,7 @@ void Apply_Symmetry_Constraints(Control_File_Model& m) {
   }
 }
 
-void Decode_Refinement_Codes(Control_File_Model& m) {
-  const bool restore = !m.Aut && m.N_Refined == 0;
-  int used = 0;
-  for (int k = 1; k <= m.Npatt; ++k) used += m.Pattern(k).Pat_Flag;
-  if (m.Npatt >= 1 && used < m.Npatt) m.Aut = true;
+int Decode_And_Count_Codes(Control_File_Model& m) {
   for (int n = 1; n <= m.Nph; ++n) {
     Phase_Record& ph = m.Phase(n);
     ph.Phase_Excluded = true;
@@ -563,13 +559,26 @@ void Decode_Refinement_Codes(Control_File_Model& m) {
       if (m.In_Pattern(n, k).Phase_Contrib + m.Pattern(k).Pat_Flag == 2) ph.Phase_Excluded = false;
   }
   int nmax = 0;
+  decoding_pass(m, nmax);
+  return nmax;
+}
+
+bool Decode_Phase_Atom_Codes(Control_File_Model& m, int n, int& nmax) { return decode_phase_atoms(m, n, nmax); }
+
+bool Number_Codes_Automatically(Control_File_Model& m, int nmax) { return number_automatically(m, nmax); }
+
+void Decode_Refinement_Codes(Control_File_Model& m) {
+  const bool restore = !m.Aut && m.N_Refined == 0;
+  int used = 0;
+  for (int k = 1; k <= m.Npatt; ++k) used += m.Pattern(k).Pat_Flag;
+  if (m.Npatt >= 1 && used < m.Npatt) m.Aut = true;
   const int before = SU::FindFMT_Status;
   SU::FindFMT_Status = 0;
-  decoding_pass(m, nmax);
+  const int nmax = Decode_And_Count_Codes(m);
   m.Codes_Decoded = true;
   if (SU::FindFMT_Status != 0) return;
   SU::FindFMT_Status = before;
-  if (m.Aut && !number_automatically(m, nmax)) return;
+  if (m.Aut && !Number_Codes_Automatically(m, nmax)) return;
   m.Maximum_Lcode = nmax;
   if (restore) {
     m.N_Refined = 0;

@@ -63,6 +63,19 @@ void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(i
 // The same on a model that grows the pattern records it is asked for.
 void For_Each_Cell_Limit(Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn);
 
+// The stages of the decoding, each on its own:
+// the phases' use and the decoding pass with its zeroing, moment constraints
+// and errors (stopping at the first error outside the atoms); the highest
+// number met.  Aut, Codes_Decoded and Maximum_Lcode are left alone.
+int Decode_And_Count_Codes(Control_File_Model& m);
+// The atom slots of phase n and its extras level; nmax raised to the numbers
+// met.  False at a code error (the phase's later atoms are skipped).
+bool Decode_Phase_Atom_Codes(Control_File_Model& m, int n, int& nmax);
+// The automatic numbering after the explicit numbers up to nmax: the gaps
+// first, then new numbers, the gaps closed and N_Refined.  False (with the
+// code error) when a number would pass MaxPARAM.
+bool Number_Codes_Automatically(Control_File_Model& m, int nmax);
+
 void Decode_Refinement_Codes(Control_File_Model& m);
 void Encode_Refinement_Codes(Control_File_Model& m);
 void Mark_Refined_Phases(Control_File_Model& m);
