@@ -45,9 +45,19 @@ bool Apply_Cell_Constraints(Control_File_Model& m, int n, int k, Cell_Work& cw);
 // The code part alone, renumbering bare multipliers from counter.
 void Apply_Cell_Codes(Control_File_Model& m, int n, int k, int& counter);
 
+// How the symmetry pass runs.  debug: what it does goes to the file of the
+// job's code and "_debug.inf" (nothing of the program's own asks for it).
+// editor_moments: the moments of an atom follow the magnetic symmetry when
+// Isy is 2 and |JBT| is 10, as the control-file editor and converter run the
+// pass (the program itself: the phase's own flag, JBT 10 with Isy 2 or -6).
+struct Symmetry_Pass_Options {
+  bool debug = false;
+  bool editor_moments = false;
+};
+
 // After reading: Maximum_Lcode, the -k partners of the propagation vectors,
 // and under Aut the cell codes of every pattern.
-void Apply_Symmetry_Constraints(Control_File_Model& m);
+void Apply_Symmetry_Constraints(Control_File_Model& m, const Symmetry_Pass_Options& options = {});
 
 // Largest parameter number over all code words of the model.
 int Highest_Code_Number(const Control_File_Model& m);
