@@ -383,7 +383,7 @@ void renumber(Control_File_Model& m) {
     auto& ph = m.Phase(n);
     if (ph.K_Equiv_Flag == "Y") ph.Nvk /= 2;
   }
-  Main_Codes::Apply_Symmetry_Constraints(m);
+  Main_Codes::Apply_Symmetry_Constraints(m, {.debug = false, .editor_moments = true});
   Main_Codes::Decode_Refinement_Codes(m);
   Main_Codes::Encode_Refinement_Codes(m);
   Number_Page_Codes(m);

@@ -1,5 +1,6 @@
 #include "main/codes/parameter_names.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -63,7 +64,8 @@ std::string fixed_phase_word(const Control_File_Model& m, int phase, int slot, i
   const auto& p = m.Phase(phase);
   const int uni = m.Pattern(pattern).Uni, npr = pp.Npr_Phase;
   const bool ii = std::abs(pp.Irf) == 4;
-  // The width terms of an energy pattern are the Caglioti terms in E.
+  // The width terms of an energy pattern are the Caglioti terms in E: a
+  // refined parameter without a name could not be told in the listing.
   const bool cw = uni == 0 || uni == 2, tof = uni == 1;
   if (slot == 35 && tof) return "Beta0";
   if (ii) {
@@ -433,7 +435,8 @@ void Build_Parameter_Names(Control_File_Model& m, int n) {
       for (int sl = 1; sl <= Run_Model::NAT_P; ++sl)
         offer(number_of(m, s.Code(sl), s.Num(sl)), [&] { return Atom_Parameter_Name(m, off + i, sl, p); });
     }
-    for (std::size_t v = 0; v < ph.Kvec_Code.size(); ++v)
+    const std::size_t nvk = std::min(ph.Kvec_Code.size(), static_cast<std::size_t>(std::max(ph.Nvk, 0)));
+    for (std::size_t v = 0; v < nvk; ++v)
       for (int c = 0; c < 3; ++c) {
         const int dec = v < ph.Kvec_Num.size() ? ph.Kvec_Num[v][static_cast<std::size_t>(c)] : 0;
         offer(number_of(m, ph.Kvec_Code[v][static_cast<std::size_t>(c)], dec),

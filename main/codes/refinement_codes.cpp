@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/general/math_general.h"
@@ -338,7 +339,7 @@ void atom_commands(Control_File_Model& m, Run_Model::Atom_Record& a, const Phase
   }
 }
 
-void atom_site_codes(Control_File_Model& m, int n, const Phase_Commands& cmd) {
+void atom_site_codes(Control_File_Model& m, int n, const Phase_Commands& cmd, bool editor_moments, std::ostream* debug) {
   Phase_Record& ph = m.Phase(n);
   const int off = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -370,22 +371,23 @@ void atom_site_codes(Control_File_Model& m, int n, const Phase_Commands& cmd) {
     const Stabilizer st = Site_Stabilizer(TELK_Math_General::Modulo_Lat(x), ph.SpG);
     atom_commands(m, a, cmd, false);
     Vec3 codes{s.Code(1), s.Code(2), s.Code(3)};
-    Get_atompos_ctr(x, ph.SpG, m.Maximum_Lcode, codes, &st);
+    Get_atompos_ctr(x, ph.SpG, m.Maximum_Lcode, codes, &st, nullptr, debug);
     for (int c = 0; c < 3; ++c) s.Code(1 + c) = codes[static_cast<std::size_t>(c)];
     if (a.N_type == 2 || a.N_type == 5) {
       Six b{}, c{};
       for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = s.Par(13 + j), c[static_cast<std::size_t>(j)] = s.Code(13 + j);
-      get_atombet_ctr(x, b, ph.SpG, m.Maximum_Lcode, c, &st);
+      get_atombet_ctr(x, b, ph.SpG, m.Maximum_Lcode, c, &st, debug);
       for (int j = 0; j < 6; ++j) s.Par(13 + j) = b[static_cast<std::size_t>(j)], s.Code(13 + j) = c[static_cast<std::size_t>(j)];
     }
     // Moments that follow the magnetic symmetry of a Shubnikov phase.
-    const bool follows = (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
-    if ((a.N_type == 1 || a.N_type == 3) && follows && ph.Jbt != -10) {
+    const bool follows = editor_moments ? std::abs(ph.Jbt) == 10 && ph.Isy == 2
+                                        : ((std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6) && ph.Jbt != -10;
+    if ((a.N_type == 1 || a.N_type == 3) && follows) {
       Vec3 mom{s.Par(6), s.Par(7), s.Par(8)}, mc{s.Code(6), s.Code(7), s.Code(8)};
       const int order = st.order;
       TELK_Magnetic_Symmetry::Get_Moment_Constraints(x, mom, ph.MSpG, m.Maximum_Lcode, mc, &order,
                                                      std::span<const int>(st.ptr.data(), 48),
-                                                     std::span<const Vec3>(st.atr.data(), 48));
+                                                     std::span<const Vec3>(st.atr.data(), 48), debug);
       for (int c = 0; c < 3; ++c) s.Par(6 + c) = mom[static_cast<std::size_t>(c)], s.Code(6 + c) = mc[static_cast<std::size_t>(c)];
     }
   }
@@ -515,8 +517,38 @@ std::vector<int> Numbers_Above(const Control_File_Model& cm, int n) {
   return out;
 }
 
-void Apply_Symmetry_Constraints(Control_File_Model& m) {
+namespace {
+
+// The debug file of the symmetry pass, on unit 98.
+constexpr int Debug_Unit = 98;
+
+std::ostream* open_debug_file(Control_File_Model& m) {
+  const std::string code = text::strip(m.Job_Code);
+  std::string message;
+  if (!fortran_io::open_unit(Debug_Unit, code + "_debug.inf", fortran_io::UnitMode::Replace, &message)) {
+    Run_Model::Write_Screen_Line(m, " Cannot open the debug file " + code + "_debug.inf: " + message);
+    return nullptr;
+  }
+  std::ostream* d = fortran_io::unit_stream(Debug_Unit);
+  const std::string dashes = "    " + std::string(65, '-');
+  *d << dashes << "\n    Debug symmetry constraints on PCR-file: " << code << ".pcr\n" << dashes << '\n';
+  return d;
+}
+
+void debug_value(std::ostream* d, const std::string& head, int v) {
+  if (d) *d << head << fortran_io::write_I(v, 5) << '\n';
+}
+
+void debug_multiplier(std::ostream* d, bool on, const std::string& head, float v) {
+  if (d && on) *d << head << fortran_io::write_F(v, 8, 3) << '\n';
+}
+
+}  // namespace
+
+void Apply_Symmetry_Constraints(Control_File_Model& m, const Symmetry_Pass_Options& options) {
   m.Maximum_Lcode = Highest_Code_Number(m);
+  TELK_Math_General::Set_Epsg(0.001f);
+  std::ostream* debug = options.debug ? open_debug_file(m) : nullptr;
   for (int n = 1; n <= m.Nph; ++n) {
     Phase_Record& ph = m.Phase(n);
     if (ph.K_Equiv_Flag == "Y" && ph.Nvk > 0) {
@@ -535,9 +567,19 @@ void Apply_Symmetry_Constraints(Control_File_Model& m) {
       }
       ph.Nvk *= 2;
     }
+    if (debug) {
+      *debug << "    Space Group        of phase: " << fortran_io::write_I(n, 3) << "  " << text::strip(ph.SpG.HM_Symbol)
+             << "\n    Space Group number of phase: " << fortran_io::write_I(n, 3) << " -> "
+             << fortran_io::write_I(ph.SpG.Spg_Num, 3) << "\n    Hall Symbol of Space Group : "
+             << text::strip(ph.SpG.Hall_Symbol) << '\n';
+      debug_value(debug, "    Maximum_Lcode before CELL_const: ", m.Maximum_Lcode);
+    }
     Apply_Dlim(m, n, ph.Phase_Name);
     if (!m.Aut || m.Cry == 3) continue;
     const Phase_Commands cmd = Read_Phase_Commands(m, n);
+    debug_multiplier(debug, cmd.vary_xyz, "    Multiplier for    xyz: ", cmd.mult_xyz);
+    debug_multiplier(debug, cmd.vary_b, "    Multiplier for      b: ", cmd.mult_b);
+    debug_multiplier(debug, cmd.vary_mxmymz, "    Multiplier for mxmymz: ", cmd.mult_mxmymz);
     for (int k = 1; k <= m.Npatt; ++k) {
       auto& s = m.In_Pattern(n, k).Slots;
       for (int sl = 6; sl <= 11; ++sl) {
@@ -546,16 +588,22 @@ void Apply_Symmetry_Constraints(Control_File_Model& m) {
       }
       Apply_Cell_Codes(m, n, k, m.Maximum_Lcode);
     }
+    debug_value(debug, "    Maximum_Lcode  after CELL_const: ", m.Maximum_Lcode);
     const int j = std::abs(ph.Jbt);
-    if (j == 0 || j == 6 || j == 10) atom_site_codes(m, n, cmd);
+    if (j != 0 && j != 6 && j != 10) continue;
+    TELK_Crystallographic_Symmetry::Latsym(ph.SpG.Lattice_Letter.empty() ? std::string("P") : ph.SpG.Lattice_Letter);
+    atom_site_codes(m, n, cmd, options.editor_moments, debug);
+    debug_value(debug, "    Maximum_Lcode after Get_atompos_ctr/get_atombet_ctr: ", m.Maximum_Lcode);
+  }
+  TELK_Math_General::Set_Epsg_Default();
+  if (debug) {
+    std::string message;
+    if (!fortran_io::close_unit(Debug_Unit, &message))
+      Run_Model::Write_Screen_Line(m, " Error writing the debug file: " + message);
   }
 }
 
-void Decode_Refinement_Codes(Control_File_Model& m) {
-  const bool restore = !m.Aut && m.N_Refined == 0;
-  int used = 0;
-  for (int k = 1; k <= m.Npatt; ++k) used += m.Pattern(k).Pat_Flag;
-  if (m.Npatt >= 1 && used < m.Npatt) m.Aut = true;
+int Decode_And_Count_Codes(Control_File_Model& m) {
   for (int n = 1; n <= m.Nph; ++n) {
     Phase_Record& ph = m.Phase(n);
     ph.Phase_Excluded = true;
@@ -563,13 +611,26 @@ void Decode_Refinement_Codes(Control_File_Model& m) {
       if (m.In_Pattern(n, k).Phase_Contrib + m.Pattern(k).Pat_Flag == 2) ph.Phase_Excluded = false;
   }
   int nmax = 0;
+  decoding_pass(m, nmax);
+  return nmax;
+}
+
+bool Decode_Phase_Atom_Codes(Control_File_Model& m, int n, int& nmax) { return decode_phase_atoms(m, n, nmax); }
+
+bool Number_Codes_Automatically(Control_File_Model& m, int nmax) { return number_automatically(m, nmax); }
+
+void Decode_Refinement_Codes(Control_File_Model& m) {
+  const bool restore = !m.Aut && m.N_Refined == 0;
+  int used = 0;
+  for (int k = 1; k <= m.Npatt; ++k) used += m.Pattern(k).Pat_Flag;
+  if (m.Npatt >= 1 && used < m.Npatt) m.Aut = true;
   const int before = SU::FindFMT_Status;
   SU::FindFMT_Status = 0;
-  decoding_pass(m, nmax);
+  const int nmax = Decode_And_Count_Codes(m);
   m.Codes_Decoded = true;
   if (SU::FindFMT_Status != 0) return;
   SU::FindFMT_Status = before;
-  if (m.Aut && !number_automatically(m, nmax)) return;
+  if (m.Aut && !Number_Codes_Automatically(m, nmax)) return;
   m.Maximum_Lcode = nmax;
   if (restore) {
     m.N_Refined = 0;

@@ -45,9 +45,19 @@ bool Apply_Cell_Constraints(Control_File_Model& m, int n, int k, Cell_Work& cw);
 // The code part alone, renumbering bare multipliers from counter.
 void Apply_Cell_Codes(Control_File_Model& m, int n, int k, int& counter);
 
+// How the symmetry pass runs.  debug: what it does goes to the file of the
+// job's code and "_debug.inf" (nothing of the program's own asks for it).
+// editor_moments: the moments of an atom follow the magnetic symmetry when
+// Isy is 2 and |JBT| is 10, as the control-file editor and converter run the
+// pass (the program itself: the phase's own flag, JBT 10 with Isy 2 or -6).
+struct Symmetry_Pass_Options {
+  bool debug = false;
+  bool editor_moments = false;
+};
+
 // After reading: Maximum_Lcode, the -k partners of the propagation vectors,
 // and under Aut the cell codes of every pattern.
-void Apply_Symmetry_Constraints(Control_File_Model& m);
+void Apply_Symmetry_Constraints(Control_File_Model& m, const Symmetry_Pass_Options& options = {});
 
 // Largest parameter number over all code words of the model.
 int Highest_Code_Number(const Control_File_Model& m);
@@ -62,6 +72,19 @@ std::vector<int> Numbers_Above(const Control_File_Model& m, int n);
 void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn);
 // The same on a model that grows the pattern records it is asked for.
 void For_Each_Cell_Limit(Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn);
+
+// The stages of the decoding, each on its own:
+// the phases' use and the decoding pass with its zeroing, moment constraints
+// and errors (stopping at the first error outside the atoms); the highest
+// number met.  Aut, Codes_Decoded and Maximum_Lcode are left alone.
+int Decode_And_Count_Codes(Control_File_Model& m);
+// The atom slots of phase n and its extras level; nmax raised to the numbers
+// met.  False at a code error (the phase's later atoms are skipped).
+bool Decode_Phase_Atom_Codes(Control_File_Model& m, int n, int& nmax);
+// The automatic numbering after the explicit numbers up to nmax: the gaps
+// first, then new numbers, the gaps closed and N_Refined.  False (with the
+// code error) when a number would pass MaxPARAM.
+bool Number_Codes_Automatically(Control_File_Model& m, int nmax);
 
 void Decode_Refinement_Codes(Control_File_Model& m);
 void Encode_Refinement_Codes(Control_File_Model& m);

@@ -1,8 +1,10 @@
 #include "main/codes/site_codes.h"
 
 #include <cmath>
+#include <ostream>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 
@@ -46,6 +48,8 @@ std::array<std::string, 3> locus(const std::string& symbol) {
   return c;
 }
 
+std::string right3(const std::string& t) { return t.size() >= 3 ? t.substr(0, 3) : std::string(3 - t.size(), ' ') + t; }
+
 void letters_to_parameters(std::string& t) {
   if (t.empty()) return;
   char& c = t.back();
@@ -64,7 +68,8 @@ Stabilizer Site_Stabilizer(const Vec3& x, const CS::Space_Group_Type& spg) {
 }
 
 void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maximum_Lcode, Vec3& codes,
-                     const Stabilizer* given, std::array<std::string, 3>* tokens_out) {
+                     const Stabilizer* given, std::array<std::string, 3>* tokens_out, std::ostream* debug) {
+  namespace fio = fortran_io;
   const Vec3 x = TELK_Math_General::Modulo_Lat(x0);
   const Stabilizer st = given ? *given : Site_Stabilizer(x, spg);
   std::array<int, 3> n{};
@@ -76,7 +81,16 @@ void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maxim
     if (d.number == 0 && std::abs(d.multiplier) > 0.001f) n[static_cast<std::size_t>(i)] = ++Maximum_Lcode;
   }
   std::array<std::string, 3> tk{"x", "y", "z"};
+  if (debug)
+    *debug << fio::format("(/,a,3f10.5)", {std::string(" => Atom Position:"), double(x[0]), double(x[1]), double(x[2])})
+           << '\n';
   if (st.order < 2) tk = {"a", "b", "c"};
+  else if (debug) *debug << " => List of symmetry element of the stabilizer without identity:\n";
+  auto operator_line = [&](int j, const std::string& text, const std::string& symbol) {
+    if (!debug) return;
+    *debug << "     Operator " << fio::write_I(j, 2) << ": " << text::strip(text) << "  " << text::strip(symbol)
+           << "  ssymb:" << "  " << right3(tk[0]) << "  " << right3(tk[1]) << "  " << right3(tk[2]) << '\n';
+  };
   for (int j = 2; j <= st.order; ++j) {
     const auto& op = spg.SymOp[static_cast<std::size_t>(st.ptr[static_cast<std::size_t>(j - 1)] - 1)];
     Vec3 t = op.Tr;
@@ -92,6 +106,7 @@ void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maxim
       for (int c = 0; c < 3; ++c) d += std::abs(x[static_cast<std::size_t>(c)] - point[static_cast<std::size_t>(c)]);
       if (d <= 0.001f) {
         tk = {"0", "0", "0"};
+        operator_line(j, text, symbol);
         continue;
       }
       symbol.erase(semi);
@@ -115,6 +130,7 @@ void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maxim
         (cl[2] == "0" || (z_tie && tk[2] == "c") || !in(tk[2], {"0", "a", "b", "c", "-a", "-b", "2a", "2b"})))
       tk[2] = cl[2];
     for (auto& t : tk) letters_to_parameters(t);
+    operator_line(j, text, symbol);
   }
   for (int i = 0; i < 3; ++i)
     if (tk[static_cast<std::size_t>(i)] == "0") n[static_cast<std::size_t>(i)] = 0, mlt[static_cast<std::size_t>(i)] = 0.0f;
@@ -140,11 +156,16 @@ void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maxim
   }
   for (int i = 0; i < 3; ++i)
     codes[static_cast<std::size_t>(i)] = code_of(n[static_cast<std::size_t>(i)], mlt[static_cast<std::size_t>(i)]);
+  if (debug)
+    *debug << fio::format("(a,3f10.2)", {std::string("     Codes positions: "), double(codes[0]), double(codes[1]),
+                                         double(codes[2])})
+           << '\n'
+           << "     Codes   string : ( " << right3(tk[0]) << right3(tk[1]) << right3(tk[2]) << " )\n";
   if (tokens_out) *tokens_out = tk;
 }
 
 void get_atombet_ctr(const Vec3& x0, Six& betas, const CS::Space_Group_Type& spg, int& Maximum_Lcode, Six& codes,
-                     const Stabilizer* given) {
+                     const Stabilizer* given, std::ostream* debug) {
   std::array<int, 6> n{};
   Six mlt{};
   for (int i = 0; i < 6; ++i) {
@@ -235,6 +256,19 @@ void get_atombet_ctr(const Vec3& x0, Six& betas, const CS::Space_Group_Type& spg
     const bool refined = std::abs(mlt[static_cast<std::size_t>(i)]) >= 0.01f && letters[static_cast<std::size_t>(i)] != '0';
     codes[static_cast<std::size_t>(i)] =
         refined ? sign_of(M) * (10.0f * static_cast<float>(std::abs(n[static_cast<std::size_t>(i)])) + std::abs(M)) : 0.0f;
+  }
+  if (!debug) return;
+  namespace fio = fortran_io;
+  *debug << "     Codes on Betas       : ";
+  for (float c : codes) *debug << fio::write_F(c, 10, 2);
+  *debug << "\n     Codes and multipliers:  ";
+  for (char l : letters) *debug << l;
+  for (float M : mult) *debug << fio::write_F(M, 6, 2);
+  *debug << "\n     Beta_TOT matrix:  \n";
+  for (int i = 0; i < 3; ++i) {
+    *debug << std::string(22, ' ');
+    for (int j = 0; j < 3; ++j) *debug << fio::write_F(static_cast<float>(tot[i][j]), 10, 3);
+    *debug << '\n';
   }
 }
 

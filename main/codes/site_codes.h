@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
+#include <string>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/model/control_model.h"
@@ -27,10 +29,13 @@ Stabilizer Site_Stabilizer(const Vec3& x, const TELK_Crystallographic_Symmetry::
 
 // The three position tokens (a, b, c, -a, 2a, 0 ...) are returned in tokens
 // when wanted; codes are changed in place.
+// With a debug stream the position, the stabiliser's elements and the codes
+// found are listed there.
 void Get_atompos_ctr(const Vec3& x, const TELK_Crystallographic_Symmetry::Space_Group_Type& spg, int& Maximum_Lcode,
-                     Vec3& codes, const Stabilizer* st = nullptr, std::array<std::string, 3>* tokens = nullptr);
+                     Vec3& codes, const Stabilizer* st = nullptr, std::array<std::string, 3>* tokens = nullptr,
+                     std::ostream* debug = nullptr);
 void get_atombet_ctr(const Vec3& x, Six& betas, const TELK_Crystallographic_Symmetry::Space_Group_Type& spg,
-                     int& Maximum_Lcode, Six& codes, const Stabilizer* st = nullptr);
+                     int& Maximum_Lcode, Six& codes, const Stabilizer* st = nullptr, std::ostream* debug = nullptr);
 void Get_Betas_from_Biso_Codes(const Run_Model::Control_File_Model& m, int n, float biso, float biso_code, Six& betas,
                                Six& codes);
 

@@ -124,6 +124,52 @@ TEST(DecodeModel, AutomaticNumberingAndClosingOfGaps) {
   TELK_String_Utilities::FindFMT_Status = 0;
 }
 
+// The stages of the decoding called on their own, as the module offers them.
+TEST(DecodeModel, StagesOnTheirOwn) {
+  namespace SU = TELK_String_Utilities;
+  Control_File_Model m = small_model();
+  m.Nph = 2;
+  m.Phase(2).Nat = 1;
+  m.In_Pattern(2, 1).Phase_Contrib = 1;
+  m.Atom(3);
+  m.Atom(1).Slots.Code(1) = 5010.0f;  // past MaxPARAM: the rest of phase 1 is skipped
+  m.Atom(2).Slots.Code(1) = 21.0f;
+  m.Atom(3).Slots.Code(2) = 41.0f;
+  m.Atom(3).N_type = 4;
+  m.Pattern(1).Glb_Code[0] = 1.0f;  // a bare multiplier
+  m.Maximum_Lcode = 77;
+  SU::FindFMT_Status = 0;
+  EXPECT_EQ(MC::Decode_And_Count_Codes(m), 4);
+  EXPECT_EQ(SU::FindFMT_Status, 100);
+  EXPECT_EQ(m.Atom(2).Slots.Num(1), 0);  // skipped, its code word kept
+  EXPECT_FLOAT_EQ(m.Atom(2).Slots.Code(1), 21.0f);
+  EXPECT_EQ(m.Atom(3).Slots.Num(2), 4);  // the next phase goes on
+  EXPECT_EQ(m.Phase(2).Atom_Model_Level, 3);
+  EXPECT_FALSE(m.Aut);
+  EXPECT_FALSE(m.Codes_Decoded);
+  EXPECT_EQ(m.Maximum_Lcode, 77);
+  SU::FindFMT_Status = 0;
+
+  // Numbering alone: the gaps 1 to 3 below the highest number 4 are filled
+  // first, then 4 is closed down to the first gap left.
+  Control_File_Model b = small_model();
+  b.Atom(2).Slots.Code(2) = 41.0f;
+  b.Pattern(1).Glb_Code[0] = 1.0f;
+  const int highest = MC::Decode_And_Count_Codes(b);
+  ASSERT_EQ(highest, 4);
+  EXPECT_TRUE(MC::Number_Codes_Automatically(b, highest));
+  EXPECT_EQ(b.Pattern(1).Glb_Num[0], 1);
+  EXPECT_EQ(b.Atom(2).Slots.Num(2), 2);
+  EXPECT_EQ(b.N_Refined, 2);
+
+  Control_File_Model one = small_model();
+  one.Atom(2).Slots.Code(3) = 31.0f;
+  int nmax = 1;
+  EXPECT_TRUE(MC::Decode_Phase_Atom_Codes(one, 1, nmax));
+  EXPECT_EQ(nmax, 3);
+  EXPECT_EQ(one.Atom(2).Slots.Num(3), 3);
+}
+
 TEST(DecodeModel, UnusedPatternAndExcludedPhase) {
   Control_File_Model m = small_model();
   m.Npatt = 2;

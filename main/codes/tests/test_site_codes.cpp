@@ -99,9 +99,7 @@ TEST(SiteCodes, BetasFromAnIsotropicB) {
 
 namespace {
 
-TEST(SiteCodes, MomentsFollowTheShubnikovGroupUnderAut) {
-  namespace MS = TELK_Magnetic_Symmetry;
-  const std::vector<std::string> lines = {
+const std::vector<std::string> shubnikov_lines = {
       "P_C n'm'a'  number:62.455     <--Magnetic Space group symbol (BNS symbol & number)",
       "Transform to standard: a,b,c;0,0,0   <--Basis transformation",
       "Parent Space Group: P n m a  IT_number:   62    <--Non-magnetic Parent Space group",
@@ -117,6 +115,51 @@ TEST(SiteCodes, MomentsFollowTheShubnikovGroupUnderAut) {
       "  2  -x+1/2,-y,z+1/2    -u,-v,w      +1",
       "  3  -x,y+1/2,-z        -u,v,-w      +1",
       "  4  x+1/2,-y+1/2,-z+1/2  u,-v,-w    +1"};
+
+// One magnetic atom at a general position of a Shubnikov phase of the given
+// kind, its moment codes bare multipliers, after the pass.
+Run_Model::Control_File_Model shubnikov_model(int jbt, const MC::Symmetry_Pass_Options& o) {
+  namespace MS = TELK_Magnetic_Symmetry;
+  Run_Model::Control_File_Model m;
+  m.Aut = true;
+  m.Npatt = 1;
+  m.Nph = 1;
+  Run_Model::Size_Records(m);
+  auto& ph = m.Phase(1);
+  ph.Jbt = jbt;
+  ph.Isy = 2;
+  ph.Nat = 1;
+  const std::string uvw = "uvw";
+  MS::Read_Magnetic_Space_Group(shubnikov_lines, 1, static_cast<int>(shubnikov_lines.size()), ph.MSpG, "PCR", &uvw);
+  Pcr_Reader::detail::Copy_MagSpG_to_SpG(ph.MSpG, ph.SpG);
+  auto& a = m.Atom(1);
+  a.N_type = 1;
+  a.Slots.Par(1) = 0.13f, a.Slots.Par(2) = 0.21f, a.Slots.Par(3) = 0.37f;
+  a.Slots.Par(6) = 1.0f, a.Slots.Code(6) = 1.0f, a.Slots.Code(7) = 1.0f, a.Slots.Code(8) = 1.0f;
+  MC::Apply_Symmetry_Constraints(m, o);
+  return m;
+}
+
+// The program lets the moments follow the group for JBT 10 and -6; the
+// editor's pass for |JBT| 10 (so -10 too) and not for -6.
+TEST(SiteCodes, WhoseMomentsFollowTheGroup) {
+  const MC::Symmetry_Pass_Options program{}, editor{.debug = false, .editor_moments = true};
+  struct Case {
+    int jbt;
+    bool program, editor;
+  };
+  for (const Case& c : {Case{10, true, true}, Case{-10, false, true}, Case{-6, true, false}}) {
+    for (const bool in_editor : {false, true}) {
+      const auto m = shubnikov_model(c.jbt, in_editor ? editor : program);
+      const bool numbered = m.Atom(1).Slots.Code(6) > 10.0f;
+      EXPECT_EQ(numbered, in_editor ? c.editor : c.program) << "JBT " << c.jbt << (in_editor ? " editor" : " program");
+    }
+  }
+}
+
+TEST(SiteCodes, MomentsFollowTheShubnikovGroupUnderAut) {
+  namespace MS = TELK_Magnetic_Symmetry;
+  const auto& lines = shubnikov_lines;
   Run_Model::Control_File_Model m;
   m.Aut = true;
   m.Npatt = 1;
@@ -139,6 +182,60 @@ TEST(SiteCodes, MomentsFollowTheShubnikovGroupUnderAut) {
   for (int c = 6; c <= 8; ++c) EXPECT_EQ(static_cast<int>(a.Slots.Code(c)) % 10, 1) << c;
   EXPECT_NE(a.Slots.Code(6), a.Slots.Code(7));
   EXPECT_FLOAT_EQ(a.Slots.Par(6), 1.0f);
+}
+
+}  // namespace
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The debug file of the pass: its head, the phase's group and counts, and
+// the site routines' lines for an atom on a mirror.
+TEST(SiteCodes, DebugFileOfThePass) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("site_debug_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Run_Model::Control_File_Model m;
+  m.Job_Code = (dir / "job").string();
+  m.Dims = Run_Model::Standard_Dimensions;
+  m.Aut = true;
+  m.Npatt = 1;
+  m.Nph = 1;
+  Run_Model::Size_Records(m);
+  auto& ph = m.Phase(1);
+  ph.Jbt = 0;
+  ph.Nat = 1;
+  ph.Laue = 2;
+  CS::Set_SpaceGroup("P 1 21/m 1", ph.SpG);
+  ph.Phase_Name = "VARY xyz 1.0";
+  auto& a = m.Atom(1);
+  a.Slots.Par(1) = 0.1f, a.Slots.Par(2) = 0.25f, a.Slots.Par(3) = 0.3f;
+  MC::Apply_Symmetry_Constraints(m);
+  EXPECT_FALSE(fs::exists(dir / "job_debug.inf"));  // nothing asked for
+  MC::Apply_Symmetry_Constraints(m, {.debug = true});
+  std::ifstream f(dir / "job_debug.inf");
+  std::stringstream t;
+  t << f.rdbuf();
+  const std::string text = t.str();
+  for (const std::string& want : std::vector<std::string>
+       {"    -----------------------------------------------------------------\n    Debug symmetry constraints on PCR-file: " +
+            m.Job_Code + ".pcr\n",
+        "    Space Group        of phase:   1  P 1 21/m 1\n", "    Space Group number of phase:   1 ->  11\n",
+        "    Hall Symbol of Space Group : -P 2yb\n", "    Maximum_Lcode before CELL_const:     3\n",
+        "    Multiplier for    xyz:    1.000\n", "    Maximum_Lcode  after CELL_const: ", " => Atom Position:",
+        " => List of symmetry element of the stabilizer without identity:\n", "     Operator  2: ",
+        "     Codes   string : (   a  0  c )\n", "    Maximum_Lcode after Get_atompos_ctr/get_atombet_ctr: "})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n--- in ---\n" << text;
+  if (std::getenv("SHOW_DEBUG_FILE")) std::cout << text;
+  fs::remove_all(dir);
 }
 
 }  // namespace
