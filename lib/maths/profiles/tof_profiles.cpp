@@ -100,21 +100,21 @@ std::complex<double> Expi_E1(std::complex<double> z) {
     const std::complex<double> s(sr, si);
     return std::exp(z) * (-c_euler - std::log(z) + z * s);
   }
-  // Continued fraction 1/(z+ 1/(1+ 1/(z+ 2/(1+ 2/(z+ ... 120/(1+ 120/z, taken
-  // in its contracted form 1/(z+1- 1/(z+3- 4/(z+5- ...))) from level 120 down:
-  // one complex division per level.  Both agree with exp(z) E1(z) to 1e-8 or
-  // better wherever this branch is taken (worst next to the negative real axis).
-  // Each division w^-1 is conj(w)/|w|^2 (w is never near 0 or infinity here).
+  // Continued fraction 1/(z+ 1/(1+ 1/(z+ 2/(1+ 2/(z+ ... 120/(1+ 120/z,
+  // from level 120 down: t = k/(1 + k/(z + t)), the result 1/(z + t).  Each
+  // division k/w is k conj(w)/|w|^2 (w is never near 0 or infinity here).
   const double zr = z.real(), zi = z.imag();
   double tr = 0.0, ti = 0.0;
   for (int k = 120; k >= 1; --k) {
     const double kk = k;
-    const double wr = zr + (2.0 * kk + 1.0) + tr, wi = zi + ti;
-    const double a = -(kk * kk) / (wr * wr + wi * wi);
-    tr = a * wr;
-    ti = -a * wi;
+    const double wr = zr + tr, wi = zi + ti;
+    const double a = kk / (wr * wr + wi * wi);
+    const double vr = 1.0 + a * wr, vi = -a * wi;  // 1 + k/(z + t)
+    const double b = kk / (vr * vr + vi * vi);
+    tr = b * vr;
+    ti = -b * vi;
   }
-  const double wr = zr + 1.0 + tr, wi = zi + ti;
+  const double wr = zr + tr, wi = zi + ti;
   const double a = 1.0 / (wr * wr + wi * wi);
   std::complex<double> res(a * wr, -a * wi);
   if (z.real() <= 0.0 && std::abs(z.imag()) <= 1.0e-9)

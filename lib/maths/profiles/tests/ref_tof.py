@@ -42,6 +42,25 @@ for x in (5.0, 15.0, 25.0):
     ref.check(abs(complex(re, im) - w) <= 5e-8 * abs(w), f"Expi_E1({-x}) = {re}+{im}j, expi gives {w}")
 
 
+# The continued-fraction branch is the fraction 1/(z+ 1/(1+ 1/(z+ 2/(1+ ... 120/(1+ 120/z)
+# cut at level 120, to rounding: next to the negative real axis, where the fraction
+# converges slowly, another cut or another form of it differs by 1e-8.
+def fraction120(z):
+    t = 0j
+    for k in range(120, 0, -1):
+        t = k / (1 + k / (z + t))
+    return 1 / (z + t)
+
+
+zs = [-20.659084718685605 + 0.60773735856719j, -21 + 0.3j, -24 + 1.5j, -30 + 2j, -20 - 4j, -35 + 0.01j,
+      10.5 + 0.5j, 12 - 8j, 60 + 5j, 0.5 - 30j]
+out = run([f"e1 {z.real!r} {z.imag!r}" for z in zs])
+for z, (re, im) in zip(zs, out):
+    want = fraction120(z)
+    got = complex(re, im)
+    ref.check(abs(got - want) <= 1e-13 * abs(want), f"Expi_E1({z}) = {got}, the 120-level fraction {want}")
+
+
 def conv(shape, kernel, dt, lo, hi, brk):
     pts = sorted(p for p in brk if lo < p < hi)
     return integrate.quad(lambda t: shape(t) * kernel(dt - t), lo, hi, points=pts or None, limit=1000,
