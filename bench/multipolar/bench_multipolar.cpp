@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/multipolar/multipolar_steps.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/multipolar_form_factors.h"
@@ -58,97 +59,126 @@ MF::Form_Factor_Record record(MF::Expansion e, std::mt19937& rng) {
   return r;
 }
 
-}  // namespace
+using Timings = std::vector<std::pair<std::string, double>>;
 
-int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  std::ofstream dump(argv[1]);
-  dump.precision(9);
-  std::mt19937 rng(5);
+// The scattering vectors and their s^2 of the form-factor terms, dumped.
+struct Term_Inputs {
+  std::vector<Run_Model::Vec3> q;
+  std::vector<float> s2;
+};
+
+Term_Inputs term_inputs(int n_calls, std::mt19937& rng, std::ofstream& dump) {
   std::uniform_real_distribution<float> u(-1.0f, 1.0f), st(0.02f, 0.8f);
-  // ---- Terms ----
-  const int n_calls = 20000;
-  std::vector<Run_Model::Vec3> q(n_calls);
-  std::vector<float> s2(n_calls);
+  Term_Inputs in;
+  in.q.resize(static_cast<std::size_t>(n_calls));
+  in.s2.resize(static_cast<std::size_t>(n_calls));
   for (int i = 0; i < n_calls; ++i) {
-    q[static_cast<std::size_t>(i)] = {u(rng), u(rng), u(rng)};
+    in.q[static_cast<std::size_t>(i)] = {u(rng), u(rng), u(rng)};
     const float s = st(rng);
-    s2[static_cast<std::size_t>(i)] = s * s;
+    in.s2[static_cast<std::size_t>(i)] = s * s;
   }
   dump << n_calls << "\n";
-  for (int i = 0; i < n_calls; ++i) dump << s2[static_cast<std::size_t>(i)] << " " << q[static_cast<std::size_t>(i)][0] << " " << q[static_cast<std::size_t>(i)][1] << " " << q[static_cast<std::size_t>(i)][2] << "\n";
-  std::vector<std::pair<const char*, MF::Expansion>> types{{"QUAD", MF::Expansion::Quad}, {"HXAP", MF::Expansion::Hxap}, {"MULT", MF::Expansion::Mult}};
-  std::vector<std::pair<std::string, double>> times;
-  for (const auto& [name, e] : types) {
-    const MF::Form_Factor_Record r = record(e, rng);
-    dump << name;
-    for (int k : r.Radial) dump << " " << k;
-    for (int s = 19; s <= 50; ++s) dump << " " << r.xl[static_cast<std::size_t>(s - 1)];
-    dump << "\n";
-    // One call per scattering vector, and all of them at once.
-    std::vector<float> fr(n_calls), fi(n_calls), dsum(n_calls), single(3 * static_cast<std::size_t>(n_calls));
-    const double t1 = best_of(3, [&] {
-      float d_re[64], d_im[64];
-      for (int i = 0; i < n_calls; ++i) {
-        const auto I = static_cast<std::size_t>(i);
-        MF::Multipolar_Form_Factor(r, s2[I], q[I], single[3 * I], single[3 * I + 1], d_re, d_im);
-        float s = 0.0f;
-        for (int k = 18; k < 50; ++k) s += d_re[k] + d_im[k];
-        single[3 * I + 2] = s;
-      }
-    });
-    // In blocks that stay in the cache.
-    const std::size_t block = 256;
-    std::vector<float> d_re(64 * block), d_im(d_re.size());
-    const double t = best_of(3, [&] {
-      const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, true);
-      for (std::size_t b0 = 0; b0 < static_cast<std::size_t>(n_calls); b0 += block) {
-        const std::size_t nb = std::min(block, static_cast<std::size_t>(n_calls) - b0);
-        MF::Evaluate_Form_Factors(p, std::span<const float>(s2).subspan(b0, nb), std::span<const Run_Model::Vec3>(q).subspan(b0, nb),
-                                  fr.data() + b0, fi.data() + b0, d_re.data(), d_im.data());
-        for (std::size_t i = 0; i < nb; ++i) {
-          float s = 0.0f;
-          for (std::size_t k = 18; k < 50; ++k) s += d_re[64 * i + k] + d_im[64 * i + k];
-          dsum[b0 + i] = s;
-        }
-      }
-    });
-    // Against the expansion built per call (no weights kept), untimed.
-    double diff = 0.0;
+  for (int i = 0; i < n_calls; ++i) dump << in.s2[static_cast<std::size_t>(i)] << " " << in.q[static_cast<std::size_t>(i)][0] << " " << in.q[static_cast<std::size_t>(i)][1] << " " << in.q[static_cast<std::size_t>(i)][2] << "\n";
+  return in;
+}
+
+void dump_record(std::ofstream& dump, const char* name, const MF::Form_Factor_Record& r) {
+  dump << name;
+  for (int k : r.Radial) dump << " " << k;
+  for (int s = 19; s <= 50; ++s) dump << " " << r.xl[static_cast<std::size_t>(s - 1)];
+  dump << "\n";
+}
+
+// One call per scattering vector: value and summed derivatives into single.
+double time_single_calls(const MF::Form_Factor_Record& r, const Term_Inputs& in, std::vector<float>& single) {
+  const int n_calls = static_cast<int>(in.q.size());
+  return best_of(3, [&] {
+    float d_re[64], d_im[64];
     for (int i = 0; i < n_calls; ++i) {
       const auto I = static_cast<std::size_t>(i);
-      float e_re[64], e_im[64];
-      MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, s2[I], true, true), q[I], single[3 * I], single[3 * I + 1], e_re, e_im);
-      float es = 0.0f;
-      for (int k = 18; k < 50; ++k) es += e_re[k] + e_im[k];
-      single[3 * I + 2] = es;
-      diff = std::max({diff, std::abs(static_cast<double>(fr[I]) - single[3 * I]), std::abs(static_cast<double>(fi[I]) - single[3 * I + 1]),
-                       std::abs(static_cast<double>(dsum[I]) - single[3 * I + 2]) / std::max(1.0f, std::abs(single[3 * I + 2]))});
+      MF::Multipolar_Form_Factor(r, in.s2[I], in.q[I], single[3 * I], single[3 * I + 1], d_re, d_im);
+      float s = 0.0f;
+      for (int k = 18; k < 50; ++k) s += d_re[k] + d_im[k];
+      single[3 * I + 2] = s;
     }
+  });
+}
+
+// All vectors at once, in blocks that stay in the cache.
+double time_batched_calls(const MF::Form_Factor_Record& r, const Term_Inputs& in, std::vector<float>& fr,
+                          std::vector<float>& fi, std::vector<float>& dsum) {
+  const int n_calls = static_cast<int>(in.q.size());
+  const std::size_t block = 256;
+  std::vector<float> d_re(64 * block), d_im(d_re.size());
+  return best_of(3, [&] {
+    const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, true);
+    for (std::size_t b0 = 0; b0 < static_cast<std::size_t>(n_calls); b0 += block) {
+      const std::size_t nb = std::min(block, static_cast<std::size_t>(n_calls) - b0);
+      MF::Evaluate_Form_Factors(p, std::span<const float>(in.s2).subspan(b0, nb), std::span<const Run_Model::Vec3>(in.q).subspan(b0, nb),
+                                fr.data() + b0, fi.data() + b0, d_re.data(), d_im.data());
+      for (std::size_t i = 0; i < nb; ++i) {
+        float s = 0.0f;
+        for (std::size_t k = 18; k < 50; ++k) s += d_re[64 * i + k] + d_im[64 * i + k];
+        dsum[b0 + i] = s;
+      }
+    }
+  });
+}
+
+// The batch against the expansion built per call (no weights kept), untimed:
+// the largest difference.
+double batch_vs_expansion(const MF::Form_Factor_Record& r, const Term_Inputs& in, const std::vector<float>& fr,
+                          const std::vector<float>& fi, const std::vector<float>& dsum, std::vector<float>& single) {
+  const int n_calls = static_cast<int>(in.q.size());
+  double diff = 0.0;
+  for (int i = 0; i < n_calls; ++i) {
+    const auto I = static_cast<std::size_t>(i);
+    float e_re[64], e_im[64];
+    MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, in.s2[I], true, true), in.q[I], single[3 * I], single[3 * I + 1], e_re, e_im);
+    float es = 0.0f;
+    for (int k = 18; k < 50; ++k) es += e_re[k] + e_im[k];
+    single[3 * I + 2] = es;
+    diff = std::max({diff, std::abs(static_cast<double>(fr[I]) - single[3 * I]), std::abs(static_cast<double>(fi[I]) - single[3 * I + 1]),
+                     std::abs(static_cast<double>(dsum[I]) - single[3 * I + 2]) / std::max(1.0f, std::abs(single[3 * I + 2]))});
+  }
+  return diff;
+}
+
+// The QUAD, HXAP and MULT terms: per call, batched, and the batch checked.
+void time_terms(const Term_Inputs& in, std::mt19937& rng, std::ofstream& dump, Timings& times) {
+  const int n_calls = static_cast<int>(in.q.size());
+  std::vector<std::pair<const char*, MF::Expansion>> types{{"QUAD", MF::Expansion::Quad}, {"HXAP", MF::Expansion::Hxap}, {"MULT", MF::Expansion::Mult}};
+  for (const auto& [name, e] : types) {
+    const MF::Form_Factor_Record r = record(e, rng);
+    dump_record(dump, name, r);
+    std::vector<float> fr(n_calls), fi(n_calls), dsum(n_calls), single(3 * static_cast<std::size_t>(n_calls));
+    const double t1 = time_single_calls(r, in, single);
+    const double t = time_batched_calls(r, in, fr, fi, dsum);
+    const double diff = batch_vs_expansion(r, in, fr, fi, dsum, single);
     for (int i = 0; i < n_calls; ++i) dump << fr[static_cast<std::size_t>(i)] << " " << fi[static_cast<std::size_t>(i)] << " " << dsum[static_cast<std::size_t>(i)] << "\n";
     times.push_back({std::string(name) + "_deriv_ns_per_call", 1e9 * t / n_calls});
     times.push_back({std::string(name) + "_single_ns_per_call", 1e9 * t1 / n_calls});
     times.push_back({std::string(name) + "_batch_vs_single", diff});
   }
-  // ---- Flipping ratio: 8 QUAD atoms x 16 operators of P4/mmm ----
-  Run_Model::Control_File_Model m;
+}
+
+// The model of the flipping ratio: one phase of P4/mmm, 8 QUAD atoms at
+// random sites with their codes, the operators and the metric, dumped.
+void flipping_model(Run_Model::Control_File_Model& m, SK::Multipolar_Phase& mp, std::mt19937& rng, std::ofstream& dump) {
   m.Npatt = 1, m.Nph = 1;
   Run_Model::Size_Records(m);
   auto& ph = m.Phase(1);
   ph.Jbt = 10, ph.Nat = 8;
-  TELK_Crystal_Metrics::Set_Crystal_Cell({3.9f, 3.9f, 5.8f}, {90.0f, 90.0f, 90.0f}, ph.Cell_Rec);
+  TELK_Crystal_Metrics::Set_Crystal_Cell({Bench_Multipolar::kCell_A, Bench_Multipolar::kCell_A, Bench_Multipolar::kCell_C},
+                                         {90.0f, 90.0f, 90.0f}, ph.Cell_Rec);
   TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 4/m m m", ph.SpG);
   auto& pp = m.In_Pattern(1, 1);
   pp.Slots.Par(1) = 1.0f, pp.Slots.Num(1) = 0;
   m.Polarp = m.Polarm = 1.0f;
-  SK::Multipolar_Phase mp;
   mp.Phase = 1, mp.Pattern = 1;
   const MF::Form_Factor_Record base = record(MF::Expansion::Quad, rng);
   std::uniform_real_distribution<float> x01(0.0f, 1.0f);
-  dump << "ATOMS";
-  for (int k : base.Radial) dump << " " << k;
-  for (int s = 19; s <= 50; ++s) dump << " " << base.xl[static_cast<std::size_t>(s - 1)];
-  dump << "\n";
+  dump_record(dump, "ATOMS", base);
   for (int j = 1; j <= 8; ++j) {
     auto r = base;
     r.Atom = j;
@@ -166,7 +196,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 3; ++k) mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = oc[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
   // Once per cycle, as Prepare_Multipolar_Phase does (not timed).
   SK::Prepare_Site_Weights(mp);
-  const int n_refl = 500;
+}
+
+std::vector<Run_Model::Reflection_Row> random_reflections(int n_refl, std::mt19937& rng) {
   std::vector<Run_Model::Reflection_Row> rows(n_refl);
   std::uniform_int_distribution<int> hi(-4, 4), li(-6, 6);
   for (auto& row : rows) {
@@ -174,18 +206,24 @@ int main(int argc, char** argv) {
     while (row.H_Eff[0] == 0 && row.H_Eff[1] == 0 && row.H_Eff[2] == 0);
     row.GAM = 0.9f, row.ICOD = 1;
   }
-  const auto s2_of = [&](const Run_Model::Reflection_Row& r) {
-    return 0.25f * ((r.H_Eff[0] * r.H_Eff[0] + r.H_Eff[1] * r.H_Eff[1]) / (3.9f * 3.9f) + r.H_Eff[2] * r.H_Eff[2] / (5.8f * 5.8f));
-  };
+  return rows;
+}
+
+// The flipping ratio of 500 reflections, value and with derivatives.
+void time_flipping_ratio(std::mt19937& rng, std::ofstream& dump, Timings& times, Run_Model::Control_File_Model& m) {
+  SK::Multipolar_Phase mp;
+  flipping_model(m, mp, rng, dump);
+  const int n_refl = 500;
+  std::vector<Run_Model::Reflection_Row> rows = random_reflections(n_refl, rng);
   std::vector<float> R(n_refl);
   const double tv = best_of(3, [&] {
-    for (int i = 0; i < n_refl; ++i) R[static_cast<std::size_t>(i)] = SK::Sf_Multipolar_Magnetic(m, mp, rows[static_cast<std::size_t>(i)], s2_of(rows[static_cast<std::size_t>(i)]), {}).R;
+    for (int i = 0; i < n_refl; ++i) R[static_cast<std::size_t>(i)] = SK::Sf_Multipolar_Magnetic(m, mp, rows[static_cast<std::size_t>(i)], Bench_Multipolar::Sin2_Of(rows[static_cast<std::size_t>(i)]), {}).R;
   });
   std::vector<float> deriv(11);
   const double td = best_of(3, [&] {
     for (int i = 0; i < n_refl; ++i) {
       std::fill(deriv.begin(), deriv.end(), 0.0f);
-      SK::Sf_Multipolar_Magnetic(m, mp, rows[static_cast<std::size_t>(i)], s2_of(rows[static_cast<std::size_t>(i)]), deriv);
+      SK::Sf_Multipolar_Magnetic(m, mp, rows[static_cast<std::size_t>(i)], Bench_Multipolar::Sin2_Of(rows[static_cast<std::size_t>(i)]), deriv);
     }
   });
   dump << "REFL " << n_refl << "\n";
@@ -195,17 +233,14 @@ int main(int argc, char** argv) {
   }
   times.push_back({"flipping_ratio_value_ns", 1e9 * tv / n_refl});
   times.push_back({"flipping_ratio_deriv_ns", 1e9 * td / n_refl});
-  // ---- Spin-density synthesis: 3,000 unique reflections on 64^3 ----
+}
+
+// The spin-density synthesis of 3,000 unique reflections on 64^3.
+void time_spin_density(const Run_Model::Control_File_Model& m, std::ofstream& dump, Timings& times) {
+  const auto& ph = m.Phase(1);
   std::vector<std::array<int, 3>> hs;
   std::vector<std::complex<float>> F;
-  for (int h = 0; h <= 31 && hs.size() < 3000; ++h)
-    for (int k = 0; k <= h && hs.size() < 3000; ++k)
-      for (int l = 0; l <= 31 && hs.size() < 3000; ++l)
-        if (h + k + l > 0) {
-          // Equal for the reflections of an orbit of 4/mmm (the fill overwrites).
-          hs.push_back({h, k, l});
-          F.push_back({std::exp(-0.01f * static_cast<float>(h * h + k * k + l * l)) * (1.0f + 0.1f * std::cos(static_cast<float>(h * k))), 0.0f});
-        }
+  Bench_Multipolar::Spin_Coefficients(3000, hs, F);
   Spin_Density_Map::Spin_Density d;
   d.N = {64, 64, 64};
   const double tm = best_of(3, [&] { Spin_Density_Map::Synthesise(hs, F, ph.SpG.SymOp, ph.Cell_Rec.Cell_Vol, d); });
@@ -214,6 +249,21 @@ int main(int argc, char** argv) {
   dump << "RHO\n";
   for (std::size_t i = 0; i < d.Rho.size(); i += 997) dump << i << " " << d.Rho[i] << "\n";
   times.push_back({"spin_density_map_ns", 1e9 * tm});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::ofstream dump(argv[1]);
+  dump.precision(9);
+  std::mt19937 rng(5);
+  Timings times;
+  const Term_Inputs in = term_inputs(20000, rng, dump);
+  time_terms(in, rng, dump, times);
+  Run_Model::Control_File_Model m;
+  time_flipping_ratio(rng, dump, times, m);
+  time_spin_density(m, dump, times);
   for (const auto& [k, v] : times) std::printf("%s %.3g\n", k.c_str(), v);
   return 0;
 }

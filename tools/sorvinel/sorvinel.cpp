@@ -22,6 +22,7 @@
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 #include "platform/os.h"
+#include "tools/sorvinel/sorvinel_steps.h"
 
 namespace TELK_Sorvinel {
 
@@ -149,22 +150,9 @@ std::string Check_Run_Settings(const Group_Test_Settings& s) {
   return {};
 }
 
-Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List& list) {
-  Group_Test_Report r;
-  Report_Writer w{r};
-  std::string sys_name;
-  int first = 0, last = 0;
-  if (!System_Range(s.system_letter, sys_name, first, last) || list.ref.empty()) {
-    r.ended = true;
-    r.stop_text = list.ref.empty() ? "No reflections read" : "Crystallographic system was undefined!";
-    return r;
-  }
-  if (!ST::Spgr_Info.allocated()) ST::Set_Spgr_Info();
-  auto& ref = list.ref;
-  const int nref = static_cast<int>(ref.size());
-  for (auto& x : ref) x.good = 0;
+namespace {
 
-  // Head.
+void list_run_head(Report_Writer& w, const Group_Test_Settings& s, const std::string& sys_name) {
   const std::string rule = "   " + std::string(71, '-') + " ";
   w.screen("    ");
   w.both(rule);
@@ -188,54 +176,36 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
   w.both(" => Title of the hkl file: " + text::rtrim(s.title, " \r\t"));
   w.screen("    ");
   w.file("");
+}
 
-  // Good reflections and the list.
+std::string reflection_row(const Test_Reflection& x, bool powder) {
+  std::string t = "    " + write_I(x.hkl[0], 4) + write_I(x.hkl[1], 4) + write_I(x.hkl[2], 4) +
+                  write_F(x.intensity, 12, 4) + write_F(x.sigma, 12, 4);
+  if (powder) t += write_F(x.two_theta, 12, 4) + write_F(x.fwhm, 12, 4);
+  return t + write_I(x.good, 4);
+}
+
+// The list of read reflections with their marks (powder: neither the last
+// nor, alone, the first is listed).
+void list_reflections(Report_Writer& w, const Group_Test_Settings& s, const std::vector<Test_Reflection>& ref) {
+  const int nref = static_cast<int>(ref.size());
   w.file(" => List of read reflections:");
   w.file("");
-  int n_good = 0;
-  auto row = [&](const Test_Reflection& x, bool powder) {
-    std::string t = "    " + write_I(x.hkl[0], 4) + write_I(x.hkl[1], 4) + write_I(x.hkl[2], 4) +
-                    write_F(x.intensity, 12, 4) + write_F(x.sigma, 12, 4);
-    if (powder) t += write_F(x.two_theta, 12, 4) + write_F(x.fwhm, 12, 4);
-    return t + write_I(x.good, 4);
-  };
   if (s.powder) {
     w.file("       h   k   l   Intensity       Sigma      2theta       FWHM  Good?");
-    ref[0].good = 1;
-    n_good = 1;
-    if (nref > 1) w.file(row(ref[0], true));
-    for (int d = 1; d + 1 < nref; ++d) {
-      float wd = s.width_factor * (ref[d - 1].fwhm + ref[d].fwhm + ref[d + 1].fwhm) / 3.0f;
-      if (ref[d].two_theta - wd > ref[d - 1].two_theta && ref[d + 1].two_theta - wd > ref[d].two_theta) {
-        ref[d].good = 1;
-        ++n_good;
-      }
-      w.file(row(ref[d], true));
-    }
+    if (nref > 1) w.file(reflection_row(ref[0], true));
+    for (int d = 1; d + 1 < nref; ++d) w.file(reflection_row(ref[d], true));
   } else {
     w.file("       h   k   l   Intensity       Sigma    Goodness(1: good) ");
-    // The first reflection is taken as good in any case; it counts only when it passes.
-    if (nref > 0) ref[0].good = 1;
-    for (auto& x : ref) {
-      if (x.intensity > s.sigma_factor * x.sigma) {
-        x.good = 1;
-        ++n_good;
-      }
-      w.file(row(x, false));
-    }
+    for (const auto& x : ref) w.file(reflection_row(x, false));
   }
-  r.n_good = n_good;
-  if (n_good < 5) {
-    std::string note = s.powder ? "... diminish de value of DFW, now DFW= " + write_F(s.width_factor, 8, 4)
-                                : std::string("Humm..., re-measure your crystal! ");
-    r.ended = true;
-    r.stop_text = "Too few GOOD reflections! \r\n" + text::rtrim(note, " \r\t");
-    return r;
-  }
+}
 
-  // Absolute threshold and the candidates.
-  s.threshold = list.max_intensity * 0.01f * s.threshold;
-  const float thr = s.threshold;
+// The settings of the table from first to last that no strong reflection
+// forbids, one of each number; the absences counted for single crystals.
+std::vector<Accepted_Setting> accepted_settings(Report_Writer& w, const Group_Test_Settings& s,
+                                                const std::vector<Test_Reflection>& ref, int first, int last,
+                                                float thr) {
   std::vector<Accepted_Setting> acc;
   CS::Space_Group_Type sg;
   for (int p = first; p <= last; ++p) {
@@ -273,54 +243,55 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     a.absences = count;
     acc.push_back(a);
   }
+  return acc;
+}
 
-  // Summary.
+void list_summary(Report_Writer& w, int n_good, float max_intensity, float thr, int first, int last, std::size_t na) {
   w.screen("   ");
   w.file("");
   w.both(" => Number of good reflections  : " + write_I(n_good, 5));
-  w.both("    Maximum intensity           : " + write_F(list.max_intensity, 12, 4));
+  w.both("    Maximum intensity           : " + write_F(max_intensity, 12, 4));
   w.both("    Minimum (for observed)      : " + write_F(thr, 12, 4));
   w.both("    Number of Space Group tested: " + write_I(last - first + 1, 3));
   w.screen("   ");
   w.file("");
-  w.both(" => LIST OF POSSIBLE SPACE GROUPS, a total of " + write_I(static_cast<long long>(acc.size()), 3) +
+  w.both(" => LIST OF POSSIBLE SPACE GROUPS, a total of " + write_I(static_cast<long long>(na), 3) +
          " groups are possible");
+}
 
-  // Order.
+// Powder: the distinct allowed peak positions of each setting up to the
+// maximum angle, the merit and the report order by increasing count.
+std::vector<int> powder_order(const Group_Test_Settings& s, std::vector<Accepted_Setting>& acc) {
   const int na = static_cast<int>(acc.size());
-  std::vector<int> order;  // 0-based, report order
-  std::vector<int> indx;
-  if (s.powder && na > 0) {
-    CM::Cell_Type cell;
-    CM::Set_Crystal_Cell({s.cell_lengths[0], s.cell_lengths[1], s.cell_lengths[2]},
-                         {s.cell_angles[0], s.cell_angles[1], s.cell_angles[2]}, cell);
-    float smax = TELK_Math_General::Sind_sp(0.5f * s.maximum_angle) / s.wavelength;
-    int n_max = 0;
-    std::vector<int> ns;
-    for (auto& a : acc) {
-      build_group(a.hall, sg);
-      int cap = RU::Get_MaxNumRef(smax + 0.1f, cell.Cell_Vol, std::nullopt, sg.General_Multip);
-      std::vector<RU::Reflect_Type> rl(static_cast<std::size_t>(std::max(cap, 1)));
-      int num = 0;
-      RU::Hkl_Uni_Reflect(cell, sg, true, 0.01f, smax, "s", num, rl);
-      int n = 1;
-      for (int j = 0; j + 1 < num; ++j)
-        if (rl[j + 1].S - rl[j].S >= 0.0001f) ++n;
-      a.n_peaks = n;
-      n_max = std::max(n_max, n);
-      ns.push_back(n);
-    }
-    TELK_Math_General::Sort_I(ns, na, indx);
-    for (int k = 0; k < na; ++k) order.push_back(indx[k] - 1);
-    for (auto& a : acc) a.merit = static_cast<float>(n_max) / static_cast<float>(a.n_peaks);
-  } else if (na > 0) {
-    std::vector<int> cs;
-    for (auto& a : acc) cs.push_back(a.absences);
-    TELK_Math_General::Sort_I(cs, na, indx);
-    for (int k = na - 1; k >= 0; --k) order.push_back(indx[k] - 1);
+  std::vector<int> order, indx;
+  CS::Space_Group_Type sg;
+  CM::Cell_Type cell;
+  CM::Set_Crystal_Cell({s.cell_lengths[0], s.cell_lengths[1], s.cell_lengths[2]},
+                       {s.cell_angles[0], s.cell_angles[1], s.cell_angles[2]}, cell);
+  float smax = TELK_Math_General::Sind_sp(0.5f * s.maximum_angle) / s.wavelength;
+  int n_max = 0;
+  std::vector<int> ns;
+  for (auto& a : acc) {
+    build_group(a.hall, sg);
+    int cap = RU::Get_MaxNumRef(smax + 0.1f, cell.Cell_Vol, std::nullopt, sg.General_Multip);
+    std::vector<RU::Reflect_Type> rl(static_cast<std::size_t>(std::max(cap, 1)));
+    int num = 0;
+    RU::Hkl_Uni_Reflect(cell, sg, true, 0.01f, smax, "s", num, rl);
+    int n = 1;
+    for (int j = 0; j + 1 < num; ++j)
+      if (rl[j + 1].S - rl[j].S >= 0.0001f) ++n;
+    a.n_peaks = n;
+    n_max = std::max(n_max, n);
+    ns.push_back(n);
   }
+  TELK_Math_General::Sort_I(ns, na, indx);
+  for (int k = 0; k < na; ++k) order.push_back(indx[k] - 1);
+  for (auto& a : acc) a.merit = static_cast<float>(n_max) / static_cast<float>(a.n_peaks);
+  return order;
+}
 
-  // Table.
+void list_accepted_table(Report_Writer& w, const Group_Test_Settings& s, const std::vector<Accepted_Setting>& acc,
+                         const std::vector<int>& order, Group_Test_Report& r) {
   const std::string trule = "     " + std::string(69, '-');
   w.both(trule);
   w.both(s.powder ? "     Number(IT)      Hermann-Mauguin Symbol     Hall Symbol         Merit "
@@ -333,6 +304,84 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     w.both(t);
     r.accepted.push_back(a);
   }
+}
+
+}  // namespace
+
+namespace detail {
+
+int Mark_Good_Reflections(const Group_Test_Settings& s, std::vector<Test_Reflection>& ref) {
+  const int nref = static_cast<int>(ref.size());
+  for (auto& x : ref) x.good = 0;
+  int n_good = 0;
+  if (s.powder) {
+    ref[0].good = 1;
+    n_good = 1;
+    for (int d = 1; d + 1 < nref; ++d) {
+      float wd = s.width_factor * (ref[d - 1].fwhm + ref[d].fwhm + ref[d + 1].fwhm) / 3.0f;
+      if (ref[d].two_theta - wd > ref[d - 1].two_theta && ref[d + 1].two_theta - wd > ref[d].two_theta) {
+        ref[d].good = 1;
+        ++n_good;
+      }
+    }
+  } else {
+    // The first reflection is taken as good in any case; it counts only when it passes.
+    if (nref > 0) ref[0].good = 1;
+    for (auto& x : ref)
+      if (x.intensity > s.sigma_factor * x.sigma) {
+        x.good = 1;
+        ++n_good;
+      }
+  }
+  return n_good;
+}
+
+std::vector<int> Absences_Order(const std::vector<Accepted_Setting>& acc) {
+  const int na = static_cast<int>(acc.size());
+  std::vector<int> order, indx, cs;
+  if (na == 0) return order;
+  for (const auto& a : acc) cs.push_back(a.absences);
+  TELK_Math_General::Sort_I(cs, na, indx);
+  for (int k = na - 1; k >= 0; --k) order.push_back(indx[k] - 1);
+  return order;
+}
+
+}  // namespace detail
+
+Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List& list) {
+  Group_Test_Report r;
+  Report_Writer w{r};
+  std::string sys_name;
+  int first = 0, last = 0;
+  if (!System_Range(s.system_letter, sys_name, first, last) || list.ref.empty()) {
+    r.ended = true;
+    r.stop_text = list.ref.empty() ? "No reflections read" : "Crystallographic system was undefined!";
+    return r;
+  }
+  if (!ST::Spgr_Info.allocated()) ST::Set_Spgr_Info();
+  auto& ref = list.ref;
+  list_run_head(w, s, sys_name);
+  const int n_good = detail::Mark_Good_Reflections(s, ref);
+  list_reflections(w, s, ref);
+  r.n_good = n_good;
+  if (n_good < 5) {
+    std::string note = s.powder ? "... diminish de value of DFW, now DFW= " + write_F(s.width_factor, 8, 4)
+                                : std::string("Humm..., re-measure your crystal! ");
+    r.ended = true;
+    r.stop_text = "Too few GOOD reflections! \r\n" + text::rtrim(note, " \r\t");
+    return r;
+  }
+  // The threshold becomes absolute: a share of the strongest intensity.
+  s.threshold = list.max_intensity * 0.01f * s.threshold;
+  const float thr = s.threshold;
+  std::vector<Accepted_Setting> acc = accepted_settings(w, s, ref, first, last, thr);
+  list_summary(w, n_good, list.max_intensity, thr, first, last, acc.size());
+  std::vector<int> order;  // 0-based, report order
+  if (s.powder && !acc.empty())
+    order = powder_order(s, acc);
+  else
+    order = detail::Absences_Order(acc);
+  list_accepted_table(w, s, acc, order, r);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "tools/sulvenor/observations_steps.h"
 #include "tools/sulvenor/sulvenor.h"
 
 namespace TELK_Sulvenor {
@@ -40,94 +41,189 @@ std::string layout_code5(const std::string& first, bool& derived) {
   return "(i6,3f" + std::to_string(w) + "." + std::to_string(d) + ",2f10.2,4f8.2)";
 }
 
-}  // namespace
-
-void Read_Observations(Reduction_Run& run, std::istream& input) {
-  Reduction_Settings& s = run.set;
-  const int code = s.format_code;
-  const bool needs_cell = code == 0 || code == 1 || code == 2 || code == 7 || code == 8;
-  const bool needs_wave = code == 0 || code == 1 || code == 2 || code == 8;
-  if (needs_cell && !s.cell_given) run.stop(fio::write_list({std::string(" => UNIT CELL not GIVEN! Modify your input file.")}));
-  if (needs_wave && !s.wave_given) run.stop(fio::write_list({std::string(" => WAVELENGTH not GIVEN! Modify your input file.")}));
-  if (code < 0 || code > 9) return;
-
-  std::string layout;
+// The layout of the codes that have a fixed one (empty for the others).
+std::string fixed_layout(int code) {
   switch (code) {
-    case 0: layout = "(3i4,2f8.2)"; break;
-    case 2: layout = "(i6,3f7.3,2f10.2,3f8.2)"; break;
-    case 4: layout = "(i6,3i4,2f10.2,4f8.2)"; break;
-    case 6: layout = "(i4,3f6.2,2f10.2,4f8.2)"; break;
-    case 8: layout = "(i8,6f8.3,2f10.2)"; break;
-    case 9: layout = "(i6,3f10.4,2f10.2,4f8.2)"; break;
-    default: break;
+    case 0: return "(3i4,2f8.2)";
+    case 2: return "(i6,3f7.3,2f10.2,3f8.2)";
+    case 4: return "(i6,3i4,2f10.2,4f8.2)";
+    case 6: return "(i4,3f6.2,2f10.2,4f8.2)";
+    case 8: return "(i8,6f8.3,2f10.2)";
+    case 9: return "(i6,3f10.4,2f10.2,4f8.2)";
+    default: return std::string();
   }
+}
+
+// Code 3: a title line, the layout and the wavelength.
+bool read_header3(Reduction_Run& run, std::istream& input, std::string& layout) {
+  std::string title, wave;
+  if (!next_line(input, title) || !next_line(input, layout) || !next_line(input, wave)) return false;
+  run.last_line = wave;
+  float lam = 0.0f;
+  if (fio::read_list(wave, {&lam}).status == 0) run.set.lambda = lam;
+  const auto a = layout.find_first_not_of(' ');
+  layout = a == std::string::npos ? std::string() : layout.substr(a);
+  while (!layout.empty() && layout.back() == ' ') layout.pop_back();
+  return true;
+}
+
+// Code 7: header lines up to the layout, one more line, and with k the
+// propagation vectors; the header is kept for the .int file.
+bool read_header7(Reduction_Run& run, std::istream& input, std::string& layout, std::vector<Vec3>& kvecs) {
+  Reduction_Settings& s = run.set;
   std::string l;
-  std::string pending;  // code 5: the first line, read again as data
-  bool have_pending = false;
-  if (code == 3) {
-    std::string title, wave;
-    if (!next_line(input, title) || !next_line(input, layout) || !next_line(input, wave)) return;
-    run.last_line = wave;
-    float lam = 0.0f;
-    if (fio::read_list(wave, {&lam}).status == 0) s.lambda = lam;
-    const auto a = layout.find_first_not_of(' ');
-    layout = a == std::string::npos ? std::string() : layout.substr(a);
-    while (!layout.empty() && layout.back() == ' ') layout.pop_back();
-  } else if (code == 5) {
-    if (!next_line(input, pending)) return;
-    have_pending = true;
-    layout = layout_code5(pending, run.derived_layout);
-    if (run.derived_layout) run.say(fio::write_list({std::string("=> Will use format "), layout}));
-  }
-  std::vector<Vec3> kvecs;  // code 7: the propagation vectors of the header
-  if (code == 7) {
-    bool found = false;
-    int lineno = 0;
-    while (next_line(input, l)) {
-      ++lineno;
-      run.header7 += l + '\n';
-      if (!l.empty() && l[0] == '(') {
-        layout = l.substr(0, l.find_last_not_of(' ') + 1).substr(0, 50);
-        found = true;
-        break;
-      }
-    }
-    if (!found) return;
-    if (!next_line(input, l)) return;
+  bool found = false;
+  int lineno = 0;
+  while (next_line(input, l)) {
     ++lineno;
     run.header7 += l + '\n';
-    run.last_line = l;
-    if (s.kvec_given) {
-      int nk = 0;
-      if (!next_line(input, l) || fio::read_list(l, {&nk}).status != 0 || nk < 1)
+    if (!l.empty() && l[0] == '(') {
+      layout = l.substr(0, l.find_last_not_of(' ') + 1).substr(0, 50);
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  if (!next_line(input, l)) return false;
+  ++lineno;
+  run.header7 += l + '\n';
+  run.last_line = l;
+  if (s.kvec_given) {
+    int nk = 0;
+    if (!next_line(input, l) || fio::read_list(l, {&nk}).status != 0 || nk < 1)
+      run.stop(" => Error in " + s.input_name + ", line " + std::to_string(lineno + 1) +
+               ": the number of propagation vectors cannot be read: " + l);
+    ++lineno;
+    run.header7 += l + '\n';
+    for (int i = 0; i < nk; ++i) {
+      int dummy = 0;
+      Vec3 k{};
+      if (!next_line(input, l) || fio::read_list(l, {&dummy, &k[0], &k[1], &k[2]}).status != 0)
         run.stop(" => Error in " + s.input_name + ", line " + std::to_string(lineno + 1) +
-                 ": the number of propagation vectors cannot be read: " + l);
+                 ": the propagation vector " + std::to_string(i + 1) + " cannot be read: " + l);
       ++lineno;
       run.header7 += l + '\n';
-      for (int i = 0; i < nk; ++i) {
-        int dummy = 0;
-        Vec3 k{};
-        if (!next_line(input, l) || fio::read_list(l, {&dummy, &k[0], &k[1], &k[2]}).status != 0)
-          run.stop(" => Error in " + s.input_name + ", line " + std::to_string(lineno + 1) +
-                   ": the propagation vector " + std::to_string(i + 1) + " cannot be read: " + l);
-        ++lineno;
-        run.header7 += l + '\n';
-        kvecs.push_back(k);
-      }
-      s.real_indices = true;
+      kvecs.push_back(k);
     }
-    std::string lay = layout;
-    if (!lay.empty() && lay.back() == ')') lay.pop_back();
-    run.layout7 = lay + ",a)";
+    s.real_indices = true;
   }
-  run.format_layout = layout;
-  fio::Format fmt;
-  if (!layout.empty()) {
-    fmt = fio::Format::parse(layout);
-    if (!fmt.ok()) run.stop(" => Error in " + s.input_name + ": the layout " + layout + " cannot be used: " + fmt.error());
-  }
-  const bool integer_indices = code == 0 || code == 3 || code == 4;
+  std::string lay = layout;
+  if (!lay.empty() && lay.back() == ')') lay.pop_back();
+  run.layout7 = lay + ",a)";
+  return true;
+}
 
+// The numbers of one data line as read, before the index treatment.
+struct Raw_Line {
+  int ih = 0, ik = 0, il = 0, dummy = 0;
+  float I = 0.0f, sg = 0.0f;
+};
+
+// One data line in the layout of its code; false when it cannot be read.
+bool read_fields(int code, bool kvec_given, const fio::Format& fmt, const std::string& l, Observed_Reflection& r,
+                 Raw_Line& w) {
+  auto& an = r.angles;
+  switch (code) {
+    case 0: return fmt.read({l}, {&w.ih, &w.ik, &w.il, &w.I, &w.sg}).status == 0;
+    case 1: return fio::read_list(l, {&r.h[0], &r.h[1], &r.h[2], &w.I, &w.sg}).status == 0;
+    case 2:
+      return fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &w.I, &w.sg, &an[1], &an[2], &an[3]}).status == 0;
+    case 3:
+      return fmt.read({l}, {&w.ih, &w.ik, &w.il, &w.I, &w.sg, &w.dummy, &an[0], &an[1], &an[2], &an[3]}).status == 0;
+    case 4:
+      return fmt.read({l}, {&r.numor, &w.ih, &w.ik, &w.il, &w.I, &w.sg, &an[0], &an[1], &an[2], &an[3]}).status == 0;
+    case 5:
+    case 6:
+    case 9:
+      return fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &w.I, &w.sg, &an[0], &an[1], &an[2], &an[3]})
+                 .status == 0;
+    case 7:
+      return (kvec_given ? fmt.read({l}, {&w.ih, &w.ik, &w.il, &r.ivk, &w.I, &w.sg, &r.cod, &r.further[0],
+                                          &r.further[1], &r.further[2], &r.further[3]})
+                         : fmt.read({l}, {&w.ih, &w.ik, &w.il, &w.I, &w.sg, &r.cod, &r.further[0], &r.further[1],
+                                          &r.further[2], &r.further[3]}))
+                 .status == 0;
+    case 8:
+      return fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &an[1], &an[3], &an[2], &w.I, &w.sg}).status == 0;
+    default: return false;
+  }
+}
+
+// The line that ends the data of its code: zero indices, or numor 0 for code 4.
+bool end_marker(int code, const Raw_Line& w, const Observed_Reflection& r) {
+  if (code == 0 && w.ih == 0 && w.ik == 0 && w.il == 0) return true;
+  if (code == 4 && r.numor == 0) return true;
+  return code == 7 && w.ih == 0 && w.ik == 0 && w.il == 0 && r.ivk == 0;
+}
+
+void say_removed(Reduction_Run& run, const Vec3& h) {
+  run.say(" => Removed reflection (non-integer): " + fio::write_F(h[0], 8, 3) + fio::write_F(h[1], 8, 3) +
+          fio::write_F(h[2], 8, 3));
+}
+
+// The indices: with k added (code 7), transformed, rounded or kept as real;
+// false for a reflection that is removed.
+bool treat_indices(Reduction_Run& run, int code, Observed_Reflection& r, const Raw_Line& w,
+                   const std::vector<Vec3>& kvecs, long long data_line, const std::string& l) {
+  Reduction_Settings& s = run.set;
+  const bool integer_indices = code == 0 || code == 3 || code == 4;
+  if (code == 7) {
+    r.h = {static_cast<float>(w.ih), static_cast<float>(w.ik), static_cast<float>(w.il)};
+    if (s.kvec_given && r.ivk != 0) {
+      if (r.ivk < 0 || r.ivk > static_cast<int>(kvecs.size()))
+        run.stop(" => Error in " + s.input_name + ", data line " + std::to_string(data_line) +
+                 ": the propagation vector number " + std::to_string(r.ivk) + " is not in 1.." +
+                 std::to_string(kvecs.size()) + ": " + l);
+      const Vec3& k = kvecs[static_cast<std::size_t>(r.ivk - 1)];
+      for (int c = 0; c < 3; ++c) r.h[c] += k[c];
+    }
+    if (s.trans_given) r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
+  } else if (integer_indices) {
+    r.h = {static_cast<float>(w.ih), static_cast<float>(w.ik), static_cast<float>(w.il)};
+    if (s.trans_given) r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
+  } else if (TELK_Math_General::ZbelongV(r.h)) {
+    if (s.trans_given)
+      r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
+    else
+      for (float& x : r.h) x = static_cast<float>(fio::nint(x));
+  } else if (s.kvec_given && code != 8) {
+    s.real_indices = true;  // a satellite, kept as read
+  } else if (!s.trans_given) {
+    say_removed(run, r.h);
+    return false;
+  } else {
+    r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
+    if (code == 1 && !TELK_Math_General::ZbelongV(r.h)) {
+      say_removed(run, r.h);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Scattering angle from the cell (code 7: sin(theta)/lambda).
+void scattering_angle(Reduction_Run& run, int code, Observed_Reflection& r, const std::string& l) {
+  const Reduction_Settings& s = run.set;
+  auto& an = r.angles;
+  if (code == 7) an[0] = TELK_Reflections_Utilities::Hs_R(r.h, s.cell);
+  const bool always = code == 0 || code == 1 || code == 2 || code == 8;
+  if (code != 7 && (always || (s.cell_given && s.wave_given))) {
+    const float st = TELK_Reflections_Utilities::Hs_R(r.h, s.cell);
+    const float x = s.lambda * st;
+    if (!(x <= 1.0f))
+      run.stop(" => Error in " + s.input_name + ": the reflection " + fio::write_F(r.h[0], 8, 3) +
+               fio::write_F(r.h[1], 8, 3) + fio::write_F(r.h[2], 8, 3) +
+               " lies beyond the limiting sphere of the wavelength: " + l);
+    an[0] = 2.0f * TELK_Math_General::Asind_sp(x);
+  }
+}
+
+// The data lines up to the end of the file, a blank line (free format passes
+// over them), an unreadable line or the end marker of the code.
+void read_data_lines(Reduction_Run& run, std::istream& input, const fio::Format& fmt, const std::vector<Vec3>& kvecs,
+                     std::string pending, bool have_pending) {
+  const int code = run.set.format_code;
+  std::string l;
   long long data_line = 0;
   for (;;) {
     if (have_pending) {
@@ -146,101 +242,67 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
     }
     run.last_line = l;
     Observed_Reflection r;
-    int ih = 0, ik = 0, il = 0, dummy = 0;
-    float I = 0.0f, sg = 0.0f;
-    auto& an = r.angles;
-    bool ok = true;
-    switch (code) {
-      case 0: ok = fmt.read({l}, {&ih, &ik, &il, &I, &sg}).status == 0; break;
-      case 1: ok = fio::read_list(l, {&r.h[0], &r.h[1], &r.h[2], &I, &sg}).status == 0; break;
-      case 2:
-        ok = fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &I, &sg, &an[1], &an[2], &an[3]}).status == 0;
-        break;
-      case 3: ok = fmt.read({l}, {&ih, &ik, &il, &I, &sg, &dummy, &an[0], &an[1], &an[2], &an[3]}).status == 0; break;
-      case 4: ok = fmt.read({l}, {&r.numor, &ih, &ik, &il, &I, &sg, &an[0], &an[1], &an[2], &an[3]}).status == 0; break;
-      case 5:
-      case 6:
-      case 9:
-        ok = fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &I, &sg, &an[0], &an[1], &an[2], &an[3]}).status == 0;
-        break;
-      case 7:
-        ok = (s.kvec_given ? fmt.read({l}, {&ih, &ik, &il, &r.ivk, &I, &sg, &r.cod, &r.further[0], &r.further[1],
-                                            &r.further[2], &r.further[3]})
-                           : fmt.read({l}, {&ih, &ik, &il, &I, &sg, &r.cod, &r.further[0], &r.further[1],
-                                            &r.further[2], &r.further[3]}))
-                 .status == 0;
-        break;
-      case 8: ok = fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &an[1], &an[3], &an[2], &I, &sg}).status == 0; break;
-      default: ok = false;
-    }
-    if (!ok) break;
-    if (code == 0 && ih == 0 && ik == 0 && il == 0) break;
-    if (code == 4 && r.numor == 0) break;
-    if (code == 7 && ih == 0 && ik == 0 && il == 0 && r.ivk == 0) break;
+    Raw_Line w;
+    if (!read_fields(code, run.set.kvec_given, fmt, l, r, w)) break;
+    if (end_marker(code, w, r)) break;
     if (code == 2) {  // the second line of the pair
       std::string second;
       next_line(input, second);
     }
-
-    // Index treatment.
-    if (code == 7) {
-      r.h = {static_cast<float>(ih), static_cast<float>(ik), static_cast<float>(il)};
-      if (s.kvec_given && r.ivk != 0) {
-        if (r.ivk < 0 || r.ivk > static_cast<int>(kvecs.size()))
-          run.stop(" => Error in " + s.input_name + ", data line " + std::to_string(data_line) +
-                   ": the propagation vector number " + std::to_string(r.ivk) + " is not in 1.." +
-                   std::to_string(kvecs.size()) + ": " + l);
-        const Vec3& k = kvecs[static_cast<std::size_t>(r.ivk - 1)];
-        for (int c = 0; c < 3; ++c) r.h[c] += k[c];
-      }
-      if (s.trans_given) r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
-    } else if (integer_indices) {
-      r.h = {static_cast<float>(ih), static_cast<float>(ik), static_cast<float>(il)};
-      if (s.trans_given) r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
-    } else if (TELK_Math_General::ZbelongV(r.h)) {
-      if (s.trans_given)
-        r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
-      else
-        for (float& x : r.h) x = static_cast<float>(fio::nint(x));
-    } else if (s.kvec_given && code != 8) {
-      s.real_indices = true;  // a satellite, kept as read
-    } else if (!s.trans_given) {
-      run.say(" => Removed reflection (non-integer): " + fio::write_F(r.h[0], 8, 3) + fio::write_F(r.h[1], 8, 3) +
-              fio::write_F(r.h[2], 8, 3));
-      continue;
-    } else {
-      r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
-      if (code == 1 && !TELK_Math_General::ZbelongV(r.h)) {
-        run.say(" => Removed reflection (non-integer): " + fio::write_F(r.h[0], 8, 3) + fio::write_F(r.h[1], 8, 3) +
-                fio::write_F(r.h[2], 8, 3));
-        continue;
-      }
-    }
-
-    // Scattering angle from the cell (code 7: sin(theta)/lambda).
-    if (code == 7) an[0] = TELK_Reflections_Utilities::Hs_R(r.h, s.cell);
-    const bool always = code == 0 || code == 1 || code == 2 || code == 8;
-    if (code != 7 && (always || (s.cell_given && s.wave_given))) {
-      const float st = TELK_Reflections_Utilities::Hs_R(r.h, s.cell);
-      const float x = s.lambda * st;
-      if (!(x <= 1.0f))
-        run.stop(" => Error in " + s.input_name + ": the reflection " + fio::write_F(r.h[0], 8, 3) +
-                 fio::write_F(r.h[1], 8, 3) + fio::write_F(r.h[2], 8, 3) +
-                 " lies beyond the limiting sphere of the wavelength: " + l);
-      an[0] = 2.0f * TELK_Math_General::Asind_sp(x);
-    }
-
-    // Intensity and sigma guards.
-    if (code == 0 || code == 1 || code == 7) {
-      I = std::max(I, 0.0001f);
-      if (sg < 0.00001f) sg = std::sqrt(std::fabs(I));
-    }
-    if (I <= 0.0f) I = 0.001f;
-    if (sg <= 0.0f) sg = 0.004f;
-    r.intensity = I;
-    r.sigma = sg;
+    if (!treat_indices(run, code, r, w, kvecs, data_line, l)) continue;
+    scattering_angle(run, code, r, l);
+    detail::Guard_Intensity(code, w.I, w.sg);
+    r.intensity = w.I;
+    r.sigma = w.sg;
     run.obs.push_back(r);
   }
+}
+
+}  // namespace
+
+namespace detail {
+
+void Guard_Intensity(int code, float& I, float& sg) {
+  if (code == 0 || code == 1 || code == 7) {
+    I = std::max(I, 0.0001f);
+    if (sg < 0.00001f) sg = std::sqrt(std::fabs(I));
+  }
+  if (I <= 0.0f) I = 0.001f;
+  if (sg <= 0.0f) sg = 0.004f;
+}
+
+}  // namespace detail
+
+void Read_Observations(Reduction_Run& run, std::istream& input) {
+  Reduction_Settings& s = run.set;
+  const int code = s.format_code;
+  const bool needs_cell = code == 0 || code == 1 || code == 2 || code == 7 || code == 8;
+  const bool needs_wave = code == 0 || code == 1 || code == 2 || code == 8;
+  if (needs_cell && !s.cell_given) run.stop(fio::write_list({std::string(" => UNIT CELL not GIVEN! Modify your input file.")}));
+  if (needs_wave && !s.wave_given) run.stop(fio::write_list({std::string(" => WAVELENGTH not GIVEN! Modify your input file.")}));
+  if (code < 0 || code > 9) return;
+
+  std::string layout = fixed_layout(code);
+  std::string pending;  // code 5: the first line, read again as data
+  bool have_pending = false;
+  std::vector<Vec3> kvecs;  // code 7: the propagation vectors of the header
+  if (code == 3) {
+    if (!read_header3(run, input, layout)) return;
+  } else if (code == 5) {
+    if (!next_line(input, pending)) return;
+    have_pending = true;
+    layout = layout_code5(pending, run.derived_layout);
+    if (run.derived_layout) run.say(fio::write_list({std::string("=> Will use format "), layout}));
+  } else if (code == 7) {
+    if (!read_header7(run, input, layout, kvecs)) return;
+  }
+  run.format_layout = layout;
+  fio::Format fmt;
+  if (!layout.empty()) {
+    fmt = fio::Format::parse(layout);
+    if (!fmt.ok()) run.stop(" => Error in " + s.input_name + ": the layout " + layout + " cannot be used: " + fmt.error());
+  }
+  read_data_lines(run, input, fmt, kvecs, pending, have_pending);
 }
 
 void Order_Observations(Reduction_Run& run) {

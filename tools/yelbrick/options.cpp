@@ -8,6 +8,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "tools/yelbrick/options_steps.h"
 #include "tools/yelbrick/yelbrick.h"
 
 namespace TELK_Yelbrick {
@@ -149,10 +150,10 @@ const std::vector<std::string>& Option_Words() {
   return words;
 }
 
-int Read_Options(Retrieval_Run& run, const std::string& text_in) {
-  auto& o = run.opt;
-  Reset_Options(o);
-  const std::string text = text::rtrim(text_in);
+namespace detail {
+
+int Option_Segments(const std::string& text, std::vector<Option_Segment>& seg) {
+  seg.clear();
   std::vector<int> pos(kMaxWords + 1, 0);
   int npos = 0;
   su::Init_Err_String();
@@ -168,20 +169,10 @@ int Read_Options(Retrieval_Run& run, const std::string& text_in) {
     }
     if (npos <= static_cast<int>(pos.size())) npos = kept;
   }
-  if (su::Err_String || npos > kMaxWords) {
-    run.error("More than " + std::to_string(kMaxWords) + " options in the command line");
-    return 1;
-  }
-  if (npos == 0) {
-    run.error("Not valid arguments on the command line");
-    return 1;
-  }
+  if (su::Err_String || npos > kMaxWords) return -1;
+  if (npos == 0) return 0;
   // Segments: from one "-" to the next; a segment that reads as numbers is a
   // negative number (or an exponent) of the one before and joins it.
-  struct Segment {
-    std::size_t a, b;  // [a, b) in text
-  };
-  std::vector<Segment> seg;
   std::vector<float> v;
   std::vector<int> iv;
   for (int i = 0; i < npos; ++i) {
@@ -194,199 +185,261 @@ int Read_Options(Retrieval_Run& run, const std::string& text_in) {
     }
     seg.push_back({a, b});
   }
-  for (const auto& sg : seg) {
-    std::string rest = text::ltrim(text.substr(sg.a, sg.b - sg.a));
-    const std::string whole = text::strip(rest);
-    std::string word;
-    su::Cutst(rest, nullptr, &word, nullptr);
-    const std::string name = text::lower(word.substr(0, 10));
-    const std::string arg = text::strip(rest);
-    const int c = numbers_of(arg, v, iv);
-    if (c == -2) {
-      run.error("More than " + std::to_string(kMaxNumbers) + " numbers after " + word);
-      return 1;
-    }
-    const bool one = c == 1;
-    if (name == "-ins") {
-      if (arg.empty()) return 1;
-      o.instrument = text::upper(arg.substr(0, 4));
-      const auto it = run.instruments.find(text::upper(o.instrument).substr(0, 6));
-      if (it != run.instruments.end()) o.powder = it->second.powder;
-    } else if (name == "-num") {
-      if (c < 1) return 1;
-      if (c == 1) {
-        o.n_blocks = 1;
-        o.num_first[0] = o.num_last[0] = iv[0];
-        o.num_step = 1;
-      } else if (c == 2 || c == 3) {
-        o.n_blocks = 1;
-        o.num_first[0] = std::min(iv[0], iv[1]);
-        o.num_last[0] = std::max(iv[0], iv[1]);
-        o.num_step = 1;
-        if (c == 3) {
-          if (iv[2] == 0) {
-            run.error("The step between numors cannot be 0 (-num " + arg + ")");
-            return 1;
-          }
-          if (iv[2] > 0) {
-            o.num_step = iv[2];
-          } else {
-            o.skip_multiples = true;
-            o.skip_modulus = -iv[2];
-          }
-        }
-      } else if (c % 2 == 1) {
-        run.error("The number of blocks for Numors are wrong!");
+  return npos;
+}
+
+}  // namespace detail
+
+namespace {
+
+// One option of the command line: its word, its name cut and lowered, the
+// text after the word and the numbers read from it (count c).
+struct Option_Word {
+  std::string word, name, arg, whole;
+  int c = 0;
+  std::vector<float> v;
+  std::vector<int> iv;
+};
+
+int read_num_option(Retrieval_Run& run, const Option_Word& w) {
+  auto& o = run.opt;
+  const int c = w.c;
+  const auto& iv = w.iv;
+  if (c < 1) return 1;
+  if (c == 1) {
+    o.n_blocks = 1;
+    o.num_first[0] = o.num_last[0] = iv[0];
+    o.num_step = 1;
+  } else if (c == 2 || c == 3) {
+    o.n_blocks = 1;
+    o.num_first[0] = std::min(iv[0], iv[1]);
+    o.num_last[0] = std::max(iv[0], iv[1]);
+    o.num_step = 1;
+    if (c == 3) {
+      if (iv[2] == 0) {
+        run.error("The step between numors cannot be 0 (-num " + w.arg + ")");
         return 1;
-      } else if (c <= 2 * kMaxBlocks) {
-        o.n_blocks = c / 2;
-        for (int j = 0; j < o.n_blocks; ++j) {
-          o.num_first[static_cast<std::size_t>(j)] = std::min(iv[2 * j], iv[2 * j + 1]);
-          o.num_last[static_cast<std::size_t>(j)] = std::max(iv[2 * j], iv[2 * j + 1]);
-        }
+      }
+      if (iv[2] > 0) {
+        o.num_step = iv[2];
       } else {
-        run.error("At most " + std::to_string(kMaxBlocks) + " blocks of numors (" + std::to_string(c) +
-                  " numbers after -num)");
-        return 1;
+        o.skip_multiples = true;
+        o.skip_modulus = -iv[2];
       }
-      for (int j = 0; j < o.n_blocks; ++j)
-        if (o.num_first[static_cast<std::size_t>(j)] < 1 || o.num_last[static_cast<std::size_t>(j)] < 1) {
-          run.error("Numors numbers are not valid!");
-          return 1;
-        }
-    } else if (name == "-dir") {
-      std::string p = unquote(arg);
-      if (p.empty() || !platform::directory_exists(p)) {
-        run.error("  The Directory " + p + "  doesn't exist!");
-        return 1;
-      }
-      if (p.back() != '/' && p.back() != '\\') p += '/';
-      o.data_dir = p;
-    } else if (name == "-mat") {
-      read_ub_file(run, arg.empty() ? std::string("ubfrom.raf") : arg);
-    } else if (name == "-ver") {
-      o.verbose = true;
-    } else if (name == "-add") {
-      o.add = true;
-      if (!arg.empty()) {
-        std::string r = arg, w;
-        su::Cutst(r, nullptr, &w, nullptr);
-        const char ch = text::lower_char(w[0]);
-        const int n = numbers_of(text::strip(r), v, iv);
-        if (ch == 't') {
-          if (n != 1) {
-            run.error("The correct format for 'add' is: -add T dT ");
-            return 1;
-          }
-          o.add_dtemp = std::max(v[0], 0.01f);
-        } else if (ch == 'n') {
-          if (n != 1) {
-            run.error("The correct format for 'add' is: -add N n ");
-            return 1;
-          }
-          o.add_count = std::max(iv[0], 1);
-        } else {
-          run.error("The correct format for 'add' is: -add T dT  or -add N n");
-          return 1;
-        }
-      }
-    } else if (name == "-cal") {
-      const std::string f = unquote(arg);
-      if (f.empty() || !platform::file_exists(f)) {
-        run.error("  The calibration file is not found in " + f);
-        return 1;
-      }
-      o.cal_file = f;
-    } else if (name == "-zer") {
-      if (!one) return 1;
-      o.zero_shift = v[0];
-    } else if (name == "-ang") {
-      o.cal_angles = true;
-    } else if (name == "-prm") {
-      o.permute_alphas = true;
-    } else if (name == "-fmt") {
-      if (!one) {
-        run.error("Code not valid for Output Format!");
-        return 1;
-      }
-      if (iv[0] < 0 || iv[0] > 2 || v[0] != static_cast<float>(iv[0])) {
-        run.error("Code not valid for Output Format! (" + arg + "; the codes are 0, 1 and 2)");
-        return 1;
-      }
-      o.format_given = true;
-      o.out_format = iv[0];
-    } else if (name == "-yc") {
-      if (c != 2) return 1;
-      o.year = iv[0];
-      o.cycle = iv[1];
-      o.year_cycle = o.year >= 1973 && o.cycle >= 1 && o.cycle <= 6;
-    } else if (name == "-dex" || name == "-cex") {
-      const bool det = name == "-dex";
-      if (c < (det ? 2 : 1)) return 1;
-      const int top = det ? kMaxDetectors : kMaxCells;
-      for (int i = 0; i < c; ++i)
-        if (iv[static_cast<std::size_t>(i)] < 1 || iv[static_cast<std::size_t>(i)] > top) {
-          run.error(std::string(det ? "Detector" : "Cell") + " number " + std::to_string(iv[static_cast<std::size_t>(i)]) +
-                    " after " + word + " is outside 1.." + std::to_string(top));
-          return 1;
-        }
-      auto& flags = det ? o.excl_det : o.excl_cell;
-      for (int i = 0; i < c; ++i) flags[static_cast<std::size_t>(iv[static_cast<std::size_t>(i)] - 1)] = true;
-    } else if (name == "-cod") {
-      const std::string t = unquote(arg.substr(0, 40));
-      if (t.empty()) {
-        run.error("The Codefile is empty!");
-        return 1;
-      }
-      o.code = t;
-    } else if (name == "-nor" || name == "-tor") {
-      if (!one) {
-        run.error("A value for Monitor normalization should be given!");
-        return 1;
-      }
-      o.norm_value = v[0];
-      o.norm_signed = name == "-nor" ? v[0] : -v[0];
-    } else if (name == "-xmin" || name == "-xmax") {
-      if (!one) {
-        run.error("A value for minimum two-theta should be given!");
-        return 1;
-      }
-      if (name == "-xmin") {
-        o.xmin = v[0];
-        o.xmin_given = true;
-        run.say(" => Minimum Twotheta output: " + fortran_io::write_F(v[0], 8, 3) + " degrees");
-      } else {
-        o.xmax = v[0];
-        o.xmax_given = true;
-        run.say(" => Maximum Twotheta output: " + fortran_io::write_F(v[0], 8, 3) + " degrees");
-      }
-    } else if (name == "-per") {
-      if (!one) {
-        run.error("The option -per needs the percentage of vertical cells contributing to the integration");
-        return 1;
-      }
-      o.vert_percent = v[0];
-    } else if (name == "-lab") {
-      if (arg.empty() || text::lower_char(arg[0]) != 't') {
-        run.error("At the moment the only option is -label T");
-        return 1;
-      }
-      o.temp_label = true;
-    } else if (name == "-det") {
-      if (!one) {
-        run.error("Need the number of detector!");
-        return 1;
-      }
-      o.det_number = iv[0];
-    } else if (name == "-inf") {
-      o.info_only = true;
-    } else if (name == "-fil") {
-      // handled before the commands run
-    } else {
-      run.error(" Command line: " + whole);
-      return 1;
     }
+  } else if (c % 2 == 1) {
+    run.error("The number of blocks for Numors are wrong!");
+    return 1;
+  } else if (c <= 2 * kMaxBlocks) {
+    o.n_blocks = c / 2;
+    for (int j = 0; j < o.n_blocks; ++j) {
+      o.num_first[static_cast<std::size_t>(j)] = std::min(iv[2 * j], iv[2 * j + 1]);
+      o.num_last[static_cast<std::size_t>(j)] = std::max(iv[2 * j], iv[2 * j + 1]);
+    }
+  } else {
+    run.error("At most " + std::to_string(kMaxBlocks) + " blocks of numors (" + std::to_string(c) +
+              " numbers after -num)");
+    return 1;
   }
+  for (int j = 0; j < o.n_blocks; ++j)
+    if (o.num_first[static_cast<std::size_t>(j)] < 1 || o.num_last[static_cast<std::size_t>(j)] < 1) {
+      run.error("Numors numbers are not valid!");
+      return 1;
+    }
+  return 0;
+}
+
+int read_add_option(Retrieval_Run& run, Option_Word& w) {
+  auto& o = run.opt;
+  o.add = true;
+  if (w.arg.empty()) return 0;
+  std::string r = w.arg, first;
+  su::Cutst(r, nullptr, &first, nullptr);
+  const char ch = text::lower_char(first[0]);
+  const int n = numbers_of(text::strip(r), w.v, w.iv);
+  if (ch == 't') {
+    if (n != 1) {
+      run.error("The correct format for 'add' is: -add T dT ");
+      return 1;
+    }
+    o.add_dtemp = std::max(w.v[0], 0.01f);
+  } else if (ch == 'n') {
+    if (n != 1) {
+      run.error("The correct format for 'add' is: -add N n ");
+      return 1;
+    }
+    o.add_count = std::max(w.iv[0], 1);
+  } else {
+    run.error("The correct format for 'add' is: -add T dT  or -add N n");
+    return 1;
+  }
+  return 0;
+}
+
+// -ins, -dir, -mat, -cal and -cod: the instrument and the files.
+int read_name_option(Retrieval_Run& run, const Option_Word& w) {
+  auto& o = run.opt;
+  const std::string& arg = w.arg;
+  if (w.name == "-ins") {
+    if (arg.empty()) return 1;
+    o.instrument = text::upper(arg.substr(0, 4));
+    const auto it = run.instruments.find(text::upper(o.instrument).substr(0, 6));
+    if (it != run.instruments.end()) o.powder = it->second.powder;
+  } else if (w.name == "-dir") {
+    std::string p = unquote(arg);
+    if (p.empty() || !platform::directory_exists(p)) {
+      run.error("  The Directory " + p + "  doesn't exist!");
+      return 1;
+    }
+    if (p.back() != '/' && p.back() != '\\') p += '/';
+    o.data_dir = p;
+  } else if (w.name == "-mat") {
+    read_ub_file(run, arg.empty() ? std::string("ubfrom.raf") : arg);
+  } else if (w.name == "-cal") {
+    const std::string f = unquote(arg);
+    if (f.empty() || !platform::file_exists(f)) {
+      run.error("  The calibration file is not found in " + f);
+      return 1;
+    }
+    o.cal_file = f;
+  } else if (w.name == "-cod") {
+    const std::string t = unquote(arg.substr(0, 40));
+    if (t.empty()) {
+      run.error("The Codefile is empty!");
+      return 1;
+    }
+    o.code = t;
+  }
+  return 0;
+}
+
+int read_exclusions(Retrieval_Run& run, const Option_Word& w) {
+  auto& o = run.opt;
+  const bool det = w.name == "-dex";
+  if (w.c < (det ? 2 : 1)) return 1;
+  const int top = det ? kMaxDetectors : kMaxCells;
+  for (int i = 0; i < w.c; ++i)
+    if (w.iv[static_cast<std::size_t>(i)] < 1 || w.iv[static_cast<std::size_t>(i)] > top) {
+      run.error(std::string(det ? "Detector" : "Cell") + " number " + std::to_string(w.iv[static_cast<std::size_t>(i)]) +
+                " after " + w.word + " is outside 1.." + std::to_string(top));
+      return 1;
+    }
+  auto& flags = det ? o.excl_det : o.excl_cell;
+  for (int i = 0; i < w.c; ++i) flags[static_cast<std::size_t>(w.iv[static_cast<std::size_t>(i)] - 1)] = true;
+  return 0;
+}
+
+// -zer, -fmt, -yc, -nor/-tor, -xmin/-xmax, -per and -det: the options of numbers.
+int read_value_option(Retrieval_Run& run, const Option_Word& w) {
+  auto& o = run.opt;
+  const std::string& name = w.name;
+  const auto& v = w.v;
+  const auto& iv = w.iv;
+  const bool one = w.c == 1;
+  if (name == "-zer") {
+    if (!one) return 1;
+    o.zero_shift = v[0];
+  } else if (name == "-fmt") {
+    if (!one) {
+      run.error("Code not valid for Output Format!");
+      return 1;
+    }
+    if (iv[0] < 0 || iv[0] > 2 || v[0] != static_cast<float>(iv[0])) {
+      run.error("Code not valid for Output Format! (" + w.arg + "; the codes are 0, 1 and 2)");
+      return 1;
+    }
+    o.format_given = true;
+    o.out_format = iv[0];
+  } else if (name == "-yc") {
+    if (w.c != 2) return 1;
+    o.year = iv[0];
+    o.cycle = iv[1];
+    o.year_cycle = o.year >= 1973 && o.cycle >= 1 && o.cycle <= 6;
+  } else if (name == "-nor" || name == "-tor") {
+    if (!one) {
+      run.error("A value for Monitor normalization should be given!");
+      return 1;
+    }
+    o.norm_value = v[0];
+    o.norm_signed = name == "-nor" ? v[0] : -v[0];
+  } else if (name == "-xmin" || name == "-xmax") {
+    if (!one) {
+      run.error("A value for minimum two-theta should be given!");
+      return 1;
+    }
+    if (name == "-xmin") {
+      o.xmin = v[0];
+      o.xmin_given = true;
+      run.say(" => Minimum Twotheta output: " + fortran_io::write_F(v[0], 8, 3) + " degrees");
+    } else {
+      o.xmax = v[0];
+      o.xmax_given = true;
+      run.say(" => Maximum Twotheta output: " + fortran_io::write_F(v[0], 8, 3) + " degrees");
+    }
+  } else if (name == "-per") {
+    if (!one) {
+      run.error("The option -per needs the percentage of vertical cells contributing to the integration");
+      return 1;
+    }
+    o.vert_percent = v[0];
+  } else if (name == "-det") {
+    if (!one) {
+      run.error("Need the number of detector!");
+      return 1;
+    }
+    o.det_number = iv[0];
+  }
+  return 0;
+}
+
+// One segment of the command line: its word and numbers, then the option it names.
+int read_one_option(Retrieval_Run& run, const std::string& segment, Option_Word& w) {
+  auto& o = run.opt;
+  std::string rest = text::ltrim(segment);
+  w.whole = text::strip(rest);
+  w.word.clear();
+  su::Cutst(rest, nullptr, &w.word, nullptr);
+  w.name = text::lower(w.word.substr(0, 10));
+  w.arg = text::strip(rest);
+  w.c = numbers_of(w.arg, w.v, w.iv);
+  if (w.c == -2) {
+    run.error("More than " + std::to_string(kMaxNumbers) + " numbers after " + w.word);
+    return 1;
+  }
+  const std::string& name = w.name;
+  if (name == "-ins" || name == "-dir" || name == "-mat" || name == "-cal" || name == "-cod") return read_name_option(run, w);
+  if (name == "-num") return read_num_option(run, w);
+  if (name == "-add") return read_add_option(run, w);
+  if (name == "-dex" || name == "-cex") return read_exclusions(run, w);
+  if (name == "-zer" || name == "-fmt" || name == "-yc" || name == "-nor" || name == "-tor" || name == "-xmin" ||
+      name == "-xmax" || name == "-per" || name == "-det")
+    return read_value_option(run, w);
+  if (name == "-ver") {
+    o.verbose = true;
+  } else if (name == "-ang") {
+    o.cal_angles = true;
+  } else if (name == "-prm") {
+    o.permute_alphas = true;
+  } else if (name == "-lab") {
+    if (w.arg.empty() || text::lower_char(w.arg[0]) != 't') {
+      run.error("At the moment the only option is -label T");
+      return 1;
+    }
+    o.temp_label = true;
+  } else if (name == "-inf") {
+    o.info_only = true;
+  } else if (name == "-fil") {
+    // handled before the commands run
+  } else {
+    run.error(" Command line: " + w.whole);
+    return 1;
+  }
+  return 0;
+}
+
+// The instrument, the numors and the data folder must be given.
+int check_required_options(Retrieval_Run& run) {
+  auto& o = run.opt;
   if (o.instrument.empty()) {
     run.error("Instrument name was not provided!");
     return 1;
@@ -401,6 +454,27 @@ int Read_Options(Retrieval_Run& run, const std::string& text_in) {
   }
   if (o.code.empty()) o.code = text::strip(o.instrument);
   return 0;
+}
+
+}  // namespace
+
+int Read_Options(Retrieval_Run& run, const std::string& text_in) {
+  Reset_Options(run.opt);
+  const std::string text = text::rtrim(text_in);
+  std::vector<detail::Option_Segment> seg;
+  const int npos = detail::Option_Segments(text, seg);
+  if (npos < 0) {
+    run.error("More than " + std::to_string(kMaxWords) + " options in the command line");
+    return 1;
+  }
+  if (npos == 0) {
+    run.error("Not valid arguments on the command line");
+    return 1;
+  }
+  Option_Word w;
+  for (const auto& sg : seg)
+    if (read_one_option(run, text.substr(sg.a, sg.b - sg.a), w) != 0) return 1;
+  return check_required_options(run);
 }
 
 void Write_Help(Retrieval_Run& run) {

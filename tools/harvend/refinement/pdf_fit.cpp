@@ -13,6 +13,7 @@
 #include "lib/refinement/optimization_lsq/optimization_lsq.h"
 #include "lib/refinement/refinement_codes/refinement_codes.h"
 #include "tools/harvend/model/pdf_model.h"
+#include "tools/harvend/refinement/pdf_fit_steps.h"
 
 namespace Harvend {
 namespace {
@@ -588,13 +589,71 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
     out << "      NO Box constraints applied \n";
 }
 
-bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
-               std::string& info, std::ostream* lun, std::ostream* screen, std::ostream* summary) {
-  const int n = static_cast<int>(params.size());
+namespace detail {
+
+void Iteration_Lines(bool restraint_files, bool dist_rows, bool angle_rows, int iteration, float rw, float c2,
+                     float cd, float ca, std::string& on_screen, std::string& listed) {
+  using fortran_io::write_F;
+  using fortran_io::write_G;
+  using fortran_io::write_I;
+  const std::string it = write_I(iteration, 3), rf = write_F(rw, 8, 3), ch = write_G(c2, 11, 4);
+  const std::string rd = write_G(cd, 11, 4), ra = write_G(ca, 11, 4);
+  if (!restraint_files) {
+    on_screen = "    Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|): " + rf + "  Chi2=" + ch;
+    listed = " => Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|): " + rf + "  Chi2=" + ch;
+  } else if (dist_rows && angle_rows) {
+    const std::string tail = it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):" + rf + "  Chi2=" + ch + "  Rest_dist:" + rd + "  Rest_ang:" + ra;
+    on_screen = "    Iteration:" + tail;
+    listed = "    Iteration: " + tail;
+  } else {
+    on_screen = listed = "    Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):" + rf + "  Chi2=" + ch +
+                         (dist_rows ? "  Rest_dist:" + rd : "  Rest_ang:" + ra);
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// One fit of G(r): the free parameters, the observations (points of the
+// active patterns, then the restraints), the conditions and start values of
+// the box, shared by the residuals, the iteration lines and the results.
+class Gr_Fit {
+ public:
+  Gr_Fit(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::ostream* lun, std::ostream* screen)
+      : m_(m), params_(params), n_(static_cast<int>(params.size())), lun_(lun), screen_(screen) {}
+
+  bool count_observations(std::string& info);
+  void set_conditions(const Fit_Conditions& cond);
+  bool run(float& chi2, std::string& info, std::ostream* summary);
+
+ private:
+  std::vector<float> boxed(std::span<const float> x, std::span<float> sx);
+  void put(std::span<const float> x);
+  void report(std::span<const float> fvec, int mm);
+  void residuals(int mm, int nn, std::span<const float> x, std::span<float> fvec,
+                 TELK_Math_General::Matrix<float>& fjac, int& iflag);
+  void restraint_rows(int mm, int nn, std::span<float> fvec, TELK_Math_General::Matrix<float>& fjac, int iflag);
+
+  PDF_Model& m_;
+  const std::vector<Fit_Parameter>& params_;
+  const int n_;
+  std::ostream* lun_;
+  std::ostream* screen_;
+  int nobs_ = 0, n_pts_ = 0;
+  std::vector<const PDF_Restraint*> restr_;
+  LSQ::LSQ_Conditions_Type c_;
+  LSQ::LSQ_State_Vector_Type start_;
+  bool dist_rows_ = false, angle_rows_ = false, restraint_files_ = false;
+};
+
+// Every point of the active patterns needs a positive sigma; the restraints
+// follow the points; there must be more observations than parameters.
+bool Gr_Fit::count_observations(std::string& info) {
   int nobs = 0;
-  for (int k = 0; k < m.N_Patt; ++k) {
-    if (!active(m, k)) continue;
-    const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+  for (int k = 0; k < m_.N_Patt; ++k) {
+    if (!active(m_, k)) continue;
+    const PDF_Pattern& p = m_.Pattern[static_cast<std::size_t>(k)];
     for (int i = 0; i < p.Npts; ++i)
       if (!(p.Sigma[static_cast<std::size_t>(i)] > 0.0f)) {
         info = "Zero sigma at point " + std::to_string(i + 1) + " of pattern " + std::to_string(k + 1);
@@ -602,157 +661,172 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
       }
     nobs += p.Npts;
   }
-  std::vector<const PDF_Restraint*> restr;
-  for (const auto& list : m.Restraints)
-    for (const auto& x : list) restr.push_back(&x);
-  const int n_pts = nobs;
-  nobs += static_cast<int>(restr.size());
-  if (n < 1 || nobs <= n) {
+  for (const auto& list : m_.Restraints)
+    for (const auto& x : list) restr_.push_back(&x);
+  n_pts_ = nobs;
+  nobs_ = nobs + static_cast<int>(restr_.size());
+  if (n_ < 1 || nobs_ <= n_) {
     info = "NO parameter to refine or too few observations";
     return false;
   }
-  LSQ::LSQ_Conditions_Type c;
-  c.Free_Count = n;
-  c.Maxfun = std::max(0, cond.Maxfun);
-  c.Tol = cond.Tol;
-  c.Corrmax = cond.Corrmax;
-  c.Box_Constrained = cond.Box;
-  c.Box_Percent = cond.Boxp;
+  return true;
+}
+
+void Gr_Fit::set_conditions(const Fit_Conditions& cond) {
+  c_.Free_Count = n_;
+  c_.Maxfun = std::max(0, cond.Maxfun);
+  c_.Tol = cond.Tol;
+  c_.Corrmax = cond.Corrmax;
+  c_.Box_Constrained = cond.Box;
+  c_.Box_Percent = cond.Boxp;
   // Start values: a trial that leaves the box takes them back.
-  LSQ::LSQ_State_Vector_Type start;
-  start.Param_Count = n;
-  for (int j = 0; j < n; ++j) {
-    start.Values[static_cast<std::size_t>(j)] = value_of(m, params[static_cast<std::size_t>(j)]);
-    start.Codes[static_cast<std::size_t>(j)] = 1;
+  start_.Param_Count = n_;
+  for (int j = 0; j < n_; ++j) {
+    start_.Values[static_cast<std::size_t>(j)] = value_of(m_, params_[static_cast<std::size_t>(j)]);
+    start_.Codes[static_cast<std::size_t>(j)] = 1;
   }
-  auto boxed = [&](std::span<const float> x, std::span<float> sx) {
-    std::vector<float> b(x.begin(), x.begin() + n);
-    if (c.Box_Constrained) {
-      bool restored = false;
-      std::vector<float> none(static_cast<std::size_t>(n));
-      LSQ::Box_Constraints(b, sx.empty() ? std::span<float>(none) : sx, restored, c, start);
+  for (const auto* x : restr_) (x->N_Atoms == 2 ? dist_rows_ : angle_rows_) = true;
+  for (int f = 1; f <= m_.N_Phases && f <= Max_Phases; ++f)
+    restraint_files_ = restraint_files_ || m_.Restr_Given[static_cast<std::size_t>(f)];
+}
+
+std::vector<float> Gr_Fit::boxed(std::span<const float> x, std::span<float> sx) {
+  std::vector<float> b(x.begin(), x.begin() + n_);
+  if (c_.Box_Constrained) {
+    bool restored = false;
+    std::vector<float> none(static_cast<std::size_t>(n_));
+    LSQ::Box_Constraints(b, sx.empty() ? std::span<float>(none) : sx, restored, c_, start_);
+  }
+  return b;
+}
+
+// The model from the vector: Qdamp and Qbroad as absolute values (the
+// vector keeps its signs), the last phase the rest of the fractions.
+void Gr_Fit::put(std::span<const float> x) {
+  const std::vector<float> b = boxed(x, {});
+  for (int j = 0; j < n_; ++j) {
+    const Fit_Kind k = params_[static_cast<std::size_t>(j)].Kind;
+    const float v = b[static_cast<std::size_t>(j)];
+    value_of(m_, params_[static_cast<std::size_t>(j)]) = k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad ? std::fabs(v) : v;
+  }
+  Set_Last_Phase_Fraction(m_);
+}
+
+// The line of every trial that lowers the best Chi2 of the run.
+void Gr_Fit::report(std::span<const float> fvec, int mm) {
+  double s = 0.0, cd = 0.0, ca = 0.0, rw = 0.0;
+  for (int e = 0; e < n_pts_ && e < mm; ++e) s += static_cast<double>(fvec[static_cast<std::size_t>(e)]) * fvec[static_cast<std::size_t>(e)];
+  for (std::size_t i = 0; i < restr_.size() && n_pts_ + static_cast<int>(i) < mm; ++i) {
+    const double v = fvec[static_cast<std::size_t>(n_pts_) + i];
+    (restr_[i]->N_Atoms == 2 ? cd : ca) += v * v;
+  }
+  for (int k = 0; k < m_.N_Patt; ++k) {
+    if (!active(m_, k)) continue;
+    const PDF_Pattern& p = m_.Pattern[static_cast<std::size_t>(k)];
+    double a = 0.0;
+    for (int i = 0; i < p.Npts; ++i) a += std::fabs(p.Gobs[static_cast<std::size_t>(i)] - p.Gcalc[static_cast<std::size_t>(i)]);
+    if (p.Sum_Gobs > 0.0f) rw += p.Weight * 100.0 * a / p.Sum_Gobs;
+  }
+  const float c2 = static_cast<float>((s + cd + ca) / std::max(1, nobs_ - n_));
+  if (!(c2 < m_.Best_Chi2)) return;
+  m_.Best_Chi2 = c2;
+  ++m_.Lsq_Iteration;
+  if (restraint_files_ && !dist_rows_ && !angle_rows_) return;
+  std::string on_screen, listed;
+  detail::Iteration_Lines(restraint_files_, dist_rows_, angle_rows_, m_.Lsq_Iteration, static_cast<float>(rw), c2,
+                          static_cast<float>(cd), static_cast<float>(ca), on_screen, listed);
+  if (screen_) *screen_ << on_screen << '\n';
+  if (lun_) *lun_ << listed << '\n';
+}
+
+// Restraint rows (calculated - target)/sigma after the points.
+void Gr_Fit::restraint_rows(int mm, int nn, std::span<float> fvec, TELK_Math_General::Matrix<float>& fjac, int iflag) {
+  if (iflag == 1) {
+    Calculate_Restraints(m_);
+    for (std::size_t i = 0; i < restr_.size() && n_pts_ + static_cast<int>(i) < mm; ++i)
+      fvec[static_cast<std::size_t>(n_pts_) + i] = (restr_[i]->Calculated - restr_[i]->Target) / restr_[i]->Sigma;
+    report(fvec, mm);
+  } else {
+    std::vector<std::vector<float>> rows;
+    restraint_jacobian(m_, params_, rows);
+    for (std::size_t i = 0; i < restr_.size() && n_pts_ + static_cast<int>(i) < mm; ++i)
+      for (int j = 0; j < nn; ++j) fjac(n_pts_ + static_cast<int>(i), j) = rows[i][static_cast<std::size_t>(j)] / restr_[i]->Sigma;
+  }
+}
+
+// Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
+void Gr_Fit::residuals(int mm, int nn, std::span<const float> x, std::span<float> fvec,
+                       TELK_Math_General::Matrix<float>& fjac, int& iflag) {
+  if (iflag == 0) return;
+  put(x);
+  std::vector<std::vector<float>> jac;
+  Calculate_Gr(m_, params_, iflag == 2 ? &jac : nullptr);
+  // The model holds |x| of Qdamp and Qbroad: their columns carry the sign of x.
+  for (std::size_t j = 0; j < jac.size() && j < params_.size(); ++j) {
+    const Fit_Kind k = params_[j].Kind;
+    if ((k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad) && x[j] < 0.0f)
+      for (float& v : jac[j]) v = -v;
+  }
+  int e = 0;
+  for (int k = 0; k < m_.N_Patt; ++k) {
+    if (!active(m_, k)) continue;
+    const PDF_Pattern& p = m_.Pattern[static_cast<std::size_t>(k)];
+    const float sw = std::sqrt(p.Weight);
+    for (int i = 0; i < p.Npts && e < mm; ++i, ++e) {
+      const std::size_t s = static_cast<std::size_t>(i);
+      const float w = sw / p.Sigma[s];
+      if (iflag == 1) fvec[static_cast<std::size_t>(e)] = w * (p.Gcalc[s] - p.Gobs[s]);
+      else
+        for (int j = 0; j < nn; ++j) fjac(e, j) = w * jac[static_cast<std::size_t>(j)][static_cast<std::size_t>(e)];
     }
-    return b;
-  };
-  // The model from the vector: Qdamp and Qbroad as absolute values (the
-  // vector keeps its signs), the last phase the rest of the fractions.
-  auto put = [&](std::span<const float> x) {
-    const std::vector<float> b = boxed(x, {});
-    for (int j = 0; j < n; ++j) {
-      const Fit_Kind k = params[static_cast<std::size_t>(j)].Kind;
-      const float v = b[static_cast<std::size_t>(j)];
-      value_of(m, params[static_cast<std::size_t>(j)]) = k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad ? std::fabs(v) : v;
-    }
-    Set_Last_Phase_Fraction(m);
-  };
-  bool dist_rows = false, angle_rows = false, restraint_files = false;
-  for (const auto* x : restr) (x->N_Atoms == 2 ? dist_rows : angle_rows) = true;
-  for (int f = 1; f <= m.N_Phases && f <= Max_Phases; ++f) restraint_files = restraint_files || m.Restr_Given[static_cast<std::size_t>(f)];
-  // The line of every trial that lowers the best Chi2 of the run.
-  auto report = [&](std::span<const float> fvec, int mm) {
-    double s = 0.0, cd = 0.0, ca = 0.0, rw = 0.0;
-    for (int e = 0; e < n_pts && e < mm; ++e) s += static_cast<double>(fvec[static_cast<std::size_t>(e)]) * fvec[static_cast<std::size_t>(e)];
-    for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i) {
-      const double v = fvec[static_cast<std::size_t>(n_pts) + i];
-      (restr[i]->N_Atoms == 2 ? cd : ca) += v * v;
-    }
-    for (int k = 0; k < m.N_Patt; ++k) {
-      if (!active(m, k)) continue;
-      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
-      double a = 0.0;
-      for (int i = 0; i < p.Npts; ++i) a += std::fabs(p.Gobs[static_cast<std::size_t>(i)] - p.Gcalc[static_cast<std::size_t>(i)]);
-      if (p.Sum_Gobs > 0.0f) rw += p.Weight * 100.0 * a / p.Sum_Gobs;
-    }
-    const float c2 = static_cast<float>((s + cd + ca) / std::max(1, nobs - n));
-    if (!(c2 < m.Best_Chi2)) return;
-    m.Best_Chi2 = c2;
-    ++m.Lsq_Iteration;
-    if (restraint_files && !dist_rows && !angle_rows) return;
-    using fortran_io::write_F;
-    using fortran_io::write_G;
-    using fortran_io::write_I;
-    const std::string it = write_I(m.Lsq_Iteration, 3), rf = write_F(static_cast<float>(rw), 8, 3), ch = write_G(c2, 11, 4);
-    const std::string rd = write_G(static_cast<float>(cd), 11, 4), ra = write_G(static_cast<float>(ca), 11, 4);
-    std::string on_screen, listed;
-    if (!restraint_files) {
-      on_screen = "    Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|): " + rf + "  Chi2=" + ch;
-      listed = " => Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|): " + rf + "  Chi2=" + ch;
-    } else if (dist_rows && angle_rows) {
-      const std::string tail = it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):" + rf + "  Chi2=" + ch + "  Rest_dist:" + rd + "  Rest_ang:" + ra;
-      on_screen = "    Iteration:" + tail;
-      listed = "    Iteration: " + tail;
-    } else {
-      on_screen = listed = "    Iteration: " + it + "  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):" + rf + "  Chi2=" + ch +
-                           (dist_rows ? "  Rest_dist:" + rd : "  Rest_ang:" + ra);
-    }
-    if (screen) *screen << on_screen << '\n';
-    if (lun) *lun << listed << '\n';
-  };
-  // Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
-  auto cost = [&](int mm, int nn, std::span<const float> x, std::span<float> fvec, TELK_Math_General::Matrix<float>& fjac,
-                  int& iflag) {
-    if (iflag == 0) return;
-    put(x);
-    std::vector<std::vector<float>> jac;
-    Calculate_Gr(m, params, iflag == 2 ? &jac : nullptr);
-    // The model holds |x| of Qdamp and Qbroad: their columns carry the sign of x.
-    for (std::size_t j = 0; j < jac.size() && j < params.size(); ++j) {
-      const Fit_Kind k = params[j].Kind;
-      if ((k == Fit_Kind::Qdamp || k == Fit_Kind::Qbroad) && x[j] < 0.0f)
-        for (float& v : jac[j]) v = -v;
-    }
-    int e = 0;
-    for (int k = 0; k < m.N_Patt; ++k) {
-      if (!active(m, k)) continue;
-      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
-      const float sw = std::sqrt(p.Weight);
-      for (int i = 0; i < p.Npts && e < mm; ++i, ++e) {
-        const std::size_t s = static_cast<std::size_t>(i);
-        const float w = sw / p.Sigma[s];
-        if (iflag == 1) fvec[static_cast<std::size_t>(e)] = w * (p.Gcalc[s] - p.Gobs[s]);
-        else
-          for (int j = 0; j < nn; ++j) fjac(e, j) = w * jac[static_cast<std::size_t>(j)][static_cast<std::size_t>(e)];
-      }
-    }
-    // Restraint rows (calculated - target)/sigma after the points.
-    if (restr.empty()) {
-      if (iflag == 1) report(fvec, mm);
-      return;
-    }
-    if (iflag == 1) {
-      Calculate_Restraints(m);
-      for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i)
-        fvec[static_cast<std::size_t>(n_pts) + i] = (restr[i]->Calculated - restr[i]->Target) / restr[i]->Sigma;
-      report(fvec, mm);
-    } else {
-      std::vector<std::vector<float>> rows;
-      restraint_jacobian(m, params, rows);
-      for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i)
-        for (int j = 0; j < nn; ++j) fjac(n_pts + static_cast<int>(i), j) = rows[i][static_cast<std::size_t>(j)] / restr[i]->Sigma;
-    }
-  };
+  }
+  if (restr_.empty()) {
+    if (iflag == 1) report(fvec, mm);
+    return;
+  }
+  restraint_rows(mm, nn, fvec, fjac, iflag);
+}
+
+// The Levenberg-Marquardt fit; a fit that succeeds puts the refined values
+// and their sigmas (and those of the tied atom parameters) into the model.
+bool Gr_Fit::run(float& chi2, std::string& info, std::ostream* summary) {
+  const int n = n_;
   std::vector<float> x(static_cast<std::size_t>(n)), sx(static_cast<std::size_t>(n));
   std::vector<std::string> names(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) {
-    x[static_cast<std::size_t>(j)] = value_of(m, params[static_cast<std::size_t>(j)]);
-    names[static_cast<std::size_t>(j)] = Fit_Parameter_Name(params[static_cast<std::size_t>(j)]);
+    x[static_cast<std::size_t>(j)] = value_of(m_, params_[static_cast<std::size_t>(j)]);
+    names[static_cast<std::size_t>(j)] = Fit_Parameter_Name(params_[static_cast<std::size_t>(j)]);
   }
-  LSQ::LM_DerV(cost, nobs, c, x, sx, chi2, true, info);
+  const LSQ::LM_Der_Model cost = [this](int mm, int nn, std::span<const float> xv, std::span<float> fvec,
+                                        TELK_Math_General::Matrix<float>& fjac, int& iflag) {
+    residuals(mm, nn, xv, fvec, fjac, iflag);
+  };
+  LSQ::LM_DerV(cost, nobs_, c_, x, sx, chi2, true, info);
   // A failed fit puts no refined values back into the model.
   if (!LSQ::Err_LSQ) {
     x = boxed(x, sx);
     put(x);
     for (int j = 0; j < n; ++j) {
-      const Fit_Parameter& q = params[static_cast<std::size_t>(j)];
-      std_of(m, q) = sx[static_cast<std::size_t>(j)];
+      const Fit_Parameter& q = params_[static_cast<std::size_t>(j)];
+      std_of(m_, q) = sx[static_cast<std::size_t>(j)];
       for (const auto& t : q.Ties)
-        atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
+        atom_value(atom_of(m_, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
     }
   }
-  Calculate_Gr(m, params, nullptr);
-  Calculate_Restraints(m);
-  if (summary) LSQ::Info_LSQ_LM_V(chi2, *summary, c, x, sx, names);
+  Calculate_Gr(m_, params_, nullptr);
+  Calculate_Restraints(m_);
+  if (summary) LSQ::Info_LSQ_LM_V(chi2, *summary, c_, x, sx, names);
   return !LSQ::Err_LSQ;
+}
+
+}  // namespace
+
+bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
+               std::string& info, std::ostream* lun, std::ostream* screen, std::ostream* summary) {
+  Gr_Fit fit(m, params, lun, screen);
+  if (!fit.count_observations(info)) return false;
+  fit.set_conditions(cond);
+  return fit.run(chi2, info, summary);
 }
 
 std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,

@@ -12,6 +12,7 @@
 #include "lib/refinement/refinement_codes/refinement_codes.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "tools/harvend/model/pdf_model.h"
+#include "tools/harvend/refinement/pdf_fit_steps.h"
 #include "tools/harvend/text/text_utilities.h"
 
 namespace H = Harvend;
@@ -440,6 +441,31 @@ TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
     }
     EXPECT_GT(big, 0.0f) << H::Fit_Parameter_Name(params[j]);
     EXPECT_LT(worst, 2e-3f * big) << H::Fit_Parameter_Name(params[j]);
+  }
+}
+
+// The iteration lines: plain, with both restraint kinds, with one of them.
+TEST(Harvend, IterationLinesOfTheFit) {
+  const struct {
+    bool files, dist, angle;
+    const char* screen;
+    const char* listed;
+  } cases[] = {
+      {false, false, false, "    Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):   12.500  Chi2=  1.500    ",
+       " => Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):   12.500  Chi2=  1.500    "},
+      {true, true, true,
+       "    Iteration:  7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):  12.500  Chi2=  1.500      Rest_dist: 0.2500      Rest_ang:  3.000    ",
+       "    Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):  12.500  Chi2=  1.500      Rest_dist: 0.2500      Rest_ang:  3.000    "},
+      {true, true, false, "    Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):  12.500  Chi2=  1.500      Rest_dist: 0.2500    ",
+       "    Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):  12.500  Chi2=  1.500      Rest_dist: 0.2500    "},
+      {true, false, true, "    Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):  12.500  Chi2=  1.500      Rest_ang:  3.000    ",
+       "    Iteration:   7  R-F(Sum(|Gobs-Gcal|)/Sum|Gobs|):  12.500  Chi2=  1.500      Rest_ang:  3.000    "},
+  };
+  for (const auto& c : cases) {
+    std::string screen, listed;
+    H::detail::Iteration_Lines(c.files, c.dist, c.angle, 7, 12.5f, 1.5f, 0.25f, 3.0f, screen, listed);
+    EXPECT_EQ(screen, c.screen) << c.files << c.dist << c.angle;
+    EXPECT_EQ(listed, c.listed) << c.files << c.dist << c.angle;
   }
 }
 

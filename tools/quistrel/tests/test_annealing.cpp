@@ -7,6 +7,7 @@
 
 #include "lib/maths/messages/console_messages.h"
 #include "tools/quistrel/annealing.h"
+#include "tools/quistrel/annealing_steps.h"
 
 namespace SA = TELK_Simulated_Annealing;
 using TELK_Structure_Files::Line_List_Type;
@@ -325,6 +326,63 @@ TEST(SimulatedAnnealing, NonFiniteCostIsNeverAccepted) {
   SA::Simanneal_Gen(f, c, v, lst);
   EXPECT_TRUE(std::isfinite(v.best_cost));
   EXPECT_LE(v.BestConf[0], 0.5f);
+}
+
+// The averages of one temperature: a temperature without an accepted move
+// counts the current cost once; the mean step runs over all the steps.
+TEST(SimulatedAnnealing, TemperatureAveragesFromTheirSums) {
+  SA::Vec80 step{}, sum{}, sumsq{}, mean{}, sig{};
+  step[0] = 0.5f;
+  step[1] = 1.5f;
+  step[5] = 2.0f;  // beyond np: still in the mean step
+  sum[0] = 10.0f;
+  sumsq[0] = 26.0f;  // 5 cycles: mean 2, mean square 5.2
+  sum[1] = -5.0f;
+  sumsq[1] = 5.0f;
+  SA::detail::Gen_Sums s;
+  s.n = 4;
+  s.csum = 8.0;
+  s.dsum = -2.0;
+  s.d2sum = 3.0;
+  s.dabs = 4.0;
+  auto a = SA::detail::Temperature_Averages(s, 99.0f, 7.0f, 2.0f, 10.0f, 2, 5, step, sum, sumsq, mean, sig);
+  EXPECT_FLOAT_EQ(a.mcost, 2.0f);
+  EXPECT_FLOAT_EQ(a.mdabs, 1.0f);
+  EXPECT_FLOAT_EQ(a.cp, (0.75f - 0.25f) / 4.0f);
+  EXPECT_FLOAT_EQ(a.pacc, 40.0f);
+  EXPECT_FLOAT_EQ(a.mstep, 2.0f);
+  EXPECT_FLOAT_EQ(mean[0], 2.0f);
+  EXPECT_NEAR(sig[0], std::sqrt(1.2f), 1e-6f);
+  EXPECT_FLOAT_EQ(mean[1], -1.0f);
+  EXPECT_FLOAT_EQ(sig[1], 0.0f);
+  a = SA::detail::Temperature_Averages(SA::detail::Gen_Sums{}, 3.0f, -2.0f, 1.0f, 10.0f, 2, 5, step, sum, sumsq,
+                                       mean, sig);
+  EXPECT_FLOAT_EQ(a.mcost, 3.0f);
+  EXPECT_FLOAT_EQ(a.mdabs, 2.0f);
+  EXPECT_FLOAT_EQ(a.cp, 0.0f);
+  EXPECT_FLOAT_EQ(a.pacc, 10.0f);
+}
+
+TEST(SimulatedAnnealing, SameConfigurationTable) {
+  const struct {
+    float da, sa, sb;
+    bool same;
+  } cases[] = {
+      {0.1f, 0.5f, 0.5f, true},    // below 0.2, sigmas large
+      {0.25f, 0.5f, 0.5f, false},  // 0.2 caps the distance
+      {0.1f, 0.05f, 0.1f, false},  // half the sigmas (0.075) is the smaller
+      {0.05f, 0.05f, 0.1f, true},
+      {0.0f, 0.0f, 0.0f, false},   // no sigma: never the same
+  };
+  for (const auto& c : cases) {
+    SA::Vec80 ma{}, mb{}, sa{}, sb{};
+    ma[0] = 1.0f;
+    mb[0] = 1.0f + 0.5f * c.da;
+    ma[3] = -0.5f * c.da;  // the distance summed over two parameters
+    sa[2] = c.sa;
+    sb[7] = c.sb;
+    EXPECT_EQ(SA::detail::Same_Configuration(ma, sa, mb, sb), c.same) << c.da << " " << c.sa << " " << c.sb;
+  }
 }
 
 TEST(AnnealingReports, StateVectorLayout) {

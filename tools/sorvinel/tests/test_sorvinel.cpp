@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "tools/sorvinel/sorvinel.h"
+#include "tools/sorvinel/sorvinel_steps.h"
 
 using namespace TELK_Sorvinel;
 
@@ -140,6 +141,55 @@ TEST(SorvinelTest, RefusedSettingsAndTooFewGoodReflections) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.stop_text, "Too few GOOD reflections! \r\nHumm..., re-measure your crystal!");
   EXPECT_EQ(r.file.back(), "       1   0   0      1.0000      1.0000   0");
+}
+
+// Powder: an inner peak is good when both neighbours lie farther than
+// width_factor times the mean FWHM of the three; the first is always good,
+// the last never.
+TEST(SorvinelTest, GoodReflectionsOfAPowderList) {
+  Group_Test_Settings s;
+  s.powder = true;
+  s.width_factor = 2.0f;
+  const float tt[] = {10.0f, 10.5f, 12.0f, 13.5f, 13.9f, 16.0f, 20.0f};
+  std::vector<Test_Reflection> ref;
+  for (float t : tt) {
+    Test_Reflection x;
+    x.two_theta = t;
+    x.fwhm = 0.3f;  // 2 x mean FWHM = 0.6
+    x.good = 7;
+    ref.push_back(x);
+  }
+  EXPECT_EQ(detail::Mark_Good_Reflections(s, ref), 3);
+  std::vector<int> good;
+  for (const auto& x : ref) good.push_back(x.good);
+  EXPECT_EQ(good, (std::vector<int>{1, 0, 1, 0, 0, 1, 0}));
+
+  // Single crystal: above sigma_factor sigmas; the first is marked but not counted.
+  s.powder = false;
+  s.sigma_factor = 3.0f;
+  const float in[] = {2.0f, 3.1f, 3.0f, 10.0f};
+  ref.clear();
+  for (float i : in) {
+    Test_Reflection x;
+    x.intensity = i;
+    x.sigma = 1.0f;
+    ref.push_back(x);
+  }
+  EXPECT_EQ(detail::Mark_Good_Reflections(s, ref), 2);
+  good.clear();
+  for (const auto& x : ref) good.push_back(x.good);
+  EXPECT_EQ(good, (std::vector<int>{1, 1, 0, 1}));
+}
+
+TEST(SorvinelTest, SingleCrystalOrderByDecreasingAbsences) {
+  std::vector<Accepted_Setting> acc;
+  for (int n : {2, 7, 0, 5}) {
+    Accepted_Setting a;
+    a.absences = n;
+    acc.push_back(a);
+  }
+  EXPECT_EQ(detail::Absences_Order(acc), (std::vector<int>{1, 3, 0, 2}));
+  EXPECT_TRUE(detail::Absences_Order({}).empty());
 }
 
 TEST(SorvinelTest, ReflectionLayouts) {

@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "tools/stacking-faults/control/model.h"
 #include "tools/stacking-faults/control/printf_text.h"
+#include "tools/stacking-faults/control/writer_steps.h"
 
 namespace Strafex_Control {
 
@@ -42,13 +43,11 @@ void Encode_Stacking_Codes(Stacking_Model_Type& m) {
         m.Transition_Codes[i][j][k] = code_word(m.Transition_Numbers[i][j][k], m.Transition_Codes[i][j][k]);
 }
 
-bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::string& error) {
-  // The codes encoded in a copy: the model keeps its numbers and multipliers,
-  // so that it can be written again.
-  Stacking_Model_Type m = model;
-  Encode_Stacking_Codes(m);
+namespace detail {
+
+bool Kwep_Instrument_Text(const Stacking_Model_Type& m, std::string& t, std::string& error) {
   const auto& c = m.Global_Codes;
-  t = "TITLE\n" + m.Title + "\n  \nINSTRUMENTAL  AND  SIZE  BROADENING\n!type of radiation\n";
+  t += "TITLE\n" + m.Title + "\n  \nINSTRUMENTAL  AND  SIZE  BROADENING\n!type of radiation\n";
   t += m.Radiation == 0 ? " Radiation      X-RAY\n" : m.Radiation == 1 ? " Radiation      NEUTRON\n" : " Radiation      ELECTRON\n";
   t += "!               lambda1    lambda2   ratio \n";
   t += " Wavelength  " + f("%10.4f", m.Lambda1) + f("%10.4f", m.Lambda2) + f("%10.4f", m.Ratio) + "\n";
@@ -75,7 +74,15 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
     error = "ERROR writing *.kewp file: Problem with instrumental parameters!";
     return false;
   }
-  t += "  \n STRUCTURAL  \n";
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The average cell, its group and the scene commands that open the structural section.
+void kwep_average_cell(const Stacking_Model_Type& m, std::string& t) {
   if (m.Calc_Average_Cell) {
     const std::size_t n = m.Average_Stack.empty() ? 0 : m.Average_Stack.size() - 1;
     t += "\n!    Layers to be stacked to calculate the average cell \nCalcAverCell " + i_("%2d", static_cast<int>(n)) + "\n";
@@ -93,6 +100,11 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
     for (const auto& s : m.Scene_Commands) t += "YKVX_CMD  " + text::rtrim(s) + "\n";
     t += " \n";
   }
+}
+
+// Cell, Laue symmetry, number of layer types and layer width.
+void kwep_cell(const Stacking_Model_Type& m, std::string& t) {
+  const auto& c = m.Global_Codes;
   t += "!         a            b            c          gamma \n";
   t += " Cell  " + f("%12.6f", m.cell_a) + f("%12.6f", m.cell_b) + f("%12.6f", m.cell_c) +
        f("%12.2f", m.cell_gamma * 57.29577951308232) + "\n";
@@ -105,6 +117,10 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
     t += " Lwidth" + f("%10.2f", m.width_a) + f("%10.2f", m.width_b) + "\n" + f("%10.2f", c[14]) + f("%10.2f", c[15]) + "\n";
   else
     t += " Lwidth  Infinite\n";
+}
+
+// Each layer type: its symmetry and atoms, or the type it equals.
+void kwep_layers(const Stacking_Model_Type& m, std::string& t) {
   int d = 0;
   for (int j = 0; j < m.N_Layer_Types; ++j) {
     t += "  \n";
@@ -125,6 +141,13 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
       t += " LAYER" + i_(w, j + 1) + " =" + i_(w, m.Equal_To[j]) + "\n";
     }
   }
+}
+
+}  // namespace
+
+namespace detail {
+
+void Kwep_Stacking_Text(const Stacking_Model_Type& m, std::string& t) {
   t += "  \n STACKING\n!stacking type\n";
   if (m.Explicit_Stacking) {
     t += " EXPLICIT \n";
@@ -142,8 +165,16 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
   } else {
     t += " RECURSIVE\n!number of layers\n";
     if (m.Infinite_Thickness) t += " INFINITE\n";
-    else t += f("%6.1f", m.Layer_Count) + "\n" + f("%6.1f", c[16]) + "\n";
+    else t += f("%6.1f", m.Layer_Count) + "\n" + f("%6.1f", m.Global_Codes[16]) + "\n";
   }
+}
+
+}  // namespace detail
+
+namespace {
+
+// The transition of each pair of layer types, then the tables given.
+void kwep_transitions(const Stacking_Model_Type& m, std::string& t) {
   t += "  \n TRANSITIONS\n";
   const int n = m.N_Layer_Types;
   for (int i = 0; i < n; ++i) {
@@ -177,6 +208,10 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
       t += "\n";
     }
   }
+}
+
+// The calculation section and the flags after it; false on a run mode that has none.
+bool kwep_calculation(const Stacking_Model_Type& m, std::string& t, std::string& error) {
   t += " CALCULATION  \n";
   if (m.Run_Mode == LOCAL_OPTIMIZER) {
     std::string method = m.Local_Optimizer.Method;
@@ -210,12 +245,18 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
   if (m.Replace_Files) t += "\n Replace_Files\n";
   if (m.Unbroaden) t += " Unbroaden\n";
   if (m.Logarithm) t += " Logarithm\n";
-  if (m.Run_Mode == SIMULATION) return true;
+  return true;
+}
+
+std::string name20(std::string n) {
+  n.resize(std::max<std::size_t>(20, n.size()), ' ');
+  return n;
+}
+
+// The observed data: the pattern or streak files, excluded regions and format.
+void kwep_experimental_files(const Stacking_Model_Type& m, std::string& t) {
+  const auto& c = m.Global_Codes;
   t += "  \n EXPERIMENTAL\n!Filename                    Scale factor     code\n";
-  auto name20 = [](std::string n) {
-    n.resize(std::max<std::size_t>(20, n.size()), ' ');
-    return n;
-  };
   if (m.Exp_Streak) {
     t += "EXPSTREAK" + i_("%4d", static_cast<int>(m.Streak_File.size())) + f("%30.10f", m.Scale_Factor) +
          f("%12.5f", c[0]) + "\n";
@@ -232,6 +273,11 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
     for (const auto& e : m.Excluded) t += f("%10.4f", e[0]) + f("%10.4f", e[1]) + "\n";
   }
   t += " Fformat  " + m.File_Format + "\n";
+}
+
+// The background: interpolated, Chebyshev, and the background patterns.
+void kwep_background(const Stacking_Model_Type& m, std::string& t) {
+  const auto& c = m.Global_Codes;
   if (m.Bgr_Inter) t += "!Linear interpolation\n BgrInter    " + m.Background_File + "\n";
   if (m.Bgr_Cheb) {
     t += "!Polynomial  Number of coefficients\n BgrCheb          " + i_("%2d", m.N_Cheb) +
@@ -252,6 +298,27 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
       t += " BgrPatt    " + name20(m.Bgr_Pattern_File[k]) + " " + f("%18.7g", m.Bgr_Pattern_Scale[k]) +
            f("%10.2f", c[FIXED_GLOBALS + m.N_Cheb + k]) + "    " + m.Bgr_Hkl_File[k] + "\n";
   }
+}
+
+}  // namespace
+
+bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::string& error) {
+  // The codes encoded in a copy: the model keeps its numbers and multipliers,
+  // so that it can be written again.
+  Stacking_Model_Type m = model;
+  Encode_Stacking_Codes(m);
+  t.clear();
+  if (!detail::Kwep_Instrument_Text(m, t, error)) return false;
+  t += "  \n STRUCTURAL  \n";
+  kwep_average_cell(m, t);
+  kwep_cell(m, t);
+  kwep_layers(m, t);
+  detail::Kwep_Stacking_Text(m, t);
+  kwep_transitions(m, t);
+  if (!kwep_calculation(m, t, error)) return false;
+  if (m.Run_Mode == SIMULATION) return true;
+  kwep_experimental_files(m, t);
+  kwep_background(m, t);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tools/yelbrick/options_steps.h"
 #include "tools/yelbrick/yelbrick.h"
 
 namespace {
@@ -122,6 +123,34 @@ TEST(YelbrickOptions, QuotedDirectoryKeepsItsMinus) {
   ASSERT_EQ(Read_Options(f.run, "-ins PL2 -dir \"" + d.string() + "\" -num 3"), 0) << f.out.str();
   EXPECT_EQ(f.run.opt.data_dir, d.string() + "/");
   std::filesystem::remove(d);
+}
+
+// The cut of a command line into options: the texts of the segments and the
+// count of option starts.
+TEST(YelbrickOptions, SegmentsOfACommandLine) {
+  const struct {
+    std::string text;
+    int starts;
+    std::vector<std::string> segments;
+  } cases[] = {
+      {"-ins PL2 -num 1 -3", 3, {"-ins PL2 ", "-num 1 -3"}},
+      {"-num -5 -2 -ver", 4, {"-num -5 -2 ", "-ver"}},
+      {"-dir /data/run-2 -zer 1e-3", 2, {"-dir /data/run-2 ", "-zer 1e-3"}},
+      {"-num 4\t-3", 2, {"-num 4\t-3"}},
+      {"nothing-here", 0, {}},
+      {"", 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TELK_Yelbrick::detail::Option_Segment> seg;
+    EXPECT_EQ(TELK_Yelbrick::detail::Option_Segments(c.text, seg), c.starts) << c.text;
+    std::vector<std::string> got;
+    for (const auto& s : seg) got.push_back(c.text.substr(s.a, s.b - s.a));
+    EXPECT_EQ(got, c.segments) << c.text;
+  }
+  std::string many;
+  for (int i = 0; i < 51; ++i) many += " -ver";
+  std::vector<TELK_Yelbrick::detail::Option_Segment> seg;
+  EXPECT_EQ(TELK_Yelbrick::detail::Option_Segments(many, seg), -1);
 }
 
 }  // namespace
