@@ -38,4 +38,12 @@ void empty_molecule(Molecule_Type& m);
 float angle_at(const Vec3& p, const Vec3& vertex, const Vec3& q);
 float torsion(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
 
+// A stored line of a molecule block as the reader takes it: left-adjusted,
+// cut to 150 characters (before adjusting when from a unit, after when from
+// lines) and at its first "!". False for a comment line.
+bool clean_block_line(const std::string& raw, bool from_unit, std::string& out);
+
+// Connectivity cn of atom a (1-based) names no earlier atom where it must.
+bool bad_connectivity(const IVec3& cn, int a);
+
 }  // namespace TELK_Molecules::detail

@@ -218,222 +218,273 @@ void Zmatrix_Entry_From_Positions(Vec3& Zm, const Vec3& P, const Vec3& A, const 
   Zm[2] = std::abs(t + 180.0f) <= 0.001f ? 180.0f : t;
 }
 
+namespace detail {
+
+bool clean_block_line(const std::string& r, bool from_unit, std::string& out) {
+  std::string l = from_unit ? adjustl(r.substr(0, 150)) : adjustl(r).substr(0, 150);
+  if (!l.empty() && l[0] == '!') return false;
+  const std::size_t b = l.find('!');
+  if (b != std::string::npos) l = l.substr(0, b);
+  out = l;
+  return true;
+}
+
+bool bad_connectivity(const IVec3& cn, int a) {
+  return cn[0] >= a || cn[1] >= a || cn[2] >= a || (a == 3 && (cn[0] == 0 || cn[1] == 0)) ||
+         (a >= 4 && (cn[0] == 0 || cn[1] == 0 || cn[2] == 0));
+}
+
+}  // namespace detail
+
 namespace {
 
 // The block reader of both sources.  raw() gives the next line as stored
 // (false at the end); from_unit selects the unit reader's messages, line
-// cutting and torsion ranges.
-void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Molecule_Type& Mol) {
-  // next line, left-adjusted and cut to 150 characters (in the source's
-  // order) and at its first "!"; comment lines are passed over
-  auto next = [&](std::string& out) {
+// cutting and torsion ranges.  Each step sets the error and returns false
+// when it fails.
+struct Block_Reader {
+  const std::function<bool(std::string&)>& raw;
+  bool from_unit;
+  Molecule_Type& Mol;
+  std::string line;
+  std::vector<float> v;
+  std::vector<int> iv;
+  std::string name;  // the molecule's name, for messages
+
+  // next line, cleaned; comment lines are passed over
+  bool next(std::string& out) {
     std::string r;
-    while (raw(r)) {
-      std::string l = from_unit ? adjustl(r.substr(0, 150)) : adjustl(r).substr(0, 150);
-      if (!l.empty() && l[0] == '!') continue;
-      const std::size_t b = l.find('!');
-      if (b != std::string::npos) l = l.substr(0, b);
-      out = l;
-      return true;
-    }
+    while (raw(r))
+      if (detail::clean_block_line(r, from_unit, out)) return true;
     return false;
-  };
+  }
+
+  // next line into line, or "Error reading Molecule information! "
+  bool next_or_fail() {
+    if (next(line)) return true;
+    set_error("Error reading Molecule information! ");
+    return false;
+  }
+
+  bool find_header();
+  bool read_header(int& natoms, bool& molex);
+  bool read_placement(std::string& tt);
+  bool read_six(Vec6& dst, const std::string& msg);
+  bool read_nine(Mat3& dst, const std::string& msg);
+  bool read_thermal(const std::string& tt);
+  bool read_atom(int a, int natoms);
+  bool read_atom_codes(std::size_t k);
+};
+
+// Passes over lines up to the one starting "MOLE".
+bool Block_Reader::find_header() {
+  while (next(line))
+    if (upper(line.substr(0, 4)) == "MOLE") return true;
+  set_error(from_unit ? "Molecule not found in file! " : "Not found Molecule");
+  return false;
+}
+
+// MOLE[X] N_Atoms Molecule_Name Coordinates_Type: sizes the molecule and
+// sets its name and coordinate type.
+bool Block_Reader::read_header(int& natoms, bool& molex) {
+  molex = upper(line.substr(0, 5)) == "MOLEX";
+  std::vector<std::string> w = words_of(line);
+  if (w.size() != 4) {
+    set_error(from_unit ? "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file! "
+                        : "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ");
+    return false;
+  }
+  for (auto& x : w) x = x.substr(0, 20);
+  natoms = 0;
+  if (!is_integer_word(w[1], natoms) || natoms <= 0) {
+    set_error("Error reading the number of atoms in a molecule: " + text::rtrim(line, " \t\r"));
+    return false;
+  }
+  // The arrays grow with the atom lines read, so that a count in the file
+  // larger than its lines does not size them.
+  constexpr int kFirstAtoms = 1024;
+  Init_Molecule(Mol, std::min(natoms, kFirstAtoms));
+  Mol.Name = w[2];
+  const char ct = w[3].empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(w[3][0])));
+  if (ct != 'C' && ct != 'F' && ct != 'S' && ct != 'Z') {
+    set_error("Coordinates Type for Molecule Unknown! ");
+    return false;
+  }
+  Mol.Coordinate_Type = std::string(1, ct);
+  name = text::rtrim(Mol.Name, " \t\r");
+  return true;
+}
+
+// MOLEX lines: centre, orientation, rotation and thermal types, then their
+// refinement codes; sets the orientation matrix. tt gets the thermal type.
+bool Block_Reader::read_placement(std::string& tt) {
+  const std::string pos_msg = "Error reading the position and angles of the molecule: " + name;
+  if (!next_or_fail()) return false;
+  const std::vector<std::string> w = words_of(line);
+  if (w.size() != 8) {
+    set_error(pos_msg);
+    return false;
+  }
+  if (numbers(w[0] + " " + w[1] + " " + w[2], v, iv, 3) != 3) {
+    set_error(pos_msg);
+    return false;
+  }
+  Mol.Centre = {v[0], v[1], v[2]};
+  if (numbers(w[3] + " " + w[4] + " " + w[5], v, iv, 3) != 3) {
+    set_error(pos_msg);
+    return false;
+  }
+  Mol.Orientation = {v[0], v[1], v[2]};
+  Mol.Rotation_Type = upper(w[6].substr(0, 1));
+  tt = upper(w[7].substr(0, 3));
+  tt.resize(3, ' ');
+  Mol.Thermal_Type = tt;
+  if (!next_or_fail()) return false;
+  if (numbers(line, v, iv, 6) != 6) {
+    set_error(pos_msg);
+    return false;
+  }
+  Mol.Centre_Mult = {v[0], v[1], v[2]};
+  Mol.Orientation_Mult = {v[3], v[4], v[5]};
+  Mol.In_Crystal = true;
+  if (Mol.Rotation_Type != "E") Mol.Rotation_Type = "P";
+  Set_Euler_Matrix(Mol.Rotation_Type, Mol.Orientation[0], Mol.Orientation[1], Mol.Orientation[2],
+                   Mol.Orient_Matrix);
+  Mol.Has_Orient_Matrix = true;
+  return true;
+}
+
+bool Block_Reader::read_six(Vec6& dst, const std::string& msg) {
+  if (!next_or_fail()) return false;
+  if (numbers(line, v, iv, 6) != 6) {
+    set_error(msg + name);
+    return false;
+  }
+  for (std::size_t k = 0; k < 6; ++k) dst[k] = v[k];
+  return true;
+}
+
+bool Block_Reader::read_nine(Mat3& dst, const std::string& msg) {
+  if (!next_or_fail()) return false;
+  if (numbers(line, v, iv, 9) != 9) {
+    set_error(msg + name);
+    return false;
+  }
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) dst[r][c] = v[3 * r + c];
+  return true;
+}
+
+// The T, L and S tensors and their codes that the thermal type names.
+bool Block_Reader::read_thermal(const std::string& tt) {
+  if (tt[0] == 'T') {
+    if (!read_six(Mol.T_Tensor, "Error reading the tensor T of the molecule: ")) return false;
+    if (!read_six(Mol.T_Mult, "Error reading the codes of tensor T of the molecule: ")) return false;
+  }
+  if (tt[1] == 'L') {
+    if (!read_six(Mol.L_Tensor, "Error reading the tensor L of the molecule: ")) return false;
+    if (!read_six(Mol.L_Mult, "Error reading the codes of the tensor L of the molecule: ")) return false;
+  }
+  if (tt[2] == 'S') {
+    if (!read_nine(Mol.S_Tensor, "Error reading the tensor S of the molecule: ")) return false;
+    if (!read_nine(Mol.S_Mult, "Error reading the code of tensor S of the molecule: ")) return false;
+  }
+  return true;
+}
+
+// Atom a (1-based): label, species, coordinates, connectivity, Biso, Occ and
+// an optional "VARY" that announces a line of refinement codes.
+bool Block_Reader::read_atom(int a, int natoms) {
+  const auto k = static_cast<std::size_t>(a - 1);
+  if (!next_or_fail()) return false;
+  if (k >= Mol.Atom_Label.size())
+    size_atoms(Mol, std::min<std::size_t>(2 * Mol.Atom_Label.size(), static_cast<std::size_t>(natoms)));
+  std::string rest = line;
+  std::string label;
+  std::string species;
+  su::Cutst(rest, nullptr, &label, nullptr);
+  su::Cutst(rest, nullptr, &species, nullptr);
+  rest = text::rtrim(adjustl(rest), " \t\r");
+  Mol.Atom_Label[k] = label.substr(0, 20);
+  Mol.Atom_Species[k] = species.substr(0, 4);
+  const std::vector<std::string> rw = words_of(rest);
+  bool vary = false;
+  if (!rw.empty() && upper(adjustl(rw.back()).substr(0, 4)) == "VARY") {
+    vary = true;
+    const std::size_t b = rest.rfind(' ');
+    if (b == std::string::npos) {
+      set_error("Error reading Molecule information (II)! ");
+      return false;
+    }
+    rest = rest.substr(0, b + 1);
+  }
+  const int n = numbers(rest, v, iv, 8);
+  if (n >= 9) {
+    set_error("Error reading the atoms in the molecule: " + name);
+    return false;
+  }
+  Vec3 c{};
+  IVec3 cn{};
+  for (int j = 0; j < std::min(n, 3); ++j) c[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j)];
+  for (int j = 3; j < std::min(n, 6); ++j) cn[static_cast<std::size_t>(j - 3)] = iv[static_cast<std::size_t>(j)];
+  // From a unit, a Z-matrix torsion is brought towards -180..180 by one shift.
+  if (from_unit && Mol.Coordinate_Type == "Z") {
+    if (c[2] > 180.0f) c[2] -= 360.0f;
+    if (c[2] < -180.0f) c[2] += 360.0f;
+  }
+  Mol.Atom_Coor[k] = c;
+  Mol.Conn[k] = cn;
+  Mol.Atom_Biso[k] = n >= 7 ? v[6] : 0.5f;
+  Mol.Atom_Occ[k] = n >= 8 ? v[7] : 1.0f;
+  const bool bad = detail::bad_connectivity(cn, a);
+  if (Mol.Coordinate_Type == "Z") {
+    if (a == 2 && cn[0] == 0 && cn[1] == 0 && cn[2] == 0) Mol.Conn[k][0] = 1;
+    if (bad) {
+      set_error("The Z-matrix connectivity is wrong: " + text::rtrim(rest, " \t\r"));
+      return false;
+    }
+  } else if (bad) {
+    Mol.Has_Connectivity = false;
+  }
+  Mol.Atom_Coor_Mult[k] = Vec3{};
+  Mol.Atom_Biso_Mult[k] = 0.0f;
+  Mol.Atom_Occ_Mult[k] = 0.0f;
+  return !vary || read_atom_codes(k);
+}
+
+// The line after a "VARY" atom: 3 coordinate codes, or 5 with Biso and Occ.
+bool Block_Reader::read_atom_codes(std::size_t k) {
+  const std::string msg = "Error reading the refinement codes of atoms in the molecule: " + name;
+  if (!next(line)) {
+    set_error(msg);
+    return false;
+  }
+  const int nc = numbers(line, v, iv, 5);
+  if (nc != 3 && nc != 5) {
+    set_error(msg);
+    return false;
+  }
+  Mol.Atom_Coor_Mult[k] = {v[0], v[1], v[2]};
+  if (nc == 5) {
+    Mol.Atom_Biso_Mult[k] = v[3];
+    Mol.Atom_Occ_Mult[k] = v[4];
+  }
+  return true;
+}
+
+void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Molecule_Type& Mol) {
+  Block_Reader r{raw, from_unit, Mol, {}, {}, {}, {}};
   try {
-    std::string line;
-    bool found = false;
-    while (next(line)) {
-      if (upper(line.substr(0, 4)) == "MOLE") {
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
-      set_error(from_unit ? "Molecule not found in file! " : "Not found Molecule");
-      return;
-    }
-    const bool molex = upper(line.substr(0, 5)) == "MOLEX";
-    std::vector<std::string> w = words_of(line);
-    if (w.size() != 4) {
-      set_error(from_unit ? "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file! "
-                          : "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ");
-      return;
-    }
-    for (auto& x : w) x = x.substr(0, 20);
     int natoms = 0;
-    if (!is_integer_word(w[1], natoms) || natoms <= 0) {
-      set_error("Error reading the number of atoms in a molecule: " + text::rtrim(line, " \t\r"));
-      return;
-    }
-    // The arrays grow with the atom lines read, so that a count in the file
-    // larger than its lines does not size them.
-    constexpr int kFirstAtoms = 1024;
-    Init_Molecule(Mol, std::min(natoms, kFirstAtoms));
-    Mol.Name = w[2];
-    const char ct = w[3].empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(w[3][0])));
-    if (ct != 'C' && ct != 'F' && ct != 'S' && ct != 'Z') {
-      set_error("Coordinates Type for Molecule Unknown! ");
-      return;
-    }
-    Mol.Coordinate_Type = std::string(1, ct);
-    const std::string name = text::rtrim(Mol.Name, " \t\r");
-    std::vector<float> v;
-    std::vector<int> iv;
+    bool molex = false;
+    if (!r.find_header() || !r.read_header(natoms, molex)) return;
     if (molex) {
-      const std::string pos_msg = "Error reading the position and angles of the molecule: " + name;
-      if (!next(line)) {
-        set_error("Error reading Molecule information! ");
-        return;
-      }
-      w = words_of(line);
-      if (w.size() != 8) {
-        set_error(pos_msg);
-        return;
-      }
-      if (numbers(w[0] + " " + w[1] + " " + w[2], v, iv, 3) != 3) {
-        set_error(pos_msg);
-        return;
-      }
-      Mol.Centre = {v[0], v[1], v[2]};
-      if (numbers(w[3] + " " + w[4] + " " + w[5], v, iv, 3) != 3) {
-        set_error(pos_msg);
-        return;
-      }
-      Mol.Orientation = {v[0], v[1], v[2]};
-      Mol.Rotation_Type = upper(w[6].substr(0, 1));
-      std::string tt = upper(w[7].substr(0, 3));
-      tt.resize(3, ' ');
-      Mol.Thermal_Type = tt;
-      if (!next(line)) {
-        set_error("Error reading Molecule information! ");
-        return;
-      }
-      if (numbers(line, v, iv, 6) != 6) {
-        set_error(pos_msg);
-        return;
-      }
-      Mol.Centre_Mult = {v[0], v[1], v[2]};
-      Mol.Orientation_Mult = {v[3], v[4], v[5]};
-      Mol.In_Crystal = true;
-      if (Mol.Rotation_Type != "E") Mol.Rotation_Type = "P";
-      Set_Euler_Matrix(Mol.Rotation_Type, Mol.Orientation[0], Mol.Orientation[1], Mol.Orientation[2],
-                       Mol.Orient_Matrix);
-      Mol.Has_Orient_Matrix = true;
-      auto six = [&](Vec6& dst, const std::string& msg) {
-        if (!next(line)) {
-          set_error("Error reading Molecule information! ");
-          return false;
-        }
-        if (numbers(line, v, iv, 6) != 6) {
-          set_error(msg + name);
-          return false;
-        }
-        for (std::size_t k = 0; k < 6; ++k) dst[k] = v[k];
-        return true;
-      };
-      auto nine = [&](Mat3& dst, const std::string& msg) {
-        if (!next(line)) {
-          set_error("Error reading Molecule information! ");
-          return false;
-        }
-        if (numbers(line, v, iv, 9) != 9) {
-          set_error(msg + name);
-          return false;
-        }
-        for (std::size_t r = 0; r < 3; ++r)
-          for (std::size_t c = 0; c < 3; ++c) dst[r][c] = v[3 * r + c];
-        return true;
-      };
-      if (tt[0] == 'T') {
-        if (!six(Mol.T_Tensor, "Error reading the tensor T of the molecule: ")) return;
-        if (!six(Mol.T_Mult, "Error reading the codes of tensor T of the molecule: ")) return;
-      }
-      if (tt[1] == 'L') {
-        if (!six(Mol.L_Tensor, "Error reading the tensor L of the molecule: ")) return;
-        if (!six(Mol.L_Mult, "Error reading the codes of the tensor L of the molecule: ")) return;
-      }
-      if (tt[2] == 'S') {
-        if (!nine(Mol.S_Tensor, "Error reading the tensor S of the molecule: ")) return;
-        if (!nine(Mol.S_Mult, "Error reading the code of tensor S of the molecule: ")) return;
-      }
+      std::string tt;
+      if (!r.read_placement(tt) || !r.read_thermal(tt)) return;
     }
     Mol.Has_Connectivity = true;
-    for (int a = 1; a <= natoms; ++a) {
-      const auto k = static_cast<std::size_t>(a - 1);
-      if (!next(line)) {
-        set_error("Error reading Molecule information! ");
-        return;
-      }
-      if (k >= Mol.Atom_Label.size())
-        size_atoms(Mol, std::min<std::size_t>(2 * Mol.Atom_Label.size(), static_cast<std::size_t>(natoms)));
-      std::string rest = line;
-      std::string label;
-      std::string species;
-      su::Cutst(rest, nullptr, &label, nullptr);
-      su::Cutst(rest, nullptr, &species, nullptr);
-      rest = text::rtrim(adjustl(rest), " \t\r");
-      Mol.Atom_Label[k] = label.substr(0, 20);
-      Mol.Atom_Species[k] = species.substr(0, 4);
-      const std::vector<std::string> rw = words_of(rest);
-      bool vary = false;
-      if (!rw.empty() && upper(adjustl(rw.back()).substr(0, 4)) == "VARY") {
-        vary = true;
-        const std::size_t b = rest.rfind(' ');
-        if (b == std::string::npos) {
-          set_error("Error reading Molecule information (II)! ");
-          return;
-        }
-        rest = rest.substr(0, b + 1);
-      }
-      const int n = numbers(rest, v, iv, 8);
-      if (n >= 9) {
-        set_error("Error reading the atoms in the molecule: " + name);
-        return;
-      }
-      Vec3 c{};
-      IVec3 cn{};
-      for (int j = 0; j < std::min(n, 3); ++j) c[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j)];
-      for (int j = 3; j < std::min(n, 6); ++j) cn[static_cast<std::size_t>(j - 3)] = iv[static_cast<std::size_t>(j)];
-      // From a unit, a Z-matrix torsion is brought towards -180..180 by one shift.
-      if (from_unit && Mol.Coordinate_Type == "Z") {
-        if (c[2] > 180.0f) c[2] -= 360.0f;
-        if (c[2] < -180.0f) c[2] += 360.0f;
-      }
-      Mol.Atom_Coor[k] = c;
-      Mol.Conn[k] = cn;
-      Mol.Atom_Biso[k] = n >= 7 ? v[6] : 0.5f;
-      Mol.Atom_Occ[k] = n >= 8 ? v[7] : 1.0f;
-      const bool bad = cn[0] >= a || cn[1] >= a || cn[2] >= a || (a == 3 && (cn[0] == 0 || cn[1] == 0)) ||
-                       (a >= 4 && (cn[0] == 0 || cn[1] == 0 || cn[2] == 0));
-      if (Mol.Coordinate_Type == "Z") {
-        if (a == 2 && cn[0] == 0 && cn[1] == 0 && cn[2] == 0) Mol.Conn[k][0] = 1;
-        if (bad) {
-          set_error("The Z-matrix connectivity is wrong: " + text::rtrim(rest, " \t\r"));
-          return;
-        }
-      } else if (bad) {
-        Mol.Has_Connectivity = false;
-      }
-      Mol.Atom_Coor_Mult[k] = Vec3{};
-      Mol.Atom_Biso_Mult[k] = 0.0f;
-      Mol.Atom_Occ_Mult[k] = 0.0f;
-      if (vary) {
-        const std::string msg = "Error reading the refinement codes of atoms in the molecule: " + name;
-        if (!next(line)) {
-          set_error(msg);
-          return;
-        }
-        const int nc = numbers(line, v, iv, 5);
-        if (nc != 3 && nc != 5) {
-          set_error(msg);
-          return;
-        }
-        Mol.Atom_Coor_Mult[k] = {v[0], v[1], v[2]};
-        if (nc == 5) {
-          Mol.Atom_Biso_Mult[k] = v[3];
-          Mol.Atom_Occ_Mult[k] = v[4];
-        }
-      }
-    }
+    for (int a = 1; a <= natoms; ++a)
+      if (!r.read_atom(a, natoms)) return;
   } catch (const std::exception& ex) {
     set_error(std::string("Error reading the molecule: ") + ex.what());
   }

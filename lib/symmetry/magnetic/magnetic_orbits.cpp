@@ -8,6 +8,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/symmetry/magnetic/magnetic_structures.h"
+#include "lib/symmetry/magnetic/magnetic_orbits_steps.h"
 #include "lib/symmetry/magnetic/magnetic_structures_detail.h"
 
 namespace TELK_Magnetic_Symmetry {
@@ -120,21 +121,21 @@ void Get_Magnetic_Stabilizer(const Vec3& x, const Magnetic_Space_Group_Type& Spg
   order = static_cast<int>(n);
 }
 
-void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Group_Type& Spg, int& counter,
-                            Vec3& codes, const int* order, std::span<const int> ptr, std::span<const Vec3> atr,
-                            std::ostream* lun) {
-  // Decode the codes; new parameter numbers in the order 1, 2, 3.
-  std::array<float, 3> mlt{};
-  std::array<int, 3> par{};
+namespace {
+
+// Multipliers and parameter numbers of the codes; new parameter numbers in
+// the order 1, 2, 3.
+void decode_codes(const Vec3& codes, int& counter, std::array<float, 3>& mlt, std::array<int, 3>& par) {
   for (int j = 0; j < 3; ++j) {
     mlt[j] = std::fmod(codes[j], 10.0f);
     par[j] = static_cast<int>(std::fabs(codes[j]) / 10.0f);
     if (par[j] < 1 && std::fabs(mlt[j]) > 0.01f) par[j] = ++counter;
   }
-  if (std::fabs(codes[0]) + std::fabs(codes[1]) + std::fabs(codes[2]) < 0.01f) return;
+}
 
-  std::vector<int> sp;
-  std::vector<Vec3> sa;
+// The stabilizer the caller gives, or the one searched on x in the cell.
+void stabilizer_of(const Vec3& x, const Magnetic_Space_Group_Type& Spg, const int* order, std::span<const int> ptr,
+                   std::span<const Vec3> atr, std::vector<int>& sp, std::vector<Vec3>& sa) {
   if (order != nullptr && !ptr.empty() && !atr.empty()) {
     const std::size_t n = std::min({static_cast<std::size_t>(*order > 0 ? *order : 0), ptr.size(), atr.size()});
     sp.assign(ptr.begin(), ptr.begin() + static_cast<std::ptrdiff_t>(n));
@@ -146,7 +147,10 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
   } else {
     search_stabilizer(TELK_Math_General::Modulo_Lat(x), Spg, sp, sa);
   }
+}
 
+// Sum of the images of the test vector by the stabilizer, each listed.
+Vec3 sum_test_images(const Magnetic_Space_Group_Type& Spg, const std::vector<int>& sp, std::ostream* lun) {
   const Vec3 test{17.0f, 7.0f, 5.0f};
   Vec3 tot = test;
   if (lun) *lun << fortran_io::format("(A,I3)", {std::string(" => Magnetic stabilizer without identity, order:"),
@@ -169,66 +173,85 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
            << '\n';
     }
   }
+  return tot;
+}
 
-  // Sum over the stabilizer of the moment matrices.  Its rows decide the
-  // relations between components; the image of the test vector alone can
-  // show equalities that do not hold ((17,7,5) gives (10,-10,10) for the
-  // moments (a,-a,c) allowed by a twofold axis along [1-10]).
-  IMat3 S{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  for (std::size_t s = 1; s < sp.size(); ++s) {
-    const int k = sp[s];
-    if (k < 1 || k > nops) continue;
-    const IMat3& m = Spg.MSymOp[static_cast<std::size_t>(k - 1)].Rot;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) S[i][j] += m[i][j];
+// The relations between the components that the rows of S decide.
+class Component_Relations {
+ public:
+  Component_Relations(const IMat3& S, std::array<int, 3>& par, Vec3& moment) : S_(S), par_(par), moment_(moment) {}
+  void relate();
+  detail::Moment_Relations result;
+
+ private:
+  bool row_zero(int p) const { return S_[p][0] == 0 && S_[p][1] == 0 && S_[p][2] == 0; }
+  bool rows_equal(int p, int q, int sign) const {
+    return S_[p][0] == sign * S_[q][0] && S_[p][1] == sign * S_[q][1] && S_[p][2] == sign * S_[q][2];
   }
-  auto row_zero = [&](int p) { return S[p][0] == 0 && S[p][1] == 0 && S[p][2] == 0; };
-  auto rows_equal = [&](int p, int q, int sign) {
-    return S[p][0] == sign * S[q][0] && S[p][1] == sign * S[q][1] && S[p][2] == sign * S[q][2];
-  };
-  // Row p equals r times row q.
-  auto proportional = [&](int p, int q, float& r) {
-    if (row_zero(q) || row_zero(p)) return false;
-    int j = 0;
-    while (S[q][j] == 0) ++j;
-    r = static_cast<float>(S[p][j]) / static_cast<float>(S[q][j]);
-    for (int c = 0; c < 3; ++c)
-      if (std::fabs(static_cast<float>(S[p][c]) - r * static_cast<float>(S[q][c])) > 1e-4f) return false;
-    return true;
-  };
+  bool proportional(int p, int q, float& r) const;
+  void zero(int j) {
+    par_[j] = 0;
+    moment_[j] = 0.0f;
+    result.d[j] = 0.0f;
+    result.lab[j] = "0";
+  }
+  void tie(int q, int p, float f) {
+    par_[q] = par_[p];
+    result.d[q] = f;
+    moment_[q] = f * moment_[p];
+  }
+  void pair_test(int p, int q);
+  void two_equal(int p, int q, int other, const char* other_minus);
 
-  std::array<std::string, 3> lab{"a", "b", "c"};
-  std::array<float, 3> d{1.0f, 1.0f, 1.0f};
-  auto zero = [&](int j) {
-    par[j] = 0;
-    moment[j] = 0.0f;
-    d[j] = 0.0f;
-    lab[j] = "0";
-  };
-  auto tie = [&](int q, int p, float f) {
-    par[q] = par[p];
-    d[q] = f;
-    moment[q] = f * moment[p];
-  };
-  const char letters[3] = {'a', 'b', 'c'};
-  auto pair_test = [&](int p, int q) {
-    float r = 0.0f;
-    if (!proportional(p, q, r)) return;
-    if (std::fabs(r) < 1.0f) {
-      const int n = static_cast<int>(1.0f / r);
-      if (std::fabs(1.0f / r - static_cast<float>(n)) < 0.01f) {
-        tie(q, p, 1.0f / r);
-        lab[q] = fortran_io::write_I(n, 2) + letters[p];
-      }
-    } else {
-      const int n = static_cast<int>(r);
-      if (std::fabs(r - static_cast<float>(n)) < 0.01f) {
-        tie(p, q, r);
-        lab[p] = fortran_io::write_I(n, 2) + letters[q];
-      }
+  const IMat3& S_;
+  std::array<int, 3>& par_;
+  Vec3& moment_;
+};
+
+// Row p equals r times row q.
+bool Component_Relations::proportional(int p, int q, float& r) const {
+  if (row_zero(q) || row_zero(p)) return false;
+  int j = 0;
+  while (S_[q][j] == 0) ++j;
+  r = static_cast<float>(S_[p][j]) / static_cast<float>(S_[q][j]);
+  for (int c = 0; c < 3; ++c)
+    if (std::fabs(static_cast<float>(S_[p][c]) - r * static_cast<float>(S_[q][c])) > 1e-4f) return false;
+  return true;
+}
+
+void Component_Relations::pair_test(int p, int q) {
+  static const char letters[3] = {'a', 'b', 'c'};
+  float r = 0.0f;
+  if (!proportional(p, q, r)) return;
+  if (std::fabs(r) < 1.0f) {
+    const int n = static_cast<int>(1.0f / r);
+    if (std::fabs(1.0f / r - static_cast<float>(n)) < 0.01f) {
+      tie(q, p, 1.0f / r);
+      result.lab[q] = fortran_io::write_I(n, 2) + letters[p];
     }
-  };
+  } else {
+    const int n = static_cast<int>(r);
+    if (std::fabs(r - static_cast<float>(n)) < 0.01f) {
+      tie(p, q, r);
+      result.lab[p] = fortran_io::write_I(n, 2) + letters[q];
+    }
+  }
+}
 
+// Rows p < q equal: q follows p; the other component is zero or, when its
+// row is minus row p, opposite to p.
+void Component_Relations::two_equal(int p, int q, int other, const char* other_minus) {
+  if (row_zero(p)) {
+    zero(p), zero(q);
+    return;
+  }
+  tie(q, p, 1.0f);
+  if (row_zero(other)) zero(other);
+  else if (rows_equal(other, p, -1)) tie(other, p, -1.0f), result.lab[other] = other_minus;
+}
+
+void Component_Relations::relate() {
+  auto& lab = result.lab;
   if (rows_equal(0, 1, 1) && rows_equal(1, 2, 1)) {
     lab = {"a", "a", "a"};
     if (row_zero(0)) {
@@ -238,31 +261,13 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
     }
   } else if (rows_equal(0, 1, 1)) {
     lab = {"a", "a", "c"};
-    if (row_zero(0)) {
-      zero(0), zero(1);
-    } else {
-      tie(1, 0, 1.0f);
-      if (row_zero(2)) zero(2);
-      else if (rows_equal(2, 0, -1)) tie(2, 0, -1.0f), lab[2] = "-a";
-    }
+    two_equal(0, 1, 2, "-a");
   } else if (rows_equal(0, 2, 1)) {
     lab = {"a", "b", "a"};
-    if (row_zero(0)) {
-      zero(0), zero(2);
-    } else {
-      tie(2, 0, 1.0f);
-      if (row_zero(1)) zero(1);
-      else if (rows_equal(1, 0, -1)) tie(1, 0, -1.0f), lab[1] = "-a";
-    }
+    two_equal(0, 2, 1, "-a");
   } else if (rows_equal(1, 2, 1)) {
     lab = {"a", "b", "b"};
-    if (row_zero(1)) {
-      zero(1), zero(2);
-    } else {
-      tie(2, 1, 1.0f);
-      if (row_zero(0)) zero(0);
-      else if (rows_equal(0, 1, -1)) tie(0, 1, -1.0f), lab[0] = "-b";
-    }
+    two_equal(1, 2, 0, "-b");
   } else {
     for (int j = 0; j < 3; ++j)
       if (row_zero(j)) zero(j);
@@ -270,30 +275,79 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
     pair_test(0, 2);
     pair_test(1, 2);
   }
+}
 
+// Codes from the parameter numbers and multipliers; zero where fixed.
+void encode_codes(const std::array<float, 3>& mlt, const std::array<int, 3>& par, const detail::Moment_Relations& rel,
+                  Vec3& codes) {
   for (int j = 0; j < 3; ++j) {
-    if (std::fabs(mlt[j]) < 0.01f || lab[j] == "0") {
+    if (std::fabs(mlt[j]) < 0.01f || rel.lab[j] == "0") {
       codes[j] = 0.0f;
       continue;
     }
-    const float A = 10.0f * static_cast<float>(std::abs(par[j])) + std::fabs(d[j]);
-    codes[j] = (mlt[j] < 0.0f || d[j] < 0.0f) ? -A : A;
+    const float A = 10.0f * static_cast<float>(std::abs(par[j])) + std::fabs(rel.d[j]);
+    codes[j] = (mlt[j] < 0.0f || rel.d[j] < 0.0f) ? -A : A;
   }
+}
 
-  if (lun) {
-    *lun << fortran_io::format("(A,3F10.4)", {std::string("     Codes on Moments     : "),
-                                              static_cast<double>(codes[0]), static_cast<double>(codes[1]),
-                                              static_cast<double>(codes[2])})
-         << '\n';
-    *lun << fortran_io::format("(A,3(A,1X),6F7.3)",
-                               {std::string("     Codes and multipliers: "), lab[0], lab[1], lab[2],
-                                static_cast<double>(d[0]), static_cast<double>(d[1]), static_cast<double>(d[2])})
-         << '\n';
-    *lun << fortran_io::format("(A,3F12.4)", {std::string("     Moment_TOT vector    : "),
-                                              static_cast<double>(tot[0]), static_cast<double>(tot[1]),
-                                              static_cast<double>(tot[2])})
-         << '\n';
+void list_codes(std::ostream& lun, const Vec3& codes, const detail::Moment_Relations& rel, const Vec3& tot) {
+  lun << fortran_io::format("(A,3F10.4)", {std::string("     Codes on Moments     : "), static_cast<double>(codes[0]),
+                                           static_cast<double>(codes[1]), static_cast<double>(codes[2])})
+      << '\n';
+  lun << fortran_io::format("(A,3(A,1X),6F7.3)",
+                            {std::string("     Codes and multipliers: "), rel.lab[0], rel.lab[1], rel.lab[2],
+                             static_cast<double>(rel.d[0]), static_cast<double>(rel.d[1]),
+                             static_cast<double>(rel.d[2])})
+      << '\n';
+  lun << fortran_io::format("(A,3F12.4)", {std::string("     Moment_TOT vector    : "), static_cast<double>(tot[0]),
+                                           static_cast<double>(tot[1]), static_cast<double>(tot[2])})
+      << '\n';
+}
+
+}  // namespace
+
+namespace detail {
+
+IMat3 summed_moment_matrix(const Magnetic_Space_Group_Type& Spg, const std::vector<int>& sp) {
+  const int nops = op_count(Spg);
+  IMat3 S{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (std::size_t s = 1; s < sp.size(); ++s) {
+    const int k = sp[s];
+    if (k < 1 || k > nops) continue;
+    const IMat3& m = Spg.MSymOp[static_cast<std::size_t>(k - 1)].Rot;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) S[i][j] += m[i][j];
   }
+  return S;
+}
+
+Moment_Relations relate_components(const IMat3& S, std::array<int, 3>& par, Vec3& moment) {
+  Component_Relations r(S, par, moment);
+  r.relate();
+  return r.result;
+}
+
+}  // namespace detail
+
+void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Group_Type& Spg, int& counter,
+                            Vec3& codes, const int* order, std::span<const int> ptr, std::span<const Vec3> atr,
+                            std::ostream* lun) {
+  std::array<float, 3> mlt{};
+  std::array<int, 3> par{};
+  decode_codes(codes, counter, mlt, par);
+  if (std::fabs(codes[0]) + std::fabs(codes[1]) + std::fabs(codes[2]) < 0.01f) return;
+  std::vector<int> sp;
+  std::vector<Vec3> sa;
+  stabilizer_of(x, Spg, order, ptr, atr, sp, sa);
+  const Vec3 tot = sum_test_images(Spg, sp, lun);
+  // The sum over the stabilizer of the moment matrices: its rows decide the
+  // relations between components; the image of the test vector alone can
+  // show equalities that do not hold ((17,7,5) gives (10,-10,10) for the
+  // moments (a,-a,c) allowed by a twofold axis along [1-10]).
+  const IMat3 S = detail::summed_moment_matrix(Spg, sp);
+  const detail::Moment_Relations rel = detail::relate_components(S, par, moment);
+  encode_codes(mlt, par, rel, codes);
+  if (lun) list_codes(*lun, codes, rel, tot);
 }
 
 }  // namespace TELK_Magnetic_Symmetry
