@@ -321,3 +321,20 @@ TEST(LittleGroupIrreps, GeneratorPreparedAndIrrepInduced) {
   for (int e = 0; e < 6; ++e)
     EXPECT_LT(std::abs(d3.D[0][e][0] + d3.D[0][e][3] - want[e]), 1e-9) << e;
 }
+
+// The reference takes k as exact fractions of denominator up to 48 and
+// leaves other values as they were read.
+TEST(ReferenceIrreps, ExactFractionsOfK) {
+  struct Case {
+    Vec3 k;
+    std::array<double, 3> want;
+  } cases[] = {
+      {{1.0f / 3, 0.48f, -0.25f}, {1.0 / 3, 12.0 / 25, -0.25}},
+      {{2.0f / 7, 0.0f, 1.0f / 48}, {2.0 / 7, 0.0, 1.0 / 48}},
+      {{0.123456f, 0.3f, 0.5f}, {static_cast<double>(0.123456f), 0.3, 0.5}},
+  };
+  for (const auto& c : cases) {
+    const auto kd = reference_detail::exact_k(c.k);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(kd[i], c.want[i]) << c.k[i];
+  }
+}
