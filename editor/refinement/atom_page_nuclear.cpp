@@ -7,6 +7,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
+#include "editor/refinement/modes_detail.h"
 #include "editor/refinement/page_protocol.h"
 #include "editor/refinement/refinement_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -490,27 +491,70 @@ void Dialog_Ref_Atoms_Nuclear(Editor_State& E, int ph) {
   Run_Page(E, atoms_loop(page, "dialog_refphaatm1.htm"));
 }
 
-void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
-  constexpr int Vector_Count = 1062, Vectors = 1065, Mode_Count = 1061, Modes = 1066;
-  if (!wkit::WDialogLoad(Modes_Atom_Page)) return;
-  auto& m = E.Model;
-  auto& phase = m.Phase(ph);
-  Page page(E, Modes_Atom_Page, 1028, 1064);
-  open_atoms(page, E, ph, "Atoms Information (Symmetry Modes): " + Page_Of("Phase ", ph));
-  // Copies of the vectors and of the amplitudes (pattern 1, after slot 97).
-  std::vector<Run_Model::Mode_Vector> vectors = phase.Modes.Vectors;
-  vectors.resize(500);
-  auto& slots = m.In_Pattern(ph, 1).Slots;
-  const int n_amp = std::max(phase.Modes.N_Amp, 0);
-  std::vector<float> amp(500), code(500);
-  for (int e = 1; e <= n_amp && e <= 500; ++e) amp[static_cast<std::size_t>(e - 1)] = slots.Par(97 + e), code[static_cast<std::size_t>(e - 1)] = slots.Code(97 + e);
-  auto count = [](int field) {
-    int n = 0;
-    wkit::WDialogSelect(Modes_Atom_Page);
-    wkit::WDialogGetInteger(field, n);
-    return std::clamp(n, 0, 500);
-  };
-  auto vector_cells = [&](int n) {
+namespace modes_detail {
+
+void store_mode_amplitudes(Run_Model::Slot_Table& slots, Run_Model::Phase_Record& phase, const std::vector<float>& amp,
+                           const std::vector<float>& code, const std::vector<std::string>& names, int n_amp, int nm) {
+  const int magnetic = std::max(phase.Modes.N_Mag_Amp, 0);
+  std::vector<std::pair<float, float>> mag;
+  std::vector<std::string> mag_names;
+  for (int e = n_amp + 1; e <= n_amp + magnetic; ++e) {
+    mag.emplace_back(slots.Par(97 + e), slots.Code(97 + e));
+    mag_names.push_back(e <= static_cast<int>(phase.Further_Name.size()) ? phase.Further_Name[static_cast<std::size_t>(e - 1)] : "");
+  }
+  slots.Reserve(97 + nm + magnetic);
+  phase.Further_Name.resize(static_cast<std::size_t>(nm + magnetic));
+  for (int e = 1; e <= nm; ++e) {
+    slots.Par(97 + e) = amp[static_cast<std::size_t>(e - 1)];
+    slots.Code(97 + e) = code[static_cast<std::size_t>(e - 1)];
+    phase.Further_Name[static_cast<std::size_t>(e - 1)] = text::rtrim(names[static_cast<std::size_t>(e - 1)]).substr(0, 14);
+  }
+  for (int e = 1; e <= magnetic; ++e) {
+    slots.Par(97 + nm + e) = mag[static_cast<std::size_t>(e - 1)].first;
+    slots.Code(97 + nm + e) = mag[static_cast<std::size_t>(e - 1)].second;
+    phase.Further_Name[static_cast<std::size_t>(nm + e - 1)] = mag_names[static_cast<std::size_t>(e - 1)];
+  }
+}
+
+}  // namespace modes_detail
+
+namespace {
+
+constexpr int Vector_Count = 1062, Vectors = 1065, Mode_Count = 1061, Modes = 1066;
+
+// A count field of the mode page, within 0 ... 500.
+int mode_count(int field) {
+  int n = 0;
+  wkit::WDialogSelect(Modes_Atom_Page);
+  wkit::WDialogGetInteger(field, n);
+  return std::clamp(n, 0, 500);
+}
+
+void label_rows(int grid, int n, const std::string& word) {
+  wkit::WGridRows(grid, n);
+  for (int r = 1; r <= n; ++r) wkit::WGridLabelRow(grid, r, word + fortran_io::write_I(r, 3));
+}
+
+// The symmetry-mode part of page 115 beside its atoms: copies of the vectors
+// and of the amplitudes (pattern 1, after slot 97) as the page edits them.
+struct Modes_Part {
+  Modes_Part(Editor_State& e, int phase_number, Page& atoms)
+      : E(e), ph(phase_number), page(atoms), phase(e.Model.Phase(phase_number)),
+        slots(e.Model.In_Pattern(phase_number, 1).Slots), n_amp(std::max(phase.Modes.N_Amp, 0)),
+        vectors(phase.Modes.Vectors), amp(500), code(500) {
+    vectors.resize(500);
+    for (int e = 1; e <= n_amp && e <= 500; ++e) amp[static_cast<std::size_t>(e - 1)] = slots.Par(97 + e), code[static_cast<std::size_t>(e - 1)] = slots.Code(97 + e);
+  }
+  Editor_State& E;
+  int ph;
+  Page& page;
+  Run_Model::Phase_Record& phase;
+  Run_Model::Slot_Table& slots;
+  int n_amp;
+  std::vector<Run_Model::Mode_Vector> vectors;
+  std::vector<float> amp, code;
+
+  Grid_Values vector_cells(int n) {
     Grid_Values g;
     for (int r = 1; r <= n; ++r) {
       auto& v = vectors[static_cast<std::size_t>(r - 1)];
@@ -524,67 +568,60 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
       }
     }
     return g;
-  };
-  auto mode_cells = [&](int n) {
+  }
+  Grid_Values mode_cells(int n) {
     Grid_Values g;
     for (int e = 1; e <= n; ++e) {
       Grid_Value x;
       x.grid = Modes, x.column = 2, x.row = e;
       x.value = &amp[static_cast<std::size_t>(e - 1)], x.code = &code[static_cast<std::size_t>(e - 1)];
-      x.name = e <= n_amp ? Main_Codes::Phase_Pattern_Parameter_Name(m, ph, 97 + e, 1) : "Mode #" + fortran_io::write_I(e, 3);
+      x.name = e <= n_amp ? Main_Codes::Phase_Pattern_Parameter_Name(E.Model, ph, 97 + e, 1) : "Mode #" + fortran_io::write_I(e, 3);
       x.format = "(f11.6)";
       x.min = -1.0e4, x.max = 1.0e4;
       g.push_back(x);
     }
     return g;
-  };
-  auto label_rows = [](int grid, int n, const std::string& word) {
-    wkit::WGridRows(grid, n);
-    for (int r = 1; r <= n; ++r) wkit::WGridLabelRow(grid, r, word + fortran_io::write_I(r, 3));
-  };
-  // Vectors and modes are shown only for a phase with atoms.
-  if (phase.Nat > 0) {
-    const int nv = static_cast<int>(phase.Modes.Vectors.size());
-    wkit::WDialogPutInteger(Vector_Count, nv);
-    label_rows(Vectors, nv, "Vector #");
-    for (int r = 1; r <= nv; ++r) {
-      const auto& v = vectors[static_cast<std::size_t>(r - 1)];
-      wkit::WGridPutCellInteger(Vectors, 1, r, v.Nm);
-      wkit::WGridPutCellString(Vectors, 2, r, text::rtrim(v.Atm));
-      wkit::WGridPutCellString(Vectors, 3, r, text::rtrim(v.Irrep));
-    }
-    Fill_Values(E, vector_cells(nv));
-    wkit::WDialogPutInteger(Mode_Count, n_amp);
-    label_rows(Modes, n_amp, "Mode #");
-    for (int e = 1; e <= n_amp; ++e) {
-      wkit::WGridPutCellString(Modes, 1, e, e <= static_cast<int>(phase.Further_Name.size()) ? text::rtrim(phase.Further_Name[static_cast<std::size_t>(e - 1)]) : "");
-      const int st = e <= static_cast<int>(phase.Modes.States.size()) ? phase.Modes.States[static_cast<std::size_t>(e - 1)] : -1;
-      wkit::WGridPutCellInteger(Modes, 4, e, st);
-    }
-    Fill_Values(E, mode_cells(n_amp));
-  } else {
-    wkit::WDialogFieldState(Vectors, wkit::FieldState::Disabled);
-    wkit::WDialogFieldState(Modes, wkit::FieldState::Disabled);
   }
-  wkit::take_dialog_error();
-  wkit::clear_error();
-  wkit::WDialogSelect(Modes_Atom_Page);
-  Page_Loop loop = atoms_loop(page, "");
-  loop.cells = [&] {
+  Grid_Values cells() {
     Grid_Values g = page.cells(page.rows);
-    for (auto part : {vector_cells(count(Vector_Count)), mode_cells(count(Mode_Count))}) g.insert(g.end(), part.begin(), part.end());
+    for (auto part : {vector_cells(mode_count(Vector_Count)), mode_cells(mode_count(Mode_Count))}) g.insert(g.end(), part.begin(), part.end());
     return g;
-  };
-  loop.button = [&](int button) {
+  }
+  void button(int button) {
     if (button == 1509 || button == 1510) page.shortcut(button);
-    if (button == 1060 || button == 1063) Set_All_States(mode_cells(count(Mode_Count)), button == 1060 ? "refin" : "fixed");
-  };
-  loop.ok = [&] {
-    const int nv = count(Vector_Count), nm = count(Mode_Count);
-    // Vectors and modes checked first; the atoms then checked and stored; then these.
+    if (button == 1060 || button == 1063) Set_All_States(mode_cells(mode_count(Mode_Count)), button == 1060 ? "refin" : "fixed");
+  }
+
+  // Vectors and modes are shown only for a phase with atoms.
+  void fill() {
+    if (phase.Nat > 0) {
+      const int nv = static_cast<int>(phase.Modes.Vectors.size());
+      wkit::WDialogPutInteger(Vector_Count, nv);
+      label_rows(Vectors, nv, "Vector #");
+      for (int r = 1; r <= nv; ++r) {
+        const auto& v = vectors[static_cast<std::size_t>(r - 1)];
+        wkit::WGridPutCellInteger(Vectors, 1, r, v.Nm);
+        wkit::WGridPutCellString(Vectors, 2, r, text::rtrim(v.Atm));
+        wkit::WGridPutCellString(Vectors, 3, r, text::rtrim(v.Irrep));
+      }
+      Fill_Values(E, vector_cells(nv));
+      wkit::WDialogPutInteger(Mode_Count, n_amp);
+      label_rows(Modes, n_amp, "Mode #");
+      for (int e = 1; e <= n_amp; ++e) {
+        wkit::WGridPutCellString(Modes, 1, e, e <= static_cast<int>(phase.Further_Name.size()) ? text::rtrim(phase.Further_Name[static_cast<std::size_t>(e - 1)]) : "");
+        const int st = e <= static_cast<int>(phase.Modes.States.size()) ? phase.Modes.States[static_cast<std::size_t>(e - 1)] : -1;
+        wkit::WGridPutCellInteger(Modes, 4, e, st);
+      }
+      Fill_Values(E, mode_cells(n_amp));
+    } else {
+      wkit::WDialogFieldState(Vectors, wkit::FieldState::Disabled);
+      wkit::WDialogFieldState(Modes, wkit::FieldState::Disabled);
+    }
+  }
+
+  // The first nv rows of the vector grid: the refused cells and mode numbers.
+  std::string read_vectors(int nv, std::vector<int>& nm_of, std::vector<std::string>& atm, std::vector<std::string>& irrep) {
     std::string bad = Refused_Cells(E, vector_cells(nv));
-    std::vector<int> nm_of(static_cast<std::size_t>(nv)), states(static_cast<std::size_t>(nm));
-    std::vector<std::string> atm(static_cast<std::size_t>(nv)), irrep(static_cast<std::size_t>(nv)), names(static_cast<std::size_t>(nm));
     for (int r = 1; r <= nv; ++r) {
       const std::size_t k = static_cast<std::size_t>(r - 1);
       wkit::WGridGetCellString(Vectors, 2, r, atm[k]);
@@ -593,6 +630,10 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
         bad += "\rVector #" + fortran_io::write_I(r, 3) + ": the mode number is no whole number from 1";
     }
     if (!bad.empty()) bad = "\rSome cells are undefined (III)" + bad;
+    return bad;
+  }
+  // The first nm rows of the mode grid: the refused cells and output switches.
+  std::string read_modes(int nm, std::vector<std::string>& names, std::vector<int>& states) {
     std::string bad_modes = Refused_Cells(E, mode_cells(nm));
     for (int e = 1; e <= nm; ++e) {
       const std::size_t k = static_cast<std::size_t>(e - 1);
@@ -600,13 +641,12 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
       if (!wkit::WGridGetCellInteger(Modes, 4, e, states[k]))
         bad_modes += "\rMode #" + fortran_io::write_I(e, 3) + ": the YKVX output is no whole number";
     }
-    if (!bad_modes.empty()) bad += "\rSome cells are undefined (IV)" + bad_modes;
-    wkit::take_dialog_error();
-    wkit::clear_error();
-    if (!bad.empty()) return Error_Box(bad.substr(1, 800)), false;
-    if (!page.ok()) return false;
-    Store_Values(E, vector_cells(nv));
-    Store_Values(E, mode_cells(nm));
+    return bad_modes;
+  }
+
+  // The vectors and amplitudes read into the phase; changed when they differ.
+  void store(int nv, int nm, const std::vector<int>& nm_of, const std::vector<std::string>& atm,
+             const std::vector<std::string>& irrep, const std::vector<std::string>& names, const std::vector<int>& states) {
     auto& md = phase.Modes;
     const int magnetic = std::max(md.N_Mag_Amp, 0);
     std::vector<Run_Model::Mode_Vector> kept(vectors.begin(), vectors.begin() + nv);
@@ -616,24 +656,7 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
       kept[static_cast<std::size_t>(r)].Irrep = text::rtrim(irrep[static_cast<std::size_t>(r)]).substr(0, 12);
     }
     // The magnetic amplitudes of a -6 phase follow the nuclear ones: moved with their count.
-    std::vector<std::pair<float, float>> mag;
-    std::vector<std::string> mag_names;
-    for (int e = n_amp + 1; e <= n_amp + magnetic; ++e) {
-      mag.emplace_back(slots.Par(97 + e), slots.Code(97 + e));
-      mag_names.push_back(e <= static_cast<int>(phase.Further_Name.size()) ? phase.Further_Name[static_cast<std::size_t>(e - 1)] : "");
-    }
-    slots.Reserve(97 + nm + magnetic);
-    phase.Further_Name.resize(static_cast<std::size_t>(nm + magnetic));
-    for (int e = 1; e <= nm; ++e) {
-      slots.Par(97 + e) = amp[static_cast<std::size_t>(e - 1)];
-      slots.Code(97 + e) = code[static_cast<std::size_t>(e - 1)];
-      phase.Further_Name[static_cast<std::size_t>(e - 1)] = text::rtrim(names[static_cast<std::size_t>(e - 1)]).substr(0, 14);
-    }
-    for (int e = 1; e <= magnetic; ++e) {
-      slots.Par(97 + nm + e) = mag[static_cast<std::size_t>(e - 1)].first;
-      slots.Code(97 + nm + e) = mag[static_cast<std::size_t>(e - 1)].second;
-      phase.Further_Name[static_cast<std::size_t>(nm + e - 1)] = mag_names[static_cast<std::size_t>(e - 1)];
-    }
+    modes_detail::store_mode_amplitudes(slots, phase, amp, code, names, n_amp, nm);
     bool changed = md.N_Amp != nm || md.States != states || static_cast<int>(md.Vectors.size()) != nv;
     for (int r = 0; r < nv && !changed; ++r) {
       const auto& a = md.Vectors[static_cast<std::size_t>(r)];
@@ -646,9 +669,43 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
     md.States = states;
     phase.Furth = nm + magnetic;
     phase.Last_Par_Slot = 97 + phase.Furth;
-    Number_Page_Codes(m);
+    Number_Page_Codes(E.Model);
+  }
+
+  // Vectors and modes checked first; the atoms then checked and stored; then these.
+  bool ok() {
+    const int nv = mode_count(Vector_Count), nm = mode_count(Mode_Count);
+    std::vector<int> nm_of(static_cast<std::size_t>(nv)), states(static_cast<std::size_t>(nm));
+    std::vector<std::string> atm(static_cast<std::size_t>(nv)), irrep(static_cast<std::size_t>(nv)), names(static_cast<std::size_t>(nm));
+    std::string bad = read_vectors(nv, nm_of, atm, irrep);
+    const std::string bad_modes = read_modes(nm, names, states);
+    if (!bad_modes.empty()) bad += "\rSome cells are undefined (IV)" + bad_modes;
+    wkit::take_dialog_error();
+    wkit::clear_error();
+    if (!bad.empty()) return Error_Box(bad.substr(1, 800)), false;
+    if (!page.ok()) return false;
+    Store_Values(E, vector_cells(nv));
+    Store_Values(E, mode_cells(nm));
+    store(nv, nm, nm_of, atm, irrep, names, states);
     return true;
-  };
+  }
+};
+
+}  // namespace
+
+void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
+  if (!wkit::WDialogLoad(Modes_Atom_Page)) return;
+  Page page(E, Modes_Atom_Page, 1028, 1064);
+  open_atoms(page, E, ph, "Atoms Information (Symmetry Modes): " + Page_Of("Phase ", ph));
+  Modes_Part modes(E, ph, page);
+  modes.fill();
+  wkit::take_dialog_error();
+  wkit::clear_error();
+  wkit::WDialogSelect(Modes_Atom_Page);
+  Page_Loop loop = atoms_loop(page, "");
+  loop.cells = [&modes] { return modes.cells(); };
+  loop.button = [&modes](int button) { modes.button(button); };
+  loop.ok = [&modes] { return modes.ok(); };
   Run_Page(E, loop);
 }
 

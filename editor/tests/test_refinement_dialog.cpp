@@ -14,6 +14,7 @@
 #include "editor/tests/editor_test.h"
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
+#include "editor/refinement/modes_detail.h"
 #include "editor/refinement/page_protocol.h"
 #include "editor/refinement/refinement_dialog.h"
 #include "kits/wkit/wkit.h"
@@ -851,6 +852,37 @@ TEST_F(RefinementDialog, ModulatedAtomPageShowsEachWaveAndStoresIt) {
   tick(m.Atom(b + 2).Slots.Code(11 + 7 + 7), next, "", refined);  // DPhas of the wave of O
   if (next > top) m.N_Refined = next;
   EXPECT_EQ(slurp("wave.pcr"), writer_text(m));
+}
+
+// The amplitudes of the mode page stored after slot 97: the edited ones with
+// their names cut to 14 characters, and the magnetic ones of the phase
+// moved behind them with their values, codes and names, the count of the
+// structural ones grown, kept or shrunk.
+TEST(ModeAmplitudes, MagneticOnesFollowTheEditedCount) {
+  for (int nm : {1, 2, 3}) {
+    SCOPED_TRACE(nm);
+    Run_Model::Control_File_Model m;
+    auto& phase = m.Phase(1);
+    phase.Modes.N_Amp = 2, phase.Modes.N_Mag_Amp = 2;
+    phase.Further_Name = {"A1", "A2", "M1", "M2"};
+    auto& slots = m.In_Pattern(1, 1).Slots;
+    for (int e = 1; e <= 4; ++e) slots.Par(97 + e) = static_cast<float>(e), slots.Code(97 + e) = 10.0f * e + 1;
+    const std::vector<float> amp{0.5f, 0.25f, 0.125f}, code{0, 21, 0};
+    const std::vector<std::string> names{"GM1_1 and more text", "GM2", "GM3  "};
+    Ovrin::modes_detail::store_mode_amplitudes(slots, phase, amp, code, names, 2, nm);
+    ASSERT_EQ(phase.Further_Name.size(), static_cast<std::size_t>(nm + 2));
+    for (int e = 1; e <= nm; ++e) {
+      EXPECT_EQ(slots.Par(97 + e), amp[static_cast<std::size_t>(e - 1)]) << e;
+      EXPECT_EQ(slots.Code(97 + e), code[static_cast<std::size_t>(e - 1)]) << e;
+    }
+    EXPECT_EQ(phase.Further_Name[0], "GM1_1 and more");
+    if (nm == 3) EXPECT_EQ(phase.Further_Name[2], "GM3");
+    for (int e = 1; e <= 2; ++e) {
+      EXPECT_EQ(slots.Par(97 + nm + e), static_cast<float>(2 + e)) << e;
+      EXPECT_EQ(slots.Code(97 + nm + e), 10.0f * (2 + e) + 1) << e;
+      EXPECT_EQ(phase.Further_Name[static_cast<std::size_t>(nm + e - 1)], e == 1 ? "M1" : "M2");
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "plot-classic/tests/session_fixture.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
+#include "plot-classic/writers/plot_file_detail.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace fs = std::filesystem;
@@ -970,4 +971,22 @@ TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   EXPECT_FALSE(save_as_pgf(c, "pgf"));
   done();
   EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
+}
+
+// "Y SCALE" of a graphics file: the word's start in any case sets that scale
+// alone; another word leaves the scale held (here the logarithmic one).
+TEST(PgfYScale, WordSetsOneScale) {
+  struct Case {
+    const char* word;
+    bool linear, log, sqrt;
+  } cases[] = {{"Linear", true, false, false}, {"LOG10", false, true, false}, {"sqrt(I)", false, false, true},
+               {"Q2", false, true, false},     {"", false, true, false}};
+  for (const auto& k : cases) {
+    cardomex::Cardomex c;
+    c.y_scale_linear = c.y_scale_sqrt = false, c.y_scale_log = true;
+    cardomex::pgf_detail::read_y_scale(c, k.word);
+    EXPECT_EQ(c.y_scale_linear, k.linear) << k.word;
+    EXPECT_EQ(c.y_scale_log, k.log) << k.word;
+    EXPECT_EQ(c.y_scale_sqrt, k.sqrt) << k.word;
+  }
 }

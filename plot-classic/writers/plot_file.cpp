@@ -14,6 +14,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/plot_file_detail.h"
 
 namespace cardomex {
 
@@ -364,6 +365,14 @@ struct Pgf_Reader {
   bool frame(const std::string& v);
   bool points(const std::string& v, int columns);
   bool text_points(bool labels);
+  bool graduations(const std::string& v);
+  bool write_text(const std::string& v);
+  bool grid(const std::string& v);
+  // Each group: true when the line is its own, `go` false when the reading stops.
+  bool plot_keyword(const std::string& line, const std::string& v, bool& go);
+  bool look_keyword(const std::string& line, const std::string& v, bool& go);
+  bool list_keyword(const std::string& line, const std::string& v, bool& go);
+  bool pattern_keyword(const std::string& line, const std::string& v);
   bool keyword(const std::string& line);
   void finish();
   void finish_template();
@@ -514,19 +523,60 @@ bool Pgf_Reader::text_points(bool labels) {
 
 bool starts(const std::string& s, const char* key) { return s.rfind(key, 0) == 0; }
 
-// One cleaned line; false when the reading stops.
-bool Pgf_Reader::keyword(const std::string& line) {
-  const std::string v = value_of(line);
-  int n = 0;
-  if (starts(line, "X SPACE")) return tpl || x_space(v);  // the data keep their own x variable
-  if (tpl && starts(line, "Y SCALE")) return c.template_y_scale = v, true;
-  if (starts(line, "Y SCALE")) {
-    const std::string w = l_case(v);
-    if (w.rfind("linear", 0) == 0) c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = false;
-    else if (w.rfind("log", 0) == 0) c.y_scale_log = true, c.y_scale_linear = c.y_scale_sqrt = false;
-    else if (w.rfind("sqrt", 0) == 0) c.y_scale_sqrt = true, c.y_scale_linear = c.y_scale_log = false;
-    return true;
+}  // namespace
+
+namespace pgf_detail {
+
+void read_y_scale(Cardomex& c, const std::string& v) {
+  const std::string w = l_case(v);
+  if (w.rfind("linear", 0) == 0) c.y_scale_linear = true, c.y_scale_log = c.y_scale_sqrt = false;
+  else if (w.rfind("log", 0) == 0) c.y_scale_log = true, c.y_scale_linear = c.y_scale_sqrt = false;
+  else if (w.rfind("sqrt", 0) == 0) c.y_scale_sqrt = true, c.y_scale_linear = c.y_scale_log = false;
+}
+
+}  // namespace pgf_detail
+
+namespace {
+
+bool Pgf_Reader::graduations(const std::string& v) {
+  const auto items = free_items(v);
+  int g[4] = {0, 0, 0, 0};
+  for (std::size_t k = 0; k < items.size() && k < 4; ++k)
+    if (!read_int(items[k], g[k])) return stop("whole numbers of intervals expected");
+  if (items.size() == 2 || items.size() == 4) {
+    c.gx.intervals = g[0], c.gy.intervals = g[1];
+    c.gx.minor_intervals = items.size() == 4 ? g[2] : 0, c.gy.minor_intervals = items.size() == 4 ? g[3] : 0;
   }
+  c.gx.automatic = c.gx.intervals == 0, c.gy.automatic = c.gy.intervals == 0;
+  return true;
+}
+
+bool Pgf_Reader::write_text(const std::string& v) {
+  const auto items = free_items(v);
+  int f[4] = {0, 0, 0, 0};
+  if (items.size() < 4) return stop("four switches expected");
+  for (int k = 0; k < 4; ++k)
+    if (!read_int(items[k], f[k])) return stop("four switches expected");
+  c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
+  (tpl ? c.write_prf_filename : c.show_file_names) = f[3] == 1;
+  return true;
+}
+
+bool Pgf_Reader::grid(const std::string& v) {
+  const auto items = free_items(v);
+  int a = 0, b = 0;
+  if (items.size() < 2 || !read_int(items[0], a) || !read_int(items[1], b)) return stop("two grid switches expected");
+  c.gx.grid = a == 1, c.gy.grid = b == 1;
+  return true;
+}
+
+// The scales, legends, positions, ranges, excluded regions, graduations,
+// texts, grid, frame and error bars.
+bool Pgf_Reader::plot_keyword(const std::string& line, const std::string& v, bool& go) {
+  go = true;
+  if (starts(line, "X SPACE")) return go = tpl || x_space(v), true;  // the data keep their own x variable
+  if (tpl && starts(line, "Y SCALE")) return c.template_y_scale = v, true;
+  if (starts(line, "Y SCALE")) return pgf_detail::read_y_scale(c, v), true;
   // the texts of a template's legends name the data of its own plot
   if (tpl && (starts(line, "MAIN LEGEND TEXT") || starts(line, "X LEGEND TEXT") || starts(line, "Y LEGEND TEXT")))
     return true;
@@ -538,45 +588,25 @@ bool Pgf_Reader::keyword(const std::string& line) {
     if (starts(line, positions[k])) {
       bool good = false;
       const auto r = reals(v, good);
-      if (!good || r.size() < 3) return stop("a position and a rotation expected");
+      if (!good || r.size() < 3) return go = stop("a position and a rotation expected"), true;
       position_of(c, k) = {r[0], r[1], r[2]};
       return true;
     }
   if (tpl && (starts(line, "XMIN XMAX") || starts(line, "YMIN YMAX"))) return true;  // the range of another plot
-  if (starts(line, "XMIN XMAX")) return range(v, true);
-  if (starts(line, "YMIN YMAX")) return range(v, false);
-  if (starts(line, "NUMBER OF EXCLUDED REGIONS")) return excluded(v);
-  if (starts(line, "X AND Y GRADUATIONS")) {
-    const auto items = free_items(v);
-    int g[4] = {0, 0, 0, 0};
-    for (std::size_t k = 0; k < items.size() && k < 4; ++k)
-      if (!read_int(items[k], g[k])) return stop("whole numbers of intervals expected");
-    if (items.size() == 2 || items.size() == 4) {
-      c.gx.intervals = g[0], c.gy.intervals = g[1];
-      c.gx.minor_intervals = items.size() == 4 ? g[2] : 0, c.gy.minor_intervals = items.size() == 4 ? g[3] : 0;
-    }
-    c.gx.automatic = c.gx.intervals == 0, c.gy.automatic = c.gy.intervals == 0;
-    return true;
-  }
-  if (starts(line, "WRITE TEXT")) {
-    const auto items = free_items(v);
-    int f[4] = {0, 0, 0, 0};
-    if (items.size() < 4) return stop("four switches expected");
-    for (int k = 0; k < 4; ++k)
-      if (!read_int(items[k], f[k])) return stop("four switches expected");
-    c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
-    (tpl ? c.write_prf_filename : c.show_file_names) = f[3] == 1;
-    return true;
-  }
-  if (starts(line, "GRID")) {
-    const auto items = free_items(v);
-    int a = 0, b = 0;
-    if (items.size() < 2 || !read_int(items[0], a) || !read_int(items[1], b)) return stop("two grid switches expected");
-    c.gx.grid = a == 1, c.gy.grid = b == 1;
-    return true;
-  }
-  if (starts(line, "FRAME FEATURES")) return frame(v);
+  if (starts(line, "XMIN XMAX")) return go = range(v, true), true;
+  if (starts(line, "YMIN YMAX")) return go = range(v, false), true;
+  if (starts(line, "NUMBER OF EXCLUDED REGIONS")) return go = excluded(v), true;
+  if (starts(line, "X AND Y GRADUATIONS")) return go = graduations(v), true;
+  if (starts(line, "WRITE TEXT")) return go = write_text(v), true;
+  if (starts(line, "GRID")) return go = grid(v), true;
+  if (starts(line, "FRAME FEATURES")) return go = frame(v), true;
   if (starts(line, "DRAW ERROR BARRS")) return c.error_bars = !v.empty() && (v[0] == 'Y' || v[0] == 'y'), true;
+  return false;
+}
+
+// The colours and fonts of the plot's texts and frame.
+bool Pgf_Reader::look_keyword(const std::string& line, const std::string& v, bool& go) {
+  go = true;
   const char* colours[9] = {"MAIN TITLE COLOR",        "X LEGEND COLOR",        "Y LEGEND COLOR",
                             "X GRADUATIONS COLOR",     "Y GRADUATIONS COLOR",   "BACKGROUND SCREEN COLOR",
                             "BACKGROUND TEXT COLOR",   "BACKGROUND PLOT COLOR", "PLOT FRAME COLOR"};
@@ -584,7 +614,7 @@ bool Pgf_Reader::keyword(const std::string& line) {
     if (!starts(line, colours[k])) continue;
     int colour = 0;
     if (u_case(v).rfind("RGB(", 0) == 0 ? !decode_rgb_color(v, colour) : !read_int(v, colour))
-      return stop("a colour RGB(r,g,b) expected");
+      return go = stop("a colour RGB(r,g,b) expected"), true;
     colour_of(c, k) = colour;
     return true;
   }
@@ -600,6 +630,13 @@ bool Pgf_Reader::keyword(const std::string& line) {
         c.fonts[static_cast<std::size_t>(k)] = f;
       return true;
     }
+  return false;
+}
+
+// The file names, the count of patterns and the start of each pattern.
+bool Pgf_Reader::list_keyword(const std::string& line, const std::string& v, bool& go) {
+  go = true;
+  int n = 0;
   if (starts(line, "FILE NAME")) {
     if (counter == 0) {
       read_font_params(line, c.fonts[Font_File_Name]);
@@ -611,17 +648,18 @@ bool Pgf_Reader::keyword(const std::string& line) {
     return true;
   }
   if (starts(line, "NUMBER OF PATTERNS")) {
-    if (!one_int(v, n) || n < 0) return stop("a number of patterns expected");
+    if (!one_int(v, n) || n < 0) return go = stop("a number of patterns expected"), true;
     if (n > c.max_patterns) {
       message(c, " !! Increase MaxPoints in " + trim(c.settings_file) + " to plot all the data files !!",
               "Cardomex message: Read PGF file:");
-      return stop("more patterns than Max_Patterns");
+      return go = stop("more patterns than Max_Patterns"), true;
     }
     if (n == 1 && !tpl) c.selected_pattern = 1;
     return true;
   }
   if (starts(line, "PATTERN")) {
-    if (counter >= std::min<int>(c.max_patterns, static_cast<int>(c.pat.size()))) return stop("more patterns than Max_Patterns");
+    if (counter >= std::min<int>(c.max_patterns, static_cast<int>(c.pat.size())))
+      return go = stop("more patterns than Max_Patterns"), true;
     if (!tpl) c.pat[static_cast<std::size_t>(counter)] = Pattern{};
     ++counter;
     return true;
@@ -632,6 +670,12 @@ bool Pgf_Reader::keyword(const std::string& line) {
     if (!items.empty()) get_name_directory(items[0], c.selected_short_name, c.working_directory);
     return true;
   }
+  return false;
+}
+
+// A line of the current pattern: its title, points and style.
+bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) {
+  int n = 0;
   Pattern* p = nullptr;
   const char* per_pattern[] = {"TITLE", "NUMBER OF POINTS", "FORMAT", "MARKER", "SIZE", "RGBCOLOR", "STYLE", "PEN WIDTH",
                                "DATA: X Y"};
@@ -672,6 +716,14 @@ bool Pgf_Reader::keyword(const std::string& line) {
     style().pen_width = n;
   }
   return true;
+}
+
+// One cleaned line; false when the reading stops.
+bool Pgf_Reader::keyword(const std::string& line) {
+  const std::string v = value_of(line);
+  bool go = true;
+  if (plot_keyword(line, v, go) || look_keyword(line, v, go) || list_keyword(line, v, go)) return go;
+  return pattern_keyword(line, v);
 }
 
 void Pgf_Reader::finish() {

@@ -8,6 +8,7 @@
 #include "kits/wkit/wkit.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
+#include "plot/calc/plot_ops_tables_detail.h"
 #include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
@@ -127,169 +128,238 @@ wkit::DialogTable pdf_input() {
            push_button(Cancel_Button, "Cancel")}};
 }
 
+
+// File name, kind and a box: the grid of the dialogs that choose profiles.
+std::vector<GridColumn> name_kind_box() { return {text_col("File name"), text_col("Kind", 10), box_col()}; }
+
+// Admin. of the excluded regions: the tree of regions.
+wkit::DialogTable excluded_regions_admin() {
+  namespace Rg = Regions_Dialog;
+  return {Rg::Id,
+          "Admin. Excluded Regions",
+          {},
+          {DialogField{.id = Rg::Tree, .kind = FieldKind::TreeView, .width = 60, .height = 12},
+           push_button(Rg::Delete_All, "Delete all", false), push_button(Rg::Delete, "Delete"),
+           push_button(Rg::Insert, "Insert"), push_button(Ok_Button, "Return")}};
+}
+
+// A new excluded region and the profiles it applies to.
+wkit::DialogTable exclude_region() {
+  namespace Ex = Exclude_Dialog;
+  return {Ex::Id,
+          "Add exclude region",
+          {{1, "Profiles"}},
+          {real(Ex::From, "New excluded region:  from", "0.00"), real(Ex::To, "to", "0.00", true),
+           grid(Ex::Profiles, name_kind_box(), MaxProfiles, 1), push_button(Select_All_Button, "Selec all", false, 1),
+           push_button(Deselect_All_Button, "Deselect all", true, 1), push_button(Ok_Button, "OK", false),
+           push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable delete_profiles() {
+  namespace De = Delete_Dialog;
+  return {De::Id,
+          "Delete profiles",
+          {{1, "Select profiles to delete"}},
+          {grid(De::Profiles,
+                {text_col("File name"), box_col(), text_col("Kind", 10), text_col("Scattering variable", 12),
+                 text_col("Title", 40)},
+                MaxProfiles, 1),
+           push_button(De::Select_All, "Select all", false, 1), push_button(De::Deselect_All, "Deselect all", true, 1),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable sort_profiles() {
+  namespace So = Sort_Dialog;
+  return {So::Id,
+          "Sorting profiles",
+          {{1, "Sorting by"}, {2, "Order"}},
+          {grid(So::Profiles,
+                {text_col("File name"), text_col("Title"), real_col("Temperature"), real_col("Custom field")}, 3000),
+           radio(So::By_Name, "Filename", 1, 1), radio(So::By_Title, "Title", 1, 1, true),
+           radio(So::By_Temperature, "Temperature", 1, 1, true), radio(So::By_Custom, "Custom field", 1, 1, true),
+           radio(So::Ascending, "Ascending", 2, 2), radio(So::Descending, "Descending", 2, 2, true),
+           push_button(So::Apply, "Apply", false), push_button(Ok_Button, "Return")}};
+}
+
+wkit::DialogTable offset_profiles() {
+  namespace Of = Offset_Dialog;
+  return {Of::Id,
+          "Offset/Align profiles",
+          {{1, "Select profiles to offset/align"}},
+          {grid(Of::Profiles, name_kind_box(), MaxProfiles, 1), push_button(Select_All_Button, "Select all", false, 1),
+           push_button(Deselect_All_Button, "Deselect all", true, 1), real(Of::Offset_X, "Offset X"),
+           real(Of::Offset_Y, "Offset Y", "0.0000", true), check(Of::Manual, "Align manually from graphic"),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable shift_profiles() {
+  namespace Sh = Shift_Dialog;
+  return {Sh::Id,
+          "Shift profiles",
+          {{1, "New value"}, {2, "Last value"}},
+          {real(Sh::Shift_X, "Shift X :", "0.0000", false, 1), real(Sh::Shift_Y, "Shift Y :", "0.0000", true, 1),
+           real(Sh::Last_X, "", "0.0000", false, 2), real(Sh::Last_Y, "", "0.0000", true, 2),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable monitor_normalisation() {
+  namespace Mo = Monitor_Dialog;
+  return {Mo::Id,
+          "Normalize Profiles (Same Monitor)",
+          {},
+          {real(Mo::Average, "Average Monitor:"), real(Mo::Normalization, "Normalization Monitor:"),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable focus() {
+  namespace Fo = Focus_Dialog;
+  return {Fo::Id,
+          "Focus",
+          {},
+          {label(Fo::Note, "Focus 2D-plot between exact values of (x,y)"), real(Fo::X_Min, "Xmin ="),
+           real(Fo::X_Max, "Xmax =", "0.0000", true), real(Fo::Y_Min, "Ymin"), real(Fo::Y_Max, "Ymax", "0.0000", true),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable graph_show() {
+  namespace Gs = Show_Dialog;
+  return {Gs::Id,
+          "GRAPH SHOW",
+          {{1, "Files Loaded"}},
+          {label(Gs::Note, "SHOW LOADED PROFILES"), label(Gs::Prf_File, "File PRF loaded : <<< none >>> ", 60),
+           check(Gs::Calculated, "Y calc."), check(Gs::Difference, "Y obs. - Y calc.", true),
+           check(Gs::Reflections, "Reflexions", true), check(Gs::Background, "Background", true),
+           grid(Gs::Profiles, {text_col("File name"), text_col("Kind", 10), box_col("Shown"), text_col("Title", 40)},
+                3000, 1),
+           push_button(Gs::Select_All, "Select all", false, 1), push_button(Gs::Deselect_All, "Deselect all", true, 1),
+           push_button(Ok_Button, "Apply", false), push_button(Cancel_Button, "Return")}};
+}
+
+wkit::DialogTable player() {
+  namespace Pl = Player_Dialog;
+  return {Pl::Id,
+          "Playing control",
+          {},
+          {push_button(Pl::Play, "Play", false), push_button(Pl::Stop, "Stop"), push_button(Pl::First, "First"),
+           push_button(Pl::Step, "Step"), push_button(Pl::Close, "Close"),
+           DialogField{.id = Pl::Speed,
+                       .kind = FieldKind::Trackbar,
+                       .caption = "Speed",
+                       .has_range = true,
+                       .min = 2,
+                       .max = 100,
+                       .value = "10",
+                       .width = 20,
+                       .step = 1,
+                       .page_step = 10,
+                       .tick = 10},
+           label(Pl::Speed_Range, "0.2 files/s - 10 files/s", 0, true), check(Pl::Auto_Repeat, "Auto repeat"),
+           check(Pl::Reverse, "Reverse", true), check(Pl::Keep, "Keep", true), label(Pl::Profile_Label, "Profile :"),
+           label(Pl::Profile, "", 50, true), label(Pl::Title_Label, "Title :"), label(Pl::Title, "", 50, true),
+           label(Pl::Temperature_Label, "Temperature :"), label(Pl::Temperature, "", 40, true),
+           DialogField{.id = Pl::Progress,
+                       .kind = FieldKind::Progress,
+                       .has_range = true,
+                       .min = 1,
+                       .max = 2,
+                       .value = "1",
+                       .width = 40}}};
+}
+
+wkit::DialogTable spectral_lines() {
+  namespace Li = Lines_Dialog;
+  return {Li::Id,
+          "Wavelengths for Spectral Lines",
+          {},
+          {DialogField{.id = Li::Anode,
+                       .kind = FieldKind::OptionList,
+                       .caption = "Wavelength:",
+                       .value = "1",
+                       .options = {"User define", "Cr", "Fe", "Cu", "Mo", "Ag", "Co", "Ni"}},
+           DialogField{.id = Li::Wavelengths,
+                       .kind = FieldKind::Grid,
+                       .height = 4,
+                       .columns = {real_col("Wavelength")},
+                       .rows = 4,
+                       .max_rows = 4},
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable summation() {
+  namespace Su = Sum_Dialog;
+  return {Su::Id,
+          "Summation/Average of profiles",
+          {},
+          {label(Su::Label, "Label", 40),
+           grid(Su::Profiles, {text_col("File name"), text_col("Kind", 10), int_col("Points"), box_col()}, MaxProfiles),
+           push_button(Select_All_Button, "Selec. All", false), push_button(Deselect_All_Button, "Deselec. All"),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
+wkit::DialogTable multiplication() {
+  namespace Mu = Multiply_Dialog;
+  return {Mu::Id,
+          "Multiply Y / Shift X",
+          {},
+          {label(Mu::Caption, "Multiply-Y / Shift-X patterns by user given values"),
+           grid(Mu::Profiles, {text_col("File name"), box_col(), real_col("X-Shift"), real_col("Y-Multiplier")},
+                MaxProfiles),
+           real(Mu::Maximum, "", "0.0000"),
+           push_button(Mu::Normalize, "Set Y-Multipliers to normalize maxima to the given value"),
+           real(Mu::Shift, "", "0.0000"), push_button(Mu::Set_Shift, "Set X-Shift"), real(Mu::Multiplier, "", "1.0000"),
+           push_button(Mu::Set_Multiplier, "Set Y-Multiplier"), push_button(Select_All_Button, "Selec. All", false),
+           push_button(Deselect_All_Button, "Deselec. All"), push_button(Mu::Save, "Save Shifts/Mult"),
+           push_button(Mu::Apply, "Apply"), push_button(Mu::Close, "Close")}};
+}
+
+// The x variable of HKL Gen.
+wkit::DialogTable hkl_space() {
+  namespace Hs = Hkl_Space_Dialog;
+  return {Hs::Id,
+          "HKL Gen",
+          {{1, "X space"}},
+          {text(Hs::Space_Group, "Sp. group", 20), radio(Hs::Two_Theta, "2theta", 1, 1),
+           radio(Hs::Tof, "TOF", 1, 1, true), real(Hs::Wavelength, ": Wavelength", "0.0000", false, 1),
+           real(Hs::Dtt1, ": dtt1", "0.0000", false, 1), real(Hs::Dtt2, ": dtt2", "0.0000", true, 1),
+           push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
+}
+
 }  // namespace
+
+namespace ops_detail {
+
+std::vector<wkit::DialogTable> ops_dialogs() {
+  return {excluded_regions_admin(),
+          exclude_region(),
+          delete_profiles(),
+          sort_profiles(),
+          offset_profiles(),
+          scaling("Scaling X profiles", 'X',
+                  {Scale_X_Dialog::Id, Scale_X_Dialog::Profiles, Scale_X_Dialog::Reference, Scale_X_Dialog::Present,
+                   Scale_X_Dialog::New_Value, Scale_X_Dialog::Manual}),
+          scaling("Scaling Y profiles", 'Y',
+                  {Scale_Y_Dialog::Id, Scale_Y_Dialog::Profiles, Scale_Y_Dialog::Reference, Scale_Y_Dialog::Present,
+                   Scale_Y_Dialog::New_Value, Scale_Y_Dialog::Manual}),
+          shift_profiles(),
+          monitor_normalisation(),
+          focus(),
+          graph_show(),
+          player(),
+          spectral_lines(),
+          summation(),
+          multiplication(),
+          hklgen(),
+          hkl_space(),
+          pdf_input()};
+}
+
+}  // namespace ops_detail
 
 void Register_Ops_Tables() {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::vector<GridColumn> name_kind_box{text_col("File name"), text_col("Kind", 10), box_col()};
-  namespace Rg = Regions_Dialog;
-  namespace Ex = Exclude_Dialog;
-  namespace De = Delete_Dialog;
-  namespace So = Sort_Dialog;
-  namespace Of = Offset_Dialog;
-  namespace Sh = Shift_Dialog;
-  namespace Mo = Monitor_Dialog;
-  namespace Fo = Focus_Dialog;
-  namespace Gs = Show_Dialog;
-  namespace Pl = Player_Dialog;
-  namespace Li = Lines_Dialog;
-  namespace Su = Sum_Dialog;
-  namespace Mu = Multiply_Dialog;
-  namespace Hs = Hkl_Space_Dialog;
-  wkit::register_dialogs(
-      {{Rg::Id,
-        "Admin. Excluded Regions",
-        {},
-        {DialogField{.id = Rg::Tree, .kind = FieldKind::TreeView, .width = 60, .height = 12},
-         push_button(Rg::Delete_All, "Delete all", false), push_button(Rg::Delete, "Delete"),
-         push_button(Rg::Insert, "Insert"), push_button(Ok_Button, "Return")}},
-       {Ex::Id,
-        "Add exclude region",
-        {{1, "Profiles"}},
-        {real(Ex::From, "New excluded region:  from", "0.00"), real(Ex::To, "to", "0.00", true),
-         grid(Ex::Profiles, name_kind_box, MaxProfiles, 1), push_button(Select_All_Button, "Selec all", false, 1),
-         push_button(Deselect_All_Button, "Deselect all", true, 1), push_button(Ok_Button, "OK", false),
-         push_button(Cancel_Button, "Cancel")}},
-       {De::Id,
-        "Delete profiles",
-        {{1, "Select profiles to delete"}},
-        {grid(De::Profiles,
-              {text_col("File name"), box_col(), text_col("Kind", 10), text_col("Scattering variable", 12),
-               text_col("Title", 40)},
-              MaxProfiles, 1),
-         push_button(De::Select_All, "Select all", false, 1), push_button(De::Deselect_All, "Deselect all", true, 1),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       {So::Id,
-        "Sorting profiles",
-        {{1, "Sorting by"}, {2, "Order"}},
-        {grid(So::Profiles,
-              {text_col("File name"), text_col("Title"), real_col("Temperature"), real_col("Custom field")}, 3000),
-         radio(So::By_Name, "Filename", 1, 1), radio(So::By_Title, "Title", 1, 1, true),
-         radio(So::By_Temperature, "Temperature", 1, 1, true), radio(So::By_Custom, "Custom field", 1, 1, true),
-         radio(So::Ascending, "Ascending", 2, 2), radio(So::Descending, "Descending", 2, 2, true),
-         push_button(So::Apply, "Apply", false), push_button(Ok_Button, "Return")}},
-       {Of::Id,
-        "Offset/Align profiles",
-        {{1, "Select profiles to offset/align"}},
-        {grid(Of::Profiles, name_kind_box, MaxProfiles, 1), push_button(Select_All_Button, "Select all", false, 1),
-         push_button(Deselect_All_Button, "Deselect all", true, 1), real(Of::Offset_X, "Offset X"),
-         real(Of::Offset_Y, "Offset Y", "0.0000", true), check(Of::Manual, "Align manually from graphic"),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       scaling("Scaling X profiles", 'X',
-               {Scale_X_Dialog::Id, Scale_X_Dialog::Profiles, Scale_X_Dialog::Reference, Scale_X_Dialog::Present,
-                Scale_X_Dialog::New_Value, Scale_X_Dialog::Manual}),
-       scaling("Scaling Y profiles", 'Y',
-               {Scale_Y_Dialog::Id, Scale_Y_Dialog::Profiles, Scale_Y_Dialog::Reference, Scale_Y_Dialog::Present,
-                Scale_Y_Dialog::New_Value, Scale_Y_Dialog::Manual}),
-       {Sh::Id,
-        "Shift profiles",
-        {{1, "New value"}, {2, "Last value"}},
-        {real(Sh::Shift_X, "Shift X :", "0.0000", false, 1), real(Sh::Shift_Y, "Shift Y :", "0.0000", true, 1),
-         real(Sh::Last_X, "", "0.0000", false, 2), real(Sh::Last_Y, "", "0.0000", true, 2),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       {Mo::Id,
-        "Normalize Profiles (Same Monitor)",
-        {},
-        {real(Mo::Average, "Average Monitor:"), real(Mo::Normalization, "Normalization Monitor:"),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       {Fo::Id,
-        "Focus",
-        {},
-        {label(Fo::Note, "Focus 2D-plot between exact values of (x,y)"), real(Fo::X_Min, "Xmin ="),
-         real(Fo::X_Max, "Xmax =", "0.0000", true), real(Fo::Y_Min, "Ymin"), real(Fo::Y_Max, "Ymax", "0.0000", true),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       {Gs::Id,
-        "GRAPH SHOW",
-        {{1, "Files Loaded"}},
-        {label(Gs::Note, "SHOW LOADED PROFILES"), label(Gs::Prf_File, "File PRF loaded : <<< none >>> ", 60),
-         check(Gs::Calculated, "Y calc."), check(Gs::Difference, "Y obs. - Y calc.", true),
-         check(Gs::Reflections, "Reflexions", true), check(Gs::Background, "Background", true),
-         grid(Gs::Profiles, {text_col("File name"), text_col("Kind", 10), box_col("Shown"), text_col("Title", 40)},
-              3000, 1),
-         push_button(Gs::Select_All, "Select all", false, 1), push_button(Gs::Deselect_All, "Deselect all", true, 1),
-         push_button(Ok_Button, "Apply", false), push_button(Cancel_Button, "Return")}},
-       {Pl::Id,
-        "Playing control",
-        {},
-        {push_button(Pl::Play, "Play", false), push_button(Pl::Stop, "Stop"), push_button(Pl::First, "First"),
-         push_button(Pl::Step, "Step"), push_button(Pl::Close, "Close"),
-         DialogField{.id = Pl::Speed,
-                     .kind = FieldKind::Trackbar,
-                     .caption = "Speed",
-                     .has_range = true,
-                     .min = 2,
-                     .max = 100,
-                     .value = "10",
-                     .width = 20,
-                     .step = 1,
-                     .page_step = 10,
-                     .tick = 10},
-         label(Pl::Speed_Range, "0.2 files/s - 10 files/s", 0, true), check(Pl::Auto_Repeat, "Auto repeat"),
-         check(Pl::Reverse, "Reverse", true), check(Pl::Keep, "Keep", true), label(Pl::Profile_Label, "Profile :"),
-         label(Pl::Profile, "", 50, true), label(Pl::Title_Label, "Title :"), label(Pl::Title, "", 50, true),
-         label(Pl::Temperature_Label, "Temperature :"), label(Pl::Temperature, "", 40, true),
-         DialogField{.id = Pl::Progress,
-                     .kind = FieldKind::Progress,
-                     .has_range = true,
-                     .min = 1,
-                     .max = 2,
-                     .value = "1",
-                     .width = 40}}},
-       {Li::Id,
-        "Wavelengths for Spectral Lines",
-        {},
-        {DialogField{.id = Li::Anode,
-                     .kind = FieldKind::OptionList,
-                     .caption = "Wavelength:",
-                     .value = "1",
-                     .options = {"User define", "Cr", "Fe", "Cu", "Mo", "Ag", "Co", "Ni"}},
-         DialogField{.id = Li::Wavelengths,
-                     .kind = FieldKind::Grid,
-                     .height = 4,
-                     .columns = {real_col("Wavelength")},
-                     .rows = 4,
-                     .max_rows = 4},
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       {Su::Id,
-        "Summation/Average of profiles",
-        {},
-        {label(Su::Label, "Label", 40),
-         grid(Su::Profiles, {text_col("File name"), text_col("Kind", 10), int_col("Points"), box_col()}, MaxProfiles),
-         push_button(Select_All_Button, "Selec. All", false), push_button(Deselect_All_Button, "Deselec. All"),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       {Mu::Id,
-        "Multiply Y / Shift X",
-        {},
-        {label(Mu::Caption, "Multiply-Y / Shift-X patterns by user given values"),
-         grid(Mu::Profiles, {text_col("File name"), box_col(), real_col("X-Shift"), real_col("Y-Multiplier")},
-              MaxProfiles),
-         real(Mu::Maximum, "", "0.0000"),
-         push_button(Mu::Normalize, "Set Y-Multipliers to normalize maxima to the given value"),
-         real(Mu::Shift, "", "0.0000"), push_button(Mu::Set_Shift, "Set X-Shift"), real(Mu::Multiplier, "", "1.0000"),
-         push_button(Mu::Set_Multiplier, "Set Y-Multiplier"), push_button(Select_All_Button, "Selec. All", false),
-         push_button(Deselect_All_Button, "Deselec. All"), push_button(Mu::Save, "Save Shifts/Mult"),
-         push_button(Mu::Apply, "Apply"), push_button(Mu::Close, "Close")}},
-       hklgen(),
-       {Hs::Id,
-        "HKL Gen",
-        {{1, "X space"}},
-        {text(Hs::Space_Group, "Sp. group", 20), radio(Hs::Two_Theta, "2theta", 1, 1),
-         radio(Hs::Tof, "TOF", 1, 1, true), real(Hs::Wavelength, ": Wavelength", "0.0000", false, 1),
-         real(Hs::Dtt1, ": dtt1", "0.0000", false, 1), real(Hs::Dtt2, ": dtt2", "0.0000", true, 1),
-         push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}},
-       pdf_input()});
+  wkit::register_dialogs(ops_detail::ops_dialogs());
 }
 
 }  // namespace cardomex

@@ -12,6 +12,7 @@
 #include "plot/shell/plot_prefdialog.h"
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/shell/plot_state.h"
+#include "plot/shell/plot_tables_detail.h"
 
 namespace cardomex {
 
@@ -189,175 +190,206 @@ const std::vector<std::string>& Data_Format_Words() {
   return words;
 }
 
-void Register_Tables() {
-  wkit::register_menus({{30001, main_menu()}});
-  wkit::register_toolbars(main_toolbars());
-  // Format of the data file: the radio buttons in the order of the format table.
-  using wkit::FieldKind;
-  auto radio = [](int id, const std::string& t) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
-  };
+namespace tables_detail {
+
+using wkit::DialogField;
+using wkit::FieldKind;
+
+namespace {
+
+DialogField format_radio(int id, const std::string& t) {
+  return DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
+}
+DialogField real_field(int id, const std::string& t) { return DialogField{.id = id, .kind = FieldKind::Real, .caption = t}; }
+DialogField check_field(int id, const std::string& t, bool same = false) {
+  return DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .same_row = same};
+}
+DialogField indexing_radio(int id, const std::string& t) {
+  return DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .radio_group = 2};
+}
+DialogField ok_button() { return {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}; }
+DialogField cancel_beside() {
+  return {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true};
+}
+
+// Export Data as *.xys: the x window and a linear background.
+std::vector<DialogField> xys_fields() {
+  return {{.id = Xys_Dialog::X_Min, .kind = FieldKind::Real, .caption = "Xmin ="},
+          {.id = Xys_Dialog::X_Max, .kind = FieldKind::Real, .caption = "Xmax =", .same_row = true},
+          {.id = Xys_Dialog::Background_Text, .kind = FieldKind::Label, .caption = "Subtract a linear background"},
+          {.id = Xys_Dialog::Background_Formula, .kind = FieldKind::Label, .caption = "Backg=  A  *  X  +  B"},
+          {.id = Xys_Dialog::Slope, .kind = FieldKind::Real, .caption = "A"},
+          {.id = Xys_Dialog::Offset, .kind = FieldKind::Real, .caption = "B", .same_row = true},
+          ok_button(),
+          cancel_beside()};
+}
+
+// Input parameters for TREOR.
+std::vector<DialogField> treor_fields() {
+  return {{.id = Treor_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .group = 1, .width = 50},
+          {.id = Treor_Dialog::Theta, .kind = FieldKind::RadioButton, .caption = "Theta Bragg (\u00ba)", .radio_group = 1},
+          {.id = Treor_Dialog::Two_Theta,
+           .kind = FieldKind::RadioButton,
+           .caption = "2Theta angle (\u00ba)",
+           .radio_group = 1},
+          {.id = Treor_Dialog::D_Spacing, .kind = FieldKind::RadioButton, .caption = "d- spacing (A)", .radio_group = 1},
+          real_field(Treor_Dialog::Cell_Edge, "Cell edge max (A):"),
+          real_field(Treor_Dialog::Volume, "Vol_max (A**3):"),
+          real_field(Treor_Dialog::Beta, "Beta_max (\u00ba):"),
+          real_field(Treor_Dialog::Wavelength, "Wavelength (A):"),
+          real_field(Treor_Dialog::Zero_Shift, "Zero shift:"),
+          real_field(Treor_Dialog::Merit, "F.O.M.:"),
+          ok_button(),
+          cancel_beside()};
+}
+
+// Input parameters for MARBIX.
+std::vector<DialogField> indexing_fields() {
+  return {{.id = Indexing_Dialog::Title, .kind = FieldKind::String, .caption = "", .group = 1, .width = 30},
+          {.id = Indexing_Dialog::Lines, .kind = FieldKind::Integer, .caption = "# of lines used"},
+          indexing_radio(Indexing_Dialog::Theta, "Theta Bragg"),
+          indexing_radio(Indexing_Dialog::Two_Theta, "2-theta angle"),
+          indexing_radio(Indexing_Dialog::D_Spacing, "d-spacing"),
+          indexing_radio(Indexing_Dialog::Q, "Q specified"),
+          check_field(Indexing_Dialog::Cubic, "Cubic"),
+          check_field(Indexing_Dialog::Cubic + 1, "Tetragonal", true),
+          check_field(Indexing_Dialog::Cubic + 2, "Hexagonal", true),
+          check_field(Indexing_Dialog::Cubic + 3, "Orthorhombic"),
+          check_field(Indexing_Dialog::Cubic + 4, "Monoclinic", true),
+          check_field(Indexing_Dialog::Cubic + 5, "Triclinic", true),
+          real_field(Indexing_Dialog::A_Max, ": Amax (A)"),
+          real_field(Indexing_Dialog::B_Max, ": Bmax (A)"),
+          real_field(Indexing_Dialog::C_Max, ": Cmax (A)"),
+          real_field(Indexing_Dialog::Beta_Min, ": BEmin (o)"),
+          real_field(Indexing_Dialog::Beta_Max, ": BEmax (o)"),
+          real_field(Indexing_Dialog::Volume_Min, ": VOLmin (A3)"),
+          real_field(Indexing_Dialog::Volume_Max, ": VOLmax (A3)"),
+          real_field(Indexing_Dialog::Wavelength, ": Wavelength (A)"),
+          real_field(Indexing_Dialog::Weight, ": Mol. weight (g)"),
+          real_field(Indexing_Dialog::Density, ": Density (g/cm3)"),
+          real_field(Indexing_Dialog::Density_Error, ": Density error"),
+          real_field(Indexing_Dialog::Eps, ": Data absolute error (EPS)"),
+          real_field(Indexing_Dialog::Merit, ": Lower figure of merit (FOM)"),
+          {.id = Indexing_Dialog::Impurities,
+           .kind = FieldKind::Integer,
+           .caption = ": # Max. impurity lines (eg. 3 or -3)"},
+          check_field(Indexing_Dialog::Zero_Search, "A priori search of zero shift"),
+          check_field(Indexing_Dialog::Zero_Refinement, "Zero shift refinement"),
+          check_field(Indexing_Dialog::Option, "Marbix06 option"),
+          ok_button(),
+          cancel_beside()};
+}
+
+std::vector<DialogField> about_fields() {
+  namespace AD = About_Dialog;
+  return {{.id = AD::Icon, .kind = FieldKind::Picture, .caption = ""},
+          {.id = AD::Name, .kind = FieldKind::Label, .caption = "", .width = 30, .same_row = true},
+          {.id = AD::Version, .kind = FieldKind::Label, .caption = "", .width = 60},
+          {.id = AD::Suite, .kind = FieldKind::Label, .caption = "The plotting program of the Zandrovi suite"},
+          {.id = AD::Built, .kind = FieldKind::Label, .caption = "Built in C++20 on the suite's windowing layer"},
+          ok_button()};
+}
+
+std::vector<DialogField> ito_fields() {
+  return {{.id = Ito_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .width = 50},
+          real_field(Ito_Dialog::Wavelength, "Wavelength (A):"),
+          real_field(Ito_Dialog::Zero_Shift, "zero shift:"),
+          ok_button(),
+          cancel_beside()};
+}
+
+// Input parameters for QORVEX: the propagation-vector search.
+std::vector<DialogField> satellite_fields() {
+  return {{.id = Sat_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .width = 80},
+          {.id = Sat_Dialog::Lattice, .kind = FieldKind::String, .caption = "Lattice Type", .width = 80},
+          {.id = Sat_Dialog::Cell, .kind = FieldKind::String, .caption = "Cell Parameters", .width = 80},
+          {.id = Sat_Dialog::Tolerance, .kind = FieldKind::String, .caption = "Tolerance (TOF/2theta)", .width = 80},
+          {.id = Sat_Dialog::K_Range, .kind = FieldKind::String, .caption = "K range (kxmin,kxmax, ...)", .width = 80},
+          {.id = Sat_Dialog::Points,
+           .kind = FieldKind::String,
+           .caption = "Number of Points (Na* Nb* Nc*)",
+           .width = 80},
+          {.id = Sat_Dialog::Wavelength,
+           .kind = FieldKind::String,
+           .caption = "Wavelength (CW) / Dtt1(TOF)",
+           .width = 80},
+          {.id = Sat_Dialog::Short_Output, .kind = FieldKind::RadioButton, .caption = "Short Output", .radio_group = 1},
+          {.id = Sat_Dialog::Long_Output, .kind = FieldKind::RadioButton, .caption = "Long Output", .radio_group = 1},
+          {.id = Sat_Dialog::No_Output,
+           .kind = FieldKind::RadioButton,
+           .caption = "No output of intermediate calculations",
+           .radio_group = 1},
+          {.id = Sat_Dialog::Special_K, .kind = FieldKind::CheckBox, .caption = "Search only special k-vectors"},
+          ok_button(),
+          cancel_beside()};
+}
+
+std::vector<DialogField> raw_fields() {
+  return {{.id = Raw_Dialog::Correct,
+           .kind = FieldKind::RadioButton,
+           .caption = "Correct for Efficiency",
+           .radio_group = 1},
+          {.id = Raw_Dialog::Do_Not_Correct,
+           .kind = FieldKind::RadioButton,
+           .caption = "DO NOT correct for Efficiency",
+           .radio_group = 1},
+          ok_button()};
+}
+
+std::vector<DialogField> scan_fields() {
+  return {{.id = Scan_Dialog::Progress,
+           .kind = FieldKind::Progress,
+           .has_range = true,
+           .min = 1,
+           .max = 2,
+           .value = "1",
+           .width = 40}};
+}
+
+}  // namespace
+
+std::vector<DialogField> format_fields() {
   namespace PF = TELK_Pattern_Files;
   const std::string two_axis = PF::Layout_Word("PL2") + ", " + PF::Layout_Word("PL5");
   const std::string multidetector = PF::Layout_Word("FL2");
   const std::string high_resolution = PF::Layout_Word("PL1") + ", " + PF::Layout_Word("PL3");
   const std::string old_high_resolution = PF::Layout_Word("PL1");
-  std::vector<wkit::DialogField> fields{
-      radio(Format_Dialog::Free, "Free Format (Inst. 0)"),
-      radio(Format_Dialog::Two_Axis, two_axis + " Zandrovi (Inst. 3)"),
-      radio(Format_Dialog::Nls, "NLS (Inst. 4)"),
-      radio(Format_Dialog::Multidetector, multidetector + " multidetector (Inst. 5)"),
-      radio(Format_Dialog::High_Resolution, high_resolution + " Zandrovi (Inst. 6)"),
-      radio(Format_Dialog::Old_High_Resolution, old_high_resolution + " old (Inst. 1)"),
-      radio(Format_Dialog::Dmc, "DMC, HRPT PSI (Inst.8)"),
-      radio(Format_Dialog::Socabim, "SOCABIM (Inst. 9)"),
-      radio(Format_Dialog::Xysigma, "XYSIGMA (Inst. 10)"),
-      radio(Format_Dialog::Gsas, "GSAS (CW)"),
-      radio(Format_Dialog::Gsas_Tof, "GSAS (TOF)  (Inst. 12)"),
-      radio(Format_Dialog::Panalytical, "PANALYTICAL (Inst. 13)"),
-      radio(Format_Dialog::Time_Variable, "Variable Time (Inst. 11)"),
-      radio(Format_Dialog::Isis, "ISIS (Inst. 14)")};
-  fields.push_back({.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"});
-  fields.push_back({.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel"});
-  // Export Data as *.xys: the x window and a linear background.
-  std::vector<wkit::DialogField> xys{
-      {.id = Xys_Dialog::X_Min, .kind = FieldKind::Real, .caption = "Xmin ="},
-      {.id = Xys_Dialog::X_Max, .kind = FieldKind::Real, .caption = "Xmax =", .same_row = true},
-      {.id = Xys_Dialog::Background_Text, .kind = FieldKind::Label, .caption = "Subtract a linear background"},
-      {.id = Xys_Dialog::Background_Formula, .kind = FieldKind::Label, .caption = "Backg=  A  *  X  +  B"},
-      {.id = Xys_Dialog::Slope, .kind = FieldKind::Real, .caption = "A"},
-      {.id = Xys_Dialog::Offset, .kind = FieldKind::Real, .caption = "B", .same_row = true},
-      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
-  // Input parameters for TREOR.
-  auto real = [](int id, const std::string& t) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::Real, .caption = t};
-  };
-  std::vector<wkit::DialogField> treor{
-      {.id = Treor_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .group = 1, .width = 50},
-      {.id = Treor_Dialog::Theta, .kind = FieldKind::RadioButton, .caption = "Theta Bragg (\u00ba)", .radio_group = 1},
-      {.id = Treor_Dialog::Two_Theta,
-       .kind = FieldKind::RadioButton,
-       .caption = "2Theta angle (\u00ba)",
-       .radio_group = 1},
-      {.id = Treor_Dialog::D_Spacing, .kind = FieldKind::RadioButton, .caption = "d- spacing (A)", .radio_group = 1},
-      real(Treor_Dialog::Cell_Edge, "Cell edge max (A):"),
-      real(Treor_Dialog::Volume, "Vol_max (A**3):"),
-      real(Treor_Dialog::Beta, "Beta_max (\u00ba):"),
-      real(Treor_Dialog::Wavelength, "Wavelength (A):"),
-      real(Treor_Dialog::Zero_Shift, "Zero shift:"),
-      real(Treor_Dialog::Merit, "F.O.M.:"),
-      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
-  auto check1 = [](int id, const std::string& t, bool same = false) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .same_row = same};
-  };
-  auto radio2 = [](int id, const std::string& t) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .radio_group = 2};
-  };
-  std::vector<wkit::DialogField> marbix{
-      {.id = Indexing_Dialog::Title, .kind = FieldKind::String, .caption = "", .group = 1, .width = 30},
-      {.id = Indexing_Dialog::Lines, .kind = FieldKind::Integer, .caption = "# of lines used"},
-      radio2(Indexing_Dialog::Theta, "Theta Bragg"),
-      radio2(Indexing_Dialog::Two_Theta, "2-theta angle"),
-      radio2(Indexing_Dialog::D_Spacing, "d-spacing"),
-      radio2(Indexing_Dialog::Q, "Q specified"),
-      check1(Indexing_Dialog::Cubic, "Cubic"),
-      check1(Indexing_Dialog::Cubic + 1, "Tetragonal", true),
-      check1(Indexing_Dialog::Cubic + 2, "Hexagonal", true),
-      check1(Indexing_Dialog::Cubic + 3, "Orthorhombic"),
-      check1(Indexing_Dialog::Cubic + 4, "Monoclinic", true),
-      check1(Indexing_Dialog::Cubic + 5, "Triclinic", true),
-      real(Indexing_Dialog::A_Max, ": Amax (A)"),
-      real(Indexing_Dialog::B_Max, ": Bmax (A)"),
-      real(Indexing_Dialog::C_Max, ": Cmax (A)"),
-      real(Indexing_Dialog::Beta_Min, ": BEmin (o)"),
-      real(Indexing_Dialog::Beta_Max, ": BEmax (o)"),
-      real(Indexing_Dialog::Volume_Min, ": VOLmin (A3)"),
-      real(Indexing_Dialog::Volume_Max, ": VOLmax (A3)"),
-      real(Indexing_Dialog::Wavelength, ": Wavelength (A)"),
-      real(Indexing_Dialog::Weight, ": Mol. weight (g)"),
-      real(Indexing_Dialog::Density, ": Density (g/cm3)"),
-      real(Indexing_Dialog::Density_Error, ": Density error"),
-      real(Indexing_Dialog::Eps, ": Data absolute error (EPS)"),
-      real(Indexing_Dialog::Merit, ": Lower figure of merit (FOM)"),
-      {.id = Indexing_Dialog::Impurities,
-       .kind = FieldKind::Integer,
-       .caption = ": # Max. impurity lines (eg. 3 or -3)"},
-      check1(Indexing_Dialog::Zero_Search, "A priori search of zero shift"),
-      check1(Indexing_Dialog::Zero_Refinement, "Zero shift refinement"),
-      check1(Indexing_Dialog::Option, "Marbix06 option"),
-      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
-      {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}};
-  namespace AD = About_Dialog;
-  std::vector<wkit::DialogField> about{
-      {.id = AD::Icon, .kind = FieldKind::Picture, .caption = ""},
-      {.id = AD::Name, .kind = FieldKind::Label, .caption = "", .width = 30, .same_row = true},
-      {.id = AD::Version, .kind = FieldKind::Label, .caption = "", .width = 60},
-      {.id = AD::Suite, .kind = FieldKind::Label, .caption = "The plotting program of the Zandrovi suite"},
-      {.id = AD::Built, .kind = FieldKind::Label, .caption = "Built in C++20 on the suite's windowing layer"},
-      {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}};
-  wkit::register_dialogs(
-      {{AD::Id, "About...", {}, about},
-       {Format_Dialog::Id, "Format of the data file", {{1, "Format of data file:"}}, fields},
-       {Xys_Dialog::Id, "Export Data as *.xys", {}, xys},
-       {Treor_Dialog::Id, "Input paramaters for TREOR", {{1, "Title"}}, treor},
-       {Indexing_Dialog::Id, "Input parameters for MARBIX", {{1, "Title"}}, marbix},
-       {Ito_Dialog::Id,
-        "Input parameters for ITO",
-        {},
-        {{.id = Ito_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .width = 50},
-         real(Ito_Dialog::Wavelength, "Wavelength (A):"),
-         real(Ito_Dialog::Zero_Shift, "zero shift:"),
-         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
-         {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
-       {Sat_Dialog::Id,
-        "Input parameters for QORVEX",
-        {},
-        {{.id = Sat_Dialog::Title, .kind = FieldKind::String, .caption = "Title", .width = 80},
-         {.id = Sat_Dialog::Lattice, .kind = FieldKind::String, .caption = "Lattice Type", .width = 80},
-         {.id = Sat_Dialog::Cell, .kind = FieldKind::String, .caption = "Cell Parameters", .width = 80},
-         {.id = Sat_Dialog::Tolerance, .kind = FieldKind::String, .caption = "Tolerance (TOF/2theta)", .width = 80},
-         {.id = Sat_Dialog::K_Range, .kind = FieldKind::String, .caption = "K range (kxmin,kxmax, ...)", .width = 80},
-         {.id = Sat_Dialog::Points,
-          .kind = FieldKind::String,
-          .caption = "Number of Points (Na* Nb* Nc*)",
-          .width = 80},
-         {.id = Sat_Dialog::Wavelength,
-          .kind = FieldKind::String,
-          .caption = "Wavelength (CW) / Dtt1(TOF)",
-          .width = 80},
-         {.id = Sat_Dialog::Short_Output, .kind = FieldKind::RadioButton, .caption = "Short Output", .radio_group = 1},
-         {.id = Sat_Dialog::Long_Output, .kind = FieldKind::RadioButton, .caption = "Long Output", .radio_group = 1},
-         {.id = Sat_Dialog::No_Output,
-          .kind = FieldKind::RadioButton,
-          .caption = "No output of intermediate calculations",
-          .radio_group = 1},
-         {.id = Sat_Dialog::Special_K, .kind = FieldKind::CheckBox, .caption = "Search only special k-vectors"},
-         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"},
-         {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel", .same_row = true}}},
-       {Raw_Dialog::Id,
-        "Raw Data (Efficiency Correction)",
-        {},
-        {{.id = Raw_Dialog::Correct,
-          .kind = FieldKind::RadioButton,
-          .caption = "Correct for Efficiency",
-          .radio_group = 1},
-         {.id = Raw_Dialog::Do_Not_Correct,
-          .kind = FieldKind::RadioButton,
-          .caption = "DO NOT correct for Efficiency",
-          .radio_group = 1},
-         {.id = Ok_Button, .kind = FieldKind::PushButton, .caption = "OK"}}},
-       {Scan_Dialog::Id,
-        "Analizing directory for PRF files",
-        {},
-        {{.id = Scan_Dialog::Progress,
-          .kind = FieldKind::Progress,
-          .has_range = true,
-          .min = 1,
-          .max = 2,
-          .value = "1",
-          .width = 40}}}});
+  return {format_radio(Format_Dialog::Free, "Free Format (Inst. 0)"),
+          format_radio(Format_Dialog::Two_Axis, two_axis + " Zandrovi (Inst. 3)"),
+          format_radio(Format_Dialog::Nls, "NLS (Inst. 4)"),
+          format_radio(Format_Dialog::Multidetector, multidetector + " multidetector (Inst. 5)"),
+          format_radio(Format_Dialog::High_Resolution, high_resolution + " Zandrovi (Inst. 6)"),
+          format_radio(Format_Dialog::Old_High_Resolution, old_high_resolution + " old (Inst. 1)"),
+          format_radio(Format_Dialog::Dmc, "DMC, HRPT PSI (Inst.8)"),
+          format_radio(Format_Dialog::Socabim, "SOCABIM (Inst. 9)"),
+          format_radio(Format_Dialog::Xysigma, "XYSIGMA (Inst. 10)"),
+          format_radio(Format_Dialog::Gsas, "GSAS (CW)"),
+          format_radio(Format_Dialog::Gsas_Tof, "GSAS (TOF)  (Inst. 12)"),
+          format_radio(Format_Dialog::Panalytical, "PANALYTICAL (Inst. 13)"),
+          format_radio(Format_Dialog::Time_Variable, "Variable Time (Inst. 11)"),
+          format_radio(Format_Dialog::Isis, "ISIS (Inst. 14)"),
+          ok_button(),
+          {.id = Cancel_Button, .kind = FieldKind::PushButton, .caption = "Cancel"}};
+}
+
+std::vector<wkit::DialogTable> file_dialogs() {
+  return {{About_Dialog::Id, "About...", {}, about_fields()},
+          {Format_Dialog::Id, "Format of the data file", {{1, "Format of data file:"}}, format_fields()},
+          {Xys_Dialog::Id, "Export Data as *.xys", {}, xys_fields()},
+          {Treor_Dialog::Id, "Input paramaters for TREOR", {{1, "Title"}}, treor_fields()},
+          {Indexing_Dialog::Id, "Input parameters for MARBIX", {{1, "Title"}}, indexing_fields()},
+          {Ito_Dialog::Id, "Input parameters for ITO", {}, ito_fields()},
+          {Sat_Dialog::Id, "Input parameters for QORVEX", {}, satellite_fields()},
+          {Raw_Dialog::Id, "Raw Data (Efficiency Correction)", {}, raw_fields()},
+          {Scan_Dialog::Id, "Analizing directory for PRF files", {}, scan_fields()}};
+}
+
+}  // namespace tables_detail
+
+void Register_Tables() {
+  wkit::register_menus({{30001, main_menu()}});
+  wkit::register_toolbars(main_toolbars());
+  wkit::register_dialogs(tables_detail::file_dialogs());
   Register_Preference_Dialog();
   Register_Numor_Dialogs();
   Register_Detector_Tables();

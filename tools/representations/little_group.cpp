@@ -4,6 +4,7 @@
 // Lattice translations t act as exp(2 pi i k.t); phases are kept in 24ths
 // of a turn while the group is built.
 #include "tools/representations/little_group.h"
+#include "tools/representations/little_group_detail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,6 +307,172 @@ bool Extension_Matrix(const std::vector<CMat>& A, const std::vector<CMat>& B, in
   return true;
 }
 
+namespace little_group_detail {
+
+bool prepare_generator(const Vec3& k, int i, const std::vector<int>& chain, const std::vector<Seitz_Matrix>& ops,
+                       Generator_Step& st, std::string& message) {
+  const int nG = static_cast<int>(ops.size()), ngen = static_cast<int>(chain.size());
+  st.i = i;
+  st.n = chain[i];
+  st.n2 = i + 1 < ngen ? chain[i + 1] : nG;
+  st.g = ops[static_cast<std::size_t>(st.n)];
+  const int n = st.n, n2 = st.n2;
+  const Seitz_Matrix& g = st.g;
+  st.p = n > 0 ? n2 / n : 0;
+  const int p = st.p;
+  if (n < 1 || n2 % n != 0 || (p != 2 && p != 3)) {
+    message = "generator " + std::to_string(i + 1) + " (" + xyz(g) + ") has index " + std::to_string(n2) + "/" +
+              std::to_string(n) + ", not 2 or 3";
+    return false;
+  }
+  const Seitz_Matrix ginv = Seitz_Inverse(g);
+  // Conjugates g^-c h_l g^c (c = 1 ... p-1) as elements of H and their phases.
+  st.conj.assign(static_cast<std::size_t>(p), std::vector<int>(static_cast<std::size_t>(n)));
+  st.cphase.assign(static_cast<std::size_t>(p), std::vector<double>(static_cast<std::size_t>(n)));
+  for (int l = 0; l < n; ++l) {
+    st.conj[0][l] = l;
+    Seitz_Matrix w = ops[static_cast<std::size_t>(l)];
+    for (int c = 1; c < p; ++c) {
+      w = Seitz_Product(ginv, Seitz_Product(w, g));
+      const int r = find_match(ops, n, w);
+      if (r < 0) {
+        message = "generator " + std::to_string(i + 1) + " (" + xyz(g) + ") does not normalise the group before it";
+        return false;
+      }
+      st.conj[c][l] = r;
+      st.cphase[c][l] = Translation_Phase(k, w, ops[static_cast<std::size_t>(r)]);
+    }
+  }
+  Seitz_Matrix gp = g;
+  for (int c = 1; c < p; ++c) gp = Seitz_Product(g, gp);
+  st.rp = find_match(ops, n, gp);
+  if (st.rp < 0) {
+    message = "the power " + std::to_string(p) + " of generator " + std::to_string(i + 1) + " is not in the group before it";
+    return false;
+  }
+  st.wp = from_phase(Translation_Phase(k, gp, ops[static_cast<std::size_t>(st.rp)]));
+  for (int m = 1; m < p; ++m)
+    for (int r = 0; r < n; ++r) {
+      const Seitz_Matrix& e = ops[static_cast<std::size_t>(m * n + r)];
+      Seitz_Matrix pw = ops[static_cast<std::size_t>(r)];
+      for (int q = 0; q < m; ++q) pw = Seitz_Product(g, pw);
+      if (!Seitz_Match(e, pw) || e[0][3] != pw[0][3] || e[1][3] != pw[1][3] || e[2][3] != pw[2][3]) {
+        message = "the element table is not in the order of the generator chain";
+        return false;
+      }
+    }
+  return true;
+}
+
+void induce_irrep(const Built_Irreps& cur, const Generator_Step& st, int X, Built_Irreps& nxt) {
+  const int n = st.n, p = st.p, d = cur.dim[X];
+  const int D = p * d;
+  CMat Mp = cur.D[X][st.rp];
+  for (cd& v : Mp) v *= st.wp;
+  CMat Dg(static_cast<std::size_t>(D * D));
+  for (int s = 0; s + 1 < p; ++s)
+    for (int a = 0; a < d; ++a) Dg[((s + 1) * d + a) * D + s * d + a] = 1.0;
+  for (int a = 0; a < d; ++a)
+    for (int b = 0; b < d; ++b) Dg[a * D + (p - 1) * d + b] = Mp[a * d + b];
+  std::vector<CMat> mats(static_cast<std::size_t>(st.n2));
+  for (int e = 0; e < n; ++e) {
+    CMat M(static_cast<std::size_t>(D * D));
+    for (int s = 0; s < p; ++s) {
+      const cd ph = from_phase(st.cphase[s][e]);
+      const CMat& G = cur.D[X][st.conj[s][e]];
+      for (int a = 0; a < d; ++a)
+        for (int b = 0; b < d; ++b) M[(s * d + a) * D + s * d + b] = ph * G[a * d + b];
+    }
+    mats[e] = std::move(M);
+  }
+  for (int m = 1; m < p; ++m)
+    for (int e = 0; e < n; ++e) mats[m * n + e] = mat_mul(Dg, mats[(m - 1) * n + e], D);
+  nxt.dim.push_back(D);
+  nxt.D.push_back(std::move(mats));
+}
+
+}  // namespace little_group_detail
+
+namespace {
+
+using little_group_detail::Generator_Step;
+
+// The representations of H conjugate to X under g^m (m = 1 ... p-1), each
+// marked as met; orbit[0] is X.
+bool conjugate_orbit(const Built_Irreps& cur, const Generator_Step& st, int X, std::vector<bool>& pending,
+                     std::vector<int>& orbit, std::string& message) {
+  const int nrep = static_cast<int>(cur.dim.size()), d = cur.dim[X];
+  auto chi = [&cur](int x, int e) { return trace(cur.D[x][e], cur.dim[x]); };
+  orbit.assign(static_cast<std::size_t>(st.p), X);
+  for (int m = 1; m < st.p; ++m) {
+    int found = -1;
+    for (int a = X; a < nrep; ++a) {
+      if (cur.dim[a] != d) continue;
+      bool same = true;
+      for (int e = 0; e < st.n && same; ++e)
+        same = std::abs(from_phase(st.cphase[m][e]) * chi(X, st.conj[m][e]) - chi(a, e)) < 1e-4;
+      if (same) found = a;
+    }
+    if (found < 0) {
+      message = "a conjugate of representation " + std::to_string(X + 1) + " under generator " +
+                std::to_string(st.i + 1) + " matches none of the group before it";
+      return false;
+    }
+    pending[found] = false;
+    orbit[m] = found;
+  }
+  pending[X] = false;
+  return true;
+}
+
+// Extension: D(g) = lambda U with D(h) U = U D(g^-1 h g), one representation
+// per p-th root lambda.
+bool extend_irrep(const Built_Irreps& cur, const Generator_Step& st, const std::vector<int>& chain, int X,
+                  Built_Irreps& nxt, std::string& message) {
+  const int n = st.n, p = st.p, d = cur.dim[X];
+  const CMat& Gr = cur.D[X][st.rp];
+  CMat U{1.0};
+  if (d > 1) {
+    std::vector<CMat> A, B;
+    for (int j = 0; j < st.i; ++j) {
+      const int e = chain[j];
+      A.push_back(cur.D[X][e]);
+      CMat b = cur.D[X][st.conj[1][e]];
+      for (cd& v : b) v *= from_phase(st.cphase[1][e]);
+      B.push_back(b);
+    }
+    if (!Extension_Matrix(A, B, d, U)) {
+      message = "no intertwining matrix for representation " + std::to_string(X + 1) + " under generator " +
+                std::to_string(st.i + 1) + " (the system has no free column)";
+      return false;
+    }
+  }
+  CMat Up = U;
+  for (int c = 1; c < p; ++c) Up = mat_mul(U, Up, d);
+  int piv = -1;
+  for (int q = 0; q < d * d && piv < 0; ++q)
+    if (std::abs(Up[q]) > 1e-6) piv = q;
+  if (piv < 0) {
+    message = "the intertwining matrix of representation " + std::to_string(X + 1) + " is singular";
+    return false;
+  }
+  const cd z = st.wp * Gr[piv] / Up[piv];
+  for (int j = 0; j < p; ++j) {
+    const cd lambda = std::polar(std::pow(std::abs(z), 1.0 / p), (std::arg(z) + 2.0 * std::numbers::pi * j) / p);
+    CMat Dg = U;
+    for (cd& v : Dg) v *= lambda;
+    std::vector<CMat> mats(static_cast<std::size_t>(st.n2));
+    for (int e = 0; e < n; ++e) mats[e] = cur.D[X][e];
+    for (int m = 1; m < p; ++m)
+      for (int e = 0; e < n; ++e) mats[m * n + e] = mat_mul(Dg, mats[(m - 1) * n + e], d);
+    nxt.dim.push_back(d);
+    nxt.D.push_back(std::move(mats));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Build_Little_Group_Irreps(const Vec3& k, const std::vector<int>& chain, const std::vector<Seitz_Matrix>& ops,
                                Built_Irreps& irreps, std::string& message) {
   const int nG = static_cast<int>(ops.size());
@@ -314,142 +481,20 @@ bool Build_Little_Group_Irreps(const Vec3& k, const std::vector<int>& chain, con
   cur.D = {{CMat{1.0}}};
   const int ngen = static_cast<int>(chain.size());
   for (int i = 0; i < ngen; ++i) {
-    const int n = chain[i];
-    const int n2 = i + 1 < ngen ? chain[i + 1] : nG;
-    const Seitz_Matrix& g = ops[static_cast<std::size_t>(n)];
-    const int p = n > 0 ? n2 / n : 0;
-    if (n < 1 || n2 % n != 0 || (p != 2 && p != 3)) {
-      message = "generator " + std::to_string(i + 1) + " (" + xyz(g) + ") has index " + std::to_string(n2) + "/" +
-                std::to_string(n) + ", not 2 or 3";
-      return false;
-    }
-    const Seitz_Matrix ginv = Seitz_Inverse(g);
-    // Conjugates g^-c h_l g^c (c = 1 ... p-1) as elements of H and their phases.
-    std::vector<std::vector<int>> conj(static_cast<std::size_t>(p), std::vector<int>(static_cast<std::size_t>(n)));
-    std::vector<std::vector<double>> cphase(static_cast<std::size_t>(p), std::vector<double>(static_cast<std::size_t>(n)));
-    for (int l = 0; l < n; ++l) {
-      conj[0][l] = l;
-      Seitz_Matrix w = ops[static_cast<std::size_t>(l)];
-      for (int c = 1; c < p; ++c) {
-        w = Seitz_Product(ginv, Seitz_Product(w, g));
-        const int r = find_match(ops, n, w);
-        if (r < 0) {
-          message = "generator " + std::to_string(i + 1) + " (" + xyz(g) + ") does not normalise the group before it";
-          return false;
-        }
-        conj[c][l] = r;
-        cphase[c][l] = Translation_Phase(k, w, ops[static_cast<std::size_t>(r)]);
-      }
-    }
-    Seitz_Matrix gp = g;
-    for (int c = 1; c < p; ++c) gp = Seitz_Product(g, gp);
-    const int rp = find_match(ops, n, gp);
-    if (rp < 0) {
-      message = "the power " + std::to_string(p) + " of generator " + std::to_string(i + 1) + " is not in the group before it";
-      return false;
-    }
-    const cd wp = from_phase(Translation_Phase(k, gp, ops[static_cast<std::size_t>(rp)]));
-    for (int m = 1; m < p; ++m)
-      for (int r = 0; r < n; ++r) {
-        const Seitz_Matrix& e = ops[static_cast<std::size_t>(m * n + r)];
-        Seitz_Matrix pw = ops[static_cast<std::size_t>(r)];
-        for (int q = 0; q < m; ++q) pw = Seitz_Product(g, pw);
-        if (!Seitz_Match(e, pw) || e[0][3] != pw[0][3] || e[1][3] != pw[1][3] || e[2][3] != pw[2][3]) {
-          message = "the element table is not in the order of the generator chain";
-          return false;
-        }
-      }
+    Generator_Step st;
+    if (!little_group_detail::prepare_generator(k, i, chain, ops, st, message)) return false;
     const int nrep = static_cast<int>(cur.dim.size());
-    auto chi = [&](int x, int e) { return trace(cur.D[x][e], cur.dim[x]); };
     std::vector<bool> pending(static_cast<std::size_t>(nrep), true);
     Built_Irreps nxt;
     for (int X = 0; X < nrep; ++X) {
       if (!pending[X]) continue;
-      const int d = cur.dim[X];
-      std::vector<int> orbit(static_cast<std::size_t>(p), X);
-      for (int m = 1; m < p; ++m) {
-        int found = -1;
-        for (int a = X; a < nrep; ++a) {
-          if (cur.dim[a] != d) continue;
-          bool same = true;
-          for (int e = 0; e < n && same; ++e)
-            same = std::abs(from_phase(cphase[m][e]) * chi(X, conj[m][e]) - chi(a, e)) < 1e-4;
-          if (same) found = a;
-        }
-        if (found < 0) {
-          message = "a conjugate of representation " + std::to_string(X + 1) + " under generator " +
-                    std::to_string(i + 1) + " matches none of the group before it";
-          return false;
-        }
-        pending[found] = false;
-        orbit[m] = found;
-      }
-      pending[X] = false;
-      const CMat& Gr = cur.D[X][rp];
+      std::vector<int> orbit;
+      if (!conjugate_orbit(cur, st, X, pending, orbit, message)) return false;
       if (orbit[1] == X) {
-        // Extension: D(g) = lambda U with D(h) U = U D(g^-1 h g).
-        CMat U{1.0};
-        if (d > 1) {
-          std::vector<CMat> A, B;
-          for (int j = 0; j < i; ++j) {
-            const int e = chain[j];
-            A.push_back(cur.D[X][e]);
-            CMat b = cur.D[X][conj[1][e]];
-            for (cd& v : b) v *= from_phase(cphase[1][e]);
-            B.push_back(b);
-          }
-          if (!Extension_Matrix(A, B, d, U)) {
-            message = "no intertwining matrix for representation " + std::to_string(X + 1) + " under generator " +
-                      std::to_string(i + 1) + " (the system has no free column)";
-            return false;
-          }
-        }
-        CMat Up = U;
-        for (int c = 1; c < p; ++c) Up = mat_mul(U, Up, d);
-        int piv = -1;
-        for (int q = 0; q < d * d && piv < 0; ++q)
-          if (std::abs(Up[q]) > 1e-6) piv = q;
-        if (piv < 0) {
-          message = "the intertwining matrix of representation " + std::to_string(X + 1) + " is singular";
-          return false;
-        }
-        const cd z = wp * Gr[piv] / Up[piv];
-        for (int j = 0; j < p; ++j) {
-          const cd lambda = std::polar(std::pow(std::abs(z), 1.0 / p), (std::arg(z) + 2.0 * std::numbers::pi * j) / p);
-          CMat Dg = U;
-          for (cd& v : Dg) v *= lambda;
-          std::vector<CMat> mats(static_cast<std::size_t>(n2));
-          for (int e = 0; e < n; ++e) mats[e] = cur.D[X][e];
-          for (int m = 1; m < p; ++m)
-            for (int e = 0; e < n; ++e) mats[m * n + e] = mat_mul(Dg, mats[(m - 1) * n + e], d);
-          nxt.dim.push_back(d);
-          nxt.D.push_back(std::move(mats));
-        }
+        if (!extend_irrep(cur, st, chain, X, nxt, message)) return false;
       } else {
         // Induction from the orbit: block s carries the conjugate by g^s.
-        const int D = p * d;
-        CMat Mp = Gr;
-        for (cd& v : Mp) v *= wp;
-        CMat Dg(static_cast<std::size_t>(D * D));
-        for (int s = 0; s + 1 < p; ++s)
-          for (int a = 0; a < d; ++a) Dg[((s + 1) * d + a) * D + s * d + a] = 1.0;
-        for (int a = 0; a < d; ++a)
-          for (int b = 0; b < d; ++b) Dg[a * D + (p - 1) * d + b] = Mp[a * d + b];
-        std::vector<CMat> mats(static_cast<std::size_t>(n2));
-        for (int e = 0; e < n; ++e) {
-          CMat M(static_cast<std::size_t>(D * D));
-          for (int s = 0; s < p; ++s) {
-            const cd ph = from_phase(cphase[s][e]);
-            const CMat& G = cur.D[X][conj[s][e]];
-            for (int a = 0; a < d; ++a)
-              for (int b = 0; b < d; ++b) M[(s * d + a) * D + s * d + b] = ph * G[a * d + b];
-          }
-          mats[e] = std::move(M);
-        }
-        for (int m = 1; m < p; ++m)
-          for (int e = 0; e < n; ++e) mats[m * n + e] = mat_mul(Dg, mats[(m - 1) * n + e], D);
-        nxt.dim.push_back(D);
-        nxt.D.push_back(std::move(mats));
+        little_group_detail::induce_irrep(cur, st, X, nxt);
       }
     }
     cur = std::move(nxt);

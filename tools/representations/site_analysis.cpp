@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "tools/representations/kirenza.h"
+#include "tools/representations/site_analysis_detail.h"
 #include "tools/representations/symbolic_text.h"
 
 namespace TELK_Representations {
@@ -421,175 +422,219 @@ void General_Information(Run& run, int s) {
   }
 }
 
-bool Projection_Basis_Functions(Run& run, int s) {
-  const Site& site = run.sites[static_cast<std::size_t>(s - 1)];
+namespace site_detail {
+
+// Normalisation: the smallest part above 0.01 becomes +-1.
+void normalise_basis_functions(std::vector<std::vector<std::complex<float>>>& basis) {
+  for (auto& f : basis) {
+    float A = 0, D = 1e30f;
+    for (const auto& z : f)
+      for (float v : {z.real(), z.imag()}) {
+        A = std::max(A, std::fabs(v));
+        if (std::fabs(v) > 0.01f) D = std::min(D, std::fabs(v));
+      }
+    if (D > 1e29f) D = A;
+    if (D > 0)
+      for (auto& z : f) z /= D;
+  }
+}
+
+}  // namespace site_detail
+
+namespace {
+
+using Basis = std::vector<std::vector<std::complex<float>>>;
+
+// The projections of the atomic components on irrep e (0-based) at site s,
+// rows a, columns b and axes i of its matrices: the non-null ones that are
+// independent of those kept, and whether each has an imaginary part.
+void project_basis_functions(Run& run, int s, int e, int n3, Basis& basis, std::vector<bool>& imag_flag) {
   const Irreps_Record& r = run.rec;
   const Site_Results& o = run.res;
-  const int N = r.nsym_k, n = static_cast<int>(site.atoms.size()), n3 = 3 * n;
+  const int N = r.nsym_k, d = r.irrep_dim[e];
+  std::vector<std::vector<std::complex<double>>> ortho;
+  for (int a = 0; a < d; ++a)
+    for (int b = 0; b < d; ++b)
+      for (int i = 0; i < 3; ++i) {
+        std::vector<std::complex<double>> acc(static_cast<std::size_t>(n3));
+        for (int g = 0; g < N; ++g) {
+          const double x = -2.0 * std::numbers::pi * static_cast<double>(o.phi[g][0] + r.irrep_phase[e][g][a * d + b]);
+          const std::complex<float> f(static_cast<float>(std::cos(x)), static_cast<float>(std::sin(x)));
+          const float m = r.irrep_mod[e][g][a * d + b];
+          for (int c = 0; c < 3; ++c)
+            acc[3 * o.P[g][0] + c] += std::complex<double>(static_cast<float>(o.V[g][c][i]) * m * f);
+        }
+        double sum = 0, sim = 0;
+        for (const auto& z : acc) {
+          sum += std::abs(z);
+          sim += std::fabs(z.imag());
+        }
+        if (!(sum > 0.002 || sim > 0.002)) continue;
+        // Independence in double precision against an orthonormal copy of
+        // the stored functions (relative tolerance 1e-4).
+        std::vector<std::complex<double>> u = acc;
+        double norm0 = 0;
+        for (const auto& z : u) norm0 += std::norm(z);
+        for (const auto& q : ortho) {
+          std::complex<double> c = 0;
+          for (int m = 0; m < n3; ++m) c += std::conj(q[m]) * u[m];
+          for (int m = 0; m < n3; ++m) u[m] -= c * q[m];
+        }
+        double norm1 = 0;
+        for (const auto& z : u) norm1 += std::norm(z);
+        if (norm1 <= 1e-8 * norm0) continue;
+        for (auto& z : u) z /= std::sqrt(norm1);
+        ortho.push_back(u);
+        if (static_cast<int>(basis.size()) >= n3) {
+          *run.console << " => Error: more independent functions than components at site " << s << '\n';
+          continue;
+        }
+        std::vector<std::complex<float>> t(acc.begin(), acc.end());
+        basis.push_back(t);
+        imag_flag.push_back(sim > 0.002);
+      }
+}
+
+// The heading of irrep e on both texts (the site's atoms before the first
+// irrep on the block file) and the warning on a count of functions other
+// than the multiplicity times the dimension.
+void write_irrep_heading(Run& run, const Site& site, int s, int e, int NB) {
+  const Irreps_Record& r = run.rec;
+  const Site_Results& o = run.res;
+  const int d = r.irrep_dim[e];
   std::ostream& L = run.bsr;
   std::ostream& B = run.zdvr;
+  const std::string head = " => Basis functions of Representation IRrep(" + write_I(e + 1, 2) + ") of dimension " +
+                           write_I(d, 2) + " contained" + count_field(o.n_nu[e], 2) + " times in GAMMA";
+  L << "\n   " << std::string(87, '+') << '\n' << head << "\n   " << std::string(87, '+') << "\n\n";
+  if (e == 0) {
+    B << "                 X       Y       Z           for site: " << count_field(s, 2) << '\n';
+    for (const auto& a : site.atoms)
+      B << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
+        << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
+  }
+  B << "\n" << head << "\n    Representation number    : " << write_I(e + 1, 2) << " for Site: " << count_field(s, 2)
+    << "\n    Number of basis functions: " << count_field(NB, 2) << '\n';
+  const int E = o.n_nu[e] * d;
+  if (!r.full_group_ir && !r.ext_little_group) {
+    if (NB > E) {
+      const std::string w = " => Warning! more basis functions than allowed! Look for linear dependencies ...";
+      *run.console << w << '\n';
+      L << '\n' << w << '\n';
+      B << w << '\n';
+    } else if (NB < E) {
+      *run.console << " => Warning! less basis functions than expected ... continue ...\n";
+      L << "\n => Warning! less basis functions than expected ... continue ...\n";
+      B << " => Warning! less basis functions than allowed! \n";
+    }
+  }
+}
+
+// One part (real or imaginary) of function p for atoms j0 ... j1-1.
+void list_function_part(std::ostream& L, const Basis& basis, int p, int j0, int j1, bool imag, bool integers) {
+  for (int j = j0; j < j1; ++j) {
+    L << "(";
+    for (int c = 0; c < 3; ++c) {
+      const std::complex<float>& z = basis[p][3 * j + c];
+      L << value5(imag ? z.imag() : z.real(), integers);
+    }
+    L << ") ";
+  }
+  L << '\n';
+}
+
+// Listing of the functions, four atoms a group.
+void list_basis_functions(std::ostream& L, const Site& site, const Basis& basis, const std::vector<bool>& imag_flag) {
+  const int NB = static_cast<int>(basis.size()), n = static_cast<int>(site.atoms.size()), n3 = 3 * n;
+  std::vector<bool> int_re(NB), int_im(NB);
+  for (int p = 0; p < NB; ++p) {
+    std::vector<float> re(n3), im(n3);
+    for (int q = 0; q < n3; ++q) {
+      re[q] = basis[p][q].real();
+      im[q] = basis[p][q].imag();
+    }
+    int_re[p] = MG::ZbelongV(re);
+    int_im[p] = MG::ZbelongV(im);
+  }
+  for (int j0 = 0; j0 < n; j0 += 4) {
+    const int j1 = std::min(n, j0 + 4);
+    L << "              SYMM  ";
+    for (int j = j0; j < j1; ++j) L << text::rtrim(site.atoms[j].op_symb) << "   ";
+    L << "\n              Atoms:    ";
+    for (int j = j0; j < j1; ++j) L << "  " << text::fit(site.atoms[j].name, 8) << "        ";
+    L << '\n';
+    for (int p = 0; p < NB; ++p) {
+      L << " BsV(" << count_field(p + 1, 2) << "," << count_field(j0 + 1, 2) << ":" << count_field(j1, 2) << "):Re ";
+      list_function_part(L, basis, p, j0, j1, false, int_re[p]);
+      if (imag_flag[p]) {
+        L << "               Im ";
+        list_function_part(L, basis, p, j0, j1, true, int_im[p]);
+      }
+    }
+    L << " \n";
+  }
+}
+
+// The block for the control file, with a warning when its lines go beyond
+// what the refinement program reads.
+void write_control_block(Run& run, const Site& site, int s, int e, const Basis& basis) {
+  std::ostream& B = run.zdvr;
+  const int NB = static_cast<int>(basis.size()), n = static_cast<int>(site.atoms.size());
+  B << "\n ----- Block-of-lines for PCR start just below this line\n";
+  const std::string latt = run.SpG.Lattice_Letter.empty() ? std::string("P") : run.SpG.Lattice_Letter.substr(0, 1);
+  B << latt << " -1                           <--Space group symbol for hkl generation\n"
+    << "! Nsym   Cen  Laue Ireps N_Bas \n"
+    << write_I(n, 6) << write_I(1, 6) << write_I(1, 6) << write_I(-1, 6) << write_I(NB, 6) << '\n'
+    << "! Real(0)-Imaginary(1) indicator for Ci\n";
+  if (NB == 0) B << '\n';
+  for (int p = 0; p < NB; ++p) B << write_I(0, 3) << ((p % 9 == 8 || p == NB - 1) ? "\n" : "");
+  bool too_long = false;
+  for (int j = 0; j < n; ++j) {
+    B << "SYMM " << text::fit(site.atoms[j].op_symb, 60) << '\n';
+    for (int part = 0; part < 2; ++part) {
+      std::string line = part == 0 ? "BASR " : "BASI ";
+      for (int p = 0; p < NB; ++p) {
+        float v[3];
+        for (int c = 0; c < 3; ++c) v[c] = part == 0 ? basis[p][3 * j + c].real() : basis[p][3 * j + c].imag();
+        const bool ints = MG::ZbelongV(std::span<const float>(v, 3));
+        for (int c = 0; c < 3; ++c) line += ints ? write_I(fortran_io::nint(v[c]), 3) : write_F(v[c], 8, 4);
+        line += ' ';
+      }
+      line = text::rtrim(line);
+      if (line.size() > 256) too_long = true;
+      B << line << '\n';
+    }
+  }
+  if (too_long || NB > 12) {
+    const std::string w = " => Warning! the block of site " + std::to_string(s) + ", IRrep(" + std::to_string(e + 1) +
+                          ") has lines beyond what the refinement program reads (12 functions, 256 columns)";
+    *run.console << w << '\n';
+    run.bsr << w << '\n';
+  }
+  B << " ----- End-of-block of lines for PCR \n";
+}
+
+}  // namespace
+
+bool Projection_Basis_Functions(Run& run, int s) {
+  const Site& site = run.sites[static_cast<std::size_t>(s - 1)];
+  const int n3 = 3 * static_cast<int>(site.atoms.size());
+  std::ostream& L = run.bsr;
   MG::Set_Epsg(0.002f);
   L << "\n" << std::string(80, '-') << "\n\n => Atomic components of the BASIS FUNCTIONS using PROJECTION OPERATORS: \n"
     << "                    Calculation for SITE number: " << count_field(s, 2) << '\n'
     << "                (Only non-null functions are written) \n\n";
-  for (int e = 0; e < r.nirreps; ++e) {
-    if (o.n_nu[e] == 0) continue;
-    const int d = r.irrep_dim[e];
-    std::vector<std::vector<std::complex<float>>> basis;
+  for (int e = 0; e < run.rec.nirreps; ++e) {
+    if (run.res.n_nu[e] == 0) continue;
+    Basis basis;
     std::vector<bool> imag_flag;
-    std::vector<std::vector<std::complex<double>>> ortho;
-    for (int a = 0; a < d; ++a)
-      for (int b = 0; b < d; ++b)
-        for (int i = 0; i < 3; ++i) {
-          std::vector<std::complex<double>> acc(static_cast<std::size_t>(n3));
-          for (int g = 0; g < N; ++g) {
-            const double x =
-                -2.0 * std::numbers::pi * static_cast<double>(o.phi[g][0] + r.irrep_phase[e][g][a * d + b]);
-            const std::complex<float> f(static_cast<float>(std::cos(x)), static_cast<float>(std::sin(x)));
-            const float m = r.irrep_mod[e][g][a * d + b];
-            for (int c = 0; c < 3; ++c)
-              acc[3 * o.P[g][0] + c] += std::complex<double>(static_cast<float>(o.V[g][c][i]) * m * f);
-          }
-          double sum = 0, sim = 0;
-          for (const auto& z : acc) {
-            sum += std::abs(z);
-            sim += std::fabs(z.imag());
-          }
-          if (!(sum > 0.002 || sim > 0.002)) continue;
-          // Independence in double precision against an orthonormal copy of
-          // the stored functions (relative tolerance 1e-4).
-          std::vector<std::complex<double>> u = acc;
-          double norm0 = 0;
-          for (const auto& z : u) norm0 += std::norm(z);
-          for (const auto& q : ortho) {
-            std::complex<double> c = 0;
-            for (int m = 0; m < n3; ++m) c += std::conj(q[m]) * u[m];
-            for (int m = 0; m < n3; ++m) u[m] -= c * q[m];
-          }
-          double norm1 = 0;
-          for (const auto& z : u) norm1 += std::norm(z);
-          if (norm1 <= 1e-8 * norm0) continue;
-          for (auto& z : u) z /= std::sqrt(norm1);
-          ortho.push_back(u);
-          if (static_cast<int>(basis.size()) >= n3) {
-            *run.console << " => Error: more independent functions than components at site " << s << '\n';
-            continue;
-          }
-          std::vector<std::complex<float>> t(acc.begin(), acc.end());
-          basis.push_back(t);
-          imag_flag.push_back(sim > 0.002);
-        }
-    // Normalisation: the smallest part above 0.01 becomes +-1.
-    const int NB = static_cast<int>(basis.size());
-    for (auto& f : basis) {
-      float A = 0, D = 1e30f;
-      for (const auto& z : f)
-        for (float v : {z.real(), z.imag()}) {
-          A = std::max(A, std::fabs(v));
-          if (std::fabs(v) > 0.01f) D = std::min(D, std::fabs(v));
-        }
-      if (D > 1e29f) D = A;
-      if (D > 0)
-        for (auto& z : f) z /= D;
-    }
+    project_basis_functions(run, s, e, n3, basis, imag_flag);
+    site_detail::normalise_basis_functions(basis);
     const std::vector<float> rc = Real_Constants(basis, n3);
-    const std::string head = " => Basis functions of Representation IRrep(" + write_I(e + 1, 2) + ") of dimension " +
-                             write_I(d, 2) + " contained" + count_field(o.n_nu[e], 2) + " times in GAMMA";
-    L << "\n   " << std::string(87, '+') << '\n' << head << "\n   " << std::string(87, '+') << "\n\n";
-    if (e == 0) {
-      B << "                 X       Y       Z           for site: " << count_field(s, 2) << '\n';
-      for (const auto& a : site.atoms)
-        B << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
-          << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
-    }
-    B << "\n" << head << "\n    Representation number    : " << write_I(e + 1, 2) << " for Site: " << count_field(s, 2)
-      << "\n    Number of basis functions: " << count_field(NB, 2) << '\n';
-    const int E = o.n_nu[e] * d;
-    if (!r.full_group_ir && !r.ext_little_group) {
-      if (NB > E) {
-        const std::string w = " => Warning! more basis functions than allowed! Look for linear dependencies ...";
-        *run.console << w << '\n';
-        L << '\n' << w << '\n';
-        B << w << '\n';
-      } else if (NB < E) {
-        *run.console << " => Warning! less basis functions than expected ... continue ...\n";
-        L << "\n => Warning! less basis functions than expected ... continue ...\n";
-        B << " => Warning! less basis functions than allowed! \n";
-      }
-    }
-    // Listing of the functions, four atoms a group.
-    std::vector<bool> int_re(NB), int_im(NB);
-    for (int p = 0; p < NB; ++p) {
-      std::vector<float> re(n3), im(n3);
-      for (int q = 0; q < n3; ++q) {
-        re[q] = basis[p][q].real();
-        im[q] = basis[p][q].imag();
-      }
-      int_re[p] = MG::ZbelongV(re);
-      int_im[p] = MG::ZbelongV(im);
-    }
-    for (int j0 = 0; j0 < n; j0 += 4) {
-      const int j1 = std::min(n, j0 + 4);
-      L << "              SYMM  ";
-      for (int j = j0; j < j1; ++j) L << text::rtrim(site.atoms[j].op_symb) << "   ";
-      L << "\n              Atoms:    ";
-      for (int j = j0; j < j1; ++j) L << "  " << text::fit(site.atoms[j].name, 8) << "        ";
-      L << '\n';
-      for (int p = 0; p < NB; ++p) {
-        L << " BsV(" << count_field(p + 1, 2) << "," << count_field(j0 + 1, 2) << ":" << count_field(j1, 2) << "):Re ";
-        for (int j = j0; j < j1; ++j) {
-          L << "(";
-          for (int c = 0; c < 3; ++c) L << value5(basis[p][3 * j + c].real(), int_re[p]);
-          L << ") ";
-        }
-        L << '\n';
-        if (imag_flag[p]) {
-          L << "               Im ";
-          for (int j = j0; j < j1; ++j) {
-            L << "(";
-            for (int c = 0; c < 3; ++c) L << value5(basis[p][3 * j + c].imag(), int_im[p]);
-            L << ") ";
-          }
-          L << '\n';
-        }
-      }
-      L << " \n";
-    }
+    write_irrep_heading(run, site, s, e, static_cast<int>(basis.size()));
+    list_basis_functions(L, site, basis, imag_flag);
     Write_Fourier_Coefficients(run, site, basis, rc);
-    // The block for the control file.
-    B << "\n ----- Block-of-lines for PCR start just below this line\n";
-    const std::string latt = run.SpG.Lattice_Letter.empty() ? std::string("P") : run.SpG.Lattice_Letter.substr(0, 1);
-    B << latt << " -1                           <--Space group symbol for hkl generation\n"
-      << "! Nsym   Cen  Laue Ireps N_Bas \n"
-      << write_I(n, 6) << write_I(1, 6) << write_I(1, 6) << write_I(-1, 6) << write_I(NB, 6) << '\n'
-      << "! Real(0)-Imaginary(1) indicator for Ci\n";
-    if (NB == 0) B << '\n';
-    for (int p = 0; p < NB; ++p) B << write_I(0, 3) << ((p % 9 == 8 || p == NB - 1) ? "\n" : "");
-    bool too_long = false;
-    for (int j = 0; j < n; ++j) {
-      B << "SYMM " << text::fit(site.atoms[j].op_symb, 60) << '\n';
-      for (int part = 0; part < 2; ++part) {
-        std::string line = part == 0 ? "BASR " : "BASI ";
-        for (int p = 0; p < NB; ++p) {
-          float v[3];
-          for (int c = 0; c < 3; ++c) v[c] = part == 0 ? basis[p][3 * j + c].real() : basis[p][3 * j + c].imag();
-          const bool ints = MG::ZbelongV(std::span<const float>(v, 3));
-          for (int c = 0; c < 3; ++c) line += ints ? write_I(fortran_io::nint(v[c]), 3) : write_F(v[c], 8, 4);
-          line += ' ';
-        }
-        line = text::rtrim(line);
-        if (line.size() > 256) too_long = true;
-        B << line << '\n';
-      }
-    }
-    if (too_long || NB > 12) {
-      const std::string w = " => Warning! the block of site " + std::to_string(s) + ", IRrep(" +
-                            std::to_string(e + 1) +
-                            ") has lines beyond what the refinement program reads (12 functions, 256 columns)";
-      *run.console << w << '\n';
-      L << w << '\n';
-    }
-    B << " ----- End-of-block of lines for PCR \n";
+    write_control_block(run, site, s, e, basis);
   }
   L << std::string(80, '-') << '\n';
   return true;

@@ -3,7 +3,11 @@
 // the anode table, the excluded-region texts, and HKL Gen's conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plot/calc/plot_ops.h"
+#include "plot/calc/plot_ops_ids.h"
+#include "plot/calc/plot_ops_tables_detail.h"
 
 namespace {
 
@@ -364,6 +368,32 @@ TEST(PlotOps, PdfInputText) {
   in.atoms = "Atom Na Na zero 0 0 0.5 1.0\r\n";
   EXPECT_FALSE(Pdf_Tkr_Text(in, text, message));
   EXPECT_EQ(message, "Error reading the atoms panel!");
+}
+
+// The dialogs of the operations have distinct numbers and no field number
+// twice; those that choose profiles offer every profile the plot can hold.
+TEST(PlotOps, DialogTablesDistinctAndSizedForEveryProfile) {
+  const auto dialogs = ops_detail::ops_dialogs();
+  std::vector<int> ids;
+  for (const auto& d : dialogs) {
+    ids.push_back(d.resource);
+    std::vector<int> fields;
+    for (const auto& f : d.fields) fields.push_back(f.id);
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(std::adjacent_find(fields.begin(), fields.end()), fields.end()) << d.title;
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  for (int id : {Exclude_Dialog::Id, Delete_Dialog::Id, Offset_Dialog::Id, Scale_X_Dialog::Id, Scale_Y_Dialog::Id,
+                 Sum_Dialog::Id, Multiply_Dialog::Id}) {
+    const auto d = std::find_if(dialogs.begin(), dialogs.end(), [id](const auto& t) { return t.resource == id; });
+    ASSERT_NE(d, dialogs.end()) << id;
+    const auto g = std::find_if(d->fields.begin(), d->fields.end(),
+                                [](const auto& f) { return f.kind == wkit::FieldKind::Grid; });
+    ASSERT_NE(g, d->fields.end()) << d->title;
+    EXPECT_EQ(g->max_rows, MaxProfiles) << d->title;
+    EXPECT_EQ(g->columns.front().heading, "File name") << d->title;
+  }
 }
 
 }  // namespace

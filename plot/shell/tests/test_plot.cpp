@@ -13,6 +13,7 @@
 #include "platform/os.h"
 #include "plot/readers/plot_irf.h"
 #include "plot/shell/plot_state.h"
+#include "plot/shell/plot_tables_detail.h"
 
 namespace {
 
@@ -812,6 +813,34 @@ TEST(PlotPicture, TitleAndLogarithmicIntensities) {
   EXPECT_EQ(l[1], 0);
   EXPECT_NEAR(l[2], 1, 1e-6);
   EXPECT_NEAR(l[3], std::log(100.0f), 1e-6);
+}
+
+// The format dialog holds a radio button per word of the format table, in
+// its order, each with the installation's layout word where it has one;
+// the file dialogs have distinct numbers and no number twice in a dialog.
+TEST(PlotTables, FormatButtonsFollowTheFormatTable) {
+  const auto fields = tables_detail::format_fields();
+  const auto& words = Data_Format_Words();
+  ASSERT_EQ(fields.size(), words.size() + 2);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(fields[i].kind, wkit::FieldKind::RadioButton) << i;
+    EXPECT_EQ(fields[i].radio_group, 1) << i;
+    EXPECT_EQ(fields[i].group, 1) << i;
+  }
+  for (std::size_t i : {1u, 3u, 4u}) EXPECT_EQ(fields[i].caption.rfind(words[i], 0), 0u) << fields[i].caption;
+  EXPECT_EQ(fields[words.size()].caption, "OK");
+  EXPECT_EQ(fields[words.size() + 1].caption, "Cancel");
+  std::vector<int> ids;
+  for (const auto& d : tables_detail::file_dialogs()) {
+    ids.push_back(d.resource);
+    std::vector<int> fids;
+    for (const auto& f : d.fields) fids.push_back(f.id);
+    std::sort(fids.begin(), fids.end());
+    EXPECT_EQ(std::adjacent_find(fids.begin(), fids.end()), fids.end()) << d.title;
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids.size(), 9u);
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 }  // namespace

@@ -138,9 +138,8 @@ void simplify_irrep(std::vector<CMat>& D) {
   D = E;
 }
 
-}  // namespace
-
-bool Reference_Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Record& rec, std::string& message) {
+// The operators of G_k as the record's rotations, translations and labels.
+void group_k_record(const Space_Group_Type& SpG, const Vec3& k, Irreps_Record& rec) {
   namespace PV = TELK_Propagation_Vectors;
   PV::Group_K_Type Gk;
   PV::Set_Group_K(k, SpG, Gk);
@@ -155,25 +154,15 @@ bool Reference_Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, I
     std::string lab = "SYMM_K(" + fortran_io::write_I(i + 1, 2) + ")";
     rec.label_k.push_back(lab);
   }
-  const std::string sg_name = SpG.HM_Symbol;
-  auto kname = [&] {
-    return "(" + fortran_io::write_F(k[0], 8, 4) + "," + fortran_io::write_F(k[1], 8, 4) + "," +
-           fortran_io::write_F(k[2], 8, 4) + ")";
-  };
-  // Multiplication table and factor system.
-  std::vector<std::vector<int>> prod(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
-  std::vector<std::vector<cd>> omega(static_cast<std::size_t>(n), std::vector<cd>(static_cast<std::size_t>(n)));
-  const std::string lat = SpG.Lattice_Letter;
-  // k in double precision, a fraction of denominator up to 48 taken exactly.
-  std::array<double, 3> kd{};
-  for (int i = 0; i < 3; ++i) {
-    kd[i] = k[i];
-    for (int q = 1; q <= 48; ++q)
-      if (std::fabs(kd[i] * q - std::round(kd[i] * q)) < 1e-5 * q) {
-        kd[i] = std::round(kd[i] * q) / q;
-        break;
-      }
-  }
+}
+
+// Multiplication table of the operators modulo the lattice and the factor
+// system w(a,b) = exp(2 pi i k.T); false when the operators do not close.
+bool factor_system(const Irreps_Record& rec, const std::string& lat, const std::array<double, 3>& kd,
+                   std::vector<std::vector<int>>& prod, std::vector<std::vector<cd>>& omega) {
+  const int n = rec.nsym_k;
+  prod.assign(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
+  omega.assign(static_cast<std::size_t>(n), std::vector<cd>(static_cast<std::size_t>(n)));
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b) {
       IMat3 R{};
@@ -196,85 +185,93 @@ bool Reference_Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, I
         omega[a][b] = std::polar(1.0, 2.0 * std::numbers::pi * kt);
         break;
       }
-      if (prod[a][b] < 0) {
-        message = " => The operators of the group of k " + kname() + " in " + sg_name +
-                  " do not close to a group of order " + std::to_string(n);
-        return false;
-      }
+      if (prod[a][b] < 0) return false;
     }
-  // Regular representation of the twisted group algebra: L(a) e_b = w(a,b) e_ab.
+  return true;
+}
+
+// Regular representation of the twisted group algebra: L(a) e_b = w(a,b) e_ab.
+std::vector<CMat> regular_representation(const std::vector<std::vector<int>>& prod,
+                                         const std::vector<std::vector<cd>>& omega) {
+  const int n = static_cast<int>(prod.size());
   std::vector<CMat> L(static_cast<std::size_t>(n));
   for (int a = 0; a < n; ++a) {
     L[a] = zeros(n, n);
     for (int b = 0; b < n; ++b) L[a][prod[a][b]][b] = omega[a][b];
   }
-  std::mt19937 rng(12345u);
+  return L;
+}
+
+// A random Hermitian matrix averaged over the group: Hs = sum_a L(a) H L(a)^H;
+// L(a) is monomial, so entrywise.
+CMat averaged_hermitian(std::mt19937& rng, const std::vector<std::vector<int>>& prod,
+                        const std::vector<std::vector<cd>>& omega) {
+  const int n = static_cast<int>(prod.size());
   std::uniform_real_distribution<double> uni(-1.0, 1.0);
-  std::vector<std::vector<CMat>> irreps;
-  std::vector<std::vector<cd>> chars;
-  for (int attempt = 0; attempt < 6 && irreps.empty(); ++attempt) {
-    CMat H = zeros(n, n);
-    for (int i = 0; i < n; ++i) {
-      H[i][i] = uni(rng);
-      for (int j = i + 1; j < n; ++j) {
-        H[i][j] = cd(uni(rng), uni(rng));
-        H[j][i] = std::conj(H[i][j]);
-      }
-    }
-    // Hs = sum_a L(a) H L(a)^H; L(a) is monomial, so entrywise.
-    CMat Hs = zeros(n, n);
-    for (int a = 0; a < n; ++a)
-      for (int b = 0; b < n; ++b)
-        for (int c = 0; c < n; ++c)
-          Hs[prod[a][b]][prod[a][c]] += omega[a][b] * H[b][c] * std::conj(omega[a][c]);
-    std::vector<double> w;
-    CMat V;
-    hermitian_eigen(Hs, w, V);
-    double scale = 0.0;
-    for (double x : w) scale = std::max(scale, std::fabs(x));
-    const double tol = 1e-6 * std::max(scale, 1.0);
-    bool ok = true;
-    int sumd2 = 0;
-    for (int start = 0; start < n && ok;) {
-      int end = start + 1;
-      while (end < n && w[end] - w[end - 1] < tol) ++end;
-      const int m = end - start;
-      CMat U = zeros(n, m);
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < m; ++c) U[i][c] = V[i][start + c];
-      std::vector<CMat> D(static_cast<std::size_t>(n));
-      std::vector<cd> chi(static_cast<std::size_t>(n));
-      double norm = 0.0;
-      for (int a = 0; a < n; ++a) {
-        D[a] = restrict_to(L[a], U);
-        for (int i = 0; i < m; ++i) chi[a] += D[a][i][i];
-        norm += std::norm(chi[a]);
-      }
-      if (std::fabs(norm - n) > 1e-4 * n) ok = false;  // not irreducible: degenerate split
-      bool found = false;
-      for (const auto& c : chars) {
-        double diff = 0.0;
-        for (int a = 0; a < n; ++a) diff += std::abs(c[a] - chi[a]);
-        if (diff < 1e-4 * n) found = true;
-      }
-      if (ok && !found) {
-        irreps.push_back(D);
-        chars.push_back(chi);
-        sumd2 += m * m;
-      }
-      start = end;
-    }
-    if (!ok || sumd2 != n) {
-      irreps.clear();
-      chars.clear();
+  CMat H = zeros(n, n);
+  for (int i = 0; i < n; ++i) {
+    H[i][i] = uni(rng);
+    for (int j = i + 1; j < n; ++j) {
+      H[i][j] = cd(uni(rng), uni(rng));
+      H[j][i] = std::conj(H[i][j]);
     }
   }
-  if (irreps.empty()) {
-    message = " => The irreducible representations of the group of k " + kname() + " in " + sg_name +
-              " could not be separated";
-    return false;
+  CMat Hs = zeros(n, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b)
+      for (int c = 0; c < n; ++c) Hs[prod[a][b]][prod[a][c]] += omega[a][b] * H[b][c] * std::conj(omega[a][c]);
+  return Hs;
+}
+
+// The restrictions of L to the eigenspaces of Hs, each distinct irrep once;
+// false when a space is not irreducible (a degenerate split) or the
+// dimensions do not add up to the order.
+bool irreducible_blocks(const std::vector<CMat>& L, const CMat& Hs, std::vector<std::vector<CMat>>& irreps,
+                        std::vector<std::vector<cd>>& chars) {
+  const int n = static_cast<int>(L.size());
+  std::vector<double> w;
+  CMat V;
+  hermitian_eigen(Hs, w, V);
+  double scale = 0.0;
+  for (double x : w) scale = std::max(scale, std::fabs(x));
+  const double tol = 1e-6 * std::max(scale, 1.0);
+  bool ok = true;
+  int sumd2 = 0;
+  for (int start = 0; start < n && ok;) {
+    int end = start + 1;
+    while (end < n && w[end] - w[end - 1] < tol) ++end;
+    const int m = end - start;
+    CMat U = zeros(n, m);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < m; ++c) U[i][c] = V[i][start + c];
+    std::vector<CMat> D(static_cast<std::size_t>(n));
+    std::vector<cd> chi(static_cast<std::size_t>(n));
+    double norm = 0.0;
+    for (int a = 0; a < n; ++a) {
+      D[a] = restrict_to(L[a], U);
+      for (int i = 0; i < m; ++i) chi[a] += D[a][i][i];
+      norm += std::norm(chi[a]);
+    }
+    if (std::fabs(norm - n) > 1e-4 * n) ok = false;  // not irreducible: degenerate split
+    bool found = false;
+    for (const auto& c : chars) {
+      double diff = 0.0;
+      for (int a = 0; a < n; ++a) diff += std::abs(c[a] - chi[a]);
+      if (diff < 1e-4 * n) found = true;
+    }
+    if (ok && !found) {
+      irreps.push_back(D);
+      chars.push_back(chi);
+      sumd2 += m * m;
+    }
+    start = end;
   }
-  // Order: dimension, then the larger sum of real characters first.
+  return ok && sumd2 == n;
+}
+
+// Order: dimension, then the larger sum of real characters first.
+std::vector<int> irrep_order(const std::vector<std::vector<CMat>>& irreps, const std::vector<std::vector<cd>>& chars) {
+  const int n = irreps.empty() ? 0 : static_cast<int>(irreps[0].size());
   std::vector<int> order(irreps.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
@@ -287,29 +284,86 @@ bool Reference_Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, I
     }
     return sx > sy + 1e-6;
   });
+  return order;
+}
+
+// An irrep's matrices as moduli and phases (turns in [0, 1)) in the record.
+void store_irrep(const std::vector<CMat>& D, Irreps_Record& rec) {
+  const int n = static_cast<int>(D.size()), d = static_cast<int>(D[0].size());
+  rec.irrep_dim.push_back(d);
+  std::vector<std::vector<float>> mods, phases;
+  for (int a = 0; a < n; ++a) {
+    std::vector<float> mo(static_cast<std::size_t>(d * d)), pa(static_cast<std::size_t>(d * d));
+    for (int i = 0; i < d; ++i)
+      for (int j = 0; j < d; ++j) {
+        const cd z(clean(D[a][i][j].real()), clean(D[a][i][j].imag()));
+        mo[i * d + j] = static_cast<float>(std::abs(z));
+        double p = std::abs(z) > 1e-7 ? std::atan2(z.imag(), z.real()) / (2.0 * std::numbers::pi) : 0.0;
+        if (p < 0) p += 1.0;
+        if (p >= 1.0 - 1e-9) p = 0.0;
+        pa[i * d + j] = static_cast<float>(p);
+      }
+    mods.push_back(mo);
+    phases.push_back(pa);
+  }
+  rec.irrep_mod.push_back(mods);
+  rec.irrep_phase.push_back(phases);
+}
+
+}  // namespace
+
+namespace reference_detail {
+
+std::array<double, 3> exact_k(const Vec3& k) {
+  std::array<double, 3> kd{};
+  for (int i = 0; i < 3; ++i) {
+    kd[i] = k[i];
+    for (int q = 1; q <= 48; ++q)
+      if (std::fabs(kd[i] * q - std::round(kd[i] * q)) < 1e-5 * q) {
+        kd[i] = std::round(kd[i] * q) / q;
+        break;
+      }
+  }
+  return kd;
+}
+
+}  // namespace reference_detail
+
+bool Reference_Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Record& rec, std::string& message) {
+  group_k_record(SpG, k, rec);
+  const int n = rec.nsym_k;
+  const std::string sg_name = SpG.HM_Symbol;
+  auto kname = [&] {
+    return "(" + fortran_io::write_F(k[0], 8, 4) + "," + fortran_io::write_F(k[1], 8, 4) + "," +
+           fortran_io::write_F(k[2], 8, 4) + ")";
+  };
+  std::vector<std::vector<int>> prod;
+  std::vector<std::vector<cd>> omega;
+  if (!factor_system(rec, SpG.Lattice_Letter, reference_detail::exact_k(k), prod, omega)) {
+    message = " => The operators of the group of k " + kname() + " in " + sg_name +
+              " do not close to a group of order " + std::to_string(n);
+    return false;
+  }
+  const std::vector<CMat> L = regular_representation(prod, omega);
+  std::mt19937 rng(12345u);
+  std::vector<std::vector<CMat>> irreps;
+  std::vector<std::vector<cd>> chars;
+  for (int attempt = 0; attempt < 6 && irreps.empty(); ++attempt) {
+    if (!irreducible_blocks(L, averaged_hermitian(rng, prod, omega), irreps, chars)) {
+      irreps.clear();
+      chars.clear();
+    }
+  }
+  if (irreps.empty()) {
+    message = " => The irreducible representations of the group of k " + kname() + " in " + sg_name +
+              " could not be separated";
+    return false;
+  }
   rec.nirreps = static_cast<int>(irreps.size());
-  for (int e : order) {
+  for (int e : irrep_order(irreps, chars)) {
     auto D = irreps[e];
     simplify_irrep(D);
-    const int d = static_cast<int>(D[0].size());
-    rec.irrep_dim.push_back(d);
-    std::vector<std::vector<float>> mods, phases;
-    for (int a = 0; a < n; ++a) {
-      std::vector<float> mo(static_cast<std::size_t>(d * d)), pa(static_cast<std::size_t>(d * d));
-      for (int i = 0; i < d; ++i)
-        for (int j = 0; j < d; ++j) {
-          const cd z(clean(D[a][i][j].real()), clean(D[a][i][j].imag()));
-          mo[i * d + j] = static_cast<float>(std::abs(z));
-          double p = std::abs(z) > 1e-7 ? std::atan2(z.imag(), z.real()) / (2.0 * std::numbers::pi) : 0.0;
-          if (p < 0) p += 1.0;
-          if (p >= 1.0 - 1e-9) p = 0.0;
-          pa[i * d + j] = static_cast<float>(p);
-        }
-      mods.push_back(mo);
-      phases.push_back(pa);
-    }
-    rec.irrep_mod.push_back(mods);
-    rec.irrep_phase.push_back(phases);
+    store_irrep(D, rec);
   }
   return true;
 }

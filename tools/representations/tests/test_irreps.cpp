@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tools/representations/little_group.h"
+#include "tools/representations/little_group_detail.h"
 #include "tools/representations/tests/reference_irreps.h"
 
 namespace {
@@ -284,4 +285,56 @@ TEST(LittleGroupIrreps, SpaceGroupGenerators) {
   CS::Set_SpaceGroup("P 21 21 21", sg);
   std::ostringstream out;
   EXPECT_EQ(Space_Group_Generators(out, sg).size(), 2u);
+}
+
+// The twofold axis along [1-10] turns the threefold along [111] into its
+// inverse: prepared over C3 it maps 3 to 3^2 with g^2 = E, and the complex
+// pair of C3 induces the two-dimensional irrep of 32, with the characters
+// 2, -1, -1 on C3 and 0 on the twofold coset.
+TEST(LittleGroupIrreps, GeneratorPreparedAndIrrepInduced) {
+  namespace LD = TELK_Representations::little_group_detail;
+  std::vector<Seitz_Matrix> t{Seitz_Identity()};
+  int next = 1;
+  Extend_By_Generator(k3d, t, next, 1);
+  ASSERT_EQ(next, 3);
+  Extend_By_Generator(seitz({0, -1, 0, -1, 0, 0, 0, 0, -1}), t, next, 3);
+  ASSERT_EQ(next, 6);
+  const std::vector<int> chain{1, 3};
+  Built_Irreps c3;
+  std::string msg;
+  ASSERT_TRUE(Build_Little_Group_Irreps({0, 0, 0}, {1}, {t.begin(), t.begin() + 3}, c3, msg)) << msg;
+  ASSERT_EQ(c3.dim, (std::vector<int>{1, 1, 1}));
+  LD::Generator_Step st;
+  ASSERT_TRUE(LD::prepare_generator({0, 0, 0}, 1, chain, t, st, msg)) << msg;
+  EXPECT_EQ(st.p, 2);
+  EXPECT_EQ(st.conj[1], (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(st.rp, 0);
+  EXPECT_LT(std::abs(st.wp - 1.0), 1e-12);
+  int complex_irrep = -1;
+  for (int x = 0; x < 3 && complex_irrep < 0; ++x)
+    if (std::abs(c3.D[x][1][0].imag()) > 0.5) complex_irrep = x;
+  ASSERT_GE(complex_irrep, 0);
+  Built_Irreps d3;
+  LD::induce_irrep(c3, st, complex_irrep, d3);
+  ASSERT_EQ(d3.dim, (std::vector<int>{2}));
+  const double want[6] = {2, -1, -1, 0, 0, 0};
+  for (int e = 0; e < 6; ++e)
+    EXPECT_LT(std::abs(d3.D[0][e][0] + d3.D[0][e][3] - want[e]), 1e-9) << e;
+}
+
+// The reference takes k as exact fractions of denominator up to 48 and
+// leaves other values as they were read.
+TEST(ReferenceIrreps, ExactFractionsOfK) {
+  struct Case {
+    Vec3 k;
+    std::array<double, 3> want;
+  } cases[] = {
+      {{1.0f / 3, 0.48f, -0.25f}, {1.0 / 3, 12.0 / 25, -0.25}},
+      {{2.0f / 7, 0.0f, 1.0f / 48}, {2.0 / 7, 0.0, 1.0 / 48}},
+      {{0.123456f, 0.3f, 0.5f}, {static_cast<double>(0.123456f), 0.3, 0.5}},
+  };
+  for (const auto& c : cases) {
+    const auto kd = reference_detail::exact_k(c.k);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(kd[i], c.want[i]) << c.k[i];
+  }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tools/representations/kirenza.h"
+#include "tools/representations/site_analysis_detail.h"
 #include "tools/representations/symbolic_text.h"
 
 namespace {
@@ -411,6 +412,29 @@ TEST_F(Kirenza, TooManySites) {
   EXPECT_NE(r.console.find(m), std::string::npos) << r.console;
   EXPECT_NE(r.bsr.find(m), std::string::npos);
   EXPECT_EQ(r.bsr.find("CALCULATIONS FOR SITE"), std::string::npos);
+}
+
+// A function is divided by its smallest real or imaginary part above 0.01,
+// by its largest when all are smaller, and a null one stays null.
+TEST(BasisFunctions, NormalisedOnTheirSmallestPart) {
+  using C = std::complex<float>;
+  struct Case {
+    const char* what;
+    std::vector<C> in, out;
+  } cases[] = {
+      {"real", {C(2, 0), C(-4, 0), C(0, 0)}, {C(1, 0), C(-2, 0), C(0, 0)}},
+      {"imaginary smallest", {C(0.5f, 0), C(0, -0.25f), C(0.005f, 0)}, {C(2, 0), C(0, -1), C(0.02f, 0)}},
+      {"all below 0.01", {C(0.004f, 0), C(-0.008f, 0), C(0, 0)}, {C(0.5f, 0), C(-1, 0), C(0, 0)}},
+      {"null", {C(0, 0), C(0, 0), C(0, 0)}, {C(0, 0), C(0, 0), C(0, 0)}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<C>> basis{c.in};
+    TELK_Representations::site_detail::normalise_basis_functions(basis);
+    for (std::size_t q = 0; q < c.out.size(); ++q) {
+      EXPECT_NEAR(basis[0][q].real(), c.out[q].real(), 1e-6) << c.what << ' ' << q;
+      EXPECT_NEAR(basis[0][q].imag(), c.out[q].imag(), 1e-6) << c.what << ' ' << q;
+    }
+  }
 }
 
 }  // namespace
