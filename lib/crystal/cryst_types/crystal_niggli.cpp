@@ -383,8 +383,10 @@ void niggli_params(T& A, T& B, T& C, T& Alpha, T& Beta, T& Gamma, Niggli_Point* 
   }
   const DMat g = metric_of_params({static_cast<double>(A), static_cast<double>(B), static_cast<double>(C),
                                    static_cast<double>(Alpha), static_cast<double>(Beta), static_cast<double>(Gamma)});
-  if (!positive_metric(g)) {
-    detail::fail(" The provided angles cannot set a unit cell!");
+  // Angles that pass the test but close no cell, and lengths that are not
+  // positive, are what Set_Crystal_Cell refuses: its message stands.
+  if (!(A > 0 && B > 0 && C > 0) || !positive_metric(g)) {
+    detail::fail(" Bad cell parameters ");
     return;
   }
   // The input is not built as a record: a skewed basis of a good lattice

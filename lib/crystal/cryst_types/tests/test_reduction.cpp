@@ -99,6 +99,17 @@ TEST(Niggli, AngleTestOfTheParameterForm) {
     EXPECT_EQ(Crys_Err_Text, " The provided angles cannot set a unit cell!");
     EXPECT_EQ(q, p);
   }
+  // Angles that pass the test but close no cell (their sum above 360), and
+  // lengths that are not positive: the cell record refuses them.
+  const std::array<std::array<float, 6>, 3> bad_cells = {
+      {{5, 5, 5, 130, 130, 130}, {0, 6, 7, 90, 90, 90}, {-5, 6, 7, 90, 90, 90}}};
+  for (const auto& p : bad_cells) {
+    std::array<float, 6> q = p;
+    Niggli_Cell_Params(q[0], q[1], q[2], q[3], q[4], q[5]);
+    EXPECT_TRUE(Crys_Err_Flag) << p[0] << " " << p[3];
+    EXPECT_EQ(Crys_Err_Text, " Bad cell parameters ") << p[0] << " " << p[3];
+    EXPECT_EQ(q, p);
+  }
 }
 
 // The tolerance is 1e-4 of the geometric mean of the input lengths, set once:
