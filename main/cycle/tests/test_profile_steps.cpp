@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "main/cycle/profile_cw_steps.h"
+#include "main/cycle/profile_tof_steps.h"
 
 namespace {
 
@@ -45,6 +46,26 @@ TEST(ProfileSteps, RowAnglesFromMetricSlotsAndCell) {
   Profile_Cw::detail::Row_Angles a;
   EXPECT_FALSE(Profile_Cw::detail::Row_Angles_Of({1, 1, 1}, sl, cell, 10.0f, false, a));
   EXPECT_FALSE(Profile_Cw::detail::Row_Angles_Of({0, 0, 0}, sl, cell, 1.54f, false, a));
+}
+
+// Profile 10's time of flight: the epithermal line at small d, the thermal
+// curve at large d, and slopes that agree with central differences.
+TEST(ProfileSteps, CrossoverTimeLimitsAndSlopes) {
+  const float zero = 5.0f, D1 = 6000.0f, zt = -3.0f, D1t = 5900.0f, D2t = 40.0f, xc = 1.2f, W = 8.0f, spec2 = 0.5f;
+  const auto at = [&](float d) { return Profile_Tof::detail::Crossover_Time_Of(d, zero, D1, zt, D1t, D2t, xc, W, spec2); };
+  const auto epi = at(0.3f), th = at(4.0f);
+  EXPECT_NEAR(epi.ne, 1.0f, 1e-6f);
+  EXPECT_NEAR(epi.T, spec2 + zero + D1 * 0.3f, 1e-2f);
+  EXPECT_NEAR(th.ne, 0.0f, 1e-6f);
+  EXPECT_NEAR(th.T, spec2 + zt + D1t * 4.0f - D2t / 4.0f, 1e-2f);
+  for (const float d : {0.75f, 0.8333f, 0.95f}) {
+    const float h = 1e-3f;
+    const auto x = at(d), lo = at(d - h), hi = at(d + h);
+    EXPECT_GT(x.ne, 0.01f);
+    EXPECT_LT(x.ne, 0.99f);
+    EXPECT_NEAR(x.dT_dd, (hi.T - lo.T) / (2 * h), 0.01f * std::fabs(x.dT_dd)) << d;
+    EXPECT_NEAR(x.dn_dd, (hi.ne - lo.ne) / (2 * h), 0.02f * std::fabs(x.dn_dd) + 1e-3f) << d;
+  }
 }
 
 }  // namespace
