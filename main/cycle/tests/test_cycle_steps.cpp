@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "main/cycle/integrated_cycle_steps.h"
 #include "main/cycle/profile_cw_steps.h"
 #include "main/cycle/profile_tof_steps.h"
 
@@ -66,6 +67,24 @@ TEST(ProfileSteps, CrossoverTimeLimitsAndSlopes) {
     EXPECT_NEAR(x.dT_dd, (hi.T - lo.T) / (2 * h), 0.01f * std::fabs(x.dT_dd)) << d;
     EXPECT_NEAR(x.dn_dd, (hi.ne - lo.ne) / (2 * h), 0.02f * std::fabs(x.dn_dd) + 1e-3f) << d;
   }
+}
+
+// The lambda/2 companion doubles both sets of indices, is the second
+// component and keeps everything else the row holds.
+TEST(IntegratedSteps, HalfWavelengthRowDoublesIndicesOnly) {
+  Run_Model::Reflection_Row row;
+  row.H = {1, -2, 3};
+  row.H_Eff = {1.25f, -2.0f, 3.0f};
+  row.Component = 1, row.Phase = 2, row.IHKL = 1, row.ICOD = -3;
+  row.FOBS = 12.5f, row.SIGM = 0.5f;
+  row.REFS[4] = 1.1f;
+  const auto half = Integrated_Cycle::detail::Half_Wavelength_Row(row);
+  EXPECT_EQ(half.H, (std::array<int, 3>{2, -4, 6}));
+  EXPECT_EQ(half.H_Eff, (std::array<float, 3>{2.5f, -4.0f, 6.0f}));
+  EXPECT_EQ(half.Component, 2);
+  auto back = half;
+  back.H = row.H, back.H_Eff = row.H_Eff, back.Component = row.Component;
+  EXPECT_TRUE(back == row);
 }
 
 }  // namespace
