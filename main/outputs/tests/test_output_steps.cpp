@@ -3,6 +3,7 @@
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "main/outputs/atm_file_steps.h"
+#include "main/outputs/magnetic_files_steps.h"
 
 namespace {
 
@@ -72,6 +73,44 @@ TEST(AtmFileSteps, ImageOperatorsOfAShubnikovGroup) {
   const RMat3 Q{{{0, -0.8f, 0}, {1.25f, 0, 0}, {0, 0, 1}}};  // l_i A_ij / l_j
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(ops[1].Q[i][j], Q[i][j]) << i << j;
+}
+
+// The translations of the P1 file's magnetic cell, each followed by its
+// centrings.
+TEST(MagneticFilesSteps, P1TranslationsOfTheMagneticCell) {
+  using V = std::vector<Run_Model::Vec3>;
+  EXPECT_EQ(Final_Outputs::detail::P1_Translations(" I 4/m m m", {2, 1, 1}),
+            (V{{0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {1.5f, 0.5f, 0.5f}}));
+  EXPECT_EQ(Final_Outputs::detail::P1_Translations("P n m a", {1, 1, 2}), (V{{0, 0, 0}, {0, 0, 1}}));
+  EXPECT_EQ(Final_Outputs::detail::P1_Translations("", {1, 1, 1}), (V{{0, 0, 0}}));
+  EXPECT_EQ(Final_Outputs::detail::P1_Translations("F m -3 m", {1, 1, 1}).size(), 4u);
+}
+
+// Sites reduced to the magnetic cell: the same site after a whole cell or
+// within 0.001 is dropped, a coordinate just below 1 is 0, and labels count
+// along each run of one label, cut to 10 characters.
+TEST(MagneticFilesSteps, P1SitesReducedAndLabelled) {
+  using Final_Outputs::detail::P1_Site;
+  auto site = [](const char* label, float x) {
+    P1_Site s;
+    s.label = label, s.r = {x, 0.5f, 0.25f};
+    return s;
+  };
+  std::vector<P1_Site> sites{site("Fe", 0.0f),        site("Fe", 2.0f),      site("Fe", 1.0f),
+                             site("O", -0.5f),        site("O", 1.5004f),    site("Fe", 1.9999999f),
+                             site("Abcdefghij", 0.3f), site("Fe", 0.6f)};
+  Final_Outputs::detail::P1_Reduce_Sites(sites, {2, 1, 1});
+  const bool kept[] = {true, false, true, true, false, false, true, true};
+  const char* label[] = {"Fe_1", "", "Fe_2", "O_1", "", "", "Abcdefghij", "Fe_1"};
+  const float x[] = {0.0f, 0.0f, 0.5f, 0.75f, 0.7502f, 0.0f, 0.15f, 0.3f};
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    EXPECT_EQ(sites[i].active, kept[i]) << i;
+    if (kept[i]) {
+      EXPECT_EQ(sites[i].label, label[i]) << i;
+    }
+    EXPECT_NEAR(sites[i].r[0], x[i], 1e-6f) << i;
+    EXPECT_FLOAT_EQ(sites[i].r[1], 0.5f);
+  }
 }
 
 }  // namespace
