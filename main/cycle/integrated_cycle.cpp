@@ -1,4 +1,5 @@
 #include "main/cycle/integrated_cycle.h"
+#include "main/cycle/integrated_cycle_steps.h"
 
 #include <algorithm>
 #include <array>
@@ -312,11 +313,34 @@ long long Simulation_Pairs_Above_Limit(const Control_File_Model& m, int pattern)
   return 0;
 }
 
-void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
-                     const Row_Window* window) {
-  if (static_cast<int>(m.Reflections.size()) < pattern) return;
-  auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
-  const std::size_t nrows = tab.Rows.size();
+namespace {
+
+// Scratch of one pass, kept across its phases and rows.
+struct Pass_Buffers {
+  std::vector<std::pair<int, float>> dln;  // d ln(factor) of the last Laue observation, by pattern slot
+  std::vector<float> domains, dF2, D, dh;
+  std::size_t nf = 0;
+  bool laue_refined = false;
+  float wpat = 0.0f;
+};
+
+// One phase's part of a pass: its switches, the wavelength in use, the sum
+// Ic of the observation being formed and the F^2 of Laue reflections seen.
+struct Phase_Pass {
+  Phase_Pass(Run_Model::Phase_Pattern_Record& p, const Run_Model::Phase_Record& h, int n) : pp(p), ph(h), phase(n) {}
+  Run_Model::Phase_Pattern_Record& pp;
+  const Run_Model::Phase_Record& ph;
+  int phase = 0;
+  bool X2 = false, powder = false, laue = false, flipping = false, magnetic = false, unit_ext = false;
+  Structure_Kernels::Multipolar_Phase mp;
+  float lambda = 0.0f, Ic = 0.0f;
+  std::unordered_map<long long, std::pair<int, std::size_t>> once;  // reflection -> first row, its place in once_d
+  std::vector<float> once_d;
+  int r0 = 0, r1 = 0;
+};
+
+// The work arrays sized to the pattern's rows and the pass's totals cleared.
+void reset_work(Work& w, std::size_t nrows) {
   w.Ic.assign(nrows, 0.0f);
   w.Weight.assign(nrows, 0.0f);
   w.F2_Half.assign(nrows, 0.0f);
@@ -325,23 +349,219 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Flux.assign(nrows, 1.0f);
   w.Eff.assign(nrows, 1.0f);
   w.Ext.assign(nrows, 1.0f);
+}
+
+std::string extinction_warning(const std::array<float, 3>& hv) {
+  return " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
+         fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
+}
+
+// F^2 of row r and its derivatives in b.dF2: a Laue reflection seen before
+// in the pass takes its first row's values; a flipping ratio may be 0/0.
+float row_f2(Control_File_Model& m, int pattern, int r, Work& w, Pass_Buffers& b, Phase_Pass& ps, Reflection_Row& row,
+             float s2, bool& undefined) {
+  auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& hv = row.H_Eff;
+  float F2 = 0.0f;
+  // Laue sets observe a reflection at several wavelengths: its F^2
+  // and derivatives are computed once a pass.
+  const long long key = ps.laue ? ((static_cast<long long>(row.H[0]) * 4096 + row.H[1]) * 4096 + row.H[2]) * 64 + row.IHKL : 0;
+  const auto seen = ps.laue ? ps.once.find(key) : ps.once.end();
+  if (seen != ps.once.end()) {
+    const auto& first = tab.Rows[static_cast<std::size_t>(seen->second.first)];
+    F2 = first.FF;
+    row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
+    row.Mag_F2 = first.Mag_F2, row.Mhv = first.Mhv;
+    std::copy_n(ps.once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * b.nf), b.nf, b.dF2.begin());
+  } else if (ps.flipping) {
+    const auto fv = Structure_Kernels::Sf_Multipolar_Magnetic(m, ps.mp, row, s2, b.dF2);
+    F2 = fv.R;
+    undefined = !fv.Defined;
+    if (fv.Ext_Warning && w.Warning.empty()) w.Warning = extinction_warning(hv);
+  } else {
+    F2 = ps.magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, b.dF2, w.Dump_Domains ? &b.domains : nullptr)
+                     : Structure_Kernels::Sf_Nuclear(m, pattern, r, ps.phase, hv, s2, ps.powder, b.dF2, &w.F2).F2;
+    if (ps.magnetic && w.Dump_Domains && !b.domains.empty())
+      w.Domain_Rows.push_back({ps.phase, {hv[0], hv[1], hv[2]}, row.Mag_F2, b.domains});
+    if (ps.laue) {
+      ps.once.emplace(key, std::make_pair(r, ps.once.size()));
+      ps.once_d.insert(ps.once_d.end(), b.dF2.begin(), b.dF2.end());
+    }
+  }
+  return F2;
+}
+
+// Row r's own term H F^2 (corrected) added to Ic and its derivatives to b.D.
+void add_row_term(Control_File_Model& m, int pattern, int r, Work& w, Pass_Buffers& b, Phase_Pass& ps, Reflection_Row& row,
+                  float s2, const Scale& sc, float F2) {
   const auto& pat = m.Pattern(pattern);
-  std::vector<std::pair<int, float>> dln;
+  const auto& pp = ps.pp;
+  const std::size_t nf = b.nf;
+  auto& D = b.D;
+  const float H = sc.H;
+  if (ps.flipping) {
+    row.CORR = 1.0f;
+    // A simulation observes the ratio it calculates.
+    if (m.Cry == 4) row.FOBS = F2;
+    ps.Ic += F2;
+    for (std::size_t i = 0; i < nf; ++i) D[i] += b.dF2[i];
+    return;
+  }
+  Extinction e = ps.unit_ext ? Extinction{} : Extinction_Correction(m, pattern, ps.phase, row, s2, ps.lambda, F2);
+  Laue_Corrections::Factors lf;
+  if (ps.laue) {
+    lf = Laue_Corrections::Evaluate(pat, row, ps.lambda, b.laue_refined ? &b.dln : nullptr);
+    if (lf.Outside_Spectrum) w.Spectrum_Outside = true;
+    e.c *= lf.Total();
+    const auto q = static_cast<std::size_t>(r);
+    w.Flux[q] = lf.Flux, w.Eff[q] = lf.Eff, w.Ext[q] = e.y;
+  }
+  if (e.warn && w.Warning.empty()) w.Warning = extinction_warning(row.H_Eff);
+  row.CORR = e.c * e.y;
+  const float dI_dF2 = H * e.c * (e.y + F2 * e.dy_dF2);
+  for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * b.dF2[i];
+  if (nf > 0) {
+    for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
+    for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
+  }
+  // The spectrum and efficiency coefficients: d Ic = Ic d ln(factor).
+  if (ps.laue && b.laue_refined)
+    for (const auto& [slot, d] : b.dln) {
+      const auto q = static_cast<std::size_t>(slot - 1);
+      add(D, pat.Glb_Num[q], H * F2 * row.CORR * d * pat.Glb_Code[q]);
+    }
+  ps.Ic += H * F2 * row.CORR;
+}
+
+// The lambda/2 companion of row r (indices doubled, half the wavelength)
+// added to Ic and b.D with the fraction of slot 35.
+void add_half_companion(Control_File_Model& m, int pattern, int r, Work& w, Pass_Buffers& b, Phase_Pass& ps,
+                        const Reflection_Row& row, float s2, const Scale& sc) {
+  const auto& pp = ps.pp;
+  const std::size_t nf = b.nf;
+  auto& D = b.D;
+  const float H = sc.H;
+  std::fill(b.dh.begin(), b.dh.end(), 0.0f);
+  Reflection_Row half = detail::Half_Wavelength_Row(row);
+  const float F2h = ps.magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, half, 4.0f * s2, b.dh)
+                                : Structure_Kernels::Sf_Nuclear(m, pattern, -1, ps.phase, half.H_Eff, 4.0f * s2, ps.powder, b.dh).F2;
+  w.F2_Half[static_cast<std::size_t>(r)] = F2h;
+  const Extinction e = Extinction_Correction(m, pattern, ps.phase, half, 4.0f * s2, 0.5f * ps.lambda, F2h);
+  const float x = slot_value(pp, 35), c2 = e.c * e.y;
+  const float dI_dF2 = H * x * e.c * (e.y + F2h * e.dy_dF2);
+  for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * b.dh[i];
+  for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * x * F2h * e.c * e.dy[i] * pp.Slots.Code(13 + i));
+  for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * x * c2 * F2h);
+  add(D, slot_number(pp, 35), H * c2 * F2h * pp.Slots.Code(35));
+  ps.Ic += H * x * c2 * F2h;
+  w.Half_Ic[static_cast<std::size_t>(r)] = H * x * c2 * F2h;
+}
+
+// The observation of row r, once its cluster is complete: its Ic and weight,
+// the residual and the normal equations; Ic and b.D start afresh.
+void close_observation(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int r, Work& w,
+                       Pass_Buffers& b, Phase_Pass& ps, const Reflection_Row& row, float s, bool term, bool undefined) {
+  const auto& pat = m.Pattern(pattern);
+  const auto& pp = ps.pp;
+  const float Fo = row.FOBS, sig = row.SIGM;
+  // Powder clusters, and the rows of one spot of an intensity set: a
+  // negative observation is summed into the next.
+  if (ps.powder && Fo < 0.0f) return;
+  if (ps.laue && !(Fo >= 0.0f)) return;
+  if (undefined) ++w.Undefined_Ratios;
+  const bool used = term && Fo >= pp.Rmub * sig && !undefined;
+  const float Ic = ps.Ic;
+  if (used) {
+    float q = 1.0f;
+    const float v = variance_of(m, pat, pp, pattern, Fo, sig, Ic, s, q);
+    const float wt = q * b.wpat * pp.Rmua / v;
+    w.Ic[static_cast<std::size_t>(r)] = Ic;
+    w.Weight[static_cast<std::size_t>(r)] = wt;
+    ++w.Used;
+    w.Residual += static_cast<double>(wt) * (Fo - Ic) * (Fo - Ic);
+    if (acc && b.nf > 0) acc->Add_Point(b.D.data(), wt, Fo - Ic);
+  } else {
+    w.Ic[static_cast<std::size_t>(r)] = Ic;
+  }
+  ps.Ic = 0.0f;
+  std::fill(b.D.begin(), b.D.end(), 0.0f);
+}
+
+// Row r of a phase: its own term and its lambda/2 companion, then its observation.
+void integrated_row(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int r, Work& w, Pass_Buffers& b,
+                    Phase_Pass& ps) {
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const auto& pat = m.Pattern(pattern);
+  const auto& ph = ps.ph;
+  const float s = RU::Hs_R(row.H_Eff, ph.Cell_Rec);
+  const float s2 = s * s;
+  // Laue observations outside the pattern's sin(theta)/lambda limits take no part.
+  if (ps.laue && (row.REFS[3] < pat.Sets.Stl_Min || row.REFS[3] > pat.Sets.Stl_Max)) {
+    row.FF = 0.0f, row.CORR = 1.0f;
+    return;
+  }
+  const int g = row.ICOD;
+  bool undefined = false;  // a flipping ratio 0/0 (N = M = 0)
+  const int iww = ps.X2 && (g != 0 || row.SPEC_REF != 0) &&
+                          !((std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 10) &&
+                            RU::Hkl_AbsentI({2 * row.H[0], 2 * row.H[1], 2 * row.H[2]}, ph.SpG))
+                      ? std::abs(g != 0 ? g : row.SPEC_REF)
+                      : 0;
+  if (g == 0 && iww == 0) {
+    row.FF = 0.0f, row.CORR = 1.0f;
+  } else {
+    const int group = g != 0 ? std::abs(g) : iww;
+    const Scale sc = ps.flipping ? Scale{} : scale_of(ps.pp, ph.N_Domains, group);
+    w.Row_Scale[static_cast<std::size_t>(r)] = sc.H;
+    if ((ps.pp.Jtyp == -1 || ps.laue) && row.REFS[4] > 0.0f) ps.lambda = row.REFS[4];
+    if (g != 0) {
+      std::fill(b.dF2.begin(), b.dF2.end(), 0.0f);
+      const float F2 = row_f2(m, pattern, r, w, b, ps, row, s2, undefined);
+      row.FF = F2;
+      add_row_term(m, pattern, r, w, b, ps, row, s2, sc, F2);
+    } else {
+      row.FF = 0.0f, row.CORR = 1.0f;
+    }
+    if (iww != 0 && !ps.flipping) add_half_companion(m, pattern, r, w, b, ps, row, s2, sc);
+  }
+  close_observation(m, pattern, acc, r, w, b, ps, row, s, g != 0 || iww != 0, undefined);
+}
+
+}  // namespace
+
+namespace detail {
+
+Reflection_Row Half_Wavelength_Row(const Reflection_Row& row) {
+  const auto& hv = row.H_Eff;
+  Reflection_Row half = row;
+  half.H = {2 * row.H[0], 2 * row.H[1], 2 * row.H[2]};
+  half.H_Eff = {2.0f * hv[0], 2.0f * hv[1], 2.0f * hv[2]};
+  half.Component = 2;
+  return half;
+}
+
+}  // namespace detail
+
+void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
+                     const Row_Window* window) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return;
+  auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  reset_work(w, tab.Rows.size());
+  const auto& pat = m.Pattern(pattern);
+  Pass_Buffers b;
   // Derivatives of the spectrum and efficiency only when a coefficient is refined.
-  bool laue_refined = false;
   if (acc && pat.Uni == 10)
-    for (int g : pat.Glb_Num) laue_refined = laue_refined || g != 0;
+    for (int g : pat.Glb_Num) b.laue_refined = b.laue_refined || g != 0;
   w.Used = 0;
   w.Undefined_Ratios = 0;
   w.Residual = 0.0;
   w.Warning.clear();
   w.Spectrum_Outside = false;
   w.Domain_Rows.clear();
-  std::vector<float> domains;
-  const auto nf = static_cast<std::size_t>(std::max(nfit, 0));
-  std::vector<float> dF2(nf), D(nf, 0.0f), dh(nf);
+  b.nf = static_cast<std::size_t>(std::max(nfit, 0));
+  b.dF2.assign(b.nf, 0.0f), b.D.assign(b.nf, 0.0f), b.dh.assign(b.nf, 0.0f);
   Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
-  const float wpat = m.Pattern(pattern).W_PAT;
+  b.wpat = m.Pattern(pattern).W_PAT;
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     auto& pp = m.In_Pattern(phase, pattern);
     if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
@@ -349,166 +569,26 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     const auto& ph = m.Phase(phase);
     // The isotropic extinction is never negative: the parameter itself is reset.
     if (ph.Ext_Model == 1 && std::abs(pp.ipow) <= 1 && slot_value(pp, Run_Model::Phase_Slot::Ext1) < 0.0f) pp.Slots.Par(Run_Model::Phase_Slot::Ext1) = 1e-5f;
-    const float lambda0 = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
-    const bool X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
-    const bool powder = std::abs(pp.ipow) >= 2;
-    const bool laue = m.Pattern(pattern).Uni == 10;
-    const bool flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
+    Phase_Pass ps(pp, ph, phase);
+    ps.lambda = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
+    ps.X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
+    ps.powder = std::abs(pp.ipow) >= 2;
+    ps.laue = m.Pattern(pattern).Uni == 10;
+    ps.flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
     // Magnetic phases through their kernels (the magnetic part kept in the row).
-    const bool magnetic = !flipping && ph.Jbt != 0 && Structure_Kernels::Magnetic_Kernel_Available(ph);
-    Structure_Kernels::Multipolar_Phase mp;
-    if (flipping) mp = Structure_Kernels::Prepare_Multipolar_Phase(m, pattern, phase);
+    ps.magnetic = !ps.flipping && ph.Jbt != 0 && Structure_Kernels::Magnetic_Kernel_Available(ph);
+    if (ps.flipping) ps.mp = Structure_Kernels::Prepare_Multipolar_Phase(m, pattern, phase);
     if (m.Main_Error) return;
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
-    const bool unit_ext = unit_extinction(m, pattern, phase);
-    float Ic = 0.0f;
-    std::fill(D.begin(), D.end(), 0.0f);
-    float lambda = lambda0;
-    std::unordered_map<long long, std::pair<int, std::size_t>> once;  // reflection -> first row, its place in once_d
-    std::vector<float> once_d;
-    const int r0 = window ? std::max(first, window->First) : first;
-    const int r1 = window ? std::min(first + n, window->Last + 1) : first + n;
-    if (!acc && nf == 0 && !laue && !X2 && !flipping && !magnetic && unit_ext) {
-      value_rows(m, pattern, phase, r0, r1, powder, w);
+    ps.unit_ext = unit_extinction(m, pattern, phase);
+    std::fill(b.D.begin(), b.D.end(), 0.0f);
+    ps.r0 = window ? std::max(first, window->First) : first;
+    ps.r1 = window ? std::min(first + n, window->Last + 1) : first + n;
+    if (!acc && b.nf == 0 && !ps.laue && !ps.X2 && !ps.flipping && !ps.magnetic && ps.unit_ext) {
+      value_rows(m, pattern, phase, ps.r0, ps.r1, ps.powder, w);
       continue;
     }
-    for (int r = r0; r < r1; ++r) {
-      auto& row = tab.Rows[static_cast<std::size_t>(r)];
-      const auto& hv = row.H_Eff;
-      const float s = RU::Hs_R(hv, ph.Cell_Rec);
-      const float s2 = s * s;
-      // Laue observations outside the pattern's sin(theta)/lambda limits take no part.
-      if (laue && (row.REFS[3] < pat.Sets.Stl_Min || row.REFS[3] > pat.Sets.Stl_Max)) {
-        row.FF = 0.0f, row.CORR = 1.0f;
-        continue;
-      }
-      const int g = row.ICOD;
-      bool undefined = false;  // a flipping ratio 0/0 (N = M = 0)
-      const int iww = X2 && (g != 0 || row.SPEC_REF != 0) &&
-                              !((std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 10) &&
-                                RU::Hkl_AbsentI({2 * row.H[0], 2 * row.H[1], 2 * row.H[2]}, ph.SpG))
-                          ? std::abs(g != 0 ? g : row.SPEC_REF)
-                          : 0;
-      if (g == 0 && iww == 0) {
-        row.FF = 0.0f, row.CORR = 1.0f;
-      } else {
-        const int group = g != 0 ? std::abs(g) : iww;
-        const Scale sc = flipping ? Scale{} : scale_of(pp, ph.N_Domains, group);
-        const float H = sc.H;
-        w.Row_Scale[static_cast<std::size_t>(r)] = H;
-        if ((pp.Jtyp == -1 || laue) && row.REFS[4] > 0.0f) lambda = row.REFS[4];
-        if (g != 0) {
-          std::fill(dF2.begin(), dF2.end(), 0.0f);
-          float F2 = 0.0f;
-          // Laue sets observe a reflection at several wavelengths: its F^2
-          // and derivatives are computed once a pass.
-          const long long key = laue ? ((static_cast<long long>(row.H[0]) * 4096 + row.H[1]) * 4096 + row.H[2]) * 64 + row.IHKL : 0;
-          const auto seen = laue ? once.find(key) : once.end();
-          if (seen != once.end()) {
-            const auto& first = tab.Rows[static_cast<std::size_t>(seen->second.first)];
-            F2 = first.FF;
-            row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
-            row.Mag_F2 = first.Mag_F2, row.Mhv = first.Mhv;
-            std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
-          } else if (flipping) {
-            const auto fv = Structure_Kernels::Sf_Multipolar_Magnetic(m, mp, row, s2, dF2);
-            F2 = fv.R;
-            undefined = !fv.Defined;
-            if (fv.Ext_Warning && w.Warning.empty())
-              w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
-                          fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
-          } else {
-            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2, w.Dump_Domains ? &domains : nullptr)
-                          : Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
-            if (magnetic && w.Dump_Domains && !domains.empty())
-              w.Domain_Rows.push_back({phase, {hv[0], hv[1], hv[2]}, row.Mag_F2, domains});
-            if (laue) {
-              once.emplace(key, std::make_pair(r, once.size()));
-              once_d.insert(once_d.end(), dF2.begin(), dF2.end());
-            }
-          }
-          row.FF = F2;
-          if (flipping) {
-            row.CORR = 1.0f;
-            // A simulation observes the ratio it calculates.
-            if (m.Cry == 4) row.FOBS = F2;
-            Ic += F2;
-            for (std::size_t i = 0; i < nf; ++i) D[i] += dF2[i];
-          } else {
-            Extinction e = unit_ext ? Extinction{} : Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
-            Laue_Corrections::Factors lf;
-            if (laue) {
-              lf = Laue_Corrections::Evaluate(pat, row, lambda, laue_refined ? &dln : nullptr);
-              if (lf.Outside_Spectrum) w.Spectrum_Outside = true;
-              e.c *= lf.Total();
-              const auto q = static_cast<std::size_t>(r);
-              w.Flux[q] = lf.Flux, w.Eff[q] = lf.Eff, w.Ext[q] = e.y;
-            }
-            if (e.warn && w.Warning.empty())
-              w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
-                          fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
-            row.CORR = e.c * e.y;
-            const float dI_dF2 = H * e.c * (e.y + F2 * e.dy_dF2);
-            for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dF2[i];
-            if (nf > 0) {
-              for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
-              for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
-            }
-            // The spectrum and efficiency coefficients: d Ic = Ic d ln(factor).
-            if (laue && laue_refined)
-              for (const auto& [slot, d] : dln) {
-                const auto q = static_cast<std::size_t>(slot - 1);
-                add(D, pat.Glb_Num[q], H * F2 * row.CORR * d * pat.Glb_Code[q]);
-              }
-            Ic += H * F2 * row.CORR;
-          }
-        } else {
-          row.FF = 0.0f, row.CORR = 1.0f;
-        }
-        if (iww != 0 && !flipping) {
-          // The lambda/2 companion: indices doubled, half the wavelength.
-          const std::array<float, 3> h2{2.0f * hv[0], 2.0f * hv[1], 2.0f * hv[2]};
-          std::fill(dh.begin(), dh.end(), 0.0f);
-          Reflection_Row half = row;
-          half.H = {2 * row.H[0], 2 * row.H[1], 2 * row.H[2]};
-          half.H_Eff = h2;
-          half.Component = 2;
-          const float F2h = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, half, 4.0f * s2, dh)
-                                     : Structure_Kernels::Sf_Nuclear(m, pattern, -1, phase, h2, 4.0f * s2, powder, dh).F2;
-          w.F2_Half[static_cast<std::size_t>(r)] = F2h;
-          const Extinction e = Extinction_Correction(m, pattern, phase, half, 4.0f * s2, 0.5f * lambda, F2h);
-          const float x = slot_value(pp, 35), c2 = e.c * e.y;
-          const float dI_dF2 = H * x * e.c * (e.y + F2h * e.dy_dF2);
-          for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dh[i];
-          for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * x * F2h * e.c * e.dy[i] * pp.Slots.Code(13 + i));
-          for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * x * c2 * F2h);
-          add(D, slot_number(pp, 35), H * c2 * F2h * pp.Slots.Code(35));
-          Ic += H * x * c2 * F2h;
-          w.Half_Ic[static_cast<std::size_t>(r)] = H * x * c2 * F2h;
-        }
-      }
-      const float Fo = row.FOBS, sig = row.SIGM;
-      // Powder clusters, and the rows of one spot of an intensity set: a
-      // negative observation is summed into the next.
-      if (powder && Fo < 0.0f) continue;
-      if (laue && !(Fo >= 0.0f)) continue;
-      if (undefined) ++w.Undefined_Ratios;
-      const bool used = (g != 0 || iww != 0) && Fo >= pp.Rmub * sig && !undefined;
-      if (used) {
-        float q = 1.0f;
-        const float v = variance_of(m, pat, pp, pattern, Fo, sig, Ic, s, q);
-        const float wt = q * wpat * pp.Rmua / v;
-        w.Ic[static_cast<std::size_t>(r)] = Ic;
-        w.Weight[static_cast<std::size_t>(r)] = wt;
-        ++w.Used;
-        w.Residual += static_cast<double>(wt) * (Fo - Ic) * (Fo - Ic);
-        if (acc && nf > 0) acc->Add_Point(D.data(), wt, Fo - Ic);
-      } else {
-        w.Ic[static_cast<std::size_t>(r)] = Ic;
-      }
-      Ic = 0.0f;
-      std::fill(D.begin(), D.end(), 0.0f);
-    }
+    for (int r = ps.r0; r < ps.r1; ++r) integrated_row(m, pattern, acc, r, w, b, ps);
   }
   if (acc) acc->Flush();
   if (w.Undefined_Ratios > 0 && w.Warning.empty())

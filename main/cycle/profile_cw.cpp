@@ -1,4 +1,5 @@
 #include "main/cycle/profile_cw.h"
+#include "main/cycle/profile_cw_steps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <ostream>
 
@@ -119,66 +121,85 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
   for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
 }
 
+namespace detail {
+
+bool Row_Angles_Of(const std::array<float, 3>& h, const Run_Model::Slot_Table& sl, const TELK_Crystal_Metrics::Cell_Type& cell,
+                   float lam, bool cos2, Row_Angles& a) {
+  a.lam = lam;
+  // 1/d^2 from the refined metric coefficients (the cell record without them).
+  a.hp = metric_products(h);
+  float Q = 0.0f;
+  for (int k = 0; k < 6; ++k) Q += sl.Par(6 + k) * a.hp[static_cast<std::size_t>(k)];
+  if (!(Q > 0.0f)) {
+    const float hs = TELK_Reflections_Utilities::Hs_R(h, cell);
+    Q = 4.0f * hs * hs;
+  }
+  a.Q = Q;
+  a.s2 = 0.25f * Q, a.st = std::sqrt(a.s2), a.sin2 = a.s2 * lam * lam;
+  // A reflection that cannot be set up contributes nothing in this cycle.
+  if (!(a.sin2 > 1e-10f && a.sin2 < 1.0f)) return false;
+  a.sinth = std::sqrt(a.sin2), a.costh = std::sqrt(1.0f - a.sin2), a.t = a.sinth / a.costh, a.t2 = a.t * a.t;
+  a.twoth = 2.0f * std::atan(a.t), a.sin2t = std::sin(a.twoth);
+  a.c1 = cos2 ? std::cos(a.twoth) : a.costh;
+  return true;
+}
+
+}  // namespace detail
+
 namespace {
 
-// Position, widths and shape of row r with their derivatives: all of the
-// set-up but the intensity.  False when the row is not set up further.
-bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep, float& s2_out,
-                  float& sinth_out) {
-  Satellite_Indices(m, pattern, r);
-  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
-  const int phase = row.Phase;
-  const auto& p = m.Pattern(pattern);
-  const auto& ph = m.Phase(phase);
-  const auto& pp = m.In_Pattern(phase, pattern);
-  const auto& sl = pp.Slots;
-  s.Reset(pp.Npr_Phase, nfit);
-  row.Usable = false;
-  if (!supported_code(s.Code)) return fail(m, rep, " Illegal profile function request: Npr " + std::to_string(s.Code) + " is not a profile of this kind of pattern"), false;
-  const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
-  // 1/d^2 from the refined metric coefficients (the cell record without them).
-  const auto hp = metric_products(row.H_Eff);
-  float Q = 0.0f;
-  for (int k = 0; k < 6; ++k) Q += sl.Par(6 + k) * hp[static_cast<std::size_t>(k)];
-  if (!(Q > 0.0f)) {
-    const float h = TELK_Reflections_Utilities::Hs_R(row.H_Eff, ph.Cell_Rec);
-    Q = 4.0f * h * h;
-  }
-  const float s2 = 0.25f * Q, st = std::sqrt(s2), sin2 = s2 * lam * lam;
-  // A reflection that cannot be set up contributes nothing in this cycle.
-  if (!(sin2 > 1e-10f && sin2 < 1.0f)) return false;
-  const float sinth = std::sqrt(sin2), costh = std::sqrt(1.0f - sin2), t = sinth / costh, t2 = t * t;
-  const float twoth = 2.0f * std::atan(t), sin2t = std::sin(twoth);
-  const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
-  // hkl-dependent strain, size and shift of the reflection.
-  const auto hb = Line_Broadening::Evaluate(m, pattern, r, t, Q);
-  // A special reflection's own width and position terms.
-  const int c = row.SPEC_REF & 1 ? row.ICOD : 0;
-  const auto spec = [&](int i) { return c > 0 ? sl.Par(c + i) : 0.0f; };
-  const float P = twoth * to_deg + hb.Shift + spec(2);
-  s.Tan = t;
-  s.Tan2 = std::tan(twoth);
+using detail::Row_Angles;
+
+// What the steps of a row's geometry share: the row, its phase's slots, the
+// angles, the hkl terms and the special-reflection code c (0 for none).
+struct Row_Frame {
+  Control_File_Model& m;
+  Run_Model::Reflection_Row& row;
+  const Run_Model::Pattern_Record& p;
+  const Run_Model::Phase_Record& ph;
+  const Run_Model::Slot_Table& sl;
+  const Row_Angles& a;
+  const Line_Broadening::Reflection_Terms& hb;
+  int c = 0, nfit = 0;
+  float spec(int i) const { return c > 0 ? sl.Par(c + i) : 0.0f; }
+};
+
+// Position of the peak and its derivatives; returns the position P before
+// the zero and the displacements.
+static inline float row_position(const Row_Frame& f, Reflection_Setup& s, float& dP_dlam) {
+  const auto& [m, row, p, ph, sl, a, hb, c, nfit] = std::tie(f.m, f.row, f.p, f.ph, f.sl, f.a, f.hb, f.c, f.nfit);
+  const float P = a.twoth * to_deg + hb.Shift + f.spec(2);
+  s.Tan = a.t;
+  s.Tan2 = std::tan(a.twoth);
   s.Asym = P <= p.AsyLim;
   s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
   row.REFS[1] = P;
-  row.REFS[3] = 1.0f / (2.0f * st);
-  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * sin2t + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * c1;
-  Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, hr{s.dHR2};
+  row.REFS[3] = 1.0f / (2.0f * a.st);
+  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * a.sin2t + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * a.c1;
+  Adder pos{s.dPos};
   pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
-  pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], c1);
-  pos(p.Glb_Num[Glb_Slot::SySin], p.Glb_Code[Glb_Slot::SySin], sin2t);
+  pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], a.c1);
+  pos(p.Glb_Num[Glb_Slot::SySin], p.Glb_Code[Glb_Slot::SySin], a.sin2t);
   pos(sl.Num(95), sl.Code(95), 1.0f);
-  pos(sl.Num(96), sl.Code(96), c1);
-  pos(sl.Num(97), sl.Code(97), sin2t);
-  const float dP_dlam = two_theta_per_rad * t / lam;
+  pos(sl.Num(96), sl.Code(96), a.c1);
+  pos(sl.Num(97), sl.Code(97), a.sin2t);
+  dP_dlam = two_theta_per_rad * a.t / a.lam;
   pos(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], dP_dlam);
   // The metric coefficients move the position through 1/d^2.
-  const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
-  for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
+  const float dP_dQ = 0.5f * two_theta_per_rad * a.lam * a.lam / (4.0f * a.sinth * a.costh);
+  for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * a.hp[static_cast<std::size_t>(k)]);
   Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dP_dQ, s.dPos);
   if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
   if (c > 0) pos(sl.Num(c + 2), sl.Code(c + 2), 1.0f);
-  // Gaussian width.
+  return P;
+}
+
+// Gaussian width HG (and H = HG) with the derivatives of HG^2; a negative
+// square is fixed to 1e-10 and reported.
+static inline void gaussian_width(const Row_Frame& f, Reflection_Setup& s, Setup_Report& rep, float P, int phase) {
+  const auto& [row, ph, sl, a, hb, c] = std::tie(f.row, f.ph, f.sl, f.a, f.hb, f.c);
+  Adder hg{s.dHG2};
+  const float t = a.t, t2 = a.t2, costh = a.costh;
   int u = 3;
   if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
   const float Pd = s.Pos;  // displaced position for the split sides
@@ -188,13 +209,13 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   hg(sl.Num(u + 2), sl.Code(u + 2), 1.0f);
   hg(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
   HG2 += Line_Broadening::Add_Gaussian_Strain(hb, s.Code == 7, sl, t2, hg);
-  const float Tl = layer_term(ph, row.H_Eff, Q, lam, costh);
+  const float Tl = layer_term(ph, row.H_Eff, a.Q, a.lam, costh);
   HG2 += row.GGI + Tl * Tl;
   if (c > 0) {
-    HG2 += spec(0);
+    HG2 += f.spec(0);
     hg(sl.Num(c), sl.Code(c), 1.0f);
     if (s.Code == 7) {
-      HG2 += spec(3) * t2;
+      HG2 += f.spec(3) * t2;
       hg(sl.Num(c + 3), sl.Code(c + 3), t2);
     }
   }
@@ -213,27 +234,41 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
     s.HG = std::sqrt(HG2);
   }
   s.H = s.HG;
-  if (s.Code == 7) {
-    s.HL = sl.Par(16) / costh + sl.Par(15) * t;
-    hl(sl.Num(16), sl.Code(16), 1.0f / costh);
-    hl(sl.Num(15), sl.Code(15), t);
-    s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl) + row.CCI;
-    if (c > 0) {
-      s.HL += spec(1) + spec(4) / costh;
-      hl(sl.Num(c + 1), sl.Code(c + 1), 1.0f);
-      hl(sl.Num(c + 4), sl.Code(c + 4), 1.0f / costh);
-    }
-    if (s.HL < 0.0f) {
-      s.HL = 1e-10f, rep.Neg_L = true;
-      std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
-      if (rep.Listing)
-        rep.Line_L = " => Lorentzian FWHM < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
-                     fortran_io::write_I(phase, 4) + " -> Fixing to HL=1.0e-10";
-    }
-    Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
-    s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
-    row.HALFL = s.HL, row.GAM = s.Eta;
-  } else if (s.Code == 5 || s.Code == 11 || s.Code == 12) {
+}
+
+// Lorentzian width of the Thompson-Cox-Hastings pseudo-Voigt (code 7) and
+// the total width and mixing it gives.
+static inline void tch_lorentzian(const Row_Frame& f, Reflection_Setup& s, Setup_Report& rep, float P, int phase) {
+  const auto& [row, sl, a, hb, c] = std::tie(f.row, f.sl, f.a, f.hb, f.c);
+  Adder hl{s.dHL};
+  s.HL = sl.Par(16) / a.costh + sl.Par(15) * a.t;
+  hl(sl.Num(16), sl.Code(16), 1.0f / a.costh);
+  hl(sl.Num(15), sl.Code(15), a.t);
+  s.HL += Line_Broadening::Add_Lorentzian(hb, sl, a.t, a.costh, hl) + row.CCI;
+  if (c > 0) {
+    s.HL += f.spec(1) + f.spec(4) / a.costh;
+    hl(sl.Num(c + 1), sl.Code(c + 1), 1.0f);
+    hl(sl.Num(c + 4), sl.Code(c + 4), 1.0f / a.costh);
+  }
+  if (s.HL < 0.0f) {
+    s.HL = 1e-10f, rep.Neg_L = true;
+    std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
+    if (rep.Listing)
+      rep.Line_L = " => Lorentzian FWHM < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                   fortran_io::write_I(phase, 4) + " -> Fixing to HL=1.0e-10";
+  }
+  Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
+  s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
+  row.HALFL = s.HL, row.GAM = s.Eta;
+}
+
+// The shape terms of the codes other than 7: the mixing eta of the
+// pseudo-Voigts, the satellites of code 4, the user's table of code 8.
+static inline void shape_mixing(const Row_Frame& f, Reflection_Setup& s, float P, float dP_dlam) {
+  const auto& [m, row, p, ph, sl, hb, c, nfit] = std::tie(f.m, f.row, f.p, f.ph, f.sl, f.hb, f.c, f.nfit);
+  Adder eta{s.dEta};
+  const float t = f.a.t;
+  if (s.Code == 5 || s.Code == 11 || s.Code == 12) {
     if (s.Code == 12) s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
     s.Eta = sl.Par(17) + sl.Par(15) * P + sl.Par(33) * s.H;
     eta(sl.Num(17), sl.Code(17), 1.0f);
@@ -260,24 +295,61 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
     if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, deta_dP);
     if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), deta_dP);
   }
-  if (s.Code == 11) {
-    float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
-    hr(sl.Num(46), sl.Code(46), t2);
-    hr(sl.Num(47), sl.Code(47), t);
-    hr(sl.Num(48), sl.Code(48), 1.0f);
-    hr(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
-    HR2 += Line_Broadening::Add_Gaussian_Strain(hb, false, sl, t2, hr);
-    if (Pd > 90.0f) {
-      HR2 += sl.Par(42) / t2;
-      hr(sl.Num(42), sl.Code(42), 1.0f / t2);
-    }
-    s.H_Right = HR2 < 0.0f ? 1e-10f : std::sqrt(HR2);
-    if (HR2 < 0.0f) std::fill(s.dHR2.begin(), s.dHR2.end(), 0.0f);
-    s.Eta_Right = sl.Par(49) + sl.Par(50) * P;
-    row.HALFL = s.H_Right;
+}
+
+// The right side of the split pseudo-Voigt (code 11): its width and mixing.
+static inline void right_side(const Row_Frame& f, Reflection_Setup& s, float P, float Pd) {
+  const auto& [row, sl, a, hb] = std::tie(f.row, f.sl, f.a, f.hb);
+  Adder hr{s.dHR2};
+  const float t = a.t, t2 = a.t2, costh = a.costh;
+  float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
+  hr(sl.Num(46), sl.Code(46), t2);
+  hr(sl.Num(47), sl.Code(47), t);
+  hr(sl.Num(48), sl.Code(48), 1.0f);
+  hr(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+  HR2 += Line_Broadening::Add_Gaussian_Strain(hb, false, sl, t2, hr);
+  if (Pd > 90.0f) {
+    HR2 += sl.Par(42) / t2;
+    hr(sl.Num(42), sl.Code(42), 1.0f / t2);
   }
+  s.H_Right = HR2 < 0.0f ? 1e-10f : std::sqrt(HR2);
+  if (HR2 < 0.0f) std::fill(s.dHR2.begin(), s.dHR2.end(), 0.0f);
+  s.Eta_Right = sl.Par(49) + sl.Par(50) * P;
+  row.HALFL = s.H_Right;
+}
+
+// Position, widths and shape of row r with their derivatives: all of the
+// set-up but the intensity.  False when the row is not set up further.
+bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep, float& s2_out,
+                  float& sinth_out) {
+  Satellite_Indices(m, pattern, r);
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const int phase = row.Phase;
+  const auto& p = m.Pattern(pattern);
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& sl = pp.Slots;
+  s.Reset(pp.Npr_Phase, nfit);
+  row.Usable = false;
+  if (!supported_code(s.Code)) return fail(m, rep, " Illegal profile function request: Npr " + std::to_string(s.Code) + " is not a profile of this kind of pattern"), false;
+  Row_Angles a;
+  const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
+  if (!detail::Row_Angles_Of(row.H_Eff, sl, ph.Cell_Rec, lam, displacement_cos2(p), a)) return false;
+  // hkl-dependent strain, size and shift of the reflection.
+  const auto hb = Line_Broadening::Evaluate(m, pattern, r, a.t, a.Q);
+  // A special reflection's own width and position terms.
+  const Row_Frame f{m, row, p, ph, sl, a, hb, row.SPEC_REF & 1 ? row.ICOD : 0, nfit};
+  float dP_dlam = 0.0f;
+  const float P = row_position(f, s, dP_dlam);
+  const float Pd = s.Pos;
+  gaussian_width(f, s, rep, P, phase);
+  if (s.Code == 7)
+    tch_lorentzian(f, s, rep, P, phase);
+  else
+    shape_mixing(f, s, P, dP_dlam);
+  if (s.Code == 11) right_side(f, s, P, Pd);
   row.REFS[0] = s.H, row.HALFG = s.HG;
-  s2_out = s2, sinth_out = sinth;
+  s2_out = a.s2, sinth_out = a.sinth;
   return true;
 }
 

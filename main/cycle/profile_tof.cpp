@@ -1,4 +1,5 @@
 #include "main/cycle/profile_tof.h"
+#include "main/cycle/profile_tof_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,279 @@ std::string Check_Patterns(const Control_File_Model& m) {
   return {};
 }
 
+namespace detail {
+
+Crossover_Time Crossover_Time_Of(float d, float zero, float D1, float zt, float D1t, float D2t, float xc, float W,
+                                 float spec2) {
+  Crossover_Time x;
+  const float d2 = d * d;
+  x.u = W * (xc - 1.0f / d);
+  x.ne = 0.5f * tof_profiles::Erfcc(x.u), x.dn_du = 0.5f * tof_profiles::Erfccp(x.u);
+  x.Te = zero + D1 * d, x.Tt = zt + D1t * d - D2t / d;
+  x.T = spec2 + x.ne * x.Te + (1.0f - x.ne) * x.Tt;
+  x.dn_dd = x.dn_du * W / d2;
+  x.dT_dd = x.ne * D1 + (1.0f - x.ne) * (D1t + D2t / d2) + (x.Te - x.Tt) * x.dn_dd;
+  return x;
+}
+
+}  // namespace detail
+
+namespace {
+
+// What the steps of a time-of-flight row share: the row, its phase's slots
+// and the instrument, the special-reflection code c (0 for none).
+struct Tof_Frame {
+  Control_File_Model& m;
+  Run_Model::Reflection_Row& row;
+  const Run_Model::Pattern_Record& p;
+  const Run_Model::Phase_Record& ph;
+  const Run_Model::Slot_Table& sl;
+  const Run_Model::Instrument_Resolution& res;
+  int pattern = 0, r = 0, phase = 0, code = 0, c = 0, nfit = 0;
+  float spec(int i) const { return c > 0 ? sl.Par(c + i) : 0.0f; }
+};
+
+// d of the row and its hkl-dependent strain, size and shift.
+struct Tof_Hkl {
+  std::array<float, 6> hp{};
+  float Q = 0.0f, d = 0.0f, d2 = 0.0f, d4 = 0.0f, dd_dQ = 0.0f;
+  LB::Metric_Coeffs g;
+  LB::Derivs dS{}, dZ{}, dX{};
+  float Sa = 0.0f, Z = 0.0f, Dx = 0.0f, HSS = 0.0f, xi = 0.0f;
+};
+
+// Slope of the position in d, the exponential rates and their slopes in d.
+struct Tof_Rates {
+  float dT_dd = 0.0f, alpha = 0.0f, beta = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
+};
+
+static inline void tof_hkl_terms(const Tof_Frame& f, Tof_Hkl& k) {
+  const auto& hkl = f.row.H_Eff;
+  const auto& sl = f.sl;
+  k.hp = metric_products(hkl);
+  k.Q = row_Q(f.m, f.row, sl, k.hp);
+  k.d = 1.0f / std::sqrt(k.Q), k.d2 = k.d * k.d, k.d4 = k.d2 * k.d2;
+  k.dd_dQ = -0.5f * k.d2 * k.d;
+  k.g = LB::Metric_Coeffs{sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)};
+  // hkl-dependent strain, size and shift.
+  LB::STRAIN(f.m, f.pattern, f.r, hkl[0], hkl[1], hkl[2], f.phase, k.Sa, k.Q, k.g, &k.dS);
+  LB::Size_Broadening(f.m, f.pattern, f.r, 1, hkl[0], hkl[1], hkl[2], f.phase, k.Z, k.Q, k.g, &k.dZ);
+  LB::Reflection_Shift(f.m, f.pattern, f.r, 1, hkl[0], hkl[1], hkl[2], f.phase, k.d, k.Dx, k.Q, k.g, &k.dX);
+  k.HSS = fwhm_per_sigma * std::sqrt(std::fabs(k.Sa));
+  k.xi = sl.Par(33);
+}
+
+// Position and rates of profile 10: the epithermal and thermal parts mixed
+// by an error function of 1/d.  False (and the error set) when a rate divides by zero.
+static inline bool crossover_position_rates(const Tof_Frame& f, const Tof_Hkl& k, Reflection_Setup& s, Setup_Report& rep,
+                                            Tof_Rates& t) {
+  const auto& sl = f.sl;
+  const auto& res = f.res;
+  const auto& G = f.p.Glb;
+  const auto& GN = f.p.Glb_Num;
+  const auto& GC = f.p.Glb_Code;
+  const Adder pos{s.dPos}, al{s.dAlpha}, be{s.dBeta};
+  const float d = k.d, d2 = k.d2;
+  const float zero = G[0] + f.p.Zero_i;
+  const float a0 = sl.Par(14) + res.Alpha0_i, a1 = sl.Par(36) + res.Alpha1_i;
+  const float b0 = sl.Par(35) + res.Beta0_i, b1 = sl.Par(37) + res.Beta1_i;
+  const float xc = G[6] + res.xcross_i, W = G[7] + res.wcross_i;
+  const auto x = detail::Crossover_Time_Of(d, zero, f.p.Dtt1_Eff, G[3] + res.Zerot_i, f.p.Dtt1t_Eff, f.p.Dtt2t_Eff, xc, W,
+                                           f.spec(2));
+  const float ne = x.ne, dn_du = x.dn_du, dn_dd = x.dn_dd, Te = x.Te, Tt = x.Tt, T = x.T;
+  t.dT_dd = x.dT_dd;
+  pos(GN[0], GC[0], ne);
+  pos(GN[1], GC[1], ne * d);
+  pos(GN[3], GC[3], 1.0f - ne);
+  pos(GN[4], GC[4], (1.0f - ne) * d);
+  pos(GN[5], GC[5], -(1.0f - ne) / d);
+  pos(GN[6], GC[6], (Te - Tt) * dn_du * W);
+  pos(GN[7], GC[7], (Te - Tt) * dn_du * (xc - 1.0f / d));
+  const float a0t = sl.Par(60) + res.Alpha0t_i, a1t = sl.Par(62) + res.Alpha1t_i;
+  const float b0t = sl.Par(61) + res.Beta0t_i, b1t = sl.Par(63) + res.Beta1t_i;
+  const float Da = ne * (a0 + a1 * d) + (1.0f - ne) * (a0t - a1t / d);
+  const float Db = ne * (b0 + b1 * d) + (1.0f - ne) * (b0t - b1t / d);
+  if (Da == 0.0f || Db == 0.0f)
+    return fail(f.m, rep, std::string(" The ") + (Da == 0.0f ? "alpha" : "beta") + " of a reflection of phase" + I3(f.phase) +
+                              " in pattern" + I3(f.pattern) + " divides by zero (profile function 10)"),
+           false;
+  t.alpha = 1.0f / Da, t.beta = 1.0f / Db;
+  const float A2 = -t.alpha * t.alpha, B2 = -t.beta * t.beta;
+  al(sl.Num(14), sl.Code(14), A2 * ne);
+  al(sl.Num(36), sl.Code(36), A2 * ne * d);
+  al(sl.Num(60), sl.Code(60), A2 * (1.0f - ne));
+  al(sl.Num(62), sl.Code(62), -A2 * (1.0f - ne) / d);
+  be(sl.Num(35), sl.Code(35), B2 * ne);
+  be(sl.Num(37), sl.Code(37), B2 * ne * d);
+  be(sl.Num(61), sl.Code(61), B2 * (1.0f - ne));
+  be(sl.Num(63), sl.Code(63), -B2 * (1.0f - ne) / d);
+  // The mixing moves both rates through x-cross and Width.
+  const float dDa_dn = (a0 + a1 * d) - (a0t - a1t / d), dDb_dn = (b0 + b1 * d) - (b0t - b1t / d);
+  al(GN[6], GC[6], A2 * dDa_dn * dn_du * W);
+  al(GN[7], GC[7], A2 * dDa_dn * dn_du * (xc - 1.0f / d));
+  be(GN[6], GC[6], B2 * dDb_dn * dn_du * W);
+  be(GN[7], GC[7], B2 * dDb_dn * dn_du * (xc - 1.0f / d));
+  t.da_dd = A2 * (ne * a1 + (1.0f - ne) * a1t / d2 + dDa_dn * dn_dd);
+  t.db_dd = B2 * (ne * b1 + (1.0f - ne) * b1t / d2 + dDb_dn * dn_dd);
+  f.row.REFS[1] = T;
+  s.Pos = T;
+  return true;
+}
+
+// Position of profiles 7, 9 and 13 (quadratic in d) and the rates of 9 and
+// 13.  False (and the error set) when a rate of 13 divides by zero.
+static inline bool quadratic_position_rates(const Tof_Frame& f, const Tof_Hkl& k, Reflection_Setup& s, Setup_Report& rep,
+                                            Tof_Rates& t) {
+  const auto& sl = f.sl;
+  const auto& res = f.res;
+  const auto& row = f.row;
+  const auto& G = f.p.Glb;
+  const auto& GN = f.p.Glb_Num;
+  const auto& GC = f.p.Glb_Code;
+  const Adder pos{s.dPos}, al{s.dAlpha}, be{s.dBeta}, ka{s.dKappa};
+  const float d = k.d, d2 = k.d2, d4 = k.d4;
+  const float zero = G[0] + f.p.Zero_i, D1 = f.p.Dtt1_Eff, D2 = f.p.Dtt2_Eff;
+  const float a0 = sl.Par(14) + res.Alpha0_i, a1 = sl.Par(36) + res.Alpha1_i;
+  const float b0 = sl.Par(35) + res.Beta0_i, b1 = sl.Par(37) + res.Beta1_i;
+  const float Tp = D1 * d + k.Dx + row.SL_I + f.spec(2);
+  f.row.REFS[1] = Tp;
+  s.Pos = zero + Tp + D2 * d2;
+  t.dT_dd = D1 + 2.0f * D2 * d;
+  pos(GN[0], GC[0], 1.0f);
+  pos(GN[1], GC[1], d);
+  pos(GN[2], GC[2], d2);
+  if (f.nfit > 0) LB::Add_Shift({0, 0, 0, 0, {}, {}, k.dX}, f.ph.ModS, sl, pos);
+  if (f.code == 9) {
+    t.alpha = a0 + row.ALFI + a1 / d;
+    t.beta = b0 + row.BETI + b1 / d4;
+    al(sl.Num(14), sl.Code(14), 1.0f);
+    al(sl.Num(36), sl.Code(36), 1.0f / d);
+    be(sl.Num(35), sl.Code(35), 1.0f);
+    be(sl.Num(37), sl.Code(37), 1.0f / d4);
+    t.da_dd = -a1 / d2;
+    t.db_dd = -4.0f * b1 / (d4 * d);
+  } else if (f.code == 13) {
+    const float L = G[8];
+    const float Da = a0 + a1 * L * d;
+    if (Da == 0.0f)
+      return fail(f.m, rep, " The alpha of a reflection of phase" + I3(f.phase) + " in pattern" + I3(f.pattern) +
+                                " divides by zero (Alph0 + Alph1 lambda = 0, profile function 13)"),
+             false;
+    if (b0 == 0.0f)
+      return fail(f.m, rep, " Beta0 of phase" + I3(f.phase) + " is zero in pattern" + I3(f.pattern) +
+                                ": profile function 13 divides by it"),
+             false;
+    t.alpha = 1.0f / Da + row.ALFI;
+    t.beta = 1.0f / b0 + row.BETI;
+    const float A2 = -1.0f / (Da * Da);
+    al(sl.Num(14), sl.Code(14), A2);
+    al(sl.Num(36), sl.Code(36), A2 * L * d);
+    be(sl.Num(35), sl.Code(35), -1.0f / (b0 * b0));
+    s.Kappa = sl.Par(37) + res.Beta1_i;
+    ka(sl.Num(37), sl.Code(37), 1.0f);
+    s.Lam = L;
+    t.da_dd = A2 * a1 * L;
+  }
+  return true;
+}
+
+// The Gaussian variance sigma^2 and Lorentzian width gamma with their
+// derivatives, then the cell's share of every derivative through d.
+static inline void tof_widths(const Tof_Frame& f, const Tof_Hkl& k, const Tof_Rates& t, Reflection_Setup& s, float& sigma2,
+                              float& gamma) {
+  const auto& sl = f.sl;
+  const auto& res = f.res;
+  const auto& row = f.row;
+  const Adder pos{s.dPos}, sg{s.dHG2}, hl{s.dHL}, al{s.dAlpha}, be{s.dBeta};
+  const int c = f.c;
+  const float d = k.d, d2 = k.d2, d4 = k.d4, xi = k.xi, Sa = k.Sa, HSS = k.HSS, Z = k.Z;
+  const bool exp_shape = f.code != 7;
+  const float wl = f.p.Dtt1_Eff * d2 * layer_factor(f.ph, row.H_Eff, d);
+  const float s1 = sl.Par(4) + res.Sig1_i, s0 = sl.Par(5) + res.Sig0_i, s2w = sl.Par(3) + res.Sig2_i;
+  const float cs = (1.0f - xi) * (1.0f - xi);
+  sigma2 = f.spec(0) + row.GGI + s0 + wl * wl / eight_ln2 + d2 * (s1 + f.spec(3) + cs * Sa) + d4 * (s2w + sl.Par(34));
+  sg(sl.Num(3), sl.Code(3), d4);
+  sg(sl.Num(4), sl.Code(4), d2);
+  sg(sl.Num(5), sl.Code(5), 1.0f);
+  sg(sl.Num(34), sl.Code(34), d4);
+  for (int j = 1; j <= 15; ++j) sg(sl.Num(17 + j), sl.Code(17 + j), d2 * cs * k.dS[static_cast<std::size_t>(j - 1)]);
+  sg(sl.Num(33), sl.Code(33), -2.0f * (1.0f - xi) * d2 * Sa);
+  const float g0 = sl.Par(48) + res.Gamma0_i, g1 = sl.Par(47) + res.Gamma1_i, g2 = sl.Par(46) + res.Gamma2_i;
+  gamma = f.spec(1) + g0 + row.CCI + d * (g1 + sl.Par(49) + xi * HSS) + d2 * (g2 + f.spec(4) + Z);
+  hl(sl.Num(46), sl.Code(46), d2);
+  hl(sl.Num(47), sl.Code(47), d);
+  hl(sl.Num(48), sl.Code(48), 1.0f);
+  hl(sl.Num(49), sl.Code(49), d);
+  hl(sl.Num(33), sl.Code(33), d * HSS);
+  if (Sa != 0.0f) {
+    const float dH_dS = fwhm_per_sigma * 0.5f / std::sqrt(std::fabs(Sa)) * (Sa > 0.0f ? 1.0f : -1.0f);
+    for (int j = 1; j <= 15; ++j) hl(sl.Num(17 + j), sl.Code(17 + j), d * xi * dH_dS * k.dS[static_cast<std::size_t>(j - 1)]);
+  }
+  for (int j = 1; j <= 9; ++j) hl(sl.Num(50 + j), sl.Code(50 + j), d2 * k.dZ[static_cast<std::size_t>(j - 1)]);
+  if (c > 0) {
+    sg(sl.Num(c), sl.Code(c), 1.0f);
+    sg(sl.Num(c + 3), sl.Code(c + 3), d2);
+    hl(sl.Num(c + 1), sl.Code(c + 1), 1.0f);
+    hl(sl.Num(c + 4), sl.Code(c + 4), d2);
+  }
+  // The cell moves d: the position, the widths and the rates follow.
+  const float dsig_dd = 2.0f * d * (s1 + f.spec(3) + cs * Sa) + 4.0f * d2 * d * (s2w + sl.Par(34));
+  const float dgam_dd = (g1 + sl.Par(49) + xi * HSS) + 2.0f * d * (g2 + f.spec(4) + Z);
+  for (int q = 0; q < 6; ++q) {
+    const float fq = k.dd_dQ * k.hp[static_cast<std::size_t>(q)];
+    const int num = sl.Num(6 + q);
+    const float mult = sl.Code(6 + q);
+    pos(num, mult, t.dT_dd * fq);
+    sg(num, mult, dsig_dd * fq);
+    hl(num, mult, dgam_dd * fq);
+    if (exp_shape) al(num, mult, t.da_dd * fq), be(num, mult, t.db_dd * fq);
+  }
+  Profile_Cw::Add_Vector_Position(f.m, row, {k.g.A, k.g.B, k.g.C, k.g.D, k.g.E, k.g.F}, t.dT_dd * k.dd_dQ, s.dPos);
+}
+
+// Negative widths fixed to 1e-10 (and reported), then the shape: FWHM,
+// mixing, rates and the half windows, copied to the row.
+static inline void tof_shape(const Tof_Frame& f, const Tof_Hkl& k, const Tof_Rates& t, Reflection_Setup& s, Setup_Report& rep,
+                             float sigma2, float gamma) {
+  auto& row = f.row;
+  const float Tlist = row.REFS[1];
+  if (sigma2 < 0.0f) {
+    rep.Neg_G = true;
+    width_line(rep.Line_G, rep.Listing, " => Square of Gaussian-FWHM <0 :", sigma2, f.phase, " at TOF:", Tlist,
+               " Fixing to HG=1.0e-10");
+    sigma2 = 1e-10f;
+    std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
+  }
+  if (gamma < 0.0f) {
+    rep.Neg_L = true;
+    width_line(rep.Line_L, rep.Listing, " => Lorentzian-FWHM <0 :", gamma, f.phase, " at TOF:", Tlist,
+               " Fixing to HL=1.0e-10");
+    gamma = 1e-10f;
+    std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
+  }
+  s.HG2 = sigma2;
+  s.HG = fwhm_per_sigma * std::sqrt(sigma2);
+  s.HL = gamma;
+  s.Lor = lorentzian_on(gamma, f.sl, f.c);
+  if (s.Lor) {
+    Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
+  } else {
+    s.H = s.HG, s.Eta = 0.0f;
+  }
+  const float alpha = t.alpha, beta = t.beta;
+  s.Alpha = alpha, s.Beta = beta, s.D = k.d;
+  // Half window beyond the Gaussian part: the slower exponential, on both
+  // sides (the Lorentzian tails reach left as far as right, and a window
+  // edge that moved with the rise rate would move the profile).
+  s.H_Left = s.H_Right = s.H;
+  if (f.code != 7 && alpha > 0.0f && beta > 0.0f)
+    s.H_Left = s.H_Right = s.H + 1.3862944f / (f.code == 13 ? beta : std::min(alpha, beta));
+  row.REFS[0] = s.H, row.REFS[3] = k.d, row.REFS[4] = alpha, row.REFS[5] = beta;
+  row.HALFG = sigma2, row.HALFL = gamma, row.GAM = s.Eta;
+}
+
+}  // namespace
+
 void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
   Profile_Cw::Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
@@ -138,211 +412,33 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& sl = pp.Slots;
-  const auto& res = p.Resolution;
   s.Reset(pp.Npr_Phase, nfit);
   s.Tof = true;
   row.Usable = false;
   if (pp.Phase_Contrib == 0) return;
   const int code = s.Code;
   if (!tof_code(code)) return fail(m, rep, " Illegal profile function request: Npr " + std::to_string(code) + " is not a profile of this kind of pattern");
-  const bool exp_shape = code != 7;
-  if (exp_shape) {
+  if (code != 7) {
     s.dAlpha.assign(static_cast<std::size_t>(nfit), 0.0f);
     s.dBeta.assign(static_cast<std::size_t>(nfit), 0.0f);
     if (code == 13) s.dKappa.assign(static_cast<std::size_t>(nfit), 0.0f);
   }
-  const auto& hkl = row.H_Eff;
-  const auto hp = metric_products(hkl);
-  const float Q = row_Q(m, row, sl, hp);
-  const float d = 1.0f / std::sqrt(Q), d2 = d * d, d4 = d2 * d2;
-  const float dd_dQ = -0.5f * d2 * d;
-  const LB::Metric_Coeffs g{sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)};
-  // hkl-dependent strain, size and shift.
-  LB::Derivs dS{}, dZ{}, dX{};
-  float Sa = 0.0f, Z = 0.0f, Dx = 0.0f;
-  LB::STRAIN(m, pattern, r, hkl[0], hkl[1], hkl[2], phase, Sa, Q, g, &dS);
-  LB::Size_Broadening(m, pattern, r, 1, hkl[0], hkl[1], hkl[2], phase, Z, Q, g, &dZ);
-  LB::Reflection_Shift(m, pattern, r, 1, hkl[0], hkl[1], hkl[2], phase, d, Dx, Q, g, &dX);
-  const float HSS = fwhm_per_sigma * std::sqrt(std::fabs(Sa));
-  const float xi = sl.Par(33);
   // A special reflection's own five terms.
-  const int c = row.SPEC_REF & 1 ? row.ICOD : 0;
-  const auto spec = [&](int i) { return c > 0 ? sl.Par(c + i) : 0.0f; };
-  const Adder pos{s.dPos}, sg{s.dHG2}, hl{s.dHL}, al{s.dAlpha}, be{s.dBeta}, ka{s.dKappa};
-  const auto& G = p.Glb;
-  const auto& GN = p.Glb_Num;
-  const auto& GC = p.Glb_Code;
-  const float zero = G[0] + p.Zero_i, D1 = p.Dtt1_Eff, D2 = p.Dtt2_Eff;
-  float T = 0.0f, dT_dd = 0.0f;
-  // Alpha, beta and their derivatives with respect to d.
-  float alpha = 0.0f, beta = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
-  const float a0 = sl.Par(14) + res.Alpha0_i, a1 = sl.Par(36) + res.Alpha1_i;
-  const float b0 = sl.Par(35) + res.Beta0_i, b1 = sl.Par(37) + res.Beta1_i;
-  if (code == 10) {
-    const float xc = G[6] + res.xcross_i, W = G[7] + res.wcross_i;
-    const float u = W * (xc - 1.0f / d);
-    const float ne = 0.5f * tof_profiles::Erfcc(u), dn_du = 0.5f * tof_profiles::Erfccp(u);
-    const float zt = G[3] + res.Zerot_i, D1t = p.Dtt1t_Eff, D2t = p.Dtt2t_Eff;
-    const float Te = zero + D1 * d, Tt = zt + D1t * d - D2t / d;
-    T = spec(2) + ne * Te + (1.0f - ne) * Tt;
-    const float dn_dd = dn_du * W / d2;
-    dT_dd = ne * D1 + (1.0f - ne) * (D1t + D2t / d2) + (Te - Tt) * dn_dd;
-    pos(GN[0], GC[0], ne);
-    pos(GN[1], GC[1], ne * d);
-    pos(GN[3], GC[3], 1.0f - ne);
-    pos(GN[4], GC[4], (1.0f - ne) * d);
-    pos(GN[5], GC[5], -(1.0f - ne) / d);
-    pos(GN[6], GC[6], (Te - Tt) * dn_du * W);
-    pos(GN[7], GC[7], (Te - Tt) * dn_du * (xc - 1.0f / d));
-    const float a0t = sl.Par(60) + res.Alpha0t_i, a1t = sl.Par(62) + res.Alpha1t_i;
-    const float b0t = sl.Par(61) + res.Beta0t_i, b1t = sl.Par(63) + res.Beta1t_i;
-    const float Da = ne * (a0 + a1 * d) + (1.0f - ne) * (a0t - a1t / d);
-    const float Db = ne * (b0 + b1 * d) + (1.0f - ne) * (b0t - b1t / d);
-    if (Da == 0.0f || Db == 0.0f)
-      return fail(m, rep, std::string(" The ") + (Da == 0.0f ? "alpha" : "beta") + " of a reflection of phase" + I3(phase) +
-                              " in pattern" + I3(pattern) + " divides by zero (profile function 10)");
-    alpha = 1.0f / Da, beta = 1.0f / Db;
-    const float A2 = -alpha * alpha, B2 = -beta * beta;
-    al(sl.Num(14), sl.Code(14), A2 * ne);
-    al(sl.Num(36), sl.Code(36), A2 * ne * d);
-    al(sl.Num(60), sl.Code(60), A2 * (1.0f - ne));
-    al(sl.Num(62), sl.Code(62), -A2 * (1.0f - ne) / d);
-    be(sl.Num(35), sl.Code(35), B2 * ne);
-    be(sl.Num(37), sl.Code(37), B2 * ne * d);
-    be(sl.Num(61), sl.Code(61), B2 * (1.0f - ne));
-    be(sl.Num(63), sl.Code(63), -B2 * (1.0f - ne) / d);
-    // The mixing moves both rates through x-cross and Width.
-    const float dDa_dn = (a0 + a1 * d) - (a0t - a1t / d), dDb_dn = (b0 + b1 * d) - (b0t - b1t / d);
-    al(GN[6], GC[6], A2 * dDa_dn * dn_du * W);
-    al(GN[7], GC[7], A2 * dDa_dn * dn_du * (xc - 1.0f / d));
-    be(GN[6], GC[6], B2 * dDb_dn * dn_du * W);
-    be(GN[7], GC[7], B2 * dDb_dn * dn_du * (xc - 1.0f / d));
-    da_dd = A2 * (ne * a1 + (1.0f - ne) * a1t / d2 + dDa_dn * dn_dd);
-    db_dd = B2 * (ne * b1 + (1.0f - ne) * b1t / d2 + dDb_dn * dn_dd);
-    row.REFS[1] = T;
-    s.Pos = T;
-  } else {
-    const float Tp = D1 * d + Dx + row.SL_I + spec(2);
-    row.REFS[1] = Tp;
-    s.Pos = zero + Tp + D2 * d2;
-    dT_dd = D1 + 2.0f * D2 * d;
-    pos(GN[0], GC[0], 1.0f);
-    pos(GN[1], GC[1], d);
-    pos(GN[2], GC[2], d2);
-    if (nfit > 0) LB::Add_Shift({0, 0, 0, 0, {}, {}, dX}, ph.ModS, sl, pos);
-    if (code == 9) {
-      alpha = a0 + row.ALFI + a1 / d;
-      beta = b0 + row.BETI + b1 / d4;
-      al(sl.Num(14), sl.Code(14), 1.0f);
-      al(sl.Num(36), sl.Code(36), 1.0f / d);
-      be(sl.Num(35), sl.Code(35), 1.0f);
-      be(sl.Num(37), sl.Code(37), 1.0f / d4);
-      da_dd = -a1 / d2;
-      db_dd = -4.0f * b1 / (d4 * d);
-    } else if (code == 13) {
-      const float L = G[8];
-      const float Da = a0 + a1 * L * d;
-      if (Da == 0.0f)
-        return fail(m, rep, " The alpha of a reflection of phase" + I3(phase) + " in pattern" + I3(pattern) +
-                                " divides by zero (Alph0 + Alph1 lambda = 0, profile function 13)");
-      if (b0 == 0.0f)
-        return fail(m, rep, " Beta0 of phase" + I3(phase) + " is zero in pattern" + I3(pattern) +
-                                ": profile function 13 divides by it");
-      alpha = 1.0f / Da + row.ALFI;
-      beta = 1.0f / b0 + row.BETI;
-      const float A2 = -1.0f / (Da * Da);
-      al(sl.Num(14), sl.Code(14), A2);
-      al(sl.Num(36), sl.Code(36), A2 * L * d);
-      be(sl.Num(35), sl.Code(35), -1.0f / (b0 * b0));
-      s.Kappa = sl.Par(37) + res.Beta1_i;
-      ka(sl.Num(37), sl.Code(37), 1.0f);
-      s.Lam = L;
-      da_dd = A2 * a1 * L;
-    }
-  }
-  if (c > 0) pos(sl.Num(c + 2), sl.Code(c + 2), 1.0f);
-  // The cell moves d: the position, the widths and the rates follow.
-  const float dT_dQ = dT_dd * dd_dQ;
-  // Widths.
-  const float wl = D1 * d2 * layer_factor(ph, hkl, d);
-  const float s1 = sl.Par(4) + res.Sig1_i, s0 = sl.Par(5) + res.Sig0_i, s2w = sl.Par(3) + res.Sig2_i;
-  const float cs = (1.0f - xi) * (1.0f - xi);
-  float sigma2 = spec(0) + row.GGI + s0 + wl * wl / eight_ln2 + d2 * (s1 + spec(3) + cs * Sa) + d4 * (s2w + sl.Par(34));
-  sg(sl.Num(3), sl.Code(3), d4);
-  sg(sl.Num(4), sl.Code(4), d2);
-  sg(sl.Num(5), sl.Code(5), 1.0f);
-  sg(sl.Num(34), sl.Code(34), d4);
-  for (int j = 1; j <= 15; ++j) sg(sl.Num(17 + j), sl.Code(17 + j), d2 * cs * dS[static_cast<std::size_t>(j - 1)]);
-  sg(sl.Num(33), sl.Code(33), -2.0f * (1.0f - xi) * d2 * Sa);
-  const float g0 = sl.Par(48) + res.Gamma0_i, g1 = sl.Par(47) + res.Gamma1_i, g2 = sl.Par(46) + res.Gamma2_i;
-  float gamma = spec(1) + g0 + row.CCI + d * (g1 + sl.Par(49) + xi * HSS) + d2 * (g2 + spec(4) + Z);
-  hl(sl.Num(46), sl.Code(46), d2);
-  hl(sl.Num(47), sl.Code(47), d);
-  hl(sl.Num(48), sl.Code(48), 1.0f);
-  hl(sl.Num(49), sl.Code(49), d);
-  hl(sl.Num(33), sl.Code(33), d * HSS);
-  if (Sa != 0.0f) {
-    const float dH_dS = fwhm_per_sigma * 0.5f / std::sqrt(std::fabs(Sa)) * (Sa > 0.0f ? 1.0f : -1.0f);
-    for (int j = 1; j <= 15; ++j) hl(sl.Num(17 + j), sl.Code(17 + j), d * xi * dH_dS * dS[static_cast<std::size_t>(j - 1)]);
-  }
-  for (int j = 1; j <= 9; ++j) hl(sl.Num(50 + j), sl.Code(50 + j), d2 * dZ[static_cast<std::size_t>(j - 1)]);
-  if (c > 0) {
-    sg(sl.Num(c), sl.Code(c), 1.0f);
-    sg(sl.Num(c + 3), sl.Code(c + 3), d2);
-    hl(sl.Num(c + 1), sl.Code(c + 1), 1.0f);
-    hl(sl.Num(c + 4), sl.Code(c + 4), d2);
-  }
-  const float dsig_dd = 2.0f * d * (s1 + spec(3) + cs * Sa) + 4.0f * d2 * d * (s2w + sl.Par(34));
-  const float dgam_dd = (g1 + sl.Par(49) + xi * HSS) + 2.0f * d * (g2 + spec(4) + Z);
-  for (int k = 0; k < 6; ++k) {
-    const float f = dd_dQ * hp[static_cast<std::size_t>(k)];
-    const int num = sl.Num(6 + k);
-    const float mult = sl.Code(6 + k);
-    pos(num, mult, dT_dd * f);
-    sg(num, mult, dsig_dd * f);
-    hl(num, mult, dgam_dd * f);
-    if (exp_shape) al(num, mult, da_dd * f), be(num, mult, db_dd * f);
-  }
-  Profile_Cw::Add_Vector_Position(m, row, {g.A, g.B, g.C, g.D, g.E, g.F}, dT_dQ, s.dPos);
-  const float Tlist = row.REFS[1];
-  if (sigma2 < 0.0f) {
-    rep.Neg_G = true;
-    width_line(rep.Line_G, rep.Listing, " => Square of Gaussian-FWHM <0 :", sigma2, phase, " at TOF:", Tlist,
-               " Fixing to HG=1.0e-10");
-    sigma2 = 1e-10f;
-    std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
-  }
-  if (gamma < 0.0f) {
-    rep.Neg_L = true;
-    width_line(rep.Line_L, rep.Listing, " => Lorentzian-FWHM <0 :", gamma, phase, " at TOF:", Tlist,
-               " Fixing to HL=1.0e-10");
-    gamma = 1e-10f;
-    std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
-  }
-  s.HG2 = sigma2;
-  s.HG = fwhm_per_sigma * std::sqrt(sigma2);
-  s.HL = gamma;
-  s.Lor = lorentzian_on(gamma, sl, c);
-  if (s.Lor) {
-    Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
-  } else {
-    s.H = s.HG, s.Eta = 0.0f;
-  }
-  s.Alpha = alpha, s.Beta = beta, s.D = d;
-  // Half window beyond the Gaussian part: the slower exponential, on both
-  // sides (the Lorentzian tails reach left as far as right, and a window
-  // edge that moved with the rise rate would move the profile).
-  s.H_Left = s.H_Right = s.H;
-  if (exp_shape && alpha > 0.0f && beta > 0.0f)
-    s.H_Left = s.H_Right = s.H + 1.3862944f / (code == 13 ? beta : std::min(alpha, beta));
-  row.REFS[0] = s.H, row.REFS[3] = d, row.REFS[4] = alpha, row.REFS[5] = beta;
-  row.HALFG = sigma2, row.HALFL = gamma, row.GAM = s.Eta;
+  const Tof_Frame f{m, row, p, ph, sl, p.Resolution, pattern, r, phase, code, row.SPEC_REF & 1 ? row.ICOD : 0, nfit};
+  Tof_Hkl k;
+  tof_hkl_terms(f, k);
+  Tof_Rates t;
+  if (!(code == 10 ? crossover_position_rates(f, k, s, rep, t) : quadratic_position_rates(f, k, s, rep, t))) return;
+  if (f.c > 0) Adder{s.dPos}(sl.Num(f.c + 2), sl.Code(f.c + 2), 1.0f);
+  float sigma2 = 0.0f, gamma = 0.0f;
+  tof_widths(f, k, t, s, sigma2, gamma);
+  tof_shape(f, k, t, s, rep, sigma2, gamma);
   // Intensity.
   float F2 = 0.0f;
-  if (!Profile_Cw::Row_F2(m, pattern, r, hkl, 0.25f * Q, s, rep, F2)) return;
+  if (!Profile_Cw::Row_F2(m, pattern, r, row.H_Eff, 0.25f * k.Q, s, rep, F2)) return;
   float I = F2;
-  Tof_Factors::Preferred_Orientation_Tof(m, pattern, r, phase, Q, 0.25f * Q, hkl,
-                                         Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), d, I, s.dI, &rep.Error);
+  Tof_Factors::Preferred_Orientation_Tof(m, pattern, r, phase, k.Q, 0.25f * k.Q, row.H_Eff,
+                                         Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), k.d, I, s.dI, &rep.Error);
   if (rep.Error.Error) return;
   finish_intensity(m, pattern, r, sl, I, s);
 }

@@ -1,4 +1,5 @@
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/magnetic_kernels_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1051,25 +1052,11 @@ void Conical_Cycle_Start(Control_File_Model& m, int phase, std::ostream* listing
 
 // ---- Crystal-magnetic kernel ------------------------------------------------
 
-Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,
-                                           const Vec3& h_in, float s2, const Moment_Record& mom, const Domain_Op* dom,
-                                           std::span<float> deriv, Run_Model::Reflection_Row* row) {
-  const auto& ph = m.Phase(phase);
-  const auto& pp = m.In_Pattern(phase, pattern);
-  const auto& G = ph.MSpG;
-  const Vec3 h = indices_of(h_in, dom);
-  const bool nuclear = (contribution == 0 || contribution == 2) && ph.Mag_Only == 0;
-  const bool magnetic = contribution != 0;
-  const bool sines = ph.Cen == 1 || ph.Cen == 0;
-  const bool want = derivatives_wanted(m, ph, deriv);
-  const Vec3& l = mom.L;
+namespace detail {
+
+void Crystal_Magnetic_Operators(const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& G, const Vec3& h,
+                                const Domain_Op* dom, const Vec3& l, std::vector<Crystal_Magnetic_Op>& ops) {
   const int ng = std::min(static_cast<int>(G.SymOp.size()), static_cast<int>(G.MSymOp.size()));
-  struct Op {
-    Vec3 hg{};
-    float ht = 0.0f;
-    Mat M{};
-  };
-  thread_local std::vector<Op> ops;
   ops.resize(static_cast<std::size_t>(std::max(ng, 0)));
   const Mat D = dom ? mat_of(dom->Rot) : Mat{};
   for (int g = 0; g < ng; ++g) {
@@ -1082,195 +1069,286 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     if (dom && !dom->Twin) M = mat_mul(M, D);
     o.M = on_unit_axes(M, l);
   }
-  const bool electrons = std::abs(pp.Jtyp) == 4;
-  const int off = m.Atom_Offset(phase);
-  const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
-  struct Atom_Part {
-    bool mag = false;
-    float Y = 0.0f, Q = 0.0f, Y1 = 0.0f, Q1 = 0.0f, C = 0.0f, S = 0.0f, P = 0.0f, P1 = 0.0f;
-    std::array<float, 9> dC{}, dS{};  // x, y, z, six betas
-    bool object = false;
-    std::array<float, N_Object_Slots> dCo{}, dSo{};  // a form-factor object's parameters
-    Mat MC{}, MS{};
-    std::array<Mat, 3> dMC{}, dMS{};
-    std::array<Mat, 6> dMCb{}, dMSb{};  // beta derivatives of the magnetic sums
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Crystal_Magnetic_Op;
+
+// What the steps of one reflection share: the phase, the reflection, which
+// contributions are wanted, the domain and the mode positions.
+struct Cm_Frame {
+  const Control_File_Model& m;
+  int pattern = 0, phase = 0;
+  const Run_Model::Phase_Record& ph;
+  const Moment_Record& mom;
+  const Domain_Op* dom = nullptr;
+  Mat D{};  // the domain's rotation (zero without one)
+  Vec3 h{};
+  float s2 = 0.0f;
+  bool nuclear = false, magnetic = false, sines = false, want = false, electrons = false;
+  int off = 0;
+  const std::vector<std::array<int, 2>>* species = nullptr;
+  const Run_Model::Mode_Build* modes = nullptr;
+  bool moved() const { return dom && dom->With_Translation && !dom->Twin; }
+};
+
+// One atom's sums over the operators: nuclear (C, S) and magnetic (MC, MS)
+// with their derivatives, and the weights that multiply them.
+struct Cm_Atom_Part {
+  bool mag = false;
+  float Y = 0.0f, Q = 0.0f, Y1 = 0.0f, Q1 = 0.0f, C = 0.0f, S = 0.0f, P = 0.0f, P1 = 0.0f;
+  std::array<float, 9> dC{}, dS{};  // x, y, z, six betas
+  bool object = false;
+  std::array<float, N_Object_Slots> dCo{}, dSo{};  // a form-factor object's parameters
+  Mat MC{}, MS{};
+  std::array<Mat, 3> dMC{}, dMS{};
+  std::array<Mat, 6> dMCb{}, dMSb{};  // beta derivatives of the magnetic sums
+};
+
+// The structure-factor sums of the phase: t + i hs and o + i u (nuclear,
+// real and anomalous parts), re + i im the magnetic vector.
+struct Cm_Sums {
+  float t = 0.0f, hs = 0.0f, o = 0.0f, u = 0.0f;
+  Vec3 re{}, im{};
+};
+
+// Position of atom j (from the modes when a mode phase), moved by the domain.
+static inline Vec3 cm_position(const Cm_Frame& f, const Run_Model::Slot_Table& sl, int j) {
+  Vec3 r{sl.Par(Run_Model::Atom_Slot::X), sl.Par(Run_Model::Atom_Slot::Y), sl.Par(Run_Model::Atom_Slot::Z)};
+  if (f.modes) r = f.modes->Pos[static_cast<std::size_t>(j - 1)];
+  if (f.moved()) {
+    const Vec3 v = mul(f.D, r);
+    for (int i = 0; i < 3; ++i) r[i] = v[i] + f.dom->Trans[i];
+  }
+  return r;
+}
+
+// One operator's term of atom w: the nuclear and magnetic sums and their derivatives.
+[[gnu::always_inline]] static inline void cm_add_operator(const Cm_Frame& f, const Crystal_Magnetic_Op& o, const Vec3& r,
+                                                          const std::array<float, 6>& b, bool aniso, const Object_Context& obj,
+                                                          Cm_Atom_Part& w) {
+  const bool sines = f.sines, want = f.want;
+  const Vec3& u = o.hg;
+  const float b11 = b[0], b22 = b[1], b33 = b[2], b12 = b[3], b13 = b[4], b23 = b[5];
+  // exp(-0) is 1: an isotropic atom skips the exponential.
+  const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
+                                     2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
+                        : 1.0f;
+  Vec3 du = u;
+  if (f.moved())
+    for (int k = 0; k < 3; ++k) du[k] = u[0] * f.D[0][k] + u[1] * f.D[1][k] + u[2] * f.D[2][k];
+  const float phi = two_pi * (dot(u, r) + o.ht);
+  const float tc = T * std::cos(phi), ts = T * std::sin(phi);
+  if (f.nuclear) {
+    float nc = tc, ns = ts;
+    if (w.object) {
+      const Object_Factor of = Object_At(obj, u, want);
+      const float ou = static_cast<float>(of.u), ow = static_cast<float>(of.w);
+      nc = ou * tc - ow * ts, ns = ou * ts + ow * tc;
+      if (want)
+        for (std::size_t q = 0; q < N_Object_Slots; ++q) {
+          const float dou = static_cast<float>(of.dU[18 + q]), dow = static_cast<float>(of.dW[18 + q]);
+          w.dCo[q] += dou * tc - dow * ts;
+          if (sines) w.dSo[q] += dou * ts + dow * tc;
+        }
+    }
+    w.C += nc;
+    if (sines) w.S += ns;
+    if (want) {
+      for (int k = 0; k < 3; ++k) {
+        w.dC[k] -= two_pi * du[k] * ns;
+        if (sines) w.dS[k] += two_pi * du[k] * nc;
+      }
+      const std::array<float, 6> n = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
+      for (int k = 0; k < 6; ++k) w.dC[3 + k] -= nc * n[k], w.dS[3 + k] -= (sines ? ns : 0.0f) * n[k];
+    }
+  }
+  if (w.mag) {
+    for (int x = 0; x < 3; ++x)
+      for (int y = 0; y < 3; ++y) w.MC[x][y] += tc * o.M[x][y], w.MS[x][y] += ts * o.M[x][y];
+    if (want) {
+      for (int k = 0; k < 3; ++k)
+        for (int x = 0; x < 3; ++x)
+          for (int y = 0; y < 3; ++y) {
+            w.dMC[k][x][y] -= two_pi * du[k] * ts * o.M[x][y];
+            w.dMS[k][x][y] += two_pi * du[k] * tc * o.M[x][y];
+          }
+      const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
+      for (int k = 0; k < 6; ++k)
+        for (int x = 0; x < 3; ++x)
+          for (int y = 0; y < 3; ++y) {
+            w.dMCb[k][x][y] -= nb[k] * tc * o.M[x][y];
+            w.dMSb[k][x][y] -= nb[k] * ts * o.M[x][y];
+          }
+    }
+  }
+}
+
+// Atom j: its scattering factors, its sums over the operators, and its
+// share of the phase's sums.
+static inline void cm_atom(const Cm_Frame& f, const std::vector<Crystal_Magnetic_Op>& ops, int j, Cm_Atom_Part& w,
+                           Cm_Sums& sum) {
+  const auto& m = f.m;
+  const auto& a = m.Atom(f.off + j);
+  const auto& sl = a.Slots;
+  const float s2 = f.s2;
+  const Vec3 r = cm_position(f, sl, j);
+  const float T0 = std::exp(-sl.Par(4) * s2);
+  float fn = 0.0f, fpp = 0.0f;
+  // A form-factor object: a unit scatterer times u + i w of each operator.
+  Object_Context obj;
+  if (f.nuclear) {
+    const int M = f.species && f.off + j <= static_cast<int>(f.species->size())
+                      ? (*f.species)[static_cast<std::size_t>(f.off + j - 1)][0]
+                      : 0;
+    Species_Factor(m, f.pattern, M, s2, f.electrons, fn, fpp);
+    w.object = M < 0 && Object_Of(m, f.pattern, f.phase, f.off + j, s2, obj);
+  }
+  w.mag = f.magnetic && (a.N_type == 1 || a.N_type == 3) && f.mom.Atom[static_cast<std::size_t>(j - 1)].Magnetic;
+  if (w.mag) {
+    const double b = mu_b * static_cast<double>(T0) * Magnetic_Form_Factor(m, f.pattern, f.off + j, s2);
+    w.P1 = static_cast<float>(b), w.P = static_cast<float>(b * sl.Par(5));
+  }
+  const std::array<float, 6> b{sl.Par(13), sl.Par(14), sl.Par(15), sl.Par(16), sl.Par(17), sl.Par(18)};
+  const bool aniso = b[0] != 0.0f || b[1] != 0.0f || b[2] != 0.0f || b[3] != 0.0f || b[4] != 0.0f || b[5] != 0.0f;
+  for (const auto& o : ops) cm_add_operator(f, o, r, b, aniso, obj, w);
+  if (f.nuclear) {
+    const float occ = sl.Par(5);
+    w.Y1 = fn * T0, w.Q1 = fpp * T0, w.Y = w.Y1 * occ, w.Q = w.Q1 * occ;
+    sum.t += w.Y * w.C, sum.hs += w.Y * w.S, sum.o += w.Q * w.C, sum.u += w.Q * w.S;
+  }
+  if (w.mag) {
+    const auto& q = f.mom.Atom[static_cast<std::size_t>(j - 1)];
+    const Vec3 c1 = mul(w.MC, q.R), s1 = mul(w.MS, q.R);
+    for (int x = 0; x < 3; ++x) sum.re[x] += w.P * c1[x], sum.im[x] += w.P * s1[x];
+  }
+}
+
+// A slot's derivative of atom j; coordinates and moment components not
+// refined themselves pass it to the mode amplitudes that move them.
+struct Cm_Slot_Sink {
+  std::span<float> deriv;
+  const Run_Model::Atom_Record& a;
+  const Run_Model::Slot_Table& amp;
+  const Run_Model::Mode_Build* modes;
+  const Moment_Atom& q;
+  int j = 0, jbt = 0;
+  void chain(const std::vector<Run_Model::Mode_Build::Link>& links, int c, float v) const {
+    for (const auto& l : links) {
+      if (l.C != c) continue;
+      const int k = amp.Num(l.Slot);
+      if (k >= 1 && k <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(k - 1)] += amp.Code(l.Slot) * l.V * v;
+    }
+  }
+  void operator()(int slot, float v) const {
+    add_deriv(deriv, a, slot, v);
+    if (a.Slots.Num(slot) != 0) return;
+    if (modes && slot >= 1 && slot <= 3) chain(modes->Links[static_cast<std::size_t>(j - 1)], slot - 1, v);
+    if (jbt == -6 && !q.Spherical && slot >= 6 && slot <= 8) chain(q.Mode_Links, slot - 6, v);
+  }
+};
+
+// dI of the nuclear intensity for atom w's slots: the weights (dY, dQ) and
+// the sums (dC, dS) of each; single: a single-crystal |A + iB|^2.
+static inline void cm_nuclear_derivatives(const Cm_Frame& f, const Cm_Atom_Part& w, const Cm_Sums& sum, float A, float B,
+                                          bool single, const Cm_Slot_Sink& to_slot) {
+  const float s2 = f.s2;
+  const auto nuc = [&](int slot, float dY, float dQ, float dC, float dS) {
+    const float dYC = dY * w.C + w.Y * dC, dQC = dQ * w.C + w.Q * dC;
+    const float dYS = dY * w.S + w.Y * dS, dQS = dQ * w.S + w.Q * dS;
+    const float dI = single ? 2.0f * (A * (dYC - dQS) + B * (dQC + dYS))
+                            : 2.0f * (sum.t * dYC + sum.u * dQS + sum.o * dQC + sum.hs * dYS);
+    to_slot(slot, dI);
   };
+  for (int k = 0; k < 3; ++k) nuc(k + 1, 0.0f, 0.0f, w.dC[k], w.dS[k]);
+  nuc(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
+  nuc(5, w.Y1, w.Q1, 0.0f, 0.0f);
+  for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
+  if (w.object)
+    for (int q = 0; q < N_Object_Slots; ++q) nuc(19 + q, 0.0f, 0.0f, w.dCo[static_cast<std::size_t>(q)], w.dSo[static_cast<std::size_t>(q)]);
+}
+
+// dI of the magnetic intensity for atom w's slots through the gradients of
+// |M_perp|^2: positions, betas, B, occupancy and the moment.
+static inline void cm_magnetic_derivatives(const Cm_Frame& f, const Cm_Atom_Part& w, const Perp& P, const Moment_Atom& q,
+                                           const Cm_Slot_Sink& to_slot) {
+  const bool sines = f.sines;
+  const auto with = [&](float p, const Mat& C, const Mat& S, const Vec3& v, int slot) {
+    const Vec3 c1 = mul(C, v), s1 = mul(S, v);
+    const Vec3 dre{p * c1[0], p * c1[1], p * c1[2]}, dim{p * s1[0], p * s1[1], p * s1[2]};
+    to_slot(slot, dot(P.gRe, dre) + (sines ? dot(P.gIm, dim) : 0.0f));
+  };
+  for (int k = 0; k < 3; ++k) with(w.P, w.dMC[k], w.dMS[k], q.R, k + 1);
+  for (int k = 0; k < 6; ++k) with(w.P, w.dMCb[k], w.dMSb[k], q.R, 13 + k);
+  with(-f.s2 * w.P, w.MC, w.MS, q.R, 4);
+  with(w.P1, w.MC, w.MS, q.R, 5);
+  if (!q.Spherical) {
+    for (int u = 0; u < 3; ++u) {
+      Vec3 e{};
+      e[u] = 1.0f;
+      with(w.P, w.MC, w.MS, e, 6 + u);
+    }
+  } else {
+    with(w.P, w.MC, w.MS, q.R_Unit, 6);
+    with(w.P, w.MC, w.MS, q.dAngle[0], 7);
+    with(w.P, w.MC, w.MS, q.dAngle[1], 8);
+  }
+}
+
+}  // namespace
+
+Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,
+                                           const Vec3& h_in, float s2, const Moment_Record& mom, const Domain_Op* dom,
+                                           std::span<float> deriv, Run_Model::Reflection_Row* row) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  Cm_Frame f{m, pattern, phase, ph, mom, dom};
+  f.h = indices_of(h_in, dom);
+  f.s2 = s2;
+  f.nuclear = (contribution == 0 || contribution == 2) && ph.Mag_Only == 0;
+  f.magnetic = contribution != 0;
+  f.sines = ph.Cen == 1 || ph.Cen == 0;
+  f.want = derivatives_wanted(m, ph, deriv);
+  thread_local std::vector<Crystal_Magnetic_Op> ops;
+  detail::Crystal_Magnetic_Operators(ph.MSpG, f.h, dom, mom.L, ops);
+  f.D = dom ? mat_of(dom->Rot) : Mat{};
+  f.electrons = std::abs(pp.Jtyp) == 4;
+  f.off = m.Atom_Offset(phase);
+  f.species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
   // A mode phase: positions (and their amplitude links) from the amplitudes.
   thread_local Run_Model::Mode_Build mode_scratch;
-  const Run_Model::Mode_Build* modes = Mode_Phase(ph) ? &Mode_Positions_Of(m, phase, mode_scratch) : nullptr;
-  if (modes && modes->Pos.size() != static_cast<std::size_t>(std::max(ph.Nat, 0))) modes = nullptr;
+  f.modes = Mode_Phase(ph) ? &Mode_Positions_Of(m, phase, mode_scratch) : nullptr;
+  if (f.modes && f.modes->Pos.size() != static_cast<std::size_t>(std::max(ph.Nat, 0))) f.modes = nullptr;
   const auto& amp = m.In_Pattern(phase, 1).Slots;
-  thread_local std::vector<Atom_Part> parts;
+  thread_local std::vector<Cm_Atom_Part> parts;
   parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
-  float t_ = 0.0f, hs_ = 0.0f, o_ = 0.0f, u_ = 0.0f;
-  Vec3 re{}, im{};
-  for (int j = 1; j <= ph.Nat; ++j) {
-    const auto& a = m.Atom(off + j);
-    const auto& sl = a.Slots;
-    auto& w = parts[static_cast<std::size_t>(j - 1)];
-    Vec3 r{sl.Par(Run_Model::Atom_Slot::X), sl.Par(Run_Model::Atom_Slot::Y), sl.Par(Run_Model::Atom_Slot::Z)};
-    if (modes) r = modes->Pos[static_cast<std::size_t>(j - 1)];
-    if (dom && dom->With_Translation && !dom->Twin) {
-      const Vec3 v = mul(D, r);
-      for (int i = 0; i < 3; ++i) r[i] = v[i] + dom->Trans[i];
-    }
-    const float T0 = std::exp(-sl.Par(4) * s2);
-    float f = 0.0f, fpp = 0.0f;
-    // A form-factor object: a unit scatterer times u + i w of each operator.
-    Object_Context obj;
-    if (nuclear) {
-      const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
-      Species_Factor(m, pattern, M, s2, electrons, f, fpp);
-      w.object = M < 0 && Object_Of(m, pattern, phase, off + j, s2, obj);
-    }
-    w.mag = magnetic && (a.N_type == 1 || a.N_type == 3) && mom.Atom[static_cast<std::size_t>(j - 1)].Magnetic;
-    if (w.mag) {
-      const double b = mu_b * static_cast<double>(T0) * Magnetic_Form_Factor(m, pattern, off + j, s2);
-      w.P1 = static_cast<float>(b), w.P = static_cast<float>(b * sl.Par(5));
-    }
-    const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
-    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
-    for (int g = 0; g < ng; ++g) {
-      const auto& o = ops[static_cast<std::size_t>(g)];
-      const Vec3& u = o.hg;
-      // exp(-0) is 1: an isotropic atom skips the exponential.
-      const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
-                                         2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
-                            : 1.0f;
-      Vec3 du = u;
-      if (dom && dom->With_Translation && !dom->Twin)
-        for (int k = 0; k < 3; ++k) du[k] = u[0] * D[0][k] + u[1] * D[1][k] + u[2] * D[2][k];
-      const float phi = two_pi * (dot(u, r) + o.ht);
-      const float tc = T * std::cos(phi), ts = T * std::sin(phi);
-      if (nuclear) {
-        float nc = tc, ns = ts;
-        if (w.object) {
-          const Object_Factor of = Object_At(obj, u, want);
-          const float ou = static_cast<float>(of.u), ow = static_cast<float>(of.w);
-          nc = ou * tc - ow * ts, ns = ou * ts + ow * tc;
-          if (want)
-            for (std::size_t q = 0; q < N_Object_Slots; ++q) {
-              const float dou = static_cast<float>(of.dU[18 + q]), dow = static_cast<float>(of.dW[18 + q]);
-              w.dCo[q] += dou * tc - dow * ts;
-              if (sines) w.dSo[q] += dou * ts + dow * tc;
-            }
-        }
-        w.C += nc;
-        if (sines) w.S += ns;
-        if (want) {
-          for (int k = 0; k < 3; ++k) {
-            w.dC[k] -= two_pi * du[k] * ns;
-            if (sines) w.dS[k] += two_pi * du[k] * nc;
-          }
-          const std::array<float, 6> n = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
-          for (int k = 0; k < 6; ++k) w.dC[3 + k] -= nc * n[k], w.dS[3 + k] -= (sines ? ns : 0.0f) * n[k];
-        }
-      }
-      if (w.mag) {
-        for (int x = 0; x < 3; ++x)
-          for (int y = 0; y < 3; ++y) w.MC[x][y] += tc * o.M[x][y], w.MS[x][y] += ts * o.M[x][y];
-        if (want) {
-          for (int k = 0; k < 3; ++k)
-            for (int x = 0; x < 3; ++x)
-              for (int y = 0; y < 3; ++y) {
-                w.dMC[k][x][y] -= two_pi * du[k] * ts * o.M[x][y];
-                w.dMS[k][x][y] += two_pi * du[k] * tc * o.M[x][y];
-              }
-          const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
-          for (int k = 0; k < 6; ++k)
-            for (int x = 0; x < 3; ++x)
-              for (int y = 0; y < 3; ++y) {
-                w.dMCb[k][x][y] -= nb[k] * tc * o.M[x][y];
-                w.dMSb[k][x][y] -= nb[k] * ts * o.M[x][y];
-              }
-        }
-      }
-    }
-    if (nuclear) {
-      const float occ = sl.Par(5);
-      w.Y1 = f * T0, w.Q1 = fpp * T0, w.Y = w.Y1 * occ, w.Q = w.Q1 * occ;
-      t_ += w.Y * w.C, hs_ += w.Y * w.S, o_ += w.Q * w.C, u_ += w.Q * w.S;
-    }
-    if (w.mag) {
-      const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-      const Vec3 c1 = mul(w.MC, q.R), s1 = mul(w.MS, q.R);
-      for (int x = 0; x < 3; ++x) re[x] += w.P * c1[x], im[x] += w.P * s1[x];
-    }
-  }
+  Cm_Sums sum;
+  for (int j = 1; j <= ph.Nat; ++j) cm_atom(f, ops, j, parts[static_cast<std::size_t>(j - 1)], sum);
   Crystal_Magnetic_Value out;
-  const float A = t_ - u_, B = o_ + hs_;
+  const float A = sum.t - sum.u, B = sum.o + sum.hs;
   const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-  if (nuclear) {
+  if (f.nuclear) {
     if (row) row->ASFA = A, row->BSFA = B;
-    out.F2 = single ? A * A + B * B : t_ * t_ + u_ * u_ + o_ * o_ + hs_ * hs_;
+    out.F2 = single ? A * A + B * B : sum.t * sum.t + sum.u * sum.u + sum.o * sum.o + sum.hs * sum.hs;
   }
   Perp P;
-  if (magnetic) {
-    P = perpendicular(mom, h, s2, re, im, sines);
+  if (f.magnetic) {
+    P = perpendicular(mom, f.h, s2, sum.re, sum.im, f.sines);
     out.F2_Mag = P.F2;
   }
   if (row)
     for (int x = 0; x < 3; ++x)
-      row->Mhv[static_cast<std::size_t>(x)] = magnetic ? std::complex<float>(re[x], im[x]) : std::complex<float>();
-  if (!want) return out;
+      row->Mhv[static_cast<std::size_t>(x)] = f.magnetic ? std::complex<float>(sum.re[x], sum.im[x]) : std::complex<float>();
+  if (!f.want) return out;
   for (int j = 1; j <= ph.Nat; ++j) {
-    const auto& a = m.Atom(off + j);
     const auto& w = parts[static_cast<std::size_t>(j - 1)];
     const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-    // A slot's derivative; coordinates and moment components not refined
-    // themselves pass it to the mode amplitudes that move them.
-    auto to_slot = [&](int slot, float v) {
-      add_deriv(deriv, a, slot, v);
-      if (a.Slots.Num(slot) != 0) return;
-      auto chain = [&](const std::vector<Run_Model::Mode_Build::Link>& links, int c) {
-        for (const auto& l : links) {
-          if (l.C != c) continue;
-          const int k = amp.Num(l.Slot);
-          if (k >= 1 && k <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(k - 1)] += amp.Code(l.Slot) * l.V * v;
-        }
-      };
-      if (modes && slot >= 1 && slot <= 3) chain(modes->Links[static_cast<std::size_t>(j - 1)], slot - 1);
-      if (ph.Jbt == -6 && !q.Spherical && slot >= 6 && slot <= 8) chain(q.Mode_Links, slot - 6);
-    };
-    if (nuclear) {
-      // dI for changes of the weights (dY, dQ) and of the sums (dC, dS).
-      auto nuc = [&](int slot, float dY, float dQ, float dC, float dS) {
-        const float dYC = dY * w.C + w.Y * dC, dQC = dQ * w.C + w.Q * dC;
-        const float dYS = dY * w.S + w.Y * dS, dQS = dQ * w.S + w.Q * dS;
-        const float dI = single ? 2.0f * (A * (dYC - dQS) + B * (dQC + dYS))
-                                : 2.0f * (t_ * dYC + u_ * dQS + o_ * dQC + hs_ * dYS);
-        to_slot(slot, dI);
-      };
-      for (int k = 0; k < 3; ++k) nuc(k + 1, 0.0f, 0.0f, w.dC[k], w.dS[k]);
-      nuc(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
-      nuc(5, w.Y1, w.Q1, 0.0f, 0.0f);
-      for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
-      if (w.object)
-        for (int q = 0; q < N_Object_Slots; ++q) nuc(19 + q, 0.0f, 0.0f, w.dCo[static_cast<std::size_t>(q)], w.dSo[static_cast<std::size_t>(q)]);
-    }
-    if (!w.mag) continue;
-    auto push = [&](int slot, const Vec3& dre, const Vec3& dim) {
-      to_slot(slot, dot(P.gRe, dre) + (sines ? dot(P.gIm, dim) : 0.0f));
-    };
-    auto with = [&](float p, const Mat& C, const Mat& S, const Vec3& v, int slot) {
-      const Vec3 c1 = mul(C, v), s1 = mul(S, v);
-      push(slot, {p * c1[0], p * c1[1], p * c1[2]}, {p * s1[0], p * s1[1], p * s1[2]});
-    };
-    for (int k = 0; k < 3; ++k) with(w.P, w.dMC[k], w.dMS[k], q.R, k + 1);
-    for (int k = 0; k < 6; ++k) with(w.P, w.dMCb[k], w.dMSb[k], q.R, 13 + k);
-    with(-s2 * w.P, w.MC, w.MS, q.R, 4);
-    with(w.P1, w.MC, w.MS, q.R, 5);
-    if (!q.Spherical) {
-      for (int u = 0; u < 3; ++u) {
-        Vec3 e{};
-        e[u] = 1.0f;
-        with(w.P, w.MC, w.MS, e, 6 + u);
-      }
-    } else {
-      with(w.P, w.MC, w.MS, q.R_Unit, 6);
-      with(w.P, w.MC, w.MS, q.dAngle[0], 7);
-      with(w.P, w.MC, w.MS, q.dAngle[1], 8);
-    }
+    const Cm_Slot_Sink to_slot{deriv, m.Atom(f.off + j), amp, f.modes, q, j, ph.Jbt};
+    if (f.nuclear) cm_nuclear_derivatives(f, w, sum, A, B, single, to_slot);
+    if (w.mag) cm_magnetic_derivatives(f, w, P, q, to_slot);
   }
   return out;
 }

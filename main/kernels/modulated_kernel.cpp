@@ -1,4 +1,5 @@
 #include "main/kernels/modulated_kernel.h"
+#include "main/kernels/modulated_kernel_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,26 +69,60 @@ std::array<int, 3> Modulation_Cell_Size(const Run_Model::Phase_Record& ph) {
   return N;
 }
 
-float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& h, float s2,
-                   std::span<float> deriv) {
-  const auto& ph = m.Phase(phase);
-  const auto& pp = m.In_Pattern(phase, pattern);
-  const bool centric = ph.Cen == 2;
-  const bool electrons = std::abs(pp.Jtyp) == 4;
-  const bool want = !deriv.empty() && std::abs(m.Cry) < 2 && ph.Phase_Atoms_Refined;
-  const Vec3& len = ph.Cell_Rec.Cell_Len;
-  const std::array<int, 3> NC = Modulation_Cell_Size(ph);
-  const float inv_n = 1.0f / static_cast<float>(NC[0] * NC[1] * NC[2]);
-  const float w_op = centric ? 0.5f * inv_n : inv_n;
-  const int nops = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size())});
-  const int nsets = std::clamp(ph.DepMat, 0, Run_Model::NMAGM);
-  struct Op {
-    Vec3 hk{};
-    float ht = 0.0f;
-    std::array<Vec3, Run_Model::NMAGM> G{};
-    std::array<float, Run_Model::NMAGM> Ph{};
-  };
-  std::vector<Op> ops(static_cast<std::size_t>(std::max(nops, 0)));
+namespace detail {
+
+void Modulation_Waves(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Record& a, int nsets,
+                      std::vector<Modulation_Wave>& waves) {
+  const auto& sl = a.Slots;
+  const int nvec = static_cast<int>(ph.Kvec.size());
+  waves.clear();
+  for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
+    const int set = a.Wave_Dep[static_cast<std::size_t>(w - 1)], u = a.Wave_Vek[static_cast<std::size_t>(w - 1)];
+    if (set < 1 || set > nsets || u < 1 || u > nvec) continue;
+    Modulation_Wave v;
+    v.set = set - 1, v.slot = 7 * w + 12;
+    v.k = ph.Kvec[static_cast<std::size_t>(u - 1)];
+    v.R = {sl.Par(v.slot), sl.Par(v.slot + 1), sl.Par(v.slot + 2)};
+    v.I = {sl.Par(v.slot + 3), sl.Par(v.slot + 4), sl.Par(v.slot + 5)};
+    v.ph = sl.Par(v.slot + 6);
+    v.ksum = v.k[0] + v.k[1] + v.k[2];
+    waves.push_back(v);
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Modulation_Wave;
+
+// One operator acting on the reflection: h R, h.t and, per set of
+// displacement matrices, h D and the set's phase.
+struct Mod_Op {
+  Vec3 hk{};
+  float ht = 0.0f;
+  std::array<Vec3, Run_Model::NMAGM> G{};
+  std::array<float, Run_Model::NMAGM> Ph{};
+};
+
+// Per atom: the sums A_j, B_j (over operators and cells, per basic cell)
+// and their derivatives by slot (phase-type slots and betas).
+struct Mod_Atom_Sum {
+  float A = 0.0f, B = 0.0f, g = 0.0f, gpp = 0.0f, g1 = 0.0f, gpp1 = 0.0f;
+  bool Object = false;
+  std::array<float, Run_Model::NAT_P + 1> dA{}, dB{};
+};
+
+// What the steps of one reflection share.
+struct Mod_Frame {
+  Vec3 h{}, len{};
+  std::array<int, 3> NC{};
+  float w_op = 0.0f;
+  bool centric = false, want = false;
+};
+
+std::vector<Mod_Op> modulated_operators(const Run_Model::Phase_Record& ph, const Vec3& h, int nops, int nsets) {
+  std::vector<Mod_Op> ops(static_cast<std::size_t>(std::max(nops, 0)));
   for (int k = 0; k < nops; ++k) {
     auto& o = ops[static_cast<std::size_t>(k)];
     const int idx = ph.Op_Rot[static_cast<std::size_t>(k)];
@@ -100,135 +135,128 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
       o.Ph[static_cast<std::size_t>(s)] = have ? ph.Op_Matrices[static_cast<std::size_t>(k)].Dep_Phase[static_cast<std::size_t>(s)] : 0.0f;
     }
   }
+  return ops;
+}
+
+// Phase of wave v in cell L for image `part` (1: the centric partner).
+[[gnu::always_inline]] static inline float wave_phase(const Modulation_Wave& v, const Mod_Op& o, const Vec3& L, int part) {
+  return two_pi * (dot(v.k, L) + v.ph + o.Ph[static_cast<std::size_t>(v.set)] - (part ? v.ksum : 0.0f));
+}
+
+// Derivatives of one image's term (c, s) of phase psi: dA = -s dpsi,
+// dB = c dpsi for the phase-type slots, then the betas.
+[[gnu::always_inline]] static inline void add_image_derivatives(const Mod_Frame& f, const Mod_Op& o,
+                                                                const std::vector<Modulation_Wave>& waves, const Vec3& L,
+                                                                int part, float sgn, float c, float s,
+                                                                const std::array<float, 6>& nb, Mod_Atom_Sum& S) {
+  const Vec3& u = o.hk;
+  const Vec3& len = f.len;
+  auto phase_type = [&](int slot, float dpsi) { S.dA[static_cast<std::size_t>(slot)] -= s * dpsi, S.dB[static_cast<std::size_t>(slot)] += c * dpsi; };
+  for (int i = 0; i < 3; ++i) phase_type(1 + i, sgn * two_pi * u[i]);
+  for (const auto& v : waves) {
+    const Vec3& G = o.G[static_cast<std::size_t>(v.set)];
+    const float beta = wave_phase(v, o, L, part);
+    const float cb = std::cos(beta), sb = std::sin(beta);
+    float dph = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      const float gi = two_pi * G[i] / len[i];
+      phase_type(v.slot + i, gi * cb);
+      phase_type(v.slot + 3 + i, gi * sb);
+      dph += gi * (-v.R[i] * sb + v.I[i] * cb) * two_pi;
+    }
+    phase_type(v.slot + 6, dph);
+  }
+  for (int i = 0; i < 6; ++i) {
+    S.dA[static_cast<std::size_t>(13 + i)] -= nb[static_cast<std::size_t>(i)] * c;
+    S.dB[static_cast<std::size_t>(13 + i)] -= nb[static_cast<std::size_t>(i)] * s;
+  }
+}
+
+// Operator o's share of atom S at r: the images in every basic cell of the
+// commensurate cell (and their centric partners), with their derivatives.
+static inline void add_operator_images(const Mod_Frame& f, const Mod_Op& o, const std::vector<Modulation_Wave>& waves,
+                                       const Vec3& r, const std::array<float, 6>& b, bool object, const Object_Context& obj,
+                                       Mod_Atom_Sum& S) {
+  const Vec3& h = f.h;
+  const Vec3& len = f.len;
+  const bool want = f.want;
+  const Vec3& u = o.hk;
+  const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
+  float q = 0.0f;
+  for (int i = 0; i < 6; ++i) q += nb[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+  const float e = std::exp(-q) * f.w_op;
+  const float phik = two_pi * (dot(u, r) + o.ht);
+  Object_Factor of;
+  if (object) of = Object_At(obj, u, want);
+  const float ou = static_cast<float>(of.u), ow = static_cast<float>(of.w);
+  float Ak = 0.0f, Bk = 0.0f, Ak0 = 0.0f, Bk0 = 0.0f;
+  for (int L1 = 0; L1 < f.NC[0]; ++L1)
+    for (int L2 = 0; L2 < f.NC[1]; ++L2)
+      for (int L3 = 0; L3 < f.NC[2]; ++L3) {
+        const Vec3 L{float(L1), float(L2), float(L3)};
+        const float hl = two_pi * dot(h, L);
+        // One image: sign +1 the operator's atom, -1 its centric partner.
+        for (int part = 0; part < (f.centric ? 2 : 1); ++part) {
+          const float sgn = part == 0 ? 1.0f : -1.0f;
+          float delta = 0.0f;
+          for (const auto& v : waves) {
+            const Vec3& G = o.G[static_cast<std::size_t>(v.set)];
+            const float beta = wave_phase(v, o, L, part);
+            const float cb = std::cos(beta), sb = std::sin(beta);
+            for (int i = 0; i < 3; ++i) delta += two_pi * G[i] * (v.R[i] * cb + v.I[i] * sb) / len[i];
+          }
+          const float psi = hl + sgn * phik + delta;
+          const float c0 = e * std::cos(psi), s0 = e * std::sin(psi);
+          const float c = object ? ou * c0 - ow * s0 : c0, s = object ? ou * s0 + ow * c0 : s0;
+          Ak += c, Bk += s, Ak0 += c0, Bk0 += s0;
+          if (want) add_image_derivatives(f, o, waves, L, part, sgn, c, s, nb, S);
+        }
+      }
+  S.A += Ak, S.B += Bk;
+  if (object && want)
+    for (int q2 = 0; q2 < N_Object_Slots; ++q2) {
+      const auto i = static_cast<std::size_t>(18 + q2);
+      const float du = static_cast<float>(of.dU[i]), dw = static_cast<float>(of.dW[i]);
+      S.dA[i + 1] += du * Ak0 - dw * Bk0;
+      S.dB[i + 1] += du * Bk0 + dw * Ak0;
+    }
+}
+
+// Atom j's scattering weights and its sums over the operators.
+void modulated_atom(Control_File_Model& m, int pattern, int phase, float s2, const Mod_Frame& f,
+                    const std::vector<Mod_Op>& ops, int nsets, int j, Mod_Atom_Sum& S) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool electrons = std::abs(pp.Jtyp) == 4;
   const int off = m.Atom_Offset(phase);
   const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
-  // Per atom: the sums A_j, B_j (over operators and cells, per basic cell)
-  // and their derivatives by slot (phase-type slots and betas).
-  struct Atom_Sum {
-    float A = 0.0f, B = 0.0f, g = 0.0f, gpp = 0.0f, g1 = 0.0f, gpp1 = 0.0f;
-    bool Object = false;
-    std::array<float, Run_Model::NAT_P + 1> dA{}, dB{};
-  };
-  std::vector<Atom_Sum> sums(static_cast<std::size_t>(std::max(ph.Nat, 0)));
-  const int nvec = static_cast<int>(ph.Kvec.size());
-  for (int j = 1; j <= ph.Nat; ++j) {
-    const auto& a = m.Atom(off + j);
-    const auto& sl = a.Slots;
-    auto& S = sums[static_cast<std::size_t>(j - 1)];
-    float f = 1.0f, fpp = 0.0f;
-    const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
-    if (M > 0) Species_Factor(m, pattern, M, s2, electrons, f, fpp);
-    // A form-factor object: a unit scatterer times u + i w of each operator.
-    Object_Context obj;
-    const bool object = M < 0 && Object_Of(m, pattern, phase, off + j, s2, obj);
-    const float T0 = std::exp(-sl.Par(4) * s2);
-    S.g1 = T0 * f, S.gpp1 = T0 * fpp;
-    S.g = S.g1 * sl.Par(5), S.gpp = S.gpp1 * sl.Par(5);
-    const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
-    const std::array<float, 6> b{sl.Par(13), sl.Par(14), sl.Par(15), sl.Par(16), sl.Par(17), sl.Par(18)};
-    // The atom's waves that move it: set, vector, amplitudes.
-    struct Wave {
-      int set = 0, slot = 0;
-      Vec3 k{}, R{}, I{};
-      float ph = 0.0f, ksum = 0.0f;
-    };
-    std::vector<Wave> waves;
-    for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
-      const int set = a.Wave_Dep[static_cast<std::size_t>(w - 1)], u = a.Wave_Vek[static_cast<std::size_t>(w - 1)];
-      if (set < 1 || set > nsets || u < 1 || u > nvec) continue;
-      Wave v;
-      v.set = set - 1, v.slot = 7 * w + 12;
-      v.k = ph.Kvec[static_cast<std::size_t>(u - 1)];
-      v.R = {sl.Par(v.slot), sl.Par(v.slot + 1), sl.Par(v.slot + 2)};
-      v.I = {sl.Par(v.slot + 3), sl.Par(v.slot + 4), sl.Par(v.slot + 5)};
-      v.ph = sl.Par(v.slot + 6);
-      v.ksum = v.k[0] + v.k[1] + v.k[2];
-      waves.push_back(v);
-    }
-    for (int k = 0; k < nops; ++k) {
-      const auto& o = ops[static_cast<std::size_t>(k)];
-      const Vec3& u = o.hk;
-      const std::array<float, 6> nb = TELK_Crystal_Metrics::beta_gradient_coefficients(u);
-      float q = 0.0f;
-      for (int i = 0; i < 6; ++i) q += nb[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
-      const float e = std::exp(-q) * w_op;
-      const float phik = two_pi * (dot(u, r) + o.ht);
-      Object_Factor of;
-      if (object) of = Object_At(obj, u, want);
-      const float ou = static_cast<float>(of.u), ow = static_cast<float>(of.w);
-      float Ak = 0.0f, Bk = 0.0f, Ak0 = 0.0f, Bk0 = 0.0f;
-      for (int L1 = 0; L1 < NC[0]; ++L1)
-        for (int L2 = 0; L2 < NC[1]; ++L2)
-          for (int L3 = 0; L3 < NC[2]; ++L3) {
-            const Vec3 L{float(L1), float(L2), float(L3)};
-            const float hl = two_pi * dot(h, L);
-            // One image: sign +1 the operator's atom, -1 its centric partner.
-            for (int part = 0; part < (centric ? 2 : 1); ++part) {
-              const float sgn = part == 0 ? 1.0f : -1.0f;
-              float delta = 0.0f;
-              for (const auto& v : waves) {
-                const Vec3& G = o.G[static_cast<std::size_t>(v.set)];
-                const float beta = two_pi * (dot(v.k, L) + v.ph + o.Ph[static_cast<std::size_t>(v.set)] - (part ? v.ksum : 0.0f));
-                const float cb = std::cos(beta), sb = std::sin(beta);
-                for (int i = 0; i < 3; ++i) delta += two_pi * G[i] * (v.R[i] * cb + v.I[i] * sb) / len[i];
-              }
-              const float psi = hl + sgn * phik + delta;
-              const float c0 = e * std::cos(psi), s0 = e * std::sin(psi);
-              const float c = object ? ou * c0 - ow * s0 : c0, s = object ? ou * s0 + ow * c0 : s0;
-              Ak += c, Bk += s, Ak0 += c0, Bk0 += s0;
-              if (!want) continue;
-              // dA = -s dpsi, dB = c dpsi for the phase-type slots.
-              auto phase_type = [&](int slot, float dpsi) { S.dA[static_cast<std::size_t>(slot)] -= s * dpsi, S.dB[static_cast<std::size_t>(slot)] += c * dpsi; };
-              for (int i = 0; i < 3; ++i) phase_type(1 + i, sgn * two_pi * u[i]);
-              for (const auto& v : waves) {
-                const Vec3& G = o.G[static_cast<std::size_t>(v.set)];
-                const float beta = two_pi * (dot(v.k, L) + v.ph + o.Ph[static_cast<std::size_t>(v.set)] - (part ? v.ksum : 0.0f));
-                const float cb = std::cos(beta), sb = std::sin(beta);
-                float dph = 0.0f;
-                for (int i = 0; i < 3; ++i) {
-                  const float gi = two_pi * G[i] / len[i];
-                  phase_type(v.slot + i, gi * cb);
-                  phase_type(v.slot + 3 + i, gi * sb);
-                  dph += gi * (-v.R[i] * sb + v.I[i] * cb) * two_pi;
-                }
-                phase_type(v.slot + 6, dph);
-              }
-              for (int i = 0; i < 6; ++i) {
-                S.dA[static_cast<std::size_t>(13 + i)] -= nb[static_cast<std::size_t>(i)] * c;
-                S.dB[static_cast<std::size_t>(13 + i)] -= nb[static_cast<std::size_t>(i)] * s;
-              }
-            }
-          }
-      S.A += Ak, S.B += Bk;
-      if (object && want)
-        for (int q2 = 0; q2 < N_Object_Slots; ++q2) {
-          const auto i = static_cast<std::size_t>(18 + q2);
-          const float du = static_cast<float>(of.dU[i]), dw = static_cast<float>(of.dW[i]);
-          S.dA[i + 1] += du * Ak0 - dw * Bk0;
-          S.dB[i + 1] += du * Bk0 + dw * Ak0;
-        }
-    }
-    S.Object = object;
-  }
-  float A1 = 0.0f, B1 = 0.0f, A2 = 0.0f, B2 = 0.0f;  // A', B', A'', B''
-  for (const auto& S : sums) A1 += S.g * S.A, B1 += S.g * S.B, A2 += S.gpp * S.A, B2 += S.gpp * S.B;
-  const float nl = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
-  const float n2 = nl * nl;
-  Run_Model::Reflection_Row* rec = nullptr;
-  if (row >= 0 && pattern >= 1 && pattern <= static_cast<int>(m.Reflections.size())) {
-    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-    if (static_cast<std::size_t>(row) < rows.size()) rec = &rows[static_cast<std::size_t>(row)];
-  }
-  if (rec && (pp.Irf == 3 || pp.Irf == -4)) {
-    A1 += rec->ASFA / nl, B1 += rec->BSFA / nl;
-  } else if (rec) {
-    rec->ASFA = nl * (A1 - B2), rec->BSFA = nl * (B1 + A2);
-  }
-  const bool full = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-  const float A = A1 - B2, B = B1 + A2;
-  const float I = full ? A * A + B * B : A1 * A1 + B1 * B1 + A2 * A2 + B2 * B2;
-  if (!want) return n2 * I;
-  // dI from changes of A', B', A'', B''.
+  const auto& a = m.Atom(off + j);
+  const auto& sl = a.Slots;
+  float fn = 1.0f, fpp = 0.0f;
+  const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
+  if (M > 0) Species_Factor(m, pattern, M, s2, electrons, fn, fpp);
+  // A form-factor object: a unit scatterer times u + i w of each operator.
+  Object_Context obj;
+  const bool object = M < 0 && Object_Of(m, pattern, phase, off + j, s2, obj);
+  const float T0 = std::exp(-sl.Par(4) * s2);
+  S.g1 = T0 * fn, S.gpp1 = T0 * fpp;
+  S.g = S.g1 * sl.Par(5), S.gpp = S.gpp1 * sl.Par(5);
+  const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+  const std::array<float, 6> b{sl.Par(13), sl.Par(14), sl.Par(15), sl.Par(16), sl.Par(17), sl.Par(18)};
+  // The atom's waves that move it: set, vector, amplitudes.
+  std::vector<Modulation_Wave> waves;
+  detail::Modulation_Waves(ph, a, nsets, waves);
+  for (const auto& o : ops) add_operator_images(f, o, waves, r, b, object, obj, S);
+  S.Object = object;
+}
+
+// The sums' derivatives with respect to every refined slot of the atoms:
+// dI from changes of A', B', A'', B'' (weights and sums), times n^2.
+void modulated_derivatives(const Control_File_Model& m, int phase, float s2, const std::vector<Mod_Atom_Sum>& sums,
+                           bool full, float A, float B, float A1, float B1, float A2, float B2, float n2,
+                           std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
+  const int off = m.Atom_Offset(phase);
   auto dI = [&](float dA1, float dB1, float dA2, float dB2) {
     if (full) return 2.0f * (A * (dA1 - dB2) + B * (dB1 + dA2));
     return 2.0f * (A1 * dA1 + B1 * dB1 + A2 * dA2 + B2 * dB2);
@@ -254,6 +282,46 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
     add(4, dI(db * S.g * S.A, db * S.g * S.B, db * S.gpp * S.A, db * S.gpp * S.B));
     add(5, dI(S.g1 * S.A, S.g1 * S.B, S.gpp1 * S.A, S.gpp1 * S.B));
   }
+}
+
+}  // namespace
+
+float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& h, float s2,
+                   std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  Mod_Frame f;
+  f.h = h;
+  f.centric = ph.Cen == 2;
+  f.want = !deriv.empty() && std::abs(m.Cry) < 2 && ph.Phase_Atoms_Refined;
+  f.len = ph.Cell_Rec.Cell_Len;
+  f.NC = Modulation_Cell_Size(ph);
+  const float inv_n = 1.0f / static_cast<float>(f.NC[0] * f.NC[1] * f.NC[2]);
+  f.w_op = f.centric ? 0.5f * inv_n : inv_n;
+  const int nops = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size())});
+  const int nsets = std::clamp(ph.DepMat, 0, Run_Model::NMAGM);
+  const std::vector<Mod_Op> ops = modulated_operators(ph, h, nops, nsets);
+  std::vector<Mod_Atom_Sum> sums(static_cast<std::size_t>(std::max(ph.Nat, 0)));
+  for (int j = 1; j <= ph.Nat; ++j) modulated_atom(m, pattern, phase, s2, f, ops, nsets, j, sums[static_cast<std::size_t>(j - 1)]);
+  float A1 = 0.0f, B1 = 0.0f, A2 = 0.0f, B2 = 0.0f;  // A', B', A'', B''
+  for (const auto& S : sums) A1 += S.g * S.A, B1 += S.g * S.B, A2 += S.gpp * S.A, B2 += S.gpp * S.B;
+  const float nl = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
+  const float n2 = nl * nl;
+  Run_Model::Reflection_Row* rec = nullptr;
+  if (row >= 0 && pattern >= 1 && pattern <= static_cast<int>(m.Reflections.size())) {
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (static_cast<std::size_t>(row) < rows.size()) rec = &rows[static_cast<std::size_t>(row)];
+  }
+  if (rec && (pp.Irf == 3 || pp.Irf == -4)) {
+    A1 += rec->ASFA / nl, B1 += rec->BSFA / nl;
+  } else if (rec) {
+    rec->ASFA = nl * (A1 - B2), rec->BSFA = nl * (B1 + A2);
+  }
+  const bool full = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
+  const float A = A1 - B2, B = B1 + A2;
+  const float I = full ? A * A + B * B : A1 * A1 + B1 * B1 + A2 * A2 + B2 * B2;
+  if (!f.want) return n2 * I;
+  modulated_derivatives(m, phase, s2, sums, full, A, B, A1, B1, A2, B2, n2, deriv);
   return n2 * I;
 }
 

@@ -1,4 +1,5 @@
 #include "main/outputs/magnetic_files.h"
+#include "main/outputs/magnetic_files_steps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -467,11 +468,7 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
 
 namespace {
 
-struct P1_Site {
-  Run_Model::Vec3 r{}, mom{};
-  std::string label, species;
-  bool active = true;
-};
+using detail::P1_Site;
 
 // The smallest multiplier up to 8 that makes m k integral, else 1.
 int multiplier(float k) {
@@ -488,20 +485,11 @@ std::string with_std(float v, float s) {
 
 }  // namespace
 
-std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
-  namespace CS = TELK_Crystallographic_Symmetry;
-  const auto& phase = m.Phase(ph);
-  const auto& cell = phase.Cell_Rec;
-  const int nk = phase.K_Equiv_Flag == "Y" ? phase.Nvk / 2 : phase.Nvk;
-  std::vector<Run_Model::Vec3> ks;
-  for (int i = 0; i < nk && i < static_cast<int>(phase.Kvec.size()); ++i) ks.push_back(phase.Kvec[static_cast<std::size_t>(i)]);
-  std::array<int, 3> nm{1, 1, 1};
-  for (const auto& k : ks)
-    for (int j = 0; j < 3; ++j) nm[j] = std::max(nm[j], multiplier(k[j]));
-  const Run_Model::Vec3 k1 = ks.empty() ? Run_Model::Vec3{} : ks[0];
-  // Lattice translations of the magnetic cell, centrings after each.
+namespace detail {
+
+std::vector<Run_Model::Vec3> P1_Translations(const std::string& symbol, const std::array<int, 3>& nm) {
   std::vector<Run_Model::Vec3> centring;
-  switch (text::strip(phase.SpG_Symbol).empty() ? 'P' : text::strip(phase.SpG_Symbol)[0]) {
+  switch (text::strip(symbol).empty() ? 'P' : text::strip(symbol)[0]) {
     case 'A': centring = {{0, 0.5f, 0.5f}}; break;
     case 'B': centring = {{0.5f, 0, 0.5f}}; break;
     case 'C': centring = {{0.5f, 0.5f, 0}}; break;
@@ -518,77 +506,10 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
         L.push_back(t);
         for (const auto& c : centring) L.push_back({t[0] + c[0], t[1] + c[1], t[2] + c[2]});
       }
-  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
-  const int N = std::min<int>({phase.Nsym, static_cast<int>(phase.Op_Rot.size()), static_cast<int>(phase.Op_Tr.size())});
-  const bool cen = phase.Cen == 2;
-  const bool reversed_centre = !phase.Time_Rev.empty() && phase.Time_Rev.front() == 1 && phase.Time_Rev.back() == -1;
-  int slot0 = 0;
-  for (int q = 1; q < ph; ++q) slot0 += std::abs(m.Phase(q).MagMat);
-  std::vector<P1_Site> sites;
-  const int off = m.Atom_Offset(ph);
-  for (int j = 1; j <= phase.Nat; ++j) {
-    const auto& at = m.Atom(off + j);
-    const auto& sl = at.Slots;
-    if (phase.Isy == -2 && (at.N_type == 0 || at.N_type == 2)) continue;
-    const Run_Model::Vec3 x{sl.Par(1), sl.Par(2), sl.Par(3)};
-    for (int s = 0; s < N; ++s) {
-      const int idx = phase.Op_Rot[static_cast<std::size_t>(s)];
-      const auto& R = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
-      const float sg = idx < 0 ? -1.0f : 1.0f;
-      const auto& t = phase.Op_Tr[static_cast<std::size_t>(s)];
-      Run_Model::Vec3 r{};
-      for (int i = 0; i < 3; ++i) r[i] = sg * (R[i][0] * x[0] + R[i][1] * x[1] + R[i][2] * x[2]) + t[i];
-      Run_Model::Vec3 SR{}, SI{};
-      float phi0 = sl.Par(12);
-      if (phase.Isy == -2) {
-        const int slot = slot0 + at.Mag;
-        if (slot >= 1 && slot <= static_cast<int>(m.Irreps.size())) {
-          const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
-          for (int q = 0; q < std::min(phase.N_Bas, Run_Model::NBASIS); ++q) {
-            const float c = sl.Par(q < 6 ? 6 + q : 13 + q - 6);
-            const bool imag = phase.Coef_Imag[static_cast<std::size_t>(q)] != 0;
-            const auto br = static_cast<std::size_t>(s) < ir.Bas_Real.size() ? ir.Bas_Real[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
-            const auto bi = static_cast<std::size_t>(s) < ir.Bas_Imag.size() ? ir.Bas_Imag[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
-            for (int i = 0; i < 3; ++i) {
-              // c (B_R + i B_I), c real or i times real
-              SR[i] += imag ? -c * bi[i] : c * br[i];
-              SI[i] += imag ? c * br[i] : c * bi[i];
-            }
-          }
-        }
-      } else {
-        const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-        std::array<std::array<float, 3>, 3> M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-        if (at.Mag != 0 && static_cast<std::size_t>(s) < phase.Op_Matrices.size()) {
-          const int set = std::clamp(at.Mag, 1, Run_Model::NMAGM) - 1;
-          const int code = phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Rot[static_cast<std::size_t>(set)];
-          const auto& T = CS::Rot_Ref_Table[static_cast<std::size_t>(std::max(1, std::abs(code)) - 1)];
-          const float cs = code < 0 ? -1.0f : 1.0f;
-          const auto& l = cell.Cell_Len;
-          for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) M[a][b] = cs * T[a][b] * l[a] / l[b];
-          phi0 += phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Phase[static_cast<std::size_t>(set)];
-        }
-        for (int a = 0; a < 3; ++a)
-          for (int b = 0; b < 3; ++b) SR[a] += M[a][b] * q.R[b], SI[a] += M[a][b] * q.I[b];
-      }
-      for (const auto& t2 : L) {
-        const float phi = phi0 + k1[0] * t2[0] + k1[1] * t2[1] + k1[2] * t2[2];
-        const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
-        P1_Site site;
-        for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
-        site.label = text::strip(at.Atom_Lab), site.species = p1_species(at.Atom_Typ);
-        sites.push_back(site);
-        if (cen) {
-          P1_Site inv = site;
-          for (int i = 0; i < 3; ++i) inv.r[i] = -r[i] + t2[i];
-          if (phase.Isy != -2 && reversed_centre)
-            for (auto& v : inv.mom) v = -v;
-          sites.push_back(inv);
-        }
-      }
-    }
-  }
+  return L;
+}
+
+void P1_Reduce_Sites(std::vector<P1_Site>& sites, const std::array<int, 3>& nm) {
   for (auto& st : sites)
     for (int i = 0; i < 3; ++i) {
       const float v = st.r[i] / static_cast<float>(nm[i]);
@@ -614,10 +535,116 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
     if (st.label != run) run = st.label, counter = 0;
     st.label = (st.label + "_" + std::to_string(++counter)).substr(0, 10);
   }
-  const int unit = 62;
-  std::string why;
-  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
-  std::ostream& o = *fio::unit_stream(unit);
+}
+
+}  // namespace detail
+
+namespace {
+
+// What the steps of the P1 file share: the phase, its propagation vectors,
+// the multipliers of the magnetic cell and its lattice translations.
+struct P1_Job {
+  P1_Job(const Run_Model::Control_File_Model& model, int n) : m(model), ph(n), phase(model.Phase(n)) {}
+  const Run_Model::Control_File_Model& m;
+  int ph = 0;
+  const Run_Model::Phase_Record& phase;
+  std::vector<Run_Model::Vec3> ks;
+  std::array<int, 3> nm{1, 1, 1};
+  Run_Model::Vec3 k1{};
+  std::vector<Run_Model::Vec3> L;
+  int slot0 = 0;  // the phase's first irreducible representation, less one
+};
+
+// The moment parts of an atom of a basis-function phase (Isy -2) at
+// operator s: sum of c (B_R + i B_I) over its coefficients.
+void p1_basis_moment(const P1_Job& job, const Run_Model::Atom_Record& at, int s, Run_Model::Vec3& SR, Run_Model::Vec3& SI) {
+  const auto& phase = job.phase;
+  const auto& sl = at.Slots;
+  const int slot = job.slot0 + at.Mag;
+  if (slot < 1 || slot > static_cast<int>(job.m.Irreps.size())) return;
+  const auto& ir = job.m.Irreps[static_cast<std::size_t>(slot - 1)];
+  for (int q = 0; q < std::min(phase.N_Bas, Run_Model::NBASIS); ++q) {
+    const float c = sl.Par(q < 6 ? 6 + q : 13 + q - 6);
+    const bool imag = phase.Coef_Imag[static_cast<std::size_t>(q)] != 0;
+    const auto br = static_cast<std::size_t>(s) < ir.Bas_Real.size() ? ir.Bas_Real[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
+    const auto bi = static_cast<std::size_t>(s) < ir.Bas_Imag.size() ? ir.Bas_Imag[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
+    for (int i = 0; i < 3; ++i) {
+      // c (B_R + i B_I), c real or i times real
+      SR[i] += imag ? -c * bi[i] : c * br[i];
+      SI[i] += imag ? c * br[i] : c * bi[i];
+    }
+  }
+}
+
+// The moment parts of an atom with moment q at operator s through the
+// operator's magnetic matrix on unit axes; its phase added to phi0.
+void p1_matrix_moment(const P1_Job& job, const Run_Model::Atom_Record& at, const Structure_Kernels::Moment_Atom& q, int s,
+                      float& phi0, Run_Model::Vec3& SR, Run_Model::Vec3& SI) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const auto& phase = job.phase;
+  std::array<std::array<float, 3>, 3> M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  if (at.Mag != 0 && static_cast<std::size_t>(s) < phase.Op_Matrices.size()) {
+    const int set = std::clamp(at.Mag, 1, Run_Model::NMAGM) - 1;
+    const int code = phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Rot[static_cast<std::size_t>(set)];
+    const auto& T = CS::Rot_Ref_Table[static_cast<std::size_t>(std::max(1, std::abs(code)) - 1)];
+    const float cs = code < 0 ? -1.0f : 1.0f;
+    const auto& l = phase.Cell_Rec.Cell_Len;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) M[a][b] = cs * T[a][b] * l[a] / l[b];
+    phi0 += phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Phase[static_cast<std::size_t>(set)];
+  }
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) SR[a] += M[a][b] * q.R[b], SI[a] += M[a][b] * q.I[b];
+}
+
+// The sites of atom j in the magnetic cell: each operator's image in every
+// lattice translation with its moment, and the centric partner.
+void p1_atom_sites(const P1_Job& job, const Structure_Kernels::Moment_Record& mom, int j, std::vector<P1_Site>& sites) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const auto& phase = job.phase;
+  const int N = std::min<int>({phase.Nsym, static_cast<int>(phase.Op_Rot.size()), static_cast<int>(phase.Op_Tr.size())});
+  const bool cen = phase.Cen == 2;
+  const bool reversed_centre = !phase.Time_Rev.empty() && phase.Time_Rev.front() == 1 && phase.Time_Rev.back() == -1;
+  const auto& at = job.m.Atom(job.m.Atom_Offset(job.ph) + j);
+  const auto& sl = at.Slots;
+  if (phase.Isy == -2 && (at.N_type == 0 || at.N_type == 2)) return;
+  const Run_Model::Vec3 x{sl.Par(1), sl.Par(2), sl.Par(3)};
+  const auto& k1 = job.k1;
+  for (int s = 0; s < N; ++s) {
+    const int idx = phase.Op_Rot[static_cast<std::size_t>(s)];
+    const auto& R = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+    const float sg = idx < 0 ? -1.0f : 1.0f;
+    const auto& t = phase.Op_Tr[static_cast<std::size_t>(s)];
+    Run_Model::Vec3 r{};
+    for (int i = 0; i < 3; ++i) r[i] = sg * (R[i][0] * x[0] + R[i][1] * x[1] + R[i][2] * x[2]) + t[i];
+    Run_Model::Vec3 SR{}, SI{};
+    float phi0 = sl.Par(12);
+    if (phase.Isy == -2)
+      p1_basis_moment(job, at, s, SR, SI);
+    else
+      p1_matrix_moment(job, at, mom.Atom[static_cast<std::size_t>(j - 1)], s, phi0, SR, SI);
+    for (const auto& t2 : job.L) {
+      const float phi = phi0 + k1[0] * t2[0] + k1[1] * t2[1] + k1[2] * t2[2];
+      const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
+      P1_Site site;
+      for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
+      site.label = text::strip(at.Atom_Lab), site.species = p1_species(at.Atom_Typ);
+      sites.push_back(site);
+      if (cen) {
+        P1_Site inv = site;
+        for (int i = 0; i < 3; ++i) inv.r[i] = -r[i] + t2[i];
+        if (phase.Isy != -2 && reversed_centre)
+          for (auto& v : inv.mom) v = -v;
+        sites.push_back(inv);
+      }
+    }
+  }
+}
+
+// The file's head: its comment lines, the date, the data block, the
+// citation and parent-group items.
+void p1_head(std::ostream& o, const P1_Job& job, const std::string& name) {
+  const auto& phase = job.phase;
   o << "#  ---------------------------------------------\n"
        "#  Magnetic CIF file generated by Zandrovi in P1\n"
        "#  ---------------------------------------------\n"
@@ -637,6 +664,13 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
     << "_parent_space_group.name_H-M  \"" << text::strip(phase.SpG_Symbol) << "\"\n\n"
     << "_space_group.magn_number_BNS  ?\n_space_group.magn_name_BNS    ?\n_space_group.magn_number_OG   ?\n"
        "_space_group.magn_name_OG     ?\n\n\n";
+}
+
+// The magnetic cell, the propagation vectors and the identity operator.
+void p1_cell_vectors(std::ostream& o, const P1_Job& job) {
+  const auto& cell = job.phase.Cell_Rec;
+  const auto& nm = job.nm;
+  const auto& ks = job.ks;
   const char* len[3] = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    "};
   const char* ang[3] = {"_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
   for (int i = 0; i < 3; ++i) o << len[i] << with_std(nm[i] * cell.Cell_Len[i], nm[i] * cell.Len_Sigma[i]) << '\n';
@@ -656,6 +690,10 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
     }
   }
   o << "\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1   x,y,z,+1\n\n";
+}
+
+// The site loop and the moment loop of the sites kept.
+void p1_site_loops(std::ostream& o, const std::vector<P1_Site>& sites) {
   o << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
        "_atom_site_occupancy\n";
   for (const auto& st : sites)
@@ -669,6 +707,32 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
       o << text::fit(st.label, 10) << ' ' << fio::write_F(st.mom[0], 14, 5) << fio::write_F(st.mom[1], 14, 5)
         << fio::write_F(st.mom[2], 14, 5) << '\n';
   o << '\n';
+}
+
+}  // namespace
+
+std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  P1_Job job(m, ph);
+  const auto& phase = job.phase;
+  const int nk = phase.K_Equiv_Flag == "Y" ? phase.Nvk / 2 : phase.Nvk;
+  for (int i = 0; i < nk && i < static_cast<int>(phase.Kvec.size()); ++i) job.ks.push_back(phase.Kvec[static_cast<std::size_t>(i)]);
+  for (const auto& k : job.ks)
+    for (int j = 0; j < 3; ++j) job.nm[j] = std::max(job.nm[j], multiplier(k[j]));
+  job.k1 = job.ks.empty() ? Run_Model::Vec3{} : job.ks[0];
+  // Lattice translations of the magnetic cell, centrings after each.
+  job.L = detail::P1_Translations(phase.SpG_Symbol, job.nm);
+  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  for (int q = 1; q < ph; ++q) job.slot0 += std::abs(m.Phase(q).MagMat);
+  std::vector<P1_Site> sites;
+  for (int j = 1; j <= phase.Nat; ++j) p1_atom_sites(job, mom, j, sites);
+  detail::P1_Reduce_Sites(sites, job.nm);
+  const int unit = 62;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  std::ostream& o = *fio::unit_stream(unit);
+  p1_head(o, job, name);
+  p1_cell_vectors(o, job);
+  p1_site_loops(o, sites);
   if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
   return {};
 }
