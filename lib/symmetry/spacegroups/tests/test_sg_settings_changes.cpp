@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace {
@@ -240,6 +241,20 @@ TEST(SgSettingsChanges, SubgroupListsAndTables) {
   std::vector<CS::Space_Group_Type> none;
   CS::Get_T_Subgroups(g, none, n);
   EXPECT_EQ(n, 0);
+
+  // with the base constructor too, each subgroup is found in the settings
+  // table through the Hall symbol of its operators
+  CS::Use_Base_SpaceGroup_Constructor();
+  std::vector<CS::Space_Group_Type> all(8);
+  CS::Get_T_Subgroups(g, all, n);
+  CS::detail::derive_generator_symbols = true;
+  ASSERT_EQ(n, 5);
+  std::vector<int> numbers;
+  for (int k = 0; k < n; ++k) numbers.push_back(all[static_cast<std::size_t>(k)].Spg_Num);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 10, 6}));
+  EXPECT_EQ(text::strip(all[3].HM_Symbol), "P 1 2/M 1");
+  EXPECT_EQ(text::strip(all[3].Point_Group), "2/m");
+  EXPECT_EQ(text::strip(all[3].Setting_Choice), "b");
 
   // the complete table of a centred group tells the centring apart
   const CS::Space_Group_Type c = build("C 2/m");
