@@ -201,6 +201,14 @@ TEST(SgSettingsChanges, SimilarityTransformations) {
   EXPECT_EQ(texts(n), texts(g));
   EXPECT_EQ(n.Setting_Info, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
   EXPECT_EQ(n.Hall_Symbol, "-P 2ybc");  // derived from the generators; HM keeps "From("
+  // the base constructor: the group is still found in the table
+  CS::Use_Base_SpaceGroup_Constructor();
+  CS::Similar_Transf_SG(kIdentity, {0, 0, 0}, g, n);
+  CS::detail::derive_generator_symbols = true;
+  EXPECT_EQ(n.HM_Symbol, "From(P21/c)");
+  EXPECT_EQ(n.Spg_Num, 14);
+  EXPECT_EQ(text::strip(n.Laue_Class), "2/m");
+  EXPECT_EQ(text::strip(n.Setting_Choice), "b1");
 
   // P 2 2 2 with the origin at (1/8,0,0): only the twofold axis along a is kept
   CS::Similar_Transf_SG(kIdentity, {0.125f, 0, 0}, build("P 2 2 2"), n);
