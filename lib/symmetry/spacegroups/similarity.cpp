@@ -10,6 +10,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/ns_settings_detail.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
@@ -209,6 +210,9 @@ void Similar_Transf_SG(const RMat3& Mat, const Vec3& Orig, const Space_Group_Typ
     gen.pop_back();
   }
 
+  // The base constructor derives nothing from generators: the new group
+  // takes its number, classes and setting from its own Hall symbol here.
+  if (!detail::derive_generator_symbols) Get_HallSymb_from_Gener(Spgn);
   std::string hm = "From(" + packed + (Fix_Lat ? ") Lat:" + detail::rtrim(*Fix_Lat) : std::string(")"));
   if (hm.size() > 20) hm.resize(20);
   Spgn.HM_Symbol = detail::rtrim(hm);

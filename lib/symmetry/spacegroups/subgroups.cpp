@@ -43,6 +43,9 @@ void Get_T_Subgroups(const Space_Group_Type& SpG, std::span<Space_Group_Type> Su
         rec = Space_Group_Type{};
         return false;
       }
+    // The base constructor names no group built from generators: the
+    // subgroup takes its number and symbols from its derived Hall symbol.
+    if (!detail::derive_generator_symbols) Get_HallSymb_from_Gener(rec);
     ++nsg;
     return true;
   };

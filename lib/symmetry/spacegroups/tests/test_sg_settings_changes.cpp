@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace {
@@ -200,6 +201,14 @@ TEST(SgSettingsChanges, SimilarityTransformations) {
   EXPECT_EQ(texts(n), texts(g));
   EXPECT_EQ(n.Setting_Info, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
   EXPECT_EQ(n.Hall_Symbol, "-P 2ybc");  // derived from the generators; HM keeps "From("
+  // the base constructor: the group is still found in the table
+  CS::Use_Base_SpaceGroup_Constructor();
+  CS::Similar_Transf_SG(kIdentity, {0, 0, 0}, g, n);
+  CS::detail::derive_generator_symbols = true;
+  EXPECT_EQ(n.HM_Symbol, "From(P21/c)");
+  EXPECT_EQ(n.Spg_Num, 14);
+  EXPECT_EQ(text::strip(n.Laue_Class), "2/m");
+  EXPECT_EQ(text::strip(n.Setting_Choice), "b1");
 
   // P 2 2 2 with the origin at (1/8,0,0): only the twofold axis along a is kept
   CS::Similar_Transf_SG(kIdentity, {0.125f, 0, 0}, build("P 2 2 2"), n);
@@ -240,6 +249,20 @@ TEST(SgSettingsChanges, SubgroupListsAndTables) {
   std::vector<CS::Space_Group_Type> none;
   CS::Get_T_Subgroups(g, none, n);
   EXPECT_EQ(n, 0);
+
+  // with the base constructor too, each subgroup is found in the settings
+  // table through the Hall symbol of its operators
+  CS::Use_Base_SpaceGroup_Constructor();
+  std::vector<CS::Space_Group_Type> all(8);
+  CS::Get_T_Subgroups(g, all, n);
+  CS::detail::derive_generator_symbols = true;
+  ASSERT_EQ(n, 5);
+  std::vector<int> numbers;
+  for (int k = 0; k < n; ++k) numbers.push_back(all[static_cast<std::size_t>(k)].Spg_Num);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 10, 6}));
+  EXPECT_EQ(text::strip(all[3].HM_Symbol), "P 1 2/M 1");
+  EXPECT_EQ(text::strip(all[3].Point_Group), "2/m");
+  EXPECT_EQ(text::strip(all[3].Setting_Choice), "b");
 
   // the complete table of a centred group tells the centring apart
   const CS::Space_Group_Type c = build("C 2/m");
