@@ -377,7 +377,7 @@ float row_f2(Control_File_Model& m, int pattern, int r, Work& w, Pass_Buffers& b
     const auto fv = Structure_Kernels::Sf_Multipolar_Magnetic(m, ps.mp, row, s2, b.dF2);
     F2 = fv.R;
     undefined = !fv.Defined;
-    if (fv.Ext_Warning && w.Warning.empty()) w.Warning = extinction_warning(hv);
+    if (fv.Ext_Warning) m.Extinction_Warning = extinction_warning(hv);
   } else {
     F2 = ps.magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, b.dF2, w.Dump_Domains ? &b.domains : nullptr)
                      : Structure_Kernels::Sf_Nuclear(m, pattern, r, ps.phase, hv, s2, ps.powder, b.dF2, &w.F2).F2;
@@ -416,7 +416,7 @@ void add_row_term(Control_File_Model& m, int pattern, int r, Work& w, Pass_Buffe
     const auto q = static_cast<std::size_t>(r);
     w.Flux[q] = lf.Flux, w.Eff[q] = lf.Eff, w.Ext[q] = e.y;
   }
-  if (e.warn && w.Warning.empty()) w.Warning = extinction_warning(row.H_Eff);
+  if (e.warn) m.Extinction_Warning = extinction_warning(row.H_Eff);
   row.CORR = e.c * e.y;
   const float dI_dF2 = H * e.c * (e.y + F2 * e.dy_dF2);
   for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * b.dF2[i];
@@ -591,6 +591,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     for (int r = ps.r0; r < ps.r1; ++r) integrated_row(m, pattern, acc, r, w, b, ps);
   }
   if (acc) acc->Flush();
+  // Once set in a job the extinction warning is shown after every pass.
+  if (!m.Extinction_Warning.empty()) w.Warning = m.Extinction_Warning;
   if (w.Undefined_Ratios > 0 && w.Warning.empty())
     w.Warning = " ----> WARNING!: N = M = 0 for" + fio::write_I(w.Undefined_Ratios, 6) +
                 " flipping ratio(s): 0/0 is left out of the refinement";

@@ -198,6 +198,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   job.Job_Error_Flag = false;
   job.Job_Error_Text.clear();
   m.Screen = job.Screen ? job.Screen : &std::cout;
+  m.Extinction_Warning.clear();
   if (job.Read_User_Line) m.Read_User_Line = job.Read_User_Line;
   Open_Job_File(job, m, new_file == 1 ? Kind_New_Control : Kind_Control, 0, 0);
   job.Control_Read = job.Job_Error_Flag ? std::string() : job.File_Name;
@@ -259,6 +260,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
       return Job_End{true, text};
     }
   }
+  if (!m.Extinction_Warning.empty()) Write_Screen_Line(job, m.Extinction_Warning);
   Cpu_Timer(job, 2);
   const std::string finished = Date_Time_Text(&date, &time);
   for (const std::string& l : {std::string(), " => Run finished at: " + finished}) to_listing_and_summary(l);

@@ -517,6 +517,9 @@ struct Control_File_Model {
   // ---- Job error state (also `Job_Error_Flag`, `Job_Error_Text`) ----
   bool Main_Error = false;
   std::string Main_Error_Mess;  // 512 characters
+  // The extinction warning pending in the job: the text of the last
+  // reflection whose extinction correction had to be fixed to 1.0.
+  std::string Extinction_Warning;
 
   // ---- Head of the file ----
   std::string Title;

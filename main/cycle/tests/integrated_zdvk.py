@@ -72,10 +72,10 @@ def thpp_merged(xs):
     return ma.merge_equivalents().array()
 
 
-def write_int(path, fo, fmt="(3i4,2f12.3,i4)", iext=0, extra=None):
+def write_int(path, fo, fmt="(3i4,2f12.3,i4)", iext=0, extra=None, lam=LAMBDA):
     with open(path, "w") as f:
         f.write("integrated intensities\n" + fmt + "\n")
-        f.write(f"{LAMBDA} 0 0 0.0 0.0 0 {iext} 0\n")
+        f.write(f"{lam} 0 0 0.0 0.0 0 {iext} 0\n")
         for (h, k, l), i, s in zip(fo.indices(), fo.data(), fo.sigmas()):
             f.write(f"{h:4d}{k:4d}{l:4d}{i:12.3f}{s:12.3f}{1:4d}\n")
         if extra:
@@ -510,6 +510,30 @@ def case_negext():
     corr = np.array([v[4] for v in rows.values()])
     ref.check(np.all(corr <= 1.0) and np.min(corr) < 1.0 and np.min(corr) > 0.99,
               f"negext: the factors of Ext1 = 1e-5 lie just below 1 ({np.min(corr)}..{np.max(corr)})")
+
+
+def case_extwarn():
+    """Reflections beyond sin(theta) = 1 at the file's wavelength: their
+    extinction is fixed to 1.0 and the warning, once set, is shown after every
+    later pass and once more at the end of the job, before the CPU time."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    name = "extwarn"
+    write_int(os.path.join(work, name + ".int"), fo, lam=1.6)
+    write(name + ".pcr", pcr_text(xs, "thpp extinction beyond sin(theta) = 1", 3, [(0, 0, 0, 0)] * xs.scatterers().size(),
+                                  scale=0.12, scale_code=1, ext=0.02, ext_code=0, ext_model=1))
+    res = run(name)
+    if res.returncode != 0:
+        return
+    lines = res.stdout.splitlines()
+    warn = [i for i, l in enumerate(lines) if "WARNING!: Extinction correction fixed to 1.0 for reflection:" in l]
+    cycles = sum("Writing results for cycle" in l for l in lines)
+    ref.check(cycles >= 1 and len(warn) == cycles + 1,
+              f"extwarn: the warning after each of the {cycles} cycles and once at the end ({len(warn)} lines)")
+    cpu = next((i for i, l in enumerate(lines) if "CPU Time:" in l), -1)
+    ref.check(bool(warn) and warn[-1] == cpu - 3 and "final calculations" in lines[warn[-1] - 1],
+              "extwarn: the job's last warning line follows the final calculations, right before the CPU time")
+    ref.check(len({lines[i] for i in warn}) == 1, "extwarn: every pass shows the same, last, reflection")
 
 
 def nacl_cry4(title, extra_job="", nvk=0, kvec=None, irf=4):
@@ -2417,7 +2441,7 @@ def case_chi2intens():
                       f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:
