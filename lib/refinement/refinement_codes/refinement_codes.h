@@ -242,4 +242,25 @@ void Init_Refinement_Codes(Atom_List_Type* atoms = nullptr, MAtom_List_Type* mat
                            Magnetic_Domain_Set_Type* domains = nullptr, Molecular_Crystal_Type* crystal = nullptr,
                            Molecule_Type* molecule = nullptr, NonAtomic_Parameter_List_Type* list = nullptr);
 
+// ---- The same data and routines under their other names
+inline void Init_Err_RefCodes() { Init_Err_Refinement_Codes(); }
+inline std::vector<int>& Refinable_Atom_Index = Refinable_Owners;
+inline const std::array<std::string, 21>& Atomic_Code_Names = Atom_Code_Names;
+inline const std::array<std::string, 87>& NonAtomic_Parameter_Names = NonAtomic_Code_Names;
+using Distance_Restraint_Type = Restraint_Distance_Type;
+using Angle_Restraint_Type = Restraint_Angle_Type;
+using Torsion_Restraint_Type = Restraint_Torsion_Type;
+inline void Split_Option_Fields(const std::string& text, int& count, std::vector<std::string>& fields) {
+  Split_Code_Options(text, count, fields);
+}
+inline void Fix_Vary_Molecular_Parameters(int option, const std::string& mode, int atom, int code_index, float lower,
+                                          float upper, float step, int condition, Molecular_Crystal_Type& crystal,
+                                          int selector) {
+  Set_Molcrys_Refinement_Codes(option, mode, atom, code_index, lower, upper, step, condition, crystal, selector);
+}
+inline void Apply_Equal_Molecular_Crystal(const std::string& text, Molecular_Crystal_Type& crystal) {
+  Read_Molcrys_Equal_Line(text, crystal);
+}
+inline void Remove_Molecule_Parameter(int n, Molecule_Type& molecule) { Delete_Molecule_Refinable(n, molecule); }
+
 }  // namespace TELK_Refinement_Codes

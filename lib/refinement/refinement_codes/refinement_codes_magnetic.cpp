@@ -13,6 +13,8 @@ using namespace detail;
 namespace {
 
 constexpr int kMaxK = TELK_Atoms::Max_Mag_K;
+// The last code-name index with a parameter ("C9_"); "C10_" to "C12_" have none.
+constexpr int kLastNamed = 22;
 
 bool set_ok(int k) { return k >= 1 && k <= kMaxK; }
 
@@ -124,8 +126,10 @@ void Fix_Vary_Magnetic_Atom_Parameters(int option, const std::string& mode, int 
   bool fix = false;
   if (!fix_or_vary(atom, list_count(atoms), mode, fix)) return;
   MAtom_Type& a = atoms.Atoms[static_cast<std::size_t>(atom - 1)];
+  // "C10_" to "C12_" name no parameter: C10_ is refused, fixing C11_ or C12_ does nothing.
+  if (fix && option == 0 && code_index > kLastNamed + 1 && code_index <= 25) return;
   std::vector<int> indexes;
-  if (!selected_indexes(option, fix, code_index, 25, 4, moment_indexes, indexes)) return;
+  if (!selected_indexes(option, fix, code_index, kLastNamed, 4, moment_indexes, indexes)) return;
   const int k = a.Num_K;
   if (!set_ok(k)) {
     set_error(k_error(a));
@@ -161,6 +165,10 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
   int master = 0, mindex = 0;
   const auto atom_of = [&](const std::string& l) { return find_label(atoms, l); };
   if (!equal_master(words, text, atom_of, magnetic_code_index, master, mindex)) return;
+  if (mindex > kLastNamed) {
+    set_error("Incompatible Code-name for parameter name: " + words[0]);
+    return;
+  }
   MAtom_Type& m = atoms.Atoms[static_cast<std::size_t>(master - 1)];
   const int k1 = m.Num_K;
   if (!set_ok(k1)) {
@@ -177,6 +185,10 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
     int dep = 0, index = 0;
     if (!equal_dependent(word, atom_of, magnetic_code_index, dep, index)) return false;
     const float f = take_factor(words, j, g);
+    if (index > kLastNamed) {  // a name without a parameter: counted, nothing tied
+      ++Constraint_Count;
+      return true;
+    }
     MAtom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
     if (d.Num_K < k1) return fail("Not enough propagation vectors for " + word);
     MagField df = mag_field(d, index, k1);

@@ -98,8 +98,13 @@ std::array<std::string, 3> words_of_ties(const Ties& t) {
   return words;
 }
 
-// A rotation whose only fixed point is the site (-1, -3, -4, -6).
+// A rotoinversion whose only fixed point is the site (-3, -4, -6); the
+// inversion itself is written as the other elements are.
 bool point_element(const CS::IMat3& R) {
+  bool inversion = true;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) inversion = inversion && R[i][j] == (i == j ? -1 : 0);
+  if (inversion) return false;
   std::vector<std::array<double, 3>> rows;
   add_rows(R, rows);
   const Ties t = ties_from_rows(rows);

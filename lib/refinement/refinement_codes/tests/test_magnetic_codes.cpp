@@ -48,14 +48,36 @@ TEST_F(MagneticCodes, NamesOptionsAndTheLastPropagationVector) {
   EXPECT_EQ(RC::Refinable_Owners[3], 1);
 }
 
-TEST_F(MagneticCodes, BasisCoefficientsTenToTwelveAreAddressed) {
-  read({"vary C10_Fe1 C12_Fe1 C9_Fe1", "fix C10_Fe1"});
+TEST_F(MagneticCodes, BasisCoefficientsTenToTwelveNameNoParameter) {
+  read({"vary C9_Fe1 C1_Fe1"});
   ASSERT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(m.Atoms[0].Basis_Coef_Code[0][8], 1);
+  EXPECT_EQ(name(1), "C9_Fe1");
+  struct Case {
+    std::string line, message;
+  };
+  const std::vector<Case> cases = {
+      {"vary C10_Fe1", "Option Not defined by this type of variables"},
+      {"vary C12_Fe1", "Option Not defined by this type of variables"},
+      {"fix C10_Fe1", "Option not defined for this type of variable "},
+      {"fix C11_Fe1", ""},
+      {"fix C12_Fe1", ""},
+      {"equal C10_Fe1 C9_Fe2", "Incompatible Code-name for parameter name: C10_Fe1"},
+  };
+  for (const Case& c : cases) {
+    read({c.line});
+    EXPECT_EQ(RC::Err_RefCodes, !c.message.empty()) << c.line;
+    EXPECT_EQ(RC::Err_RefCodes_Mess, c.message) << c.line;
+  }
   EXPECT_EQ(m.Atoms[0].Basis_Coef_Code[0][9], 0);
-  EXPECT_EQ(m.Atoms[0].Basis_Coef_Code[0][11], 1);
-  EXPECT_EQ(m.Atoms[0].Basis_Coef_Code[0][8], 2);
+  EXPECT_EQ(m.Atoms[0].Basis_Coef_Code[0][11], 0);
   EXPECT_EQ(RC::Refinable_Count, 2);
-  EXPECT_EQ(name(1), "C12_Fe1");
+  // A later C10_ to C12_ is counted and ties nothing; C9_ ties.
+  read({"equal C9_Fe1 C11_Fe2 C9_Fe2"});
+  EXPECT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(RC::Constraint_Count, 2);
+  EXPECT_EQ(m.Atoms[1].Basis_Coef_Code[0][10], 0);
+  EXPECT_EQ(m.Atoms[1].Basis_Coef_Code[0][8], 1);
 }
 
 TEST_F(MagneticCodes, FixAndEqualRenumber) {

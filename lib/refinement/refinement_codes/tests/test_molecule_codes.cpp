@@ -61,6 +61,26 @@ TEST_F(MolcrysCodes, AtomsOfLaterMoleculesAreNotTouched) {
   EXPECT_EQ(RC::Refinable_Count, 1);
 }
 
+TEST_F(MolcrysCodes, RoutinesAnswerToTheirOtherNames) {
+  RC::Fix_Vary_Molecular_Parameters(6, "var", 2, 0, 0, 0, 0, 0, c, 0);  // centres 1-3, 4-6
+  ASSERT_EQ(RC::Refinable_Count, 6);
+  EXPECT_EQ(RC::Refinable_Atom_Index[3], -2);
+  RC::Apply_Equal_Molecular_Crystal("Xc_MOL1 Xc_MOL2", c);
+  EXPECT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(c.Molecule[1].Centre_Code, (RC::IVec3{1, 4, 5}));
+  RC::Remove_Molecule_Parameter(4, c.Molecule[1]);
+  EXPECT_EQ(c.Molecule[1].Centre_Code, (RC::IVec3{1, 0, 4}));
+  EXPECT_EQ(RC::Refinable_Count, 4);
+  RC::Init_Err_RefCodes();
+  int n = 0;
+  std::vector<std::string> f;
+  RC::Split_Option_Fields("C1 xyz C2", n, f);
+  EXPECT_EQ(f, (std::vector<std::string>{"C1", "xyz C2"}));
+  EXPECT_EQ(RC::Atomic_Code_Names[15], "Theta_");
+  EXPECT_EQ(RC::NonAtomic_Parameter_Names[0], "Scalef");
+  EXPECT_EQ(sizeof(RC::Distance_Restraint_Type), sizeof(RC::Restraint_Distance_Type));
+}
+
 TEST_F(MolcrysCodes, CentreAndOrientationNamesAndOwners) {
   RC::Set_Molcrys_Refinement_Codes(6, "var", 2, 0, 0, 0, 0, 0, c, 0);
   ASSERT_EQ(RC::Refinable_Count, 6);

@@ -70,6 +70,28 @@ TEST(SiteConstraints, ReportWritesTheSiteAndTheWords) {
   EXPECT_EQ(got[got.size() - 1], "     Codes   string : (  2a  a  c )");
 }
 
+TEST(SiteConstraints, ReportMarksOnlyRotoinversionPointsLowerCase) {
+  // Each operator line ends with its label and words from column 90.
+  auto labels = [](const std::string& symbol, RC::Vec3 x) {
+    const auto sg = group(symbol);
+    int counter = 0;
+    RC::IVec3 codes{};
+    RC::Vec3 mult{1, 1, 1};
+    std::ostringstream out;
+    RC::Get_Position_Site_Constraints(x, sg, counter, codes, mult, nullptr, {}, {}, &out);
+    std::vector<std::string> got;
+    for (const std::string& l : test_support::lines_of(out.str()))
+      if (l.rfind("     Operator ", 0) == 0) got.push_back(l.substr(89));
+    return got;
+  };
+  EXPECT_EQ(labels("P -1", {0.0f, 0.0f, 0.0f}), (std::vector<std::string>{"  Ssymb:  0    0    0"}));
+  // -1 at the origin of P -3 keeps "Ssymb:"; -3+ and -3- are points of their own.
+  int lower = 0, upper = 0;
+  for (const std::string& l : labels("P -3", {0.0f, 0.0f, 0.0f})) (l.substr(0, 8) == "  ssymb:" ? lower : upper)++;
+  EXPECT_EQ(lower, 2);
+  EXPECT_EQ(upper, 3);
+}
+
 // ---- Vary of coordinates and tensors through the atom routines
 
 using SiteVary = ModuleTest;
