@@ -90,13 +90,14 @@ void fill_atom(at::Atom_Type& a, const Molecule_Type& W, std::size_t i) {
 
 // ---- Formulas -----------------------------------------------------------------
 
-// Formula and weight of atoms given by their two-character symbols.
-void formula_of(const std::vector<std::string>& symbols, std::string& Formula, float* Weight) {
+// Formula and weight of atoms given by their two-character symbols.  With
+// atoms to visit the element table is loaded and then released, also when the
+// caller had loaded it; without, it is not touched.
+void formula_of(bool visit, const std::vector<std::string>& symbols, std::string& Formula, float* Weight) {
   Formula.clear();
   if (Weight) *Weight = 0.0f;
-  if (symbols.empty()) return;
-  const bool loaded = !ct::Chem_Info.empty();
-  if (!loaded) ct::Set_Chem_Info();
+  if (!visit) return;
+  ct::Set_Chem_Info();
   std::array<int, ct::Num_Chem_Info> count{};
   const std::size_t rows = std::min<std::size_t>(ct::Chem_Info.size(), count.size());
   for (const auto& s : symbols) {
@@ -116,7 +117,7 @@ void formula_of(const std::vector<std::string>& symbols, std::string& Formula, f
     w += static_cast<float>(count[k]) * ct::Chem_Info[k].Atomic_Mass;
   }
   if (Weight) *Weight = w;
-  if (!loaded) ct::Remove_Chem_Info();
+  ct::Remove_Chem_Info();
 }
 
 std::string chem_symbol(const std::string& species) {
@@ -188,7 +189,7 @@ void Formula_Of_Atom_List(const at::Atom_List_Type& Atoms, std::string& Formula,
   std::vector<std::string> s;
   const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(Atoms.Natoms, 0)), Atoms.Atoms.size());
   for (std::size_t i = 0; i < n; ++i) s.push_back(Atoms.Atoms[i].Chem_Symbol);
-  formula_of(s, Formula, Weight);
+  formula_of(Atoms.Natoms > 0, s, Formula, Weight);
 }
 
 void Formula_Of_Mol_Crys(const Molecular_Crystal_Type& MolCrys, std::string& Formula, float* Weight) {
@@ -199,13 +200,13 @@ void Formula_Of_Mol_Crys(const Molecular_Crystal_Type& MolCrys, std::string& For
   const auto nmol = std::min<std::size_t>(static_cast<std::size_t>(std::max(MolCrys.N_Mol, 0)),
                                           MolCrys.Molecule.size());
   for (std::size_t i = 0; i < nmol; ++i) molecule_symbols(MolCrys.Molecule[i], s);
-  formula_of(s, Formula, Weight);
+  formula_of(MolCrys.N_Free > 0 || MolCrys.N_Mol > 0, s, Formula, Weight);
 }
 
 void Formula_Of_Molecule(const Molecule_Type& Mol, std::string& Formula, float* Weight) {
   std::vector<std::string> s;
   molecule_symbols(Mol, s);
-  formula_of(s, Formula, Weight);
+  formula_of(Mol.Natoms > 0, s, Formula, Weight);
 }
 
 // ---- Free-atom reader ------------------------------------------------------------------

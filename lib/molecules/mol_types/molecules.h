@@ -122,7 +122,8 @@ void Read_Molecule_From_Unit(int Unit, Molecule_Type& Mol);
 void Read_Free_Atoms(int Unit, std::vector<TELK_Atoms::Atom_Type>& Atoms, int& Count);
 
 // ---- Formulas ("H2O1": elements by atomic number, every count written) and
-// molecular weights.  The element table is left as it was found.
+// molecular weights.  A call with atoms leaves the element table released,
+// also when the caller had loaded it; one without leaves it as it was.
 void Formula_Of_Atom_List(const TELK_Atoms::Atom_List_Type& Atoms, std::string& Formula, float* Weight = nullptr);
 void Formula_Of_Mol_Crys(const Molecular_Crystal_Type& MolCrys, std::string& Formula, float* Weight = nullptr);
 void Formula_Of_Molecule(const Molecule_Type& Mol, std::string& Formula, float* Weight = nullptr);

@@ -116,8 +116,8 @@ void Read_Additional_Factors(const TELK_Structure_Files::Line_List_Type& Lines, 
                              bool& Ok, std::string& Mess);
 float Xray_Form_Value(float S, const std::array<float, 4>& A, const std::array<float, 4>& B, float C);
 
-// Species of a structure from the tables; a missing Fermi length leaves Br 0
-// and a warning in Mess (Ok stays true); Lun receives the listing.
+// Species of a structure from the tables; an element without a Fermi length
+// is refused (Ok false, Mess); Lun receives the listing.
 void Build_Species_Factors(Atom_List_Type& Atm, Species_Factors_Type& Scf, bool& Ok, std::string& Mess,
                            std::optional<float> Lambda = std::nullopt, std::ostream* Lun = nullptr,
                            const Species_Factors_Type* Add = nullptr);
@@ -125,7 +125,7 @@ void Build_Species_Factors(Atom_List_Type& Atm, Species_Factors_Type& Scf, bool&
 // ---- One reflection ----------------------------------------------------------------------
 // Mode "P" powder form (Friedel mean), anything else single crystal.  Rad
 // "N", "X" or "E".  Sn is s^2.  Deriv, when given, receives d|F|^2/dp added
-// at each parameter's code (1-based), times its multiplier.
+// at each parameter's code (1-based), with the sign of its multiplier.
 void Calc_Reflection_StrFactor(char Mode, char Rad, const IVec3& H, float Sn, const Atom_List_Type& Atm,
                                const Space_Group_Type& Grp, float& Sf2, std::span<float> Deriv = {},
                                std::complex<float>* Fc = nullptr);

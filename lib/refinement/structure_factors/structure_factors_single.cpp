@@ -47,8 +47,9 @@ struct Atom_Term {
   float f = 0.0f, fpp = 0.0f, dw = 0.0f;  // dw without the occupancy
 };
 
+// Only the sign of the multiplier counts: a negative one flips the derivative.
 void add_deriv(std::span<float> Deriv, int code, float mult, float d) {
-  if (code >= 1 && static_cast<std::size_t>(code) <= Deriv.size()) Deriv[code - 1] += mult * d;
+  if (code >= 1 && static_cast<std::size_t>(code) <= Deriv.size()) Deriv[code - 1] += mult < 0.0f ? -d : d;
 }
 
 // Steps 4 to 7: weights, the four sums, |F|^2, F and the derivatives.

@@ -117,11 +117,16 @@ TEST(Formulas, CountsWeightsAndTheElementTable) {
   Formula_Of_Atom_List(A, f, &w);
   EXPECT_EQ(f, "O2Fe2");
   EXPECT_NEAR(w, 2 * 15.9994f + 2 * 55.847f, 0.02f);
-  EXPECT_TRUE(ct::Chem_Info.empty());  // released, as it was found
+  EXPECT_TRUE(ct::Chem_Info.empty());
+  // a call with atoms releases the table also when the caller had loaded it
   ct::Set_Chem_Info();
   Formula_Of_Molecule(water(false), f, &w);
   EXPECT_EQ(f, "H2O1");
-  EXPECT_FALSE(ct::Chem_Info.empty());  // loaded, as it was found
+  EXPECT_TRUE(ct::Chem_Info.empty());
+  // one without atoms leaves it as it was, loaded or not
+  ct::Set_Chem_Info();
+  Formula_Of_Molecule(Molecule_Type{}, f, &w);
+  EXPECT_FALSE(ct::Chem_Info.empty());
   ct::Remove_Chem_Info();
   // the crystal reads molecule species as symbols, "O2-" included
   Molecular_Crystal_Type mc;

@@ -174,7 +174,8 @@ TEST(StructureFactors, FriedelPairsWithAnomalousScatterers) {
 }
 
 // d|F|^2/dp against central differences, for every kind of parameter, in
-// both forms and for a centre on and off the origin.
+// both forms and for a centre on and off the origin; only the multiplier's
+// sign counts (-0.5 flips the derivative, 0.5 and 0 leave it).
 TEST(StructureFactors, DerivativesMatchCentralDifferences) {
   struct Param {
     const char* name;
@@ -202,7 +203,7 @@ TEST(StructureFactors, DerivativesMatchCentralDifferences) {
     const auto g = group(symbol);
     for (char mode : {'S', 'P'})
       for (const Param& p : params)
-        for (float mult : {1.0f, -0.5f}) {
+        for (float mult : {1.0f, -0.5f, 0.5f, 0.0f}) {
           SCOPED_TRACE(symbol + " " + mode + " " + p.name + " " + std::to_string(mult));
           auto A = mixed_structure();
           sf::Set_Scattering_Factors(A, "XRA", 1.5406f);
@@ -217,7 +218,7 @@ TEST(StructureFactors, DerivativesMatchCentralDifferences) {
           p.value(Am.Atoms[2]) -= p.step;
           sf::Calc_Reflection_StrFactor(mode, 'X', h, s2, Ap, g, fp);
           sf::Calc_Reflection_StrFactor(mode, 'X', h, s2, Am, g, fm);
-          const double numeric = mult * (static_cast<double>(fp) - fm) / (2.0 * p.step);
+          const double numeric = (mult < 0.0f ? -1.0 : 1.0) * (static_cast<double>(fp) - fm) / (2.0 * p.step);
           EXPECT_NEAR(deriv[1] - 0.25f, numeric, 2e-3 * (std::fabs(numeric) + f0 * 0.1 + 1.0));
         }
   }
