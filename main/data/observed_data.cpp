@@ -1489,7 +1489,7 @@ bool read_ins12(Control_File_Model& m, int n) {
     if (!gsas_alt_data(m, n, file)) return false;
   }
   if (p.Tof_Range_Min > 1.0f && p.Tof_Range_Max > 1.0f &&
-      observed_steps::keep_time_of_flight_range(p) == 0)
+      detail::keep_time_of_flight_range(p) == 0)
     return stop_closing(m, " The time-of-flight range keeps no point of the GSAS file: " + file);
   return true;
 }
@@ -1848,7 +1848,7 @@ void finish(Control_File_Model& m, int n) {
 
 }  // namespace
 
-namespace observed_steps {
+namespace detail {
 
 int keep_time_of_flight_range(Pattern_Record& p) {
   int kept = 0;
@@ -1867,7 +1867,7 @@ int keep_time_of_flight_range(Pattern_Record& p) {
   return kept;
 }
 
-}  // namespace observed_steps
+}  // namespace detail
 
 void Listing(const std::string& line) { Write_Unit_Line(7, line); }
 

@@ -3,7 +3,7 @@
 
 #include "main/model/control_model.h"
 
-namespace Observed_Data::observed_steps {
+namespace Observed_Data::detail {
 
 // Keeps the points of p within [Tof_Range_Min, Tof_Range_Max] (the points
 // below the range skipped, those from the first beyond it dropped), moved
@@ -12,4 +12,4 @@ namespace Observed_Data::observed_steps {
 // point count.
 int keep_time_of_flight_range(Run_Model::Pattern_Record& p);
 
-}  // namespace Observed_Data::observed_steps
+}  // namespace Observed_Data::detail

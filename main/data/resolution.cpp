@@ -172,13 +172,13 @@ void list_uvw(const Pattern_Record& p, const Instrument_Resolution& r) {
     if (p.Npr == 7) Listing("    Strains affect U and Sizes affect W in energy space");
   }
   Listing("");
-  for (const std::string& l : resolution_steps::uvw_lines(r, p.Res)) Listing(l);
+  for (const std::string& l : detail::uvw_lines(r, p.Res)) Listing(l);
   Listing("");
 }
 
 }  // namespace
 
-namespace resolution_steps {
+namespace detail {
 
 std::vector<std::string> uvw_lines(const Instrument_Resolution& r, int res) {
   std::vector<std::string> out;
@@ -196,7 +196,7 @@ std::vector<std::string> uvw_lines(const Instrument_Resolution& r, int res) {
   return out;
 }
 
-}  // namespace resolution_steps
+}  // namespace detail
 
 void Report_Instrument_Resolution(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);

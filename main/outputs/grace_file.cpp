@@ -39,7 +39,7 @@ struct Grace_Data {
   const Run_Model::Pattern_Record& p;
   const Run_Model::Pattern_Reflections& refl;
   int npt = 0, nref = 0, nex = 0;
-  std::vector<float> D;
+  std::vector<float> D{};
   float ymin = 0.0f;
   bool excluded(float x) const {
     for (int r = 0; r < nex; ++r)
@@ -214,7 +214,7 @@ void write_grace_data_sets(std::ostream& o, const Run_Model::Control_File_Model&
 
 }  // namespace
 
-namespace grace_steps {
+namespace detail {
 
 Grace_Ticks grace_ticks(int uni, float x_first, float x_last, bool have_points, float ymax, float ymin) {
   Grace_Ticks t;
@@ -232,14 +232,14 @@ Grace_Ticks grace_ticks(int uni, float x_first, float x_last, bool have_points, 
   return t;
 }
 
-}  // namespace grace_steps
+}  // namespace detail
 
 std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n_ref, float ymax, const std::string& date_time) {
   const Grace_Data g = grace_data(m, n, n_ref, ymax);
   const auto& p = g.p;
   const int tick_step = static_cast<int>(ymax * 0.0625f);
   const bool have_points = g.npt > 0;
-  const grace_steps::Grace_Ticks t = grace_steps::grace_ticks(
+  const detail::Grace_Ticks t = detail::grace_ticks(
       p.Uni, have_points ? p.TXV[0] : 0.0f, have_points ? p.TXV[static_cast<std::size_t>(g.npt - 1)] : 0.0f,
       have_points, ymax, g.ymin);
 

@@ -1,7 +1,7 @@
 // Steps of the Grace project writer, reachable by tests.
 #pragma once
 
-namespace Final_Outputs::grace_steps {
+namespace Final_Outputs::detail {
 
 // Decimals of the written x and y values and the major ticks of the axes:
 // the y tick a power of ten by ymax, the x tick 10 (500 for time of flight),
@@ -12,4 +12,4 @@ struct Grace_Ticks {
 };
 Grace_Ticks grace_ticks(int uni, float x_first, float x_last, bool have_points, float ymax, float ymin);
 
-}  // namespace Final_Outputs::grace_steps
+}  // namespace Final_Outputs::detail

@@ -118,7 +118,7 @@ struct Prf_Rows {
   const Run_Model::Pattern_Reflections& refl;
   int n;
   float bmin;
-  prf_steps::Prf_Scale sc;
+  detail::Prf_Scale sc;
 
   // x, yobs, ycalc, difference, background of point i (1-based).
   std::string point(int i) const {
@@ -209,7 +209,7 @@ void write_points_beside_reflections(const Prf_Rows& rows, int nref, std::ostrea
 
 }  // namespace
 
-namespace prf_steps {
+namespace detail {
 
 Prf_Scale prf_scale(float ymax) {
   Prf_Scale sc;
@@ -224,7 +224,7 @@ Prf_Scale prf_scale(float ymax) {
   return sc;
 }
 
-}  // namespace prf_steps
+}  // namespace detail
 
 bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
                     float bmin, float ymax) {
@@ -233,7 +233,7 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size())
                          ? m.Reflections[static_cast<std::size_t>(n - 1)]
                          : no_reflections;
-  const prf_steps::Prf_Scale sc = prf_steps::prf_scale(ymax);
+  const detail::Prf_Scale sc = detail::prf_scale(ymax);
   const int layout = prf_layout(p, refl);
   write_title_line(m, out);
   write_pattern_line(m, p, out);

@@ -1,7 +1,7 @@
 // Steps of the profile-file writer, reachable by tests.
 #pragma once
 
-namespace Final_Outputs::prf_steps {
+namespace Final_Outputs::detail {
 
 // The intensity scale of a profile file: the factor h (a power of ten that
 // brings the largest intensity ymax below 10^6), the largest intensity as
@@ -15,4 +15,4 @@ struct Prf_Scale {
 };
 Prf_Scale prf_scale(float ymax);
 
-}  // namespace Final_Outputs::prf_steps
+}  // namespace Final_Outputs::detail

@@ -408,7 +408,7 @@ bool next_temperature(Anneal_Run& r, const Temperature_Summary& ts) {
   if (m.NAlgor == 0 || m.NAlgor == 1) {
     if (m.Accept > ts.mean_step) return false;
     for (std::size_t j = 0; j < r.n; ++j)
-      st.step[j] = anneal_steps::adapted_step(st.step[j], r.accepted_par[j], r.M, r.p.Pars[j].High - r.p.Pars[j].Low);
+      st.step[j] = detail::adapted_step(st.step[j], r.accepted_par[j], r.M, r.p.Pars[j].High - r.p.Pars[j].Low);
   }
   if (Normalise_Populations(r.s, r.p)) {
     for (std::size_t j = 0; j < r.n; ++j) st.current[j] = Parameter_Value(m, r.s.Pattern, r.p.Phase, r.p.Pars[j]);
@@ -467,7 +467,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
 
 }  // namespace
 
-namespace anneal_steps {
+namespace detail {
 
 float adapted_step(float step, int accepted, int M, float range) {
   const float rho = static_cast<float>(accepted) / static_cast<float>(M);
@@ -476,7 +476,7 @@ float adapted_step(float step, int accepted, int M, float range) {
   return std::min(step, range);
 }
 
-}  // namespace anneal_steps
+}  // namespace detail
 
 bool Simulated_Annealing_Search(Search& s, std::string& error) {
   Control_File_Model& m = s.m;

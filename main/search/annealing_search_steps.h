@@ -1,7 +1,7 @@
 // Steps of the simulated annealing search, reachable by tests.
 #pragma once
 
-namespace Configuration_Search::anneal_steps {
+namespace Configuration_Search::detail {
 
 // The step of a parameter for the next temperature from the share of its
 // moves accepted over the M cycles after thermalisation: widened above 60%,
@@ -9,4 +9,4 @@ namespace Configuration_Search::anneal_steps {
 // parameter's range.
 float adapted_step(float step, int accepted, int M, float range);
 
-}  // namespace Configuration_Search::anneal_steps
+}  // namespace Configuration_Search::detail

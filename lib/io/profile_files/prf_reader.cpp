@@ -41,7 +41,7 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
   return static_cast<int>(u);
 }
 
-namespace prf_steps {
+namespace detail {
 
 int nearest_tick_row(int marker, int P, int step) {
   // Rounding of the written intensities may move the step by one.
@@ -54,7 +54,7 @@ int nearest_tick_row(int marker, int P, int step) {
   return best;
 }
 
-}  // namespace prf_steps
+}  // namespace detail
 
 namespace {
 
@@ -430,7 +430,7 @@ void phases_labels_codes(const Diffraction_Pattern& pat, int P, bool rules, int 
   // in whole counts; intensities beyond their range (or not numbers) take its end
   const double s = static_cast<double>(ymax) * 0.0625;
   const int step = std::isnan(s) ? 0 : static_cast<int>(std::clamp(s, -2.0e9, 2.0e9));
-  for (std::size_t j = 0; j < NR; ++j) r.Refl_Phase[j] = rules ? 1 : prf_steps::nearest_tick_row(w.marker[j], P, step);
+  for (std::size_t j = 0; j < NR; ++j) r.Refl_Phase[j] = rules ? 1 : detail::nearest_tick_row(w.marker[j], P, step);
   if (rules) phases_from_heights(w.height, P, r.Refl_Phase);
   for (std::size_t j = 0; j < NR; ++j) {
     const int best = r.Refl_Phase[j];

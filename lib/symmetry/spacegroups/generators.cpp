@@ -875,13 +875,13 @@ void centre_of_closure_inversion(const Seitz12* inv, const sgb::Lattice12& lat, 
 
 }  // namespace
 
-namespace generator_steps {
+namespace detail {
 
 bool centring_power(const IVec3& t, int code, const sgb::Lattice12& lattice) {
   return centring_power_of(t, code, lattice);
 }
 
-}  // namespace generator_steps
+}  // namespace detail
 
 void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::span<IMat3> rot, std::span<Vec3> tr,
                        std::string& latsym, Vec3& co, int& num_g, std::string& spaceg, int* nlat,

@@ -3,7 +3,7 @@
 
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 
-namespace TELK_Crystallographic_Symmetry::generator_steps {
+namespace TELK_Crystallographic_Symmetry::detail {
 
 // Whether a power of a generator, translation t in twelfths reduced into
 // 0-11, is a centring vector of the lattice of code 2-8 (A, B, C, I, R, F,
@@ -11,4 +11,4 @@ namespace TELK_Crystallographic_Symmetry::generator_steps {
 // are left to the closure of the pairs.
 bool centring_power(const IVec3& t, int code, const sgb::Lattice12& lattice);
 
-}  // namespace TELK_Crystallographic_Symmetry::generator_steps
+}  // namespace TELK_Crystallographic_Symmetry::detail

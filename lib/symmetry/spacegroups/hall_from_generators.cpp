@@ -436,7 +436,7 @@ bool rotation_entries(const std::vector<Candidate>& cand, std::size_t m, char la
     if (count[static_cast<std::size_t>(k)] == 0) continue;
     char axis = ' ', ref = ' ';
     axis_of(cand[i].rot, e, axis, ref);
-    const std::string tr = hall_steps::rotation_translation(k, axis, cand[i].tr, lattice);
+    const std::string tr = detail::rotation_translation(k, axis, cand[i].tr, lattice);
 
     if (m == 1) {
       en.push_back({e, axis, ' ', tr});
@@ -538,7 +538,7 @@ void take_table_names(Space_Group_Type& sg, int idx) {
 
 }  // namespace
 
-namespace hall_steps {
+namespace detail {
 
 std::string rotation_translation(int k, char axis, const Vec3& t, char lattice) {
   IVec3 s{};
@@ -562,7 +562,7 @@ std::string rotation_translation(int k, char axis, const Vec3& t, char lattice) 
   return tr;
 }
 
-}  // namespace hall_steps
+}  // namespace detail
 
 void Get_HallSymb_from_Gener(Space_Group_Type& SpaceGroup, std::string* Hall) {
   try {

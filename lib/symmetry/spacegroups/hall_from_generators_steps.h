@@ -5,7 +5,7 @@
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
-namespace TELK_Crystallographic_Symmetry::hall_steps {
+namespace TELK_Crystallographic_Symmetry::detail {
 
 // The translation part of a rotation of order k about axis ('x', 'y', 'z',
 // '\'', '"', '*') with translation t: the screw digit along a principal
@@ -13,4 +13,4 @@ namespace TELK_Crystallographic_Symmetry::hall_steps {
 // by the centring of the lattice letter.
 std::string rotation_translation(int k, char axis, const Vec3& t, char lattice);
 
-}  // namespace TELK_Crystallographic_Symmetry::hall_steps
+}  // namespace TELK_Crystallographic_Symmetry::detail

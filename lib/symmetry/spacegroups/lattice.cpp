@@ -366,7 +366,7 @@ bool Centring_Closure::close() {
 
 }  // namespace
 
-namespace lattice_steps {
+namespace detail {
 
 std::string centring_letter(std::span<const Vec3> v) {
   auto near = [](const Vec3& a, const Vec3& c) { return distance(a, c) < kCentTol; };
@@ -394,7 +394,7 @@ std::string centring_letter(std::span<const Vec3> v) {
   }
 }
 
-}  // namespace lattice_steps
+}  // namespace detail
 
 void Latsym(const std::string& symb) { latsym(symb, nullptr, nullptr); }
 
@@ -419,7 +419,7 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
     lattyp = "Z";
     return;
   }
-  lattyp = lattice_steps::centring_letter(latc.first(static_cast<std::size_t>(l)));
+  lattyp = detail::centring_letter(latc.first(static_cast<std::size_t>(l)));
 }
 
 bool Lattice_Trans(const Vec3& v, const std::string& lat) {

@@ -30,7 +30,7 @@ TEST(ObservedDataSteps, TimeOfFlightRangeKept) {
     p.Tof_Range_Max = c.hi;
     p.Thmin = -1;
     p.Thmax = -1;
-    const int kept = Observed_Data::observed_steps::keep_time_of_flight_range(p);
+    const int kept = Observed_Data::detail::keep_time_of_flight_range(p);
     ASSERT_EQ(kept, static_cast<int>(c.kept_x.size())) << c.lo << ' ' << c.hi;
     if (kept == 0) {
       EXPECT_EQ(p.NPTS, 6);

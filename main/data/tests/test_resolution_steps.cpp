@@ -29,5 +29,5 @@ TEST(ResolutionSteps, UvwTableLines) {
         "   -1.50000    0.00000    2.00000    0.00000***********"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Instrument_Resolution_Files::resolution_steps::uvw_lines(r, c.res), c.lines) << c.res;
+    EXPECT_EQ(Instrument_Resolution_Files::detail::uvw_lines(r, c.res), c.lines) << c.res;
 }

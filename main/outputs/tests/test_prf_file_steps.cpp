@@ -15,7 +15,7 @@ TEST(PrfFileSteps, IntensityScale) {
       {2.5e6f, 0.1f, 2.5e5f, 15625, 0},  {3.0e8f, 0.001f, 3.0e5f, 18750, 0},
   };
   for (const Row& r : rows) {
-    const auto sc = Final_Outputs::prf_steps::prf_scale(r.ymax);
+    const auto sc = Final_Outputs::detail::prf_scale(r.ymax);
     EXPECT_NEAR(sc.h, r.h, 1e-6f * r.h) << r.ymax;
     EXPECT_NEAR(sc.E, r.E, 1e-4f * (r.E + 1.0f)) << r.ymax;
     EXPECT_EQ(sc.step, r.step) << r.ymax;

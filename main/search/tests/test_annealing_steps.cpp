@@ -21,6 +21,6 @@ TEST(AnnealingSteps, StepFromAcceptance) {
       {0.8f, 5, 10, 0.5f, 0.5f},    // a step wider than the range is cut to it
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(Configuration_Search::anneal_steps::adapted_step(c.step, c.accepted, c.M, c.range), c.next, 1e-6f)
+    EXPECT_NEAR(Configuration_Search::detail::adapted_step(c.step, c.accepted, c.M, c.range), c.next, 1e-6f)
         << c.step << ' ' << c.accepted << '/' << c.M << ' ' << c.range;
 }

@@ -38,8 +38,8 @@ TEST(GsasSteps, BankLineValues) {
   };
   for (const Case& c : cases) {
     int npts = 0;
-    PF::gsas_steps::Bank_Line bl;
-    const std::string why = PF::gsas_steps::bank_line_values(PF::scan::gsas_bank_fields(c.line), c.xy_records, npts, bl);
+    PF::detail::Gsas_Bank_Line bl;
+    const std::string why = PF::detail::bank_line_values(PF::scan::gsas_bank_fields(c.line), c.xy_records, npts, bl);
     EXPECT_EQ(why, c.message) << c.line;
     if (!why.empty()) continue;
     EXPECT_EQ(npts, c.npts) << c.line;

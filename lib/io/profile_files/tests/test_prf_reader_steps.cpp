@@ -12,6 +12,6 @@ TEST(PrfReaderSteps, NearestTickRow) {
       {-1000, 3, 100, 3}, {50, 2, 100, 1},   {-100, 1, 100, 1},  {-300, 3, 0, 1},   {-2000000000, 16, 200000000, 11},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TELK_Profile_Files::prf_steps::nearest_tick_row(c.marker, c.P, c.step), c.phase)
+    EXPECT_EQ(TELK_Profile_Files::detail::nearest_tick_row(c.marker, c.P, c.step), c.phase)
         << c.marker << ' ' << c.P << ' ' << c.step;
 }

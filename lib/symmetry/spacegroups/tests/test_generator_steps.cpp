@@ -23,6 +23,6 @@ TEST(GeneratorSteps, CentringPowersByLatticeCode) {
       {{0, 0, 6}, 8, true},  {{0, 0, 0}, 8, false}, {{0, 6, 0}, 8, false}, {{0, 0, 6}, 0, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CS::generator_steps::centring_power(c.t, c.code, own), c.centring)
+    EXPECT_EQ(CS::detail::centring_power(c.t, c.code, own), c.centring)
         << c.t[0] << ' ' << c.t[1] << ' ' << c.t[2] << " code " << c.code;
 }

@@ -40,6 +40,6 @@ TEST(HallSteps, TranslationPartOfOneRotation) {
       {6, 'z', {0, 0, 0.5f}, 'P', "c"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CS::hall_steps::rotation_translation(c.k, c.axis, c.t, c.lattice), c.expected)
+    EXPECT_EQ(CS::detail::rotation_translation(c.k, c.axis, c.t, c.lattice), c.expected)
         << c.k << c.axis << " (" << c.t[0] << ',' << c.t[1] << ',' << c.t[2] << ") " << c.lattice;
 }

@@ -31,5 +31,5 @@ TEST(LatticeSteps, LetterOfAClosedCentringSet) {
       {{{0.5f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.5f}}, "Z"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(CS::lattice_steps::centring_letter(cases[i].v), cases[i].letter) << "case " << i;
+    EXPECT_EQ(CS::detail::centring_letter(cases[i].v), cases[i].letter) << "case " << i;
 }
