@@ -1,4 +1,5 @@
 #include "main/data/observed_data.h"
+#include "main/data/observed_data_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1300,28 +1301,30 @@ void gsas_short(Control_File_Model& m, int n, int got) {
   p.NPTS = std::min(p.NPTS, got);
 }
 
-bool read_ins12(Control_File_Model& m, int n) {
+// The BANK line: the next line of an open file, else the first BANK line
+// within the first seven lines, which are listed.
+bool gsas_bank_line(Control_File_Model& m, const std::string& file, std::string& line) {
   namespace PS = TELK_Pattern_Files::scan;
-  Pattern_Record& p = m.Pattern(n);
-  auto& st = m.Data_Reader;
-  const std::string file = Data_File_Name(m, n);
-  std::string line;
-  if (st.Data_File_Open) {
+  if (m.Data_Reader.Data_File_Open) {
     if (fio::read_line(Data_Unit, line) != 0) return stop_closing(m, " No further BANK in the GSAS file: " + file);
-  } else {
-    Listing("");
-    Listing(" => Heading of GSAS file:");
-    bool found = false;
-    for (int k = 0; k < 7 && fio::read_line(Data_Unit, line) == 0; ++k) {
-      Listing("    " + text::fit(line, 80));
-      if (PS::gsas_is_bank(line)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return stop_closing(m, " => Error in the input GSAS-file: BANK not found!");
+    return true;
   }
-  line = text::fit(line, 80);
+  Listing("");
+  Listing(" => Heading of GSAS file:");
+  for (int k = 0; k < 7 && fio::read_line(Data_Unit, line) == 0; ++k) {
+    Listing("    " + text::fit(line, 80));
+    if (PS::gsas_is_bank(line)) return true;
+  }
+  return stop_closing(m, " => Error in the input GSAS-file: BANK not found!");
+}
+
+// The items of the BANK line, listed: number, points, records, BINTYP and
+// coefficients (kept in the reader's state) and the data type.
+bool gsas_bank_items(Control_File_Model& m, const std::string& file, const std::string& bank_line, int& nchan,
+                     std::string& dattyp) {
+  namespace PS = TELK_Pattern_Files::scan;
+  auto& st = m.Data_Reader;
+  const std::string line = text::fit(bank_line, 80);
   const auto items = PS::gsas_bank_fields(line);
   Listing(" => Number of items read in BANK line: " + fio::write_I(static_cast<long long>(items.size()), 2));
   if (items.size() < 3) return stop_closing(m, " A BANK line of fewer than three items in the GSAS file: " + file);
@@ -1329,139 +1332,165 @@ bool read_ins12(Control_File_Model& m, int n) {
   for (int k = 0; k < 3; ++k)
     if (!read_line_values(std::string(items[static_cast<std::size_t>(k)]), std::span<float>(&v[k], 1)))
       return stop_closing(m, " Unreadable BANK line in the GSAS file: " + file);
-  const int ibank = static_cast<int>(v[0]), nchan = static_cast<int>(v[1]), nrec = static_cast<int>(v[2]);
+  const int ibank = static_cast<int>(v[0]), nrec = static_cast<int>(v[2]);
+  nchan = static_cast<int>(v[1]);
   if (items.size() > 3) st.Gsas_Bintyp = text::rtrim(std::string(items[3]).substr(0, 8));
   for (std::size_t k = 4; k < 8 && k < items.size(); ++k)
     read_line_values(std::string(items[k]), std::span<float>(&st.Gsas_Coeffs[k - 4], 1));
-  const std::string dattyp = items.size() > 8 ? text::rtrim(std::string(items[8]).substr(0, 8)) : "STD";
+  dattyp = items.size() > 8 ? text::rtrim(std::string(items[8]).substr(0, 8)) : "STD";
   Listing(" -> IBANK,NCHAN,NREC: " + fio::write_I(ibank, 5) + fio::write_I(nchan, 5) + fio::write_I(nrec, 5));
   Listing(" -> BINTYP          : " + text::fit(st.Gsas_Bintyp, 8));
   std::string co;
   for (float c : st.Gsas_Coeffs) co += fio::write_F(c, 14, 3);
   Listing(" -> COEFFS          : " + co);
   Listing(" -> DATTYP          : " + text::fit(dattyp, 8));
+  return true;
+}
+
+// STD: counts ten a record (with their numbers of counters for a job of
+// constant wavelength), the variance the counts over the counters.
+bool gsas_std_data(Control_File_Model& m, int n, float d) {
+  Pattern_Record& p = m.Pattern(n);
+  const auto& co4 = m.Data_Reader.Gsas_Coeffs;
+  std::vector<float> v3;
+  p.Const_Step = 1;
+  if (m.Data_Reader.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for standard data");
+  p.Thmin = co4[0] / d;
+  p.Step = co4[1] / d;
+  if (!header_step(m, n, p.Step)) return false;
+  int got = 0;
+  if (p.Job < 0) {
+    read_fixed(p.NPTS, 10, {{8, 0}}, v3, got);
+    gsas_short(m, n, got);
+    std::copy(v3.begin(), v3.begin() + p.NPTS, p.Y.begin());
+    std::fill(p.IWW.begin(), p.IWW.end(), 1);
+  } else {
+    if (!read_fixed(p.NPTS, 10, {{2, 0}, {6, 0}}, v3, got)) fio::backspace_unit(Data_Unit);
+    gsas_short(m, n, got);
+    for (int i = 1; i <= p.NPTS; ++i) {
+      p.IWW[at(i)] = static_cast<int>(v3[static_cast<std::size_t>(2 * (i - 1))]);
+      p.Y[at(i)] = v3[static_cast<std::size_t>(2 * i - 1)];
+    }
+  }
+  p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    if (zero_rule(p.Y[at(i)], 1.0e-5f, true)) p.Y[at(i)] = 1.0f;
+    if (p.IWW[at(i)] == 0) p.IWW[at(i)] = 1;
+    p.VAR[at(i)] = p.Y[at(i)] / static_cast<float>(p.IWW[at(i)]);
+  }
+  equal_steps(p);
+  p.Var_Scale = 1.0f;
+  return true;
+}
+
+// ESD: counts and their sigma, five pairs a record.
+bool gsas_esd_data(Control_File_Model& m, int n, float d) {
+  Pattern_Record& p = m.Pattern(n);
+  const auto& co4 = m.Data_Reader.Gsas_Coeffs;
+  std::vector<float> v3;
+  double sum = 0.0;
+  if (m.Data_Reader.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for ESD data");
+  p.Thmin = co4[0] / d;
+  p.Const_Step = 1;
+  p.Step = co4[1] / d;
+  if (!header_step(m, n, p.Step)) return false;
+  int got = 0;
+  if (!read_fixed(p.NPTS, 5, {{8, 0}, {8, 0}}, v3, got)) fio::backspace_unit(Data_Unit);
+  gsas_short(m, n, got);
+  p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    p.Y[at(i)] = v3[static_cast<std::size_t>(2 * (i - 1))];
+    const float sg = v3[static_cast<std::size_t>(2 * i - 1)];
+    p.VAR[at(i)] = sg * sg;
+    sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+  }
+  equal_steps(p);
+  p.Var_Scale = static_cast<float>(sum / p.NPTS);
+  return true;
+}
+
+// ALT: time of flight in 32nds, counts and sigma, four points a record;
+// RALF counts are per bin width, one point fewer.
+bool gsas_alt_data(Control_File_Model& m, int n, const std::string& file) {
+  Pattern_Record& p = m.Pattern(n);
+  const auto& st = m.Data_Reader;
+  const auto& co4 = st.Gsas_Coeffs;
+  std::vector<float> v3;
+  double sum = 0.0;
+  const bool ralf = st.Gsas_Bintyp == "RALF";
+  if (!ralf && st.Gsas_Bintyp != "CONST")
+    return stop_closing(m, " => Only BINTYP=RALF or CONST is allowed for ALT data");
+  if (ralf) {
+    p.Const_Step = 0;
+    for (const char* l : {" => Input Data for format RALF are internally modified",
+                          " => The format of the triplets TOF,Y,Sigma is read as", "                FMT = 4(F8.0,F7.4,F5.4)",
+                          "    The input TOF is divided by 32 and then ",
+                          "    Intensities and Standard deviations are trasformed as:",
+                          "          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))",
+                          "          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))"})
+      Listing(l);
+  } else {
+    p.Const_Step = 1;
+  }
+  int got = 0;
+  if (!read_fixed(p.NPTS, 4, {{8, 0}, {7, 4}, {5, 2}}, v3, got)) fio::backspace_unit(Data_Unit);
+  gsas_short(m, n, got);
+  if (p.NPTS < 1) return stop_closing(m, " No point was read from the data file " + file);
+  for (int i = 1; i <= p.NPTS; ++i) {
+    const std::size_t b = static_cast<std::size_t>(3 * (i - 1));
+    p.TXV[at(i)] = v3[b] * 0.03125f;
+    p.Y[at(i)] = v3[b + 1];
+    p.VAR[at(i)] = v3[b + 2];
+  }
+  if (ralf) {
+    if (p.NPTS < 2) return stop_closing(m, " A RALF bank of one point in the GSAS file: " + file);
+    for (int i = 1; i <= p.NPTS - 1; ++i) {
+      const float dt = p.TXV[at(i + 1)] - p.TXV[at(i)];
+      if (dt == 0.0f) return stop_closing(m, " Equal times of flight in the RALF bank of the GSAS file: " + file);
+      p.Y[at(i)] = 1000.0f * p.Y[at(i)] / dt;
+      const float sg = 1000.0f * p.VAR[at(i)] / dt;
+      p.VAR[at(i)] = sg * sg;
+      sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+    }
+    p.Var_Scale = static_cast<float>(sum / p.NPTS);
+    p.NPTS -= 1;
+    p.Thmin = co4[0] * 0.03125f;
+    p.Step = co4[1] * 0.03125f;
+  } else {
+    for (int i = 1; i <= p.NPTS; ++i) {
+      p.VAR[at(i)] = p.VAR[at(i)] * p.VAR[at(i)];
+      sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+    }
+    p.Var_Scale = static_cast<float>(sum / p.NPTS);
+    p.Thmin = co4[0];
+    p.Step = co4[1];
+  }
+  if (!header_step(m, n, p.Step)) return false;
+  p.Thmax = p.TXV[at(p.NPTS)];
+  return true;
+}
+
+bool read_ins12(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  const std::string file = Data_File_Name(m, n);
+  std::string line;
+  if (!gsas_bank_line(m, file, line)) return false;
+  int nchan = 0;
+  std::string dattyp;
+  if (!gsas_bank_items(m, file, line, nchan, dattyp)) return false;
   if (nchan < 1) return stop_closing(m, " A bank of no point (NCHAN 0) in the GSAS file: " + file);
   if (!point_count_check(m, nchan)) return false;
   p.NPTS = nchan;
   const float d = p.Job < 0 ? 1.0f : 100.0f;
-  const auto& co4 = st.Gsas_Coeffs;
-  std::vector<float> v3;
-  double sum = 0.0;
-  if (dattyp == "STD") {
-    p.Const_Step = 1;
-    if (st.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for standard data");
-    p.Thmin = co4[0] / d;
-    p.Step = co4[1] / d;
-    if (!header_step(m, n, p.Step)) return false;
-    int got = 0;
-    if (p.Job < 0) {
-      read_fixed(p.NPTS, 10, {{8, 0}}, v3, got);
-      gsas_short(m, n, got);
-      std::copy(v3.begin(), v3.begin() + p.NPTS, p.Y.begin());
-      std::fill(p.IWW.begin(), p.IWW.end(), 1);
-    } else {
-      if (!read_fixed(p.NPTS, 10, {{2, 0}, {6, 0}}, v3, got)) fio::backspace_unit(Data_Unit);
-      gsas_short(m, n, got);
-      for (int i = 1; i <= p.NPTS; ++i) {
-        p.IWW[at(i)] = static_cast<int>(v3[static_cast<std::size_t>(2 * (i - 1))]);
-        p.Y[at(i)] = v3[static_cast<std::size_t>(2 * i - 1)];
-      }
-    }
-    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
-    for (int i = 1; i <= p.NPTS; ++i) {
-      if (zero_rule(p.Y[at(i)], 1.0e-5f, true)) p.Y[at(i)] = 1.0f;
-      if (p.IWW[at(i)] == 0) p.IWW[at(i)] = 1;
-      p.VAR[at(i)] = p.Y[at(i)] / static_cast<float>(p.IWW[at(i)]);
-    }
-    equal_steps(p);
-    p.Var_Scale = 1.0f;
-    return true;
-  }
+  if (dattyp == "STD") return gsas_std_data(m, n, d);
   if (dattyp == "ESD") {
-    if (st.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for ESD data");
-    p.Thmin = co4[0] / d;
-    p.Const_Step = 1;
-    p.Step = co4[1] / d;
-    if (!header_step(m, n, p.Step)) return false;
-    int got = 0;
-    if (!read_fixed(p.NPTS, 5, {{8, 0}, {8, 0}}, v3, got)) fio::backspace_unit(Data_Unit);
-    gsas_short(m, n, got);
-    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
-    for (int i = 1; i <= p.NPTS; ++i) {
-      p.Y[at(i)] = v3[static_cast<std::size_t>(2 * (i - 1))];
-      const float sg = v3[static_cast<std::size_t>(2 * i - 1)];
-      p.VAR[at(i)] = sg * sg;
-      sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
-    }
-    equal_steps(p);
-    p.Var_Scale = static_cast<float>(sum / p.NPTS);
+    if (!gsas_esd_data(m, n, d)) return false;
   } else if (dattyp == "ALT") {
-    const bool ralf = st.Gsas_Bintyp == "RALF";
-    if (!ralf && st.Gsas_Bintyp != "CONST")
-      return stop_closing(m, " => Only BINTYP=RALF or CONST is allowed for ALT data");
-    if (ralf) {
-      p.Const_Step = 0;
-      for (const char* l : {" => Input Data for format RALF are internally modified",
-                            " => The format of the triplets TOF,Y,Sigma is read as", "                FMT = 4(F8.0,F7.4,F5.4)",
-                            "    The input TOF is divided by 32 and then ",
-                            "    Intensities and Standard deviations are trasformed as:",
-                            "          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))",
-                            "          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))"})
-        Listing(l);
-    } else {
-      p.Const_Step = 1;
-    }
-    int got = 0;
-    if (!read_fixed(p.NPTS, 4, {{8, 0}, {7, 4}, {5, 2}}, v3, got)) fio::backspace_unit(Data_Unit);
-    gsas_short(m, n, got);
-    if (p.NPTS < 1) return stop_closing(m, " No point was read from the data file " + file);
-    for (int i = 1; i <= p.NPTS; ++i) {
-      const std::size_t b = static_cast<std::size_t>(3 * (i - 1));
-      p.TXV[at(i)] = v3[b] * 0.03125f;
-      p.Y[at(i)] = v3[b + 1];
-      p.VAR[at(i)] = v3[b + 2];
-    }
-    if (ralf) {
-      if (p.NPTS < 2) return stop_closing(m, " A RALF bank of one point in the GSAS file: " + file);
-      for (int i = 1; i <= p.NPTS - 1; ++i) {
-        const float dt = p.TXV[at(i + 1)] - p.TXV[at(i)];
-        if (dt == 0.0f) return stop_closing(m, " Equal times of flight in the RALF bank of the GSAS file: " + file);
-        p.Y[at(i)] = 1000.0f * p.Y[at(i)] / dt;
-        const float sg = 1000.0f * p.VAR[at(i)] / dt;
-        p.VAR[at(i)] = sg * sg;
-        sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
-      }
-      p.Var_Scale = static_cast<float>(sum / p.NPTS);
-      p.NPTS -= 1;
-      p.Thmin = co4[0] * 0.03125f;
-      p.Step = co4[1] * 0.03125f;
-    } else {
-      for (int i = 1; i <= p.NPTS; ++i) {
-        p.VAR[at(i)] = p.VAR[at(i)] * p.VAR[at(i)];
-        sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
-      }
-      p.Var_Scale = static_cast<float>(sum / p.NPTS);
-      p.Thmin = co4[0];
-      p.Step = co4[1];
-    }
-    if (!header_step(m, n, p.Step)) return false;
-    p.Thmax = p.TXV[at(p.NPTS)];
+    if (!gsas_alt_data(m, n, file)) return false;
   }
-  if (p.Tof_Range_Min > 1.0f && p.Tof_Range_Max > 1.0f) {
-    int kept = 0;
-    for (int i = 1; i <= p.NPTS; ++i) {
-      if (p.TXV[at(i)] < p.Tof_Range_Min) continue;
-      if (p.TXV[at(i)] > p.Tof_Range_Max) break;
-      ++kept;
-      p.TXV[at(kept)] = p.TXV[at(i)];
-      p.Y[at(kept)] = p.Y[at(i)];
-      p.VAR[at(kept)] = p.VAR[at(i)];
-    }
-    if (kept == 0) return stop_closing(m, " The time-of-flight range keeps no point of the GSAS file: " + file);
-    p.NPTS = kept;
-    p.Thmin = p.TXV[0];
-    p.Thmax = p.TXV[at(kept)];
-  }
+  if (p.Tof_Range_Min > 1.0f && p.Tof_Range_Max > 1.0f &&
+      detail::keep_time_of_flight_range(p) == 0)
+    return stop_closing(m, " The time-of-flight range keeps no point of the GSAS file: " + file);
   return true;
 }
 
@@ -1818,6 +1847,27 @@ void finish(Control_File_Model& m, int n) {
 }
 
 }  // namespace
+
+namespace detail {
+
+int keep_time_of_flight_range(Pattern_Record& p) {
+  int kept = 0;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    if (p.TXV[at(i)] < p.Tof_Range_Min) continue;
+    if (p.TXV[at(i)] > p.Tof_Range_Max) break;
+    ++kept;
+    p.TXV[at(kept)] = p.TXV[at(i)];
+    p.Y[at(kept)] = p.Y[at(i)];
+    p.VAR[at(kept)] = p.VAR[at(i)];
+  }
+  if (kept == 0) return 0;
+  p.NPTS = kept;
+  p.Thmin = p.TXV[0];
+  p.Thmax = p.TXV[at(kept)];
+  return kept;
+}
+
+}  // namespace detail
 
 void Listing(const std::string& line) { Write_Unit_Line(7, line); }
 

@@ -1,4 +1,5 @@
 #include "main/outputs/grace_file.h"
+#include "main/outputs/grace_file_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,41 +32,42 @@ namespace {
 
 long nint(double v) { return std::lround(v); }
 
-}  // namespace
-
-std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n_ref, float ymax, const std::string& date_time) {
-  const auto& p = m.Pattern(n);
-  static const Run_Model::Pattern_Reflections none;
-  const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(n - 1)] : none;
-  const int npt = std::min<int>(p.NPTS, static_cast<int>(std::min({p.TXV.size(), p.Y.size(), p.YC.size()})));
-  const int nref = std::min<int>(n_ref, static_cast<int>(refl.Rows.size()));
-  const int nex = std::min<int>(p.Nex, static_cast<int>(std::min(p.Excl_Low.size(), p.Excl_High.size())));
-  const auto excluded = [&](float x) {
+// What the project's sets and axes are drawn from: the points, the
+// reflections and excluded regions the arrays hold, the difference curve
+// (zero in the excluded regions) a quarter of ymax down.
+struct Grace_Data {
+  const Run_Model::Pattern_Record& p;
+  const Run_Model::Pattern_Reflections& refl;
+  int npt = 0, nref = 0, nex = 0;
+  std::vector<float> D{};
+  float ymin = 0.0f;
+  bool excluded(float x) const {
     for (int r = 0; r < nex; ++r)
       if (p.Excl_Low[static_cast<std::size_t>(r)] <= x && x <= p.Excl_High[static_cast<std::size_t>(r)]) return true;
     return false;
-  };
-  const int tick_step = static_cast<int>(ymax * 0.0625f);
-  std::vector<float> D(static_cast<std::size_t>(npt));
-  float ymin = 0.0f;
-  for (int i = 0; i < npt; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    D[k] = (excluded(p.TXV[k]) ? 0.0f : p.Y[k] - p.YC[k]) - 0.25f * ymax;
-    ymin = i == 0 ? D[k] : std::min(ymin, D[k]);
   }
-  const int xd = p.Uni == 1 ? 3 : 5;
-  int yd = 0, ytick = 1000000;
-  if (ymax < 1000.0f) yd = 4, ytick = 100;
-  else if (ymax < 10000.0f) yd = 3, ytick = 1000;
-  else if (ymax < 100000.0f) yd = 2, ytick = 10000;
-  else if (ymax < 1000000.0f) yd = 1, ytick = 100000;
-  int xtick = p.Uni == 1 ? 500 : 10;
-  if (p.Uni == 1 && npt > 0)
-    while (nint((p.TXV[static_cast<std::size_t>(npt - 1)] - p.TXV[0]) / xtick) >= 10) xtick *= 2;
-  while (nint((ymax - ymin) / ytick) >= 10) ytick *= 2;
+};
 
-  std::ostringstream o;
-  const auto L = [&](const std::string& s) { o << s << '\n'; };
+Grace_Data grace_data(const Run_Model::Control_File_Model& m, int n, int n_ref, float ymax) {
+  const auto& p = m.Pattern(n);
+  static const Run_Model::Pattern_Reflections none;
+  const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(n - 1)] : none;
+  Grace_Data g{p, refl};
+  g.npt = std::min<int>(p.NPTS, static_cast<int>(std::min({p.TXV.size(), p.Y.size(), p.YC.size()})));
+  g.nref = std::min<int>(n_ref, static_cast<int>(refl.Rows.size()));
+  g.nex = std::min<int>(p.Nex, static_cast<int>(std::min(p.Excl_Low.size(), p.Excl_High.size())));
+  g.D.assign(static_cast<std::size_t>(g.npt), 0.0f);
+  for (int i = 0; i < g.npt; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    g.D[k] = (g.excluded(p.TXV[k]) ? 0.0f : p.Y[k] - p.YC[k]) - 0.25f * ymax;
+    g.ymin = i == 0 ? g.D[k] : std::min(g.ymin, g.D[k]);
+  }
+  return g;
+}
+
+// Page, fonts, colours, defaults, time stamp, regions and graph g0.
+void write_grace_page(std::ostream& o, const std::string& date_time) {
+  const auto L = [&o](const std::string& s) { o << s << '\n'; };
   L("# Grace project file"), L("#"), L("@version 50110");
   L("@page size 792, 612"), L("@page scroll 5%"), L("@page inout 5%"), L("@link page off");
   static const char* fonts[] = {"Times-Roman",  "Times-Italic",      "Times-Bold",          "Times-BoldItalic",
@@ -100,9 +102,16 @@ std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n
                         "@g0 fixedpoint off", "@g0 fixedpoint type 0", "@g0 fixedpoint xy 0.000000, 0.000000",
                         "@g0 fixedpoint format general general", "@g0 fixedpoint prec 6, 6", "@with g0"})
     L(l);
+}
+
+// World and view of g0 and the title.
+void write_grace_world(std::ostream& o, const Run_Model::Control_File_Model& m, const Grace_Data& g, float ymax) {
+  const auto L = [&o](const std::string& s) { o << s << '\n'; };
+  const auto& p = g.p;
+  const int npt = g.npt;
   L("@    world xmin " + fio::write_F(npt > 0 ? p.TXV[0] : 0.0f, 14, 5));
   L("@    world xmax " + fio::write_F(npt > 0 ? p.TXV[static_cast<std::size_t>(npt - 1)] : 0.0f, 14, 5));
-  L("@    world ymin " + fio::write_F(ymin, 14, 2));
+  L("@    world ymin " + fio::write_F(g.ymin, 14, 2));
   L("@    world ymax " + fio::write_F(ymax, 14, 2));
   for (const char* l : {"@    stack world 0, 0, 0, 0", "@    znorm 1", "@    view xmin 0.1500", "@    view xmax 1.1500",
                         "@    view ymin 0.1500", "@    view ymax 0.8500"})
@@ -114,15 +123,17 @@ std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n
                         "@    subtitle font 0", "@    subtitle size 1.00", "@    subtitle color 1", "@    xaxes scale Normal",
                         "@    yaxes scale Normal", "@    xaxes invert off", "@    yaxes invert off"})
     L(l);
-  // The axes.
-  const auto axis = [&](bool x) {
-    const std::string a = x ? "@    xaxis  " : "@    yaxis  ";
-    const std::string label = !x ? "Intensity (a. u.)" : p.Uni == 0 ? "2Theta (degrees)" : p.Uni == 1 ? "T.O.F.(micro-seconds)" : "Energy(KeV)";
-    const std::vector<std::string> items = {
+}
+
+// The x axis (x) or the y axis with its label and major tick.
+void write_grace_axis(std::ostream& o, bool x, int uni, int tick) {
+  const std::string a = x ? "@    xaxis  " : "@    yaxis  ";
+  const std::string label = !x ? "Intensity (a. u.)" : uni == 0 ? "2Theta (degrees)" : uni == 1 ? "T.O.F.(micro-seconds)" : "Energy(KeV)";
+  const std::vector<std::string> items = {
         "on", "type zero false", x ? "offset 0.000000 , 0.000000" : "offset 0.0 , 0.0", "bar on", "bar color 1",
         "bar linestyle 1", "bar linewidth 1.0", "label \"" + label + "\"", "label layout para", "label place auto",
         x ? "label char size 1.0" : "label char size 1.000000", "label font 0", "label color 1", "label place normal",
-        "tick on", "tick major" + fio::write_I(x ? xtick : ytick, 8), "tick minor ticks 1", "tick default 6",
+        "tick on", "tick major" + fio::write_I(tick, 8), "tick minor ticks 1", "tick default 6",
         "tick place rounded true", "tick in", x ? "tick major size 1.000000" : "tick major size 1.00", "tick major color 1",
         "tick major linewidth 1.0", "tick major linestyle 1", "tick major grid off", "tick minor color 1",
         "tick minor linewidth 1.0", "tick minor linestyle 1", "tick minor grid off",
@@ -133,9 +144,12 @@ std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n
         "ticklabel start 0.000000", "ticklabel stop type auto", "ticklabel stop 0.000000",
         x ? "ticklabel char size 1.000000" : "ticklabel char size 1.000", "ticklabel font 0", "ticklabel color 1",
         "tick place both", "tick spec type none"};
-    for (const auto& i : items) L(a + i);
-  };
-  axis(true), axis(false);
+  for (const auto& i : items) o << a + i << '\n';
+}
+
+// Alternative axes, legend and frame.
+void write_grace_legend_frame(std::ostream& o) {
+  const auto L = [&o](const std::string& s) { o << s << '\n'; };
   L("@    altxaxis  off"), L("@    altyaxis  off");
   for (const char* l : {"on", "loctype view", "0.85, 0.8", "box color 1", "box pattern 1", "box linewidth 1.0",
                         "box linestyle 1", "box fill color 0", "box fill pattern 1", "font 0", "char size 1.000000",
@@ -144,7 +158,11 @@ std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n
   for (const char* l : {"type 0", "linestyle 1", "linewidth 1.0", "color 1", "pattern 1", "background color 0",
                         "background pattern 0"})
     L(std::string("@    frame ") + l);
-  // The set descriptions.
+}
+
+// The descriptions of the sets: Yobs, Ycalc, Yobs-Ycalc and the Bragg positions.
+void write_grace_set_descriptions(std::ostream& o) {
+  const auto L = [&o](const std::string& s) { o << s << '\n'; };
   static const struct { const char *S, *Z, *C, *H, *Lt, *LC, *E, *comment, *legend; } sets[] = {
       {"1", "0.250000", "1", "65", "0", "1", "1.000", "Cols 1:2", "Yobs"},
       {"0", "1.0000", "2", "65", "1", "2", "1.000", "Cols 1:3", "Ycalc"},
@@ -168,23 +186,71 @@ std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n
         std::string("legend  \"") + v.legend + "\""};
     for (const auto& i : items) L(a + i);
   }
-  // The data sets.
+}
+
+// The data sets: the points outside the excluded regions, then the drawn
+// positions of the reflections at the mark row of their phase.
+void write_grace_data_sets(std::ostream& o, const Run_Model::Control_File_Model& m, int n, const Grace_Data& g,
+                           int xd, int yd, int tick_step) {
+  const auto L = [&o](const std::string& s) { o << s << '\n'; };
+  const auto& p = g.p;
   const auto xy = [&](float x, float y) { o << fio::write_F(x, 12, xd) << fio::write_F(y, 12, yd) << '\n'; };
   for (int s = 0; s < 3; ++s) {
     L("@target G0.S" + std::to_string(s)), L("@type xy");
-    for (int i = 0; i < npt; ++i) {
+    for (int i = 0; i < g.npt; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      if (excluded(p.TXV[k])) continue;
-      xy(p.TXV[k], s == 0 ? p.Y[k] : s == 1 ? p.YC[k] : D[k]);
+      if (g.excluded(p.TXV[k])) continue;
+      xy(p.TXV[k], s == 0 ? p.Y[k] : s == 1 ? p.YC[k] : g.D[k]);
     }
   }
   L("@target G0.S3"), L("@type xy");
-  for (int k = 0; k < nref; ++k) {
-    const auto& r = refl.Rows[static_cast<std::size_t>(k)];
+  for (int k = 0; k < g.nref; ++k) {
+    const auto& r = g.refl.Rows[static_cast<std::size_t>(k)];
     const float P = Drawn_Position(m, n, r);
-    if (excluded(P)) continue;
+    if (g.excluded(P)) continue;
     o << fio::write_F(P, 12, xd) << fio::write_I(-(r.Phase - 1) * tick_step, 10) << '\n';
   }
+}
+
+}  // namespace
+
+namespace detail {
+
+Grace_Ticks grace_ticks(int uni, float x_first, float x_last, bool have_points, float ymax, float ymin) {
+  Grace_Ticks t;
+  t.xd = uni == 1 ? 3 : 5;
+  t.yd = 0;
+  t.ytick = 1000000;
+  if (ymax < 1000.0f) t.yd = 4, t.ytick = 100;
+  else if (ymax < 10000.0f) t.yd = 3, t.ytick = 1000;
+  else if (ymax < 100000.0f) t.yd = 2, t.ytick = 10000;
+  else if (ymax < 1000000.0f) t.yd = 1, t.ytick = 100000;
+  t.xtick = uni == 1 ? 500 : 10;
+  if (uni == 1 && have_points)
+    while (nint((x_last - x_first) / t.xtick) >= 10) t.xtick *= 2;
+  while (nint((ymax - ymin) / t.ytick) >= 10) t.ytick *= 2;
+  return t;
+}
+
+}  // namespace detail
+
+std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n_ref, float ymax, const std::string& date_time) {
+  const Grace_Data g = grace_data(m, n, n_ref, ymax);
+  const auto& p = g.p;
+  const int tick_step = static_cast<int>(ymax * 0.0625f);
+  const bool have_points = g.npt > 0;
+  const detail::Grace_Ticks t = detail::grace_ticks(
+      p.Uni, have_points ? p.TXV[0] : 0.0f, have_points ? p.TXV[static_cast<std::size_t>(g.npt - 1)] : 0.0f,
+      have_points, ymax, g.ymin);
+
+  std::ostringstream o;
+  write_grace_page(o, date_time);
+  write_grace_world(o, m, g, ymax);
+  write_grace_axis(o, true, p.Uni, t.xtick);
+  write_grace_axis(o, false, p.Uni, t.ytick);
+  write_grace_legend_frame(o);
+  write_grace_set_descriptions(o);
+  write_grace_data_sets(o, m, n, g, t.xd, t.yd, tick_step);
   return o.str();
 }
 

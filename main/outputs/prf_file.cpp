@@ -1,4 +1,5 @@
 #include "main/outputs/prf_file.h"
+#include "main/outputs/prf_file_steps.h"
 #include "main/outputs/grace_file.h"
 
 #include <algorithm>
@@ -28,32 +29,18 @@ constexpr char TAB = '\t';
 
 using text::rtrim;
 
-}  // namespace
-
-bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
-                    float bmin, float ymax) {
-  const auto& p = m.Pattern(n);
-  static const Run_Model::Pattern_Reflections no_reflections;
-  const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size())
-                         ? m.Reflections[static_cast<std::size_t>(n - 1)]
-                         : no_reflections;
-  const int npt = p.NPTS;
-  // Intensity factor, largest intensity as written and the step of the marks.
-  float h = 1.0f, E = ymax;
-  while (E >= 1.0e6f) {
-    h *= 0.1f;
-    E = ymax * h;
-  }
-  const int step = static_cast<int>(E * 0.0625f);
-  // Layout: the side-by-side one only when every reflection has its point.
-  // Another switch (a step layout that does not fit) gets the point layout.
+// Layout: the side-by-side one only when every reflection has its point.
+// Another switch (a step layout that does not fit) gets the point layout.
+int prf_layout(const Run_Model::Pattern_Record& p, const Run_Model::Pattern_Reflections& refl) {
   int layout = p.Prf == -3 ? -3 : 3;
   int s = 0;
   for (int ph = 1; ph <= 16; ++ph) s += refl.Nref(ph);
-  if (s > npt) layout = 3;
-  const int d = E < 100.0f ? 4 : E < 1000.0f ? 3 : E < 10000.0f ? 2 : E < 100000.0f ? 1 : 0;
+  if (s > p.NPTS) layout = 3;
+  return layout;
+}
 
-  // Line 1: title and cell of phase 1.
+// Line 1: title and cell of phase 1.
+void write_title_line(const Run_Model::Control_File_Model& m, std::ostream& out) {
   std::string title = rtrim(m.Title.substr(0, std::min<std::size_t>(m.Title.size(), 150)));
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
   const auto& ph1 = m.Phase(1);
@@ -63,12 +50,14 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   cell += "   SPGR: " + text::fit(ph1.SpG_Symbol, 20) + "   TEMP:  ";
   append_F(cell, m.Pattern(1).TSAMP, 8, 2);
   out << title << "  " << rtrim(cell) << '\n';
+}
 
-  // Line 2: counts, wavelengths and the zero and conversion terms.
+// Line 2: counts, wavelengths and the zero and conversion terms.
+void write_pattern_line(const Run_Model::Control_File_Model& m, const Run_Model::Pattern_Record& p, std::ostream& out) {
   const bool tof_like = p.Uni != 0;
   std::string l2;
   append_I(l2, m.Nph, 3);
-  append_I(l2, npt, 7);
+  append_I(l2, p.NPTS, 7);
   append_F(l2, p.Lambda[0], 12, 5);
   append_F(l2, p.Lambda[1], 12, 5);
   append_F(l2, tof_like ? p.Glb[Glb_Slot::Zero] + p.Zero_i : p.Glb[Glb_Slot::Zero], 12, 5);
@@ -76,8 +65,12 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   append_F(l2, tof_like ? p.Glb[Glb_Slot::Dtt2] + p.Dtt2_i : p.Glb[Glb_Slot::SySin], 12, 5);
   append_I(l2, tof_like ? p.Uni : 0, 5);
   out << l2 << '\n';
+}
 
-  // Line 3: reflections and propagation vectors per phase, and Nex.
+// Line 3: reflections and propagation vectors per phase, and Nex; then the
+// vectors and the excluded regions.
+void write_counts_vectors_regions(const Run_Model::Control_File_Model& m, const Run_Model::Pattern_Record& p,
+                                  const Run_Model::Pattern_Reflections& refl, int layout, int n_vk, std::ostream& out) {
   const int w = layout == 3 ? 6 : 5;
   auto counts = [&](int from, int to, bool last) {
     std::string l;
@@ -108,35 +101,48 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
     append_F(l, p.Excl_High[static_cast<std::size_t>(e)], 14, 5);
     out << l << '\n';
   }
-  const char* xname = p.Uni == 0 ? " 2Theta" : p.Uni == 1 ? " T.O.F." : p.Uni == 2 ? " Energy" : nullptr;
-  if (xname) {
-    out << xname << TAB << "Yobs" << TAB << "Ycal" << TAB << "Yobs-Ycal" << TAB << "Backg";
-    if (layout == -3) out << TAB << "Bragg";
-    out << TAB << "Posr" << TAB << "(hkl)" << TAB << "K" << '\n';
-  }
+}
 
-  auto point = [&](int i) {
+void write_headings(const Run_Model::Pattern_Record& p, int layout, std::ostream& out) {
+  const char* xname = p.Uni == 0 ? " 2Theta" : p.Uni == 1 ? " T.O.F." : p.Uni == 2 ? " Energy" : nullptr;
+  if (!xname) return;
+  out << xname << TAB << "Yobs" << TAB << "Ycal" << TAB << "Yobs-Ycal" << TAB << "Backg";
+  if (layout == -3) out << TAB << "Bragg";
+  out << TAB << "Posr" << TAB << "(hkl)" << TAB << "K" << '\n';
+}
+
+// The texts of the point and reflection rows of pattern n.
+struct Prf_Rows {
+  const Run_Model::Control_File_Model& m;
+  const Run_Model::Pattern_Record& p;
+  const Run_Model::Pattern_Reflections& refl;
+  int n;
+  float bmin;
+  detail::Prf_Scale sc;
+
+  // x, yobs, ycalc, difference, background of point i (1-based).
+  std::string point(int i) const {
     const auto k = static_cast<std::size_t>(i - 1);
     const float x = p.TXV[k];
     bool excluded = false;
     for (int e = 0; e < p.Nex; ++e)
       if (p.Excl_Low[static_cast<std::size_t>(e)] <= x && x <= p.Excl_High[static_cast<std::size_t>(e)])
         excluded = true;
-    const float diff = excluded ? 0.0f : (p.Y[k] - p.YC[k]) * h;
+    const float diff = excluded ? 0.0f : (p.Y[k] - p.YC[k]) * sc.h;
     std::string l;
     append_F(l, x, 12, 4);
     l += TAB;
-    append_F(l, p.Y[k] * h, 8, d);
+    append_F(l, p.Y[k] * sc.h, 8, sc.d);
     l += TAB;
-    append_F(l, p.YC[k] * h, 8, d);
+    append_F(l, p.YC[k] * sc.h, 8, sc.d);
     l += TAB;
-    append_F(l, diff - 0.25f * E, 8, d);
+    append_F(l, diff - 0.25f * sc.E, 8, sc.d);
     l += TAB;
-    append_F(l, Background_Model::Background_At_Point(m, i, n) * h - 0.25f * h * bmin, 8, d);
+    append_F(l, Background_Model::Background_At_Point(m, i, n) * sc.h - 0.25f * sc.h * bmin, 8, sc.d);
     return l;
-  };
-  // Position, mark row and indices of reflection k (1-based).
-  auto reflection = [&](int k) {
+  }
+  // Position of reflection k (1-based), shifted as the pattern's positions.
+  std::string position(int k) const {
     const auto& r = refl.Rows[static_cast<std::size_t>(k - 1)];
     const float T = r.REFS[1], dk = r.REFS[3];
     float P = T;
@@ -154,10 +160,12 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
     }
     std::string l;
     append_F(l, P, 12, 4);
-    return std::pair<std::string, const Run_Model::Reflection_Row*>(l, &r);
-  };
-  auto tail = [&](std::string& l, const Run_Model::Reflection_Row& r) {
-    append_I(l, -(r.Phase - 1) * step, 8);
+    return l;
+  }
+  // Mark row and indices of reflection k (1-based).
+  void append_mark(std::string& l, int k) const {
+    const auto& r = refl.Rows[static_cast<std::size_t>(k - 1)];
+    append_I(l, -(r.Phase - 1) * sc.step, 8);
     l += TAB;
     l += '(';
     for (int c = 0; c < 3; ++c) append_I(l, r.H[static_cast<std::size_t>(c)], 3);
@@ -165,33 +173,78 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
     l += TAB;
     append_I(l, r.IHKL, 3);
     append_I(l, r.Component, 3);
-  };
-  const int nref = std::min<int>(n_ref, static_cast<int>(refl.Rows.size()));
-  if (layout == 3) {
-    for (int i = 1; i <= npt; ++i) out << point(i) << '\n';
-    for (int k = 1; k <= nref; ++k) {
-      auto [l, r] = reflection(k);
-      l += TAB;
-      for (int c = 0; c < 4; ++c) {
-        l += "        ";
-        l += TAB;
-      }
-      tail(l, *r);
-      out << l << '\n';
-    }
-  } else {
-    const int both = std::min(npt, nref);
-    for (int i = 1; i <= both; ++i) {
-      std::string l = point(i);
-      auto [pos, r] = reflection(i);
-      l += TAB;
-      l += pos;
-      l += TAB;
-      tail(l, *r);
-      out << l << '\n';
-    }
-    for (int i = both + 1; i <= npt; ++i) out << point(i) << '\n';
   }
+};
+
+// Layout 3: the points, then the reflections with blank profile columns.
+void write_points_then_reflections(const Prf_Rows& rows, int nref, std::ostream& out) {
+  for (int i = 1; i <= rows.p.NPTS; ++i) out << rows.point(i) << '\n';
+  for (int k = 1; k <= nref; ++k) {
+    std::string l = rows.position(k);
+    l += TAB;
+    for (int c = 0; c < 4; ++c) {
+      l += "        ";
+      l += TAB;
+    }
+    rows.append_mark(l, k);
+    out << l << '\n';
+  }
+}
+
+// Layout -3: reflection k beside point k, then the points left.
+void write_points_beside_reflections(const Prf_Rows& rows, int nref, std::ostream& out) {
+  const int npt = rows.p.NPTS;
+  const int both = std::min(npt, nref);
+  for (int i = 1; i <= both; ++i) {
+    std::string l = rows.point(i);
+    const std::string pos = rows.position(i);
+    l += TAB;
+    l += pos;
+    l += TAB;
+    rows.append_mark(l, i);
+    out << l << '\n';
+  }
+  for (int i = both + 1; i <= npt; ++i) out << rows.point(i) << '\n';
+}
+
+}  // namespace
+
+namespace detail {
+
+Prf_Scale prf_scale(float ymax) {
+  Prf_Scale sc;
+  sc.h = 1.0f;
+  sc.E = ymax;
+  while (sc.E >= 1.0e6f) {
+    sc.h *= 0.1f;
+    sc.E = ymax * sc.h;
+  }
+  sc.step = static_cast<int>(sc.E * 0.0625f);
+  sc.d = sc.E < 100.0f ? 4 : sc.E < 1000.0f ? 3 : sc.E < 10000.0f ? 2 : sc.E < 100000.0f ? 1 : 0;
+  return sc;
+}
+
+}  // namespace detail
+
+bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
+                    float bmin, float ymax) {
+  const auto& p = m.Pattern(n);
+  static const Run_Model::Pattern_Reflections no_reflections;
+  const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size())
+                         ? m.Reflections[static_cast<std::size_t>(n - 1)]
+                         : no_reflections;
+  const detail::Prf_Scale sc = detail::prf_scale(ymax);
+  const int layout = prf_layout(p, refl);
+  write_title_line(m, out);
+  write_pattern_line(m, p, out);
+  write_counts_vectors_regions(m, p, refl, layout, n_vk, out);
+  write_headings(p, layout, out);
+  const Prf_Rows rows{m, p, refl, n, bmin, sc};
+  const int nref = std::min<int>(n_ref, static_cast<int>(refl.Rows.size()));
+  if (layout == 3)
+    write_points_then_reflections(rows, nref, out);
+  else
+    write_points_beside_reflections(rows, nref, out);
   return static_cast<bool>(out);
 }
 

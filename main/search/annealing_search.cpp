@@ -11,6 +11,7 @@
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/outputs/moment_components.h"
 #include "main/outputs/scene_file.h"
+#include "main/search/annealing_search_steps.h"
 #include "main/search/configuration_search.h"
 #include "main/search/search_report.h"
 
@@ -217,31 +218,60 @@ void switch_moves(Search& s, Phase_Search& p, Schedule_State& st, Temperature_Su
   }
 }
 
-void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
-  Control_File_Model& m = s.m;
-  // Num_Ref 0 (or above the phase's count) is kept as the count searched.
-  m.Num_Ref = p.Num_Ref;
-  const auto t0 = std::chrono::steady_clock::now();
-  const std::size_t n = p.Pars.size();
-  std::ostream* anl = fio::unit_stream(Anl_Unit);
-  std::ostream* cfg = fio::unit_stream(Cfg_Unit);
-  const std::string banner = " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****";
-  if (anl) {
-    *anl << "! " << text::fit(m.Phase(p.Phase).Phase_Name, 30) << '\n';
-    *anl << trace_header("! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   ", p) << '\n';
+// The state of the annealing of one phase shared by its steps.
+struct Anneal_Run {
+  Search& s;
+  Phase_Search& p;
+  Control_File_Model& m;
+  const std::string& label;
+  std::size_t n;
+  std::ostream* anl = nullptr;
+  std::ostream* cfg = nullptr;
+  std::ostream* snl = nullptr;
+  int ls2 = 0;
+  int M = 0;  // cycles after thermalisation
+  Schedule_State st{};
+  long long evaluations = 0;
+  std::vector<int> accepted_par{};
+};
+
+// The sums of one temperature and the storage of the moves tried at it.
+struct Temperature_Pass {
+  float T = 0.0f;
+  std::vector<double> sum, sum2;
+  Temperature_Sums t;
+  float last_delta = 0.0f;
+  Saved old;
+  std::vector<float> old_scales;
+};
+
+// The headings of the trace files (and the frames file with Ls2 6).
+void open_traces(Anneal_Run& r) {
+  const Control_File_Model& m = r.m;
+  r.anl = fio::unit_stream(Anl_Unit);
+  r.cfg = fio::unit_stream(Cfg_Unit);
+  if (r.anl) {
+    *r.anl << "! " << text::fit(m.Phase(r.p.Phase).Phase_Name, 30) << '\n';
+    *r.anl << trace_header("! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   ", r.p) << '\n';
   }
-  if (cfg) *cfg << trace_header("! NT    Temp   R-optimum", p) << '\n';
-  const int ls2 = m.Pattern(s.Pattern).Ls2;
-  std::ostream* snl = ls2 == 6 ? fio::unit_stream(Snl_Unit) : nullptr;
-  if (snl) frames_header(m, p, *snl);
-  Schedule_State st;
-  st.step.resize(n);
-  for (std::size_t j = 0; j < n; ++j) {
+  if (r.cfg) *r.cfg << trace_header("! NT    Temp   R-optimum", r.p) << '\n';
+  r.ls2 = m.Pattern(r.s.Pattern).Ls2;
+  r.snl = r.ls2 == 6 ? fio::unit_stream(Snl_Unit) : nullptr;
+  if (r.snl) frames_header(m, r.p, *r.snl);
+}
+
+// The first steps and the starting configuration: the control file's, or
+// drawn within the limits; a phase with domains draws its populations only.
+void start_configuration(Anneal_Run& r) {
+  Search& s = r.s;
+  Phase_Search& p = r.p;
+  Control_File_Model& m = r.m;
+  Schedule_State& st = r.st;
+  st.step.resize(r.n);
+  for (std::size_t j = 0; j < r.n; ++j) {
     const auto& q = p.Pars[j];
     st.step[j] = m.NAlgor == 0 && !q.Given_Step ? q.High - q.Low : q.Step;
   }
-  // Starting configuration: the control file's, or drawn within the limits;
-  // a phase with domains draws its populations only.
   if (m.InitConf != 1 && p.Dom_Set != 0) {
     Random_Populations(s, p);
   } else if (m.InitConf != 1) {
@@ -253,127 +283,200 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   st.cost = st.best = Annealing_Cost(s, p, false);
   Store_Configuration(s, p, 1, st.cost);
   Report::Blank(s);
-  Report::All(s, banner, true);
+  Report::All(s, " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****", true);
   Report::All(s, " => Initial configuration cost: " + fio::write_F(st.cost, 8, 2));
   Report::All(s, " => Initial configuration state vector: ");
   Report::Parameter_Block(s, p, {&st.current}, true);
-  const int M = m.NCyclM - m.NumThCyc;
-  float T = m.T_ini / m.Anneal;
-  long long evaluations = 0;
-  std::vector<int> accepted_par(n, 0);
-  for (int nt = 1; nt <= m.NumTemps; ++nt) {
-    T *= m.Anneal;
-    std::vector<double> sum(n, 0.0), sum2(n, 0.0);
-    Temperature_Sums t;
-    float last_delta = 0.0f;
-    Saved old;
-    std::vector<float> old_scales;
-    for (int cycle = 1; cycle <= m.NCyclM; ++cycle) {
-      for (std::size_t j = 0; j < n; ++j) {
-        const auto& q = p.Pars[j];
-        save(s, p, q, old);
-        if (m.Nscalef != 0) scales(s, p, old_scales);
-        const float trial = Annealing_Move(s, p, j, st.current[j], trial_value(q, st.current[j], st.step[j]));
-        const float c = Annealing_Cost(s, p, false);
-        ++evaluations;
-        const float delta = c - st.cost;
-        last_delta = delta;
-        if (!accept(delta, T)) {
-          restore(s, p, q, old);
-          if (m.Nscalef != 0) restore_scales(s, p, old_scales);
-          continue;
-        }
-        st.cost = c;
-        st.current[j] = trial;
-        if (c < st.best) {
-          st.best = c;
-          Store_Configuration(s, p, 1, c);
-        }
-        if (cycle > m.NumThCyc) t.add(c, delta), ++accepted_par[j];
-      }
-      if (cfg) {
-        std::vector<float> v{T, st.cost};
-        v.insert(v.end(), st.current.begin(), st.current.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
-        *cfg << trace_values(nt, v) << '\n';
-      }
-      if (snl) frame(s, p, *snl);
-      if ((ls2 == 4 || ls2 == 5) && s.Out.Viewer_Every_Sweep) viewer_file(m, p);
-      // Means and sigmas over the cycles after thermalisation only.
-      if (cycle > m.NumThCyc)
-        for (std::size_t j = 0; j < n; ++j) sum[j] += st.current[j], sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
-      if (!p.Switches.empty() && !st.switch_stop) switch_moves(s, p, st, t, T, cycle > m.NumThCyc, evaluations, last_delta);
+}
+
+// One move of each parameter in turn, kept by the acceptance rule.
+void move_parameters(Anneal_Run& r, Temperature_Pass& tp, int cycle) {
+  Search& s = r.s;
+  Phase_Search& p = r.p;
+  Schedule_State& st = r.st;
+  for (std::size_t j = 0; j < r.n; ++j) {
+    const auto& q = p.Pars[j];
+    save(s, p, q, tp.old);
+    if (r.m.Nscalef != 0) scales(s, p, tp.old_scales);
+    const float trial = Annealing_Move(s, p, j, st.current[j], trial_value(q, st.current[j], st.step[j]));
+    const float c = Annealing_Cost(s, p, false);
+    ++r.evaluations;
+    const float delta = c - st.cost;
+    tp.last_delta = delta;
+    if (!accept(delta, tp.T)) {
+      restore(s, p, q, tp.old);
+      if (r.m.Nscalef != 0) restore_scales(s, p, tp.old_scales);
+      continue;
     }
-    const float nM = static_cast<float>(n * static_cast<std::size_t>(M));
-    const float acc_pc = n > 0 ? 100.0f * static_cast<float>(t.accepted) / nM : 0.0f;
-    if (n > 0 && 100.0f * static_cast<float>(t.switches) / nM < 5.0f) st.switch_stop = true;
-    int N = t.accepted;
-    if (N == 0) t.cost = st.cost, t.d = last_delta, t.d2 = static_cast<double>(last_delta) * last_delta,
-                t.ad = std::abs(last_delta), N = 1;
-    const float mean_cost = static_cast<float>(t.cost / N);
-    const float Cp = static_cast<float>((t.d2 / N - (t.d / N) * (t.d / N)) / (static_cast<double>(T) * T));
-    const float mean_ad = static_cast<float>(t.ad / N);
-    std::vector<float> mean(n), sigma(n);
-    float mean_step = 0.0f;
-    for (std::size_t j = 0; j < n; ++j) {
-      mean[j] = static_cast<float>(sum[j] / M);
-      sigma[j] = static_cast<float>(std::sqrt(std::abs(sum2[j] / M - static_cast<double>(mean[j]) * mean[j])));
-      const auto nn = static_cast<std::size_t>(p.Pars[j].Number);
-      if (nn < m.Arrays.VALX.size()) m.Arrays.VALX[nn] = mean[j], m.Arrays.SVALX[nn] = sigma[j];
-      mean_step += st.step[j];
+    st.cost = c;
+    st.current[j] = trial;
+    if (c < st.best) {
+      st.best = c;
+      Store_Configuration(s, p, 1, c);
     }
-    if (n > 0) mean_step /= static_cast<float>(n);
-    const std::string line = " => NT:" + fio::write_I(nt, 4) + " Temp:" + fio::write_F(T, 8, 4) + " (%Acc):" +
-                             fio::write_F(acc_pc, 8, 4) + "  <Step>:" + fio::write_F(mean_step, 8, 4) + "  " + label +
-                             ":" + fio::write_F(mean_cost, 8, 4);
-    Report::Screen(s, line);
-    Report::Files(s, "");
-    Report::Files(s, line);
-    Report::Files(s, "   Abs|R-F|:" + fio::write_F(mean_ad, 10, 4) + "     Cp:" + fio::write_E(Cp, 14, 5) +
-                         "     Num-RF-Evaluations: " + fio::write_I(evaluations, 10));
-    Report::Files(s, " => Average value of parameters, sigmas and steps:");
-    Report::Parameter_Block(s, p, {&mean, &sigma, &st.step}, false);
-    if (anl) {
-      std::vector<float> v{T, mean_cost, acc_pc, mean_step, Cp};
-      v.insert(v.end(), mean.begin(), mean.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
-      *anl << trace_values(nt, v) << '\n';
-    }
-    if ((ls2 == 4 || ls2 == 5) && !s.Out.Viewer_Every_Sweep) viewer_file(m, p);
-    if (ls2 == 4 && s.Out.Temperature_Done) {
-      plot_points(s, p);
-      s.Out.Temperature_Done(nt);
-    }
-    if (acc_pc <= m.Accept) break;
-    if (m.NAlgor == 0 || m.NAlgor == 1) {
-      if (m.Accept > mean_step) break;
-      for (std::size_t j = 0; j < n; ++j) {
-        const float rho = static_cast<float>(accepted_par[j]) / static_cast<float>(M);
-        if (rho > 0.6f) st.step[j] *= 1.0f + 2.0f * (rho - 0.6f) / 0.4f;
-        else if (rho < 0.4f) st.step[j] /= 1.0f + 2.0f * (0.4f - rho) / 0.4f;
-        st.step[j] = std::min(st.step[j], p.Pars[j].High - p.Pars[j].Low);
-      }
-    }
-    // Populations back to a sum of one; the cost follows the model.
-    if (Normalise_Populations(s, p)) {
-      for (std::size_t j = 0; j < n; ++j) st.current[j] = Parameter_Value(m, s.Pattern, p.Phase, p.Pars[j]);
-      st.cost = Annealing_Cost(s, p, false);
-    }
-    std::fill(accepted_par.begin(), accepted_par.end(), 0);
+    if (cycle > r.m.NumThCyc) tp.t.add(c, delta), ++r.accepted_par[j];
   }
-  // Best configuration, evaluated on all reflections of the phase.
+}
+
+// After a sweep: the configuration trace, the frame, the viewer file, the
+// sums of the cycles after thermalisation and the switch moves.
+void end_of_cycle(Anneal_Run& r, Temperature_Pass& tp, int nt, int cycle) {
+  Schedule_State& st = r.st;
+  const std::size_t n = r.n;
+  if (r.cfg) {
+    std::vector<float> v{tp.T, st.cost};
+    v.insert(v.end(), st.current.begin(), st.current.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
+    *r.cfg << trace_values(nt, v) << '\n';
+  }
+  if (r.snl) frame(r.s, r.p, *r.snl);
+  if ((r.ls2 == 4 || r.ls2 == 5) && r.s.Out.Viewer_Every_Sweep) viewer_file(r.m, r.p);
+  // Means and sigmas over the cycles after thermalisation only.
+  if (cycle > r.m.NumThCyc)
+    for (std::size_t j = 0; j < n; ++j) tp.sum[j] += st.current[j], tp.sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
+  if (!r.p.Switches.empty() && !st.switch_stop)
+    switch_moves(r.s, r.p, st, tp.t, tp.T, cycle > r.m.NumThCyc, r.evaluations, tp.last_delta);
+}
+
+// What a temperature is reported with.
+struct Temperature_Summary {
+  float acc_pc = 0.0f, mean_cost = 0.0f, Cp = 0.0f, mean_ad = 0.0f, mean_step = 0.0f;
+  std::vector<float> mean, sigma;
+};
+
+// The acceptance, mean cost, specific heat, means and sigmas of the
+// parameters (also into VALX and SVALX) and the mean step; a temperature
+// with no accepted move takes the last move's.
+Temperature_Summary summarise_temperature(Anneal_Run& r, Temperature_Pass& tp) {
+  const std::size_t n = r.n;
+  const int M = r.M;
+  Temperature_Sums& t = tp.t;
+  Temperature_Summary ts;
+  const float nM = static_cast<float>(n * static_cast<std::size_t>(M));
+  ts.acc_pc = n > 0 ? 100.0f * static_cast<float>(t.accepted) / nM : 0.0f;
+  if (n > 0 && 100.0f * static_cast<float>(t.switches) / nM < 5.0f) r.st.switch_stop = true;
+  int N = t.accepted;
+  if (N == 0) t.cost = r.st.cost, t.d = tp.last_delta, t.d2 = static_cast<double>(tp.last_delta) * tp.last_delta,
+              t.ad = std::abs(tp.last_delta), N = 1;
+  ts.mean_cost = static_cast<float>(t.cost / N);
+  ts.Cp = static_cast<float>((t.d2 / N - (t.d / N) * (t.d / N)) / (static_cast<double>(tp.T) * tp.T));
+  ts.mean_ad = static_cast<float>(t.ad / N);
+  ts.mean.resize(n);
+  ts.sigma.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    ts.mean[j] = static_cast<float>(tp.sum[j] / M);
+    ts.sigma[j] = static_cast<float>(std::sqrt(std::abs(tp.sum2[j] / M - static_cast<double>(ts.mean[j]) * ts.mean[j])));
+    const auto nn = static_cast<std::size_t>(r.p.Pars[j].Number);
+    if (nn < r.m.Arrays.VALX.size()) r.m.Arrays.VALX[nn] = ts.mean[j], r.m.Arrays.SVALX[nn] = ts.sigma[j];
+    ts.mean_step += r.st.step[j];
+  }
+  if (n > 0) ts.mean_step /= static_cast<float>(n);
+  return ts;
+}
+
+// The lines of a temperature, its trace line, the viewer file and the plot.
+void report_temperature(Anneal_Run& r, const Temperature_Pass& tp, const Temperature_Summary& ts, int nt) {
+  Search& s = r.s;
+  const std::string line = " => NT:" + fio::write_I(nt, 4) + " Temp:" + fio::write_F(tp.T, 8, 4) + " (%Acc):" +
+                           fio::write_F(ts.acc_pc, 8, 4) + "  <Step>:" + fio::write_F(ts.mean_step, 8, 4) + "  " +
+                           r.label + ":" + fio::write_F(ts.mean_cost, 8, 4);
+  Report::Screen(s, line);
+  Report::Files(s, "");
+  Report::Files(s, line);
+  Report::Files(s, "   Abs|R-F|:" + fio::write_F(ts.mean_ad, 10, 4) + "     Cp:" + fio::write_E(ts.Cp, 14, 5) +
+                       "     Num-RF-Evaluations: " + fio::write_I(r.evaluations, 10));
+  Report::Files(s, " => Average value of parameters, sigmas and steps:");
+  Report::Parameter_Block(s, r.p, {&ts.mean, &ts.sigma, &r.st.step}, false);
+  if (r.anl) {
+    std::vector<float> v{tp.T, ts.mean_cost, ts.acc_pc, ts.mean_step, ts.Cp};
+    v.insert(v.end(), ts.mean.begin(), ts.mean.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(r.n, Max_Trace_Pars)));
+    *r.anl << trace_values(nt, v) << '\n';
+  }
+  if ((r.ls2 == 4 || r.ls2 == 5) && !s.Out.Viewer_Every_Sweep) viewer_file(r.m, r.p);
+  if (r.ls2 == 4 && s.Out.Temperature_Done) {
+    plot_points(s, r.p);
+    s.Out.Temperature_Done(nt);
+  }
+}
+
+// Whether the schedule goes on after a temperature: the steps adapted to
+// the acceptance of each parameter, the populations back to a sum of one
+// (the cost following the model).
+bool next_temperature(Anneal_Run& r, const Temperature_Summary& ts) {
+  Control_File_Model& m = r.m;
+  Schedule_State& st = r.st;
+  if (ts.acc_pc <= m.Accept) return false;
+  if (m.NAlgor == 0 || m.NAlgor == 1) {
+    if (m.Accept > ts.mean_step) return false;
+    for (std::size_t j = 0; j < r.n; ++j)
+      st.step[j] = detail::adapted_step(st.step[j], r.accepted_par[j], r.M, r.p.Pars[j].High - r.p.Pars[j].Low);
+  }
+  if (Normalise_Populations(r.s, r.p)) {
+    for (std::size_t j = 0; j < r.n; ++j) st.current[j] = Parameter_Value(m, r.s.Pattern, r.p.Phase, r.p.Pars[j]);
+    st.cost = Annealing_Cost(r.s, r.p, false);
+  }
+  std::fill(r.accepted_par.begin(), r.accepted_par.end(), 0);
+  return true;
+}
+
+// The best configuration, evaluated on all reflections of the phase, its
+// steps into DVX and the solutions listed.
+void finish_phase(Anneal_Run& r, std::chrono::steady_clock::time_point t0) {
+  Search& s = r.s;
+  Phase_Search& p = r.p;
+  Control_File_Model& m = r.m;
   Load_Best_Configuration(s, p);
   p.Final_Cost = Annealing_Cost(s, p, true);
-  p.Evaluations = evaluations;
+  p.Evaluations = r.evaluations;
   p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (std::size_t j = 0; j < n; ++j) {
+  for (std::size_t j = 0; j < r.n; ++j) {
     const auto k = static_cast<std::size_t>(p.Pars[j].Line - 1);
-    if (k < m.Arrays.DVX.size()) m.Arrays.DVX[k] = st.step[j];
+    if (k < m.Arrays.DVX.size()) m.Arrays.DVX[k] = r.st.step[j];
   }
-  Report::Solutions(s, p, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", label);
+  Report::Solutions(s, p, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", r.label);
   // Moments given as modulus and angles: their components on the cell axes.
   if (m.Phase(p.Phase).Jbt < 0 && s.Out.Listing) Final_Outputs::Write_Moment_Fourier_Components(m, p.Phase, *s.Out.Listing);
 }
 
+void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
+  Control_File_Model& m = s.m;
+  // Num_Ref 0 (or above the phase's count) is kept as the count searched.
+  m.Num_Ref = p.Num_Ref;
+  const auto t0 = std::chrono::steady_clock::now();
+  Anneal_Run r{s, p, m, label, p.Pars.size()};
+  open_traces(r);
+  start_configuration(r);
+  r.M = m.NCyclM - m.NumThCyc;
+  r.accepted_par.assign(r.n, 0);
+  float T = m.T_ini / m.Anneal;
+  for (int nt = 1; nt <= m.NumTemps; ++nt) {
+    T *= m.Anneal;
+    Temperature_Pass tp;
+    tp.T = T;
+    tp.sum.assign(r.n, 0.0);
+    tp.sum2.assign(r.n, 0.0);
+    for (int cycle = 1; cycle <= m.NCyclM; ++cycle) {
+      move_parameters(r, tp, cycle);
+      end_of_cycle(r, tp, nt, cycle);
+    }
+    const Temperature_Summary ts = summarise_temperature(r, tp);
+    report_temperature(r, tp, ts, nt);
+    if (!next_temperature(r, ts)) break;
+  }
+  finish_phase(r, t0);
+}
+
 }  // namespace
+
+namespace detail {
+
+float adapted_step(float step, int accepted, int M, float range) {
+  const float rho = static_cast<float>(accepted) / static_cast<float>(M);
+  if (rho > 0.6f) step *= 1.0f + 2.0f * (rho - 0.6f) / 0.4f;
+  else if (rho < 0.4f) step /= 1.0f + 2.0f * (0.4f - rho) / 0.4f;
+  return std::min(step, range);
+}
+
+}  // namespace detail
 
 bool Simulated_Annealing_Search(Search& s, std::string& error) {
   Control_File_Model& m = s.m;

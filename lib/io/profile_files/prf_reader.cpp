@@ -1,4 +1,5 @@
 #include "lib/io/profile_files/profile_files.h"
+#include "lib/io/profile_files/prf_reader_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,21 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
                      static_cast<unsigned>(l + 128);
   return static_cast<int>(u);
 }
+
+namespace detail {
+
+int nearest_tick_row(int marker, int P, int step) {
+  // Rounding of the written intensities may move the step by one.
+  int best = 1;
+  long long gap = -1;
+  for (int p = 1; p <= P; ++p) {
+    const long long d = std::llabs(static_cast<long long>(marker) + static_cast<long long>(p - 1) * step);
+    if (gap < 0 || d < gap) gap = d, best = p;
+  }
+  return best;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -207,18 +223,19 @@ float tof_root(float x, float zero, float difc, float difa) {
   return static_cast<float>(r1 > 0.0 ? r1 : r2);
 }
 
-bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pattern& pat, PRF_Reflections& r,
-                       std::string& message, bool rules) {
+// The kind from the header line: its column count, numbers, abscissa and
+// the point arrays.
+bool header_of_current_kind(const std::string& l2, bool rules, Header& hd, bool& tof, bool& energy,
+                            Diffraction_Pattern& pat, PRF_Reflections& r, std::string& message) {
   // word_count counts the words after the first; the rules count them all.
   const int count = word_count(l2) + (rules ? 1 : 0);
   if (count != 7 && count != 8) {
     message = "Error in number of columns";
     return false;
   }
-  Header hd;
   if (!read_header(l2, count, hd, message)) return false;
-  const bool tof = count == 7 ? hd.c1 > 10.0f : hd.flag == 1;
-  const bool energy = rules && count == 8 && hd.flag == 2;
+  tof = count == 7 ? hd.c1 > 10.0f : hd.flag == 1;
+  energy = rules && count == 8 && hd.flag == 2;
   pat.scat_var = tof ? "TOF" : energy ? "Energy" : "2theta";
   pat.wavelengths[0] = tof ? hd.c1 : hd.lambda1;
   pat.wavelengths[1] = tof ? hd.c2 : hd.lambda2;
@@ -238,8 +255,12 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   pat.y_calc.assign(N, 0.0f);
   pat.background.assign(N, 0.0f);
   set_present(pat, true);
+  return true;
+}
 
-  // Reflection and vector counts of each phase, then the excluded regions.
+// Reflection and vector counts of each phase, then the number of excluded
+// regions; nvk_sum is the number of vectors.
+bool read_phase_counts(Pattern_Unit& unit, const Header& hd, PRF_Reflections& r, int& nvk_sum, std::string& message) {
   std::vector<int> ic(16, 0);
   r.Phase_Num_Kvecs.assign(static_cast<std::size_t>(hd.P), 0);
   auto group = [&](int from, int to, bool last) {
@@ -254,7 +275,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
     message = "Error reading: ic, nvk";
     return false;
   }
-  int nvk_sum = 0;
+  nvk_sum = 0;
   r.Num_Reflections = 0;
   for (int p = 0; p < hd.P; ++p) {
     if (ic[static_cast<std::size_t>(p)] < 0 || r.Phase_Num_Kvecs[static_cast<std::size_t>(p)] < 0) {
@@ -278,11 +299,14 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
               std::to_string(r.Num_Reflections) + " reflections";
     return false;
   }
-  r.Kvectors.assign(static_cast<std::size_t>(3 * r.Max_Kvecs * hd.P), 0.0f);
-  r.Kvector_Text.assign(static_cast<std::size_t>(r.Max_Kvecs * hd.P), std::string(30, ' '));
+  return true;
+}
+
+// The vector and reflection arrays for the counts read.
+void size_reflection_arrays(int P, PRF_Reflections& r, Refl_Read& w) {
+  r.Kvectors.assign(static_cast<std::size_t>(3 * r.Max_Kvecs * P), 0.0f);
+  r.Kvector_Text.assign(static_cast<std::size_t>(r.Max_Kvecs * P), std::string(30, ' '));
   const auto NR = static_cast<std::size_t>(r.Num_Reflections);
-  Refl_Read w;
-  w.real_heights = rules;
   if (NR > 0) {
     w.height.assign(NR, 0.0f);
     r.Refl_Code.assign(NR, 0);
@@ -292,9 +316,11 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
     r.Refl_Label.assign(NR, std::string());
     for (auto* v : {&w.marker, &w.h, &w.k, &w.l, &w.wave}) v->assign(NR, 0);
   }
+}
 
+bool read_propagation_vectors(Pattern_Unit& unit, int P, int nvk_sum, PRF_Reflections& r, std::string& message) {
   std::string line;
-  for (int p = 1; p <= hd.P && nvk_sum != 0; ++p)
+  for (int p = 1; p <= P && nvk_sum != 0; ++p)
     for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
       const auto at = static_cast<std::size_t>(((p - 1) * r.Max_Kvecs + (k - 1)) * 3);
       if (!unit.read(line) || !field_real(line, 1, 10, r.Kvectors[at]) ||
@@ -304,11 +330,24 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
       }
       r.Kvector_Text[at / 3] = vector_text(line);
     }
-  auto unshift = [&](float x) {
+  return true;
+}
+
+// The written positions back to those of the pattern: less the zero shift
+// (energy), the root of the quadratic time of flight (the rules), or less
+// the main program's position shift.
+struct Unshift {
+  const Header& hd;
+  bool rules, tof, energy;
+  float operator()(float x) const {
     if (rules && energy) return x - hd.z;
     if (rules && tof) return tof_root(x, hd.z, hd.c1, hd.c2);
     return x - Position_Shift(x, hd.z, hd.c1, hd.c2, tof);
-  };
+  }
+};
+
+bool read_excluded_regions(Pattern_Unit& unit, const Unshift& unshift, PRF_Reflections& r, std::string& message) {
+  std::string line;
   for (int e = 0; e < r.Num_Excluded; ++e) {
     auto& lo = r.Excluded_Low[static_cast<std::size_t>(e)];
     auto& hi = r.Excluded_High[static_cast<std::size_t>(e)];
@@ -319,11 +358,14 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
     lo = unshift(lo);
     hi = unshift(hi);
   }
+  return true;
+}
 
-  // Headings: their length tells the layout.
-  std::string head;
+// Headings: their length tells the layout (46 for Prf=+3, 52 for Prf=-3).
+bool read_headings(Pattern_Unit& unit, Diffraction_Pattern& pat, std::string& head, std::size_t& L,
+                   std::string& message) {
   const bool head_ok = unit.read(head, 200);
-  std::size_t L = text::len_trim(head);
+  L = text::len_trim(head);
   if (head.find("r.l.u.") != std::string::npos) {
     L = 46;
     pat.scat_var = "r.l.u.";
@@ -334,61 +376,73 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
     message = "Error reading headings of columns";
     return false;
   }
-  if (L == 46) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (!unit.read(line) || !point_columns(line, pat, i)) {
-        message = "Error reading profile for Prf=+3 (point " + std::to_string(i + 1) + ", line " +
-                  std::to_string(unit.lines_read()) + ")";
-        return false;
-      }
-      pat.x[i] = unshift(pat.x[i]);
-    }
-    for (std::size_t j = 0; j < NR; ++j) {
-      if (!unit.read(line) || !reflection_columns(line, 1, r, w, j)) {
-        message = "Error reading reflections for Prf=+3 (reflection " + std::to_string(j + 1) + ", line " +
-                  std::to_string(unit.lines_read()) + ")";
-        return false;
-      }
-      r.Refl_Position[j] = unshift(r.Refl_Position[j]);
-    }
-  } else if (L == 52) {
-    const std::size_t m = std::min(N, NR);
-    for (std::size_t i = 0; i < N; ++i) {
-      if (!unit.read(line) || !point_columns(line, pat, i) || (i < m && !reflection_columns(line, 50, r, w, i))) {
-        message = "Error reading profile for Prf=-3 (line " + std::to_string(unit.lines_read()) + ")";
-        return false;
-      }
-      pat.x[i] = unshift(pat.x[i]);
-      if (i < m) r.Refl_Position[i] = unshift(r.Refl_Position[i]);
-    }
-  } else {
-    message = "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: " + text::rtrim(head);
-    return false;
-  }
+  return true;
+}
 
-  // Phases from the tick rows, labels and codes, then the ranges.
+// Prf=+3: the points, then the reflections.
+bool read_points_then_reflections(Pattern_Unit& unit, const Unshift& unshift, Diffraction_Pattern& pat,
+                                  PRF_Reflections& r, Refl_Read& w, std::string& message) {
+  std::string line;
+  const auto N = static_cast<std::size_t>(pat.npts);
+  const auto NR = static_cast<std::size_t>(r.Num_Reflections);
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!unit.read(line) || !point_columns(line, pat, i)) {
+      message = "Error reading profile for Prf=+3 (point " + std::to_string(i + 1) + ", line " +
+                std::to_string(unit.lines_read()) + ")";
+      return false;
+    }
+    pat.x[i] = unshift(pat.x[i]);
+  }
+  for (std::size_t j = 0; j < NR; ++j) {
+    if (!unit.read(line) || !reflection_columns(line, 1, r, w, j)) {
+      message = "Error reading reflections for Prf=+3 (reflection " + std::to_string(j + 1) + ", line " +
+                std::to_string(unit.lines_read()) + ")";
+      return false;
+    }
+    r.Refl_Position[j] = unshift(r.Refl_Position[j]);
+  }
+  return true;
+}
+
+// Prf=-3: a reflection beside each of the first points.
+bool read_points_beside_reflections(Pattern_Unit& unit, const Unshift& unshift, Diffraction_Pattern& pat,
+                                    PRF_Reflections& r, Refl_Read& w, std::string& message) {
+  std::string line;
+  const auto N = static_cast<std::size_t>(pat.npts);
+  const std::size_t m = std::min(N, static_cast<std::size_t>(r.Num_Reflections));
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!unit.read(line) || !point_columns(line, pat, i) || (i < m && !reflection_columns(line, 50, r, w, i))) {
+      message = "Error reading profile for Prf=-3 (line " + std::to_string(unit.lines_read()) + ")";
+      return false;
+    }
+    pat.x[i] = unshift(pat.x[i]);
+    if (i < m) r.Refl_Position[i] = unshift(r.Refl_Position[i]);
+  }
+  return true;
+}
+
+// Phases from the tick rows (or the mark heights of the rules), labels and codes.
+void phases_labels_codes(const Diffraction_Pattern& pat, int P, bool rules, int nvk_sum, const Refl_Read& w,
+                         PRF_Reflections& r) {
+  const std::size_t NR = static_cast<std::size_t>(r.Num_Reflections);
   const float ymax = std::max(*std::max_element(pat.y.begin(), pat.y.end()),
                               *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
   // in whole counts; intensities beyond their range (or not numbers) take its end
   const double s = static_cast<double>(ymax) * 0.0625;
   const int step = std::isnan(s) ? 0 : static_cast<int>(std::clamp(s, -2.0e9, 2.0e9));
-  for (std::size_t j = 0; j < NR; ++j) {
-    // The nearest tick row: rounding of the written intensities may move the step by one.
-    int best = 1;
-    long long gap = -1;
-    for (int p = 1; p <= hd.P; ++p) {
-      const long long d = std::llabs(static_cast<long long>(w.marker[j]) + static_cast<long long>(p - 1) * step);
-      if (gap < 0 || d < gap) gap = d, best = p;
-    }
-    r.Refl_Phase[j] = rules ? 1 : best;
-  }
-  if (rules) phases_from_heights(w.height, hd.P, r.Refl_Phase);
+  for (std::size_t j = 0; j < NR; ++j) r.Refl_Phase[j] = rules ? 1 : detail::nearest_tick_row(w.marker[j], P, step);
+  if (rules) phases_from_heights(w.height, P, r.Refl_Phase);
   for (std::size_t j = 0; j < NR; ++j) {
     const int best = r.Refl_Phase[j];
     r.Refl_Label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
     r.Refl_Code[j] = Pack_Reflection_Code(best, 1, std::clamp(w.h[j], -128, 127), std::clamp(w.k[j], -128, 127),
                                           std::clamp(w.l[j], -128, 127));
   }
+}
+
+// The ranges of the pattern; the maximum outside the excluded regions.
+void pattern_ranges(Diffraction_Pattern& pat, const PRF_Reflections& r) {
+  const auto N = static_cast<std::size_t>(pat.npts);
   pat.x_min = pat.x.front();
   pat.x_max = pat.x.back();
   pat.y_max = 0.0f;
@@ -397,6 +451,35 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   for (std::size_t i = 0; i < N; ++i)
     if (!r.excluded(pat.x[i])) pat.y_max = std::max({pat.y_max, pat.y[i], pat.y_calc[i]});
   if (N > 1) pat.step = (pat.x_max - pat.x_min) / static_cast<float>(N - 1);
+}
+
+bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pattern& pat, PRF_Reflections& r,
+                       std::string& message, bool rules) {
+  Header hd;
+  bool tof = false, energy = false;
+  if (!header_of_current_kind(l2, rules, hd, tof, energy, pat, r, message)) return false;
+  int nvk_sum = 0;
+  if (!read_phase_counts(unit, hd, r, nvk_sum, message)) return false;
+  Refl_Read w;
+  w.real_heights = rules;
+  size_reflection_arrays(hd.P, r, w);
+  if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message)) return false;
+  const Unshift unshift{hd, rules, tof, energy};
+  if (!read_excluded_regions(unit, unshift, r, message)) return false;
+
+  std::string head;
+  std::size_t L = 0;
+  if (!read_headings(unit, pat, head, L, message)) return false;
+  if (L == 46) {
+    if (!read_points_then_reflections(unit, unshift, pat, r, w, message)) return false;
+  } else if (L == 52) {
+    if (!read_points_beside_reflections(unit, unshift, pat, r, w, message)) return false;
+  } else {
+    message = "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: " + text::rtrim(head);
+    return false;
+  }
+  phases_labels_codes(pat, hd.P, rules, nvk_sum, w, r);
+  pattern_ranges(pat, r);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/generators_steps.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -326,79 +327,167 @@ struct Closure {
   std::string error;
 };
 
-// Closes the generators modulo the lattice.  A product with the rotation of
-// an entry but another translation modulo the lattice gives a new pure
-// translation, returned for the caller to add to the lattice.
-CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lattice, Closure& c) {
-  c.Closure_Table.clear();
-  Lattice_Lookup lat(lattice);
-  // A generator of infinite order would fill any table: it stops the
-  // closure at the capacity at once, before its powers grow past int.
+// A power whose translation is a centring vector of the lattice (lat: a
+// Lattice_Lookup or an sgb::Lattice12, asked only for code 8).
+template <class Lat>
+inline bool centring_power_of(const IVec3& t, int code, const Lat& lat) {
+  switch (code) {
+    case 2: return t[1] == 6 && t[2] == 6;
+    case 3: return t[0] == 6 && t[2] == 6;
+    case 4: return t[0] == 6 && t[1] == 6;
+    case 5: return t == IVec3{6, 6, 6};
+    case 6: return t == IVec3{8, 4, 4} || t == IVec3{4, 8, 8};
+    case 7: return t == IVec3{0, 6, 6} || t == IVec3{6, 0, 6} || t == IVec3{6, 6, 0};
+    case 8: return t != IVec3{0, 0, 0} && lat.contains(t);
+    default: return false;
+  }
+}
+
+// A generator of infinite order would fill any table: it stops the closure
+// at the capacity at once, before its powers grow past int.
+bool generators_of_finite_order(const std::vector<Seitz12>& gens, Closure& c) {
   for (const Seitz12& g : gens)
     if (!finite_order(g.r)) {
       c.error = " Dimension of Table exceeded (II): " + fortran_io::write_I(Closure_Table_Size + 1, 5);
-      return CloseResult::Overflow;
+      return false;
     }
-  // The first entry of each rotation, found by a hash of the rotation in an
-  // open-addressed table at least twice as large as the closure can grow
-  // (the generators and at most 48 entries).
-  int bits = 7;
-  while ((std::size_t{1} << bits) < 2 * (gens.size() + 1 + static_cast<std::size_t>(Closure_Table_Size))) ++bits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  std::vector<int> slot(mask + 1, -1);
-  auto slot_of = [bits](const IMat3& r) {
-    return static_cast<std::size_t>((sgb::rot_hash(r) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-  };
-  auto first_of = [&](const IMat3& r) {
-    for (std::size_t s = slot_of(r);; s = (s + 1) & mask) {
-      const int k = slot[s];
-      if (k < 0 || sgb::same_rot(c.Closure_Table[static_cast<std::size_t>(k)].r, r)) return k;
+  return true;
+}
+
+// The entries' rotations are told apart by their images of the vector
+// (1, 2^20, 2^40), one 64-bit number per row: two rotations whose entries
+// lie below 2^19 have the same image only when they are equal, and the
+// image of a product is the first factor times the image of the second,
+// a third of the matrix product.  That holds for every product while the
+// table's entries stay within 418 (3 * 418^2 < 2^19); past that the pairs
+// take the whole product.
+using Print = std::array<std::int64_t, 3>;
+constexpr int kPrintBound = 418;
+
+inline Print print_of(const IMat3& r) {
+  Print f{};
+  for (int i = 0; i < 3; ++i)
+    f[i] = r[i][0] + (static_cast<std::int64_t>(r[i][1]) << 20) + (static_cast<std::int64_t>(r[i][2]) << 40);
+  return f;
+}
+
+inline bool print_bounded(const IMat3& r) {
+  for (const auto& row : r)
+    for (int e : row)
+      if (e > kPrintBound || e < -kPrintBound) return false;
+  return true;
+}
+
+// A closure in progress: the table, the first entry of each rotation found
+// by a hash of the rotation in an open-addressed table at least twice as
+// large as the closure can grow (the generators and at most 48 entries),
+// and the prints of the entries' rotations in a table of the same size.
+class Closure_Run {
+ public:
+  Closure_Run(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lattice, Closure& c)
+      : c_(c), lat_(lattice), code_(code) {
+    while ((std::size_t{1} << bits_) < 2 * (gens.size() + 1 + static_cast<std::size_t>(Closure_Table_Size))) ++bits_;
+    mask_ = (std::size_t{1} << bits_) - 1;
+    slot_.assign(mask_ + 1, -1);
+    append({sgb::identity_rot(), {0, 0, 0}});
+    for (const Seitz12& g : gens) append(g);
+  }
+  CloseResult close_powers();
+  CloseResult close_pairs();
+
+ private:
+  std::size_t slot_of(const IMat3& r) const {
+    return static_cast<std::size_t>((sgb::rot_hash(r) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  int first_of(const IMat3& r) const {
+    for (std::size_t s = slot_of(r);; s = (s + 1) & mask_) {
+      const int k = slot_[s];
+      if (k < 0 || sgb::same_rot(c_.Closure_Table[static_cast<std::size_t>(k)].r, r)) return k;
     }
-  };
-  auto append = [&](const Seitz12& e) {
+  }
+  void append(const Seitz12& e) {
     std::size_t s = slot_of(e.r);
-    while (slot[s] >= 0 && !sgb::same_rot(c.Closure_Table[static_cast<std::size_t>(slot[s])].r, e.r))
-      s = (s + 1) & mask;
-    if (slot[s] < 0) slot[s] = static_cast<int>(c.Closure_Table.size());
-    c.Closure_Table.push_back(e);
-  };
-  append({sgb::identity_rot(), {0, 0, 0}});
-  for (const Seitz12& g : gens) append(g);
-  // Returns false on a new translation; appends when new.
-  auto handle = [&](Seitz12 p, bool& appended, bool from_power) -> CloseResult {
-    appended = false;
-    p.t = lat.lower(p.t, code);
-    if (const int k = first_of(p.r); k >= 0) {
-      const Seitz12& e = c.Closure_Table[static_cast<std::size_t>(k)];
-      if (lat.same(e, p)) return CloseResult::Done;
-      c.new_translation = sgb::reduce12(sgb::Lattice12::sub(p.t, e.t));
-      return CloseResult::NewTranslation;
+    while (slot_[s] >= 0 && !sgb::same_rot(c_.Closure_Table[static_cast<std::size_t>(slot_[s])].r, e.r))
+      s = (s + 1) & mask_;
+    if (slot_[s] < 0) slot_[s] = static_cast<int>(c_.Closure_Table.size());
+    c_.Closure_Table.push_back(e);
+  }
+  CloseResult handle(Seitz12 p, bool& appended, bool from_power);
+  std::size_t print_slot_of(const Print& f) const {
+    const std::uint64_t h = static_cast<std::uint64_t>(f[0]) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(f[1]) * 0xC2B2AE3D27D4EB4Full ^
+                            static_cast<std::uint64_t>(f[2]) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  // The first entry with that image, as first_of finds the first with the rotation.
+  int entry_of_print(const Print& f) const {
+    for (std::size_t s = print_slot_of(f);; s = (s + 1) & mask_) {
+      const int k = print_slot_[s];
+      if (k < 0 || prints_[static_cast<std::size_t>(k)] == f) return k;
     }
-    // Generators of finite order can still generate an infinite group: its
-    // first element of infinite order stops the closure before the entries
-    // grow past int.
-    if (static_cast<int>(c.Closure_Table.size()) >= Closure_Table_Size || !finite_order(p.r)) {
-      if (from_power) {
-        c.error = " Dimension of Table exceeded (I)";
-      } else {
-        c.error = " Dimension of Table exceeded (II): " + fortran_io::write_I(Closure_Table_Size + 1, 5);
-      }
-      return CloseResult::Overflow;
+  }
+  void add_prints() {
+    while (prints_.size() < c_.Closure_Table.size()) {
+      const IMat3& r = c_.Closure_Table[prints_.size()].r;
+      printed_ = printed_ && print_bounded(r);
+      prints_.push_back(print_of(r));
+      std::size_t s = print_slot_of(prints_.back());
+      while (print_slot_[s] >= 0 && prints_[static_cast<std::size_t>(print_slot_[s])] != prints_.back())
+        s = (s + 1) & mask_;
+      if (print_slot_[s] < 0) print_slot_[s] = static_cast<int>(prints_.size() - 1);
     }
-    append(p);
-    appended = true;
-    return CloseResult::Done;
-  };
-  // Powers of each generator.
-  const std::size_t ngen = c.Closure_Table.size();
+  }
+
+  Closure& c_;
+  Lattice_Lookup lat_;
+  int code_;
+  int bits_ = 7;
+  std::size_t mask_ = 0;
+  std::vector<int> slot_;
+  std::vector<Print> prints_;
+  std::vector<int> print_slot_;
+  bool printed_ = true;
+};
+
+// A product taken into the table: Done when known or appended, a new pure
+// translation when its rotation is an entry's with another translation
+// modulo the lattice.
+inline CloseResult Closure_Run::handle(Seitz12 p, bool& appended, bool from_power) {
+  appended = false;
+  p.t = lat_.lower(p.t, code_);
+  if (const int k = first_of(p.r); k >= 0) {
+    const Seitz12& e = c_.Closure_Table[static_cast<std::size_t>(k)];
+    if (lat_.same(e, p)) return CloseResult::Done;
+    c_.new_translation = sgb::reduce12(sgb::Lattice12::sub(p.t, e.t));
+    return CloseResult::NewTranslation;
+  }
+  // Generators of finite order can still generate an infinite group: its
+  // first element of infinite order stops the closure before the entries
+  // grow past int.
+  if (static_cast<int>(c_.Closure_Table.size()) >= Closure_Table_Size || !finite_order(p.r)) {
+    if (from_power) {
+      c_.error = " Dimension of Table exceeded (I)";
+    } else {
+      c_.error = " Dimension of Table exceeded (II): " + fortran_io::write_I(Closure_Table_Size + 1, 5);
+    }
+    return CloseResult::Overflow;
+  }
+  append(p);
+  appended = true;
+  return CloseResult::Done;
+}
+
+// Powers of each generator.
+CloseResult Closure_Run::close_powers() {
+  const std::size_t ngen = c_.Closure_Table.size();
   for (std::size_t gi = 1; gi < ngen; ++gi) {
-    const Seitz12 g = c.Closure_Table[gi];
+    const Seitz12 g = c_.Closure_Table[gi];
     const int order = operator_order(g.r);
     Seitz12 p = g;
     for (int k = 2; k <= order - 1; ++k) {
       p = sgb::product(g, p);
       bool dup = false;
-      for (const Seitz12& e : c.Closure_Table)
+      for (const Seitz12& e : c_.Closure_Table)
         if (e == p) {
           dup = true;
           break;
@@ -406,107 +495,54 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       if (dup) continue;
       // A power whose translation is a centring vector of the lattice is
       // left to the pair closure.
-      const IVec3& t = p.t;
-      bool centring = false;
-      switch (code) {
-        case 2: centring = t[1] == 6 && t[2] == 6; break;
-        case 3: centring = t[0] == 6 && t[2] == 6; break;
-        case 4: centring = t[0] == 6 && t[1] == 6; break;
-        case 5: centring = t == IVec3{6, 6, 6}; break;
-        case 6: centring = t == IVec3{8, 4, 4} || t == IVec3{4, 8, 8}; break;
-        case 7: centring = t == IVec3{0, 6, 6} || t == IVec3{6, 0, 6} || t == IVec3{6, 6, 0}; break;
-        case 8: centring = t != IVec3{0, 0, 0} && lat.contains(t); break;
-        default: break;
-      }
-      if (centring) continue;
+      if (centring_power_of(p.t, code_, lat_)) continue;
       bool appended = false;
       CloseResult r = handle(p, appended, true);
       if (r != CloseResult::Done) return r;
     }
   }
-  // The entries' rotations are told apart by their images of the vector
-  // (1, 2^20, 2^40), one 64-bit number per row: two rotations whose entries
-  // lie below 2^19 have the same image only when they are equal, and the
-  // image of a product is the first factor times the image of the second,
-  // a third of the matrix product.  That holds for every product while the
-  // table's entries stay within 418 (3 * 418^2 < 2^19); past that the pairs
-  // take the whole product.
-  using Print = std::array<std::int64_t, 3>;
-  constexpr int kPrintBound = 418;
-  auto print_of = [](const IMat3& r) {
-    Print f{};
-    for (int i = 0; i < 3; ++i)
-      f[i] = r[i][0] + (static_cast<std::int64_t>(r[i][1]) << 20) + (static_cast<std::int64_t>(r[i][2]) << 40);
-    return f;
-  };
-  auto bounded = [](const IMat3& r) {
-    for (const auto& row : r)
-      for (int e : row)
-        if (e > kPrintBound || e < -kPrintBound) return false;
-    return true;
-  };
-  std::vector<Print> prints;
-  std::vector<int> print_slot(mask + 1, -1);
-  auto print_slot_of = [bits](const Print& f) {
-    const std::uint64_t h = static_cast<std::uint64_t>(f[0]) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(f[1]) * 0xC2B2AE3D27D4EB4Full ^
-                            static_cast<std::uint64_t>(f[2]) * 0x165667B19E3779F9ull;
-    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-  };
-  // The first entry with that image, as first_of finds the first with the rotation.
-  auto entry_of_print = [&](const Print& f) {
-    for (std::size_t s = print_slot_of(f);; s = (s + 1) & mask) {
-      const int k = print_slot[s];
-      if (k < 0 || prints[static_cast<std::size_t>(k)] == f) return k;
-    }
-  };
-  bool printed = true;
-  auto add_prints = [&] {
-    while (prints.size() < c.Closure_Table.size()) {
-      const IMat3& r = c.Closure_Table[prints.size()].r;
-      printed = printed && bounded(r);
-      prints.push_back(print_of(r));
-      std::size_t s = print_slot_of(prints.back());
-      while (print_slot[s] >= 0 && prints[static_cast<std::size_t>(print_slot[s])] != prints.back()) s = (s + 1) & mask;
-      if (print_slot[s] < 0) print_slot[s] = static_cast<int>(prints.size() - 1);
-    }
-  };
+  return CloseResult::Done;
+}
+
+// Pairs of entries until no product is new.  A pair of an earlier round
+// gives what it gave then (the table only grows at its end), so a round
+// takes only the pairs with an entry added by the round before.  A product
+// whose rotation is an entry's needs only its translation.
+CloseResult Closure_Run::close_pairs() {
+  print_slot_.assign(mask_ + 1, -1);
   add_prints();
-  // Pairs of entries until no product is new.  A pair of an earlier round
-  // gives what it gave then (the table only grows at its end), so a round
-  // takes only the pairs with an entry added by the round before.  A product
-  // whose rotation is an entry's needs only its translation.
+  std::vector<Seitz12>& table = c_.Closure_Table;
   bool added = true;
   std::size_t done = 0;
   while (added) {
     added = false;
-    const std::size_t n = c.Closure_Table.size();
+    const std::size_t n = table.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const IMat3 ri = c.Closure_Table[i].r;
-      const IVec3 ti = c.Closure_Table[i].t;
+      const IMat3 ri = table[i].r;
+      const IVec3 ti = table[i].t;
       const int r00 = ri[0][0], r01 = ri[0][1], r02 = ri[0][2], r10 = ri[1][0], r11 = ri[1][1], r12 = ri[1][2],
                 r20 = ri[2][0], r21 = ri[2][1], r22 = ri[2][2];
       for (std::size_t j = std::max(i, done); j < n; ++j) {
-        if (printed) {
-          const std::int64_t f0 = prints[j][0], f1 = prints[j][1], f2 = prints[j][2];
+        if (printed_) {
+          const std::int64_t f0 = prints_[j][0], f1 = prints_[j][1], f2 = prints_[j][2];
           const Print f{r00 * f0 + r01 * f1 + r02 * f2, r10 * f0 + r11 * f1 + r12 * f2, r20 * f0 + r21 * f1 + r22 * f2};
           if (const int k = entry_of_print(f); k >= 0) {
-            const IVec3 tj = c.Closure_Table[j].t;
+            const IVec3 tj = table[j].t;
             IVec3 t{sgb::mod12(r00 * tj[0] + r01 * tj[1] + r02 * tj[2] + ti[0]),
                     sgb::mod12(r10 * tj[0] + r11 * tj[1] + r12 * tj[2] + ti[1]),
                     sgb::mod12(r20 * tj[0] + r21 * tj[1] + r22 * tj[2] + ti[2])};
-            const IVec3 tk = c.Closure_Table[static_cast<std::size_t>(k)].t;
+            const IVec3 tk = table[static_cast<std::size_t>(k)].t;
             // Lowering by a centring vector of a conventional lattice keeps
             // the coset: the test needs it only for a lattice of code 8.
-            if (code == 8) t = lat.lower(t, code);
-            if (lat.contains_difference(tk, t)) continue;
-            if (code != 8) t = lat.lower(t, code);
-            c.new_translation = sgb::reduce12(sgb::Lattice12::sub(t, tk));
+            if (code_ == 8) t = lat_.lower(t, code_);
+            if (lat_.contains_difference(tk, t)) continue;
+            if (code_ != 8) t = lat_.lower(t, code_);
+            c_.new_translation = sgb::reduce12(sgb::Lattice12::sub(t, tk));
             return CloseResult::NewTranslation;
           }
         }
         bool appended = false;
-        CloseResult r = handle(sgb::product(c.Closure_Table[i], c.Closure_Table[j]), appended, false);
+        CloseResult r = handle(sgb::product(table[i], table[j]), appended, false);
         if (r != CloseResult::Done) return r;
         added = added || appended;
         add_prints();
@@ -515,6 +551,17 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
     done = n;
   }
   return CloseResult::Done;
+}
+
+// Closes the generators modulo the lattice.  A product with the rotation of
+// an entry but another translation modulo the lattice gives a new pure
+// translation, returned for the caller to add to the lattice.
+CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lattice, Closure& c) {
+  c.Closure_Table.clear();
+  if (!generators_of_finite_order(gens, c)) return CloseResult::Overflow;
+  Closure_Run run(gens, code, lattice, c);
+  if (const CloseResult r = run.close_powers(); r != CloseResult::Done) return r;
+  return run.close_pairs();
 }
 
 // ---- The steps of Get_SO_from_Gener
@@ -827,6 +874,14 @@ void centre_of_closure_inversion(const Seitz12* inv, const sgb::Lattice12& lat, 
 }
 
 }  // namespace
+
+namespace detail {
+
+bool centring_power(const IVec3& t, int code, const sgb::Lattice12& lattice) {
+  return centring_power_of(t, code, lattice);
+}
+
+}  // namespace detail
 
 void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::span<IMat3> rot, std::span<Vec3> tr,
                        std::string& latsym, Vec3& co, int& num_g, std::string& spaceg, int* nlat,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/maths/general/same_key_sets.h"
+#include "lib/symmetry/spacegroups/hall_from_generators_steps.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 
@@ -363,193 +364,240 @@ bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
   return same;
 }
 
+// The reduced operators of the record as candidates.
+std::vector<Candidate> reduced_candidates(const Space_Group_Type& sg) {
+  const int nops = std::clamp(std::min(sg.Num_Ops, static_cast<int>(sg.SymOp.size())), 0, Max_Reduced_Ops);
+  std::vector<Candidate> cand(static_cast<std::size_t>(nops));
+  for (int i = 0; i < nops; ++i) cand[i] = {sg.SymOp[i].Rot, sg.SymOp[i].Tr};
+  return cand;
+}
+
+// Lattice part and an inversion centre off the origin: its translation
+// (twice the centre) taken into the cell, so that a centre given at a
+// negative coordinate keeps it; a centre whose translation is a lattice
+// vector is one at the origin.  Returns the start of the symbol; centred and
+// tc are those the rotations are read with.
+std::string lattice_part(const Space_Group_Type& sg, char lattice, int& centred, IVec3& tc, std::vector<Entry>& en) {
+  centred = sg.Centred;
+  tc = IVec3{};
+  if (centred == 0) {
+    for (int j = 0; j < 3; ++j) tc[j] = ((detail::nint(24.0f * sg.Centre_Coord[j]) % 12) + 12) % 12;
+    tc = lattice_reduce(tc, lattice);
+    if (tc == IVec3{0, 0, 0}) centred = 2;
+  }
+  std::string text;
+  if (centred == 0 || centred == 1)
+    text = std::string(1, lattice);
+  else if (centred == 2)
+    text = std::string("-") + lattice;
+  if (centred == 0) {
+    Entry e{-1, 'z', ' ', std::string()};
+    append_letters(tc, e.tr);
+    en.push_back(e);
+  }
+  return text;
+}
+
+// Candidates: the rotations of the notation, highest order first; returns
+// how many there are.
+std::size_t order_candidates(std::vector<Candidate>& cand, int centred, const IVec3& tc) {
+  for (Candidate& c : cand)
+    if (!is_hall_rotation(c.rot)) c.rot = IMat3{};
+  // In a centrosymmetric group an improper operator stands for its proper
+  // partner, the product with the inversion: translation tc - t.
+  if (centred == 0 || centred == 2)
+    for (Candidate& c : cand)
+      if (!sgb::is_zero_rot(c.rot) && Axes_Rotation(c.rot) < 0) {
+        c.rot = negated(c.rot);
+        for (int j = 0; j < 3; ++j) c.tr[j] = static_cast<float>(tc[j]) / 12.0f - c.tr[j];
+      }
+  std::size_t m = 0;
+  for (int k = 6; k >= 1; --k)
+    for (std::size_t i = 0; i < cand.size(); ++i) {
+      if (sgb::is_zero_rot(cand[i].rot)) continue;
+      if (std::abs(Axes_Rotation(cand[i].rot)) != k || i < m) continue;
+      std::swap(cand[i], cand[m]);
+      ++m;
+    }
+  return m;
+}
+
+// The entries of the first m candidates; false when more than four are
+// asked for.
+bool rotation_entries(const std::vector<Candidate>& cand, std::size_t m, char lattice, std::vector<Entry>& en) {
+  std::array<int, 7> count{};
+  for (std::size_t i = 0; i < m; ++i) ++count[static_cast<std::size_t>(std::abs(Axes_Rotation(cand[i].rot)))];
+  if (count[6] > 0) count[3] = 0;
+  const bool c6 = count[6] > 0, c4 = count[4] > 0, c3 = count[3] > 0, c2 = count[2] > 0;
+
+  for (std::size_t i = 0; i < m; ++i) {
+    const int e = Axes_Rotation(cand[i].rot);
+    const int k = std::abs(e);
+    if (count[static_cast<std::size_t>(k)] == 0) continue;
+    char axis = ' ', ref = ' ';
+    axis_of(cand[i].rot, e, axis, ref);
+    const std::string tr = detail::rotation_translation(k, axis, cand[i].tr, lattice);
+
+    if (m == 1) {
+      en.push_back({e, axis, ' ', tr});
+      continue;
+    }
+    bool ok = true;
+    const auto append = [&en, e, &tr](char ax, char rf) {
+      if (en.size() >= 4) return false;
+      en.push_back({e, ax, rf, tr});
+      return true;
+    };
+    const bool diag = axis == kApos || axis == kQuot;
+    if (c6 && k == 6 && axis == 'z') ok = ok && append('z', ' ');
+    if (c6 && k == 2 && diag && ref == 'z') ok = ok && append(axis, 'z');
+    if (c4 && k == 4 && axis == 'z') ok = ok && append('z', ' ');
+    if (c4 && k == 3 && axis == '*') ok = ok && append('*', ' ');
+    if (c4 && k == 2 && axis == 'x') ok = ok && append('x', ' ');
+    if (c3 && !c4 && k == 3 && (axis == 'z' || axis == '*')) ok = ok && append(axis, ' ');
+    if (c3 && !c4 && k == 2 && (axis == 'z' || axis == 'x' || diag)) ok = ok && append(axis, ref);
+    if (c2 && !c3 && !c4 && !c6 && k == 2 && (axis == 'z' || axis == 'x')) ok = ok && append(axis, ' ');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// One of the two face-diagonal two-folds is enough.
+void drop_extra_diagonals(std::vector<Entry>& en) {
+  if (en.size() < 2) return;
+  int v = -1, w = -1;
+  for (std::size_t j = 0; j < en.size(); ++j) {
+    if (en[j].axis == kApos) v = static_cast<int>(j);
+    if (en[j].axis == kQuot) w = static_cast<int>(j);
+  }
+  if (v >= 0 && w >= 0) en.erase(en.begin() + (en[static_cast<std::size_t>(v)].ref == 'z' ? w : v));
+  // Face-diagonal two-folds of one kind about several principal axes (the
+  // three-fold along the body diagonal has one about each): one is kept,
+  // the one about z where there is one, else the last.
+  for (char kind : {kApos, kQuot}) {
+    int keep = -1;
+    for (std::size_t j = 0; j < en.size(); ++j)
+      if (en[j].axis == kind && (keep < 0 || en[static_cast<std::size_t>(keep)].ref != 'z')) keep = static_cast<int>(j);
+    for (std::size_t j = en.size(); j-- > 0;)
+      if (en[j].axis == kind && static_cast<int>(j) != keep) en.erase(en.begin() + static_cast<long>(j));
+  }
+}
+
+// The ordered entries written behind the lattice part.
+void append_entries(const std::vector<Entry>& en, std::string& text) {
+  for (std::size_t j = 0; j < en.size(); ++j) {
+    text += ' ';
+    text += std::to_string(en[j].order);
+    if (!axis_implied(en, j)) text += en[j].axis;
+    text += detail::rtrim(en[j].tr);
+  }
+  // A second minus sign is dropped only behind a centrosymmetric lattice
+  // part, where it changes nothing; elsewhere it belongs to the group.
+  const std::size_t first = text.find('-');
+  const std::size_t last = text.rfind('-');
+  if (first == 0 && first != last) text.erase(last, 1);
+}
+
+// Row of the settings table holding the symbol (its first 16 characters), or 0.
+int table_row(const std::string& text) {
+  const std::string key = detail::rtrim(std::string_view(text).substr(0, 16));
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i)
+    if (tab::Spgr_Info(i).Hall == key) return i;
+  return 0;
+}
+
+// Whether the record has more reduced operators than its table group.
+bool too_many_operators(const Space_Group_Type& sg, int idx) {
+  const int n = tab::Spgr_Info(idx).NumSpg;
+  return (n <= 2 && sg.Num_Ops > 1) || (n >= 3 && n <= 15 && sg.Num_Ops > 2) || (n >= 16 && n <= 74 && sg.Num_Ops > 4);
+}
+
+// The names of the table row idx in the record, "Unknown" without one.
+void take_table_names(Space_Group_Type& sg, int idx) {
+  if (idx > 0) {
+    // The Laue and point-group look-ups clear the error state: keep the caller's.
+    const bool flag = Symm_Error_Flag;
+    const std::string msg = Symm_Error_Text;
+    const tab::Spgr_Info_Type& e = tab::Spgr_Info(idx);
+    sg.Spg_Num = e.NumSpg;
+    sg.HM_Symbol = std::string(e.HM);
+    Get_Laue_Str(e.Laue, sg.Laue_Class);
+    Get_PointGroup_Str(e.Pg, sg.Point_Group);
+    sg.Setting_Choice = std::string(e.Table_Setting);
+    for (int i = 0; i < 3; ++i) {
+      sg.Asym_Unit[i][0] = static_cast<float>(e.Asu[i]) / 24.0f;
+      sg.Asym_Unit[i][1] = static_cast<float>(e.Asu[i + 3]) / 24.0f;
+    }
+    Symm_Error_Flag = flag;
+    Symm_Error_Text = msg;
+  } else {
+    sg.HM_Symbol = "Unknown";
+    sg.Setting_Choice = "User-";
+  }
+}
+
 }  // namespace
+
+namespace detail {
+
+std::string rotation_translation(int k, char axis, const Vec3& t, char lattice) {
+  IVec3 s{};
+  for (int j = 0; j < 3; ++j) s[j] = ((detail::nint(12.0f * t[j]) % 12) + 48) % 12;
+  s = lattice_reduce(s, lattice);
+  std::string tr;
+  if ((k == 3 || k == 6) && (axis == 'x' || axis == 'y' || axis == 'z')) {
+    const int a = axis - 'x';
+    if (s[(a + 1) % 3] == 0 && s[(a + 2) % 3] == 0) {
+      const int v = s[a];
+      char digit = ' ';
+      if (k == 3) digit = v == 4 ? '1' : v == 8 ? '2' : ' ';
+      if (k == 6) digit = v == 2 ? '1' : v == 4 ? '2' : v == 8 ? '4' : v == 10 ? '5' : ' ';
+      if (digit != ' ') {
+        tr += digit;
+        s[a] = 0;
+      }
+    }
+  }
+  append_letters(s, tr);
+  return tr;
+}
+
+}  // namespace detail
 
 void Get_HallSymb_from_Gener(Space_Group_Type& SpaceGroup, std::string* Hall) {
   try {
     Space_Group_Type& sg = SpaceGroup;
     const char lattice = sg.Lattice_Letter.empty() ? ' ' : sg.Lattice_Letter[0];
-    const int nops = std::clamp(std::min(sg.Num_Ops, static_cast<int>(sg.SymOp.size())), 0, Max_Reduced_Ops);
-    std::vector<Candidate> cand(static_cast<std::size_t>(nops));
-    for (int i = 0; i < nops; ++i) cand[i] = {sg.SymOp[i].Rot, sg.SymOp[i].Tr};
-
-    // Lattice part and an inversion centre off the origin: its translation
-    // (twice the centre) taken into the cell, so that a centre given at a
-    // negative coordinate keeps it; a centre whose translation is a lattice
-    // vector is one at the origin.
-    int centred = sg.Centred;
+    std::vector<Candidate> cand = reduced_candidates(sg);
+    int centred = 0;
     IVec3 tc{};
-    if (centred == 0) {
-      for (int j = 0; j < 3; ++j) tc[j] = ((detail::nint(24.0f * sg.Centre_Coord[j]) % 12) + 12) % 12;
-      tc = lattice_reduce(tc, lattice);
-      if (tc == IVec3{0, 0, 0}) centred = 2;
-    }
-    std::string text;
-    if (centred == 0 || centred == 1)
-      text = std::string(1, lattice);
-    else if (centred == 2)
-      text = std::string("-") + lattice;
     std::vector<Entry> en;
-    if (centred == 0) {
-      Entry e{-1, 'z', ' ', std::string()};
-      append_letters(tc, e.tr);
-      en.push_back(e);
-    }
-
-    // Candidates: the rotations of the notation, highest order first.
-    for (Candidate& c : cand)
-      if (!is_hall_rotation(c.rot)) c.rot = IMat3{};
-    // In a centrosymmetric group an improper operator stands for its proper
-    // partner, the product with the inversion: translation tc - t.
-    if (centred == 0 || centred == 2)
-      for (Candidate& c : cand)
-        if (!sgb::is_zero_rot(c.rot) && Axes_Rotation(c.rot) < 0) {
-          c.rot = negated(c.rot);
-          for (int j = 0; j < 3; ++j) c.tr[j] = static_cast<float>(tc[j]) / 12.0f - c.tr[j];
-        }
-    std::size_t m = 0;
-    for (int k = 6; k >= 1; --k)
-      for (std::size_t i = 0; i < cand.size(); ++i) {
-        if (sgb::is_zero_rot(cand[i].rot)) continue;
-        if (std::abs(Axes_Rotation(cand[i].rot)) != k || i < m) continue;
-        std::swap(cand[i], cand[m]);
-        ++m;
-      }
+    std::string text = lattice_part(sg, lattice, centred, tc, en);
+    const std::size_t m = order_candidates(cand, centred, tc);
     if (m == 0) en.push_back({1, 'z', ' ', std::string()});
-    std::array<int, 7> count{};
-    for (std::size_t i = 0; i < m; ++i) ++count[static_cast<std::size_t>(std::abs(Axes_Rotation(cand[i].rot)))];
-    if (count[6] > 0) count[3] = 0;
-
-    for (std::size_t i = 0; i < m; ++i) {
-      const int e = Axes_Rotation(cand[i].rot);
-      const int k = std::abs(e);
-      if (count[static_cast<std::size_t>(k)] == 0) continue;
-      char axis = ' ', ref = ' ';
-      axis_of(cand[i].rot, e, axis, ref);
-      IVec3 s{};
-      for (int j = 0; j < 3; ++j) s[j] = ((detail::nint(12.0f * cand[i].tr[j]) % 12) + 48) % 12;
-      s = lattice_reduce(s, lattice);
-      std::string tr;
-      if ((k == 3 || k == 6) && (axis == 'x' || axis == 'y' || axis == 'z')) {
-        const int a = axis - 'x';
-        if (s[(a + 1) % 3] == 0 && s[(a + 2) % 3] == 0) {
-          const int v = s[a];
-          char digit = ' ';
-          if (k == 3) digit = v == 4 ? '1' : v == 8 ? '2' : ' ';
-          if (k == 6) digit = v == 2 ? '1' : v == 4 ? '2' : v == 8 ? '4' : v == 10 ? '5' : ' ';
-          if (digit != ' ') {
-            tr += digit;
-            s[a] = 0;
-          }
-        }
-      }
-      append_letters(s, tr);
-
-      if (m == 1) {
-        en.push_back({e, axis, ' ', tr});
-        continue;
-      }
-      auto append = [&](char ax, char rf) {
-        if (en.size() >= 4) return false;
-        en.push_back({e, ax, rf, tr});
-        return true;
-      };
-      bool ok = true;
-      const bool c6 = count[6] > 0, c4 = count[4] > 0, c3 = count[3] > 0, c2 = count[2] > 0;
-      const bool diag = axis == kApos || axis == kQuot;
-      if (c6 && k == 6 && axis == 'z') ok = ok && append('z', ' ');
-      if (c6 && k == 2 && diag && ref == 'z') ok = ok && append(axis, 'z');
-      if (c4 && k == 4 && axis == 'z') ok = ok && append('z', ' ');
-      if (c4 && k == 3 && axis == '*') ok = ok && append('*', ' ');
-      if (c4 && k == 2 && axis == 'x') ok = ok && append('x', ' ');
-      if (c3 && !c4 && k == 3 && (axis == 'z' || axis == '*')) ok = ok && append(axis, ' ');
-      if (c3 && !c4 && k == 2 && (axis == 'z' || axis == 'x' || diag)) ok = ok && append(axis, ref);
-      if (c2 && !c3 && !c4 && !c6 && k == 2 && (axis == 'z' || axis == 'x')) ok = ok && append(axis, ' ');
-      if (!ok) {
-        detail::set_error(" Error in generators");
-        return;
-      }
+    if (!rotation_entries(cand, m, lattice, en)) {
+      detail::set_error(" Error in generators");
+      return;
     }
-
-    // One of the two face-diagonal two-folds is enough.
-    if (en.size() >= 2) {
-      int v = -1, w = -1;
-      for (std::size_t j = 0; j < en.size(); ++j) {
-        if (en[j].axis == kApos) v = static_cast<int>(j);
-        if (en[j].axis == kQuot) w = static_cast<int>(j);
-      }
-      if (v >= 0 && w >= 0) en.erase(en.begin() + (en[static_cast<std::size_t>(v)].ref == 'z' ? w : v));
-      // Face-diagonal two-folds of one kind about several principal axes (the
-      // three-fold along the body diagonal has one about each): one is kept,
-      // the one about z where there is one, else the last.
-      for (char kind : {kApos, kQuot}) {
-        int keep = -1;
-        for (std::size_t j = 0; j < en.size(); ++j)
-          if (en[j].axis == kind && (keep < 0 || en[static_cast<std::size_t>(keep)].ref != 'z')) keep = static_cast<int>(j);
-        for (std::size_t j = en.size(); j-- > 0;)
-          if (en[j].axis == kind && static_cast<int>(j) != keep) en.erase(en.begin() + static_cast<long>(j));
-      }
-    }
+    drop_extra_diagonals(en);
     order_entries(en);
+    append_entries(en, text);
 
-    for (std::size_t j = 0; j < en.size(); ++j) {
-      text += ' ';
-      text += std::to_string(en[j].order);
-      if (!axis_implied(en, j)) text += en[j].axis;
-      text += detail::rtrim(en[j].tr);
-    }
-    // A second minus sign is dropped only behind a centrosymmetric lattice
-    // part, where it changes nothing; elsewhere it belongs to the group.
-    const std::size_t first = text.find('-');
-    const std::size_t last = text.rfind('-');
-    if (first == 0 && first != last) text.erase(last, 1);
-
-    // Identification in the settings table.
-    const std::string key = detail::rtrim(std::string_view(text).substr(0, 16));
-    int idx = 0;
-    for (int i = 1; i <= tab::Spgr_Info.size(); ++i)
-      if (tab::Spgr_Info(i).Hall == key) {
-        idx = i;
-        break;
-      }
-    // Rotations outside the notation (axes off the conventional directions)
-    // and translations that no letter writes can give a symbol of another
-    // group: such a symbol is neither stored nor looked up.
+    // Identification in the settings table.  Rotations outside the notation
+    // (axes off the conventional directions) and translations that no letter
+    // writes can give a symbol of another group: such a symbol is neither
+    // stored nor looked up.
+    int idx = table_row(text);
     const bool valid = rebuilds_group(sg, text);
     if (!valid) idx = 0;
     const bool variant = detail::derive_generator_symbols;
-    if (idx > 0 && !variant) {
-      const int n = tab::Spgr_Info(idx).NumSpg;
-      if ((n <= 2 && sg.Num_Ops > 1) || (n >= 3 && n <= 15 && sg.Num_Ops > 2) ||
-          (n >= 16 && n <= 74 && sg.Num_Ops > 4))
-        idx = 0;
-    }
+    if (idx > 0 && !variant && too_many_operators(sg, idx)) idx = 0;
     // The field holds 16 characters: a symbol that fills them is stored
     // without the blank put in front of it, rather than cut.
     if (variant && valid) sg.Hall_Symbol = text;
     if (text.empty() || text[0] != '-') text.insert(0, 1, ' ');
     if (variant && valid && text.size() <= 16) sg.Hall_Symbol = text;
-
-    if (idx > 0) {
-      // The Laue and point-group look-ups clear the error state: keep the caller's.
-      const bool flag = Symm_Error_Flag;
-      const std::string msg = Symm_Error_Text;
-      const tab::Spgr_Info_Type& e = tab::Spgr_Info(idx);
-      sg.Spg_Num = e.NumSpg;
-      sg.HM_Symbol = std::string(e.HM);
-      Get_Laue_Str(e.Laue, sg.Laue_Class);
-      Get_PointGroup_Str(e.Pg, sg.Point_Group);
-      sg.Setting_Choice = std::string(e.Table_Setting);
-      for (int i = 0; i < 3; ++i) {
-        sg.Asym_Unit[i][0] = static_cast<float>(e.Asu[i]) / 24.0f;
-        sg.Asym_Unit[i][1] = static_cast<float>(e.Asu[i + 3]) / 24.0f;
-      }
-      Symm_Error_Flag = flag;
-      Symm_Error_Text = msg;
-    } else {
-      sg.HM_Symbol = "Unknown";
-      sg.Setting_Choice = "User-";
-    }
+    take_table_names(sg, idx);
     if (Hall) *Hall = detail::rtrim(text);
   } catch (const std::exception& ex) {
     detail::set_error(std::string(" Get_HallSymb_from_Gener: ") + ex.what());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/symmetry/spacegroups/lattice_steps.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
 
 namespace TELK_Crystallographic_Symmetry {
@@ -187,7 +188,213 @@ inline int add_keys(int p, int q) {
   return s - (((s + 0x1084) & 0x4210) >> 4) * 12;
 }
 
+// Repeated vectors (after the first) and null ones dropped, the rest moved
+// to the front in their order; returns how many are left of the first n.
+int drop_repeated_and_null(std::span<Vec3> latc, int n) {
+  auto at = [&](int i) -> Vec3& { return latc[static_cast<std::size_t>(i)]; };
+  for (int k = 0; k < n - 1; ++k) {
+    if (at(k)[0] + at(k)[1] + at(k)[2] < kCentTol) continue;
+    for (int j = k + 1; j < n; ++j)
+      if (distance(at(k), at(j)) < kCentTol) at(j) = Vec3{};
+  }
+  int m = 0;
+  for (int k = 0; k < n; ++k)
+    if (abs_sum(at(k)) >= kCentTol) at(m++) = at(k);
+  return m;
+}
+
+// The closure of a set of centring vectors under addition modulo 1, in
+// place in latc (capacity its size).
+class Centring_Closure {
+ public:
+  Centring_Closure(std::span<Vec3> latc, int n)
+      : latc_(latc), n_(n), cap_(static_cast<int>(latc.size())), done_(static_cast<std::size_t>(cap_), 0),
+        tw_(static_cast<std::size_t>(cap_)), held_(held_flags().data()) {
+    for (int k = 0; k < n_; ++k) index(k);
+    for (int k = 0; k < n_; ++k) hold(k);
+  }
+  // The flags are kept from call to call, cleared where set.
+  ~Centring_Closure() {
+    for (int k : held_keys_) held_[k] = 0;
+  }
+  Centring_Closure(const Centring_Closure&) = delete;
+  Centring_Closure& operator=(const Centring_Closure&) = delete;
+
+  // Adds sums until none is new; false when the set outgrows the capacity.
+  bool close();
+  int count() const { return n_; }
+
+ private:
+  static std::vector<std::uint8_t>& held_flags() {
+    thread_local std::vector<std::uint8_t> flags(kPackedKeys, 0);
+    return flags;
+  }
+  static bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+  Vec3& at(int i) { return latc_[static_cast<std::size_t>(i)]; }
+  void index(int k);
+  bool listed(const Vec3& w);
+  bool holds(int key) const { return key == 0 || held_[key] != 0; }
+  void hold(int k);
+  bool closed() const;
+
+  std::span<Vec3> latc_;
+  int n_;
+  const int cap_;
+  // A pair once combined yields nothing new later, as the set only grows,
+  // so each pass takes only the pairs not combined before.
+  std::vector<int> done_;
+  // The vectors by their first component, so that a candidate is compared
+  // only with those within the tolerance of it there (the distance is the
+  // sum of the three); a vector that is not finite ends the indexing.
+  std::vector<std::pair<float, int>> by_x_;
+  bool indexed_ = true;
+  // The vectors that lie near a twelfth in every component, between -1/4
+  // and 3/2, are also held by their twelfths.  A sum a*u + b*v of two of
+  // them lies within a*du + b*dv + 8e-6 (their distances from the grid,
+  // rounding) of its twelfths; while that and the distance of the held
+  // vectors stay within 2e-4 (a third of the tolerance), a sum whose
+  // twelfths modulo 1 are null or those of a held vector in the cell is one
+  // that the float test drops: it is dropped without the float sum.  Any
+  // other sum takes the float test.
+  std::vector<Twelfths> tw_;
+  // twelfths 0-11 of the vectors in the cell
+  std::uint8_t* const held_;
+  std::vector<int> held_keys_;
+  bool all_on_grid_ = true;
+  double held_dev_ = 0.0, max_dev_ = 0.0;
+};
+
+void Centring_Closure::index(int k) {
+  if (!indexed_) return;
+  if (!finite(at(k))) {
+    indexed_ = false;
+    return;
+  }
+  const std::pair<float, int> e{at(k)[0], k};
+  by_x_.insert(std::upper_bound(by_x_.begin(), by_x_.end(), e), e);
+}
+
+bool Centring_Closure::listed(const Vec3& w) {
+  if (indexed_ && finite(w)) {
+    auto it = std::lower_bound(by_x_.begin(), by_x_.end(), std::pair<float, int>{w[0] - 2.0f * kCentTol, -1});
+    for (; it != by_x_.end() && it->first <= w[0] + 2.0f * kCentTol; ++it)
+      if (distance(w, at(it->second)) < kCentTol) return true;
+    return false;
+  }
+  for (int k = 0; k < n_; ++k)
+    if (distance(w, at(k)) < kCentTol) return true;
+  return false;
+}
+
+void Centring_Closure::hold(int k) {
+  Twelfths& t = tw_[static_cast<std::size_t>(k)];
+  t = twelfths_of(at(k));
+  if (!t.on) {
+    all_on_grid_ = false;
+    return;
+  }
+  max_dev_ = std::max(max_dev_, t.dev);
+  if (t.in_cell) held_dev_ = std::max(held_dev_, t.dev);
+  if (t.in_cell && !held_[t.key]) {
+    held_[t.key] = 1;
+    held_keys_.push_back(t.key);
+  }
+}
+
+// Whether nothing more can be added: every vector close enough to the grid
+// for any sum to be dropped as above (multiples up to 12), their twelfths
+// with the null vector a group under addition modulo 1 (its order then
+// divides 12^3), so that every sum is dropped.
+bool Centring_Closure::closed() const {
+  if (!all_on_grid_ || 1728 % (held_keys_.size() + 1) != 0) return false;
+  if (!(24.0 * max_dev_ + 8.0e-6 + held_dev_ < 2.0e-4)) return false;
+  for (int k = 0; k < n_; ++k)
+    if (!holds(tw_[static_cast<std::size_t>(k)].key)) return false;
+  const int* const hk = held_keys_.data();
+  const std::size_t nk = held_keys_.size();
+  for (std::size_t p = 0; p < nk; ++p)
+    for (std::size_t q = p; q < nk; ++q)
+      if (!holds(add_keys(hk[p], hk[q]))) return false;
+  return true;
+}
+
+bool Centring_Closure::close() {
+  bool overflow = false;
+  bool complete = closed();
+  while (!complete) {
+    const int start_count = n_;
+    for (int i = 0; i < start_count && !overflow && !complete; ++i) {
+      const int bi = multiple_bound(at(i));
+      if (bi < 0) continue;
+      const int count_i = n_;
+      const int from = std::max(i, done_[static_cast<std::size_t>(i)]);
+      done_[static_cast<std::size_t>(i)] = count_i;
+      for (int j = from; j < count_i && !overflow && !complete; ++j) {
+        const int bj = multiple_bound(at(j));
+        if (bj < 0) continue;
+        const Twelfths& ti = tw_[static_cast<std::size_t>(i)];
+        const Twelfths& tj = tw_[static_cast<std::size_t>(j)];
+        const double pair_dev = ti.on && tj.on ? bi * ti.dev + bj * tj.dev + 8.0e-6 : 1.0;
+        const int ki = ti.key, kj = tj.key;
+        int ka = 0;  // a * ki modulo 1
+        for (int a = 0; a <= bi && !overflow && !complete; ++a, ka = add_keys(ka, ki)) {
+          int kb = 0;  // b * kj modulo 1
+          for (int b = 0; b <= bj && !overflow && !complete; ++b, kb = add_keys(kb, kj)) {
+            if (pair_dev + held_dev_ < 2.0e-4 && holds(add_keys(ka, kb))) continue;
+            Vec3 w{};
+            for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(a) * at(i)[c] + static_cast<float>(b) * at(j)[c];
+            w = TELK_Math_General::Modulo_Lat(w);
+            if (abs_sum(w) < kCentTol) continue;
+            if (w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
+            if (listed(w)) continue;
+            if (n_ >= cap_) {
+              overflow = true;
+              break;
+            }
+            at(n_) = w;
+            index(n_);
+            hold(n_++);
+            if (1728 % (held_keys_.size() + 1) == 0) complete = closed();
+          }
+        }
+      }
+    }
+    if (overflow || n_ == start_count) break;
+  }
+  return !overflow;
+}
+
 }  // namespace
+
+namespace detail {
+
+std::string centring_letter(std::span<const Vec3> v) {
+  auto near = [](const Vec3& a, const Vec3& c) { return distance(a, c) < kCentTol; };
+  switch (v.size()) {
+    case 0:
+      // only null vectors were given: a primitive lattice
+      return "P";
+    case 1:
+      if (near(v[0], Centring_I[1])) return "I";
+      if (near(v[0], Centring_A[1])) return "A";
+      if (near(v[0], Centring_B[1])) return "B";
+      if (near(v[0], Centring_C[1])) return "C";
+      return "Z";
+    case 2: {
+      auto is_r = [&](const Vec3& a) { return near(a, Centring_R[1]) || near(a, Centring_R[2]); };
+      return is_r(v[0]) && is_r(v[1]) ? "R" : "Z";
+    }
+    case 3: {
+      auto is_f = [&](const Vec3& a) {
+        return near(a, Centring_F[1]) || near(a, Centring_F[2]) || near(a, Centring_F[3]);
+      };
+      return is_f(v[0]) && is_f(v[1]) && is_f(v[2]) ? "F" : "Z";
+    }
+    default: return "Z";
+  }
+}
+
+}  // namespace detail
 
 void Latsym(const std::string& symb) { latsym(symb, nullptr, nullptr); }
 
@@ -203,180 +410,16 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
   lattyp = "P";
   if (l <= 0) return;
   const int cap = static_cast<int>(latc.size());
-  int n = std::min(l, cap);
-  auto at = [&](int i) -> Vec3& { return latc[static_cast<std::size_t>(i)]; };
-  // duplicates
-  for (int k = 0; k < n - 1; ++k) {
-    if (at(k)[0] + at(k)[1] + at(k)[2] < kCentTol) continue;
-    for (int j = k + 1; j < n; ++j)
-      if (distance(at(k), at(j)) < kCentTol) at(j) = Vec3{};
-  }
-  // compaction
-  int m = 0;
-  for (int k = 0; k < n; ++k)
-    if (abs_sum(at(k)) >= kCentTol) at(m++) = at(k);
-  n = m;
-  // closure; a pair once combined yields nothing new later, as the set only
-  // grows, so each pass takes only the pairs not combined before
-  bool overflow = false;
-  std::vector<int> done(static_cast<std::size_t>(cap), 0);
-  // The vectors by their first component, so that a candidate is compared
-  // only with those within the tolerance of it there (the distance is the sum
-  // of the three); a vector that is not finite ends the indexing.
-  std::vector<std::pair<float, int>> by_x;
-  bool indexed = true;
-  auto finite = [](const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
-  auto index = [&](int k) {
-    if (!indexed) return;
-    if (!finite(at(k))) {
-      indexed = false;
-      return;
-    }
-    const std::pair<float, int> e{at(k)[0], k};
-    by_x.insert(std::upper_bound(by_x.begin(), by_x.end(), e), e);
-  };
-  auto listed = [&](const Vec3& w) {
-    if (indexed && finite(w)) {
-      auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair<float, int>{w[0] - 2.0f * kCentTol, -1});
-      for (; it != by_x.end() && it->first <= w[0] + 2.0f * kCentTol; ++it)
-        if (distance(w, at(it->second)) < kCentTol) return true;
-      return false;
-    }
-    for (int k = 0; k < n; ++k)
-      if (distance(w, at(k)) < kCentTol) return true;
-    return false;
-  };
-  for (int k = 0; k < n; ++k) index(k);
-  // The vectors that lie near a twelfth in every component, between -1/4 and
-  // 3/2, are also held by their twelfths.  A sum a*u + b*v of two of them lies
-  // within a*du + b*dv + 8e-6 (their distances from the grid, rounding) of its
-  // twelfths; while that and the distance of the held vectors stay within
-  // 2e-4 (a third of the tolerance), a sum whose twelfths modulo 1 are null or
-  // those of a held vector in the cell is one that the float test drops: it
-  // is dropped without the float sum.  Any other sum takes the float test.
-  std::vector<Twelfths> tw(static_cast<std::size_t>(cap));
-  // twelfths 0-11 of the vectors in the cell (flags kept from call to call,
-  // cleared where set)
-  thread_local std::vector<std::uint8_t> held_flags(kPackedKeys, 0);
-  std::uint8_t* const held = held_flags.data();
-  struct Clear {
-    std::uint8_t* flags;
-    const std::vector<int>* keys;
-    ~Clear() {
-      for (int k : *keys) flags[k] = 0;
-    }
-  };
-  auto holds = [held](int key) { return key == 0 || held[key] != 0; };
-  std::vector<int> held_keys;
-  const Clear clear_on_return{held, &held_keys};
-  bool all_on_grid = true;
-  double held_dev = 0.0, max_dev = 0.0;
-  auto hold = [&](int k) {
-    Twelfths& t = tw[static_cast<std::size_t>(k)];
-    t = twelfths_of(at(k));
-    if (!t.on) {
-      all_on_grid = false;
-      return;
-    }
-    max_dev = std::max(max_dev, t.dev);
-    if (t.in_cell) held_dev = std::max(held_dev, t.dev);
-    if (t.in_cell && !held[t.key]) {
-      held[t.key] = 1;
-      held_keys.push_back(t.key);
-    }
-  };
-  // Whether nothing more can be added: every vector close enough to the grid
-  // for any sum to be dropped as above (multiples up to 12), their twelfths
-  // with the null vector a group under addition modulo 1 (its order then
-  // divides 12^3), so that every sum is dropped.
-  auto closed = [&]() {
-    if (!all_on_grid || 1728 % (held_keys.size() + 1) != 0) return false;
-    if (!(24.0 * max_dev + 8.0e-6 + held_dev < 2.0e-4)) return false;
-    for (int k = 0; k < n; ++k)
-      if (!holds(tw[static_cast<std::size_t>(k)].key)) return false;
-    const int* const hk = held_keys.data();
-    const std::size_t nk = held_keys.size();
-    for (std::size_t p = 0; p < nk; ++p)
-      for (std::size_t q = p; q < nk; ++q)
-        if (!holds(add_keys(hk[p], hk[q]))) return false;
-    return true;
-  };
-  for (int k = 0; k < n; ++k) hold(k);
-  bool complete = closed();
-  while (!complete) {
-    const int start_count = n;
-    for (int i = 0; i < start_count && !overflow && !complete; ++i) {
-      const int bi = multiple_bound(at(i));
-      if (bi < 0) continue;
-      const int count_i = n;
-      const int from = std::max(i, done[static_cast<std::size_t>(i)]);
-      done[static_cast<std::size_t>(i)] = count_i;
-      for (int j = from; j < count_i && !overflow && !complete; ++j) {
-        const int bj = multiple_bound(at(j));
-        if (bj < 0) continue;
-        const Twelfths& ti = tw[static_cast<std::size_t>(i)];
-        const Twelfths& tj = tw[static_cast<std::size_t>(j)];
-        const double pair_dev = ti.on && tj.on ? bi * ti.dev + bj * tj.dev + 8.0e-6 : 1.0;
-        const int ki = ti.key, kj = tj.key;
-        int ka = 0;  // a * ki modulo 1
-        for (int a = 0; a <= bi && !overflow && !complete; ++a, ka = add_keys(ka, ki)) {
-          int kb = 0;  // b * kj modulo 1
-          for (int b = 0; b <= bj && !overflow && !complete; ++b, kb = add_keys(kb, kj)) {
-            if (pair_dev + held_dev < 2.0e-4 && holds(add_keys(ka, kb))) continue;
-            Vec3 w{};
-            for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(a) * at(i)[c] + static_cast<float>(b) * at(j)[c];
-            w = TELK_Math_General::Modulo_Lat(w);
-            if (abs_sum(w) < kCentTol) continue;
-            if (w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
-            if (listed(w)) continue;
-            if (n >= cap) {
-              overflow = true;
-              break;
-            }
-            at(n) = w;
-            index(n);
-            hold(n++);
-            if (1728 % (held_keys.size() + 1) == 0) complete = closed();
-          }
-        }
-      }
-    }
-    if (overflow || n == start_count) break;
-  }
-  l = n;
-  if (overflow) {
+  const int n = drop_repeated_and_null(latc, std::min(l, cap));
+  Centring_Closure closure(latc, n);
+  const bool fits = closure.close();
+  l = closure.count();
+  if (!fits) {
     detail::set_error("Too many centring vectors: the closed set does not fit in " + std::to_string(cap));
     lattyp = "Z";
     return;
   }
-  auto near = [](const Vec3& v, const Vec3& c) { return distance(v, c) < kCentTol; };
-  switch (n) {
-    case 0:
-      // only null vectors were given: a primitive lattice
-      lattyp = "P";
-      break;
-    case 1:
-      if (near(at(0), Centring_I[1])) lattyp = "I";
-      else if (near(at(0), Centring_A[1])) lattyp = "A";
-      else if (near(at(0), Centring_B[1])) lattyp = "B";
-      else if (near(at(0), Centring_C[1])) lattyp = "C";
-      else lattyp = "Z";
-      break;
-    case 2: {
-      auto is_r = [&](const Vec3& v) { return near(v, Centring_R[1]) || near(v, Centring_R[2]); };
-      lattyp = is_r(at(0)) && is_r(at(1)) ? "R" : "Z";
-      break;
-    }
-    case 3: {
-      auto is_f = [&](const Vec3& v) {
-        return near(v, Centring_F[1]) || near(v, Centring_F[2]) || near(v, Centring_F[3]);
-      };
-      lattyp = is_f(at(0)) && is_f(at(1)) && is_f(at(2)) ? "F" : "Z";
-      break;
-    }
-    default:
-      lattyp = "Z";
-  }
+  lattyp = detail::centring_letter(latc.first(static_cast<std::size_t>(l)));
 }
 
 bool Lattice_Trans(const Vec3& v, const std::string& lat) {
