@@ -203,6 +203,8 @@ bool Reader::read_magdom(const std::string& t) {
     Dom->Domain_Translation[d - 1] = {};
     Dom->Domain_Translations = false;
   }
+  // Later parses clear the symmetry error state: report a wrong operator now.
+  if (CS::Symm_Error_Flag) return fail(" Error reading symmetry: " + rtrim(CS::Symm_Error_Text));
   Dom->Chirality = ph > 0.001f;
   float pop[2] = {0.0f, 0.0f};
   if (!reals(t.substr(c + 1), std::span<float>(pop, Dom->Chirality ? 2 : 1)))
@@ -248,7 +250,9 @@ bool Reader::read_icomp(const std::string& t) {
 }
 
 bool Reader::read_shubnikov(const std::string& raw) {
-  const std::string symb = ltrim(raw.size() >= 10 ? raw.substr(9) : std::string()).substr(0, 30);
+  // The keyword may stand after leading blanks: the symbol follows it.
+  const std::string line = ltrim(raw);
+  const std::string symb = ltrim(line.size() >= 10 ? line.substr(9) : std::string()).substr(0, 30);
   Set_Shubnikov_Group(symb, shub, MS);
   if (Err_MagSym) return false;
   shub_read = true;
@@ -541,13 +545,20 @@ void set_form_factor_indices(TELK_Atoms::MAtom_List_Type& Atoms) {
   }
 }
 
-// Operators and magnetic operators from their symbols.
+// Operators and magnetic operators from their symbols.  Each parse clears
+// the symmetry error state, so it is tested after every one: a wrong text
+// is reported even when later ones read well.
 bool decode_operators(Magnetic_Structure_Type& MS) {
+  auto symmetry_error = [] { return fail(" Error reading symmetry: " + rtrim(CS::Symm_Error_Text)); };
+  if (MS.NumOps == 0 && CS::Symm_Error_Flag) return symmetry_error();
   for (int j = 0; j < MS.NumOps; ++j) {
     CS::Read_Xsym(MS.SymopSymb[j], 1, MS.SymOp[j].Rot, MS.SymOp[j].Tr);
-    for (int q = 0; q < MS.N_MSym; ++q) CS::Read_Msymm(MS.MSymopSymb[j][q], MS.MSymOp[j][q].Rot, MS.MSymOp[j][q].Phas);
+    if (CS::Symm_Error_Flag) return symmetry_error();
+    for (int q = 0; q < MS.N_MSym; ++q) {
+      CS::Read_Msymm(MS.MSymopSymb[j][q], MS.MSymOp[j][q].Rot, MS.MSymOp[j][q].Phas);
+      if (CS::Symm_Error_Flag) return symmetry_error();
+    }
   }
-  if (CS::Symm_Error_Flag) return fail(" Error reading symmetry: " + rtrim(CS::Symm_Error_Text));
   return true;
 }
 

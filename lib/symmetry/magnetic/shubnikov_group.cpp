@@ -32,58 +32,106 @@ void fail(const std::string& message) {
   Err_MagSym_Mess = message.substr(0, 150);
 }
 
-bool has(const std::string& g, const std::string& s) { return g.find(s) != std::string::npos; }
-
 bool one_of(const std::string& t, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* s) { return t == s; });
 }
 
-// Parts 2 and 3 by the location texts of their axes or planes.
-bool in_part(const std::string& g, int p, std::initializer_list<const char*> second,
-             std::initializer_list<const char*> third) {
-  if (p != 2 && p != 3) return false;
-  const auto& list = p == 2 ? second : third;
-  return std::any_of(list.begin(), list.end(), [&](const char* s) { return has(g, s); });
+using cs::IMat3;
+using IDir = std::array<int, 3>;
+
+int det(const IMat3& r) {
+  return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+         r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
 }
 
-// The matching rules by crystal system, element text and part.
-bool rule_holds(const std::string& sys, const Element& e, const std::string& g) {
-  const std::string& t = e.text;
-  const std::string t1 = t.substr(0, 1);
-  const int p = e.part;
-  auto by_part = [&](const char* a, const char* b, const char* c, bool present) {
-    const char* want = p == 1 ? a : p == 2 ? b : p == 3 ? c : nullptr;
-    if (want == nullptr || *want == '\0') return false;
-    return has(g, t1) && (has(g, want) == present);
-  };
-  const bool mirror = one_of(t, {"m", "a", "b", "c", "d", "n"});
-  const bool two = one_of(t, {"2", "21"});
-  if (t1 == "-") return t.size() > 1 && has(g, t1 + t.substr(1, 1) + "+") && (sys != "Cubi" || has(g, "x,x,x"));
-  if (sys == "Mono") return has(g, t1);
+// Order of a proper rotation from its trace (0: none).
+int proper_order(int trace) {
+  switch (trace) {
+    case 3: return 1;
+    case -1: return 2;
+    case 0: return 3;
+    case 1: return 4;
+    case 2: return 6;
+    default: return 0;
+  }
+}
+
+// What an element of the symbol stands for: the order of the proper
+// rotation R (proper) or -R (improper) of its operators; a plane is an
+// improper element of order 2.  False for texts that name no element ("1").
+struct Kind {
+  int order = 0;
+  bool proper = true;
+};
+bool element_kind(const std::string& t, Kind& k) {
+  if (t.size() >= 2 && t[0] == '-' && t[1] >= '1' && t[1] <= '6') {
+    k = {t[1] - '0', false};
+  } else if (!t.empty() && t[0] >= '2' && t[0] <= '6') {
+    k = {t[0] - '0', true};
+  } else if (one_of(t, {"m", "a", "b", "c", "d", "e", "n"})) {
+    k = {2, false};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The symmetry directions that position p of a symbol refers to; empty when
+// any direction will do (monoclinic: one direction only).
+std::vector<IDir> part_directions(const std::string& sys, int p, bool rhombohedral_axes) {
   if (sys == "Orth") {
-    if (two) return by_part("x", "y", "z", true);
-    if (mirror) return by_part("x", "y", "z", false);
+    if (p == 1) return {{1, 0, 0}};
+    if (p == 2) return {{0, 1, 0}};
+    if (p == 3) return {{0, 0, 1}};
   } else if (sys == "Tetr") {
-    // Parts 2 and 3 are the axes (and the planes normal to them) along a, b
-    // and along the diagonals; "x" alone would also find the diagonals.
-    if (one_of(t, {"4", "41", "42", "43"})) return has(g, "4+");
-    if (two) return has(g, t1) && in_part(g, p, {"x,0,0", "0,y,0"}, {"x,x,0", "x,-x,0"});
-    if (mirror) return has(g, t1) && (p == 1 ? !has(g, "z") : in_part(g, p, {"0,y,z", "x,0,z"}, {"x,x,z", "x,-x,z"}));
+    if (p == 1) return {{0, 0, 1}};
+    if (p == 2) return {{1, 0, 0}, {0, 1, 0}};
+    if (p == 3) return {{1, 1, 0}, {1, -1, 0}};
   } else if (sys == "Rhom" || sys == "Hexa") {
-    if (sys == "Rhom" ? one_of(t, {"3", "31", "32"}) : one_of(t, {"6", "61", "62", "63", "64", "65"}))
-      return has(g, sys == "Rhom" ? "3+" : "6+");
-    if (two)
-      return has(g, t1) && in_part(g, p, {"x,0,0", "0,y,0", "x,x,0"}, {"x,-x,0", "x,2x,0", "2x,x,0"});
-    if (one_of(t, {"m", "c"}))
-      return has(g, t1) && (p == 1 ? !has(g, "z") || has(g, "x,y,")
-                                   : in_part(g, p, {"x,2x,z", "2x,x,", "x,-x,z"}, {"x,x,z", "x,0,z", "0,y,z"}));
+    if (rhombohedral_axes) {
+      if (p == 1) return {{1, 1, 1}};
+      if (p == 2) return {{1, -1, 0}, {0, 1, -1}, {-1, 0, 1}};
+    } else {
+      if (p == 1) return {{0, 0, 1}};
+      if (p == 2) return {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+      if (p == 3) return {{1, -1, 0}, {1, 2, 0}, {2, 1, 0}};
+    }
   } else if (sys == "Cubi") {
-    if (one_of(t, {"4", "41", "42", "43"})) return has(g, "4+") && has(g, "z");
-    if (t == "3") return has(g, "3+") && has(g, "x,x,x");
-    if (two) return by_part("z", "", "-x", true);
-    if (mirror) return by_part("x,y,0", "", "x,x,z", true);
+    if (p == 1) return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (p == 2) return {{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+    if (p == 3) return {{1, 1, 0}, {1, -1, 0}, {1, 0, 1}, {1, 0, -1}, {0, 1, 1}, {0, 1, -1}};
+  }
+  return {};
+}
+
+// The rotation part r is the element of kind k along one of the directions
+// (its axis, or the normal of its plane): r d = d, or r d = -d when improper.
+bool along(const IMat3& r, const Kind& k, const std::vector<IDir>& dirs) {
+  for (const IDir& d : dirs) {
+    bool fixed = true;
+    for (int i = 0; i < 3; ++i) {
+      const int v = r[i][0] * d[0] + r[i][1] * d[1] + r[i][2] * d[2];
+      fixed = fixed && v == (k.proper ? d[i] : -d[i]);
+    }
+    if (fixed) return true;
   }
   return false;
+}
+
+// The rule: the operator's rotation part is the element's kind of rotation,
+// along the direction that the element's position in the symbol names.  The
+// translation does not count, so screw axes and glide planes off the origin
+// are found as well as those through it.
+bool rule_holds(const std::string& sys, const Element& e, const IMat3& r, bool rhombohedral_axes) {
+  Kind k;
+  if (!element_kind(e.text, k) || e.part < 1) return false;
+  const int d = det(r);
+  if (d != (k.proper ? 1 : -1)) return false;
+  const int trace = r[0][0] + r[1][1] + r[2][2];
+  if (proper_order(k.proper ? trace : -trace) != k.order) return false;
+  if (sys == "Mono") return true;
+  const std::vector<IDir> dirs = part_directions(sys, e.part, rhombohedral_axes);
+  return !dirs.empty() && along(r, k, dirs);
 }
 
 // Steps 2 to 4: the symbol without primes and every element with its part.
@@ -123,13 +171,13 @@ bool split_symbol(const std::string& symbol, std::string& plain, std::vector<Ele
 }
 
 // Step 9 for one kind of element (primed first, then the others for the closure).
-void match(std::vector<Element>& elements, bool primed, const std::string& sys,
-           const std::vector<std::string>& geometric, std::vector<bool>& used) {
-  for (std::size_t j = 1; j < geometric.size(); ++j) {
+void match(std::vector<Element>& elements, bool primed, const std::string& sys, const cs::Space_Group_Type& g,
+           int n, bool rhombohedral_axes, std::vector<bool>& used) {
+  for (int j = 1; j < n; ++j) {
     if (used[j]) continue;
     for (Element& e : elements) {
       if (e.primed != primed || e.op >= 0 || e.text == "-1") continue;
-      if (rule_holds(sys, e, geometric[j])) {
+      if (rule_holds(sys, e, g.SymOp[j].Rot, rhombohedral_axes)) {
         e.op = static_cast<int>(j);
         used[j] = true;
         break;
@@ -220,11 +268,17 @@ void Set_Shubnikov_Group(const std::string& Symbol, Shubnikov_Group_Type& Group,
     Init_Magnetic_Structure(MS);
     return;
   }
-  std::vector<std::string> geometric(n);
-  for (int j = 0; j < n; ++j) cs::Symmetry_Symbol_Xyz(g.SymopSymb[j], geometric[j]);
   // Trigonal groups take the rhombohedral rows.
   std::string sys = g.Crystal_Sys.substr(0, 4);
   if (sys == "Trig") sys = "Rhom";
+  // Rhombohedral axes: the threefold axis along a+b+c, not c.
+  bool rhombohedral_axes = false;
+  if (sys == "Rhom")
+    for (int j = 1; j < n; ++j) {
+      const IMat3& r = g.SymOp[j].Rot;
+      if (proper_order(det(r) * (r[0][0] + r[1][1] + r[2][2])) == 3 && along(r, {3, det(r) == 1}, {{1, 1, 1}}))
+        rhombohedral_axes = true;
+    }
   std::vector<bool> used(n, false);
   used[0] = true;
   for (Element& e : elements)
@@ -232,11 +286,9 @@ void Set_Shubnikov_Group(const std::string& Symbol, Shubnikov_Group_Type& Group,
       e.op = g.Num_Ops;
       used[g.Num_Ops] = true;
     }
-  match(elements, true, sys, geometric, used);
-  match(elements, false, sys, geometric, used);
+  match(elements, true, sys, g, n, rhombohedral_axes, used);
+  match(elements, false, sys, g, n, rhombohedral_axes, used);
   std::vector<std::pair<int, int>> generators;
-  if (std::getenv("SHUB_DEBUG"))
-    for (const Element& e : elements) std::cerr << e.text << " p" << e.part << (e.primed ? "'" : "") << " -> " << e.op << "\n";
   for (int j = 1; j < n; ++j)
     if (g.SymOp[j].Rot == cs::IMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}) generators.emplace_back(j, 1);
   for (const Element& e : elements) {

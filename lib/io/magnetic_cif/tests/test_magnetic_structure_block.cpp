@@ -175,6 +175,11 @@ TEST(MagneticStructureBlock, Errors) {
       {skp12, " Too many Fourier Coefficients, the maximum allowed is 12! "},
       {"mag_structure\nmatom Fe1 FE3 0 0\nend_mag\n", " Error reading magnetic atom #   1"},
       {"mag_structure\nsymm x,q,z\nend_mag\n", " Error reading symmetry: "},
+      // a wrong operator is reported also when the ones after it read well
+      {"mag_structure\nsymm x,q,z\nsymm -x,y,z\nend_mag\n", " Error reading symmetry: "},
+      {"mag_structure\nsymm x,y,z\nmsym u,q,w,0\nsymm -x,y,z\nmsym u,v,w,0\nend_mag\n",
+       " Error reading symmetry: "},
+      {"mag_structure\nmagdom u,q,w,0: 1.0\nsymm x,y,z\nend_mag\n", " Error reading symmetry: "},
   };
   for (const auto& c : cases) {
     Read r;
@@ -199,6 +204,12 @@ TEST(MagneticStructureBlock, ShubnikovSymbolAndMissingGroup) {
   EXPECT_EQ(g.Shubnikov_Symbol.substr(0, 9), "P m' m' m");
   EXPECT_EQ(r.MS.Model_Name, "Unnamed Model");
   EXPECT_EQ(r.MS.NumOps, 0);
+  // after leading blanks, as every keyword may stand
+  ni = ne = 0;
+  ms::Read_Magnetic_Structure_Block(lines("mag_structure\n   SHUBNIKOV P 21'/c'\nend_mag\n"), ni, ne, r.MS, r.A, &g);
+  ASSERT_FALSE(ms::Err_MagSym) << ms::Err_MagSym_Mess;
+  EXPECT_EQ(text::rtrim(g.Shubnikov_Symbol), "P 21'/c'");
+  EXPECT_EQ(g.SpG.Spg_Num, 14);
   ni = ne = 0;
   ms::Read_Magnetic_Structure_Block(lines("mag_structure\nsymm x,y,z\nend_mag\n"), ni, ne, r.MS, r.A, &g);
   EXPECT_EQ(ms::Err_MagSym_Mess, " Shubnikov Group has not been provided ");

@@ -1,10 +1,14 @@
 // Shubnikov groups from their symbol: primes completed by closure, bad symbols refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 
+#include "lib/symmetry/magnetic/magnetic_database.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/magnetic/shubnikov_group.h"
+#include "lib/symmetry/magnetic/tests/magnetic_test_support.h"
 
 namespace {
 
@@ -96,6 +100,52 @@ TEST(ShubnikovGroup, TypeThreeSymbolsOfEverySystem) {
     EXPECT_EQ(sign_of(c.plain_ops_of), -1);
     EXPECT_EQ(sign_of(c.unprimed), 1);
   }
+}
+
+// Every type 3 group of the database from its BNS symbol (written with
+// blanks, "P4_2'2_1'2" as "P 42' 21' 2"): its primed operators are those of
+// the group built from the database, screw axes and glide planes off the
+// origin included.
+TEST(ShubnikovGroup, EveryTypeThreeGroupOfTheDatabase) {
+  namespace db = TELK_Magnetic_Database;
+  magnetic_test::Env_Guard env("ZANDROVI", magnetic_test::suite_dir());
+  db::read_magnetic_data();
+  ASSERT_FALSE(db::err_magnetic_db) << db::err_magnetic_db_mess;
+  const std::regex element("(-?[0-9](?:_[0-9])?'?(?:/[a-z]'?)?)|([a-z]'?)");
+  int groups = 0;
+  for (int h = 1; h <= db::Magnetic_Group_Count; ++h) {
+    if (db::magnetic_groups[h - 1].magnetic_type != 3) continue;
+    const std::string bns = db::magnetic_groups[h - 1].bns_symbol;
+    std::string symbol = bns.substr(0, 1);
+    const std::string rest = bns.substr(1);
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), element); it != std::sregex_iterator(); ++it) {
+      std::string w = it->str();
+      w.erase(std::remove(w.begin(), w.end(), '_'), w.end());
+      symbol += " " + w;
+    }
+    SCOPED_TRACE(bns + " as " + symbol);
+    ms::Shubnikov_Group_Type G;
+    ms::Magnetic_Structure_Type MS;
+    ms::Set_Shubnikov_Group(symbol, G, MS);
+    ASSERT_FALSE(ms::Err_MagSym) << ms::Err_MagSym_Mess;
+    ms::Magnetic_Space_Group_Type g;
+    ms::Set_Magnetic_Space_Group(std::to_string(h), "", g, nullptr, std::nullopt, true);
+    ASSERT_EQ(g.Multip, G.SpG.General_Multip);
+    for (int j = 0; j < G.SpG.General_Multip; ++j) {
+      const cs::Sym_Oper_Type& op = G.SpG.SymOp[j];
+      int k = 0;
+      while (k < g.Multip && !(g.SymOp[k].Rot == op.Rot && cs::Lattice_Trans(
+                                   cs::Vec3{g.SymOp[k].Tr[0] - op.Tr[0], g.SymOp[k].Tr[1] - op.Tr[1],
+                                            g.SymOp[k].Tr[2] - op.Tr[2]},
+                                   "P")))
+        ++k;
+      ASSERT_LT(k, g.Multip) << G.SpG.SymopSymb[j];
+      ASSERT_EQ(G.Time_Reversal[j], g.MSymOp[k].Phas < 0 ? -1 : 1) << G.SpG.SymopSymb[j];
+    }
+    ++groups;
+  }
+  EXPECT_EQ(groups, 674);
+  db::release_magnetic_tables();
 }
 
 TEST(ShubnikovGroup, SymbolsWithoutPrimesAndTheStoredSymbol) {
