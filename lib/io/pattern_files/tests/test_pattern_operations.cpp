@@ -225,6 +225,13 @@ TEST(Background, PassesRefusalsAndFromPoints) {
   EXPECT_FLOAT_EQ(q.background[0], 10.0f + 20.0f * (5.0f / 50.0f - 1.0f));
   PF::Read_Background_File(f, "xyz", q);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Not a valid mode");
+  // A comment after the numbers of a point, or an indented comment line,
+  // costs no point: the last one still holds the end of the pattern.
+  const std::string g = write_text("bg2.txt", "10 100 ! first point\n   # indented\n20 200\n");
+  PF::Read_Background_File(g, "INT", q);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_FLOAT_EQ(q.background[10], 150.0f);
+  EXPECT_FLOAT_EQ(q.background[25], 200.0f);
 }
 
 // Reads the file with little more address space than the process holds now
