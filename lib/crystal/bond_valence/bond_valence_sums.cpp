@@ -120,10 +120,7 @@ bool report_atom(const BV_Atom_List_Type& A, int i, float F, std::ostream* Lun, 
       *Lun << fio::write_list({" => Warning!! atom: " + text::fit(L, 20) + " is non-coordinated"}) << '\n';
       *Lun << fio::write_list({std::string("    Increase the tolerance factor for ionic radii")}) << '\n';
     }
-    // Its row says so: it has no sum and is not in the indices.
-    if (Lun && sum)
-      put(sum, "(4X,A4,4X,F6.2,A,F10.3)",
-          {L, 0.0f, "  non-coordinated: no ligand of opposite charge, no sum; valence", at.Charge});
+    // no statistics and no summary row
     return false;
   }
   const int p = Species_Index(at);

@@ -391,18 +391,13 @@ float formal_valence(const std::string& name) {
   return v;
 }
 
-// Distance between two fractional positions across cell faces (nearest image).
-float image_distance(const Vec3& a, const Vec3& b, const Cell_Type& Cell) {
-  Vec3 e{};
-  for (std::size_t i = 0; i < 3; ++i) e[i] = b[i] - a[i] - std::round(b[i] - a[i]);
-  return TELK_Geometry_Calc::Cell_Distance({0.0f, 0.0f, 0.0f}, e, Cell);
-}
-
+// Positions are compared as they stand, without a lattice translation: points
+// near opposite faces of the cell are far apart.
 void keep_favourable(std::vector<Favourable>& store, std::size_t capacity, const Vec3& P, float V, float D, float vt,
                      const Cell_Type& Cell) {
   if (D >= 0.15f || store.size() >= capacity) return;
   for (Favourable& f : store)
-    if (image_distance(f.x, P, Cell) < 0.8f) {
+    if (TELK_Geometry_Calc::Cell_Distance(f.x, P, Cell) < 0.8f) {
       if (std::abs(vt - f.v) > D) f = {P, V, D};
       return;
     }

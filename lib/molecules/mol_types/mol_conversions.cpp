@@ -28,9 +28,11 @@ struct Frame_Messages {
 
 // Runs the conversion frame.  check (may be empty) makes the routine's own
 // tests on the input after the common ones; step converts the work copy and
-// returns false on failure (with the error set).
+// returns false on failure (with the error set).  With steps_set_type the
+// work copy keeps the code its steps left instead of the target letter.
 void run_frame(Molecule_Type& Mol, Molecule_Type* NewMol, char source, char target, const Frame_Messages& msg,
-               const std::function<bool(Molecule_Type&)>& check, const std::function<bool(Molecule_Type&)>& step) {
+               const std::function<bool(Molecule_Type&)>& check, const std::function<bool(Molecule_Type&)>& step,
+               bool steps_set_type = false) {
   if (NewMol == &Mol) NewMol = nullptr;  // an output that is the input converts in place
   detail::Keep_Error_State keep;
   try {
@@ -46,7 +48,7 @@ void run_frame(Molecule_Type& Mol, Molecule_Type* NewMol, char source, char targ
     if (check && !check(Mol)) return;
     Molecule_Type W = Mol;
     if (!step(W)) return;
-    W.Coordinate_Type = std::string(1, target);
+    if (!steps_set_type) W.Coordinate_Type = std::string(1, target);
     if (NewMol) {
       Init_Molecule(*NewMol, W.Natoms);
       if (NewMol->Natoms <= 0) {
@@ -405,14 +407,22 @@ void Spherical_to_ZMatrix(Molecule_Type& Mol, Molecule_Type* ZMol, const Cell_Ty
       [&](Molecule_Type& W) { Cartesian_to_Zmatrix(W, nullptr, Cell); });
 }
 
+// The second step's refusal (a molecule without crystal information) is
+// reported in its own words, and the Cartesian work copy is delivered.
 void Zmatrix_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {
-  run_chain(
+  run_frame(
       Mol, NewMol, 'Z', 'F',
       {"Error in Zmatrix_to_Fractional: the input molecule is not in Zmatrix coordinates",
        "Error in Zmatrix_to_Fractional: No atoms found",
        "Error in ZMatrix_to_Fractional: The optional variable was not dimensioned!"},
-      "Zmatrix_to_Fractional", [&](Molecule_Type& W) { Zmatrix_to_Cartesian(W); },
-      [&](Molecule_Type& W) { Cartesian_to_Fractional(W, Cell); });
+      {},
+      [&](Molecule_Type& W) {
+        Zmatrix_to_Cartesian(W);
+        if (Err_Molec) return false;  // references the placement refuses: nothing delivered
+        Cartesian_to_Fractional(W, Cell);
+        return true;
+      },
+      true);
 }
 
 void Spherical_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {

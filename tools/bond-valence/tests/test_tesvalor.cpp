@@ -286,6 +286,10 @@ TEST(TesvalorRun, NonCoordinatedAtomsCountInTheIndices) {
   EXPECT_TRUE(has(sum, "*mult}       /N_Atoms_UCell =  40.78 /100")) << sum;
   EXPECT_TRUE(has(sum, "*mult/abs(q)}/N_Atoms_UCell =  40.78 %")) << sum;
   EXPECT_TRUE(has(sum, "^2*mult}       /N_Atoms_UCell}=  49.9")) << sum;
+  // rows for the two atoms with a sum only
+  EXPECT_TRUE(has(sum, "\n    Na1 ")) << sum;
+  EXPECT_TRUE(has(sum, "\n    Cl1 ")) << sum;
+  EXPECT_FALSE(has(sum, "Na2")) << sum;
 }
 
 TEST(TesvalorRun, BadInputTable) {

@@ -395,15 +395,15 @@ listing = text("zn2dobdc.bvs")
 check("Bond-Valence calculations imposible: ionic charges must be provided!" in listing and
       "Distances less than" in listing, "1517474.cif: the listing holds no distances or no reason for the missing sums")
 
-# Cation and anion on one site: neither has a ligand, so the summary names
-# both as non-coordinated and gives no instability index (not 0.00).
+# Cation and anion on one site: neither has a ligand, so the summary has no
+# row for either and gives no instability index (not 0.00).
 with open(os.path.join(work, "onesite.tkr"), "w") as fh:
     fh.write("Cell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na1 Na+1 0 0 0 1 0.02083\n"
              "Atom Cl1 Cl-1 0 0 0 1 0.02083\n")
 status, screen = run("onesite")
 summary = text("onesite_sum.bvs") if os.path.exists(os.path.join(work, "onesite_sum.bvs")) else ""
-rows = [l.split()[0] for l in summary.splitlines() if "non-coordinated" in l]
-check(rows == ["Na1", "Cl1"] and "No Global Instability Index" in summary and "GII(a)" not in summary,
+rows = [l.split()[0] for l in summary.splitlines() if l.startswith("    Na1") or l.startswith("    Cl1")]
+check(rows == [] and "Title:" in summary and "No Global Instability Index" in summary and "GII(a)" not in summary,
       "cation and anion on one site: summary\n%s" % summary)
 
 # A lone cation with no ligand adds no term to the instability indices but
@@ -426,7 +426,7 @@ want = {"Old Global Instability Index": 100 * math.sqrt(sum(x * x for x in r1) /
         "GII(a)": 100 * sum(abs(x) for x in r1) / 4,
         "GII(b)": 100 * sum(abs(x) / q for x, q in zip(r1, (4, 2, 2))) / 4,
         "GII(c)": 100 * math.sqrt(sum(x * x for x in r1) / 4)}
-check(status == 0 and len(r1) == 3 and "Na1       0.00  non-coordinated" in summary and
+check(status == 0 and len(r1) == 3 and not any(l.startswith("    Na1") for l in summary.splitlines()) and
       all(k in gii and abs(gii[k] - v) < 0.06 for k, v in want.items()),
       "lone Na: indices %s, from the sums of the 3 bonded atoms over 4 %s\n%s" % (gii, want, summary))
 

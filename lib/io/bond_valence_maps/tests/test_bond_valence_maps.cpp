@@ -157,9 +157,12 @@ TEST(BondValenceMaps, NothingOrErrorsWithoutFiles) {
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
-TEST(BondValenceMaps, FavourablePositionsAreComparedAcrossCellFaces) {
-  // One O2- in a 10.5 A cube: along the row y = z = 0 a Li+ gets 2 exp((d0 - 5.25)/b) at
-  // x = 0, the best point; its neighbours on both sides of the face x = 0 are close.
+TEST(BondValenceMaps, FavourablePositionsAreComparedWithoutTranslation) {
+  // One O2- in a 10.5 A cube: along the row y = z = 0 a Li+ gets 2 exp((d0 - 5.25)/b) = 1
+  // at x = 0, the best point.  A candidate replaces a stored entry closer than 0.8 A
+  // only when its sum is nearer 1; x = 0.98 is 10.29 A from x = 0 without a
+  // translation and so keeps an entry of its own.  The list as a Python walk of the
+  // same grid gives it: 0 (1.000), 0.98 (1.002), then 0.2 and 0.8 (1.007 each).
   test_support::TempDir dir("telk_bvmap");
   auto s = bv_test::make_structure({10.5f, 10.5f, 10.5f}, {90, 90, 90}, "P 1",
                                    {{"O1", "O", {0.5f, 0.0f, 0.0f}, -2.0f, 1},
@@ -176,26 +179,24 @@ TEST(BondValenceMaps, FavourablePositionsAreComparedAcrossCellFaces) {
   ASSERT_FALSE(Err_BondValence) << Err_BondValence_Mess;
   ASSERT_TRUE(fs::exists(root + "_bvs.pgrid"));
   const auto fav = lines_after(root + ".map", "! List ot favourable positions for inserting the species LI+1");
-  std::vector<TELK_Atoms::Vec3> pos;
-  float last = 0.0f;
+  std::vector<float> x, v;
   for (const auto& line : fav) {
     if (line[0] != '#') break;
     TELK_Atoms::Vec3 p;
-    float v;
+    float val;
     std::sscanf(line.c_str() + line.find('(') + 1, "%f %f %f", &p[0], &p[1], &p[2]);
-    std::sscanf(line.c_str() + line.find("Valence:") + 8, "%f", &v);
-    EXPECT_LT(std::abs(v - 1.0f), 0.15f) << line;
-    EXPECT_GE(std::abs(v - 1.0f), last - 1e-3f) << line;  // ascending deviation
-    last = std::abs(v - 1.0f);
-    pos.push_back(p);
+    std::sscanf(line.c_str() + line.find("Valence:") + 8, "%f", &val);
+    EXPECT_EQ(p[1], 0.0f);
+    x.push_back(p[0]);
+    v.push_back(val);
   }
-  ASSERT_GE(pos.size(), 2u);
-  EXPECT_LE(pos.size(), static_cast<std::size_t>(nx));
-  EXPECT_EQ(pos[0], (TELK_Atoms::Vec3{0.0f, 0.0f, 0.0f}));
-  for (std::size_t j = 1; j < pos.size(); ++j) {
-    const float dx = pos[j][0] - std::round(pos[j][0]);
-    EXPECT_GE(std::abs(dx) * 10.5f, 0.8f - 1e-4f) << pos[j][0];
-  }
+  ASSERT_EQ(x.size(), 4u) << testing::PrintToString(x);
+  EXPECT_FLOAT_EQ(x[0], 0.0f);
+  EXPECT_FLOAT_EQ(x[1], 0.98f);
+  EXPECT_EQ(std::min(x[2], x[3]), 0.2f);
+  EXPECT_EQ(std::max(x[2], x[3]), 0.8f);
+  const float want[] = {1.0f, 1.002f, 1.007f, 1.007f};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(v[k], want[k], 0.0015f) << k;
 }
 
 TEST(BondValenceMaps, ValenceSumMapWithTolerance) {

@@ -210,21 +210,31 @@ TEST(CartesianToFractional, PlacesByCentreAndOrientation) {
   EXPECT_EQ(Err_Molec_Mess, "Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
 }
 
-TEST(ZmatrixToFractional, FailsWithoutDeliveringHalfAConversion) {
+// Without crystal information the second step refuses in its own words and
+// the Cartesian form of the first step is delivered, into the output or over
+// the input.
+TEST(ZmatrixToFractional, WithoutCrystalDeliversTheCartesianStep) {
   const Cell_Type cell = cubic(10);
-  auto z = make("Z", {{"A", "C", {}, {}}, {"B", "C", {1, 0, 0}, {}}, {"C", "C", {1, 90, 0}, {1, 0, 0}}});
+  auto z = make("Z", {{"A", "C", {}, {}}, {"B", "C", {1.5f, 0, 0}, {}}, {"C", "C", {1, 90, 0}, {1, 0, 0}}});
   const auto before = z;
+  const char* refusal = "Error in Cartesian_to_Fractional: the input molecule haven't crystal information";
   Molecule_Type out;
   Init_Err_Molec();
   Zmatrix_to_Fractional(z, cell, &out);
   ASSERT_TRUE(Err_Molec);
-  EXPECT_EQ(Err_Molec_Mess, "Error in Zmatrix_to_Fractional: Intermediate procedure fail (II)!");
-  EXPECT_EQ(out.Natoms, 0);
-  Init_Err_Molec();
-  Zmatrix_to_Fractional(z, cell);
-  EXPECT_TRUE(Err_Molec);
+  EXPECT_EQ(Err_Molec_Mess, refusal);
+  ASSERT_EQ(out.Natoms, 3);
+  EXPECT_EQ(out.Coordinate_Type, "C");
+  expect_near(out.Atom_Coor[1], {1.5f, 0, 0}, 1e-6f);
+  expect_near(out.Atom_Coor[2], {0, 1, 0}, 1e-6f);
+  EXPECT_EQ(out.Atom_Label, before.Atom_Label);
   EXPECT_EQ(z.Coordinate_Type, "Z");
   EXPECT_EQ(z.Atom_Coor, before.Atom_Coor);
+  Init_Err_Molec();
+  Zmatrix_to_Fractional(z, cell);
+  EXPECT_EQ(Err_Molec_Mess, refusal);
+  EXPECT_EQ(z.Coordinate_Type, "C");
+  EXPECT_EQ(z.Atom_Coor, out.Atom_Coor);
 }
 
 // A placed molecule keeps every atom's place in the crystal through its
