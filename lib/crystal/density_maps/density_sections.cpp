@@ -124,7 +124,8 @@ void Grid_Statistics(const Density_Grid& Rho, float& rho_max, float& rho_min, fl
   rho_max = top;
   rho_min = bottom;
   rho_mean = static_cast<float>(mean);
-  rho_sd = var > 0.0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
+  // A spread below 0.01 (variance up to 1e-4) counts as none.
+  rho_sd = var > 1.0e-4 ? static_cast<float>(std::sqrt(var)) : 0.0f;
 }
 
 // ---- Sections and boxes ------------------------------------------------------------------

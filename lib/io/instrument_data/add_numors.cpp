@@ -340,9 +340,14 @@ void Add_Numors(const std::vector<Powder_Numor_Type>& Num, int N, const std::vec
   if (word == Instrm_Word("PL2") || word == Instrm_Word("PL5")) {
     Powder_Numor_Type sum;
     Sum_Numors(Num, N, Active, sum, opt.Cal);
-    if (!Err_Instrument_Data) {
-      Numor_To_Pattern(sum, Pat, opt.Norm, opt.Cal, opt.Cal && opt.Use_Cal_Positions,
-                       opt.Cal && !opt.Use_Cal_Positions && opt.Use_Cal_Order);
+    // A failed sum is still converted (an empty pattern); its message stays.
+    const bool sum_failed = Err_Instrument_Data;
+    const std::string sum_message = Err_Instrument_Data_Mess;
+    Numor_To_Pattern(sum, Pat, opt.Norm, opt.Cal, opt.Cal && opt.Use_Cal_Positions,
+                     opt.Cal && !opt.Use_Cal_Positions && opt.Use_Cal_Order);
+    if (sum_failed) {
+      Err_Instrument_Data = true;
+      Err_Instrument_Data_Mess = sum_message;
     }
   } else if (word == Instrm_Word("PL1")) {
     Add_Numors_PL1(Num, N, Active, Pat, opt.Norm, opt.Cal);

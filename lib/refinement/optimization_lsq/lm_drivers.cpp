@@ -257,9 +257,9 @@ std::string LM_Der_Status_Text(LM_Status s, float tol, int maxfev) { return endi
 namespace {
 
 // Steps 1 and 2 of every driver; false (with the text set) on improper input.
+// Err_LSQ is left as it is: a caller that tests it for one fit clears it
+// before the fit.
 bool start_fit(int m, LSQ_Conditions_Type& c, float& chi2, std::string& info_text) {
-  Err_LSQ = false;
-  Err_LSQ_Mess.clear();
   c.Reached = false;
   c.Status = LM_Status::Not_Run;
   chi2 = 1.0e35f;
@@ -348,9 +348,12 @@ void state_vector_fit(Driver drv, int m, LSQ_Conditions_Type& c, LSQ_State_Vecto
     for (int i = 0; i < n; ++i) diag[i] = Curvature_Matrix(i, i);
     *lun << "\n\n  Diagonal of the calculated Curvature matrix for " << fio::write_I(n, 5) << " free parameters\n\n";
     write_records(*lun, Row_Format, diag);
-    float cmax = Correl(0, 0), cmin = Correl(0, 0);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
+    // Over the whole matrix, with what earlier, larger fits left beyond n;
+    // entries of the 3000 x 3000 storage that no fit has reached are zero.
+    const bool reached_all = Correl.rows() >= LSQ_Max_Params && Correl.cols() >= LSQ_Max_Params;
+    float cmax = reached_all ? Correl(0, 0) : 0.0f, cmin = cmax;
+    for (int i = 0; i < Correl.rows(); ++i)
+      for (int j = 0; j < Correl.cols(); ++j) {
         cmax = std::max(cmax, Correl(i, j));
         cmin = std::min(cmin, Correl(i, j));
       }

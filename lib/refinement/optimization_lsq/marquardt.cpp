@@ -62,8 +62,9 @@ void cycle(const Cycle_Model& model, const Cycle_Data& d, const LSQ_Conditions_T
   accepted = false;
   const int max_trials = d.nobs <= 2000 ? 40 : 20;
   detail::ensure_matrices(n);
-  for (int j = 0; j < n; ++j)
-    for (int k = 0; k < n; ++k) Curvature_Matrix(j, k) = 0.0f;
+  // The whole matrix, also what earlier, larger fits left beyond n.
+  for (int j = 0; j < Curvature_Matrix.rows(); ++j)
+    for (int k = 0; k < Curvature_Matrix.cols(); ++k) Curvature_Matrix(j, k) = 0.0f;
   std::vector<float> beta(static_cast<std::size_t>(n), 0.0f), dyda(static_cast<std::size_t>(n), 0.0f);
 
   for (int i = 0; i < d.nobs; ++i) {

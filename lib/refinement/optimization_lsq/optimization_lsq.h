@@ -16,8 +16,9 @@
 // - Module matrices are row-major Matrix<float>: element (i, j) of the leading
 //   n x n block is M(i-1, j-1).  They are sized to the largest fit so far; a
 //   smaller fit leaves the entries beyond its n as they were.
-// - Err_LSQ is only ever set by the module, except that the drivers clear it
-//   at their start, so that it describes the fit just made.
+// - Err_LSQ is only ever set by the Levenberg-Marquardt drivers, never
+//   cleared: a caller that tests it for one fit sets it false before the
+//   fit.  (The Marquardt fits clear it at their start.)
 // - Output units are streams; texts are std::string without fixed padding.
 #pragma once
 

@@ -801,6 +801,7 @@ bool Gr_Fit::run(float& chi2, std::string& info, std::ostream* summary) {
                                         TELK_Math_General::Matrix<float>& fjac, int& iflag) {
     residuals(mm, nn, xv, fvec, fjac, iflag);
   };
+  LSQ::Err_LSQ = false;  // the driver only sets it
   LSQ::LM_DerV(cost, nobs_, c_, x, sx, chi2, true, info);
   // A failed fit puts no refined values back into the model.
   if (!LSQ::Err_LSQ) {

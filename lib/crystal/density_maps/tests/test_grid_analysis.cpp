@@ -102,11 +102,19 @@ TEST(Statistics, SmallGridsAndSpread) {
   EXPECT_EQ(mean, 7.0f);
   // A small spread on a large mean over millions of points.
   dm::Density_Grid big(128, 128, 128);
-  for (std::size_t p = 0; p < big.v.size(); ++p) big.v[p] = 1000.0f + (p % 2 ? 0.004f : -0.004f);
+  for (std::size_t p = 0; p < big.v.size(); ++p) big.v[p] = 1000.0f + (p % 2 ? 0.04f : -0.04f);
   dm::Grid_Statistics(big, mx, mn, mean, sd);
   EXPECT_FALSE(dm::Err_Maps);
   EXPECT_NEAR(mean, 1000.0f, 1e-4);
-  EXPECT_NEAR(sd, 0.004f, 2e-4);
+  EXPECT_NEAR(sd, 0.04f, 2e-4);
+  // A variance up to 1e-4 (spread below 0.01) reports no spread: 0.004 and
+  // 0.0099 give 0, 0.0101 does not.
+  for (const auto& [half, want] : {std::pair{0.004f, 0.0f}, {0.0099f, 0.0f}, {0.0101f, 0.0101f}}) {
+    dm::Density_Grid g2(2, 1, 1);
+    g2.v = {5.0f - half, 5.0f + half};
+    dm::Grid_Statistics(g2, mx, mn, mean, sd);
+    EXPECT_NEAR(sd, want, 2e-6) << half;
+  }
 }
 
 TEST(Sections, LayersWindowsAndBoxes) {

@@ -50,6 +50,13 @@ TEST(AddNumors, CellSumsAndNormalisation) {
   EXPECT_EQ(Err_Instrument_Data_Mess,
             "Impossible to add the numors selected. Not all Numors have the same Wavelength!");
   EXPECT_EQ(p.npts, 0);
+  // The empty sum is still converted: the pattern's texts are those of an
+  // empty numor, the message that of the sum.
+  EXPECT_EQ(p.title, ", Instr: , Header: Numors added from      11 to      12");
+  EXPECT_EQ(p.diffraction_kind, "neutrons_cw");
+  Add_Numors(list, 2, {true, true}, p, {&norm});
+  EXPECT_EQ(Err_Instrument_Data_Mess,
+            "Impossible to add the numors selected. Not all Numors have the same Wavelength!");
   list[1] = psd("PL2", 12, 1.28f, 4, 0);  // fewer cells than the first
   Add_Numors(list, 2, {true, true}, p);
   EXPECT_TRUE(Err_Instrument_Data);

@@ -143,7 +143,8 @@ TEST(LmDrivers, ImproperInput) {
             "number of observations:    15, tolerance:  0.0000100");
 }
 
-// A stale error flag is cleared by a good fit; zero residuals end with info 4.
+// The drivers only set the error flag: one left by an earlier fit stays
+// until the caller clears it.  Zero residuals end with info 4.
 TEST(LmDrivers, ZeroResidualsAndStaleFlag) {
   lsq::Err_LSQ = true;
   lsq::Err_LSQ_Mess = "old";
@@ -158,9 +159,23 @@ TEST(LmDrivers, ZeroResidualsAndStaleFlag) {
   std::string info;
   float chi2 = -1;
   lsq::LM_Der(model, 4, c, vs, chi2, true, info);
-  EXPECT_FALSE(lsq::Err_LSQ);
+  EXPECT_TRUE(lsq::Err_LSQ);
+  EXPECT_EQ(lsq::Err_LSQ_Mess, "old");
   EXPECT_TRUE(c.Reached);
   EXPECT_EQ(chi2, 0.0f);
+  lsq::Err_LSQ = false;
+  for (bool dif : {false, true}) {
+    if (dif) {
+      auto fmodel = [](int m, int, std::span<const float> x, std::span<float> f, int&) {
+        for (int i = 0; i < m; ++i) f[i] = (x[0] - 2.0f) * static_cast<float>(i + 1);
+      };
+      lsq::LM_Dif(fmodel, 4, c, vs, chi2, info);
+    } else {
+      lsq::LM_Der(model, 4, c, vs, chi2, true, info);
+    }
+    EXPECT_FALSE(lsq::Err_LSQ) << dif;
+  }
+  lsq::LM_Der(model, 4, c, vs, chi2, true, info);
   EXPECT_EQ(info,
             "Initial Chi2:  0.0000         Convergence reached: Residuals vector is orthogonal to the columns of "
             "the Jacobian to machine precision");
@@ -220,6 +235,7 @@ TEST(LmDrivers, CodeNumbersAndIgnoredParameter) {
 
   auto vs2 = state_of({1.0, 7.0});
   c = conditions(2, 200, 1.0e-6f);
+  lsq::Err_LSQ = false;
   lsq::LM_Der(model, 8, c, vs2, chi2, true, info);
   EXPECT_FALSE(lsq::Err_LSQ);
   EXPECT_EQ(lsq::Curvature_Matrix(1, 1), 0.0f);
@@ -272,6 +288,7 @@ TEST(LmDrivers, SingularCurvatureInDerV) {
   std::vector<float> x = {1.0f, 1.0f}, sx(4, 5.0f);
   std::string info;
   float chi2;
+  lsq::Err_LSQ = false;
   lsq::LM_DerV(model, 5, c, x, sx, chi2, true, info);
   EXPECT_NEAR(x[0] + x[1], 3.0f, 1e-5);
   EXPECT_TRUE(lsq::Err_LSQ);
@@ -306,6 +323,7 @@ TEST(LmDrivers, StopAndPrintRequests) {
 // The diagnostic listing of LM_Dif: headings, n rows of the pseudo-Jacobian
 // in the run-time row format, and the diagonals.
 TEST(LmDrivers, DifListing) {
+  lsq::Correl = lsq::Matrix<float>();  // nothing left by earlier fits
   const Problem p = lsq_problems::problem("bard");
   auto vs = state_of(p.start);
   auto c = conditions(3, 500, 1.0e-6f);
@@ -327,6 +345,17 @@ TEST(LmDrivers, DifListing) {
   // The largest entry of the normalised block is its diagonal, 1.0001.
   EXPECT_NE(s.find("  Maxvalue of Correl before inversion:      1.000    \n"), std::string::npos);
   EXPECT_TRUE(c.Reached) << info;
+
+  // The extremes run over the whole matrix: what a larger fit left beyond
+  // n = 3 counts, and so do the zeros of the storage no fit has reached.
+  lsq::Correl.assign(5, 5, 0.5f);
+  lsq::Correl(4, 3) = 7.5f;
+  auto vs2 = state_of(p.start);
+  std::ostringstream out2;
+  lsq::LM_Dif(dif_model(p), p.m, c, vs2, chi2, info, nullptr, &out2);
+  EXPECT_NE(out2.str().find("  Maxvalue of Correl before inversion:      7.500    \n"), std::string::npos)
+      << out2.str();
+  EXPECT_EQ(lsq::Correl(4, 3), 7.5f);
 }
 
 // MINPACK stopping before its first Jacobian (Maxfun 0 for LM_Der, or a

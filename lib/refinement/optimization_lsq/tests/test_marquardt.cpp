@@ -114,7 +114,9 @@ TEST(Marquardt, WeightingAndSingular) {
   float lambda = 0.001f, chi2 = 0;
   int ifail = 0, ntrials = 0;
   lsq::Err_LSQ = false;
+  lsq::Curvature_Matrix.assign(4, 4, 7.0f);  // left by a larger fit
   lsq::Curfit_v1(model, x, y, w, 4, c, a, sa, lambda, yc, chi2, ifail, ntrials);
+  EXPECT_EQ(lsq::Curvature_Matrix(3, 3), 0.0f);  // the cycle clears the whole matrix
   EXPECT_FLOAT_EQ(w[0], 1.0f / 0.5f);
   EXPECT_EQ(w[1], 5.0f);
   EXPECT_FLOAT_EQ(w[2], 1.0f / 2.5f);
