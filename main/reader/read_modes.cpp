@@ -75,9 +75,6 @@ bool decode_states(Reader& r, int n, const std::vector<int>& list, std::vector<i
   const bool all_zero = std::all_of(list.begin(), list.end(), [](int v) { return v == 0; });
   const int E = all_zero ? -3 : list[0];
   if (std::abs(E) < 3) {
-    if (static_cast<int>(list.size()) > n)
-      return line_error(r, "The A_MODES line lists" + I(static_cast<long long>(list.size()), 4) + " switches for" +
-                               I(n, 4) + " amplitudes");
     std::copy(list.begin(), list.end(), st.begin());
     return true;
   }
@@ -165,6 +162,8 @@ bool Read_Mode_Blocks(Reader& r, int n) {
     return line_error(r, "Too many amplitudes ! Maximum number: " + I(max_amplitudes, 5));
   std::vector<int> list;
   if (!list_values(r.line, list)) return line_error(r, "The A_MODES list holds a value that is not an integer");
+  // The line holds at most min(N, 100) switches; values past them are not read.
+  if (static_cast<int>(list.size()) > std::min(std::max(N, 0), 100)) list.resize(static_cast<std::size_t>(std::min(std::max(N, 0), 100)));
   if (N >= 1 && !decode_states(r, N, list, md.States)) return false;
   md.N_Amp = N;
   ph.Furth = N;

@@ -430,9 +430,9 @@ bool read_space_group(Reader& r, int n) {
   std::string symbol = l.substr(0, 20);
   const std::string aside = l.size() > 20 ? l.substr(20, 10) : "";
   if (ph.Shub_Group != 0) {
-    // The Shubnikov block keeps its first line whole; the symbol loses its comment as any other.
+    // The Shubnikov block keeps its first line whole (not echoed, as any
+    // space-group line); the symbol loses its comment as any other.
     ph.Sym_Lines = {l.substr(0, 256)};
-    consume(r, l);
   }
   if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
   std::string clean;

@@ -210,7 +210,9 @@ TEST(ModeReader, SelectionListsAndBadBlocks) {
                                 {"A_MODES    5    -5", {0, 0, 0, 0, 0}},
                                 {"A_MODES    5     3  2 -5  4", {-1, 1, -1, 1, 0}},
                                 {"A_MODES    5     1  0 -1", {1, 0, -1, 0, 0}},
-                                {"A_MODES    5     2", {2, 0, 0, 0, 0}}};
+                                {"A_MODES    5     2", {2, 0, 0, 0, 0}},
+                                // switches past the N amplitudes are not read
+                                {"A_MODES    5     1  1  0  1  0  1", {1, 1, 0, 1, 0}}};
   for (const auto& c : lists) {
     Control_File_Model m;
     pcr_test::read_text(m, with("A_MODES    5     5", c.line), "list.pcr");
@@ -235,7 +237,6 @@ TEST(ModeReader, SelectionListsAndBadBlocks) {
        "   7  O2      X5+           0.000000  1.000000  0.000000    0.500000", "names mode    7 but the phase has    5"},
       {"A_MODES    5     5", "A_MODES    5     4  1  2", "announces   4 entries but holds   2"},
       {"A_MODES    5     5", "A_MODES    5     3  1  2  9", "names amplitude    9 of    5"},
-      {"A_MODES    5     5", "A_MODES    5     1  1  0  1  0  1", "lists   6 switches for   5"},
       {"A_MODES    5     5", "A_MODES    5     1 0.5", "not an integer"},
   };
   for (const auto& c : bad) {

@@ -2,6 +2,8 @@
 // look-aheads, refused inputs, error messages with the file's line numbers.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <fstream>
 #include <sstream>
 
@@ -242,6 +244,19 @@ TEST(ReaderPhase, CommandsBlockAndSpaceGroupLine) {
   EXPECT_EQ(ph.Layer_Order, 3);
   EXPECT_EQ(ph.Mag_Merge, 0);  // the layer test ends the line
   EXPECT_EQ(ph.SpG_Symbol, "F m -3 m");
+  // CONTENT: leading non-zero counts only; a line without pairs keeps the count.
+  for (const auto& [line, count, z2] : std::vector<std::tuple<std::string, int, int>>{
+           {"CONTENT NA 4 cl 4", 2, 17}, {"CONTENT Na 4 Cl 0 O 2", 1, 0}, {"CONTENT", 0, 0}}) {
+    auto c = nacl();
+    c.insert(c.begin() + 12, {"COMMANDS", line, "END COMMANDS"});
+    Control_File_Model cm;
+    pcr_test::read_text(cm, join(c));
+    ASSERT_EQ(pcr_test::status(), 0) << line << pcr_test::messages();
+    EXPECT_EQ(cm.N_Content, count) << line;
+    EXPECT_EQ(cm.Content_Z[1], z2) << line;
+    EXPECT_EQ(cm.Phase(1).Content_Flag, -1) << line;
+    if (count > 0) EXPECT_EQ(cm.Content_Z[0], 11) << line;
+  }
   std::vector<std::string> many = {"COMMANDS"};
   for (int i = 0; i < 21; ++i) many.push_back("EFF_MOMENT");
   many.push_back("END");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "main/reader/tests/pcr_fixture.h"
 
@@ -364,7 +365,9 @@ TEST(PhaseBlocks, SashBlockOfACrystalAndMagneticAtom) {
 
 TEST(PhaseBlocks, ShubnikovGroupWrittenAsText) {
   Control_File_Model m;
-  pcr_test::read_text(m, head() +
+  std::string echoed_head = head();
+  echoed_head.replace(0, 9, "test file print_pcr");
+  pcr_test::read_text(m, echoed_head +
                              "Magnetic by its Shubnikov group\n"
                              "   1   0   0 0.0 0.0 1.0  10   0   2   0   0        0.000     0   5   0\n"
                              "P_C n'm'a'  number:62.455     <--Magnetic Space group symbol (BNS symbol & number)\n"
@@ -412,6 +415,11 @@ TEST(PhaseBlocks, ShubnikovGroupWrittenAsText) {
   EXPECT_EQ(ph.SpG.General_Multip, ph.MSpG.Multip);
   EXPECT_EQ(ph.SpG.Lattice_Symbol, "P_");
   EXPECT_EQ(ph.SpG.Num_Lat, ph.MSpG.Num_Lat + ph.MSpG.Num_aLat);
+  // The echo holds the group's lines after the space-group line, not that line.
+  std::ifstream echo(pcr_test::test_dir() + "debug_PCR.lst");
+  std::string all((std::istreambuf_iterator<char>(echo)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Transform to standard: a,b,c;0,0,0"), std::string::npos);
+  EXPECT_EQ(all.find("P_C n'm'a'"), std::string::npos);
   // Without a line holding "Atom" the block cannot be read.
   Control_File_Model b;
   pcr_test::read_text(b, head() +
