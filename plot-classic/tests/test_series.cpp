@@ -531,8 +531,10 @@ TEST_F(Series, TreorInputFile) {
   EXPECT_NE(file.find(" Si\n         40.00000        500.00000\n         41.00000        250.00000\n \n  CHOICE=3,\n"),
             std::string::npos)
       << file;
-  for (int i = 0; i < 100 && !fs::exists(dir / "calls.txt"); ++i) ::usleep(20000);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wtreor90").string() + " sample.inp\n");
+  // The program runs beside the test: wait for its whole line (a busy machine may take seconds).
+  std::string calls;
+  for (int i = 0; i < 500 && (calls = text_of(dir / "calls.txt")).find('\n') == std::string::npos; ++i) ::usleep(20000);
+  EXPECT_EQ(calls, (dir / "bin/wtreor90").string() + " sample.inp\n");
 }
 
 // A console editor and a console TREOR (kind "DOS version") run in a terminal
