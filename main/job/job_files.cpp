@@ -144,10 +144,11 @@ void Open_Job_File(Job& job, Control_File_Model& m, int kind, int n, int phase) 
   }
   if (kind == 6) {
     const std::string D = n >= 1 && n <= m.Pattern_Count() ? text::rtrim(m.Pattern(n).Dat_Name) : "";
-    const std::vector<std::string> tries{C + P + S + ".hkl", D + S + ".int", "hkl" + P + S + ".hkl", C + P + S + ".int"};
-    job.Reflection_Fallback = 0;
+    std::vector<std::string> tries{C + P + S + ".hkl", D + S + ".int", "hkl" + P + S + ".hkl", C + P + S + ".int"};
+    if (n >= 1 && n <= m.Pattern_Count() && m.Pattern(n).Int) tries.front() = D + text::rtrim(m.Pattern(n).Dat_Ext);
+    job.Reflection_Fallback = m.Reflection_Fallback = 0;
     for (std::size_t i = 0; i < tries.size(); ++i) {
-      if (i > 0) job.Reflection_Fallback = 1;
+      if (i > 0) job.Reflection_Fallback = m.Reflection_Fallback = 1;
       if (open_on(job, k.channel, tries[i], k.mode)) return;
     }
     return fail(job, text::fit(" => Error opening a (hkl)-file: " + C + P + ".hkl" + "," + "hkl" + P + ".hkl" + "," + D +

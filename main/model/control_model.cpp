@@ -88,6 +88,7 @@ void Init_Control_Model(Control_File_Model& m) {
   // What the job set and the reader read before the reset.
   f.Job_Code = m.Job_Code;
   f.Date_Time = m.Date_Time;
+  f.Reflection_Fallback = m.Reflection_Fallback;
   f.Seq_Mode = m.Seq_Mode;
   f.Temperature_File = m.Temperature_File;
   f.Multi_Pattern_Seq = m.Multi_Pattern_Seq;

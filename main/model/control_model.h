@@ -496,6 +496,9 @@ struct Control_File_Model {
   // ---- Inputs from the job (set before Read_Control_File) ----
   std::string Job_Code;          // control-file code (path without extension)
   std::string Date_Time;         // the job's date-and-time text, set when it started
+  // 1 when the last reflection file found by name was not the first name
+  // tried: the phase reflection files then go to "hkl_out" names.
+  int Reflection_Fallback = 0;
   bool No_Npatt_Line = false;    // the control file has no NPATT line (one pattern)
   int Seq_Mode = 0;              // 1 in sequential mode
   std::string Temperature_File;  // file of sample temperatures ("-temp"); empty when not given

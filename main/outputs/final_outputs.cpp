@@ -146,8 +146,7 @@ void Phase_Reflection_File(Control_File_Model& m, int p, int ph, const std::stri
   const auto& phase = m.Phase(ph);
   const auto& pat = m.Pattern(p);
   const auto& pp = m.In_Pattern(ph, p);
-  const std::string name =
-      code + std::to_string(ph) + (m.Pattern_Count() > 1 ? "_" + std::to_string(p) : std::string()) + ".hkl";
+  const std::string name = Intensity_File::Phase_Reflection_Name(m, code, p, ph);
   const int unit = 16;
   std::string why;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {

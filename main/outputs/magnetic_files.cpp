@@ -16,6 +16,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 #include "main/results/thermal_ellipsoid.h"
 #include "main/kernels/modes_kernel.h"
@@ -119,7 +120,7 @@ std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int p
     }
     if (!merge) entries.push_back(cur), cur = Entry{};
   }
-  const std::string name = code + std::to_string(ph) + (m.Pattern_Count() > 1 ? "_" + std::to_string(p) : std::string()) + ".hkl";
+  const std::string name = Intensity_File::Phase_Reflection_Name(m, code, p, ph);
   const int unit = 16;
   std::string why;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {

@@ -113,7 +113,8 @@ bool read_count_line(Block& b, int& N) {
     }
   }
   if (std::abs(ph.Jbt) != 15) ph.DepMat = 0;
-  if (!b.basis && std::abs(ph.MagMat) > Run_Model::NMAGM) {
+  // A basis-function phase counts representations here; at most 8 a phase.
+  if (b.basis ? ph.MagMat > Run_Model::NMAGM : std::abs(ph.MagMat) > Run_Model::NMAGM) {
     error(b.n, " Too many magnetic rotation matrices in phase ");
     return false;
   }

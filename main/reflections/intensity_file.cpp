@@ -101,11 +101,18 @@ std::vector<std::string> File_Tries(const Control_File_Model& m, int pattern, in
   const std::string C = text::rtrim(m.Job_Code), P = phase >= 1 && phase <= 99 ? std::to_string(phase) : "";
   const std::string S = m.Npatt > 1 ? "_" + std::to_string(pattern) : "";
   const std::string D = pattern <= m.Pattern_Count() ? text::rtrim(m.Pattern(pattern).Dat_Name) : "";
-  std::vector<std::string> t{C + P + S + ".hkl"};
+  // A pattern of integrated intensities holds its reflections in its data file.
+  const bool in_data = pattern <= m.Pattern_Count() && m.Pattern(pattern).Int && !D.empty();
+  std::vector<std::string> t{in_data ? D + text::rtrim(m.Pattern(pattern).Dat_Ext) : C + P + S + ".hkl"};
   if (!D.empty()) t.push_back(D + S + ".int");
   t.push_back("hkl" + P + S + ".hkl");
   t.push_back(C + P + S + ".int");
   return t;
+}
+
+std::string Phase_Reflection_Name(const Control_File_Model& m, const std::string& code, int pattern, int phase) {
+  return (m.Reflection_Fallback == 1 ? std::string("hkl_out") : code) + std::to_string(phase) +
+         (m.Pattern_Count() > 1 ? "_" + std::to_string(pattern) : std::string()) + ".hkl";
 }
 
 namespace {
@@ -141,7 +148,10 @@ struct Int_Reading {
 // The first of the names tried that opens.
 bool open_intensity_file(Int_Reading& r) {
   std::string tried;
+  const bool named = !text::strip(r.m.In_Pattern(r.phase, r.pattern).Hkl_File).empty();
+  if (!named) r.m.Reflection_Fallback = 0;
   for (const std::string& n : File_Tries(r.m, r.pattern, r.phase)) {
+    if (!named && !tried.empty()) r.m.Reflection_Fallback = 1;
     r.f.in.open(n);
     if (r.f.in.is_open()) {
       r.f.name = n;

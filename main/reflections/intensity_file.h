@@ -22,6 +22,10 @@ using Run_Model::Control_File_Model;
 
 // Names tried in order for the file of `phase` in `pattern`.
 std::vector<std::string> File_Tries(const Control_File_Model& m, int pattern, int phase);
+// The phase reflection file written for `phase` in `pattern`: CODEn.hkl
+// (CODEn_p.hkl with several patterns), "hkl_out" in place of the code when
+// the last reflection file read was found under a later name.
+std::string Phase_Reflection_Name(const Control_File_Model& m, const std::string& code, int pattern, int phase);
 
 // Becker-Coppens angular coefficients of c = cos(2theta).
 float BC_Gauss_A(float c);

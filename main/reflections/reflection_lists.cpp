@@ -20,6 +20,7 @@
 #include "main/cycle/peak_shape_functions.h"
 #include "main/data/resolution.h"
 #include "main/reflections/intensity_corrections.h"
+#include "main/reflections/intensity_file.h"
 #include "main/reflections/tof_factors.h"
 #include "lib/maths/profiles/tof_profiles.h"
 
@@ -574,13 +575,13 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
 namespace {
 
 // The reflection file of the phase: the one its FILE_HKL command names, or
-// the first that exists of CODEn.hkl, hklN.hkl and CODEn.int (with "_p"
-// before the extension when the job has several patterns).
-std::string reflection_file_name(const Control_File_Model& m, int pattern, int phase, std::string& tried) {
+// the first that exists of the names the job tries for it.
+std::string reflection_file_name(Control_File_Model& m, int pattern, int phase, std::string& tried) {
   const auto& pp = m.In_Pattern(phase, pattern);
   if (!pp.Hkl_File.empty()) return pp.Hkl_File;
-  const std::string n = std::to_string(phase) + (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string());
-  for (const std::string& f : {m.Job_Code + n + ".hkl", "hkl" + n + ".hkl", m.Job_Code + n + ".int"}) {
+  m.Reflection_Fallback = 0;
+  for (const std::string& f : Intensity_File::File_Tries(m, pattern, phase)) {
+    if (!tried.empty()) m.Reflection_Fallback = 1;
     if (std::ifstream(f).good()) return f;
     tried += (tried.empty() ? "" : ", ") + f;
   }

@@ -36,7 +36,9 @@ bool stop_closing(Control_File_Model& m, int unit, const std::string& text) {
 
 bool Read_Numerical_Profile(Control_File_Model& m) {
   auto& t = m.Shape_Table;
-  const std::string name = "global.shp";
+  // The job's own CODE.shp, else the shared global.shp.
+  std::string name = text::rtrim(m.Job_Code) + ".shp";
+  if (text::rtrim(m.Job_Code).empty() || !platform::file_exists(name)) name = "global.shp";
   if (!fio::open_unit(Shape_Unit, name, fio::UnitMode::Read)) return Stop_Run(m, " ==> Error opening file " + name);
   std::string title;
   // NP, M and the M positions in one free-format read over as many records

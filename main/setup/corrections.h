@@ -10,7 +10,8 @@ namespace Prelim_Setup {
 
 using Run_Model::Control_File_Model;
 
-// global.shp of the working directory, into the model's Shape_Table.
+// The job's CODE.shp, else global.shp of the working directory, into the
+// model's Shape_Table.
 bool Read_Numerical_Profile(Control_File_Model& m);
 // The pattern's .cor file (the control-file code with the pattern suffix and
 // ".cor", else "cor" with the suffix and ".cor").

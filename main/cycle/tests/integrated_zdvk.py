@@ -2441,7 +2441,24 @@ def case_chi2intens():
                       f"chi2intens {label}: Chi2(Intens) of c2{ext} {got}, numpy {want:.4f} over {len(use)} - {own}")
 
 
-CASES = {"repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+def case_names():
+    """The reflections of a single crystal come from the data file named on
+    the command line before the job's CODE1.hkl: with a d.int beside a
+    t1.hkl that holds other reflections, `zdvk t d.int` reads d.int."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    write_int(os.path.join(work, "d.int"), fo)
+    few = fo.select(miller.flex.size_t(range(10)))
+    write_int(os.path.join(work, "t1.hkl"), few)
+    write("t.pcr", pcr_text(xs, "thpp names", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0))
+    res = subprocess.run([zdvk, "t", "d.int"], cwd=work, capture_output=True, text=True, timeout=300)
+    ref.check(res.returncode == 0, f"zdvk t d.int ended with status {res.returncode}: {res.stdout[-1500:]}")
+    if res.returncode == 0:
+        rows = reflection_list("t")
+        ref.check(len(rows) == fo.size(), f"{len(rows)} rows listed: d.int holds {fo.size()}, t1.hkl {few.size()}")
+
+
+CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
 
 if __name__ == "__main__":
     try:

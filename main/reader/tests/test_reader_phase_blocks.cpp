@@ -304,6 +304,14 @@ TEST(PhaseBlocks, BasisFunctionsOfIrreducibleRepresentations) {
   EXPECT_TRUE(pcr_test::messages().find(" Error Reading BASR! ...less Basis Functions than asked. Phase:  1") !=
               std::string::npos)
       << pcr_test::messages();
+  // Nine representations fit the job's table but not one phase.
+  std::string nine = phase("2 0 0  0 2 0  0 0 2");
+  nine.replace(nine.find("   1   1   1  -2   3"), 20, "   1   1   1   9   3");
+  Control_File_Model c;
+  pcr_test::read_text(c, head() + nine);
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_NE(pcr_test::messages().find(" Too many magnetic rotation matrices in phase  1"), std::string::npos)
+      << pcr_test::messages();
 }
 
 }  // namespace

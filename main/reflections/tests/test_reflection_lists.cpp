@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "main/reader/tests/pcr_fixture.h"
+#include "main/reflections/intensity_file.h"
 #include "main/reflections/reflection_lists.h"
 #include "tests/support/work_dir.h"
 
@@ -225,6 +226,33 @@ TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
   m.In_Pattern(1, 1).Hkl_File = "none.hkl";
   RL::Read_Reflection_File(m, 1, 20000, 1);
   EXPECT_EQ(m.Main_Error_Mess, " => Error opening the file none.hkl");
+}
+
+// Without CODE1.hkl the reflections come from the data file's name with
+// ".int"; a file found under a later name sends the phase reflection file
+// to "hkl_out1.hkl", so that the file read is not replaced.
+TEST_F(NaclRows, ReflectionFileFallsBackToTheDataFileName) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  m.Pattern(1).Dat_Name = "obs";
+  {
+    std::ofstream f("obs.int");
+    f << " Pattern#  1 Phase No:   1 NaCl\n      1       0    0.00  SPGr: F m -3 m\n"
+         "   1   1   1    8       1000.000         10.000\n";
+  }
+  m.Phase(1).Jbt = 3;
+  m.In_Pattern(1, 1).Irf = 2;
+  RL::Read_Reflection_File(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  EXPECT_EQ(m.Reflections[0].Rows.size(), 2u);
+  EXPECT_EQ(m.Reflection_Fallback, 1);
+  EXPECT_EQ(Intensity_File::Phase_Reflection_Name(m, "nacl", 1, 1), "hkl_out1.hkl");
+  std::ofstream("nacl1.hkl") << " Pattern#  1 Phase No:   1 NaCl\n      1       0    0.00  SPGr: F m -3 m\n"
+                                "   2   0   0    6        500.000         10.000\n";
+  RL::Read_Reflection_File(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  EXPECT_EQ(m.Reflections[0].Rows.front().H, (std::array<int, 3>{2, 0, 0}));
+  EXPECT_EQ(Intensity_File::Phase_Reflection_Name(m, "nacl", 1, 1), "nacl1.hkl");
 }
 
 // Rows of a reflection listed as special (indices and propagation vector)

@@ -100,6 +100,27 @@ TEST(NumericalProfile, CountLimits) {
   EXPECT_EQ(big.Main_Error_Mess, " => Too many points in numerical profile!");
 }
 
+// The job's own CODE.shp is read before the shared global.shp.
+TEST(NumericalProfile, JobFileBeforeGlobal) {
+  const std::string dir = test_dir();
+  In_Dir in(dir);
+  auto shape = [&](const std::string& name, int np) {
+    std::string s = "title\n" + std::to_string(np) + " 2 10.0 90.0\n";
+    for (int i = 0; i < np; ++i) s += std::to_string(-3.0 + 0.04 * i) + " 1 0 2 0\n";
+    write_file(dir + name, s);
+  };
+  shape("global.shp", 20);
+  shape("job.shp", 30);
+  Control_File_Model m;
+  m.Job_Code = "job";
+  ASSERT_TRUE(PS::Read_Numerical_Profile(m)) << m.Main_Error_Mess;
+  EXPECT_EQ(m.Shape_Table.NP, 30);
+  Control_File_Model other;
+  other.Job_Code = "other";
+  ASSERT_TRUE(PS::Read_Numerical_Profile(other)) << other.Main_Error_Mess;
+  EXPECT_EQ(other.Shape_Table.NP, 20);
+}
+
 TEST(VarianceCorrections, InterpolatedFromTheFile) {
   const std::string dir = test_dir();
   In_Dir in(dir);
