@@ -1168,6 +1168,8 @@ bool read_ins10(Control_File_Model& m, int n) {
     std::copy(out.begin(), out.end(), col->begin());
   }
   p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+  // The re-sampled intensities lie on the grid: so do their abscissae.
+  equal_steps(p);
   return true;
 }
 
