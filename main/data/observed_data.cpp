@@ -603,7 +603,12 @@ bool read_ins3(Control_File_Model& m, int n) {
   Listing("");
   p.Thmax = static_cast<float>(p.NPTS - 1) * p.Step + p.Thmin;
   if (!point_count_check(m, p.NPTS)) return false;
-  if (!fixed_records(m, n, p.NPTS, 10, {{2, 0}, {8, 0}}, v, "points")) return false;
+  if (!fixed_records(m, n, 10 * records, 10, {{2, 0}, {8, 0}}, v, "points")) return false;
+  // The pairs of the last record beyond NPTS are kept as read.
+  for (int i = p.NPTS + 1; i <= std::min(10 * records, m.Dims.MaxPOINT); ++i) {
+    p.IWW[at(i)] = static_cast<int>(std::clamp<long long>(fio::nint(v[sz(2 * i - 2)]), -1000000, 1000000));
+    p.Y[at(i)] = v[sz(2 * i - 1)];
+  }
   std::vector<float> bank;
   if (!read_text(m, n, line, "closing line (bank number)") || !record_fields(m, n, line, {{10, 0}}, 1, bank))
     return false;
@@ -657,6 +662,11 @@ bool read_ins4(Control_File_Model& m, int n) {
     sum += p.VAR[at(i)] / yi;
   }
   p.Var_Scale = static_cast<float>(sum / p.NPTS);
+  // The values of the last pair of records beyond NPTS are kept as read.
+  for (int i = p.NPTS + 1; i <= std::min(10 * pairs, m.Dims.MaxPOINT); ++i) {
+    p.Y[at(i)] = y[at(i)];
+    p.VAR[at(i)] = s[at(i)];
+  }
   equal_steps(p);
   rpa_record(m, p);
   return true;
@@ -1168,6 +1178,8 @@ bool read_ins10(Control_File_Model& m, int n) {
     std::copy(out.begin(), out.end(), col->begin());
   }
   p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+  // The re-sampled intensities lie on the grid: so do their abscissae.
+  equal_steps(p);
   return true;
 }
 
@@ -1840,8 +1852,9 @@ void finish(Control_File_Model& m, int n) {
       p.TXV[at(i)] = p.TXV[o];
     }
   }
+  // Over the whole column: rows beyond NPTS count too.
   p.Ymax = -std::numeric_limits<float>::max();
-  for (int i = 1; i <= p.NPTS; ++i) p.Ymax = std::max(p.Ymax, p.Y[at(i)]);
+  for (float y : p.Y) p.Ymax = std::max(p.Ymax, y);
   std::fill(p.YC.begin(), p.YC.end(), 0.0f);
   if (p.NPTS >= 2) p.TXV[at(p.NPTS + 1)] = 2.0f * p.TXV[at(p.NPTS)] - p.TXV[at(p.NPTS - 1)];
 }

@@ -274,6 +274,20 @@ for code in ("OCT85", "AUG86"):
         y = f32(5000) * (r / dead) / mk
         observed("Ins -4 " + code, got[0], np.concatenate([xa, xb[1:]]), np.where(np.abs(y) < 0.01, 1, y), ytol=1e-5)
 
+# Ins 10 re-sampled at twice the step (INTER code 1): the grid points are
+# every second point read, so the pattern is that of those points read as
+# they stand, on their own abscissae.
+def ins10(x, y, s, inter=""):
+    head = "XYDATA\n" + (inter or "! no interpolation") + "\n! h2\n! h3\n! h4\n! h5\n"
+    return head + "".join(f"{a:.4f} {b:.2f} {c:.4f}\n" for a, b, c in zip(x, y, s))
+
+
+every2 = refined("ins10_every_second", 10, "p.xy", ins10(X[::2], yy[::2], np.sqrt(yy[::2])))
+got = refined("ins10_inter", 10, "p.xy", ins10(X, yy, np.sqrt(yy), f"INTER 1.0 1.0 1 {2 * dx:.4f}"))
+if got and every2:
+    observed("Ins 10 re-sampled", got[0], X[::2], yy[::2], ytol=1e-4)
+    same_r("Ins 10 re-sampled", got[1], every2[1], 1e-3)
+
 # D1A5.dat (heading, parameter line, intensities and sigmas, Ins 5): its counts as
 # triplets and as 400 cells of 0.2 degrees from 2theta 10 (every second point).
 with open(os.path.join(data, "D1A5.dat")) as f:

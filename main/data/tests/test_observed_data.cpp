@@ -88,7 +88,36 @@ TEST(FreeIntensities, ThinningKeepsEveryThirdPoint) {
   EXPECT_NEAR(j.p().Thmax, 14.80f, 1e-5f);
   EXPECT_FLOAT_EQ(j.p().Y[1], 4.0f);
   EXPECT_FLOAT_EQ(j.p().Y[32], 97.0f);
-  EXPECT_FLOAT_EQ(j.p().Ymax, 97.0f);  // over the kept points only
+  EXPECT_FLOAT_EQ(j.p().Ymax, 100.0f);  // over the whole column: rows beyond the kept points count
+}
+
+// The last record of the block layouts may hold values beyond NPTS: they are
+// stored as read, uncorrected, and count in Ymax.
+TEST(BlockLayouts, ValuesOfTheLastRecordBeyondThePointsCountInYmax) {
+  {
+    std::string y, s;
+    for (float v : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 99.0f}) y += fortran_io::write_F(v, 8, 1);
+    for (int k = 0; k < 6; ++k) s += fortran_io::write_F(1.0, 8, 1);
+    Job j(4, "10 1 14\n" + y + "\n" + s + "\n");
+    ASSERT_TRUE(j.read()) << j.m.Main_Error_Mess;
+    EXPECT_EQ(j.p().NPTS, 5);
+    EXPECT_FLOAT_EQ(j.p().Y[5], 99.0f);
+    EXPECT_FLOAT_EQ(j.p().Ymax, 99.0f);
+  }
+  {
+    std::string h = fortran_io::write_F(0.0, 13, 0) + fortran_io::write_F(0.0, 9, 0) + " ";
+    for (int k = 3; k <= 12; ++k) h += fortran_io::write_F(k == 3 ? 10.0 : k == 9 ? 0.05 : 0.0, 8, 3) + " ";
+    std::string pairs;
+    for (int i = 1; i <= 10; ++i) pairs += " 1" + fortran_io::write_F(i == 7 ? 500.0 : 10.0 * i, 8, 0);
+    Job j(3, "    1\n Eighteen-char-text TenCharTxt title\n 0 4711\n" + h + "\n   5 title\n" + pairs +
+                 "\n         2\n");
+    ASSERT_TRUE(j.read()) << j.m.Main_Error_Mess;
+    EXPECT_EQ(j.p().NPTS, 5);
+    EXPECT_FLOAT_EQ(j.p().Y[4], 50.0f);
+    EXPECT_FLOAT_EQ(j.p().Y[6], 500.0f);
+    EXPECT_FLOAT_EQ(j.p().Ymax, 500.0f);
+    EXPECT_EQ(j.m.Data_Reader.Bank_Number, 2);
+  }
 }
 
 TEST(FreeIntensities, TwoPatternsOfOneFileReadOnFromTheOpenFile) {
