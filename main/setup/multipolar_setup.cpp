@@ -174,7 +174,9 @@ void Set_Local_Frames(Control_File_Model& m, int n, std::ostream* listing) {
       for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k) site.Mat[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = cols[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
     } else {
-      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, site.Angle);
+      // The frame turned by minus the object's angle about its axis, the
+      // axis in crystal coordinates of the phase's cell.
+      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, -site.Angle, &ph.Cell_Rec);
     }
     if (!listing) continue;
     // The species of an object: the element its label begins with.
