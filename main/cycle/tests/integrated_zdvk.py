@@ -846,13 +846,20 @@ def case_simulate():
     with open(path) as f:
         lines = f.read().splitlines()
     fmt = lines[1]
-    ref.check(fmt == "(3i4,2f13.4,i3,3f8.4)", f"simulate: declared format {fmt}")
+    ref.check(fmt == "(3i4,2f13.4,i3,4f8.4)", f"simulate: declared format {fmt}")
     for l in lines[4:]:
         if l.startswith("!"):
             continue
         if l.startswith("   0   0   0"):
             break
         rows[(int(l[0:4]), int(l[4:8]), int(l[8:12]))] = float(l[12:25])
+        ref.check(len(l) == 57, f"simulate: a row holds more than y and q: {l!r}")
+    # The rows run from the last reflection of the list back to the first:
+    # the shortest d-spacing first.
+    uc = xa.unit_cell()
+    d = [uc.d(h) for h in rows]
+    ref.check(all(d[i] <= d[i + 1] + 1e-4 for i in range(len(d) - 1)) and d[0] < d[-1],
+              f"simulate: rows not in decreasing order of 1/d: {d[:3]} ... {d[-3:]}")
     ms = miller.build_set(xa.crystal_symmetry(), anomalous_flag=False, d_min=LAMBDA / (2 * np.sin(np.radians(20.0))))
     ms = ms.select(~ms.sys_absent_flags().data())
     ref.check(len(rows) >= ms.size(), f"simulate: {len(rows)} reflections written, cctbx {ms.size()} unique")
