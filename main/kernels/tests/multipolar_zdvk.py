@@ -379,6 +379,16 @@ def case_frame():
             "       Phi(21-), A(20+), Phi(20+), Zeff", "   Radial Model (n):  3", "   Rotation to local cartesian axes: ",
             "                -> Angle:    30.0000    -> Axis:     1.0000    0.0000    1.0000"]
     ref.check("\n".join(want) in t, "frame: the QUAD object's description in the atom table")
+    # The initial form factor: label and species, the count line between
+    # blank lines, then ten values of 12 columns a line.
+    head = "\n => Initial magnetic form-factor for atom: Ni3     Ni  \n"
+    at = t.find(head)
+    ref.check(at >= 0, "frame: the initial form-factor heading with label and species")
+    if at >= 0:
+        rows = t[at + len(head):].splitlines()
+        ref.check(rows[0].startswith("    100 values starting at sinTheta/Lambda=0.01") and rows[1] == "" and
+                  all(len(r) == 120 and len(r.split()) == 10 for r in rows[2:12]),
+                  f"frame: the initial form-factor table: {rows[:4]}")
     M = frame_matrix("fr", "Ni3     Ni  ")
     ref.check(M is not None and M.shape == (3, 3), "frame: no rotation matrix listed for Ni3")
     if M is not None and M.shape == (3, 3):
