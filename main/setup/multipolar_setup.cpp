@@ -185,15 +185,17 @@ void Set_Local_Frames(Control_File_Model& m, int n, std::ostream* listing) {
       for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k) site.Mat[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = cols[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
     } else {
-      // The frame turned by minus the object's angle about its axis, the
-      // axis in crystal coordinates of the phase's cell.
-      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, -site.Angle, &ph.Cell_Rec);
+      // The rotation by minus the object's angle about its axis (in crystal
+      // coordinates of the phase's cell), kept transposed as the frames
+      // from atoms are: rows are the local axes.
+      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, site.Angle, &ph.Cell_Rec);
     }
     if (!listing) continue;
     *listing << "\n => Rotation matrix to local cartesian axis for atom: " << text::fit(a.Atom_Lab, 6) << "  "
              << text::fit(object_species(a), 4) << '\n';
-    for (const auto& row : site.Mat) {
-      for (float v : row) *listing << fio::write_F(v, 12, 4);
+    // The matrix whose columns are the local axes, row by row.
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t k = 0; k < 3; ++k) *listing << fio::write_F(site.Mat[k][i], 12, 4);
       *listing << '\n';
     }
   }
