@@ -398,6 +398,24 @@ def case_frame():
         K = np.array([[0, -u[2], u[1]], [u[2], 0, -u[0]], [-u[1], u[0], 0]])
         want_M = np.cos(w) * np.eye(3) + np.sin(w) * K + (1 - np.cos(w)) * np.outer(u, u)
         ref.check(np.allclose(M, want_M, atol=2e-4), f"frame: {M} where the rotation by -30 degrees about [1 0 1] gives {want_M}")
+    # A frame from atoms (axes 1 and 2; A-B along c, C-D along a): the listed
+    # matrix has the local axes u = c, t = a and n = b as its columns.
+    write_int("fa", refl, R, 0.005 * R, q)
+    pcr("fa", "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, "fa.pcr")) as f:
+        text = f.read()
+    o2 = ("O2     O      0   0   0.50000   0.00000   0.00000   0.50000   0.06250   0   0\n"
+          "                0.00      0.00      0.00      0.00      0.00\n")
+    text = text.replace("  0.0000    0.0000  0.0000  1.0000\n", "  1  2  Ni3  O1  Ni3  O2\n", 1)
+    text = text.replace("   2   0   0 0.0 0.0 1.0  10", "   3   0   0 0.0 0.0 1.0  10", 1)
+    text = text.replace("!-------> Profile Parameters", o2 + "!-------> Profile Parameters", 1)
+    write("fa.pcr", text)
+    if run("fa").returncode != 0:
+        return
+    M = frame_matrix("fa", "Ni3     Ni  ")
+    want_M = np.array([[0, 1, 0], [0, 0, 1], [1, 0, 0]], dtype=float)
+    ref.check(M is not None and M.shape == (3, 3) and np.allclose(M, want_M, atol=1e-4),
+              f"frame from atoms: listed {M}, columns u, t, n give {want_M}")
 
 
 def case_mpol():
