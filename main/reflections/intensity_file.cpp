@@ -727,7 +727,7 @@ bool Write_Calculated_Int_File(const Control_File_Model& m, int pattern, int pha
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool kv = ph.Nvk > 0;
   std::string t = text::rtrim(m.Title) + "\n";
-  t += kv ? "(4i4,2f13.4,i3,3f8.4)\n" : "(3i4,2f13.4,i3,3f8.4)\n";
+  t += kv ? "(4i4,2f13.4,i3,4f8.4)\n" : "(3i4,2f13.4,i3,4f8.4)\n";
   const float lambda = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
   if (ph.UB_mat) {
     t += "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat \n";
@@ -747,17 +747,19 @@ bool Write_Calculated_Int_File(const Control_File_Model& m, int pattern, int pha
   } else {
     t += "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n";
   }
+  // From the last reflection of the phase back to the first.
   const int first = tab.First_Row(phase), n = tab.Nref(phase);
-  for (int r = first; r < first + n; ++r) {
+  for (int r = first + n - 1; r >= first; --r) {
     const auto& row = tab.Rows[static_cast<std::size_t>(r)];
     const auto q = static_cast<std::size_t>(r);
     t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4);
     if (kv) t += fio::write_I(row.IHKL, 4);
     t += fio::write_F(q < calc.size() ? calc[q] : 0.0f, 13, 4) + fio::write_F(0.1, 13, 4) + fio::write_I(1, 3) +
-         fio::write_F(row.CORR, 8, 4) + fio::write_F(row.GAM, 8, 4) + fio::write_F(0.0, 8, 4);
-    // A satellite: its scattering vector h+kx, k+ky, l+kz after the fields read back.
+         fio::write_F(row.CORR, 8, 4) + fio::write_F(row.GAM, 8, 4);
+    // A satellite: the two further reals of the declared format, then its
+    // scattering vector h+kx, k+ky, l+kz after the fields read back.
     if (kv) {
-      t += "    ";
+      t += fio::write_F(0.0, 8, 4) + fio::write_F(0.0, 8, 4) + "    ";
       for (std::size_t a = 0; a < 3; ++a)
         t += fio::write_F(static_cast<float>(row.H[a]) +
                               (row.IHKL >= 1 && row.IHKL <= ph.Nvk ? ph.Kvec[static_cast<std::size_t>(row.IHKL - 1)][a] : 0.0f),

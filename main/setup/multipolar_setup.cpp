@@ -17,6 +17,13 @@ namespace {
 
 namespace MF = Multipolar_Form_Factors;
 namespace fio = fortran_io;
+
+// The species of an object: the element its label begins with.
+std::string object_species(const Run_Model::Atom_Record& a) {
+  std::string species = text::fit(a.Atom_Lab, 2);
+  if (species[1] >= '0' && species[1] <= '9') species[1] = ' ';
+  return species;
+}
 using V3 = std::array<float, 3>;
 
 V3 cross(const V3& a, const V3& b) {
@@ -130,7 +137,7 @@ void Set_Local_Frame(const Control_File_Model& m, int off, int n, const std::str
   }
 }
 
-void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& head, std::ostream& out) {
+void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& head, std::ostream& out, bool initial) {
   const int p = first_pattern(m, n);
   const int off = m.Atom_Offset(n);
   for (int j = 1; j <= m.Phase(n).Nat; ++j) {
@@ -138,15 +145,19 @@ void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& h
     const MF::Expansion e = MF::Expansion_Type(a.Atom_Typ);
     if (e == MF::Expansion::None) continue;
     const MF::Form_Factor_Record r = MF::Make_Record(m, p, off + j);
-    out << head << text::strip(a.Atom_Lab) << '\n'
-        << "    100 values starting at sinTheta/Lambda=0.01 and ending at sinTheta/Lambda=1.00 (step=0.01): \n";
+    if (initial)
+      out << '\n' << head << text::fit(a.Atom_Lab, 6) << "  " << text::fit(object_species(a), 4) << '\n'
+          << "    100 values starting at sinTheta/Lambda=0.01 and ending at sinTheta/Lambda=1.00 (step=0.01): \n\n";
+    else
+      out << head << text::strip(a.Atom_Lab) << '\n'
+          << "    100 values starting at sinTheta/Lambda=0.01 and ending at sinTheta/Lambda=1.00 (step=0.01): \n";
     std::string row;
     for (int i = 1; i <= 100; ++i) {
       const float s = 0.01f * static_cast<float>(i);
       float fr = 0, fi = 0;
       if (e == MF::Expansion::Mpol) MF::Magnetic_Form_Factor(r, s * s, fr, fi, nullptr, nullptr);
       else MF::Multipolar_Form_Factor_Value(r, s * s, {0.0f, 0.0f, 1.0f}, fr, fi);
-      row += fio::write_F(fr, 9, 5);
+      row += fio::write_F(fr, initial ? 12 : 9, 5);
       if (i % 10 == 0) out << row << '\n', row.clear();
     }
   }
@@ -174,16 +185,17 @@ void Set_Local_Frames(Control_File_Model& m, int n, std::ostream* listing) {
       for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k) site.Mat[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = cols[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
     } else {
-      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, site.Angle);
+      // The rotation by minus the object's angle about its axis (in crystal
+      // coordinates of the phase's cell), kept transposed as the frames
+      // from atoms are: rows are the local axes.
+      site.Mat = TELK_Crystal_Metrics::Rot_Matrix(site.Axis, site.Angle, &ph.Cell_Rec);
     }
     if (!listing) continue;
-    // The species of an object: the element its label begins with.
-    std::string species = text::fit(a.Atom_Lab, 2);
-    if (species[1] >= '0' && species[1] <= '9') species[1] = ' ';
     *listing << "\n => Rotation matrix to local cartesian axis for atom: " << text::fit(a.Atom_Lab, 6) << "  "
-             << text::fit(species, 4) << '\n';
-    for (const auto& row : site.Mat) {
-      for (float v : row) *listing << fio::write_F(v, 12, 4);
+             << text::fit(object_species(a), 4) << '\n';
+    // The matrix whose columns are the local axes, row by row.
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t k = 0; k < 3; ++k) *listing << fio::write_F(site.Mat[k][i], 12, 4);
       *listing << '\n';
     }
   }
@@ -209,7 +221,7 @@ bool Set_Up_Multipolar_Atoms(Control_File_Model& m, int n, std::ostream* listing
   }
   if (!any || p == 0) return true;
   if (Structure_Kernels::Flipping_Phase(m, n) && !check_codes(m, n)) return false;
-  if (listing) Write_Form_Factor_Tables(m, n, " => Initial magnetic form-factor for atom: ", *listing);
+  if (listing) Write_Form_Factor_Tables(m, n, " => Initial magnetic form-factor for atom: ", *listing, true);
   return true;
 }
 

@@ -41,7 +41,9 @@ bool Set_Up_Multipolar_Atoms(Control_File_Model& m, int n, std::ostream* listing
 
 // The form factor of every MPOL and multipolar atom of phase n in pattern 1
 // at sin(theta)/lambda = 0.01 .. 1.00 (along the local z axis), under the
-// heading `head`.
-void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& head, std::ostream& out);
+// heading `head`; initial: the set-up's layout (label and species, blank
+// lines around the count line, ten F12.5 a line).
+void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& head, std::ostream& out,
+                              bool initial = false);
 
 }  // namespace Multipolar_Setup

@@ -146,8 +146,9 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
         Reflection_Lists::Read_Reflection_File(m, t, MaxREFLX, phase, listing);
       }
     } else if (std::abs(pp.Irf) == 4) {
-      if (p.Pat_Flag != 0 && p.Uni == 10) Laue_Sets::Read_Raw_Intensities(m, t, phase, MaxREFLX, listing);
-      else if (p.Pat_Flag != 0) Intensity_File::Read_Integrated_Data(m, t, phase, MaxREFLX, listing);
+      // Read whether or not the pattern is used.
+      if (p.Uni == 10) Laue_Sets::Read_Raw_Intensities(m, t, phase, MaxREFLX, listing);
+      else Intensity_File::Read_Integrated_Data(m, t, phase, MaxREFLX, listing);
       if (m.Main_Error) return;
       // The anomalous-dispersion column of the wavelength of the data: the
       // file's, or for intensity sets the mean wavelength of their lines.

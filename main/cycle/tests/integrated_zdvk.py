@@ -846,13 +846,20 @@ def case_simulate():
     with open(path) as f:
         lines = f.read().splitlines()
     fmt = lines[1]
-    ref.check(fmt == "(3i4,2f13.4,i3,3f8.4)", f"simulate: declared format {fmt}")
+    ref.check(fmt == "(3i4,2f13.4,i3,4f8.4)", f"simulate: declared format {fmt}")
     for l in lines[4:]:
         if l.startswith("!"):
             continue
         if l.startswith("   0   0   0"):
             break
         rows[(int(l[0:4]), int(l[4:8]), int(l[8:12]))] = float(l[12:25])
+        ref.check(len(l) == 57, f"simulate: a row holds more than y and q: {l!r}")
+    # The rows run from the last reflection of the list back to the first:
+    # the shortest d-spacing first.
+    uc = xa.unit_cell()
+    d = [uc.d(h) for h in rows]
+    ref.check(all(d[i] <= d[i + 1] + 1e-4 for i in range(len(d) - 1)) and d[0] < d[-1],
+              f"simulate: rows not in decreasing order of 1/d: {d[:3]} ... {d[-3:]}")
     ms = miller.build_set(xa.crystal_symmetry(), anomalous_flag=False, d_min=LAMBDA / (2 * np.sin(np.radians(20.0))))
     ms = ms.select(~ms.sys_absent_flags().data())
     ref.check(len(rows) >= ms.size(), f"simulate: {len(rows)} reflections written, cctbx {ms.size()} unique")
@@ -2174,6 +2181,37 @@ def case_wpat():
             ref.check(abs(a1[key] - a2[key]) <= 1e-3 * abs(a1[key]) + 1e-6,
                       f"NaCl {nacl}: the intensities' {key}: {a1[key]} of one pattern, {a2[key]} of two")
 
+def case_unused():
+    """A pattern switched off on the NPATT line still reads the integrated
+    intensities of its phase; its reflections take no part in the cycles."""
+    from cctbx import crystal
+    cs = crystal.symmetry((4.5937, 4.5937, 2.9581, 90, 90, 90), "P 42/m n m")
+    idx = list(miller.build_set(cs, anomalous_flag=False, d_min=0.8).indices())
+    fixed = {k: 0 for k in PROFILE_CODES}
+    x = np.arange(20.0, 100.0001, 0.02)
+    for f in ("unused.xy", "unused_copy.xy"):
+        write_xy(f, x, 100.0 + 20.0 * np.sin(x))
+    rows = [(h, 2.0 + 0.5 * i, 0.2) for i, h in enumerate(idx)]
+    text = profile_pcr(dict(PROFILE_TRUE, s2=0.04), 1, fixed, multi="unused.xy")
+    i, j = text.index("\nNaCl\n"), text.index("\nRutile (intensity file)\n")
+    text = text[:i] + text[j:]
+    text = text.replace("!Nph Dum Ias Nre Cry Opt Aut\n   2 ", "!Nph Dum Ias Nre Cry Opt Aut\n   1 ", 1)
+    text = two_patterns(text, "unused_copy.xy").replace("NPATT  2  1  1", "NPATT  2  1  0", 1)
+    write("un.pcr", text)
+    write_f2("un1_1.hkl", rows)
+    write_f2("un1_2.hkl", rows)
+    second = os.path.join(work, "un1_2.hkl")
+    with open(second) as f:
+        body = f.read()
+    with open(second, "w") as f:
+        f.write(body.replace("rutile F2\n", "rutile F2 of the unused pattern\n", 1))
+    run_xy("un", "unused.xy")
+    out = listing("un")
+    ref.check(out.count(" => Header of the Integrated Intensity file:") == 2 and
+              " -> Title: rutile F2 of the unused pattern" in out,
+              "unused: the intensities of the pattern switched off are not read")
+
+
 def case_units():
     """The same data in other units: Fo^2 and sigma times f from 1e-6 to 1e6 give
     the same chi2, R factors and parameters (the scale times f); F data with
@@ -2458,7 +2496,7 @@ def case_names():
         ref.check(len(rows) == fo.size(), f"{len(rows)} rows listed: d.int holds {fo.size()}, t1.hkl {few.size()}")
 
 
-CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens}
+CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
 
 if __name__ == "__main__":
     try:

@@ -361,14 +361,15 @@ def frame_matrix(name, label):
 
 
 def case_frame():
-    """The local frame of a QUAD object turned by 30 degrees about c: listed
-    under its atom and species, a rotation by 30 degrees about c."""
+    """The local frame of a QUAD object turned by 30 degrees about [1 0 1]:
+    listed under its atom and species, the rotation by minus 30 degrees
+    about that axis taken to Cartesian axes with the tetragonal cell (a != c)."""
     refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
     write_int("fr", refl, R, 0.005 * R, q)
     pcr("fr", "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
     with open(os.path.join(work, "fr.pcr")) as f:
         text = f.read()
-    write("fr.pcr", text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    0.0000  0.0000  1.0000\n", 1))
+    write("fr.pcr", text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    1.0000  0.0000  1.0000\n", 1))
     if run("fr").returncode != 0:
         return
     # The atom table describes the object's coefficients, radial model and axes.
@@ -376,14 +377,45 @@ def case_frame():
     want = ["   Scattering density from a d-orbital (l=2) ", "   List of 10+1 coefficients read:",
             "            Occ, A(22+),   A(22-), Phi(22-), A(21+), Phi(21+), A(21-)",
             "       Phi(21-), A(20+), Phi(20+), Zeff", "   Radial Model (n):  3", "   Rotation to local cartesian axes: ",
-            "                -> Angle:    30.0000    -> Axis:     0.0000    0.0000    1.0000"]
+            "                -> Angle:    30.0000    -> Axis:     1.0000    0.0000    1.0000"]
     ref.check("\n".join(want) in t, "frame: the QUAD object's description in the atom table")
+    # The initial form factor: label and species, the count line between
+    # blank lines, then ten values of 12 columns a line.
+    head = "\n => Initial magnetic form-factor for atom: Ni3     Ni  \n"
+    at = t.find(head)
+    ref.check(at >= 0, "frame: the initial form-factor heading with label and species")
+    if at >= 0:
+        rows = t[at + len(head):].splitlines()
+        ref.check(rows[0].startswith("    100 values starting at sinTheta/Lambda=0.01") and rows[1] == "" and
+                  all(len(r) == 120 and len(r.split()) == 10 for r in rows[2:12]),
+                  f"frame: the initial form-factor table: {rows[:4]}")
     M = frame_matrix("fr", "Ni3     Ni  ")
     ref.check(M is not None and M.shape == (3, 3), "frame: no rotation matrix listed for Ni3")
     if M is not None and M.shape == (3, 3):
-        c = np.cos(np.radians(30.0))
-        ref.check(np.allclose(M @ M.T, np.eye(3), atol=2e-4) and np.allclose(M[:, 2], [0, 0, 1], atol=1e-4)
-                  and abs(np.trace(M) - (1 + 2 * c)) < 3e-4, f"frame: not a rotation by 30 degrees about c: {M}")
+        a, _, c = CELL["P 4/m m m"]
+        u = np.array([a, 0.0, c]) / np.hypot(a, c)
+        w = np.radians(-30.0)
+        K = np.array([[0, -u[2], u[1]], [u[2], 0, -u[0]], [-u[1], u[0], 0]])
+        want_M = np.cos(w) * np.eye(3) + np.sin(w) * K + (1 - np.cos(w)) * np.outer(u, u)
+        ref.check(np.allclose(M, want_M, atol=2e-4), f"frame: {M} where the rotation by -30 degrees about [1 0 1] gives {want_M}")
+    # A frame from atoms (axes 1 and 2; A-B along c, C-D along a): the listed
+    # matrix has the local axes u = c, t = a and n = b as its columns.
+    write_int("fa", refl, R, 0.005 * R, q)
+    pcr("fa", "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, "fa.pcr")) as f:
+        text = f.read()
+    o2 = ("O2     O      0   0   0.50000   0.00000   0.00000   0.50000   0.06250   0   0\n"
+          "                0.00      0.00      0.00      0.00      0.00\n")
+    text = text.replace("  0.0000    0.0000  0.0000  1.0000\n", "  1  2  Ni3  O1  Ni3  O2\n", 1)
+    text = text.replace("   2   0   0 0.0 0.0 1.0  10", "   3   0   0 0.0 0.0 1.0  10", 1)
+    text = text.replace("!-------> Profile Parameters", o2 + "!-------> Profile Parameters", 1)
+    write("fa.pcr", text)
+    if run("fa").returncode != 0:
+        return
+    M = frame_matrix("fa", "Ni3     Ni  ")
+    want_M = np.array([[0, 1, 0], [0, 0, 1], [1, 0, 0]], dtype=float)
+    ref.check(M is not None and M.shape == (3, 3) and np.allclose(M, want_M, atol=1e-4),
+              f"frame from atoms: listed {M}, columns u, t, n give {want_M}")
 
 
 def case_mpol():
