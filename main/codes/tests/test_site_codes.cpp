@@ -158,26 +158,9 @@ TEST(SiteCodes, WhoseMomentsFollowTheGroup) {
 }
 
 TEST(SiteCodes, MomentsFollowTheShubnikovGroupUnderAut) {
-  namespace MS = TELK_Magnetic_Symmetry;
-  const auto& lines = shubnikov_lines;
-  Run_Model::Control_File_Model m;
-  m.Aut = true;
-  m.Npatt = 1;
-  m.Nph = 1;
-  Run_Model::Size_Records(m);
-  auto& ph = m.Phase(1);
-  ph.Jbt = 10;
-  ph.Isy = 2;
-  ph.Nat = 1;
-  const std::string uvw = "uvw";
-  MS::Read_Magnetic_Space_Group(lines, 1, static_cast<int>(lines.size()), ph.MSpG, "PCR", &uvw);
-  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
-  Pcr_Reader::detail::Copy_MagSpG_to_SpG(ph.MSpG, ph.SpG);
-  auto& a = m.Atom(1);
-  a.N_type = 1;
-  a.Slots.Par(1) = 0.13f, a.Slots.Par(2) = 0.21f, a.Slots.Par(3) = 0.37f;  // a general position
-  a.Slots.Par(6) = 1.0f, a.Slots.Code(6) = 1.0f, a.Slots.Code(7) = 1.0f, a.Slots.Code(8) = 1.0f;
-  MC::Apply_Symmetry_Constraints(m);
+  const auto m = shubnikov_model(10, {});
+  ASSERT_FALSE(TELK_Magnetic_Symmetry::Err_MagSym) << TELK_Magnetic_Symmetry::Err_MagSym_Mess;
+  const auto& a = m.Atom(1);
   // Every component free: three new numbers, multipliers 1.
   for (int c = 6; c <= 8; ++c) EXPECT_EQ(static_cast<int>(a.Slots.Code(c)) % 10, 1) << c;
   EXPECT_NE(a.Slots.Code(6), a.Slots.Code(7));
