@@ -1031,6 +1031,34 @@ bool data_line_error(Control_File_Model& m) {
   return stop_closing(m, " Program interrupted");
 }
 
+// Ins 10: the points read re-sampled at the constant step h by natural cubic
+// splines; the abscissae become those of the grid.
+bool resample_at_constant_step(Control_File_Model& m, Pattern_Record& p, float h, const std::string& file) {
+  const int m0 = p.NPTS;
+  if (!(h > 0.0f)) return stop_closing(m, " Interpolation step not positive in the data file: " + file);
+  p.NPTS = static_cast<int>((p.TXV[at(m0)] - p.TXV[0]) / h + 1.05f);
+  p.Step = h;
+  if (!point_count_check(m, p.NPTS)) return false;
+  const std::span<const float> xs(p.TXV.data(), static_cast<std::size_t>(m0));
+  for (std::vector<float>* col : {&p.Y, &p.VAR}) {
+    std::vector<float> y2;
+    TELK_Math_General::Spline(xs, std::span<const float>(col->data(), static_cast<std::size_t>(m0)), m0, 9.9e32f,
+                              9.9e32f, y2);
+    std::vector<float> out(static_cast<std::size_t>(p.NPTS));
+    for (int j = 1; j <= p.NPTS; ++j) {
+      float v = 0.0f;
+      TELK_Math_General::Splint(xs, std::span<const float>(col->data(), static_cast<std::size_t>(m0)), y2, m0,
+                                p.TXV[0] + static_cast<float>(j - 1) * h, v);
+      out[at(j)] = std::max(1.0f, v);
+    }
+    std::copy(out.begin(), out.end(), col->begin());
+  }
+  p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+  // The re-sampled intensities lie on the grid: so do their abscissae.
+  equal_steps(p);
+  return true;
+}
+
 bool read_ins10(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
   auto& st = m.Data_Reader;
@@ -1156,31 +1184,7 @@ bool read_ins10(Control_File_Model& m, int n) {
                                  number_text(p.Step) + ")");
     return true;
   }
-  // Re-sampled at the constant step by natural cubic splines.
-  const int m0 = p.NPTS;
-  const float h = inter_step;
-  if (!(h > 0.0f)) return stop_closing(m, " Interpolation step not positive in the data file: " + file);
-  p.NPTS = static_cast<int>((p.TXV[at(m0)] - p.TXV[0]) / h + 1.05f);
-  p.Step = h;
-  if (!point_count_check(m, p.NPTS)) return false;
-  const std::span<const float> xs(p.TXV.data(), static_cast<std::size_t>(m0));
-  for (std::vector<float>* col : {&p.Y, &p.VAR}) {
-    std::vector<float> y2;
-    TELK_Math_General::Spline(xs, std::span<const float>(col->data(), static_cast<std::size_t>(m0)), m0, 9.9e32f,
-                              9.9e32f, y2);
-    std::vector<float> out(static_cast<std::size_t>(p.NPTS));
-    for (int j = 1; j <= p.NPTS; ++j) {
-      float v = 0.0f;
-      TELK_Math_General::Splint(xs, std::span<const float>(col->data(), static_cast<std::size_t>(m0)), y2, m0,
-                                p.TXV[0] + static_cast<float>(j - 1) * h, v);
-      out[at(j)] = std::max(1.0f, v);
-    }
-    std::copy(out.begin(), out.end(), col->begin());
-  }
-  p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
-  // The re-sampled intensities lie on the grid: so do their abscissae.
-  equal_steps(p);
-  return true;
+  return resample_at_constant_step(m, p, inter_step, file);
 }
 
 // ---- Ins 9: UXD file ------------------------------------------------------
