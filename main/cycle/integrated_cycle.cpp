@@ -131,13 +131,27 @@ float Extinction_Mosaic(float P, const float record[4], float q, float rho, int 
   return y;
 }
 
+namespace {
+
+// True when a satellite of the phase carries the factor Nvk (the opposite
+// arms given by a negative Nvk counted in one observation).  A Laue set in
+// the standard form (no phase with domains) counts them only with
+// EFF_MOMENT; every other set for a magnetic phase.
+bool counts_both_arms(const Control_File_Model& m, int pattern, const Run_Model::Phase_Record& ph) {
+  if (ph.K_Equiv_Flag != "Y") return false;
+  if (m.Pattern(pattern).Uni == 10 && m.Any_Domains == 0) return ph.Eff_Moment != 0;
+  const int jb = std::abs(ph.Jbt);
+  return jb == 1 || jb == 5 || jb == 10 || jb == 15;
+}
+
+}  // namespace
+
 Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int phase, const Reflection_Row& row,
                                  float s2, float lambda, float F2) {
   Extinction e;
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  const int jb = std::abs(ph.Jbt);
-  if ((jb == 1 || jb == 5 || jb == 10 || jb == 15) && row.IHKL != 0 && ph.K_Equiv_Flag == "Y") e.c = static_cast<float>(ph.Nvk);
+  if (row.IHKL != 0 && counts_both_arms(m, pattern, ph)) e.c = static_cast<float>(ph.Nvk);
   if (pp.Jtyp == -1 && row.REFS[5] > 0.0f) e.c *= row.REFS[5];
   const auto& h = row.H_Eff;
   if (std::abs(h[0]) + std::abs(h[1]) + std::abs(h[2]) <= 1e-5f) return e;
@@ -220,9 +234,7 @@ namespace {
 bool unit_extinction(const Control_File_Model& m, int pattern, int phase) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  const int jb = std::abs(ph.Jbt);
-  const bool satellites = (jb == 1 || jb == 5 || jb == 10 || jb == 15) && ph.K_Equiv_Flag == "Y";
-  return !satellites && pp.Jtyp != -1 && std::abs(pp.ipow) <= 1 && (ph.Ext_Model < 1 || ph.Ext_Model > 4);
+  return !counts_both_arms(m, pattern, ph) && pp.Jtyp != -1 && std::abs(pp.ipow) <= 1 && (ph.Ext_Model < 1 || ph.Ext_Model > 4);
 }
 
 // A value pass over rows r0..r1-1 of a phase observed without extinction,
