@@ -653,7 +653,13 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       const auto q = static_cast<std::size_t>(r);
       if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
       const auto& row = tab.Rows[q];
-      const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+      const double Fo = row.FOBS, Fc = w.Ic[q];
+      double wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+      // Iwg 2: the agreement factors weight with 0.04 P^2 where the cycle uses 0.01 P^2.
+      if (pat.Iwg == 2) {
+        const double P = (2.0 * Fc + Fo) / 3.0, s2 = static_cast<double>(row.SIGM) * row.SIGM;
+        if (s2 + 0.04 * P * P > 0.0) wt *= (s2 + 0.01 * P * P) / (s2 + 0.04 * P * P);
+      }
       ++s.Used;
       if (plot) pat.Y.push_back(row.FOBS), pat.YC.push_back(w.Ic[q]), pat.TXV.push_back(row.REFS[3]);
       s.Residual += wt * (Fo - Fc) * (Fo - Fc);

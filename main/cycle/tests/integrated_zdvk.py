@@ -1751,6 +1751,31 @@ def case_lauearms():
         ref.check(worst < 1e-4, f"lauearms {name}: the correction differs from {factor} x 4 (d/lambda)^2 by {worst:.2e}")
 
 
+def case_iwg2():
+    """Iwg 2: the agreement factors weight with sigma^2 + 0.04 P^2, P = (2 Ic + Iobs)/3 (the cycle with 0.01):
+    wR(F2), RF2w and Chi2(Intens) of the listing against numpy on the rows of the reflection list."""
+    xs = isotropic(cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins"))
+    fo = thpp_merged(xs)
+    write_int(os.path.join(work, "w2.int"), fo)
+    write("w2.pcr", pcr_text(xs, "thpp Iwg 2", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1,
+                             iwg=2))
+    if run("w2").returncode != 0:
+        return
+    rows = [v for v in reflection_list("w2").values() if v[6]]
+    o, s, c = (np.array([r[j] for r in rows]) for j in (0, 1, 2))
+    w = 1 / (s ** 2 + 0.04 * ((2 * c + o) / 3) ** 2)
+    wr2 = 100 * np.sqrt(np.sum(w * (o - c) ** 2) / np.sum(w * o ** 2))
+    chi2 = np.sum(w * (o - c) ** 2) / (len(rows) - 1)
+    a = agreement("w2")
+    ref.check(abs(a["wR2"] - wr2) < 2e-3 * wr2, f"iwg2: wR(F2) {a['wR2']} against numpy {wr2:.4f}")
+    t = listing("w2")
+    got = re.findall(r"RF2w-factor :\s*(\S+)\s*\n =>    RF  -factor :\s*\S+\s*\n =>    Chi2\(Intens\):\s*(\S+)", t)
+    ref.check(bool(got), "iwg2: the final R-factor block")
+    if got:
+        ref.check(abs(float(got[-1][0]) - wr2) < 2e-3 * wr2 and abs(float(got[-1][1]) - chi2) < 2e-3 * chi2,
+                  f"iwg2: RF2w {got[-1][0]} and Chi2(Intens) {got[-1][1]} against numpy {wr2:.4f} and {chi2:.4f}")
+
+
 def case_lauabs():
     """Laue sets with an absorption model (exponential and Chebyshev, pseudo-spherical): the coefficients
     read, carried into the rewritten file and kept fixed; the cycle applies no absorption factor, so
@@ -2535,7 +2560,7 @@ def case_names():
         ref.check(len(rows) == fo.size(), f"{len(rows)} rows listed: d.int holds {fo.size()}, t1.hkl {few.size()}")
 
 
-CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "lauearms": case_lauearms, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
+CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "lauearms": case_lauearms, "iwg2": case_iwg2, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
 
 if __name__ == "__main__":
     try:
