@@ -631,11 +631,26 @@ std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern
   return ratio;
 }
 
+namespace {
+
+// The weight of an observation in the agreement factors: the cycle's, without
+// the pattern weight; with Iwg 2 the variance takes 0.04 P^2 where the cycle
+// takes 0.01 P^2.
+double agreement_weight(const Run_Model::Pattern_Record& pat, const Reflection_Row& row, double Fc, float weight) {
+  double wt = weight / (pat.W_PAT > 0.0f ? pat.W_PAT : 1.0f);
+  if (pat.Iwg == 2) {
+    const double P = (2.0 * Fc + row.FOBS) / 3.0, s2 = static_cast<double>(row.SIGM) * row.SIGM;
+    if (s2 + 0.04 * P * P > 0.0) wt *= (s2 + 0.01 * P * P) / (s2 + 0.04 * P * P);
+  }
+  return wt;
+}
+
+}  // namespace
+
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
   if (static_cast<int>(m.Reflections.size()) < pattern) return;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   auto& pat = m.Pattern(pattern);
-  const float wpat = pat.W_PAT;
   // The live plot (Ls2 4) shows Iobs and Icalc of every observation used
   // against its sin(theta)/lambda: the pattern's points hold them.
   const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0 && Is_Integrated(m, pattern);
@@ -654,12 +669,7 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
       const auto& row = tab.Rows[q];
       const double Fo = row.FOBS, Fc = w.Ic[q];
-      double wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
-      // Iwg 2: the agreement factors weight with 0.04 P^2 where the cycle uses 0.01 P^2.
-      if (pat.Iwg == 2) {
-        const double P = (2.0 * Fc + Fo) / 3.0, s2 = static_cast<double>(row.SIGM) * row.SIGM;
-        if (s2 + 0.04 * P * P > 0.0) wt *= (s2 + 0.01 * P * P) / (s2 + 0.04 * P * P);
-      }
+      const double wt = agreement_weight(pat, row, Fc, w.Weight[q]);
       ++s.Used;
       if (plot) pat.Y.push_back(row.FOBS), pat.YC.push_back(w.Ic[q]), pat.TXV.push_back(row.REFS[3]);
       s.Residual += wt * (Fo - Fc) * (Fo - Fc);
@@ -806,12 +816,11 @@ void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, 
   // Fundamental [0] and satellite [1] sums: |dI|, I, |dF|, F, w dI^2, w I^2.
   double a[2][6]{};
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
-  const float wpat = m.Pattern(pattern).W_PAT;
   for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
     const auto q = static_cast<std::size_t>(r);
     if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
     const auto& row = tab.Rows[q];
-    const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+    const double Fo = row.FOBS, Fc = w.Ic[q], wt = agreement_weight(m.Pattern(pattern), row, Fc, w.Weight[q]);
     const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
     double* x = a[row.IHKL != 0 ? 1 : 0];
     x[0] += std::abs(Fo - Fc), x[1] += std::abs(Fo), x[2] += std::abs(fo - fc), x[3] += fo;
