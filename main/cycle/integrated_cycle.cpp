@@ -131,13 +131,27 @@ float Extinction_Mosaic(float P, const float record[4], float q, float rho, int 
   return y;
 }
 
+namespace {
+
+// True when a satellite of the phase carries the factor Nvk (the opposite
+// arms given by a negative Nvk counted in one observation).  A Laue set in
+// the standard form (no phase with domains) counts them only with
+// EFF_MOMENT; every other set for a magnetic phase.
+bool counts_both_arms(const Control_File_Model& m, int pattern, const Run_Model::Phase_Record& ph) {
+  if (ph.K_Equiv_Flag != "Y") return false;
+  if (m.Pattern(pattern).Uni == 10 && m.Any_Domains == 0) return ph.Eff_Moment != 0;
+  const int jb = std::abs(ph.Jbt);
+  return jb == 1 || jb == 5 || jb == 10 || jb == 15;
+}
+
+}  // namespace
+
 Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int phase, const Reflection_Row& row,
                                  float s2, float lambda, float F2) {
   Extinction e;
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  const int jb = std::abs(ph.Jbt);
-  if ((jb == 1 || jb == 5 || jb == 10 || jb == 15) && row.IHKL != 0 && ph.K_Equiv_Flag == "Y") e.c = static_cast<float>(ph.Nvk);
+  if (row.IHKL != 0 && counts_both_arms(m, pattern, ph)) e.c = static_cast<float>(ph.Nvk);
   if (pp.Jtyp == -1 && row.REFS[5] > 0.0f) e.c *= row.REFS[5];
   const auto& h = row.H_Eff;
   if (std::abs(h[0]) + std::abs(h[1]) + std::abs(h[2]) <= 1e-5f) return e;
@@ -220,9 +234,7 @@ namespace {
 bool unit_extinction(const Control_File_Model& m, int pattern, int phase) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  const int jb = std::abs(ph.Jbt);
-  const bool satellites = (jb == 1 || jb == 5 || jb == 10 || jb == 15) && ph.K_Equiv_Flag == "Y";
-  return !satellites && pp.Jtyp != -1 && std::abs(pp.ipow) <= 1 && (ph.Ext_Model < 1 || ph.Ext_Model > 4);
+  return !counts_both_arms(m, pattern, ph) && pp.Jtyp != -1 && std::abs(pp.ipow) <= 1 && (ph.Ext_Model < 1 || ph.Ext_Model > 4);
 }
 
 // A value pass over rows r0..r1-1 of a phase observed without extinction,
@@ -619,11 +631,26 @@ std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern
   return ratio;
 }
 
+namespace {
+
+// The weight of an observation in the agreement factors: the cycle's, without
+// the pattern weight; with Iwg 2 the variance takes 0.04 P^2 where the cycle
+// takes 0.01 P^2.
+double agreement_weight(const Run_Model::Pattern_Record& pat, const Reflection_Row& row, double Fc, float weight) {
+  double wt = weight / (pat.W_PAT > 0.0f ? pat.W_PAT : 1.0f);
+  if (pat.Iwg == 2) {
+    const double P = (2.0 * Fc + row.FOBS) / 3.0, s2 = static_cast<double>(row.SIGM) * row.SIGM;
+    if (s2 + 0.04 * P * P > 0.0) wt *= (s2 + 0.01 * P * P) / (s2 + 0.04 * P * P);
+  }
+  return wt;
+}
+
+}  // namespace
+
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
   if (static_cast<int>(m.Reflections.size()) < pattern) return;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   auto& pat = m.Pattern(pattern);
-  const float wpat = pat.W_PAT;
   // The live plot (Ls2 4) shows Iobs and Icalc of every observation used
   // against its sin(theta)/lambda: the pattern's points hold them.
   const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0 && Is_Integrated(m, pattern);
@@ -641,7 +668,8 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       const auto q = static_cast<std::size_t>(r);
       if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
       const auto& row = tab.Rows[q];
-      const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+      const double Fo = row.FOBS, Fc = w.Ic[q];
+      const double wt = agreement_weight(pat, row, Fc, w.Weight[q]);
       ++s.Used;
       if (plot) pat.Y.push_back(row.FOBS), pat.YC.push_back(w.Ic[q]), pat.TXV.push_back(row.REFS[3]);
       s.Residual += wt * (Fo - Fc) * (Fo - Fc);
@@ -788,12 +816,11 @@ void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, 
   // Fundamental [0] and satellite [1] sums: |dI|, I, |dF|, F, w dI^2, w I^2.
   double a[2][6]{};
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
-  const float wpat = m.Pattern(pattern).W_PAT;
   for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
     const auto q = static_cast<std::size_t>(r);
     if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
     const auto& row = tab.Rows[q];
-    const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+    const double Fo = row.FOBS, Fc = w.Ic[q], wt = agreement_weight(m.Pattern(pattern), row, Fc, w.Weight[q]);
     const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
     double* x = a[row.IHKL != 0 ? 1 : 0];
     x[0] += std::abs(Fo - Fc), x[1] += std::abs(Fo), x[2] += std::abs(fo - fc), x[3] += fo;

@@ -1712,6 +1712,70 @@ def case_magmerge():
         ref.check(a["N"] == kept, f"magmerge: the merged file reads back {a['N']} reflections, {kept} written")
 
 
+def case_lauearms():
+    """A Laue set of a magnetic phase with Nvk -1 (k and -k): a satellite observation carries the factor
+    Nvk = 2 only with EFF_MOMENT; the correction of each row against 4 (d/lambda)^2 by numpy."""
+    g = uctbx.unit_cell((5.0, 5.5, 6.0, 90, 97, 90)).reciprocal_metrical_matrix()
+    rows = []
+    for h in range(0, 3):
+        for k in range(-2, 3):
+            for l in range(0, 3):
+                x = h + 0.5
+                q2 = x * x * g[0] + k * k * g[1] + l * l * g[2] + 2 * (x * k * g[3] + x * l * g[4] + k * l * g[5])
+                d = round(1 / np.sqrt(q2), 6)
+                lam = round(0.6 + 0.1 * ((h + k + l) % 9), 6)
+                if 0.05 < 0.5 / d < 0.4 and lam * 0.5 / d < 0.9:
+                    rows.append(((h, k, l), d, lam))
+    with open(os.path.join(work, "arms.dat"), "w") as f:
+        f.write("satellites of k = (1/2,0,0)\n")
+        for (h, k, l), d, lam in rows:
+            f.write(f"{h:4d}{k:4d}{l:4d}   1 {1.0:14.4f} {1.0:12.4f}  0.0 {d:9.6f}  0.0 {0.0:8.3f} {lam:9.6f}  0.0  0.0\n")
+
+    def pcr(eff_moment):
+        t = magnetic_pcr("Laue satellites", 1, scale_code=0)
+        t = t.replace("   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                      "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+        t = t.replace("0.000   1   0   1", "0.000  -1   0   1")
+        if eff_moment:
+            t = t.replace("MAG_MERGE", "EFF_MOMENT")
+        at = t.index("!NCY")
+        return t[:at] + laue_block(["arms.dat"], [], [], lmin=0.5, lmax=1.8, lnorm=1.0) + t[at:]
+    want = {h: 4 * (d / lam) ** 2 for h, d, lam in rows}
+    for name, eff_moment, factor in (("arms1", False, 1.0), ("arms2", True, 2.0)):
+        write(name + ".pcr", pcr(eff_moment))
+        if run(name).returncode != 0:
+            continue
+        got = reflection_list(name)
+        ref.check(len(got) == len(rows), f"lauearms {name}: {len(got)} rows listed, {len(rows)} read")
+        worst = max((abs(got[h][4] / (factor * want[h]) - 1) for h in want if h in got), default=1.0)
+        ref.check(worst < 1e-4, f"lauearms {name}: the correction differs from {factor} x 4 (d/lambda)^2 by {worst:.2e}")
+
+
+def case_iwg2():
+    """Iwg 2: the agreement factors weight with sigma^2 + 0.04 P^2, P = (2 Ic + Iobs)/3 (the cycle with 0.01):
+    wR(F2), RF2w and Chi2(Intens) of the listing against numpy on the rows of the reflection list."""
+    xs = isotropic(cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins"))
+    fo = thpp_merged(xs)
+    write_int(os.path.join(work, "w2.int"), fo)
+    write("w2.pcr", pcr_text(xs, "thpp Iwg 2", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1,
+                             iwg=2))
+    if run("w2").returncode != 0:
+        return
+    rows = [v for v in reflection_list("w2").values() if v[6]]
+    o, s, c = (np.array([r[j] for r in rows]) for j in (0, 1, 2))
+    w = 1 / (s ** 2 + 0.04 * ((2 * c + o) / 3) ** 2)
+    wr2 = 100 * np.sqrt(np.sum(w * (o - c) ** 2) / np.sum(w * o ** 2))
+    chi2 = np.sum(w * (o - c) ** 2) / (len(rows) - 1)
+    a = agreement("w2")
+    ref.check(abs(a["wR2"] - wr2) < 2e-3 * wr2, f"iwg2: wR(F2) {a['wR2']} against numpy {wr2:.4f}")
+    t = listing("w2")
+    got = re.findall(r"RF2w-factor :\s*(\S+)\s*\n =>    RF  -factor :\s*\S+\s*\n =>    Chi2\(Intens\):\s*(\S+)", t)
+    ref.check(bool(got), "iwg2: the final R-factor block")
+    if got:
+        ref.check(abs(float(got[-1][0]) - wr2) < 2e-3 * wr2 and abs(float(got[-1][1]) - chi2) < 2e-3 * chi2,
+                  f"iwg2: RF2w {got[-1][0]} and Chi2(Intens) {got[-1][1]} against numpy {wr2:.4f} and {chi2:.4f}")
+
+
 def case_lauabs():
     """Laue sets with an absorption model (exponential and Chebyshev, pseudo-spherical): the coefficients
     read, carried into the rewritten file and kept fixed; the cycle applies no absorption factor, so
@@ -2496,7 +2560,7 @@ def case_names():
         ref.check(len(rows) == fo.size(), f"{len(rows)} rows listed: d.int holds {fo.size()}, t1.hkl {few.size()}")
 
 
-CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
+CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "lauearms": case_lauearms, "iwg2": case_iwg2, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
 
 if __name__ == "__main__":
     try:
