@@ -390,6 +390,7 @@ float row_f2(Control_File_Model& m, int pattern, int r, Work& w, Pass_Buffers& b
     F2 = fv.R;
     undefined = !fv.Defined;
     if (fv.Ext_Warning) m.Extinction_Warning = extinction_warning(hv);
+    if (fv.Scale_Warning) w.Scale_Warning = true;
   } else {
     F2 = ps.magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, b.dF2, w.Dump_Domains ? &b.domains : nullptr)
                      : Structure_Kernels::Sf_Nuclear(m, pattern, r, ps.phase, hv, s2, ps.powder, b.dF2, &w.F2).F2;
@@ -568,6 +569,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Undefined_Ratios = 0;
   w.Residual = 0.0;
   w.Warning.clear();
+  w.Scale_Warning = false;
   w.Spectrum_Outside = false;
   w.Domain_Rows.clear();
   b.nf = static_cast<std::size_t>(std::max(nfit, 0));
@@ -608,6 +610,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   if (w.Undefined_Ratios > 0 && w.Warning.empty())
     w.Warning = " ----> WARNING!: N = M = 0 for" + fio::write_I(w.Undefined_Ratios, 6) +
                 " flipping ratio(s): 0/0 is left out of the refinement";
+  if (w.Scale_Warning) {
+    const std::string scale = "  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.";
+    w.Warning = w.Warning.empty() ? scale : w.Warning + "\n" + scale;
+  }
 }
 
 std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern) {

@@ -63,6 +63,7 @@ struct Work {
   int Undefined_Ratios = 0;    // flipping ratios 0/0 left out in the last pass
   double Residual = 0.0;       // sum of w (Fo - Ic)^2 of the last pass
   std::string Warning;         // the extinction warning of the last pass
+  bool Scale_Warning = false;  // a flipping ratio of scale group above 6 in the last pass
   bool Spectrum_Outside = false;  // an observation's wavelength lay outside the spectrum table
   // Set before a pass: each reflection of a phase with magnetic domains
   // leaves its scattering vector, magnetic F^2 and the F^2 of each domain

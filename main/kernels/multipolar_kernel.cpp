@@ -536,9 +536,11 @@ Flipping_Value Sf_Multipolar_Magnetic(const Control_File_Model& m, const Multipo
   thread_local std::vector<cd> dM;
   structure_factors(mp, row.H_Eff, s2, want, N, M0, want ? &dM : nullptr);
   if (pp.Int_Set.Inuc != 0) N = cd(row.REFS[0], row.REFS[1]);
-  // The scale of the reflection's group; the reader refuses groups above 6.
+  // The scale of the reflection's group: Sc1-Sc5, Sc6 (slot 12); a group
+  // above 6 takes 0 with a warning.
   const int g = std::abs(row.ICOD);
   const int sslot = g >= 1 && g <= 5 ? g : g == 6 ? 12 : 0;
+  v.Scale_Warning = g > 6;
   const double sc = sslot ? pp.Slots.Par(sslot) : 0.0;
   const cd M = sc * M0;
   v.N = cf(static_cast<float>(N.real()), static_cast<float>(N.imag()));

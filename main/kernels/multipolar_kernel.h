@@ -71,6 +71,7 @@ struct Flipping_Value {
   std::complex<float> N, M;  // M after its scale factor
   bool Defined = true;       // false when N = M = 0 (0/0)
   bool Ext_Warning = false;
+  bool Scale_Warning = false;  // scale group above 6: M taken as 0
 };
 // The ratio of one reflection; the row receives GGI, CCI (N), ASFA, BSFA
 // (M), Mag_F2 = |M|^2 and FHASEN (phase of M, radians).

@@ -422,9 +422,6 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   row.Component = 1;
   int dom = v.dom;
   if (dom > 24) return r.failed(" Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + r.f.where());
-  if (r.flipping && std::abs(dom) > 6)
-    return r.failed(" Integer identifying the scale factor of a flipping ratio outside -6 to 6:" + fio::write_I(dom, 5) +
-                    r.f.where());
   if (!(v.sig > 0.0f) && !r.flipping) return r.failed(" Sigma of 0 on a reflection line of the integrated intensity file" + r.f.where());
   if (r.powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
   else if (dom < 0 || dom > 24) dom = 0;

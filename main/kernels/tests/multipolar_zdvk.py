@@ -35,7 +35,8 @@ simulate  Cry 4: the flipping ratios of the generated reflections against
           numpy at the model, each listed as its own observation.
 bad_input each refusal stops zdvk with exit 1 and a message naming the atom
           or the line: zero orbital norm, Zeff <= 0, Slater power out of
-          range, a scale code above 6, a refined position.
+          range, a refined position; a scale code above 6 warns and
+          gives R = 1.
 """
 import math
 import os
@@ -731,11 +732,23 @@ def case_bad_input():
         out = res.stdout + res.stderr
         ref.check(what in out and ("Ni3" in out or "line" in out), f"{tag}: message naming the atom: {out[-600:]}")
         ref.check(open(os.path.join(work, name + ".pcr")).read() == before, f"{tag}: the control file was replaced")
-    name = "bad_icod"
-    write_int(name, refl, [1.1] * 5, [0.01] * 5, [1.0] * 5, icod=7)
-    pcr(name, "quad", (0.9, 0.0, 7.5), (1, 0, 0), 1)
-    res = run(name, expect=1)
-    ref.check("scale factor" in res.stdout and "line" in res.stdout, f"icod: message naming the line: {res.stdout[-600:]}")
+    # A scale group above 6 is no refusal: a warning, M = 0 and so R = 1.
+    name = "icod7"
+    write_int(name, refl, [1.1] * 5, [0.01] * 5, [1.0] * 5)
+    h, k, l, _ = refl[0]
+    path = os.path.join(work, name + ".int")
+    text = open(path).read()
+    row = f"{h:4d}{k:4d}{l:4d}{1.1:12.6f}{0.01:12.6f}   1"
+    ref.check(row in text, f"icod: no row {row!r}")
+    write(name + ".int", text.replace(row, row[:-4] + "   7", 1))
+    pcr(name, "quad", (0.9, 0.0, 7.5), (0, 0, 0), 1, nref=0)
+    res = run(name)
+    ref.check("Integer identifying scale factor larger than 6. A zero is assumed." in res.stdout,
+              f"icod: no warning on the screen: {res.stdout[-600:]}")
+    calc = calculated(name)
+    others = [calc.get((a, b, c)) for a, b, c, _ in refl[1:]]
+    ref.check(calc.get((h, k, l)) == 1.0 and all(c is not None and abs(c - 1.0) > 1e-3 for c in others),
+              f"icod: R of group 7 {calc.get((h, k, l))}, of group 1 {others}")
 
 
 def case_simulate():
