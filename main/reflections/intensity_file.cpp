@@ -296,13 +296,19 @@ bool check_data_kind_and_format(Int_Reading& r) {
   return true;
 }
 
+bool report_dmin(Int_Reading& r) {
+  if (r.pp.Dlim > 0.001f)
+    r.out << " => Only reflections with d > dmin: " << fio::write_F(r.pp.Dlim, 7, 4) << " Angstroms are considered\n";
+  return true;
+}
+
 // The count and the lines of the propagation vectors, compared with the phase's.
 bool read_propagation_vectors(Int_Reading& r) {
   auto& f = r.f;
   auto& l = r.l;
   r.nvk = std::max(0, r.ph.Nvk);
   const int nvk = r.nvk;
-  if (nvk == 0) return true;
+  if (nvk == 0) return report_dmin(r);
   int count = 0;
   if (!f.next_data(l) || fio::read_list(l, {&count}).status > 0) return r.failed(" Error reading the k-vectors!! " + f.where());
   if (count != nvk) return r.failed(" Wrong number of k-vectors!! " + f.where());
@@ -315,7 +321,7 @@ bool read_propagation_vectors(Int_Reading& r) {
     if (std::abs(k[0] - kv[0]) >= 1e-4f || std::abs(k[1] - kv[1]) >= 1e-4f || std::abs(k[2] - kv[2]) >= 1e-4f)
       Run_Model::Write_Screen_Line(r.m, " Difference between read and supplied K-vectors: " + std::to_string(idx));
   }
-  return true;
+  return report_dmin(r);
 }
 
 // One reflection line as read: indices, vector number, observation, sigma,
@@ -410,6 +416,11 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   if (v.n > 0)
     for (int c = 0; c < 3; ++c) hv[static_cast<std::size_t>(c)] += ph.Kvec[static_cast<std::size_t>(v.n - 1)][static_cast<std::size_t>(c)];
   const float s = RU::Hs_R(hv, ph.Cell_Rec);
+  // Reflections beyond the phase's d limit are not stored.
+  if (r.pp.Dlim > 0.001f && s > 0.0f && r.pp.Dlim > 0.5f / s) {
+    ++set.Beyond_Dmin;
+    return true;
+  }
   if (r.stored + static_cast<int>(r.first) >= r.MaxREFLX && r.MaxREFLX > 0) {
     r.out << " -> Too many reflections!!! More than :" << fio::write_I(r.MaxREFLX, 4) << '\n';
     return r.failed(" Too many reflections, more than :" + std::to_string(r.MaxREFLX) + r.f.where());
@@ -421,11 +432,9 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   row.IHKL = v.n;
   row.Component = 1;
   int dom = v.dom;
-  if (dom > 24) return r.failed(" Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + r.f.where());
   if (r.flipping && std::abs(dom) > 6)
     return r.failed(" Integer identifying the scale factor of a flipping ratio outside -6 to 6:" + fio::write_I(dom, 5) +
                     r.f.where());
-  if (!(v.sig > 0.0f) && !r.flipping) return r.failed(" Sigma of 0 on a reflection line of the integrated intensity file" + r.f.where());
   if (r.powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
   else if (dom < 0 || dom > 24) dom = 0;
   if (dom == 0) ++set.Excluded_Domain;
@@ -443,9 +452,8 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
     row.ICOD = 0;
     ++set.Excluded_Negative;
   }
-  // A flipping ratio's sigma has no unit: a vanishing one gets a fixed value.
-  // An intensity's sigma is kept as read (its units are the user's).
-  if (r.flipping && v.sig < 1e-8f) v.sig = nvk == 0 ? 2.0f : 0.001f;
+  // A vanishing (or negative) sigma gets a fixed value.
+  if (v.sig < 1e-8f) v.sig = nvk == 0 ? 2.0f : 0.001f;
   row.FOBS = v.obs;
   row.SIGM = v.sig;
   row.REFS[3] = s;
