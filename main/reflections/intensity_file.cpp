@@ -361,10 +361,13 @@ bool row_factors(Int_Reading& r, const Line_Values& v, float s, Reflection_Row& 
     const float st = std::sin(0.5f * e[1] * 3.1415927f / 180.0f);
     row.REFS[0] = V > 0.0f && st != 0.0f ? e[3] * 1000.0f * std::pow(e[0], 4.0f) / (V * V * st * st) : 0.0f;
   } else if (r.flipping) {
-    row.GAM = e[0];
-    row.REFS[0] = e[1], row.REFS[1] = e[2], row.REFS[2] = e[3];
+    // With Inuc the nuclear structure factor (real, imaginary) comes before
+    // the three extinction terms; q = sin^2(gamma) first without UB.
+    const std::size_t f0 = set.UB_mat == 1 ? 0 : 1, x0 = f0 + (set.Inuc != 0 ? 2 : 0);
+    if (set.UB_mat != 1) row.GAM = e[0];
+    if (set.Inuc != 0) row.REFS[4] = e[f0], row.REFS[5] = e[f0 + 1];
+    row.REFS[0] = e[x0], row.REFS[1] = e[x0 + 1], row.REFS[2] = e[x0 + 2];
     if (set.UB_mat == 1) {
-      row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
       const auto& u = r.ph.UB_Matrix;
       float x[3]{};
       for (int i = 0; i < 3; ++i)
