@@ -206,7 +206,7 @@ void report_header(Int_Reading& r) {
     if (set.iPow == -2)
       out << " -> T.O.F. Powder data, Sin(Theta_BANK) : " << fio::write_F(set.Lambda, 8, 4) << '\n';
     else
-      out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: " << fio::write_A(tof_ext_name(0), 25) << '\n';
+      out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: " << fio::write_A(tof_ext_name(r.ph.Ext_Model), 25) << '\n';
   } else if (r.jtyp == 4) {
     out << " -> Electron diffraction single crystal data, wavelength (Angstr.): " << fio::write_F(set.Lambda, 10, 5) << '\n';
   } else {
@@ -360,6 +360,10 @@ bool row_factors(Int_Reading& r, const Line_Values& v, float s, Reflection_Row& 
     if (r.nvk == 0) row.REFS[5] = e[2];
     const float st = std::sin(0.5f * e[1] * 3.1415927f / 180.0f);
     row.REFS[0] = V > 0.0f && st != 0.0f ? e[3] * 1000.0f * std::pow(e[0], 4.0f) / (V * V * st * st) : 0.0f;
+    // The angular terms of the Becker-Coppens models at the reflection's 2theta.
+    const float c2 = std::cos(e[1] * 3.1415927f / 180.0f);
+    if (r.ph.Ext_Model == 2) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
+    if (r.ph.Ext_Model == 3) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
   } else if (r.flipping) {
     // With Inuc the nuclear structure factor (real, imaginary) comes before
     // the three extinction terms; q = sin^2(gamma) first without UB.

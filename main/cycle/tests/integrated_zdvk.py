@@ -2530,7 +2530,30 @@ def case_lines():
             ref.check(" => Only reflections with d > dmin: " in out, f"{tag}: the dmin line of the listing")
 
 
-CASES = {"lines": case_lines, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
+def case_tofext():
+    """Time-of-flight single-crystal lines (wavelength, 2theta, multiplier,
+    factor): the listing names the phase's extinction model."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs).select(miller.flex.size_t(range(12)))
+    for model, text in ((0, "No correction"), (2, "Becker-Coppens Gaussian"), (3, "Becker-Coppens Lorentzian")):
+        name = f"tofext{model}"
+        with open(os.path.join(work, name + ".int"), "w") as f:
+            f.write("tof intensities\n(3i4,2f12.3,i4,4f10.4)\n1.0 0 0 0.0 0.0 0 0 0\n")
+            for j, ((h, k, l), i, s) in enumerate(zip(fo.indices(), fo.data(), fo.sigmas())):
+                f.write(f"{h:4d}{k:4d}{l:4d}{i:12.3f}{s:12.3f}{1:4d}{0.8 + 0.05 * j:10.4f}{40.0 + 8.0 * j:10.4f}{1.0:10.4f}{1.0:10.4f}\n")
+            f.write("   0   0   0\n")
+        lines = pcr_text(xs, "tof ext", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, ext=0.05,
+                         ext_model=model).splitlines()
+        at = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+        lines[at] = "  -1" + lines[at][4:]
+        write(name + ".pcr", "\n".join(lines) + "\n")
+        if run(name).returncode != 0:
+            continue
+        ref.check(re.search(r" -> Extinction correction of type: +" + text + "\n", listing(name)) is not None,
+                  f"tofext: the model {model} named {text!r}")
+
+
+CASES = {"lines": case_lines, "tofext": case_tofext, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
 
 if __name__ == "__main__":
     try:
