@@ -535,7 +535,7 @@ Flipping_Value Sf_Multipolar_Magnetic(const Control_File_Model& m, const Multipo
   cd N, M0;
   thread_local std::vector<cd> dM;
   structure_factors(mp, row.H_Eff, s2, want, N, M0, want ? &dM : nullptr);
-  if (pp.Int_Set.Inuc != 0) N = cd(row.REFS[0], row.REFS[1]);
+  if (pp.Int_Set.Inuc != 0) N = cd(row.REFS[4], row.REFS[5]);
   // The scale of the reflection's group: Sc1-Sc5, Sc6 (slot 12); a group
   // above 6 takes 0 with a warning.
   const int g = std::abs(row.ICOD);

@@ -206,7 +206,7 @@ void report_header(Int_Reading& r) {
     if (set.iPow == -2)
       out << " -> T.O.F. Powder data, Sin(Theta_BANK) : " << fio::write_F(set.Lambda, 8, 4) << '\n';
     else
-      out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: " << fio::write_A(tof_ext_name(0), 25) << '\n';
+      out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: " << fio::write_A(tof_ext_name(r.ph.Ext_Model), 25) << '\n';
   } else if (r.jtyp == 4) {
     out << " -> Electron diffraction single crystal data, wavelength (Angstr.): " << fio::write_F(set.Lambda, 10, 5) << '\n';
   } else {
@@ -296,13 +296,19 @@ bool check_data_kind_and_format(Int_Reading& r) {
   return true;
 }
 
+bool report_dmin(Int_Reading& r) {
+  if (r.pp.Dlim > 0.001f)
+    r.out << " => Only reflections with d > dmin: " << fio::write_F(r.pp.Dlim, 7, 4) << " Angstroms are considered\n";
+  return true;
+}
+
 // The count and the lines of the propagation vectors, compared with the phase's.
 bool read_propagation_vectors(Int_Reading& r) {
   auto& f = r.f;
   auto& l = r.l;
   r.nvk = std::max(0, r.ph.Nvk);
   const int nvk = r.nvk;
-  if (nvk == 0) return true;
+  if (nvk == 0) return report_dmin(r);
   int count = 0;
   if (!f.next_data(l) || fio::read_list(l, {&count}).status > 0) return r.failed(" Error reading the k-vectors!! " + f.where());
   if (count != nvk) return r.failed(" Wrong number of k-vectors!! " + f.where());
@@ -315,7 +321,7 @@ bool read_propagation_vectors(Int_Reading& r) {
     if (std::abs(k[0] - kv[0]) >= 1e-4f || std::abs(k[1] - kv[1]) >= 1e-4f || std::abs(k[2] - kv[2]) >= 1e-4f)
       Run_Model::Write_Screen_Line(r.m, " Difference between read and supplied K-vectors: " + std::to_string(idx));
   }
-  return true;
+  return report_dmin(r);
 }
 
 // One reflection line as read: indices, vector number, observation, sigma,
@@ -354,11 +360,18 @@ bool row_factors(Int_Reading& r, const Line_Values& v, float s, Reflection_Row& 
     if (r.nvk == 0) row.REFS[5] = e[2];
     const float st = std::sin(0.5f * e[1] * 3.1415927f / 180.0f);
     row.REFS[0] = V > 0.0f && st != 0.0f ? e[3] * 1000.0f * std::pow(e[0], 4.0f) / (V * V * st * st) : 0.0f;
+    // The angular terms of the Becker-Coppens models at the reflection's 2theta.
+    const float c2 = std::cos(e[1] * 3.1415927f / 180.0f);
+    if (r.ph.Ext_Model == 2) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
+    if (r.ph.Ext_Model == 3) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
   } else if (r.flipping) {
-    row.GAM = e[0];
-    row.REFS[0] = e[1], row.REFS[1] = e[2], row.REFS[2] = e[3];
+    // With Inuc the nuclear structure factor (real, imaginary) comes before
+    // the three extinction terms; q = sin^2(gamma) first without UB.
+    const std::size_t f0 = set.UB_mat == 1 ? 0 : 1, x0 = f0 + (set.Inuc != 0 ? 2 : 0);
+    if (set.UB_mat != 1) row.GAM = e[0];
+    if (set.Inuc != 0) row.REFS[4] = e[f0], row.REFS[5] = e[f0 + 1];
+    row.REFS[0] = e[x0], row.REFS[1] = e[x0 + 1], row.REFS[2] = e[x0 + 2];
     if (set.UB_mat == 1) {
-      row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
       const auto& u = r.ph.UB_Matrix;
       float x[3]{};
       for (int i = 0; i < 3; ++i)
@@ -410,6 +423,11 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   if (v.n > 0)
     for (int c = 0; c < 3; ++c) hv[static_cast<std::size_t>(c)] += ph.Kvec[static_cast<std::size_t>(v.n - 1)][static_cast<std::size_t>(c)];
   const float s = RU::Hs_R(hv, ph.Cell_Rec);
+  // Reflections beyond the phase's d limit are not stored.
+  if (r.pp.Dlim > 0.001f && s > 0.0f && r.pp.Dlim > 0.5f / s) {
+    ++set.Beyond_Dmin;
+    return true;
+  }
   if (r.stored + static_cast<int>(r.first) >= r.MaxREFLX && r.MaxREFLX > 0) {
     r.out << " -> Too many reflections!!! More than :" << fio::write_I(r.MaxREFLX, 4) << '\n';
     return r.failed(" Too many reflections, more than :" + std::to_string(r.MaxREFLX) + r.f.where());
@@ -421,8 +439,6 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   row.IHKL = v.n;
   row.Component = 1;
   int dom = v.dom;
-  if (dom > 24) return r.failed(" Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + r.f.where());
-  if (!(v.sig > 0.0f) && !r.flipping) return r.failed(" Sigma of 0 on a reflection line of the integrated intensity file" + r.f.where());
   if (r.powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
   else if (dom < 0 || dom > 24) dom = 0;
   if (dom == 0) ++set.Excluded_Domain;
@@ -440,9 +456,8 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
     row.ICOD = 0;
     ++set.Excluded_Negative;
   }
-  // A flipping ratio's sigma has no unit: a vanishing one gets a fixed value.
-  // An intensity's sigma is kept as read (its units are the user's).
-  if (r.flipping && v.sig < 1e-8f) v.sig = nvk == 0 ? 2.0f : 0.001f;
+  // A vanishing (or negative) sigma gets a fixed value.
+  if (v.sig < 1e-8f) v.sig = nvk == 0 ? 2.0f : 0.001f;
   row.FOBS = v.obs;
   row.SIGM = v.sig;
   row.REFS[3] = s;

@@ -683,8 +683,6 @@ def case_bad():
         ("nofile", None, "Error opening a (hkl)-file", None),
         ("noformat", good[:1] + ["no format here"], "Error reading the format item", None),
         ("badline", good + ["   1   x   1      10.000       1.000   1"], "Error reading a reflection", 6),
-        ("sigma0", good + ["   1   2   1      10.000       0.000   1"], "Sigma of 0", 6),
-        ("icod25", good + ["   1   2   1      10.000       1.000  25"], "above 24", 6),
         ("badparam", good[:2] + ["0.71 zero 0"], "parameter line", 3),
         ("empty", good[:3] + ["   0   0   0"], "Zero reflections", None),
     ]
@@ -2560,7 +2558,66 @@ def case_names():
         ref.check(len(rows) == fo.size(), f"{len(rows)} rows listed: d.int holds {fo.size()}, t1.hkl {few.size()}")
 
 
-CASES = {"names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "lauearms": case_lauearms, "iwg2": case_iwg2, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused}
+def case_lines():
+    """Reflection lines taken as they stand: a sigma below 1e-8 becomes 2 and
+    the line counts; a domain outside 0 to 24 stores the line excluded; a
+    DLIM of the phase drops the lines beyond it, before they are counted."""
+    xs = thpp_structure()
+    uc = xs.unit_cell()
+    d110, d200 = uc.d((1, 1, 0)), uc.d((2, 0, 0))
+    head = ["integrated intensities", "(3i4,2f12.3,i4)", f"{LAMBDA} 0 0 0.0 0.0 0 0 0",
+            "   1   1   0     100.000       2.000   1", "   2   0   0      50.000       1.000   1"]
+    small, large = (d110, d200) if d110 < d200 else (d200, d110)
+    cases = [  # tag, extra lines, DLIM, observed, total, sigma of the extra line
+        ("sigma0", ["   0   1   1      10.000       0.000   1"], None, 3, 3, 2.0),
+        ("sigmaneg", ["   0   1   1      10.000      -1.000   1"], None, 3, 3, 2.0),
+        ("domain25", ["   0   1   1      10.000       1.000  25", "   1   0   1      10.000       1.000  -1"], None, 2, 4, None),
+        ("dlim", [], 0.5 * (small + large), 1, 1, None),
+    ]
+    for tag, extra, dlim, nobs, ntot, sig in cases:
+        name = "lines_" + tag
+        title = "lines " + tag + (f" DLIM 1 {dlim:.4f}" if dlim is not None else "")
+        pcr = pcr_text(xs, title, 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0)
+        write(name + ".pcr", pcr)
+        write(name + ".int", "\n".join(head + extra) + "\n")
+        if run(name).returncode != 0:
+            continue
+        out = listing(name)
+        m = re.search(r" -> Nobserv \(I>n\*sigma\):\s*(\d+) -> Total Number of reflections:\s*(\d+)", out)
+        ref.check(m is not None and (int(m.group(1)), int(m.group(2))) == (nobs, ntot),
+                  f"{tag}: observed and total {m.groups() if m else None}, expected {(nobs, ntot)}")
+        if sig is not None:
+            rows = reflection_list(name)
+            ref.check((0, 1, 1) in rows and abs(rows[(0, 1, 1)][1] - sig) < 1e-3,
+                      f"{tag}: sigma of 0 1 1 {rows.get((0, 1, 1))}, expected {sig}")
+        if dlim is not None:
+            ref.check(" => Only reflections with d > dmin: " in out, f"{tag}: the dmin line of the listing")
+
+
+def case_tofext():
+    """Time-of-flight single-crystal lines (wavelength, 2theta, multiplier,
+    factor): the listing names the phase's extinction model."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs).select(miller.flex.size_t(range(12)))
+    for model, text in ((0, "No correction"), (2, "Becker-Coppens Gaussian"), (3, "Becker-Coppens Lorentzian")):
+        name = f"tofext{model}"
+        with open(os.path.join(work, name + ".int"), "w") as f:
+            f.write("tof intensities\n(3i4,2f12.3,i4,4f10.4)\n1.0 0 0 0.0 0.0 0 0 0\n")
+            for j, ((h, k, l), i, s) in enumerate(zip(fo.indices(), fo.data(), fo.sigmas())):
+                f.write(f"{h:4d}{k:4d}{l:4d}{i:12.3f}{s:12.3f}{1:4d}{0.8 + 0.05 * j:10.4f}{40.0 + 8.0 * j:10.4f}{1.0:10.4f}{1.0:10.4f}\n")
+            f.write("   0   0   0\n")
+        lines = pcr_text(xs, "tof ext", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, ext=0.05,
+                         ext_model=model).splitlines()
+        at = next(i for i, l in enumerate(lines) if l.startswith("!Job")) + 1
+        lines[at] = "  -1" + lines[at][4:]
+        write(name + ".pcr", "\n".join(lines) + "\n")
+        if run(name).returncode != 0:
+            continue
+        ref.check(re.search(r" -> Extinction correction of type: +" + text + "\n", listing(name)) is not None,
+                  f"tofext: the model {model} named {text!r}")
+
+
+CASES = {"lines": case_lines, "tofext": case_tofext, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused, "lauearms": case_lauearms, "iwg2": case_iwg2}
 
 if __name__ == "__main__":
     try:

@@ -511,6 +511,57 @@ def case_values():
         print(f"{tag}: largest difference {worst:.2e} over {len(refl)} ratios")
 
 
+def case_inuc():
+    """Nuclear structure factors given in the file (Inuc 1) stand before the
+    three extinction terms: the run with them gives the ratios and the
+    extinction of the run that computes the same nuclear parts (Inuc 0)."""
+    truth, pol = (0.9, 0.0, 7.5), (1.0, 0.92)
+    refl, R, q = synthetic("quad", truth, pol)
+    ext_terms = (1.7, 0.9, 0.03)
+
+    def mosaic(name):  # Becker-Coppens Gaussian with a second extinction parameter
+        path = os.path.join(work, name + ".pcr")
+        with open(path) as f:
+            t = f.read()
+        write(name + ".pcr", t.replace(f"{0.3:11.6f}     0.0000", f"{0.3:11.6f}     0.5000", 1))
+
+    def rows(name):
+        t = listing(name)
+        at = t.rfind(" => Flipping Ratios (I+/I-):\n")
+        out = {}
+        for l in t[at:].splitlines()[2:2 + len(refl)]:
+            p = l.split()
+            out[tuple(int(x) for x in p[:3])] = [float(x) for x in p[5:13]]
+        return out
+
+    lines = ["flipping ratios", "(3i4,2f12.6,i4,5f10.5)", f"{LAMBDA} 2 0 {pol[0]} {pol[1]} 0 0 0"]
+    for (h, k, l, s), r, g in zip(refl, R, q):
+        lines.append(f"{h:4d}{k:4d}{l:4d}{r:12.6f}{0.005 * r:12.6f}{1:4d}{g:10.5f}" + "".join(f"{v:10.5f}" for v in ext_terms)
+                     + f"{0:10.5f}")
+    write("inuc0.int", "\n".join(lines + ["   0   0   0"]) + "\n")
+    pcr("inuc0", "quad", truth, (0, 0, 0), 1, 0.3, 2, pol, nref=0)
+    mosaic("inuc0")
+    if run("inuc0").returncode != 0:
+        return
+    base = rows("inuc0")
+    lines = ["flipping ratios", "(3i4,2f12.6,i4,6f10.5)", f"{LAMBDA} 2 0 {pol[0]} {pol[1]} 0 0 1"]
+    for (h, k, l, s), r, g in zip(refl, R, q):
+        na, nb = base[(h, k, l)][3:5]
+        lines.append(f"{h:4d}{k:4d}{l:4d}{r:12.6f}{0.005 * r:12.6f}{1:4d}{g:10.5f}{na:10.5f}{nb:10.5f}"
+                     + "".join(f"{v:10.5f}" for v in ext_terms))
+    write("inuc1.int", "\n".join(lines + ["   0   0   0"]) + "\n")
+    pcr("inuc1", "quad", truth, (0, 0, 0), 1, 0.3, 2, pol, nref=0)
+    mosaic("inuc1")
+    if run("inuc1").returncode != 0:
+        return
+    got = rows("inuc1")
+    ref.check(" Nuclear structure factors read from input flipping-ratios file" in listing("inuc1"), "inuc: the Inuc line")
+    shift = max(abs(base[(h, k, l)][1] - r) for (h, k, l, s), r in zip(refl, R))
+    ref.check(len(got) == len(base) and shift > 0.02, f"inuc: {len(got)} rows, extinction moves the ratios by {shift:.3f}")
+    worst = max(abs(got[k][i] - base[k][i]) for k in base if k in got for i in (1, 3, 4))
+    ref.check(worst < 2e-3, f"inuc: ratios, nuclear parts and extinction of the two runs differ by {worst:.2e}")
+
+
 FLIP_KEYS = ("RFlip-factor", "RFlipW-factor", "R(1-Flip)-factor", "R(1-Flip)W-factor", "Chi2(I+/I-)")
 
 
@@ -811,5 +862,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate}[case]()
+    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc}[case]()
     ref.finish()
