@@ -333,7 +333,10 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     sinth = std::sqrt(s2), costh = std::sqrt(1.0f - s2), tanth = sinth / costh;
     const float twoth = 2.0f * std::atan(tanth);
     P = twoth * 180.0f / pi;
-    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + p.Glb[Glb_Slot::SyCos] * costh + p.Glb[Glb_Slot::SySin] * std::sin(twoth) + P;
+    // Neutron patterns take the SyCos term on cos(2theta).
+    const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + p.Glb[Glb_Slot::SyCos] * (cos2 ? std::cos(twoth) : costh) +
+        p.Glb[Glb_Slot::SySin] * std::sin(twoth) + P;
     sval = s2;
   } else if (p.Uni == 1) {
     const float zero = p.Glb[Glb_Slot::Zero] + p.Zero_i;
@@ -574,6 +577,38 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
 
 namespace {
 
+// The reach of a reflection file: the largest s kept and the position range.
+// Unlike generation, the 2theta margin is the Caglioti width at Thmax times
+// Wdt (at most 10 degrees), the time-of-flight range starts a little below
+// the d of Thmin and no position beyond Thmax is kept.
+void file_limits(const Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
+  const auto& p = m.Pattern(pattern);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool dlim = pp.Dlim > 0.001f;
+  const float l1 = p.Lambda[0], l2 = p.Lambda[1];
+  if (p.Uni == 0) {
+    const float th = 0.5f * p.Thmax * pi / 180.0f, t = std::tan(th);
+    const float u = std::fabs((w.U[0] * t + w.V[0]) * t + w.W[0]);
+    const float mg = std::abs(m.Phase(phase).Jbt) == 2 ? 0.0f : std::min(std::sqrt(u) * p.Wdt, 10.0f) * pi / 360.0f;
+    const float thm = std::min(th + mg, 1.5620697f);
+    L.s_max = std::sin(thm) / l1;
+    if (dlim) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
+    if (l2 > 0.0f && l2 < l1) L.s_max *= l1 / l2;
+    L.x_min = p.Thmin, L.x_max = 2.0f * thm * 180.0f / pi;
+  } else if (p.Uni == 1) {
+    float v = p.Thmin / p.Dtt1_Eff;
+    v -= v < 0.5f ? 0.05f : v < 0.6f ? 0.08f : v < 0.7f ? 0.1f : 0.15f;
+    float dl = std::max(0.1f, v);
+    if (dlim) dl = std::max(dl, pp.Dlim);
+    L.s_max = 0.5f / dl, L.x_min = p.Dtt1_Eff * dl, L.x_max = p.Thmax;
+  } else if (p.Uni == 2) {
+    L.s_max = 0.5f * p.Thmax / p.Dtt1_Eff, L.x_min = p.Thmin, L.x_max = p.Thmax;
+  } else if (p.Uni == 3 || p.Uni == 4) {
+    L.s_max = p.Uni == 3 ? p.Thmax / (4.0f * pi) : 0.5f * p.Thmax;
+    L.x_min = p.Thmin, L.x_max = p.Thmax;
+  }
+}
+
 // The reflection file of the phase: the one its FILE_HKL command names, or
 // the first that exists of the names the job tries for it.
 std::string reflection_file_name(Control_File_Model& m, int pattern, int phase, std::string& tried) {
@@ -632,6 +667,7 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
     Context c = phase_context(m, pattern, phase, MaxREFLX, listing);
     if (irf < 1 || irf > 3) return fail(m, " Illegal IRF value ");
     if (!limits_of(m, pattern, phase, c.L)) return;
+    file_limits(m, pattern, phase, c.w, c.L);
     c.M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
     // Profile matching from an index list starts from the observed pattern.
     c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1 && p.Uni == 0;

@@ -228,6 +228,43 @@ TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
   EXPECT_EQ(m.Main_Error_Mess, " => Error opening the file none.hkl");
 }
 
+// The reach of a reflection file: the 2theta margin is the Caglioti width at
+// Thmax times Wdt, a neutron pattern's SyCos term follows cos(2theta), and a
+// time-of-flight range starts a little below the d of Thmin.
+TEST_F(NaclRows, ReflectionFileReachOfThePattern) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  std::ofstream("nacl1.hkl") << " NaCl\n title\n   2   0   0    6\n   2   2   0   12\n   5   3   3   24\n";
+  m.Phase(1).Jbt = 0;
+  m.In_Pattern(1, 1).Irf = 1;
+  struct Case {
+    const char* what;
+    int uni, job;
+    float sycos, thmin, thmax;
+    std::vector<std::array<int, 4>> rows;  // h k l component, in order
+  };
+  const std::vector<Case> cases = {
+      // 220 at 45.45 (K-alpha1) and 45.57: the margin at 45 is 0.55 degrees.
+      {"margin", 0, 0, 0.0f, 20.0f, 45.0f, {{2, 0, 0, 1}, {2, 0, 0, 2}, {2, 2, 0, 1}}},
+      // 200 at 31.70 less 10 cos(2theta) lies at 23.2, less 10 cos(theta) at 22.1.
+      {"sycos", 0, 1, -10.0f, 22.5f, 40.0f, {{2, 0, 0, 1}, {2, 0, 0, 2}}},
+      // d from 0.85: 533 (d 0.860) is kept.
+      {"tof", 1, 1, 0.0f, 10000.0f, 30000.0f, {{5, 3, 3, 1}, {2, 2, 0, 1}, {2, 0, 0, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& p = m.Pattern(1);
+    p.Uni = c.uni, p.Job = c.job, p.Thmin = c.thmin, p.Thmax = c.thmax;
+    p.Glb[Run_Model::Glb_Slot::SyCos] = c.sycos;
+    if (c.uni == 1) p.Dtt1_Eff = 10000.0f, p.Dtt2_Eff = 0.0f;
+    RL::Read_Reflection_File(m, 1, 20000, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    std::vector<std::array<int, 4>> got;
+    for (const auto& r : m.Reflections[0].Rows) got.push_back({r.H[0], r.H[1], r.H[2], r.Component});
+    EXPECT_EQ(got, c.rows);
+  }
+}
+
 // Without CODE1.hkl the reflections come from the data file's name with
 // ".int"; a file found under a later name sends the phase reflection file
 // to "hkl_out1.hkl", so that the file read is not replaced.
