@@ -129,8 +129,6 @@ void Preferred_Orientation_Tof(Control_File_Model& m, int pattern, int r, int ph
   // Extinction follows F^2: the structure derivatives carry dln(F^2 E)/dln(F^2).
   if (E.dlnE_dg != 0.0f)
     for (auto& v : deriv) v *= 1.0f + sl.Par(17) * E.dlnE_dg;
-  // The azimuthal integration of the multi-axial model has no time-of-flight form.
-  if (p.Nor == 3) return Run_Model::Set_Error(m, error, " Illegal value of NORI for TOF ");
   // Temperature factor and texture: the constant-wavelength forms (a neutron
   // pattern has no microabsorption and one wavelength).
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, 1, r, phase, Q, s2, hkl, M, sin_t, intensity, deriv, error);
@@ -149,20 +147,6 @@ void Preferred_Orientation_Tof(Control_File_Model& m, int pattern, int r, int ph
 void Preferred_Orientation_Ed(Control_File_Model& m, int pattern, int r, int phase, float Q, float s2,
                               const std::array<float, 3>& hkl, const Intensity_Corrections::Metric& M,
                               float& intensity, std::span<float> deriv, Run_Model::Error_Record* error) {
-  // Energy patterns have the single-axis models only: another model is
-  // refused once a texture parameter is set or refined, and otherwise gives
-  // no texture (and no derivatives).
-  const int nori = m.Pattern(pattern).Nor;
-  if (nori != 0 && nori != 1) {
-    const auto& sl = m.In_Pattern(phase, pattern).Slots;
-    const bool texture = std::fabs(sl.Par(12)) >= 1e-7f || sl.Num(12) != 0 || std::fabs(sl.Par(13)) >= 1e-7f || sl.Num(13) != 0;
-    if (texture) return Run_Model::Set_Error(m, error, nori == 2 ? " P.Orient. Model not available " : " Illegal value of NORI  ");
-    const float C = std::exp(-2.0f * sl.Par(2) * s2);
-    intensity *= C;
-    set_corr(m, pattern, r, C);
-    if (!deriv.empty()) Run_Model::Set_Error(m, error, " P.Orient. Model not available ");
-    return;
-  }
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, 1, r, phase, Q, s2, hkl, M, 0.0f, intensity, deriv, error,
                                                   true);
 }

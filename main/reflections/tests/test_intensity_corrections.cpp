@@ -140,49 +140,6 @@ TEST_F(Orientation, LimitsOfTheModels) {
   EXPECT_TRUE(m.Main_Error);
 }
 
-// Models that time-of-flight and energy patterns do not have: refused with
-// the model's message, except an energy pattern without texture parameters,
-// which gets the temperature factor alone (until derivatives are asked for).
-TEST_F(Orientation, TimeOfFlightAndEnergyRefuseModelsTheyDoNotHave) {
-  struct Case {
-    bool tof;
-    int nori;
-    float g1;
-    bool deriv;
-    const char* error;  // empty: none
-  };
-  const Case cases[] = {
-      {true, 3, 0.0f, false, " Illegal value of NORI for TOF "},
-      {true, 2, 0.0f, false, ""},
-      {false, 2, 0.5f, false, " P.Orient. Model not available "},
-      {false, 3, 0.5f, false, " Illegal value of NORI  "},
-      {false, 2, 0.0f, false, ""},
-      {false, 3, 0.0f, true, " P.Orient. Model not available "},
-  };
-  const std::array<float, 3> h{2, 2, 0};
-  const float Q = 8.0f / (5.64f * 5.64f);
-  set(2, 0.5f, 0, 0.0f);
-  m.In_Pattern(1, 1).Naxes = 1;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.tof) + " " + std::to_string(c.nori) + " " + std::to_string(c.g1));
-    m.Pattern(1).Nor = c.nori;
-    m.Pattern(1).Uni = c.tof ? 1 : 2;
-    set(12, c.g1, 0, 0.0f);
-    set(13, 0.0f, 0, 0.0f);
-    std::vector<float> d(3, 0.0f);
-    Run_Model::Error_Record e;
-    float I = 1.0f;
-    if (c.tof)
-      Tof_Factors::Preferred_Orientation_Tof(m, 1, -1, 1, Q, Q / 4.0f, h, M, 0.5f / std::sqrt(Q), I,
-                                             c.deriv ? std::span<float>(d) : std::span<float>(), &e);
-    else
-      Tof_Factors::Preferred_Orientation_Ed(m, 1, -1, 1, Q, Q / 4.0f, h, M, I,
-                                            c.deriv ? std::span<float>(d) : std::span<float>(), &e);
-    EXPECT_EQ(e.Message, c.error);
-    if (!c.tof && c.g1 == 0.0f) EXPECT_NEAR(I, std::exp(-2.0f * 0.5f * Q / 4.0f), 1e-6f);
-  }
-}
-
 TEST_F(Orientation, DerivativesMatchFiniteDifferencesTimesMultiplier) {
   struct Case {
     int nori;
