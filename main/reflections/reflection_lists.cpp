@@ -587,10 +587,10 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
 
 namespace {
 
-// The reach of a reflection file: the largest s kept and the position range.
-// Unlike generation, the 2theta margin is the Caglioti width at Thmax times
-// Wdt (at most 10 degrees), the time-of-flight range starts a little below
-// the d of Thmin and no position beyond Thmax is kept.
+// The 2theta reach of a reflection file: unlike generation, the margin above
+// Thmax is the Caglioti width there times Wdt (at most 10 degrees). Time of
+// flight and energy keep the generation's reach, so that peaks whose tails
+// reach into the pattern are kept.
 void file_limits(const Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);
@@ -605,17 +605,6 @@ void file_limits(const Control_File_Model& m, int pattern, int phase, const Widt
     if (dlim) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
     if (l2 > 0.0f && l2 < l1) L.s_max *= l1 / l2;
     L.x_min = p.Thmin, L.x_max = 2.0f * thm * 180.0f / pi;
-  } else if (p.Uni == 1) {
-    float v = p.Thmin / p.Dtt1_Eff;
-    v -= v < 0.5f ? 0.05f : v < 0.6f ? 0.08f : v < 0.7f ? 0.1f : 0.15f;
-    float dl = std::max(0.1f, v);
-    if (dlim) dl = std::max(dl, pp.Dlim);
-    L.s_max = 0.5f / dl, L.x_min = p.Dtt1_Eff * dl, L.x_max = p.Thmax;
-  } else if (p.Uni == 2) {
-    L.s_max = 0.5f * p.Thmax / p.Dtt1_Eff, L.x_min = p.Thmin, L.x_max = p.Thmax;
-  } else if (p.Uni == 3 || p.Uni == 4) {
-    L.s_max = p.Uni == 3 ? p.Thmax / (4.0f * pi) : 0.5f * p.Thmax;
-    L.x_min = p.Thmin, L.x_max = p.Thmax;
   }
 }
 
