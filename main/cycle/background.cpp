@@ -107,8 +107,10 @@ float Background_Terms(const Control_File_Model& m, int pattern, float x, std::v
   }
   float value = 0.0f;
   for (const auto& e : t) value += p.Glb[static_cast<std::size_t>(e.Slot - 1)] * e.Factor;
-  if (p.Nba_Sign < 0 && nba == 1 && p.Uni == 0 && p.Lambda[0] > 0.0f) {
-    const float Q = 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0];
+  // Debye-like terms, in Q = 4 pi sin(theta) / lambda or, for time of flight, 2 pi Dtt1 / T.
+  const float dtt1 = p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i;
+  if (p.Nba_Sign < 0 && nba == 1 && ((p.Uni == 0 && p.Lambda[0] > 0.0f) || (p.Uni == 1 && x > 0.0f))) {
+    const float Q = p.Uni == 1 ? 6.2831855f * dtt1 / x : 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0];
     if (Q > 0.0f)
       for (int k = 0; k < 6; ++k) {
         const float A = p.Glb[static_cast<std::size_t>(25 + k)], R = p.Glb[static_cast<std::size_t>(31 + k)];
@@ -142,7 +144,7 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
   // Everything Background_Terms and the clamp read, but the abscissae.
   std::vector<float> key{static_cast<float>(n), static_cast<float>(p.Nba), static_cast<float>(p.Nba_Sign),
                          static_cast<float>(p.Uni), p.observed() ? 1.0f : 0.0f, p.Ymax, p.Thmin, p.Thmax,
-                         p.Bkpos, p.Lambda[0], p.Cheb_Low, p.Cheb_High};
+                         p.Bkpos, p.Lambda[0], p.Cheb_Low, p.Cheb_High, p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i};
   key.insert(key.end(), p.Glb.begin() + 13, p.Glb.begin() + 37);
   key.insert(key.end(), p.Bkpos_Points.begin(), p.Bkpos_Points.end());
   const auto x = p.TXV.begin(), b = p.BK.begin();

@@ -279,11 +279,14 @@ void first_intensity(Context& c, int row, float x, float sinth, float costh, flo
   auto& m = c.m;
   const auto& p = m.Pattern(c.pattern);
   auto& r = m.Reflections[static_cast<std::size_t>(c.pattern - 1)].Rows[static_cast<std::size_t>(row)];
-  // records the row's correction in CORR
-  float unused = 1.0f;
-  Intensity_Corrections::Preferred_Orientation_Cw(m, c.pattern, r.Component, row, c.phase, 4.0f * s * s, s * s, r.H_Eff,
-                                                  c.M, sinth, unused);
-  const float corr = r.CORR;
+  // records the row's correction in CORR (2theta patterns)
+  float corr = 1.0f;
+  if (p.Uni == 0) {
+    float unused = 1.0f;
+    Intensity_Corrections::Preferred_Orientation_Cw(m, c.pattern, r.Component, row, c.phase, 4.0f * s * s, s * s,
+                                                    r.H_Eff, c.M, sinth, unused);
+    corr = r.CORR;
+  }
   const int npts = std::min<int>(p.NPTS, static_cast<int>(std::min(p.TXV.size(), p.Y.size())));
   float net = 0.0f;
   if (npts > 0) {
@@ -295,7 +298,13 @@ void first_intensity(Context& c, int row, float x, float sinth, float costh, flo
     j = std::clamp(j, 1, npts);
     net = std::fabs(p.Y[static_cast<std::size_t>(j - 1)] - Background_Model::Background_At_Point(m, j, c.pattern));
   }
-  const float n_step = c.density * sinth * sinth * costh;
+  // Reflections per step at the peak: time of flight and energy by d, Q and
+  // 1/d none.
+  const float d = 0.5f / s;
+  const float n_step = p.Uni == 0   ? c.density * sinth * sinth * costh
+                       : p.Uni == 1 ? c.density / (d * d * d * d)
+                       : p.Uni == 2 ? c.density * 4.0f * s * s
+                                    : 0.0f;
   const float scale = m.In_Pattern(c.phase, c.pattern).Slots.Par(1);
   const float den = lp * scale * corr * static_cast<float>(r.MLT);
   const float top = std::max(net * r.REFS[0] / std::max(n_step, 1.0f), 0.001f);
@@ -333,7 +342,10 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     sinth = std::sqrt(s2), costh = std::sqrt(1.0f - s2), tanth = sinth / costh;
     const float twoth = 2.0f * std::atan(tanth);
     P = twoth * 180.0f / pi;
-    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + p.Glb[Glb_Slot::SyCos] * costh + p.Glb[Glb_Slot::SySin] * std::sin(twoth) + P;
+    // Neutron patterns take the SyCos term on cos(2theta).
+    const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + p.Glb[Glb_Slot::SyCos] * (cos2 ? std::cos(twoth) : costh) +
+        p.Glb[Glb_Slot::SySin] * std::sin(twoth) + P;
     sval = s2;
   } else if (p.Uni == 1) {
     const float zero = p.Glb[Glb_Slot::Zero] + p.Zero_i;
@@ -442,6 +454,7 @@ Context phase_context(Control_File_Model& m, int pattern, int phase, int MaxREFL
 float reflection_density(const Run_Model::Pattern_Record& p, const Run_Model::Phase_Record& ph) {
   if (p.NPTS < 2 || p.TXV.size() < static_cast<std::size_t>(p.NPTS)) return 0.0f;
   const float step = (p.TXV[static_cast<std::size_t>(p.NPTS - 1)] - p.TXV[0]) / static_cast<float>(p.NPTS - 1);
+  if (p.Uni == 1 || p.Uni == 2) return p.Dtt1_Eff > 0.0f ? 4.0f * pi * ph.Cell_Rec.Cell_Vol * step / p.Dtt1_Eff : 0.0f;
   return step * ph.Cell_Rec.Cell_Vol * 0.8772982f / (p.Lambda[0] * p.Lambda[0] * p.Lambda[0]);
 }
 
@@ -574,6 +587,27 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
 
 namespace {
 
+// The 2theta reach of a reflection file: unlike generation, the margin above
+// Thmax is the Caglioti width there times Wdt (at most 10 degrees). Time of
+// flight and energy keep the generation's reach, so that peaks whose tails
+// reach into the pattern are kept.
+void file_limits(const Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
+  const auto& p = m.Pattern(pattern);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool dlim = pp.Dlim > 0.001f;
+  const float l1 = p.Lambda[0], l2 = p.Lambda[1];
+  if (p.Uni == 0) {
+    const float th = 0.5f * p.Thmax * pi / 180.0f, t = std::tan(th);
+    const float u = std::fabs((w.U[0] * t + w.V[0]) * t + w.W[0]);
+    const float mg = std::abs(m.Phase(phase).Jbt) == 2 ? 0.0f : std::min(std::sqrt(u) * p.Wdt, 10.0f) * pi / 360.0f;
+    const float thm = std::min(th + mg, 1.5620697f);
+    L.s_max = std::sin(thm) / l1;
+    if (dlim) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
+    if (l2 > 0.0f && l2 < l1) L.s_max *= l1 / l2;
+    L.x_min = p.Thmin, L.x_max = 2.0f * thm * 180.0f / pi;
+  }
+}
+
 // The reflection file of the phase: the one its FILE_HKL command names, or
 // the first that exists of the names the job tries for it.
 std::string reflection_file_name(Control_File_Model& m, int pattern, int phase, std::string& tried) {
@@ -632,9 +666,10 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
     Context c = phase_context(m, pattern, phase, MaxREFLX, listing);
     if (irf < 1 || irf > 3) return fail(m, " Illegal IRF value ");
     if (!limits_of(m, pattern, phase, c.L)) return;
+    file_limits(m, pattern, phase, c.w, c.L);
     c.M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
     // Profile matching from an index list starts from the observed pattern.
-    c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1 && p.Uni == 0;
+    c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1;
     c.density = reflection_density(p, ph);
     const std::string dlim =
         limit_to_dmin(c, p, pp, " => Reading of reflections limited by user to d > ", " Angtroms", std::string(32, ' '));
@@ -745,7 +780,7 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
         if (jbt == 2 && irf == 2) r.FF = den * scale != 0.0f ? Iobs * lw / (den * scale) : 0.0f;
         // From an index list the first intensity carries the wavelength's
         // weight and no orientation correction.
-        if (c.intensity_from_pattern) r.FF *= r.CORR * lw;
+        if (c.intensity_from_pattern) r.FF *= (p.Uni == 0 ? r.CORR : 1.0f) * lw;
       }
     }
     const int n = close_phase_rows(m, pattern, phase, r0);

@@ -783,6 +783,24 @@ TEST(Background, TermsGiveTheValueAndItsDerivatives) {
       EXPECT_FLOAT_EQ(e.Factor, 0.0f);
     }
   }
+  // Time of flight: Q = 2 pi Dtt1 / T, with the amplitude's and the
+  // distance's derivatives.
+  p.Uni = 1, p.Bkpos = 10000.0f, p.Glb[Run_Model::Glb_Slot::Dtt1] = 7000.0f, p.Dtt1_i = 480.0f;
+  p.Glb[25] = 100.0f, p.Glb[31] = 2.5f;
+  const double Q = 2.0 * 3.14159265358979 * 7480.0 / 12000.0, qr = Q * 2.5;
+  EXPECT_NEAR(Background_Model::Background_Terms(m, 1, 12000.0f, t), 100.0 * std::sin(qr) / qr, 1e-4);
+  int seen = 0;
+  for (const auto& e : t) {
+    if (e.Slot == 26) {
+      EXPECT_NEAR(e.Factor, std::sin(qr) / qr, 1e-6);
+      ++seen;
+    }
+    if (e.Slot == 32) {
+      EXPECT_NEAR(e.Factor, 100.0 * (qr * std::cos(qr) - std::sin(qr)) / (qr * 2.5), 1e-3);
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 2);
 }
 
 TEST(Background, FileBackgroundIsResampledScaledAndShifted) {

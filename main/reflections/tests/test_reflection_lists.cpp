@@ -228,6 +228,74 @@ TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
   EXPECT_EQ(m.Main_Error_Mess, " => Error opening the file none.hkl");
 }
 
+// The reach of a reflection file: the 2theta margin is the Caglioti width at
+// Thmax times Wdt, and a neutron pattern's SyCos term follows cos(2theta).
+TEST_F(NaclRows, ReflectionFileReachOfThePattern) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  std::ofstream("nacl1.hkl") << " NaCl\n title\n   2   0   0    6\n   2   2   0   12\n   5   3   3   24\n";
+  m.Phase(1).Jbt = 0;
+  m.In_Pattern(1, 1).Irf = 1;
+  struct Case {
+    const char* what;
+    int uni, job;
+    float sycos, thmin, thmax;
+    std::vector<std::array<int, 4>> rows;  // h k l component, in order
+  };
+  const std::vector<Case> cases = {
+      // 220 at 45.45 (K-alpha1) and 45.57: the margin at 45 is 0.55 degrees.
+      {"margin", 0, 0, 0.0f, 20.0f, 45.0f, {{2, 0, 0, 1}, {2, 0, 0, 2}, {2, 2, 0, 1}}},
+      // 200 at 31.70 less 10 cos(2theta) lies at 23.2, less 10 cos(theta) at 22.1.
+      {"sycos", 0, 1, -10.0f, 22.5f, 40.0f, {{2, 0, 0, 1}, {2, 0, 0, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& p = m.Pattern(1);
+    p.Uni = c.uni, p.Job = c.job, p.Thmin = c.thmin, p.Thmax = c.thmax;
+    p.Glb[Run_Model::Glb_Slot::SyCos] = c.sycos;
+    if (c.uni == 1) p.Dtt1_Eff = 10000.0f, p.Dtt2_Eff = 0.0f;
+    RL::Read_Reflection_File(m, 1, 20000, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    std::vector<std::array<int, 4>> got;
+    for (const auto& r : m.Reflections[0].Rows) got.push_back({r.H[0], r.H[1], r.H[2], r.Component});
+    EXPECT_EQ(got, c.rows);
+  }
+}
+
+// Profile matching from an index list on a time-of-flight pattern starts
+// from the observed net height too, shared among 4 pi V step / (Dtt1 d^4)
+// reflections per step.
+TEST_F(NaclRows, ReflectionFileProfileMatchingTimeOfFlightFirstIntensity) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  std::ofstream("nacl1.hkl") << " NaCl\n title\n   2   0   0    6\n   2   2   0   12\n   5   3   3   24\n";
+  m.Phase(1).Jbt = 2;
+  m.In_Pattern(1, 1).Irf = 1;
+  m.In_Pattern(1, 1).Slots.Par(1) = 2.0f;
+  auto& p = m.Pattern(1);
+  p.Uni = 1, p.Job = 1, p.Thmin = 10000.0f, p.Thmax = 30000.0f, p.Step = 5.0f, p.Const_Step = true;
+  p.Dtt1_Eff = 10000.0f, p.Dtt2_Eff = 0.0f;
+  p.NPTS = 4001;
+  p.TXV.resize(4001), p.Y.resize(4001), p.BK.assign(4001, 100.0f);
+  for (int i = 0; i < p.NPTS; ++i) {
+    p.TXV[static_cast<std::size_t>(i)] = 10000.0f + 5.0f * static_cast<float>(i);
+    p.Y[static_cast<std::size_t>(i)] = 100.0f + 10.0f * static_cast<float>(i);
+  }
+  RL::Read_Reflection_File(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& rows = m.Reflections[0].Rows;
+  ASSERT_GE(rows.size(), 2u);
+  const float rho0 = 4.0f * 3.14159265f * 5.64f * 5.64f * 5.64f * 5.0f / 10000.0f;
+  for (const auto& r : rows) {
+    const float d = r.REFS[3];
+    const int j = static_cast<int>((r.REFS[1] - 10000.0f) / 5.0f + 1.5f);
+    const float net = 10.0f * static_cast<float>(std::clamp(j, 1, 4001) - 1);
+    const float rho = std::max(rho0 / (d * d * d * d), 1.0f);
+    const float want = std::max(net * r.REFS[0] / rho, 0.001f) / (r.REFS[2] * 2.0f * r.MLT);
+    EXPECT_NEAR(r.FF, want, 2e-3f * want) << r.H[0] << r.H[1] << r.H[2];
+  }
+}
+
 // Without CODE1.hkl the reflections come from the data file's name with
 // ".int"; a file found under a later name sends the phase reflection file
 // to "hkl_out1.hkl", so that the file read is not replaced.
