@@ -2205,19 +2205,24 @@ def two_patterns(text, second):
     return "\n".join(out) + "\n"
 
 
+def rutile_two_patterns(name):
+    """The rutile reflections to d = 0.8 with made-up intensities, the fixed
+    profile codes, and two equal patterns name.xy and name_copy.xy."""
+    from cctbx import crystal
+    cs = crystal.symmetry((4.5937, 4.5937, 2.9581, 90, 90, 90), "P 42/m n m")
+    idx = list(miller.build_set(cs, anomalous_flag=False, d_min=0.8).indices())
+    x = np.arange(20.0, 100.0001, 0.02)
+    for f in (name + ".xy", name + "_copy.xy"):
+        write_xy(f, x, 100.0 + 20.0 * np.sin(x))
+    return {k: 0 for k in PROFILE_CODES}, [(h, 2.0 + 0.5 * i, 0.2) for i, h in enumerate(idx)]
+
+
 def case_wpat():
     """The pattern weights enter the global Chi2 once, for a pattern of
     intensities alone as for a profile with an intensity phase: one pattern
     and the same pattern given twice (W_PAT 1 and 1, each 0.5 once
     normalised) list the same global Chi2 and the same agreement."""
-    from cctbx import crystal
-    cs = crystal.symmetry((4.5937, 4.5937, 2.9581, 90, 90, 90), "P 42/m n m")
-    idx = list(miller.build_set(cs, anomalous_flag=False, d_min=0.8).indices())
-    fixed = {k: 0 for k in PROFILE_CODES}
-    x = np.arange(20.0, 100.0001, 0.02)
-    for f in ("wpat.xy", "wpat_copy.xy"):
-        write_xy(f, x, 100.0 + 20.0 * np.sin(x))
-    rows = [(h, 2.0 + 0.5 * i, 0.2) for i, h in enumerate(idx)]
+    fixed, rows = rutile_two_patterns("wpat")
     for nacl in (1, 0):
         chi2 = {}
         for npatt in (1, 2):
@@ -2246,14 +2251,7 @@ def case_wpat():
 def case_unused():
     """A pattern switched off on the NPATT line still reads the integrated
     intensities of its phase; its reflections take no part in the cycles."""
-    from cctbx import crystal
-    cs = crystal.symmetry((4.5937, 4.5937, 2.9581, 90, 90, 90), "P 42/m n m")
-    idx = list(miller.build_set(cs, anomalous_flag=False, d_min=0.8).indices())
-    fixed = {k: 0 for k in PROFILE_CODES}
-    x = np.arange(20.0, 100.0001, 0.02)
-    for f in ("unused.xy", "unused_copy.xy"):
-        write_xy(f, x, 100.0 + 20.0 * np.sin(x))
-    rows = [(h, 2.0 + 0.5 * i, 0.2) for i, h in enumerate(idx)]
+    fixed, rows = rutile_two_patterns("unused")
     text = profile_pcr(dict(PROFILE_TRUE, s2=0.04), 1, fixed, multi="unused.xy")
     i, j = text.index("\nNaCl\n"), text.index("\nRutile (intensity file)\n")
     text = text[:i] + text[j:]
