@@ -401,7 +401,10 @@ bool pg_scale_3d(ScaleAxis axis, const std::string& options) {
   return ok;
 }
 
-bool pg_title_3d(ScaleAxis axis, const std::string& text, float position) {
+namespace {
+// An axis title of the 3-D view beyond its numbers; a turned one is centred
+// on its anchor, a level one aligned away from the box.
+bool title_3d(ScaleAxis axis, const std::string& text, float position, float degrees) {
   const int a = int(axis) - 1;
   if (a < 0 || a > 2) return set_error("pg_title_3d: no scale axis " + std::to_string(int(axis))), false;
   if (!std::isfinite(position)) return set_error("pg_title_3d: the position is not a number"), false;
@@ -417,8 +420,32 @@ bool pg_title_3d(ScaleAxis axis, const std::string& text, float position) {
   // Beyond the numbers: their gap and about four characters.
   const float ch = char_height_units();
   const float tx = gx + float(0.04 * ox) * w + float(ox) * 4.5f * ch, ty = gy + float(0.04 * oy) * h + float(oy) * 2.2f * ch;
+  if (degrees != 0) {
+    const float keep = text_angle();
+    text_angle(degrees);
+    const bool ok = text_at(tx, ty, text, TextAlign::Centre, VAlign::Centre);
+    text_angle(keep);
+    return ok;
+  }
   const TextAlign al = ox < -0.3 ? TextAlign::Right : ox > 0.3 ? TextAlign::Left : TextAlign::Centre;
   return text_at(tx, ty, text, al, oy < -0.3 ? VAlign::Top : oy > 0.3 ? VAlign::Bottom : VAlign::Centre);
+}
+}  // namespace
+
+bool pg_title_3d(ScaleAxis axis, const std::string& text, float position) {
+  return title_3d(axis, text, position, 0);
+}
+
+bool pg_title_3d(ScaleAxis axis, const std::string& text, const std::string& code) {
+  std::string c = code;
+  while (!c.empty() && c.back() == ' ') c.pop_back();
+  if (c == "--") return true;  // no title
+  const bool place = c.empty() || c[0] == 'T' || c[0] == 'C' || c[0] == 'B';
+  const bool turn = c.size() < 2 || ((c[1] == 'V' || c[1] == 'R' || c[1] == '9') && c.size() == 2);
+  if (!place || !turn) return set_error("pg_title_3d: no title code \"" + code + "\""), false;
+  const float position = c.empty() || c[0] == 'C' ? 0.5f : c[0] == 'T' ? 1.0f : 0.0f;
+  const float deg = c.size() < 2 || c[1] == 'R' ? 0.0f : c[1] == 'V' ? 90.0f : -90.0f;
+  return title_3d(axis, text, position, deg);
 }
 
 bool IPgXTitle(const std::string& title) {

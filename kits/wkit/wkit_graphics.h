@@ -144,6 +144,11 @@ bool pg_scale_3d(ScaleAxis axis, const std::string& options);
 // The title of an axis of the 3-D view, beyond its numbers, at the fraction
 // `position` along the edge its scale is drawn on.
 bool pg_title_3d(ScaleAxis axis, const std::string& text, float position = 0.5f);
+// The same with a justification code: a place along the edge, T (its far
+// end), C or B (its start), then V upwards, R horizontal or 9 downwards
+// ("T" alone horizontal at the far end; blank the centre, horizontal;
+// "--" no title).
+bool pg_title_3d(ScaleAxis axis, const std::string& text, const std::string& code);
 // Titles: the graph's above the area, the x title below, the y title left;
 // `position` is the fraction along the axis, `align` its justification.
 bool pg_title(const std::string& text, TextAlign align = TextAlign::Centre, float position = 0.5f);

@@ -318,10 +318,10 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::pg_scale_3d(wkit::ScaleAxis::Z, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::X, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::Y, "NT");
-  wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns");
-  wkit::pg_title_3d(wkit::ScaleAxis::Y, x_legend(S));
+  wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns", "C");
+  wkit::pg_title_3d(wkit::ScaleAxis::Y, x_legend(S), "C");
   wkit::WGrTextFont(102, 0, 0.013333f * 0.8f, 0.04f * 0.8f);
-  wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)");
+  wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)", "CV");
   std::vector<float> X, Y, Z;
   for (int k = 0; k < n; ++k) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(k)];
@@ -375,9 +375,9 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
     wkit::pg_scale_3d(wkit::ScaleAxis::Y, "TN");
     wkit::pg_scale_3d(wkit::ScaleAxis::Z, "TN");
     wkit::WGrTextFont(101, 0, 0.02f, 0.04f);
-    wkit::pg_title_3d(wkit::ScaleAxis::X, x_legend(S));
-    wkit::pg_title_3d(wkit::ScaleAxis::Y, text::strip(G.Grid_Y_Title));
-    wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)");
+    wkit::pg_title_3d(wkit::ScaleAxis::X, x_legend(S), " ");
+    wkit::pg_title_3d(wkit::ScaleAxis::Y, text::strip(G.Grid_Y_Title), y_title_code(P.G2D_Text[2].Position));
+    wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity (arb. units)", "T");
   }
   wkit::IGrColourN(255u * 65536u);
   wkit::WGrTextFont(103, 0, 0.02f, 0.04f);

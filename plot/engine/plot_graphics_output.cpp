@@ -372,7 +372,10 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
       plot_graph2dcontour(S, V.Xmin, V.Xmax, V.First, V.Last);
       wkit::IGrUnits(0, 0, Frame_W, Frame_H);
       wkit::IGrColour("Yellow");
+      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+      wkit::line_width(2);
       wkit::IGrRectangle(V.Band_X, V.Band_Y, m.x, m.y);
+      wkit::line_width(1);
     }
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
     V.Band = true, V.Band_X = m.x, V.Band_Y = m.y;

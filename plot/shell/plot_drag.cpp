@@ -153,7 +153,9 @@ void offset_align(Plot_State& S, const wkit::Message& m, float x, float y) {
       D.gx1 = gx, D.gy1 = gy;
       Plot_Refresh(S);
       overlay_units();
+      wkit::line_width(2);
       wkit::IGrArrow(D.gx0, D.gy0, D.gx1, D.gy1);
+      wkit::line_width(1);
     }
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 1) {
     if (!inside_view(v, x, y)) return;
@@ -182,19 +184,23 @@ void reference_line(float g, bool on_x) {
   else wkit::IGrMoveTo(GX0, g), wkit::IGrLineTo(GX1, g);
 }
 
-// The scaling overlay: the pivot line dotted in black, the start line in
-// black, then the arrow and the marker line in yellow.
+// The scaling overlay: the pivot line dotted in black (width 2), the start
+// line in black, then the arrow (width 2) and the marker line in yellow.
 void scale_overlay(const Plot_State& S, bool on_x, bool with_arrow) {
   const auto& D = S.Drag;
   wkit::IGrUnits(0, 0, 1200, 800);
   wkit::IGrColour("Black");
   wkit::IGrLineType(wkit::LineType::Dotted);
+  wkit::line_width(2);
   reference_line(D.gpivot, on_x);
+  wkit::line_width(1);
   wkit::IGrLineType(wkit::LineType::Solid);
   if (!with_arrow) return;
   reference_line(on_x ? D.gx0 : D.gy0, on_x);
   wkit::IGrColour("Yellow");
+  wkit::line_width(2);
   wkit::IGrArrow(D.gx0, D.gy0, D.gx1, D.gy1);
+  wkit::line_width(1);
   reference_line(on_x ? D.gx1 : D.gy1, on_x);
 }
 

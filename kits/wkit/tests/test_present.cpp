@@ -328,6 +328,43 @@ TEST_F(Present, UserTicksReplaceTheKitsOnTheirAxis) {
   wkit::WGrTextFont(102, 12);
 }
 
+// A 3-D axis title's justification code: the place along its edge and the
+// turn of the text; "--" draws none, an unknown code is refused.
+TEST_F(Present, TitleCodesOfThe3DView) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.015f, 0.03f));
+  struct Case { std::string code, rotate; };
+  for (const Case& c : {Case{" ", ""}, Case{"C", ""}, Case{"T", ""}, Case{"CV", "-90"}, Case{"C9", "90"},
+                        Case{"BR", ""}, Case{"TV", "-90"}}) {
+    wkit::IGrAreaClear();
+    ASSERT_TRUE(wkit::pg_title_3d(wkit::ScaleAxis::Y, "Temperature", c.code)) << c.code;
+    const auto texts = svg_texts();
+    ASSERT_EQ(texts.size(), 1u) << c.code;
+    EXPECT_EQ(texts.front(), std::make_pair(std::string("Temperature"), c.rotate)) << c.code;
+  }
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_title_3d(wkit::ScaleAxis::Y, "Temperature", "--"));
+  EXPECT_TRUE(svg_texts().empty());
+  EXPECT_FALSE(wkit::pg_title_3d(wkit::ScaleAxis::Y, "Temperature", "XV"));
+  EXPECT_FALSE(wkit::pg_title_3d(wkit::ScaleAxis::Y, "Temperature", "CQ"));
+  // The far end and the start of the edge are different places.
+  const auto anchor = [](const std::string& code) {
+    wkit::IGrAreaClear();
+    wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity", code);
+    const std::string file = ::testing::TempDir() + "wkit_title3d_" + std::to_string(::getpid()) + ".svg";
+    wkit::export_picture(file, wkit::ExportKind::Svg);
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    std::regex_search(svg, m, std::regex("<text[^>]*translate\\((-?[0-9.]+) (-?[0-9.]+)"));
+    return m.empty() ? -1.0 : std::stod(m[2].str());
+  };
+  EXPECT_LT(anchor("T"), anchor("B"));  // the top of the upright is higher on the screen
+  wkit::WGrTextFont(102, 12);
+}
+
 // z = x on a 5 x 3 grid over plot units 0-4 by 0-2: level lines are upright.
 std::vector<float> ramp() {
   std::vector<float> z;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "kits/wkit/wkit.h"
@@ -590,6 +591,40 @@ TEST_F(PlotCommands, SurfaceTextsInsideThePicture) {
   EXPECT_EQ(edge, 0) << "text cut at the left edge";
 }
 
+// The surface's axis titles take their justification codes: the Y title the
+// code of the Y label's position (the default, 7, reads downwards), the
+// intensity title level at the top of its upright.
+TEST_F(PlotCommands, SurfaceTitlesTakeTheirCodes) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  const auto turns = [&](int position) {
+    S->Prefs.G2D_Text[2].Position = position;
+    send(Cmd_Graph3D_Surface);
+    const std::string file = (files.dir / "surface.svg").string();
+    EXPECT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> turn;
+    const std::regex text("<text([^>]*)>([^<]*)</text>"), rotate("rotate\\((-?[0-9.]+)");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+      const std::string tag = (*it)[1].str();
+      std::smatch r;
+      turn[(*it)[2].str()] = std::regex_search(tag, r, rotate) ? r[1].str() : "0";
+    }
+    return turn;
+  };
+  auto t = turns(7);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  const std::string y = text::strip(Patterns_Grid().Grid_Y_Title);
+  ASSERT_TRUE(t.count(y)) << y;
+  EXPECT_EQ(t[y], "90");  // C9: downwards
+  EXPECT_EQ(t["Intensity (arb. units)"], "0");
+  t = turns(6);
+  EXPECT_EQ(t[y], "0");  // CR: level
+  t = turns(1);
+  EXPECT_EQ(t.count(y), 0u);  // no title
+}
+
 // About: dialog 103 with the program's name, version and date, closed by OK.
 TEST_F(PlotCommands, AboutDialog) {
   start();
@@ -774,6 +809,65 @@ TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
   wkit::end_script();
   EXPECT_EQ(S->MoveMode, 0);
   EXPECT_NEAR(S->ProfilePat[0].x_max, before * (x1 / x0), 1e-3 * before);
+}
+
+// The gestures' lines: arrows and the pivot line twice as wide as the
+// marker and start lines.
+TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  const auto lines = [&](const std::string& colour) {
+    const std::string file = (files.dir / "gesture.svg").string();
+    EXPECT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, int> widths;  // width -> elements in that colour
+    for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+      const std::string tag = svg.substr(at, svg.find('>', at) - at);  // long point lists: no regex
+      if (tag.find("stroke=\"" + colour + "\"") == std::string::npos) continue;
+      const std::size_t w = tag.find("stroke-width=\"");
+      ++widths[w == std::string::npos ? "1" : tag.substr(w + 14, tag.find('"', w + 14) - w - 14)];
+    }
+    return widths;
+  };
+  answered(40124, "cell 1416 154 3 1 1\nbutton 1 154\n");
+  ASSERT_EQ(S->MoveMode, 5);
+  wkit::set_script({});
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);  // the pivot
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonDown, 500, 400, 1);  // the factor drag
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 400);
+  auto yellow = lines("#ffff00"), black = lines("#000000");
+  EXPECT_GE(yellow["2"], 1) << "the arrow";
+  EXPECT_GE(yellow["1"], 1) << "the marker line";
+  EXPECT_GE(black["2"], 1) << "the pivot line";
+  pointer(*S, wkit::MessageKind::ButtonDown, 800, 400, 3);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S->MoveMode, 0);
+}
+
+// The rubber rectangle of the contour map is drawn with width 2.
+TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  send(Cmd_Graph2D_Contour);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  pointer(*S, wkit::MessageKind::ButtonDown, 400, 300, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 700, 500);
+  const std::string file = (files.dir / "band.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool wide = false;
+  for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    wide = wide || (tag.find("stroke=\"#ffff00\"") != std::string::npos &&
+                    tag.find("stroke-width=\"2\"") != std::string::npos);
+  }
+  EXPECT_TRUE(wide);
+  Series().Band = false;
 }
 
 // A band dragged over the only profile becomes its excluded region without
