@@ -846,6 +846,14 @@ TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
   EXPECT_EQ(S->MoveMode, 0);
+  // The shifting arrow.
+  answered(Cmd_Offset_Align, "cell 1340 105 3 1 1\nbutton 1 105\n");
+  ASSERT_EQ(S->MoveMode, 3);
+  pointer(*S, wkit::MessageKind::ButtonDown, 500, 400, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 700, 300);
+  EXPECT_GE(lines("#ffff00")["2"], 1) << "the shifting arrow";
+  pointer(*S, wkit::MessageKind::ButtonDown, 700, 300, 3);
+  EXPECT_EQ(S->MoveMode, 0);
 }
 
 // The rubber rectangle of the contour map is drawn with width 2.
