@@ -330,7 +330,7 @@ bool Write_Broadening_Diagram(const Control_File_Model& m, int phase, const Dire
   namespace EX = TELK_Export;
   EX::Err_Export = false;
   EX::Write_Grid_VTK(solid, {Solid_N, Solid_N, Solid_N}, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
-  if (!EX::Err_Export) EX::Write_Grid_VESTA(solid, {Solid_N, Solid_N, Solid_N}, cell, m.Title, base, "P");
+  if (!EX::Err_Export) EX::Write_Grid_VESTA(solid, {Solid_N, Solid_N, Solid_N}, cell, m.Title, base, "G");
   if (EX::Err_Export) {
     why = EX::Err_Export_Mess;
     return false;

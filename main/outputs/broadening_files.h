@@ -2,7 +2,7 @@
 // standard deviation and the direction on a one-degree grid of directions,
 // computed from the refined size and strain parameters alone, each followed
 // by its diagram, a closed surface of the same quantity written as a binary
-// density map (.bin), a VTK grid (.vtk) and a VESTA grid (.pgrid).
+// density map (.bin), a VTK grid (.vtk) and a VESTA grid of the general kind (.ggrid).
 //
 // Names: job code, "_size_" or "_strain_", the phase number, the pattern
 // suffix (several patterns keep one set of files each).  Directions are

@@ -24,7 +24,7 @@ using Run_Model::Control_File_Model;
 // The updated control file of the final output.  With Pcr 1 the control
 // file read is rewritten, unless the final Chi2 (Global_Chi2) is not below
 // 1.2 times initial_chi2 (the Chi2 of the file read, or of the first cycle
-// when the file gives none; 0: none to compare with) in a job that could
+// when the file gives one below 1e-4; 0: none to compare with) in a job that could
 // have improved it; then, like with Pcr 2, CODE.new is written instead and
 // the screen says why.  The text is read back by the control-file reader
 // before it replaces the file.  A file that cannot be written or does not
@@ -51,7 +51,8 @@ struct Cycle_Results {
   // The last cycle's statistics of each pattern, [pattern - 1]; may be null.
   const std::vector<Cycle_Statistics::Pattern_Statistics>* Statistics = nullptr;
   // The Chi2 of the first cycle, at the starting values: what the final
-  // Chi2 is compared with when the control file gave none (0: no cycle).
+  // Chi2 is compared with when the control file gave one below 1e-4 (0: no
+  // cycle).
   float Start_Chi2 = 0.0f;
 };
 

@@ -281,7 +281,7 @@ void profile_file_step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
       }
     case 7: Write_Grace_File(m, n, n_ref, ymax); return;
     case 3: case -3: break;
-    default: return;  // no writer for this switch: no file at all
+    default: layout = 0; break;  // the file is opened and left empty
   }
   const std::string name = Refinement_Job::Job_File_Name(job, m, Refinement_Job::Kind_Profile, n, 1);
   Refinement_Job::Open_Job_File(job, m, Refinement_Job::Kind_Profile, n, 1);
@@ -297,7 +297,7 @@ void profile_file_step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
     Write_Prf_Step_File(m, *out, n, n_ref, n_vk, ymax);
   else if (layout == 2)
     Write_Igor_File(m, *out, n, n_ref);
-  else
+  else if (layout != 0)
     Write_Prf_File(m, *out, n, n_ref, n_vk, bmin, ymax);
   // A write that did not complete is not renamed over the old file.
   std::string why;

@@ -12,9 +12,11 @@ layouts:   small broken files of every layout the reader knows: a header
            step of 0 or below, a count of Inf or NaN, counts caught by the
            zero-count rule, files that end before their header's count.
 update:    a control file whose head gives no Chi2 is rewritten after a
-           refinement that lowered Chi2, however large (counts x 1e9); one
-           whose head gives a Chi2 that the run ends above 1.2 times of keeps
-           its text, the refined one going to CODE.new.
+           refinement that lowered Chi2, however large (counts x 1e9), and so
+           is one whose head gives a Chi2 below 1e-4 (the first cycle's
+           stands for it); one whose head gives a Chi2 that the run ends
+           above 1.2 times of keeps its text, the refined one going to
+           CODE.new.
 """
 import math
 import os
@@ -322,7 +324,8 @@ def layouts_case():
 
 def update_case():
     chi2_line = "! Current global Chi2 (Bragg contrib.) = "
-    for name, head_chi2, rewritten in (("no Chi2 line", None, True), ("Chi2 line far below", 1.0, False)):
+    for name, head_chi2, rewritten in (("no Chi2 line", None, True), ("Chi2 line below 1e-4", "0.00005", True),
+                                       ("Chi2 line far below", "1.0000", False)):
         d = fresh(re.sub(r"[^a-z0-9]+", "_", name))
         copy_example(d, "brucite.pcr")
         pcr = os.path.join(d, "brucite.pcr")
@@ -339,7 +342,7 @@ def update_case():
         open(pcr, "w").write(text)
         if head_chi2 is not None:
             first, rest = text.split("\n", 1)
-            text = f"{first}\n{chi2_line}{head_chi2:.4f}\n{rest}"
+            text = f"{first}\n{chi2_line}{head_chi2}\n{rest}"
             open(pcr, "w").write(text)
         # Counts and their variances a billion times larger: Chi2 as well.
         with open(os.path.join(examples, "brucite", "brucite.xy")) as f, open(os.path.join(d, "brucite.xy"), "w") as o:

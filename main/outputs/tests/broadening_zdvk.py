@@ -6,7 +6,7 @@ the isotropic Lorentzian terms X and Y fixed at 0) and
 the -3m1 quartic strain (Str 1, Strain-Model 9, S_400 and S_004 refined).  Checked in numpy from the refined parameters in
 the files' own headers: size and strain with their sigmas at 50 directions
 (the harmonic size term and the quartic strain form, the TCH width); the
-diagram's solid in the .bin map, the .vts grid and the .pgrid grid, each
+diagram's solid in the .bin map, the .vts grid and the .ggrid grid, each
 recomputed from the .siz/.str grid, the lower half taken from the opposite
 direction.  A job of two patterns writes the files of each with its suffix.
 """
@@ -233,15 +233,15 @@ for base, grid in (("bz_size_1", size_grid), ("bz_strain_1", strain_grid)):
         bad = np.count_nonzero(got != want)
         ref.check(bad <= 0.002 * want.size, f"{base}{what}: {bad} of {want.size} points differ")
 
-    with open(os.path.join(work, base + ".pgrid"), "rb") as f:
+    with open(os.path.join(work, base + ".ggrid"), "rb") as f:
         raw = f.read()
     head = struct.unpack("<4i", raw[:16])
-    ref.check(head == (3, 0, 0, 0), f"{base}.pgrid head {head}")
+    ref.check(head == (3, 0, 0, 0), f"{base}.ggrid head {head}")
     gtype, _, _, _, nx, ny, nz, npts = struct.unpack("<8i", raw[96:128])
-    ref.check((gtype, nx, ny, nz, npts) == (1, N, N, N, N**3), f"{base}.pgrid sizes")
+    ref.check((gtype, nx, ny, nz, npts) == (0, N, N, N, N**3), f"{base}.ggrid sizes")
     cellp = struct.unpack("<6f", raw[128:152])
-    ref.check(np.allclose(cellp, (5, 5, 5, 90, 90, 90)), f"{base}.pgrid cell {cellp}")
-    agree(np.frombuffer(raw[152:], "<f4").reshape(N, N, N), ".pgrid")
+    ref.check(np.allclose(cellp, (5, 5, 5, 90, 90, 90)), f"{base}.ggrid cell {cellp}")
+    agree(np.frombuffer(raw[152:], "<f4").reshape(N, N, N), ".ggrid")
 
     with open(os.path.join(work, base + ".vts"), "rb") as f:
         raw = f.read()
@@ -401,7 +401,7 @@ ref.check(r.returncode == 0, f"two: zdvk ended with status {r.returncode}: {r.st
 sizes = []
 for p, y in ((1, 0.02), (2, 0.04)):
     for kind, ext in (("size", "siz"), ("strain", "str")):
-        for e in (ext, "bin", "vts", "pgrid"):
+        for e in (ext, "bin", "vts", "ggrid"):
             ref.check(os.path.exists(os.path.join(work, f"two_{kind}_1_{p}.{e}")), f"no two_{kind}_1_{p}.{e}")
     vals, _, _, g = read_file(os.path.join(work, f"two_size_1_{p}.siz"), 9)
     ref.check(abs(vals["Lorentzian"][0] - y) < 1e-6, f"pattern {p}: Lorentzian size {vals['Lorentzian']}")

@@ -9,7 +9,7 @@ columns, the stored positions lie within the zero shift of Prf 3's.  The
 profile listing of Ipr 1 holds every point with the values of the profile
 file.  The IGOR file (Prf 2) holds the same profile and a tick per
 reflection; the point and mark files of Prf 4, 5 and 6 the same points and
-reflections.
+reflections.  Prf 8 leaves the profile file empty.
 """
 import os
 import shutil
@@ -161,5 +161,11 @@ for r in rows3:
     if x not in listed or abs(listed[x][0] - float(r[1])) > 0.51 or abs(listed[x][1] - float(r[2])) > 0.56:
         mism += 1
 ref.check(mism == 0, f"{mism} listed points differ from the profile file")
+
+# A switch of no layout opens the profile file and leaves it empty: an older
+# profile of the code is not left for the plotting programs.
+with open(os.path.join(work, "p8_0.prf"), "w") as f:
+    f.write("an older profile file\n")
+ref.check(run(8) == [], "Prf 8: the profile file is empty")
 
 ref.finish()

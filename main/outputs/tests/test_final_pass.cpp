@@ -277,4 +277,34 @@ TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   EXPECT_TRUE(fs::exists("zn2dobdc1.ykvx"));
 }
 
+TEST(FinalResults, AFileWithoutAChi2LineIsRewrittenWhateverTheRunEndedAt) {
+  // The final Chi2 five times the first cycle's: with no Chi2 line in the
+  // head there is nothing to compare it with, so no .new.
+  namespace fs = std::filesystem;
+  test_support::WorkDir dir;
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr", "zn2dobdc.pcr");
+  const std::string before = test_support::file_text("zn2dobdc.pcr");
+  Control_File_Model m;
+  std::ostringstream screen;
+  m.Screen = &screen;
+  m.Job_Code = "zn2dobdc";
+  ASSERT_TRUE(fortran_io::open_unit(1, "zn2dobdc.pcr", fortran_io::UnitMode::Read));
+  Pcr_Reader::Read_Control_File(m, 1);
+  fortran_io::close_unit(1);
+  ASSERT_FALSE(m.Chi2_Given);
+  m.Global_Chi2 = 5.0f;
+  Refinement_Job::Job job;
+  job.Screen = &screen;
+  ASSERT_TRUE(fortran_io::open_unit(7, "zn2dobdc.out", fortran_io::UnitMode::Write));
+  ASSERT_TRUE(fortran_io::open_unit(8, "zn2dobdc.sum", fortran_io::UnitMode::Write));
+  Final_Outputs::Cycle_Results in;
+  in.Start_Chi2 = 1.0f;
+  Final_Outputs::Write_Final_Results(m, job, in);
+  fortran_io::close_unit(7);
+  fortran_io::close_unit(8);
+  EXPECT_FALSE(fs::exists("zn2dobdc.new"));
+  EXPECT_NE(test_support::file_text("zn2dobdc.pcr"), before);
+  EXPECT_EQ(screen.str().find("not saved to the current PCR file"), std::string::npos);
+}
+
 }  // namespace

@@ -220,7 +220,7 @@ TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
                       {-3, 2, "job_2.prf", ""},
                       {1, 1, "job.prf", ""},
                       {7, 1, "job_2.agr", ""},
-                      {9, 1, "", ""},
+                      {9, 1, "job.prf", ""},  // no layout: opened and left empty
                       {0, 1, "", ""}};
   for (const auto& r : rows) {
     for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
@@ -244,6 +244,8 @@ TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
         EXPECT_EQ(test_support::file_text(r.file).rfind("# Grace project file\n#\n@version 50110\n", 0), 0u);
       else if (r.prf == 1)
         EXPECT_EQ(test_support::file_text(r.file).find("\n3111   1.0000"), lines_of(test_support::file_text(r.file))[0].size());
+      else if (r.prf == 9)
+        EXPECT_EQ(test_support::file_text(r.file), "");
       else
         EXPECT_EQ(lines_of(test_support::file_text(r.file)).size(), r.prf == 3 ? 4u + 4u + 2u : 4u + 4u);
     } else {
