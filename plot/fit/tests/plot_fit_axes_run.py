@@ -17,6 +17,7 @@ import tempfile
 import telk_reference as ref
 
 np = ref.require("numpy")
+Image = ref.require("PIL.Image")
 
 prog = ref.driver()
 plot_driver = ref.args()[0]
@@ -145,8 +146,17 @@ glb = [(0, 0), (0, 0), (0, 0), (0, 0), (0.002, 1), (0.02, 1), (0, 0), (0.5, 1), 
 open(os.path.join(work, "energy_start.pik"), "w").write(
     pik_text("Energy-dispersive, three lines", lo, hi, b1 + 5, b2 - 5, glb,
              [(20.05, 2000, 0, 0, "  1  1  0  0"), (39.9, 4000, 0, 0, "  1  1  0  0"), (60.1, 2500, 0, 0, "  1  1  0  0")]))
+png = os.path.join(work, "energy_fit.png")
 r = run("energy", ["energy.xy"], "menu 40095\nmenu 40224\nselector energy_start.pik\nbutton 1 170\n"
-        "box 1 Convergence reached\n")
+        f"box 1 Convergence reached\nsnapshot 0 {png}\n")
+if ref.check(os.path.exists(png), "no picture of the energy fit"):
+    # The observed points (red) and the calculated curve (black) drawn.
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    h, w, _ = a.shape
+    area = a[int(h * 0.2):int(h * 0.85), int(w * 0.16):int(w * 0.84)]
+    red = ((area[:, :, 0] > 200) & (area[:, :, 1] < 80) & (area[:, :, 2] < 80)).sum()
+    black = (area.sum(axis=2) < 100).sum()
+    ref.check(red > 30 and black > 100, f"the energy fit is not drawn (red {red}, black {black})")
 epik = os.path.join(work, "energy-0120-0680.pik")
 if ref.check(os.path.exists(epik), f"no control file of the energy fit: {sorted(os.listdir(work))} {r.stdout[-300:]}"):
     g, peaks, chi2 = pik_values(epik)
