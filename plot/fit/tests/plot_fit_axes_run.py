@@ -184,6 +184,19 @@ if ref.check(os.path.exists(epik), f"no control file of the energy fit: {sorted(
     ref.check(all(abs(a[0] - p[0]) < 1e-4 and abs(a[1] - p[1]) < 1e-4 * p[1] for a, p in zip(again, peaks)),
               f"a restart from the energy fit moved its peaks: {again} from {peaks}")
 
+# The same pattern from the automatic detection and "Start/Repeat
+# Refinement": each peak starts from the width measured at half height, its
+# mixing fixed at 0 (so only the positions of the symmetric peaks are exact).
+before = set(os.listdir(work))
+run("energy_auto", ["energy.xy"], "menu 40095\nmenu 40194\nbutton 1 148\nmenu 40150\nbutton 1 170\n"
+    "box 1 Convergence reached\n")
+new = [f for f in set(os.listdir(work)) - before if f.startswith("energy-") and f.endswith(".pik")]
+if ref.check(len(new) == 1, f"no control file of the automatic energy fit: {sorted(os.listdir(work))}"):
+    peaks = pik_values(os.path.join(work, new[0]))[1]
+    print(f"automatic energy fit: {peaks}")
+    ref.check(len(peaks) == 3 and all(abs(p[0] - c) < 2e-3 and 0.25 < p[2] < 0.6 for (c, _), p in zip(truth_e, peaks)),
+              f"automatic energy fit {peaks} against lines at {[c for c, _ in truth_e]}")
+
 # ---- A 2theta pattern converted to Q, d and s: three peaks made on each of
 # those axes (constant widths in that variable), each peak its own width.
 tt = 10 + 0.02 * np.arange(3501)                       # 10-80 deg
@@ -225,7 +238,10 @@ for axis, (menu, made, mixing, (lo, hi)) in cases.items():
     print(f"{axis} fit: {peaks}, chi2 {chi2}")
     ref.check(len(peaks) == 3, f"{axis}: {len(peaks)} peaks fitted")
     for (c, a, w), p in zip(made, peaks):
-        # Positions to a thousandth of the width, areas and widths to 0.3 %.
+        # Made without noise, but fitted in single precision on abscissae
+        # the program converted in single precision, with each line cut at
+        # 40 FWHM (a Lorentzian part loses some 0.3 % of its area there):
+        # positions to a thousandth of the width, areas and widths to 0.3 %.
         ref.check(abs(p[0] - c) < 1e-3 * w and abs(p[1] - 1000 * a) < 3e-3 * 1000 * a and
                   abs(p[2] - w) < 3e-3 * w,
                   f"{axis} peak {p} made at {c} with area {1000 * a}, FWHM {w}")
