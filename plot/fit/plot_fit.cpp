@@ -319,8 +319,9 @@ void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P) {
   F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
 }
 
-PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
+PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angle_axis) {
   PF::CW_Fit_Setup s;
+  s.Angle_Axis = angle_axis;
   s.Ang_init = P.Ang_init, s.Ang_fin = P.Ang_fin;
   s.Bac_Points.assign(P.Bac_Points.begin(), P.Bac_Points.begin() + std::min<std::size_t>(P.Bac_Points.size(), P.Nbac));
   s.Bac_Flags.assign(P.Bac_Flags.begin(), P.Bac_Flags.begin() + std::min<std::size_t>(P.Bac_Flags.size(), P.Nbac));
@@ -328,7 +329,8 @@ PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
     const auto& p = P.Fit_Peaks[static_cast<std::size_t>(k)];
     s.Peaks.push_back({p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Eta, p.Active, {p.Flags[0], p.Flags[1], p.Flags[2], p.Flags[3]}});
   }
-  s.Lambda1 = P.Lambda1, s.Lambda2 = P.Jobt == 0 ? P.Lambda1 : P.Lambda2, s.Ka_Ratio = P.Ka_Ratio;
+  // One line on an axis other than 2theta.
+  s.Lambda1 = P.Lambda1, s.Lambda2 = P.Jobt == 0 || !angle_axis ? P.Lambda1 : P.Lambda2, s.Ka_Ratio = P.Ka_Ratio;
   s.Ka_Ratio_Flag = P.Ka_Ratio_Flag;
   s.S_L = P.S_L, s.D_L = P.D_L, s.Asym_Flags = P.Asym_Flags;
   s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
@@ -519,7 +521,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   auto& P = S.Pik;
   // The profile list changes while the results go in: the title is kept.
   const std::string title = S.ProfilePat.front().title;
-  PF::CW_Fit_Setup setup = CW_Setup_Of(P, F.Fit_Cycles);
+  PF::CW_Fit_Setup setup = CW_Setup_Of(P, F.Fit_Cycles, Angle_Axis_Of(Present_Xspace(S)));
   PF::CW_Fit& f = F.Fit;
   std::string why;
   if (!PF::CW_Layout(setup, f, why)) {
@@ -536,7 +538,11 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
       S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] { return PF::CW_Final_Report(f); },
       [&f](std::ostream& o) { PF::CW_Report_Final(f, o); }, report, base);
   std::string werr;
-  if (F.Create_Irf && !PF::Append_CW_Irf(base + "_pf.irf", PF::CW_Irf_Lines(f), werr))
+  // The resolution file (IRESO=8) is one of 2theta.
+  if (F.Create_Irf && !setup.Angle_Axis)
+    Error_Message(S, "The resolution file is written for 2theta data only: no " + base + "_pf.irf for a fit in " +
+                         text::strip(Present_Xspace(S)));
+  else if (F.Create_Irf && !PF::Append_CW_Irf(base + "_pf.irf", PF::CW_Irf_Lines(f), werr))
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
   individual_peaks(S, f, curves);
@@ -570,15 +576,18 @@ void Start_Refinement(Plot_State& S) {
     Auto_Peaks_To_Fit(S);
     F.Auto_Peaks_Done = true;
   }
-  // The peak models are those of 2theta (or a distance) and time of flight:
-  // the x space profile 1 is shown in (its variable, or the one converted to).
+  // The peak models are those of 2theta (a distance is fitted as 2theta)
+  // and time of flight; energy, d, Q and s take the constant-wavelength
+  // model on their own axis: the x space profile 1 is shown in (its
+  // variable, or the one converted to).
   const std::string v = text::lower(Present_Xspace(S));
-  if (v != "2theta" && v != "distance" && v != "tof") {
+  const bool cw = v == "2theta" || v == "distance" || !Angle_Axis_Of(v);
+  if (!cw && v != "tof") {
     Error_Message(S, "Fitting procedure is not available for this type of data");
     return;
   }
   Sync_Pik_From_Plot(S);
-  if (v == "2theta" || v == "distance") {
+  if (cw) {
     if (Start_CW_Profile_Fitting(S)) return;
     int error = 0;
     CW_Peak_Fit_Program(S, error);
@@ -588,6 +597,11 @@ void Start_Refinement(Plot_State& S) {
     int error = 0;
     TOF_Peak_Fit_Program(S, error);
   }
+}
+
+bool Angle_Axis_Of(const std::string& xspace) {
+  const std::string v = text::lower(text::strip(xspace));
+  return !(v == "energy" || v == "d-space" || v == "q-space" || v == "s-space");
 }
 
 bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf) {

@@ -77,9 +77,12 @@ void Fit_To_Plot(Plot_State& S, const TELK_Peak_Fitting::Fit_State_Base& f, int 
 // The refined peaks and range back on the picked marks.
 void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P);
 void Start_Refinement(Plot_State& S);
+// False for the x spaces fitted on their own axis ("Energy", "d-space",
+// "q-space", "s-space"): widths in x, one line, symmetric peaks.
+bool Angle_Axis_Of(const std::string& xspace);
 
 // Library set-up from the parameter set and back.
-TELK_Peak_Fitting::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
+TELK_Peak_Fitting::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angle_axis = true);
 TELK_Peak_Fitting::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles);
 void Store_CW_Setup(const TELK_Peak_Fitting::CW_Fit_Setup& s, Peak_Fit_Parameters& P);
 

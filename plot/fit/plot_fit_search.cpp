@@ -196,10 +196,10 @@ void Auto_Peaks_To_Fit(Plot_State& S) {
       const float b = d.background;
       Fit_Peak p;
       p.position = d.position, p.height = d.height, p.first = true;
-      if (v == "2theta" || v == "tof") {
+      if (v == "2theta" || v == "tof" || v == "energy") {
         const float f = TELK_Pattern_Files::Calculate_Peak_FWHM(pat, d.position, d.height, b, w0);
         p.fwhm = f, p.second = true;
-        if (v == "2theta") p.left_half = d.position - f / 2, p.half_level = b + (d.height - b) / 2;
+        if (v != "tof") p.left_half = d.position - f / 2, p.half_level = b + (d.height - b) / 2;
       }
       S.Fit_Peak_List.push_back(p);
     }

@@ -20,15 +20,21 @@ namespace {
 
 constexpr float Rad = 57.29578f;
 
-// FWHM and its derivative factors for U, V, W, Z at theta (radians).
-float caglioti(const LSQ_State_Vector_Type& v, float theta, float shift, std::array<float, 4>& der) {
-  const float t = std::tan(theta), c = std::cos(theta);
+// FWHM = sqrt((U t + V) t + W) + Z / c + shift and its derivative factors
+// for U, V, W, Z: t = tan theta and c = cos theta on a 2theta axis, t = the
+// peak's position and c = 1 on any other.
+float width_law(const LSQ_State_Vector_Type& v, float t, float c, float shift, std::array<float, 4>& der) {
   const float U = v.Values[3], V = v.Values[4], W = v.Values[5], Z = v.Values[6];
   const float d = std::sqrt(std::max(0.0f, (U * t + V) * t + W));
   der = {0, 0, 0, 0};
   if (d > 1.0e-4f) der = {t * t / (2 * d), t / (2 * d), 1 / (2 * d), 0};
   if (Z > 1.0e-6f) der[3] = 1 / c;
   return Z / c + d + shift;
+}
+
+// At theta (radians).
+float caglioti(const LSQ_State_Vector_Type& v, float theta, float shift, std::array<float, 4>& der) {
+  return width_law(v, std::tan(theta), std::cos(theta), shift, der);
 }
 
 void peak_tables(CW_Fit& f, const LSQ_State_Vector_Type& v) {
@@ -40,7 +46,7 @@ void peak_tables(CW_Fit& f, const LSQ_State_Vector_Type& v) {
     const float P = v.Values[i], A = v.Values[i + 1], s = v.Values[i + 2], e = v.Values[i + 3];
     auto& w = f.Work[k];
     const float theta = 0.5f * P / Rad;
-    w.Fwhm = caglioti(v, theta, s, w.Der);
+    w.Fwhm = f.Angle_Axis ? caglioti(v, theta, s, w.Der) : width_law(v, P, 1.0f, s, w.Der);
     w.Eta = X * P + Eta0 + e;
     w.I1 = A / (1 + R);
     if (f.Doublet) {
@@ -88,7 +94,8 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
                                                                  [](const CW_Peak& p) { return p.Active > 0; })),
                                   f, why))
     return false;
-  f.Doublet = std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
+  f.Angle_Axis = s.Angle_Axis;
+  f.Doublet = s.Angle_Axis && std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
   f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
   if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {
     why = "The Kalpha2/Kalpha1 ratio cannot be -1";
@@ -99,10 +106,12 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   v.Param_Count = 9 + nbac + 4 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
   detail::Set_Param(v, 1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0, "Ka2/Ka1-ratio");
-  f.Use_Asymmetry = s.S_L + s.D_L >= s.Asym_Threshold;
-  f.Asym_Split = s.D_L <= s.Asym_Threshold;
-  detail::Set_Param(v, 2, s.S_L, s.Asym_Flags[0], "Asym-1(S_L)");
-  detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : s.D_L, s.Asym_Flags[1], "Asym-2(D_L)");
+  // The axial asymmetry is one of 2theta.
+  const float S_L = s.Angle_Axis ? s.S_L : 0.0f, D_L = s.Angle_Axis ? s.D_L : 0.0f;
+  f.Use_Asymmetry = S_L + D_L >= s.Asym_Threshold;
+  f.Asym_Split = D_L <= s.Asym_Threshold;
+  detail::Set_Param(v, 2, S_L, s.Angle_Axis ? s.Asym_Flags[0] : 0, "Asym-1(S_L)");
+  detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : D_L, s.Angle_Axis ? s.Asym_Flags[1] : 0, "Asym-2(D_L)");
   static const char* glb[] = {"U-Caglioti", "V-Caglioti", "W-Caglioti", "Z-parameter", "Eta0-PV", "X-PV"};
   for (int g = 0; g < 6; ++g) detail::Set_Param(v, 4 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
   for (int j = 0; j < nbac; ++j)

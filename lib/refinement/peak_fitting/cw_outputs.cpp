@@ -54,8 +54,8 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
   for (int n = 0; n < 3; ++n) o << g[n] << write_F(v.Values[n], 14, 6) << write_I(v.Codes[n], 3) << "\n";
   o << "\n      Profile Parameters for Pseudo-Voigt\n"
     << "        pV(x) = ETA* L(x) + (1-ETA)* G(x)\n"
-    << "    FWHM = SQRT((U tanT + V) tanT + W) + Z/cosT\n"
-    << "    ETA  = Eta0 + X * 2T \n\n";
+    << (f.Angle_Axis ? "    FWHM = SQRT((U tanT + V) tanT + W) + Z/cosT\n" : "    FWHM = SQRT((U x + V) x + W) + Z\n")
+    << (f.Angle_Axis ? "    ETA  = Eta0 + X * 2T \n\n" : "    ETA  = Eta0 + X * x \n\n");
   static const char* p[] = {" => Parameter  U           :", " => Parameter  V           :", " => Parameter  W           :",
                             " => Parameter  Z           :", " => Parameter Eta0         :", " => Parameter  X           :"};
   for (int n = 0; n < 6; ++n) o << p[n] << write_F(v.Values[3 + n], 14, 6) << write_I(v.Codes[3 + n], 3) << "\n";

@@ -64,6 +64,12 @@ struct CW_Fit_Setup {
   float Asym_Threshold = 1.0e-5f;
   int Corr = 70;
   bool Include_Ends = false;
+  // The x axis is 2theta (or fitted as such): widths from tan and cos of
+  // theta, the second wavelength's line and the axial asymmetry.  Any other
+  // axis (energy, d, Q, s): FWHM = sqrt((U x + V) x + W) + Z + shift at the
+  // peak's position x, one line and symmetric peaks (ratio, S_L and D_L
+  // fixed at 0).
+  bool Angle_Axis = true;
 };
 
 // Per active peak, at the last evaluation: FWHM, eta and Kalpha1 intensity,
@@ -96,6 +102,7 @@ struct Fit_State_Base {
 struct CW_Fit : Fit_State_Base {
   std::vector<CW_Peak_Work> Work;
   bool Doublet = false, Use_Asymmetry = false, Asym_Split = false;
+  bool Angle_Axis = true;  // of the set-up
   float Lambda_Ratio = 1;
 };
 

@@ -129,6 +129,33 @@ TEST(CWPeakFit, DoubletOffAndSingularParameterNamed) {
   EXPECT_NE(f.Message.find("-Caglioti)"), std::string::npos) << f.Message;
 }
 
+// Off a 2theta axis: widths from the position itself, one line whatever the
+// wavelengths, no asymmetry; the same set-up on 2theta keeps all three.
+TEST(CWPeakFit, AxisOtherThanTwoTheta) {
+  CW_Fit_Setup t = truth();
+  t.Glb_Par = {0.001f, 0.004f, 0.01f, 0.02f, 0.4f, 0};
+  t.S_L = 0.02f, t.D_L = 0.03f, t.Asym_Flags = {1, 1}, t.Ka_Ratio_Flag = 1;
+  for (const bool angle : {true, false}) {
+    t.Angle_Axis = angle;
+    CW_Fit f;
+    std::string why;
+    ASSERT_TRUE(CW_Layout(t, f, why)) << why;
+    f.Bgr.assign(1, 0);
+    CW_Profile_Point(f, 0, 33.0f, f.Vector, false);
+    EXPECT_EQ(f.Doublet, angle);
+    EXPECT_EQ(f.Use_Asymmetry, angle);
+    EXPECT_EQ(f.Vector.Codes[1] != 0 && f.Vector.Codes[2] != 0, angle);
+    const float P = 33.0f, s = t.Peaks[0].Shift_Fwhm;
+    const float th = 0.5f * P / 57.29578f, tn = std::tan(th);
+    const float want = angle ? std::sqrt((0.001f * tn + 0.004f) * tn + 0.01f) + 0.02f / std::cos(th) + s
+                             : std::sqrt((0.001f * P + 0.004f) * P + 0.01f) + 0.02f + s;
+    EXPECT_NEAR(f.Work[0].Fwhm, want, 1e-5f) << angle;
+    // The U derivative factor of the law: tan^2 theta or x^2 over 2 sqrt.
+    const float t2 = angle ? tn * tn : P * P;
+    EXPECT_NEAR(f.Work[0].Der[0], t2 / (2 * (want - s - (angle ? 0.02f / std::cos(th) : 0.02f))), 1e-4f * t2) << angle;
+  }
+}
+
 TEST(CWPeakFit, NotConvergedSaysSoAndMoreCyclesAsked) {
   const CW_Fit_Setup t = truth();
   std::vector<float> x, y, var;
