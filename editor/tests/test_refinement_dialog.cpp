@@ -679,6 +679,33 @@ TEST_F(RefinementDialog, SpecialFormFactorGridStoresTheTermsOfASashAtom) {
   EXPECT_EQ(slurp("two.pcr"), slurp("plain.pcr"));
 }
 
+// "Refine B_iso" marks B of the isotropic kinds only: Mg given form-factor
+// parameters keeps its B fixed while O and H are refined.  An atom added by
+// the count has empty cells: OK names them and stores nothing.
+TEST_F(RefinementDialog, RefineBisoLeavesFormFactorAtomsAndNewRowsAreTyped) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "ff");
+  auto m = read_model("ff");
+  auto& mg = m.Atom(1);
+  mg.N_type = 4;
+  for (int k = 0; k < 14; ++k) mg.Slots.Par(19 + k) = k == 0 ? 1.0f : 0.0f;
+  std::ofstream("ff.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("ff");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Atom(1).N_type, 4);
+  run("ff", "button 1030 181\nbutton 1034 263\nfield 1356 174 4\n"
+            "cell 1353 174 1 4 Mg2\ncell 1353 174 2 4 MG\n"
+            "button 1 174\nbox 1 Some cells are undefined (II)\nbutton 2 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("ff.pcr"), writer_text(m));
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("ff", "button 1030 181\nbutton 1034 263\nbutton 1509 174\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  Refined refined;
+  int next = top;
+  for (int s : {2, 3}) tick(m.Atom(s).Slots.Code(4), next, Main_Codes::Atom_Parameter_Name(m, s, 4, 1), refined);
+  m.N_Refined = next;
+  EXPECT_EQ(m.Atom(1).Slots.Code(4), 0.0f);
+  EXPECT_EQ(slurp("ff.pcr"), writer_text(m));
+}
+
 // A rigid block built as a Z-matrix molecule (zn2dobdc's ligand, P6 4 on
 // its first atom): the page opens in the Z-matrix layout with the reference
 // atoms N1..N3 beside B and Occ; one is changed, one refused.
