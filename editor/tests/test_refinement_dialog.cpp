@@ -838,6 +838,14 @@ TEST_F(RefinementDialog, ConicalPhaseAtomPageStoresTheConeOfEachAtom) {
   if (next > top) m.N_Refined = next;
   EXPECT_EQ(slurp("cone.pcr"), writer_text(m));
   refined_by_zdvk("cone", refined);
+
+  // An atom added by the count comes with empty cells: OK names them and
+  // stores nothing; Cancel leaves the file as it was.
+  const std::string before = slurp("cone.pcr");
+  run("cone", "button 1030 181\nfield 1093 104 262\nbutton 1034 262\nfield 1356 183 2\n"
+              "cell 1360 183 1 2 Mn2\ncell 1360 183 2 2 MMN2\n"
+              "button 1 183\nbox 1 Some Cells are undefined\nbutton 2 183\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("cone.pcr"), before);
 }
 
 TEST_F(RefinementDialog, TypedMagneticAtomPageRegroupsByTypeAndStoresMomentsAndCodes) {
