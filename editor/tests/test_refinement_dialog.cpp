@@ -22,6 +22,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
 #include "lib/maths/strings/findfmt.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -745,6 +746,46 @@ TEST_F(RefinementDialog, RigidBodyPageShowsAZmatrixBlockWithItsReferenceAtoms) {
   if (next > top) m.N_Refined = next;
   EXPECT_EQ(slurp("zmat.pcr"), writer_text(m));
   refined_by_zdvk("zmat", refined);
+}
+
+// A rigid-body phase without atoms: its count of blocks can still be set.
+// A block of two atoms typed in whole is stored as C1, C2; an added free
+// atom comes with empty cells, which OK names.
+TEST_F(RefinementDialog, RigidBodyPhaseWithoutAtomsTakesANewBlock) {
+  fixture("examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat", "empty");
+  auto m = read_model("empty");
+  m.atoms.clear();
+  m.Phase(1).Nat = 0;
+  std::ofstream("empty.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("empty");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Phase(1).Nat, 0);
+  std::string steps = "button 1030 181\nbutton 1034 263\nfield 1409 167 1\n"
+                      "cell 1407 167 1 1 C\ncell 1407 167 2 1 2\n";
+  const char* block[] = {"0.1", "0.2", "0.3", "10", "20", "30"};
+  for (int c = 0; c < 6; ++c) steps += "cell 1407 167 " + std::to_string(2 * c + 3) + " 1 " + block[c] + "\n";
+  for (int r = 1; r <= 2; ++r) {
+    steps += "cell 1408 167 1 " + std::to_string(r) + " C\n";
+    const char* inner[] = {r == 1 ? "0" : "1.4", "90", "0", "1.5", "1"};
+    for (int c = 0; c < 5; ++c) steps += "cell 1408 167 " + std::to_string(2 * c + 2) + " " + std::to_string(r) + " " + inner[c] + "\n";
+  }
+  steps += "field 1411 167 1\ncell 1361 167 1 1 Zn\ncell 1361 167 2 1 ZN\n"
+           "button 1 167\nbox 1 Some Cells are undefined in free atoms area\n"
+           "field 1411 167 0\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n";
+  run("empty", steps);
+  const auto saved = read_model("empty");
+  ASSERT_EQ(saved.Phase(1).Nat, 2);
+  for (int j = 1; j <= 2; ++j) {
+    const auto& a = saved.Atom(j);
+    EXPECT_EQ(text::rtrim(a.Atom_Lab), "C" + std::to_string(j));
+    EXPECT_FLOAT_EQ(a.Slots.Par(7), 10.0f);
+    if (j == 1) {  // the block's origin and CHI, on its first atom
+      EXPECT_FLOAT_EQ(a.Slots.Par(12), 0.1f);
+      EXPECT_FLOAT_EQ(a.Slots.Par(15), 30.0f);
+    }
+    EXPECT_FLOAT_EQ(a.Slots.Par(4), 1.5f);
+    EXPECT_FLOAT_EQ(a.Slots.Par(9), j == 1 ? 0.0f : 1.4f);
+  }
 }
 
 TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeighting) {
