@@ -48,6 +48,13 @@ void Menu_States(const Viewer_State& S) {
   wkit::status_bar_text(0, 2, "File: " + platform::file_name_part(Current_File(S)));
 }
 
+// A map read by the command line or by a run of the engine: it can be saved
+// as a control file and printed.
+void Map_Read_Menu_States(const Viewer_State& S) {
+  Menu_States(S);
+  for (int id : {40027, 40028}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 1);
+}
+
 // The main menu's items that the graphics window's menu replaces, kept on
 // entry and given back on exit (the main menu is built afresh).
 constexpr int Kept_Items[] = {40022, 40027, 40028, 40005};
@@ -663,7 +670,8 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   S.Map = std::move(M);
   S.View = View_State();
   S.Map_Loaded = true;
-  Menu_States(S);
+  if (run_engine) Map_Read_Menu_States(S);
+  else Menu_States(S);
   return true;
 }
 
@@ -773,7 +781,7 @@ bool Engine_Command(Viewer_State& S) {
   S.Map = std::move(M);
   S.View = View_State();
   S.Map_Loaded = true;
-  Menu_States(S);
+  Map_Read_Menu_States(S);
   return true;
 }
 

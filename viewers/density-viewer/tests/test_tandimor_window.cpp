@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -613,4 +614,21 @@ TEST_F(TandimorInputDialog, EngineHeldBackByACancel) {
   EXPECT_FALSE(command(""));
   S.Cancel_Flag = false;
   EXPECT_FALSE(command("box 1\n"));  // "Error executing Fourier Calculations"
+
+  // A run that leaves its map: the map can be plotted, saved and printed.
+  ASSERT_TRUE(platform::replace_file(dir + "ran.map", "MAP file\nRan map\nCell 4 4 4 90 90 90\nSpgr P 1\n"
+                                                      "GRID 2 2 2 0 0 0 0 0 0\nDENSITY_MAP\n1 2 3 4 5 6 7 8\n"));
+  Tandimor::Map_State M;
+  Tandimor::Input_Data D;
+  std::string message;
+  ASSERT_TRUE(Tandimor::Convert_Map_File(dir + "ran.map", dir + "ran.bin", D, M, message)) << message;
+  ASSERT_TRUE(platform::replace_file(dir + "ran.inp", " End \n"));
+  ASSERT_TRUE(platform::replace_file(dir + "engine.sh", "#!/bin/sh\nexit 0\n"));
+  std::filesystem::permissions(dir + "engine.sh", std::filesystem::perms::owner_all);
+  S.Input_File = dir + "ran.inp";
+  S.Input = Tandimor::Input_Data();
+  S.Engine = dir + "engine.sh";
+  for (int id : {40022, 40027, 40028, 40005}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
+  ASSERT_TRUE(command(""));
+  for (int id : {40022, 40027, 40028, 40005}) EXPECT_EQ(wkit::WMenuGetState(id, wkit::MenuState::Enabled), 1) << id;
 }
