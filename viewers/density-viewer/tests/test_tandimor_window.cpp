@@ -245,6 +245,20 @@ TEST_F(TandimorGraphics, MapLimitsSwappedEqualRefusedAndCancelResetsLayers) {
   EXPECT_EQ(S.Map.Map_Limits, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
 }
 
+// The atoms-and-links file is read beside the data, in the folder of the
+// file opened, also when the program runs in another folder.
+TEST_F(TandimorGraphics, LinksFileIsReadBesideTheData) {
+  const std::string dir = platform::current_directory() + "/links-beside";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(platform::replace_file(dir + "/blobs.enl", "! O1 and O2 linked\n1 1 1 2\n2 1 1 1\n"));
+  S.Work_Dir = dir;
+  run("menu 40076\n");
+  EXPECT_TRUE(S.Links.Links_File_Loaded);
+  ASSERT_EQ(S.Links.Link_Table.size(), 2u);
+  EXPECT_EQ(S.Links.Link_Table[0][2], 2);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(TandimorGraphics, IsosurfaceLevelBoxAndDrag) {
   run("menu 40076\nmenu 40076\n");  // the second time does nothing
   EXPECT_EQ(S.View_Mode, 4);
