@@ -763,9 +763,10 @@ void Start_In_Saved_Folder(Viewer_State& S) {
 }  // namespace
 
 std::string Export_Name(const std::string& chosen, const std::string& ext) {
+  // The first "." of the file's name, not of a folder's.
   const std::size_t slash = chosen.find_last_of("/\\");
-  const std::size_t dot = chosen.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return chosen + "." + ext;
+  const std::size_t dot = chosen.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot == std::string::npos) return chosen + "." + ext;
   return chosen.substr(0, dot + 1) + ext;
 }
 

@@ -21,13 +21,13 @@ const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 using Tandimor::Export_Name;
 using Tandimor::Viewer_State;
 
-TEST(TandimorWindow, ExportNameReplacesOnlyTheFileNamesExtension) {
+TEST(TandimorWindow, ExportNameReplacesWhatFollowsTheFirstDotOfTheFileName) {
   const struct {
     const char *chosen, *ext, *name;
   } cases[] = {
       {"cu", "ps", "cu.ps"},
       {"cu.wmf", "ps", "cu.ps"},
-      {"run.1.x", "ps", "run.1.ps"},
+      {"run.1.x", "ps", "run.ps"},
       {"my.maps/cu", "ps", "my.maps/cu.ps"},
       {"my.maps/cu.asc", "wmf", "my.maps/cu.wmf"},
       {"/a.b/c.d/map", "asc", "/a.b/c.d/map.asc"},
@@ -139,6 +139,12 @@ TEST_F(TandimorGraphics, MetafileExportOffersWhatItWrites) {
   EXPECT_NE(wkit::last_selector_filter().find("*.svg"), std::string::npos) << wkit::last_selector_filter();
   EXPECT_EQ(wkit::last_selector_filter().find("wmf"), std::string::npos) << wkit::last_selector_filter();
   EXPECT_TRUE(platform::file_exists(file + ".svg"));
+  // A chosen name with two dots keeps what stands before the first one.
+  const std::string dots = platform::current_directory() + "/blobs_run";
+  std::remove((dots + ".asc").c_str());
+  run("menu 40043\nselector " + dots + ".1.txt\n");
+  EXPECT_TRUE(platform::file_exists(dots + ".asc"));
+  EXPECT_FALSE(platform::file_exists(dots + ".1.asc"));
 }
 
 TEST_F(TandimorGraphics, LevelsInDensityAndSigmaUnitsAndCancel) {
