@@ -343,7 +343,8 @@ struct Rigid_Page {
       wkit::WGridGetCellString(Blocks, 1, k, name);
       name = text::rtrim(name).substr(0, 3);
       int m = 0;
-      if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 1)
+      // A block of no atoms writes none.
+      if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 0)
         bad_blocks += "\r" + row_name("Block #", k, "N. Atoms") + ": no count of atoms";
       if (name.empty() || std::isdigit(static_cast<unsigned char>(name.back())))
         bad_blocks += "\r" + row_name("Block #", k, "Name") + ": a name of letters is needed";

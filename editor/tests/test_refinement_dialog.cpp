@@ -786,6 +786,13 @@ TEST_F(RefinementDialog, RigidBodyPhaseWithoutAtomsTakesANewBlock) {
     EXPECT_FLOAT_EQ(a.Slots.Par(4), 1.5f);
     EXPECT_FLOAT_EQ(a.Slots.Par(9), j == 1 ? 0.0f : 1.4f);
   }
+
+  // A block whose count goes to 0 writes no atoms: only the free Zn stays.
+  fixture("examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat", "none");
+  run("none", "button 1030 181\nbutton 1034 263\ncell 1407 167 2 1 0\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  const auto kept = read_model("none");
+  ASSERT_EQ(kept.Phase(1).Nat, 1);
+  EXPECT_EQ(text::rtrim(kept.Atom(1).Atom_Lab), "Zn");
 }
 
 TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeighting) {
