@@ -141,7 +141,7 @@ TEST_F(TandimorGraphics, MetafileExportOffersWhatItWrites) {
   EXPECT_TRUE(platform::file_exists(file + ".svg"));
   // A chosen name with two dots keeps what stands before the first one.
   const std::string dots = platform::current_directory() + "/blobs_run";
-  std::remove((dots + ".asc").c_str());
+  for (const char* e : {".asc", ".1.asc"}) std::remove((dots + e).c_str());
   run("menu 40043\nselector " + dots + ".1.txt\n");
   EXPECT_TRUE(platform::file_exists(dots + ".asc"));
   EXPECT_FALSE(platform::file_exists(dots + ".1.asc"));
