@@ -618,6 +618,34 @@ TEST_F(RefinementDialog, SizeStrainPageStoresTheModelsOfBothSides) {
   EXPECT_TRUE(Ovrin::Strain_Coefficient_Names(0).empty());
 }
 
+// Str 3 opens with the tab of the twelve strain parameters disabled; choosing
+// "Additional Strain Parameters" again opens it for editing.
+TEST_F(RefinementDialog, SizeStrainPageOpensTheGeneralFormulationsParametersDisabled) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "gen");
+  auto m = read_model("gen");
+  m.Phase(1).Str = 3;
+  std::ofstream("gen.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("gen");
+  ASSERT_EQ(m.Phase(1).Str, 3);
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("button 1030 181\nbutton 1346 263\ncell 1398 244 1 1 0.5\n", s, why)) << why;
+  wkit::set_script(s);
+  {
+    Ovrin::Editor_State E;
+    ASSERT_TRUE(Ovrin::Start_Editor(E, {"gen.pcr"}));
+    Ovrin::Run_Message_Loop(E);
+    Ovrin::End_Editor(E);
+  }
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("no usable field 1398"), std::string::npos) << wkit::script_failure();
+  wkit::end_script();
+  run("gen", "button 1030 181\nbutton 1346 263\nfield 1310 210 3\ncell 1398 244 1 1 0.5\nbutton 1 198\n"
+             "button 1 104\nmenu 40008\nmenu 40005\n");
+  m.In_Pattern(1, 1).Slots.Par(21) = 0.5f;
+  EXPECT_EQ(slurp("gen.pcr"), writer_text(m));
+}
+
 // What the page does not show stays: Str 4 with a harmonic strain model and
 // a size model of its own (-14), the page opened and closed with OK.
 TEST_F(RefinementDialog, SizeStrainPageKeepsModelsItDoesNotShow) {
