@@ -525,6 +525,7 @@ void Graphics_Window(Viewer_State& S) {
     if (m.kind == wkit::MessageKind::CloseRequest) {
       if (m.window == 0) break;
       wkit::WindowCloseChild(m.window);
+      if (m.window == S.Output_Window) S.Output_Window = -1;
       continue;
     }
     if (m.kind == wkit::MessageKind::ButtonDown) {

@@ -265,6 +265,16 @@ TEST_F(TandimorGraphics, LinksFileIsReadBesideTheData) {
   std::filesystem::remove_all(dir);
 }
 
+// The listing's child window closed while the graphics window runs: its
+// handle is given up, so the next listing opens a window of its own.
+TEST_F(TandimorGraphics, ListingWindowClosedInTheGraphicsWindowIsForgotten) {
+  S.Output_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition,
+                                          300, 200, "View of calculations");
+  ASSERT_GT(S.Output_Window, 0);
+  run("close " + std::to_string(S.Output_Window) + "\n");
+  EXPECT_EQ(S.Output_Window, -1);
+}
+
 TEST_F(TandimorGraphics, IsosurfaceLevelBoxAndDrag) {
   run("menu 40076\nmenu 40076\n");  // the second time does nothing
   EXPECT_EQ(S.View_Mode, 4);
