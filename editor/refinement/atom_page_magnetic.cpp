@@ -107,8 +107,9 @@ struct Magnetic_Page : Atom_Work_Page {
       work.resize(static_cast<std::size_t>(n));
       for (int i = rows + 1; i <= n; ++i) {
         put_texts(i);
+        // A new atom's values are typed, not taken as zeros.
         for (const Grid_Value& g : cells(n))
-          if (g.row == i) Put_Grid_Value_Code(g.grid, g.column, i, 0.0f, "fixed", g.format);
+          if (g.row == i) wkit::WGridClearCell(g.grid, g.column, i), wkit::WGridPutCellCheckBox(g.grid, g.column + 1, i, 0);
       }
     }
     work.resize(static_cast<std::size_t>(n));

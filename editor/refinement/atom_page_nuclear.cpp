@@ -345,6 +345,8 @@ struct Page {
         wkit::WGridPutCellOption(Atoms, Kind_Column, i, 1);
         wkit::WGridPutCellString(Atoms, 1, i, "");
         wkit::WGridPutCellString(Atoms, 2, i, "");
+        // A new atom's values are typed, not taken as zeros.
+        for (int c = 3; c <= 11; c += 2) wkit::WGridClearCell(Atoms, c, i), wkit::WGridPutCellCheckBox(Atoms, c + 1, i, 0);
       }
     }
     rows = n;
@@ -367,7 +369,8 @@ struct Page {
     Grid_Values chosen;
     for (const Grid_Value& g : all) {
       const bool position = g.grid == Atoms && g.column <= 7;
-      const bool biso = g.grid == Atoms && g.column == 9;
+      // B of the isotropic kinds only (a form-factor atom's B stays as it is).
+      const bool biso = g.grid == Atoms && g.column == 9 && (kind_entry(g.row) == 1 || kind_entry(g.row) == 4);
       const bool extra = g.grid == Extra;
       if ((button == 1269 && position) || (button == 1509 && biso) || (button == 1510 && extra) ||
           (button == Fix_All_Button && (g.grid == Atoms ? g.column <= 11 : true)))

@@ -202,7 +202,9 @@ struct Rigid_Page {
       wkit::WGridPutCellString(Free, 2, row, text::rtrim(free_atoms[i].Atom_Typ));
     }
     if (blocks.empty()) {
-      for (int f : {Block_Count, Blocks, Internal, 1311}) wkit::WDialogFieldState(f, FieldState::Disabled);
+      // A phase without atoms keeps its count of blocks, so blocks can be added.
+      for (int f : {Block_Count, Blocks, Internal, 1311})
+        if (f != Block_Count || !free_atoms.empty()) wkit::WDialogFieldState(f, FieldState::Disabled);
     } else {
       wkit::WGridRows(Blocks, static_cast<int>(blocks.size()));
       for (std::size_t k = 0; k < blocks.size(); ++k) {
@@ -228,6 +230,11 @@ struct Rigid_Page {
     wkit::WDialogGetInteger(field, n);
     return std::clamp(n, 0, 500);
   }
+  // A new row's value and box: its values are typed, not taken as zeros.
+  static void clear_cell(const Grid_Value& g) {
+    wkit::WGridClearCell(g.grid, g.column, g.row);
+    wkit::WGridPutCellCheckBox(g.grid, g.column + 1, g.row, 0);
+  }
   // The counts of the blocks as the grid shows them; the internal grid follows.
   void recount() {
     const int n = spin(Block_Count);
@@ -245,7 +252,7 @@ struct Rigid_Page {
     wkit::WDialogFieldState(Internal, total() > 0 ? FieldState::Enabled : FieldState::Disabled);
     for (int r = before + 1; r <= total(); ++r)
       for (const Grid_Value& g : cells())
-        if (g.grid == Internal && g.row == r) Put_Grid_Value_Code(Internal, g.column, r, 0.0f, "fixed", g.format);
+        if (g.grid == Internal && g.row == r) clear_cell(g);
     wkit::take_dialog_error();
     wkit::clear_error();
   }
@@ -271,7 +278,7 @@ struct Rigid_Page {
       for (int i = before + 1; i <= n; ++i) {
         wkit::WGridLabelRow(Free, i, "Atom #" + fortran_io::write_I(i, 3));
         for (const Grid_Value& g : cells())
-          if (g.grid == Free && g.row == i) Put_Grid_Value_Code(Free, g.column, i, 0.0f, "fixed", g.format);
+          if (g.grid == Free && g.row == i) clear_cell(g);
       }
     } else if (msg.value1 == Block_Count) {
       const int n = spin(Block_Count);
@@ -336,7 +343,8 @@ struct Rigid_Page {
       wkit::WGridGetCellString(Blocks, 1, k, name);
       name = text::rtrim(name).substr(0, 3);
       int m = 0;
-      if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 1)
+      // A block of no atoms writes none.
+      if (!wkit::WGridGetCellInteger(Blocks, 2, k, m) || m < 0)
         bad_blocks += "\r" + row_name("Block #", k, "N. Atoms") + ": no count of atoms";
       if (name.empty() || std::isdigit(static_cast<unsigned char>(name.back())))
         bad_blocks += "\r" + row_name("Block #", k, "Name") + ": a name of letters is needed";

@@ -268,6 +268,9 @@ struct Size_Strain_Page {
     Fill_Values(E, quartic_cells(quartic ? strain_model : 1));
     wkit::WDialogSelect(Strain_Side);
     strain_tabs(shown, front_tab);
+    // The general size and strain formulation opens its twelve parameters
+    // shown but not editable until the strain model is chosen again.
+    if (str == 3) tab(Strain_Tabs, Additional_Tab, false);
     wkit::WDialogSelect(Page);
   }
 

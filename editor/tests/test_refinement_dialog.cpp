@@ -22,6 +22,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/codes/parameter_names.h"
 #include "lib/maths/strings/findfmt.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
@@ -617,6 +618,34 @@ TEST_F(RefinementDialog, SizeStrainPageStoresTheModelsOfBothSides) {
   EXPECT_TRUE(Ovrin::Strain_Coefficient_Names(0).empty());
 }
 
+// Str 3 opens with the tab of the twelve strain parameters disabled; choosing
+// "Additional Strain Parameters" again opens it for editing.
+TEST_F(RefinementDialog, SizeStrainPageOpensTheGeneralFormulationsParametersDisabled) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "gen");
+  auto m = read_model("gen");
+  m.Phase(1).Str = 3;
+  std::ofstream("gen.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("gen");
+  ASSERT_EQ(m.Phase(1).Str, 3);
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("button 1030 181\nbutton 1346 263\ncell 1398 244 1 1 0.5\n", s, why)) << why;
+  wkit::set_script(s);
+  {
+    Ovrin::Editor_State E;
+    ASSERT_TRUE(Ovrin::Start_Editor(E, {"gen.pcr"}));
+    Ovrin::Run_Message_Loop(E);
+    Ovrin::End_Editor(E);
+  }
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("no usable field 1398"), std::string::npos) << wkit::script_failure();
+  wkit::end_script();
+  run("gen", "button 1030 181\nbutton 1346 263\nfield 1310 210 3\ncell 1398 244 1 1 0.5\nbutton 1 198\n"
+             "button 1 104\nmenu 40008\nmenu 40005\n");
+  m.In_Pattern(1, 1).Slots.Par(21) = 0.5f;
+  EXPECT_EQ(slurp("gen.pcr"), writer_text(m));
+}
+
 // What the page does not show stays: Str 4 with a harmonic strain model and
 // a size model of its own (-14), the page opened and closed with OK.
 TEST_F(RefinementDialog, SizeStrainPageKeepsModelsItDoesNotShow) {
@@ -679,6 +708,33 @@ TEST_F(RefinementDialog, SpecialFormFactorGridStoresTheTermsOfASashAtom) {
   EXPECT_EQ(slurp("two.pcr"), slurp("plain.pcr"));
 }
 
+// "Refine B_iso" marks B of the isotropic kinds only: Mg given form-factor
+// parameters keeps its B fixed while O and H are refined.  An atom added by
+// the count has empty cells: OK names them and stores nothing.
+TEST_F(RefinementDialog, RefineBisoLeavesFormFactorAtomsAndNewRowsAreTyped) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "ff");
+  auto m = read_model("ff");
+  auto& mg = m.Atom(1);
+  mg.N_type = 4;
+  for (int k = 0; k < 14; ++k) mg.Slots.Par(19 + k) = k == 0 ? 1.0f : 0.0f;
+  std::ofstream("ff.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("ff");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Atom(1).N_type, 4);
+  run("ff", "button 1030 181\nbutton 1034 263\nfield 1356 174 4\n"
+            "cell 1353 174 1 4 Mg2\ncell 1353 174 2 4 MG\n"
+            "button 1 174\nbox 1 Some cells are undefined (II)\nbutton 2 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("ff.pcr"), writer_text(m));
+  const int top = Main_Codes::Highest_Code_Number(m);
+  run("ff", "button 1030 181\nbutton 1034 263\nbutton 1509 174\nbutton 1 174\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  Refined refined;
+  int next = top;
+  for (int s : {2, 3}) tick(m.Atom(s).Slots.Code(4), next, Main_Codes::Atom_Parameter_Name(m, s, 4, 1), refined);
+  m.N_Refined = next;
+  EXPECT_EQ(m.Atom(1).Slots.Code(4), 0.0f);
+  EXPECT_EQ(slurp("ff.pcr"), writer_text(m));
+}
+
 // A rigid block built as a Z-matrix molecule (zn2dobdc's ligand, P6 4 on
 // its first atom): the page opens in the Z-matrix layout with the reference
 // atoms N1..N3 beside B and Occ; one is changed, one refused.
@@ -718,6 +774,53 @@ TEST_F(RefinementDialog, RigidBodyPageShowsAZmatrixBlockWithItsReferenceAtoms) {
   if (next > top) m.N_Refined = next;
   EXPECT_EQ(slurp("zmat.pcr"), writer_text(m));
   refined_by_zdvk("zmat", refined);
+}
+
+// A rigid-body phase without atoms: its count of blocks can still be set.
+// A block of two atoms typed in whole is stored as C1, C2; an added free
+// atom comes with empty cells, which OK names.
+TEST_F(RefinementDialog, RigidBodyPhaseWithoutAtomsTakesANewBlock) {
+  fixture("examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat", "empty");
+  auto m = read_model("empty");
+  m.atoms.clear();
+  m.Phase(1).Nat = 0;
+  std::ofstream("empty.pcr", std::ios::binary) << writer_text(m);
+  m = read_model("empty");
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  ASSERT_EQ(m.Phase(1).Nat, 0);
+  std::string steps = "button 1030 181\nbutton 1034 263\nfield 1409 167 1\n"
+                      "cell 1407 167 1 1 C\ncell 1407 167 2 1 2\n";
+  const char* block[] = {"0.1", "0.2", "0.3", "10", "20", "30"};
+  for (int c = 0; c < 6; ++c) steps += "cell 1407 167 " + std::to_string(2 * c + 3) + " 1 " + block[c] + "\n";
+  for (int r = 1; r <= 2; ++r) {
+    steps += "cell 1408 167 1 " + std::to_string(r) + " C\n";
+    const char* inner[] = {r == 1 ? "0" : "1.4", "90", "0", "1.5", "1"};
+    for (int c = 0; c < 5; ++c) steps += "cell 1408 167 " + std::to_string(2 * c + 2) + " " + std::to_string(r) + " " + inner[c] + "\n";
+  }
+  steps += "field 1411 167 1\ncell 1361 167 1 1 Zn\ncell 1361 167 2 1 ZN\n"
+           "button 1 167\nbox 1 Some Cells are undefined in free atoms area\n"
+           "field 1411 167 0\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n";
+  run("empty", steps);
+  const auto saved = read_model("empty");
+  ASSERT_EQ(saved.Phase(1).Nat, 2);
+  for (int j = 1; j <= 2; ++j) {
+    const auto& a = saved.Atom(j);
+    EXPECT_EQ(text::rtrim(a.Atom_Lab), "C" + std::to_string(j));
+    EXPECT_FLOAT_EQ(a.Slots.Par(7), 10.0f);
+    if (j == 1) {  // the block's origin and CHI, on its first atom
+      EXPECT_FLOAT_EQ(a.Slots.Par(12), 0.1f);
+      EXPECT_FLOAT_EQ(a.Slots.Par(15), 30.0f);
+    }
+    EXPECT_FLOAT_EQ(a.Slots.Par(4), 1.5f);
+    EXPECT_FLOAT_EQ(a.Slots.Par(9), j == 1 ? 0.0f : 1.4f);
+  }
+
+  // A block whose count goes to 0 writes no atoms: only the free Zn stays.
+  fixture("examples/zn2dobdc/zn2dobdc_rigid.pcr", "examples/zn2dobdc/zn2dobdc.dat", "none");
+  run("none", "button 1030 181\nbutton 1034 263\ncell 1407 167 2 1 0\nbutton 1 167\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  const auto kept = read_model("none");
+  ASSERT_EQ(kept.Phase(1).Nat, 1);
+  EXPECT_EQ(text::rtrim(kept.Atom(1).Atom_Lab), "Zn");
 }
 
 TEST_F(RefinementDialog, OwnFieldsOnOkOnlyAndPatternsNotVisitedKeepTheirWeighting) {
@@ -811,6 +914,14 @@ TEST_F(RefinementDialog, ConicalPhaseAtomPageStoresTheConeOfEachAtom) {
   if (next > top) m.N_Refined = next;
   EXPECT_EQ(slurp("cone.pcr"), writer_text(m));
   refined_by_zdvk("cone", refined);
+
+  // An atom added by the count comes with empty cells: OK names them and
+  // stores nothing; Cancel leaves the file as it was.
+  const std::string before = slurp("cone.pcr");
+  run("cone", "button 1030 181\nfield 1093 104 262\nbutton 1034 262\nfield 1356 183 2\n"
+              "cell 1360 183 1 2 Mn2\ncell 1360 183 2 2 MMN2\n"
+              "button 1 183\nbox 1 Some Cells are undefined\nbutton 2 183\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  EXPECT_EQ(slurp("cone.pcr"), before);
 }
 
 TEST_F(RefinementDialog, TypedMagneticAtomPageRegroupsByTypeAndStoresMomentsAndCodes) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "viewers/density-viewer/tandimor_shell.h"
 
 namespace Tandimor {
@@ -406,7 +407,10 @@ void Show_Isosurface(Viewer_State& S) {
     wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
   wkit::status_bar_text(0, 1, "");
   std::string notes;
-  if (!Read_Links_File(S.Code_File + ".enl", S.Map, S.Links, notes)) S.Links = Links_State();
+  // Beside the data: in the folder of the file opened.
+  const std::string folder = text::strip(S.Work_Dir);
+  const std::string links = (folder.empty() ? std::string() : folder + "/") + text::strip(S.Code_File) + ".enl";
+  if (!Read_Links_File(links, S.Map, S.Links, notes)) S.Links = Links_State();
   if (!notes.empty()) Info_Message(notes);
   std::string note;
   Compute_Iso_Mesh(S.Map, S.Links, S.Iso, note);

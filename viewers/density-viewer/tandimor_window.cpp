@@ -48,6 +48,13 @@ void Menu_States(const Viewer_State& S) {
   wkit::status_bar_text(0, 2, "File: " + platform::file_name_part(Current_File(S)));
 }
 
+// A map read by the command line or by a run of the engine: it can be saved
+// as a control file and printed.
+void Map_Read_Menu_States(const Viewer_State& S) {
+  Menu_States(S);
+  for (int id : {40027, 40028}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 1);
+}
+
 // The main menu's items that the graphics window's menu replaces, kept on
 // entry and given back on exit (the main menu is built afresh).
 constexpr int Kept_Items[] = {40022, 40027, 40028, 40005};
@@ -518,6 +525,7 @@ void Graphics_Window(Viewer_State& S) {
     if (m.kind == wkit::MessageKind::CloseRequest) {
       if (m.window == 0) break;
       wkit::WindowCloseChild(m.window);
+      if (m.window == S.Output_Window) S.Output_Window = -1;
       continue;
     }
     if (m.kind == wkit::MessageKind::ButtonDown) {
@@ -663,7 +671,8 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   S.Map = std::move(M);
   S.View = View_State();
   S.Map_Loaded = true;
-  Menu_States(S);
+  if (run_engine) Map_Read_Menu_States(S);
+  else Menu_States(S);
   return true;
 }
 
@@ -755,9 +764,10 @@ void Start_In_Saved_Folder(Viewer_State& S) {
 }  // namespace
 
 std::string Export_Name(const std::string& chosen, const std::string& ext) {
+  // The first "." of the file's name, not of a folder's.
   const std::size_t slash = chosen.find_last_of("/\\");
-  const std::size_t dot = chosen.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return chosen + "." + ext;
+  const std::size_t dot = chosen.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot == std::string::npos) return chosen + "." + ext;
   return chosen.substr(0, dot + 1) + ext;
 }
 
@@ -773,7 +783,7 @@ bool Engine_Command(Viewer_State& S) {
   S.Map = std::move(M);
   S.View = View_State();
   S.Map_Loaded = true;
-  Menu_States(S);
+  Map_Read_Menu_States(S);
   return true;
 }
 

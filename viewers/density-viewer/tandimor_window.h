@@ -68,7 +68,7 @@ bool Engine_Command(Viewer_State& S);
 void New_Input(Viewer_State& S);
 // The program: args are the command line after the program name.
 int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args);
-// The export name: the file name's extension (after its last ".") replaced by ext.
+// The export name: everything after the first "." of the file's name replaced by ext.
 std::string Export_Name(const std::string& chosen, const std::string& ext);
 
 }  // namespace Tandimor

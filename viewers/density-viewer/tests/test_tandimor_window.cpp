@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -20,13 +21,13 @@ const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 using Tandimor::Export_Name;
 using Tandimor::Viewer_State;
 
-TEST(TandimorWindow, ExportNameReplacesOnlyTheFileNamesExtension) {
+TEST(TandimorWindow, ExportNameReplacesWhatFollowsTheFirstDotOfTheFileName) {
   const struct {
     const char *chosen, *ext, *name;
   } cases[] = {
       {"cu", "ps", "cu.ps"},
       {"cu.wmf", "ps", "cu.ps"},
-      {"run.1.x", "ps", "run.1.ps"},
+      {"run.1.x", "ps", "run.ps"},
       {"my.maps/cu", "ps", "my.maps/cu.ps"},
       {"my.maps/cu.asc", "wmf", "my.maps/cu.wmf"},
       {"/a.b/c.d/map", "asc", "/a.b/c.d/map.asc"},
@@ -138,6 +139,12 @@ TEST_F(TandimorGraphics, MetafileExportOffersWhatItWrites) {
   EXPECT_NE(wkit::last_selector_filter().find("*.svg"), std::string::npos) << wkit::last_selector_filter();
   EXPECT_EQ(wkit::last_selector_filter().find("wmf"), std::string::npos) << wkit::last_selector_filter();
   EXPECT_TRUE(platform::file_exists(file + ".svg"));
+  // A chosen name with two dots keeps what stands before the first one.
+  const std::string dots = platform::current_directory() + "/blobs_run";
+  for (const char* e : {".asc", ".1.asc"}) std::remove((dots + e).c_str());
+  run("menu 40043\nselector " + dots + ".1.txt\n");
+  EXPECT_TRUE(platform::file_exists(dots + ".asc"));
+  EXPECT_FALSE(platform::file_exists(dots + ".1.asc"));
 }
 
 TEST_F(TandimorGraphics, LevelsInDensityAndSigmaUnitsAndCancel) {
@@ -242,6 +249,30 @@ TEST_F(TandimorGraphics, MapLimitsSwappedEqualRefusedAndCancelResetsLayers) {
   // The graphics reset puts the whole cell back.
   run("menu 40044\n");
   EXPECT_EQ(S.Map.Map_Limits, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+}
+
+// The atoms-and-links file is read beside the data, in the folder of the
+// file opened, also when the program runs in another folder.
+TEST_F(TandimorGraphics, LinksFileIsReadBesideTheData) {
+  const std::string dir = platform::current_directory() + "/links-beside";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(platform::replace_file(dir + "/blobs.enl", "! O1 and O2 linked\n1 1 1 2\n2 1 1 1\n"));
+  S.Work_Dir = dir;
+  run("menu 40076\n");
+  EXPECT_TRUE(S.Links.Links_File_Loaded);
+  ASSERT_EQ(S.Links.Link_Table.size(), 2u);
+  EXPECT_EQ(S.Links.Link_Table[0][2], 2);
+  std::filesystem::remove_all(dir);
+}
+
+// The listing's child window closed while the graphics window runs: its
+// handle is given up, so the next listing opens a window of its own.
+TEST_F(TandimorGraphics, ListingWindowClosedInTheGraphicsWindowIsForgotten) {
+  S.Output_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition,
+                                          300, 200, "View of calculations");
+  ASSERT_GT(S.Output_Window, 0);
+  run("close " + std::to_string(S.Output_Window) + "\n");
+  EXPECT_EQ(S.Output_Window, -1);
 }
 
 TEST_F(TandimorGraphics, IsosurfaceLevelBoxAndDrag) {
@@ -613,4 +644,21 @@ TEST_F(TandimorInputDialog, EngineHeldBackByACancel) {
   EXPECT_FALSE(command(""));
   S.Cancel_Flag = false;
   EXPECT_FALSE(command("box 1\n"));  // "Error executing Fourier Calculations"
+
+  // A run that leaves its map: the map can be plotted, saved and printed.
+  ASSERT_TRUE(platform::replace_file(dir + "ran.map", "MAP file\nRan map\nCell 4 4 4 90 90 90\nSpgr P 1\n"
+                                                      "GRID 2 2 2 0 0 0 0 0 0\nDENSITY_MAP\n1 2 3 4 5 6 7 8\n"));
+  Tandimor::Map_State M;
+  Tandimor::Input_Data D;
+  std::string message;
+  ASSERT_TRUE(Tandimor::Convert_Map_File(dir + "ran.map", dir + "ran.bin", D, M, message)) << message;
+  ASSERT_TRUE(platform::replace_file(dir + "ran.inp", " End \n"));
+  ASSERT_TRUE(platform::replace_file(dir + "engine.sh", "#!/bin/sh\nexit 0\n"));
+  std::filesystem::permissions(dir + "engine.sh", std::filesystem::perms::owner_all);
+  S.Input_File = dir + "ran.inp";
+  S.Input = Tandimor::Input_Data();
+  S.Engine = dir + "engine.sh";
+  for (int id : {40022, 40027, 40028, 40005}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
+  ASSERT_TRUE(command(""));
+  for (int id : {40022, 40027, 40028, 40005}) EXPECT_EQ(wkit::WMenuGetState(id, wkit::MenuState::Enabled), 1) << id;
 }
