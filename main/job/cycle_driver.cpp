@@ -401,7 +401,13 @@ struct Cycle_Steps {
     };
     if (m.NLI > 0) h.linear_restraints = [&model, eq](float chi2) { Restraints::Apply_Linear_Restraints(model, chi2, eq); };
     if (between) h.stop_request = [this](int& current) { return stop_request(current); };
-    h.report = [this](int c, int status) { return report_cycle(c, status); };
+    // The scene files follow the refinement: rewritten after every cycle
+    // reported (Ls2 5 of the first pattern).
+    h.report = [this](int c, int status) {
+      if (!report_cycle(c, status)) return false;
+      Final_Outputs::Write_Cycle_Scene_Files(m);
+      return true;
+    };
     return h;
   }
 };

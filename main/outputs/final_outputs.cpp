@@ -533,10 +533,13 @@ void Structure_Export_Step(Final_Run& f) {
         Report_Line(m, "The VESTA file " + code + std::to_string(ph) + ".vesta is not written: " + why);
       }
     }
-    if (phase.Jvi == 1 || phase.Jvi == 2)
+    if (phase.Jvi == 1 || phase.Jvi == 2) {
+      // The drawing shows the positions that the modes build.
+      const Mode_Positions_In_Place built(m);
       Write_Drawing_File(m, ph);
-    else if (a != 2 && a != 3)
+    } else if (a != 2 && a != 3) {
       Scene_File_Step(m, ph, code, true);
+    }
     if (phase.Jdi == 3 || phase.Jdi == 4)
       Write_Tkr_Bond_Valence(m, ph);
   }
@@ -667,6 +670,8 @@ void Close_Reflection_Files(Final_Run& f, int p, Reflection_Files& files) {
   }
   const std::string fou_name = files.fou.Is_Open() ? files.fou.Name() : std::string();
   files.hkl.Close(m), files.fou.Close(m);
+  // The atoms of a mode phase as the modes place them.
+  const Mode_Positions_In_Place built(m);
   if (std::abs(pat.Fou) == 2) Write_Ins_File(m, p);
   if (!fou_name.empty() && std::abs(pat.Fou) >= 3 && std::abs(pat.Fou) != 7)
     Write_Quendal_Template(m, p, f.code + f.suffix(p) + ".inp", fou_name);

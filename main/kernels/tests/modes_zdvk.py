@@ -292,14 +292,19 @@ def case_bad_input():
 def case_bvs():
     """Bond-valence sums of the final structure (Jdi 4, BVS): the library
     input file names each atom by its ion, the positions those of the modes,
-    and the distance program reads it back without error."""
+    and the distance program reads it back without error.  The
+    structure-drawing file (Jvi 1) and the SHELX file (Fou 2) hold the same
+    positions."""
     work = tempfile.mkdtemp(prefix="modes-bvs-")
     text = control(ncy=1)
+    outs = "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0\n"
+    ref.check(outs in text, "the output line of the control file")
+    text = text.replace(outs, outs[:-13] + "   2   0   0\n", 1)
     head = "   5   0   0 0.0 0.0 1.0   6   0   0   0   0        0.000     0   7   0\n"
     ref.check(head in text, "the phase line of the control file")
     text = text.replace(head, head[:-2] + "1\n"
                         "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
-                        "   0   4   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0\n"
+                        "   1   4   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0\n"
                         "! Max_dst(dist) (angles)  Bond-Valence Calc.\n      3.0000      2.5000        BVS\n"
                         "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
                         "       3           1               20.00\nCA+2 TI+4 FE+3\nO-2\n", 1)
@@ -318,6 +323,14 @@ def case_bvs():
         m = re.search(rf"^Atom {lab:<6} (\S+)\s+(\S+)\s+(\S+)\s+(\S+)", tkr, re.M)
         ref.check(m is not None and m.group(1) == ions[lab][1] and np.allclose([float(v) for v in m.groups()[1:]], p, atol=1e-5),
                   f".tkr line of {lab}: {m.groups() if m else None} against {ions[lab][1]} at {p}")
+    sch = {l[5:11].strip(): [float(l[12 + 10 * k:22 + 10 * k]) for k in range(3)]
+           for l in read(os.path.join(work, "mbv1.sch")).splitlines() if l.startswith("ATOM ")}
+    for (lab, _, _, _, _), p in zip(ATOMS, positions(TRUTH)):
+        ref.check(lab in sch and np.allclose(sch[lab], p, atol=1e-5), f".sch line of {lab}: {sch.get(lab)} against {p}")
+    ins = {l.split()[0]: [float(v) for v in l.split()[2:5]] for l in read(os.path.join(work, "mbv.ins")).splitlines()
+           if l.split() and l.split()[0] in sch}
+    for (lab, _, _, _, _), p in zip(ATOMS, positions(TRUTH)):
+        ref.check(lab in ins and np.allclose(ins[lab], p, atol=1e-5), f".ins line of {lab}: {ins.get(lab)} against {p}")
     dis = read(os.path.join(work, "mbv_1.dis"))
     ref.check("====== PROGRAM TESVALOR ======" in dis and "finished in error" not in dis, "the .dis of the bond-valence run")
 

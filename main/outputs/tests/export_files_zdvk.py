@@ -156,13 +156,15 @@ with open(os.path.join(src, "brucite.pcr")) as f:
     BR = f.read().splitlines()
 
 
-def br_control(jvi, group=None):
+def br_control(jvi, group=None, ls2=None):
     out = []
     for i, l in enumerate(BR):
         prev = BR[i - 1] if i else ""
         if prev.startswith("!Ipr Ppl Ioc"):
             w = l.split()
             w[4] = "0"
+            if ls2 is not None:
+                w[6] = str(ls2)
             l = "".join(f"{v:>4}" for v in w)
         if prev.startswith("!NCY"):
             l = "  1" + l[3:]
@@ -224,6 +226,17 @@ ref.check(sch[0].startswith("TITL Brucite") and len(sch[0]) == 79 and sch[0][-1]
 ref.check(sch[2] == "SPGR " + "P -3 m 1".ljust(20) and sch[3] == "FORM 4" and sch[11] == "END", "variant 2 options")
 ref.check([l[:5] for l in sch[12:]] == ["Mg  1", "O   1", "H   1"] and
           np.allclose([float(l[15:25]) for l in sch[12:]], [0.0, 0.66667, 0.66667], atol=1e-5), f"variant 2 atoms {sch[12:]}")
+
+# Ls2 5: the scene file follows the cycles, also for a phase whose final
+# output is the structure-drawing file.
+work = tempfile.mkdtemp(prefix="sch5-")
+shutil.copy(os.path.join(src, "brucite.xy"), work)
+run("bru", "brucite", br_control(1, ls2=5), work)
+ref.check(os.path.exists(os.path.join(work, "bru1.sch")), "Ls2 5: no bru1.sch")
+scene = lines_of(os.path.join(work, "bru1.ykvx")) if os.path.exists(os.path.join(work, "bru1.ykvx")) else []
+ref.check(scene[:1] == ["!   FILE for Lumidor: generated automatically by Zandrovi "] and
+          [l.split()[1] for l in scene if l.startswith("ATOM ")] == ["Mg", "O", "H"],
+          f"Ls2 5: the scene file of the cycles {scene[:3]}")
 
 tkr_lines = {}
 # ---- brucite: the library input, distances, restraints and bond valence ----
