@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "main/codes/refinement_codes.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/results/cycle_report_blocks.h"
 
@@ -85,6 +86,22 @@ std::pair<Vec3, Vec3> axis_components(const Phase_Record& ph, float M, float phi
     s[k] = std::sqrt(std::fabs(quad(J, c)));
   }
   return {C, s};
+}
+
+// cos alpha, cos beta, cos gamma of phase n as refined in the first pattern
+// in use it contributes to (its own cell without one).
+std::array<float, 3> cell_cosines(const Run_Model::Control_File_Model& m, int n) {
+  std::array<float, 3> c{};
+  const auto& own = m.Phase(n).Cell_Rec.Cell_Ang;
+  for (int i = 0; i < 3; ++i) c[static_cast<std::size_t>(i)] = std::cos(own[static_cast<std::size_t>(i)] * deg);
+  for (int k = 1; k <= m.Pattern_Count(); ++k) {
+    if (m.Pattern(k).Pat_Flag == 0 || m.In_Pattern(n, k).Phase_Contrib == 0) continue;
+    const auto& cell = m.In_Pattern(n, k).Phase_Cell;
+    if (cell[3] <= 0.0f) break;
+    for (int i = 0; i < 3; ++i) c[static_cast<std::size_t>(i)] = std::cos(cell[static_cast<std::size_t>(3 + i)] * deg);
+    break;
+  }
+  return c;
 }
 
 bool has_moments(const Phase_Record& ph) {
@@ -489,6 +506,7 @@ void Write_Magnetic_Results(Report& r, int n) {
   }
   const int off = m.Atom_Offset(n);
   std::vector<Stored_Moment> store;
+  const std::array<float, 3> cosines = cell_cosines(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
@@ -504,6 +522,8 @@ void Write_Magnetic_Results(Report& r, int n) {
       if (spherical && std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
       if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
     }
+    // A helix keeps its imaginary part perpendicular to the moved real part.
+    if (ph.Hel == 1 && std::abs(ph.Isy) != 2) Main_Codes::Apply_Moment_Constraint(m, ph, at, cosines);
     if (std::abs(ph.Jbt) == 1) fourier_betas(r, at);
     const auto q = [&](int k) { return sl.Par(k); };
     const std::string label = pad(at.Atom_Lab, 6);

@@ -2099,9 +2099,46 @@ def domain_contributions(H, d1, d2, tol):
               "basdh: F2mag is the populations' sum of the domains")
 
 
+def magnetic_atom_lines(pcr_text):
+    """The two value lines of the Mn atom of the magnetic phase in a control file."""
+    lines = pcr_text.splitlines()
+    i = [k for k, l in enumerate(lines) if re.match(r"Mn\s+MMN2 ", l)][-1]
+    return [float(v) for v in lines[i].split()[4:]], [float(v) for v in lines[i + 2].split()]
+
+
+def helix_constraint():
+    """A Fourier phase with Hel 1: the imaginary part of the moment stays
+    perpendicular to the real part in the cell metric after every cycle, so
+    the Iz of the rewritten file follows the refined Rx, Ry, Rz."""
+    (dN, FN, _), (dM, M2, _) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 61)
+    write_data("hcon.dat", obs)
+    pcr = fourier_control((0.8, 0.8, 0.8)).replace(
+        "   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0\n",
+        "   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   1\n"
+        "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+        "   0   0   1   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n", 1)
+    pcr = pcr.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000\n",
+                      "          1.000  0.500  0.000  0.000  0.000  0.000  0.00000\n", 1)
+    pcr = pcr.replace("  20  0.01  1.00", "   6  0.01  1.00", 1)
+    ref.check("   0   0   1   0   0   0  1.0000" in pcr and "1.000  0.500  0.000" in pcr, "hcon: the lines to change")
+    with open(os.path.join(work, "hcon.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("hcon")
+    ref.check(status == 0, f"hcon: zdvk ended with status {status}: {screen[-2000:]}")
+    (x, y, z, b, o, rx, ry, rz), (ix, iy, iz, *_) = magnetic_atom_lines(text("hcon.pcr"))
+    ref.check(max(abs(rx - 0.8), abs(ry - 0.8), abs(rz - 0.8)) > 0.05, f"hcon: the real part was refined ({rx}, {ry}, {rz})")
+    a, b_, c, al, be, ga = FOU_CELL
+    ca, cb, cg = (np.cos(np.radians(t)) for t in (al, be, ga))
+    G = np.array([[1, cg, cb], [cg, 1, ca], [cb, ca, 1]])
+    dot = np.array([ix, iy, iz]) @ G @ np.array([rx, ry, rz])
+    ref.check(abs(dot) < 2e-3 * max(1.0, abs(iz)), f"hcon: I.R = {dot:.5f} in the cell metric (Iz {iz}, R {rx} {ry} {rz})")
+
+
 if __name__ == "__main__":
     {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
      "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input,
-     "basis_domains": basis_domains, "negative_variance": negative_variance, "phase_wrap": phase_wrap}[case]()
+     "basis_domains": basis_domains, "negative_variance": negative_variance, "phase_wrap": phase_wrap,
+     "helix_constraint": helix_constraint}[case]()
     ref.finish()
