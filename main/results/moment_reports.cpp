@@ -6,6 +6,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modes_kernel.h"
 #include "main/results/cycle_report_blocks.h"
 
 namespace Cycle_Report::detail {
@@ -102,6 +103,42 @@ std::array<float, 3> cell_cosines(const Run_Model::Control_File_Model& m, int n)
     break;
   }
   return c;
+}
+
+// The positions of the structural mode phase that the atoms of magnetic
+// phase n follow: the first earlier phase of type +-6 whose name holds
+// "magph" and that phase's own number (one digit and a blank below 10).
+struct Position_Link {
+  std::vector<std::string> Label;
+  std::vector<std::array<float, 3>> Pos;
+};
+
+Position_Link position_link(const Run_Model::Control_File_Model& m, int n) {
+  Position_Link link;
+  for (int h = 1; h < n; ++h) {
+    const auto& host = m.Phase(h);
+    if (std::abs(host.Jbt) != 6 || host.Modes.Vectors.empty()) continue;
+    const std::string key = "magph" + std::to_string(h) + (h < 10 ? " " : "");
+    if (text::fit(host.Phase_Name, 164).find(key) == std::string::npos) continue;
+    const auto built = Structure_Kernels::Build_Mode_Positions(m, h);
+    const int off = m.Atom_Offset(h);
+    for (int j = 1; j <= host.Nat && j <= static_cast<int>(built.Pos.size()); ++j) {
+      link.Label.push_back(text::fit(m.Atom(off + j).Atom_Lab, 6));
+      link.Pos.push_back(built.Pos[static_cast<std::size_t>(j - 1)]);
+    }
+    break;
+  }
+  return link;
+}
+
+// An atom takes the position of the first like-named atom of the link.
+void follow_link(const Position_Link& link, Run_Model::Atom_Record& at) {
+  const std::string label = text::fit(at.Atom_Lab, 6);
+  for (std::size_t b = 0; b < link.Label.size(); ++b) {
+    if (link.Label[b] != label) continue;
+    for (int c = 0; c < 3; ++c) at.Slots.Par(1 + c) = link.Pos[b][static_cast<std::size_t>(c)];
+    return;
+  }
 }
 
 bool has_moments(const Phase_Record& ph) {
@@ -298,9 +335,11 @@ void user_parameters(Report& r, int n) {
                                          std::string("           P12      P13       P14       P15                    "),
                                          std::string("          sP12     sP13      sP14      sP15     ")});
   const int off = m.Atom_Offset(n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     auto& sl = at.Slots;
+    if (at.N_type != 0 && at.N_type != 2) follow_link(link, at);
     std::array<float, 16> d{}, s{};
     for (int k = 6; k <= 15; ++k) {
       shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
@@ -332,9 +371,11 @@ void helix_parameters(Report& r, int n) {
                                std::string("   Atom       Mr        Mi       Chi       Phi     Theta      Phas"),
                                std::string("             sMr       sMi      sChi      sPhi    sTheta     sPhas")});
   const int off = m.Atom_Offset(n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
+    follow_link(link, at);
     auto& sl = at.Slots;
     std::array<float, 13> d{}, s{};
     for (int k : {6, 7, 8, 9, 10, 12}) {
@@ -381,9 +422,11 @@ void basis_coefficients(Report& r, int n) {
     put(r.S, "(A)", {std::string(" ")});
   }
   const int off = m.Atom_Offset(n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
+    follow_link(link, at);
     auto& sl = at.Slots;
     std::array<float, 16> d{}, s{};
     // Crystal-and-magnetic atoms keep their betas in slots 13..15.
@@ -507,9 +550,11 @@ void Write_Magnetic_Results(Report& r, int n) {
   const int off = m.Atom_Offset(n);
   std::vector<Stored_Moment> store;
   const std::array<float, 3> cosines = cell_cosines(m, n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
+    follow_link(link, at);
     auto& sl = at.Slots;
     std::array<float, 13> d{}, s{};
     for (int k = 6; k <= 12; ++k) {

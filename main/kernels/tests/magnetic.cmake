@@ -4,7 +4,7 @@ foreach(_case shubnikov fourier basis helix cone crystal crystal_k0 crystal_basi
   telk_add_reference_test(main_zdvk_magnetic_${_case} SCRIPT tests/magnetic_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
 # The cycle report's magnetic steps.
-foreach(_case helix_constraint)
+foreach(_case helix_constraint position_link)
   telk_add_reference_test(main_zdvk_magnetic_${_case} SCRIPT tests/magnetic_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
 # The magnetic example through the windowed program, offscreen.
