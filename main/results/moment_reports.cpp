@@ -320,7 +320,8 @@ void mode_moments(Report& r, int n, std::vector<Stored_Moment>& store) {
 }
 
 // User-defined models (types +-5, the cone): P6..P15 as they are, the
-// angles P7 and P9.. reduced modulo 360.
+// angles P7 and P9.. of type 5 reduced modulo 360 (type -5 as a spherical
+// model).
 void user_parameters(Report& r, int n) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
@@ -345,7 +346,16 @@ void user_parameters(Report& r, int n) {
       shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
       d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
       s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
-      if (sl.Num(k) != 0 && (k == 7 || k >= 9)) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+      if (sl.Num(k) == 0) continue;
+      if (ph.Jbt > 0) {
+        if (k == 7 || k >= 9) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+        continue;
+      }
+      // Type -5 takes the spherical reductions: angles other than P9 and
+      // P12 modulo 360, P6 kept from zero, P12 its fractional part.
+      if (k > 6 && k != 9 && k != 12) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+      if (std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
+      if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
     }
     Values line{pad(at.Atom_Lab, 6)}, sum{pad(at.Atom_Lab, 6)};
     for (int k = 6; k <= 15; ++k)

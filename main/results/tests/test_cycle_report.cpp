@@ -520,3 +520,25 @@ TEST(CycleReport, AxisSwitchPrintsThatCoordinateInAngstroms) {
   EXPECT_TRUE(has_line(S, " Ca      0.00640(   0)  0.25000(   0)  0.07532( 108)  0.600(  0)  0.500(  0)    0")) << S;
   EXPECT_NE(f.rpa.str().find("ATOM Ca       0.00640   0.25000   0.01400"), std::string::npos) << f.rpa.str();
 }
+
+// The user-defined model reduces its refined angles by the sign of its type:
+// type 5 P7 and P9.. modulo 360; type -5 as a spherical model, P9 and P12
+// kept from that rule, P6 kept from zero and P12 to its fractional part.
+TEST(CycleReport, UserDefinedReductionsFollowTheSignOfTheType) {
+  for (const int jbt : {5, -5}) {
+    Report_Fixture f(4);
+    auto& m = f.m;
+    m.Phase(1).Jbt = jbt;
+    auto& sl = m.Atom(1).Slots;
+    sl.Par(6) = 0.0004f, sl.Par(7) = 370.0f, sl.Par(9) = 370.0f, sl.Par(12) = 1.3f;
+    Report_Fixture::code(sl, 6, 1, 1.0f);
+    Report_Fixture::code(sl, 7, 2, 1.0f);
+    Report_Fixture::code(sl, 9, 3, 1.0f);
+    Report_Fixture::code(sl, 12, 4, 1.0f);
+    ASSERT_TRUE(f.run());
+    EXPECT_FLOAT_EQ(sl.Par(7), 10.0f) << jbt;
+    EXPECT_FLOAT_EQ(sl.Par(9), jbt > 0 ? 10.0f : 370.0f) << jbt;
+    EXPECT_NEAR(sl.Par(12), jbt > 0 ? 1.3f : 0.3f, 1e-6f) << jbt;
+    EXPECT_FLOAT_EQ(sl.Par(6), jbt > 0 ? 0.0004f : 0.001f) << jbt;
+  }
+}
