@@ -521,11 +521,14 @@ void modulation_waves(Report& r, int n) {
 
 }  // namespace
 
+void Write_Modulation_Waves(Report& r, int n) {
+  if (std::abs(r.m.Phase(n).Jbt) == 15) modulation_waves(r, n);
+}
+
 void Write_Magnetic_Results(Report& r, int n) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
   if (std::abs(ph.Jbt) == 15) {
-    modulation_waves(r, n);
     bool moments = false;
     for (int i = 1; i <= ph.Nat; ++i) moments = moments || m.Atom(m.Atom_Offset(n) + i).N_type == 1 || m.Atom(m.Atom_Offset(n) + i).N_type == 3;
     if (!moments) return;

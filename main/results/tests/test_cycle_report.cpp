@@ -542,3 +542,29 @@ TEST(CycleReport, UserDefinedReductionsFollowTheSignOfTheType) {
     EXPECT_FLOAT_EQ(sl.Par(6), jbt > 0 ? 0.0004f : 0.001f) << jbt;
   }
 }
+
+// Within a phase: the atom table, the displacement waves, the betas, then
+// the distance restraints, then the moments.
+TEST(CycleReport, PhaseBlocksComeInTheirOrder) {
+  Report_Fixture f(0);
+  auto& m = f.m;
+  m.Phase(1).Jbt = 15;
+  m.Phase(1).Aniso_Mode = 1;
+  m.Atom(1).N_Dep_Lines = 1;
+  m.Atom(2).N_type = 1;
+  m.Phase(1).Dis = 1;
+  m.Phase(1).Dis_Restraints.resize(1);
+  auto& d = m.Phase(1).Dis_Restraints[0];
+  d.Dis_Lab = {"Ca", "O1"}, d.Dis_Val = 2.4f, d.Dis_Calc = 2.38f, d.Dis_Sig = 0.01f;
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  const std::string L = f.listing.str();
+  const auto waves = L.find(" => Atomic Displacement parameters, shifts, and standard deviations");
+  const auto betas = L.find(" Atom         B11      DB11");
+  const auto dist = L.find(" => Distance  restraints:");
+  const auto moments = L.find(" => Magnetic moment parameters, shifts, and standard deviations");
+  ASSERT_NE(waves, std::string::npos);
+  ASSERT_NE(moments, std::string::npos);
+  EXPECT_LT(waves, betas);
+  EXPECT_LT(betas, dist);
+  EXPECT_LT(dist, moments);
+}
