@@ -637,6 +637,23 @@ void Write_Magnetic_Results(Report& r, int n) {
     Covariance cv;
     for (int k = 0; k < 3; ++k) cv.V[k][k] = sC[k] * sC[k];
     store.push_back({C, cv, q(5)});
+    if (!with_imag || k_equiv) continue;
+    // The imaginary part: Im, Iphi, Itheta and its components along the axes.
+    const auto d3 = [&](int k) { return static_cast<double>(d[static_cast<std::size_t>(k)]); };
+    const auto s3 = [&](int k) { return static_cast<double>(s[static_cast<std::size_t>(k)]); };
+    put(r.L, "(9X,3(3F8.3,1X),A)",
+        {static_cast<double>(q(9)), d3(9), s3(9), static_cast<double>(q(10)), d3(10), s3(10), static_cast<double>(q(11)),
+         d3(11), s3(11), std::string("-> Imaginary components")});
+    put(r.S, R"f((8X,3(F8.3,"(",F6.3,")",1X),A))f",
+        {static_cast<double>(q(9)), s3(9), static_cast<double>(q(10)), s3(10), static_cast<double>(q(11)), s3(11),
+         std::string("-> Imag. components")});
+    put(r.R, "(A,A,3F10.5)", {std::string("SPHI "), label, static_cast<double>(q(9)), static_cast<double>(q(10)),
+                              static_cast<double>(q(11))});
+    put(r.R, "(A,3F10.5)", {std::string("SIGM     "), s3(9), s3(10), s3(11)});
+    const auto [CI, sCI] = axis_components(ph, q(9), q(10), q(11), covariance(r, at, 9));
+    put(r.S, R"f((6X,3(F8.3,"(",F6.3,")",1X),A,/))f",
+        {static_cast<double>(CI[0]), static_cast<double>(sCI[0]), static_cast<double>(CI[1]), static_cast<double>(sCI[1]),
+         static_cast<double>(CI[2]), static_cast<double>(sCI[2]), std::string("-> Imag. components")});
   }
   if (ph.Mom != 0) moment_restraints(r, ph);
   if (r.S && std::abs(ph.Jbt) == 10 && ph.Isy == 2) magnetisation(r, ph, store);

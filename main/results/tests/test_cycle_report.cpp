@@ -568,3 +568,28 @@ TEST(CycleReport, PhaseBlocksComeInTheirOrder) {
   EXPECT_LT(betas, dist);
   EXPECT_LT(dist, moments);
 }
+
+// A spherical moment with an imaginary part lists Im, Iphi, Itheta and the
+// imaginary part's components along the cell axes.
+TEST(CycleReport, SphericalImaginaryPartIsListed) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Rpa = 1;
+  m.Phase(1).Jbt = -1;
+  m.Phase(1).Nvk = 1;
+  auto& at = m.Atom(2);
+  at.N_type = 1, at.Vek = 1;
+  auto& sl = at.Slots;
+  sl.Par(6) = 3.0f, sl.Par(7) = 0.0f, sl.Par(8) = 90.0f;
+  sl.Par(9) = 2.0f, sl.Par(10) = 0.0f, sl.Par(11) = 0.0f;
+  Report_Fixture::code(sl, 9, 1, 1.0f);
+  f.solve(1, 0.0f, 0.05f);
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  const std::string L = f.listing.str(), S = f.summary.str();
+  EXPECT_TRUE(has_line(L, "            2.000   0.000   0.050    0.000   0.000   0.000    0.000   0.000   0.000 -> Imaginary components"))
+      << L;
+  EXPECT_TRUE(has_line(S, "           2.000( 0.050)    0.000( 0.000)    0.000( 0.000) -> Imag. components")) << S;
+  // Along c: (0, 0, 2) with the sigma of Im (the zeros may carry a sign).
+  EXPECT_NE(S.find("0.000( 0.000)    2.000( 0.050) -> Imag. components\n\n"), std::string::npos) << S;
+  EXPECT_TRUE(has_line(f.rpa.str(), "SPHI Ti       2.00000   0.00000   0.00000")) << f.rpa.str();
+}
