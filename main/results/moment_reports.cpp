@@ -162,7 +162,8 @@ void domain_populations(Report& r, const Phase_Record& ph) {
       const float mult = set.Dom_Pop_Code[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
       shift_value(r, v, k, mult, m.Relax[2], 0);
       d[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = r.shift[0];
-      s[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = std::fabs(r.sigma[0]);  // |multiplier|
+      // The deviation carries the sign of the multiplier.
+      s[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = mult < 0.0f ? -r.sigma[0] : r.sigma[0];
     }
   // The populations sum to one: the last is what the others leave.
   float sum = 0.0f;

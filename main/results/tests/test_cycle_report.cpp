@@ -593,3 +593,28 @@ TEST(CycleReport, SphericalImaginaryPartIsListed) {
   EXPECT_NE(S.find("0.000( 0.000)    2.000( 0.050) -> Imag. components\n\n"), std::string::npos) << S;
   EXPECT_TRUE(has_line(f.rpa.str(), "SPHI Ti       2.00000   0.00000   0.00000")) << f.rpa.str();
 }
+
+// Three domains without chirality: the populations take their shifts, the
+// last becomes what the others leave; a negative multiplier reports a
+// negative deviation.
+TEST(CycleReport, DomainPopulationsSumToOne) {
+  Report_Fixture f(2);
+  auto& m = f.m;
+  m.Phase(1).Jbt = 1;
+  m.Phase(1).Dom_Set = 1;
+  auto& set = m.Mag_Domain_Set[0];
+  set.N_Dom = 3;
+  set.Dom_Pop[0][0] = 0.5f, set.Dom_Pop[1][0] = 0.3f, set.Dom_Pop[2][0] = 0.2f;
+  set.Dom_Pop_Num[0][0] = 1, set.Dom_Pop_Code[0][0] = 1.0f;
+  set.Dom_Pop_Num[1][0] = 2, set.Dom_Pop_Code[1][0] = -1.0f;
+  f.solve(1, 0.05f, 0.01f);
+  f.solve(2, 0.02f, 0.004f);
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  EXPECT_NEAR(set.Dom_Pop[0][0], 0.55f, 1e-6f);
+  EXPECT_NEAR(set.Dom_Pop[1][0], 0.28f, 1e-6f);
+  EXPECT_NEAR(set.Dom_Pop[2][0], 0.17f, 1e-6f);
+  const std::string L = f.listing.str(), S = f.summary.str();
+  EXPECT_TRUE(has_line(L, "      Domain # 2 Pop:     0.28000    -0.02000    -0.00400")) << L;
+  EXPECT_TRUE(has_line(L, "      Domain # 3 Pop:     0.17000     0.00000     0.00000")) << L;
+  EXPECT_TRUE(has_line(S, "      Domain # 2 Pop:     0.28000    -0.00400")) << S;
+}
