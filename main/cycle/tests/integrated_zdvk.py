@@ -1227,6 +1227,12 @@ def case_laue():
     worst = max(abs(v - truth[n - 1]) / e for n, (nm, v, e) in got.items() if e > 0)
     ref.check(worst < 2.0, f"laue: the parameters lie up to {worst:.2f} esd from those the data were made with")
     print(f"laue: largest difference {worst:.3f} esd")
+    # The spectrum coefficients: value, shift, sigma per line, lines separated by empty lines.
+    head = " => Chebychev coefficients for modelling the incident spectrum (up to 60 values) \n"
+    out = listing("laue")
+    block = out[out.rfind(head) + len(head):].split("\n")
+    ref.check(head in out and all(len(block[2 * i].split()) == 3 and block[2 * i + 1] == "" for i in range(60)),
+              f"laue: the spectrum block of the listing: {block[:4]}")
 
 
 def case_clusters():
