@@ -3,6 +3,7 @@
 // their deviations (axial and spherical models), the magnetisation per cell.
 #include <cmath>
 
+#include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 #include "main/kernels/magnetic_kernels.h"
@@ -139,6 +140,18 @@ void follow_link(const Position_Link& link, Run_Model::Atom_Record& at) {
     for (int c = 0; c < 3; ++c) at.Slots.Par(1 + c) = link.Pos[b][static_cast<std::size_t>(c)];
     return;
   }
+}
+
+// The propagation-vector flag of an atom: clear without a vector, else set
+// when its vector (a negative Vek naming the -k partner) is equivalent to
+// -k; a set flag leaves out the imaginary part.
+bool minus_k_flag(const Phase_Record& ph, const Run_Model::Atom_Record& at) {
+  if (at.Vek == 0) return false;
+  int k = std::abs(at.Vek);
+  if (at.Vek < 0) k = ph.K_Equiv_Flag == "Y" ? ph.Nvk / 2 + std::abs(at.Vek) : std::abs(at.Vek) + 1;
+  if (k < 1 || k > static_cast<int>(ph.Kvec.size())) return true;
+  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol;
+  return TELK_Propagation_Vectors::K_Equiv_Minus_K(ph.Kvec[static_cast<std::size_t>(k - 1)], latt);
 }
 
 bool has_moments(const Phase_Record& ph) {
@@ -586,7 +599,7 @@ void Write_Magnetic_Results(Report& r, int n) {
     if (std::abs(ph.Jbt) == 1) fourier_betas(r, at);
     const auto q = [&](int k) { return sl.Par(k); };
     const std::string label = pad(at.Atom_Lab, 6);
-    const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";
+    const bool k_equiv = minus_k_flag(ph, at);
     if (!spherical) store.push_back({{q(6), q(7), q(8)}, covariance(r, at, 6), q(5)});
     if (!spherical) {
       bool negative = false;

@@ -576,9 +576,8 @@ TEST(CycleReport, SphericalImaginaryPartIsListed) {
   auto& m = f.m;
   m.Rpa = 1;
   m.Phase(1).Jbt = -1;
-  m.Phase(1).Nvk = 1;
   auto& at = m.Atom(2);
-  at.N_type = 1, at.Vek = 1;
+  at.N_type = 1, at.Vek = 0;
   auto& sl = at.Slots;
   sl.Par(6) = 3.0f, sl.Par(7) = 0.0f, sl.Par(8) = 90.0f;
   sl.Par(9) = 2.0f, sl.Par(10) = 0.0f, sl.Par(11) = 0.0f;
@@ -617,4 +616,28 @@ TEST(CycleReport, DomainPopulationsSumToOne) {
   EXPECT_TRUE(has_line(L, "      Domain # 2 Pop:     0.28000    -0.02000    -0.00400")) << L;
   EXPECT_TRUE(has_line(L, "      Domain # 3 Pop:     0.17000     0.00000     0.00000")) << L;
   EXPECT_TRUE(has_line(S, "      Domain # 2 Pop:     0.28000    -0.00400")) << S;
+}
+
+// The imaginary part of an axial moment is listed unless the atom's vector
+// is equivalent to its opposite.
+TEST(CycleReport, ImaginaryPartFollowsThePropagationVector) {
+  struct Case {
+    int vek;
+    Run_Model::Vec3 k;
+    bool listed;
+  };
+  for (const Case& c : {Case{0, {0.5f, 0.0f, 0.0f}, true}, Case{1, {0.5f, 0.0f, 0.0f}, false},
+                        Case{1, {1.0f / 3.0f, 0.0f, 0.0f}, true}}) {
+    Report_Fixture f(0);
+    auto& m = f.m;
+    m.Phase(1).Jbt = 1, m.Phase(1).Nvk = 1;
+    m.Phase(1).Kvec.assign(1, c.k);
+    m.Phase(1).Kvec_Code.assign(1, {});
+    m.Phase(1).Kvec_Num.assign(1, {});
+    auto& at = m.Atom(2);
+    at.N_type = 1, at.Vek = c.vek;
+    at.Slots.Par(6) = 1.0f, at.Slots.Par(9) = 0.5f;
+    ASSERT_TRUE(f.run(m.NCY, 0));
+    EXPECT_EQ(f.summary.str().find("-> Imag. components") != std::string::npos, c.listed) << c.vek << " " << c.k[0];
+  }
 }
