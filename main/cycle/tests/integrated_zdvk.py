@@ -1495,6 +1495,13 @@ def case_spectrum():
                     continue
                 v = par.get(f"Laue_flux_{i + 1}_pat1")
                 ref.check(v is not None and abs(v[0] - c) < max(2 * v[1], 1e-4), f"spectrum table: flux {i + 1} {v} against {c}")
+            # The summary's table: its heading, then wavelength, flux and sigma, lines separated by empty lines.
+            S = work_text(name + ".sum")
+            head = (" =>  Histogram coefficients for interpolating the incident spectrum \n"
+                    "    Wavelength       Flux          Shift          Sigma \n")
+            tab = S[S.rfind(head) + len(head):].split("\n")
+            ref.check(head in S and all(len(tab[2 * i].split()) == 3 and tab[2 * i + 1] == "" for i in range(5)),
+                      f"spectrum table: the summary's flux table {tab[:4]}")
         # The factors of each observation in use, by increasing wavelength.
         cf = np.loadtxt(os.path.join(work, "correction_file.inf"), skiprows=1)
         use = np.array([0.5 / r[1] <= 0.7 for r in rows])
