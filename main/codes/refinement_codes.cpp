@@ -126,14 +126,15 @@ bool decode_slot(Control_File_Model& m, const Slot& s, int& nmax) {
 // perpendicular to the real part.  No perpendicular direction (an arccos out
 // of range, a zero divisor) leaves the moment unconstrained, with a warning.
 void moment_constraint(Control_File_Model& m, const Phase_Record& ph, Run_Model::Atom_Record& a,
-                       const std::array<float, 3>& cosines) {
+                       const std::array<float, 3>& cosines, bool warn = true) {
   auto& s = a.Slots;
   const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
   if (ph.Jbt == 1 && s.Num(8) != 0) {
     const float rx = s.Par(6), ry = s.Par(7), rz = s.Par(8), ix = s.Par(9), iy = s.Par(10);
     const float div = rz + rx * cb + ry * ca;
     if (std::abs(div) < 1e-12f) {
-      Run_Model::Write_Screen_Line(m, " Warning!!, no perpendicular imaginary moment for atom " + a.Atom_Lab +
+      if (warn)
+        Run_Model::Write_Screen_Line(m, " Warning!!, no perpendicular imaginary moment for atom " + a.Atom_Lab +
                                           ": Iz left unconstrained");
       return;
     }
@@ -149,7 +150,8 @@ void moment_constraint(Control_File_Model& m, const Phase_Record& ph, Run_Model:
       constexpr double deg = 57.29577951308232;
       const double arg = -1.0 / std::tan(rth / deg) / std::tan(ith / deg);
       if (!std::isfinite(arg) || arg < -1.0 || arg > 1.0) {
-        Run_Model::Write_Screen_Line(m, " Warning!!, no perpendicular imaginary moment for atom " + a.Atom_Lab +
+        if (warn)
+          Run_Model::Write_Screen_Line(m, " Warning!!, no perpendicular imaginary moment for atom " + a.Atom_Lab +
                                             ": Iphi left unconstrained");
         return;
       }
@@ -681,6 +683,11 @@ void each_cell_limit(Model& m, const std::function<void(int n, int p, int ili)>&
 }
 
 }  // namespace
+
+void Apply_Moment_Constraint(Control_File_Model& m, const Run_Model::Phase_Record& ph, Run_Model::Atom_Record& a,
+                             const std::array<float, 3>& cosines) {
+  moment_constraint(m, ph, a, cosines, false);
+}
 
 void For_Each_Cell_Limit(const Control_File_Model& m, const std::function<void(int n, int p, int ili)>& fn) {
   each_cell_limit(m, fn);

@@ -59,6 +59,12 @@ struct Symmetry_Pass_Options {
 // and under Aut the cell codes of every pattern.
 void Apply_Symmetry_Constraints(Control_File_Model& m, const Symmetry_Pass_Options& options = {});
 
+// The helix constraint of an atom of a phase with Hel 1: the imaginary part
+// of its moment made perpendicular to the real part, from the cell cosines
+// cos alpha, cos beta, cos gamma (nothing when no such direction exists).
+void Apply_Moment_Constraint(Control_File_Model& m, const Run_Model::Phase_Record& ph, Run_Model::Atom_Record& a,
+                             const std::array<float, 3>& cosines);
+
 // Largest parameter number over all code words of the model.
 int Highest_Code_Number(const Control_File_Model& m);
 // The distinct parameter numbers above n that decoded slots carry, ascending.

@@ -564,10 +564,11 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
     const Phase_Kind kind = classify(m, n);
     phase_header(r, n, kind);
     atom_table(r, n, kind);
+    if (kind.has_atoms) Write_Modulation_Waves(r, n);
     anisotropic_block(r, n, kind);
     Write_Form_Factor_Block(r, n);
-    Write_Magnetic_Results(r, n);
     Write_Restraint_Reports(r, n);
+    Write_Magnetic_Results(r, n);
     for (int k = 1; k <= npatt; ++k)
       if (in_use(m.Pattern(k)) && m.In_Pattern(n, k).Phase_Contrib != 0 && !Write_Profile_Results(r, k, n))
         return false;

@@ -49,6 +49,9 @@ void shift_value(Report& r, float& value, int k, float mult, float relax, int sl
 void Write_Restraint_Reports(Report& r, int n);
 void Write_Linear_Restraints(Report& r);
 
+// The displacement waves of a modulated phase n (type +-15): shifts and lines.
+void Write_Modulation_Waves(Report& r, int n);
+
 // The magnetic parameters of phase n (domain populations, moments): shifts
 // and report lines.
 void Write_Magnetic_Results(Report& r, int n);

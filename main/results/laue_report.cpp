@@ -43,20 +43,26 @@ void Write_Laue_Globals(Report& r, int w) {
   put(r.S, "(A,/)", {std::string(" => Global parameters of Laue pattern")});
   if (s.Inc_Spect == 1) {
     const std::string head = " => Chebychev coefficients for modelling the incident spectrum (up to 60 values) ";
+    // One write each: the lines of the repeated group are separated by empty lines.
+    Values l, e;
+    for (int k = 41; k <= 100; ++k) l.insert(l.end(), {g.v(k), g.sh(k), g.sg(k)}), e.insert(e.end(), {g.v(k), g.sg(k)});
     put(r.L, "(A)", {head});
-    for (int k = 41; k <= 100; ++k) put(r.L, "(1X,3F12.5)", {g.v(k), g.sh(k), g.sg(k)});
+    put(r.L, "((1X,3F12.5,/))", l);
     put(r.S, "(A)", {head});
-    for (int k = 41; k <= 100; ++k) put(r.S, "(1X,2F12.5)", {g.v(k), g.sg(k)});
+    put(r.S, "((1X,2F12.5,/))", e);
   } else if (s.Inc_Spect >= 3) {
     const std::string head = " =>  Histogram coefficients for interpolating the incident spectrum ";
     put(r.L, "(A)", {head});
     put(r.L, "(A)", {std::string("    Wavelength       Flux          Shift          Sigma ")});
     put(r.S, "(A)", {head});
+    put(r.S, "(A)", {std::string("    Wavelength       Flux          Shift          Sigma ")});
+    Values e;
     for (std::size_t k = 0; k < s.Spectrum_Lambda.size(); ++k) {
       const int sl = 41 + static_cast<int>(k);
       put(r.L, "(4F15.5)", {static_cast<double>(s.Spectrum_Lambda[k]), g.v(sl), g.sh(sl), g.sg(sl)});
-      put(r.S, "(3F15.5)", {static_cast<double>(s.Spectrum_Lambda[k]), g.v(sl), g.sg(sl)});
+      e.insert(e.end(), {static_cast<double>(s.Spectrum_Lambda[k]), g.v(sl), g.sg(sl)});
     }
+    put(r.S, "(3F15.5,/)", e);
   }
   if (s.Abs_Model == 1) {
     put(r.L, "(A)", {std::string(" => Coefficients for modelling the absorption correction")});

@@ -3,8 +3,11 @@
 // their deviations (axial and spherical models), the magnetisation per cell.
 #include <cmath>
 
+#include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/codes/refinement_codes.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modes_kernel.h"
 #include "main/results/cycle_report_blocks.h"
 
 namespace Cycle_Report::detail {
@@ -87,6 +90,70 @@ std::pair<Vec3, Vec3> axis_components(const Phase_Record& ph, float M, float phi
   return {C, s};
 }
 
+// cos alpha, cos beta, cos gamma of phase n as refined in the first pattern
+// in use it contributes to (its own cell without one).
+std::array<float, 3> cell_cosines(const Run_Model::Control_File_Model& m, int n) {
+  std::array<float, 3> c{};
+  const auto& own = m.Phase(n).Cell_Rec.Cell_Ang;
+  for (int i = 0; i < 3; ++i) c[static_cast<std::size_t>(i)] = std::cos(own[static_cast<std::size_t>(i)] * deg);
+  for (int k = 1; k <= m.Pattern_Count(); ++k) {
+    if (m.Pattern(k).Pat_Flag == 0 || m.In_Pattern(n, k).Phase_Contrib == 0) continue;
+    const auto& cell = m.In_Pattern(n, k).Phase_Cell;
+    if (cell[3] <= 0.0f) break;
+    for (int i = 0; i < 3; ++i) c[static_cast<std::size_t>(i)] = std::cos(cell[static_cast<std::size_t>(3 + i)] * deg);
+    break;
+  }
+  return c;
+}
+
+// The positions of the structural mode phase that the atoms of magnetic
+// phase n follow: the first earlier phase of type +-6 whose name holds
+// "magph" and that phase's own number (one digit and a blank below 10).
+struct Position_Link {
+  std::vector<std::string> Label;
+  std::vector<std::array<float, 3>> Pos;
+};
+
+Position_Link position_link(const Run_Model::Control_File_Model& m, int n) {
+  Position_Link link;
+  for (int h = 1; h < n; ++h) {
+    const auto& host = m.Phase(h);
+    if (std::abs(host.Jbt) != 6 || host.Modes.Vectors.empty()) continue;
+    const std::string key = "magph" + std::to_string(h) + (h < 10 ? " " : "");
+    if (text::fit(host.Phase_Name, 164).find(key) == std::string::npos) continue;
+    const auto built = Structure_Kernels::Build_Mode_Positions(m, h);
+    const int off = m.Atom_Offset(h);
+    for (int j = 1; j <= host.Nat && j <= static_cast<int>(built.Pos.size()); ++j) {
+      link.Label.push_back(text::fit(m.Atom(off + j).Atom_Lab, 6));
+      link.Pos.push_back(built.Pos[static_cast<std::size_t>(j - 1)]);
+    }
+    break;
+  }
+  return link;
+}
+
+// An atom takes the position of the first like-named atom of the link.
+void follow_link(const Position_Link& link, Run_Model::Atom_Record& at) {
+  const std::string label = text::fit(at.Atom_Lab, 6);
+  for (std::size_t b = 0; b < link.Label.size(); ++b) {
+    if (link.Label[b] != label) continue;
+    for (int c = 0; c < 3; ++c) at.Slots.Par(1 + c) = link.Pos[b][static_cast<std::size_t>(c)];
+    return;
+  }
+}
+
+// The propagation-vector flag of an atom: clear without a vector, else set
+// when its vector (a negative Vek naming the -k partner) is equivalent to
+// -k; a set flag leaves out the imaginary part.
+bool minus_k_flag(const Phase_Record& ph, const Run_Model::Atom_Record& at) {
+  if (at.Vek == 0) return false;
+  int k = std::abs(at.Vek);
+  if (at.Vek < 0) k = ph.K_Equiv_Flag == "Y" ? ph.Nvk / 2 + std::abs(at.Vek) : std::abs(at.Vek) + 1;
+  if (k < 1 || k > static_cast<int>(ph.Kvec.size())) return true;
+  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol;
+  return TELK_Propagation_Vectors::K_Equiv_Minus_K(ph.Kvec[static_cast<std::size_t>(k - 1)], latt);
+}
+
 bool has_moments(const Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
   return a == 1 || a == 5 || a == 10 || a == 15 || ph.Jbt == -6;
@@ -108,7 +175,8 @@ void domain_populations(Report& r, const Phase_Record& ph) {
       const float mult = set.Dom_Pop_Code[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
       shift_value(r, v, k, mult, m.Relax[2], 0);
       d[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = r.shift[0];
-      s[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = std::fabs(r.sigma[0]);  // |multiplier|
+      // The deviation carries the sign of the multiplier.
+      s[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = mult < 0.0f ? -r.sigma[0] : r.sigma[0];
     }
   // The populations sum to one: the last is what the others leave.
   float sum = 0.0f;
@@ -266,7 +334,8 @@ void mode_moments(Report& r, int n, std::vector<Stored_Moment>& store) {
 }
 
 // User-defined models (types +-5, the cone): P6..P15 as they are, the
-// angles P7 and P9.. reduced modulo 360.
+// angles P7 and P9.. of type 5 reduced modulo 360 (type -5 as a spherical
+// model).
 void user_parameters(Report& r, int n) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
@@ -281,15 +350,26 @@ void user_parameters(Report& r, int n) {
                                          std::string("           P12      P13       P14       P15                    "),
                                          std::string("          sP12     sP13      sP14      sP15     ")});
   const int off = m.Atom_Offset(n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     auto& sl = at.Slots;
+    if (at.N_type != 0 && at.N_type != 2) follow_link(link, at);
     std::array<float, 16> d{}, s{};
     for (int k = 6; k <= 15; ++k) {
       shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
       d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
       s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
-      if (sl.Num(k) != 0 && (k == 7 || k >= 9)) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+      if (sl.Num(k) == 0) continue;
+      if (ph.Jbt > 0) {
+        if (k == 7 || k >= 9) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+        continue;
+      }
+      // Type -5 takes the spherical reductions: angles other than P9 and
+      // P12 modulo 360, P6 kept from zero, P12 its fractional part.
+      if (k > 6 && k != 9 && k != 12) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+      if (std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
+      if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
     }
     Values line{pad(at.Atom_Lab, 6)}, sum{pad(at.Atom_Lab, 6)};
     for (int k = 6; k <= 15; ++k)
@@ -315,9 +395,11 @@ void helix_parameters(Report& r, int n) {
                                std::string("   Atom       Mr        Mi       Chi       Phi     Theta      Phas"),
                                std::string("             sMr       sMi      sChi      sPhi    sTheta     sPhas")});
   const int off = m.Atom_Offset(n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
+    follow_link(link, at);
     auto& sl = at.Slots;
     std::array<float, 13> d{}, s{};
     for (int k : {6, 7, 8, 9, 10, 12}) {
@@ -364,9 +446,11 @@ void basis_coefficients(Report& r, int n) {
     put(r.S, "(A)", {std::string(" ")});
   }
   const int off = m.Atom_Offset(n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
+    follow_link(link, at);
     auto& sl = at.Slots;
     std::array<float, 16> d{}, s{};
     // Crystal-and-magnetic atoms keep their betas in slots 13..15.
@@ -451,11 +535,14 @@ void modulation_waves(Report& r, int n) {
 
 }  // namespace
 
+void Write_Modulation_Waves(Report& r, int n) {
+  if (std::abs(r.m.Phase(n).Jbt) == 15) modulation_waves(r, n);
+}
+
 void Write_Magnetic_Results(Report& r, int n) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
   if (std::abs(ph.Jbt) == 15) {
-    modulation_waves(r, n);
     bool moments = false;
     for (int i = 1; i <= ph.Nat; ++i) moments = moments || m.Atom(m.Atom_Offset(n) + i).N_type == 1 || m.Atom(m.Atom_Offset(n) + i).N_type == 3;
     if (!moments) return;
@@ -489,9 +576,12 @@ void Write_Magnetic_Results(Report& r, int n) {
   }
   const int off = m.Atom_Offset(n);
   std::vector<Stored_Moment> store;
+  const std::array<float, 3> cosines = cell_cosines(m, n);
+  const Position_Link link = position_link(m, n);
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
+    follow_link(link, at);
     auto& sl = at.Slots;
     std::array<float, 13> d{}, s{};
     for (int k = 6; k <= 12; ++k) {
@@ -504,10 +594,12 @@ void Write_Magnetic_Results(Report& r, int n) {
       if (spherical && std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
       if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
     }
+    // A helix keeps its imaginary part perpendicular to the moved real part.
+    if (ph.Hel == 1 && std::abs(ph.Isy) != 2) Main_Codes::Apply_Moment_Constraint(m, ph, at, cosines);
     if (std::abs(ph.Jbt) == 1) fourier_betas(r, at);
     const auto q = [&](int k) { return sl.Par(k); };
     const std::string label = pad(at.Atom_Lab, 6);
-    const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";
+    const bool k_equiv = minus_k_flag(ph, at);
     if (!spherical) store.push_back({{q(6), q(7), q(8)}, covariance(r, at, 6), q(5)});
     if (!spherical) {
       bool negative = false;
@@ -559,6 +651,23 @@ void Write_Magnetic_Results(Report& r, int n) {
     Covariance cv;
     for (int k = 0; k < 3; ++k) cv.V[k][k] = sC[k] * sC[k];
     store.push_back({C, cv, q(5)});
+    if (!with_imag || k_equiv) continue;
+    // The imaginary part: Im, Iphi, Itheta and its components along the axes.
+    const auto d3 = [&](int k) { return static_cast<double>(d[static_cast<std::size_t>(k)]); };
+    const auto s3 = [&](int k) { return static_cast<double>(s[static_cast<std::size_t>(k)]); };
+    put(r.L, "(9X,3(3F8.3,1X),A)",
+        {static_cast<double>(q(9)), d3(9), s3(9), static_cast<double>(q(10)), d3(10), s3(10), static_cast<double>(q(11)),
+         d3(11), s3(11), std::string("-> Imaginary components")});
+    put(r.S, R"f((8X,3(F8.3,"(",F6.3,")",1X),A))f",
+        {static_cast<double>(q(9)), s3(9), static_cast<double>(q(10)), s3(10), static_cast<double>(q(11)), s3(11),
+         std::string("-> Imag. components")});
+    put(r.R, "(A,A,3F10.5)", {std::string("SPHI "), label, static_cast<double>(q(9)), static_cast<double>(q(10)),
+                              static_cast<double>(q(11))});
+    put(r.R, "(A,3F10.5)", {std::string("SIGM     "), s3(9), s3(10), s3(11)});
+    const auto [CI, sCI] = axis_components(ph, q(9), q(10), q(11), covariance(r, at, 9));
+    put(r.S, R"f((6X,3(F8.3,"(",F6.3,")",1X),A,/))f",
+        {static_cast<double>(CI[0]), static_cast<double>(sCI[0]), static_cast<double>(CI[1]), static_cast<double>(sCI[1]),
+         static_cast<double>(CI[2]), static_cast<double>(sCI[2]), std::string("-> Imag. components")});
   }
   if (ph.Mom != 0) moment_restraints(r, ph);
   if (r.S && std::abs(ph.Jbt) == 10 && ph.Isy == 2) magnetisation(r, ph, store);

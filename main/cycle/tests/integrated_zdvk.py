@@ -1227,6 +1227,12 @@ def case_laue():
     worst = max(abs(v - truth[n - 1]) / e for n, (nm, v, e) in got.items() if e > 0)
     ref.check(worst < 2.0, f"laue: the parameters lie up to {worst:.2f} esd from those the data were made with")
     print(f"laue: largest difference {worst:.3f} esd")
+    # The spectrum coefficients: value, shift, sigma per line, lines separated by empty lines.
+    head = " => Chebychev coefficients for modelling the incident spectrum (up to 60 values) \n"
+    out = listing("laue")
+    block = out[out.rfind(head) + len(head):].split("\n")
+    ref.check(head in out and all(len(block[2 * i].split()) == 3 and block[2 * i + 1] == "" for i in range(60)),
+              f"laue: the spectrum block of the listing: {block[:4]}")
 
 
 def case_clusters():
@@ -1489,6 +1495,13 @@ def case_spectrum():
                     continue
                 v = par.get(f"Laue_flux_{i + 1}_pat1")
                 ref.check(v is not None and abs(v[0] - c) < max(2 * v[1], 1e-4), f"spectrum table: flux {i + 1} {v} against {c}")
+            # The summary's table: its heading, then wavelength, flux and sigma, lines separated by empty lines.
+            S = work_text(name + ".sum")
+            head = (" =>  Histogram coefficients for interpolating the incident spectrum \n"
+                    "    Wavelength       Flux          Shift          Sigma \n")
+            tab = S[S.rfind(head) + len(head):].split("\n")
+            ref.check(head in S and all(len(tab[2 * i].split()) == 3 and tab[2 * i + 1] == "" for i in range(5)),
+                      f"spectrum table: the summary's flux table {tab[:4]}")
         # The factors of each observation in use, by increasing wavelength.
         cf = np.loadtxt(os.path.join(work, "correction_file.inf"), skiprows=1)
         use = np.array([0.5 / r[1] <= 0.7 for r in rows])

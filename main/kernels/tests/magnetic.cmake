@@ -3,6 +3,10 @@ foreach(_case shubnikov fourier basis helix cone crystal crystal_k0 crystal_basi
               modulated_domains modes bad_input written basis_domains negative_variance phase_wrap)
   telk_add_reference_test(main_zdvk_magnetic_${_case} SCRIPT tests/magnetic_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
+# The cycle report's magnetic steps.
+foreach(_case helix_constraint position_link)
+  telk_add_reference_test(main_zdvk_magnetic_${_case} SCRIPT tests/magnetic_zdvk.py DRIVER zdvk ARGS ${_case})
+endforeach()
 # The magnetic example through the windowed program, offscreen.
 if(TARGET telk_wkit)
   add_test(NAME main_wzdvk_magnetic_example

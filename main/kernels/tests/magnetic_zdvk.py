@@ -2099,9 +2099,75 @@ def domain_contributions(H, d1, d2, tol):
               "basdh: F2mag is the populations' sum of the domains")
 
 
+def magnetic_atom_lines(pcr_text):
+    """The two value lines of the Mn atom of the magnetic phase in a control file."""
+    lines = pcr_text.splitlines()
+    i = [k for k, l in enumerate(lines) if re.match(r"Mn\s+MMN2 ", l)][-1]
+    return [float(v) for v in lines[i].split()[4:]], [float(v) for v in lines[i + 2].split()]
+
+
+def helix_constraint():
+    """A Fourier phase with Hel 1: the imaginary part of the moment stays
+    perpendicular to the real part in the cell metric after every cycle, so
+    the Iz of the rewritten file follows the refined Rx, Ry, Rz."""
+    (dN, FN, _), (dM, M2, _) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 61)
+    write_data("hcon.dat", obs)
+    pcr = fourier_control((0.8, 0.8, 0.8)).replace(
+        "   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0\n",
+        "   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   1\n"
+        "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+        "   0   0   1   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n", 1)
+    pcr = pcr.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000\n",
+                      "          1.000  0.500  0.000  0.000  0.000  0.000  0.00000\n", 1)
+    pcr = pcr.replace("  20  0.01  1.00", "   6  0.01  1.00", 1)
+    ref.check("   0   0   1   0   0   0  1.0000" in pcr and "1.000  0.500  0.000" in pcr, "hcon: the lines to change")
+    with open(os.path.join(work, "hcon.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("hcon")
+    ref.check(status == 0, f"hcon: zdvk ended with status {status}: {screen[-2000:]}")
+    (x, y, z, b, o, rx, ry, rz), (ix, iy, iz, *_) = magnetic_atom_lines(text("hcon.pcr"))
+    ref.check(max(abs(rx - 0.8), abs(ry - 0.8), abs(rz - 0.8)) > 0.05, f"hcon: the real part was refined ({rx}, {ry}, {rz})")
+    a, b_, c, al, be, ga = FOU_CELL
+    ca, cb, cg = (np.cos(np.radians(t)) for t in (al, be, ga))
+    G = np.array([[1, cg, cb], [cg, 1, ca], [cb, ca, 1]])
+    dot = np.array([ix, iy, iz]) @ G @ np.array([rx, ry, rz])
+    ref.check(abs(dot) < 2e-3 * max(1.0, abs(iz)), f"hcon: I.R = {dot:.5f} in the cell metric (Iz {iz}, R {rx} {ry} {rz})")
+
+
+def position_link():
+    """A magnetic phase after a structural mode phase whose name holds
+    "magph1 ": its Mn takes, every cycle, the position of the mode phase's
+    Mn (reference position plus amplitude x coefficient x polarisation); a
+    host named with another number leaves the position as read."""
+    (dN, FN, _), (dM, M2, _) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 67)
+    modes = ("! Polarisation Vectors of Symmetry Modes for each atom\nV_MODES    1\n"
+             "! Nm  Atm     Irrep               Vx        Vy        Vz         Coeff\n"
+             "   1  Mn      X1+           1.000000  0.000000 -0.500000    0.500000\n"
+             "! Amplitudes of Symmetry Modes\nA_MODES    1     1\n      X1+_1              0.060000      0.000000\n")
+    for code, name, moved in (("plnk", "MnO nuclear magph1 ", True), ("plnk2", "MnO nuclear magph2 ", False)):
+        write_data(code + ".dat", obs)
+        pcr = fourier_control((1.5, 2.0, 0.8)).replace("MnO nuclear\n", name + "\n", 1)
+        pcr = pcr.replace("   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0\n",
+                          "   2   0   0 0.0 0.0 1.0   6   0   0   0   0         0.000   0   0   0\n", 1)
+        at = pcr.index("!  Scale")
+        pcr = pcr[:at] + modes + pcr[at:]
+        pcr = pcr.replace("  20  0.01  1.00", "   3  0.01  1.00", 1)
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(pcr)
+        status, screen = run(code)
+        if not ref.check(status == 0, f"{code}: zdvk ended with status {status}: {screen[-2000:]}"):
+            continue
+        (x, y, z, *_), _ = magnetic_atom_lines(text(code + ".pcr"))
+        want = (0.13, 0.2, 0.285) if moved else (0.1, 0.2, 0.3)
+        ref.check(np.allclose((x, y, z), want, atol=1e-5), f"{code}: the magnetic Mn at {(x, y, z)}, expected {want}")
+
+
 if __name__ == "__main__":
     {"written": written, "shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
      "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input,
-     "basis_domains": basis_domains, "negative_variance": negative_variance, "phase_wrap": phase_wrap}[case]()
+     "basis_domains": basis_domains, "negative_variance": negative_variance, "phase_wrap": phase_wrap,
+     "helix_constraint": helix_constraint, "position_link": position_link}[case]()
     ref.finish()

@@ -520,3 +520,124 @@ TEST(CycleReport, AxisSwitchPrintsThatCoordinateInAngstroms) {
   EXPECT_TRUE(has_line(S, " Ca      0.00640(   0)  0.25000(   0)  0.07532( 108)  0.600(  0)  0.500(  0)    0")) << S;
   EXPECT_NE(f.rpa.str().find("ATOM Ca       0.00640   0.25000   0.01400"), std::string::npos) << f.rpa.str();
 }
+
+// The user-defined model reduces its refined angles by the sign of its type:
+// type 5 P7 and P9.. modulo 360; type -5 as a spherical model, P9 and P12
+// kept from that rule, P6 kept from zero and P12 to its fractional part.
+TEST(CycleReport, UserDefinedReductionsFollowTheSignOfTheType) {
+  for (const int jbt : {5, -5}) {
+    Report_Fixture f(4);
+    auto& m = f.m;
+    m.Phase(1).Jbt = jbt;
+    auto& sl = m.Atom(1).Slots;
+    sl.Par(6) = 0.0004f, sl.Par(7) = 370.0f, sl.Par(9) = 370.0f, sl.Par(12) = 1.3f;
+    Report_Fixture::code(sl, 6, 1, 1.0f);
+    Report_Fixture::code(sl, 7, 2, 1.0f);
+    Report_Fixture::code(sl, 9, 3, 1.0f);
+    Report_Fixture::code(sl, 12, 4, 1.0f);
+    ASSERT_TRUE(f.run());
+    EXPECT_FLOAT_EQ(sl.Par(7), 10.0f) << jbt;
+    EXPECT_FLOAT_EQ(sl.Par(9), jbt > 0 ? 10.0f : 370.0f) << jbt;
+    EXPECT_NEAR(sl.Par(12), jbt > 0 ? 1.3f : 0.3f, 1e-6f) << jbt;
+    EXPECT_FLOAT_EQ(sl.Par(6), jbt > 0 ? 0.0004f : 0.001f) << jbt;
+  }
+}
+
+// Within a phase: the atom table, the displacement waves, the betas, then
+// the distance restraints, then the moments.
+TEST(CycleReport, PhaseBlocksComeInTheirOrder) {
+  Report_Fixture f(0);
+  auto& m = f.m;
+  m.Phase(1).Jbt = 15;
+  m.Phase(1).Aniso_Mode = 1;
+  m.Atom(1).N_Dep_Lines = 1;
+  m.Atom(2).N_type = 1;
+  m.Phase(1).Dis = 1;
+  m.Phase(1).Dis_Restraints.resize(1);
+  auto& d = m.Phase(1).Dis_Restraints[0];
+  d.Dis_Lab = {"Ca", "O1"}, d.Dis_Val = 2.4f, d.Dis_Calc = 2.38f, d.Dis_Sig = 0.01f;
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  const std::string L = f.listing.str();
+  const auto waves = L.find(" => Atomic Displacement parameters, shifts, and standard deviations");
+  const auto betas = L.find(" Atom         B11      DB11");
+  const auto dist = L.find(" => Distance  restraints:");
+  const auto moments = L.find(" => Magnetic moment parameters, shifts, and standard deviations");
+  ASSERT_NE(waves, std::string::npos);
+  ASSERT_NE(moments, std::string::npos);
+  EXPECT_LT(waves, betas);
+  EXPECT_LT(betas, dist);
+  EXPECT_LT(dist, moments);
+}
+
+// A spherical moment with an imaginary part lists Im, Iphi, Itheta and the
+// imaginary part's components along the cell axes.
+TEST(CycleReport, SphericalImaginaryPartIsListed) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Rpa = 1;
+  m.Phase(1).Jbt = -1;
+  auto& at = m.Atom(2);
+  at.N_type = 1, at.Vek = 0;
+  auto& sl = at.Slots;
+  sl.Par(6) = 3.0f, sl.Par(7) = 0.0f, sl.Par(8) = 90.0f;
+  sl.Par(9) = 2.0f, sl.Par(10) = 0.0f, sl.Par(11) = 0.0f;
+  Report_Fixture::code(sl, 9, 1, 1.0f);
+  f.solve(1, 0.0f, 0.05f);
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  const std::string L = f.listing.str(), S = f.summary.str();
+  EXPECT_TRUE(has_line(L, "            2.000   0.000   0.050    0.000   0.000   0.000    0.000   0.000   0.000 -> Imaginary components"))
+      << L;
+  EXPECT_TRUE(has_line(S, "           2.000( 0.050)    0.000( 0.000)    0.000( 0.000) -> Imag. components")) << S;
+  // Along c: (0, 0, 2) with the sigma of Im (the zeros may carry a sign).
+  EXPECT_NE(S.find("0.000( 0.000)    2.000( 0.050) -> Imag. components\n\n"), std::string::npos) << S;
+  EXPECT_TRUE(has_line(f.rpa.str(), "SPHI Ti       2.00000   0.00000   0.00000")) << f.rpa.str();
+}
+
+// Three domains without chirality: the populations take their shifts, the
+// last becomes what the others leave; a negative multiplier reports a
+// negative deviation.
+TEST(CycleReport, DomainPopulationsSumToOne) {
+  Report_Fixture f(2);
+  auto& m = f.m;
+  m.Phase(1).Jbt = 1;
+  m.Phase(1).Dom_Set = 1;
+  auto& set = m.Mag_Domain_Set[0];
+  set.N_Dom = 3;
+  set.Dom_Pop[0][0] = 0.5f, set.Dom_Pop[1][0] = 0.3f, set.Dom_Pop[2][0] = 0.2f;
+  set.Dom_Pop_Num[0][0] = 1, set.Dom_Pop_Code[0][0] = 1.0f;
+  set.Dom_Pop_Num[1][0] = 2, set.Dom_Pop_Code[1][0] = -1.0f;
+  f.solve(1, 0.05f, 0.01f);
+  f.solve(2, 0.02f, 0.004f);
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  EXPECT_NEAR(set.Dom_Pop[0][0], 0.55f, 1e-6f);
+  EXPECT_NEAR(set.Dom_Pop[1][0], 0.28f, 1e-6f);
+  EXPECT_NEAR(set.Dom_Pop[2][0], 0.17f, 1e-6f);
+  const std::string L = f.listing.str(), S = f.summary.str();
+  EXPECT_TRUE(has_line(L, "      Domain # 2 Pop:     0.28000    -0.02000    -0.00400")) << L;
+  EXPECT_TRUE(has_line(L, "      Domain # 3 Pop:     0.17000     0.00000     0.00000")) << L;
+  EXPECT_TRUE(has_line(S, "      Domain # 2 Pop:     0.28000    -0.00400")) << S;
+}
+
+// The imaginary part of an axial moment is listed unless the atom's vector
+// is equivalent to its opposite.
+TEST(CycleReport, ImaginaryPartFollowsThePropagationVector) {
+  struct Case {
+    int vek;
+    Run_Model::Vec3 k;
+    bool listed;
+  };
+  for (const Case& c : {Case{0, {0.5f, 0.0f, 0.0f}, true}, Case{1, {0.5f, 0.0f, 0.0f}, false},
+                        Case{1, {1.0f / 3.0f, 0.0f, 0.0f}, true}}) {
+    Report_Fixture f(0);
+    auto& m = f.m;
+    m.Phase(1).Jbt = 1, m.Phase(1).Nvk = 1;
+    m.Phase(1).Kvec.assign(1, c.k);
+    m.Phase(1).Kvec_Code.assign(1, {});
+    m.Phase(1).Kvec_Num.assign(1, {});
+    auto& at = m.Atom(2);
+    at.N_type = 1, at.Vek = c.vek;
+    at.Slots.Par(6) = 1.0f, at.Slots.Par(9) = 0.5f;
+    ASSERT_TRUE(f.run(m.NCY, 0));
+    EXPECT_EQ(f.summary.str().find("-> Imag. components") != std::string::npos, c.listed) << c.vek << " " << c.k[0];
+  }
+}
