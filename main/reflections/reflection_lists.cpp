@@ -562,7 +562,7 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
           if (std::fabs(k[0]) + std::fabs(k[1]) + std::fabs(k[2]) < 1e-5f) continue;
           const float s = RU::Hs_R(k, ph.Cell_Rec);
           for (int t = 1; t <= nt; ++t)
-            if (!add_component(c, {0, 0, 0}, k, j, c.negative_pairs ? 1 : 2, s, t, true)) return;
+            if (!add_component(c, {0, 0, 0}, k, j, ph.K_Equiv_Flag == "Y" ? 1 : 2, s, t, true)) return;
         }
       }
       for (int pass = 1; pass <= (nvk > 0 ? 2 : 1); ++pass) {
