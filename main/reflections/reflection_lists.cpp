@@ -228,7 +228,7 @@ void report_limits(Control_File_Model& m, int pattern, int phase, const Limits& 
        << " A   and      dmin:" << fio::write_F(L.d_min, 8, 4) << " A\n"
        << " => The number of reflections generated is: " << fio::write_I(n_gen, 6) << '\n'
        << " => The max. scatt. variable (gen.ref.) is: " << fio::write_F(L.x_max, 14, 4) << '\n';
-  if (ph.Isy != 0 && pp.Irf == 0)
+  if (ph.Isy != 0 && pp.Irf == 0 && ph.Shub_Group == 0)
     *out << " => A new file with relevant HKLs for the present model will be written\n    because isym/=0\n\n";
   if (ph.Isy != 0 && pp.Irf < 0)
     *out << " => (hkl) progenitors generated from space group symbol\n"
