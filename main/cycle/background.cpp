@@ -36,6 +36,12 @@ bool chebyshev(const Run_Model::Pattern_Record& p) { return std::abs(p.Nba) == 5
 
 }  // namespace
 
+bool Refine_All_Points(const Run_Model::Pattern_Record& p) {
+  const int nba = std::abs(p.Nba);
+  const bool neg = p.Nba_Sign < 0;
+  return nba == 0 || (neg && (nba == 1 || nba == 3 || nba == 4 || nba == 5)) || interpolated(p);
+}
+
 float Chebyshev_Terms(const Run_Model::Pattern_Record& p, float x, float t[24]) {
   const bool own = Own_Chebyshev_Range(p);
   const float lo = own ? p.Cheb_Low : p.Thmin, hi = own ? p.Cheb_High : p.Thmax;

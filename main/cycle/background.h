@@ -35,6 +35,11 @@ float Chebyshev_Terms(const Run_Model::Pattern_Record& p, float x, float terms[2
 // file's range when the fitted range is the whole pattern.
 void Chebyshev_To_Fitted_Range(Run_Model::Pattern_Record& p);
 
+// Whether the points that no reflection reaches take part in the cycles:
+// the background has refined coefficients (Nba 0, a negative Nba of 1, 3, 4
+// or 5, or points to interpolate), not one read from a file or filtered.
+bool Refine_All_Points(const Run_Model::Pattern_Record& p);
+
 // Background and its terms at abscissa x of the pattern's refined model.
 float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& terms);
 

@@ -200,8 +200,8 @@ static inline void gaussian_width(const Row_Frame& f, Reflection_Setup& s, Setup
   const auto& [row, ph, sl, a, hb, c] = std::tie(f.row, f.ph, f.sl, f.a, f.hb, f.c);
   Adder hg{s.dHG2};
   const float t = a.t, t2 = a.t2, costh = a.costh;
-  int u = 3;
-  if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
+  // The second wavelength's own U, V, W when the pattern gives them.
+  const int u = row.Component == 2 && f.p.Ratio_Neg == 1 ? 43 : 3;
   const float Pd = s.Pos;  // displaced position for the split sides
   float HG2 = sl.Par(u + 2) + sl.Par(34) / (costh * costh) + (sl.Par(u + 1) + sl.Par(u) * t) * t;
   hg(sl.Num(u), sl.Code(u), t2);

@@ -107,8 +107,8 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
     if (sc > 0) pos(sl.Num(sc + 2), sl.Code(sc + 2), 1.0f);
   }
-  // Gaussian width; the second wavelength's own set when it is given.
-  const int u = row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f) ? 43 : 3;
+  // Gaussian width; the second wavelength's own set when the pattern gives it.
+  const int u = row.Component == 2 && p.Ratio_Neg == 1 ? 43 : 3;
   float HG2 = sl.Par(u + 2) + row.GGI + sl.Par(34) / cos2 + (sl.Par(u + 1) + sl.Par(u) * t) * t;
   hg(sl.Num(u), sl.Code(u), tan2);
   hg(sl.Num(u + 1), sl.Code(u + 1), t);

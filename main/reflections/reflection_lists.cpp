@@ -228,7 +228,7 @@ void report_limits(Control_File_Model& m, int pattern, int phase, const Limits& 
        << " A   and      dmin:" << fio::write_F(L.d_min, 8, 4) << " A\n"
        << " => The number of reflections generated is: " << fio::write_I(n_gen, 6) << '\n'
        << " => The max. scatt. variable (gen.ref.) is: " << fio::write_F(L.x_max, 14, 4) << '\n';
-  if (ph.Isy != 0 && pp.Irf == 0)
+  if (ph.Isy != 0 && pp.Irf == 0 && ph.Shub_Group == 0)
     *out << " => A new file with relevant HKLs for the present model will be written\n    because isym/=0\n\n";
   if (ph.Isy != 0 && pp.Irf < 0)
     *out << " => (hkl) progenitors generated from space group symbol\n"
@@ -279,14 +279,19 @@ void first_intensity(Context& c, int row, float x, float sinth, float costh, flo
   auto& m = c.m;
   const auto& p = m.Pattern(c.pattern);
   auto& r = m.Reflections[static_cast<std::size_t>(c.pattern - 1)].Rows[static_cast<std::size_t>(row)];
-  // records the row's correction in CORR (2theta patterns)
-  float corr = 1.0f;
-  if (p.Uni == 0) {
-    float unused = 1.0f;
+  // The orientation routine of the pattern's kind records the row's
+  // correction in CORR (none for Q and 1/d).
+  float unused = 1.0f;
+  if (p.Uni == 0)
     Intensity_Corrections::Preferred_Orientation_Cw(m, c.pattern, r.Component, row, c.phase, 4.0f * s * s, s * s,
                                                     r.H_Eff, c.M, sinth, unused);
-    corr = r.CORR;
-  }
+  else if (p.Uni == 1)
+    Tof_Factors::Preferred_Orientation_Tof(m, c.pattern, row, c.phase, 4.0f * s * s, s * s, r.H_Eff, c.M, 0.5f / s,
+                                           unused, {}, nullptr);
+  else if (p.Uni == 2)
+    Tof_Factors::Preferred_Orientation_Ed(m, c.pattern, row, c.phase, 4.0f * s * s, s * s, r.H_Eff, c.M, unused, {},
+                                          nullptr);
+  const float corr = r.CORR;
   const int npts = std::min<int>(p.NPTS, static_cast<int>(std::min(p.TXV.size(), p.Y.size())));
   float net = 0.0f;
   if (npts > 0) {
@@ -513,7 +518,7 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     // Profile matching: with atoms the first intensity is the structure
     // factor's (formed once the species are set up), without atoms it is
     // taken from the observed pattern.
-    c.intensity_from_pattern = std::abs(ph.Jbt) == 2 && ph.Nat == 0 && p.Uni == 0;
+    c.intensity_from_pattern = std::abs(ph.Jbt) == 2 && ph.Nat == 0;
     c.density = reflection_density(p, ph);
     RU::Space_Group_Type sg;
     if (!generation_group(m, pattern, phase, sg, listing)) return;
@@ -557,7 +562,7 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
           if (std::fabs(k[0]) + std::fabs(k[1]) + std::fabs(k[2]) < 1e-5f) continue;
           const float s = RU::Hs_R(k, ph.Cell_Rec);
           for (int t = 1; t <= nt; ++t)
-            if (!add_component(c, {0, 0, 0}, k, j, c.negative_pairs ? 1 : 2, s, t, true)) return;
+            if (!add_component(c, {0, 0, 0}, k, j, ph.K_Equiv_Flag == "Y" ? 1 : 2, s, t, true)) return;
         }
       }
       for (int pass = 1; pass <= (nvk > 0 ? 2 : 1); ++pass) {
@@ -780,7 +785,7 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
         if (jbt == 2 && irf == 2) r.FF = den * scale != 0.0f ? Iobs * lw / (den * scale) : 0.0f;
         // From an index list the first intensity carries the wavelength's
         // weight and no orientation correction.
-        if (c.intensity_from_pattern) r.FF *= (p.Uni == 0 ? r.CORR : 1.0f) * lw;
+        if (c.intensity_from_pattern) r.FF *= r.CORR * lw;
       }
     }
     const int n = close_phase_rows(m, pattern, phase, r0);

@@ -878,9 +878,9 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
   vector_listing(r, ph, k);
   cell_vector_summary(r, ph, pp, cell, cell_sig, k);
   profile_summary(r, p, ph, pp, g);
-  size_strain_listing(r, ph, pp, g);
   if (pp.Ph_Shift != 0) phase_shift_block(r, g);
   if ((p.Nor == 2 || p.Nor == 3) && pp.Naxes >= 1) march_dollase_block(r, p, pp);
+  size_strain_listing(r, ph, pp, g);
   if (pp.Nsp_Ref >= 1) special_reflections_block(r, p, pp, g, pattern, phase);
   return true;
 }

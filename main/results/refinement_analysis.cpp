@@ -10,6 +10,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/random/random_deviates.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/cycle/background.h"
 #include "platform/os.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
@@ -65,9 +66,13 @@ std::vector<char> excluded_points(const Run_Model::Pattern_Record& pat, int npts
   return Cycle_Statistics::Excluded_Points(pts);
 }
 
-// Simulated residuals of Poisson counts and the residuals by quarter.
-void expected_rp(const Control_File_Model& m, int n, const Cycle_Statistics::Pattern_Statistics& st, Pattern_Figures& f) {
+// Simulated residuals of Poisson counts and the residuals by quarter, over
+// the points of the cycles: those no reflection reaches only when the
+// background is refined at every point.
+void expected_rp(const Control_File_Model& m, int n, const Cycle_Statistics::Pattern_Statistics& st,
+                 const Point_Rows& pr, Pattern_Figures& f) {
   const auto& pat = m.Pattern(n);
+  const bool every_point = Background_Model::Refine_All_Points(pat);
   const int npts = std::min<int>(pat.NPTS, static_cast<int>(std::min({pat.Y.size(), pat.YC.size(), pat.VAR.size()})));
   const auto excl = excluded_points(pat, npts);
   // Seeded from the clock: the figure differs slightly from run to run.
@@ -79,6 +84,7 @@ void expected_rp(const Control_File_Model& m, int n, const Cycle_Statistics::Pat
   for (int i = 1; i <= npts; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     if (k < excl.size() && excl[k]) continue;
+    if (!every_point && k < pr.First.size() && k < pr.Last.size() && pr.First[k] > pr.Last[k]) continue;
     const float y = pat.Y[k], var = pat.VAR[k];
     if (var == 0.0f) continue;  // no counting statistics to simulate
     float r = y / var;
@@ -418,7 +424,7 @@ void Write_Refinement_Analysis(const Control_File_Model& m, int n, int nph, int 
   // 1-2. Fractions, expected Rp, residuals by region.
   Pattern_Figures f;
   phase_fractions(m, n, nph, in, f);
-  expected_rp(m, n, st, f);
+  expected_rp(m, n, st, rows, f);
   // 3-4. Classes and occurrences of the refined parameters.
   const Parameter_Classes c = classify(code_places(m, n, nph), P, nph);
   // 5. Reflections and their effective numbers.

@@ -42,6 +42,8 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            coefficients) in one bank: the cycle runs, the satellites'
            intensities are listed and the two contribution files (.sub) add
            up to the calculated profile of the .prf
+  lebail   profile matching of bank 1 without atoms starts from the observed
+           heights and fits as the same phase with its atom does
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
            13, NORI 3 on time of flight, NORI 2 on an energy pattern (no
            multi-axial model there): error before the cycles, nothing written
@@ -682,6 +684,25 @@ if case == "hklfile":
     shutil.copy(os.path.join(os.path.dirname(data), "nickel_ed7.dat"), work)
     text, _ = cases.ed_pcr("Nickel, energy-dispersive, true values", "nickel_ed7.dat", cases.ED, ncy=1, wdt=150.0)
     from_file("energy", "edh", text, "nickel_ed7.dat", 1)
+    ref.finish()
+
+if case == "lebail":
+    # Profile matching without atoms: the first intensities come from the
+    # observed heights at the peaks (after the orientation, absorption and
+    # extinction factors of the time-of-flight kind), so that the cycles
+    # fit the bank as the same phase with its atom does.
+    text, _ = cases.tof_pcr("Nickel, profile matching", "nickel_2banks.dat", cases.BANKS[:1], ncy=4, wdt=20.0)
+    pm = text.replace("   1   0   0   0   0   0   0         0.0000   0   0", "   1   0   0   2   0   0   0         0.0000   0   0")
+    ref.check(pm != text, "lebail: no phase line to change")
+    _, with_atom = run("pmat", pm)
+    lines = pm.splitlines()
+    i = next(j for j, l in enumerate(lines) if l.startswith("!Atom   Typ"))
+    bare = "\n".join(lines[:i + 1] + lines[i + 3:]) + "\n"
+    bare = bare.replace("   1   0   0   2   0   0   0         0.0000   0   0", "   0   0   0   2   0   0   0         0.0000   0   0")
+    _, without = run("pmna", bare)
+    w0, w1 = rwp(with_atom), rwp(without)
+    print(f"profile matching: Rwp with the atom {w0}, without atoms {w1}")
+    ref.check(w0 and w1 and abs(w1[-1] - w0[-1]) <= 0.05 * w0[-1], f"without atoms the last Rwp {w1[-1:]}, with {w0[-1:]}")
     ref.finish()
 
 

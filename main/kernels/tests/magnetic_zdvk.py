@@ -444,6 +444,9 @@ def shubnikov():
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("shub.out")
     ref.check("Full List of symmetry operators for the Shubnikov group" in out, "generation from the Shubnikov group")
+    # The file of relevant reflections is announced for phases without a group.
+    ref.check(" => A new file with relevant HKLs for the present model will be written" not in out,
+              "a Shubnikov phase announces the file of a phase without a magnetic group")
     ref.check("Refusing" not in screen and "cannot run" not in screen, "no refusal")
     scale, s_scale = refined(out, "Scale_ph1_pat1")
     mz, s_mz = refined(out, "Rz_Fe_ph1")

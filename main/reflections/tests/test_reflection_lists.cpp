@@ -132,6 +132,26 @@ TEST_F(NaclRows, PropagationVectorAddsSatellitesAndOriginRows) {
     }
 }
 
+// A negative Nvk lists -k beside k: each origin row counts once, with or
+// without EFF_MOMENT (which only weights the satellites and drops opposites).
+TEST_F(NaclRows, OriginRowsOfVectorPairsCountOnce) {
+  for (int eff : {0, 1}) {
+    auto& ph = m.Phase(1);
+    ph.Nvk = 2, ph.K_Equiv_Flag = "Y", ph.Eff_Moment = eff;
+    ph.Kvec = {{0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, -0.5f}};
+    m.Pattern(1).Lambda[1] = m.Pattern(1).Lambda[0];
+    RL::Generate_Reflections(m, 1, 20000, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    int origin = 0;
+    for (const auto& r : m.Reflections[0].Rows)
+      if (r.IHKL != 0 && r.H == std::array<int, 3>{0, 0, 0}) {
+        ++origin;
+        EXPECT_EQ(r.MLT, 1) << "EFF_MOMENT " << eff;
+      }
+    EXPECT_EQ(origin, 2) << "EFF_MOMENT " << eff;
+  }
+}
+
 TEST_F(NaclRows, OverflowStopsWithMessageAndLaterPhaseRowsStartAfterEarlierOnes) {
   RL::Generate_Reflections(m, 1, 5, 1);
   EXPECT_TRUE(m.Main_Error);

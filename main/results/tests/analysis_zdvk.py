@@ -8,6 +8,8 @@ numbers of reflections from the positions and widths of the list, the
 refined parameters by class from the control file's codes, the sharpest
 reflection, and the .rpa keyed lines.  A parameter shared by a global and
 a phase slot is a correlation of distinct kind and asks for a careful check.
+With a background read from a file the points that no reflection reaches
+take no part in the residuals by region and the expected Rp.
 """
 import math
 import os
@@ -163,4 +165,75 @@ summary, _, _ = run("shared", control(1, shared=True))
 A = summary[summary.find("ANALYSIS OF THE REFINEMENT"):]
 ref.check(" => WARNING!!!  Parameter:   13 -> correlation of distinct kind" in A, "no distinct-kind warning")
 ref.check(" => Please, check carefully what are you doing!" in A, "no request to check carefully")
+
+
+def file_background(text):
+    """The control file with its background read from brucite.bac (Nba 1):
+    the Chebyshev codes 3..7 gone and the later codes renumbered."""
+    lines, out, skip = text.splitlines(), [], 0
+    for i, l in enumerate(lines):
+        if skip:
+            skip -= 1
+            continue
+        if i and lines[i - 1].startswith("!Job Npr"):
+            w = l.split()
+            w[3] = "1"
+            l = "".join(f"{v:>4}" for v in w)
+        if l.startswith("!   Background coefficients"):
+            out += ["   1.0 0.0 0.0 0.0", "   0.0 0.0 0.0 0.0"]
+            skip = 8
+            continue
+        out.append(l)
+    t = "\n".join(out) + "\n"
+    for a, b in (("     81.000     91.000    101.000", "     31.000     41.000     51.000"),
+                 ("   111.0000   111.0000   121.0000", "    61.0000    61.0000    71.0000"),
+                 ("   131.00     0.00", "    81.00     0.00"), ("   151.00   151.00", "   101.00   101.00"),
+                 ("   141.00", "    91.00"), ("      15    !Number", "      10    !Number")):
+        ref.check(a in t, f"brucite.pcr has no '{a}'")
+        t = t.replace(a, b)
+    return t
+
+
+# A background read from a file is not refined: the points that no reflection
+# reaches (brucite below 15 deg and in the gaps) are left out of the residuals
+# by region and of the expected Rp.
+with open(os.path.join(work, "brucite.bac"), "w") as f:
+    f.write("  5.0  0.02  150.0  constant background\n")
+    for i in range(0, 7251, 10):
+        f.write(" ".join("30.0000" for _ in range(min(10, 7251 - i))) + "\n")
+summary, listing, _ = run("anab", file_background(control(3)))
+A = summary[summary.find("ANALYSIS OF THE REFINEMENT"):]
+blk = listing[listing.rfind("   No.  Code     H   K   L  Mult     Hw         2theta"):]
+rows = []
+for l in blk.splitlines()[2:]:
+    w = l.split()
+    if len(w) != 16:
+        break
+    rows.append((float(w[6]), float(w[7])))
+H, T = np.array(rows).T
+T2 = 2 * np.degrees(np.arcsin(np.clip(1.544390 / LAM * np.sin(np.radians(T / 2)), -1, 1)))  # K-alpha2 rows
+with open(os.path.join(work, "anab.prf")) as f:
+    prf = f.read().splitlines()
+k = next(j for j, l in enumerate(prf) if l.startswith(" 2Theta"))
+pts = np.array([[float(v) for v in l.split("\t")[:3]] for l in prf[k + 1:k + 1 + 7251]])
+x, d = pts[:, 0], pts[:, 1] - pts[:, 2]
+used = np.zeros(len(x), bool)
+for h, t in list(zip(H, T)) + list(zip(H, T2)):
+    used |= np.abs(x - t) <= 30.0 * h + 0.01  # Wdt 30
+ref.check(400 < np.count_nonzero(~used) < 2000, f"{np.count_nonzero(~used)} points without reflections")
+# Points at the edge of a reach may fall either way: they bound the tolerance.
+edge = np.zeros(len(x), bool)
+for j in np.nonzero(used[1:] != used[:-1])[0]:
+    edge[max(0, j - 2):j + 3] = True
+q = len(d) // 4
+got = num(A, "=> Sum(Yiobs-Yical):", 4)
+for r in range(4):
+    sl = slice(r * q, (r + 1) * q if r < 3 else len(d))
+    want, tol = np.sum(d[sl][used[sl]]), 0.02 + 2e-6 * np.abs(pts[:, 1]).sum() + np.abs(d[sl][edge[sl]]).sum()
+    ref.check(abs(got[r] - want) <= tol, f"file background, region {r + 1}: {got[r]} where the points with "
+              f"reflections give {want:.2f} (+-{tol:.2f}), all points {d[sl].sum():.2f}")
+y = np.loadtxt(os.path.join(work, "brucite.xy"), comments="!", skiprows=2)[:, 1]
+exp_rp = 100 * sum(mean_abs(v) for v in y[used]) / y.sum()
+ref.check(abs(num(A, "Expected Rp (background uncorrected):") - exp_rp) < 0.06 * exp_rp,
+          f"file background: expected Rp {num(A, 'Expected Rp (background uncorrected):')}, numpy {exp_rp:.3f}")
 ref.finish()

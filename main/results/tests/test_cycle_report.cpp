@@ -369,9 +369,15 @@ TEST(CycleReport, PropagationVectorsAndPhaseShifts) {
   ph.Nvk = 1, ph.K_Equiv_Flag = "N";
   ph.Kvec = {{0.5f, 0.0f, 0.25f}}, ph.Kvec_Code = {{0, 0, 1}}, ph.Kvec_Num = {{0, 0, 1}};
   m.In_Pattern(1, 1).Ph_Shift = 1;
+  ph.Sol = 1, ph.ModS = 1;
   f.solve(1, 0.01f, 0.002f);
   ASSERT_TRUE(f.run(1, 0));
   EXPECT_FLOAT_EQ(ph.Kvec[0][2], 0.26f);
+  // The phase-dependent shifts come before the additional shift parameters.
+  for (const std::string& text : {f.listing.str(), f.summary.str()}) {
+    const auto at = text.find(" =>  Phase-dependent shift parameters "), add = text.find(" => Additional Shift Parameters");
+    EXPECT_TRUE(at != std::string::npos && add != std::string::npos && at < add) << text;
+  }
   const std::string comment = " -> K non-equivalent to -K (1/2 * Fourier_C)";
   EXPECT_TRUE(has_line(f.listing.str(), " => Propagation Vector  1 [K]=  0.5000  0.0000  0.0000   0.0000  0.0000  0.0000  "
                                         " 0.2600  0.0100  0.0020 " + padded(comment, 50)));
