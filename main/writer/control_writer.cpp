@@ -1381,6 +1381,39 @@ void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Reco
   }
 }
 
+// The cell of a phase in a pattern with the phase's cell text, and the
+// codes of the six cell parameters: the same line in every kind of block.
+void cell_line(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
+  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
+  std::vector<V> cell;
+  for (float c : pp.Phase_Cell) cell.push_back(as_real(c));
+  cell.push_back(as_text(trimmed(ph.Cell_Info)));
+  for (int sl = 6; sl <= 11; ++sl) cell.push_back(as_real(pp.Slots.Code(sl)));
+  o.formatted("(6F11.6,3X,A/6F11.5)", cell);
+}
+
+// The widths of the second wavelength and the two additional profile
+// parameters (shape, asymmetry or absorption), in every kind of block.
+void lambda2_and_shape_lines(Out& o, const Pattern_Record& pat, const Phase_Pattern_Record& pp) {
+  const auto& s = pp.Slots;
+  const int npr = pp.Npr_Phase;
+  if (pat.Ratio_Neg == 1) {
+    o.line("!Additional U,V,W parameters for Lambda2");
+    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(PS::U2)), as_real(s.Par(PS::V2)), as_real(s.Par(PS::W2)), as_text("   <--  U2,V2,W2 for lambda(2) "),
+                              as_real(s.Code(PS::U2)), as_real(s.Code(PS::V2)), as_real(s.Code(PS::W2))});
+  }
+  if (npr == 4 || npr >= 8) {
+    std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
+    if (pat.Job == -1) {
+      o.line("!Absorption correction parameters");
+      fmt = "(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')";
+    } else {
+      o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+    }
+    o.formatted(fmt, {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
+  }
+}
+
 // The scale (or scale and domain fractions), extinction, cell and lambda/2
 // lines of a phase of integrated intensities, as the reader takes them.
 void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
@@ -1473,15 +1506,10 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
   o.formatted("(7G11.4,I4/7F11.2)", {as_real(s.Par(PS::Ext1)), as_real(s.Par(PS::Ext2)), as_real(s.Par(PS::Ext3)), as_real(s.Par(PS::Ext4)), as_real(s.Par(PS::Ext5)), as_real(s.Par(PS::Ext6)),
                              as_real(s.Par(PS::Ext7)), as_int(ph.Ext_Model), as_real(s.Code(PS::Ext1)), as_real(s.Code(PS::Ext2)), as_real(s.Code(PS::Ext3)), as_real(s.Code(PS::Ext4)),
                              as_real(s.Code(PS::Ext5)), as_real(s.Code(PS::Ext6)), as_real(s.Code(PS::Ext7))});
-  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  o.formatted("(6F11.6/6F11.2)", {as_real(pp.Phase_Cell[0]), as_real(pp.Phase_Cell[1]), as_real(pp.Phase_Cell[2]), as_real(pp.Phase_Cell[3]),
-                          as_real(pp.Phase_Cell[4]), as_real(pp.Phase_Cell[5]), as_real(s.Code(PS::Cell_A)), as_real(s.Code(PS::Cell_B)), as_real(s.Code(PS::Cell_C)),
-                          as_real(s.Code(PS::Cell_Alpha)), as_real(s.Code(PS::Cell_Beta)), as_real(s.Code(PS::Cell_Gamma))});
+  cell_line(o, ph, pp);
   o.line("! x-Lambda/2  +          Not yet used parameters");
   o.formatted("(5F12.5/5F12.2)", slot_run(pp, {35, 36, 37, 38, 39}));
-  if (pat.Ratio_Neg) o.formatted("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
-  if (pp.Npr_Phase == 4 || pp.Npr_Phase > 7)
-    o.formatted("(4G11.4)", {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
+  lambda2_and_shape_lines(o, pat, pp);
 }
 
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
@@ -1540,12 +1568,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     }
   }
   // Cell, preferred orientation and asymmetry.
-  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  std::vector<V> cell;
-  for (float c : pp.Phase_Cell) cell.push_back(as_real(c));
-  cell.push_back(as_text(trimmed(ph.Cell_Info)));
-  for (int sl = 6; sl <= 11; ++sl) cell.push_back(as_real(s.Code(sl)));
-  o.formatted("(6F11.6,3X,A/6F11.5)", cell);
+  cell_line(o, ph, pp);
   if (pat.Uni == 1) {
     o.line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                      : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
@@ -1594,21 +1617,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
                                     as_real(s.Par(84 + 2 * ax)), as_real(s.Code(84 + 2 * ax))});
     }
   }
-  if (pat.Ratio_Neg == 1) {
-    o.line("!Additional U,V,W parameters for Lambda2");
-    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(PS::U2)), as_real(s.Par(PS::V2)), as_real(s.Par(PS::W2)), as_text("   <--  U2,V2,W2 for lambda(2) "),
-                              as_real(s.Code(PS::U2)), as_real(s.Code(PS::V2)), as_real(s.Code(PS::W2))});
-  }
-  if (npr == 4 || npr >= 8) {
-    std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
-    if (pat.Job == -1) {
-      o.line("!Absorption correction parameters");
-      fmt = "(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')";
-    } else {
-      o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
-    }
-    o.formatted(fmt, {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
-  }
+  lambda2_and_shape_lines(o, pat, pp);
   shift_lines(o, ph, pp);
   size_model_lines(o, ph, pp);
   size_strain_blocks(o, ph, pp);

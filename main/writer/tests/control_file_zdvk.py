@@ -39,6 +39,10 @@ chiral: a magnetic phase of k = (0.1, 0, 0) and -k (Nvk -1), calculated
       files: the rewritten file heads the vectors "! Propagation vectors: "
       and the pattern's fraction "! Chiral fraction + code" with 2F14.5; a
       second run reads that file to the same fraction and rewrites it alike.
+integrated: the flipping-ratio example (a phase of integrated intensities)
+      with a text after its cell and profile function 8 with its two shape
+      parameters: the rewritten cell line keeps the text, the shape line
+      comes under its heading, and a second run rewrites the file alike.
 """
 import os
 import re
@@ -335,7 +339,39 @@ def chiral_case():
     ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
 
 
+def integrated_case():
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "flipping")
+    for f in ("dz2.pcr", "dz2.int"):
+        shutil.copy(os.path.join(src, f), work)
+    path = os.path.join(work, "dz2.pcr")
+    lines = open(path).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Nat")) + 1
+    w = lines[k].split()
+    w[13] = "8"  # Npr
+    lines[k] = " " + "   ".join(w)
+    k = next(i for i, l in enumerate(lines) if l.startswith("! Lambda   itypd"))
+    del lines[k:k + 2]
+    k = next(i for i, l in enumerate(lines) if l.rstrip().endswith("#Cell Info")) + 1
+    lines[k] += "   # tetragonal, from the flipping set"
+    k = next(i for i, l in enumerate(lines) if l.startswith("!  x-Lamb1_2")) + 3
+    lines.insert(k, "   0.25000   0.00   0.50000   0.00")
+    open(path, "w").write("\n".join(lines))
+    texts = []
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "dz2", "dz2.int"], cwd=work, capture_output=True, text=True, timeout=60)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        lines = open(path).read().split("\n")
+        texts.append([l for l in lines if "Chi2" not in l])
+        k = next(i for i, l in enumerate(lines) if l.rstrip().endswith("#Cell Info")) + 1
+        ref.check(lines[k].endswith("90.000000   # tetragonal, from the flipping set"), f"{what}: the cell line {lines[k]!r}")
+        k = [i for i, l in enumerate(lines) if l == "!Additional shape parameters"]
+        ref.check(len(k) == 1, f"{what}: {len(k)} headings of the shape parameters")
+        if k:
+            ref.check(lines[k[0] + 1].split()[:4] == ["0.25000", "0.00", "0.50000", "0.00"], f"{what}: the shape line {lines[k[0] + 1]!r}")
+    ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
+
+
 {"wide": wide_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
- "small_counts": small_counts_case}[case]()
+ "small_counts": small_counts_case, "integrated": integrated_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
