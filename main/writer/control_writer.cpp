@@ -1085,6 +1085,8 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
                               ang(a11) + ",3F9.5,2" + ang(true) + ",2I6/4X,7F9.2)";
       o.formatted(fmt, v);
     } else if (free_atom) {
+      // P6 (N_t, negative for the set-up's atom line) and P8 (negative:
+      // betas listed) as held: the rigid-body set-up reads them.
       std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
       for (int k = 1; k <= 8; ++k) v.push_back(P(k));
       v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
@@ -1099,14 +1101,18 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
       }
       form_factor_atom_lines(o, m, a);
     } else {
+      // The member's references (P6-P8) are atom numbers: written rounded.
       std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
-      for (int k = 1; k <= 8; ++k) v.push_back(P(k));
+      for (int k = 1; k <= 5; ++k) v.push_back(P(k));
+      for (int k = 6; k <= 8; ++k) v.push_back(as_int(static_cast<int>(std::lround(s.Par(k)))));
       v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
-      for (int k = 1; k <= 5; ++k) v.push_back(C(k));
-      for (int k = 9; k <= 11; ++k) v.push_back(P(k));
-      for (int k = 9; k <= 11; ++k) v.push_back(C(k));
-      const std::string fmt = std::string("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2/4X,F9.5,") + ang(a10) + "," + ang(a11) + "/4X,3F9.2)";
-      o.formatted(fmt, v);
+      o.formatted("(A,1X,A,2X,5F9.5,8X,3I4,7X,I3,2X,A)", v);
+      std::vector<V> w;
+      for (int k = 1; k <= 5; ++k) w.push_back(C(k));
+      for (int k = 9; k <= 11; ++k) w.push_back(P(k));
+      for (int k = 9; k <= 11; ++k) w.push_back(C(k));
+      const std::string fmt = std::string("(13X,5F9.2/4X,F9.5,") + ang(a10) + "," + ang(a11) + "/4X,3F9.2)";
+      o.formatted(fmt, w);
     }
   }
 }

@@ -43,6 +43,10 @@ integrated: the flipping-ratio example (a phase of integrated intensities)
       with a text after its cell and profile function 8 with its two shape
       parameters: the rewritten cell line keeps the text, the shape line
       comes under its heading, and a second run rewrites the file alike.
+rigid: the rigid-group example with one cycle and the references of a
+      group member given as 0.4 and -0.4: the member's references are
+      written as the atom numbers they stand for (0), in I4 fields; a
+      second run reads the file and writes them so again.
 """
 import os
 import re
@@ -371,7 +375,30 @@ def integrated_case():
     ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
 
 
+def rigid_case():
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc")
+    for f in ("zn2dobdc_rigid.pcr", "zn2dobdc.dat"):
+        shutil.copy(os.path.join(src, f), work)
+    path = os.path.join(work, "zn2dobdc_rigid.pcr")
+    text = open(path).read()
+    member = "L2     C       0.32670  0.20580  0.28590  1.15277  1.00000  0.00000  0.00000  0.00000"
+    assert member in text
+    text = text.replace(member, member[:-27] + "  0.40000 -0.40000  0.00000")
+    lines = text.split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!NCY")) + 1
+    w = lines[k].split()
+    w[0] = "1"
+    lines[k] = " " + " ".join(w)
+    open(path, "w").write("\n".join(lines))
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "zn2dobdc_rigid", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=60)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        lines = open(path).read().split("\n")
+        l2 = next(l for l in lines if l.startswith("L2 "))
+        ref.check(l2[58:] == "           0   0   0         0  # C2", f"{what}: the member line {l2!r}")
+
+
 {"wide": wide_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
- "small_counts": small_counts_case, "integrated": integrated_case}[case]()
+ "small_counts": small_counts_case, "integrated": integrated_case, "rigid": rigid_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
