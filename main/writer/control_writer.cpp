@@ -361,11 +361,13 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       if (p.Uni == 1) {
         o.formatted("(A,I2)", {as_text("!    TOF-min      <Step>       TOF-max  -> Patt#:"), as_int(k)});
         o.formatted("(3F12.4)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)});
-      } else if (p.Uni == 0 || p.Uni == 2 || p.Uni == 3 || p.Uni == 4) {
-        o.formatted("(A,I2)", {as_text(p.Uni != 2 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
-                                    : "!      Emin      <Step>       Emax    -> Patt#:"),
-                       as_int(k)});
+      } else if (p.Uni == 0 || p.Uni == 3 || p.Uni == 4) {
+        o.formatted("(A,I2)", {as_text("!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"), as_int(k)});
         o.formatted("(F11.4,F11.6,F11.4,2F8.3)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax), as_real(p.PSD), as_real(p.Sent0)});
+      } else if (p.Uni == 2) {
+        // An energy range has no PSD or Sent0 fields.
+        o.formatted("(A,I2)", {as_text("!      Emin      <Step>       Emax    -> Patt#:"), as_int(k)});
+        o.formatted("(F11.4,F11.6,F11.4,2F8.3)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)});
       }
     }
   }
@@ -490,8 +492,10 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
       }
     }
     const int nba = signed_nba(p);
-    if (nba == -2)
+    if (nba == -2) {
+      o.line("!");
       o.formatted("(F10.2,A,I3)", {as_real(p.Window_Fourier), as_text("    Window for Fourier filtering for Pattern#"), as_int(k)});
+    }
     const char* desc = nba == -5   ? "  (Chebychev polynomials, up to 24 coefficients)"
                        : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
                        : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"

@@ -1023,6 +1023,26 @@ TEST(ControlFileWriter, QAndInverseDPatternsKeepTheirRangeAndZeroLines) {
     }
 }
 
+// The window of a Fourier-filtered background follows a line "!"; in the
+// multi-pattern layout the range of an energy pattern is Emin, Step, Emax
+// alone.
+TEST(ControlFileWriter, FourierWindowAndEnergyRangeLines) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, why, text;
+  ASSERT_TRUE(read(m, "brucite", "brucite.xy", error)) << error;
+  m.Title = "Energy pattern";
+  auto& p = m.Pattern(1);
+  p.Uni = 2;
+  p.Nba = 2, p.Nba_Sign = -1;
+  p.Window_Fourier = 25.0f;
+  p.Thmin = 5.0f, p.Step = 0.01f, p.Thmax = 60.0f, p.PSD = 3.0f, p.Sent0 = 4.0f;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+  EXPECT_NE(text.find("\n!\n     25.00    Window for Fourier filtering for Pattern#  1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n!      Emin      <Step>       Emax    -> Patt#: 1\n     5.0000   0.010000    60.0000\n"), std::string::npos)
+      << text;
+}
+
 namespace {
 
 // The fields of a record format, one token each: "I4", "F12.3" or "X1"
