@@ -547,6 +547,10 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
 }
 
 // What a phase needs of sections this writer does not write.
+// A phase of intensities from a reflection file (|Jbt| 3) has no atom lines,
+// whatever its Nat: the reader reads none for it.
+bool atom_section(const Phase_Record& ph) { return ph.Nat > 0 && std::abs(ph.Jbt) != 3; }
+
 bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
@@ -763,7 +767,7 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
 // written with enough digits to read back the same matrix.
 void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  if (ph.Nat <= 0 || std::abs(ph.Jdi) != 2) return;
+  if (!atom_section(ph) || std::abs(ph.Jdi) != 2) return;
   o.line("! Multiple Cell Transformation (origin in old cell)");
   o.line(ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
                      : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  ");
@@ -1123,7 +1127,7 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
 
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  if (ph.Nat <= 0) return;
+  if (!atom_section(ph)) return;
   if (std::abs(ph.Jbt) == 4) return rigid_group_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 10 || ph.Jbt == -6) return crystal_magnetic_atom_lines(o, m, n);

@@ -47,6 +47,10 @@ rigid: the rigid-group example with one cycle and the references of a
       group member given as 0.4 and -0.4: the member's references are
       written as the atom numbers they stand for (0), in I4 fields; a
       second run reads the file and writes them so again.
+reflection_file: brucite as a phase of constant relative intensities from
+      the reflection file of a profile-matching run (Jbt 3) that keeps a
+      count of one atom: the rewritten file holds no atom lines (the reader
+      reads none for such a phase), and a second run reads it.
 """
 import os
 import re
@@ -398,7 +402,28 @@ def rigid_case():
         ref.check(l2[58:] == "           0   0   0         0  # C2", f"{what}: the member line {l2!r}")
 
 
+def reflection_file_case():
+    for f in ("brucite_pm.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    r = subprocess.run([zdvk, "brucite_pm", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(r.returncode == 0 and os.path.exists(os.path.join(work, "brucite_pm1.hkl")), "the profile-matching run")
+    shutil.copy(os.path.join(work, "brucite_pm1.hkl"), os.path.join(work, "brucite_j31.hkl"))
+    text = open(os.path.join(examples, "brucite_pm.pcr")).read()
+    line = "   0   0   0 0.0 0.0 1.0   2   0   0   0   0          0.000   0   7   0\n"
+    assert line in text
+    text = text.replace(line, line.replace("   0   0   0 0.0 0.0 1.0   2   0", "   1   0   0 0.0 0.0 1.0   3   2", 1))
+    path = os.path.join(work, "brucite_j3.pcr")
+    open(path, "w").write(text)
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "brucite_j3", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        written = open(path).read()
+        ref.check(written != text and "! Current global Chi2" in written, f"{what}: the control file is rewritten")
+        ref.check("!Atom" not in written, f"{what}: atom lines written")
+        text = written
+
+
 {"wide": wide_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
- "small_counts": small_counts_case, "integrated": integrated_case, "rigid": rigid_case}[case]()
+ "small_counts": small_counts_case, "integrated": integrated_case, "rigid": rigid_case, "reflection_file": reflection_file_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
