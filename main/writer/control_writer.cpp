@@ -783,38 +783,36 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
 // part, then imaginary part, betas and MagPh, each line with its codes.
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  // The headings name the values of the wider fields written below.
+  const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
   if (ph.Jbt == 1 && ph.Isy == -2) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3");
-    o.line("!     C4        C5        C6        C7        C8        C9       MagPh");
+    o.line(head + "   Biso    Occ      C1      C2      C3");
+    o.line("!     C4     C5     C6      C7      C8      C9      MagPh");
   } else if (ph.Jbt == 1) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
-    o.line("!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
+    o.line(head + "   Biso    Occ      Rx      Ry      Rz");
+    o.line("!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh");
   } else if (ph.Jbt == -1 && ph.Hel == 2) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Mr        Mi       Chi");
-    o.line("!    Phi     Theta    unused    beta11    beta22    beta33     MagPh");
+    o.line(head + "   Biso    Occ      Mr       Mi     Chi");
+    o.line("!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
   } else if (ph.Jbt == -1) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta");
-    o.line("!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh");
+    o.line(head + "   Biso    Occ      Rm      Rphi  Rtheta");
+    o.line("!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh");
   } else {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase");
-    o.line("!    Phi & Theta  of Cone-axis + unused params");
+    o.line(head + "   Biso    Occ      Mom     Phic   Phase");
+    o.line("!   Phi & Theta  of Cone-axis + unused params");
   }
   const int first = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
+    // Four lines: position and moment, their codes, the second three
+    // components with the betas and MagPh, their codes.
     std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
     for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Par(k)));
     v.push_back(as_text(trimmed(a.Atom_Line_Rest)));
-    o.formatted("(A,1X,A,I4,I4,8F10.5,2X,A)", v);
-    std::vector<V> c;
-    for (int k = 1; k <= 8; ++k) c.push_back(as_real(s.Code(k)));
-    o.formatted("(18X,8F10.2)", c);
-    std::vector<V> w, wc;
-    for (int k : {9, 10, 11, 13, 14, 15, 12}) w.push_back(as_real(s.Par(k))), wc.push_back(as_real(s.Code(k)));
-    o.formatted("(2X,7F10.5)", w);
-    o.formatted("(2X,7F10.2)", wc);
+    for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Code(k)));
+    for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Par(k)));
+    for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Code(k)));
+    o.formatted("(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A/18X,4F8.2,F9.2,3F8.2/2X,6F8.3,F9.5/2X,6F8.2,F9.2)", v);
   }
 }
 

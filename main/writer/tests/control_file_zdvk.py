@@ -36,7 +36,8 @@ layered: brucite as a layered phase along c (LAYER_C), the z of O and H
       starts at the first run's last Chi2.
 chiral: a magnetic phase of k = (0.1, 0, 0) and -k (Nvk -1), calculated
       once, its chiral fraction 0.375 under the single heading of older
-      files: the rewritten file heads the vectors "! Propagation vectors: "
+      files: its atoms are written in four lines of F8.5, F9.5 and F8.3
+      fields (codes F8.2, F9.2); the rewritten file heads the vectors "! Propagation vectors: "
       and the pattern's fraction "! Chiral fraction + code" with 2F14.5; a
       second run reads that file to the same fraction and rewrites it alike.
 integrated: the flipping-ratio example (a phase of integrated intensities)
@@ -340,6 +341,17 @@ def chiral_case():
         lines = open(path).read().split("\n")
         texts.append([l for l in lines if not l.startswith("COMM")])
         ref.check("! Propagation vectors: " in lines, f"{what}: no heading '! Propagation vectors: '")
+        # The magnetic atom: four lines in the columns of their formats.
+        h = max(i for i, l in enumerate(lines) if l.startswith("!Atom   Typ  Mag Vek"))
+        cols = {h + 2: [18] + [8] * 4 + [9] + [8] * 3, h + 3: [18] + [8] * 4 + [9] + [8] * 3,
+                h + 4: [2] + [8] * 6 + [9], h + 5: [2] + [8] * 6 + [9]}
+        decimals = {h + 2: [5] * 4 + [5] + [3] * 3, h + 3: [2] * 8, h + 4: [3] * 6 + [5], h + 5: [2] * 7}
+        for j, widths in cols.items():
+            at, got = widths[0], []
+            for w, d in zip(widths[1:], decimals[j]):
+                got.append(re.fullmatch(r" *-?\d*\.\d{%d}" % d, lines[j][at:at + w]) is not None)
+                at += w
+            ref.check(all(got), f"{what}: the atom line {lines[j]!r}")
         k = [i for i, l in enumerate(lines) if l == "! Chiral fraction + code"]
         ref.check(len(k) == 1, f"{what}: {len(k)} chiral headings for one pattern")
         if k:
