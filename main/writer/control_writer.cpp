@@ -976,23 +976,31 @@ void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
     const auto& s = a.Slots;
     magnetic_atom_head(o, a, a.N_Dep_Lines);
     const auto block = [&](int from, int count, const char* note) { slot_block(o, a, from, count, note); };
+    // The moment and beta lines of a modulated atom start in column 1.
+    const auto own = [&](int from, int count, const char* note) {
+      std::vector<V> x, xc;
+      for (int k = from; k < from + count; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+      x.push_back(as_text(note));
+      o.formatted("(" + std::to_string(count) + "F10.5,A)", x);
+      o.formatted("(" + std::to_string(count) + "F10.2)", xc);
+    };
     const int nt = a.N_type;
     if (nt == 4 || nt == 5) {
       block(19, 7, " <-FormPar");
       block(26, 7, " <-FormPar");
       if (nt == 5) block(13, 6, " <-Betas");
     } else if (nt == 2) {
-      block(13, 6, " <-Betas");
+      own(13, 6, " <-Betas");
     } else if (nt != 0) {
-      block(6, 7, " <-MagPar");
-      if (nt == 3) block(13, 6, " <-Betas");
+      own(6, 7, " <-MagPar");
+      if (nt == 3) own(13, 6, " <-Betas");
     }
     for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
       std::vector<V> x, xc;
       for (int k = 7 * w + 12; k <= 7 * w + 18; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
       x.insert(x.end(), {as_int(a.Wave_Dep[static_cast<std::size_t>(w - 1)]), as_int(a.Wave_Vek[static_cast<std::size_t>(w - 1)]), as_text(" <-DepPar")});
-      o.formatted("(2X,7F10.5,2I5,A)", x);
-      o.formatted("(2X,7F10.2)", xc);
+      o.formatted("(7F10.5,2I5,A)", x);
+      o.formatted("(7F10.2)", xc);
     }
   }
 }

@@ -679,6 +679,14 @@ TEST(ControlFileWriter, ModulatedAtomKeepsItsBetas) {
   const float beta[6] = {0.004f, 0.003f, 0.005f, 0.0005f, -0.0002f, 0.0001f};
   for (int k = 0; k < 6; ++k) a.Slots.Par(13 + k) = beta[k], a.Slots.Code(13 + k) = k == 0 ? 21.0f : 0.0f;
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  // Moment, beta and wave lines start in column 1 (F10.5 fields).
+  for (const char* note : {" <-MagPar\n", " <-Betas\n", " <-DepPar\n"}) {
+    const auto end = text.find(note);
+    ASSERT_NE(end, std::string::npos) << note << text;
+    const auto start = text.rfind('\n', end) + 1;
+    EXPECT_EQ(end - start, std::string(note) == " <-DepPar\n" ? 80u : std::string(note) == " <-Betas\n" ? 60u : 70u)
+        << text.substr(start, end - start);
+  }
   std::ofstream("wave2.pcr") << text;
   Control_File_Model b;
   ASSERT_TRUE(read(b, "wave2", "wave.dat", error)) << error;
