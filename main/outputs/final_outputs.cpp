@@ -909,10 +909,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   Result_Tables_Step(f);
   Anomalous_Step(f, Background_Files_Step(f));
   Weight_Factor_Step(f);
-  // 5. The Chi2 of the file read is what the final one is compared with;
-  // below 1e-4 the first cycle's stands for it; a file without the line is
-  // rewritten whatever the run ended at.
-  Write_Updated_Control_File(m, !m.Chi2_Given ? 0.0f : m.Initial_Chi2 >= 1e-4f ? m.Initial_Chi2 : in.Start_Chi2);
+  // The Chi2 of the file's head (1e8 without one), or cycle 1's when the head gives 0.
+  Write_Updated_Control_File(m, in.Start_Chi2 > 0.0f ? in.Start_Chi2 : m.Initial_Chi2);  // 5.
   Mode_And_Domain_Step(f);
   const Refined_Parameters params = refined_parameters(m, in);
   Correlation_Step(f, params);

@@ -147,7 +147,7 @@ bool read_head(Reader& r, int& own_lines) {
   m.Pattern(1).W_PAT = 1.0f;
   for (auto& p : m.patterns) p.Pat_Flag = 1;
   m.Global_Chi2 = 1.0e8f;
-  m.Initial_Chi2 = 0.0f;  // none until the head gives it
+  m.Initial_Chi2 = 1.0e8f;  // until the head gives it
   m.Chi2_Given = false;
   SU::Init_FindFMT(0);
   if (!read_title(r)) return false;

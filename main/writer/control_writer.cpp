@@ -361,11 +361,13 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       if (p.Uni == 1) {
         o.formatted("(A,I2)", {as_text("!    TOF-min      <Step>       TOF-max  -> Patt#:"), as_int(k)});
         o.formatted("(3F12.4)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)});
-      } else if (p.Uni == 0 || p.Uni == 2 || p.Uni == 3 || p.Uni == 4) {
-        o.formatted("(A,I2)", {as_text(p.Uni != 2 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
-                                    : "!      Emin      <Step>       Emax    -> Patt#:"),
-                       as_int(k)});
+      } else if (p.Uni == 0 || p.Uni == 3 || p.Uni == 4) {
+        o.formatted("(A,I2)", {as_text("!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"), as_int(k)});
         o.formatted("(F11.4,F11.6,F11.4,2F8.3)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax), as_real(p.PSD), as_real(p.Sent0)});
+      } else if (p.Uni == 2) {
+        // An energy range has no PSD or Sent0 fields.
+        o.formatted("(A,I2)", {as_text("!      Emin      <Step>       Emax    -> Patt#:"), as_int(k)});
+        o.formatted("(F11.4,F11.6,F11.4,2F8.3)", {as_real(p.Thmin), as_real(p.Step), as_real(p.Thmax)});
       }
     }
   }
@@ -490,8 +492,10 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
       }
     }
     const int nba = signed_nba(p);
-    if (nba == -2)
+    if (nba == -2) {
+      o.line("!");
       o.formatted("(F10.2,A,I3)", {as_real(p.Window_Fourier), as_text("    Window for Fourier filtering for Pattern#"), as_int(k)});
+    }
     const char* desc = nba == -5   ? "  (Chebychev polynomials, up to 24 coefficients)"
                        : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
                        : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"
@@ -543,6 +547,10 @@ void zero_and_background(Out& o, const Control_File_Model& m) {
 }
 
 // What a phase needs of sections this writer does not write.
+// A phase of intensities from a reflection file (|Jbt| 3) has no atom lines,
+// whatever its Nat: the reader reads none for it.
+bool atom_section(const Phase_Record& ph) { return ph.Nat > 0 && std::abs(ph.Jbt) != 3; }
+
 bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
@@ -759,7 +767,7 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
 // written with enough digits to read back the same matrix.
 void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  if (ph.Nat <= 0 || std::abs(ph.Jdi) != 2) return;
+  if (!atom_section(ph) || std::abs(ph.Jdi) != 2) return;
   o.line("! Multiple Cell Transformation (origin in old cell)");
   o.line(ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
                      : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  ");
@@ -775,38 +783,36 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
 // part, then imaginary part, betas and MagPh, each line with its codes.
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  // The headings name the values of the wider fields written below.
+  const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
   if (ph.Jbt == 1 && ph.Isy == -2) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3");
-    o.line("!     C4        C5        C6        C7        C8        C9       MagPh");
+    o.line(head + "   Biso    Occ      C1      C2      C3");
+    o.line("!     C4     C5     C6      C7      C8      C9      MagPh");
   } else if (ph.Jbt == 1) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
-    o.line("!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
+    o.line(head + "   Biso    Occ      Rx      Ry      Rz");
+    o.line("!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh");
   } else if (ph.Jbt == -1 && ph.Hel == 2) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Mr        Mi       Chi");
-    o.line("!    Phi     Theta    unused    beta11    beta22    beta33     MagPh");
+    o.line(head + "   Biso    Occ      Mr       Mi     Chi");
+    o.line("!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
   } else if (ph.Jbt == -1) {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta");
-    o.line("!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh");
+    o.line(head + "   Biso    Occ      Rm      Rphi  Rtheta");
+    o.line("!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh");
   } else {
-    o.line("!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase");
-    o.line("!    Phi & Theta  of Cone-axis + unused params");
+    o.line(head + "   Biso    Occ      Mom     Phic   Phase");
+    o.line("!   Phi & Theta  of Cone-axis + unused params");
   }
   const int first = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
+    // Four lines: position and moment, their codes, the second three
+    // components with the betas and MagPh, their codes.
     std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
     for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Par(k)));
     v.push_back(as_text(trimmed(a.Atom_Line_Rest)));
-    o.formatted("(A,1X,A,I4,I4,8F10.5,2X,A)", v);
-    std::vector<V> c;
-    for (int k = 1; k <= 8; ++k) c.push_back(as_real(s.Code(k)));
-    o.formatted("(18X,8F10.2)", c);
-    std::vector<V> w, wc;
-    for (int k : {9, 10, 11, 13, 14, 15, 12}) w.push_back(as_real(s.Par(k))), wc.push_back(as_real(s.Code(k)));
-    o.formatted("(2X,7F10.5)", w);
-    o.formatted("(2X,7F10.2)", wc);
+    for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Code(k)));
+    for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Par(k)));
+    for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Code(k)));
+    o.formatted("(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A/18X,4F8.2,F9.2,3F8.2/2X,6F8.3,F9.5/2X,6F8.2,F9.2)", v);
   }
 }
 
@@ -970,23 +976,31 @@ void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
     const auto& s = a.Slots;
     magnetic_atom_head(o, a, a.N_Dep_Lines);
     const auto block = [&](int from, int count, const char* note) { slot_block(o, a, from, count, note); };
+    // The moment and beta lines of a modulated atom start in column 1.
+    const auto own = [&](int from, int count, const char* note) {
+      std::vector<V> x, xc;
+      for (int k = from; k < from + count; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+      x.push_back(as_text(note));
+      o.formatted("(" + std::to_string(count) + "F10.5,A)", x);
+      o.formatted("(" + std::to_string(count) + "F10.2)", xc);
+    };
     const int nt = a.N_type;
     if (nt == 4 || nt == 5) {
       block(19, 7, " <-FormPar");
       block(26, 7, " <-FormPar");
       if (nt == 5) block(13, 6, " <-Betas");
     } else if (nt == 2) {
-      block(13, 6, " <-Betas");
+      own(13, 6, " <-Betas");
     } else if (nt != 0) {
-      block(6, 7, " <-MagPar");
-      if (nt == 3) block(13, 6, " <-Betas");
+      own(6, 7, " <-MagPar");
+      if (nt == 3) own(13, 6, " <-Betas");
     }
     for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
       std::vector<V> x, xc;
       for (int k = 7 * w + 12; k <= 7 * w + 18; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
       x.insert(x.end(), {as_int(a.Wave_Dep[static_cast<std::size_t>(w - 1)]), as_int(a.Wave_Vek[static_cast<std::size_t>(w - 1)]), as_text(" <-DepPar")});
-      o.formatted("(2X,7F10.5,2I5,A)", x);
-      o.formatted("(2X,7F10.2)", xc);
+      o.formatted("(7F10.5,2I5,A)", x);
+      o.formatted("(7F10.2)", xc);
     }
   }
 }
@@ -1085,6 +1099,8 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
                               ang(a11) + ",3F9.5,2" + ang(true) + ",2I6/4X,7F9.2)";
       o.formatted(fmt, v);
     } else if (free_atom) {
+      // P6 (N_t, negative for the set-up's atom line) and P8 (negative:
+      // betas listed) as held: the rigid-body set-up reads them.
       std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
       for (int k = 1; k <= 8; ++k) v.push_back(P(k));
       v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
@@ -1099,21 +1115,25 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
       }
       form_factor_atom_lines(o, m, a);
     } else {
+      // The member's references (P6-P8) are atom numbers: written rounded.
       std::vector<V> v{as_text(lab), as_text(text::fit(a.Atom_Typ, 4))};
-      for (int k = 1; k <= 8; ++k) v.push_back(P(k));
+      for (int k = 1; k <= 5; ++k) v.push_back(P(k));
+      for (int k = 6; k <= 8; ++k) v.push_back(as_int(static_cast<int>(std::lround(s.Par(k)))));
       v.insert(v.end(), {as_int(a.Spc), as_text(trimmed(a.Atom_Line_Rest))});
-      for (int k = 1; k <= 5; ++k) v.push_back(C(k));
-      for (int k = 9; k <= 11; ++k) v.push_back(P(k));
-      for (int k = 9; k <= 11; ++k) v.push_back(C(k));
-      const std::string fmt = std::string("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2/4X,F9.5,") + ang(a10) + "," + ang(a11) + "/4X,3F9.2)";
-      o.formatted(fmt, v);
+      o.formatted("(A,1X,A,2X,5F9.5,8X,3I4,7X,I3,2X,A)", v);
+      std::vector<V> w;
+      for (int k = 1; k <= 5; ++k) w.push_back(C(k));
+      for (int k = 9; k <= 11; ++k) w.push_back(P(k));
+      for (int k = 9; k <= 11; ++k) w.push_back(C(k));
+      const std::string fmt = std::string("(13X,5F9.2/4X,F9.5,") + ang(a10) + "," + ang(a11) + "/4X,3F9.2)";
+      o.formatted(fmt, w);
     }
   }
 }
 
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  if (ph.Nat <= 0) return;
+  if (!atom_section(ph)) return;
   if (std::abs(ph.Jbt) == 4) return rigid_group_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 10 || ph.Jbt == -6) return crystal_magnetic_atom_lines(o, m, n);
@@ -1381,6 +1401,39 @@ void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Reco
   }
 }
 
+// The cell of a phase in a pattern with the phase's cell text, and the
+// codes of the six cell parameters: the same line in every kind of block.
+void cell_line(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
+  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
+  std::vector<V> cell;
+  for (float c : pp.Phase_Cell) cell.push_back(as_real(c));
+  cell.push_back(as_text(trimmed(ph.Cell_Info)));
+  for (int sl = 6; sl <= 11; ++sl) cell.push_back(as_real(pp.Slots.Code(sl)));
+  o.formatted("(6F11.6,3X,A/6F11.5)", cell);
+}
+
+// The widths of the second wavelength and the two additional profile
+// parameters (shape, asymmetry or absorption), in every kind of block.
+void lambda2_and_shape_lines(Out& o, const Pattern_Record& pat, const Phase_Pattern_Record& pp) {
+  const auto& s = pp.Slots;
+  const int npr = pp.Npr_Phase;
+  if (pat.Ratio_Neg == 1) {
+    o.line("!Additional U,V,W parameters for Lambda2");
+    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(PS::U2)), as_real(s.Par(PS::V2)), as_real(s.Par(PS::W2)), as_text("   <--  U2,V2,W2 for lambda(2) "),
+                              as_real(s.Code(PS::U2)), as_real(s.Code(PS::V2)), as_real(s.Code(PS::W2))});
+  }
+  if (npr == 4 || npr >= 8) {
+    std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
+    if (pat.Job == -1) {
+      o.line("!Absorption correction parameters");
+      fmt = "(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')";
+    } else {
+      o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+    }
+    o.formatted(fmt, {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
+  }
+}
+
 // The scale (or scale and domain fractions), extinction, cell and lambda/2
 // lines of a phase of integrated intensities, as the reader takes them.
 void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
@@ -1473,15 +1526,10 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
   o.formatted("(7G11.4,I4/7F11.2)", {as_real(s.Par(PS::Ext1)), as_real(s.Par(PS::Ext2)), as_real(s.Par(PS::Ext3)), as_real(s.Par(PS::Ext4)), as_real(s.Par(PS::Ext5)), as_real(s.Par(PS::Ext6)),
                              as_real(s.Par(PS::Ext7)), as_int(ph.Ext_Model), as_real(s.Code(PS::Ext1)), as_real(s.Code(PS::Ext2)), as_real(s.Code(PS::Ext3)), as_real(s.Code(PS::Ext4)),
                              as_real(s.Code(PS::Ext5)), as_real(s.Code(PS::Ext6)), as_real(s.Code(PS::Ext7))});
-  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  o.formatted("(6F11.6/6F11.2)", {as_real(pp.Phase_Cell[0]), as_real(pp.Phase_Cell[1]), as_real(pp.Phase_Cell[2]), as_real(pp.Phase_Cell[3]),
-                          as_real(pp.Phase_Cell[4]), as_real(pp.Phase_Cell[5]), as_real(s.Code(PS::Cell_A)), as_real(s.Code(PS::Cell_B)), as_real(s.Code(PS::Cell_C)),
-                          as_real(s.Code(PS::Cell_Alpha)), as_real(s.Code(PS::Cell_Beta)), as_real(s.Code(PS::Cell_Gamma))});
+  cell_line(o, ph, pp);
   o.line("! x-Lambda/2  +          Not yet used parameters");
   o.formatted("(5F12.5/5F12.2)", slot_run(pp, {35, 36, 37, 38, 39}));
-  if (pat.Ratio_Neg) o.formatted("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
-  if (pp.Npr_Phase == 4 || pp.Npr_Phase > 7)
-    o.formatted("(4G11.4)", {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
+  lambda2_and_shape_lines(o, pat, pp);
 }
 
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
@@ -1540,12 +1588,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     }
   }
   // Cell, preferred orientation and asymmetry.
-  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  std::vector<V> cell;
-  for (float c : pp.Phase_Cell) cell.push_back(as_real(c));
-  cell.push_back(as_text(trimmed(ph.Cell_Info)));
-  for (int sl = 6; sl <= 11; ++sl) cell.push_back(as_real(s.Code(sl)));
-  o.formatted("(6F11.6,3X,A/6F11.5)", cell);
+  cell_line(o, ph, pp);
   if (pat.Uni == 1) {
     o.line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
                      : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
@@ -1594,21 +1637,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
                                     as_real(s.Par(84 + 2 * ax)), as_real(s.Code(84 + 2 * ax))});
     }
   }
-  if (pat.Ratio_Neg == 1) {
-    o.line("!Additional U,V,W parameters for Lambda2");
-    o.formatted("(3F11.6,A/3F11.6)", {as_real(s.Par(PS::U2)), as_real(s.Par(PS::V2)), as_real(s.Par(PS::W2)), as_text("   <--  U2,V2,W2 for lambda(2) "),
-                              as_real(s.Code(PS::U2)), as_real(s.Code(PS::V2)), as_real(s.Code(PS::W2))});
-  }
-  if (npr == 4 || npr >= 8) {
-    std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
-    if (pat.Job == -1) {
-      o.line("!Absorption correction parameters");
-      fmt = "(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')";
-    } else {
-      o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
-    }
-    o.formatted(fmt, {as_real(s.Par(PS::S_L)), as_real(s.Code(PS::S_L)), as_real(s.Par(PS::D_L)), as_real(s.Code(PS::D_L))});
-  }
+  lambda2_and_shape_lines(o, pat, pp);
   shift_lines(o, ph, pp);
   size_model_lines(o, ph, pp);
   size_strain_blocks(o, ph, pp);

@@ -11,12 +11,12 @@ interrupt: SIGINT or SIGTERM in the middle of the cycles leaves no *.tmp
 layouts:   small broken files of every layout the reader knows: a header
            step of 0 or below, a count of Inf or NaN, counts caught by the
            zero-count rule, files that end before their header's count.
-update:    a control file whose head gives no Chi2 is rewritten after a
-           refinement that lowered Chi2, however large (counts x 1e9), and so
-           is one whose head gives a Chi2 below 1e-4 (the first cycle's
-           stands for it); one whose head gives a Chi2 that the run ends
-           above 1.2 times of keeps its text, the refined one going to
-           CODE.new.
+update:    a control file whose head gives no Chi2 is compared with 1e8:
+           rewritten after an ordinary refinement, kept when the run ends
+           above 1.2e8 (counts x 1e9); one whose head gives a Chi2 below
+           1e-4 is rewritten (the first cycle's stands for it); one whose
+           head gives a Chi2 that the run ends above 1.2 times of keeps its
+           text, the refined one going to CODE.new.
 """
 import math
 import os
@@ -324,22 +324,25 @@ def layouts_case():
 
 def update_case():
     chi2_line = "! Current global Chi2 (Bragg contrib.) = "
-    for name, head_chi2, rewritten in (("no Chi2 line", None, True), ("Chi2 line below 1e-4", "0.00005", True),
-                                       ("Chi2 line far below", "1.0000", False)):
+    for name, head_chi2, large, rewritten in (("no Chi2 line", None, False, True),
+                                              ("no Chi2 line, counts x 1e9", None, True, False),
+                                              ("Chi2 line below 1e-4", "0.00005", True, True),
+                                              ("Chi2 line far below", "1.0000", True, False)):
         d = fresh(re.sub(r"[^a-z0-9]+", "_", name))
         copy_example(d, "brucite.pcr")
         pcr = os.path.join(d, "brucite.pcr")
         set_cycles(pcr, 8)
         text = open(pcr).read()
         ref.check(chi2_line not in text, "the example's head gives no Chi2")
-        # The scale and the background start a billion times larger too.
-        lines = text.split("\n")
-        k = next(i for i, l in enumerate(lines) if l.startswith("!  Scale")) + 1
-        lines[k] = "  1.0E+09" + lines[k][9:]
-        k = next(i for i, l in enumerate(lines) if l.startswith("!   Background coefficients")) + 1
-        lines[k] = "    5.00E+10" + lines[k][12:]
-        text = "\n".join(lines)
-        open(pcr, "w").write(text)
+        if large:
+            # The scale and the background start a billion times larger too.
+            lines = text.split("\n")
+            k = next(i for i, l in enumerate(lines) if l.startswith("!  Scale")) + 1
+            lines[k] = "  1.0E+09" + lines[k][9:]
+            k = next(i for i, l in enumerate(lines) if l.startswith("!   Background coefficients")) + 1
+            lines[k] = "    5.00E+10" + lines[k][12:]
+            text = "\n".join(lines)
+            open(pcr, "w").write(text)
         if head_chi2 is not None:
             first, rest = text.split("\n", 1)
             text = f"{first}\n{chi2_line}{head_chi2}\n{rest}"
@@ -349,14 +352,15 @@ def update_case():
             for line in f:
                 w = line.split()
                 try:
-                    o.write(f"{float(w[0]):.4f} {float(w[1]) * 1e9:.6e}\n" if len(w) == 2 else line)
+                    scale = 1e9 if large else 1.0
+                    o.write(f"{float(w[0]):.4f} {float(w[1]) * scale:.6e}\n" if len(w) == 2 else line)
                 except ValueError:
                     o.write(line)
         r = run(d, ["brucite", "brucite.xy"])
         ref.check(r.returncode == 0, f"{name}: status {r.returncode}\n{r.stdout[-1500:]}")
         summary = open(os.path.join(d, "brucite.sum")).read()
         final = float(re.search(r" => Rp:.*Chi2:\s*(\S+)", summary).group(1))
-        ref.check(final > 1.2e8, f"{name}: the final Chi2 {final} is above 1.2e8")
+        ref.check((final > 1.2e8) == large, f"{name}: the final Chi2 {final} is {'above' if large else 'below'} 1.2e8")
         after = open(pcr).read()
         new = os.path.join(d, "brucite.new")
         if rewritten:

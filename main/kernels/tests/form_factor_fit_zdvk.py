@@ -4,7 +4,7 @@ The pairs tabulate oxygen's analytical form factor; zdvk fits four
 Gaussians and a constant to them in the set-up and lists the fit.  Checked:
 the listed rms residual is that of the listed coefficients on the pairs
 (numpy) and no worse than scipy's curve_fit of the same model from the true
-coefficients (plus 1e-3); the rewritten control file keeps the pairs
+coefficients (plus 1e-3); the refined control file keeps the pairs
 and its run gives the same coefficients.
 """
 import os
@@ -70,12 +70,15 @@ if coef:
     p, _ = optimize.curve_fit(model, x, y, p0=start, maxfev=20000)
     theirs = np.sqrt(np.mean((model(x, *p) - y) ** 2))
     ref.check(ours <= 1e-3 + theirs, f"rms {ours:.2e} against curve_fit's {theirs:.2e}")
-# The run lowers no Chi2 and raises none: its control file is rewritten.
-pcr = open(os.path.join(work, "pairs.pcr")).read()
-ref.check(pcr != text and not os.path.exists(os.path.join(work, "pairs.new")), "pairs.pcr is rewritten")
+# The file's head gives no Chi2, so the run's (above 1.2e8 on the flat
+# pattern) is compared with 1e8: pairs.pcr is kept, the refined file is pairs.new.
+ref.check(open(os.path.join(work, "pairs.pcr")).read() == text, "pairs.pcr keeps its text")
+new = os.path.join(work, "pairs.new")
+pcr = open(new).read() if os.path.exists(new) else ""
+ref.check(pcr != "", "the refined control file is pairs.new")
 ref.check(pcr.count("     0.00000      0.00000      0.00000      0.00000      0.00000      0.00000      0.00000") >= 15,
-          "the rewritten control file keeps the pairs")
-shutil.copy(os.path.join(work, "pairs.pcr"), os.path.join(work, "again.pcr"))
+          "the refined control file keeps the pairs")
+shutil.copy(new, os.path.join(work, "again.pcr"))
 rms2, coef2 = fitted("again")
 ref.check(coef2 == coef, f"the rewritten file fits the same: {coef2} against {coef}")
 ref.finish()

@@ -977,8 +977,8 @@ def helix():
     ref.check(abs(v - mr) < 2.5 * s and s < 0.1, f"Mr {v}({s}) against {mr}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("hel.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
-    written_headings("hel", ["!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Mr        Mi       Chi",
-                             "!    Phi     Theta    unused    beta11    beta22    beta33     MagPh"])
+    written_headings("hel", ["!Atom   Typ  Mag Vek    X      Y      Z       Biso    Occ      Mr       Mi     Chi",
+                             "!   Phi    Theta  unused  beta11  beta22  beta33    MagPh"])
     rerun_same("hel", ["Mr_Mn_ph2"])
 
 

@@ -258,7 +258,7 @@ TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   Pcr_Reader::Read_Control_File(m, 1);
   fortran_io::close_unit(1);
   ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
-  ASSERT_EQ(m.Initial_Chi2, 0.0f) << "the file gives no Chi2";
+  ASSERT_EQ(m.Initial_Chi2, 1.0e8f) << "the file gives no Chi2";
   m.Global_Chi2 = 5.0f;
   Refinement_Job::Job job;
   job.Screen = &screen;
@@ -277,9 +277,9 @@ TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   EXPECT_TRUE(fs::exists("zn2dobdc1.ykvx"));
 }
 
-TEST(FinalResults, AFileWithoutAChi2LineIsRewrittenWhateverTheRunEndedAt) {
+TEST(FinalResults, AFileWithoutAChi2LineIsComparedWith1e8) {
   // The final Chi2 five times the first cycle's: with no Chi2 line in the
-  // head there is nothing to compare it with, so no .new.
+  // head the cycles compare with 1e8, so no .new.
   namespace fs = std::filesystem;
   test_support::WorkDir dir;
   fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr", "zn2dobdc.pcr");
@@ -292,13 +292,14 @@ TEST(FinalResults, AFileWithoutAChi2LineIsRewrittenWhateverTheRunEndedAt) {
   Pcr_Reader::Read_Control_File(m, 1);
   fortran_io::close_unit(1);
   ASSERT_FALSE(m.Chi2_Given);
+  ASSERT_EQ(m.Initial_Chi2, 1.0e8f);
   m.Global_Chi2 = 5.0f;
   Refinement_Job::Job job;
   job.Screen = &screen;
   ASSERT_TRUE(fortran_io::open_unit(7, "zn2dobdc.out", fortran_io::UnitMode::Write));
   ASSERT_TRUE(fortran_io::open_unit(8, "zn2dobdc.sum", fortran_io::UnitMode::Write));
   Final_Outputs::Cycle_Results in;
-  in.Start_Chi2 = 1.0f;
+  in.Start_Chi2 = m.Initial_Chi2;  // as the cycles pass it on
   Final_Outputs::Write_Final_Results(m, job, in);
   fortran_io::close_unit(7);
   fortran_io::close_unit(8);

@@ -36,9 +36,22 @@ layered: brucite as a layered phase along c (LAYER_C), the z of O and H
       starts at the first run's last Chi2.
 chiral: a magnetic phase of k = (0.1, 0, 0) and -k (Nvk -1), calculated
       once, its chiral fraction 0.375 under the single heading of older
-      files: the rewritten file heads the vectors "! Propagation vectors: "
+      files: its atoms are written in four lines of F8.5, F9.5 and F8.3
+      fields (codes F8.2, F9.2); the rewritten file heads the vectors "! Propagation vectors: "
       and the pattern's fraction "! Chiral fraction + code" with 2F14.5; a
       second run reads that file to the same fraction and rewrites it alike.
+integrated: the flipping-ratio example (a phase of integrated intensities)
+      with a text after its cell and profile function 8 with its two shape
+      parameters: the rewritten cell line keeps the text, the shape line
+      comes under its heading, and a second run rewrites the file alike.
+rigid: the rigid-group example with one cycle and the references of a
+      group member given as 0.4 and -0.4: the member's references are
+      written as the atom numbers they stand for (0), in I4 fields; a
+      second run reads the file and writes them so again.
+reflection_file: brucite as a phase of constant relative intensities from
+      the reflection file of a profile-matching run (Jbt 3) that keeps a
+      count of one atom: the rewritten file holds no atom lines (the reader
+      reads none for such a phase), and a second run reads it.
 """
 import os
 import re
@@ -328,6 +341,17 @@ def chiral_case():
         lines = open(path).read().split("\n")
         texts.append([l for l in lines if not l.startswith("COMM")])
         ref.check("! Propagation vectors: " in lines, f"{what}: no heading '! Propagation vectors: '")
+        # The magnetic atom: four lines in the columns of their formats.
+        h = max(i for i, l in enumerate(lines) if l.startswith("!Atom   Typ  Mag Vek"))
+        cols = {h + 2: [18] + [8] * 4 + [9] + [8] * 3, h + 3: [18] + [8] * 4 + [9] + [8] * 3,
+                h + 4: [2] + [8] * 6 + [9], h + 5: [2] + [8] * 6 + [9]}
+        decimals = {h + 2: [5] * 4 + [5] + [3] * 3, h + 3: [2] * 8, h + 4: [3] * 6 + [5], h + 5: [2] * 7}
+        for j, widths in cols.items():
+            at, got = widths[0], []
+            for w, d in zip(widths[1:], decimals[j]):
+                got.append(re.fullmatch(r" *-?\d*\.\d{%d}" % d, lines[j][at:at + w]) is not None)
+                at += w
+            ref.check(all(got), f"{what}: the atom line {lines[j]!r}")
         k = [i for i, l in enumerate(lines) if l == "! Chiral fraction + code"]
         ref.check(len(k) == 1, f"{what}: {len(k)} chiral headings for one pattern")
         if k:
@@ -335,7 +359,83 @@ def chiral_case():
     ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
 
 
+def integrated_case():
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "flipping")
+    for f in ("dz2.pcr", "dz2.int"):
+        shutil.copy(os.path.join(src, f), work)
+    path = os.path.join(work, "dz2.pcr")
+    lines = open(path).read().split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!Nat")) + 1
+    w = lines[k].split()
+    w[13] = "8"  # Npr
+    lines[k] = " " + "   ".join(w)
+    k = next(i for i, l in enumerate(lines) if l.startswith("! Lambda   itypd"))
+    del lines[k:k + 2]
+    k = next(i for i, l in enumerate(lines) if l.rstrip().endswith("#Cell Info")) + 1
+    lines[k] += "   # tetragonal, from the flipping set"
+    k = next(i for i, l in enumerate(lines) if l.startswith("!  x-Lamb1_2")) + 3
+    lines.insert(k, "   0.25000   0.00   0.50000   0.00")
+    open(path, "w").write("\n".join(lines))
+    texts = []
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "dz2", "dz2.int"], cwd=work, capture_output=True, text=True, timeout=60)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        lines = open(path).read().split("\n")
+        texts.append([l for l in lines if "Chi2" not in l])
+        k = next(i for i, l in enumerate(lines) if l.rstrip().endswith("#Cell Info")) + 1
+        ref.check(lines[k].endswith("90.000000   # tetragonal, from the flipping set"), f"{what}: the cell line {lines[k]!r}")
+        k = [i for i, l in enumerate(lines) if l == "!Additional shape parameters"]
+        ref.check(len(k) == 1, f"{what}: {len(k)} headings of the shape parameters")
+        if k:
+            ref.check(lines[k[0] + 1].split()[:4] == ["0.25000", "0.00", "0.50000", "0.00"], f"{what}: the shape line {lines[k[0] + 1]!r}")
+    ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
+
+
+def rigid_case():
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc")
+    for f in ("zn2dobdc_rigid.pcr", "zn2dobdc.dat"):
+        shutil.copy(os.path.join(src, f), work)
+    path = os.path.join(work, "zn2dobdc_rigid.pcr")
+    text = open(path).read()
+    member = "L2     C       0.32670  0.20580  0.28590  1.15277  1.00000  0.00000  0.00000  0.00000"
+    assert member in text
+    text = text.replace(member, member[:-27] + "  0.40000 -0.40000  0.00000")
+    lines = text.split("\n")
+    k = next(i for i, l in enumerate(lines) if l.startswith("!NCY")) + 1
+    w = lines[k].split()
+    w[0] = "1"
+    lines[k] = " " + " ".join(w)
+    open(path, "w").write("\n".join(lines))
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "zn2dobdc_rigid", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=60)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        lines = open(path).read().split("\n")
+        l2 = next(l for l in lines if l.startswith("L2 "))
+        ref.check(l2[58:] == "           0   0   0         0  # C2", f"{what}: the member line {l2!r}")
+
+
+def reflection_file_case():
+    for f in ("brucite_pm.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    r = subprocess.run([zdvk, "brucite_pm", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(r.returncode == 0 and os.path.exists(os.path.join(work, "brucite_pm1.hkl")), "the profile-matching run")
+    shutil.copy(os.path.join(work, "brucite_pm1.hkl"), os.path.join(work, "brucite_j31.hkl"))
+    text = open(os.path.join(examples, "brucite_pm.pcr")).read()
+    line = "   0   0   0 0.0 0.0 1.0   2   0   0   0   0          0.000   0   7   0\n"
+    assert line in text
+    text = text.replace(line, line.replace("   0   0   0 0.0 0.0 1.0   2   0", "   1   0   0 0.0 0.0 1.0   3   2", 1))
+    path = os.path.join(work, "brucite_j3.pcr")
+    open(path, "w").write(text)
+    for what in ("first run", "second run"):
+        r = subprocess.run([zdvk, "brucite_j3", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+        ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+        written = open(path).read()
+        ref.check(written != text and "! Current global Chi2" in written, f"{what}: the control file is rewritten")
+        ref.check("!Atom" not in written, f"{what}: atom lines written")
+        text = written
+
+
 {"wide": wide_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
- "small_counts": small_counts_case}[case]()
+ "small_counts": small_counts_case, "integrated": integrated_case, "rigid": rigid_case, "reflection_file": reflection_file_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -679,6 +679,14 @@ TEST(ControlFileWriter, ModulatedAtomKeepsItsBetas) {
   const float beta[6] = {0.004f, 0.003f, 0.005f, 0.0005f, -0.0002f, 0.0001f};
   for (int k = 0; k < 6; ++k) a.Slots.Par(13 + k) = beta[k], a.Slots.Code(13 + k) = k == 0 ? 21.0f : 0.0f;
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  // Moment, beta and wave lines start in column 1 (F10.5 fields).
+  for (const char* note : {" <-MagPar\n", " <-Betas\n", " <-DepPar\n"}) {
+    const auto end = text.find(note);
+    ASSERT_NE(end, std::string::npos) << note << text;
+    const auto start = text.rfind('\n', end) + 1;
+    EXPECT_EQ(end - start, std::string(note) == " <-DepPar\n" ? 80u : std::string(note) == " <-Betas\n" ? 60u : 70u)
+        << text.substr(start, end - start);
+  }
   std::ofstream("wave2.pcr") << text;
   Control_File_Model b;
   ASSERT_TRUE(read(b, "wave2", "wave.dat", error)) << error;
@@ -1021,6 +1029,26 @@ TEST(ControlFileWriter, QAndInverseDPatternsKeepTheirRangeAndZeroLines) {
       EXPECT_FLOAT_EQ(q.Glb[0], 0.0125f);
       EXPECT_FLOAT_EQ(q.Glb[13], p.Glb[13]);
     }
+}
+
+// The window of a Fourier-filtered background follows a line "!"; in the
+// multi-pattern layout the range of an energy pattern is Emin, Step, Emax
+// alone.
+TEST(ControlFileWriter, FourierWindowAndEnergyRangeLines) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, why, text;
+  ASSERT_TRUE(read(m, "brucite", "brucite.xy", error)) << error;
+  m.Title = "Energy pattern";
+  auto& p = m.Pattern(1);
+  p.Uni = 2;
+  p.Nba = 2, p.Nba_Sign = -1;
+  p.Window_Fourier = 25.0f;
+  p.Thmin = 5.0f, p.Step = 0.01f, p.Thmax = 60.0f, p.PSD = 3.0f, p.Sent0 = 4.0f;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+  EXPECT_NE(text.find("\n!\n     25.00    Window for Fourier filtering for Pattern#  1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n!      Emin      <Step>       Emax    -> Patt#: 1\n     5.0000   0.010000    60.0000\n"), std::string::npos)
+      << text;
 }
 
 namespace {
