@@ -1332,6 +1332,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
   const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
   if (f.nuclear) {
     if (row) row->ASFA = A, row->BSFA = B;
+    if (row && Writes_Phase_Angle(m, pattern)) row->FHASEN = Structure_Factor_Phase(A, B);
     out.F2 = single ? A * A + B * B : sum.t * sum.t + sum.u * sum.u + sum.o * sum.o + sum.hs * sum.hs;
   }
   Perp P;

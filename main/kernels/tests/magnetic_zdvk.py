@@ -474,7 +474,38 @@ def shubnikov():
     check_shub_atm(mz)
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)
+    shub_phases()
     return out
+
+
+def shub_phases():
+    """The Fourier file (Fou 1) of the Shubnikov phase with its atoms moved by
+    c/4 carries the phase of the nuclear structure factor (pi for 0 0 2),
+    not 0: numpy's angle of sum b exp(2 pi i h.r) over the P1 cell."""
+    ipr = "   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0"
+    pcr = shub_control(SHUB_MZ).replace(ipr, ipr[:56] + "   1" + ipr[60:], 1)
+    pcr = pcr.replace("Fe   MFE3   1  0  0.00000 0.00000 0.00000", "Fe   MFE3   1  0  0.00000 0.00000 0.25000", 1)
+    pcr = pcr.replace("O    O      0  0  0.00000 0.00000 0.50000", "O    O      0  0  0.00000 0.00000 0.75000", 1)
+    with open(os.path.join(work, "shubf.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "shub.dat"), os.path.join(work, "shubf.dat"))
+    status, screen = run("shubf")
+    if not ref.check(status == 0, f"shubf: status {status}: {screen[-1500:]}"):
+        return
+    sites = unique_sites([(np.array([0.0, 0.0, 0.25]), 0.945, None, np.zeros(3)),
+                          (np.array([0.0, 0.0, 0.75]), 0.5805, None, np.zeros(3))], shub_ops())
+    rows = [l.split() for l in text("shubf.fou").splitlines()[1:] if l.strip()]
+    n, bad = 0, []
+    for r in rows:
+        h = np.array([int(v) for v in r[:3]])
+        F = sum(b * np.exp(2j * np.pi * (h @ p)) for p, b, _, _ in sites)
+        if abs(F) < 0.1 or float(r[3]) < 0.01:
+            continue
+        n += 1
+        d = (float(r[4]) - np.angle(F)) % (2 * np.pi)
+        if min(d, 2 * np.pi - d) > 1e-3:
+            bad.append((tuple(h), float(r[4]), np.angle(F) % (2 * np.pi)))
+    ref.check(n > 10 and not bad, f"shubf: phase angles of {n} reflections, against numpy: {bad[:5]}")
 
 
 def check_shub_atm(mz):
@@ -1546,9 +1577,11 @@ def modulated():
     lists = modulated_lists(MOD_R, b)
     obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
     write_data("mod.dat", obs)
+    ipr = "   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0"
     with open(os.path.join(work, "mod.pcr"), "w") as f:
         f.write(modulated_control((0.20, 0.15, -0.15)).replace("  15   0  -1   0   0         0.000   1   0   0\n",
-                                                                 "  15   0  -1   0   0         0.000   1   0   1\n" + JDI_LINE))
+                                                                 "  15   0  -1   0   0         0.000   1   0   1\n" + JDI_LINE)
+                .replace(ipr, ipr[:44] + "  -1" + ipr[48:56] + "   1" + ipr[60:], 1))
     status, screen = run("mod")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -1588,7 +1621,34 @@ def modulated():
     check_listed(out, scale, FN, np.zeros_like(FN), Q, "pm")
     written_headings("mod", MODULATED_HEAD[:2] + ["!       Rx       Ry        Rz        Ix        Iy        Iz      MagPh  Dep  Dvek",
                                                   "!Line below:Codes "] + MODULATED_HEAD[2:])
+    mod_phases(np.array(got), lengths(out))
     rerun_same("mod", ["Scale_ph1_pat1"] + names)
+
+
+def mod_phases(R, b):
+    """The phase angles of the modulated phase (Fou 1): the profile CIF's
+    reflection loop (satellites at h + k) gives numpy's angle of F over the
+    3a x b x c cell, 0 or pi here, not 0 throughout."""
+    sites = modulated_sites(R, b)
+    cif = text("mod_prof.cif").splitlines()
+    at = max(i for i, l in enumerate(cif) if l.strip() == "_refln_d_spacing")
+    n, bad = 0, []
+    for l in cif[at + 1:]:
+        w = l.split()
+        if len(w) != 10:
+            break
+        Q = np.array([float(v) for v in w[:3]])
+        # The indices are written with two decimals: h + t k with t 0, 1 or -1.
+        t = next(t for t in (0, 1, -1) if np.allclose(Q - t * MOD_K, np.rint(Q - t * MOD_K), atol=0.02))
+        Q = np.rint(Q - t * MOD_K) + t * MOD_K
+        F = sum(bb * np.exp(2j * np.pi * (Q @ p)) for p, bb, _, _ in sites)
+        if abs(F) < 0.05:
+            continue
+        n += 1
+        d = (np.radians(float(w[8])) - np.angle(F)) % (2 * np.pi)
+        if min(d, 2 * np.pi - d) > 2e-3:
+            bad.append((tuple(Q), float(w[8]), np.degrees(np.angle(F)) % 360))
+    ref.check(n > 20 and not bad, f"mod_prof.cif: phase angles of {n} reflections against numpy: {bad[:5]}")
 
 
 def bad_input():
