@@ -478,23 +478,25 @@ def shubnikov():
     return out
 
 
-def shub_phases():
-    """The Fourier file (Fou 1) of the Shubnikov phase with its atoms moved by
-    c/4 carries the phase of the nuclear structure factor (pi for 0 0 2),
-    not 0: numpy's angle of sum b exp(2 pi i h.r) over the P1 cell."""
+def shub_phases(name="shubf", control=None):
+    """The Fourier file (Fou 1) of the Shubnikov phase (or of the mode phase
+    built on it) with its atoms moved by c/4 carries the phase of the nuclear
+    structure factor (pi for 0 0 2), not 0: numpy's angle of
+    sum b exp(2 pi i h.r) over the P1 cell."""
     ipr = "   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0"
-    pcr = shub_control(SHUB_MZ).replace(ipr, ipr[:56] + "   1" + ipr[60:], 1)
+    pcr = (control or shub_control(SHUB_MZ)).replace(ipr, ipr[:56] + "   1" + ipr[60:], 1)
     pcr = pcr.replace("Fe   MFE3   1  0  0.00000 0.00000 0.00000", "Fe   MFE3   1  0  0.00000 0.00000 0.25000", 1)
     pcr = pcr.replace("O    O      0  0  0.00000 0.00000 0.50000", "O    O      0  0  0.00000 0.00000 0.75000", 1)
-    with open(os.path.join(work, "shubf.pcr"), "w") as f:
+    with open(os.path.join(work, name + ".pcr"), "w") as f:
         f.write(pcr)
-    shutil.copy(os.path.join(work, "shub.dat"), os.path.join(work, "shubf.dat"))
-    status, screen = run("shubf")
-    if not ref.check(status == 0, f"shubf: status {status}: {screen[-1500:]}"):
+    data = "shub.dat" if os.path.exists(os.path.join(work, "shub.dat")) else "mmod.dat"
+    shutil.copy(os.path.join(work, data), os.path.join(work, name + ".dat"))
+    status, screen = run(name)
+    if not ref.check(status == 0, f"{name}: status {status}: {screen[-1500:]}"):
         return
     sites = unique_sites([(np.array([0.0, 0.0, 0.25]), 0.945, None, np.zeros(3)),
                           (np.array([0.0, 0.0, 0.75]), 0.5805, None, np.zeros(3))], shub_ops())
-    rows = [l.split() for l in text("shubf.fou").splitlines()[1:] if l.strip()]
+    rows = [l.split() for l in text(name + ".fou").splitlines()[1:] if l.strip()]
     n, bad = 0, []
     for r in rows:
         h = np.array([int(v) for v in r[:3]])
@@ -505,7 +507,7 @@ def shub_phases():
         d = (float(r[4]) - np.angle(F)) % (2 * np.pi)
         if min(d, 2 * np.pi - d) > 1e-3:
             bad.append((tuple(h), float(r[4]), np.angle(F) % (2 * np.pi)))
-    ref.check(n > 10 and not bad, f"shubf: phase angles of {n} reflections, against numpy: {bad[:5]}")
+    ref.check(n > 10 and not bad, f"{name}: phase angles of {n} reflections, against numpy: {bad[:5]}")
 
 
 def check_shub_atm(mz):
@@ -1771,6 +1773,7 @@ def modes():
                   f"SKP of Fe in mmod1.ykvx {skp} against Mz {A * 6.0}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    shub_phases("mmodf", modes_control(0.2))
     modes_displaced()
 
 
