@@ -237,7 +237,8 @@ void Reduce_Magnetic_Phases(Control_File_Model& m) {
   for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
     const int jb = std::abs(ph.Jbt);
-    if ((jb != 1 && jb != 10) || ph.Shub_Group != 0) continue;
+    // Modulated phases reduce theirs whatever their magnetic description.
+    if (jb != 15 && ((jb != 1 && jb != 10) || ph.Shub_Group != 0)) continue;
     for (int j = 1; j <= ph.Nat; ++j) {
       auto& sl = m.Atom(m.Atom_Offset(n) + j).Slots;
       if (sl.Num(Run_Model::Atom_Slot::MagPh) == 0) continue;
