@@ -791,7 +791,26 @@ def fourier():
     check_p1_mcif("fou2.mcif", np.array(got))
     check_atm(np.array(got))
     rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
+    atm_records()
     return out
+
+
+def atm_records():
+    """Jdi -1 on the nuclear phase: its atom file holds ATOM/MK_P records,
+    each atom with a zero moment on vector 1."""
+    pcr = text("fou.pcr")
+    k = pcr.index(JDI_LINE)
+    pcr = pcr[:k] + JDI_LINE.replace("\n   0   1   0", "\n   0  -1   0", 1) + pcr[k + len(JDI_LINE):]
+    with open(os.path.join(work, "foua.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "fou.dat"), os.path.join(work, "foua.dat"))
+    status, screen = run("foua")
+    if not ref.check(status == 0, f"foua: status {status}: {screen[-1500:]}"):
+        return
+    zero = "MK_P   1 " + f"{0.0:9.3f}" * 6 + f"{0.0:9.5f}"
+    atom = lambda lab, x, typ: f"ATOM {lab:<6s} " + "".join(f"{v:9.5f}" for v in list(x) + [FOU_B, 1.0]) + f"     {typ:<4s}"  # noqa: E731
+    want = [atom("Mn", FOU_MN, "MN"), zero, atom("O", FOU_O, "O"), zero]
+    ref.check(text("foua1.atm").splitlines()[3:] == want, f"foua1.atm: {text('foua1.atm').splitlines()[3:]}")
 
 
 def check_p1_mcif(name, R):
