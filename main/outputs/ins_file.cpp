@@ -69,7 +69,7 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
   o << "\nZERR " << fio::write_I(1, 4);
   for (float v : {0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f}) o << fio::write_F(v, 10, 4);
   o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
-  for (int i : cards) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i)]) << '\n';
+  for (int i : cards) o << "SYMM " << text::fit(sg.SymopSymb[static_cast<std::size_t>(i)], 50) << '\n';
   o << "SFAC";
   for (const auto& t : types) o << "  " << t;
   o << "\nUNIT ";

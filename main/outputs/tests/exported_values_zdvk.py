@@ -220,6 +220,9 @@ def reflections_case():
         zline = next(l for l in ins if l.startswith("ZERR"))
         ref.check(zline == "ZERR    1    0.0010    0.0010    0.0010    0.0000    0.0000    0.0000",
                   f"{code}: ZERR line {zline!r}")
+        # Each operator as stored, in its 50 columns.
+        symm = [l for l in ins if l.startswith("SYMM")]
+        ref.check(symm and all(len(l) == 55 for l in symm), f"{code}: SYMM lines {symm[:3]}")
 
 
 def summary_case():
