@@ -475,7 +475,43 @@ def shubnikov():
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)
     shub_phases()
+    shub_vesta()
     return out
+
+
+def shub_vesta():
+    """The VESTA file of a magnetic-group phase that is not the first takes
+    its range and bonds from the texts of phase 1 and of its atoms."""
+    cell = profile(1.0, FOU_CELL, "0.00").splitlines()
+    k = next(i for i, l in enumerate(cell) if l.startswith("!     a")) + 1
+    cell[k] += "   # box -0.5 1.5 -0.5 1.5 0 1"
+    nuclear = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+MnO nuclear
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0
+P -1                      <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0  # CONN Mn O 0.0 2.5
+                  0.00     0.00     0.00     0.00      0.00
+O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    0
+                  0.00     0.00     0.00     0.00      0.00
+""" + "\n".join(cell) + "\n"
+    pcr = shub_control(SHUB_MZ).replace("   1   0   1  -5", "   1   0   2  -5", 1)
+    at = pcr.index("!-------------------------------------------------------------------------------\n!  Data for PHASE number:   1")
+    pcr = pcr[:at] + nuclear + pcr[at:].replace("!  Data for PHASE number:   1", "!  Data for PHASE number:   2", 1)
+    with open(os.path.join(work, "shubv.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "shub.dat"), os.path.join(work, "shubv.dat"))
+    status, screen = run("shubv")
+    if not ref.check(status == 0 and os.path.exists(os.path.join(work, "shubv2.vesta")), f"shubv: status {status}: {screen[-1500:]}"):
+        return
+    v = text("shubv2.vesta").splitlines()
+    ref.check(v[v.index("IMPORT_STRUCTURE") + 1] == "shubv2.mcif", f"shubv2.vesta imports {v[v.index('IMPORT_STRUCTURE') + 1]}")
+    ref.check(v[v.index("BOUND") + 1].strip() == "-0.5 1.5 -0.5 1.5 0 1", f"shubv2.vesta range {v[v.index('BOUND') + 1]!r}")
+    bond = v[v.index("SBOND") + 1]
+    ref.check(re.fullmatch(r"  1  Mn  O   0\.0 2\.5  0  1  0  0  1", bond) is not None, f"shubv2.vesta bond line {bond!r}")
 
 
 def shub_phases(name="shubf", control=None):
