@@ -668,7 +668,8 @@ void Close_Reflection_Files(Final_Run& f, int p, Reflection_Files& files) {
   std::string fou_name = files.fou.Is_Open() ? files.fou.Name() : std::string();
   // Integrated intensities write a Fourier file per phase: the map-engine
   // template names that of phase 1.
-  if (fou_name.empty() && pat.Fou != 0 && Integrated_Cycle::Is_Integrated(m, p) && std::abs(pat.Fou) != 7)
+  if (fou_name.empty() && Integrated_Cycle::Is_Integrated(m, p) && Sx_Reflections::Fourier_File_Written(m, p) &&
+      std::abs(pat.Fou) != 7)
     fou_name = Sx_Reflections::Fourier_File_Name(m, p, 1);
   files.hkl.Close(m), files.fou.Close(m);
   if (std::abs(pat.Fou) == 2) Write_Ins_File(m, p);

@@ -33,6 +33,9 @@ bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int patter
 void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                            std::ostream& out);
 
+// The pattern's Fourier files are written (Fou not 0; a Laue set only in a
+// single-crystal job and never in layout 6).
+bool Fourier_File_Written(const Run_Model::Control_File_Model& m, int pattern);
 // The Fourier file of a phase of integrated intensities: CODE, the phase
 // number when the job has several phases, _n when it has several patterns,
 // ".fou".
