@@ -237,7 +237,8 @@ void Reduce_Magnetic_Phases(Control_File_Model& m) {
   for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
     const int jb = std::abs(ph.Jbt);
-    if ((jb != 1 && jb != 10) || ph.Shub_Group != 0) continue;
+    // Modulated phases reduce theirs whatever their magnetic description.
+    if (jb != 15 && ((jb != 1 && jb != 10) || ph.Shub_Group != 0)) continue;
     for (int j = 1; j <= ph.Nat; ++j) {
       auto& sl = m.Atom(m.Atom_Offset(n) + j).Slots;
       if (sl.Num(Run_Model::Atom_Slot::MagPh) == 0) continue;
@@ -1332,6 +1333,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
   const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
   if (f.nuclear) {
     if (row) row->ASFA = A, row->BSFA = B;
+    if (row && Writes_Phase_Angle(m, pattern)) row->FHASEN = Structure_Factor_Phase(A, B);
     out.F2 = single ? A * A + B * B : sum.t * sum.t + sum.u * sum.u + sum.o * sum.o + sum.hs * sum.hs;
   }
   Perp P;

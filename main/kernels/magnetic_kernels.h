@@ -116,8 +116,9 @@ bool Helical_Moments(const Run_Model::Phase_Record& ph);
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph);
 
 // Once a pass: a refined MagPh of the atoms of Fourier-coefficient phases
-// (types +-1, +-10 without a Shubnikov group) keeps only its signed
-// fractional part (1.25 gives 0.25), stored back in the atom.
+// (types +-1, +-10 without a Shubnikov group) and of modulated phases
+// (+-15) keeps only its signed fractional part (1.25 gives 0.25), stored
+// back in the atom.
 void Reduce_Magnetic_Phases(Control_File_Model& m);
 
 // F^2 of row `row` of a magnetic phase: the kernel of the phase, its chiral

@@ -319,6 +319,7 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
   }
   const bool full = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
   const float A = A1 - B2, B = B1 + A2;
+  if (rec && m.Pattern(pattern).Fou != 0) rec->FHASEN = Structure_Factor_Phase(A, B);
   const float I = full ? A * A + B * B : A1 * A1 + B1 * B1 + A2 * A2 + B2 * B2;
   if (!f.want) return n2 * I;
   modulated_derivatives(m, phase, s2, sums, full, A, B, A1, B1, A2, B2, n2, deriv);

@@ -522,9 +522,7 @@ bool search_kernel(const Control_File_Model& m) { return std::abs(m.Cry) == 2 ||
 float cell_factor(const Run_Model::Phase_Record& ph);
 
 
-bool writes_phase(const Control_File_Model& m, int pattern) {
-  return m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1;
-}
+bool writes_phase(const Control_File_Model& m, int pattern) { return Writes_Phase_Angle(m, pattern); }
 
 const auto to_f = [](auto v) { return static_cast<float>(v); };
 
@@ -706,6 +704,10 @@ Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp,
   const auto& sl = c.atom->Slots;
   return c.sash ? Sash_Form_Factor(*c.sash, sl, q, c.f, c.fpp, want)
                 : Object_Form_Factor(c.atom->Atom_Typ, sl, q, want, c.f, c.fpp, c.f0);
+}
+
+bool Writes_Phase_Angle(const Control_File_Model& m, int pattern) {
+  return m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1;
 }
 
 float Structure_Factor_Phase(float A, float B) {

@@ -74,6 +74,9 @@ inline void For_Each_Atom_Operator(const Run_Model::Atom_Record& atom, int nsym,
 // The phase angle of A + iB in radians, in [0, 2 pi): 0 (pi when A < 0) for
 // A^2 + B^2 below 1e-6.
 float Structure_Factor_Phase(float A, float B);
+// The rows' phase angles are written: Fou of the pattern not 0, or Rpa -1,
+// -4 or -5.
+bool Writes_Phase_Angle(const Control_File_Model& m, int pattern);
 
 // Phase: the phase angle where the row's FHASEN is written or no row is
 // given (0 otherwise).

@@ -56,6 +56,7 @@ struct Group {
   int V = 0, W = 0;
   double Mass = 0;
   bool Frame = false;
+  bool No_Mass = false;  // a search met a species without mass: no centre of mass
   std::vector<int> Atoms;
 };
 
@@ -308,11 +309,17 @@ Fault place(Phase_Input& in, Placed& out) {
     for (int k = 0; k < 3; ++k) out.Pos[static_cast<std::size_t>(j)][k] = f[k] + g.Origin[k];
     // Centre of mass of a group whose IPG is 1 (satellites add to their main group).
     Group& mg = groups[static_cast<std::size_t>(g.Ref >= 0 ? g.Ref : b)];
-    if (mg.Ipg == 1) {
+    if (mg.Ipg == 1 && !mg.No_Mass) {
       double mass = 0;
-      if (!species_mass(in.Typ[static_cast<std::size_t>(j)], mass))
+      if (!species_mass(in.Typ[static_cast<std::size_t>(j)], mass)) {
+        // The searches place the groups without masses: no stop there.
+        if (std::abs(in.Cry) >= 2) {
+          mg.No_Mass = true, mg.Mass = 0, mg.Com = {};
+          continue;
+        }
         return fault({" => Undefined atom : " + text::fit(in.Typ[static_cast<std::size_t>(j)], 4) + " in centre of mass calculations"},
                      " Problem with IPG=1 option", j);
+      }
       D3 r = c;
       for (int k = 0; k < 3; ++k) r[k] += g.Lever[k];
       for (int k = 0; k < 3; ++k) mg.Com[k] = (mg.Com[k] * mg.Mass + r[k] * mass) / (mg.Mass + mass);

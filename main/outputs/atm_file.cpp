@@ -360,7 +360,11 @@ void write_atom_images(std::ostream& o, const Atm_Job& job, const Structure_Kern
     list.push_back(X);
     ++n;
     if (!job.magnetic) {
-      write_plain_image(o, at, n, xp);
+      // Jdi -1 asks for ATOM/MK_P records, with no moment here.
+      if (phase.Jdi == -1)
+        write_magnetic_image(o, job, at, X, Vec3{}, Vec3{}, Vec3{}, 0.0f);
+      else
+        write_plain_image(o, at, n, xp);
       continue;
     }
     float Phi = 0.0f;

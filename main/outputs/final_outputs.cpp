@@ -668,7 +668,12 @@ void Close_Reflection_Files(Final_Run& f, int p, Reflection_Files& files) {
     *files.sav << fortran_io::write_I(-100, 4) << '\n';
     fortran_io::close_unit(11);
   }
-  const std::string fou_name = files.fou.Is_Open() ? files.fou.Name() : std::string();
+  std::string fou_name = files.fou.Is_Open() ? files.fou.Name() : std::string();
+  // Integrated intensities write a Fourier file per phase: the map-engine
+  // template names that of phase 1.
+  if (fou_name.empty() && Integrated_Cycle::Is_Integrated(m, p) && Sx_Reflections::Fourier_File_Written(m, p) &&
+      std::abs(pat.Fou) != 7)
+    fou_name = Sx_Reflections::Fourier_File_Name(m, p, 1);
   files.hkl.Close(m), files.fou.Close(m);
   // The atoms of a mode phase as the modes place them.
   const Mode_Positions_In_Place built(m);

@@ -97,7 +97,7 @@ std::string Pattern_Cif_Block(const Control_File_Model& m, int n, const std::str
   const std::string code = text::rtrim(pat.Dat_Name);
   Block_Text c;
   const std::string bar = "#" + std::string(46, '=');
-  c.L(" "), c.L(bar + "# Powder diffraction pattern number " + fio::write_I(n, 3) + bar), c.L(" ");
+  c.L(" "), c.L(bar), c.L("# Powder diffraction pattern number " + fio::write_I(n, 3)), c.L(bar), c.L(" ");
   c.L("data_" + block);
   c.L(" ");
   c.L(code.empty() ? "_pd_block_id      ?" : "_pd_block_id    " + code);

@@ -23,20 +23,22 @@ std::string after_word(const std::string& s, std::string& word) {
 
 }  // namespace
 
-std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif, int ph) {
+std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif) {
   TELK_Structure_Files::Vesta_File_Type v;
   std::string title = text::rtrim(m.Title);
   if (title.rfind("COMM", 0) == 0) title = title.substr(4);
   v.Title = title;
   v.Structure_File = cif;
   // The spin-density map of phase 1 refined on flipping ratios (Fou 4).
-  if (ph == 1 && m.Pattern_Count() >= 1 && m.In_Pattern(1, 1).itypd == 2 && m.Pattern(1).Fou == 4)
+  if (m.Pattern_Count() >= 1 && m.In_Pattern(1, 1).itypd == 2 && m.Pattern(1).Fou == 4)
     v.Density_File = platform::file_name_part(text::rtrim(m.Job_Code)) + "_dens.pgrid";
-  const auto& phase = m.Phase(ph);
+  // Range, bonds and polyhedra come from the texts of phase 1 and its atoms,
+  // in the file of a magnetic-group phase too.
+  const auto& phase = m.Phase(1);
   const std::string info = text::fit(phase.Cell_Info, 80);
   if (const auto box = text::upper(info).find("BOX"); box != std::string::npos) v.Bound = info.substr(box + 3);
   std::vector<std::string> poly;
-  const int off = m.Atom_Offset(ph);
+  const int off = m.Atom_Offset(1);
   for (int i = 1; i <= phase.Nat; ++i) {
     const std::string t = text::fit(m.Atom(off + i).Atom_Line_Rest, 80);
     if (text::rtrim(t).empty()) continue;
@@ -60,7 +62,7 @@ std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::s
 }
 
 bool Write_Vesta_File(const Run_Model::Control_File_Model& m, const std::string& cif, std::string& why, int ph) {
-  const std::string body = Vesta_File_Text(m, cif, ph == 0 ? 1 : ph);
+  const std::string body = Vesta_File_Text(m, cif);
   const std::string name = text::rtrim(m.Job_Code) + (ph == 0 ? std::string() : std::to_string(ph)) + ".vesta";
   const int unit = 62;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return false;

@@ -10,8 +10,8 @@
 namespace Final_Outputs {
 
 // The file text importing `cif` (the name the CIF was written under), with
-// the drawing texts of phase ph.
-std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif, int ph = 1);
+// the drawing texts of phase 1.
+std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif);
 // Writes CODE.vesta (ph 0) or the file CODEn.vesta of phase n importing its
 // magnetic CIF; false with a reason when the file is not written.
 bool Write_Vesta_File(const Run_Model::Control_File_Model& m, const std::string& cif, std::string& why, int ph = 0);

@@ -421,16 +421,26 @@ std::string fourier_lines(const Run_Model::Control_File_Model& m, int pattern, i
 
 }  // namespace
 
+bool Fourier_File_Written(const Run_Model::Control_File_Model& m, int pattern) {
+  const auto& pat = m.Pattern(pattern);
+  if (pat.Fou == 0 || static_cast<int>(m.Reflections.size()) < pattern) return false;
+  // A Laue set writes only in a single-crystal job, and has no layout 6.
+  return !(pat.Uni == 10 && (m.Cry == 0 || std::abs(pat.Fou) == 6));
+}
+
+std::string Fourier_File_Name(const Run_Model::Control_File_Model& m, int pattern, int phase) {
+  return text::rtrim(m.Job_Code) + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
+         (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string()) + ".fou";
+}
+
 bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                          std::string& why) {
+  if (!Fourier_File_Written(m, pattern)) return true;
   const auto& pat = m.Pattern(pattern);
-  if (pat.Fou == 0 || static_cast<int>(m.Reflections.size()) < pattern) return true;
-  // A Laue set writes only in a single-crystal job, and has no layout 6.
-  if (pat.Uni == 10 && (m.Cry == 0 || std::abs(pat.Fou) == 6)) return true;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   const auto& ph = m.Phase(phase);
-  const std::string base = text::rtrim(m.Job_Code) + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
-                           (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string());
+  const std::string fou_name = Fourier_File_Name(m, pattern, phase);
+  const std::string base = fou_name.substr(0, fou_name.size() - 4);
   std::string fou;
   if (pat.Fou == 5) {
     std::vector<Sx_Merge::Record> rec;

@@ -33,6 +33,14 @@ bool Write_Reflection_Listing(const Run_Model::Control_File_Model& m, int patter
 void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                            std::ostream& out);
 
+// The pattern's Fourier files are written (Fou not 0; a Laue set only in a
+// single-crystal job and never in layout 6).
+bool Fourier_File_Written(const Run_Model::Control_File_Model& m, int pattern);
+// The Fourier file of a phase of integrated intensities: CODE, the phase
+// number when the job has several phases, _n when it has several patterns,
+// ".fou".
+std::string Fourier_File_Name(const Run_Model::Control_File_Model& m, int pattern, int phase);
+
 // With the pattern's Fou: the Fourier-data file (code[phase][_pattern].fou)
 // in the layout of |Fou| (1, 2, 3, 4, 6; others as 5 unmerged): F_Calc,
 // F_Obs = F_Calc sqrt(Iobs/U) of its group and its sigma, the phase in

@@ -1057,6 +1057,12 @@ def case_fourier():
         ref.check(not head or lines[0] == " Phase no.:   1 thpp fourier" + " " * 18,
                   f"Fou {fou}: the phase header {lines[0]!r}")
         body = lines[1:] if head else lines
+        # Layouts 3 and above: the map-engine template names this Fourier file and its columns.
+        if fou >= 3:
+            inp = work_text("fou.inp").splitlines() if os.path.exists(os.path.join(work, "fou.inp")) else []
+            form = {3: ["Form    h k l   A  B  fo "], 4: ["Form    h k l fo fc phase"]}.get(fou, [])
+            ref.check("File  fou fou.fou" in inp and [l for l in inp if l.startswith("Form")] == form,
+                      f"Fou {fou}: the template fou.inp {inp[:30]}")
         allowed = fo.select(~fo.sys_absent_flags().data()).size()
         ref.check(len(body) == allowed and all(len(l) == width for l in body),
                   f"Fou {fou}: {len(body)} lines for {allowed} allowed reflections, widths {sorted({len(l) for l in body})[:4]}")

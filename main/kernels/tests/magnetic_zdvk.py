@@ -477,7 +477,76 @@ def shubnikov():
     check_shub_atm(mz)
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)
+    shub_phases()
+    shub_vesta()
     return out
+
+
+def shub_vesta():
+    """The VESTA file of a magnetic-group phase that is not the first takes
+    its range and bonds from the texts of phase 1 and of its atoms."""
+    cell = profile(1.0, FOU_CELL, "0.00").splitlines()
+    k = next(i for i, l in enumerate(cell) if l.startswith("!     a")) + 1
+    cell[k] += "   # box -0.5 1.5 -0.5 1.5 0 1"
+    nuclear = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+MnO nuclear
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0
+P -1                      <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0  # CONN Mn O 0.0 2.5
+                  0.00     0.00     0.00     0.00      0.00
+O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    0
+                  0.00     0.00     0.00     0.00      0.00
+""" + "\n".join(cell) + "\n"
+    pcr = shub_control(SHUB_MZ).replace("   1   0   1  -5", "   1   0   2  -5", 1)
+    at = pcr.index("!-------------------------------------------------------------------------------\n!  Data for PHASE number:   1")
+    pcr = pcr[:at] + nuclear + pcr[at:].replace("!  Data for PHASE number:   1", "!  Data for PHASE number:   2", 1)
+    with open(os.path.join(work, "shubv.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "shub.dat"), os.path.join(work, "shubv.dat"))
+    status, screen = run("shubv")
+    if not ref.check(status == 0 and os.path.exists(os.path.join(work, "shubv2.vesta")), f"shubv: status {status}: {screen[-1500:]}"):
+        return
+    v = text("shubv2.vesta").splitlines()
+    ref.check(v[v.index("IMPORT_STRUCTURE") + 1] == "shubv2.mcif", f"shubv2.vesta imports {v[v.index('IMPORT_STRUCTURE') + 1]}")
+    ref.check(v[v.index("BOUND") + 1].strip() == "-0.5 1.5 -0.5 1.5 0 1", f"shubv2.vesta range {v[v.index('BOUND') + 1]!r}")
+    bond = v[v.index("SBOND") + 1]
+    ref.check(re.fullmatch(r"  1  Mn  O   0\.0 2\.5  0  1  0  0  1", bond) is not None, f"shubv2.vesta bond line {bond!r}")
+
+
+def shub_phases(name="shubf", control=None):
+    """The Fourier file (Fou 1) of the Shubnikov phase (or of the mode phase
+    built on it) with its atoms moved by c/4 carries the phase of the nuclear
+    structure factor (pi for 0 0 2), not 0: numpy's angle of
+    sum b exp(2 pi i h.r) over the P1 cell."""
+    ipr = "   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0"
+    pcr = (control or shub_control(SHUB_MZ)).replace(ipr, ipr[:56] + "   1" + ipr[60:], 1)
+    pcr = pcr.replace("Fe   MFE3   1  0  0.00000 0.00000 0.00000", "Fe   MFE3   1  0  0.00000 0.00000 0.25000", 1)
+    pcr = pcr.replace("O    O      0  0  0.00000 0.00000 0.50000", "O    O      0  0  0.00000 0.00000 0.75000", 1)
+    with open(os.path.join(work, name + ".pcr"), "w") as f:
+        f.write(pcr)
+    data = "shub.dat" if os.path.exists(os.path.join(work, "shub.dat")) else "mmod.dat"
+    shutil.copy(os.path.join(work, data), os.path.join(work, name + ".dat"))
+    status, screen = run(name)
+    if not ref.check(status == 0, f"{name}: status {status}: {screen[-1500:]}"):
+        return
+    sites = unique_sites([(np.array([0.0, 0.0, 0.25]), 0.945, None, np.zeros(3)),
+                          (np.array([0.0, 0.0, 0.75]), 0.5805, None, np.zeros(3))], shub_ops())
+    rows = [l.split() for l in text(name + ".fou").splitlines()[1:] if l.strip()]
+    n, bad = 0, []
+    for r in rows:
+        h = np.array([int(v) for v in r[:3]])
+        F = sum(b * np.exp(2j * np.pi * (h @ p)) for p, b, _, _ in sites)
+        if abs(F) < 0.1 or float(r[3]) < 0.01:
+            continue
+        n += 1
+        d = (float(r[4]) - np.angle(F)) % (2 * np.pi)
+        if min(d, 2 * np.pi - d) > 1e-3:
+            bad.append((tuple(h), float(r[4]), np.angle(F) % (2 * np.pi)))
+    ref.check(n > 10 and not bad, f"{name}: phase angles of {n} reflections, against numpy: {bad[:5]}")
 
 
 def check_shub_atm(mz):
@@ -761,7 +830,26 @@ def fourier():
     check_p1_mcif("fou2.mcif", np.array(got))
     check_atm(np.array(got))
     rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
+    atm_records()
     return out
+
+
+def atm_records():
+    """Jdi -1 on the nuclear phase: its atom file holds ATOM/MK_P records,
+    each atom with a zero moment on vector 1."""
+    pcr = text("fou.pcr")
+    k = pcr.index(JDI_LINE)
+    pcr = pcr[:k] + JDI_LINE.replace("\n   0   1   0", "\n   0  -1   0", 1) + pcr[k + len(JDI_LINE):]
+    with open(os.path.join(work, "foua.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "fou.dat"), os.path.join(work, "foua.dat"))
+    status, screen = run("foua")
+    if not ref.check(status == 0, f"foua: status {status}: {screen[-1500:]}"):
+        return
+    zero = "MK_P   1 " + f"{0.0:9.3f}" * 6 + f"{0.0:9.5f}"
+    atom = lambda lab, x, typ: f"ATOM {lab:<6s} " + "".join(f"{v:9.5f}" for v in list(x) + [FOU_B, 1.0]) + f"     {typ:<4s}"  # noqa: E731
+    want = [atom("Mn", FOU_MN, "MN"), zero, atom("O", FOU_O, "O"), zero]
+    ref.check(text("foua1.atm").splitlines()[3:] == want, f"foua1.atm: {text('foua1.atm').splitlines()[3:]}")
 
 
 def check_p1_mcif(name, R):
@@ -1549,9 +1637,11 @@ def modulated():
     lists = modulated_lists(MOD_R, b)
     obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
     write_data("mod.dat", obs)
+    ipr = "   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0"
     with open(os.path.join(work, "mod.pcr"), "w") as f:
         f.write(modulated_control((0.20, 0.15, -0.15)).replace("  15   0  -1   0   0         0.000   1   0   0\n",
-                                                                 "  15   0  -1   0   0         0.000   1   0   1\n" + JDI_LINE))
+                                                                 "  15   0  -1   0   0         0.000   1   0   1\n" + JDI_LINE)
+                .replace(ipr, ipr[:44] + "  -1" + ipr[48:56] + "   1" + ipr[60:], 1))
     status, screen = run("mod")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -1591,7 +1681,34 @@ def modulated():
     check_listed(out, scale, FN, np.zeros_like(FN), Q, "pm")
     written_headings("mod", MODULATED_HEAD[:2] + ["!       Rx       Ry        Rz        Ix        Iy        Iz      MagPh  Dep  Dvek",
                                                   "!Line below:Codes "] + MODULATED_HEAD[2:])
+    mod_phases(np.array(got), lengths(out))
     rerun_same("mod", ["Scale_ph1_pat1"] + names)
+
+
+def mod_phases(R, b):
+    """The phase angles of the modulated phase (Fou 1): the profile CIF's
+    reflection loop (satellites at h + k) gives numpy's angle of F over the
+    3a x b x c cell, 0 or pi here, not 0 throughout."""
+    sites = modulated_sites(R, b)
+    cif = text("mod_prof.cif").splitlines()
+    at = max(i for i, l in enumerate(cif) if l.strip() == "_refln_d_spacing")
+    n, bad = 0, []
+    for l in cif[at + 1:]:
+        w = l.split()
+        if len(w) != 10:
+            break
+        Q = np.array([float(v) for v in w[:3]])
+        # The indices are written with two decimals: h + t k with t 0, 1 or -1.
+        t = next(t for t in (0, 1, -1) if np.allclose(Q - t * MOD_K, np.rint(Q - t * MOD_K), atol=0.02))
+        Q = np.rint(Q - t * MOD_K) + t * MOD_K
+        F = sum(bb * np.exp(2j * np.pi * (Q @ p)) for p, bb, _, _ in sites)
+        if abs(F) < 0.05:
+            continue
+        n += 1
+        d = (np.radians(float(w[8])) - np.angle(F)) % (2 * np.pi)
+        if min(d, 2 * np.pi - d) > 2e-3:
+            bad.append((tuple(Q), float(w[8]), np.degrees(np.angle(F)) % 360))
+    ref.check(n > 20 and not bad, f"mod_prof.cif: phase angles of {n} reflections against numpy: {bad[:5]}")
 
 
 def bad_input():
@@ -1714,6 +1831,7 @@ def modes():
                   f"SKP of Fe in mmod1.ykvx {skp} against Mz {A * 6.0}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    shub_phases("mmodf", modes_control(0.2))
     modes_displaced()
 
 

@@ -282,13 +282,16 @@ TEST_F(Fourier, RefinedMagneticPhaseKeepsItsSignedFraction) {
     float start, want;
     int num;
   } cases[] = {{1.25f, 0.25f, 6}, {-1.25f, -0.25f, 6}, {0.75f, 0.75f, 6}, {2.0f, 0.0f, 6}, {1.25f, 1.25f, 0}};
-  for (const auto& c : cases) {
-    sl.Par(12) = c.start;
-    sl.Num(12) = c.num;
-    SK::Nuclear_Cache cache;
-    SK::Begin_Pass(m, 1, 0, cache);
-    EXPECT_NEAR(sl.Par(12), c.want, 1e-6f) << c.start << " code " << c.num;
-  }
+  // A modulated phase (+-15) reduces its MagPh the same way.
+  for (const int jbt : {1, 15, -15})
+    for (const auto& c : cases) {
+      m.Phase(2).Jbt = jbt;
+      sl.Par(12) = c.start;
+      sl.Num(12) = c.num;
+      SK::Nuclear_Cache cache;
+      SK::Begin_Pass(m, 1, 0, cache);
+      EXPECT_NEAR(sl.Par(12), c.want, 1e-6f) << "Jbt " << jbt << ": " << c.start << " code " << c.num;
+    }
 }
 
 TEST_F(Fourier, ChiralMixtureAndChiralDomains) {

@@ -129,6 +129,9 @@ ref.check(len(hkl) == nref and all(v == "o" for v in b.find_values("_refln_obser
 ref.check(float(b.find_value("_diffrn_radiation_wavelength")) == 1.5406, "wavelength")
 r = subprocess.run(["cif_parse", path], capture_output=True, text=True)
 ref.check(r.returncode == 0 and "ERROR" not in r.stderr, f"cif_parse: {r.stderr[-500:]}")
+head = open(path).read().splitlines()[:6]
+ref.check(head == [" ", "#" + "=" * 46, "# Powder diffraction pattern number   1", "#" + "=" * 46, " ", "data_brucite"],
+          f"the head of the pattern block: {head}")
 
 # ---- Files that cannot be written (links into a folder that is gone): a line
 # each, the job goes on to its end, then ends with status 1 and replaces none of its files

@@ -630,6 +630,18 @@ elif case in ("rigid", "angles", "spr"):
     c0 = costs("rigid_ref", [[]])[0][1]
     ref.check(c0 < (0.1 if case != "spr" else 20.0), f"cost of the published structure as a rigid group: {c0}")
     print(f"cost of the published structure: {c0}")
+    if case == "rigid":
+        # A search places the groups without masses: a group with IPG 1 and a
+        # species the mass table lacks (argon) is searched, not stopped.
+        lines = rigid_pcr("rigid_ipg", 1).splitlines()
+        k = next(i for i, l in enumerate(lines) if l.startswith("L1 "))
+        lines[k] = lines[k].replace("  3.00000", "  3.01000", 1)
+        k = next(i for i, l in enumerate(lines) if l.startswith("L2 "))
+        lines[k] = lines[k][:7] + "AR  " + lines[k][11:]
+        with open(os.path.join(work, "rigid_ipg.pcr"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        got = costs("rigid_ipg", [[]])
+        ref.check(len(got) == 1 and got[0][1] > c0, f"cost of the group with argon and IPG 1: {got}")
     if case == "spr":
         # Iwg 3 on the points: sigma^2 = d + var + (a P)^2 + b P.  With d alone
         # (1e8, then 2e8) far above every variance the chi-squared halves.
