@@ -31,6 +31,14 @@ std::string element_of(const std::string& type) {
   return e.empty() ? text::strip(type) : e;
 }
 
+// Z: the formula units of the cell contents, the largest number that divides
+// every count of the UNIT line (1 when there is none).
+int formula_units(const std::vector<double>& count) {
+  long long z = 0;
+  for (double c : count) z = std::gcd(z, std::llabs(std::lround(c)));
+  return z > 0 ? static_cast<int>(z) : 1;
+}
+
 }  // namespace
 
 bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& text_out, std::string& why) {
@@ -65,9 +73,10 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
     count[t] += static_cast<double>(sg.General_Multip) * a.Slots.Par(5);
     number[static_cast<std::size_t>(j - 1)] = static_cast<int>(t) + 1;
   }
-  // Z 1 and fixed s.u.s: the cell contents are given whole by UNIT.
-  o << "\nZERR " << fio::write_I(1, 4);
-  for (float v : {0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f}) o << fio::write_F(v, 10, 4);
+  o << "\nZERR " << fio::write_I(formula_units(count), 4);
+  // The cell's s.u.s as the summary gives them.
+  for (const auto* e : {&phase.Cell_Rec.Len_Sigma, &phase.Cell_Rec.Ang_Sigma})
+    for (float v : *e) o << fio::write_F(v, 10, 4);
   o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
   for (int i : cards) o << "SYMM " << text::fit(sg.SymopSymb[static_cast<std::size_t>(i)], 50) << '\n';
   o << "SFAC";

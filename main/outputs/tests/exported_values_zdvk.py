@@ -11,7 +11,7 @@ cifs:        the structure CIF of every refined example (Rpa -1), read by
 reflections: the Fourier file: Fc^2 is the reflection file's F^2 (no cut by
              the share of a peak inside the data), sigma(F) from sigma(F^2)
              and never 0 for an observed reflection; the SHELX file's ZERR
-             holds Z 1 and the fixed s.u.s 0.001 (lengths) and 0 (angles).
+             holds Z (the formula units of UNIT) and the summary's cell s.u.s.
 summary:     the summary's e.s.d.s are those of the listing's final list,
              rounded to the last digit written as the CIF rounds them.
 """
@@ -217,9 +217,12 @@ def reflections_case():
         if not ref.check(os.path.exists(os.path.join(work, code + ".ins")), f"{code}: no SHELX file"):
             continue
         ins = read(work, code + ".ins").splitlines()
-        zline = next(l for l in ins if l.startswith("ZERR"))
-        ref.check(zline == "ZERR    1    0.0010    0.0010    0.0010    0.0000    0.0000    0.0000",
-                  f"{code}: ZERR line {zline!r}")
+        zerr = next(l for l in ins if l.startswith("ZERR")).split()[1:]
+        unit = [int(x) for x in next(l for l in ins if l.startswith("UNIT")).split()[1:]]
+        ref.check(int(zerr[0]) == math.gcd(*unit), f"{code}: Z {zerr[0]} for UNIT {unit}")
+        cell = summary_cell(read(work, code + ".sum"))
+        for k in range(6):
+            ref.check(abs(float(zerr[k + 1]) - cell[k][1]) <= 0.6e-4, f"{code}: ZERR {zerr} against {cell}")
         # Each operator as stored, in its 50 columns.
         symm = [l for l in ins if l.startswith("SYMM")]
         ref.check(symm and all(len(l) == 55 for l in symm), f"{code}: SYMM lines {symm[:3]}")
