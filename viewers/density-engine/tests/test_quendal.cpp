@@ -406,6 +406,26 @@ TEST(QuendalRun, BadInputFailsAndKeepsEarlierFiles) {
   }
 }
 
+// A step that fails after the map was made: the exchange files and the peaks
+// file of that map are written, the binary map is not.
+TEST(QuendalRun, FailureAfterTheMapStillWritesItsExchangeFiles) {
+  Folder f("late");
+  spit(f / "m.fou", "1 0 0 10 9 0\n0 1 0 3 3 0\n0 0 1 2 2 0\n");
+  spit(f / "m.inp", p1_control("file fou\nfile bin nodir/m\nscan 2\n"));
+  for (const char* ext : {".fout", ".bin", ".vts", ".pdb", ".pgrid", ".pks"}) spit(f / ("m" + std::string(ext)), "old");
+  const Run_Result r = run({f / "m.inp"});
+  EXPECT_NE(r.status, 0);
+  const std::string listing = slurp(f / "m.fout");
+  EXPECT_NE(listing.find(" => Message Error: Opening the Binary File: "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("       Quendal Program finished in Error\n"), std::string::npos) << listing;
+  EXPECT_NE(r.screen.find("the map's exchange files and the peaks file are written, no binary map"), std::string::npos) << r.screen;
+  for (const char* ext : {".vts", ".pdb", ".pgrid", ".pks"})
+    EXPECT_NE(slurp(f / ("m" + std::string(ext))), "old") << ext << " not written";
+  EXPECT_EQ(slurp(f / "m.pks").substr(0, 30), "       Number of Peaks =     2");
+  EXPECT_EQ(slurp(f / "m.bin"), "old");
+  EXPECT_FALSE(fs::exists(f / "nodir"));
+}
+
 // A grid line with sizes below 1 leaves the choice to the automatic grid.
 TEST(QuendalRun, GridBelowOneTakesTheAutomaticGrid) {
   Folder f("grid0");
