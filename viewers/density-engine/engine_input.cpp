@@ -228,7 +228,7 @@ void read_file_line(Engine_State& E, std::string rest) {
       return Engine_Error(E, "Opening the HKL - F's Data File: " + E.ReflectionFile);
     E.ReflectionOpened = true;
     E.FilesGiven = E.FilesGiven == 2 || E.FilesGiven == 3 ? 3 : 1;
-  } else if (w == "atom") {
+  } else if (key4(w) == "atom") {
     if (!name.empty()) {
       if (E.AtomsGiven) return Engine_Error(E, "Atom command incompatible with atoms file");
       if (!platform::file_exists(name)) return Engine_Error(E, "Opening the ATM Data File: " + name);

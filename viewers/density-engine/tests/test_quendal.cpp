@@ -220,6 +220,13 @@ TEST(QuendalInput, OptionsAreWordsAndNamesKeepTheirCase) {
   EXPECT_TRUE(E.SignedFo && E.ListReflections && E.MemDensity);
   EXPECT_EQ(E.MemDensityFile, f / "Dens.Den");
   EXPECT_EQ(E.BinaryMapFile, "mymap.bin");
+  // "atom" after "file" is a word of which four letters count.
+  spit(f / "Cu.atm", "Cu1 0 0 0\n");
+  Engine_State A = fresh_state(out, in);
+  Read_Map_Input(A, {"file atoms " + (f / "Cu.atm")});
+  ASSERT_FALSE(A.ErrorFlag) << A.Listing.str();
+  EXPECT_EQ(A.AtomFile, f / "Cu.atm");
+  EXPECT_EQ(A.FilesGiven, 2);
 }
 
 // ---- Grid choice --------------------------------------------------------------------------------
@@ -485,6 +492,17 @@ TEST(QuendalMem, HalfCellFilledByInversion) {
       EXPECT_FLOAT_EQ(rho(x, y, 2), 0.0f);  // no image reaches z = 1/2
       EXPECT_FLOAT_EQ(rho(x, y, 3), 5.0f + x + 2 * y);
     }
+  // The files block names the files of the run, a reflection file beside the
+  // control file included, and no line of its own for the density file.
+  spit(f / "m.fou", "1 0 0 1 1 0\n");
+  ASSERT_EQ(run({f / "m"}).status, 0);
+  const std::string listing = slurp(f / "m.fout");
+  const std::size_t files = listing.find(" !----     Files Information");
+  const std::size_t cell = listing.find(" !----     Cell parameters Information");
+  ASSERT_LT(files, cell);
+  const std::string block = listing.substr(files, cell - files);
+  EXPECT_NE(block.find("\n        HKL- F Data:  " + (f / "m.fou") + "\n"), std::string::npos) << block;
+  EXPECT_EQ(block.find("half.den"), std::string::npos) << block;
 }
 
 TEST(QuendalMem, ShortOrBadFilesNameTheLine) {
