@@ -122,7 +122,7 @@ int Power_Of_Two_Size(int n);
 // " => Message Error: " text to the listing (the screen before it exists).
 void Engine_Error(Engine_State& E, const std::string& text);
 void Engine_Info(Engine_State& E, const std::string& text);
-// The root of a control-file name: the folder kept, the name up to its last ".".
+// The root of a control-file name: the folder kept, the file name up to its first ".".
 std::string Root_Of(const std::string& name);
 
 }  // namespace Quendal
