@@ -179,8 +179,6 @@ TEST(QuendalInput, WrongLinesNameTheirMessageAndLine) {
       {"file hkl x", "In File command..."},
       {"file fou absent.fou", "Opening the HKL - F's Data File: absent.fou"},
       {"scan", "You need indicate the number of peaks to found..."},
-      {"scan 0", "Number of peaks to found is zero"},
-      {"scan -3", "Number of peaks to found is zero"},
       {"list dist 2", "In List Dist values"},
       {"list bond", "In List command..."},
       {"tran matr 1 2", "In U transformation matrix"},
@@ -384,7 +382,6 @@ TEST(QuendalRun, BadInputFailsAndKeepsEarlierFiles) {
       {p1_control("file fou\nfile bin\nbogus\n"), "1 0 0 1 1 0\n", "Unknown command name: bogu"},
       {"cell 5 5 5 90 90\nspgr P 1\nfour fobs\nfile fou\nfile bin\n", "1 0 0 1 1 0\n",
        "Cell Parameters in Input File"},
-      {p1_control("file fou\nfile bin\nscan 0\n"), "1 0 0 1 1 0\n", "Number of peaks to found is zero"},
       {p1_control("form h k l fo xx\nfile fou\nfile bin\n"), "1 0 0 1 1 0\n", "In the format instructions"},
       {p1_control("file fou\nfile bin\n"), "a\nb\nc\nd\n1 0 0 1 1 0\n", "In the Reflections File..."},
       {"cell 5 5 5 90 90 90\nfour fobs\nfile fou\nfile bin\n", "1 0 0 1 1 0\n",
@@ -431,6 +428,20 @@ TEST(QuendalRun, FailureAfterTheMapStillWritesItsExchangeFiles) {
   EXPECT_EQ(slurp(f / "m.pks").substr(0, 30), "       Number of Peaks =     2");
   EXPECT_EQ(slurp(f / "m.bin"), "old");
   EXPECT_FALSE(fs::exists(f / "nodir"));
+  // A count of peaks below 1 fails the peak search: the map's exchange files
+  // are written, the peaks file, the binary map and the listing's report not.
+  for (const char* scan : {"scan 0\n", "scan -3\n"}) {
+    for (const char* ext : {".fout", ".bin", ".vts", ".pks"}) spit(f / ("m" + std::string(ext)), "old");
+    spit(f / "m.inp", p1_control("file fou\nfile bin\n") + scan);
+    const Run_Result z = run({f / "m.inp"});
+    EXPECT_NE(z.status, 0) << scan;
+    const std::string l = slurp(f / "m.fout");
+    EXPECT_NE(l.find(" => Message Error: Number of peaks to found is zero"), std::string::npos) << l;
+    EXPECT_EQ(l.find(" !----     FFT Information"), std::string::npos) << l;
+    EXPECT_NE(slurp(f / "m.vts"), "old") << scan;
+    EXPECT_EQ(slurp(f / "m.pks"), "old") << scan;
+    EXPECT_EQ(slurp(f / "m.bin"), "old") << scan;
+  }
 }
 
 // A grid line with sizes below 1 leaves the choice to the automatic grid.
