@@ -211,11 +211,12 @@ void run_steps(Engine_State& E, const std::vector<std::string>& args) {
 
 // A failed run on the screen: the error lines of its listing, which holds
 // the run up to the failure, and the files it leaves alone.
-void report_failure(const Engine_State& E, bool listing_written, std::ostream& out) {
+void report_failure(const Engine_State& E, bool listing_written, const std::string& map_files, std::ostream& out) {
   std::istringstream listing(E.Listing.str());
   for (std::string line; std::getline(listing, line);)
     if (line.find(" => Message Error: ") == 0 || line.find(" => Control file ") == 0) out << line << '\n';
-  out << " => Quendal Program finished in Error on " << E.InputFile << ": no map; ";
+  out << " => Quendal Program finished in Error on " << E.InputFile << ": ";
+  out << (map_files.empty() ? std::string("no map; ") : map_files);
   if (listing_written)
     out << "the listing " << E.ListingFile << " tells the run up to the failure, the other files of the run are"
         << " left as they were\n";
@@ -236,14 +237,31 @@ int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostr
     return 0;
   }
   E.CpuStart = static_cast<float>(platform::cpu_time());
-  // The files of a run replace the earlier ones together, and only when
-  // the run ends well: a failed run leaves every earlier file as it was.
+  // The files of a run replace the earlier ones together when the run ends
+  // well.  A failed run writes none of them but its listing; once its map
+  // was made, also the map's exchange files and the peaks file of a search
+  // that ended well (the binary map stays as it was).
   platform::begin_result_set();
   if (!E.ErrorFlag) run_steps(E, args);
   const bool failed = E.ErrorFlag;
+  std::string late_files;
+  if (failed) {
+    platform::discard_result_set();
+    if (E.DensityDone && E.ScanWanted && !E.Peaks.empty()) {
+      std::string err;
+      if (!platform::replace_file(E.PeaksFile, [&](std::ostream& o) {
+            Write_Peaks_List(E, o);
+            return true;
+          }, &err))
+        Engine_Error(E, "Opening the Peaks Information File: " + E.PeaksFile + " (" + err + ")");
+    }
+  }
   // Exchange files describe a map: none after a failed density step.
   if (E.DensityDone) {
     Write_Exchange_Files(E);
+    if (failed && !TELK_Export::Err_Export)
+      late_files = std::string("the map's exchange files") + (E.ScanWanted && !E.Peaks.empty() ? " and the peaks file" : "") +
+                   " are written, no binary map; ";
     E.ErrorFlag = failed || E.ErrorFlag;
   }
   Release_Map_Arrays(E);
@@ -261,7 +279,7 @@ int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostr
       // The other files of a failed run are dropped; its listing is written.
       platform::discard_result_set();
       const bool written = !E.ErrorFlag || platform::replace_file(E.ListingFile, E.Listing.str(), &err);
-      report_failure(E, E.ErrorFlag && written, out);
+      report_failure(E, E.ErrorFlag && written, late_files, out);
     }
   } else {
     platform::discard_result_set();

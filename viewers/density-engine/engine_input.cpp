@@ -228,7 +228,7 @@ void read_file_line(Engine_State& E, std::string rest) {
       return Engine_Error(E, "Opening the HKL - F's Data File: " + E.ReflectionFile);
     E.ReflectionOpened = true;
     E.FilesGiven = E.FilesGiven == 2 || E.FilesGiven == 3 ? 3 : 1;
-  } else if (w == "atom") {
+  } else if (key4(w) == "atom") {
     if (!name.empty()) {
       if (E.AtomsGiven) return Engine_Error(E, "Atom command incompatible with atoms file");
       if (!platform::file_exists(name)) return Engine_Error(E, "Opening the ATM Data File: " + name);
@@ -330,10 +330,9 @@ bool read_keyword_line(Engine_State& E, const std::string& line, const std::vect
     read_file_line(E, rest);
   } else if (keyword == "scan") {
     const Numbers v = numbers_of(rest);
+    // A count below 1 is refused by the peak search, once the map is made.
     if (v.n != 1) {
       Engine_Error(E, "You need indicate the number of peaks to found...");
-    } else if (v.i[0] <= 0) {
-      Engine_Error(E, "Number of peaks to found is zero");
     } else {
       E.PeaksWanted = v.i[0];
       E.ScanWanted = 1;

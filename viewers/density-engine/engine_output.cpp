@@ -50,9 +50,8 @@ void files_block(const Engine_State& E, std::ostream& out) {
   auto line = [&](const char* text, const std::string& name) { out << "       " << text << name << '\n'; };
   if (platform::file_exists(E.InputFile)) line("  Input Data:  ", E.InputFile);
   line(" Output Data:  ", E.ListingFile);
-  if (!E.MemDensity && platform::file_exists(E.ReflectionFile)) line(" HKL- F Data:  ", E.ReflectionFile);
+  if (platform::file_exists(E.ReflectionFile)) line(" HKL- F Data:  ", E.ReflectionFile);
   if (!E.AtomFile.empty() && platform::file_exists(E.AtomFile)) line("   Atom Data:  ", E.AtomFile);
-  if (E.MemDensity) line(" MEM Density:  ", E.MemDensityFile);
   if (E.BinaryWanted) line(" Binary Data:  ", E.BinaryMapFile);
   if (E.ScanWanted) line("  Peaks Data:  ", E.PeaksFile);
   out << " \n";

@@ -9,8 +9,10 @@
 // - One Engine_State per run; each step takes it by reference, clears
 //   ErrorFlag on entry and sets it when it fails.
 // - The listing is kept in memory (Listing) and written whole at the end of
-//   the run; the files of a run replace the earlier ones together, and only
-//   when it ends well (a failed run shows its errors on the screen).
+//   the run; the files of a run replace the earlier ones together when it
+//   ends well.  A failed run shows its errors on the screen and writes its
+//   listing; once its map was made, also the exchange files (and the peaks
+//   file of a search that ended well), while the binary map is kept as it was.
 // - Column numbers, peak and atom numbers keep their 1-based values.
 #pragma once
 
@@ -120,7 +122,7 @@ int Power_Of_Two_Size(int n);
 // " => Message Error: " text to the listing (the screen before it exists).
 void Engine_Error(Engine_State& E, const std::string& text);
 void Engine_Info(Engine_State& E, const std::string& text);
-// The root of a control-file name: the folder kept, the name up to its last ".".
+// The root of a control-file name: the folder kept, the file name up to its first ".".
 std::string Root_Of(const std::string& name);
 
 }  // namespace Quendal

@@ -232,7 +232,8 @@ bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& k
 // ---- Adding layers -----------------------------------------------------------------------------
 // From and To along the stacking axis folded into the cell as one or two
 // ranges; sum_mode 0 all, 1 positive, 2 negative.  A range that cannot be
-// folded is refused with its message and changes nothing.
+// folded is refused with its message; adding stays on with one range of 0
+// to 0 (layer 1) until another command changes the section.
 bool Set_Adding_Layers(View_State& V, float from, float to, int sum_mode, std::string& message);
 
 // ---- Isosurface -------------------------------------------------------------------------------

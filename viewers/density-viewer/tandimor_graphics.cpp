@@ -154,7 +154,8 @@ void Dialog_Iso_Level(Viewer_State& S) {
   Draw_Isosurface(S);
 }
 
-// The plot window over the given points, at least 1 A on each side.
+// The plot window over the given points, without a margin; a side of no
+// width keeps 1 A each way of its middle.
 template <class Points>
 std::array<float, 4> Extent(const Points& p) {
   std::array<float, 4> w{0, 0, 0, 0};
@@ -164,7 +165,7 @@ std::array<float, 4> Extent(const Points& p) {
     w = {std::min(w[0], q[0]), std::max(w[1], q[0]), std::min(w[2], q[1]), std::max(w[3], q[1])};
   }
   for (int a = 0; a < 4; a += 2)
-    if (w[static_cast<std::size_t>(a + 1)] - w[static_cast<std::size_t>(a)] < 2.0f) {
+    if (!(w[static_cast<std::size_t>(a + 1)] - w[static_cast<std::size_t>(a)] > 0.0f)) {
       const float c = 0.5f * (w[static_cast<std::size_t>(a)] + w[static_cast<std::size_t>(a + 1)]);
       w[static_cast<std::size_t>(a)] = c - 1.0f, w[static_cast<std::size_t>(a + 1)] = c + 1.0f;
     }

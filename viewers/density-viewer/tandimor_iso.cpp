@@ -50,8 +50,13 @@ void Compute_Iso_Mesh(const Map_State& M, const Links_State& L, Iso_State& I, st
     }
     for (const auto& p : I.Iso_Mesh) x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]), y1 = std::max(y1, p[1]);
     const float mx = 0.2f * (x1 - x0), my = 0.2f * (y1 - y0);
-    // A flat or empty mesh keeps a window of 1 A on each side.
-    I.Plot_Window = {std::min(x0 - mx, -1.0f), std::max(x1 + mx, 1.0f), std::min(y0 - my, -1.0f), std::max(y1 + my, 1.0f)};
+    I.Plot_Window = {x0 - mx, x1 + mx, y0 - my, y1 + my};
+    // A flat or empty mesh keeps a window of 1 A on each side of its middle.
+    for (std::size_t a = 0; a < 4; a += 2)
+      if (!(I.Plot_Window[a + 1] - I.Plot_Window[a] > 0.0f)) {
+        const float c = 0.5f * (I.Plot_Window[a] + I.Plot_Window[a + 1]);
+        I.Plot_Window[a] = c - 1.0f, I.Plot_Window[a + 1] = c + 1.0f;
+      }
   }
 }
 

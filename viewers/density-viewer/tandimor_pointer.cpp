@@ -63,8 +63,8 @@ void Drag_Contour_View(std::array<float, 2>& angles, float dx, float dy, int but
 void Drag_Isosurface(Iso_State& I, Links_State& L, std::array<std::array<float, 3>, 3>& frame, float dx, float dy,
                      int button) {
   // A plot window of zero width turns as one of 1 A.
-  const float wu = std::max(I.Plot_Window[1] - I.Plot_Window[0], 1.0f);
-  const float wv = std::max(I.Plot_Window[3] - I.Plot_Window[2], 1.0f);
+  const float wu = I.Plot_Window[1] - I.Plot_Window[0] > 0.0f ? I.Plot_Window[1] - I.Plot_Window[0] : 1.0f;
+  const float wv = I.Plot_Window[3] - I.Plot_Window[2] > 0.0f ? I.Plot_Window[3] - I.Plot_Window[2] : 1.0f;
   const float ax = 45.0f * dx / wu, ay = 45.0f * dy / wv;
   auto turn_all = [&](auto rotate, float angle) {
     if (L.Links_File_Loaded)

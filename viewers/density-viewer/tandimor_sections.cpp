@@ -519,6 +519,15 @@ namespace Tandimor {
 bool Set_Adding_Layers(View_State& V, float a, float b, int sum_mode, std::string& message) {
   std::vector<std::array<float, 2>> ranges;
   float from = a, to = b;
+  auto refuse = [&](const char* why) {
+    V.Adding_Layers = true;
+    V.Layer_Ranges = {{0.0f, 0.0f}};
+    V.Add_From = a;
+    V.Add_To = b;
+    V.Sum_Mode = std::clamp(sum_mode, 0, 2);
+    message = why;
+    return false;
+  };
   if (a >= 0.0f && b >= 0.0f) {
     if (a > 1.0f && b > 1.0f) {
       a -= std::trunc(a);
@@ -537,14 +546,8 @@ bool Set_Adding_Layers(View_State& V, float a, float b, int sum_mode, std::strin
     ranges = {{std::min(from, to), std::max(from, to)}};
   } else {
     const float hi = std::max(a, b), lo = std::min(a, b);
-    if (hi - lo > 2.0f) {
-      message = "Interval exceedes 2 units";
-      return false;
-    }
-    if (hi > 1.0f) {
-      message = "Upper conditions exceedes the unit";
-      return false;
-    }
+    if (hi - lo > 2.0f) return refuse("Interval exceedes 2 units");
+    if (hi > 1.0f) return refuse("Upper conditions exceedes the unit");
     ranges = {{0.0f, hi}, {lo + 1.0f, 1.0f}};
   }
   V.Adding_Layers = true;

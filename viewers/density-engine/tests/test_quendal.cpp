@@ -179,8 +179,6 @@ TEST(QuendalInput, WrongLinesNameTheirMessageAndLine) {
       {"file hkl x", "In File command..."},
       {"file fou absent.fou", "Opening the HKL - F's Data File: absent.fou"},
       {"scan", "You need indicate the number of peaks to found..."},
-      {"scan 0", "Number of peaks to found is zero"},
-      {"scan -3", "Number of peaks to found is zero"},
       {"list dist 2", "In List Dist values"},
       {"list bond", "In List command..."},
       {"tran matr 1 2", "In U transformation matrix"},
@@ -220,6 +218,13 @@ TEST(QuendalInput, OptionsAreWordsAndNamesKeepTheirCase) {
   EXPECT_TRUE(E.SignedFo && E.ListReflections && E.MemDensity);
   EXPECT_EQ(E.MemDensityFile, f / "Dens.Den");
   EXPECT_EQ(E.BinaryMapFile, "mymap.bin");
+  // "atom" after "file" is a word of which four letters count.
+  spit(f / "Cu.atm", "Cu1 0 0 0\n");
+  Engine_State A = fresh_state(out, in);
+  Read_Map_Input(A, {"file atoms " + (f / "Cu.atm")});
+  ASSERT_FALSE(A.ErrorFlag) << A.Listing.str();
+  EXPECT_EQ(A.AtomFile, f / "Cu.atm");
+  EXPECT_EQ(A.FilesGiven, 2);
 }
 
 // ---- Grid choice --------------------------------------------------------------------------------
@@ -377,7 +382,6 @@ TEST(QuendalRun, BadInputFailsAndKeepsEarlierFiles) {
       {p1_control("file fou\nfile bin\nbogus\n"), "1 0 0 1 1 0\n", "Unknown command name: bogu"},
       {"cell 5 5 5 90 90\nspgr P 1\nfour fobs\nfile fou\nfile bin\n", "1 0 0 1 1 0\n",
        "Cell Parameters in Input File"},
-      {p1_control("file fou\nfile bin\nscan 0\n"), "1 0 0 1 1 0\n", "Number of peaks to found is zero"},
       {p1_control("form h k l fo xx\nfile fou\nfile bin\n"), "1 0 0 1 1 0\n", "In the format instructions"},
       {p1_control("file fou\nfile bin\n"), "a\nb\nc\nd\n1 0 0 1 1 0\n", "In the Reflections File..."},
       {"cell 5 5 5 90 90 90\nfour fobs\nfile fou\nfile bin\n", "1 0 0 1 1 0\n",
@@ -403,6 +407,40 @@ TEST(QuendalRun, BadInputFailsAndKeepsEarlierFiles) {
     const std::string listing = slurp(f / "m.fout");
     EXPECT_NE(listing.find(" => Message Error: " + c.message), std::string::npos) << listing;
     EXPECT_NE(listing.find("       Quendal Program finished in Error\n"), std::string::npos) << listing;
+  }
+}
+
+// A step that fails after the map was made: the exchange files and the peaks
+// file of that map are written, the binary map is not.
+TEST(QuendalRun, FailureAfterTheMapStillWritesItsExchangeFiles) {
+  Folder f("late");
+  spit(f / "m.fou", "1 0 0 10 9 0\n0 1 0 3 3 0\n0 0 1 2 2 0\n");
+  spit(f / "m.inp", p1_control("file fou\nfile bin nodir/m\nscan 2\n"));
+  for (const char* ext : {".fout", ".bin", ".vts", ".pdb", ".pgrid", ".pks"}) spit(f / ("m" + std::string(ext)), "old");
+  const Run_Result r = run({f / "m.inp"});
+  EXPECT_NE(r.status, 0);
+  const std::string listing = slurp(f / "m.fout");
+  EXPECT_NE(listing.find(" => Message Error: Opening the Binary File: "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("       Quendal Program finished in Error\n"), std::string::npos) << listing;
+  EXPECT_NE(r.screen.find("the map's exchange files and the peaks file are written, no binary map"), std::string::npos) << r.screen;
+  for (const char* ext : {".vts", ".pdb", ".pgrid", ".pks"})
+    EXPECT_NE(slurp(f / ("m" + std::string(ext))), "old") << ext << " not written";
+  EXPECT_EQ(slurp(f / "m.pks").substr(0, 30), "       Number of Peaks =     2");
+  EXPECT_EQ(slurp(f / "m.bin"), "old");
+  EXPECT_FALSE(fs::exists(f / "nodir"));
+  // A count of peaks below 1 fails the peak search: the map's exchange files
+  // are written, the peaks file, the binary map and the listing's report not.
+  for (const char* scan : {"scan 0\n", "scan -3\n"}) {
+    for (const char* ext : {".fout", ".bin", ".vts", ".pks"}) spit(f / ("m" + std::string(ext)), "old");
+    spit(f / "m.inp", p1_control("file fou\nfile bin\n") + scan);
+    const Run_Result z = run({f / "m.inp"});
+    EXPECT_NE(z.status, 0) << scan;
+    const std::string l = slurp(f / "m.fout");
+    EXPECT_NE(l.find(" => Message Error: Number of peaks to found is zero"), std::string::npos) << l;
+    EXPECT_EQ(l.find(" !----     FFT Information"), std::string::npos) << l;
+    EXPECT_NE(slurp(f / "m.vts"), "old") << scan;
+    EXPECT_EQ(slurp(f / "m.pks"), "old") << scan;
+    EXPECT_EQ(slurp(f / "m.bin"), "old") << scan;
   }
 }
 
@@ -465,6 +503,17 @@ TEST(QuendalMem, HalfCellFilledByInversion) {
       EXPECT_FLOAT_EQ(rho(x, y, 2), 0.0f);  // no image reaches z = 1/2
       EXPECT_FLOAT_EQ(rho(x, y, 3), 5.0f + x + 2 * y);
     }
+  // The files block names the files of the run, a reflection file beside the
+  // control file included, and no line of its own for the density file.
+  spit(f / "m.fou", "1 0 0 1 1 0\n");
+  ASSERT_EQ(run({f / "m"}).status, 0);
+  const std::string listing = slurp(f / "m.fout");
+  const std::size_t files = listing.find(" !----     Files Information");
+  const std::size_t cell = listing.find(" !----     Cell parameters Information");
+  ASSERT_LT(files, cell);
+  const std::string block = listing.substr(files, cell - files);
+  EXPECT_NE(block.find("\n        HKL- F Data:  " + (f / "m.fou") + "\n"), std::string::npos) << block;
+  EXPECT_EQ(block.find("half.den"), std::string::npos) << block;
 }
 
 TEST(QuendalMem, ShortOrBadFilesNameTheLine) {

@@ -743,9 +743,13 @@ TEST(TandimorSections, AddingLayersFolded) {
     std::string message;
     const bool ok = Set_Adding_Layers(V, c.from, c.to, 1, message);
     EXPECT_EQ(ok, c.message.empty()) << c.from;
-    EXPECT_EQ(V.Adding_Layers, ok);
+    EXPECT_TRUE(V.Adding_Layers);
     if (!ok) {
+      // Refused: one range of 0 to 0, the values as entered, the sum mode chosen.
       EXPECT_EQ(message, c.message);
+      EXPECT_EQ(V.Layer_Ranges, (std::vector<std::array<float, 2>>{{0.0f, 0.0f}}));
+      EXPECT_EQ(V.Add_From, c.from);
+      EXPECT_EQ(V.Sum_Mode, 1);
       continue;
     }
     ASSERT_EQ(V.Layer_Ranges.size(), c.ranges.size()) << c.from;
@@ -793,6 +797,16 @@ TEST(TandimorIso, MeshWindowAndPolygons) {
     EXPECT_GE(p.colour, 83);
     EXPECT_LE(p.colour, 95);
   }
+  // A blob of about 0.4 A: the window is the mesh's reach and a fifth more
+  // on each side, narrower than 2 A.
+  I.Iso_Sigma_Level = 4.6f;
+  Compute_Iso_Mesh(M, L, I, note, nullptr);
+  ASSERT_FALSE(I.Iso_Mesh.empty());
+  float x0 = I.Iso_Mesh[0][0], x1 = x0;
+  for (const auto& p : I.Iso_Mesh) x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]);
+  EXPECT_NEAR(I.Plot_Window[0], x0 - 0.2f * (x1 - x0), 1e-5);
+  EXPECT_NEAR(I.Plot_Window[1], x1 + 0.2f * (x1 - x0), 1e-5);
+  EXPECT_LT(I.Plot_Window[1] - I.Plot_Window[0], 2.0f);
   // Above the maximum: no mesh, a window of 1 A each side, nothing drawn.
   I.Iso_Sigma_Level = 10.0f;
   Compute_Iso_Mesh(M, L, I, note, nullptr);

@@ -214,6 +214,13 @@ TEST_F(TandimorGraphics, AddingLayersFoldedOrRefused) {
   EXPECT_NEAR(S.View.Layer_Ranges[1][1], 0.3f, 1e-5);
   EXPECT_EQ(S.View.Sum_Mode, 1);
   run("menu 40048\nfield 1115 108 -1\nfield 1173 108 1.5\nbutton 1 108\nbox 1 Interval exceedes 2 units\n");
+  // Refused: adding stays on with one range 0 to 0, so the next drawing shows layer 1.
+  EXPECT_TRUE(S.View.Adding_Layers);
+  ASSERT_EQ(S.View.Layer_Ranges.size(), 1u);
+  EXPECT_EQ(S.View.Layer_Ranges[0], (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_EQ(S.View.Sum_Mode, 0);
+  run("menu 40048\nfield 1115 108 -0.5\nfield 1173 108 1.2\nbutton 1 108\nbox 1 Upper conditions exceedes the unit\n");
+  EXPECT_EQ(S.View.Layer_Ranges.size(), 1u);
   run("menu 40048\nbutton 2 108\n");
   EXPECT_FALSE(S.View.Adding_Layers);
 }
@@ -292,6 +299,15 @@ TEST_F(TandimorGraphics, IsosurfaceLevelBoxAndDrag) {
   EXPECT_TRUE(S.Iso.Iso_Window_Set);
   const float reach = S.Iso.Plot_Window[1] - S.Iso.Plot_Window[0];
   EXPECT_LE(reach, 3.0f + 2 * 0.5f);  // the box and the grid cells it cuts
+  // The window of a box is the reach of its mesh, without a margin, also
+  // when that is less than 2 A.
+  run("menu 40035\nfield 1261 121 0.2\nfield 1262 121 0.2\nfield 1263 121 0.2\nfield 1260 121 0.2\nbutton 1 121\n");
+  ASSERT_FALSE(S.Iso.Iso_Mesh.empty());
+  EXPECT_LT(S.Iso.Plot_Window[1] - S.Iso.Plot_Window[0], 2.0f);
+  float x0 = 1e30f, x1 = -1e30f;
+  for (const auto& p : S.Iso.Iso_Mesh) x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]);
+  EXPECT_NEAR(S.Iso.Plot_Window[0], x0, 1e-5);
+  EXPECT_NEAR(S.Iso.Plot_Window[1], x1, 1e-5);
   // A drag turns the frame and the mesh.
   run("drag 0 0.3 0.5 0.6 0.5\n");
   EXPECT_LT(S.View_Frame[0][0], 1.0f - 1e-4f);
