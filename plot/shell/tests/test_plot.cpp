@@ -105,6 +105,7 @@ namespace {
 
 TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_recent_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);  // a folder of an earlier process with the same number
   platform::make_directory(dir);
   cardomex::Plot_State S;
   S.Config.Start_Directory = dir;
@@ -137,6 +138,7 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
     EXPECT_NE(message.find(dir + "/cardomex.mlf, " + c.says), std::string::npos) << message;
     EXPECT_EQ(D.Config.Recent_Files[0], "-");
   }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
