@@ -26,6 +26,10 @@ void Set_Group(Scene& s, const std::string& symbol, const std::vector<std::strin
   else
     CS::Set_SpaceGroup(symbol, *s.Space_Group);
   s.Symmetry_Changed = true;
+  // The atoms already there take their orbits in the new group at once: a
+  // bond or polyhedron defined before the next frame is built from them, and
+  // the atom page shows their multiplicity.
+  for (auto& a : s.Atoms) Atom_Orbit(s, a), a.Stale = true;
 }
 
 void Set_Group_P1(Scene& s) { Set_Group(s, "P 1"); }

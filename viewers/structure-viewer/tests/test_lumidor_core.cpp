@@ -186,6 +186,29 @@ TEST(Bonds, PairsAcrossCellFacesAndSameSets) {
   EXPECT_EQ(Bond_Names_List(e).size(), 1u);
 }
 
+// A group set after the atoms gives them its orbits at once: rock salt with
+// its SPACEG line after the ATOM lines has the bonds of the file in the
+// usual order (each of the 4 Na of the cell to its six Cl).
+TEST(Bonds, AtomsReadBeforeTheirGroup) {
+  const std::string tail = "CONN Na Cl 0 3.0\n";
+  const std::string atoms = "ATOM Na1 Na 0 0 0\nATOM Cl1 Cl 0.5 0.5 0.5\n", group = "SPACEG F m -3 m\n";
+  const std::string cell = "CELL 5.64 5.64 5.64 90 90 90\n";
+  Scene before, after;
+  ASSERT_TRUE(Read_Scene_File(before, write_temp("nacl_group_first.ykvx", cell + group + atoms + tail), nullptr));
+  ASSERT_TRUE(Read_Scene_File(after, write_temp("nacl_group_last.ykvx", cell + atoms + group + tail), nullptr));
+  ASSERT_EQ(after.Atoms.size(), 2u);
+  EXPECT_EQ(after.Atoms[0].Multiplicity, 4);
+  ASSERT_EQ(after.Bonds.size(), 1u);
+  ASSERT_EQ(before.Bonds.size(), 1u);
+  auto segments = [](const Scene& s) {
+    std::size_t n = 0;
+    for (const auto& p : s.Bonds[0].Pairs) n += p.Segments.size();
+    return n;
+  };
+  EXPECT_EQ(segments(before), 24u);  // 4 Na x 6 Cl, each pair once
+  EXPECT_EQ(segments(after), segments(before));
+}
+
 TEST(Hull, SolidsAndFailures) {
   struct Case { std::vector<Vec3> p; std::size_t faces, lines; const char* message; };
   const std::vector<Case> cases{
