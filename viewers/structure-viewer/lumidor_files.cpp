@@ -69,7 +69,7 @@ struct Replay {
       Reset_Box(s);
   }
   void operator()(const Scene_File::Cell_Item& c) {
-    if (!c.read) return Set_Cell(s, {10, 10, 10}, {90, 90, 90});
+    if (!c.read) return void(Set_Cell(s, {10, 10, 10}, {90, 90, 90}));
     Set_Cell(s, {c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]});
     if (s.Cell) s.Cell->Hide_Cell = c.hidden, s.Cell->Lattice_Cells = c.multiple;
   }

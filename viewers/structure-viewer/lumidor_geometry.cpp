@@ -177,17 +177,21 @@ Colour Axis_Label_Colour(const Colour& axis, const Colour& background) {
   return c;
 }
 
-void Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
+bool Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
   if (!s.Box) Reset_Box(s);
   if (!std::all_of(l.begin(), l.end(), [](float v) { return v > 0; }) ||
       !std::all_of(ang.begin(), ang.end(), [](float v) { return v > 0; }))
-    return;
+    return false;
+  const float k = 0.017453292f;
+  const float ca = std::cos(ang[0] * k), cb = std::cos(ang[1] * k), cg = std::cos(ang[2] * k), sg = std::sin(ang[2] * k);
+  // Angles that close no cell would give a volume that is no number and
+  // every position with it: the cell as it was is kept.
+  const float radicand = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
+  if (!(radicand > 0) || !std::all_of(ang.begin(), ang.end(), [](float v) { return v < 180; })) return false;
   if (!s.Cell) s.Cell = Cell_Display{}, s.Axes = Axes_Display{};
   auto& c = *s.Cell;
   c.a = l[0], c.b = l[1], c.c = l[2], c.alpha = ang[0], c.beta = ang[1], c.gamma = ang[2];
-  const float k = 0.017453292f;
-  const float ca = std::cos(ang[0] * k), cb = std::cos(ang[1] * k), cg = std::cos(ang[2] * k), sg = std::sin(ang[2] * k);
-  const float V = l[0] * l[1] * l[2] * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  const float V = l[0] * l[1] * l[2] * std::sqrt(radicand);
   c.Cell_Volume = V;
   c.Cart_Matrix = {Vec3{l[0], 0, 0}, Vec3{l[1] * cg, l[1] * sg, 0},
                    Vec3{l[2] * cb, l[2] * (ca - cb * cg) / sg, V / (l[0] * l[1] * sg)}};
@@ -196,6 +200,7 @@ void Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
   s.Cell_Changed = true;
   s.Axes_Stale = true;
   centre_and_size(s);
+  return true;
 }
 
 // ---- Quality of the unit primitives

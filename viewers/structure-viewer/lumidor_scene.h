@@ -187,7 +187,9 @@ Vec3 Cell_Position(const Vec3& x);
 std::array<int, 2> Translations(float lo_limit, float hi_limit, int lo, int hi);
 
 // ---- Unit cell
-void Set_Cell(Scene& s, const Vec3& lengths, const Vec3& angles);
+// False, the cell as it was, for a length or angle that is not positive or
+// angles that close no cell.
+bool Set_Cell(Scene& s, const Vec3& lengths, const Vec3& angles);
 // The colour of an axis label on the background: the axis colour darkened
 // (on a light background) or lightened (on a dark one) until the two differ
 // in luminance by 4.5 : 1.
