@@ -151,6 +151,20 @@ std::array<int, 2> Translations(float lo_limit, float hi_limit, int lo, int hi) 
   return {static_cast<int>(std::trunc(lo_limit)) + lo, static_cast<int>(std::trunc(hi_limit)) + hi};
 }
 
+std::vector<Vec3> Copy_Translations(Scene& s, int lo, int hi) {
+  if (s.Molecule_Mode) return {Vec3{0, 0, 0}};
+  if (!s.Box) Reset_Box(s);
+  const auto& b = *s.Box;
+  const auto X = Translations(b[0], b[1], lo, hi), Y = Translations(b[2], b[3], lo, hi), Z = Translations(b[4], b[5], lo, hi);
+  std::vector<Vec3> t;
+  for (int i = X[0]; i <= X[1]; ++i)
+    for (int j = Y[0]; j <= Y[1]; ++j)
+      for (int k = Z[0]; k <= Z[1]; ++k) t.push_back({static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)});
+  return t;
+}
+
+bool Copy_In_Box(Scene& s, const Vec3& p) { return s.Molecule_Mode || In_Box(s, p); }
+
 // ---- Cell
 
 namespace {

@@ -186,6 +186,31 @@ TEST(Bonds, PairsAcrossCellFacesAndSameSets) {
   EXPECT_EQ(Bond_Names_List(e).size(), 1u);
 }
 
+// A molecule is no lattice: its atoms are bonded where they are and every
+// bond is drawn once (C1-C2 only; no bonds to copies 1 A away).
+TEST(Bonds, MoleculeBondedWhereItIs) {
+  Scene s;
+  ASSERT_TRUE(Read_Scene_File(s, write_temp("molecule.ykvx",
+                                            "MOLECULE\nATOM C1 C 0 0 0\nATOM C2 C 1.5 0 0\nATOM C3 C 3 2 1\n"
+                                            "CONN C C 0 1.6\n"),
+                              nullptr));
+  ASSERT_TRUE(s.Molecule_Mode);
+  ASSERT_EQ(s.Bonds.size(), 1u);
+  std::vector<std::array<Vec3, 2>> segments;
+  for (const auto& p : s.Bonds[0].Pairs) segments.insert(segments.end(), p.Segments.begin(), p.Segments.end());
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_NEAR(Vector_Length({segments[0][1][0] - segments[0][0][0], segments[0][1][1] - segments[0][0][1],
+                             segments[0][1][2] - segments[0][0][2]}),
+              1.5f, 1e-6);
+  EXPECT_EQ(Copy_Translations(s, -1, 0), (std::vector<Vec3>{{0, 0, 0}}));
+  EXPECT_TRUE(Copy_In_Box(s, {9, 9, 9}));
+  // In a crystal the copies run over the box: -1..1 for the default box.
+  Scene c;
+  Reset_Box(c);
+  EXPECT_EQ(Copy_Translations(c, -1, 0).size(), 27u);
+  EXPECT_FALSE(Copy_In_Box(c, {1.2f, 0, 0}));
+}
+
 // A group set after the atoms gives them its orbits at once: rock salt with
 // its SPACEG line after the ATOM lines has the bonds of the file in the
 // usual order (each of the 4 Na of the cell to its six Cl).
