@@ -513,6 +513,22 @@ TEST(SceneFile, MagneticBlockAndRoundTrip) {
   (void)slurp;
 }
 
+// A magnetic atom whose term names a vector the block does not give draws no
+// moments, and the reader says so.
+TEST(SceneFile, RefusedMomentsAreNamed) {
+  Scene s;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(Read_Scene_File(s, write_temp("refused_moment.ykvx",
+                                            "SPACEG P 1\nCELL 4 4 4 90 90 90\n{\nLATTICE P\nK 0 0 0\n"
+                                            "SYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP 2 1 1 0 0 0 0 0 0\n"
+                                            "MATOM Fe2 Fe 0.5 0.5 0.5\nSKP 1 1 1 0 0 0 0 0 0\n}\n"),
+                              nullptr, false, nullptr, &notes));
+  ASSERT_EQ(s.Moments.size(), 1u);
+  EXPECT_EQ(text::rtrim(s.Moments[0].Label), "Fe2");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].substr(0, 27), "its magnetic atom Fe1 has a");
+}
+
 // Numbers written as read: the field's decimals when they give the same
 // float back, else as many more as it needs; the title line kept.
 TEST(SceneFile, ValuesKeptAsRead) {
