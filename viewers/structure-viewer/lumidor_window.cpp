@@ -666,6 +666,12 @@ void Apply_Dialog(Viewer& V, int dialog) {
         for (float x : {l[0], l[1], l[2], a[0], a[1], a[2]}) cell += " " + text::strip(fortran_io::write_F(x, 10, 4));
         wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
                           "The values" + cell + " make no cell: the cell is kept", "Error Message");
+        wkit::WDialogSelect(Cell_Dialog);
+        if (V.S.Cell) {
+          const auto& c = *V.S.Cell;
+          const float p[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
+          for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(Cell_A + 2 * i, p[i], "(f10.4)");
+        }
       }
       break;
     }

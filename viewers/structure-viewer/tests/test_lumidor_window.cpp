@@ -232,8 +232,8 @@ TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
              "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\n"
              "menu 40021\nfield 1035 105 10\nfield 1037 105 10\nfield 1039 105 170\nbutton 1 105\n"
              "box 1 The values 4.0000 4.0000 4.0000 10.0000 10.0000 170.0000 make no cell: the cell is kept\n"
-             "field 1035 105 90\nfield 1037 105 90\nfield 1039 105 90\nfield 1031 105 0\nbutton 1 105\n"
-             "box 1 make no cell\nmenu 40007\n");
+             "field 1031 105 0\nbutton 1 105\nbox 1 The values 4.0000 0.0000 4.0000 90.0000 90.0000 90.0000 make no cell\n"
+             "menu 40007\n");
   ASSERT_EQ(V.S.Polys.size(), 1u);
   EXPECT_TRUE(V.S.Polys[0].Hidden);
   EXPECT_EQ(V.S.Atoms.size(), 2u);
