@@ -26,6 +26,10 @@ void Set_Group(Scene& s, const std::string& symbol, const std::vector<std::strin
   else
     CS::Set_SpaceGroup(symbol, *s.Space_Group);
   s.Symmetry_Changed = true;
+  // The atoms already there take their orbits in the new group at once: a
+  // bond or polyhedron defined before the next frame is built from them, and
+  // the atom page shows their multiplicity.
+  for (auto& a : s.Atoms) Atom_Orbit(s, a), a.Stale = true;
 }
 
 void Set_Group_P1(Scene& s) { Set_Group(s, "P 1"); }
@@ -148,8 +152,10 @@ namespace {
 // Lattice translations, per axis, that can bring a position of B within the
 // fractional reach of a position of A: every cell image the cut-off
 // reaches, at least the neighbouring cells.  Without a cell the
-// coordinates are Cartesian and the neighbouring steps are kept.
+// coordinates are Cartesian and the neighbouring steps are kept; a
+// molecule has no lattice, its atoms are bonded where they are.
 std::array<int, 3> translation_reach(const Scene& s, const Atom_Node& A, const Atom_Node& B, const Vec3& reach) {
+  if (s.Molecule_Mode) return {0, 0, 0};
   std::array<int, 3> n{1, 1, 1};
   if (!s.Cell) return n;
   for (std::size_t i = 0; i < 3; ++i) {

@@ -292,16 +292,16 @@ void compile_bond(Scene& s, const Bake& k, const Bond_Node& b, unsigned id) {
     for (int half = 0; half < 2; ++half) {  // each colour once, with all its halves
       glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, (half == 0 ? p.Colour1 : p.Colour2).data());
       glBegin(GL_TRIANGLES);
-      lattice(*s.Box, -1, 0, [&](const Vec3& t) {
+      for (const Vec3& t : Copy_Translations(s, -1, 0)) {
         for (const auto& seg : p.Segments) {
           const Vec3 e1 = plus(seg[0], t), e2 = plus(seg[1], t);
-          if (!In_Box(s, e1) || !In_Box(s, e2)) continue;
+          if (!Copy_In_Box(s, e1) || !Copy_In_Box(s, e2)) continue;
           const Vec3 c1 = Frac_To_Cart(s, e1), c2 = Frac_To_Cart(s, e2);
           const Vec3 d = Direction_Angles({c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]});
           const Vec3 m{(c1[0] + c2[0]) / 2, (c1[1] + c2[1]) / 2, (c1[2] + c2[2]) / 2};
           half_bond(half == 0 ? c1 : m, d, b.Radius, k.cylinder);
         }
-      });
+      }
       glEnd();
     }
   glEndList();
@@ -329,10 +329,11 @@ void compile_moment(Scene& s, Gl_Lists& g, Mag_Node& m, unsigned id) {
   for (std::size_t p = 0; p < env.size(); ++p)
     for (int J = 0; J <= 200; ++J) env[p].push_back(Envelope_Point(s, m, p, J));
   glNewList(id, GL_COMPILE);
+  const std::vector<Vec3> copies = Copy_Translations(s, -1, 1);
   for (std::size_t p = 0; p < n; ++p)
-    lattice(*s.Box, -1, 1, [&](const Vec3& t) {
+    for (const Vec3& t : copies) {
       const Vec3 x = plus(m.Positions[p], t);
-      if (!In_Box(s, x)) return;
+      if (!Copy_In_Box(s, x)) continue;
       const Vec3 c = Frac_To_Cart(s, x);
       const std::array<int, 3> L{static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2])};
       glPushMatrix();
@@ -363,7 +364,7 @@ void compile_moment(Scene& s, Gl_Lists& g, Mag_Node& m, unsigned id) {
                 g.moment_arrow);
       }
       glPopMatrix();
-    });
+    }
   glEndList();
   m.Stale = false;
 }
@@ -380,10 +381,9 @@ void compile_polyhedron(Scene& s, const Poly_Node& node, unsigned id) {
   glNewList(id, GL_COMPILE);
   for (const auto& grp : node.Groups) {
     std::vector<Placed> at;
-    lattice(*s.Box, -1, 0, [&](const Vec3& t) {
+    for (const Vec3& t : Copy_Translations(s, -1, 0))
       for (std::size_t v = 0; v < grp.Centres.size(); ++v)
-        if (In_Box(s, plus(grp.Centres[v], t))) at.push_back({v, Frac_To_Cart(s, t)});
-    });
+        if (Copy_In_Box(s, plus(grp.Centres[v], t))) at.push_back({v, Frac_To_Cart(s, t)});
     auto vertex = [](const Vec3& p, const Vec3& d) { glVertex3f(p[0] + d[0], p[1] + d[1], p[2] + d[2]); };
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grp.Colour_.data());
     // An opaque hull hides its own far faces; a translucent one shows them.

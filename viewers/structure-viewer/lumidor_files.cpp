@@ -50,6 +50,7 @@ std::optional<Quat> view_of(const Scene_File::View_Item& v) {
 struct Replay {
   Scene& s;
   Quat* view;
+  std::vector<std::string>& notes;
   void operator()(const Scene_File::Title_Item& t) { s.Title = t.text; }
   void operator()(const Scene_File::Molecule_Item&) { s.Molecule_Mode = true; }
   void operator()(const Scene_File::Arrow_At_Atom_Item&) { s.Arrow_Offset = 0, s.Arrow_Stale = true; }
@@ -69,7 +70,7 @@ struct Replay {
       Reset_Box(s);
   }
   void operator()(const Scene_File::Cell_Item& c) {
-    if (!c.read) return Set_Cell(s, {10, 10, 10}, {90, 90, 90});
+    if (!c.read) return void(Set_Cell(s, {10, 10, 10}, {90, 90, 90}));
     Set_Cell(s, {c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]});
     if (s.Cell) s.Cell->Hide_Cell = c.hidden, s.Cell->Lattice_Cells = c.multiple;
   }
@@ -86,7 +87,13 @@ struct Replay {
     Add_Polyhedron(s, p.label, p.hidden, p.colour, p.edges, p.edge_colour, p.edge_width);
   }
   void operator()(const Scene_File::Magnetic_Item& m) { Store_Magnetic_Description(s, m.d); }
-  void operator()(const Scene_File::Moment_Item& m) { Add_Moment_Group(s, m, false); }
+  void operator()(const Scene_File::Moment_Item& m) {
+    if (Add_Moment_Group(s, m, false)) return;
+    // Named, as a damaged line is: the moments of the entry are not drawn.
+    notes.push_back("its magnetic atom " + text::strip(m.label) +
+                    " has a term whose propagation vector or operator set the block does not give"
+                    " (or no LATTICE, K and SYMM lines): its moments are passed over");
+  }
   void operator()(const Scene_File::Damaged_Line_Item&) {}
 };
 
@@ -242,8 +249,9 @@ bool Read_Scene_File(Scene& s, const std::string& path, Quat* view, bool retry, 
   Clear_Magnetic_Description(s);
   if (view) *view = {1, 0, 0, 0};
   s.Title.clear();
-  Replay r{s, view};
+  Replay r{s, view, taken};
   for (const auto& it : items) std::visit(r, it);
+  if (notes) *notes = taken;
   s.Box_Changed = true;
   return true;
 }

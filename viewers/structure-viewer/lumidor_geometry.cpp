@@ -151,6 +151,20 @@ std::array<int, 2> Translations(float lo_limit, float hi_limit, int lo, int hi) 
   return {static_cast<int>(std::trunc(lo_limit)) + lo, static_cast<int>(std::trunc(hi_limit)) + hi};
 }
 
+std::vector<Vec3> Copy_Translations(Scene& s, int lo, int hi) {
+  if (s.Molecule_Mode) return {Vec3{0, 0, 0}};
+  if (!s.Box) Reset_Box(s);
+  const auto& b = *s.Box;
+  const auto X = Translations(b[0], b[1], lo, hi), Y = Translations(b[2], b[3], lo, hi), Z = Translations(b[4], b[5], lo, hi);
+  std::vector<Vec3> t;
+  for (int i = X[0]; i <= X[1]; ++i)
+    for (int j = Y[0]; j <= Y[1]; ++j)
+      for (int k = Z[0]; k <= Z[1]; ++k) t.push_back({static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)});
+  return t;
+}
+
+bool Copy_In_Box(Scene& s, const Vec3& p) { return s.Molecule_Mode || In_Box(s, p); }
+
 // ---- Cell
 
 namespace {
@@ -177,17 +191,21 @@ Colour Axis_Label_Colour(const Colour& axis, const Colour& background) {
   return c;
 }
 
-void Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
+bool Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
   if (!s.Box) Reset_Box(s);
   if (!std::all_of(l.begin(), l.end(), [](float v) { return v > 0; }) ||
       !std::all_of(ang.begin(), ang.end(), [](float v) { return v > 0; }))
-    return;
+    return false;
+  const float k = 0.017453292f;
+  const float ca = std::cos(ang[0] * k), cb = std::cos(ang[1] * k), cg = std::cos(ang[2] * k), sg = std::sin(ang[2] * k);
+  // Angles that close no cell would give a volume that is no number and
+  // every position with it: the cell as it was is kept.
+  const float radicand = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
+  if (!(radicand > 0) || !std::all_of(ang.begin(), ang.end(), [](float v) { return v < 180; })) return false;
   if (!s.Cell) s.Cell = Cell_Display{}, s.Axes = Axes_Display{};
   auto& c = *s.Cell;
   c.a = l[0], c.b = l[1], c.c = l[2], c.alpha = ang[0], c.beta = ang[1], c.gamma = ang[2];
-  const float k = 0.017453292f;
-  const float ca = std::cos(ang[0] * k), cb = std::cos(ang[1] * k), cg = std::cos(ang[2] * k), sg = std::sin(ang[2] * k);
-  const float V = l[0] * l[1] * l[2] * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  const float V = l[0] * l[1] * l[2] * std::sqrt(radicand);
   c.Cell_Volume = V;
   c.Cart_Matrix = {Vec3{l[0], 0, 0}, Vec3{l[1] * cg, l[1] * sg, 0},
                    Vec3{l[2] * cb, l[2] * (ca - cb * cg) / sg, V / (l[0] * l[1] * sg)}};
@@ -196,6 +214,7 @@ void Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
   s.Cell_Changed = true;
   s.Axes_Stale = true;
   centre_and_size(s);
+  return true;
 }
 
 // ---- Quality of the unit primitives

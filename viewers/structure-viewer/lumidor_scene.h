@@ -185,9 +185,16 @@ void Pan_View(Scene& s, int x0, int y0, int x1, int y1);
 Vec3 Cell_Position(const Vec3& x);
 // Lattice-translation range of an axis: trunc(min) + lo .. trunc(max) + hi.
 std::array<int, 2> Translations(float lo_limit, float hi_limit, int lo, int hi);
+// The translations over which a bond, moment or polyhedron is repeated in
+// the box, x outermost, and whether a point of a copy is drawn (In_Box).  A
+// molecule is no lattice: it is drawn once, where it is, with no box test.
+std::vector<Vec3> Copy_Translations(Scene& s, int lo, int hi);
+bool Copy_In_Box(Scene& s, const Vec3& p);
 
 // ---- Unit cell
-void Set_Cell(Scene& s, const Vec3& lengths, const Vec3& angles);
+// False, the cell as it was, for a length or angle that is not positive or
+// angles that close no cell.
+bool Set_Cell(Scene& s, const Vec3& lengths, const Vec3& angles);
 // The colour of an axis label on the background: the axis colour darkened
 // (on a light background) or lightened (on a dark one) until the two differ
 // in luminance by 4.5 : 1.

@@ -659,8 +659,20 @@ void Apply_Dialog(Viewer& V, int dialog) {
     case Box_Dialog: box_from_dialog(V); break;
     case Cell_Dialog: {
       wkit::WDialogSelect(Cell_Dialog);
-      Set_Cell(V.S, {static_cast<float>(get_real(Cell_A)), static_cast<float>(get_real(Cell_B)), static_cast<float>(get_real(Cell_C))},
-               {static_cast<float>(get_real(Cell_Alpha)), static_cast<float>(get_real(Cell_Beta)), static_cast<float>(get_real(Cell_Gamma))});
+      const Vec3 l{static_cast<float>(get_real(Cell_A)), static_cast<float>(get_real(Cell_B)), static_cast<float>(get_real(Cell_C))},
+          a{static_cast<float>(get_real(Cell_Alpha)), static_cast<float>(get_real(Cell_Beta)), static_cast<float>(get_real(Cell_Gamma))};
+      if (!Set_Cell(V.S, l, a)) {
+        std::string cell;
+        for (float x : {l[0], l[1], l[2], a[0], a[1], a[2]}) cell += " " + text::strip(fortran_io::write_F(x, 10, 4));
+        wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                          "The values" + cell + " make no cell: the cell is kept", "Error Message");
+        wkit::WDialogSelect(Cell_Dialog);
+        if (V.S.Cell) {
+          const auto& c = *V.S.Cell;
+          const float p[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
+          for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(Cell_A + 2 * i, p[i], "(f10.4)");
+        }
+      }
       break;
     }
     case Lamp_Dialog:

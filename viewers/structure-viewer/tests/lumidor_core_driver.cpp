@@ -56,15 +56,15 @@ void bonds(Scene& s) {
   for (const auto& b : s.Bonds) {
     ++n;
     for (const auto& p : b.Pairs)
-      lattice(s, -1, 0, [&](const Vec3& t) {
+      for (const Vec3& t : Copy_Translations(s, -1, 0)) {
         for (const auto& seg : p.Segments) {
           const Vec3 e1 = plus(seg[0], t), e2 = plus(seg[1], t);
-          if (!In_Box(s, e1) || !In_Box(s, e2)) continue;
+          if (!Copy_In_Box(s, e1) || !Copy_In_Box(s, e2)) continue;
           const Vec3 c1 = Frac_To_Cart(s, e1), c2 = Frac_To_Cart(s, e2);
           std::printf("%d %.5f %.5f %.5f %.5f %.5f %.5f %.5f\n", n, e1[0], e1[1], e1[2], e2[0], e2[1], e2[2],
                       Vector_Length({c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]}));
         }
-      });
+      }
   }
 }
 

@@ -186,6 +186,54 @@ TEST(Bonds, PairsAcrossCellFacesAndSameSets) {
   EXPECT_EQ(Bond_Names_List(e).size(), 1u);
 }
 
+// A molecule is no lattice: its atoms are bonded where they are and every
+// bond is drawn once (C1-C2 only; no bonds to copies 1 A away).
+TEST(Bonds, MoleculeBondedWhereItIs) {
+  Scene s;
+  ASSERT_TRUE(Read_Scene_File(s, write_temp("molecule.ykvx",
+                                            "MOLECULE\nATOM C1 C 0 0 0\nATOM C2 C 1.5 0 0\nATOM C3 C 3 2 1\n"
+                                            "CONN C C 0 1.6\n"),
+                              nullptr));
+  ASSERT_TRUE(s.Molecule_Mode);
+  ASSERT_EQ(s.Bonds.size(), 1u);
+  std::vector<std::array<Vec3, 2>> segments;
+  for (const auto& p : s.Bonds[0].Pairs) segments.insert(segments.end(), p.Segments.begin(), p.Segments.end());
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_NEAR(Vector_Length({segments[0][1][0] - segments[0][0][0], segments[0][1][1] - segments[0][0][1],
+                             segments[0][1][2] - segments[0][0][2]}),
+              1.5f, 1e-6);
+  EXPECT_EQ(Copy_Translations(s, -1, 0), (std::vector<Vec3>{{0, 0, 0}}));
+  EXPECT_TRUE(Copy_In_Box(s, {9, 9, 9}));
+  // In a crystal the copies run over the box: -1..1 for the default box.
+  Scene c;
+  Reset_Box(c);
+  EXPECT_EQ(Copy_Translations(c, -1, 0).size(), 27u);
+  EXPECT_FALSE(Copy_In_Box(c, {1.2f, 0, 0}));
+}
+
+// A group set after the atoms gives them its orbits at once: rock salt with
+// its SPACEG line after the ATOM lines has the bonds of the file in the
+// usual order (each of the 4 Na of the cell to its six Cl).
+TEST(Bonds, AtomsReadBeforeTheirGroup) {
+  const std::string tail = "CONN Na Cl 0 3.0\n";
+  const std::string atoms = "ATOM Na1 Na 0 0 0\nATOM Cl1 Cl 0.5 0.5 0.5\n", group = "SPACEG F m -3 m\n";
+  const std::string cell = "CELL 5.64 5.64 5.64 90 90 90\n";
+  Scene before, after;
+  ASSERT_TRUE(Read_Scene_File(before, write_temp("nacl_group_first.ykvx", cell + group + atoms + tail), nullptr));
+  ASSERT_TRUE(Read_Scene_File(after, write_temp("nacl_group_last.ykvx", cell + atoms + group + tail), nullptr));
+  ASSERT_EQ(after.Atoms.size(), 2u);
+  EXPECT_EQ(after.Atoms[0].Multiplicity, 4);
+  ASSERT_EQ(after.Bonds.size(), 1u);
+  ASSERT_EQ(before.Bonds.size(), 1u);
+  auto segments = [](const Scene& s) {
+    std::size_t n = 0;
+    for (const auto& p : s.Bonds[0].Pairs) n += p.Segments.size();
+    return n;
+  };
+  EXPECT_EQ(segments(before), 24u);  // 4 Na x 6 Cl, each pair once
+  EXPECT_EQ(segments(after), segments(before));
+}
+
 TEST(Hull, SolidsAndFailures) {
   struct Case { std::vector<Vec3> p; std::size_t faces, lines; const char* message; };
   const std::vector<Case> cases{
@@ -463,6 +511,22 @@ TEST(SceneFile, MagneticBlockAndRoundTrip) {
   EXPECT_FALSE(Write_Scene_File(e, fs::temp_directory_path().string(), {1, 0, 0, 0}, why));
   EXPECT_EQ(why.substr(0, 24), " Error opening the file ");
   (void)slurp;
+}
+
+// A magnetic atom whose term names a vector the block does not give draws no
+// moments, and the reader says so.
+TEST(SceneFile, RefusedMomentsAreNamed) {
+  Scene s;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(Read_Scene_File(s, write_temp("refused_moment.ykvx",
+                                            "SPACEG P 1\nCELL 4 4 4 90 90 90\n{\nLATTICE P\nK 0 0 0\n"
+                                            "SYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP 2 1 1 0 0 0 0 0 0\n"
+                                            "MATOM Fe2 Fe 0.5 0.5 0.5\nSKP 1 1 1 0 0 0 0 0 0\n}\n"),
+                              nullptr, false, nullptr, &notes));
+  ASSERT_EQ(s.Moments.size(), 1u);
+  EXPECT_EQ(text::rtrim(s.Moments[0].Label), "Fe2");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].substr(0, 27), "its magnetic atom Fe1 has a");
 }
 
 // Numbers written as read: the field's decimals when they give the same

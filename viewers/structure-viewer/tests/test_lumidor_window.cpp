@@ -215,7 +215,8 @@ TEST(Window, NewSceneBuiltInTheDialogs) {
 // Structure > Polyhedra: usable with a POLY line, hiding and showing the
 // polyhedra; greyed without one.  A file opened from the menu that gives no
 // scene is named in a box, and the scene and its file name stay; so does the
-// group when the Symmetry dialog is given a symbol of none.
+// group when the Symmetry dialog is given a symbol of none, and the cell when
+// the Cell dialog is given values that close none.
 TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
   ASSERT_TRUE(kOffscreen);
   const fs::path dir = kPictures;
@@ -228,12 +229,20 @@ TEST(Window, PolyhedraMenuAndAFileThatGivesNoScene) {
   lumidor::Viewer V;
   run_viewer(V, scene.string(),
              "menu 40018\nmenu 40003\nselector " + bad.string() + "\nbox 1 gives no scene: it is a CIF file\n"
-             "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\nmenu 40007\n");
+             "menu 40013\nfield 1008 102 Q 99 zz\nbutton 1 102\nbox 1 \"Q 99 zz\" is not known\n"
+             "menu 40021\nfield 1035 105 10\nfield 1037 105 10\nfield 1039 105 170\nbutton 1 105\n"
+             "box 1 The values 4.0000 4.0000 4.0000 10.0000 10.0000 170.0000 make no cell: the cell is kept\n"
+             "field 1031 105 0\nbutton 1 105\nbox 1 The values 4.0000 0.0000 4.0000 90.0000 90.0000 90.0000 make no cell\n"
+             "menu 40007\n");
   ASSERT_EQ(V.S.Polys.size(), 1u);
   EXPECT_TRUE(V.S.Polys[0].Hidden);
   EXPECT_EQ(V.S.Atoms.size(), 2u);
   EXPECT_EQ(V.Current_File, scene.string());
   EXPECT_EQ(V.S.Space_Group->General_Multip, 48);  // P m -3 m, kept through the file and the dialog
+  ASSERT_TRUE(V.S.Cell.has_value());  // so is the cell through values that close none
+  EXPECT_EQ(V.S.Cell->alpha, 90.0f);
+  EXPECT_EQ(V.S.Cell->b, 4.0f);
+  EXPECT_NEAR(V.S.Cell->Cell_Volume, 64.0f, 1e-3);
   lumidor::Viewer W;
   run_viewer(W, scene.string(), "menu 40018\nmenu 40018\nmenu 40007\n");
   EXPECT_FALSE(W.S.Polys.at(0).Hidden);
