@@ -318,6 +318,9 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 void Cell_Constraints_By_System(PDF_Model& m, int phase);
 // The fraction of the last phase: 1 less those of the others.
 void Set_Last_Phase_Fraction(PDF_Model& m);
+// Cos_Angles and Sin_Angles from the cell angles of every phase, or of one
+// phase when phase >= 0 (the tables are sized for all phases first).
+void Set_Cell_Angle_Tables(PDF_Model& m, int phase = -1);
 // The angle p1-p0-p2 (degrees) of fractional points with the metric G; 0
 // when an arm is shorter than 1e-5.  Nothing in the program calls it.
 void Angle_At_Vertex(const std::array<float, 3>& p1, const std::array<float, 3>& p0, const std::array<float, 3>& p2,

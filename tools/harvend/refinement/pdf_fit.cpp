@@ -270,6 +270,22 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase) {
   TELK_Crystal_Metrics::Set_Crystal_Cell({L[0] * static_cast<float>(ph.Supcel[0]), L[1] * static_cast<float>(ph.Supcel[1]),
                                           L[2] * static_cast<float>(ph.Supcel[2])},
                                          A, m.Cell[f]);
+  Set_Cell_Angle_Tables(m, phase);
+}
+
+void Set_Cell_Angle_Tables(PDF_Model& m, int phase) {
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(0, m.N_Phases)), m.Cell.size());
+  // A table of another size is made again whole.
+  const bool all = phase < 0 || m.Cos_Angles.size() != n || m.Sin_Angles.size() != n;
+  m.Cos_Angles.resize(n);
+  m.Sin_Angles.resize(n);
+  for (std::size_t f = 0; f < n; ++f) {
+    if (!all && f != static_cast<std::size_t>(phase)) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      m.Cos_Angles[f][k] = TELK_Math_General::Cosd_sp(m.Cell[f].Cell_Ang[k]);
+      m.Sin_Angles[f][k] = TELK_Math_General::Sind_sp(m.Cell[f].Cell_Ang[k]);
+    }
+  }
 }
 
 std::string Fit_Parameter_Name(const Fit_Parameter& p) {

@@ -522,6 +522,13 @@ TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
     r.M.Cell_Read[0].Cell_Ang = {91.5f, 101.0f, 88.0f};
     H::Cell_Constraints_By_System(r.M, 0);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(i)]) << symbol << " " << i;
+    // The tables of the cell angles follow the tied cell.
+    ASSERT_EQ(r.M.Cos_Angles.size(), 1u);
+    ASSERT_EQ(r.M.Sin_Angles.size(), 1u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(r.M.Cos_Angles[0][i], std::cos(angles[i] * 3.14159265358979 / 180.0), 1e-6) << symbol << " " << i;
+      EXPECT_NEAR(r.M.Sin_Angles[0][i], std::sin(angles[i] * 3.14159265358979 / 180.0), 1e-6) << symbol << " " << i;
+    }
   }
 }
 
