@@ -177,7 +177,8 @@ void refinement_mode(Run& r) {
   std::ostringstream parameter_list, echo;
   Set_Cell_Angle_Tables(m);
   const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, &code_error, &parameter_list, &echo);
-  if (!code_error.empty()) Stop_With_Message("Error in the refinement codes of " + r.Code + ".tkr, " + code_error);
+  // A faulty code line is shown; the codes read before it are kept.
+  if (!code_error.empty()) *r.Out << code_error;
   // Any parameter with a code is refined, whatever line gave it.
   if (!params.empty()) {
     std::string info;

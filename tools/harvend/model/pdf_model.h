@@ -360,9 +360,12 @@ bool Read_Pdf_Restraints(PDF_Model& m, std::string& error);
 // The restraint values of the model as it stands (distances in A, angles in degrees).
 void Calculate_Restraints(PDF_Model& m);
 // The parameters given codes by the GVARY lines of the input file and the
-// atom parameters by the VARY/FIX/EQUAL lines of each phase block (fields
-// sharing a code move together, by their multipliers); fit is set by a GVARY,
-// VARY or lsq_conditions line; a faulty code line leaves its message in error.
+// atom parameters by the VARY/FIX/EQUAL lines (fields sharing a code move
+// together, by their multipliers): with one pattern and one phase all lines
+// are read, otherwise each pattern's and each phase's own block, with the
+// phase's restraint file; "cell" follows the phase's crystal system.  fit is
+// set by a GVARY, VARY or lsq_conditions line; each faulty code line adds a
+// " => " line with its message to error and the reading goes on.
 // With lun, the table of every parameter of the model with its value, code,
 // multiplier and free status (the first of its code in its family) is written.
 // With echo, the GVARY and VARY lines read (a 51st GVARY line stops the run)

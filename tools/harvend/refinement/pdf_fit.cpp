@@ -896,22 +896,64 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
       vary.push_back(text::rtrim(kept));
     }
   }
-  RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, m.Tkr_Lines.nlines, list);
-  std::vector<Fit_Parameter> out;
-  for (std::size_t e = 0; e < list.Par.size(); ++e) {
-    if (list.Par[e].Code != 0) out.push_back(where[e]);
-  }
-  // Atom codes from the lines of each phase block, read on copies of the atoms.
-  std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out
+  // The crystal system and setting of a phase decide how "cell" is refined.
+  auto system_of = [&](int f) {
+    const auto& g = m.SpG[static_cast<std::size_t>(f)];
+    return text::strip(g.Crystal_Sys) + " " + text::strip(g.Setting_Choice.substr(0, std::min<std::size_t>(5, g.Setting_Choice.size())));
+  };
+  // A faulty code line is reported and the codes read so far are kept.
+  auto checked = [&](const std::string& place) {
+    if (!RC::Err_RefCodes) return;
+    if (error) *error += " => " + text::rtrim(RC::Err_RefCodes_Mess) + " (" + place + ")\n";
+    RC::Err_RefCodes = false;
+  };
   std::vector<Atom_List_Type> coded(m.A.begin(), m.A.begin() + std::min<std::ptrdiff_t>(m.N_Phases, static_cast<std::ptrdiff_t>(m.A.size())));
-  for (int f = 0; f < m.N_Phases && f < static_cast<int>(m.Phase_Block.size()); ++f) {
+  const int nl = m.Tkr_Lines.nlines;
+  const std::string sys1 = m.N_Phases > 0 && !m.SpG.empty() ? system_of(0) : std::string();
+  auto atom_codes = [&](int f, int first, int last) {
     Atom_List_Type& atoms = coded[static_cast<std::size_t>(f)];
-    const auto [first, last] = m.Phase_Block[static_cast<std::size_t>(f)];
+    RC::Init_Refinement_Codes(&atoms);
     RC::Read_Refinement_Codes_File(m.Tkr_Lines, first, last, atoms, &m.SpG[static_cast<std::size_t>(f)]);
-    if (RC::Err_RefCodes) {
-      if (error) *error = "phase " + std::to_string(f + 1) + ": " + text::rtrim(RC::Err_RefCodes_Mess);
-      continue;
+    checked("phase " + std::to_string(f + 1));
+    const std::size_t e = static_cast<std::size_t>(f) + 1;
+    if (e < m.Restr_Given.size() && m.Restr_Given[e]) {
+      const Line_List_Type& rl = m.Restr_Lines[e];
+      RC::Read_Refinement_Codes_File(rl, 1, static_cast<int>(rl.line.size()), atoms, &m.SpG[static_cast<std::size_t>(f)]);
+      checked("phase " + std::to_string(f + 1) + ", restraint file");
     }
+  };
+  if (m.N_Patt == 1 && m.N_Phases == 1) {
+    RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, nl, list, &sys1, 0);
+    checked("phase 1");
+    if (!coded.empty()) atom_codes(0, 1, nl);
+  } else {
+    for (int k = 0; k < m.N_Patt; ++k) {
+      RC::Read_Global_Refinement_Codes(m.Tkr_Lines, m.Patt_Line[static_cast<std::size_t>(k)],
+                                       m.Patt_Line[static_cast<std::size_t>(k) + 1], list, &sys1, k + 1);
+      checked("pattern " + std::to_string(k + 1));
+    }
+    for (int f = 0; f < m.N_Phases && f < static_cast<int>(coded.size()); ++f) {
+      const int first = m.Phase_Line[static_cast<std::size_t>(f)], last = m.Phase_Line[static_cast<std::size_t>(f) + 1];
+      const std::string sys = system_of(f);
+      RC::Read_Global_Refinement_Codes(m.Tkr_Lines, first, last, list, &sys, f + 1);
+      checked("phase " + std::to_string(f + 1));
+      atom_codes(f, first, last);
+    }
+  }
+  // Entries that share a code (lengths tied by the crystal system) move as
+  // the first of them; the cell update makes the others follow.
+  std::vector<Fit_Parameter> out;
+  std::vector<int> codes_taken;
+  for (std::size_t e = 0; e < list.Par.size(); ++e) {
+    const int code = list.Par[e].Code;
+    if (code == 0 || std::find(codes_taken.begin(), codes_taken.end(), code) != codes_taken.end()) continue;
+    codes_taken.push_back(code);
+    out.push_back(where[e]);
+  }
+  // Atom codes, read above on copies of the atoms.
+  std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out
+  for (int f = 0; f < m.N_Phases && f < static_cast<int>(coded.size()); ++f) {
+    Atom_List_Type& atoms = coded[static_cast<std::size_t>(f)];
     for (int a = 0; a < atoms.Natoms; ++a) {
       auto& at = atoms.Atoms[static_cast<std::size_t>(a)];
       const bool iso = at.Therm_Type == "isotr";

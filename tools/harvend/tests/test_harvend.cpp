@@ -879,6 +879,49 @@ TEST(Harvend, SharpenedPairsAndTheSharpeningAndSizeRefinedBack) {
   EXPECT_NEAR(ph.Size, 30.0f, 3.0f * ph.Size_Std);
 }
 
+// Which lines give which codes: the whole file for one pattern and one
+// phase, each block for more; "cell" as the phase's crystal system allows.
+TEST(Harvend, RefinementCodesByBlockAndCrystalSystem) {
+  const std::string mono = "CELL 7.66 17.25 7.371 90 115.52 90\nSPGR P 1 21/c 1\nATOM O1 O 0.4 0.2 0.45 4.0 1.0\n";
+  const std::string tetra = "CELL 4.6 4.6 2.96 90 90 90\nSPGR P 42/m n m\nATOM Ti1 Ti 0 0 0 0.4 0.125\n";
+  struct Case {
+    std::string text;
+    std::vector<std::string> names;
+    bool error;
+  };
+  const Case cases[] = {
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nGVARY cell\nPHASE_1 1.0\n" + mono,
+       {"Cell-a_01", "Cell-b_01", "Cell-c_01", "Cell-beta_01"}, false},
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nVARY biso O1\nPHASE_1 1.0\n" + mono + "GVARY Scalef_01\n",
+       {"Scalef_01", "B_O1_01"}, false},
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nGVARY scalef\nPATTERN_2\nPDF_RANGE 1 0.02 8\nGVARY scalef\n"
+       "PHASE_1 0.5\n" + mono + "PHASE_2 0.5\n" + tetra + "GVARY cell-a\nVARY biso Ti1\n",
+       {"Scalef_01", "Scalef_02", "Cell-a_02", "B_Ti1_02"}, false},
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nPHASE_1 1.0\n" + mono + "GVARY delta2_01\nGVARY scalef_01 nothing_01\nVARY biso O1\n",
+       {"Scalef_01", "delta2_01", "B_O1_01"}, true},
+  };
+  for (const Case& c : cases) {
+    H::Run r;
+    std::ostringstream console;
+    bool fit = false;
+    std::string error;
+    std::vector<H::Fit_Parameter> params;
+    try {
+      ASSERT_TRUE(read_text(r, "codes", c.text, console)) << console.str();
+      params = H::Read_Fit_Parameters(r.M, fit, &error);
+    } catch (const H::Harvend_Stop& s) {
+      FAIL() << s.Message << "\n" << c.text;
+    }
+    std::vector<std::string> names;
+    for (const auto& q : params) names.push_back(H::Fit_Parameter_Name(q));
+    EXPECT_EQ(names, c.names) << c.text;
+    EXPECT_EQ(!error.empty(), c.error) << error;
+    if (c.error) {
+      EXPECT_EQ(error.rfind(" => ", 0), 0u) << error;
+    }
+  }
+}
+
 TEST(Harvend, ParameterListWithCodesAndFreeStatus) {
   H::Run r;
   xxx_data(r, 0.29f, 1.2f, 0.01f, "GVARY Scalef_01\n");
