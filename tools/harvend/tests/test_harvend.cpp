@@ -1409,3 +1409,43 @@ TEST(Harvend, GrDerivWithoutRefinedParametersAndWithOnePhase) {
   }
   TELK_Refinement_Codes::Refinable_Count = keep_count;
 }
+
+// A refinement run: the conditions are read and listed whether or not a
+// parameter carries a code, and a faulty code line is shown while the run
+// goes on with the codes read before it.
+TEST(Harvend, RunListsItsConditionsAndGoesOnAfterAFaultyCodeLine) {
+  const std::string dir = work_dir();
+  {
+    std::ofstream obs(dir + "runobs.gr");
+    obs << "##### start data\n#L r G dr dG\n";
+    for (int i = 0; i <= 200; ++i) obs << 1.0 + 0.02 * i << " " << std::sin(1.0 + 0.02 * i) << " 0.0 0.02\n";
+  }
+  const std::string head = "PATTERN_1 1.0\nRADIATION X\nPDF_RANGE 1.0 0.02 5.0\nPDFGETFILE " + dir +
+                           "runobs.gr\nPDFFORMAT pdfgui\nPHASE_1 1.0\n" + Rock_Phase;
+  struct Case {
+    std::string tail;
+    int status;
+    std::vector<std::string> listed, shown;
+  };
+  const Case cases[] = {
+      {"lsq_conditions\n corrmax 70\nend\n", 0,
+       {" => CONDITIONS of refinement:", "      Number of free parameters:   0", "      Output correlations higher than   70%"},
+       {"no free parameters"}},
+      {"lsq_conditions\n tol abc\nend\n", 1, {}, {"lsq_conditions"}},
+      {"GVARY Scalef_01 nothing_01\n", 0,
+       {"      Number of free parameters:   1", "    Scalef_01:"},
+       {" =>  NonAtomic label not found for Scalef_01 nothing_01", " => Harvend Finished!"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string code = dir + "run" + std::to_string(++n);
+    std::ofstream(code + ".tkr") << head << c.tail;
+    std::istringstream in("\n\n");
+    std::ostringstream out;
+    EXPECT_EQ(H::Harvend_Main({code}, in, out), c.status) << out.str();
+    std::ifstream f(code + "_pdf.out");
+    const std::string listing((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (const auto& l : c.listed) EXPECT_NE(listing.find("\n" + l), std::string::npos) << l << "\n" << listing;
+    for (const auto& l : c.shown) EXPECT_NE(out.str().find(l), std::string::npos) << l << "\n" << out.str();
+  }
+}
