@@ -770,7 +770,8 @@ void Gr_Fit::restraint_rows(int mm, int nn, std::span<float> fvec, TELK_Math_Gen
   }
 }
 
-// Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
+// Residuals w(Gcalc - Gobs)/sigma with the pattern's weight w, the points of
+// the active patterns in order.
 void Gr_Fit::residuals(int mm, int nn, std::span<const float> x, std::span<float> fvec,
                        TELK_Math_General::Matrix<float>& fjac, int& iflag) {
   if (iflag == 0) return;
@@ -787,10 +788,9 @@ void Gr_Fit::residuals(int mm, int nn, std::span<const float> x, std::span<float
   for (int k = 0; k < m_.N_Patt; ++k) {
     if (!active(m_, k)) continue;
     const PDF_Pattern& p = m_.Pattern[static_cast<std::size_t>(k)];
-    const float sw = std::sqrt(p.Weight);
     for (int i = 0; i < p.Npts && e < mm; ++i, ++e) {
       const std::size_t s = static_cast<std::size_t>(i);
-      const float w = sw / p.Sigma[s];
+      const float w = p.Weight / p.Sigma[s];
       if (iflag == 1) fvec[static_cast<std::size_t>(e)] = w * (p.Gcalc[s] - p.Gobs[s]);
       else
         for (int j = 0; j < nn; ++j) fjac(e, j) = w * jac[static_cast<std::size_t>(j)][static_cast<std::size_t>(e)];

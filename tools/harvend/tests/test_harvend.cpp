@@ -510,6 +510,18 @@ TEST(Harvend, QdampIsRefinedAsAnAbsoluteValue) {
   EXPECT_EQ(r.M.Phase[0].Xfract, 1.0f);
 }
 
+// The pattern's weight multiplies its residuals: noise of sigma gives Chi2
+// near the square of the weight.
+TEST(Harvend, PatternWeightMultipliesItsResiduals) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  r.M.Pattern[0].Weight = 0.5f;
+  float chi2 = 0.0f;
+  std::string info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, {}, chi2, info)) << info;
+  EXPECT_NEAR(chi2, 0.25f, 0.07f);
+}
+
 // A monoclinic cell keeps the angles of its unique axis free, the others 90.
 TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
   H::Run r;
