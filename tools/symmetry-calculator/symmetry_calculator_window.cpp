@@ -116,7 +116,9 @@ int Calculator_Main() {
     return 1;
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   Calculator_State st;
+  // The empty group's panel and grid; the text box starts empty.
   Show_Group_Information(st);
+  put_box("");
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) {

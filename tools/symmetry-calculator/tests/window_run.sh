@@ -9,6 +9,9 @@ cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 export QT_QPA_PLATFORM=offscreen HOME=$work
 cat > run.txt <<'S'
+snapshot 0 start.png
+button 1006 102
+snapshot 0 no_operators.png
 button 1009 102
 field 1008 102 C 1 2/c 1
 button 1009 102
@@ -49,6 +52,8 @@ close 0
 S
 SYMMETRY_CALCULATOR_SCRIPT=run.txt "$calc" > out.txt 2>&1 || fail "scripted run: $(cat out.txt)"
 for p in go orbit metrics; do [ -s $p.png ] || fail "no picture $p.png"; done
+# Before any group the text box is empty, and the operator listing leaves it so.
+cmp -s start.png no_operators.png || fail "the text box at start is not empty"
 # A refused symbol or generator list leaves the panel and the text box as they were.
 cmp -s before_refused.png refused_go.png || fail "a refused Go redrew the window"
 cmp -s before_generators.png refused_generators.png || fail "refused generators redrew the window"
