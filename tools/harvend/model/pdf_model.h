@@ -318,6 +318,10 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 void Cell_Constraints_By_System(PDF_Model& m, int phase);
 // The fraction of the last phase: 1 less those of the others.
 void Set_Last_Phase_Fraction(PDF_Model& m);
+// Nonatomic_Params named and started from the model (three entries per
+// pattern, eleven per phase, codes 0) with room for n entries, and the tables
+// of the cell angles.  Nothing in the program calls it.
+void Init_Param_Names(PDF_Model& m, int n);
 // Cos_Angles and Sin_Angles from the cell angles of every phase, or of one
 // phase when phase >= 0 (the tables are sized for all phases first).
 void Set_Cell_Angle_Tables(PDF_Model& m, int phase = -1);

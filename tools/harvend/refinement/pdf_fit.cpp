@@ -846,11 +846,12 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
   return fit.run(chi2, info, summary);
 }
 
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
-                                               std::string* error, std::ostream* lun, std::ostream* echo) {
-  namespace RC = TELK_Refinement_Codes;
-  fit = false;
-  RC::NonAtomic_Parameter_List_Type list;
+namespace {
+// The non-atomic parameters: three per pattern and eleven per phase, named
+// with two-digit numbers and started from the model; with where, the model
+// field of each entry.  The last phase's fraction starts as 1 less the others.
+TELK_Refinement_Codes::NonAtomic_Parameter_List_Type nonatomic_list(const PDF_Model& m, std::vector<Fit_Parameter>* where_out) {
+  TELK_Refinement_Codes::NonAtomic_Parameter_List_Type list;
   std::vector<Fit_Parameter> where;
   static const char* const pattern_stems[3] = {"Scalef_", "Qdamp_", "Qbroad_"};
   static const char* const phase_stems[11] = {"xfract_", "delta1_", "delta2_", "Cell-a_", "Cell-b_", "Cell-c_",
@@ -863,10 +864,13 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
       list.Par.push_back({v, 0.0f, 0, 0.0f, pattern_stems[e] + fortran_io::write_I(k + 1, 2, 2)});
       where.push_back({pattern_kinds[e], k, 0});
     }
+  float others = 0.0f;
+  for (int f = 0; f + 1 < m.N_Phases; ++f) others += m.Phase[static_cast<std::size_t>(f)].Xfract;
   for (int f = 0; f < m.N_Phases; ++f)
     for (int e = 0; e < 11; ++e) {
       const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(f)];
-      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : e == 9 ? ph.Size : e == 10 ? ph.Sharpf : 0.0f;
+      const float xf = f + 1 == m.N_Phases ? 1.0f - others : ph.Xfract;
+      const float v = e == 0 ? xf : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : e == 9 ? ph.Size : e == 10 ? ph.Sharpf : 0.0f;
       list.Par.push_back({v, 0.0f, 0, 0.0f, phase_stems[e] + fortran_io::write_I(f + 1, 2, 2)});
       where.push_back({e == 0 ? Fit_Kind::Fraction : e == 1 ? Fit_Kind::Delta1 : Fit_Kind::Delta2, 0, f});
       if (e >= 3 && e <= 8) {
@@ -877,6 +881,25 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
       if (e >= 9) where.back().Kind = e == 9 ? Fit_Kind::Size : Fit_Kind::Sharpf;
     }
   list.NPar = static_cast<int>(list.Par.size());
+  if (where_out) *where_out = std::move(where);
+  return list;
+}
+}  // namespace
+
+void Init_Param_Names(PDF_Model& m, int n) {
+  Set_Cell_Angle_Tables(m);
+  m.Nonatomic_Params = nonatomic_list(m, nullptr);
+  const int used = m.Nonatomic_Params.NPar;
+  m.Nonatomic_Params.Par.resize(static_cast<std::size_t>(std::max(n, used)));
+  m.Nonatomic_Params.NPar = used;
+}
+
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
+                                               std::string* error, std::ostream* lun, std::ostream* echo) {
+  namespace RC = TELK_Refinement_Codes;
+  fit = false;
+  std::vector<Fit_Parameter> where;
+  RC::NonAtomic_Parameter_List_Type list = nonatomic_list(m, &where);
   int n_atoms = 0;
   for (int f = 0; f < m.N_Phases; ++f) n_atoms += m.A[static_cast<std::size_t>(f)].Natoms;
   RC::Allocate_Refinable_Parameters(list.NPar + 11 * n_atoms);

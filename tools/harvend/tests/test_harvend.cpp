@@ -1461,3 +1461,31 @@ TEST(Harvend, RunListsItsConditionsAndGoesOnAfterAFaultyCodeLine) {
     for (const auto& l : c.shown) EXPECT_NE(out.str().find(l), std::string::npos) << l << "\n" << out.str();
   }
 }
+
+// The non-atomic list as the module offers it: three entries per pattern,
+// eleven per phase, in that order, with room for more.
+TEST(Harvend, NonAtomicParameterNamesAndStartValues) {
+  H::Run r;
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\nPDF_RANGE 1 0.02 8\nSCALE_FACTOR 0.7\nPATTERN_2\nPDF_RANGE 1 0.02 8\n") +
+                           "PHASE_1 1.0\n" + Rock_Phase + "PHASE_2 1.0\n" + Rock_Phase + "PHASE_3 2.0\n" +
+                           "CELL 4.6 4.6 2.96 90 90 90\nSPGR P 42/m n m\nATOM Ti1 Ti 0 0 0 0.4 0.125\n";
+  ASSERT_TRUE(read_text(r, "names", text, console)) << console.str();
+  H::Init_Param_Names(r.M, 45);
+  const auto& list = r.M.Nonatomic_Params;
+  ASSERT_EQ(list.NPar, 39);
+  ASSERT_EQ(list.Par.size(), 45u);
+  EXPECT_EQ(list.Par[0].Name, "Scalef_01");
+  EXPECT_FLOAT_EQ(list.Par[0].Value, 0.7f);
+  EXPECT_EQ(list.Par[5].Name, "Qbroad_02");
+  EXPECT_EQ(list.Par[31].Name, "Cell-a_03");  // entry 6 + 22 + 4
+  EXPECT_FLOAT_EQ(list.Par[31].Value, 4.6f);
+  EXPECT_EQ(list.Par[38].Name, "Sharpf_03");
+  EXPECT_EQ(list.Par[6].Name, "xfract_01");
+  EXPECT_FLOAT_EQ(list.Par[6].Value, 0.25f);
+  EXPECT_FLOAT_EQ(list.Par[28].Value, 0.5f);  // the last phase: 1 less the others
+  for (const auto& p : list.Par) EXPECT_EQ(p.Code, 0);
+  ASSERT_EQ(r.M.Cos_Angles.size(), 3u);
+  EXPECT_NEAR(r.M.Cos_Angles[2][2], 0.0f, 1e-6f);
+  EXPECT_NEAR(r.M.Sin_Angles[2][2], 1.0f, 1e-6f);
+}
