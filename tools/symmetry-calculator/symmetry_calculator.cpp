@@ -108,13 +108,16 @@ bool Standard_Setting(std::string& setting_field) {
   return SU::Pack_String(setting_field).substr(0, 11) == "a,b,c;0,0,0";
 }
 
-std::string Go_Command(Calculator_State& st, const std::string& group_field, std::string& setting_field) {
+std::string Go_Command(Calculator_State& st, const std::string& group_field, std::string& setting_field,
+                       bool* was_built) {
+  if (was_built) *was_built = false;
   const std::string symbol = text::strip(group_field.substr(0, std::min<std::size_t>(40, group_field.size())));
   if (symbol.empty()) return {};
   CS::Init_Err_Symm();
   CS::Space_Group_Type built;
   CS::Set_SpaceGroup(symbol, built);
   if (CS::Symm_Error_Flag) return text::strip(CS::Symm_Error_Text);
+  if (was_built) *was_built = true;
   Group_View v;
   std::string message = apply_setting(built, setting_field, v);
   st.current = std::move(v);
@@ -145,8 +148,9 @@ std::vector<std::string> Split_Generators(const std::string& text) {
 }
 
 std::string Generators_Command(Calculator_State& st, const std::string& generators_field, std::string& setting_field,
-                               bool& information) {
+                               bool& information, bool* was_built) {
   information = false;
+  if (was_built) *was_built = false;
   if (text::strip(generators_field).empty()) {
     information = true;
     return "You need introduce generators separed by \";\" !";
@@ -156,6 +160,7 @@ std::string Generators_Command(Calculator_State& st, const std::string& generato
   CS::Space_Group_Type built;
   CS::Set_SpaceGroup(std::string(20, ' '), built, gens, static_cast<int>(gens.size()), "gen");
   if (CS::Symm_Error_Flag) return text::strip(CS::Symm_Error_Text);
+  if (was_built) *was_built = true;
   Group_View v;
   std::string message = apply_setting(built, setting_field, v);
   st.current = std::move(v);

@@ -43,14 +43,16 @@ bool Standard_Setting(std::string& setting_field);
 // Go: a blank field does nothing.  The group is built into a separate record
 // and replaces the current one only when it (and its setting) succeeded.
 // Returns the message of a failure (empty on success).  A refused setting
-// leaves the group in its standard setting, with the message.
-std::string Go_Command(Calculator_State& st, const std::string& group_field, std::string& setting_field);
+// leaves the group in its standard setting, with the message.  With built,
+// whether the group itself was built (a refused symbol leaves it false).
+std::string Go_Command(Calculator_State& st, const std::string& group_field, std::string& setting_field,
+                       bool* built = nullptr);
 
 // The generators split off a ";"-separated text: at most ten, 60 characters each.
 std::vector<std::string> Split_Generators(const std::string& text);
 // Generators: a blank field gives the information text and no change.
 std::string Generators_Command(Calculator_State& st, const std::string& generators_field,
-                               std::string& setting_field, bool& information);
+                               std::string& setting_field, bool& information, bool* built = nullptr);
 
 // The information panel: the fields, the rows of the operator grid and the
 // text of the "Other Information" box.  radio 1 full list, 2 reduced set,

@@ -62,15 +62,17 @@ bool On_Push_Button(Calculator_State& st, int button) {
     case Button_Go: {
       const std::string symbol = field(Field_Group, 40);
       if (symbol.find_first_not_of(' ') == std::string::npos) return true;
-      std::string m = Go_Command(st, symbol, setting);
+      bool built = false;
+      std::string m = Go_Command(st, symbol, setting, &built);
       put_setting();
       if (!m.empty()) Error_Message(m);
-      Show_Group_Information(st);
+      // A refused group leaves the panel and the text box as they were.
+      if (built) Show_Group_Information(st);
       return true;
     }
     case Button_Generators: {
-      bool info = false;
-      std::string m = Generators_Command(st, field(Field_Generators, 512), setting, info);
+      bool info = false, built = false;
+      std::string m = Generators_Command(st, field(Field_Generators, 512), setting, info, &built);
       if (info) {
         TELK_Messages::Info_Message(m);
         Standard_Setting(setting);
@@ -78,7 +80,7 @@ bool On_Push_Button(Calculator_State& st, int button) {
         Error_Message(m);
       }
       put_setting();
-      Show_Group_Information(st);
+      if (info || built) Show_Group_Information(st);
       return true;
     }
     case Button_Metrics: {
@@ -114,7 +116,9 @@ int Calculator_Main() {
     return 1;
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   Calculator_State st;
+  // The empty group's panel and grid; the text box starts empty.
   Show_Group_Information(st);
+  put_box("");
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) {

@@ -175,15 +175,19 @@ void refinement_mode(Run& r) {
   bool fit = false;
   std::string code_error;
   std::ostringstream parameter_list, echo;
+  Set_Cell_Angle_Tables(m);
   const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, &code_error, &parameter_list, &echo);
-  if (!code_error.empty()) Stop_With_Message("Error in the refinement codes of " + r.Code + ".tkr, " + code_error);
+  // A faulty code line is shown; the codes read before it are kept.
+  if (!code_error.empty()) *r.Out << code_error;
+  // The conditions, the instructions read and the parameter list are listed
+  // whether a fit follows or not.
+  std::string info;
+  Fit_Conditions cond;
+  if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
+  Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
+  r.Lun << echo.str() << parameter_list.str();
   // Any parameter with a code is refined, whatever line gave it.
   if (!params.empty()) {
-    std::string info;
-    Fit_Conditions cond;
-    if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
-    Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
-    r.Lun << echo.str() << parameter_list.str();
     if (!Read_Pdf_Restraints(m, info)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + info);
     switched_off_restraints(r);
     int points = 0;
@@ -229,7 +233,6 @@ void refinement_mode(Run& r) {
       both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
     }
   } else {
-    r.Lun << echo.str() << parameter_list.str();
     both(r, fit ? " => Levenberg-Marquardt Fit not applied because there are no free parameters"
                 : " => Levenberg-Marquardt Fit not applied: no GVARY or lsq_conditions line; G(r) is calculated and compared");
     calculate_patterns(r);

@@ -318,6 +318,13 @@ void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free
 void Cell_Constraints_By_System(PDF_Model& m, int phase);
 // The fraction of the last phase: 1 less those of the others.
 void Set_Last_Phase_Fraction(PDF_Model& m);
+// Nonatomic_Params named and started from the model (three entries per
+// pattern, eleven per phase, codes 0) with room for n entries, and the tables
+// of the cell angles.  Nothing in the program calls it.
+void Init_Param_Names(PDF_Model& m, int n);
+// Cos_Angles and Sin_Angles from the cell angles of every phase, or of one
+// phase when phase >= 0 (the tables are sized for all phases first).
+void Set_Cell_Angle_Tables(PDF_Model& m, int phase = -1);
 // The angle p1-p0-p2 (degrees) of fractional points with the metric G; 0
 // when an arm is shorter than 1e-5.  Nothing in the program calls it.
 void Angle_At_Vertex(const std::array<float, 3>& p1, const std::array<float, 3>& p0, const std::array<float, 3>& p2,
@@ -357,9 +364,12 @@ bool Read_Pdf_Restraints(PDF_Model& m, std::string& error);
 // The restraint values of the model as it stands (distances in A, angles in degrees).
 void Calculate_Restraints(PDF_Model& m);
 // The parameters given codes by the GVARY lines of the input file and the
-// atom parameters by the VARY/FIX/EQUAL lines of each phase block (fields
-// sharing a code move together, by their multipliers); fit is set by a GVARY,
-// VARY or lsq_conditions line; a faulty code line leaves its message in error.
+// atom parameters by the VARY/FIX/EQUAL lines (fields sharing a code move
+// together, by their multipliers): with one pattern and one phase all lines
+// are read, otherwise each pattern's and each phase's own block, with the
+// phase's restraint file; "cell" follows the phase's crystal system.  fit is
+// set by a GVARY, VARY or lsq_conditions line; each faulty code line adds a
+// " => " line with its message to error and the reading goes on.
 // With lun, the table of every parameter of the model with its value, code,
 // multiplier and free status (the first of its code in its family) is written.
 // With echo, the GVARY and VARY lines read (a 51st GVARY line stops the run)

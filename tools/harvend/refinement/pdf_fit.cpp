@@ -270,6 +270,22 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase) {
   TELK_Crystal_Metrics::Set_Crystal_Cell({L[0] * static_cast<float>(ph.Supcel[0]), L[1] * static_cast<float>(ph.Supcel[1]),
                                           L[2] * static_cast<float>(ph.Supcel[2])},
                                          A, m.Cell[f]);
+  Set_Cell_Angle_Tables(m, phase);
+}
+
+void Set_Cell_Angle_Tables(PDF_Model& m, int phase) {
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(0, m.N_Phases)), m.Cell.size());
+  // A table of another size is made again whole.
+  const bool all = phase < 0 || m.Cos_Angles.size() != n || m.Sin_Angles.size() != n;
+  m.Cos_Angles.resize(n);
+  m.Sin_Angles.resize(n);
+  for (std::size_t f = 0; f < n; ++f) {
+    if (!all && f != static_cast<std::size_t>(phase)) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      m.Cos_Angles[f][k] = TELK_Math_General::Cosd_sp(m.Cell[f].Cell_Ang[k]);
+      m.Sin_Angles[f][k] = TELK_Math_General::Sind_sp(m.Cell[f].Cell_Ang[k]);
+    }
+  }
 }
 
 std::string Fit_Parameter_Name(const Fit_Parameter& p) {
@@ -754,7 +770,8 @@ void Gr_Fit::restraint_rows(int mm, int nn, std::span<float> fvec, TELK_Math_Gen
   }
 }
 
-// Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
+// Residuals w(Gcalc - Gobs)/sigma with the pattern's weight w, the points of
+// the active patterns in order.
 void Gr_Fit::residuals(int mm, int nn, std::span<const float> x, std::span<float> fvec,
                        TELK_Math_General::Matrix<float>& fjac, int& iflag) {
   if (iflag == 0) return;
@@ -771,10 +788,9 @@ void Gr_Fit::residuals(int mm, int nn, std::span<const float> x, std::span<float
   for (int k = 0; k < m_.N_Patt; ++k) {
     if (!active(m_, k)) continue;
     const PDF_Pattern& p = m_.Pattern[static_cast<std::size_t>(k)];
-    const float sw = std::sqrt(p.Weight);
     for (int i = 0; i < p.Npts && e < mm; ++i, ++e) {
       const std::size_t s = static_cast<std::size_t>(i);
-      const float w = sw / p.Sigma[s];
+      const float w = p.Weight / p.Sigma[s];
       if (iflag == 1) fvec[static_cast<std::size_t>(e)] = w * (p.Gcalc[s] - p.Gobs[s]);
       else
         for (int j = 0; j < nn; ++j) fjac(e, j) = w * jac[static_cast<std::size_t>(j)][static_cast<std::size_t>(e)];
@@ -830,11 +846,12 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
   return fit.run(chi2, info, summary);
 }
 
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
-                                               std::string* error, std::ostream* lun, std::ostream* echo) {
-  namespace RC = TELK_Refinement_Codes;
-  fit = false;
-  RC::NonAtomic_Parameter_List_Type list;
+namespace {
+// The non-atomic parameters: three per pattern and eleven per phase, named
+// with two-digit numbers and started from the model; with where, the model
+// field of each entry.  The last phase's fraction starts as 1 less the others.
+TELK_Refinement_Codes::NonAtomic_Parameter_List_Type nonatomic_list(const PDF_Model& m, std::vector<Fit_Parameter>* where_out) {
+  TELK_Refinement_Codes::NonAtomic_Parameter_List_Type list;
   std::vector<Fit_Parameter> where;
   static const char* const pattern_stems[3] = {"Scalef_", "Qdamp_", "Qbroad_"};
   static const char* const phase_stems[11] = {"xfract_", "delta1_", "delta2_", "Cell-a_", "Cell-b_", "Cell-c_",
@@ -847,10 +864,13 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
       list.Par.push_back({v, 0.0f, 0, 0.0f, pattern_stems[e] + fortran_io::write_I(k + 1, 2, 2)});
       where.push_back({pattern_kinds[e], k, 0});
     }
+  float others = 0.0f;
+  for (int f = 0; f + 1 < m.N_Phases; ++f) others += m.Phase[static_cast<std::size_t>(f)].Xfract;
   for (int f = 0; f < m.N_Phases; ++f)
     for (int e = 0; e < 11; ++e) {
       const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(f)];
-      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : e == 9 ? ph.Size : e == 10 ? ph.Sharpf : 0.0f;
+      const float xf = f + 1 == m.N_Phases ? 1.0f - others : ph.Xfract;
+      const float v = e == 0 ? xf : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : e == 9 ? ph.Size : e == 10 ? ph.Sharpf : 0.0f;
       list.Par.push_back({v, 0.0f, 0, 0.0f, phase_stems[e] + fortran_io::write_I(f + 1, 2, 2)});
       where.push_back({e == 0 ? Fit_Kind::Fraction : e == 1 ? Fit_Kind::Delta1 : Fit_Kind::Delta2, 0, f});
       if (e >= 3 && e <= 8) {
@@ -861,6 +881,25 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
       if (e >= 9) where.back().Kind = e == 9 ? Fit_Kind::Size : Fit_Kind::Sharpf;
     }
   list.NPar = static_cast<int>(list.Par.size());
+  if (where_out) *where_out = std::move(where);
+  return list;
+}
+}  // namespace
+
+void Init_Param_Names(PDF_Model& m, int n) {
+  Set_Cell_Angle_Tables(m);
+  m.Nonatomic_Params = nonatomic_list(m, nullptr);
+  const int used = m.Nonatomic_Params.NPar;
+  m.Nonatomic_Params.Par.resize(static_cast<std::size_t>(std::max(n, used)));
+  m.Nonatomic_Params.NPar = used;
+}
+
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
+                                               std::string* error, std::ostream* lun, std::ostream* echo) {
+  namespace RC = TELK_Refinement_Codes;
+  fit = false;
+  std::vector<Fit_Parameter> where;
+  RC::NonAtomic_Parameter_List_Type list = nonatomic_list(m, &where);
   int n_atoms = 0;
   for (int f = 0; f < m.N_Phases; ++f) n_atoms += m.A[static_cast<std::size_t>(f)].Natoms;
   RC::Allocate_Refinable_Parameters(list.NPar + 11 * n_atoms);
@@ -880,22 +919,64 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
       vary.push_back(text::rtrim(kept));
     }
   }
-  RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, m.Tkr_Lines.nlines, list);
-  std::vector<Fit_Parameter> out;
-  for (std::size_t e = 0; e < list.Par.size(); ++e) {
-    if (list.Par[e].Code != 0) out.push_back(where[e]);
-  }
-  // Atom codes from the lines of each phase block, read on copies of the atoms.
-  std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out
+  // The crystal system and setting of a phase decide how "cell" is refined.
+  auto system_of = [&](int f) {
+    const auto& g = m.SpG[static_cast<std::size_t>(f)];
+    return text::strip(g.Crystal_Sys) + " " + text::strip(g.Setting_Choice.substr(0, std::min<std::size_t>(5, g.Setting_Choice.size())));
+  };
+  // A faulty code line is reported and the codes read so far are kept.
+  auto checked = [&](const std::string& place) {
+    if (!RC::Err_RefCodes) return;
+    if (error) *error += " => " + text::rtrim(RC::Err_RefCodes_Mess) + " (" + place + ")\n";
+    RC::Err_RefCodes = false;
+  };
   std::vector<Atom_List_Type> coded(m.A.begin(), m.A.begin() + std::min<std::ptrdiff_t>(m.N_Phases, static_cast<std::ptrdiff_t>(m.A.size())));
-  for (int f = 0; f < m.N_Phases && f < static_cast<int>(m.Phase_Block.size()); ++f) {
+  const int nl = m.Tkr_Lines.nlines;
+  const std::string sys1 = m.N_Phases > 0 && !m.SpG.empty() ? system_of(0) : std::string();
+  auto atom_codes = [&](int f, int first, int last) {
     Atom_List_Type& atoms = coded[static_cast<std::size_t>(f)];
-    const auto [first, last] = m.Phase_Block[static_cast<std::size_t>(f)];
+    RC::Init_Refinement_Codes(&atoms);
     RC::Read_Refinement_Codes_File(m.Tkr_Lines, first, last, atoms, &m.SpG[static_cast<std::size_t>(f)]);
-    if (RC::Err_RefCodes) {
-      if (error) *error = "phase " + std::to_string(f + 1) + ": " + text::rtrim(RC::Err_RefCodes_Mess);
-      continue;
+    checked("phase " + std::to_string(f + 1));
+    const std::size_t e = static_cast<std::size_t>(f) + 1;
+    if (e < m.Restr_Given.size() && m.Restr_Given[e]) {
+      const Line_List_Type& rl = m.Restr_Lines[e];
+      RC::Read_Refinement_Codes_File(rl, 1, static_cast<int>(rl.line.size()), atoms, &m.SpG[static_cast<std::size_t>(f)]);
+      checked("phase " + std::to_string(f + 1) + ", restraint file");
     }
+  };
+  if (m.N_Patt == 1 && m.N_Phases == 1) {
+    RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, nl, list, &sys1, 0);
+    checked("phase 1");
+    if (!coded.empty()) atom_codes(0, 1, nl);
+  } else {
+    for (int k = 0; k < m.N_Patt; ++k) {
+      RC::Read_Global_Refinement_Codes(m.Tkr_Lines, m.Patt_Line[static_cast<std::size_t>(k)],
+                                       m.Patt_Line[static_cast<std::size_t>(k) + 1], list, &sys1, k + 1);
+      checked("pattern " + std::to_string(k + 1));
+    }
+    for (int f = 0; f < m.N_Phases && f < static_cast<int>(coded.size()); ++f) {
+      const int first = m.Phase_Line[static_cast<std::size_t>(f)], last = m.Phase_Line[static_cast<std::size_t>(f) + 1];
+      const std::string sys = system_of(f);
+      RC::Read_Global_Refinement_Codes(m.Tkr_Lines, first, last, list, &sys, f + 1);
+      checked("phase " + std::to_string(f + 1));
+      atom_codes(f, first, last);
+    }
+  }
+  // Entries that share a code (lengths tied by the crystal system) move as
+  // the first of them; the cell update makes the others follow.
+  std::vector<Fit_Parameter> out;
+  std::vector<int> codes_taken;
+  for (std::size_t e = 0; e < list.Par.size(); ++e) {
+    const int code = list.Par[e].Code;
+    if (code == 0 || std::find(codes_taken.begin(), codes_taken.end(), code) != codes_taken.end()) continue;
+    codes_taken.push_back(code);
+    out.push_back(where[e]);
+  }
+  // Atom codes, read above on copies of the atoms.
+  std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out
+  for (int f = 0; f < m.N_Phases && f < static_cast<int>(coded.size()); ++f) {
+    Atom_List_Type& atoms = coded[static_cast<std::size_t>(f)];
     for (int a = 0; a < atoms.Natoms; ++a) {
       auto& at = atoms.Atoms[static_cast<std::size_t>(a)];
       const bool iso = at.Therm_Type == "isotr";

@@ -510,6 +510,18 @@ TEST(Harvend, QdampIsRefinedAsAnAbsoluteValue) {
   EXPECT_EQ(r.M.Phase[0].Xfract, 1.0f);
 }
 
+// The pattern's weight multiplies its residuals: noise of sigma gives Chi2
+// near the square of the weight.
+TEST(Harvend, PatternWeightMultipliesItsResiduals) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  r.M.Pattern[0].Weight = 0.5f;
+  float chi2 = 0.0f;
+  std::string info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, {}, chi2, info)) << info;
+  EXPECT_NEAR(chi2, 0.25f, 0.07f);
+}
+
 // A monoclinic cell keeps the angles of its unique axis free, the others 90.
 TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
   H::Run r;
@@ -522,6 +534,13 @@ TEST(Harvend, MonoclinicCellTiesFollowTheUniqueAxis) {
     r.M.Cell_Read[0].Cell_Ang = {91.5f, 101.0f, 88.0f};
     H::Cell_Constraints_By_System(r.M, 0);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(i)]) << symbol << " " << i;
+    // The tables of the cell angles follow the tied cell.
+    ASSERT_EQ(r.M.Cos_Angles.size(), 1u);
+    ASSERT_EQ(r.M.Sin_Angles.size(), 1u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(r.M.Cos_Angles[0][i], std::cos(angles[i] * 3.14159265358979 / 180.0), 1e-6) << symbol << " " << i;
+      EXPECT_NEAR(r.M.Sin_Angles[0][i], std::sin(angles[i] * 3.14159265358979 / 180.0), 1e-6) << symbol << " " << i;
+    }
   }
 }
 
@@ -870,6 +889,49 @@ TEST(Harvend, SharpenedPairsAndTheSharpeningAndSizeRefinedBack) {
   EXPECT_GT(ph.Sharpf_Std, 0.0f);
   EXPECT_NEAR(ph.Sharpf, 0.7f, 3.0f * ph.Sharpf_Std);
   EXPECT_NEAR(ph.Size, 30.0f, 3.0f * ph.Size_Std);
+}
+
+// Which lines give which codes: the whole file for one pattern and one
+// phase, each block for more; "cell" as the phase's crystal system allows.
+TEST(Harvend, RefinementCodesByBlockAndCrystalSystem) {
+  const std::string mono = "CELL 7.66 17.25 7.371 90 115.52 90\nSPGR P 1 21/c 1\nATOM O1 O 0.4 0.2 0.45 4.0 1.0\n";
+  const std::string tetra = "CELL 4.6 4.6 2.96 90 90 90\nSPGR P 42/m n m\nATOM Ti1 Ti 0 0 0 0.4 0.125\n";
+  struct Case {
+    std::string text;
+    std::vector<std::string> names;
+    bool error;
+  };
+  const Case cases[] = {
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nGVARY cell\nPHASE_1 1.0\n" + mono,
+       {"Cell-a_01", "Cell-b_01", "Cell-c_01", "Cell-beta_01"}, false},
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nVARY biso O1\nPHASE_1 1.0\n" + mono + "GVARY Scalef_01\n",
+       {"Scalef_01", "B_O1_01"}, false},
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nGVARY scalef\nPATTERN_2\nPDF_RANGE 1 0.02 8\nGVARY scalef\n"
+       "PHASE_1 0.5\n" + mono + "PHASE_2 0.5\n" + tetra + "GVARY cell-a\nVARY biso Ti1\n",
+       {"Scalef_01", "Scalef_02", "Cell-a_02", "B_Ti1_02"}, false},
+      {"PATTERN_1\nPDF_RANGE 1 0.02 8\nPHASE_1 1.0\n" + mono + "GVARY delta2_01\nGVARY scalef_01 nothing_01\nVARY biso O1\n",
+       {"Scalef_01", "delta2_01", "B_O1_01"}, true},
+  };
+  for (const Case& c : cases) {
+    H::Run r;
+    std::ostringstream console;
+    bool fit = false;
+    std::string error;
+    std::vector<H::Fit_Parameter> params;
+    try {
+      ASSERT_TRUE(read_text(r, "codes", c.text, console)) << console.str();
+      params = H::Read_Fit_Parameters(r.M, fit, &error);
+    } catch (const H::Harvend_Stop& s) {
+      FAIL() << s.Message << "\n" << c.text;
+    }
+    std::vector<std::string> names;
+    for (const auto& q : params) names.push_back(H::Fit_Parameter_Name(q));
+    EXPECT_EQ(names, c.names) << c.text;
+    EXPECT_EQ(!error.empty(), c.error) << error;
+    if (c.error) {
+      EXPECT_EQ(error.rfind(" => ", 0), 0u) << error;
+    }
+  }
 }
 
 TEST(Harvend, ParameterListWithCodesAndFreeStatus) {
@@ -1358,4 +1420,72 @@ TEST(Harvend, GrDerivWithoutRefinedParametersAndWithOnePhase) {
     EXPECT_NEAR(deriv(k, 1), p.Gcalc[e] / (p.Scalef * env), 1e-5f * (1.0f + std::fabs(p.Gcalc[e])));
   }
   TELK_Refinement_Codes::Refinable_Count = keep_count;
+}
+
+// A refinement run: the conditions are read and listed whether or not a
+// parameter carries a code, and a faulty code line is shown while the run
+// goes on with the codes read before it.
+TEST(Harvend, RunListsItsConditionsAndGoesOnAfterAFaultyCodeLine) {
+  const std::string dir = work_dir();
+  {
+    std::ofstream obs(dir + "runobs.gr");
+    obs << "##### start data\n#L r G dr dG\n";
+    for (int i = 0; i <= 200; ++i) obs << 1.0 + 0.02 * i << " " << std::sin(1.0 + 0.02 * i) << " 0.0 0.02\n";
+  }
+  const std::string head = "PATTERN_1 1.0\nRADIATION X\nPDF_RANGE 1.0 0.02 5.0\nPDFGETFILE " + dir +
+                           "runobs.gr\nPDFFORMAT pdfgui\nPHASE_1 1.0\n" + Rock_Phase;
+  struct Case {
+    std::string tail;
+    int status;
+    std::vector<std::string> listed, shown;
+  };
+  const Case cases[] = {
+      {"lsq_conditions\n corrmax 70\nend\n", 0,
+       {" => CONDITIONS of refinement:", "      Number of free parameters:   0", "      Output correlations higher than   70%"},
+       {"no free parameters"}},
+      {"lsq_conditions\n tol abc\nend\n", 1, {}, {"lsq_conditions"}},
+      {"GVARY Scalef_01 nothing_01\n", 0,
+       {"      Number of free parameters:   1", "    Scalef_01:"},
+       {" =>  NonAtomic label not found for Scalef_01 nothing_01", " => Harvend Finished!"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string code = dir + "run" + std::to_string(++n);
+    std::ofstream(code + ".tkr") << head << c.tail;
+    std::istringstream in("\n\n");
+    std::ostringstream out;
+    EXPECT_EQ(H::Harvend_Main({code}, in, out), c.status) << out.str();
+    std::ifstream f(code + "_pdf.out");
+    const std::string listing((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (const auto& l : c.listed) EXPECT_NE(listing.find("\n" + l), std::string::npos) << l << "\n" << listing;
+    for (const auto& l : c.shown) EXPECT_NE(out.str().find(l), std::string::npos) << l << "\n" << out.str();
+  }
+}
+
+// The non-atomic list as the module offers it: three entries per pattern,
+// eleven per phase, in that order, with room for more.
+TEST(Harvend, NonAtomicParameterNamesAndStartValues) {
+  H::Run r;
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\nPDF_RANGE 1 0.02 8\nSCALE_FACTOR 0.7\nPATTERN_2\nPDF_RANGE 1 0.02 8\n") +
+                           "PHASE_1 1.0\n" + Rock_Phase + "PHASE_2 1.0\n" + Rock_Phase + "PHASE_3 2.0\n" +
+                           "CELL 4.6 4.6 2.96 90 90 90\nSPGR P 42/m n m\nATOM Ti1 Ti 0 0 0 0.4 0.125\n";
+  ASSERT_TRUE(read_text(r, "names", text, console)) << console.str();
+  H::Init_Param_Names(r.M, 45);
+  const auto& list = r.M.Nonatomic_Params;
+  ASSERT_EQ(list.NPar, 39);
+  ASSERT_EQ(list.Par.size(), 45u);
+  EXPECT_EQ(list.Par[0].Name, "Scalef_01");
+  EXPECT_FLOAT_EQ(list.Par[0].Value, 0.7f);
+  EXPECT_EQ(list.Par[5].Name, "Qbroad_02");
+  EXPECT_EQ(list.Par[31].Name, "Cell-a_03");  // entry 6 + 22 + 4
+  EXPECT_FLOAT_EQ(list.Par[31].Value, 4.6f);
+  EXPECT_EQ(list.Par[38].Name, "Sharpf_03");
+  EXPECT_EQ(list.Par[6].Name, "xfract_01");
+  EXPECT_FLOAT_EQ(list.Par[6].Value, 0.25f);
+  EXPECT_FLOAT_EQ(list.Par[28].Value, 0.5f);  // the last phase: 1 less the others
+  for (const auto& p : list.Par) EXPECT_EQ(p.Code, 0);
+  ASSERT_EQ(r.M.Cos_Angles.size(), 3u);
+  EXPECT_NEAR(r.M.Cos_Angles[2][2], 0.0f, 1e-6f);
+  EXPECT_NEAR(r.M.Sin_Angles[2][2], 1.0f, 1e-6f);
 }

@@ -9,6 +9,9 @@ cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 export QT_QPA_PLATFORM=offscreen HOME=$work
 cat > run.txt <<'S'
+snapshot 0 start.png
+button 1006 102
+snapshot 0 no_operators.png
 button 1009 102
 field 1008 102 C 1 2/c 1
 button 1009 102
@@ -23,8 +26,16 @@ field 1042 102 0.1 1/4 0.3
 button 1040 102
 snapshot 0 orbit.png
 field 1008 102 Q 99 zz
+snapshot 0 before_refused.png
 button 1009 102
 box 1
+snapshot 0 refused_go.png
+field 1037 102 x,y,;zz
+snapshot 0 before_generators.png
+button 1004 102
+box 1
+snapshot 0 refused_generators.png
+field 1037 102
 button 1004 102
 box 1 You need introduce generators
 field 1037 102 -x,-y,z;-x,y,-z;-x,-y,-z
@@ -41,5 +52,10 @@ close 0
 S
 SYMMETRY_CALCULATOR_SCRIPT=run.txt "$calc" > out.txt 2>&1 || fail "scripted run: $(cat out.txt)"
 for p in go orbit metrics; do [ -s $p.png ] || fail "no picture $p.png"; done
+# Before any group the text box is empty, and the operator listing leaves it so.
+cmp -s start.png no_operators.png || fail "the text box at start is not empty"
+# A refused symbol or generator list leaves the panel and the text box as they were.
+cmp -s before_refused.png refused_go.png || fail "a refused Go redrew the window"
+cmp -s before_generators.png refused_generators.png || fail "refused generators redrew the window"
 [ -n "${CALCULATOR_PICTURES:-}" ] && cp go.png orbit.png metrics.png "$CALCULATOR_PICTURES"/
 echo "symmetry_calculator window run passed"
