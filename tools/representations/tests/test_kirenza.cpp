@@ -197,7 +197,8 @@ TEST_F(Kirenza, GeneratedGroupHasTheWyckoffPositionsOfItsSymbol) {
 
 // A standard symbol is built in the setting of the International Tables
 // (Pnma: 2z, 2y, 2x in their order there); any other symbol from the Hall
-// symbol of its setting (Pbnm, -P 2c 2ab: 2c before 2ab).
+// symbol of its setting (Pbnm, -P 2c 2ab: 2c before 2ab).  The k-vector's
+// heading is written list-directed, after the run-time's blank.
 TEST_F(Kirenza, GroupBuiltAsItsSymbolSays) {
   struct Case {
     const char* code;
@@ -207,7 +208,8 @@ TEST_F(Kirenza, GroupBuiltAsItsSymbolSays) {
   const Case cases[] = {
       {"pnma", "P n m a",
        {" => SYMM(  2): -x+1/2,-y,z+1/2 ", " => SYMM(  3): -x,y+1/2,-z ", " => SYMM(  4): x+1/2,-y+1/2,-z+1/2 ",
-        "\n GEN(1): -x+1/2,-y,z+1/2 ", "\n GEN(2): -x,y+1/2,-z "}},
+        "\n GEN(1): -x+1/2,-y,z+1/2 ", "\n GEN(2): -x,y+1/2,-z ",
+        "\n  The conventional k-vector is\n     0.00000     0.00000     0.00000\n"}},
       {"pbnm", "P b n m", {" => SYMM(  2): -x,-y,z+1/2 ", "\n GEN(1): -x,-y,z+1/2 ", "\n GEN(2): x+1/2,-y+1/2,-z "}},
   };
   for (const Case& c : cases) {
