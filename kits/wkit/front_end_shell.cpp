@@ -77,6 +77,15 @@ void View_Existing_File(const std::string& file, const std::string& window_title
   View_Text_File(file, window_title);
 }
 
+namespace {
+
+void View_Result(const std::string& file, const Texts& t) {
+  if (t.missing_result_box) View_Existing_File(file, t.editor_title);
+  else View_Text_File(platform::file_exists(file) ? file : std::string(), t.editor_title);
+}
+
+}  // namespace
+
 std::string In_Current_Directory(const std::string& name) {
   std::string dir = platform::current_directory();
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -279,7 +288,7 @@ void Run(Document_View& doc, const Texts& t) {
   // A failed run that left the result of an earlier one is not shown as its own.
   const bool ok = Run_Console_Program(t.program, doc.Name_Code(), t.notice_dialog);
   const auto after = written_at(result);
-  if (ok || (after && after != before)) View_Existing_File(result, t.editor_title);
+  if (ok || (after && after != before)) View_Result(result, t);
   if (t.reload_after_run) {
     doc.Full_Code() = In_Current_Directory(doc.Name_Code());
     Load_Input_File(doc, t);
@@ -315,7 +324,7 @@ bool Command(Document_View& doc, const Texts& t, const std::string& suite_dir, i
     default: break;
   }
   const std::string file = doc.Result_File(id);
-  if (!file.empty()) View_Existing_File(file, t.editor_title);
+  if (!file.empty()) View_Result(file, t);
   else doc.Command(id);
   return true;
 }

@@ -67,6 +67,9 @@ struct Texts {
   bool reload_after_run = false;  // the file just written becomes the document
   bool blank_directory_first = false;  // the Browse button blanks field 1022 first
   bool ask_before_replacing = false;   // Run asks before it rewrites a differing input file
+  // A result file that is missing gets the box "The file ... does not
+  // exist!"; without it the viewer opens empty on its name.
+  bool missing_result_box = true;
   int width = 830;                // of the main window, pixels
   std::vector<int> status_parts;  // widths of a status bar (none when empty)
 };

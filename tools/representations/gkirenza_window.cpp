@@ -156,6 +156,7 @@ int Gkirenza_Main(Front_End_State& S, const std::vector<std::string>& args) {
   t.result_extension = ".bsr";
   t.help_page = "kirenza.html";
   t.missing_file = "File not exists";
+  t.missing_result_box = false;
   t.width = 700;
   t.status_parts = {360, 180, -1};
   S.pir.directory = text::strip(platform::get_env("ZANDROVI").value_or(""));

@@ -402,10 +402,16 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
   return true;
 }
 
+// A symbol with the generators of the tables (a standard setting) is built
+// in that setting, any other symbol through its Hall symbol; the group of
+// read irreps always from the symbol.
 bool build_group(Run& run, int lineno) {
   const bool gens = run.gen_given && !run.symbol_given;
+  const Group_Route route = gens                                           ? Group_Route::Generators
+                            : run.gen_given && !run.irreps_from_input ? Group_Route::Standard_Symbol
+                                                                         : Group_Route::Symbol;
   std::string why;
-  if (!Space_Group_Of_Text(gens ? run.gen : run.spgr, gens, run.SpG, why)) {
+  if (!Space_Group_Of_Text(gens ? run.gen : run.spgr, route, run.SpG, why)) {
     both(run, " => " + where(run, lineno) + "the space group could not be built: " + why);
     return false;
   }

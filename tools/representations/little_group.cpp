@@ -519,7 +519,7 @@ bool Get_Little_Group(std::ostream& out, const Space_Group_Type& SpG, const Vec3
   out << " \n  \n";
   const std::vector<Seitz_Matrix> cosets = Coset_Representatives(out, SpG, group_text);
   out << " \n => The lattice symbol is " << SpG.Lattice_Symbol << '\n';
-  out << " \n \n The conventional k-vector is\n";
+  out << " \n \n  The conventional k-vector is\n";
   for (int i = 0; i < 3; ++i) out << "   " << write_F(k[i], 9, 5);
   out << "\n \n THE GENERATORS OF THE LITTLE GROUP OF BRILLOUIN ZONE POINT " << lab2 << "\n\n";
   // Selection: R leaves k invariant modulo the reciprocal lattice of the

@@ -816,21 +816,4 @@ void Read_Group_Test_Input(Group_Test_Settings& s) {
   if (sep != std::string::npos) s.reflection_file = s.reflection_file.substr(sep + 1);
 }
 
-void Cell_From_Reflection_CIF(Group_Test_Settings& s) {
-  if (std::any_of(s.cell_lengths.begin(), s.cell_lengths.end(), [](float v) { return v > 0.1f; })) return;
-  const std::string file = text::rtrim(s.reflection_file, " \r\t");
-  const auto dot = file.rfind('.');
-  if (dot == std::string::npos || TELK_String_Utilities::L_Case(file.substr(dot)) != ".cif") return;
-  const Reflection_File_Findings f = Inspect_Reflection_File(file, true, s.wavelength);
-  if (f.kind != File_Kind::CIF || !f.has_cell) return;
-  std::istringstream in(f.cell_text);
-  std::array<float, 6> c{};
-  for (float& v : c)
-    if (!(in >> v)) return;
-  if (c[0] <= 0.1f || c[1] <= 0.1f || c[2] <= 0.1f) return;
-  s.cell_lengths = {c[0], c[1], c[2]};
-  s.cell_angles = {c[3], c[4], c[5]};
-  if (s.wavelength <= 0.05f && f.has_wavelength) s.wavelength = f.wavelength;
-}
-
 }  // namespace TELK_Sorvinel

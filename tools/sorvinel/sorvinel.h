@@ -114,8 +114,5 @@ std::string Get_CIF_Info_Value(std::istream& in, const std::string& key);
 
 // Fills the settings from the keyword file named by input_file.
 void Read_Group_Test_Input(Group_Test_Settings& s);
-// A keyword file without a CELL line whose reflection file is a CIF: the
-// cell (and a wavelength not given) come from that CIF, as Browse takes them.
-void Cell_From_Reflection_CIF(Group_Test_Settings& s);
 
 }  // namespace TELK_Sorvinel

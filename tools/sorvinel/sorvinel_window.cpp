@@ -222,7 +222,6 @@ bool Run_Group_Test_Dialog(Sorvinel_Program& P) {
   if (!text::strip(s.input_file).empty()) {
     Read_Group_Test_Input(s);
     if (s.error_flag > 0) return false;
-    Cell_From_Reflection_CIF(s);
   }
   Put_Test_Settings(P);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);

@@ -72,6 +72,17 @@ ref.check(os.path.exists(f"{W}/help.argv") and
           text(f"{W}/help.argv").strip() == os.path.join(os.environ["ZANDROVI"], "Html", "kirenza.html"),
           "Help did not open kirenza.html")
 
+# A result file that kirenza did not write: the viewer opens on its name,
+# empty, and no box comes up.
+with open(f"{W}/fresh.smb", "w") as f:
+    f.write(HO)
+run("missing_result", [
+    "menu 40006", f"selector {W}/fresh.smb", "menu 40010", f"snapshot 1 {W}/fresh_zdvr.txt", "close 1",
+    "menu 40004"])
+ref.check(os.path.exists(f"{W}/fresh_zdvr.txt") and text(f"{W}/fresh_zdvr.txt").strip() == "",
+          "the viewer of the missing fresh.zdvr is not empty")
+ref.check(not os.path.exists(f"{W}/fresh.zdvr"), "the viewer wrote fresh.zdvr")
+
 # 2. New and the checks; the grids typed by cells; sublattices; Save as.
 run("new_checks", [
     "menu 40005", "cell 1007 101 1 1 ", "menu 40008",

@@ -195,6 +195,32 @@ TEST_F(Kirenza, GeneratedGroupHasTheWyckoffPositionsOfItsSymbol) {
   EXPECT_EQ(wyckoff(g.bsr), block) << g.bsr;
 }
 
+// A standard symbol is built in the setting of the International Tables
+// (Pnma: 2z, 2y, 2x in their order there); any other symbol from the Hall
+// symbol of its setting (Pbnm, -P 2c 2ab: 2c before 2ab).  The k-vector's
+// heading is written list-directed, after the run-time's blank.
+TEST_F(Kirenza, GroupBuiltAsItsSymbolSays) {
+  struct Case {
+    const char* code;
+    const char* symbol;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"pnma", "P n m a",
+       {" => SYMM(  2): -x+1/2,-y,z+1/2 ", " => SYMM(  3): -x,y+1/2,-z ", " => SYMM(  4): x+1/2,-y+1/2,-z+1/2 ",
+        "\n GEN(1): -x+1/2,-y,z+1/2 ", "\n GEN(2): -x,y+1/2,-z ",
+        "\n  The conventional k-vector is\n     0.00000     0.00000     0.00000\n"}},
+      {"pbnm", "P b n m", {" => SYMM(  2): -x,-y,z+1/2 ", "\n GEN(1): -x,-y,z+1/2 ", "\n GEN(2): x+1/2,-y+1/2,-z "}},
+  };
+  for (const Case& c : cases) {
+    put(std::string(c.code) + ".smb",
+        std::string("SPGR  ") + c.symbol + "\nKVEC 0 0 0 GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+    const Result r = run(c.code, c.code);
+    ASSERT_EQ(r.status, 0) << r.console;
+    for (const std::string& line : c.lines) EXPECT_NE(r.bsr.find(line), std::string::npos) << c.symbol << ": " << line;
+  }
+}
+
 // Coordinates and k components as reals or fractions, under one rule: on
 // ATOM, SUBL position and KVEC lines alike.
 TEST_F(Kirenza, FractionsReadAsFractions) {

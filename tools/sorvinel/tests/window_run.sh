@@ -38,10 +38,13 @@ printf 'TITL\nFILE para.cif\nSYST M\nCENT Y\nTHRE 3.0\nNSIG 3.0\nHKL_ 2\n' > par
 grep -q "Input hkl-file      : $work/para.cif" dialog.spg || fail "file name in the dialog's result"
 diff <(grep -v "Input hkl-file" dialog.spg) <(grep -v "Input hkl-file" para.spg) > d.txt ||
   fail "the dialog's result differs: $(head d.txt)"
-# The keyword file without a CELL line on the command line: the cell comes
-# from its CIF as Browse takes it, and Run gives the keyword run's result.
+# The keyword file without a CELL line on the command line: the cell field
+# stays blank and Run asks for it; with the cell typed in, Run gives the
+# keyword run's result.
 mv para.spg keyword.spg
-printf 'button 1028 102\nbutton 1029 102\n' > run4.txt
+cell=$(for k in length_a length_b length_c angle_alpha angle_beta angle_gamma; do
+  awk -v k="_cell_$k" '$1 == k { sub(/\(.*/, "", $2); print $2 }' para.cif; done | tr '\n' ' ')
+printf 'button 1028 102\nbox 1 Bad Cell Parameters!\nfield 1020 102 %s\nbutton 1028 102\nbutton 1029 102\n' "$cell" > run4.txt
 SORVINEL_SCRIPT=run4.txt "$sorvinel" para > out4.txt 2>&1 || fail "keyword file in the dialog: $(cat out4.txt)"
 [ -f para.spg ] || fail "no para.spg from the keyword file in the dialog: $(cat out4.txt)"
 diff <(grep -v "Input hkl-file" keyword.spg) <(grep -v "Input hkl-file" para.spg) > d4.txt ||
