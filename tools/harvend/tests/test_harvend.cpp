@@ -1359,3 +1359,65 @@ TEST(Harvend, GrDerivWithoutRefinedParametersAndWithOnePhase) {
   }
   TELK_Refinement_Codes::Refinable_Count = keep_count;
 }
+
+namespace {
+// A run of harvend on code.tkr (rock salt, one pattern with the given
+// lines) in the test's folder; the console and the exit status.
+int run_harvend(const std::string& code, const std::string& pattern_lines, std::string& console) {
+  const std::string path = work_dir() + code;
+  std::ofstream(path + ".tkr") << "PATTERN_1\nRADIATION neutrons\n" << pattern_lines << "PHASE_1 1.0\n" << Rock_Phase;
+  std::istringstream in("\n\n");
+  std::ostringstream out;
+  const int status = H::Harvend_Main({path}, in, out);
+  console = out.str();
+  return status;
+}
+// The r and sigma columns of a profile file.
+std::vector<std::array<float, 2>> prf_points(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::array<float, 2>> pts;
+  for (std::string l; std::getline(in, l);) {
+    std::istringstream is(l);
+    float r = 0, g = 0, s = 0;
+    if (l.size() > 2 && l[0] == ' ' && (is >> r >> g >> s)) pts.push_back({r, s});
+  }
+  return pts;
+}
+}  // namespace
+
+TEST(Harvend, ObservedDataFilesThroughARun) {
+  const std::string dir = work_dir();
+  // PDFgui, two columns: r 1.0 .. 3.0; the point at 1.0 lies below the range
+  // and the one at 2.6 ends the reading, so the text after it is never read.
+  // Both take part in the floor of the estimated deviations.
+  {
+    std::ofstream f(dir + "two.gr");
+    f << "# header\n#### start data\n";
+    for (int i = 0; i <= 20; ++i) f << 1.0 + 0.1 * i << ' ' << (i == 0 ? -4.0 : i == 16 ? 6.0 : 1.0 + 0.01 * i) << '\n';
+    f << "end of the data\n";
+  }
+  std::string console;
+  ASSERT_EQ(run_harvend("gr_two", "PDFGETFILE " + dir + "two.gr\nPDFFORMAT pdfgui\nPDF_RANGE 1.1 0.1 2.5\n", console), 0)
+      << console;
+  const auto pts = prf_points(dir + "gr_two.prf");
+  ASSERT_EQ(pts.size(), 15u);
+  EXPECT_NEAR(pts.front()[0], 1.1f, 1e-4);
+  EXPECT_NEAR(pts.back()[0], 2.5f, 1e-4);
+  const float floor = -4.0f - 0.01f * 10.0f;
+  EXPECT_NEAR(pts[0][1], 0.05f * (1.01f - floor), 1e-5);
+  EXPECT_NEAR(pts[14][1], 0.05f * (1.15f - floor), 1e-5);
+  // XYSIGMA needs 30 lines after its first data line.
+  for (int n : {30, 31}) {
+    std::ofstream f(dir + "short.xy");
+    f << "# r G s\n";
+    for (int i = 0; i < n; ++i) f << 1.0 + 0.1 * i << " 0.5 0.01\n";
+    f.close();
+    const int status = run_harvend("xy_short", "PDFGETFILE " + dir + "short.xy\nPDFFORMAT xysigma\n", console);
+    EXPECT_EQ(status, n == 30 ? 1 : 0) << n << console;
+    EXPECT_EQ(console.find("fewer than 30 lines after the first data line") != std::string::npos, n == 30) << console;
+  }
+  // A file that cannot be opened.
+  EXPECT_EQ(run_harvend("gr_none", "PDFGETFILE " + dir + "none.gr\n", console), 1);
+  EXPECT_NE(console.find(" => Error opening the file: " + dir + "none.gr\n => Program terminated!"), std::string::npos)
+      << console;
+}
