@@ -358,6 +358,15 @@ TEST(Harvend, InputFileBlocksAndNormalisation) {
   EXPECT_EQ(m.A_Sup[0].Natoms, 8);
 }
 
+TEST(Harvend, GlobalIterationsReadAsAnInteger) {
+  for (auto [word, n] : {std::pair{"3", 3}, {"2.5", 1}, {"x", 1}, {"", 1}}) {
+    H::Run r;
+    std::ostringstream console;
+    ASSERT_TRUE(read_text(r, "iter", std::string("PATTERN_1\nGLOBAL_ITERATIONS ") + word + "\nPHASE_1 1\n" + Rock_Phase, console));
+    EXPECT_EQ(r.M.Global_Iterations, n) << word;
+  }
+}
+
 TEST(Harvend, InputFileFailures) {
   struct Case {
     std::string text, message;
