@@ -78,6 +78,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
   // PDFgui: the estimated deviations take their floor from every point read,
   // those below the range and the one beyond it included.
   float read_min = std::numeric_limits<float>::max(), read_max = -read_min;
+  bool beyond = false;  // a table is read whole, so its warnings still come
   for (std::size_t i = start; i < lines.size(); ++i) {
     // A free table warns of its length and of a line it cannot read, and goes on.
     if (route == 2 && i >= 10000) *r.Out << "\n   Warning: the file seems to have over " << fortran_io::write_I(10000, 5) << " lines !!!\n\n";
@@ -94,12 +95,17 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
       error = "line " + std::to_string(i + 1) + ": expected r and G(r): '" + lines[i] + "'";
       return false;
     }
+    if (beyond) continue;
     Point q{v[0], v[1], 0.0f, false, static_cast<int>(i + 1)};
     if (route == 0 && four && res.count >= 4) q = {v[0], v[1], v[3], true, q.line};
     else if (route != 0 && res.count >= 3) q = {v[0], v[1], v[2], true, q.line};
     read_min = std::min(read_min, q.g);
     read_max = std::max(read_max, q.g);
-    if (cut && q.r > p.Rmax + 1.0e-4f * std::max(p.Dr, 1.0f)) break;
+    if (cut && q.r > p.Rmax + 1.0e-4f * std::max(p.Dr, 1.0f)) {
+      if (route != 2) break;
+      beyond = true;
+      continue;
+    }
     if (cut && q.r < p.Rmin - 1.0e-4f * p.Dr) continue;
     pts.push_back(q);
   }

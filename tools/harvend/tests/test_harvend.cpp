@@ -1415,6 +1415,18 @@ TEST(Harvend, ObservedDataFilesThroughARun) {
   const float floor = -4.0f - 0.01f * 10.0f;
   EXPECT_NEAR(pts[0][1], 0.05f * (1.01f - floor), 1e-5);
   EXPECT_NEAR(pts[14][1], 0.05f * (1.15f - floor), 1e-5);
+  // A free table is read whole: a line past the range that cannot be read
+  // is still reported, and the run goes on.
+  {
+    std::ofstream f(dir + "table.dat");
+    f << "# r G s\n";
+    for (int i = 0; i <= 20; ++i) f << 1.0 + 0.1 * i << ' ' << 1.0 + 0.01 * i << " 0.02\n";
+    f << "3.1 1..2 0.02\n";
+  }
+  ASSERT_EQ(run_harvend("gr_table", "PDFGETFILE " + dir + "table.dat\nPDFFORMAT free\nPDF_RANGE 1.1 0.1 2.5\n", console), 0)
+      << console;
+  EXPECT_NE(console.find("junk line: 3.1 1..2 0.02"), std::string::npos) << console;
+  EXPECT_EQ(prf_points(dir + "gr_table.prf").size(), 15u);
   // XYSIGMA needs 30 lines after its first data line.
   for (int n : {30, 31}) {
     std::ofstream f(dir + "short.xy");
