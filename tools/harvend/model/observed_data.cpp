@@ -2,8 +2,10 @@
 // route keeps the points inside the pattern's range (the whole file when the
 // range is not given; the first point beyond it ends the reading), takes the
 // first r and the step from the data, and refuses an uneven grid or a zero
-// standard deviation.  A line of r and G that cannot be read stops the
-// PDFgui and XYSIGMA routes; the free table warns of it and goes on.  An
+// standard deviation.  In the PDFgui and XYSIGMA routes a line without the
+// columns of its file stops the reading with its line: r and G, four
+// columns after a "##### start data" marker, three in an XYSIGMA file whose
+// first data line has three; the free table warns of it and goes on.  An
 // XYSIGMA file needs 30 lines after its first data line.
 #include <algorithm>
 #include <cmath>
@@ -79,6 +81,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
   // those below the range and the one beyond it included.
   float read_min = std::numeric_limits<float>::max(), read_max = -read_min;
   bool beyond = false;  // a table is read whole, so its warnings still come
+  int xy_columns = 0;
   for (std::size_t i = start; i < lines.size(); ++i) {
     // A free table warns of its length and of a line it cannot read, and goes on.
     if (route == 2 && i >= 10000) *r.Out << "\n   Warning: the file seems to have over " << fortran_io::write_I(10000, 5) << " lines !!!\n\n";
@@ -96,9 +99,18 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
       return false;
     }
     if (beyond) continue;
+    // The marker line gives a PDFgui file its columns, the first data line
+    // an XYSIGMA file its own.
+    if (route == 1 && xy_columns == 0) xy_columns = res.count >= 3 ? 3 : 2;
+    const int need = route == 0 && four ? 4 : route == 1 ? xy_columns : 2;
+    if (res.count < need) {
+      error = "line " + std::to_string(i + 1) + ": expected " + (need == 4 ? "r, G(r), dr and dG" : "r, G(r) and its sigma") +
+              ": '" + lines[i] + "'";
+      return false;
+    }
     Point q{v[0], v[1], 0.0f, false, static_cast<int>(i + 1)};
-    if (route == 0 && four && res.count >= 4) q = {v[0], v[1], v[3], true, q.line};
-    else if (route != 0 && res.count >= 3) q = {v[0], v[1], v[2], true, q.line};
+    if (need == 4) q = {v[0], v[1], v[3], true, q.line};
+    else if ((route == 1 && xy_columns == 3) || (route == 2 && res.count >= 3)) q = {v[0], v[1], v[2], true, q.line};
     read_min = std::min(read_min, q.g);
     read_max = std::max(read_max, q.g);
     if (cut && q.r > p.Rmax + 1.0e-4f * std::max(p.Dr, 1.0f)) {

@@ -1437,6 +1437,34 @@ TEST(Harvend, ObservedDataFilesThroughARun) {
     EXPECT_EQ(status, n == 30 ? 1 : 0) << n << console;
     EXPECT_EQ(console.find("fewer than 30 lines after the first data line") != std::string::npos, n == 30) << console;
   }
+  // The first data line gives an XYSIGMA file its columns: three, and a
+  // later line of two is refused; two, and a later third column is not read.
+  for (int first : {3, 2}) {
+    std::ofstream f(dir + "cols.xy");
+    for (int i = 0; i < 40; ++i) {
+      f << 1.0 + 0.1 * i << ' ' << 1.0 + 0.01 * i;
+      if ((first == 3) != (i == 20)) f << " 0.5";
+      f << '\n';
+    }
+    f.close();
+    const int status = run_harvend("xy_cols", "PDFGETFILE " + dir + "cols.xy\nPDFFORMAT xysigma\n", console);
+    if (first == 3) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(console.find("line 21: expected r, G(r) and its sigma"), std::string::npos) << console;
+    } else {
+      ASSERT_EQ(status, 0) << console;
+      const auto xy = prf_points(dir + "xy_cols.prf");
+      ASSERT_EQ(xy.size(), 40u);
+      EXPECT_NEAR(xy[20][1], std::sqrt(1.2f - (1.0f - 0.01f * 0.39f)), 1e-5);
+    }
+  }
+  // After a "##### start data" marker every line has four columns.
+  {
+    std::ofstream f(dir + "four.gr");
+    f << "##### start data\n#L r G dr dG\n1.0 0.5 0 0.01\n1.1 0.6\n1.2 0.5 0 0.01\n";
+  }
+  EXPECT_EQ(run_harvend("gr_four", "PDFGETFILE " + dir + "four.gr\n", console), 1);
+  EXPECT_NE(console.find("line 4: expected r, G(r), dr and dG"), std::string::npos) << console;
   // A file that cannot be opened.
   EXPECT_EQ(run_harvend("gr_none", "PDFGETFILE " + dir + "none.gr\n", console), 1);
   EXPECT_NE(console.find(" => Error opening the file: " + dir + "none.gr\n => Program terminated!"), std::string::npos)
