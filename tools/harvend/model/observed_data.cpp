@@ -67,6 +67,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     }
   }
   if (route == 1) {
+    if (lines.empty()) *r.Out << "     Attempt to allocate PDF_Pattern with 0-dimension \n";
     // Lines after the first one that is no "!" or "#" comment.
     std::size_t first = 0;
     while (first < lines.size() && !lines[first].empty() && (lines[first][0] == '!' || lines[first][0] == '#')) ++first;
@@ -82,6 +83,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
   float read_min = std::numeric_limits<float>::max(), read_max = -read_min;
   bool beyond = false;  // a table is read whole, so its warnings still come
   int xy_columns = 0;
+  int rows = 0;  // the data lines read
   for (std::size_t i = start; i < lines.size(); ++i) {
     // A free table warns of its length and of a line it cannot read, and goes on.
     if (route == 2 && i >= 10000) *r.Out << "\n   Warning: the file seems to have over " << fortran_io::write_I(10000, 5) << " lines !!!\n\n";
@@ -98,6 +100,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
       error = "line " + std::to_string(i + 1) + ": expected r and G(r): '" + lines[i] + "'";
       return false;
     }
+    ++rows;
     if (beyond) continue;
     // The marker line gives a PDFgui file its columns, the first data line
     // an XYSIGMA file its own.
@@ -122,7 +125,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     pts.push_back(q);
   }
   if (route == 2) {
-    if (pts.empty()) *r.Out << "\n   Warning: didn''t read everything!!!\n\n";
+    if (rows == 0) *r.Out << "\n   Warning: didn''t read everything!!!\n\n";
     else *r.Out << "  => Finished reading the file '" << rtrim(p.Pdf_File) << "'\n";
   }
   if (pts.size() < 2) {

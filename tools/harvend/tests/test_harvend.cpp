@@ -1465,6 +1465,17 @@ TEST(Harvend, ObservedDataFilesThroughARun) {
   }
   EXPECT_EQ(run_harvend("gr_four", "PDFGETFILE " + dir + "four.gr\n", console), 1);
   EXPECT_NE(console.find("line 4: expected r, G(r), dr and dG"), std::string::npos) << console;
+  // An empty XYSIGMA file: the allocation message, then the refusal; a table
+  // of no data lines says so, one whose rows lie outside the range does not.
+  std::ofstream(dir + "empty.xy").close();
+  EXPECT_EQ(run_harvend("xy_empty", "PDFGETFILE " + dir + "empty.xy\nPDFFORMAT xysigma\n", console), 1);
+  EXPECT_NE(console.find("     Attempt to allocate PDF_Pattern with 0-dimension \n"), std::string::npos) << console;
+  std::ofstream(dir + "heads.dat") << "# r G\n; none\n";
+  EXPECT_EQ(run_harvend("tab_heads", "PDFGETFILE " + dir + "heads.dat\nPDFFORMAT free\n", console), 1);
+  EXPECT_NE(console.find("didn''t read everything"), std::string::npos) << console;
+  EXPECT_EQ(run_harvend("tab_out", "PDFGETFILE " + dir + "table.dat\nPDFFORMAT free\nPDF_RANGE 5 0.1 6\n", console), 1);
+  EXPECT_EQ(console.find("didn''t read everything"), std::string::npos) << console;
+  EXPECT_NE(console.find("  => Finished reading the file '" + dir + "table.dat'"), std::string::npos) << console;
   // A file that cannot be opened.
   EXPECT_EQ(run_harvend("gr_none", "PDFGETFILE " + dir + "none.gr\n", console), 1);
   EXPECT_NE(console.find(" => Error opening the file: " + dir + "none.gr\n => Program terminated!"), std::string::npos)
