@@ -155,7 +155,9 @@ void pattern_keyword(Run& r, int k, const Key_Line& kl) {
   } else if (kl.Key == "PATT_NOACTIVE") {
     r.M.Patt_Active[static_cast<std::size_t>(k)] = false;
   } else if (kl.Key == "GLOBAL_ITERATIONS") {
-    r.M.Global_Iterations = read_reals(kl.Args, v, 1) >= 1 ? static_cast<int>(v[0]) : 1;
+    int n = 1;
+    const auto res = fortran_io::read_list(kl.Args, {&n});
+    r.M.Global_Iterations = res.status == 0 && res.count == 1 ? n : 1;
   } else if (kl.Key == "NO_WRITE_SIGMA") {
     r.M.No_Write_Sigma = true;
   } else if (kl.Key == "JUST_CALC") {

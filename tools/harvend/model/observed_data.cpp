@@ -1,9 +1,12 @@
 // Observed G(r) files: PDFgui (.gr), XYSIGMA and free numeric tables.  Every
 // route keeps the points inside the pattern's range (the whole file when the
-// range is not given), takes the first r and the step from the data, and
-// refuses an uneven grid or a zero standard deviation.  A line of r and G
-// that cannot be read stops the PDFgui and XYSIGMA routes; the free table
-// warns of it and goes on.
+// range is not given; the first point beyond it ends the reading), takes the
+// first r and the step from the data, and refuses an uneven grid or a zero
+// standard deviation.  In the PDFgui and XYSIGMA routes a line without the
+// columns of its file stops the reading with its line: r and G, four
+// columns after a "##### start data" marker, three in an XYSIGMA file whose
+// first data line has three; the free table warns of it and goes on.  An
+// XYSIGMA file needs 30 lines after its first data line.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -41,10 +44,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
   const std::string fmt = upper(p.Pdf_Format);
   const int route = fmt == "PDFGUI" ? 0 : fmt == "XYSIGMA" ? 1 : 2;
   std::ifstream in(p.Pdf_File);
-  if (!in) {
-    error = "the file cannot be opened";
-    return false;
-  }
+  if (!in) Stop_With_Message("Error opening the file: " + rtrim(p.Pdf_File));
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -66,8 +66,24 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
              << "     Will try to read 2 columns format from file beginning!!!\n";
     }
   }
+  if (route == 1) {
+    if (lines.empty()) *r.Out << "     Attempt to allocate PDF_Pattern with 0-dimension \n";
+    // Lines after the first one that is no "!" or "#" comment.
+    std::size_t first = 0;
+    while (first < lines.size() && !lines[first].empty() && (lines[first][0] == '!' || lines[first][0] == '#')) ++first;
+    if (lines.size() < first + 1 + 30) {
+      error = "fewer than 30 lines after the first data line";
+      return false;
+    }
+  }
   std::vector<Point> pts;
   const bool cut = p.Rmax > p.Rmin;
+  // PDFgui: the estimated deviations take their floor from every point read,
+  // those below the range and the one beyond it included.
+  float read_min = std::numeric_limits<float>::max(), read_max = -read_min;
+  bool beyond = false;  // a table is read whole, so its warnings still come
+  int xy_columns = 0;
+  int rows = 0;  // the data lines read
   for (std::size_t i = start; i < lines.size(); ++i) {
     // A free table warns of its length and of a line it cannot read, and goes on.
     if (route == 2 && i >= 10000) *r.Out << "\n   Warning: the file seems to have over " << fortran_io::write_I(10000, 5) << " lines !!!\n\n";
@@ -84,14 +100,32 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
       error = "line " + std::to_string(i + 1) + ": expected r and G(r): '" + lines[i] + "'";
       return false;
     }
+    ++rows;
+    if (beyond) continue;
+    // The marker line gives a PDFgui file its columns, the first data line
+    // an XYSIGMA file its own.
+    if (route == 1 && xy_columns == 0) xy_columns = res.count >= 3 ? 3 : 2;
+    const int need = route == 0 && four ? 4 : route == 1 ? xy_columns : 2;
+    if (res.count < need) {
+      error = "line " + std::to_string(i + 1) + ": expected " + (need == 4 ? "r, G(r), dr and dG" : "r, G(r) and its sigma") +
+              ": '" + lines[i] + "'";
+      return false;
+    }
     Point q{v[0], v[1], 0.0f, false, static_cast<int>(i + 1)};
-    if (route == 0 && four && res.count >= 4) q = {v[0], v[1], v[3], true, q.line};
-    else if (route != 0 && res.count >= 3) q = {v[0], v[1], v[2], true, q.line};
-    if (cut && (q.r < p.Rmin - 1.0e-4f * p.Dr || q.r > p.Rmax + 1.0e-4f * std::max(p.Dr, 1.0f))) continue;
+    if (need == 4) q = {v[0], v[1], v[3], true, q.line};
+    else if ((route == 1 && xy_columns == 3) || (route == 2 && res.count >= 3)) q = {v[0], v[1], v[2], true, q.line};
+    read_min = std::min(read_min, q.g);
+    read_max = std::max(read_max, q.g);
+    if (cut && q.r > p.Rmax + 1.0e-4f * std::max(p.Dr, 1.0f)) {
+      if (route != 2) break;
+      beyond = true;
+      continue;
+    }
+    if (cut && q.r < p.Rmin - 1.0e-4f * p.Dr) continue;
     pts.push_back(q);
   }
   if (route == 2) {
-    if (pts.empty()) *r.Out << "\n   Warning: didn''t read everything!!!\n\n";
+    if (rows == 0) *r.Out << "\n   Warning: didn''t read everything!!!\n\n";
     else *r.Out << "  => Finished reading the file '" << rtrim(p.Pdf_File) << "'\n";
   }
   if (pts.size() < 2) {
@@ -117,7 +151,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     gmin = std::min(gmin, q.g);
     gmax = std::max(gmax, q.g);
   }
-  const float floor = gmin - 0.01f * (gmax - gmin);
+  const float floor = route == 0 ? read_min - 0.01f * (read_max - read_min) : gmin - 0.01f * (gmax - gmin);
   p.Sum_Gobs = 0.0f;
   bool estimated = false;
   for (int i = 0; i < n; ++i) {

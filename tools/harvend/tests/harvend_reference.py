@@ -471,7 +471,7 @@ try:
         "eleven": ("".join(f"PATTERN_{k} 1\n" for k in range(1, 12)), ["eleven", "calc"], "Too many patterns"),
         "radiation": (None, ["radiation", "calc"], "Unknown radiation type: electron"),
         "restraint": (None, ["restraint", "calc"], "Restraint file: nofile.rst Not Found!"),
-        "nodata": (None, ["nodata"], "Error reading the PDF experimental data file: missing.gr"),
+        "nodata": (None, ["nodata"], "Error opening the file: missing.gr"),
         "zerosig": (None, ["zerosig"], "standard deviation 0"),
         "notkr": (None, ["notkr", "calc"], "File: notkr.tkr doesn't exist!"),
         "element": (None, ["element", "calc"], "atom Q1 (Xq) has no atomic number"),

@@ -358,6 +358,15 @@ TEST(Harvend, InputFileBlocksAndNormalisation) {
   EXPECT_EQ(m.A_Sup[0].Natoms, 8);
 }
 
+TEST(Harvend, GlobalIterationsReadAsAnInteger) {
+  for (auto [word, n] : {std::pair{"3", 3}, {"2.5", 1}, {"x", 1}, {"", 1}}) {
+    H::Run r;
+    std::ostringstream console;
+    ASSERT_TRUE(read_text(r, "iter", std::string("PATTERN_1\nGLOBAL_ITERATIONS ") + word + "\nPHASE_1 1\n" + Rock_Phase, console));
+    EXPECT_EQ(r.M.Global_Iterations, n) << word;
+  }
+}
+
 TEST(Harvend, InputFileFailures) {
   struct Case {
     std::string text, message;
@@ -1488,4 +1497,117 @@ TEST(Harvend, NonAtomicParameterNamesAndStartValues) {
   ASSERT_EQ(r.M.Cos_Angles.size(), 3u);
   EXPECT_NEAR(r.M.Cos_Angles[2][2], 0.0f, 1e-6f);
   EXPECT_NEAR(r.M.Sin_Angles[2][2], 1.0f, 1e-6f);
+}
+
+namespace {
+// A run of harvend on code.tkr (rock salt, one pattern with the given
+// lines) in the test's folder; the console and the exit status.
+int run_harvend(const std::string& code, const std::string& pattern_lines, std::string& console) {
+  const std::string path = work_dir() + code;
+  std::ofstream(path + ".tkr") << "PATTERN_1\nRADIATION neutrons\n" << pattern_lines << "PHASE_1 1.0\n" << Rock_Phase;
+  std::istringstream in("\n\n");
+  std::ostringstream out;
+  const int status = H::Harvend_Main({path}, in, out);
+  console = out.str();
+  return status;
+}
+// The r and sigma columns of a profile file.
+std::vector<std::array<float, 2>> prf_points(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::array<float, 2>> pts;
+  for (std::string l; std::getline(in, l);) {
+    std::istringstream is(l);
+    float r = 0, g = 0, s = 0;
+    if (l.size() > 2 && l[0] == ' ' && (is >> r >> g >> s)) pts.push_back({r, s});
+  }
+  return pts;
+}
+}  // namespace
+
+TEST(Harvend, ObservedDataFilesThroughARun) {
+  const std::string dir = work_dir();
+  // PDFgui, two columns: r 1.0 .. 3.0; the point at 1.0 lies below the range
+  // and the one at 2.6 ends the reading, so the text after it is never read.
+  // Both take part in the floor of the estimated deviations.
+  {
+    std::ofstream f(dir + "two.gr");
+    f << "# header\n#### start data\n";
+    for (int i = 0; i <= 20; ++i) f << 1.0 + 0.1 * i << ' ' << (i == 0 ? -4.0 : i == 16 ? 6.0 : 1.0 + 0.01 * i) << '\n';
+    f << "end of the data\n";
+  }
+  std::string console;
+  ASSERT_EQ(run_harvend("gr_two", "PDFGETFILE " + dir + "two.gr\nPDFFORMAT pdfgui\nPDF_RANGE 1.1 0.1 2.5\n", console), 0)
+      << console;
+  const auto pts = prf_points(dir + "gr_two.prf");
+  ASSERT_EQ(pts.size(), 15u);
+  EXPECT_NEAR(pts.front()[0], 1.1f, 1e-4);
+  EXPECT_NEAR(pts.back()[0], 2.5f, 1e-4);
+  const float floor = -4.0f - 0.01f * 10.0f;
+  EXPECT_NEAR(pts[0][1], 0.05f * (1.01f - floor), 1e-5);
+  EXPECT_NEAR(pts[14][1], 0.05f * (1.15f - floor), 1e-5);
+  // A free table is read whole: a line past the range that cannot be read
+  // is still reported, and the run goes on.
+  {
+    std::ofstream f(dir + "table.dat");
+    f << "# r G s\n";
+    for (int i = 0; i <= 20; ++i) f << 1.0 + 0.1 * i << ' ' << 1.0 + 0.01 * i << " 0.02\n";
+    f << "3.1 1..2 0.02\n";
+  }
+  ASSERT_EQ(run_harvend("gr_table", "PDFGETFILE " + dir + "table.dat\nPDFFORMAT free\nPDF_RANGE 1.1 0.1 2.5\n", console), 0)
+      << console;
+  EXPECT_NE(console.find("junk line: 3.1 1..2 0.02"), std::string::npos) << console;
+  EXPECT_EQ(prf_points(dir + "gr_table.prf").size(), 15u);
+  // XYSIGMA needs 30 lines after its first data line.
+  for (int n : {30, 31}) {
+    std::ofstream f(dir + "short.xy");
+    f << "# r G s\n";
+    for (int i = 0; i < n; ++i) f << 1.0 + 0.1 * i << " 0.5 0.01\n";
+    f.close();
+    const int status = run_harvend("xy_short", "PDFGETFILE " + dir + "short.xy\nPDFFORMAT xysigma\n", console);
+    EXPECT_EQ(status, n == 30 ? 1 : 0) << n << console;
+    EXPECT_EQ(console.find("fewer than 30 lines after the first data line") != std::string::npos, n == 30) << console;
+  }
+  // The first data line gives an XYSIGMA file its columns: three, and a
+  // later line of two is refused; two, and a later third column is not read.
+  for (int first : {3, 2}) {
+    std::ofstream f(dir + "cols.xy");
+    for (int i = 0; i < 40; ++i) {
+      f << 1.0 + 0.1 * i << ' ' << 1.0 + 0.01 * i;
+      if ((first == 3) != (i == 20)) f << " 0.5";
+      f << '\n';
+    }
+    f.close();
+    const int status = run_harvend("xy_cols", "PDFGETFILE " + dir + "cols.xy\nPDFFORMAT xysigma\n", console);
+    if (first == 3) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(console.find("line 21: expected r, G(r) and its sigma"), std::string::npos) << console;
+    } else {
+      ASSERT_EQ(status, 0) << console;
+      const auto xy = prf_points(dir + "xy_cols.prf");
+      ASSERT_EQ(xy.size(), 40u);
+      EXPECT_NEAR(xy[20][1], std::sqrt(1.2f - (1.0f - 0.01f * 0.39f)), 1e-5);
+    }
+  }
+  // After a "##### start data" marker every line has four columns.
+  {
+    std::ofstream f(dir + "four.gr");
+    f << "##### start data\n#L r G dr dG\n1.0 0.5 0 0.01\n1.1 0.6\n1.2 0.5 0 0.01\n";
+  }
+  EXPECT_EQ(run_harvend("gr_four", "PDFGETFILE " + dir + "four.gr\n", console), 1);
+  EXPECT_NE(console.find("line 4: expected r, G(r), dr and dG"), std::string::npos) << console;
+  // An empty XYSIGMA file: the allocation message, then the refusal; a table
+  // of no data lines says so, one whose rows lie outside the range does not.
+  std::ofstream(dir + "empty.xy").close();
+  EXPECT_EQ(run_harvend("xy_empty", "PDFGETFILE " + dir + "empty.xy\nPDFFORMAT xysigma\n", console), 1);
+  EXPECT_NE(console.find("     Attempt to allocate PDF_Pattern with 0-dimension \n"), std::string::npos) << console;
+  std::ofstream(dir + "heads.dat") << "# r G\n; none\n";
+  EXPECT_EQ(run_harvend("tab_heads", "PDFGETFILE " + dir + "heads.dat\nPDFFORMAT free\n", console), 1);
+  EXPECT_NE(console.find("didn''t read everything"), std::string::npos) << console;
+  EXPECT_EQ(run_harvend("tab_out", "PDFGETFILE " + dir + "table.dat\nPDFFORMAT free\nPDF_RANGE 5 0.1 6\n", console), 1);
+  EXPECT_EQ(console.find("didn''t read everything"), std::string::npos) << console;
+  EXPECT_NE(console.find("  => Finished reading the file '" + dir + "table.dat'"), std::string::npos) << console;
+  // A file that cannot be opened.
+  EXPECT_EQ(run_harvend("gr_none", "PDFGETFILE " + dir + "none.gr\n", console), 1);
+  EXPECT_NE(console.find(" => Error opening the file: " + dir + "none.gr\n => Program terminated!"), std::string::npos)
+      << console;
 }
