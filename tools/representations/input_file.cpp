@@ -452,13 +452,6 @@ bool kvec_line(Run& run, const std::string& line, int lineno, int group_line) {
     both(run, " => Error reading KVEC: " + where(run, lineno) + "three components of k expected");
     return false;
   }
-  // Only the label may follow the three components.
-  std::array<float, 4> four{};
-  if (read_numbers(kv, four.data(), 4) > 3) {
-    both(run, " => Error reading KVEC: " + where(run, lineno) + "more than three numbers before the label (\"" +
-                  text::strip(kv) + "\"): three components of k expected");
-    return false;
-  }
   if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
     both(run, " => Error reading KVEC: " + where(run, lineno) + "the components of k must be finite numbers (\"" +
                   text::strip(kv) + "\")");
@@ -485,7 +478,8 @@ bool kvec_line(Run& run, const std::string& line, int lineno, int group_line) {
       run.bsr << " => The representations of Gk are read from the input file \n";
     if (run.rec.full_group_ir || run.rec.ext_little_group)
       run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
-                 "PIR_data.txt\n";
+                 "PIR_data.txt\n"
+              << "    (2011 version of the database, as its compilers distributed it)\n";
     run.rec.kvec = run.k;
     List_Read_Irreps(run.bsr, run.SpG, run.k, run.k_label, run.lines, run.rec);
   } else {

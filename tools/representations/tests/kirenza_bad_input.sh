@@ -31,10 +31,6 @@ printf 'SPGR  P m -3 m\n\0\1\2\3KVEC 0 0 0\n' > fe.smb
 check "binary input" "fe.smb is not a text file" kept
 printf 'SPGR  P m -3 m\nATOM A A 0.1 0.2 0.3\n' > fe.smb
 check "no KVEC" "no KVEC keyword given" listed
-printf 'SPGR  P m -3 m\nKVEC 0.5 0 0 0.25 X\n' > fe.smb
-check "four numbers" "fe.smb, line 2: more than three numbers before the label" listed
-printf 'SPGR  P m -3 m\nKVEC 0.5,0,0,1/4 X\n' > fe.smb
-check "four numbers, commas" "fe.smb, line 2: more than three numbers before the label" listed
 for k in "nan 0 0" "0 inf 0" "0 0 -nan"; do
   printf 'SPGR  P m -3 m\nKVEC %s X\n' "$k" > fe.smb
   check "k = $k" "fe.smb, line 2: the components of k must be finite numbers" listed
@@ -43,4 +39,12 @@ done
 printf 'SPGR  P m -3 m\nKVEC 0.5 0 0  X\n' > fe.smb
 "$kirenza" fe > screen.txt 2>&1 || fail "three components and a label: status $?"
 grep -q "Propagation vector:  *0.5000  *0.0000  *0.0000" fe.bsr || fail "k not (0.5,0,0)"
+# Three components are read; what follows them is passed over, the label is
+# the last two characters of the line.
+for kv in "0.5 0 0 0.25 X" "0.5,0,0,1/4 X"; do
+  printf 'SPGR  P m -3 m\nKVEC %s\n' "$kv" > fe.smb
+  "$kirenza" fe > screen.txt 2>&1 || fail "KVEC $kv: status $?"
+  grep -q "Propagation vector:  *0.5000  *0.0000  *0.0000" fe.bsr || fail "KVEC $kv: k not (0.5,0,0)"
+  grep -qx " => BZ-point labelled as  X" fe.bsr || fail "KVEC $kv: label not \" X\""
+done
 exit 0

@@ -128,6 +128,15 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
                        "IRREPR#1: 1\nIRREPR#2: 1\n  0.5\n\n"),
             std::string::npos);
   EXPECT_NE(b.bsr.find(" GEN(1): -x,-y,-z"), std::string::npos);
+  // The full-group irreps name the database they normally come from, and its version.
+  put("full.smb", "SPGR  P -1\nFULL_GROUP_IR 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n"
+                  "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: -1\n" + rest);
+  const Result f = run("full", "full");
+  EXPECT_EQ(f.status, 0) << f.console;
+  EXPECT_NE(f.bsr.find(" => The full representations of the space group are read from the input file \n"
+                       "    Normally they have been read from the Physically Irreducible Representations database: "
+                       "PIR_data.txt\n    (2011 version of the database, as its compilers distributed it)\n"),
+            std::string::npos) << f.bsr;
   put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: zz\n" + rest);
   const Result r = run("bad", "bad");
   EXPECT_EQ(r.status, 1);
