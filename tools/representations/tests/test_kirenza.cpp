@@ -393,6 +393,8 @@ TEST(CoefficientText, FactorAndSimplify) {
                         Case{"       Sk( 1): (u,v,0)", "", "Sk(1):(u,v,0)"}})
     EXPECT_EQ(Simplify_Coefficient(c.re, c.im), c.out) << c.re << c.im;
   EXPECT_EQ(Sign_Positions("-u+v  "), (std::vector<int>{1, 3}));
+  EXPECT_EQ(TELK_Representations::Substring_Positions("aaa", "aa  "), (std::vector<int>{1, 2}));
+  EXPECT_EQ(TELK_Representations::Substring_Positions("r0.u-r0.v  ", "r0"), (std::vector<int>{1, 6}));
   std::string seitz;
   Seitz_Symbol("x,y,z", seitz);
   EXPECT_EQ(seitz, "{ 1 | 0 0 0}");
