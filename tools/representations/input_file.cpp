@@ -369,13 +369,15 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
     for (int e = 0; e < M; ++e) {
       const int d = r.irrep_dim[e];
       std::vector<float> mo(static_cast<std::size_t>(d * d)), ph(static_cast<std::size_t>(d * d), 0.0f);
+      // The line of phases is read from the column where the values of the
+      // line before began (both lines left-adjusted).
+      std::size_t value_column = 0;
       for (int part = 0; part < (dims[e] < 0 ? 2 : 1); ++part) {
         std::string vl;
-        const auto colon = part == 0 ? (next(vl) ? vl.find(':') : std::string::npos) : std::string::npos;
-        if (part == 1 && !next(vl)) vl.clear();
-        std::string_view vals = vl;
-        if (part == 0 && colon != std::string::npos) vals = std::string_view(vl).substr(colon + 1);
-        if (part == 1) vals = vl.size() > 0 ? std::string_view(vl) : std::string_view();
+        if (next(vl)) vl = text::ltrim(vl);
+        const auto colon = part == 0 ? vl.find(':') : std::string::npos;
+        if (part == 0 && colon != std::string::npos) value_column = colon + 1;
+        std::string_view vals = std::string_view(vl).substr(std::min(value_column, vl.size()));
         std::vector<float>& dst = part == 0 ? mo : ph;
         const auto rr = fortran_io::read_list_reals(vals, dst);
         if ((part == 0 && colon == std::string::npos) || rr.count < d * d || rr.status > 0) {

@@ -114,8 +114,9 @@ TEST_F(Kirenza, MoreThan99BasisFunctions) {
 // and phase lines) give the same functions as the computed ones.
 TEST_F(Kirenza, IrrepsBlockFromInput) {
   const std::string rest = "KVEC   0.0 0.0 0.0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n";
-  put("blk.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\n"
-                 "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.5\n" + rest);
+  // The phases of the complex irrep 2 from the column where its moduli began.
+  put("blk.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\nPHASE#2: 0.0\n"
+                 "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: 1\nPHASE#2:   0.5\n" + rest);
   put("calc.smb", "SPGR  P -1\n" + rest);
   const Result b = run("blk", "blk"), c = run("calc", "calc");
   EXPECT_EQ(b.status, 0) << b.console;
@@ -124,8 +125,8 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
   // The listing of the read block: title, k and the lines as read, two for the complex irrep.
   EXPECT_NE(b.bsr.find("    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS\n"), std::string::npos) << b.bsr;
   EXPECT_NE(b.bsr.find(" => The conventional k-vector is: (  0.00000  0.00000  0.00000 )  with label: GM\n \n"
-                       "LITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\nSG_SYMM: -x,-y,-z\n"
-                       "IRREPR#1: 1\nIRREPR#2: 1\n  0.5\n\n"),
+                       "LITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\nPHASE#2: 0.0\nSG_SYMM: -x,-y,-z\n"
+                       "IRREPR#1: 1\nIRREPR#2: 1\nPHASE#2:   0.5\n\n"),
             std::string::npos);
   EXPECT_NE(b.bsr.find(" GEN(1): -x,-y,-z"), std::string::npos);
   // The full-group irreps name the database they normally come from, and its version.
@@ -144,6 +145,12 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
   EXPECT_NE(r.console.find("bad.smb, line 5: 1 values of irrep 2 for operator 1 expected"), std::string::npos);
   put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\n");
   EXPECT_EQ(run("bad", "bad").status, 1);
+  // A line of phases shorter than the tag of the moduli holds no value there.
+  put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 1 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\n  0.0\n" + rest);
+  const Result p = run("bad", "bad");
+  EXPECT_EQ(p.status, 1);
+  EXPECT_NE(p.console.find("bad.smb, line 5: 1 values of irrep 1 for operator 1 expected (phases)"), std::string::npos)
+      << p.console;
 }
 
 // Inputs the reader must take although the old reader did not: atoms before
@@ -311,7 +318,8 @@ TEST_F(Kirenza, SymbolicTableAndConstants) {
 // decimals in the long listing (not rounded to i) and shows its modulus in
 // the table; " i" uses up the letter a, so the next phase gets b.
 TEST_F(Kirenza, ElementTextsOfReadIrreps) {
-  put("el.smb", "SPGR  P 1\nLITTLE_GROUP 1 2 -1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 0.7071\n0.25\nIRREPR#2: 1\n0.125\n"
+  put("el.smb", "SPGR  P 1\nLITTLE_GROUP 1 2 -1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 0.7071\nPHASE#1: 0.25\nIRREPR#2: 1\n"
+                "PHASE#2: 0.125\n"
                 "KVEC   0 0 0  GM\n");
   const Result r = run("el", "el");
   ASSERT_EQ(r.status, 0) << r.console;
