@@ -52,9 +52,11 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
   }
   if (const auto bang = code.find('!'); bang != std::string::npos) code = text::strip(code.substr(0, bang), " \t\r");
   namespace os = platform;
-  if (!os::file_extension(code).empty()) {
+  // A name with a "." is the input file itself; the outputs take the name up
+  // to its first ".".
+  if (os::file_name_part(code).find('.') != std::string::npos) {
     run.input_file = code;
-    run.code = os::folder_part(code) + os::file_stem(code);
+    run.code = os::path_before_first_dot(code);
   } else {
     run.code = code;
     run.input_file = os::file_exists(code + ".tkr") ? code + ".tkr" : code + ".smb";
@@ -65,13 +67,13 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
            << "   The group of lines starting with the symbol of space groups and \n"
            << "   finishing with the last keyword BASI, may be pasted into the PCR file\n"
            << "  \n";
-  // No input file, or one that cannot be read without error: nothing is
-  // written, the earlier results stay.  Later stops write both outputs whole.
+  // A missing input file is reported and read as one without lines, so the
+  // run ends at the missing KVEC with both outputs; one that cannot be read
+  // as text leaves the earlier results.
   if (!os::file_exists(run.input_file)) {
     out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
-        << " not found): nothing written\n";
-    return 1;
-  } else if (const std::string fault = os::text_file_fault(run.input_file); !fault.empty()) {
+        << " not found)\n";
+  } else if (const std::string fault = os::text_file_fault(run.input_file); !fault.empty() && fault != "is empty") {
     out << " => The input file " << run.input_file << " " << fault << ": " << run.code << ".bsr and " << run.code
         << ".zdvr are left as they were\n";
     return 1;
@@ -95,17 +97,13 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
       return 1;
     }
   }
-  // An input that holds an error leaves the results of an earlier run as they were.
-  if (!Read_Input_File(run)) {
-    out << " => The input file " << run.input_file << " holds an error: " << run.code << ".bsr and " << run.code
-        << ".zdvr are left as they were\n";
-    return 1;
-  }
+  // A stop of the reader leaves the listing up to its message.
+  if (!Read_Input_File(run)) return stop(run);
   if (!run.kvec_given) {
-    out << " => Calculation of IRreps omitted ... no KVEC keyword given! \n"
-        << " => The input file " << run.input_file << " has no KVEC line: " << run.code << ".bsr and " << run.code
-        << ".zdvr are left as they were\n";
-    return 1;
+    const std::string m = " => Calculation of IRreps omitted ... no KVEC keyword given! ";
+    out << m << '\n';
+    run.bsr << m << '\n';
+    return stop(run);
   }
   if (run.atoms_given) {
     for (int s = 1; s <= static_cast<int>(run.sites.size()); ++s) {

@@ -369,13 +369,15 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
     for (int e = 0; e < M; ++e) {
       const int d = r.irrep_dim[e];
       std::vector<float> mo(static_cast<std::size_t>(d * d)), ph(static_cast<std::size_t>(d * d), 0.0f);
+      // The line of phases is read from the column where the values of the
+      // line before began (both lines left-adjusted).
+      std::size_t value_column = 0;
       for (int part = 0; part < (dims[e] < 0 ? 2 : 1); ++part) {
         std::string vl;
-        const auto colon = part == 0 ? (next(vl) ? vl.find(':') : std::string::npos) : std::string::npos;
-        if (part == 1 && !next(vl)) vl.clear();
-        std::string_view vals = vl;
-        if (part == 0 && colon != std::string::npos) vals = std::string_view(vl).substr(colon + 1);
-        if (part == 1) vals = vl.size() > 0 ? std::string_view(vl) : std::string_view();
+        if (next(vl)) vl = text::ltrim(vl);
+        const auto colon = part == 0 ? vl.find(':') : std::string::npos;
+        if (part == 0 && colon != std::string::npos) value_column = colon + 1;
+        std::string_view vals = std::string_view(vl).substr(std::min(value_column, vl.size()));
         std::vector<float>& dst = part == 0 ? mo : ph;
         const auto rr = fortran_io::read_list_reals(vals, dst);
         if ((part == 0 && colon == std::string::npos) || rr.count < d * d || rr.status > 0) {
@@ -458,13 +460,6 @@ bool kvec_line(Run& run, const std::string& line, int lineno, int group_line) {
     both(run, " => Error reading KVEC: " + where(run, lineno) + "three components of k expected");
     return false;
   }
-  // Only the label may follow the three components.
-  std::array<float, 4> four{};
-  if (read_numbers(kv, four.data(), 4) > 3) {
-    both(run, " => Error reading KVEC: " + where(run, lineno) + "more than three numbers before the label (\"" +
-                  text::strip(kv) + "\"): three components of k expected");
-    return false;
-  }
   if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
     both(run, " => Error reading KVEC: " + where(run, lineno) + "the components of k must be finite numbers (\"" +
                   text::strip(kv) + "\")");
@@ -491,7 +486,8 @@ bool kvec_line(Run& run, const std::string& line, int lineno, int group_line) {
       run.bsr << " => The representations of Gk are read from the input file \n";
     if (run.rec.full_group_ir || run.rec.ext_little_group)
       run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
-                 "PIR_data.txt\n";
+                 "PIR_data.txt\n"
+              << "    (2011 version of the database, as its compilers distributed it)\n";
     run.rec.kvec = run.k;
     List_Read_Irreps(run.bsr, run.SpG, run.k, run.k_label, run.lines, run.rec);
   } else {

@@ -126,11 +126,47 @@ Seitz_Matrix Seitz_Inverse(const Seitz_Matrix& a) {
   return s;
 }
 
-bool Seitz_Match(const Seitz_Matrix& a, const Seitz_Matrix& b) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      if (a[i][j] != b[i][j]) return false;
+bool Seitz_Match(const Seitz_Matrix& a, const Seitz_Matrix& b) { return Equal_Operator_Block(3, {a}, 1, {b}, 1); }
+
+bool Equal_Operator_Block(int n, const std::vector<Seitz_Matrix>& A, int a, const std::vector<Seitz_Matrix>& B,
+                          int b) {
+  const Seitz_Matrix& x = A[static_cast<std::size_t>(a - 1)];
+  const Seitz_Matrix& y = B[static_cast<std::size_t>(b - 1)];
+  for (int i = 0; i < std::min(n, 4); ++i)
+    for (int j = 0; j < std::min(n, 4); ++j)
+      if (x[i][j] != y[i][j]) return false;
   return true;
+}
+
+void Close_Operator_Group(std::vector<int>& start, int ng, int& order, std::vector<Seitz_Matrix>& list) {
+  constexpr int places = 48;
+  list.resize(places, Seitz_Identity());
+  ng = std::clamp(ng, 0, places - 1);
+  std::vector<Seitz_Matrix> gens;  // taken before their places can be filled
+  for (int g = 1; g <= ng; ++g) gens.push_back(list[static_cast<std::size_t>(places - g)]);
+  std::vector<Seitz_Matrix> table{Seitz_Identity()};
+  start.assign(static_cast<std::size_t>(ng), 0);
+  for (int g = 0; g < ng; ++g) {
+    int next = static_cast<int>(table.size());
+    start[static_cast<std::size_t>(g)] = next % places + 1;
+    Extend_By_Generator(gens[static_cast<std::size_t>(g)], table, next, next);
+  }
+  for (std::size_t q = 0; q < table.size(); ++q) list[q % places] = table[q];
+  order = static_cast<int>(table.size());
+}
+
+void Reduce_Translations_24(const std::vector<Seitz_Matrix>& A, std::vector<Seitz_Matrix>& B, int n) {
+  if (static_cast<int>(B.size()) < n) B.resize(static_cast<std::size_t>(n), Seitz_Identity());
+  for (int k = 0; k < n; ++k) {
+    Seitz_Matrix s = A[static_cast<std::size_t>(k)];
+    for (int i = 0; i < 3; ++i) s[i][3] = (s[i][3] + 24) % 24;
+    B[static_cast<std::size_t>(k)] = s;
+  }
+}
+
+void Invert_Operator_24(const std::vector<Seitz_Matrix>& A, int a, std::vector<Seitz_Matrix>& B, int b) {
+  if (static_cast<int>(B.size()) < b) B.resize(static_cast<std::size_t>(b), Seitz_Identity());
+  B[static_cast<std::size_t>(b - 1)] = Seitz_Inverse(A[static_cast<std::size_t>(a - 1)]);
 }
 
 double Translation_Phase(const Vec3& k, const Seitz_Matrix& a, const Seitz_Matrix& b) {

@@ -20,6 +20,23 @@ Seitz_Matrix Seitz_Product(const Seitz_Matrix& a, const Seitz_Matrix& b);  // a 
 Seitz_Matrix Seitz_Inverse(const Seitz_Matrix& a);
 bool Seitz_Match(const Seitz_Matrix& a, const Seitz_Matrix& b);  // equal rotations
 
+// The operator routines in list form (positions 1-based, translations in
+// 24ths):
+// - Equal_Operator_Block: entries (i, j), i, j < n, of A[a] and B[b] equal
+//   (n = 3 the rotations, n = 4 the whole operators; true for n <= 0).
+// - Close_Operator_Group: closes the ng generators held at places 48, 47, ...
+//   of a 48-place list into one operator per rotation (identity at place 1,
+//   then H, gH, g^2 H, ...); start[g] is the place generator g+1 took and
+//   order the number of places filled (1 without generators).
+// - Reduce_Translations_24: B[k] = A[k] with each translation t replaced by
+//   (t + 24) mod 24, k = 1 ... n.
+// - Invert_Operator_24: B[b] = inverse of A[a], its translation not reduced.
+bool Equal_Operator_Block(int n, const std::vector<Seitz_Matrix>& A, int a, const std::vector<Seitz_Matrix>& B,
+                          int b);
+void Close_Operator_Group(std::vector<int>& start, int ng, int& order, std::vector<Seitz_Matrix>& list);
+void Reduce_Translations_24(const std::vector<Seitz_Matrix>& A, std::vector<Seitz_Matrix>& B, int n);
+void Invert_Operator_24(const std::vector<Seitz_Matrix>& A, int a, std::vector<Seitz_Matrix>& B, int b);
+
 // Phase k.(t_a - t_b) in 24ths of a turn, in [0, 24).
 double Translation_Phase(const Vec3& k, const Seitz_Matrix& a, const Seitz_Matrix& b);
 

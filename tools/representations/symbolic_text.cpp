@@ -47,10 +47,11 @@ bool carries(const std::string& t, const std::string& F) {
   return true;
 }
 
+// Every occurrence of F and the character after it blanked, then the blanks
+// removed.
 std::string remove_constant(std::string t, const std::string& F) {
-  for (std::size_t p = t.find(F); p != std::string::npos; p = t.find(F, p)) {
-    for (std::size_t q = p; q < std::min(t.size(), p + F.size() + 1); ++q) t[q] = ' ';
-  }
+  for (int p : Substring_Positions(t, F))
+    for (std::size_t q = static_cast<std::size_t>(p - 1); q < std::min(t.size(), p - 1 + F.size() + 1); ++q) t[q] = ' ';
   return pack(t);
 }
 
@@ -109,6 +110,15 @@ std::vector<int> Sign_Positions(const std::string& text) {
   const std::string t = text::rtrim(text);
   for (std::size_t i = 0; i < t.size(); ++i)
     if (t[i] == '+' || t[i] == '-') pos.push_back(static_cast<int>(i + 1));
+  return pos;
+}
+
+std::vector<int> Substring_Positions(const std::string& text, const std::string& sub) {
+  std::vector<int> pos;
+  const std::string t = text::rtrim(text), s = text::rtrim(sub);
+  if (s.empty()) return pos;
+  for (std::size_t i = 0; i + s.size() <= t.size(); ++i)
+    if (t.compare(i, s.size(), s) == 0) pos.push_back(static_cast<int>(i + 1));
   return pos;
 }
 

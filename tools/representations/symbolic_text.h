@@ -17,6 +17,10 @@ void Seitz_Symbol(const std::string& xyz, std::string& seitz, const std::string*
 // Places (1-based) of the "+" and "-" of a text, up to its last non-blank.
 std::vector<int> Sign_Positions(const std::string& text);
 
+// Places (1-based) where sub, without its trailing blanks, starts in text
+// (up to its last non-blank); overlapping places count.
+std::vector<int> Substring_Positions(const std::string& text, const std::string& sub);
+
 // "(x,y,z)" from three component texts, written "F.(x',y',z')" when every
 // term carries the same two-character constant F.
 std::string Factor_Common_Constant(const std::string& x, const std::string& y, const std::string& z);

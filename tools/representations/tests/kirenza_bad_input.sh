@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# kirenza on inputs it cannot use: a non-zero exit, a message that says what
-# is wrong, and the results of an earlier run left as they were.
+# kirenza on inputs it cannot use: a non-zero exit and a message that says
+# what is wrong; a file that is no text leaves the results of an earlier run as
+# they were, any other stop writes the listing up to its message and the block
+# file's header.
 # Usage: kirenza_bad_input.sh KIRENZA
 set -euo pipefail
 kirenza="$1"
@@ -8,32 +10,41 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kirenza-bad.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "kirenza_bad_input: $*" >&2; cat "$work/screen.txt" >&2; exit 1; }
 cd "$work"
-check() {  # name, expected text of the message; the input is in fe.smb
+check() {  # name, expected text of the message, kept|listed; the input is in fe.smb
   printf 'earlier listing\n' > fe.bsr
   printf 'earlier blocks\n' > fe.zdvr
   status=0
   "$kirenza" fe > screen.txt 2>&1 || status=$?
   [ "$status" -eq 1 ] || fail "$1: status $status"
   grep -qF -- "$2" screen.txt || fail "$1: no message \"$2\""
-  [ "$(cat fe.bsr)" = "earlier listing" ] || fail "$1: fe.bsr replaced"
-  [ "$(cat fe.zdvr)" = "earlier blocks" ] || fail "$1: fe.zdvr replaced"
+  if [ "$3" = kept ]; then
+    [ "$(cat fe.bsr)" = "earlier listing" ] || fail "$1: fe.bsr replaced"
+    [ "$(cat fe.zdvr)" = "earlier blocks" ] || fail "$1: fe.zdvr replaced"
+  else
+    grep -qF -- "$2" fe.bsr || fail "$1: fe.bsr without \"$2\""
+    [ "$(wc -l < fe.zdvr)" -eq 6 ] || fail "$1: fe.zdvr is not the header alone"
+  fi
 }
 : > fe.smb
-check "empty input" "fe.smb is empty"
+check "empty input" "no KVEC keyword given" listed
 printf 'SPGR  P m -3 m\n\0\1\2\3KVEC 0 0 0\n' > fe.smb
-check "binary input" "fe.smb is not a text file"
+check "binary input" "fe.smb is not a text file" kept
 printf 'SPGR  P m -3 m\nATOM A A 0.1 0.2 0.3\n' > fe.smb
-check "no KVEC" "fe.smb has no KVEC line"
-printf 'SPGR  P m -3 m\nKVEC 0.5 0 0 0.25 X\n' > fe.smb
-check "four numbers" "fe.smb, line 2: more than three numbers before the label"
-printf 'SPGR  P m -3 m\nKVEC 0.5,0,0,1/4 X\n' > fe.smb
-check "four numbers, commas" "fe.smb, line 2: more than three numbers before the label"
+check "no KVEC" "no KVEC keyword given" listed
 for k in "nan 0 0" "0 inf 0" "0 0 -nan"; do
   printf 'SPGR  P m -3 m\nKVEC %s X\n' "$k" > fe.smb
-  check "k = $k" "fe.smb, line 2: the components of k must be finite numbers"
+  check "k = $k" "fe.smb, line 2: the components of k must be finite numbers" listed
 done
 # Three components and a label are taken.
 printf 'SPGR  P m -3 m\nKVEC 0.5 0 0  X\n' > fe.smb
 "$kirenza" fe > screen.txt 2>&1 || fail "three components and a label: status $?"
 grep -q "Propagation vector:  *0.5000  *0.0000  *0.0000" fe.bsr || fail "k not (0.5,0,0)"
+# Three components are read; what follows them is passed over, the label is
+# the last two characters of the line.
+for kv in "0.5 0 0 0.25 X" "0.5,0,0,1/4 X"; do
+  printf 'SPGR  P m -3 m\nKVEC %s\n' "$kv" > fe.smb
+  "$kirenza" fe > screen.txt 2>&1 || fail "KVEC $kv: status $?"
+  grep -q "Propagation vector:  *0.5000  *0.0000  *0.0000" fe.bsr || fail "KVEC $kv: k not (0.5,0,0)"
+  grep -qx " => BZ-point labelled as  X" fe.bsr || fail "KVEC $kv: label not \" X\""
+done
 exit 0

@@ -206,6 +206,48 @@ TEST(LittleGroupIrreps, ExtendByGenerator) {
   EXPECT_EQ(q, Seitz_Identity());
 }
 
+// The operator routines in list form: block comparison, the closure of
+// generators placed at the top of a 48-place list, translations brought into
+// 0..23 and the inverse.
+TEST(LittleGroupIrreps, OperatorListRoutines) {
+  const Seitz_Matrix s4 = seitz({0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 6});
+  const std::vector<Seitz_Matrix> A{s4, seitz({0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 12})};
+  EXPECT_TRUE(Equal_Operator_Block(3, A, 1, A, 2));
+  EXPECT_FALSE(Equal_Operator_Block(4, A, 1, A, 2));
+  EXPECT_TRUE(Equal_Operator_Block(0, A, 1, {kInv}, 1));
+  EXPECT_FALSE(Equal_Operator_Block(1, A, 1, {kInv}, 1));
+  // A single fourfold axis: E, 4, 4^2, 4^3; the candidate 4^4 ends it.
+  std::vector<Seitz_Matrix> list(48, Seitz_Identity());
+  list[47] = s4;
+  std::vector<int> start;
+  int order = 0;
+  Close_Operator_Group(start, 1, order, list);
+  EXPECT_EQ(order, 4);
+  EXPECT_EQ(start, std::vector<int>{2});
+  EXPECT_TRUE(Seitz_Match(list[1], s4));
+  EXPECT_TRUE(Seitz_Match(list[3], Seitz_Product(s4, Seitz_Product(s4, s4))));
+  // A generator already in the group adds nothing: the next one takes its place.
+  list.assign(48, Seitz_Identity());
+  list[47] = k2z;
+  list[46] = k4z;
+  list[45] = k2z;
+  list[44] = kInv;
+  Close_Operator_Group(start, 4, order, list);
+  EXPECT_EQ(order, 8);
+  EXPECT_EQ(start, (std::vector<int>{2, 3, 5, 5}));
+  Close_Operator_Group(start, 0, order, list);
+  EXPECT_EQ(order, 1);
+  // (t + 24) mod 24: -6 gives 18, 24 gives 0; the inverse keeps its translation unreduced.
+  std::vector<Seitz_Matrix> B;
+  Reduce_Translations_24({seitz({1, 0, 0, 0, 1, 0, 0, 0, 1}, {-6, 24, 23})}, B, 1);
+  EXPECT_EQ(B[0][0][3], 18);
+  EXPECT_EQ(B[0][1][3], 0);
+  EXPECT_EQ(B[0][2][3], 23);
+  Invert_Operator_24(A, 1, B, 2);
+  EXPECT_EQ(B[1][2][3], -6);
+  EXPECT_EQ(Seitz_Product(B[1], s4), Seitz_Identity());
+}
+
 TEST(LittleGroupIrreps, PhasesAndIntertwiner) {
   double m = 0, ph = 0;
   // Small values keep their quadrant.

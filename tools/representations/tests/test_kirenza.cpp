@@ -114,8 +114,9 @@ TEST_F(Kirenza, MoreThan99BasisFunctions) {
 // and phase lines) give the same functions as the computed ones.
 TEST_F(Kirenza, IrrepsBlockFromInput) {
   const std::string rest = "KVEC   0.0 0.0 0.0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n";
-  put("blk.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\n"
-                 "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.5\n" + rest);
+  // The phases of the complex irrep 2 from the column where its moduli began.
+  put("blk.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\nPHASE#2: 0.0\n"
+                 "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: 1\nPHASE#2:   0.5\n" + rest);
   put("calc.smb", "SPGR  P -1\n" + rest);
   const Result b = run("blk", "blk"), c = run("calc", "calc");
   EXPECT_EQ(b.status, 0) << b.console;
@@ -124,10 +125,19 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
   // The listing of the read block: title, k and the lines as read, two for the complex irrep.
   EXPECT_NE(b.bsr.find("    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS\n"), std::string::npos) << b.bsr;
   EXPECT_NE(b.bsr.find(" => The conventional k-vector is: (  0.00000  0.00000  0.00000 )  with label: GM\n \n"
-                       "LITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\nSG_SYMM: -x,-y,-z\n"
-                       "IRREPR#1: 1\nIRREPR#2: 1\n  0.5\n\n"),
+                       "LITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\nPHASE#2: 0.0\nSG_SYMM: -x,-y,-z\n"
+                       "IRREPR#1: 1\nIRREPR#2: 1\nPHASE#2:   0.5\n\n"),
             std::string::npos);
   EXPECT_NE(b.bsr.find(" GEN(1): -x,-y,-z"), std::string::npos);
+  // The full-group irreps name the database they normally come from, and its version.
+  put("full.smb", "SPGR  P -1\nFULL_GROUP_IR 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n"
+                  "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: -1\n" + rest);
+  const Result f = run("full", "full");
+  EXPECT_EQ(f.status, 0) << f.console;
+  EXPECT_NE(f.bsr.find(" => The full representations of the space group are read from the input file \n"
+                       "    Normally they have been read from the Physically Irreducible Representations database: "
+                       "PIR_data.txt\n    (2011 version of the database, as its compilers distributed it)\n"),
+            std::string::npos) << f.bsr;
   put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: zz\n" + rest);
   const Result r = run("bad", "bad");
   EXPECT_EQ(r.status, 1);
@@ -135,6 +145,12 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
   EXPECT_NE(r.console.find("bad.smb, line 5: 1 values of irrep 2 for operator 1 expected"), std::string::npos);
   put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\n");
   EXPECT_EQ(run("bad", "bad").status, 1);
+  // A line of phases shorter than the tag of the moduli holds no value there.
+  put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 1 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\n  0.0\n" + rest);
+  const Result p = run("bad", "bad");
+  EXPECT_EQ(p.status, 1);
+  EXPECT_NE(p.console.find("bad.smb, line 5: 1 values of irrep 1 for operator 1 expected (phases)"), std::string::npos)
+      << p.console;
 }
 
 // Inputs the reader must take although the old reader did not: atoms before
@@ -236,23 +252,33 @@ TEST_F(Kirenza, FractionsReadAsFractions) {
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
-// outputs of an earlier run left as they were, also without KVEC; no input
-// file: nothing written.
+// listing up to the stop with the block file's header only; a missing input
+// file runs as one without lines and ends at the missing KVEC.
 TEST_F(Kirenza, BadInput) {
   struct Bad {
     const char* text;
-    const char* message;
+    const char* message;  // on the console
+    const char* listed;   // in the listing
   };
   const std::vector<Bad> cases = {
-      {"KVEC 0 0 0\nSPGR P 1\n", "please provide SPGR/GEN before KVEC"},
-      {"SPGR P 1\nKVEC 0 x 0\n", "bad.smb, line 2: three components of k expected"},
-      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 0.3 0.3\n", "are not one orbit"},
-      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 zz\n", "bad.smb, line 5: three coordinates"},
-      {"SPGR P 2/m\nKVEC 0 0 0\nATOM Fe Fe 0.1\n", "bad.smb, line 3: three coordinates expected"},
-      {"TITLE t\nSPGR Q 9 9\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built"},
-      {"TITLE t\nGEN x,y,z;q\n\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built"},
-      {"SPGR P 1\n", "no KVEC keyword given"},
+      {"KVEC 0 0 0\nSPGR P 1\n", "please provide SPGR/GEN before KVEC", "please provide SPGR/GEN before KVEC"},
+      {"SPGR P 1\nKVEC 0 x 0\n", "bad.smb, line 2: three components of k expected", "three components of k"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 0.3 0.3\n", "are not one orbit",
+       " Fatal error: analysis for site  1"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 zz\n", "bad.smb, line 5: three coordinates",
+       "line 5: three coordinates"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nATOM Fe Fe 0.1\n", "bad.smb, line 3: three coordinates expected",
+       "line 3: three coordinates expected"},
+      {"TITLE t\nSPGR Q 9 9\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built",
+       "line 2: the space group could not be built"},
+      {"TITLE t\nGEN x,y,z;q\n\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built",
+       "line 2: the space group could not be built"},
+      {"SPGR P 1\n", "no KVEC keyword given", " => Calculation of IRreps omitted ... no KVEC keyword given! \n"},
   };
+  const std::string header = "   -------------------------------\n   Output of Kirenza for Zandrovi\n"
+                             "   -------------------------------\n"
+                             "   The group of lines starting with the symbol of space groups and \n"
+                             "   finishing with the last keyword BASI, may be pasted into the PCR file\n  \n";
   for (const auto& c : cases) {
     put("bad.smb", c.text);
     put("bad.bsr", "earlier\n");
@@ -260,27 +286,36 @@ TEST_F(Kirenza, BadInput) {
     const Result r = run("bad", "bad");
     EXPECT_EQ(r.status, 1) << c.text;
     EXPECT_NE(r.console.find(c.message), std::string::npos) << c.text << "\n" << r.console;
-    const bool no_kvec = std::string(c.message) == "no KVEC keyword given";
-    EXPECT_NE(r.console.find(no_kvec ? "bad.smb has no KVEC line: bad.bsr and bad.zdvr are left as they were"
-                                     : "bad.smb holds an error: bad.bsr and bad.zdvr are left as they were"),
-              std::string::npos)
-        << r.console;
-    EXPECT_EQ(r.bsr, "earlier\n") << c.text;
-    EXPECT_EQ(r.zdvr, "earlier\n") << c.text;
+    EXPECT_NE(r.bsr.find("KIRENZA: representation analysis"), std::string::npos) << c.text;
+    EXPECT_NE(r.bsr.find(c.listed), std::string::npos) << c.text << "\n" << r.bsr;
+    EXPECT_EQ(r.zdvr, header) << c.text;
   }
-  // A missing input file, or an argument that is no option, writes nothing.
+  // A missing input file: both outputs, ending at the missing KVEC.
   put("missing.bsr", "earlier\n");
   Result r = run("missing", "missing");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find("Error opening the input file of code: missing"), std::string::npos);
-  EXPECT_EQ(r.bsr, "earlier\n");
-  EXPECT_FALSE(fs::exists(dir / "missing.zdvr"));
+  EXPECT_NE(r.console.find("  => Error opening the input file of code: missing"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos);
+  EXPECT_NE(r.bsr.find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos) << r.bsr;
+  EXPECT_EQ(r.zdvr, header);
+  // An argument that is an option writes nothing.
   r = run("--help", "--help");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("kirenza: unknown option --help"), std::string::npos) << r.console;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 4) << "files created";  // bad.*
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 5) << "files created";  // bad.*, missing.*
 }
 
+// A code with a "." names the input file; the outputs take the name up to its
+// first ".", beside it.
+TEST_F(Kirenza, OutputsNamedUpToTheFirstDot) {
+  fs::create_directories(dir / "run.v2");
+  put("run.v2/fe.b.smb", "SPGR  P -1\nKVEC 0 0 0 GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("run.v2/fe.b.smb!comment", "run.v2/fe");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("Results in file: run.v2/fe.bsr"), std::string::npos) << r.console;
+  EXPECT_NE(r.zdvr.find("BASR"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "run.v2/fe.b.bsr"));
+}
 
 // The screw axis 2_1 along c at k = (0, 0, 0.35): the symbolic table names the
 // phase kz/2 of the screw a, the one half a turn away -a, with their
@@ -309,7 +344,8 @@ TEST_F(Kirenza, SymbolicTableAndConstants) {
 // decimals in the long listing (not rounded to i) and shows its modulus in
 // the table; " i" uses up the letter a, so the next phase gets b.
 TEST_F(Kirenza, ElementTextsOfReadIrreps) {
-  put("el.smb", "SPGR  P 1\nLITTLE_GROUP 1 2 -1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 0.7071\n0.25\nIRREPR#2: 1\n0.125\n"
+  put("el.smb", "SPGR  P 1\nLITTLE_GROUP 1 2 -1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 0.7071\nPHASE#1: 0.25\nIRREPR#2: 1\n"
+                "PHASE#2: 0.125\n"
                 "KVEC   0 0 0  GM\n");
   const Result r = run("el", "el");
   ASSERT_EQ(r.status, 0) << r.console;
@@ -391,6 +427,8 @@ TEST(CoefficientText, FactorAndSimplify) {
                         Case{"       Sk( 1): (u,v,0)", "", "Sk(1):(u,v,0)"}})
     EXPECT_EQ(Simplify_Coefficient(c.re, c.im), c.out) << c.re << c.im;
   EXPECT_EQ(Sign_Positions("-u+v  "), (std::vector<int>{1, 3}));
+  EXPECT_EQ(TELK_Representations::Substring_Positions("aaa", "aa  "), (std::vector<int>{1, 2}));
+  EXPECT_EQ(TELK_Representations::Substring_Positions("r0.u-r0.v  ", "r0"), (std::vector<int>{1, 6}));
   std::string seitz;
   Seitz_Symbol("x,y,z", seitz);
   EXPECT_EQ(seitz, "{ 1 | 0 0 0}");
