@@ -67,13 +67,13 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
            << "   The group of lines starting with the symbol of space groups and \n"
            << "   finishing with the last keyword BASI, may be pasted into the PCR file\n"
            << "  \n";
-  // A missing input file is reported and read as one without lines, so the
-  // run ends at the missing KVEC with both outputs; one that cannot be read
-  // as text leaves the earlier results.
+  // No input file, or one that cannot be read without error: nothing is
+  // written, the earlier results stay.  Later stops write both outputs whole.
   if (!os::file_exists(run.input_file)) {
     out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
-        << " not found)\n";
-  } else if (const std::string fault = os::text_file_fault(run.input_file); !fault.empty() && fault != "is empty") {
+        << " not found): nothing written\n";
+    return 1;
+  } else if (const std::string fault = os::text_file_fault(run.input_file); !fault.empty()) {
     out << " => The input file " << run.input_file << " " << fault << ": " << run.code << ".bsr and " << run.code
         << ".zdvr are left as they were\n";
     return 1;
@@ -97,13 +97,17 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
       return 1;
     }
   }
-  // A stop of the reader leaves the listing up to its message.
-  if (!Read_Input_File(run)) return stop(run);
+  // An input that holds an error leaves the results of an earlier run as they were.
+  if (!Read_Input_File(run)) {
+    out << " => The input file " << run.input_file << " holds an error: " << run.code << ".bsr and " << run.code
+        << ".zdvr are left as they were\n";
+    return 1;
+  }
   if (!run.kvec_given) {
-    const std::string m = " => Calculation of IRreps omitted ... no KVEC keyword given! ";
-    out << m << '\n';
-    run.bsr << m << '\n';
-    return stop(run);
+    out << " => Calculation of IRreps omitted ... no KVEC keyword given! \n"
+        << " => The input file " << run.input_file << " has no KVEC line: " << run.code << ".bsr and " << run.code
+        << ".zdvr are left as they were\n";
+    return 1;
   }
   if (run.atoms_given) {
     for (int s = 1; s <= static_cast<int>(run.sites.size()); ++s) {

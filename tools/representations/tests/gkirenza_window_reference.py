@@ -103,8 +103,9 @@ ref.check(not os.path.exists(f"{W}/fe chain.smb"), "a cancelled Save as wrote th
 
 # 3. A group that cannot be built: Run and Save name it and write nothing.
 # A run that kirenza refuses (two atoms that are no sublattice): its message
-# reaches the box and kirenza's listing up to its stop is shown; the new code
-# and Open's file stay apart.
+# reaches the box; kirenza leaves the results of the code as they were and no
+# earlier listing is shown as the run's own; the new code and Open's file
+# stay apart.
 for ext in (".bsr", ".zdvr"):
     with open(f"{W}/bad{ext}", "w") as f:
         f.write("earlier\n")
@@ -117,17 +118,14 @@ run("bad_run", [
     "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1026 101 1",
     "cell 1013 101 1 1 Fe_1", "cell 1013 101 1 2 Fe_2", "cell 1013 101 2 2 0.1", "cell 1013 101 3 2 0.2",
     "cell 1013 101 4 2 0.3", "menu 40002",
-    "box 1 the atoms of SUBL Fe are not one orbit of the group of k", f"snapshot 1 {W}/badrun.txt", "close 1",
+    "box 1 the atoms of SUBL Fe are not one orbit of the group of k",
     "field 1004 101 Saved after the failed run", "menu 40008", "menu 40004"])
 ref.check(os.path.exists(f"{W}/bad.smb") and "SUBL Fe       2" in text(f"{W}/bad.smb"), "bad.smb not written")
 # no result window took the commands that followed
 ref.check("TITLE Saved after the failed run" in text(f"{W}/bad.smb"), "Save after the failed run did not reach the dialog")
 ref.check(text(f"{W}/ho.smb") == HO, "the run under a new code changed ho.smb")
-ref.check(" Fatal error: analysis for site  1" in text(f"{W}/bad.bsr"), "the failed run left no listing of its stop")
-ref.check(len(text(f"{W}/bad.zdvr").splitlines()) == 6, "the failed run's block file is not its header alone")
-ref.check(os.path.exists(f"{W}/badrun.txt") and
-          text(f"{W}/badrun.txt").rstrip("\n") == text(f"{W}/bad.bsr").rstrip("\n"),
-          "the failed run's listing was not shown")
+ref.check(text(f"{W}/bad.bsr") == "earlier\n" and text(f"{W}/bad.zdvr") == "earlier\n",
+          "the failed run replaced the earlier results")
 
 # 4. An empty or binary file, opened or named on the command line: a box
 # names it and the fault; the document and every file stay as they were.

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# kirenza on inputs it cannot use: a non-zero exit and a message that says
-# what is wrong; a file that is no text leaves the results of an earlier run as
-# they were, any other stop writes the listing up to its message and the block
-# file's header.
+# kirenza on inputs it cannot use: a non-zero exit, a message that says what
+# is wrong, and the results of an earlier run left as they were.
 # Usage: kirenza_bad_input.sh KIRENZA
 set -euo pipefail
 kirenza="$1"
@@ -10,30 +8,25 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kirenza-bad.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "kirenza_bad_input: $*" >&2; cat "$work/screen.txt" >&2; exit 1; }
 cd "$work"
-check() {  # name, expected text of the message, kept|listed; the input is in fe.smb
+check() {  # name, expected text of the message; the input is in fe.smb
   printf 'earlier listing\n' > fe.bsr
   printf 'earlier blocks\n' > fe.zdvr
   status=0
   "$kirenza" fe > screen.txt 2>&1 || status=$?
   [ "$status" -eq 1 ] || fail "$1: status $status"
   grep -qF -- "$2" screen.txt || fail "$1: no message \"$2\""
-  if [ "$3" = kept ]; then
-    [ "$(cat fe.bsr)" = "earlier listing" ] || fail "$1: fe.bsr replaced"
-    [ "$(cat fe.zdvr)" = "earlier blocks" ] || fail "$1: fe.zdvr replaced"
-  else
-    grep -qF -- "$2" fe.bsr || fail "$1: fe.bsr without \"$2\""
-    [ "$(wc -l < fe.zdvr)" -eq 6 ] || fail "$1: fe.zdvr is not the header alone"
-  fi
+  [ "$(cat fe.bsr)" = "earlier listing" ] || fail "$1: fe.bsr replaced"
+  [ "$(cat fe.zdvr)" = "earlier blocks" ] || fail "$1: fe.zdvr replaced"
 }
 : > fe.smb
-check "empty input" "no KVEC keyword given" listed
+check "empty input" "fe.smb is empty"
 printf 'SPGR  P m -3 m\n\0\1\2\3KVEC 0 0 0\n' > fe.smb
-check "binary input" "fe.smb is not a text file" kept
+check "binary input" "fe.smb is not a text file"
 printf 'SPGR  P m -3 m\nATOM A A 0.1 0.2 0.3\n' > fe.smb
-check "no KVEC" "no KVEC keyword given" listed
+check "no KVEC" "fe.smb has no KVEC line"
 for k in "nan 0 0" "0 inf 0" "0 0 -nan"; do
   printf 'SPGR  P m -3 m\nKVEC %s X\n' "$k" > fe.smb
-  check "k = $k" "fe.smb, line 2: the components of k must be finite numbers" listed
+  check "k = $k" "fe.smb, line 2: the components of k must be finite numbers"
 done
 # Three components and a label are taken.
 printf 'SPGR  P m -3 m\nKVEC 0.5 0 0  X\n' > fe.smb

@@ -252,33 +252,23 @@ TEST_F(Kirenza, FractionsReadAsFractions) {
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
-// listing up to the stop with the block file's header only; a missing input
-// file runs as one without lines and ends at the missing KVEC.
+// outputs of an earlier run left as they were, also without KVEC; no input
+// file: nothing written.
 TEST_F(Kirenza, BadInput) {
   struct Bad {
     const char* text;
-    const char* message;  // on the console
-    const char* listed;   // in the listing
+    const char* message;
   };
   const std::vector<Bad> cases = {
-      {"KVEC 0 0 0\nSPGR P 1\n", "please provide SPGR/GEN before KVEC", "please provide SPGR/GEN before KVEC"},
-      {"SPGR P 1\nKVEC 0 x 0\n", "bad.smb, line 2: three components of k expected", "three components of k"},
-      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 0.3 0.3\n", "are not one orbit",
-       " Fatal error: analysis for site  1"},
-      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 zz\n", "bad.smb, line 5: three coordinates",
-       "line 5: three coordinates"},
-      {"SPGR P 2/m\nKVEC 0 0 0\nATOM Fe Fe 0.1\n", "bad.smb, line 3: three coordinates expected",
-       "line 3: three coordinates expected"},
-      {"TITLE t\nSPGR Q 9 9\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built",
-       "line 2: the space group could not be built"},
-      {"TITLE t\nGEN x,y,z;q\n\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built",
-       "line 2: the space group could not be built"},
-      {"SPGR P 1\n", "no KVEC keyword given", " => Calculation of IRreps omitted ... no KVEC keyword given! \n"},
+      {"KVEC 0 0 0\nSPGR P 1\n", "please provide SPGR/GEN before KVEC"},
+      {"SPGR P 1\nKVEC 0 x 0\n", "bad.smb, line 2: three components of k expected"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 0.3 0.3\n", "are not one orbit"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 zz\n", "bad.smb, line 5: three coordinates"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nATOM Fe Fe 0.1\n", "bad.smb, line 3: three coordinates expected"},
+      {"TITLE t\nSPGR Q 9 9\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built"},
+      {"TITLE t\nGEN x,y,z;q\n\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built"},
+      {"SPGR P 1\n", "no KVEC keyword given"},
   };
-  const std::string header = "   -------------------------------\n   Output of Kirenza for Zandrovi\n"
-                             "   -------------------------------\n"
-                             "   The group of lines starting with the symbol of space groups and \n"
-                             "   finishing with the last keyword BASI, may be pasted into the PCR file\n  \n";
   for (const auto& c : cases) {
     put("bad.smb", c.text);
     put("bad.bsr", "earlier\n");
@@ -286,23 +276,25 @@ TEST_F(Kirenza, BadInput) {
     const Result r = run("bad", "bad");
     EXPECT_EQ(r.status, 1) << c.text;
     EXPECT_NE(r.console.find(c.message), std::string::npos) << c.text << "\n" << r.console;
-    EXPECT_NE(r.bsr.find("KIRENZA: representation analysis"), std::string::npos) << c.text;
-    EXPECT_NE(r.bsr.find(c.listed), std::string::npos) << c.text << "\n" << r.bsr;
-    EXPECT_EQ(r.zdvr, header) << c.text;
+    const bool no_kvec = std::string(c.message) == "no KVEC keyword given";
+    EXPECT_NE(r.console.find(no_kvec ? "bad.smb has no KVEC line: bad.bsr and bad.zdvr are left as they were"
+                                     : "bad.smb holds an error: bad.bsr and bad.zdvr are left as they were"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.bsr, "earlier\n") << c.text;
+    EXPECT_EQ(r.zdvr, "earlier\n") << c.text;
   }
-  // A missing input file: both outputs, ending at the missing KVEC.
+  // A missing input file, or an argument that is no option, writes nothing.
   put("missing.bsr", "earlier\n");
   Result r = run("missing", "missing");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find("  => Error opening the input file of code: missing"), std::string::npos) << r.console;
-  EXPECT_NE(r.console.find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos);
-  EXPECT_NE(r.bsr.find(" => Calculation of IRreps omitted ... no KVEC keyword given! "), std::string::npos) << r.bsr;
-  EXPECT_EQ(r.zdvr, header);
-  // An argument that is an option writes nothing.
+  EXPECT_NE(r.console.find("Error opening the input file of code: missing"), std::string::npos);
+  EXPECT_EQ(r.bsr, "earlier\n");
+  EXPECT_FALSE(fs::exists(dir / "missing.zdvr"));
   r = run("--help", "--help");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("kirenza: unknown option --help"), std::string::npos) << r.console;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 5) << "files created";  // bad.*, missing.*
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 4) << "files created";  // bad.*
 }
 
 // A code with a "." names the input file; the outputs take the name up to its
