@@ -195,13 +195,10 @@ void Apply_Boundary_Conditions(int n, float* values, const float* low, const flo
       x = std::min(high[i], std::max(low[i], x));
       continue;
     }
+    // One period each way: a periodic value further out is equivalent.
     const float r = high[i] - low[i];
     if (x < low[i]) x += r;
     if (x > high[i]) x -= r;
-    if ((x < low[i] || x > high[i]) && r > 0.0f) {
-      x = low[i] + std::fmod(x - low[i], r);
-      if (x < low[i]) x += r;
-    }
   }
 }
 
