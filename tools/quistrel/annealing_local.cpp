@@ -67,7 +67,7 @@ int Random_Direction_Search(const Cost_Function& cost, int npar, Vec80& x, float
     // Line search along the successful direction, within the budget.
     do {
       for (std::size_t i = 0; i < n; ++i) x[i] = trial[i];
-      deltaf = (f - f1) / std::max(std::fabs(f1), 1e-10f);
+      deltaf = (f - f1) / std::fabs(f1);  // infinite at a cost of exactly 0
       h *= 2.0f;
       f = f1;
       if (nfev > kBudget) return nfev;

@@ -235,6 +235,23 @@ TEST(RandomDirectionSearch, StrictMinimumTakes28Trials) {
   EXPECT_FLOAT_EQ(fx, 1.0f);
 }
 
+TEST(RandomDirectionSearch, ImprovementToZeroCostIsNoStopAtTheHalving) {
+  // The relative improvement to a cost of exactly 0 is infinite, so only the
+  // step length ends the search: 7 halvings after the first improvement.
+  SA::Seed_Random_Generator(5);
+  const SA::Cost_Function f = [](const SA::Vec80& x, float& c) { c = x[0] < 0.5005f ? 0.0f : 1e-20f; };
+  SA::Vec80 x{}, lo{}, hi{};
+  x[0] = 0.501f;
+  hi[0] = 1.0f;
+  std::array<int, SA::Max_Par> bc{};
+  float fx = 1.0f;
+  const int n = SA::Random_Direction_Search(f, 1, x, fx, lo, hi, bc);
+  EXPECT_GE(n, 30);
+  EXPECT_LE(n, 31);
+  EXPECT_EQ(fx, 0.0f);
+  EXPECT_LT(x[0], 0.5005f);
+}
+
 TEST(RandomDirectionSearch, FindsQuadraticMinimumAndStopsAtZeroCost) {
   SA::Seed_Random_Generator(11);
   const int n = 3;
