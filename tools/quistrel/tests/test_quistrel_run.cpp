@@ -110,6 +110,9 @@ TEST(QuistrelRun, RutileFromItsOwnIntensitiesOneAndThreeConfigurations) {
     EXPECT_TRUE(fs::exists(code + ".vesta"));
     const std::string scene = slurp(code + ".ykvx");
     EXPECT_NE(scene.find("\ncell on\n!\n"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("\nSPACEG P 42/m n m\nCELL "), std::string::npos) << scene;
+    // The reflection reader names the unit it takes.
+    EXPECT_NE(c.out.str().find("  Logical unit "), std::string::npos);
     // The final agreement of the best structure, in per cent.
     const auto fpos = out.find("Final Cost:");
     ASSERT_NE(fpos, std::string::npos);
