@@ -88,10 +88,6 @@ bool setup_common(const Parameter_Description& p, V& v) {
          " parameters");
     return false;
   }
-  if (p.npar < 1) {
-    fail(" Zero parameters for the vector state: PROVIDE a number > 0 for variable: NPAR");
-    return false;
-  }
   v = V{};
   v.Code.fill(1);
   v.npar = p.npar;
