@@ -252,6 +252,25 @@ TEST(RandomDirectionSearch, ImprovementToZeroCostIsNoStopAtTheHalving) {
   EXPECT_LT(x[0], 0.5005f);
 }
 
+TEST(RandomDirectionSearch, LineSearchRunsPastTheBudgetWhileItImproves) {
+  // Every trial better than the last up to call 12000: the one line search
+  // goes on past 10000 trials and the budget ends the search when it stops.
+  SA::Seed_Random_Generator(3);
+  int calls = 0;
+  const SA::Cost_Function f = [&](const SA::Vec80&, float& c) {
+    ++calls;
+    c = static_cast<float>(std::max(0, 12000 - calls));
+  };
+  SA::Vec80 x{}, lo{}, hi{};
+  x[0] = 0.5f;
+  hi[0] = 1.0f;
+  std::array<int, SA::Max_Par> bc{};
+  float fx = -1.0f;
+  const int n = SA::Random_Direction_Search(f, 1, x, fx, lo, hi, bc);
+  EXPECT_EQ(n, 12000);
+  EXPECT_EQ(fx, 0.0f);
+}
+
 TEST(RandomDirectionSearch, FindsQuadraticMinimumAndStopsAtZeroCost) {
   SA::Seed_Random_Generator(11);
   const int n = 3;
