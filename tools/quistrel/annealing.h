@@ -98,7 +98,7 @@ void Setup_Multi_State_Vector(const Parameter_Description& p, int nconf, Anneali
 void Check_State_Vector(Annealing_Conditions& c, Annealing_State_Vector& v);
 void Check_Multi_State_Vector(Annealing_Conditions& c, Annealing_Multi_State_Vector& v);
 void Seed_Random_Generator(int seed);
-// Fixed limits clamp; periodic values are reduced modulo the range.
+// Fixed limits clamp; periodic values are wrapped by one range each way.
 void Apply_Boundary_Conditions(int n, float* values, const float* low, const float* high, const int* bcond);
 
 // Local optimiser: x (in/out) and its cost f (out).  Returns the number of

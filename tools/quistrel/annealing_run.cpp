@@ -30,8 +30,8 @@ void both(std::ostream& ipr, const std::string& s) {
   ipr << text::rtrim(s) << '\n';
 }
 
-// Fixed limits: a trial outside is drawn anew inside; periodic: brought back
-// modulo the range.
+// Fixed limits: a trial outside is drawn anew inside; periodic: wrapped by
+// one range each way.
 float bounded_trial(float x, float lo, float hi, int bcond) {
   if (bcond == 0) {
     if (x < lo || x > hi) x = lo + uniform_random() * (hi - lo);

@@ -88,10 +88,6 @@ bool setup_common(const Parameter_Description& p, V& v) {
          " parameters");
     return false;
   }
-  if (p.npar < 1) {
-    fail(" Zero parameters for the vector state: PROVIDE a number > 0 for variable: NPAR");
-    return false;
-  }
   v = V{};
   v.Code.fill(1);
   v.npar = p.npar;
@@ -195,13 +191,10 @@ void Apply_Boundary_Conditions(int n, float* values, const float* low, const flo
       x = std::min(high[i], std::max(low[i], x));
       continue;
     }
+    // One period each way: a periodic value further out is equivalent.
     const float r = high[i] - low[i];
     if (x < low[i]) x += r;
     if (x > high[i]) x -= r;
-    if ((x < low[i] || x > high[i]) && r > 0.0f) {
-      x = low[i] + std::fmod(x - low[i], r);
-      if (x < low[i]) x += r;
-    }
   }
 }
 

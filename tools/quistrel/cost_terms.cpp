@@ -88,8 +88,9 @@ void Term_Powder_Profile(Quistrel_Run& r, float& value) {
     p.ycalc = static_cast<float>(raw);
     rsum += raw;
   }
-  // The scale is floored as the structure-factor terms do.
-  const float s = scale_of(P.Yobs_Sum, rsum);
+  // No floor on the denominator; a profile without any calculated intensity
+  // keeps the scale 1.
+  const float s = rsum != 0.0 ? static_cast<float>(P.Yobs_Sum / rsum) : 1.0f;
   r.Obs.Scale_Factor = s;
   for (auto& p : P.Points) p.ycalc *= s;
   if (!r.Obs.Weight_Given) {

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/messages/console_messages.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "tools/quistrel/quistrel.h"
 
@@ -72,6 +74,9 @@ void Read_Observed_Reflections(Quistrel_Run& r, const std::string& filename, boo
   Observed_Data& o = r.Obs;
   o.Reflex = RU::Reflection_List_Type{};
   o.Positions.clear();
+  int lun = 0;
+  TELK_String_Utilities::Get_LogUnit(lun);
+  TELK_Messages::Console::Write_Scroll_Text("  Logical unit " + std::to_string(lun));
   std::ifstream f(text::strip(filename));
   if (!f) {
     open_error(o, filename);

@@ -123,7 +123,7 @@ void Write_YKVX(Quistrel_Run& r, const std::string& name, const TELK_Simulated_A
   RC::Refinable_Values = keep;
   const auto writer = [&](std::ostream& o) {
     o << "TITLE  YKVX-file generated with Write_YKVX\n";
-    o << "SPACEG " << text::fit(text::strip(r.SpG.HM_Symbol), 20) << "\n";
+    o << "SPACEG " << text::rtrim(text::fit(text::strip(r.SpG.HM_Symbol), 20)) << "\n";
     o << "CELL ";
     for (int i = 0; i < 3; ++i) o << write_F(r.Cell.Cell_Len[i], 12, 5);
     for (int i = 0; i < 3; ++i) o << write_F(r.Cell.Cell_Ang[i], 8, 3);

@@ -2,6 +2,7 @@
 // the local optimiser and the three annealing routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -173,15 +174,46 @@ TEST(AnnealingChecks, BlankNameBecomesParNInItsField) {
   EXPECT_NE(lst.str().find("    12" "Par_12         " "         0.50000"), std::string::npos) << lst.str();
 }
 
-TEST(AnnealingLimits, FixedClampPeriodicModulo) {
-  float x[4] = {-0.5f, 1.5f, 2.75f, -3.25f};
-  const float lo[4] = {0, 0, 0, 0}, hi[4] = {1, 1, 1, 1};
-  const int bc[4] = {0, 0, 1, 1};
-  SA::Apply_Boundary_Conditions(4, x, lo, hi, bc);
+TEST(AnnealingLimits, FixedClampPeriodicOneWrap) {
+  // A periodic value is wrapped once each way, so one more than a range
+  // outside stays outside; below the limit it is raised, then tested again.
+  float x[6] = {-0.5f, 1.5f, 1.25f, -0.25f, 2.75f, -3.25f};
+  const float lo[6] = {0, 0, 0, 0, 0, 0}, hi[6] = {1, 1, 1, 1, 1, 1};
+  const int bc[6] = {0, 0, 1, 1, 1, 1};
+  SA::Apply_Boundary_Conditions(6, x, lo, hi, bc);
   EXPECT_FLOAT_EQ(x[0], 0.0f);
   EXPECT_FLOAT_EQ(x[1], 1.0f);
-  EXPECT_NEAR(x[2], 0.75f, 1e-6);
+  EXPECT_NEAR(x[2], 0.25f, 1e-6);
   EXPECT_NEAR(x[3], 0.75f, 1e-6);
+  EXPECT_NEAR(x[4], 1.75f, 1e-6);
+  EXPECT_NEAR(x[5], -2.25f, 1e-6);
+}
+
+TEST(SimulatedAnnealing, PeriodicTrialIsWrappedOnceOnly) {
+  // Constant steps three times the range: a trial more than one range out
+  // is wrapped once and reaches the cost routine outside the limits.
+  Quiet q;
+  SA::Annealing_Error = false;
+  SA::Parameter_Description p = box(1, 0.0f, 1.0f, 3.0f);
+  p.bcond[0] = 1;
+  SA::Annealing_State_Vector v;
+  SA::Setup_State_Vector(p, v);
+  SA::Annealing_Conditions c = conditions(1, 99);
+  c.nalgor = 2;
+  c.init_conf = 1;
+  c.num_temps = 2;
+  c.nm_cycl = 50;
+  float lo = 0.5f, hi = 0.5f;
+  const SA::Cost_Function f = [&](const SA::Vec80& x, float& cost) {
+    lo = std::min(lo, x[0]);
+    hi = std::max(hi, x[0]);
+    cost = std::fabs(x[0] - 0.5f);
+  };
+  std::ostringstream lst;
+  SA::Simanneal_Gen(f, c, v, lst);
+  ASSERT_FALSE(SA::Annealing_Error);
+  EXPECT_LT(lo, 0.0f);
+  EXPECT_GT(hi, 1.0f);
 }
 
 TEST(RandomDirectionSearch, StrictMinimumTakes28Trials) {
@@ -201,6 +233,42 @@ TEST(RandomDirectionSearch, StrictMinimumTakes28Trials) {
   EXPECT_EQ(calls, 29);
   EXPECT_FLOAT_EQ(x[0], 0.5f);
   EXPECT_FLOAT_EQ(fx, 1.0f);
+}
+
+TEST(RandomDirectionSearch, ImprovementToZeroCostIsNoStopAtTheHalving) {
+  // The relative improvement to a cost of exactly 0 is infinite, so only the
+  // step length ends the search: 7 halvings after the first improvement.
+  SA::Seed_Random_Generator(5);
+  const SA::Cost_Function f = [](const SA::Vec80& x, float& c) { c = x[0] < 0.5005f ? 0.0f : 1e-20f; };
+  SA::Vec80 x{}, lo{}, hi{};
+  x[0] = 0.501f;
+  hi[0] = 1.0f;
+  std::array<int, SA::Max_Par> bc{};
+  float fx = 1.0f;
+  const int n = SA::Random_Direction_Search(f, 1, x, fx, lo, hi, bc);
+  EXPECT_GE(n, 30);
+  EXPECT_LE(n, 31);
+  EXPECT_EQ(fx, 0.0f);
+  EXPECT_LT(x[0], 0.5005f);
+}
+
+TEST(RandomDirectionSearch, LineSearchRunsPastTheBudgetWhileItImproves) {
+  // Every trial better than the last up to call 12000: the one line search
+  // goes on past 10000 trials and the budget ends the search when it stops.
+  SA::Seed_Random_Generator(3);
+  int calls = 0;
+  const SA::Cost_Function f = [&](const SA::Vec80&, float& c) {
+    ++calls;
+    c = static_cast<float>(std::max(0, 12000 - calls));
+  };
+  SA::Vec80 x{}, lo{}, hi{};
+  x[0] = 0.5f;
+  hi[0] = 1.0f;
+  std::array<int, SA::Max_Par> bc{};
+  float fx = -1.0f;
+  const int n = SA::Random_Direction_Search(f, 1, x, fx, lo, hi, bc);
+  EXPECT_EQ(n, 12000);
+  EXPECT_EQ(fx, 0.0f);
 }
 
 TEST(RandomDirectionSearch, FindsQuadraticMinimumAndStopsAtZeroCost) {

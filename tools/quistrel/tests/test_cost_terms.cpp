@@ -159,6 +159,14 @@ TEST(CostTerms, WorkedNumbers) {
   EXPECT_NEAR(v, 10.0f, 1e-5);
   EXPECT_FLOAT_EQ(P.Points[0].ycalc, 8.0f);
   EXPECT_FLOAT_EQ(P.Points[1].ycalc, 32.0f);
+  // The profile scale has no floor: tiny moduli scale up to the same profile.
+  r.Obs.Reflex.Ref[0].Fc = 1e-5f;
+  r.Obs.Reflex.Ref[1].Fc = 2e-5f;
+  Q::Term_Powder_Profile(r, v);
+  EXPECT_NEAR(v, 10.0f, 1e-3);
+  EXPECT_NEAR(P.Points[1].ycalc, 32.0f, 1e-3);
+  r.Obs.Reflex.Ref[0].Fc = 1;
+  r.Obs.Reflex.Ref[1].Fc = 2;
   RC::Allocate_Refinable_Parameters(1);
   RC::Refinable_Count = 1;
   r.Obs.Weight_Given = true;

@@ -110,6 +110,9 @@ TEST(QuistrelRun, RutileFromItsOwnIntensitiesOneAndThreeConfigurations) {
     EXPECT_TRUE(fs::exists(code + ".vesta"));
     const std::string scene = slurp(code + ".ykvx");
     EXPECT_NE(scene.find("\ncell on\n!\n"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("\nSPACEG P 42/m n m\nCELL "), std::string::npos) << scene;
+    // The reflection reader names the unit it takes.
+    EXPECT_NE(c.out.str().find("  Logical unit "), std::string::npos);
     // The final agreement of the best structure, in per cent.
     const auto fpos = out.find("Final Cost:");
     ASSERT_NE(fpos, std::string::npos);
@@ -196,6 +199,7 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
       {"bad_zero", head + "OPTI fobs-fcal\nHKL-OBS zero.hkl\n" + ok_block, "No observed intensity"},
       {"bad_points", head + "OPTI powder_wprofile\nHKL-OBS bad.hkl\nWEIGHT 0\nPROFILE-OBS one.spr\n" + ok_block,
        "points for 1 free parameters"},
+      {"bad_nopar", std::string(kRutile) + "OPTI fobs-fcal\nHKL-OBS bad.hkl\n" + ok_block, "Zero parameters"},
   };
   write("one.spr", "! Npoi Neff\n     1     1     0\n! h\n! h\n"
                    "     1     1     1     1      10.000       4.000       9.000       1.000      10.000\n"
@@ -214,6 +218,9 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
     EXPECT_NE(log.find("Q U I S T R E L"), std::string::npos) << c.name << "\n" << log;
     EXPECT_EQ(log.find("Normal End"), std::string::npos) << c.name;
   }
+  // Without free parameters the vector is set up and listed; the annealing's
+  // own check refuses it.
+  EXPECT_NE(slurp("bad_nopar.out").find("STATE VECTOR: INITIAL STATE"), std::string::npos);
   // A named reflection or profile file that is missing switches its terms
   // off and the run goes on.
   for (const auto& [name, obs] : {std::pair{"gone_hkl", std::string("OPTI fobs-fcal\nHKL-OBS nothere.hkl\n")},
