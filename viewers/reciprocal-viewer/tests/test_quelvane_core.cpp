@@ -308,9 +308,13 @@ TEST(QuelvaneCellSearch, ObservedReflectionsGiveTheirCell) {
   std::ostringstream out;
   s.Out = &out;
   ASSERT_TRUE(quelvane::Determine_Unit_Cell(s)) << out.str();
-  EXPECT_FLOAT_EQ(s.Cells[0].Cell_Len[0], 10.0f);  // cell 1 is not replaced
   ASSERT_FALSE(s.Found.empty());
-  std::array<float, 3> len{s.Found[0].Par[0], s.Found[0].Par[1], s.Found[0].Par[2]};
+  // The best cell becomes cell 1.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(s.Cells[0].Cell_Len[i], s.Found[0].Par[static_cast<std::size_t>(i)]);
+    EXPECT_FLOAT_EQ(s.Cells[0].Cell_Ang[i], s.Found[0].Par[static_cast<std::size_t>(i + 3)]);
+  }
+  std::array<float, 3> len{s.Cells[0].Cell_Len[0], s.Cells[0].Cell_Len[1], s.Cells[0].Cell_Len[2]};
   std::sort(len.begin(), len.end());
   EXPECT_NEAR(len[0], 4.0f, 1e-3f);
   EXPECT_NEAR(len[1], 5.0f, 1e-3f);

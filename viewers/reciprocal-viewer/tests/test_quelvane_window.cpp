@@ -533,3 +533,27 @@ TEST_F(QuelvaneFrame, ZoneChoiceCancelledStaysCheckedAndReturnsToCStar) {
   EXPECT_FLOAT_EQ(F.zoom, 1.0f);
   Menu_Command(F, quelvane::Cmd_Close);
 }
+
+// "Determine Unit Cell" in 3-D: the best cell found becomes cell 1.
+TEST_F(QuelvaneFrame, DetermineUnitCellAdoptsTheBestCell) {
+  std::string hkl;
+  for (int h = -2; h <= 2; ++h)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -2; l <= 2; ++l)
+        if (h || k || l) hkl += std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + " 10 1\n";
+  std::ofstream(dir / "r.hkl") << hkl;
+  const std::string file = (dir / "r.tkr").string();
+  std::ofstream(file) << "cell 4 5 6 90 90 90\nspgr P 1\nD_MIN 1\nHKLFIL " << (dir / "r.hkl").string() << "\n";
+  ASSERT_TRUE(quelvane::Open_File(F, file));
+  quelvane::Menu_Command(F, quelvane::Cmd_3D);
+  ASSERT_TRUE(F.view_3d);
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, F.V.Cells[0]);
+  quelvane::Menu_Command(F, quelvane::Cmd_Find_Cell);
+  ASSERT_FALSE(F.V.Found.empty());
+  std::array<float, 3> len{F.V.Cells[0].Cell_Len[0], F.V.Cells[0].Cell_Len[1], F.V.Cells[0].Cell_Len[2]};
+  std::sort(len.begin(), len.end());
+  EXPECT_NEAR(len[0], 4.0f, 1e-3f);
+  EXPECT_NEAR(len[1], 5.0f, 1e-3f);
+  EXPECT_NEAR(len[2], 6.0f, 1e-3f);
+  quelvane::Menu_Command(F, quelvane::Cmd_Close);
+}
