@@ -346,6 +346,7 @@ int Unit_Cells_Dialog(Frame_State& F) {
   wkit::WDialogPutString(1042, cell_text(V.Cells[0]));
   if (V.N_Cells > 1) wkit::WDialogPutString(1043, cell_text(V.Cells[1]));
   if (V.N_Cells > 2) wkit::WDialogPutString(1045, cell_text(V.Cells[2]));
+  const CM::Cell_Type first = V.Cells[0];  // cell 1 as it was: a refused cell 2 or 3 takes it
   wkit::WDialogShow(wkit::DefaultPosition, wkit::DefaultPosition, wkit::DialogMode::Modal);
   int result = -1;
   if (exit_ok()) {
@@ -363,11 +364,11 @@ int Unit_Cells_Dialog(Frame_State& F) {
     }
     if (multiple) {
       if (!text::strip(t2, " \t\r").empty() && numbers(t2, v) >= 6) {
-        if (!make_cell(v, V.Cells[1])) V.Cells[1] = V.Cells[0];
+        if (!make_cell(v, V.Cells[1])) V.Cells[1] = first;
         V.N_Cells = 2;
       }
       if (!text::strip(t3, " \t\r").empty() && numbers(t3, v) >= 6) {
-        if (!make_cell(v, V.Cells[2])) V.Cells[2] = V.Cells[0];
+        if (!make_cell(v, V.Cells[2])) V.Cells[2] = first;
         V.N_Cells = 3;
       }
     }

@@ -313,6 +313,14 @@ TEST_F(QuelvaneFrame, ModalDialogsKeepWhatTheyCannotRead) {
   script("field 1045 111\nfield 1044 111 1\nbutton 1 111\n");
   EXPECT_EQ(quelvane::Unit_Cells_Dialog(F), 0);
   EXPECT_EQ(F.V.N_Cells, 2);
+  // A refused cell 2 becomes cell 1 as it was before the dialog, not the new cell 1.
+  script("field 1042 111 8 8 8 90 90 90\nfield 1043 111 -4 4 4 90 90 90\nfield 1044 111 1\nbutton 1 111\n"
+         "box 1 Bad cell\n");
+  EXPECT_EQ(quelvane::Unit_Cells_Dialog(F), 0);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Len[0], 8.0f);
+  EXPECT_FLOAT_EQ(F.V.Cells[1].Cell_Len[0], 6.0f);
+  EXPECT_EQ(F.V.N_Cells, 2);
   // A rejected space group leaves the old one.
   script("field 1039 109 Q 9 9\nbutton 1 109\nbox 1\n");
   EXPECT_EQ(quelvane::Space_Group_Dialog(F), 0);
