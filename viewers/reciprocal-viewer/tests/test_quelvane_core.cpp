@@ -215,6 +215,16 @@ TEST(QuelvaneED, PlanesReadSortedAndLabelled) {
   std::istringstream none("camera_constant 2\n");
   quelvane::Read_ED_File(s, none);
   EXPECT_EQ(s.N_ED_Planes, 0);
+  // The tolerances take any number read; only text that is no number falls back.
+  std::ostringstream tol_out;
+  s.Out = &tol_out;
+  std::istringstream tol("angular_tolerance 0\nreciprocal_length_tolerance -0.01\nmax_unindexed x\n");
+  quelvane::Read_ED_File(s, tol);
+  EXPECT_FLOAT_EQ(s.Angular_Tolerance, 0.0f);
+  EXPECT_FLOAT_EQ(s.Length_Tolerance, -0.01f);
+  EXPECT_EQ(s.Max_Unindexed, 0);
+  EXPECT_EQ(tol_out.str().find("tolerance"), std::string::npos) << tol_out.str();
+  EXPECT_NE(tol_out.str().find(" => Error reading max_unindexed, line-> max_unindexed x"), std::string::npos);
 }
 
 TEST(QuelvaneED, PointsOfASquarePlane) {
