@@ -328,6 +328,10 @@ TEST_F(QuelvaneFrame, ModalDialogsKeepWhatTheyCannotRead) {
   // Zones: two numbers are no direction; [1 1 0] of the cubic cell is.
   script("field 1034 105 1 1\nbutton 1 105\n");
   EXPECT_EQ(quelvane::Zone_Axis_Dialog(F), -1);
+  // No basis for [0 0 0]: the result says so, without a message.
+  script("field 1034 105 0 0 0\nbutton 1 105\n");
+  EXPECT_EQ(quelvane::Zone_Axis_Dialog(F), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   script("field 1034 105 1 1 0\nbutton 1 105\n");
   EXPECT_EQ(quelvane::Zone_Axis_Dialog(F), 0);
   EXPECT_EQ(F.view_axis, 4);

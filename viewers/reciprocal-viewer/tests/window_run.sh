@@ -118,8 +118,8 @@ menu 40113"
 cmp -s "$work"/profile_contour.svg "$work"/profile_surface.svg && fail "the drag does not show the surface"
 grep -q "no detector points" "$work"/profile_none.svg || fail "an empty profile is not said"
 
-# Settings dialogs: circles (one on without d), a zone (a refused one keeps
-# the choice checked, so it is chosen once more for c* first), bad cells and groups,
+# Settings dialogs: circles (one on without d), a zone (a refused one, told by
+# no message, keeps the choice checked, so it is chosen once more for c* first), bad cells and groups,
 # the dynamic cell, d_min, the XYZ limits, the about box.
 run dialogs "menu 40007
 selector $work/p21c.tkr
@@ -138,7 +138,6 @@ snapshot 2 $shots/circles.png
 menu 40103
 field 1034 105 0 0 0
 button 1 105
-box 1 [0 0 0]
 menu 40103
 menu 40103
 field 1034 105 1 1 0
