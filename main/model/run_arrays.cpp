@@ -274,7 +274,8 @@ std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& ol
   return lines;
 }
 
-bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why) {
+bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why,
+                           const std::vector<std::string>* base) {
   auto refuse = [&](const std::string& text) {
     if (why) *why = text;
     return false;
@@ -285,7 +286,7 @@ bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values&
                     ": the main program needs a value of at least 1");
   if (!std::isfinite(v.Shorten) || v.Shorten <= 0 || v.Shorten >= 1000)
     return refuse("shorten = " + fio::write_G(v.Shorten, 12, 4) + ": the share of the screen must be above 0");
-  const std::vector<std::string> lines = Dimension_File_Lines(file_lines(path), v);
+  const std::vector<std::string> lines = Dimension_File_Lines(base ? *base : file_lines(path), v);
   // The main program's readers must take these very values from the lines.
   for (std::size_t k = 0; k < kDimensionLines.size(); ++k) {
     int value = 0;

@@ -84,8 +84,10 @@ std::vector<std::string> Default_Dimension_Lines();
 std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v);
 // Rewrites the file whole with the values, keeping its other lines; refused
 // (false, the file untouched) for a value below 1 or a share not above 0, or
-// when the lines would not read back as the values.
-bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why = nullptr);
+// when the lines would not read back as the values.  With `base` the values
+// go into those lines in place of the file's (an editor's default lines).
+bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why = nullptr,
+                           const std::vector<std::string>* base = nullptr);
 
 // Allocates the run arrays for the model's dimensions and pattern count and
 // adds the counted bytes of all 53 arrays to Allocated_Memory.  A failed
