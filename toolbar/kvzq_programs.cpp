@@ -291,8 +291,9 @@ void Run_Lumidor(Toolbar_State& T, bool from_menu) {
 
 void Run_Lumidor_After_Run(Toolbar_State& T) { Run_Lumidor(T, false); }
 
-void Run_Tandimor(Toolbar_State& T, bool /*from_menu*/) {
-  start_on(T, "tandimor", first_existing(code_of(T), {".inp", ".bin"}));
+void Run_Tandimor(Toolbar_State& T, bool from_menu) {
+  const std::string file = first_existing(code_of(T), {".inp", ".bin"});
+  if (!file.empty() || from_menu) start_on(T, "tandimor", file);
 }
 
 void Run_Quendal_After_Run(Toolbar_State& T) {

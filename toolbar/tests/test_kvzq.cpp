@@ -413,7 +413,10 @@ TEST_F(KvzqToolbar, StartersTryTheirFilesInOrder) {
       {"lab6_new", {"lab6.vesta"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Vesta(t, false); }, "VESTA", {"lab6_new.vesta"}},
       {"mn3", {"mn3_1.inp", "mn3_2.inp", "mn3_4.inp"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Quendal_After_Run(t); }, "quendal", {"mn3_1.inp", "mn3_2.inp"}},
       {"mn3", {"mn3.inp", "mn3_1.inp"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Quendal_After_Run(t); }, "quendal", {"mn3.inp"}},
-      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Lumidor_After_Run(t); }, "", {}}};
+      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Lumidor_After_Run(t); }, "", {}},
+      {"lab6", {"lab6.bin"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Tandimor(t, false); }, "tandimor", {"lab6.bin"}},
+      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Tandimor(t, false); }, "", {}},
+      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Tandimor(t, true); }, "tandimor", {}}};
   script("");  // a box would fail the run, not wait
   int n = 0;
   for (const Case& c : cases) {
