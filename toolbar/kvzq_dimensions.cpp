@@ -100,7 +100,7 @@ void Dimensions_Dialog(Toolbar_State& T) {
     if (m.value1 != 1) continue;
     std::string why;
     if (get_values(v) &&
-        Run_Model::Write_Dimensions_File(T.Dimensions_File, v, &why, use_defaults ? &default_lines() : nullptr))
+        Run_Model::Write_Dimensions_File(T.Dimensions_File, v, &why, use_defaults ? &default_lines() : nullptr, false))
       break;
     if (!why.empty()) Error_Message("The dimensions file " + T.Dimensions_File + " is not written: " + why);
     wkit::WDialogSelect(Dimensions_Dialog_Id);

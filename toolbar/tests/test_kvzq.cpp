@@ -558,6 +558,10 @@ TEST_F(KvzqToolbar, DimensionsDialogWritesWhatTheMainProgramReads) {
   ASSERT_EQ(six.size(), 6u);
   EXPECT_EQ(six[4], "! note");
   EXPECT_EQ(six[5], "shorten   =  0.400    ! e");
+  // Four lines and no "shorten" line: the fraction is shown as 0.7 and written nowhere.
+  write(dim, "MaxPOINT  = 9000     ! a\nMaxREFLX  = 9000     ! b\nMaxPARAM  = 90     ! c\nMaxOVERL  = 900      ! d\n");
+  drive("menu 40071\nfield 1052 101 0.5\nbutton 1 101\n");
+  EXPECT_EQ(slurp(dim), "MaxPOINT  =   9000   ! a\nMaxREFLX  =   9000   ! b\nMaxPARAM  =     90 ! c\nMaxOVERL  =    900   ! d\n");
 }
 
 TEST_F(KvzqToolbar, HelpMenuOpensDocumentsWithTheirPrograms) {
