@@ -166,7 +166,7 @@ menu 40005
 snapshot modal $shots/about.png
 button 1 122
 menu 40113"
-grep -q "View \[uvw\]= 1 1 0" "$work"/zone.svg || fail "no zone title"
+grep -q "View \[uvw\]= 1   1   0" "$work"/zone.svg || fail "no zone title"
 [ "$(grep -c "<path" "$work"/circles.svg)" -ge 2 ] || fail "no resolution circles"
 grep -q "#00ff00" "$work"/circles.svg || fail "the chosen circle colour is not drawn"
 [ "$(grep -c "<polygon" "$work"/dmin.svg)" -gt "$(grep -c "<polygon" "$work"/zone.svg)" ] || fail "a smaller d_min shows no more reflections"
