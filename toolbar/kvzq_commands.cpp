@@ -45,9 +45,19 @@ void take_chosen_file(Toolbar_State& T, const std::string& path, bool split_at_l
   Show_Current_File(T);
 }
 
+// A name that does not exist is taken after a Yes to the creation question
+// (nothing is created); a No leaves the folder as it was.
 bool choose_file(const std::string& filter, std::string& chosen) {
+  const std::string title = "Select Zandrovi Suite Files";
+  const std::string here = platform::current_directory();
   chosen.clear();
-  return wkit::WSelectFile(filter, wkit::SelectOption::None, chosen, "Select Zandrovi Suite Files");
+  if (!wkit::WSelectFile(filter, wkit::SelectOption::None, chosen, title)) return false;
+  if (platform::file_exists(chosen) ||
+      wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, chosen + " does not exist. Create it?",
+                        title) == 1)
+    return true;
+  platform::change_directory(here);
+  return false;
 }
 
 }  // namespace

@@ -90,6 +90,21 @@ bool windowed_build(const std::string& program) {
 
 }  // namespace
 
+std::vector<std::string> Program_Words(const std::string& setting);
+
+namespace {
+
+void run_prefix_alone(Toolbar_State& T) {
+  std::vector<std::string> argv = Program_Words(T.Console_Prefix);
+  if (argv.empty()) return;
+  const std::string found = find_program(T, argv[0], false);
+  if (found.empty()) return not_installed(T, argv[0], " (the console prefix of the settings)");
+  argv[0] = found;
+  start(T, argv, 0);
+}
+
+}  // namespace
+
 std::vector<std::string> Program_Words(const std::string& setting) {
   const std::string s = strip(setting);
   if (s.empty()) return {};
@@ -214,8 +229,9 @@ void Run_Script_Dialog(Toolbar_State& T) {
       wkit::WDialogGetString(1046, field);
       field = strip(field);
       wkit::WDialogUnload(Script_Dialog_Id);
-      // A chosen file is one program, blanks and all; a typed text its words.
-      if (field.empty()) Error_Message("No program or script is named.");
+      // A chosen file is one program, blanks and all; a typed text its words;
+      // no text runs the console prefix alone.
+      if (field.empty()) run_prefix_alone(T);
       else if (platform::file_exists(field)) Run_Program(T, field.find('/') == std::string::npos ? "./" + field : field, 0, {}, true);
       else Run_Program(T, field, 0, {}, true);
       return;
@@ -275,8 +291,9 @@ void Run_Lumidor(Toolbar_State& T, bool from_menu) {
 
 void Run_Lumidor_After_Run(Toolbar_State& T) { Run_Lumidor(T, false); }
 
-void Run_Tandimor(Toolbar_State& T, bool /*from_menu*/) {
-  start_on(T, "tandimor", first_existing(code_of(T), {".inp", ".bin"}));
+void Run_Tandimor(Toolbar_State& T, bool from_menu) {
+  const std::string file = first_existing(code_of(T), {".inp", ".bin"});
+  if (!file.empty() || from_menu) start_on(T, "tandimor", file);
 }
 
 void Run_Quendal_After_Run(Toolbar_State& T) {

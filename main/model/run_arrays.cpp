@@ -259,7 +259,8 @@ Dimension_File_Values Read_Dimension_Values(const std::string& path) {
   return v;
 }
 
-std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v) {
+std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v,
+                                              bool add_shorten) {
   const std::vector<std::string> defaults = Default_Dimension_Lines();
   std::vector<std::string> lines = old;
   for (std::size_t k = 0; k < kDimensionLines.size(); ++k) {
@@ -269,12 +270,16 @@ std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& ol
   // The reader takes the first "shorten" line of the file, the first four included.
   std::size_t s = 0;
   while (s < lines.size() && lines[s].substr(0, 512).find("shorten") == std::string::npos) ++s;
-  if (s == lines.size()) lines.push_back(defaults[4]);
+  if (s == lines.size()) {
+    if (!add_shorten) return lines;
+    lines.push_back(defaults[4]);
+  }
   if (s >= kDimensionLines.size()) lines[s] = shorten_line(lines[s], defaults[4], v.Shorten);
   return lines;
 }
 
-bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why) {
+bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why,
+                           const std::vector<std::string>* base, bool add_shorten) {
   auto refuse = [&](const std::string& text) {
     if (why) *why = text;
     return false;
@@ -285,7 +290,7 @@ bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values&
                     ": the main program needs a value of at least 1");
   if (!std::isfinite(v.Shorten) || v.Shorten <= 0 || v.Shorten >= 1000)
     return refuse("shorten = " + fio::write_G(v.Shorten, 12, 4) + ": the share of the screen must be above 0");
-  const std::vector<std::string> lines = Dimension_File_Lines(file_lines(path), v);
+  const std::vector<std::string> lines = Dimension_File_Lines(base ? *base : file_lines(path), v, add_shorten);
   // The main program's readers must take these very values from the lines.
   for (std::size_t k = 0; k < kDimensionLines.size(); ++k) {
     int value = 0;
@@ -293,7 +298,9 @@ bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values&
       return refuse("line " + std::to_string(k + 1) + " of " + path + " would not read back as " +
                     std::to_string(v.Dims.*kDimensionLines[k].field) + ": " + lines[k]);
   }
-  if (std::fabs(Shorten_Factor(lines) - v.Shorten) > 6e-4f)
+  const bool has_shorten =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("shorten") != std::string::npos; });
+  if ((add_shorten || has_shorten) && std::fabs(Shorten_Factor(lines) - v.Shorten) > 6e-4f)
     return refuse("the shorten line of " + path + " would not read back as " + fio::write_F(v.Shorten, 6, 3));
   std::string body;
   for (const std::string& l : lines) body += text::rtrim(l) + "\n";

@@ -80,12 +80,17 @@ std::vector<std::string> Default_Dimension_Lines();
 // The lines with the values written in: lines 1-4 and the "shorten" line keep
 // their key and comment (a line that has no room for its value is rebuilt
 // from the default line of its place); missing lines come from the default
-// lines; every other line is kept as it was.
-std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v);
+// lines; every other line is kept as it was.  Without `add_shorten` a file
+// that has no "shorten" line gets none (the share is then written nowhere).
+std::vector<std::string> Dimension_File_Lines(const std::vector<std::string>& old, const Dimension_File_Values& v,
+                                              bool add_shorten = true);
 // Rewrites the file whole with the values, keeping its other lines; refused
 // (false, the file untouched) for a value below 1 or a share not above 0, or
-// when the lines would not read back as the values.
-bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why = nullptr);
+// when the lines would not read back as the values.  With `base` the values
+// go into those lines in place of the file's (an editor's default lines);
+// `add_shorten` as for Dimension_File_Lines.
+bool Write_Dimensions_File(const std::string& path, const Dimension_File_Values& v, std::string* why = nullptr,
+                           const std::vector<std::string>* base = nullptr, bool add_shorten = true);
 
 // Allocates the run arrays for the model's dimensions and pattern count and
 // adds the counted bytes of all 53 arrays to Allocated_Memory.  A failed

@@ -313,6 +313,17 @@ TEST_F(KvzqToolbar, FileTypeItemsSelectTheCurrentFile) {
   EXPECT_EQ(T.Current_Code, "");
   EXPECT_EQ(wkit::status_bar_text(0, 4), "");
   EXPECT_EQ(wkit::status_bar_text(0, 2), work.string() + "/");
+  // A new name is taken after its creation question, and not created; No keeps the file and folder.
+  const fs::path fresh = dir / "fresh";
+  fs::create_directories(fresh);
+  drive("menu 40005\nselector " + (fresh / "new1.pcr").string() + "\nbox 2 does not exist. Create it?\n");
+  EXPECT_EQ(T.Current_Code, "");
+  EXPECT_EQ(fs::current_path(), work);
+  drive("menu 40018\nselector " + (fresh / "new1.pcr").string() + "\nbox 1 new1.pcr does not exist\n");
+  EXPECT_EQ(T.Current_Code, "new1");
+  EXPECT_FALSE(fs::exists(fresh / "new1.pcr"));
+  EXPECT_EQ(fs::current_path(), fresh);
+  platform::change_directory(work.string());
 }
 
 // Every program item and button on a current file of the examples.
@@ -402,7 +413,10 @@ TEST_F(KvzqToolbar, StartersTryTheirFilesInOrder) {
       {"lab6_new", {"lab6.vesta"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Vesta(t, false); }, "VESTA", {"lab6_new.vesta"}},
       {"mn3", {"mn3_1.inp", "mn3_2.inp", "mn3_4.inp"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Quendal_After_Run(t); }, "quendal", {"mn3_1.inp", "mn3_2.inp"}},
       {"mn3", {"mn3.inp", "mn3_1.inp"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Quendal_After_Run(t); }, "quendal", {"mn3.inp"}},
-      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Lumidor_After_Run(t); }, "", {}}};
+      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Lumidor_After_Run(t); }, "", {}},
+      {"lab6", {"lab6.bin"}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Tandimor(t, false); }, "tandimor", {"lab6.bin"}},
+      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Tandimor(t, false); }, "", {}},
+      {"lab6", {}, [](Kvzq::Toolbar_State& t) { Kvzq::Run_Tandimor(t, true); }, "tandimor", {}}};
   script("");  // a box would fail the run, not wait
   int n = 0;
   for (const Case& c : cases) {
@@ -500,7 +514,7 @@ TEST_F(KvzqToolbar, WhetherTheMainProgramIsGivenADataFile) {
 TEST_F(KvzqToolbar, DimensionsDialogWritesWhatTheMainProgramReads) {
   open({});
   const fs::path dim = suite / "zandrovi.dim";
-  // No file: the main program's own values; Cancel leaves no file.
+  // No file: the toolbar's default values; Cancel leaves no file.
   drive("menu 40071\nbutton 2 101\n");
   EXPECT_FALSE(fs::exists(dim));
   // A value the main program refuses is refused; the file is written once all read back.
@@ -508,12 +522,14 @@ TEST_F(KvzqToolbar, DimensionsDialogWritesWhatTheMainProgramReads) {
   const auto v = Run_Model::Read_Dimension_Values(dim.string());
   EXPECT_EQ(v.Dims.MaxPOINT, 123456);
   EXPECT_EQ(v.Dims.MaxREFLX, 20000);
-  EXPECT_EQ(v.Dims.MaxPARAM, 500);
-  EXPECT_EQ(v.Dims.MaxOVERL, 2024);
+  EXPECT_EQ(v.Dims.MaxPARAM, 300);
+  EXPECT_EQ(v.Dims.MaxOVERL, 2000);
   EXPECT_FLOAT_EQ(v.Shorten, 0.5f);
   const auto lines = lines_of(slurp(dim));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "MaxPOINT  = 123456    ! Maximum number of data points per pattern");
+  EXPECT_EQ(lines[2], "MaxPARAM  =    300    ! Maximum number of free parameters");
+  EXPECT_EQ(lines[3], "MaxOVERL  =   2000    ! Maximum number of reflections contributing to a point");
   EXPECT_EQ(lines[4], "shorten   =  0.500    ! Control the size of the window corresponding to the wzdvk program");
   // The main program's own reader takes the same values.
   Run_Model::Control_File_Model m;
@@ -522,6 +538,30 @@ TEST_F(KvzqToolbar, DimensionsDialogWritesWhatTheMainProgramReads) {
   Run_Model::Read_Dimensions_File(m);
   EXPECT_EQ(m.Dims.MaxPOINT, 123456);
   EXPECT_TRUE(screen.str().empty()) << screen.str();
+  // A file of three lines counts as none: OK writes the five default lines.
+  write(dim, "MaxPOINT  = 9000 ! a\nMaxREFLX  = 9000 ! b\nMaxPARAM  = 90 ! c\n");
+  drive("menu 40071\nbutton 1 101\n");
+  EXPECT_EQ(slurp(dim),
+            "MaxPOINT  =  50000    ! Maximum number of data points per pattern\n"
+            "MaxREFLX  =  20000    ! Maximum number of reflections\n"
+            "MaxPARAM  =    300    ! Maximum number of free parameters\n"
+            "MaxOVERL  =   2000    ! Maximum number of reflections contributing to a point\n"
+            "shorten   =  0.700    ! Control the size of the window corresponding to the wzdvk program\n");
+  // An unreadable line takes its own default; other lines stay as they were.
+  write(dim, "MaxPOINT  = 9000     ! a\nMaxREFLX  = 9000     ! b\nMaxPARAM  = many   ! c\n"
+             "MaxOVERL  = 900      ! d\n! note\nshorten = 0.4 ! e\n");
+  drive("menu 40071\nbutton 1 101\n");
+  const auto back = Run_Model::Read_Dimension_Values(dim.string());
+  EXPECT_EQ(back.Dims.MaxPOINT, 9000);
+  EXPECT_EQ(back.Dims.MaxPARAM, 300);
+  const auto six = lines_of(slurp(dim));
+  ASSERT_EQ(six.size(), 6u);
+  EXPECT_EQ(six[4], "! note");
+  EXPECT_EQ(six[5], "shorten   =  0.400    ! e");
+  // Four lines and no "shorten" line: the fraction is shown as 0.7 and written nowhere.
+  write(dim, "MaxPOINT  = 9000     ! a\nMaxREFLX  = 9000     ! b\nMaxPARAM  = 90     ! c\nMaxOVERL  = 900      ! d\n");
+  drive("menu 40071\nfield 1052 101 0.5\nbutton 1 101\n");
+  EXPECT_EQ(slurp(dim), "MaxPOINT  =   9000   ! a\nMaxREFLX  =   9000   ! b\nMaxPARAM  =     90 ! c\nMaxOVERL  =    900   ! d\n");
 }
 
 TEST_F(KvzqToolbar, HelpMenuOpensDocumentsWithTheirPrograms) {
@@ -630,6 +670,16 @@ TEST_F(KvzqToolbar, ScriptDialogAndPathsWithBlanksAndQuotes) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log.back(), "exit:0");
   EXPECT_EQ(platform::current_directory(), odd.string());  // the folder of the current file, as shown
+}
+
+// "Run a Script" with no name runs the console prefix alone.
+TEST_F(KvzqToolbar, ScriptDialogWithoutANameRunsThePrefixAlone) {
+  settings("  Prefix = " + (bin / "krystalk").string() + "\n");
+  open({});
+  drive("menu 40070\nbutton 1 103\n");
+  const auto log = record("krystalk");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "run:" + (bin / "krystalk").string());
 }
 
 // A file named without a folder is the one in the folder the toolbar starts

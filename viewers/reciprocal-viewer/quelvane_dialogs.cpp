@@ -253,18 +253,11 @@ int Zone_Axis_Dialog(Frame_State& F) {
   std::array<float, 20> v{};
   if (numbers(text.substr(0, 40), v) < 3) return -1;
   const IVec3 uvw{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
-  if (uvw == IVec3{0, 0, 0}) {
-    Error_Message("The direction [0 0 0] is no zone axis");
-    return -1;
-  }
+  // A direction without a basis ([0 0 0] among them) is told by the result alone.
   CM::Zone_Basis_Type zone;
   bool found = false;
   CM::Get_Basis_from_UVW(F.V.D_min, uvw, F.V.Cells[0], zone, found);
-  if (!found) {
-    Error_Message("No basis of the plane normal to [" + std::to_string(uvw[0]) + " " + std::to_string(uvw[1]) + " " +
-                  std::to_string(uvw[2]) + "] was found");
-    return 1;
-  }
+  if (!found) return 1;
   F.zone_uvw = uvw;
   F.zone_basis1 = zone.Vec1;
   F.zone_basis2 = zone.Vec2;
@@ -346,6 +339,7 @@ int Unit_Cells_Dialog(Frame_State& F) {
   wkit::WDialogPutString(1042, cell_text(V.Cells[0]));
   if (V.N_Cells > 1) wkit::WDialogPutString(1043, cell_text(V.Cells[1]));
   if (V.N_Cells > 2) wkit::WDialogPutString(1045, cell_text(V.Cells[2]));
+  const CM::Cell_Type first = V.Cells[0];  // cell 1 as it was: a refused cell 2 or 3 takes it
   wkit::WDialogShow(wkit::DefaultPosition, wkit::DefaultPosition, wkit::DialogMode::Modal);
   int result = -1;
   if (exit_ok()) {
@@ -363,11 +357,11 @@ int Unit_Cells_Dialog(Frame_State& F) {
     }
     if (multiple) {
       if (!text::strip(t2, " \t\r").empty() && numbers(t2, v) >= 6) {
-        if (!make_cell(v, V.Cells[1])) V.Cells[1] = V.Cells[0];
+        if (!make_cell(v, V.Cells[1])) V.Cells[1] = first;
         V.N_Cells = 2;
       }
       if (!text::strip(t3, " \t\r").empty() && numbers(t3, v) >= 6) {
-        if (!make_cell(v, V.Cells[2])) V.Cells[2] = V.Cells[0];
+        if (!make_cell(v, V.Cells[2])) V.Cells[2] = first;
         V.N_Cells = 3;
       }
     }

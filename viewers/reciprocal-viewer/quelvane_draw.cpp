@@ -26,6 +26,15 @@ IVec3 layer_indices(const Frame_State& F, IVec3 h) {
   return h;
 }
 
+// Three integers in fields of four, left-justified and trimmed ("1   1   0").
+std::string three_integers(const IVec3& v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%4d%4d%4d", v[0], v[1], v[2]);
+  std::string t = b;
+  t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
 // Plane reflections by the two indices that lie in the plane (all three for a zone).
 std::array<int, 3> plane_key(int axis, const IVec3& h) {
   if (axis >= 1 && axis <= 3) {
@@ -146,12 +155,7 @@ void draw_axis_icon(const Frame_State& F) {
   else if (F.view_axis == 2) l1 = kLabels[2], l2 = kLabels[0];
   const auto& g = F.V.Cells[0].GR;
   const Vec3 u1 = F.V.Plane_Basis[0], u2 = F.V.Plane_Basis[1];
-  if (F.view_axis == 4) {
-    auto text = [](const IVec3& v) {
-      return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
-    };
-    l1 = text(F.zone_basis1), l2 = text(F.zone_basis2);
-  }
+  if (F.view_axis == 4) l1 = three_integers(F.zone_basis1), l2 = three_integers(F.zone_basis2);
   const float n1 = MG::Norm_R(u1, g), n2 = MG::Norm_R(u2, g);
   const float c = n1 > 0 && n2 > 0 ? MG::Scalar_R(u1, u2, g) / (n1 * n2) : 0.0f;
   const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
@@ -260,8 +264,7 @@ void Draw_Plane(Frame_State& F) {
     static const char* kName[3] = {"H= ", "K= ", "L= "};
     F.title = kName[F.view_axis - 1] + std::to_string(F.layer[static_cast<std::size_t>(F.view_axis - 1)]);
   } else if (F.view_axis == 4) {
-    F.title = "View [uvw]= " + std::to_string(F.zone_uvw[0]) + " " + std::to_string(F.zone_uvw[1]) + " " +
-              std::to_string(F.zone_uvw[2]);
+    F.title = "View [uvw]= " + three_integers(F.zone_uvw);
   }
   draw_title(F.title);
   set_units(F);

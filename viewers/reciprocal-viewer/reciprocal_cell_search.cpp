@@ -272,8 +272,9 @@ bool Determine_Unit_Cell(Viewer_State& s) {
     const auto& k = kept[static_cast<std::size_t>(order[q] - 1)];
     s.Found.push_back({k.par, k.T, k.R, k.type});
   }
-  // The cells found are listed and kept in Found; the cells on show stay.
+  // The best cell becomes cell 1; the views take it at their next refresh.
   const auto& best = s.Found.front();
+  CM::Set_Crystal_Cell({best.Par[0], best.Par[1], best.Par[2]}, {best.Par[3], best.Par[4], best.Par[5]}, s.Cells[0]);
   const int N = std::min<int>(s.N_Spots, static_cast<int>(s.Spot_Xyz.size()));
   s.Spot_Hkl.resize(s.Spot_Xyz.size());
   for (int i = 0; i < N; ++i) {

@@ -50,7 +50,8 @@ int leading_numbers(const std::vector<std::string>& w, int n, std::array<float, 
   return k;
 }
 
-// One parameter line; an unreadable or non-positive value takes the fall-back.
+// One parameter line; an unreadable value (or, where `positive`, one that is
+// not above zero) takes the fall-back.
 template <class T>
 void parameter(Viewer_State& s, const std::string& line, const std::string& key, T& field, T fallback,
                bool positive) {
@@ -193,9 +194,10 @@ void Read_ED_File(Viewer_State& s, std::istream& in) {
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     const std::string key = line.substr(0, line.find(' '));
     if (key == "max_unindexed") parameter(s, line, key, s.Max_Unindexed, 0, false);
+    // A constant of zero or below would leave the planes without length.
     else if (key == "camera_constant") parameter(s, line, key, s.Camera_Constant, 1.0f, true);
-    else if (key == "angular_tolerance") parameter(s, line, key, s.Angular_Tolerance, 3.0f, true);
-    else if (key == "reciprocal_length_tolerance") parameter(s, line, key, s.Length_Tolerance, 0.002f, true);
+    else if (key == "angular_tolerance") parameter(s, line, key, s.Angular_Tolerance, 3.0f, false);
+    else if (key == "reciprocal_length_tolerance") parameter(s, line, key, s.Length_Tolerance, 0.002f, false);
     else if (key == "end_reciprocal_bases") break;
     else if (key == "reciprocal_bases") {
       s.N_ED_Planes = 0;

@@ -215,6 +215,16 @@ TEST(QuelvaneED, PlanesReadSortedAndLabelled) {
   std::istringstream none("camera_constant 2\n");
   quelvane::Read_ED_File(s, none);
   EXPECT_EQ(s.N_ED_Planes, 0);
+  // The tolerances take any number read; only text that is no number falls back.
+  std::ostringstream tol_out;
+  s.Out = &tol_out;
+  std::istringstream tol("angular_tolerance 0\nreciprocal_length_tolerance -0.01\nmax_unindexed x\n");
+  quelvane::Read_ED_File(s, tol);
+  EXPECT_FLOAT_EQ(s.Angular_Tolerance, 0.0f);
+  EXPECT_FLOAT_EQ(s.Length_Tolerance, -0.01f);
+  EXPECT_EQ(s.Max_Unindexed, 0);
+  EXPECT_EQ(tol_out.str().find("tolerance"), std::string::npos) << tol_out.str();
+  EXPECT_NE(tol_out.str().find(" => Error reading max_unindexed, line-> max_unindexed x"), std::string::npos);
 }
 
 TEST(QuelvaneED, PointsOfASquarePlane) {
@@ -308,9 +318,13 @@ TEST(QuelvaneCellSearch, ObservedReflectionsGiveTheirCell) {
   std::ostringstream out;
   s.Out = &out;
   ASSERT_TRUE(quelvane::Determine_Unit_Cell(s)) << out.str();
-  EXPECT_FLOAT_EQ(s.Cells[0].Cell_Len[0], 10.0f);  // cell 1 is not replaced
   ASSERT_FALSE(s.Found.empty());
-  std::array<float, 3> len{s.Found[0].Par[0], s.Found[0].Par[1], s.Found[0].Par[2]};
+  // The best cell becomes cell 1.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(s.Cells[0].Cell_Len[i], s.Found[0].Par[static_cast<std::size_t>(i)]);
+    EXPECT_FLOAT_EQ(s.Cells[0].Cell_Ang[i], s.Found[0].Par[static_cast<std::size_t>(i + 3)]);
+  }
+  std::array<float, 3> len{s.Cells[0].Cell_Len[0], s.Cells[0].Cell_Len[1], s.Cells[0].Cell_Len[2]};
   std::sort(len.begin(), len.end());
   EXPECT_NEAR(len[0], 4.0f, 1e-3f);
   EXPECT_NEAR(len[1], 5.0f, 1e-3f);

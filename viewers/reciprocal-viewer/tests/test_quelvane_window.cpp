@@ -313,6 +313,14 @@ TEST_F(QuelvaneFrame, ModalDialogsKeepWhatTheyCannotRead) {
   script("field 1045 111\nfield 1044 111 1\nbutton 1 111\n");
   EXPECT_EQ(quelvane::Unit_Cells_Dialog(F), 0);
   EXPECT_EQ(F.V.N_Cells, 2);
+  // A refused cell 2 becomes cell 1 as it was before the dialog, not the new cell 1.
+  script("field 1042 111 8 8 8 90 90 90\nfield 1043 111 -4 4 4 90 90 90\nfield 1044 111 1\nbutton 1 111\n"
+         "box 1 Bad cell\n");
+  EXPECT_EQ(quelvane::Unit_Cells_Dialog(F), 0);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Len[0], 8.0f);
+  EXPECT_FLOAT_EQ(F.V.Cells[1].Cell_Len[0], 6.0f);
+  EXPECT_EQ(F.V.N_Cells, 2);
   // A rejected space group leaves the old one.
   script("field 1039 109 Q 9 9\nbutton 1 109\nbox 1\n");
   EXPECT_EQ(quelvane::Space_Group_Dialog(F), 0);
@@ -320,6 +328,10 @@ TEST_F(QuelvaneFrame, ModalDialogsKeepWhatTheyCannotRead) {
   // Zones: two numbers are no direction; [1 1 0] of the cubic cell is.
   script("field 1034 105 1 1\nbutton 1 105\n");
   EXPECT_EQ(quelvane::Zone_Axis_Dialog(F), -1);
+  // No basis for [0 0 0]: the result says so, without a message.
+  script("field 1034 105 0 0 0\nbutton 1 105\n");
+  EXPECT_EQ(quelvane::Zone_Axis_Dialog(F), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   script("field 1034 105 1 1 0\nbutton 1 105\n");
   EXPECT_EQ(quelvane::Zone_Axis_Dialog(F), 0);
   EXPECT_EQ(F.view_axis, 4);
@@ -532,4 +544,28 @@ TEST_F(QuelvaneFrame, ZoneChoiceCancelledStaysCheckedAndReturnsToCStar) {
   EXPECT_FLOAT_EQ(F.plot_shift_x, 0.25f);
   EXPECT_FLOAT_EQ(F.zoom, 1.0f);
   Menu_Command(F, quelvane::Cmd_Close);
+}
+
+// "Determine Unit Cell" in 3-D: the best cell found becomes cell 1.
+TEST_F(QuelvaneFrame, DetermineUnitCellAdoptsTheBestCell) {
+  std::string hkl;
+  for (int h = -2; h <= 2; ++h)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -2; l <= 2; ++l)
+        if (h || k || l) hkl += std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + " 10 1\n";
+  std::ofstream(dir / "r.hkl") << hkl;
+  const std::string file = (dir / "r.tkr").string();
+  std::ofstream(file) << "cell 4 5 6 90 90 90\nspgr P 1\nD_MIN 1\nHKLFIL " << (dir / "r.hkl").string() << "\n";
+  ASSERT_TRUE(quelvane::Open_File(F, file));
+  quelvane::Menu_Command(F, quelvane::Cmd_3D);
+  ASSERT_TRUE(F.view_3d);
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, F.V.Cells[0]);
+  quelvane::Menu_Command(F, quelvane::Cmd_Find_Cell);
+  ASSERT_FALSE(F.V.Found.empty());
+  std::array<float, 3> len{F.V.Cells[0].Cell_Len[0], F.V.Cells[0].Cell_Len[1], F.V.Cells[0].Cell_Len[2]};
+  std::sort(len.begin(), len.end());
+  EXPECT_NEAR(len[0], 4.0f, 1e-3f);
+  EXPECT_NEAR(len[1], 5.0f, 1e-3f);
+  EXPECT_NEAR(len[2], 6.0f, 1e-3f);
+  quelvane::Menu_Command(F, quelvane::Cmd_Close);
 }

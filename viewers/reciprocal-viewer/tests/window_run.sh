@@ -118,8 +118,8 @@ menu 40113"
 cmp -s "$work"/profile_contour.svg "$work"/profile_surface.svg && fail "the drag does not show the surface"
 grep -q "no detector points" "$work"/profile_none.svg || fail "an empty profile is not said"
 
-# Settings dialogs: circles (one on without d), a zone (a refused one keeps
-# the choice checked, so it is chosen once more for c* first), bad cells and groups,
+# Settings dialogs: circles (one on without d), a zone (a refused one, told by
+# no message, keeps the choice checked, so it is chosen once more for c* first), bad cells and groups,
 # the dynamic cell, d_min, the XYZ limits, the about box.
 run dialogs "menu 40007
 selector $work/p21c.tkr
@@ -138,7 +138,6 @@ snapshot 2 $shots/circles.png
 menu 40103
 field 1034 105 0 0 0
 button 1 105
-box 1 [0 0 0]
 menu 40103
 menu 40103
 field 1034 105 1 1 0
@@ -167,7 +166,7 @@ menu 40005
 snapshot modal $shots/about.png
 button 1 122
 menu 40113"
-grep -q "View \[uvw\]= 1 1 0" "$work"/zone.svg || fail "no zone title"
+grep -q "View \[uvw\]= 1   1   0" "$work"/zone.svg || fail "no zone title"
 [ "$(grep -c "<path" "$work"/circles.svg)" -ge 2 ] || fail "no resolution circles"
 grep -q "#00ff00" "$work"/circles.svg || fail "the chosen circle colour is not drawn"
 [ "$(grep -c "<polygon" "$work"/dmin.svg)" -gt "$(grep -c "<polygon" "$work"/zone.svg)" ] || fail "a smaller d_min shows no more reflections"
