@@ -905,6 +905,27 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
 }
 
+// A data file opened on a profile plot joins it as the next pattern; the
+// profile's curves stay.
+TEST_F(FileCommands, PatternFileJoinsAHeldProfilePlot) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "brucite.prf", 101);
+  dessin(c);
+  const int held = c.nb_patterns;
+  const std::vector<float> yobs = c.pat[0].y;
+  script("field 3 0 1\nbutton 19 0\nselector " + (dir / "nacl01.dat").string() + "\n");
+  rw_control(c, 101);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, held + 1);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(c.pat[0].y, yobs);
+  EXPECT_EQ(platform::file_name_part(c.pat[static_cast<std::size_t>(held)].file.file_name), "nacl01.dat");
+  EXPECT_GT(c.pat[static_cast<std::size_t>(held)].npts, 100);
+}
+
 // After a read the results of a peak or background search are no longer held.
 TEST_F(FileCommands, ReadClearsTheSearchResults) {
   copy("nacl01.dat");
