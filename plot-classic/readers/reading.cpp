@@ -617,11 +617,29 @@ std::string older_profile_words(const std::string& why) {
   return why;
 }
 
+// The cell and space group of the first line of the main program's profile
+// file: the text between "CELL:" and "SPGR:", and the text after "SPGR:"
+// (up to the "TEMP:" that the main program writes after it).
+void prf_cell_and_space_group(Cardomex& c) {
+  std::ifstream in(c.current_file, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return;
+  if (line.size() > 256) line.resize(256);
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  const auto cell = line.find("CELL:"), spgr = line.find("SPGR:");
+  if (cell == std::string::npos || spgr == std::string::npos || spgr <= cell) return;
+  c.prf_cell = line.substr(cell + 5, spgr - cell - 5).substr(0, 64);
+  const auto temp = line.find("TEMP:", spgr);
+  c.prf_space_group = line.substr(spgr + 5, temp == std::string::npos ? std::string::npos : temp - spgr - 5).substr(0, 64);
+}
+
 }  // namespace
 
 void lecture_rietveld_file(Cardomex& c) {
   const Reading_Notice notice(c);
   c.current_file = trim(c.current_file);
+  c.prf_cell.clear(), c.prf_space_group.clear();
+  if (c.current_format == 101) prf_cell_and_space_group(c);
   c.header_features_read = false;
   c.crystal_prf = c.distance_prf = false;
   c.vecteur_k.clear();

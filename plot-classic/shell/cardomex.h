@@ -132,6 +132,9 @@ struct Cardomex {
   std::vector<std::vector<std::string>> vecteur_k;
   bool distance_prf = false;  // the profile file holds a list of distances (pair distribution)
   std::string prf_title;
+  // the cell and space group of the profile file's first line ("CELL:" ...
+  // "SPGR:" ...), blanked by every profile read; the Qorvex dialog edits them
+  std::string prf_cell, prf_space_group;
 
   // ---- files and folders
   std::string program_directory, working_directory, settings_file, log_file;
