@@ -682,6 +682,41 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_NE(wkit::last_selector_filter().find("*.PRF"), std::string::npos);
 }
 
+// The difference curve lies below the band of the observed and calculated
+// curves strictly inside the plotted x range (its end points left out), by
+// (prf_diff_shift x phases + 1) x 0.2 of the band; a zoom narrows the band.
+TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  Cardomex c = run();
+  read(c, dir / "brucite.prf", 101);
+  const Pattern& o = c.pat[0];
+  EXPECT_EQ(c.zoom_xmin, o.x.front());
+  EXPECT_EQ(c.zoom_xmax, o.x.back());
+  const auto band_offset = [&](float xmin, float xmax) {
+    double lo = 1e9, hi = -1e9;
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < o.npts; ++i) {
+        const float x = c.pat[k].x[i];
+        if (x <= xmin || x >= xmax || in_excluded_region(c, x)) continue;
+        lo = std::min(lo, double(c.pat[k].y[i])), hi = std::max(hi, double(c.pat[k].y[i]));
+      }
+    return std::fabs(lo - (c.dlg.prf_diff_shift * c.prf_phases + 1.0) * (hi - lo) * 0.2);
+  };
+  EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset);
+  const int i = o.npts / 2;
+  EXPECT_FLOAT_EQ(c.pat[2].y[i], o.y[i] - c.pat[1].y[i] - c.difference_offset);
+  // End points made the lowest and the highest: a band that took them in
+  // would differ.
+  c.pat[0].y.front() = -5000.0f, c.pat[1].y.back() = 1.0e6f;
+  position_y3y4(c);
+  EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset)
+      << "the end points do not count";
+  // Zoomed on 20-40 degrees.
+  c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
+  position_y3y4(c);
+  EXPECT_NEAR(c.difference_offset, band_offset(20.0f, 40.0f), 1e-3 * c.difference_offset);
+}
+
 TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
   Cardomex c = run();
