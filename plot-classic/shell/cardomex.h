@@ -355,6 +355,9 @@ void init_param(Cardomex& c);
 void definition_couleurs(Cardomex& c);
 // Back to the no-data state, the settings read again.
 void reinitialisation(Cardomex& c);
+// The main window's background brush made again from screen_color, given to
+// the window and repainted (nothing without a main window).
+void main_window_brush(Cardomex& c);
 // Whole start-up and run with the program's arguments; the exit status.
 int cardomex_main(Cardomex& c, const std::vector<std::string>& args);
 // The main window with its menus, toolbars and status bar; with `loop` the

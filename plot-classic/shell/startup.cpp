@@ -275,6 +275,10 @@ void definition_couleurs(Cardomex& c) {
   c.symbol_font.handle = 0;
 }
 
+void main_window_brush(Cardomex& c) {
+  if (c.main_window) rwkit::set_window_brush(c.main_window, c.screen_color);
+}
+
 void reinitialisation(Cardomex& c) {
   close_reading_data_box(c);
   // the folder and the last file go to cardomex.dir, which the settings

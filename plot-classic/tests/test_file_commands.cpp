@@ -1017,6 +1017,35 @@ TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
   EXPECT_EQ(c.x_legend, "d* (A-1)");
 }
 
+// The main window's background brush follows the screen colour: chosen from
+// the menu, and read with a graphics file; another colour of the excluded
+// regions keeps it.
+TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  rw_main(c, false);
+  dessin(c);
+  ASSERT_NE(c.main_window, 0);
+  script("selector 255\nselector 65280\n");
+  rw_control(c, 312);
+  EXPECT_EQ(c.screen_color, 255);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 255);
+  rw_control(c, 217);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 255);
+  done();
+  script("selector " + (dir / "blue.pgf").string() + "\n");
+  c.screen_color = 16711680;
+  std::ofstream(dir / "blue.pgf") << pgf_text(c);
+  c.screen_color = 255;
+  rw_control(c, 112);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.screen_color, 16711680);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 16711680);
+  rwkit::destroy_window(c.main_window);
+}
+
 // A plot file that cannot be written is named in the log.
 TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   copy("nacl01.dat");
