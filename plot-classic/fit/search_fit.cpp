@@ -86,7 +86,7 @@ void cwl_search_fit(Cardomex& c) {
   // with the refined values.
   s.search_peaks_on = false, s.search_fit_ready = false;
   m.fit_shown = true;
-  reinitialisation(c);
+  reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);

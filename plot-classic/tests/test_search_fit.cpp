@@ -5,6 +5,7 @@
 // and the curves of a fit cycle in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,18 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_EQ(m.Jobt, 2);
   EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
   EXPECT_EQ(c.current_format, 100) << "the result file shown";
+  {
+    // The reset zeroes the fit's codes and values, this fit's result once
+    // shown; the refined set-up stays for the dialog.
+    Cardomex r = c;
+    r.cwl = std::make_shared<Cwl_Module>(m);
+    EXPECT_EQ(rw_control(r, 127), 1);
+    const auto& z = cwl_module(r).fit.Vector;
+    EXPECT_TRUE(std::all_of(z.Values.begin(), z.Values.end(), [](float x) { return x == 0; }));
+    EXPECT_TRUE(std::all_of(z.Codes.begin(), z.Codes.end(), [](short x) { return x == 0; }));
+    EXPECT_EQ(z.Values.size(), v.Values.size());
+    EXPECT_EQ(cwl_module(r).setup.Peaks.size(), 3u);
+  }
   EXPECT_TRUE(c.rietveld_plot);
   EXPECT_FALSE(c.calc.search_peaks_on);
   EXPECT_FALSE(fs::exists(dir / "cdmx_fit.dom")) << "no fit curves of the interactive fit";
