@@ -171,6 +171,10 @@ bool set_paint_routine(int window, PaintRoutine routine);
 bool set_resize_routine(int window, ResizeRoutine routine);
 // Changes the window's cursor, and its text colour (-1 keeps it).
 bool redefine_window(int window, int cursor, int text_colour = -1);
+// Gives the window a new background brush (the colour its drawing area is
+// filled with) and repaints it; the colour of its brush, -1 for no window.
+bool set_window_brush(int window, int colour);
+int window_brush(int window);
 // Appends a line; length 0 gives an empty line, length < 0 the whole text.
 bool write_scroll_line(int window, const std::string& text, int length = -1);
 // Reads a line typed into the window (the Enter key ends it).  0 with the

@@ -221,6 +221,24 @@ bool redefine_window(int window, int cursor, int text_colour) {
   return true;
 }
 
+bool set_window_brush(int window, int colour) {
+  Win* w = find(window);
+  if (!w || !w->view) return fail("Invalid Window handle in SET_WINDOW_BRUSH");
+  QPalette pal = w->view->palette();
+  pal.setColor(QPalette::Window, colour_of(colour));
+  w->view->setPalette(pal);
+  w->view->setAutoFillBackground(true);
+  w->view->update();
+  return true;
+}
+
+int window_brush(int window) {
+  const Win* w = find(window);
+  if (!w || !w->view) return -1;
+  const QColor q = w->view->palette().color(QPalette::Window);
+  return q.red() + 256 * q.green() + 65536 * q.blue();
+}
+
 bool write_scroll_line(int window, const std::string& text, int length) {
   LineView* e = text_of(window, "WRITE_SCROLL_LINE");
   if (!e) return false;

@@ -36,6 +36,20 @@ Cwl_Module& cwl_module(Cardomex& c) {
   return *c.cwl;
 }
 
+void cwl_reset_fit(Cardomex& c) {
+  if (!c.cwl) return;
+  Cwl_Module& m = *c.cwl;
+  auto& v = m.fit.Vector;
+  std::fill(v.Codes.begin(), v.Codes.end(), short{0});
+  std::fill(v.Values.begin(), v.Values.end(), 0.0f);
+}
+
+void reset_keeping_fit(Cardomex& c) {
+  const TELK_Peak_Fitting::CW_Fit kept = cwl_module(c).fit;
+  reinitialisation(c);
+  cwl_module(c).fit = kept;
+}
+
 std::string cwl_file_code(const std::string& data_file) {
   const std::string n = trim(data_file);
   const auto dot = n.find_last_of('.');
@@ -535,7 +549,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
   tell_bad();
   if (!any || !fits) return;
   // The fitted profile on screen.
-  reinitialisation(c);
+  reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);

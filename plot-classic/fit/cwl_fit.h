@@ -56,6 +56,12 @@ struct Cwl_Module {
 };
 
 Cwl_Module& cwl_module(Cardomex& c);
+// At a reset: the codes and values of the fit's parameter vector zeroed.
+void cwl_reset_fit(Cardomex& c);
+// The program reset to show the result file of the fit just made: that
+// fit's parameter vector is kept through the reset, so that what is drawn
+// and the fit agree.
+void reset_keeping_fit(Cardomex& c);
 
 // The data-file name up to its last dot; "cdmx" when it has none.
 std::string cwl_file_code(const std::string& data_file);

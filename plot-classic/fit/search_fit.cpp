@@ -86,7 +86,7 @@ void cwl_search_fit(Cardomex& c) {
   // with the refined values.
   s.search_peaks_on = false, s.search_fit_ready = false;
   m.fit_shown = true;
-  reinitialisation(c);
+  reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);
@@ -135,7 +135,7 @@ void tof_search_fit(Cardomex& c) {
   int failed = 0;
   tof_profile_fitting(c, failed);
   T.search_peaks_on = false;
-  if (failed) return;
+  if (failed) return close_reading_data_box(c);
   s.search_peaks_on = false, s.search_fit_ready = false;
   tof_show_profile_file(c);
 }

@@ -294,12 +294,15 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
 }
 
 void tof_show_profile_file(Cardomex& c) {
-  reinitialisation(c);
+  // The fit's profile becomes the plot in place of the patterns; the program
+  // is not started over (the resolution, the fit's windows stay).
+  c.nb_patterns = c.nb_selected_patterns = 0;
   c.current_file = c.tof.file_code + "_TOF.prf";
   c.current_format = 101;
   lecture_rietveld_file(c);
+  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
   if (c.data_read_ok) {
-    c.zoom_active = false;
+    c.zoom_active = c.focus_active = false;
     dessin(c);
     modification_menus(c);
   }
@@ -319,6 +322,8 @@ bool tof_command(Cardomex& c, int id) {
     case 615: {
       int failed = 0;
       tof_profile_fitting_start(c, failed);
+      if (!c.dlg.dialog_accepted) c.calc.search_peaks_on = false;
+      if (failed) close_reading_data_box(c);
       if (!c.dlg.dialog_accepted || failed) return true;
       tof_show_profile_file(c);
       return true;

@@ -571,11 +571,11 @@ Qorvex_Module& qorvex_module() {
   return q;
 }
 
-std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& date,
-                        const Peak_List& peaks) {
+std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& space_group,
+                        const std::string& cell, const std::string& date, const Peak_List& peaks) {
   std::string o = "! Input file for Qorvex (cardomex)\n! created by Cardomex: " + date + "\n";
-  o += "! PRF data file : " + text::rtrim(prf_file) + "\nTITLE " + text::rtrim(q.title) + "\nSPGR  " + text::rtrim(q.space_group) +
-       "\nCELL  " + text::rtrim(q.cell) + "\n";
+  o += "! PRF data file : " + text::rtrim(prf_file) + "\nTITLE " + text::rtrim(q.title) + "\nSPGR  " + text::rtrim(space_group) +
+       "\nCELL  " + text::rtrim(cell) + "\n";
   if (q.short_output) o += "SHORT-OUTPUT\n";
   if (q.long_output) o += "LONG-OUTPUT\n";
   if (q.no_output) o += "NO-OUTPUT\n";
@@ -595,12 +595,6 @@ std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, con
 
 void dialog_box_qorvex(Cardomex& c) {
   Qorvex_Module& q = qorvex_module();
-  static std::string seen_prf_title;
-  if (c.prf_title != seen_prf_title) {  // a new profile file: its lattice and cell are not known
-    seen_prf_title = c.prf_title;
-    q.space_group.clear();
-    q.cell.clear();
-  }
   if (trim(q.title).empty()) q.title = cut(c.prf_title, 128);
   q.wavelength_value = displayed_wavelength(c, q.wavelength_value);
   q.wavelength = number(q.wavelength_value);
@@ -609,7 +603,7 @@ void dialog_box_qorvex(Cardomex& c) {
   const char* captions[] = {"Title", "Lattice type", "Cell parameters", "Tolerance (TOF/2theta)",
                             "K range (kx_min, kx_max, ky_min ...)", "Number of points (Na*Nb*Nc)",
                             "Wavelength (CW) / dtt1 (TOF)"};
-  std::string* fields[] = {&q.title, &q.space_group, &q.cell, &q.tolerance, &q.k_range, &q.k_div, &q.wavelength};
+  std::string* fields[] = {&q.title, &c.prf_space_group, &c.prf_cell, &q.tolerance, &q.k_range, &q.k_div, &q.wavelength};
   for (int k = 0; k < 7; ++k) {
     set_dialog_item(d[static_cast<std::size_t>(2 * k)], STATIC_TEXT, captions[k], 10, 10 + 16 * k, KitSize, KitSize,
                     {.font = heading});
@@ -640,7 +634,7 @@ void create_qorvex_file(Cardomex& c) {
     get_name_directory(file, name, c.working_directory);
     const std::string prf = c.rietveld_plot ? c.current_file : std::string();
     q.intensity_offset = c.calc.difference_shift;  // the lift of the last search's curve
-    if (write_checked(c, trim(file), qorvex_text(q, prf, clock_text(), current_peak_list(c)))) {
+    if (write_checked(c, trim(file), qorvex_text(q, prf, c.prf_space_group, c.prf_cell, clock_text(), current_peak_list(c)))) {
       q.file = trim(file);
       message(c, name + " has been created", "Cardomex message: ");
     }

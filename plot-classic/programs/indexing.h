@@ -71,11 +71,12 @@ struct Qorvex_Module {
                      wavelength;
   float wavelength_value = 0, intensity_offset = 0;
   int short_output = 0, long_output = 0, no_output = 0, special_k = 0;
-  std::string space_group, cell, file;  // the lattice and cell lines; the last file written
+  std::string file;  // the last file written
 };
 Qorvex_Module& qorvex_module();
-std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& date,
-                        const Peak_List& peaks);
+// The file's text; its lattice and cell lines are the profile's (prf_space_group, prf_cell).
+std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& space_group,
+                        const std::string& cell, const std::string& date, const Peak_List& peaks);
 void dialog_box_qorvex(Cardomex& c);
 void create_qorvex_file(Cardomex& c);
 void save_as_qorvex_file(Cardomex& c);

@@ -55,6 +55,12 @@ std::string program_entry(const Cardomex& c, int row, const std::string& fallbac
 
 void run_zandrovi(Cardomex& c) {
   log_line(c, "> Run Rietveld Zandrovi program");
+  {
+    // the program starts over; the control file and the folder stay
+    const std::string pcr = c.pcr_file, folder = c.working_directory;
+    reinitialisation(c);
+    c.pcr_file = pcr, c.working_directory = folder;
+  }
   const auto z = platform::get_env("ZANDROVI");
   const std::string dir_file = z && !z->empty() ? (z->back() == '/' ? *z : *z + "/") + "zandrovi.dir" : "";
   if (dir_file.empty()) {
@@ -175,6 +181,7 @@ bool program_command(Cardomex& c, int id) {
     case 918: run_zdvr_seq(c); return true;
     case 919:
       log_line(c, "> Display refined parameters after Zandrovi sequential mode");
+      if (!seq_table_shown(c)) reinitialisation(c);  // a first table starts over, also when cancelled
       select_zdvrseq_file(c, "seq");
       return true;
     case 920:

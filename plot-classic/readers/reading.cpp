@@ -571,11 +571,14 @@ bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_sk
 
 void position_y3y4(Cardomex& c) {
   if (c.nb_patterns < 4) return;
+  // The band of the observed and calculated curves strictly inside the
+  // plotted x range, out of the excluded regions; pattern 1's count serves both.
   float lo = 3.4e38f, hi = -3.4e38f;
+  const int n = std::min({c.pat[0].npts, static_cast<int>(c.pat[1].x.size()), static_cast<int>(c.pat[1].y.size())});
   for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < c.pat[k].npts; ++i) {
+    for (int i = 0; i < n; ++i) {
       const float x = c.pat[k].x[i];
-      if (c.zoom_active && (x <= c.zoom_xmin || x >= c.zoom_xmax)) continue;
+      if (x <= c.zoom_xmin || x >= c.zoom_xmax) continue;
       if (in_excluded_region(c, x)) continue;
       lo = std::min(lo, c.pat[k].y[i]);
       hi = std::max(hi, c.pat[k].y[i]);
@@ -617,11 +620,29 @@ std::string older_profile_words(const std::string& why) {
   return why;
 }
 
+// The cell and space group of the first line of the main program's profile
+// file: the text between "CELL:" and "SPGR:", and the text after "SPGR:"
+// (up to the "TEMP:" that the main program writes after it).
+void prf_cell_and_space_group(Cardomex& c) {
+  std::ifstream in(c.current_file, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return;
+  if (line.size() > 256) line.resize(256);
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  const auto cell = line.find("CELL:"), spgr = line.find("SPGR:");
+  if (cell == std::string::npos || spgr == std::string::npos || spgr <= cell) return;
+  c.prf_cell = line.substr(cell + 5, spgr - cell - 5).substr(0, 64);
+  const auto temp = line.find("TEMP:", spgr);
+  c.prf_space_group = line.substr(spgr + 5, temp == std::string::npos ? std::string::npos : temp - spgr - 5).substr(0, 64);
+}
+
 }  // namespace
 
 void lecture_rietveld_file(Cardomex& c) {
   const Reading_Notice notice(c);
   c.current_file = trim(c.current_file);
+  c.prf_cell.clear(), c.prf_space_group.clear();
+  if (c.current_format == 101) prf_cell_and_space_group(c);
   c.header_features_read = false;
   c.crystal_prf = c.distance_prf = false;
   c.vecteur_k.clear();
@@ -720,6 +741,8 @@ void lecture_rietveld_file(Cardomex& c) {
     c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = "Intensity (arb. units)";
   }
+  // The x range asked for is the profile's own, unless the user fixed one.
+  if (!c.zoom_active && !c.file_list_mode && n > 0) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   position_y3y4(c);
 }
 

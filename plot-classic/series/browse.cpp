@@ -669,6 +669,10 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
   dessin(c);
 }
 
+bool seq_table_shown(const Cardomex& c) {
+  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && series_state().list_kind.empty();
+}
+
 void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   Series_State& s = series_state();
   const bool seq = kind == "seq";
@@ -690,8 +694,7 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   }
   s.seq_file = file;
   // A first table replaces the plot; a further one is added to a table shown.
-  const bool table_shown = c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.list_kind.empty();
-  if (!table_shown) reinitialisation(c);
+  if (!seq_table_shown(c)) reinitialisation(c);
   lecture_seq_file(c);
 }
 

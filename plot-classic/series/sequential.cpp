@@ -65,8 +65,9 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
       if (std::ifstream in{result}) {
         o << "#\n#  PCR file: " << trim(a.pcr_file) << "\n#  DAT file: " << dat << '\n' << head << result << '\n';
         // the temperature of the loaded pattern n, when it has one
-        if (n >= 1 && n <= c.nb_patterns && c.pat[static_cast<std::size_t>(n - 1)].temperature > 0.01f)
-          o << "#  TEMPERATURE: " << fio::write_F(c.pat[static_cast<std::size_t>(n - 1)].temperature, 7, 2) << '\n';
+        const std::vector<float>& t = s.temperatures;
+        if (n >= 1 && n <= static_cast<int>(t.size()) && t[static_cast<std::size_t>(n - 1)] > 0.01f)
+          o << "#  TEMPERATURE: " << fio::write_F(t[static_cast<std::size_t>(n - 1)], 7, 2) << '\n';
         for (std::string l; std::getline(in, l);) {
           while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
           o << l << '\n';
@@ -193,6 +194,9 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
 void run_zdvr_seq(Cardomex& c) {
   Series_State& s = series_state();
   log_line(c, "> Run Zandrovi (console version) in sequential mode");
+  s.temperatures.clear();
+  for (int k = 0; k < c.nb_patterns; ++k) s.temperatures.push_back(c.pat[static_cast<std::size_t>(k)].temperature);
+  reinitialisation(c);
   if (s.first_numor == -1) s.first_numor = 1;
   if (s.last_numor == -1) s.last_numor = 2;
   const std::string dir_file = zandrovi_dir_path();

@@ -31,6 +31,9 @@ struct Series_State {
   std::string hkl_quantity = "intensity";
   int selected_item = 0;  // reflection or distance shown (1-based)
   std::string list_kind, list_file;  // the list shown: "hkl", "dis", "mic"
+  // The temperatures of the patterns held when the series was asked for:
+  // the reset before the run empties the patterns, the lists still carry them.
+  std::vector<float> temperatures;
 };
 Series_State& series_state();
 
@@ -43,7 +46,8 @@ void split_data_text(const std::string& text, std::string& code, std::string& ex
 std::string seq_command_text(const std::string& program, const std::string& code, const Series_Answers& a,
                              bool script);
 std::vector<std::string> seq_arguments(const std::string& program, const std::string& code, const Series_Answers& a);
-// The whole series (menu command 918).
+// The whole series (menu command 918): the program reset first, the
+// patterns' temperatures kept for the lists.
 void run_zdvr_seq(Cardomex& c);
 // The result table named by seq_file, its curves chosen in a dialog.
 void lecture_seq_file(Cardomex& c);
@@ -53,6 +57,8 @@ void lecture_seq_file(Cardomex& c);
 // False when nothing was plotted (a bad file, Cancel).
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file);
 void plot_next_item(Cardomex& c, int step, bool distances = false);
+// A results table is the plot: a further table is added to it.
+bool seq_table_shown(const Cardomex& c);
 // The file of one kind ("seq", "hkl", "dis", "mic") chosen and read.
 void select_zdvrseq_file(Cardomex& c, const std::string& kind);
 

@@ -132,6 +132,9 @@ struct Cardomex {
   std::vector<std::vector<std::string>> vecteur_k;
   bool distance_prf = false;  // the profile file holds a list of distances (pair distribution)
   std::string prf_title;
+  // the cell and space group of the profile file's first line ("CELL:" ...
+  // "SPGR:" ...), blanked by every profile read; the Qorvex dialog edits them
+  std::string prf_cell, prf_space_group;
 
   // ---- files and folders
   std::string program_directory, working_directory, settings_file, log_file;
@@ -352,6 +355,9 @@ void init_param(Cardomex& c);
 void definition_couleurs(Cardomex& c);
 // Back to the no-data state, the settings read again.
 void reinitialisation(Cardomex& c);
+// The main window's background brush made again from screen_color, given to
+// the window and repainted (nothing without a main window).
+void main_window_brush(Cardomex& c);
 // Whole start-up and run with the program's arguments; the exit status.
 int cardomex_main(Cardomex& c, const std::vector<std::string>& args);
 // The main window with its menus, toolbars and status bar; with `loop` the

@@ -170,6 +170,7 @@ void background_colour(Cardomex& c, int id) {
   const long chosen = rwkit::choose_colour(*target, ch.title);
   if (chosen < 0) return;
   *target = static_cast<int>(chosen);
+  if (id == 312) main_window_brush(c);
   if (c.nb_patterns > 0) dessin(c);
 }
 

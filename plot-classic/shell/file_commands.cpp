@@ -91,15 +91,15 @@ void open_pattern_file(Cardomex& c) {
   // a microstructure plot, a single-crystal profile or single-crystal scans
   // take no pattern file beside them
   if (c.microstructure_plot || c.crystal_prf || scan_data(c)) reinitialisation(c);
-  // A profile plot gives way to the data file once one is chosen.
-  if (!c.rietveld_plot && max_patterns_reached(c)) return;
+  if (max_patterns_reached(c)) return;
   c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;
   File_Filter filter;
   c.current_format = 0;
   dialog_box_format(c, filter);
   if (c.dlg.numero_format == 0) return;
   const int format = c.dlg.numero_format;
-  if (c.nb_patterns > 0 && !c.rietveld_plot) {
+  // A held plot, a profile plot too, takes the file beside it.
+  if (c.nb_patterns > 0) {
     if (format == 100) {
       reinitialisation(c);
       c.room_for_results = c.nb_patterns + 1 <= c.max_patterns;
@@ -118,11 +118,6 @@ void open_pattern_file(Cardomex& c) {
               {{trim(filter.description), filter.pattern}, {"All files", "*"}})) {
     c.pattern_file_name.clear();
     return;
-  }
-  if (c.rietveld_plot) {
-    const std::string chosen = c.current_file, folder = c.working_directory, short_name = c.selected_short_name;
-    reinitialisation(c);
-    c.current_file = c.last_selected_file = chosen, c.working_directory = folder, c.selected_short_name = short_name;
   }
   // The file is read in linear counts and 2theta; the held patterns go
   // there too and come back after.

@@ -54,6 +54,7 @@ bool shell_command(Cardomex& c, int id) {
       const long chosen = rwkit::choose_colour(c.excluded_color, "Select color for excluded regions:");
       if (chosen < 0) return true;
       c.excluded_color = static_cast<int>(chosen);
+      if (c.main_window) rwkit::update_window(c.main_window);  // with its current brush
       if (c.nb_patterns > 0) dessin(c);
       return true;
     }

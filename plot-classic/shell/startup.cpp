@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
@@ -275,8 +276,13 @@ void definition_couleurs(Cardomex& c) {
   c.symbol_font.handle = 0;
 }
 
+void main_window_brush(Cardomex& c) {
+  if (c.main_window) rwkit::set_window_brush(c.main_window, c.screen_color);
+}
+
 void reinitialisation(Cardomex& c) {
   close_reading_data_box(c);
+  cwl_reset_fit(c);
   // the folder and the last file go to cardomex.dir, which the settings
   // reader takes the working directory from again
   if (!trim(c.working_directory).empty() && !trim(c.program_directory).empty()) {

@@ -31,9 +31,9 @@ for k in ("CARDOMEX", "CARDOMEX_SCRIPT", "ZANDROVI"):
 os.makedirs(env["HOME"])
 
 
-def run(d, args, script):
+def run(d, args, script, at_quit=""):
     with open(os.path.join(d, "run.script"), "w") as f:
-        f.write(script + "close 0\nbox 1 Do you really want to quit\n")
+        f.write(script + "close 0\nbox 1 Do you really want to quit\n" + at_quit)
     e = dict(env, CARDOMEX_SCRIPT=os.path.join(d, "run.script"), CARDOMEX=d)
     r = subprocess.run([prog] + args, cwd=d, env=e, capture_output=True, text=True, timeout=200)
     ref.check(r.returncode == 0, f"{d}: status {r.returncode}: {r.stdout[-400:]} {r.stderr[-800:]}")
@@ -151,7 +151,9 @@ with open(os.path.join(dt, "made.irf"), "w") as f:
 run(dt, ["made tof.xy"],
     "menu 401\nfield 2 0 0.1\nkey 0 Return\nbox 1 peaks have been found\n"
     "menu 612\nkey 0 Return\n"  # the diffractometer dialog, as the search fit asks it
-    f"selector {os.path.join(dt, 'made.irf')}\nbox 1 Convergence Reached\n")
+    f"selector {os.path.join(dt, 'made.irf')}\nbox 1 Convergence Reached\n",
+    # the profile replaces the patterns without a reset: the searched peaks are still offered
+    "box 2 Save selected points ?\n")
 new = os.path.join(dt, "made tof_PF.new")
 if ref.check(os.path.exists(new), "no made tof_PF.new"):
     rows = rows_of(new)

@@ -318,6 +318,7 @@ TEST_F(Calc, SatelliteSearchOnTheDifferenceCurve) {
   Cardomex c = run_with({obs, calc, diff, refl});
   c.rietveld_plot = c.prf_main_program = true;
   c.prf_phases = 1;
+  c.zoom_xmin = 20.0f, c.zoom_xmax = 32.0f;  // the profile's range, as its reader sets it
   position_y3y4(c);
   dessin(c);
   answer({ok()});

@@ -682,6 +682,41 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_NE(wkit::last_selector_filter().find("*.PRF"), std::string::npos);
 }
 
+// The difference curve lies below the band of the observed and calculated
+// curves strictly inside the plotted x range (its end points left out), by
+// (prf_diff_shift x phases + 1) x 0.2 of the band; a zoom narrows the band.
+TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  Cardomex c = run();
+  read(c, dir / "brucite.prf", 101);
+  const Pattern& o = c.pat[0];
+  EXPECT_EQ(c.zoom_xmin, o.x.front());
+  EXPECT_EQ(c.zoom_xmax, o.x.back());
+  const auto band_offset = [&](float xmin, float xmax) {
+    double lo = 1e9, hi = -1e9;
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < o.npts; ++i) {
+        const float x = c.pat[k].x[i];
+        if (x <= xmin || x >= xmax || in_excluded_region(c, x)) continue;
+        lo = std::min(lo, double(c.pat[k].y[i])), hi = std::max(hi, double(c.pat[k].y[i]));
+      }
+    return std::fabs(lo - (c.dlg.prf_diff_shift * c.prf_phases + 1.0) * (hi - lo) * 0.2);
+  };
+  EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset);
+  const int i = o.npts / 2;
+  EXPECT_FLOAT_EQ(c.pat[2].y[i], o.y[i] - c.pat[1].y[i] - c.difference_offset);
+  // End points made the lowest and the highest: a band that took them in
+  // would differ.
+  c.pat[0].y.front() = -5000.0f, c.pat[1].y.back() = 1.0e6f;
+  position_y3y4(c);
+  EXPECT_NEAR(c.difference_offset, band_offset(o.x.front(), o.x.back()), 1e-3 * c.difference_offset)
+      << "the end points do not count";
+  // Zoomed on 20-40 degrees.
+  c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
+  position_y3y4(c);
+  EXPECT_NEAR(c.difference_offset, band_offset(20.0f, 40.0f), 1e-3 * c.difference_offset);
+}
+
 TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
   Cardomex c = run();
@@ -905,6 +940,27 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
 }
 
+// A data file opened on a profile plot joins it as the next pattern; the
+// profile's curves stay.
+TEST_F(FileCommands, PatternFileJoinsAHeldProfilePlot) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "brucite.prf", 101);
+  dessin(c);
+  const int held = c.nb_patterns;
+  const std::vector<float> yobs = c.pat[0].y;
+  script("field 3 0 1\nbutton 19 0\nselector " + (dir / "nacl01.dat").string() + "\n");
+  rw_control(c, 101);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, held + 1);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(c.pat[0].y, yobs);
+  EXPECT_EQ(platform::file_name_part(c.pat[static_cast<std::size_t>(held)].file.file_name), "nacl01.dat");
+  EXPECT_GT(c.pat[static_cast<std::size_t>(held)].npts, 100);
+}
+
 // After a read the results of a peak or background search are no longer held.
 TEST_F(FileCommands, ReadClearsTheSearchResults) {
   copy("nacl01.dat");
@@ -959,6 +1015,35 @@ TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
   EXPECT_TRUE(c.dlg.whp_plot);
   EXPECT_EQ(c.x_space, 0);
   EXPECT_EQ(c.x_legend, "d* (A-1)");
+}
+
+// The main window's background brush follows the screen colour: chosen from
+// the menu, and read with a graphics file; another colour of the excluded
+// regions keeps it.
+TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  rw_main(c, false);
+  dessin(c);
+  ASSERT_NE(c.main_window, 0);
+  script("selector 255\nselector 65280\n");
+  rw_control(c, 312);
+  EXPECT_EQ(c.screen_color, 255);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 255);
+  rw_control(c, 217);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 255);
+  done();
+  script("selector " + (dir / "blue.pgf").string() + "\n");
+  c.screen_color = 16711680;
+  std::ofstream(dir / "blue.pgf") << pgf_text(c);
+  c.screen_color = 255;
+  rw_control(c, 112);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.screen_color, 16711680);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 16711680);
+  rwkit::destroy_window(c.main_window);
 }
 
 // A plot file that cannot be written is named in the log.

@@ -414,6 +414,14 @@ class AfterRun : public IndexingSources {
     return lines_of(dir / "calls.txt");
   }
   std::string bin(const std::string& name) { return (dir / "bin" / name).string(); }
+  // The settings' main program, editor and control-file editor with the
+  // words after a run, read into c (a run starts over from the settings).
+  void programs_set(Cardomex& c, const std::string& after, const std::string& more = {}) {
+    std::ofstream(dir / "cardomex.set") << more << "[RUN PROGRAMS]\n   Zandrovi = zdvk\n   Edit = editor\n"
+                                        << "   Ovrin = ovrin\n\n[AFTER ZANDROVI RUN]\n  " << after << "\n\n";
+    c.settings_file = (dir / "cardomex.set").string();
+    read_cardomex_set(c, false);
+  }
 };
 
 // After a run: only CODE.new in the editor when both editor words are set,
@@ -424,8 +432,7 @@ TEST_F(AfterRun, EditorsAndRedo) {
   std::ofstream(dir / "t.new") << "new control\n!Job\n   2\n";
   for (const char* p : {"zdvk", "editor", "ovrin"}) stub(p);
   Cardomex c = brucite();
-  c.programs.path[0] = "zdvk", c.programs.path[2] = "editor", c.programs.path[7] = "ovrin";
-  c.programs.edit_pcr_after_run = c.programs.edit_new_after_run = true;
+  programs_set(c, "EDIT_PCR EDIT_NEW");
   const std::string pcr = (dir / "t.pcr").string(), neu = (dir / "t.new").string();
   script("selector " + neu + "\nbox 1 is copied to .PCR file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
@@ -445,14 +452,13 @@ TEST_F(AfterRun, EditorsAndRedo) {
   script("selector " + pcr + "\nbox 1 " + neu + "doesn't exist !\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(5).size(), 5u);
-  c.programs.edit_pcr_after_run = c.programs.edit_new_after_run = false;
-  c.programs.ovrin_after_run = true;
+  programs_set(c, "OVRIN");
   script("selector " + pcr + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(7).back(), bin("ovrin") + " " + pcr);
   // NO_PLOT_PRF: the run's profile file is left alone, the editor still opens.
   std::ofstream(dir / "t.prf") << "no profile\n";
-  c.programs.plot_prf_after_run = false;
+  programs_set(c, "OVRIN NO_PLOT_PRF");
   script("selector " + pcr + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(9).back(), bin("ovrin") + " " + pcr);
@@ -555,7 +561,7 @@ TEST_F(AfterRun, HistoryAndCopyNotice) {
   EXPECT_TRUE(r.pcr_history);
   EXPECT_FALSE(r.copy_new_to_pcr_box) << "kept by the writer";
 
-  c.programs.path[0] = "zdvk";
+  programs_set(c, "", "[OPTIONS]\npcr_history = 1\ncopy_new_to_pcr_box=n\n\n");
   script("selector " + (dir / "t.pcr").string() + "\nselector " + (dir / "t.new").string() + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(rw_control(c, 917), 1);  // no notice of the .new copy

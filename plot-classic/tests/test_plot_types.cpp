@@ -133,7 +133,8 @@ TEST_F(PlotTypes, PairDistributionLegends) {
 TEST_F(PlotTypes, PairDistributionMarksOnOneRow) {
   const fs::path pairs = fs::temp_directory_path() / ("cardomex_pairs2_" + std::to_string(::getpid()));
   std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
-                      << "\nNPOINTS: 3\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n2.0 0.9 0.0 0.7\n3.0 0.2 0.0 0.3\n";
+                      << "\nNPOINTS: 4\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n2.0 0.9 0.0 0.7\n3.0 0.2 0.0 0.3\n"
+                      << "4.0 0.6 0.0 0.5\n";  // the band leaves the end points out
   std::ofstream(pairs) << "pairs\nNumber of pairs: 2\n  n\n       1\n       1\n"
                        << " Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n"
                        << " Label    bi\nNi-Ni  0.5\n Num   Rij\n  1  2.9470  0.0  12\n";

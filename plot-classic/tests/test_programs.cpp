@@ -200,15 +200,15 @@ TEST_F(Programs, InputFileLayouts) {
   EXPECT_EQ(lines_of(habrinel_text(h, {1.0f})).size(), 6u + 6) << "no position line";
 
   Qorvex_Module q;
-  q.title = "", q.space_group = "P", q.cell = "5 5 5 90 90 90", q.wavelength = "1.5406", q.intensity_offset = 10;
+  q.title = "", q.wavelength = "1.5406", q.intensity_offset = 10;
   q.short_output = 1, q.special_k = 1;
-  EXPECT_EQ(qorvex_text(q, "/d/x.prf", "01-02-2026  at 03:04:05", {{20, 1500.25f}}),
+  EXPECT_EQ(qorvex_text(q, "/d/x.prf", "P", "5 5 5 90 90 90", "01-02-2026  at 03:04:05", {{20, 1500.25f}}),
             "! Input file for Qorvex (cardomex)\n! created by Cardomex: 01-02-2026  at 03:04:05\n"
             "! PRF data file : /d/x.prf\nTITLE \nSPGR  P\nCELL  5 5 5 90 90 90\nSHORT-OUTPUT\nK_COMMENSURATE\n"
             "CWTOL 1.5406    0.3\nK_RANGE 0.0  0.5   0.0  0.5   0.0  0.5\nK_DIV   100  100  100\n"
             "! peak_position  peak_intensity  peak_background\n2THETA_LIST     1\n"
             "       20.00000     1510.25000       10.00000\n");
-  EXPECT_NE(qorvex_text(q, "", "d", {}).find("2THETA_LIST     0\n"), std::string::npos);
+  EXPECT_NE(qorvex_text(q, "", "", "", "d", {}).find("2THETA_LIST     0\n"), std::string::npos);
 }
 
 // The MARBIX menu command: the refusal without peaks, N lowered to the
@@ -342,6 +342,44 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   EXPECT_EQ(calls(), (dir / "bin/qorvex").string() + " " + qsat + "\n");
   EXPECT_EQ(c.nb_selected_points, 0);
   EXPECT_EQ(rw_control(c, 416), 1);
+}
+
+// The lattice and cell of the Qorvex file come from the profile file's first
+// line ("CELL: ... SPGR: ..."), edited in the dialog and kept; a profile
+// without them blanks both.
+TEST_F(Programs, QorvexLatticeAndCellOfTheProfileFile) {
+  const fs::path corpus = fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles" / "brucite.prf";
+  std::ifstream in(corpus);
+  std::string first, rest;
+  std::getline(in, first);
+  for (std::string l; std::getline(in, l);) rest += l + "\n";
+  touch("cell.prf", "Quartz  CELL:  4.913 4.913 5.405 90 90 120  SPGR: P 32 2 1    TEMP:    295.00\n" + rest);
+  touch("bare.prf", "Quartz again\n" + rest);
+  const std::string qsat = (dir / "q.sat").string();
+  Cardomex c = run();
+  script("selector " + (dir / "cell.prf").string() + "\n");
+  EXPECT_EQ(rw_control(c, 2017), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.prf_cell, "  4.913 4.913 5.405 90 90 120  ");
+  EXPECT_EQ(c.prf_space_group, " P 32 2 1    ");
+  EXPECT_EQ(c.prf_title, "Quartz");
+  select_points(c, 3);
+  // OK on what the dialog shows, then the cell edited.
+  script("selector " + qsat + "\nbox 1 q.sat has been created\nbox 2 Edit Qorvex input file ?\nbox 2 Run Qorvex ?\n"
+         "selector " + qsat + "\nbox 1 q.sat has been created\nbox 2 Edit Qorvex input file ?\nbox 2 Run Qorvex ?\n");
+  rwkit::set_dialog_answers({{.press = 19}, {.values = {{6, "4.9 4.9 5.4 90 90 120"}}, .press = 19}});
+  EXPECT_EQ(rw_control(c, 416), 1);
+  EXPECT_NE(text_of(qsat).find("\nSPGR   P 32 2 1\nCELL    4.913 4.913 5.405 90 90 120\n"), std::string::npos)
+      << text_of(qsat);
+  select_points(c, 3);
+  EXPECT_EQ(rw_control(c, 416), 1);
+  EXPECT_NE(text_of(qsat).find("\nCELL  4.9 4.9 5.4 90 90 120\n"), std::string::npos) << text_of(qsat);
+  EXPECT_EQ(c.prf_cell, "4.9 4.9 5.4 90 90 120") << "kept for the next opening";
+  script("selector " + (dir / "bare.prf").string() + "\n");
+  EXPECT_EQ(rw_control(c, 2017), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.prf_cell, "");
+  EXPECT_EQ(c.prf_space_group, "");
 }
 
 // The Habrinel edit-box test and the incommensurate dialog's defaults.

@@ -5,6 +5,7 @@
 // and the curves of a fit cycle in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -144,6 +146,18 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_EQ(m.Jobt, 2);
   EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
   EXPECT_EQ(c.current_format, 100) << "the result file shown";
+  {
+    // The reset zeroes the fit's codes and values, this fit's result once
+    // shown; the refined set-up stays for the dialog.
+    Cardomex r = c;
+    r.cwl = std::make_shared<Cwl_Module>(m);
+    EXPECT_EQ(rw_control(r, 127), 1);
+    const auto& z = cwl_module(r).fit.Vector;
+    EXPECT_TRUE(std::all_of(z.Values.begin(), z.Values.end(), [](float x) { return x == 0; }));
+    EXPECT_TRUE(std::all_of(z.Codes.begin(), z.Codes.end(), [](short x) { return x == 0; }));
+    EXPECT_EQ(z.Values.size(), v.Values.size());
+    EXPECT_EQ(cwl_module(r).setup.Peaks.size(), 3u);
+  }
   EXPECT_TRUE(c.rietveld_plot);
   EXPECT_FALSE(c.calc.search_peaks_on);
   EXPECT_FALSE(fs::exists(dir / "cdmx_fit.dom")) << "no fit curves of the interactive fit";
@@ -162,6 +176,50 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   rwkit::end_dialog_answers();
   EXPECT_EQ(cwl_module(d).fit.Nact, 3);
   EXPECT_TRUE(fs::exists(dir / "other_PF.new"));
+}
+
+// A time-of-flight fit from a control file shows its profile file in place
+// of the pattern without starting the program over: the resolution in
+// memory and the fit's own windows stay, zoom and focus are off.
+TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
+  {
+    std::ofstream o(dir / "ni.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500.0 + 4.0 * i;
+      double y = 28.0 - 0.0003 * (x - 12500.0);
+      for (const auto& [p, a] : {std::pair{15222.0, 25000.0}, {13182.0, 14000.0}}) {
+        const double d = p / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
+        y += a / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - p) * (x - p) / (s * s));
+      }
+      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
+      o << x << " " << y << "\n";
+    }
+  }
+  std::ofstream(dir / "ni.pik") << "Two nickel peaks\n"
+                                   "  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0\n  7480.0\n"
+                                   "    0.2000    0\n    0.0300    0\n    0.0000    0\n   40.0000    0\n"
+                                   "    2.0000    0\n    0.0000    0\n  12500.0   28.0   1\n  16000.0   27.0   1\n"
+                                   "  15215.0  25000.0  0 0 0 0   1 1 0 0 0 0\n  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0\n";
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "ni.xy").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  c.irf.irf_loaded = true;
+  c.focus_active = true;
+  script("selector " + (dir / "ni.pik").string() + "\nbox 1 Convergence Reached\n");
+  EXPECT_EQ(rw_control(c, 615), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "ni_TOF.prf");
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_TRUE(c.irf.irf_loaded) << "the resolution in memory stays";
+  EXPECT_TRUE(c.tof.fit_window != 0 && rwkit::window_exists(c.tof.fit_window)) << "the fit's window stays";
+  EXPECT_FALSE(c.focus_active);
 }
 
 // Two searched peaks go through a control file (its selector, cancelled

@@ -87,6 +87,13 @@ class Series : public ::testing::Test {
     setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
   }
   void touch(const std::string& name, const std::string& text = "x\n") { std::ofstream(dir / name) << text; }
+  // The console main program as the settings' Zandrovi: a run starts over
+  // from the settings file, so the entry is read from one.
+  void zandrovi_from_settings(Cardomex& c) {
+    touch("cardomex.set", "[RUN PROGRAMS]\n Zandrovi = zdvk\n");
+    c.settings_file = (dir / "cardomex.set").string();
+    read_cardomex_set(c, false);
+  }
 };
 
 // The dialog's answer: control file, data text, numbers, ticks.
@@ -152,6 +159,33 @@ TEST_F(Series, RefusalsChangeNothing) {
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+}
+
+// A run of the main program, once or in sequential mode, and a first
+// results table start the program over, even when the selector is then
+// cancelled; the control file and the folder stay for the single run; a
+// table shown stays for a further one.
+TEST_F(Series, RunsStartOverKeepingTheControlFile) {
+  Cardomex c = run();
+  for (const int id : {917, 918, 919}) {
+    c.nb_patterns = 2;
+    c.pat[0].npts = 5;
+    c.pcr_file = "kept.pcr";
+    c.working_directory = (dir / "w").string() + "/";
+    script("selector\n");
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.nb_patterns, 0) << id;
+    EXPECT_EQ(c.pat[0].npts, 0) << id;
+    if (id == 917) {
+      EXPECT_EQ(c.pcr_file, "kept.pcr");
+      EXPECT_EQ(c.working_directory, (dir / "w").string() + "/");
+    }
+  }
+  c.nb_patterns = 2;
+  c.pat[0].file.format_number = -10;
+  script("selector\n");
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 2);
 }
 
 // A stub main program: its argument vector, the copies around the run, one
@@ -253,7 +287,7 @@ TEST_F(Series, RunZandroviPlotsItsProfile) {
   touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
   script("selector " + (dir / "brucite.pcr").string() + "\n");
   Cardomex c = run();
-  c.programs.path[0] = "zdvk";  // the console main program as the settings' Zandrovi
+  zandrovi_from_settings(c);
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"zdvk", "brucite", "brucite.dat"}));
   EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nbrucite\n");
@@ -272,7 +306,7 @@ TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
          "selector " + (dir / "t.new").string() + "\nbox 1 could not be kept as t.pcr.bak\n" +
          "selector " + (dir / "t.pcr").string() + "\nbox 1 Zandrovi can not be launched : Is zdvk really exists?\n");
   Cardomex c = run();
-  c.programs.path[0] = "zdvk";
+  zandrovi_from_settings(c);
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
   EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");

@@ -478,6 +478,7 @@ void open_cdmx_file(Cardomex& c) {
   c.data_read_ok = true;
   c.zoom_active = zoom;
   if (zoom) c.zoom_xmin = limits[0], c.zoom_xmax = limits[1], c.zoom_ymin = limits[2], c.zoom_ymax = limits[3];
+  main_window_brush(c);  // the file's screen colour
   dessin(c);
   modification_menus(c);
 }

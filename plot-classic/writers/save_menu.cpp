@@ -128,6 +128,7 @@ void open_graphics_file(Cardomex& c) {
   }
   lecture_fichier_pgf(c);
   if (!c.data_read_ok) return;
+  main_window_brush(c);  // the file's screen colour
   dessin(c);
   modification_menus(c);
 }
