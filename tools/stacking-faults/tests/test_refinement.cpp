@@ -361,6 +361,32 @@ TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
   EXPECT_FALSE(platform::file_exists("fit_new.kwep"));
 }
 
+// Nothing refined: the driver is still called, reports its improper input,
+// and the profile and the new control file are written.
+TEST(StrafexRefinement, NothingRefinedStillReportsTheDriver) {
+  Work_Dir w("nothing");
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  for (const char* f : {"fit1.prf", "fit_new.kwep"}) platform::delete_file(f);
+  platform::replace_file("fit.kwep", kinds_file(39));
+  std::string screen;
+  const auto r = strafex("fit.kwep", screen);
+  EXPECT_EQ(r.exit_status, 0) << screen;
+  EXPECT_NE(screen.find(" => WARNING: No parameters are being refined!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" => Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:"
+                        "     0, number of observations:   301"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(slurp("fit1.out").find("Improper input parameters in LM-optimization"), std::string::npos);
+  EXPECT_TRUE(platform::file_exists("fit1.prf"));
+  EXPECT_TRUE(platform::file_exists("fit_new.kwep"));
+}
+
 // The local optimiser's block is read, written back and reported; the run
 // calculates nothing with it and says so.  An incomplete or unreadable block
 // is refused.
