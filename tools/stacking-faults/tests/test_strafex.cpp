@@ -93,6 +93,7 @@ TEST(StrafexRun, PowderSimulationMatchesTheEngine) {
   EXPECT_NE(screen.find(" => 2Theta max, 2Theta min, stepsize: 100.00  20.00   0.05"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => Writing the calculated Powder Pattern file: model1.dat"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => Strafex ended normally...."), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" seconds\n\n => Press <Enter> to finish ...\n"), std::string::npos) << screen;
   ASSERT_TRUE(platform::file_exists("model1.dat"));
   const std::string listing = slurp("model1.out");
   EXPECT_NE(listing.find(" => Seeds of the counting noise:"), std::string::npos);
