@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/refinement/refinement.h"
@@ -31,13 +32,14 @@ bool read_background_pattern(const std::string& name, int n, std::vector<float>&
     out << " => ERROR: the background pattern " << name << " cannot be opened\n";
     return false;
   }
-  std::string line;
+  std::string line, values;
   std::getline(f, line);  // three values of the header, not used
-  v.clear();
-  float x;
-  while (static_cast<int>(v.size()) < n && f >> x) v.push_back(x);
-  if (static_cast<int>(v.size()) < n) {
-    out << " => ERROR: the background pattern " << name << " holds " << v.size() << " values, " << n
+  // The values in free format, any number to a line.
+  while (std::getline(f, line)) values += line + ' ';
+  v.assign(static_cast<std::size_t>(n), 0.0f);
+  const auto r = fortran_io::read_list_reals(values, v);
+  if (r.status != 0 || r.count < n) {
+    out << " => ERROR: the background pattern " << name << " holds " << r.count << " values, " << n
         << " expected (one per observed point)\n";
     return false;
   }

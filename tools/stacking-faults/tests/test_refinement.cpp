@@ -387,6 +387,24 @@ TEST(StrafexRefinement, NothingRefinedStillReportsTheDriver) {
   EXPECT_TRUE(platform::file_exists("fit_new.kwep"));
 }
 
+// A background pattern in free format: values separated by commas, any
+// number to a line.
+TEST(StrafexRefinement, BackgroundPatternInFreeFormat) {
+  Work_Dir w("bgr_free");
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0, 0.1, 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += "1," + std::string(i % 7 == 6 ? "\n" : " ");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  platform::replace_file("fit.kwep", kinds_file(39));
+  std::string screen;
+  const auto r = strafex("fit.kwep", screen);
+  EXPECT_EQ(r.exit_status, 0) << screen;
+  EXPECT_NE(screen.find("    of Phase # 1: "), std::string::npos) << screen;
+}
+
 // The local optimiser's block is read, written back and reported; the run
 // calculates nothing with it and says so.  An incomplete or unreadable block
 // is refused.
