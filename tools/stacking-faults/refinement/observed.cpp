@@ -60,11 +60,10 @@ bool read_reflections(const std::string& name, std::vector<std::array<int, 3>>& 
   while (std::getline(f, line)) {
     ++number;
     if (text::strip(line).empty()) continue;
-    std::istringstream s(line);
     std::array<int, 3> h{};
     int mult = 0;
     float d = 0, p = 0;
-    if (!(s >> h[0] >> h[1] >> h[2] >> mult >> d >> p)) {
+    if (fortran_io::read_list(line, {&h[0], &h[1], &h[2], &mult, &d, &p}).status != 0) {
       out << " => ERROR reading the reflection file " << name << ", line " << number
           << ": h k l, an integer and two reals expected\n";
       return false;
