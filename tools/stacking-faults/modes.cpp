@@ -100,7 +100,7 @@ void Simulate_Streak(Run& run) {
 void Simulate_Sadp(Run& run) {
   std::string name;
   bool ok = true;
-  Strafex_Engine::OPEN_SADP_FILE(run.engine, run.Base_Name + ".kwep", name, ok);
+  Strafex_Engine::OPEN_SADP_FILE(run.engine, run.Input_File, name, ok);
   if (!ok) run.Run_Ok = false;
 }
 

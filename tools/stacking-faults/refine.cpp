@@ -46,15 +46,14 @@ void Run_Refinement(Run& run) {
   const int nobs = run.observed.pattern.npts;
   float chi2 = 0;
   std::string info;
-  if (n > 0) {
-    lsq::LM_Dif([&](int mm, int nn, std::span<const float> x, std::span<float> f, int& flag) { cost(mm, nn, x, f, flag); },
-                nobs, c, vs, chi2, info);
-    if (!cost.first_failed) {
-      lsq::Info_LSQ_LM_VS(chi2, out, c, vs);
-      lsq::Info_LSQ_LM_VS(chi2, run.listing, c, vs);
-      out << " => " << info << '\n';
-      run.listing << " => " << info << '\n';
-    }
+  // With nothing free the driver only reports its improper input.
+  lsq::LM_Dif([&](int mm, int nn, std::span<const float> x, std::span<float> f, int& flag) { cost(mm, nn, x, f, flag); },
+              nobs, c, vs, chi2, info);
+  if (!cost.first_failed) {
+    lsq::Info_LSQ_LM_VS(chi2, out, c, vs);
+    lsq::Info_LSQ_LM_VS(chi2, run.listing, c, vs);
+    out << " => " << info << '\n';
+    run.listing << " => " << info << '\n';
   }
   // The model at the final vector, and its profile.
   std::vector<float> x(vs.Values.begin(), vs.Values.begin() + n);

@@ -54,6 +54,7 @@ int Strafex_Main(Run& run) {
   Strafex_Engine::WRITE_BANNER(e);
 
   auto finish = [&](int status) {
+    out << '\n';  // the prompt stands apart from the last line
     TELK_Messages::Console::Press_Enter_To_Finish();
     TELK_Messages::Console::Set_Console(nullptr, nullptr);
     return status;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/refinement/refinement.h"
@@ -31,13 +32,14 @@ bool read_background_pattern(const std::string& name, int n, std::vector<float>&
     out << " => ERROR: the background pattern " << name << " cannot be opened\n";
     return false;
   }
-  std::string line;
+  std::string line, values;
   std::getline(f, line);  // three values of the header, not used
-  v.clear();
-  float x;
-  while (static_cast<int>(v.size()) < n && f >> x) v.push_back(x);
-  if (static_cast<int>(v.size()) < n) {
-    out << " => ERROR: the background pattern " << name << " holds " << v.size() << " values, " << n
+  // The values in free format, any number to a line.
+  while (std::getline(f, line)) values += line + ' ';
+  v.assign(static_cast<std::size_t>(n), 0.0f);
+  const auto r = fortran_io::read_list_reals(values, v);
+  if (r.status != 0 || r.count < n) {
+    out << " => ERROR: the background pattern " << name << " holds " << r.count << " values, " << n
         << " expected (one per observed point)\n";
     return false;
   }
@@ -58,11 +60,10 @@ bool read_reflections(const std::string& name, std::vector<std::array<int, 3>>& 
   while (std::getline(f, line)) {
     ++number;
     if (text::strip(line).empty()) continue;
-    std::istringstream s(line);
     std::array<int, 3> h{};
     int mult = 0;
     float d = 0, p = 0;
-    if (!(s >> h[0] >> h[1] >> h[2] >> mult >> d >> p)) {
+    if (fortran_io::read_list(line, {&h[0], &h[1], &h[2], &mult, &d, &p}).status != 0) {
       out << " => ERROR reading the reflection file " << name << ", line " << number
           << ": h k l, an integer and two reals expected\n";
       return false;

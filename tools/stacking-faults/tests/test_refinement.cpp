@@ -361,6 +361,55 @@ TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
   EXPECT_FALSE(platform::file_exists("fit_new.kwep"));
 }
 
+// Nothing refined: the driver is still called, reports its improper input,
+// and the profile and the new control file are written.
+TEST(StrafexRefinement, NothingRefinedStillReportsTheDriver) {
+  Work_Dir w("nothing");
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  for (const char* f : {"fit1.prf", "fit_new.kwep"}) platform::delete_file(f);
+  platform::replace_file("fit.kwep", kinds_file(39));
+  std::string screen;
+  const auto r = strafex("fit.kwep", screen);
+  EXPECT_EQ(r.exit_status, 0) << screen;
+  EXPECT_NE(screen.find(" => WARNING: No parameters are being refined!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" => Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:"
+                        "     0, number of observations:   301"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(slurp("fit1.out").find("Improper input parameters in LM-optimization"), std::string::npos);
+  EXPECT_TRUE(platform::file_exists("fit1.prf"));
+  EXPECT_TRUE(platform::file_exists("fit_new.kwep"));
+}
+
+// A background pattern in free format: values separated by commas, any
+// number to a line.
+TEST(StrafexRefinement, BackgroundPatternInFreeFormat) {
+  Work_Dir w("bgr_free");
+  platform::delete_file("fit1.prf");
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0, 0.1, 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += "1," + std::string(i % 7 == 6 ? "\n" : " ");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  platform::replace_file("bgr.hkl", "reflections\n of the\n second phase\n 1, 0, 0, 6, 2.5, 35.85\n 1,1,0 12 1.77 51.6\n");
+  platform::replace_file("fit.kwep", replaced(kinds_file(39), "BGRPATT bgr.dat 0.5 0", "BGRPATT bgr.dat 0.5 0 bgr.hkl"));
+  std::string screen;
+  const auto r = strafex("fit.kwep", screen);
+  EXPECT_EQ(r.exit_status, 0) << screen;
+  EXPECT_NE(screen.find("    of Phase # 1: "), std::string::npos) << screen;
+  const std::string prf = slurp("fit1.prf");
+  EXPECT_NE(prf.find("(  1  0  0)"), std::string::npos);
+  EXPECT_NE(prf.find("(  1  1  0)"), std::string::npos);
+}
+
 // The local optimiser's block is read, written back and reported; the run
 // calculates nothing with it and says so.  An incomplete or unreadable block
 // is refused.

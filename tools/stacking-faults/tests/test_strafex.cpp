@@ -93,6 +93,7 @@ TEST(StrafexRun, PowderSimulationMatchesTheEngine) {
   EXPECT_NE(screen.find(" => 2Theta max, 2Theta min, stepsize: 100.00  20.00   0.05"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => Writing the calculated Powder Pattern file: model1.dat"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => Strafex ended normally...."), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" seconds\n\n => Press <Enter> to finish ...\n"), std::string::npos) << screen;
   ASSERT_TRUE(platform::file_exists("model1.dat"));
   const std::string listing = slurp("model1.out");
   EXPECT_NE(listing.find(" => Seeds of the counting noise:"), std::string::npos);
@@ -402,6 +403,16 @@ TEST(StrafexRun, SelectedAreaPatternMatchesTheEngine) {
   const auto image = Strafex_Engine::WRTSAD_Image(run.engine, run.engine.l_upper, hk_lim);
   ASSERT_EQ(bytes.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const unsigned char*>(bytes.data())));
+
+  // With REPLACE_FILES the pattern is named after the input file itself,
+  // "_new" kept, while the other outputs take the base name.
+  for (const char* f : {"model_new.sadp", "model.sadp", "model.out"}) platform::delete_file(f);
+  platform::replace_file("model_new.kwep", with_calculation("SADP 1 2.0 0 1.0\nREPLACE_FILES"));
+  const auto again = platform::run_program({STRAFEX_EXE, "model_new.kwep"}, "screen.txt");
+  EXPECT_EQ(again.exit_status, 0) << slurp("screen.txt");
+  EXPECT_TRUE(platform::file_exists("model_new.sadp"));
+  EXPECT_FALSE(platform::file_exists("model.sadp"));
+  EXPECT_TRUE(platform::file_exists("model.out"));
 }
 
 }  // namespace
