@@ -113,6 +113,7 @@ struct Engine {
   bool fw_all_zero = false, fw_uniform = false;
   double fw_avg_11 = 0, fw_avg_22 = 0, fw_avg_33 = 0, fw_avg_12 = 0, fw_avg_23 = 0, fw_avg_31 = 0;
   bool all_centro = false, seq_one_type = false;
+  bool sequence_refused = false;  // OPTIMZ refused the explicit sequence: the run ends before the echo
 
   // ---- Stacking mode and sequence
   bool recursive_stacking = false, infinite_stacking = false, explicit_stacking = false;

@@ -177,6 +177,7 @@ bool check_sequence(Engine& e) {
     if (e.layer_sequence[k] < 1 || e.layer_sequence[k] > e.n_layers) {
       *e.out << " ERROR: Layer " << write_I(e.layer_sequence[k], 2) << " at position " << k + 1
              << " of the sequence is not a layer type\n";
+      e.sequence_refused = true;
       return false;
     }
   if (N == 1) return true;
@@ -188,6 +189,7 @@ bool check_sequence(Engine& e) {
     const int i = e.layer_sequence[k], j = e.layer_sequence[k + 1];
     if (!e.trans_exists[i - 1][j - 1]) {
       *e.out << " ERROR: Layer " << write_I(j, 2) << " cannot stack after layer " << write_I(i, 2) << '\n';
+      e.sequence_refused = true;
       return false;
     }
   }
@@ -210,6 +212,7 @@ void lateral_profile(Engine& e) {
 
 void OPTIMZ(Engine& e, const std::string& input_name, bool& ok) {
   (void)input_name;
+  e.sequence_refused = false;
   const int n = e.n_layers;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) e.trans_exists[i][j] = e.alpha_ij[i][j] >= 1e-7;

@@ -530,8 +530,10 @@ bool Prepare_Engine(Engine& e, const std::string& input_name, std::ostream* list
   INIT_LAYER_FACTORS(e);
   bool ok = true;
   OPTIMZ(e, input_name, ok);
+  // The echo follows the optimisation whatever its outcome, so a refused
+  // model is documented too; a refused layer sequence ends the run first.
+  if (listing && !e.sequence_refused) DUMP(e, input_name, *listing);
   if (!ok) return false;
-  if (listing) DUMP(e, input_name, *listing);
   CHK_OVERLAP(e);
   SCALE_LAYER_ATOMS(e);
   // The symmetry tests sample intensities: they need the threshold, the

@@ -189,6 +189,34 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}), 1);
 }
 
+// A model that the stacking optimisation refuses is still echoed into the
+// listing before the run ends; a refused layer sequence ends it first.
+TEST(StrafexRun, RefusedStackingIsEchoedInTheListing) {
+  const std::string good = fixture("close_packed.kwep");
+  const std::string lt = "LT  0.3   1/3 2/3 1.0\n    0.0   0.0 0.0 0.0\n";
+  ASSERT_NE(good.find(lt), std::string::npos);
+  {
+    Work_Dir w("refused_fw");
+    std::string text = good, screen;
+    text.replace(text.find(lt), lt.size(), lt + "FW  0.1 0.1 0.0 1.0 0.0 0.0\n    0.0 0.0 0.0 0.0 0.0 0.0\n");
+    EXPECT_NE(run_strafex(text, screen).exit_status, 0);
+    EXPECT_NE(screen.find(" ERROR: Non-physical interlayer uncertainty factor C12\n"), std::string::npos) << screen;
+    const std::string listing = slurp("model1.out");
+    EXPECT_NE(listing.find(" Writing input data parameter read in file model.kwep\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   1  1 |    0.100    0.100    0.000    1.000    0.000    0.000\n"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find(" => Strafex was terminated abnormally!"), std::string::npos);
+  }
+  Work_Dir w("refused_sequence");
+  std::string text = good, screen;
+  text.replace(text.find("RECURSIVE\nINFINITE\n"), 19, "EXPLICIT\nSPECIFIC\n1 1\n");
+  text.replace(text.find("LT  0.3"), 7, "LT  0.0");
+  text.replace(text.find("LT  0.7"), 7, "LT  1.0");
+  EXPECT_NE(run_strafex(text, screen).exit_status, 0);
+  EXPECT_NE(screen.find(" ERROR: Layer  1 cannot stack after layer  1\n"), std::string::npos) << screen;
+  EXPECT_EQ(slurp("model1.out").find("Writing input data parameter"), std::string::npos);
+}
+
 // Without ZANDROVI the scattering-factor file is looked for in the working
 // directory: a missing one is named with that folder.
 TEST(StrafexRun, MissingScatteringFileNamesTheFolder) {
