@@ -246,7 +246,9 @@ TEST(FinalResults, StepGates) {
 
 TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   // No points and no reflections yet: every phase reports no reflections,
-  // the control file is rewritten, nothing crashes.
+  // the control file is rewritten, nothing crashes.  The file gives no Chi2:
+  // the final one, five times the first cycle's, is compared with 1e8, so
+  // no .new.
   namespace fs = std::filesystem;
   test_support::WorkDir dir;
   fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr", "zn2dobdc.pcr");
@@ -258,6 +260,7 @@ TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   Pcr_Reader::Read_Control_File(m, 1);
   fortran_io::close_unit(1);
   ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  ASSERT_FALSE(m.Chi2_Given);
   ASSERT_EQ(m.Initial_Chi2, 1.0e8f) << "the file gives no Chi2";
   m.Global_Chi2 = 5.0f;
   Refinement_Job::Job job;
@@ -274,38 +277,9 @@ TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   EXPECT_GT(m.Phase(1).ATZ, 0.0f);
   EXPECT_NE(test_support::file_text("zn2dobdc.sum").find("BRAGG R-Factors"), std::string::npos);
   EXPECT_NE(test_support::file_text("zn2dobdc.pcr").find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos);
-  EXPECT_TRUE(fs::exists("zn2dobdc1.ykvx"));
-}
-
-TEST(FinalResults, AFileWithoutAChi2LineIsComparedWith1e8) {
-  // The final Chi2 five times the first cycle's: with no Chi2 line in the
-  // head the cycles compare with 1e8, so no .new.
-  namespace fs = std::filesystem;
-  test_support::WorkDir dir;
-  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr", "zn2dobdc.pcr");
-  const std::string before = test_support::file_text("zn2dobdc.pcr");
-  Control_File_Model m;
-  std::ostringstream screen;
-  m.Screen = &screen;
-  m.Job_Code = "zn2dobdc";
-  ASSERT_TRUE(fortran_io::open_unit(1, "zn2dobdc.pcr", fortran_io::UnitMode::Read));
-  Pcr_Reader::Read_Control_File(m, 1);
-  fortran_io::close_unit(1);
-  ASSERT_FALSE(m.Chi2_Given);
-  ASSERT_EQ(m.Initial_Chi2, 1.0e8f);
-  m.Global_Chi2 = 5.0f;
-  Refinement_Job::Job job;
-  job.Screen = &screen;
-  ASSERT_TRUE(fortran_io::open_unit(7, "zn2dobdc.out", fortran_io::UnitMode::Write));
-  ASSERT_TRUE(fortran_io::open_unit(8, "zn2dobdc.sum", fortran_io::UnitMode::Write));
-  Final_Outputs::Cycle_Results in;
-  in.Start_Chi2 = m.Initial_Chi2;  // as the cycles pass it on
-  Final_Outputs::Write_Final_Results(m, job, in);
-  fortran_io::close_unit(7);
-  fortran_io::close_unit(8);
   EXPECT_FALSE(fs::exists("zn2dobdc.new"));
-  EXPECT_NE(test_support::file_text("zn2dobdc.pcr"), before);
   EXPECT_EQ(screen.str().find("not saved to the current PCR file"), std::string::npos);
+  EXPECT_TRUE(fs::exists("zn2dobdc1.ykvx"));
 }
 
 }  // namespace
