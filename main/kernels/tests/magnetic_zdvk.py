@@ -488,19 +488,7 @@ def shub_vesta():
     cell = profile(1.0, FOU_CELL, "0.00").splitlines()
     k = next(i for i, l in enumerate(cell) if l.startswith("!     a")) + 1
     cell[k] += "   # box -0.5 1.5 -0.5 1.5 0 1"
-    nuclear = f"""!-------------------------------------------------------------------------------
-!  Data for PHASE number:   1
-!-------------------------------------------------------------------------------
-MnO nuclear
-!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
-   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0
-P -1                      <--Space group symbol
-!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
-Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0  # CONN Mn O 0.0 2.5
-                  0.00     0.00     0.00     0.00      0.00
-O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    0
-                  0.00     0.00     0.00     0.00      0.00
-""" + "\n".join(cell) + "\n"
+    nuclear = mno_nuclear_phase("  # CONN Mn O 0.0 2.5") + "\n".join(cell) + "\n"
     pcr = shub_control(SHUB_MZ).replace("   1   0   1  -5", "   1   0   2  -5", 1)
     at = pcr.index("!-------------------------------------------------------------------------------\n!  Data for PHASE number:   1")
     pcr = pcr[:at] + nuclear + pcr[at:].replace("!  Data for PHASE number:   1", "!  Data for PHASE number:   2", 1)
@@ -724,11 +712,10 @@ JDI_LINE = ("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_
             "   0   1   0   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n")
 
 
-def fourier_control(r_start, commands="", atm=False):
-    """With `atm` both phases ask for their atom file (Jdi 1)."""
-    rx, ry, rz = r_start
-    head = HEAD.format(title="Synthetic k = (1/2,0,0) antiferromagnet", nph=2, lam=LAMBDA, ncy=20, npar=5, back=100.0)
-    nuclear = f"""!-------------------------------------------------------------------------------
+def mno_nuclear_phase(mn_comment=""):
+    """The nuclear MnO phase (number 1) up to its profile lines; `mn_comment`
+    ends the Mn line."""
+    return f"""!-------------------------------------------------------------------------------
 !  Data for PHASE number:   1
 !-------------------------------------------------------------------------------
 MnO nuclear
@@ -736,11 +723,18 @@ MnO nuclear
    2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0
 P -1                      <--Space group symbol
 !Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
-Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0
+Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0{mn_comment}
                   0.00     0.00     0.00     0.00      0.00
 O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    0
                   0.00     0.00     0.00     0.00      0.00
-""" + profile(1.0, FOU_CELL)
+"""
+
+
+def fourier_control(r_start, commands="", atm=False):
+    """With `atm` both phases ask for their atom file (Jdi 1)."""
+    rx, ry, rz = r_start
+    head = HEAD.format(title="Synthetic k = (1/2,0,0) antiferromagnet", nph=2, lam=LAMBDA, ncy=20, npar=5, back=100.0)
+    nuclear = mno_nuclear_phase() + profile(1.0, FOU_CELL)
     magnetic = f"""!-------------------------------------------------------------------------------
 !  Data for PHASE number:   2
 !-------------------------------------------------------------------------------

@@ -64,20 +64,24 @@ def num(block, label, count=1):
     return v if count > 1 else v[0]
 
 
+def listed_reflections(listing):
+    """Hw and the stored 2theta of the last listing block's reflection list."""
+    blk = listing[listing.rfind("   No.  Code     H   K   L  Mult     Hw         2theta"):]
+    rows = []
+    for l in blk.splitlines()[2:]:
+        w = l.split()
+        if len(w) != 16:
+            break
+        rows.append((float(w[6]), float(w[7])))
+    return np.array(rows).T
+
+
 summary, listing, rpa = run("ana", control(10))
 i = summary.find("       -    ANALYSIS OF THE REFINEMENT FOR PATTERN #  1   -")
 ref.check(i >= 0, "no analysis in the summary")
 A = summary[i:]
 
-# Reflection list of the last listing block: Hw and the stored 2theta.
-blk = listing[listing.rfind("   No.  Code     H   K   L  Mult     Hw         2theta"):]
-rows = []
-for l in blk.splitlines()[2:]:
-    w = l.split()
-    if len(w) != 16:
-        break
-    rows.append((float(w[6]), float(w[7])))
-H, T = np.array(rows).T
+H, T = listed_reflections(listing)
 ref.check(len(T) > 20, f"only {len(T)} reflections listed")
 first, last = num(A, "2theta(degrees)/T.O.F(microsecs)/Energy(KeV) =>", 2)
 ref.check(abs(first - T[0]) < 2e-3 and abs(last - T[-1]) < 2e-3, f"range {first}, {last} vs {T[0]}, {T[-1]}")
@@ -203,14 +207,7 @@ with open(os.path.join(work, "brucite.bac"), "w") as f:
         f.write(" ".join("30.0000" for _ in range(min(10, 7251 - i))) + "\n")
 summary, listing, _ = run("anab", file_background(control(3)))
 A = summary[summary.find("ANALYSIS OF THE REFINEMENT"):]
-blk = listing[listing.rfind("   No.  Code     H   K   L  Mult     Hw         2theta"):]
-rows = []
-for l in blk.splitlines()[2:]:
-    w = l.split()
-    if len(w) != 16:
-        break
-    rows.append((float(w[6]), float(w[7])))
-H, T = np.array(rows).T
+H, T = listed_reflections(listing)
 T2 = 2 * np.degrees(np.arcsin(np.clip(1.544390 / LAM * np.sin(np.radians(T / 2)), -1, 1)))  # K-alpha2 rows
 with open(os.path.join(work, "anab.prf")) as f:
     prf = f.read().splitlines()
