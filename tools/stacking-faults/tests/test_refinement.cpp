@@ -279,6 +279,18 @@ std::string kinds_file(int k) {
   return t;
 }
 
+// A flat pattern of 301 points, 30 to 60 degrees by 0.1 (flat.dat), and a
+// background pattern of ones (bgr.dat).
+void flat_pattern_files() {
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+}
+
 const char* KIND_NAMES[35] = {"zero_shift", "sycos", "sysin", "U", "V", "W", "x", "Dg", "Dl", "cell_a", "cell_b",
                               "cell_c", "cell_gamma", "diameter_a", "diameter_b", "pos_x0101", "pos_y0101",
                               "pos_z0101", "Biso0101", "Occ0101", "num_layers", "alpha0101", "tx0101", "ty0101",
@@ -332,13 +344,7 @@ TEST(StrafexRefinement, EveryKindOfItemReachesTheCalculatedPattern) {
 
 TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
   Work_Dir w("failed");
-  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
-  for (int i = 0; i < 301; ++i) {
-    dat += i % 10 == 9 ? " 100\n" : " 100";
-    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
-  }
-  platform::replace_file("flat.dat", dat + "\n");
-  platform::replace_file("bgr.dat", bgr + "\n");
+  flat_pattern_files();
   platform::replace_file("fit.kwep", kinds_file(31));
   Strafex::Run run;
   std::ostringstream screen;
@@ -365,13 +371,7 @@ TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
 // and the profile and the new control file are written.
 TEST(StrafexRefinement, NothingRefinedStillReportsTheDriver) {
   Work_Dir w("nothing");
-  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
-  for (int i = 0; i < 301; ++i) {
-    dat += i % 10 == 9 ? " 100\n" : " 100";
-    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
-  }
-  platform::replace_file("flat.dat", dat + "\n");
-  platform::replace_file("bgr.dat", bgr + "\n");
+  flat_pattern_files();
   for (const char* f : {"fit1.prf", "fit_new.kwep"}) platform::delete_file(f);
   platform::replace_file("fit.kwep", kinds_file(39));
   std::string screen;
@@ -415,13 +415,7 @@ TEST(StrafexRefinement, BackgroundPatternInFreeFormat) {
 // is refused.
 TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
   Work_Dir w("local_optimizer");
-  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
-  for (int i = 0; i < 301; ++i) {
-    dat += i % 10 == 9 ? " 100\n" : " 100";
-    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
-  }
-  platform::replace_file("flat.dat", dat + "\n");
-  platform::replace_file("bgr.dat", bgr + "\n");
+  flat_pattern_files();
   const std::string lma = "LMA\nCORRMAX 50\nMAXFUN 10\nTOL 1e-4\nNPRINT 0\n";
   const std::string block = "LOCAL_OPTIMIZER simplex\nMXFUN 40\nEPS 0.001\nIOUT 1\nACC 1e-6\n";
   platform::replace_file("lopt.kwep", replaced(replaced(kinds_file(31), lma, block), "SYMM UNKNOWN",
