@@ -445,11 +445,31 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   row.ICOD = dom;
   row.SPEC_REF = dom;  // the domain of the lambda/2 companion, kept when the main row is excluded
   const int jbt = std::abs(ph.Jbt);
-  if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({v.h, v.k, v.q}, ph.SpG)) {
+  const auto forbidden = [&] {
     r.out << " -> Reflection: (" << fio::write_I(v.h, 4) << fio::write_I(v.k, 4) << fio::write_I(v.q, 4) << ")  of domain "
           << fio::write_I(dom, 2) << " is forbidden (excluded)\n";
     row.ICOD = 0;
-    ++set.Excluded_Absent;
+  };
+  if (nvk == 0 && ph.Shub_Group != 0) {
+    // A Shubnikov group: nuclear and magnetic (2) unless one part is absent;
+    // a reflection absent only for the nuclear part is kept for its magnetic one.
+    const RU::IVec3 h{v.h, v.k, v.q};
+    const auto& g = ph.MSpG;
+    row.IHKL = 2;
+    const int nlat = std::min<int>(g.Num_Lat, static_cast<int>(g.Latt_trans.size()));
+    if (dom != 0 && g.Num_Lat >= 2 && RU::Hkl_Lat_Absent(h, g.Latt_trans, nlat)) forbidden();
+    const bool nuc = RU::Hkl_Absent_Sh(h, g), mag = RU::MHkl_Absent(h, g);
+    if (nuc && !mag) row.IHKL = 1, row.ICOD = -dom;
+    else if (!nuc && mag) row.IHKL = 0;
+    if (dom != 0 && row.ICOD == 0) ++set.Excluded_Absent;
+  } else if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({v.h, v.k, v.q}, ph.SpG)) {
+    // Absent in the group: kept for the magnetic part of a magnetic phase.
+    if (ph.Mag_Below == 1 || ph.MagMat != 0) {
+      row.ICOD = -dom;
+    } else {
+      forbidden();
+      ++set.Excluded_Absent;
+    }
   }
   // A negative F cannot be squared into an observation: excluded.
   if (set.Itypdata == 1 && v.obs < 0.0f && row.ICOD != 0) {
