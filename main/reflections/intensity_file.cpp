@@ -408,7 +408,16 @@ void count_observed(Int_Reading& r, const Reflection_Row& row, float obs, float 
   set.SumF2 += o;
   set.SumF2w += (o / sig) * (o / sig);
   set.MeanVar += static_cast<double>(sig) * sig;
-  set.SumF += r.flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
+  const double F = r.flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
+  set.SumF += F;
+  // Fundamentals and satellites of a phase with propagation vectors.
+  if (r.nvk > 0 && !r.flipping) {
+    const bool sat = row.IHKL != 0;
+    ++(sat ? set.Nobs_Sat : set.Nobs_Fund);
+    (sat ? set.SumF2_Sat : set.SumF2_Fund) += o;
+    (sat ? set.SumF2w_Sat : set.SumF2w_Fund) += (o / sig) * (o / sig);
+    (sat ? set.SumF_Sat : set.SumF_Fund) += F;
+  }
 }
 
 // One reflection line into a row of the table; false with the error set.
@@ -552,19 +561,32 @@ void finish_observations(Int_Reading& r, std::ostream& floor_line) {
   }
   Set_Variance_Floor(set, tab.Rows, r.first, floor_line);
   if (set.Itypdata == 1) {
+    // The F^2 sums again over the converted reflections; the weight is that
+    // of the cycles (unit weight: 1 here, divided by the mean variance below).
     set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
+    set.SumF2_Fund = set.SumF2_Sat = set.SumF2w_Fund = set.SumF2w_Sat = 0.0;
     for (std::size_t i = r.first; i < tab.Rows.size(); ++i) {
       auto& w = tab.Rows[i];
       if (w.FOBS < 0.0f) continue;
       if (w.ICOD != 0 && w.FOBS >= rmub * w.SIGM) {
         set.SumF2 += w.FOBS;
         set.MeanVar += static_cast<double>(w.SIGM) * w.SIGM;
-        set.SumF2w += static_cast<double>(w.FOBS) * w.FOBS / (static_cast<double>(w.SIGM) * w.SIGM);
+        double v = r.pat.Iwg == 1 ? 1.0 : static_cast<double>(w.SIGM) * w.SIGM;
+        if (r.pp.Rmuc > 0.9f && set.Variance_Scale > 0.1f) v *= set.Variance_Scale;
+        const double fw = static_cast<double>(w.FOBS) * w.FOBS / v;
+        set.SumF2w += fw;
+        if (r.nvk > 0) {
+          (w.IHKL != 0 ? set.SumF2_Sat : set.SumF2_Fund) += w.FOBS;
+          (w.IHKL != 0 ? set.SumF2w_Sat : set.SumF2w_Fund) += fw;
+        }
       }
     }
   }
   set.MeanVar = set.Nobs > 0 ? set.MeanVar / set.Nobs : 1.0;
-  if (r.pat.Iwg == 1 && set.MeanVar > 0.0) set.SumF2w /= set.MeanVar;
+  if (r.pat.Iwg == 1 && set.MeanVar > 0.0) {
+    set.SumF2w /= set.MeanVar;
+    if (r.nvk > 0) set.SumF2w_Fund /= set.MeanVar, set.SumF2w_Sat /= set.MeanVar;
+  }
   set.Read = true;
 }
 

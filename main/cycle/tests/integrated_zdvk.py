@@ -2772,7 +2772,37 @@ def case_magabsent():
         mags = [h for h in refl if want_code(h) == -1 and mag_f2(cell, sites, h, 0.3) > 0.05]
         ref.check(len(mags) >= 2, f"{name}: magnetic-only reflections with intensity: {mags}")
 
-CASES = {"magabsent": case_magabsent, "lines": case_lines, "tofext": case_tofext, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused, "lauearms": case_lauearms, "iwg2": case_iwg2}
+
+def case_fsums():
+    """F data (Itypdata 1): SumF over F as read, SumF2 over F^2 and SumF2w =
+    sum w (F^2)^2 with the weight of the cycles: 1/sigma(F^2)^2, or with unit
+    weights (Iwg 1) 1/MeanVariance, sigma(F^2) = 2 F sigma(F); against numpy."""
+    xs = thpp_structure()
+    hkl = [(1, 1, 1), (1, 2, 1), (2, 1, 1), (1, 1, 2), (2, 2, 1), (1, 2, 2)]  # none absent in P 21/n
+    F = np.array([10.0, 20.0, 5.0, 3.0, 8.0, 1.5])
+    sF = np.array([0.5, 1.0, 0.2, 0.3, 0.4, 0.1])
+    s2 = (2 * F * sF) ** 2
+    mean_var = s2.mean()
+    for iwg, sumf2w in ((0, np.sum(F ** 4 / s2)), (1, np.sum(F ** 4) / mean_var)):
+        name = f"fsums{iwg}"
+        write(name + ".pcr", pcr_text(xs, "F data sums", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), iwg=iwg))
+        lines = [f"{h:4d}{k:4d}{l:4d}{f:12.3f}{s:12.3f}{1:4d}" for (h, k, l), f, s in zip(hkl, F, sF)]
+        write(name + ".int", "\n".join(["F data", "(3i4,2f12.3,i4)", f"{LAMBDA} 1 0 0.0 0.0 0 0 0"] + lines +
+                                       ["   0   0   0"]) + "\n")
+        if run(name).returncode != 0:
+            continue
+        out = listing(name)
+        m = re.search(r" -> SumF:\s*(\S+) SumF2:\s*(\S+) SumF2w:\s*(\S+)", out)
+        got = tuple(float(v) for v in m.groups()) if m else None
+        want = (F.sum(), (F ** 2).sum(), sumf2w)
+        ref.check(got is not None and np.allclose(got, want, rtol=1e-5, atol=0.06),
+                  f"{name}: SumF, SumF2, SumF2w {got}, numpy {want}")
+        if iwg == 1:
+            v = re.search(r"Mean Variance for unit Weighting:\s*(\S+)", out)
+            ref.check(v is not None and abs(float(v.group(1)) - mean_var) < 0.06,
+                      f"{name}: mean variance {v.group(1) if v else None}, numpy {mean_var}")
+
+CASES = {"fsums": case_fsums, "magabsent": case_magabsent, "lines": case_lines, "tofext": case_tofext, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused, "lauearms": case_lauearms, "iwg2": case_iwg2}
 
 if __name__ == "__main__":
     try:
