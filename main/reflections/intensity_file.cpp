@@ -364,8 +364,9 @@ bool row_factors(Int_Reading& r, const Line_Values& v, float s, Reflection_Row& 
     const float c2 = std::cos(e[1] * 3.1415927f / 180.0f);
     if (r.ph.Ext_Model == 2) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
     if (r.ph.Ext_Model == 3) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
-  } else if (r.flipping) {
-    // With Inuc the nuclear structure factor (real, imaginary) comes before
+  } else if (r.flipping && r.nvk == 0) {
+    // With propagation vectors the extra reals are those of single-crystal
+    // lines (below).  With Inuc the nuclear structure factor (real, imaginary) comes before
     // the three extinction terms; q = sin^2(gamma) first without UB.
     const std::size_t f0 = set.UB_mat == 1 ? 0 : 1, x0 = f0 + (set.Inuc != 0 ? 2 : 0);
     if (set.UB_mat != 1) row.GAM = e[0];
