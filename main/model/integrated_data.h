@@ -37,6 +37,10 @@ struct Integrated_Set {
   // Statistics of the file (observed: ICOD not 0 and Obs >= Rmub sigma).
   int Nref = 0, Nobs = 0;
   double SumF = 0.0, SumF2 = 0.0, SumF2w = 0.0, MeanVar = 0.0;
+  // The same over the fundamental reflections (n = 0) and the satellites of
+  // a phase with propagation vectors.
+  int Nobs_Fund = 0, Nobs_Sat = 0;
+  double SumF_Fund = 0.0, SumF_Sat = 0.0, SumF2_Fund = 0.0, SumF2_Sat = 0.0, SumF2w_Fund = 0.0, SumF2w_Sat = 0.0;
   // Agreement of the last cycle (all observations used by it).
   int Used = 0;
   double Residual = 0.0;       // sum w (Fo - Fc)^2

@@ -174,11 +174,18 @@ std::string Cdr_File_Text(const Control_File_Model& m, int p, int ph) {
   o << I(code, 2) << "\nSYMMETRY\n";
   const int nops = std::min<int>(sg.Num_Ops > 0 ? sg.Num_Ops : sg.General_Multip, static_cast<int>(sg.SymopSymb.size()));
   for (int i = 0; i < nops; ++i) o << text::fit(text::upper(text::strip(sg.SymopSymb[static_cast<std::size_t>(i)])), 50) << '\n';
-  o << "CONTENT\n"
-    << "  7   22     <--- Put here the correct numbers\n"
-    << "  6   44     <--- Put here the correct numbers\n"
-    << "  1  100     <--- Put here the correct numbers\n"
-    << "&CONTROL  IPOW=1, RVMIN=1 /\n";
+  o << "CONTENT\n";
+  // The cell content of a CONTENT command: atomic number and atoms in the
+  // cell of each species; without one, the lines for the user to fill.
+  if (phase.Content_Flag != 0 && m.N_Content > 0) {
+    for (int k = 0; k < std::min(m.N_Content, 16); ++k)
+      o << I(m.Content_Z[static_cast<std::size_t>(k)], 5) << I(m.Content_Count[static_cast<std::size_t>(k)], 5) << '\n';
+  } else {
+    o << "  7   22     <--- Put here the correct numbers\n"
+      << "  6   44     <--- Put here the correct numbers\n"
+      << "  1  100     <--- Put here the correct numbers\n";
+  }
+  o << "&CONTROL  IPOW=1, RVMIN=1 /\n";
   return o.str();
 }
 

@@ -364,8 +364,9 @@ bool row_factors(Int_Reading& r, const Line_Values& v, float s, Reflection_Row& 
     const float c2 = std::cos(e[1] * 3.1415927f / 180.0f);
     if (r.ph.Ext_Model == 2) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
     if (r.ph.Ext_Model == 3) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
-  } else if (r.flipping) {
-    // With Inuc the nuclear structure factor (real, imaginary) comes before
+  } else if (r.flipping && r.nvk == 0) {
+    // With propagation vectors the extra reals are those of single-crystal
+    // lines (below).  With Inuc the nuclear structure factor (real, imaginary) comes before
     // the three extinction terms; q = sin^2(gamma) first without UB.
     const std::size_t f0 = set.UB_mat == 1 ? 0 : 1, x0 = f0 + (set.Inuc != 0 ? 2 : 0);
     if (set.UB_mat != 1) row.GAM = e[0];
@@ -408,7 +409,16 @@ void count_observed(Int_Reading& r, const Reflection_Row& row, float obs, float 
   set.SumF2 += o;
   set.SumF2w += (o / sig) * (o / sig);
   set.MeanVar += static_cast<double>(sig) * sig;
-  set.SumF += r.flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
+  const double F = r.flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
+  set.SumF += F;
+  // Fundamentals and satellites of a phase with propagation vectors.
+  if (r.nvk > 0 && !r.flipping) {
+    const bool sat = row.IHKL != 0;
+    ++(sat ? set.Nobs_Sat : set.Nobs_Fund);
+    (sat ? set.SumF2_Sat : set.SumF2_Fund) += o;
+    (sat ? set.SumF2w_Sat : set.SumF2w_Fund) += (o / sig) * (o / sig);
+    (sat ? set.SumF_Sat : set.SumF_Fund) += F;
+  }
 }
 
 // One reflection line into a row of the table; false with the error set.
@@ -445,11 +455,31 @@ bool store_reflection(Int_Reading& r, Line_Values v, Run_Model::Pattern_Reflecti
   row.ICOD = dom;
   row.SPEC_REF = dom;  // the domain of the lambda/2 companion, kept when the main row is excluded
   const int jbt = std::abs(ph.Jbt);
-  if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({v.h, v.k, v.q}, ph.SpG)) {
+  const auto forbidden = [&] {
     r.out << " -> Reflection: (" << fio::write_I(v.h, 4) << fio::write_I(v.k, 4) << fio::write_I(v.q, 4) << ")  of domain "
           << fio::write_I(dom, 2) << " is forbidden (excluded)\n";
     row.ICOD = 0;
-    ++set.Excluded_Absent;
+  };
+  if (nvk == 0 && ph.Shub_Group != 0) {
+    // A Shubnikov group: nuclear and magnetic (2) unless one part is absent;
+    // a reflection absent only for the nuclear part is kept for its magnetic one.
+    const RU::IVec3 h{v.h, v.k, v.q};
+    const auto& g = ph.MSpG;
+    row.IHKL = 2;
+    const int nlat = std::min<int>(g.Num_Lat, static_cast<int>(g.Latt_trans.size()));
+    if (dom != 0 && g.Num_Lat >= 2 && RU::Hkl_Lat_Absent(h, g.Latt_trans, nlat)) forbidden();
+    const bool nuc = RU::Hkl_Absent_Sh(h, g), mag = RU::MHkl_Absent(h, g);
+    if (nuc && !mag) row.IHKL = 1, row.ICOD = -dom;
+    else if (!nuc && mag) row.IHKL = 0;
+    if (dom != 0 && row.ICOD == 0) ++set.Excluded_Absent;
+  } else if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({v.h, v.k, v.q}, ph.SpG)) {
+    // Absent in the group: kept for the magnetic part of a magnetic phase.
+    if (ph.Mag_Below == 1 || ph.MagMat != 0) {
+      row.ICOD = -dom;
+    } else {
+      forbidden();
+      ++set.Excluded_Absent;
+    }
   }
   // A negative F cannot be squared into an observation: excluded.
   if (set.Itypdata == 1 && v.obs < 0.0f && row.ICOD != 0) {
@@ -532,19 +562,32 @@ void finish_observations(Int_Reading& r, std::ostream& floor_line) {
   }
   Set_Variance_Floor(set, tab.Rows, r.first, floor_line);
   if (set.Itypdata == 1) {
+    // The F^2 sums again over the converted reflections; the weight is that
+    // of the cycles (unit weight: 1 here, divided by the mean variance below).
     set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
+    set.SumF2_Fund = set.SumF2_Sat = set.SumF2w_Fund = set.SumF2w_Sat = 0.0;
     for (std::size_t i = r.first; i < tab.Rows.size(); ++i) {
       auto& w = tab.Rows[i];
       if (w.FOBS < 0.0f) continue;
       if (w.ICOD != 0 && w.FOBS >= rmub * w.SIGM) {
         set.SumF2 += w.FOBS;
         set.MeanVar += static_cast<double>(w.SIGM) * w.SIGM;
-        set.SumF2w += static_cast<double>(w.FOBS) * w.FOBS / (static_cast<double>(w.SIGM) * w.SIGM);
+        double v = r.pat.Iwg == 1 ? 1.0 : static_cast<double>(w.SIGM) * w.SIGM;
+        if (r.pp.Rmuc > 0.9f && set.Variance_Scale > 0.1f) v *= set.Variance_Scale;
+        const double fw = static_cast<double>(w.FOBS) * w.FOBS / v;
+        set.SumF2w += fw;
+        if (r.nvk > 0) {
+          (w.IHKL != 0 ? set.SumF2_Sat : set.SumF2_Fund) += w.FOBS;
+          (w.IHKL != 0 ? set.SumF2w_Sat : set.SumF2w_Fund) += fw;
+        }
       }
     }
   }
   set.MeanVar = set.Nobs > 0 ? set.MeanVar / set.Nobs : 1.0;
-  if (r.pat.Iwg == 1 && set.MeanVar > 0.0) set.SumF2w /= set.MeanVar;
+  if (r.pat.Iwg == 1 && set.MeanVar > 0.0) {
+    set.SumF2w /= set.MeanVar;
+    if (r.nvk > 0) set.SumF2w_Fund /= set.MeanVar, set.SumF2w_Sat /= set.MeanVar;
+  }
   set.Read = true;
 }
 

@@ -2634,7 +2634,175 @@ def case_tofext():
                   f"tofext: the model {model} named {text!r}")
 
 
-CASES = {"lines": case_lines, "tofext": case_tofext, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused, "lauearms": case_lauearms, "iwg2": case_iwg2}
+
+MAG_HEAD = """COMM {title}
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0
+!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0
+!NCY  Eps  R_at  R_an  R_pr  R_gl
+   1  0.01  1.00  1.00  1.00  1.00
+       0    !Number of refined parameters
+!-------------------------------------------------------------------------------
+{title}
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0  10   4 {isy:3d}   0   0         0.000   0   0   0
+"""
+MAG_TAIL = """!-------> Profile Parameters for Pattern #  1
+!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale
+    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1
+        0.00        0.00        0.00        0.00        0.00        0.00
+!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model
+   0.000000    0.0000    0.0000    0.0000    0.0000    0.0000    0.0000   0
+       0.00      0.00      0.00      0.00      0.00      0.00      0.00
+!     a          b         c        alpha      beta       gamma      #Cell Info
+{cell}  90.000000  90.000000  90.000000
+       0.00       0.00       0.00       0.00       0.00       0.00
+!  x-Lamb1_2   Par36      Par37      Par38      Par39
+   0.00000     0.0000     0.0000     0.0000     0.0000
+      0.00       0.00       0.00       0.00       0.00
+"""
+# P_I m'm'm: Fe at the origin with its moment along c, reversed by the
+# anti-centring (1/2 1/2 1/2); O at (0 0 1/2).
+SHUB_BLOCK = """P_I m'm'm          <--Magnetic Space group symbol
+Transform to standard: a,b,c;0,0,0   <--Basis transformation
+Parent Space Group: P m m m  IT_number:   47    <--Non-magnetic Parent Space group
+Transform from Parent: a,b,c;0,0,0
+! Nsym   Cen  N_Clat N_Ant
+   4      2     0     1
+! Anti-Centring vectors
+ 0.50000 0.50000 0.50000
+! Symmetry operators
+  1  x,y,z        u,v,w      +1
+  2  -x,-y,z      -u,-v,w    +1
+  3  -x,y,-z      u,-v,w     -1
+  4  x,-y,-z      -u,v,w     -1
+!Atom Typ  Mag Vek    X      Y      Z     Biso     Occ    N_t Spc
+Fe   MFE3   1  0  0.00000 0.00000 0.00000 0.30000 0.12500   1   0
+                  0.00    0.00    0.00    0.00    0.00
+         0.00000  0.00000  1.00000  0.00000  0.00000  0.00000  0.00000
+            0.00     0.00     0.00     0.00     0.00     0.00     0.00
+O    O      0  0  0.00000 0.00000 0.50000 0.30000 0.12500   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+# P 1 21 1 given by its operators with magnetic matrices: 0 k 0 with k odd is
+# absent for the nuclear part, not for the moments of Mn.
+SCREW_BLOCK = """P 1 21 1                  <--Space group symbol
+!Nsym Cen Laue MagMat
+   2   1   3   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,y+1/2,-z
+MSYM -u,v,-w,0.0
+!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      N_t Spc
+!     Rx     Ry     Rz     Ix     Iy     Iz   MagPh
+Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000   1   0
+                  0.00    0.00    0.00    0.00    0.00
+          1.0000  0.0000  2.0000  0.000  0.000  0.000  0.00000
+            0.00    0.00    0.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 0.30000 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+
+
+def mag_f2(cell, sites, hkl, biso):
+    """Nuclear plus magnetic F^2 of P1 sites (position, b, j0 coefficients or
+    None, moment in muB along the orthogonal axes) for neutrons."""
+    h = np.array(hkl, float)
+    Q = h / np.array(cell)
+    s2 = float(Q @ Q) / 4.0
+    dw = np.exp(-biso * s2)
+    FN, FM = 0j, np.zeros(3, complex)
+    for r, b, ff, m in sites:
+        e = np.exp(2j * np.pi * float(h @ np.array(r)))
+        FN += b * e
+        if ff is not None:
+            A, a, B, bb, C, c, D = ff
+            j0 = A * np.exp(-a * s2) + B * np.exp(-bb * s2) + C * np.exp(-c * s2) + D
+            FM += 0.2695 * j0 * np.array(m) * e
+    u = Q / np.linalg.norm(Q)
+    Mp = FM - u * (u @ FM)
+    return float((abs(FN) ** 2 + np.vdot(Mp, Mp).real) * dw * dw)
+
+
+def case_magabsent():
+    """Reflections absent for the nuclear part of a magnetic phase are kept
+    for their magnetic part (code -domain), not excluded as forbidden: a
+    Shubnikov group with an anti-centring (the nuclear reflections h+k+l odd
+    are magnetic only, code -1) and a phase with magnetic matrices in
+    P 1 21 1 (0 1 0 and 0 3 0).  Fc^2 of every reflection against numpy's
+    P1 cell."""
+    import periodictable as pt
+    bFe, bO, bMn = pt.Fe.neutron.b_c / 10.0, pt.O.neutron.b_c / 10.0, pt.Mn.neutron.b_c / 10.0
+    fe3, mn2 = pt.Fe.ion[3].magnetic_ff[3].j0, pt.Mn.ion[2].magnetic_ff[2].j0
+    refl = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0), (1, 1, 1), (2, 0, 0), (0, 1, 1), (1, 0, 2), (0, 3, 0), (0, 2, 0)]
+    cases = [
+        ("shubabs", 2, SHUB_BLOCK, (4.0, 4.2, 6.0),
+         [((0, 0, 0), bFe, fe3, (0, 0, 1)), ((0.5, 0.5, 0.5), bFe, fe3, (0, 0, -1)),
+          ((0, 0, 0.5), bO, None, 0), ((0.5, 0.5, 0.0), bO, None, 0)],
+         lambda h: -1 if sum(h) % 2 else 1),
+        ("matabs", -1, SCREW_BLOCK, (5.0, 6.0, 7.0),
+         [((0.1, 0.2, 0.3), bMn, mn2, (1, 0, 2)), ((-0.1, 0.7, -0.3), bMn, mn2, (-1, 0, -2)),
+          ((0.4, 0.1, 0.8), bO, None, 0), ((-0.4, 0.6, -0.8), bO, None, 0)],
+         lambda h: -1 if h[0] == 0 and h[2] == 0 and h[1] % 2 else 1),
+    ]
+    for name, isy, block, cell, sites, want_code in cases:
+        cell_line = "".join(f"{v:11.6f}" for v in cell)
+        write(name + ".pcr", MAG_HEAD.format(title=name, isy=isy) + block + MAG_TAIL.format(cell=cell_line))
+        lines = [f"{h:4d}{k:4d}{l:4d}{10.0:12.3f}{1.0:12.3f}{1:4d}" for h, k, l in refl]
+        write(name + ".int", "\n".join([name, "(3i4,2f12.3,i4)", "1.9 0 0 0.0 0.0 0 0 0"] + lines + ["   0   0   0"]) + "\n")
+        if run(name).returncode != 0:
+            continue
+        out = listing(name)
+        ref.check("is forbidden (excluded)" not in out, f"{name}: no reflection excluded as forbidden")
+        start = out.rfind(" => List of integrated intensities of phase")
+        got = {}
+        for l in out[start:].splitlines()[2:]:
+            p = l.split()
+            if len(p) < 12 or not p[0].isdigit():
+                break
+            got[tuple(int(v) for v in p[1:4])] = (int(p[4]), float(p[7]))
+        ref.check(len(got) == len(refl), f"{name}: {len(got)} reflections listed of {len(refl)}")
+        codes = {h: c for h, (c, _) in got.items()}
+        ref.check(all(codes.get(h) == want_code(h) for h in refl), f"{name}: codes {codes}")
+        bad = [(h, g[1], mag_f2(cell, sites, h, 0.3)) for h, g in got.items()
+               if abs(g[1] - mag_f2(cell, sites, h, 0.3)) > 2e-3 + 5e-3 * mag_f2(cell, sites, h, 0.3)]
+        ref.check(not bad, f"{name}: Fc2 against numpy (h, zdvk, numpy): {bad}")
+        mags = [h for h in refl if want_code(h) == -1 and mag_f2(cell, sites, h, 0.3) > 0.05]
+        ref.check(len(mags) >= 2, f"{name}: magnetic-only reflections with intensity: {mags}")
+
+
+def case_fsums():
+    """F data (Itypdata 1): SumF over F as read, SumF2 over F^2 and SumF2w =
+    sum w (F^2)^2 with the weight of the cycles: 1/sigma(F^2)^2, or with unit
+    weights (Iwg 1) 1/MeanVariance, sigma(F^2) = 2 F sigma(F); against numpy."""
+    xs = thpp_structure()
+    hkl = [(1, 1, 1), (1, 2, 1), (2, 1, 1), (1, 1, 2), (2, 2, 1), (1, 2, 2)]  # none absent in P 21/n
+    F = np.array([10.0, 20.0, 5.0, 3.0, 8.0, 1.5])
+    sF = np.array([0.5, 1.0, 0.2, 0.3, 0.4, 0.1])
+    s2 = (2 * F * sF) ** 2
+    mean_var = s2.mean()
+    for iwg, sumf2w in ((0, np.sum(F ** 4 / s2)), (1, np.sum(F ** 4) / mean_var)):
+        name = f"fsums{iwg}"
+        write(name + ".pcr", pcr_text(xs, "F data sums", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), iwg=iwg))
+        lines = [f"{h:4d}{k:4d}{l:4d}{f:12.3f}{s:12.3f}{1:4d}" for (h, k, l), f, s in zip(hkl, F, sF)]
+        write(name + ".int", "\n".join(["F data", "(3i4,2f12.3,i4)", f"{LAMBDA} 1 0 0.0 0.0 0 0 0"] + lines +
+                                       ["   0   0   0"]) + "\n")
+        if run(name).returncode != 0:
+            continue
+        out = listing(name)
+        m = re.search(r" -> SumF:\s*(\S+) SumF2:\s*(\S+) SumF2w:\s*(\S+)", out)
+        got = tuple(float(v) for v in m.groups()) if m else None
+        want = (F.sum(), (F ** 2).sum(), sumf2w)
+        ref.check(got is not None and np.allclose(got, want, rtol=1e-5, atol=0.06),
+                  f"{name}: SumF, SumF2, SumF2w {got}, numpy {want}")
+        if iwg == 1:
+            v = re.search(r"Mean Variance for unit Weighting:\s*(\S+)", out)
+            ref.check(v is not None and abs(float(v.group(1)) - mean_var) < 0.06,
+                      f"{name}: mean variance {v.group(1) if v else None}, numpy {mean_var}")
+
+CASES = {"fsums": case_fsums, "magabsent": case_magabsent, "lines": case_lines, "tofext": case_tofext, "names": case_names, "repairs": case_repairs, "summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "negext": case_negext, "extwarn": case_extwarn, "formtable": case_formtable, "satellites": case_satellites, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "sets": case_sets, "fourier": case_fourier, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat, "rfactors": case_rfactors, "chi2intens": case_chi2intens, "unused": case_unused, "lauearms": case_lauearms, "iwg2": case_iwg2}
 
 if __name__ == "__main__":
     try:

@@ -858,9 +858,48 @@ def write_example(out):
     pcr("dz2", "quad", (0.6, 0.0, 6.0), (1, 0, 2), 12, fou=4)
 
 
+
+def case_kvec():
+    """Flipping ratios of a phase with a propagation vector: the lines carry
+    n after l and the extra reals are those of single-crystal lines, so q is
+    not read from them (the ratios computed are 1: no nuclear-magnetic
+    interference term), and the listing's q2 column is 0."""
+    truth = (0.9, 0.0, 7.5)
+    refl, R, q = synthetic("quad", truth)
+    refl = refl[:8]
+    pcr("fk", "quad", truth, (0, 0, 0), 1, nref=0)
+    path = os.path.join(work, "fk.pcr")
+    with open(path) as f:
+        text = f.read()
+    text = text.replace("  10   4   0   0   0         0.000   0   0   0", "  10   4   0   0   0         0.000   1   0   0")
+    # The file's header gives the wavelength and the kind; the vector follows the phase's last lines.
+    text = re.sub(r"! Lambda   itypd.*\n.*\n", "", text)
+    text += "! Propagation vectors:\n   0.0000000   0.0000000   0.5000000\n    0.000000    0.000000    0.000000\n"
+    with open(path, "w") as f:
+        f.write(text)
+    lines = ["flipping ratios k", "(4i4,2f12.6,i4,5f8.4)", f"{LAMBDA} 2 0 1.0 1.0 0 0 0", "1", "  1 0.0 0.0 0.5"]
+    for n in (0, 1):
+        for (h, k, l, s), r, g in zip(refl, R, q):
+            lines.append(f"{h:4d}{k:4d}{l:4d}{n:4d}{r:12.6f}{0.005 * r:12.6f}{1:4d}{g:8.4f}  0.0000  0.0000  0.0000  0.0000")
+    lines.append("   0   0   0   0")
+    write("fk.int", "\n".join(lines) + "\n")
+    res = run("fk")
+    if res.returncode != 0:
+        return
+    t = listing("fk")
+    head = " => Flipping Ratios (I+/I-):\n"
+    at = t.rfind(head)
+    rows = [l for l in t[at:].splitlines()[2:2 + 2 * len(refl)]]
+    ref.check(at >= 0 and len(rows) == 2 * len(refl), f"kvec: {len(rows)} listed ratios of {2 * len(refl)}")
+    calc = [float(l[34:46]) for l in rows]
+    q2 = [float(l.split()[-1]) for l in rows]
+    ref.check(all(abs(c - 1.0) < 1e-4 for c in calc), f"kvec: calculated ratios {calc}")
+    ref.check(all(v == 0.0 for v in q2), f"kvec: q2 {q2}")
+    ref.check("Difference between read and supplied K-vectors" not in res.stdout, "kvec: the file's vector is the phase's")
+
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc}[case]()
+    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc, "kvec": case_kvec}[case]()
     ref.finish()

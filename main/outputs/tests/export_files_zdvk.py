@@ -320,10 +320,12 @@ with open(os.path.join(src, "brucite_pm.pcr")) as f:
     PM = f.read().splitlines()
 
 
-def pm_control(jvi):
+def pm_control(jvi, content=None):
     out = []
     for i, l in enumerate(PM):
         prev = PM[i - 1] if i else ""
+        if content and l == "Brucite":
+            l += "\nCOMMANDS\n" + content + "\nEND COMMANDS"
         if prev.startswith("!Ipr Ppl Ioc"):
             w = l.split()
             w[4] = "0"
@@ -357,7 +359,8 @@ def groups(T, H, I, cw=1.0, ci=0.2):
 for jvi in (11, 12, -12):
     work = tempfile.mkdtemp(prefix="cltr-")
     shutil.copy(os.path.join(src, "brucite.xy"), work)
-    run("pm", "brucite", pm_control(jvi), work)
+    # -12 with the cell content given: the .cdr carries it, Z and count.
+    run("pm", "brucite", pm_control(jvi, "CONTENT Mg 1 O 2 H 2" if jvi == -12 else None), work)
     hk = [l for l in lines_of(os.path.join(work, "pm1.hkl"))[2:] if l.strip()]
     T = [float(l[47:60]) for l in hk]
     H = [float(l[60:73]) for l in hk]
@@ -386,6 +389,10 @@ for jvi in (11, 12, -12):
         g = group_of(ops)
         g.expand_inv(sgtbx.tr_vec((0, 0, 0), g.t_den()))
         ref.check(same_group(g, "P -3 m 1"), f".cdr operators {ops}")
+        content = cdr[cdr.index("CONTENT") + 1:-1]
+        want_content = ["   12    1", "    8    2", "    1    2"] if jvi == -12 else \
+            [f"  {z}  {n:>3}     <--- Put here the correct numbers" for z, n in ((7, 22), (6, 44), (1, 100))]
+        ref.check(content == want_content, f"Jvi {jvi}: the .cdr CONTENT lines {content}")
         ref.check(len(pw) == len(hk), f"Jvi {jvi}: every reflection in the .pow ({len(pw)} of {len(hk)})")
         size = [int(l[31:34]) for l in pw]
         total = [float(l[12:28]) for l in pw]

@@ -363,3 +363,52 @@ TEST_F(NaclRows, SpecialReflectionsAreMarkedWithTheirFirstSlot) {
 }
 
 }  // namespace
+
+// With propagation vectors the observed statistics are also kept for the
+// fundamental reflections and the satellites; F data give SumF over F as
+// read and the F^2 sums over the squares, weighted as in the cycles.
+TEST_F(NaclRows, IntensityFileSumsOfFundamentalsAndSatellites) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  auto& ph = m.Phase(1);
+  ph.Nvk = 1;
+  ph.Kvec = {{0.0f, 0.0f, 0.5f}};
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Irf = 4;
+  pp.Rmub = 0.0f;
+  m.Pattern(1).Iwg = 0;
+  for (int itypd : {0, 1}) {
+    SCOPED_TRACE(itypd);
+    {
+      std::ofstream f("nacl1.hkl");
+      f << "sums\n(4i4,2f10.3,i4)\n1.5406 " << itypd << " 0 0 0 0 0 0\n1\n1 0.0 0.0 0.5\n"
+        << "   1   1   1   0    10.000     1.000   1\n   2   0   0   0    20.000     2.000   1\n"
+           "   0   0   1   1     4.000     0.500   1\n   1   1   1   1     2.000     0.500   1\n"
+           "   2   2   0   1    -1.000     0.500   1\n   0   0   0   0\n";
+    }
+    m.Reflections.clear();
+    Intensity_File::Read_Integrated_Data(m, 1, 1, 20000, nullptr);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    const auto& s = pp.Int_Set;
+    EXPECT_EQ(s.Nobs, 4);
+    EXPECT_EQ(s.Nobs_Fund, 2);
+    EXPECT_EQ(s.Nobs_Sat, 2);
+    if (itypd == 0) {
+      EXPECT_NEAR(s.SumF2_Fund, 30.0, 1e-4);
+      EXPECT_NEAR(s.SumF2_Sat, 6.0, 1e-4);
+      EXPECT_NEAR(s.SumF2w_Fund, 100.0 + 100.0, 1e-3);
+      EXPECT_NEAR(s.SumF2w_Sat, 64.0 + 16.0, 1e-3);
+      EXPECT_NEAR(s.SumF_Fund, std::sqrt(10.0) + std::sqrt(20.0), 1e-4);
+      EXPECT_NEAR(s.SumF_Sat, 2.0 + std::sqrt(2.0), 1e-4);
+    } else {
+      // F^2 = F^2, sigma(F^2) = 2 F sigma(F): w (F^2)^2 = F^2 / (4 sigma^2).
+      EXPECT_NEAR(s.SumF_Fund, 30.0, 1e-4);
+      EXPECT_NEAR(s.SumF_Sat, 6.0, 1e-4);
+      EXPECT_NEAR(s.SumF2_Fund, 500.0, 1e-3);
+      EXPECT_NEAR(s.SumF2_Sat, 20.0, 1e-4);
+      EXPECT_NEAR(s.SumF2w_Fund, 100.0 / 4.0 + 400.0 / 16.0, 1e-3);
+      EXPECT_NEAR(s.SumF2w_Sat, 16.0 + 4.0, 1e-3);
+      EXPECT_NEAR(s.SumF2w, 50.0 + 20.0, 1e-3);
+    }
+  }
+}
