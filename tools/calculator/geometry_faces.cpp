@@ -131,13 +131,14 @@ float read_tolerance(Console& con) {
   return std::max(1.0f, r ? *r : 1.0f);
 }
 
-// The plane's indices: not all zero.
-Answer ask_plane(Console& con, const char* prompt_text, IVec3& p) {
+// Three indices.  With refuse_zero, 0 0 0 is refused here; otherwise the
+// basis search finds no net for it and says so.
+Answer ask_plane(Console& con, const char* prompt_text, IVec3& p, bool refuse_zero = true) {
   std::vector<float> v;
   const Answer r = ask_values(con, prompt_text, 3, true, v, " -> Error in the indices ... retry!");
   if (r != Answer::Ok) return r;
   p = ivec(v);
-  if (is_zero(p)) {
+  if (refuse_zero && is_zero(p)) {
     con.line(" -> The indices 0 0 0 give no plane ... retry!");
     con.pause();
     return Answer::Error;
@@ -196,7 +197,7 @@ void Index_Trapezoid_Edges(Calculator& calc) {
     title_block(con, Title8, {title}, rule);
     if (!need_cell(calc)) return;
     IVec3 P{};
-    Answer r = ask_plane(con, " => Enter the (hkl) indices of plane (<cr> for exit): ", P);
+    Answer r = ask_plane(con, " => Enter the (hkl) indices of plane (<cr> for exit): ", P, false);
     if (r == Answer::Exit) return;
     if (r == Answer::Error) continue;
     float o[5] = {0, 0, 0, 0, 0};
@@ -332,7 +333,7 @@ void Zone_Planes_Special_Angles(Calculator& calc) {
     title_block(con, "                   GENERAL CRYSTALLOGRAPHY CALCULATOR ", {title}, rule);
     if (!need_cell(calc)) return;
     IVec3 U{};
-    Answer r = ask_plane(con, " => Enter the [uvw] indices of direction (<cr> for exit): ", U);
+    Answer r = ask_plane(con, " => Enter the [uvw] indices of direction (<cr> for exit): ", U, false);
     if (r == Answer::Exit) return;
     if (r == Answer::Error) continue;
     con.prompt(" => Enter the number of special inter-face angles to match (<cr> for exit): ");

@@ -114,6 +114,16 @@ TEST_F(CalculatorTest, TrapezoidEdges) {
   EXPECT_TRUE(has(r, " => NO solution! ... increase tolerance?"));
 }
 
+TEST_F(CalculatorTest, ZeroIndicesGiveNoBasis) {
+  // Face (0 0 0) and zone [0 0 0]: the basis search finds nothing and the
+  // next pass starts at once, without a pause.
+  const auto r = run(Cubic4 + "10\n0 0 0\n90\n90\n90\n6\n1\n\n9\n0 0 0\n0\n3\n\n" + Leave);
+  EXPECT_TRUE(has(r, " => Problem in getting the basis in the direct plane perpendicular to [  0  0  0]*\n"));
+  EXPECT_TRUE(has(r, " => Problem in getting the basis in the reciprocal plane perpendicular to [  0  0  0]\n"));
+  EXPECT_FALSE(has(r, "give no plane"));
+  EXPECT_EQ(count(r.log, "Indexing edges of trapezoids"), 0);
+}
+
 TEST_F(CalculatorTest, PolygonEdges) {
   std::istringstream in("1 0 0\n1 1 0\n");
   std::ostringstream out;
