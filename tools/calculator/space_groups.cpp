@@ -483,10 +483,7 @@ void Compare_Space_Groups(Calculator& calc) {
             break;
           }
       }
-      if (symbol.empty()) {
-        report(con, " -> No space group of the tables is " + text::rtrim(ans));
-        continue;
-      }
+      if (symbol.empty()) continue;  // no table entry: the option starts again
       sg2 = Space_Group_Type{};
       CS::Set_SpaceGroup(symbol, sg2, nullptr, std::nullopt, mode);
       if (CS::Symm_Error_Flag) {
