@@ -102,6 +102,11 @@ TEST_F(CalculatorTest, GeneratorsHallSymbolAndOperatorSymbols) {
   EXPECT_NE(r.screen.find("  => Generator #  1: "), std::string::npos);
   EXPECT_EQ(count(r.log, " Space Group generated from the set of generators:"), 1);
   EXPECT_EQ(count(r.log, "Information on Space Group"), 1);
+  // Table generators are cut at each ";" as they stand: the blank after a ";" stays.
+  r = run("1\n3\ny\nC 2\n\n0\n0\n\n");
+  EXPECT_NE(r.screen.find("  => Generator #  1: x+1/2,y+1/2,z                 \n"), std::string::npos);
+  EXPECT_NE(r.screen.find("\n  => Generator #  2:  -x,y,-z                      \n"), std::string::npos);
+  EXPECT_NE(r.log.find("\n  => Generator #  2:  -x,y,-z                      \n"), std::string::npos);
   r = run("1\n4\nn\n2\n-x,y+1/2,-z+1/2\n-x,-y,-z\n\n0\n0\n\n");
   EXPECT_NE(r.screen.find("  Calculated Hall Symbol : -P 2ybc"), std::string::npos);
   EXPECT_NE(r.log.find("  Calculated Hall Symbol : -P 2ybc"), std::string::npos);
