@@ -171,10 +171,7 @@ void Position_Multiplicity_Option(Calculator& calc) {
       std::vector<int> iv(30);
       int n = 0;
       SU::GETNUM(p, r, iv, n);
-      if (n != 3) {
-        report(con, " -> A position is three numbers ... retry!");
-        continue;
-      }
+      if (n != 3) continue;  // not a position: asked again
       const int m = CS::Get_Multip_Pos({r[0], r[1], r[2]}, sg);
       const float occ = static_cast<float>(m) / static_cast<float>(sg.General_Multip);
       con.line(" ");

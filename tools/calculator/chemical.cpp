@@ -64,7 +64,6 @@ void Element_Lookup(Calculator& calc) {
       }
     }
     if (e == nullptr) {
-      con.line(" -> No element of the table is " + t);
       con.pause();
       continue;
     }

@@ -164,10 +164,7 @@ void Reflection_Asu_Option(Calculator& calc) {
       const std::string t = text::strip(con.read_text(20));
       if (t.empty()) break;
       std::vector<int> v;
-      if (!read_ints(t, 3, v)) {
-        con.line(" -> Error in the indices ... retry!");
-        continue;
-      }
+      if (!read_ints(t, 3, v)) continue;  // not three integers: asked again
       const IVec3 h{v[0], v[1], v[2]};
       const IVec3 k = asu_equivalent(h, sg);
       con.line(" Input reflection: " + hkl_text(h) + "   Equivalent reflection in A.U.: " + hkl_text(k));

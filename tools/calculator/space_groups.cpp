@@ -119,11 +119,11 @@ Asked Ask_Generators(Console& con, const Ask_Texts& t, Generators& gen) {
       con.pause();
       return Asked::Restart;
     }
-    std::string rest = list;
+    std::string rest = text::ltrim(list);
     while (true) {
       const auto p = rest.find(';');
       std::string piece = p == std::string::npos ? rest : rest.substr(0, p);
-      if (!text::strip(piece).empty() && gen.count < 10) gen.texts.push_back(text::fit(text::ltrim(piece), 30));
+      if (!text::strip(piece).empty() && gen.count < 10) gen.texts.push_back(text::fit(piece, 30));
       gen.count = static_cast<int>(gen.texts.size());
       if (p == std::string::npos) break;
       rest = rest.substr(p + 1);
@@ -483,10 +483,7 @@ void Compare_Space_Groups(Calculator& calc) {
             break;
           }
       }
-      if (symbol.empty()) {
-        report(con, " -> No space group of the tables is " + text::rtrim(ans));
-        continue;
-      }
+      if (symbol.empty()) continue;  // no table entry: the option starts again
       sg2 = Space_Group_Type{};
       CS::Set_SpaceGroup(symbol, sg2, nullptr, std::nullopt, mode);
       if (CS::Symm_Error_Flag) {

@@ -102,6 +102,11 @@ TEST_F(CalculatorTest, GeneratorsHallSymbolAndOperatorSymbols) {
   EXPECT_NE(r.screen.find("  => Generator #  1: "), std::string::npos);
   EXPECT_EQ(count(r.log, " Space Group generated from the set of generators:"), 1);
   EXPECT_EQ(count(r.log, "Information on Space Group"), 1);
+  // Table generators are cut at each ";" as they stand: the blank after a ";" stays.
+  r = run("1\n3\ny\nC 2\n\n0\n0\n\n");
+  EXPECT_NE(r.screen.find("  => Generator #  1: x+1/2,y+1/2,z                 \n"), std::string::npos);
+  EXPECT_NE(r.screen.find("\n  => Generator #  2:  -x,y,-z                      \n"), std::string::npos);
+  EXPECT_NE(r.log.find("\n  => Generator #  2:  -x,y,-z                      \n"), std::string::npos);
   r = run("1\n4\nn\n2\n-x,y+1/2,-z+1/2\n-x,-y,-z\n\n0\n0\n\n");
   EXPECT_NE(r.screen.find("  Calculated Hall Symbol : -P 2ybc"), std::string::npos);
   EXPECT_NE(r.log.find("  Calculated Hall Symbol : -P 2ybc"), std::string::npos);
@@ -131,6 +136,11 @@ TEST_F(CalculatorTest, ComparisonOfTwoGroups) {
   // A second group that cannot be built is reported, not called NOT EQUAL.
   r = run("1\n5\n1\nn\n1\n-x,-y,-z\nn\n1\nx,y,z,w\n\n \n0\n0\n\n");
   EXPECT_EQ(count(r.screen, "These Space Groups are"), 0);
+  // A second group that no table entry matches starts the option again, silently.
+  r = run("1\n5\n2\nn\n2\n-x,y+1/2,-z\n-x,-y,-z\nQ 9 9\n \n0\n0\n\n");
+  EXPECT_EQ(count(r.screen, "       Comparison of Two Space Groups"), 2);
+  EXPECT_EQ(count(r.screen, " => Press <enter> to continue ..."), 0);
+  EXPECT_EQ(count(r.screen, " -> No "), 0);
 }
 
 TEST_F(CalculatorTest, SettingsConventionsNonConventionalAndNewBase) {
@@ -163,6 +173,9 @@ TEST_F(CalculatorTest, ReflectionOptions) {
   EXPECT_NE(r.screen.find(" Input reflection:   -1   2  -3   Equivalent reflection in A.U.:    1   2   3\n"),
             std::string::npos);
   EXPECT_EQ(count(r.screen, " Input reflection:"), 1);
+  // Text that is not three integers brings the prompt back without a word.
+  EXPECT_EQ(count(r.screen, " Enter a reflection [3 integers] <cr> -> stops: "), 3);
+  EXPECT_EQ(count(r.screen, " -> Error"), 0);
   // Text that is no reflection: the error line and the prompt again.
   r = run("2\n6\nP -1\na b c\n\n0 0 0\n0\n0\n\n");
   EXPECT_EQ(count(r.screen, " -> Error in the reflection ... retry!"), 1);
@@ -213,6 +226,9 @@ TEST_F(CalculatorTest, StructureLoadShowAndMultiplicity) {
   r = run("3\n1\nP m -3 m\n0 0 0\n\n0.1 0.2 0.3\n\n0.1 0.2\n\n\n\n0\n0\n\n");
   EXPECT_TRUE(has_line(r, " Multiplicity:    1     Occupancy(SHELX/Zandrovi) proportional to:  0.0208"));
   EXPECT_TRUE(has_line(r, " Multiplicity:   48     Occupancy(SHELX/Zandrovi) proportional to:  1.0000"));
+  // Two numbers are no position: the position prompt again, no message, no pause.
+  EXPECT_EQ(count(r.screen, " Position: "), 4);
+  EXPECT_EQ(count(r.screen, " => Press <enter> to continue ..."), 2);
 }
 
 TEST_F(CalculatorTest, PolarisationUsesChargeWeightedCentres) {
@@ -245,7 +261,10 @@ TEST_F(CalculatorTest, ElementLookup) {
   EXPECT_NE(r.screen.find("\n        Atomic Weight:   55.84700\n"), std::string::npos);  // by number
   EXPECT_NE(r.screen.find("\n     Oxidation States:   2  3              \n"), std::string::npos);
   EXPECT_NE(r.screen.find("\n               Symbol: C \n"), std::string::npos);
-  EXPECT_EQ(count(r.screen, " -> No element of the table is "), 2);
+  // An unknown element only pauses: no message, the prompt again.
+  EXPECT_EQ(count(r.screen, " -> No element"), 0);
+  EXPECT_EQ(count(r.screen, " => Press <enter> to continue ..."), 5);
+  EXPECT_EQ(count(r.screen, " => Enter chemical symbol or atomic number of the Element: "), 6);
 }
 
 TEST_F(CalculatorTest, WyckoffCheckerWritesBothListsWhenCountsDiffer) {
