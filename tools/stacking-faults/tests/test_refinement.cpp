@@ -582,6 +582,12 @@ TEST(StrafexRefinement, ExperimentalSectionWrittenAndReadBack) {
   EXPECT_EQ(a.Global_Values[18], 1.0);
   EXPECT_EQ(a.Global_Values[19], 0.5);
   ASSERT_TRUE(Write_Kwep_File(a, "written.kwep", quiet)) << quiet.str();
+  // Scale factors and the tolerance in the general form: fixed notation and
+  // four blanks within the range of the digits, the exponent form outside.
+  const std::string written = slurp("written.kwep");
+  for (const char* line : {" Tol       0.100000E-03\n", " File  flat.dat               1000.00         0.00\n",
+                           " BgrPatt    bgr.dat                    0.50000         21.00    bgr.hkl\n"})
+    EXPECT_NE(written.find(line), std::string::npos) << line << written;
   ASSERT_TRUE(Read_Kwep_File("written.kwep", b, quiet)) << quiet.str() << slurp("written.kwep");
   EXPECT_EQ(b.Data_File, "flat.dat");
   EXPECT_EQ(b.File_Format, "FREE");
