@@ -159,6 +159,11 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
        " => ERROR reading transition vectors coordinates\n Error reading the numerator of a fraction! -> X\n"
        " => at line 33 of model.kwep\n => ERROR reading transition vectors coordinates: Error reading the numerator "
        "of a fraction! -> X (model.kwep, line 33)\n"},
+      // A failed range or SADP check is reported by its own line alone.
+      {"th2max", edit("POWDER  20.0 100.0", "POWDER  20.0 180.0001"),
+       " => ERROR: 2theta max exceeds 180 degrees.\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!"},
+      {"sadp", edit("POWDER  20.0 100.0 0.05", "SADP 5 2.0 0 1.0"),
+       " => ERROR: Illegal reciprocal plane choice\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!"},
       {"seq", edit("RECURSIVE\nINFINITE\n", "EXPLICIT\nSEMIRANDOM 20\nRUN 1 2 1 2\n"),
        " => ERROR : Layer explicit sequences missing\n => at line 29 of model.kwep\n"
        " => ERROR : Layer explicit sequences missing (model.kwep, line 29)\n"},
