@@ -644,7 +644,9 @@ bool read_calculation(Section s) {
       double dl = 0;
       if (read_list(rest, {&m.adapt_quad, &h, &k, &l0, &l1, &dl}).status != 0)
         return s.fail(at, "ERROR reading STREAK information");
-      if (dl <= 0 || l1 < l0) return s.fail(at, "ERROR reading STREAK information: dl must be positive and l1 >= l0");
+      // A step of 0, or one leading away from l1, gives no points.
+      if (dl == 0 || (l1 - l0) / dl < 0)
+        return s.fail(at, "ERROR reading STREAK information: dl must be non-zero and lead from l0 to l1");
       m.h_streak = {h}, m.k_streak = {k}, m.l0_streak = {l0}, m.l1_streak = {l1}, m.dl_streak = {dl};
       m.N_Points = static_cast<int>(std::lround((l1 - l0) / dl + 1));
       m.Streak_Points = {1, m.N_Points};
