@@ -33,7 +33,7 @@ std::string Vesta_File_Text(const Vesta_File_Type& V) {
   // Without a grid the density block's place is one more blank line.
   if (!V.Density_File.empty())
     o << "IMPORT_DENSITY 1\n+1.000000E+000 " << V.Density_File << "\n \n";
-  else
+  else if (V.Density_Place)
     o << " \n";
   o << "BOUND\n";
   const std::string bound = text::rtrim(V.Bound);

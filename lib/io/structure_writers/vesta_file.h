@@ -20,6 +20,7 @@ struct Vesta_File_Type {
   std::string Bound;           // the drawn region; empty: -0.1 to 1.1 along each axis
   std::vector<Vesta_Bond_Rule> Bonds;
   bool Polyhedra = false;      // the polyhedra style switch
+  bool Density_Place = true;   // without a density: one more blank line before BOUND
 };
 
 // The file text.  Title, bound and bond rules are written right-trimmed.

@@ -84,9 +84,20 @@ void pv_der(float x, float H, float eta, float& v, float& dx, float& dH, float& 
   deta = L - G;
 }
 
+// The TCH width and mixing of the TCH peak shape: the fifth root of the
+// absolute value of the sum, so that a negative width gives a number.
+void tch_width(float HG, float HL, float& H, float& eta) {
+  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG, g5 = g4 * HG;
+  const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL, l5 = l4 * HL;
+  const float P = g5 + 2.69269f * g4 * HL + 2.42843f * g3 * l2 + 4.47163f * g2 * l3 + 0.07842f * HG * l4 + l5;
+  H = std::pow(std::fabs(P), 0.2f);
+  const float q = H > 0.0f ? HL / H : 0.0f;
+  eta = std::max(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f);
+}
+
 // TCH width and mixing with their derivatives in HG and HL.
 void tch(float HG, float HL, float& H, float& eta, float& dH_g, float& dH_l, float& deta_g, float& deta_l) {
-  Tch_Fwhm_Eta(HG, HL, H, eta);
+  tch_width(HG, HL, H, eta);
   Tch_Derivatives(HG, HL, H, dH_g, dH_l, deta_g, deta_l);
 }
 
@@ -220,7 +231,7 @@ void Split_Pseudo_Voigt_Point_Der(float x, const float* par, float& v, float* dp
 
 float TCH_Pseudo_Voigt_Point(float x, const float* par) {
   float H, eta;
-  Tch_Fwhm_Eta(par[0], par[1], H, eta);
+  tch_width(par[0], par[1], H, eta);
   const float p[2] = {H, eta};
   return Pseudo_Voigt_Point(x, p);
 }

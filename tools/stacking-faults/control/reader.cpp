@@ -67,6 +67,13 @@ struct Section {
     m.Reader_Error = true;
     return false;
   }
+  // A failed check whose console line is the whole report: the reader's
+  // error flag and message stay unset.
+  bool fail_check(int i, const std::string& line) {
+    out << line << '\n';
+    out << " => at line " << i + 1 << " of " << m.file_name << '\n';
+    return false;
+  }
   // The code line after line i: n reals.  False when absent or unreadable.
   bool codes(int& i, double* c, int n) {
     if (i + 1 >= static_cast<int>(m.lines.size())) return false;
@@ -613,7 +620,7 @@ bool read_calculation(Section s) {
       if (!err && st <= 0) err = " => ERROR: Negative (or zero) value for 2theta increment.";
       else if (!err && t0 >= t1) err = " => ERROR: 2theta min is larger than 2theta max.";
       else if (!err && st > t1 - t0) err = " => ERROR: 2theta increment is larger than 2theta max - 2theta min.";
-      if (err) return s.fail_console(at, err);
+      if (err) return s.fail_check(at, err);
       m.N_Points = static_cast<int>(std::lround((t1 - t0) / st + 1));
       m.Th2_Min_Deg = static_cast<float>(t0), m.Th2_Max_Deg = static_cast<float>(t1), m.Step_Deg = static_cast<float>(st);
       char buf[128];
@@ -626,9 +633,9 @@ bool read_calculation(Section s) {
       m.Calculation_Type = SADP;
       if (read_list(rest, {&m.i_plane, &m.l_upper, &m.loglin, &m.brightness}).status != 0)
         return s.fail(at, "ERROR reading SADP parameters");
-      if (m.i_plane < 1 || m.i_plane > 4) return s.fail_console(at, " => ERROR: Illegal reciprocal plane choice");
-      if (m.loglin != 0 && m.loglin != 1) return s.fail_console(at, " => ERROR: Illegal intensity scaling type.");
-      if (m.brightness <= 0) return s.fail_console(at, " => ERROR: Illegal value for brightness. Must be positive");
+      if (m.i_plane < 1 || m.i_plane > 4) return s.fail_check(at, " => ERROR: Illegal reciprocal plane choice");
+      if (m.loglin != 0 && m.loglin != 1) return s.fail_check(at, " => ERROR: Illegal intensity scaling type.");
+      if (m.brightness <= 0) return s.fail_check(at, " => ERROR: Illegal value for brightness. Must be positive");
       pattern = true;
     } else if (key == "STREAK") {
       m.Calculation_Type = STREAK;
@@ -637,7 +644,9 @@ bool read_calculation(Section s) {
       double dl = 0;
       if (read_list(rest, {&m.adapt_quad, &h, &k, &l0, &l1, &dl}).status != 0)
         return s.fail(at, "ERROR reading STREAK information");
-      if (dl <= 0 || l1 < l0) return s.fail(at, "ERROR reading STREAK information: dl must be positive and l1 >= l0");
+      // A step of 0, or one leading away from l1, gives no points.
+      if (dl == 0 || (l1 - l0) / dl < 0)
+        return s.fail(at, "ERROR reading STREAK information: dl must be non-zero and lead from l0 to l1");
       m.h_streak = {h}, m.k_streak = {k}, m.l0_streak = {l0}, m.l1_streak = {l1}, m.dl_streak = {dl};
       m.N_Points = static_cast<int>(std::lround((l1 - l0) / dl + 1));
       m.Streak_Points = {1, m.N_Points};
@@ -1031,7 +1040,7 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
     }
   }
   if (ok && m.Run_Mode == LMA && m.Refined.empty()) out << " => WARNING: No parameters are being refined!\n";
-  if (!ok) out << " => " << m.Reader_Message << '\n';
+  if (!ok && m.Reader_Error) out << " => " << m.Reader_Message << '\n';
   return ok;
 }
 

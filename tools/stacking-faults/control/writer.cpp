@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/control/model.h"
@@ -221,7 +222,7 @@ bool kwep_calculation(const Stacking_Model_Type& m, std::string& t, std::string&
          f("%10.7f", m.Local_Optimizer.Acc) + "\n";
   } else if (m.Run_Mode == LMA) {
     t += " LMA\n Corrmax    " + i_("%4d", m.corrmax) + "\n Maxfun     " + i_("%4d", m.maxfun) + "\n Tol     " +
-         f("%14.6g", m.tol) + "\n Nprint     " + i_("%2d", m.nprint) + "\n";
+         fortran_io::write_G(m.tol, 14, 6) + "\n Nprint     " + i_("%2d", m.nprint) + "\n";
   } else if (m.Run_Mode == SIMULATION) {
     t += " SIMULATION\n";
     if (m.Calculation_Type == STREAK) {
@@ -231,7 +232,7 @@ bool kwep_calculation(const Stacking_Model_Type& m, std::string& t, std::string&
     } else if (m.Calculation_Type == POWDER) {
       t += " ! Range of powder pattern:th2_min, th2_max, d_theta;   Scale_Factor and Background Level\n";
       t += "POWDER" + f("%10.4f", m.Th2_Min_Deg) + f("%10.4f", m.Th2_Max_Deg) + f("%10.4f", m.Step_Deg) +
-           "    ScaleF " + f("%14.7g", m.Scale_Factor) + "   Bckg_Level " + f("%10.4f", m.Bckg_Level) + "\n";
+           "    ScaleF " + fortran_io::write_G(m.Scale_Factor, 14, 5) + "   Bckg_Level " + f("%10.4f", m.Bckg_Level) + "\n";
     } else if (m.Calculation_Type == SADP) {
       t += " !Selected Area Diffraction Pattern: i_plane, l_upper, loglin, brightness\n";
       t += "SADP" + i_("%2d", m.i_plane) + f("%10.4f", m.l_upper) + i_("%2d", m.loglin) + f("%10.4f", m.brightness) + "\n";
@@ -266,7 +267,7 @@ void kwep_experimental_files(const Stacking_Model_Type& m, std::string& t) {
       t += n + i_("%4d", m.h_streak[s]) + i_("%4d", m.k_streak[s]) + "\n";
     }
   } else {
-    t += " File  " + name20(m.Data_File) + " " + f("%14.7g", m.Scale_Factor) + f("%9.2f", c[0]) + "\n";
+    t += " File  " + name20(m.Data_File) + fortran_io::write_G(m.Scale_Factor, 14, 6) + f("%9.2f", c[0]) + "\n";
   }
   if (!m.Excluded.empty()) {
     t += " Excluded_Regions  " + i_("%2d", static_cast<int>(m.Excluded.size())) + "\n";
@@ -295,7 +296,7 @@ void kwep_background(const Stacking_Model_Type& m, std::string& t) {
     t += any ? "!Pattern file           Filename      Scale factor     code        hkl-file\n"
              : "!Pattern file           Filename      Scale factor     code\n";
     for (int k = 0; k < nb; ++k)
-      t += " BgrPatt    " + name20(m.Bgr_Pattern_File[k]) + " " + f("%18.7g", m.Bgr_Pattern_Scale[k]) +
+      t += " BgrPatt    " + name20(m.Bgr_Pattern_File[k]) + fortran_io::write_G(m.Bgr_Pattern_Scale[k], 18, 5) +
            f("%10.2f", c[FIXED_GLOBALS + m.N_Cheb + k]) + "    " + m.Bgr_Hkl_File[k] + "\n";
   }
 }

@@ -281,7 +281,7 @@ bool Write_Stacked_Structure(Stacking_Model_Type& m, const Strafex_Engine::Engin
     return false;
   }
   if (!TELK_Structure_Files::Write_Vesta_Scene(vesta_name, m.Title, platform::file_name_part(cif_name),
-                                               m.Scene_Commands, &error)) {
+                                               m.Scene_Commands, &error, false)) {
     out << " => ERROR writing " << vesta_name << ": " << error << '\n';
     return false;
   }

@@ -147,4 +147,16 @@ void Apply_Refined_Values(Stacking_Model_Type& m, Strafex_Engine::Engine& e, con
   }
 }
 
+void Apply_Fitted_State(Stacking_Model_Type& m, Strafex_Engine::Engine& e, const std::vector<double>& state) {
+  std::vector<double> values(m.Refined.size());
+  for (std::size_t k = 0; k < m.Refined.size(); ++k) {
+    auto& r = m.Refined[k];
+    const std::size_t p = static_cast<std::size_t>(r.number - 1);
+    const double shift = p < state.size() && p < m.Parameter_Value.size() ? state[p] - m.Parameter_Value[p] : 0.0;
+    r.value += r.multiplier * shift;
+    values[k] = r.value;
+  }
+  Apply_Refined_Values(m, e, values);
+}
+
 }  // namespace Strafex_Control

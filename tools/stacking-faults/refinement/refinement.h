@@ -35,6 +35,10 @@ bool Moves_Spectrum(const Refined_Entry& r);
 
 // Writes one value per refined item into the model and the engine.
 void Apply_Refined_Values(Stacking_Model_Type& m, Strafex_Engine::Engine& e, const std::vector<double>& values);
+// The fitted vector (one value per parameter number) into the refined items:
+// each item moves by its multiplier times its parameter's shift from
+// Parameter_Value, and the items are applied to the model and the engine.
+void Apply_Fitted_State(Stacking_Model_Type& m, Strafex_Engine::Engine& e, const std::vector<double>& state);
 
 // The observed data of a refinement.
 struct Observed_Data {

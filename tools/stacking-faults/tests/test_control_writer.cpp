@@ -56,4 +56,24 @@ TEST(StrafexControlWriter, InstrumentalSectionRefusesAnUnknownProfile) {
   EXPECT_EQ(error, "ERROR writing *.kewp file: Problem with instrumental parameters!");
 }
 
+// The simulation's POWDER line: its scale factor in the general form G14.5.
+TEST(StrafexControlWriter, PowderLineScaleFactorInTheGeneralForm) {
+  const struct {
+    double scale;
+    const char* text;
+  } cases[] = {{1.5, "    1.5000    "}, {0.00012345, "   0.12345E-03"}, {123456.0, "   0.12346E+06"}};
+  for (const auto& c : cases) {
+    Stacking_Model_Type m;
+    m.Profile_Kind = 3;
+    m.Run_Mode = SIMULATION, m.Calculation_Type = POWDER;
+    m.Th2_Min_Deg = 10, m.Th2_Max_Deg = 120, m.Step_Deg = 0.01f;
+    m.Scale_Factor = c.scale;
+    std::string t, error;
+    ASSERT_TRUE(Kwep_File_Text(m, t, error)) << error;
+    EXPECT_NE(t.find(std::string("POWDER   10.0000  120.0000    0.0100    ScaleF ") + c.text + "   Bckg_Level   100.0000\n"),
+              std::string::npos)
+        << c.scale << "\n" << t;
+  }
+}
+
 }  // namespace

@@ -90,7 +90,12 @@ TEST(StrafexOutputs, StackedStructureSceneCifAndVesta) {
             "Atom NI1_1_3         NI       0.75000     0.25000     0.75000\n"
             " \nCONN NI NI 0 2.6\nPOLY NI\nBOND Fe O 0 2.5\nCONN Fe O\n");
   const std::string vesta = slurp("scene_kwep.vesta");
-  for (const char* line : {"#VESTA_FORMAT_VERSION 3.1.9\n", "IMPORT_STRUCTURE\nscene_kwep.cif\n",
+  // One blank line between the CIF's name and BOUND.
+  EXPECT_NE(vesta.find("IMPORT_STRUCTURE\nscene_kwep.cif\n \nBOUND\n    -0.1      1.1      -0.1      1.1      -0.1     1.1 \n"
+                       "  0   0   0   0  0\nSBOND\n"),
+            std::string::npos)
+      << vesta;
+  for (const char* line : {"#VESTA_FORMAT_VERSION 3.1.9\n \n \nCRYSTAL\nTITLE\n", "IMPORT_STRUCTURE\nscene_kwep.cif\n",
                            "  1  NI  NI   0 2.6  0  1  1  0  1\n", "POLYS  1"})
     EXPECT_NE(vesta.find(line), std::string::npos) << line << "\n" << vesta;
 

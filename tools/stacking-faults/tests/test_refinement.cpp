@@ -299,6 +299,39 @@ const char* KIND_NAMES[35] = {"zero_shift", "sycos", "sysin", "U", "V", "W", "x"
 
 }  // namespace
 
+// A fitted vector moves every item by its multiplier times its parameter's
+// shift, and reaches the engine in the engine's units.
+TEST(StrafexRefinement, FittedStateAppliedToTheItems) {
+  Work_Dir w("fitted_state");
+  std::string t = kinds_file(12);                                      // cell_gamma, code 1
+  t = replaced(t, "ATOM Ni 1 0.01 0.02 0.03 0.5 0.9\n 0", "ATOM Ni 1 0.01 0.02 0.03 0.5 0.9\n 21");  // pos_x0101
+  t = replaced(t, "LT 0.3 0.33 0.66 1.0\n 0 0 0 0", "LT 0.3 0.33 0.66 1.0\n 0 -20.5 0 0");  // tx0101 = -0.5 pos_x
+  platform::replace_file("fitted.kwep", t);
+  Strafex::Run run;
+  std::ostringstream quiet;
+  run.out = &quiet;
+  auto& m = run.model;
+  ASSERT_TRUE(Read_Kwep_File("fitted.kwep", m, quiet)) << quiet.str();
+  ASSERT_EQ(m.Refined.size(), 3u);
+  EXPECT_EQ(m.Refined[0].name, "cell_gamma");
+  EXPECT_EQ(m.Refined[1].name, "pos_x0101");
+  EXPECT_EQ(m.Refined[2].name, "tx0101");
+  Load_Model_Into_Engine(m, run.engine);
+  Apply_Fitted_State(m, run.engine, {m.Parameter_Value[0], m.Parameter_Value[1]});  // no shift
+  EXPECT_NEAR(run.engine.cell_gamma, 120.0 * 3.14159265358979323846 / 180, 1e-9);
+  EXPECT_NEAR(run.engine.R_ij[0][0][0], 0.33, 1e-12);
+  // Parameter 2 starts at the value of its last item, tx0101 (0.33).
+  EXPECT_DOUBLE_EQ(m.Parameter_Value[1], 0.33);
+  Apply_Fitted_State(m, run.engine, {90.0, 0.53});  // gamma by -30, parameter 2 by +0.2
+  EXPECT_NEAR(m.Refined[0].value, 90.0, 1e-12);
+  EXPECT_NEAR(m.Refined[1].value, 0.21, 1e-12);
+  EXPECT_NEAR(m.Refined[2].value, 0.23, 1e-12);
+  EXPECT_NEAR(run.engine.cell_gamma, 3.14159265358979323846 / 2, 1e-9);
+  const double scale = run.engine.pos_scaled ? 2 * 3.14159265358979323846 : 1.0;
+  EXPECT_NEAR(run.engine.atoms[0][0].pos[0], 0.21 * scale, 1e-9);
+  EXPECT_NEAR(run.engine.R_ij[0][0][0], 0.23, 1e-12);
+}
+
 TEST(StrafexRefinement, EveryKindOfItemReachesTheCalculatedPattern) {
   Work_Dir w("kinds");
   const int N = 301;
@@ -625,6 +658,12 @@ TEST(StrafexRefinement, ExperimentalSectionWrittenAndReadBack) {
   EXPECT_EQ(a.Global_Values[18], 1.0);
   EXPECT_EQ(a.Global_Values[19], 0.5);
   ASSERT_TRUE(Write_Kwep_File(a, "written.kwep", quiet)) << quiet.str();
+  // Scale factors and the tolerance in the general form: fixed notation and
+  // four blanks within the range of the digits, the exponent form outside.
+  const std::string written = slurp("written.kwep");
+  for (const char* line : {" Tol       0.100000E-03\n", " File  flat.dat               1000.00         0.00\n",
+                           " BgrPatt    bgr.dat                    0.50000         21.00    bgr.hkl\n"})
+    EXPECT_NE(written.find(line), std::string::npos) << line << written;
   ASSERT_TRUE(Read_Kwep_File("written.kwep", b, quiet)) << quiet.str() << slurp("written.kwep");
   EXPECT_EQ(b.Data_File, "flat.dat");
   EXPECT_EQ(b.File_Format, "FREE");

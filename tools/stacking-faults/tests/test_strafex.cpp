@@ -160,6 +160,11 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
        " => ERROR reading transition vectors coordinates\n Error reading the numerator of a fraction! -> X\n"
        " => at line 33 of model.kwep\n => ERROR reading transition vectors coordinates: Error reading the numerator "
        "of a fraction! -> X (model.kwep, line 33)\n"},
+      // A failed range or SADP check is reported by its own line alone.
+      {"th2max", edit("POWDER  20.0 100.0", "POWDER  20.0 180.0001"),
+       " => ERROR: 2theta max exceeds 180 degrees.\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!"},
+      {"sadp", edit("POWDER  20.0 100.0 0.05", "SADP 5 2.0 0 1.0"),
+       " => ERROR: Illegal reciprocal plane choice\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!"},
       {"seq", edit("RECURSIVE\nINFINITE\n", "EXPLICIT\nSEMIRANDOM 20\nRUN 1 2 1 2\n"),
        " => ERROR : Layer explicit sequences missing\n => at line 29 of model.kwep\n"
        " => ERROR : Layer explicit sequences missing (model.kwep, line 29)\n"},
@@ -412,6 +417,23 @@ TEST(StrafexRun, StreakSimulationMatchesTheEngine) {
   for (std::size_t i = 0; i < values.size(); ++i)
     EXPECT_NEAR(values[i], 100000.0 * run.engine.brd_spc[i], 0.006 + 1e-9 * values[i]) << i;
   EXPECT_GT(*std::max_element(values.begin(), values.end()), 0.0);
+  // A streak may run from l = 2 down to 0 (each point integrates the step
+  // that starts at it, so the values are not those upwards reversed).
+  auto streak = [&](const std::string& dir, const std::string& line5) {
+    Work_Dir d(dir);
+    const auto rr = run_strafex(with_calculation(line5 + "\nUNBROADEN"), screen);
+    EXPECT_EQ(rr.exit_status, 0) << screen;
+    std::istringstream sd(slurp("model1.dat"));
+    for (int k = 0; k < 6 && std::getline(sd, line); ++k) {
+    }
+    std::vector<double> v;
+    while (sd >> x) v.push_back(x);
+    return std::make_pair(line, v);
+  };
+  const auto down = streak("streak_down", "STREAK 1 1 0 2.0 0.0 -0.05");
+  EXPECT_EQ(down.first, "    2.0000   -0.0500    0.0000");
+  ASSERT_EQ(down.second.size(), 41u);
+  EXPECT_GT(*std::min_element(down.second.begin(), down.second.end()), 0.0);
 }
 
 TEST(StrafexRun, SelectedAreaPatternMatchesTheEngine) {
@@ -467,7 +489,8 @@ TEST(StrafexControl, UncheckedInputIsRefused) {
       {edit("ATOM  Ni 1", "ATOM  Ni x"), "ERROR reading atomic parameters: atom number (model.kwep, line 23)"},
       {edit("RECURSIVE\nINFINITE", "EXPLICIT\nSEMIRANDOM 10\nSEQ 3 12 1 2"), "ERROR: SEQ positions or layer types out of range"},
       {edit("RECURSIVE\nINFINITE", "EXPLICIT\nSPECIFIC\n1 2 3"), "ERROR: layer type out of range in the explicit sequence"},
-      {edit("POWDER  20.0 100.0 0.05", "STREAK 1 1 0 0.0 2.0 0.0"), "ERROR reading STREAK information: dl must be positive"},
+      {edit("POWDER  20.0 100.0 0.05", "STREAK 1 1 0 0.0 2.0 0.0"), "ERROR reading STREAK information: dl must be non-zero"},
+      {edit("POWDER  20.0 100.0 0.05", "STREAK 1 1 0 0.0 2.0 -0.05"), "ERROR reading STREAK information: dl must be non-zero"},
       {edit("LAYER 2 = 1", "LAYER 2 = 1\nLAYER 3 = 1"), "ERROR with the number of layer types."},
   };
   for (const auto& c : cases) {

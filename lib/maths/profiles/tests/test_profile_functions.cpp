@@ -101,6 +101,13 @@ TEST(ProfileFunctions, DefiningValues) {
   EXPECT_EQ(Exponential_Point(-0.1f, a), 0.0f);
   const float t[2] = {0.4f, 0.0f}, gw[1] = {0.4f};
   EXPECT_NEAR(TCH_Pseudo_Voigt_Point(0.1f, t), Gaussian_Point(0.1f, gw), 1e-5f);
+  // The TCH width is the fifth root of the sum's absolute value: a negative
+  // Gaussian width gives the same peak, not a NaN.
+  const float tn[2] = {-0.4f, 0.0f};
+  EXPECT_NEAR(TCH_Pseudo_Voigt_Point(0.1f, tn), Gaussian_Point(0.1f, gw), 1e-5f);
+  float vn = 0, dn[3] = {};
+  TCH_Pseudo_Voigt_Point_Der(0.1f, tn, vn, dn);
+  EXPECT_NEAR(vn, Gaussian_Point(0.1f, gw), 1e-5f);
   // Split with equal halves: Gaussian at eta 0, Lorentzian at eta 1, neither at 0.5.
   const float s0[4] = {0.3f, 0.3f, 0, 0}, s1[4] = {0.3f, 0.3f, 1, 1}, sh[4] = {0.3f, 0.3f, 0.5f, 0.5f};
   const float w[1] = {0.3f}, p5[2] = {0.3f, 0.5f};
