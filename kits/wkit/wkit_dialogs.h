@@ -82,6 +82,7 @@ inline constexpr int TextBoxLimit = 65500;
 bool WDialogColour(int field, long foreground, long background);
 long dialog_field_colour(int field, bool background);  // -1: the default
 bool WDialogPutImage(int field, const std::string& file);
+std::string dialog_image_file(int field);  // the file last put in, blank when none
 bool WDialogSize(int width, int height);  // pixels, of the selected dialog
 // Shows or hides a group of the selected dialog with its fields; the dialog
 // is laid out again to the height of what it shows.
