@@ -55,6 +55,9 @@ bool WGridGetString(int grid, int column, std::vector<std::string>& texts, int c
 enum class GridInfo : int { Columns = 1, MaxRows = 2, Rows = 3 };
 int WInfoGrid(int grid, GridInfo item);  // -1 for an unknown grid
 bool WInfoGridCell(int grid, int column, int row);  // whether the cell holds something
+// Read-backs: a column's heading; a cell's state (its own, else its column's).
+std::string grid_column_label(int grid, int column);
+FieldState grid_cell_state(int grid, int column, int row);
 
 // The cell of a grid's field-changed message; false when the message is of
 // no grid cell or its two positions (cell changed, cell with the focus)
