@@ -647,6 +647,30 @@ TEST_F(RefinementDialog, SizeStrainPageOpensTheGeneralFormulationsParametersDisa
   EXPECT_EQ(slurp("gen.pcr"), writer_text(m));
 }
 
+// The size side opens on the tab of its model, the platelet tab without one,
+// also under a general size formulation; choosing a formulation enables the
+// general tab and leaves the front as it was.
+TEST_F(RefinementDialog, SizeSideOpensOnThePlateletTabWithoutASizeModel) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "front");
+  const auto base = read_model("front");
+  std::map<std::string, int> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(134);
+    int page = 0;
+    wkit::WDialogGetTab(1290, page);
+    seen[name] = page;
+  });
+  for (int str : {2, 0}) {
+    auto m = base;
+    m.Phase(1).Str = str, m.Phase(1).Size_Model = 0;
+    std::ofstream("front.pcr", std::ios::binary) << writer_text(m);
+    run("front", "button 1030 181\nbutton 1346 263\nprobe open" + std::to_string(str) +
+                     "\nfield 1413 198 3\nprobe chosen" + std::to_string(str) + "\nbutton 2 198\nbutton 2 104\nmenu 40005\n");
+  }
+  wkit::set_script_probe({});
+  for (const char* name : {"open2", "chosen2", "open0", "chosen0"}) EXPECT_EQ(seen[name], 205) << name;
+}
+
 // What the page does not show stays: Str 4 with a harmonic strain model and
 // a size model of its own (-14), the page opened and closed with OK.
 TEST_F(RefinementDialog, SizeStrainPageKeepsModelsItDoesNotShow) {
