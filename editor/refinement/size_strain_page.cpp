@@ -151,6 +151,7 @@ struct Size_Strain_Page {
     g.value = &slots.Par(s), g.code = &slots.Code(s);
     g.name = Main_Codes::Phase_Pattern_Parameter_Name(E.Model, ph, s, q);
     g.format = "(f14.5)";
+    g.box_format = "(f12.5)", g.all_format = "(f10.5)";
     g.min = -1.0e6, g.max = 1.0e6;
     return g;
   }

@@ -671,6 +671,34 @@ TEST_F(RefinementDialog, SizeSideOpensOnThePlateletTabWithoutASizeModel) {
   for (const char* name : {"open2", "chosen2", "open0", "chosen0"}) EXPECT_EQ(seen[name], 205) << name;
 }
 
+// A box change rewrites the value "(f12.5)", Fix All "(f10.5)"; a value too
+// wide for them keeps its digits, and OK reads it back.
+TEST_F(RefinementDialog, SizeStrainCellsRewrittenKeepValuesTooWideForTheField) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "wide");
+  auto m = read_model("wide");
+  m.Phase(1).Str = 2, m.Phase(1).Size_Model = 0;
+  auto& slots = m.In_Pattern(1, 1).Slots;
+  slots.Par(51) = -123456.7f, slots.Par(52) = 12345.6f, slots.Par(53) = 0.5f;
+  for (int k = 51; k <= 53; ++k) slots.Code(k) = 0.0f;
+  std::ofstream("wide.pcr", std::ios::binary) << writer_text(m);
+  std::map<std::string, std::string> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(286);
+    for (int c : {1, 3, 5}) {
+      std::string t;
+      wkit::WGridGetCellString(1394, c, 1, t);
+      seen[name] += t + "|";
+    }
+  });
+  run("wide", "button 1030 181\nbutton 1346 263\nfield 1208 198 134\nfield 1290 134 286\nprobe open\n"
+              "cell 1394 286 2 1 1\ncell 1394 286 4 1 1\nprobe box\n"
+              "button 1343 198\nprobe fixed\nbutton 1 198\nbutton 2 104\nmenu 40005\nbox 2\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["open"], "-123460.00000|12346.00000|0.50000|");  // as the file holds them
+  EXPECT_EQ(seen["box"], seen["open"]);
+  EXPECT_EQ(seen["fixed"], seen["open"]);
+}
+
 // What the page does not show stays: Str 4 with a harmonic strain model and
 // a size model of its own (-14), the page opened and closed with OK.
 TEST_F(RefinementDialog, SizeStrainPageKeepsModelsItDoesNotShow) {
