@@ -17,6 +17,7 @@
 
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "kits/wkit/dialog_state.h"
 #include "kits/wkit/kit_state.h"
 #include "kits/wkit/mouse_keys.h"
 
@@ -185,7 +186,12 @@ bool run_step(const ScriptStep& st, std::string& why) {
         why = "no probe for " + st.text;
         return false;
       }
-      s.script_probe(st.text);
+      {
+        // The probe reads where it likes; the program keeps its selection.
+        const int selected = dialogs().selected;
+        s.script_probe(st.text);
+        dialogs().selected = selected;
+      }
       return true;
     case ScriptStep::Kind::Resize:
       if (!window_resize(st.window, int(st.x1), int(st.y1))) {
