@@ -272,7 +272,10 @@ void Run_Message_Loop(Editor_State& E) {
         break;
       case wkit::MessageKind::PushButton: push_button(E, m.value1); break;
       case wkit::MessageKind::Expose:
-      case wkit::MessageKind::Resize: Update_Status_Bar(E); break;
+      case wkit::MessageKind::Resize:
+        Update_Status_Bar(E);
+        Show_Panel_Picture(E);
+        break;
       case wkit::MessageKind::CloseRequest: leave = m.window == 0; break;
       default: break;
     }

@@ -99,20 +99,43 @@ struct Page {
     wkit::WGridStateCell(Atoms, Species_Column, i, bvs ? FieldState::Enabled : FieldState::ReadOnly);
     if (bvs) wkit::WGridPutCellInteger(Atoms, Species_Column, i, a.Spc);
   }
-  // The B cell of an anisotropic atom: 0, fixed, read-only.
+  // The B cell of an anisotropic atom: 0, fixed, read-only; the isotropic
+  // kinds make it editable, a form-factor atom leaves it as it is.
   void b_cell(int i) {
-    const bool aniso = kind_entry(i) == 2;
-    if (aniso) {
+    const int e = kind_entry(i);
+    if (e == 2) {
       Put_Grid_Value_Code(Atoms, 9, i, 0.0f, "fixed", "(f10.5)");
       wkit::WGridStateCell(Atoms, 9, i, FieldState::ReadOnly);
       wkit::WGridStateCell(Atoms, 10, i, FieldState::ReadOnly);
-    } else {
+    } else if (e == 1 || e == 4) {
       wkit::WGridStateCell(Atoms, 9, i, FieldState::Enabled);
       wkit::WGridStateCell(Atoms, 10, i, FieldState::Enabled);
     }
   }
+  // The columns of grid 1354: 14 with anisotropic atoms only (the last pair
+  // blank and read-only), else 28.  On opening the headers are the
+  // template's but for "F1".."F6" with form-factor atoms only; laid out
+  // afresh after a change of kinds the F numbers are written (I2).
+  void extra_columns(int aniso, int form, bool opening) {
+    const int columns = form == 0 ? 14 : 28;
+    if (wkit::WInfoGrid(Extra, wkit::GridInfo::Columns) != columns) {
+      std::vector<int> t;
+      for (int c = 1; c <= columns; ++c) t.push_back(c);
+      wkit::WGridColumns(Extra, columns, t);
+    }
+    static const char* betas[] = {"B11", "B22", "B33", "B12", "B13", "B23"};
+    for (int j = 0; j < columns / 2; ++j) {
+      const std::string f = "F" + (opening ? std::to_string(j + 1) : fortran_io::write_I(j + 1, 2));
+      const std::string beta_f = std::string(betas[j % 6]) + "/F" + std::to_string(j + 1);
+      std::string head = form == 0 ? (j < 6 ? std::string(betas[j]) : std::string(" ")) : aniso == 0 ? f : j < 6 ? beta_f : f;
+      wkit::WGridLabelColumn(Extra, 2 * j + 1, head);
+      const FieldState st = form == 0 && j >= 6 ? FieldState::ReadOnly : FieldState::Enabled;
+      wkit::WGridState(Extra, 2 * j + 1, st);
+      wkit::WGridState(Extra, 2 * j + 2, st);
+    }
+  }
   // Grid 1354 laid out for rows 1..n of grid 1353 and filled from the page's atoms.
-  void layout_extra(int n) {
+  void layout_extra(int n, bool opening = false) {
     const std::vector<int> extra = extra_atoms(n);
     int aniso = 0;
     for (int i : extra) aniso += kind_entry(i) == 2 ? 1 : 0;
@@ -124,20 +147,13 @@ struct Page {
     }
     wkit::WDialogFieldState(Extra, FieldState::Enabled);
     wkit::WGridRows(Extra, extra_rows);
-    static const char* betas[] = {"B11", "B22", "B33", "B12", "B13", "B23"};
-    for (int j = 0; j < 14; ++j) {
-      const std::string f = "F" + fortran_io::write_I(j + 1, 2);
-      const std::string both = j < 6 ? std::string(betas[j]) + "/F" + std::to_string(j + 1) : f;
-      wkit::WGridLabelColumn(Extra, 2 * j + 1, form == 0 ? (j < 6 ? betas[j] : " ") : aniso == 0 ? f : both);
-      const FieldState st = form == 0 && j >= 6 ? FieldState::ReadOnly : FieldState::Enabled;
-      wkit::WGridState(Extra, 2 * j + 1, st);
-      wkit::WGridState(Extra, 2 * j + 2, st);
-    }
+    extra_columns(aniso, form, opening);
+    const int pairs = form == 0 ? 7 : 14;
     for (std::size_t r = 0; r < extra.size(); ++r) {
       const int i = extra[r], row = static_cast<int>(r) + 1;
       const bool is_aniso = kind_entry(i) == 2;
       wkit::WGridLabelRow(Extra, row, "Atom #" + fortran_io::write_I(i, 3));
-      for (int j = 0; j < 14; ++j) {
+      for (int j = 0; j < pairs; ++j) {
         if (is_aniso && j >= 6) {
           wkit::WGridClearCell(Extra, 2 * j + 1, row);
           wkit::WGridPutCellCheckBox(Extra, 2 * j + 2, row, 0);
@@ -145,6 +161,9 @@ struct Page {
           wkit::WGridStateCell(Extra, 2 * j + 2, row, FieldState::ReadOnly);
           continue;
         }
+        // A row that held another atom's read-only cells takes this one's.
+        wkit::WGridStateCell(Extra, 2 * j + 1, row, FieldState::Enabled);
+        wkit::WGridStateCell(Extra, 2 * j + 2, row, FieldState::Enabled);
         Grid_Value g = cell(Extra, 2 * j + 1, row, i, (is_aniso ? 13 : 19) + j);
         Put_Grid_Value_Code(Extra, g.column, row, *g.value, Code_State_Text(E.Model, *g.code), g.format);
       }
@@ -163,7 +182,7 @@ struct Page {
     wkit::WGridRows(Atoms, rows);
     wkit::WGridState(Atoms, Species_Column, FieldState::ReadOnly);
     for (int i = 1; i <= rows; ++i) put_row(i), b_cell(i);
-    layout_extra(rows);
+    layout_extra(rows, true);
     layout_sash(rows);
   }
 

@@ -109,11 +109,22 @@ bool Store_Values(Editor_State& E, const Grid_Values& cells, const std::string& 
   return true;
 }
 
+namespace {
+// `wanted` unless v does not fit it (asterisks would not read back).
+const std::string& fitting_format(const std::string& wanted, const std::string& fallback, double v) {
+  if (wanted.empty()) return fallback;
+  const fortran_io::Format f = fortran_io::Format::parse(wanted);
+  const auto text = f.ok() ? f.write({v}) : std::vector<std::string>{};
+  return !text.empty() && text.front().find('*') == std::string::npos ? wanted : fallback;
+}
+}  // namespace
+
 void Set_All_States(const Grid_Values& cells, const char* state) {
   for (const Grid_Value& c : cells) {
     if (!c.code) continue;
     double v = 0;
-    if (cell_refusal(c, v).empty()) Put_Grid_Value_Code(c.grid, c.column, c.row, static_cast<float>(v), state, c.format);
+    if (cell_refusal(c, v).empty())
+      Put_Grid_Value_Code(c.grid, c.column, c.row, static_cast<float>(v), state, fitting_format(c.all_format, c.format, v));
   }
   wkit::take_dialog_error();
   wkit::clear_error();
@@ -127,7 +138,11 @@ void Grid_Cell_Changed(const Editor_State& E, const wkit::Message& msg, const Gr
     if (!here(c) || c.row != row) continue;
     if (c.code && c.column + 1 == column) {
       Cur_Code = *c.code;
-      Grid_Code_Cell_Changed(E.Model, msg, column, c.format);
+      double v = 0;
+      const bool reads = wkit::WGridGetCellReal(c.grid, c.column, c.row, v);
+      wkit::take_dialog_error();
+      wkit::clear_error();
+      Grid_Code_Cell_Changed(E.Model, msg, column, reads ? fitting_format(c.box_format, c.format, v) : c.format);
       return;
     }
     if (c.column != column) continue;

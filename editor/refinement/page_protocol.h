@@ -24,6 +24,9 @@ struct Grid_Value {
   float* code = nullptr;  // null: the value has no code (its box not read)
   std::string name;       // the parameter as the main program names it
   std::string format = "(f10.5)";
+  // Rewritten after a change of its box, and by Refine All / Fix All, in
+  // these (blank: `format`); a value too wide for them keeps `format`.
+  std::string box_format, all_format;
   double min = -9999.0, max = 9999.0;
 };
 using Grid_Values = std::vector<Grid_Value>;

@@ -151,6 +151,7 @@ struct Size_Strain_Page {
     g.value = &slots.Par(s), g.code = &slots.Code(s);
     g.name = Main_Codes::Phase_Pattern_Parameter_Name(E.Model, ph, s, q);
     g.format = "(f14.5)";
+    g.box_format = "(f12.5)", g.all_format = "(f10.5)";
     g.min = -1.0e6, g.max = 1.0e6;
     return g;
   }
@@ -321,14 +322,15 @@ struct Size_Strain_Page {
     wkit::WDialogSelect(Page);
   }
 
-  // Tab pages of the size model option and of the formulation.
-  void size_tabs(int shown, bool general) {
+  // Tab pages of the size model option and of the formulation; the model's
+  // tab in front (the platelet tab without a model) unless `front_tab` is given.
+  void size_tabs(int shown, bool general, int front_tab = 0) {
     wkit::WDialogSelect(Size_Side);
     tab(Size_Tabs, Platelet_Tab, shown == 2);
     tab(Size_Tabs, Rules_Tab, shown == 3);
     tab(Size_Tabs, Harmonic_Tab, shown == 4);
     tab(Size_Tabs, General_Tab, general);
-    const int front_tab = shown == 3 ? Rules_Tab : shown == 4 ? Harmonic_Tab : shown == 1 && general ? General_Tab : Platelet_Tab;
+    if (front_tab == 0) front_tab = shown == 3 ? Rules_Tab : shown == 4 ? Harmonic_Tab : Platelet_Tab;
     wkit::WDialogSetTab(Size_Tabs, front_tab);
     wkit::WDialogSelect(Platelet_Tab);
     enable(Platelet, shown == 2);
@@ -345,7 +347,10 @@ struct Size_Strain_Page {
     const int d = msg.value2, f = msg.value1;
     if (d == Page && f == Formulation) {
       lay_out_additional();
-      size_tabs(option(Size_Side, Size_Kind), general_size(str_now()));
+      // The formulation only enables or disables the general tab: the front stays.
+      const bool general = general_size(str_now());
+      const int was = front(Size_Side, Size_Tabs);
+      size_tabs(option(Size_Side, Size_Kind), general, was == General_Tab && !general ? Platelet_Tab : was);
       lorentz_state();
     } else if (d == Strain_Side && f == Strain_Kind) {
       const int o = option(Strain_Side, Strain_Kind);

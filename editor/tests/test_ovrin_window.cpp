@@ -133,6 +133,24 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
   EXPECT_EQ(slurp("two.pcr"), expected);
 }
 
+// A picture saved beside the file while the editor runs is shown when the
+// window is next exposed or resized.
+TEST_F(OvrinWindow, ResizedWindowShowsThePictureKeptBesideTheFile) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "two");
+  Ovrin::Editor_State E;
+  script("resize 0 820 460\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"two.pcr"}));
+  wkit::WDialogSelect(Ovrin::Main_Panel);
+  EXPECT_EQ(wkit::dialog_image_file(Ovrin::Panel_Picture_Field), "");
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "kits/rwkit/tests/data/dialogs/notice.png", "two.png");
+  Ovrin::Run_Message_Loop(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(E.Panel_Picture, "two.png");
+  wkit::WDialogSelect(Ovrin::Main_Panel);
+  EXPECT_EQ(wkit::dialog_image_file(Ovrin::Panel_Picture_Field), "two.png");
+  Ovrin::End_Editor(E);
+}
+
 TEST_F(OvrinWindow, SaveAsCancelledWritesNothingAndAcceptedWritesTheNewName) {
   fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
   const std::string before = slurp("nacl.pcr");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "editor/tests/editor_test.h"
@@ -646,6 +647,58 @@ TEST_F(RefinementDialog, SizeStrainPageOpensTheGeneralFormulationsParametersDisa
   EXPECT_EQ(slurp("gen.pcr"), writer_text(m));
 }
 
+// The size side opens on the tab of its model, the platelet tab without one,
+// also under a general size formulation; choosing a formulation enables the
+// general tab and leaves the front as it was.
+TEST_F(RefinementDialog, SizeSideOpensOnThePlateletTabWithoutASizeModel) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "front");
+  const auto base = read_model("front");
+  std::map<std::string, int> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(134);
+    int page = 0;
+    wkit::WDialogGetTab(1290, page);
+    seen[name] = page;
+  });
+  for (int str : {2, 0}) {
+    auto m = base;
+    m.Phase(1).Str = str, m.Phase(1).Size_Model = 0;
+    std::ofstream("front.pcr", std::ios::binary) << writer_text(m);
+    run("front", "button 1030 181\nbutton 1346 263\nprobe open" + std::to_string(str) +
+                     "\nfield 1413 198 3\nprobe chosen" + std::to_string(str) + "\nbutton 2 198\nbutton 2 104\nmenu 40005\n");
+  }
+  wkit::set_script_probe({});
+  for (const char* name : {"open2", "chosen2", "open0", "chosen0"}) EXPECT_EQ(seen[name], 205) << name;
+}
+
+// A box change rewrites the value "(f12.5)", Fix All "(f10.5)"; a value too
+// wide for them keeps its digits, and OK reads it back.
+TEST_F(RefinementDialog, SizeStrainCellsRewrittenKeepValuesTooWideForTheField) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "wide");
+  auto m = read_model("wide");
+  m.Phase(1).Str = 2, m.Phase(1).Size_Model = 0;
+  auto& slots = m.In_Pattern(1, 1).Slots;
+  slots.Par(51) = -123456.7f, slots.Par(52) = 12345.6f, slots.Par(53) = 0.5f;
+  for (int k = 51; k <= 53; ++k) slots.Code(k) = 0.0f;
+  std::ofstream("wide.pcr", std::ios::binary) << writer_text(m);
+  std::map<std::string, std::string> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(286);
+    for (int c : {1, 3, 5}) {
+      std::string t;
+      wkit::WGridGetCellString(1394, c, 1, t);
+      seen[name] += t + "|";
+    }
+  });
+  run("wide", "button 1030 181\nbutton 1346 263\nfield 1208 198 134\nfield 1290 134 286\nprobe open\n"
+              "cell 1394 286 2 1 1\ncell 1394 286 4 1 1\nprobe box\n"
+              "button 1343 198\nprobe fixed\nbutton 1 198\nbutton 2 104\nmenu 40005\nbox 2\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["open"], "-123460.00000|12346.00000|0.50000|");  // as the file holds them
+  EXPECT_EQ(seen["box"], seen["open"]);
+  EXPECT_EQ(seen["fixed"], seen["open"]);
+}
+
 // What the page does not show stays: Str 4 with a harmonic strain model and
 // a size model of its own (-14), the page opened and closed with OK.
 TEST_F(RefinementDialog, SizeStrainPageKeepsModelsItDoesNotShow) {
@@ -733,6 +786,64 @@ TEST_F(RefinementDialog, RefineBisoLeavesFormFactorAtomsAndNewRowsAreTyped) {
   m.N_Refined = next;
   EXPECT_EQ(m.Atom(1).Slots.Code(4), 0.0f);
   EXPECT_EQ(slurp("ff.pcr"), writer_text(m));
+}
+
+// Grid 1354's columns: on opening the template's headers ("F1".."F6" for
+// form factors only), 14 columns for anisotropic atoms only; laid out after
+// a change of kinds the F numbers are written (I2).  An atom turned from
+// anisotropic to form factors keeps its B read-only.
+TEST_F(RefinementDialog, AnisotropicGridHeadersFollowTheKindsOfTheAtoms) {
+  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "kinds");
+  const auto base = read_model("kinds");
+  std::map<std::string, std::string> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(Ovrin::Nuclear_Atom_Page);
+    const int columns = wkit::WInfoGrid(1354, wkit::GridInfo::Columns);
+    std::string t = std::to_string(columns) + ":";
+    for (int c = 1; c <= columns; c += 2) t += wkit::grid_column_label(1354, c) + "|";
+    auto st = [](wkit::FieldState f) { return std::to_string(static_cast<int>(f)); };
+    t += " 13/14:" + st(wkit::grid_cell_state(1354, 13, 1)) + st(wkit::grid_cell_state(1354, 14, 1));
+    t += " B2:" + st(wkit::grid_cell_state(1353, 9, 2));
+    seen[name] = t;
+  });
+  struct Case {
+    std::vector<int> kinds;  // N_t of Mg, O, H
+    std::string steps;
+  };
+  const std::string form_only = "28:F1|F2|F3|F4|F5|F6|F7|F8|F9|F10|F11|F12|F13|F14|";
+  const std::string form_again = "28:F 1|F 2|F 3|F 4|F 5|F 6|F 7|F 8|F 9|F10|F11|F12|F13|F14|";
+  const std::string both = "28:B11/F1|B22/F2|B33/F3|B12/F4|B13/F5|B23/F6|F7|F8|F9|F10|F11|F12|F13|F14|";
+  const std::string both_again = "28:B11/F1|B22/F2|B33/F3|B12/F4|B13/F5|B23/F6|F 7|F 8|F 9|F10|F11|F12|F13|F14|";
+  const std::string aniso = "14:B11|B22|B33|B12|B13|B23| | 13/14:22";
+  const std::vector<Case> cases = {
+      {{4, 0, 0}, "probe form\ncell 1353 174 13 2 Anisotropic\nprobe both\ncell 1353 174 13 1 Isotropic\nprobe aniso\n"
+                  "cell 1353 174 13 2 SpecFormFactor\nprobe turned\ncell 1353 174 13 2 Isotropic\n"
+                  "cell 1353 174 13 1 SpecFormFactor\nprobe form2\n"},
+      {{2, 0, 0}, "probe aniso-open\n"},
+      {{2, 4, 0}, "probe both-open\n"}};
+  for (const Case& c : cases) {
+    auto m = base;
+    for (int s = 1; s <= 3; ++s) {
+      auto& a = m.Atom(s);
+      a.N_type = c.kinds[static_cast<std::size_t>(s - 1)];
+      for (int k = 13; k <= 32; ++k) a.Slots.Par(k) = a.N_type == 0 ? 0.0f : 0.001f * static_cast<float>(k);
+    }
+    std::ofstream("kinds.pcr", std::ios::binary) << writer_text(m);
+    run("kinds", "button 1030 181\nbutton 1034 263\n" + c.steps + "button 2 174\nbutton 2 104\nmenu 40005\n");
+  }
+  wkit::set_script_probe({});
+  auto starts = [&](const std::string& name, const std::string& want) {
+    EXPECT_EQ(seen[name].substr(0, want.size()), want) << name << ": " << seen[name];
+  };
+  starts("form", form_only);
+  starts("both", both_again);
+  starts("aniso", aniso);
+  starts("aniso-open", aniso);
+  starts("both-open", both);
+  starts("form2", form_again);
+  // O turned from anisotropic to form factors: the row count stays, B stays read-only.
+  EXPECT_NE(seen["turned"].find(" B2:2"), std::string::npos) << seen["turned"];
+  EXPECT_NE(seen["form2"].find(" B2:1"), std::string::npos) << seen["form2"];
 }
 
 // A rigid block built as a Z-matrix molecule (zn2dobdc's ligand, P6 4 on

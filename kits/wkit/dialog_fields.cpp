@@ -190,7 +190,13 @@ bool WDialogPutImage(int field, const std::string& file) {
     return dialog_fail(DialogError::WrongKind, field_name(field) + ": cannot read the image " + file);
   if (auto* l = qobject_cast<QLabel*>(w)) l->setPixmap(px);
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setIcon(px), b->setIconSize(px.size());
+  w->setProperty("telk_image", QString::fromStdString(file));
   return true;
+}
+
+std::string dialog_image_file(int field) {
+  QWidget* w = dialog_widget(field, {FieldKind::Picture, FieldKind::PushButton});
+  return w ? w->property("telk_image").toString().toStdString() : std::string();
 }
 
 bool WDialogSize(int width, int height) {

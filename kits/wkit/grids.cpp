@@ -668,6 +668,19 @@ int WInfoGrid(int grid, GridInfo item) {
   return -1;
 }
 
+std::string grid_column_label(int grid, int column) {
+  GridModel* m = grid_cell(grid, column, 0);
+  return m ? m->columns[column - 1].spec.heading : std::string();
+}
+
+FieldState grid_cell_state(int grid, int column, int row) {
+  GridModel* m = grid_cell(grid, column, row);
+  if (!m || row < 1) return FieldState::Disabled;
+  const Column& c = m->columns[column - 1];
+  const signed char own = c.cells[row - 1].state;
+  return own < 0 ? c.state : static_cast<FieldState>(own);
+}
+
 bool WInfoGridCell(int grid, int column, int row) {
   GridModel* m = grid_cell(grid, column, row);
   if (!m || row < 1) return false;

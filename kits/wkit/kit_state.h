@@ -143,6 +143,7 @@ struct State {
   std::function<bool(const ScriptStep&, std::string& why)> dialog_step;
   bool script_failed = false;
   std::string script_failure;
+  std::function<void(const std::string&)> script_probe;
 
   int last_exit = 0;  // answer of the last modal dialog, box or selector
   std::string last_filter;  // of the last file selector

@@ -17,6 +17,7 @@
 
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "kits/wkit/dialog_state.h"
 #include "kits/wkit/kit_state.h"
 #include "kits/wkit/mouse_keys.h"
 
@@ -180,6 +181,18 @@ bool run_step(const ScriptStep& st, std::string& why) {
       QCoreApplication::sendEvent(w->top, &ev);
       return true;
     }
+    case ScriptStep::Kind::Probe:
+      if (!s.script_probe) {
+        why = "no probe for " + st.text;
+        return false;
+      }
+      {
+        // The probe reads where it likes; the program keeps its selection.
+        const int selected = dialogs().selected;
+        s.script_probe(st.text);
+        dialogs().selected = selected;
+      }
+      return true;
     case ScriptStep::Kind::Resize:
       if (!window_resize(st.window, int(st.x1), int(st.y1))) {
         why = "cannot resize window " + std::to_string(st.window) + ": " + error_text();
@@ -244,6 +257,8 @@ void end_script() {
   s.script_failed = false;
   s.script_failure.clear();
 }
+
+void set_script_probe(std::function<void(const std::string& name)> probe) { state().script_probe = std::move(probe); }
 
 bool scripted() { return state().script_on; }
 bool script_failed() { return state().script_failed; }
@@ -361,6 +376,9 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
       st.text = rest(2);
     } else if (k == "wait" && w.size() >= 2) {
       st.kind = K::Wait;
+      st.text = rest(1);
+    } else if (k == "probe" && w.size() >= 2) {
+      st.kind = K::Probe;
       st.text = rest(1);
     } else if (k == "hold" && w.size() >= 2) {
       st.kind = K::Hold;

@@ -16,6 +16,7 @@
 // `error_text`), read and cleared by `clear_error`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -497,7 +498,7 @@ bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int
 
 // ---- Script driver
 struct ScriptStep {
-  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize, Cell, Key, Wheel, Hold };
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize, Cell, Key, Wheel, Hold, Probe };
   Kind kind = Kind::Close;
   int id = 0;          // menu item, button id, field id, box answer, mouse button
   int dialog = 0;      // dialog of a button or field
@@ -525,7 +526,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
 //   selector [PATH] | choose PATH | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
-//   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y | hold FILE
+//   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y | hold FILE |
+//   probe NAME
 // A field step into a multi-line text box breaks its lines at each "\n"
 // (backslash, n) of the text.  A field step gives a tab control the dialog number of its page, a tree
 // view the id of its item, a list box, trackbar, spinner or progress bar its
@@ -556,6 +558,9 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // "hold FILE" keeps the windows on the screen, serving their events, until
 // FILE exists (an outside driver that has seen them makes it); after 60 s
 // without it the script fails.
+// "probe NAME" calls the probe set by set_script_probe with NAME, where the
+// script stands (a test reads a modal page's controls there); without a
+// probe the script fails.
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);
@@ -564,6 +569,7 @@ void set_script(const Script& script);
 // cannot be read or parsed.
 bool set_script_from_env(const std::string& variable, std::string& why);
 void end_script();  // back to the person at the screen
+void set_script_probe(std::function<void(const std::string& name)> probe);  // empty: none
 bool scripted();
 bool script_failed();
 std::string script_failure();

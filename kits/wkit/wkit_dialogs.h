@@ -55,6 +55,9 @@ bool WGridGetString(int grid, int column, std::vector<std::string>& texts, int c
 enum class GridInfo : int { Columns = 1, MaxRows = 2, Rows = 3 };
 int WInfoGrid(int grid, GridInfo item);  // -1 for an unknown grid
 bool WInfoGridCell(int grid, int column, int row);  // whether the cell holds something
+// Read-backs: a column's heading; a cell's state (its own, else its column's).
+std::string grid_column_label(int grid, int column);
+FieldState grid_cell_state(int grid, int column, int row);
 
 // The cell of a grid's field-changed message; false when the message is of
 // no grid cell or its two positions (cell changed, cell with the focus)
@@ -82,6 +85,7 @@ inline constexpr int TextBoxLimit = 65500;
 bool WDialogColour(int field, long foreground, long background);
 long dialog_field_colour(int field, bool background);  // -1: the default
 bool WDialogPutImage(int field, const std::string& file);
+std::string dialog_image_file(int field);  // the file last put in, blank when none
 bool WDialogSize(int width, int height);  // pixels, of the selected dialog
 // Shows or hides a group of the selected dialog with its fields; the dialog
 // is laid out again to the height of what it shows.
