@@ -31,6 +31,10 @@ struct Reflection_Row {
   // REFS: [0] FWHM, [1] position without zero and displacement, [2] intensity
   // factor, [3] sin^2(theta) (2theta) or d, [4] [5] time-of-flight terms.
   std::array<float, 6> REFS{};
+  // REFS[2] without its Lorentz-polarisation factor (layer factor, n_k,
+  // multiplicity, a file's intensity): the factor follows the angles of the
+  // cycle's set-up.  0 for rows whose REFS[2] is not a profile row's factor.
+  float Lp_Rest = 0.0f;
   float HALFG = 0.0f, HALFL = 0.0f, GAM = 0.0f;
   float GGI = 0.0f, CCI = 0.0f, ALFI = 0.0f, BETI = 0.0f, SL_I = 0.0f, DL_I = 0.0f;
   int SPEC_REF = 0, ICOD = 0;

@@ -113,6 +113,13 @@ float Lorentz_Polarisation_Factor(const Control_File_Model& m, int phase, int pa
   return F * user_correction(corr, p.Cor, x);
 }
 
+void Follow_Lorentz_Polarisation(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float q,
+                                 float sinth, float costh, float position) {
+  if (row.Lp_Rest == 0.0f) return;
+  const float lp = Lorentz_Polarisation_Factor(m, row.Phase, pattern, q, sinth, costh, position, row.Component);
+  if (std::isfinite(lp)) row.REFS[2] = row.Lp_Rest * lp;
+}
+
 Metric Reflection_Metric(const TELK_Crystal_Metrics::Cell_Type& cell) {
   Metric M{};
   for (int i = 0; i < 3; ++i)

@@ -185,6 +185,7 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     for (int r = first; r < first + tab.Nref(phase); ++r) {
       auto& w = tab.Rows[static_cast<std::size_t>(r)];
       w.REFS[2] *= static_cast<float>(w.MLT);
+      w.Lp_Rest *= static_cast<float>(w.MLT);
       if (structure_start) {
         const float s = TELK_Reflections_Utilities::Hs_R(w.H_Eff, ph.Cell_Rec);
         w.FF = Structure_Kernels::Sf_Nuclear(m, t, r, phase, w.H_Eff, s * s, true).F2;
