@@ -75,6 +75,12 @@ struct Pattern_Reflections {
   bool operator==(const Pattern_Reflections&) const = default;
 };
 
+// The multiplicity folded into the row's intensity factor (once, at set-up).
+inline void Fold_Multiplicity(Reflection_Row& r) {
+  r.REFS[2] *= static_cast<float>(r.MLT);
+  r.Lp_Rest *= static_cast<float>(r.MLT);
+}
+
 // The packed word of a row: sign (phase > 8 negative), phase, component and
 // the three indices in bytes; 0 when an index lies outside -128..127.
 inline int Packed_Index(const Reflection_Row& r) {
