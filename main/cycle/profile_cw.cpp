@@ -378,12 +378,10 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
   di(sl.Num(1), sl.Code(1), I * row.REFS[2]);
-  // The cell and the wavelength move theta, and so the Lorentz-polarisation factor.
+  // The wavelength moves theta of every reflection, and so its Lorentz-polarisation factor.
   if (const float u = sinth * sinth, g = Intensity_Corrections::Lorentz_Polarisation_Slope(m, pattern, row, u); g != 0.0f) {
     const auto& p = m.Pattern(pattern);
-    const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
-    const auto hp = metric_products(row.H_Eff);
-    for (int j = 0; j < 6; ++j) di(sl.Num(6 + j), sl.Code(6 + j), s.I * g * 0.25f * lam * lam * hp[static_cast<std::size_t>(j)]);
+    const float lam = p.Lambda[0];
     if (row.Component == 1 && lam > 0.0f)
       di(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], s.I * g * 2.0f * u / lam);
   }
