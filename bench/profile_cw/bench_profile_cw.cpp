@@ -71,7 +71,7 @@ struct Case {
     nfit = n;
     Reflection_Lists::Generate_Reflections(m, 1, 100000, 1);
     // The multiplicity joins the row's factor, as in the job's set-up.
-    for (auto& row : m.Reflections[0].Rows) row.REFS[2] *= static_cast<float>(row.MLT);
+    for (auto& row : m.Reflections[0].Rows) Run_Model::Fold_Multiplicity(row);
     Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 2, 0);  // f' and f'' of the Fe anode (1.936 A)
     if (m.Main_Error) {
       std::fprintf(stderr, "bench_profile_cw: %s\n", m.Main_Error_Mess.c_str());

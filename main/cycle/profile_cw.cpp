@@ -27,6 +27,7 @@
 #include "main/cycle/peak_shape_functions.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/model/resolution_file.h"
 #include "main/reflections/intensity_corrections.h"
 #include "main/cycle/profile_tof.h"
 #include "main/cycle/reflection_ordering.h"
@@ -342,6 +343,9 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   float dP_dlam = 0.0f;
   const float P = row_position(f, s, dP_dlam);
   const float Pd = s.Pos;
+  // The instrumental terms at the position of the refined cell.
+  if (p.Res != 0)
+    Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, row.Component, P, a.t, a.costh, row.REFS[3], row);
   gaussian_width(f, s, rep, P, phase);
   if (s.Code == 7)
     tch_lorentzian(f, s, rep, P, phase);
@@ -368,10 +372,19 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, row.Component, r, phase, 4.0f * s2, s2, row.H_Eff, M,
                                                   sinth, I, s.dI, &rep.Error);
   if (rep.Error.Error) return;
+  Intensity_Corrections::Follow_Lorentz_Polarisation(m, pattern, row, sinth * sinth, sinth,
+                                                     std::sqrt(std::max(0.0f, 1.0f - sinth * sinth)), row.REFS[1]);
   const float k = row.REFS[2] * sl.Par(1);
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
   di(sl.Num(1), sl.Code(1), I * row.REFS[2]);
+  // The wavelength moves theta of every reflection, and so its Lorentz-polarisation factor.
+  if (const float u = sinth * sinth, g = Intensity_Corrections::Lorentz_Polarisation_Slope(m, pattern, row, u); g != 0.0f) {
+    const auto& p = m.Pattern(pattern);
+    const float lam = p.Lambda[0];
+    if (row.Component == 1 && lam > 0.0f)
+      di(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], s.I * g * 2.0f * u / lam);
+  }
   if (s.Code == 6) {
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;
@@ -883,6 +896,9 @@ bool prepare_pass(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w,
   // A background read from a file or Fourier filtered has no coefficients.
   if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) && !Fourier_Background::Fourier_Filtered(p))
     Background_Model::Evaluate_Background(m, pattern, w.Bkg);
+  // The axes' lengths in the cell as it is now refined.
+  for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n)
+    if (m.In_Pattern(n, pattern).Phase_Contrib != 0) Run_Model::Set_Axis_Lengths(m, n, pattern);
   return setup_rows(m, pattern, nfit, w, listing, workers);
 }
 

@@ -13,6 +13,7 @@
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
+#include "main/model/resolution_file.h"
 #include "main/reflections/intensity_corrections.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
@@ -86,6 +87,8 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float P = twoth * deg_per_rad + hb.Shift + spec(2);
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / std::sqrt(Q);
+  // The instrumental terms at the position of the refined cell.
+  if (p.Res != 0) Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, row.Component, P, t, costh, row.REFS[3], row);
   s.Tan = t;
   s.Tan2 = std::tan(twoth);
   s.Asym = P <= p.AsyLim;
@@ -182,6 +185,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
                                                   Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), sinth, I,
                                                   s.dI, &rep.Error);
   if (rep.Error.Error) return;
+  Intensity_Corrections::Follow_Lorentz_Polarisation(m, pattern, row, sin2, sinth, costh, P);
   const float k = row.REFS[2] * sl.Par(1);
   s.I = I * k;
   for (auto& v : s.dI) v *= k;

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
+#include "main/model/resolution_file.h"
 #include "main/reflections/intensity_corrections.h"
 #include "main/reflections/tof_factors.h"
 
@@ -73,10 +74,11 @@ void width_line(std::string& line, bool listing, const char* what, float v, int 
 }
 
 
-// Scale and intensity factor: the row's I and dI.
-void finish_intensity(Control_File_Model& m, int pattern, int r, const Run_Model::Slot_Table& sl, float I,
+// Scale and intensity factor (its Lorentz factor at the row's d): the row's I and dI.
+void finish_intensity(Control_File_Model& m, int pattern, int r, const Run_Model::Slot_Table& sl, float I, float d,
                       Reflection_Setup& s) {
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  Intensity_Corrections::Follow_Lorentz_Polarisation(m, pattern, row, d, 0.0f, 1.0f, row.REFS[1]);
   const float k = row.REFS[2] * sl.Par(1);
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
@@ -427,6 +429,8 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
   const Tof_Frame f{m, row, p, ph, sl, p.Resolution, pattern, r, phase, code, row.SPEC_REF & 1 ? row.ICOD : 0, nfit};
   Tof_Hkl k;
   tof_hkl_terms(f, k);
+  // The instrumental tables at the d of the refined cell.
+  if (p.Res != 0) Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, 1, 0.0f, 0.0f, 1.0f, k.d, row);
   Tof_Rates t;
   if (!(code == 10 ? crossover_position_rates(f, k, s, rep, t) : quadratic_position_rates(f, k, s, rep, t))) return;
   if (f.c > 0) Adder{s.dPos}(sl.Num(f.c + 2), sl.Code(f.c + 2), 1.0f);
@@ -440,7 +444,7 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
   Tof_Factors::Preferred_Orientation_Tof(m, pattern, r, phase, k.Q, 0.25f * k.Q, row.H_Eff,
                                          Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), k.d, I, s.dI, &rep.Error);
   if (rep.Error.Error) return;
-  finish_intensity(m, pattern, r, sl, I, s);
+  finish_intensity(m, pattern, r, sl, I, k.d, s);
 }
 
 void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
@@ -473,6 +477,8 @@ void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float dE0_dQ = 0.5f * StE1 * d;
   row.REFS[1] = E0 + Dx;
   row.REFS[3] = d;
+  // The instrumental terms at the energy of the refined cell.
+  if (p.Res != 0) Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, 1, E0, 0.0f, 0.0f, d, row);
   s.Pos = G[0] + p.Zero_i + E0 + Dx + StE2 * Q;
   const Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta};
   pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
@@ -557,7 +563,7 @@ void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   Tof_Factors::Preferred_Orientation_Ed(m, pattern, r, phase, Q, 0.25f * Q, hkl,
                                         Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), I, s.dI, &rep.Error);
   if (rep.Error.Error) return;
-  finish_intensity(m, pattern, r, sl, I, s);
+  finish_intensity(m, pattern, r, sl, I, d, s);
 }
 
 namespace {

@@ -76,6 +76,22 @@ void Size_Records(Control_File_Model& m) {
     if (static_cast<int>(row.size()) < np) row.resize(static_cast<std::size_t>(np));
 }
 
+void Set_Axis_Lengths(Control_File_Model& m, int n, int k) {
+  Phase_Record& ph = m.Phase(n);
+  Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+  const auto& sl = pp.Slots;
+  // v.M.v over i <= j, the off-diagonal coefficients doubled as in slots 9-11.
+  const float A = sl.Par(6), B = sl.Par(7), C = sl.Par(8), D = sl.Par(9), E = sl.Par(10), F = sl.Par(11);
+  const auto length2 = [&](std::array<float, 4>& v) {
+    v[3] = v[0] * A * v[0] + v[0] * F * v[1] + v[0] * E * v[2] + v[1] * B * v[1] + v[1] * D * v[2] + v[2] * C * v[2];
+  };
+  for (auto* axis : {&ph.Strain_Axis, &ph.Platelet_Axis, &ph.Shift_Axis}) length2(*axis);
+  length2(pp.Pref_hkl[0]);
+  const int nor = m.Pattern(k).Nor;
+  if ((nor == 2 || nor == 3) && pp.Naxes > 0)
+    for (int ax = 0; ax < pp.Naxes && ax < static_cast<int>(pp.Pref_hkl.size()); ++ax) length2(pp.Pref_hkl[static_cast<std::size_t>(ax)]);
+}
+
 void Write_Screen_Line(Control_File_Model& m, const std::string& text) {
   const bool plain = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
   std::ostream& out = m.Screen ? *m.Screen : std::cout;

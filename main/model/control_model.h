@@ -647,6 +647,13 @@ void Write_Screen_Line(Control_File_Model& m, const std::string& text);
 // weighting records.
 void Init_Control_Model(Control_File_Model& m);
 
+// The squared reciprocal lengths (component 4) of phase n's strain, platelet
+// and shift axes and of its preferred-orientation directions in pattern k,
+// from the metric coefficients of the cell (slots 6-11) of phase n in pattern
+// k: set from the cell read, and again from the refined cell before each
+// cycle's set-ups, so that a direction parallel to a reflection stays so.
+void Set_Axis_Lengths(Control_File_Model& m, int n, int k);
+
 // Sizes the pattern, phase and phase-in-pattern records for Npatt and Nph
 // (records only grow), so that references to them stay valid while a
 // reading fills them.

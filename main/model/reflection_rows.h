@@ -31,6 +31,10 @@ struct Reflection_Row {
   // REFS: [0] FWHM, [1] position without zero and displacement, [2] intensity
   // factor, [3] sin^2(theta) (2theta) or d, [4] [5] time-of-flight terms.
   std::array<float, 6> REFS{};
+  // REFS[2] without its Lorentz-polarisation factor (layer factor, n_k,
+  // multiplicity, a file's intensity): the factor follows the angles of the
+  // cycle's set-up.  0 for rows whose REFS[2] is not a profile row's factor.
+  float Lp_Rest = 0.0f;
   float HALFG = 0.0f, HALFL = 0.0f, GAM = 0.0f;
   float GGI = 0.0f, CCI = 0.0f, ALFI = 0.0f, BETI = 0.0f, SL_I = 0.0f, DL_I = 0.0f;
   int SPEC_REF = 0, ICOD = 0;
@@ -70,6 +74,12 @@ struct Pattern_Reflections {
   }
   bool operator==(const Pattern_Reflections&) const = default;
 };
+
+// The multiplicity folded into the row's intensity factor (once, at set-up).
+inline void Fold_Multiplicity(Reflection_Row& r) {
+  r.REFS[2] *= static_cast<float>(r.MLT);
+  r.Lp_Rest *= static_cast<float>(r.MLT);
+}
 
 // The packed word of a row: sign (phase > 8 negative), phase, component and
 // the three indices in bytes; 0 when an index lies outside -128..127.

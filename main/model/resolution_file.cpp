@@ -586,6 +586,19 @@ Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s
   return out;
 }
 
+void Set_Row_Resolution_Terms(const Pattern_Record& p, int t, float P, float tanth, float costh, float d,
+                              Run_Model::Reflection_Row& r) {
+  Resolution_Terms v;
+  if (p.Uni == 0) v = Resolution_Table_Widths(p, t, P, tanth * tanth, tanth, costh);
+  else if (p.Uni == 2) v = Resolution_Table_Widths(p, t, P, P * P, P, 1.0f);
+  else if (p.Uni == 1 && (p.Resolution.sig_gam_table || p.Resolution.alf_bet_table))
+    v = Interpolate_Tof_Resolution(p, d);
+  if (v.widths) r.GGI = v.GGI, r.CCI = v.CCI;
+  if (v.asymmetry) r.SL_I = v.SL_I, r.DL_I = v.DL_I;
+  if (v.decay) r.ALFI = v.ALFI, r.BETI = v.BETI;
+  if (v.shift) r.SL_I = v.SL_I;
+}
+
 Resolution_Terms Interpolate_Tof_Resolution(const Pattern_Record& p, float d) {
   const Instrument_Resolution& r = p.Resolution;
   const Resolution_Table& t = r.Table;

@@ -38,6 +38,13 @@ Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s
 // Time of flight at d-spacing d, from the tables the file gave.
 Resolution_Terms Interpolate_Tof_Resolution(const Pattern_Record& p, float d);
 
+// The instrumental terms of a reflection row at its position P (2theta or
+// energy), for wavelength t: from the formulas or tables of Res, or for time
+// of flight from the tables at d.  The generation sets them, and each
+// cycle's set-up again at the position of the refined cell.
+void Set_Row_Resolution_Terms(const Pattern_Record& p, int t, float P, float tanth, float costh, float d,
+                              Run_Model::Reflection_Row& r);
+
 // Items of a text separated by sep (blank by default).
 int Count_Line_Items(const std::string& text, char sep = ' ');
 

@@ -316,13 +316,6 @@ bool model_lines(Reader& r, int n, int k) {
   return true;
 }
 
-float squared_length(const Run_Model::RMat3& M, const float* v) {
-  float s = 0.0f;
-  for (int i = 0; i < 3; ++i)
-    for (int j = i; j < 3; ++j) s += v[i] * M[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * v[j];
-  return s;
-}
-
 // The special reflections of phase n in pattern k: indices, propagation
 // vector and five value/code pairs each, into their own parameter slots.
 bool Read_Special_Reflections(Reader& r, int n, int k) {
@@ -373,11 +366,7 @@ bool end_of_pattern(Reader& r, int n, int k) {
   pp.Slots.Par(9) = M[1][2];
   pp.Slots.Par(10) = M[0][2];
   pp.Slots.Par(11) = M[0][1];
-  for (auto* axis : {&ph.Strain_Axis, &ph.Platelet_Axis, &ph.Shift_Axis}) (*axis)[3] = squared_length(M, axis->data());
-  pp.Pref_hkl[0][3] = squared_length(M, pp.Pref_hkl[0].data());
-  if ((m.Pattern(k).Nor == 2 || m.Pattern(k).Nor == 3) && pp.Naxes > 0)
-    for (int ax = 0; ax < pp.Naxes; ++ax)
-      pp.Pref_hkl[static_cast<std::size_t>(ax)][3] = squared_length(M, pp.Pref_hkl[static_cast<std::size_t>(ax)].data());
+  Run_Model::Set_Axis_Lengths(m, n, k);
   return Read_Special_Reflections(r, n, k);
 }
 

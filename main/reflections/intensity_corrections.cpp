@@ -113,6 +113,26 @@ float Lorentz_Polarisation_Factor(const Control_File_Model& m, int phase, int pa
   return F * user_correction(corr, p.Cor, x);
 }
 
+void Follow_Lorentz_Polarisation(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float q,
+                                 float sinth, float costh, float position) {
+  if (row.Lp_Rest == 0.0f) return;
+  const float lp = Lorentz_Polarisation_Factor(m, row.Phase, pattern, q, sinth, costh, position, row.Component);
+  if (std::isfinite(lp)) row.REFS[2] = row.Lp_Rest * lp;
+}
+
+float Lorentz_Polarisation_Slope(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row, float u) {
+  if (row.Lp_Rest == 0.0f || !(u > 0.0f && u < 1.0f)) return 0.0f;
+  const float h = 1e-3f * std::min(u, 1.0f - u);
+  const auto at = [&](float v) {
+    const float s = std::sqrt(v), c = std::sqrt(1.0f - v);
+    const float P = 2.0f * std::atan(s / c) * 57.295776f + (row.REFS[1] - 2.0f * std::atan(std::sqrt(u / (1.0f - u))) * 57.295776f);
+    return Lorentz_Polarisation_Factor(m, row.Phase, pattern, v, s, c, P, row.Component);
+  };
+  const float lo = at(u - h), hi = at(u + h);
+  if (!(lo > 0.0f && hi > 0.0f) || !std::isfinite(lo) || !std::isfinite(hi)) return 0.0f;
+  return (std::log(hi) - std::log(lo)) / (2.0f * h);
+}
+
 Metric Reflection_Metric(const TELK_Crystal_Metrics::Cell_Type& cell) {
   Metric M{};
   for (int i = 0; i < 3; ++i)

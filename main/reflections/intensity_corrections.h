@@ -25,6 +25,16 @@ using Run_Model::Control_File_Model;
 float Lorentz_Polarisation_Factor(const Control_File_Model& m, int phase, int pattern, float q, float sinth,
                                   float costh, float position, int wavelength);
 
+// The intensity factor of a row at the angles of the cycle's set-up (the
+// refined cell moves them): REFS[2] = Lp_Rest times the factor above, q, sinth,
+// costh and position as there.  A row without Lp_Rest keeps its REFS[2].
+void Follow_Lorentz_Polarisation(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float q,
+                                 float sinth, float costh, float position);
+// d ln(factor) / d sin^2(theta) of a 2theta row at sin^2(theta) u (central
+// difference), for the derivatives of the parameters that move theta; 0 for a
+// row whose factor does not follow the angles.
+float Lorentz_Polarisation_Slope(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row, float u);
+
 // Reciprocal metric with doubled off-diagonal terms (upper triangle used).
 using Metric = std::array<std::array<float, 3>, 3>;
 Metric Reflection_Metric(const TELK_Crystal_Metrics::Cell_Type& cell);

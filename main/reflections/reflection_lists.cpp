@@ -316,21 +316,6 @@ void first_intensity(Context& c, int row, float x, float sinth, float costh, flo
   r.FF = den != 0.0f ? top / den : top;
 }
 
-// The instrumental terms of a row from the pattern's resolution file.
-void instrumental_terms(const Run_Model::Pattern_Record& p, int t, float P, float tanth, float costh, float d,
-                        Reflection_Row& r) {
-  namespace IR = Instrument_Resolution_Files;
-  IR::Resolution_Terms v;
-  if (p.Uni == 0) v = IR::Resolution_Table_Widths(p, t, P, tanth * tanth, tanth, costh);
-  else if (p.Uni == 2) v = IR::Resolution_Table_Widths(p, t, P, P * P, P, 1.0f);
-  else if (p.Uni == 1 && (p.Resolution.sig_gam_table || p.Resolution.alf_bet_table))
-    v = IR::Interpolate_Tof_Resolution(p, d);
-  if (v.widths) r.GGI = v.GGI, r.CCI = v.CCI;
-  if (v.asymmetry) r.SL_I = v.SL_I, r.DL_I = v.DL_I;
-  if (v.decay) r.ALFI = v.ALFI, r.BETI = v.BETI;
-  if (v.shift) r.SL_I = v.SL_I;
-}
-
 // Steps 7-12 for one wavelength component; false when the run stops.
 bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int ivk, int mult, float s, int t,
                    bool keep_outside) {
@@ -401,7 +386,7 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     if (!across_zero(hp, ax)) yL = along * ra * ra * d;
     else if (ph.Layer_Order > 0 && std::lround(along) % ph.Layer_Order == 0) b = static_cast<float>(ph.Layer_Order);
   }
-  if (p.Res != 0) instrumental_terms(p, t, P, tanth, costh, d, r);
+  if (p.Res != 0) Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, t, P, tanth, costh, d, r);
   const auto& w = c.w;
   const int ti = t - 1;
   if (p.Uni == 0) {
@@ -438,6 +423,7 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   }
   r.REFS[1] = P;
   r.REFS[2] = b * cf * c.nk;
+  r.Lp_Rest = b * c.nk;
   r.REFS[3] = sval;
   tab.Rows.push_back(r);
   if (c.intensity_from_pattern) first_intensity(c, static_cast<int>(tab.Rows.size()) - 1, x, sinth, costh, s, cf);
@@ -777,6 +763,7 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
           }
         } else if (irf == 2) {
           r.REFS[2] = Iobs * lp;
+          r.Lp_Rest *= Iobs;
         }
         if (irf == 3) r.ASFA = static_cast<float>(a), r.BSFA = static_cast<float>(b);
         if (irf == 1 && ph.Sol == 1) r.FHASEN = static_cast<float>(a);

@@ -184,7 +184,7 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     const bool structure_start = jb == 2 && ph.Nat > 0 && (pp.Irf == 0 || pp.Irf == -1);
     for (int r = first; r < first + tab.Nref(phase); ++r) {
       auto& w = tab.Rows[static_cast<std::size_t>(r)];
-      w.REFS[2] *= static_cast<float>(w.MLT);
+      Run_Model::Fold_Multiplicity(w);
       if (structure_start) {
         const float s = TELK_Reflections_Utilities::Hs_R(w.H_Eff, ph.Cell_Rec);
         w.FF = Structure_Kernels::Sf_Nuclear(m, t, r, phase, w.H_Eff, s * s, true).F2;

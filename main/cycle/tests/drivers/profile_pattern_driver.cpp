@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   const bool neutron = std::string(argv[2]) == "neutron";
   Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
   // The multiplicity joins the row's factor as in the job's set-up.
-  for (auto& row : m.Reflections[0].Rows) row.REFS[2] *= static_cast<float>(row.MLT);
+  for (auto& row : m.Reflections[0].Rows) Run_Model::Fold_Multiplicity(row);
   Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 3, neutron ? 1 : 0);
   if (m.Main_Error) {
     std::fprintf(stderr, "%s\n", m.Main_Error_Mess.c_str());
