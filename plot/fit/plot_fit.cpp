@@ -577,15 +577,12 @@ void Start_Refinement(Plot_State& S) {
     F.Auto_Peaks_Done = true;
   }
   // The peak models are those of 2theta (a distance is fitted as 2theta)
-  // and time of flight; energy, d, Q and s take the constant-wavelength
-  // model on their own axis: the x space profile 1 is shown in (its
-  // variable, or the one converted to).
+  // and time of flight; every other variable (energy, d, Q, s, a
+  // wavelength, a temperature...) takes the constant-wavelength model on its
+  // own axis: the x space profile 1 is shown in (its variable, or the one
+  // converted to).
   const std::string v = text::lower(Present_Xspace(S));
-  const bool cw = v == "2theta" || v == "distance" || !Angle_Axis_Of(v);
-  if (!cw && v != "tof") {
-    Error_Message(S, "Fitting procedure is not available for this type of data");
-    return;
-  }
+  const bool cw = v != "tof";
   Sync_Pik_From_Plot(S);
   if (cw) {
     if (Start_CW_Profile_Fitting(S)) return;
@@ -601,7 +598,7 @@ void Start_Refinement(Plot_State& S) {
 
 bool Angle_Axis_Of(const std::string& xspace) {
   const std::string v = text::lower(text::strip(xspace));
-  return !(v == "energy" || v == "d-space" || v == "q-space" || v == "s-space");
+  return v == "2theta" || v == "distance";
 }
 
 bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf) {

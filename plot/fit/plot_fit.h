@@ -77,8 +77,8 @@ void Fit_To_Plot(Plot_State& S, const TELK_Peak_Fitting::Fit_State_Base& f, int 
 // The refined peaks and range back on the picked marks.
 void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P);
 void Start_Refinement(Plot_State& S);
-// False for the x spaces fitted on their own axis ("Energy", "d-space",
-// "q-space", "s-space"): widths in x, one line, symmetric peaks.
+// True for the angle axes ("2theta", "distance"); every other x space but
+// TOF is fitted on its own axis: widths in x, one line, symmetric peaks.
 bool Angle_Axis_Of(const std::string& xspace);
 
 // Library set-up from the parameter set and back.

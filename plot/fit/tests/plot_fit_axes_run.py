@@ -6,7 +6,7 @@ three pseudo-Voigt peaks made on that axis, fitted by the program; positions,
 areas and widths against the values they were made with and against cfityk's
 fit of the same points; the control file read back by the program's reader
 (plot_driver --pik) and a fit restarted from it; no resolution file off
-2theta; an unknown variable still refused.  Arguments: the program and
+2theta; a temperature and a wavelength axis fitted the same way.  Arguments: the program and
 plot_driver."""
 import glob
 import os
@@ -258,16 +258,19 @@ for axis, (menu, made, mixing, (lo, hi)) in cases.items():
     if axis == "s":
         ref.check(not os.path.exists(os.path.join(work, "s_pf.irf")), "a resolution file of an s axis was written")
 
-# ---- Variables with no peak model keep the refusal, from either command,
-# and no fit file is written.
-refused = "box 1 Fitting procedure is not available for this type of data\n"
+# ---- Any other variable (a wavelength, a temperature) is fitted on its own
+# axis in the same way, from either command: the energy lines come back.
 for variable in ("Temperature", "Lambda"):
-    write_xy("other.xy", variable, E, ye)
-    open(os.path.join(work, "other.pik"), "w").write(open(os.path.join(work, "energy_start.pik")).read())
-    before = set(os.listdir(work))
-    run("refused_" + variable, ["other.xy"], "menu 40095\nmenu 40224\nselector other.pik\n" + refused +
-        "menu 40150\n" + refused)
-    new = [f for f in set(os.listdir(work)) - before if not f.endswith(".txt")]
-    ref.check(not new, f"a refused fit of {variable} wrote {new}")
+    name = variable.lower()
+    write_xy(name + ".xy", variable, E, ye)
+    open(os.path.join(work, name + ".pik"), "w").write(open(os.path.join(work, "energy_start.pik")).read())
+    r = run("other_" + name, [name + ".xy"], f"menu 40095\nmenu 40224\nselector {name}.pik\nbutton 1 170\n"
+            "box 1 Convergence reached\n")
+    path = os.path.join(work, name + "-0120-0680.pik")
+    if ref.check(os.path.exists(path), f"{variable}: no control file of the fit: {sorted(os.listdir(work))} {r.stdout[-300:]}"):
+        peaks = pik_values(path)[1]
+        for (c, a), p in zip(truth_e, peaks):
+            ref.check(abs(p[0] - c) < 2e-4 and abs(p[1] - a) < 1e-3 * a, f"{variable} peak {p} made at {c} with area {a}")
+        check_read_back(name, path)
 
 ref.finish()
