@@ -121,7 +121,6 @@ void Init_Control_Model(Control_File_Model& m) {
   f.Single_Format = m.Single_Format;
   f.Global_Chi2 = m.Global_Chi2;
   f.Initial_Chi2 = m.Initial_Chi2;
-  f.Chi2_Given = m.Chi2_Given;
   f.Npatt = m.Npatt;
   f.No_Npatt_Line = m.No_Npatt_Line;
   f.Opt = m.Opt;

@@ -534,11 +534,9 @@ struct Control_File_Model {
   // run time) instead of naming a data file it cannot know.
   bool Keep_Single_Layout = false;
   float Global_Chi2 = 1.0e8f;
-  // Global_Chi2 as the control file gave it; the reader leaves 0 when the
-  // file has no Chi2 line (Chi2_Given false: the final Chi2 then has nothing
-  // to be compared with).
+  // Global_Chi2 as the control file gave it; 1e8 when the file has no Chi2
+  // line (the final Chi2 is compared with it).
   float Initial_Chi2 = 1.0e8f;
-  bool Chi2_Given = false;
   int Npatt = 1;
 
   // ---- Job-wide switches ----

@@ -15,7 +15,6 @@ void Set_Pcr_Defaults(Control_File_Model& m) {
   m.Echo_Unit = fresh.Echo_Unit;
   m.Global_Chi2 = fresh.Global_Chi2;
   m.Initial_Chi2 = fresh.Initial_Chi2;
-  m.Chi2_Given = fresh.Chi2_Given;
   m.Opt = fresh.Opt;
   m.Aut = fresh.Aut;
   for (int k = 1; k <= m.Pattern_Count(); ++k) {

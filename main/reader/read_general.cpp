@@ -84,7 +84,7 @@ bool read_head_comments(Reader& r, std::string& l) {
     l = left(l);
     if (const auto p = l.find(chi2); p != std::string::npos && l.size() > 41) {
       float v = 0.0f;
-      if (free_read(l.substr(41), {&v})) r.m.Global_Chi2 = r.m.Initial_Chi2 = v, r.m.Chi2_Given = true;
+      if (free_read(l.substr(41), {&v})) r.m.Global_Chi2 = r.m.Initial_Chi2 = v;
     }
     if (l.empty() || l[0] != '!') return true;
     consume(r, raw);
@@ -148,7 +148,6 @@ bool read_head(Reader& r, int& own_lines) {
   for (auto& p : m.patterns) p.Pat_Flag = 1;
   m.Global_Chi2 = 1.0e8f;
   m.Initial_Chi2 = 1.0e8f;  // until the head gives it
-  m.Chi2_Given = false;
   SU::Init_FindFMT(0);
   if (!read_title(r)) return false;
   std::string l;

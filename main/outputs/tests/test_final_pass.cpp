@@ -260,7 +260,6 @@ TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
   Pcr_Reader::Read_Control_File(m, 1);
   fortran_io::close_unit(1);
   ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
-  ASSERT_FALSE(m.Chi2_Given);
   ASSERT_EQ(m.Initial_Chi2, 1.0e8f) << "the file gives no Chi2";
   m.Global_Chi2 = 5.0f;
   Refinement_Job::Job job;
