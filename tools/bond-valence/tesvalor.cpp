@@ -118,6 +118,34 @@ bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
     status = 1;
     return false;
   }
+  // A cell with an edge that is not positive, or angles that close no
+  // volume, gives no distances: refused before any file is written.
+  namespace CM = TELK_Crystal_Metrics;
+  bool edges = true;
+  for (float v : r.cell.Cell_Len) edges = edges && std::isfinite(v) && v > 0.0f;
+  CM::Cell_Type check;
+  CM::Init_Err_Crys();
+  if (edges) CM::Set_Crystal_Cell(r.cell.Cell_Len, r.cell.Cell_Ang, check);
+  const bool closed = edges && !CM::Crys_Err_Flag && std::isfinite(check.Cell_Vol) && check.Cell_Vol > 0.0f;
+  CM::Init_Err_Crys();
+  if (!closed) {
+    std::string where;
+    for (int i = 0; i < r.file_lines.nlines && !r.from_cif; ++i) {
+      const std::string l = text::strip(r.file_lines.line[static_cast<std::size_t>(i)]);
+      if (l.size() >= 4 && text::upper(l.substr(0, 4)) == "CELL") {
+        where = ", line " + std::to_string(i + 1) + " (" + l + ")";
+        break;
+      }
+    }
+    std::string cell;
+    for (float v : r.cell.Cell_Len) cell += " " + text::strip(write_F(v, 12, 4));
+    for (float v : r.cell.Cell_Ang) cell += " " + text::strip(write_F(v, 12, 4));
+    *r.Out << " => The file " << code << (r.from_cif ? ".cif" : ".tkr") << where << " gives no usable cell: the cell"
+           << cell << (edges ? " has angles that make no cell" : " has an edge that is not positive") << "\n\n"
+           << kInError << "\n\n";
+    status = 1;
+    return false;
+  }
   return true;
 }
 
@@ -275,6 +303,22 @@ bool species_table(Run& r) {
   return true;
 }
 
+// Cation-anion pairs that neither the tables nor the given lines give a d0:
+// their bonds enter the sums with d0 = 0, which is no bond valence.
+void no_parameter_pairs(Run& r) {
+  const auto& A = r.bv;
+  for (int i = 1; i <= A.Num_Cations; ++i)
+    for (int j = 1; j <= A.Num_Anions; ++j) {
+      const int k = A.Num_Cations + j;
+      if (BV::Pair_BV_d0(i - 1, k - 1) > 1.0e-5f) continue;
+      const std::string line = " => Warning!! the pair " + text::strip(A.Species_Name[static_cast<std::size_t>(i - 1)]) +
+                               " - " + text::strip(A.Species_Name[static_cast<std::size_t>(k - 1)]) +
+                               " has no bond-valence parameters (d0 = 0): its bond valences are not meaningful";
+      *r.Out << line << "\n";
+      r.lst << line << "\n";
+    }
+}
+
 void bvel_parameters(Run& r) {
   const auto& A = r.bv;
   r.lst << "\n Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:  "
@@ -293,7 +337,7 @@ void bvel_parameters(Run& r) {
             << "\n";
       const int ref = BV::Pair_Ref(I, K);
       const std::string ref_text =
-          (ref >= 1 && ref <= static_cast<int>(BV::BV_References.size())) ? BV::BV_References[static_cast<std::size_t>(ref - 1)] : "";
+          (ref >= 0 && ref < static_cast<int>(BV::BV_References.size())) ? BV::BV_References[static_cast<std::size_t>(ref)] : "";
       r.lst << "  Av. Coord.=" << write_F(BV::Pair_BVEL_Nc(I, K), 9, 5) << "    R0  ="
             << write_F(BV::Pair_BVEL_R0(I, K), 9, 5) << "   R-cutoff =" << write_F(BV::Pair_BVEL_Rcut(I, K), 9, 5)
             << "   => Reference: " << text::strip(ref_text) << "\n";
@@ -361,6 +405,7 @@ bool bond_valence(Run& r) {
     report_error(r, "    Setting Table: " + text::strip(BV::Err_BondValence_Mess));
     return false;
   }
+  if (!s.bvel_map) no_parameter_pairs(r);
   if (s.bvs_map)
     bvs_map(r);
   else if (s.bvel_map)

@@ -1,7 +1,6 @@
 // Bond-valence atom list, species table and module error state.
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "lib/crystal/bond_valence/bond_valence.h"
 #include "lib/crystal/bond_valence/bond_valence_detail.h"
@@ -80,17 +79,22 @@ namespace {
 
 enum class Radius_Source { Ionic, Covalent, Table };
 
-// Step 3: the chemical occupancy of every atom (with Mult), each site taken
-// with its own multiplicity, and the cell content.
+// Step 3: with Mult, every occupancy relative to that of atom 1, which counts
+// as fully occupied; the cell content.  Atom 1 without occupancy or
+// multiplicity gives no reference: the sites are then taken as they stand.
 bool set_occupancies(BV_Atom_List_Type& A, const std::optional<int>& Mult) {
   const int n = A.Num_Atoms;
-  const std::span<const Atom_Type> atoms(A.Atoms.data(), static_cast<std::size_t>(n));
-  const bool chemical = Mult && TELK_Atoms::chemical_occupancies_given(atoms, *Mult);
+  float ref = 1.0f;
+  if (Mult && n > 0) {
+    const Atom_Type& a1 = A.Atoms[0];
+    const float r1 = a1.Mult > 0 ? a1.Occ * static_cast<float>(*Mult) / static_cast<float>(a1.Mult) : 0.0f;
+    if (r1 > 0.0f) ref = r1;
+  }
   float total = 0.0f;
   for (int i = 0; i < n; ++i) {
     Atom_Type& a = A.Atoms[static_cast<std::size_t>(i)];
     float f = 1.0f;
-    if (Mult) f = a.Mult == 0 ? 0.0f : chemical ? 1.0f : static_cast<float>(*Mult) / static_cast<float>(a.Mult);
+    if (Mult) f = a.Mult == 0 ? 0.0f : static_cast<float>(*Mult) / static_cast<float>(a.Mult) / ref;
     BV_Occ(a) = a.Occ * f;
     BV_Occ_Sigma(a) = a.Occ_Sigma * f;
     total += BV_Occ(a) * static_cast<float>(a.Mult);

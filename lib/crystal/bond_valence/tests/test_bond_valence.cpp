@@ -145,30 +145,34 @@ TEST(BondValenceSpecies, Refusals) {
   EXPECT_FALSE(Err_BondValence);
 }
 
-// Every site by its own multiplicity: site fractions (no occupancy above its
-// multiplicity over M) become chemical occupancies, a list written with
-// chemical occupancies keeps them; the first atom is no reference.
-TEST(BondValenceSpecies, OccupanciesOfEachSiteByItsOwnMultiplicity) {
+// With Mult every occupancy is taken relative to atom 1, which counts as
+// fully occupied, each site by its own multiplicity (M = 16 unless given).
+TEST(BondValenceSpecies, OccupanciesRelativeToTheFirstAtom) {
   struct Case {
-    std::array<float, 3> occ, chem;
+    int M;
+    std::vector<int> mult;
+    std::vector<float> occ, bv;
     float cell;
   } cases[] = {
-      {{0.2f, 0.25f, 0.25f}, {0.8f, 0.5f, 1.0f}, 0.8f * 4 + 0.5f * 8 + 4.0f},  // site fractions, M = 16
-      {{1.0f, 0.5f, 1.0f}, {1.0f, 0.5f, 1.0f}, 4.0f + 4.0f + 4.0f},          // chemical occupancies
-      {{0.26f, 0.5f, 0.25f}, {1.04f, 1.0f, 1.0f}, 1.04f * 4 + 8.0f + 4.0f},  // a fraction rounded 4 % high
+      {4, {2, 2}, {0.25f, 0.25f}, {1.0f, 1.0f}, 4.0f},                                 // half-filled like atom 1
+      {16, {4, 8, 4}, {0.25f, 0.25f, 0.25f}, {1.0f, 0.5f, 1.0f}, 4.0f + 4.0f + 4.0f},  // full first site
+      {16, {4, 8, 4}, {0.2f, 0.25f, 0.25f}, {1.0f, 0.625f, 1.25f}, 4.0f + 5.0f + 5.0f},  // atom 1 at 0.8 counts as full
   };
   for (const auto& c : cases) {
-    BV_Atom_List_Type A = ions({{"Fe", 3.0f}, {"O", -2.0f}, {"O", -2.0f}});
-    const int mult[3] = {4, 8, 4};
-    for (int i = 0; i < 3; ++i) {
-      A.Atoms[i].Mult = mult[i];
+    std::vector<std::pair<std::string, float>> spec = {{"Fe", 3.0f}, {"O", -2.0f}, {"O", -2.0f}};
+    spec.resize(c.mult.size());
+    BV_Atom_List_Type A = ions(spec);
+    for (std::size_t i = 0; i < c.mult.size(); ++i) {
+      A.Atoms[i].Mult = c.mult[i];
       A.Atoms[i].Occ = c.occ[i];
+      A.Atoms[i].Occ_Sigma = 0.1f * c.occ[i];
     }
-    A.Atoms[2].Occ_Sigma = 0.1f * c.occ[2];
-    Set_Species_Table(A, 16);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(BV_Occ(A.Atoms[i]), c.chem[i]) << i;
-    EXPECT_FLOAT_EQ(BV_Occ_Sigma(A.Atoms[2]), 0.1f * c.chem[2]);
-    EXPECT_FLOAT_EQ(A.N_Atoms_UCell, c.cell);
+    Set_Species_Table(A, c.M);
+    for (std::size_t i = 0; i < c.mult.size(); ++i) {
+      EXPECT_FLOAT_EQ(BV_Occ(A.Atoms[i]), c.bv[i]) << c.M << " atom " << i;
+      EXPECT_FLOAT_EQ(BV_Occ_Sigma(A.Atoms[i]), 0.1f * c.bv[i]) << c.M << " atom " << i;
+    }
+    EXPECT_FLOAT_EQ(A.N_Atoms_UCell, c.cell) << c.M;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "lib/crystal/bond_valence/bond_valence_tables.h"
@@ -129,4 +131,68 @@ TEST(BondValenceTables, AtomicPropertiesAndEnergyLandscape) {
   Remove_SBVS_Table();
   Remove_BVEL_Table();
   Remove_Atomic_Prop_Table();
+}
+
+// The pattern of filled and empty soft cells, their codes and ranges.
+TEST(BondValenceTables, SoftTablePatternCodesAndRanges) {
+  Set_SBVS_Table();
+  int filled = 0, positive = 0, rows_of_one = 0;
+  std::array<int, N_Anions> per_col{}, pos_col{};
+  std::map<int, int> codes;
+  std::map<float, int> cutoffs;
+  std::set<std::pair<std::string, int>> code33, code35;
+  float d0_min = 9, d0_max = 0, b_min = 9, b_max = 0, nc_min = 99, nc_max = 0;
+  for (const auto& r : SBVS_Table) {
+    int n = 0;
+    for (int j = 0; j < N_Anions; ++j) {
+      if (r.d0[j] <= 0.0f) {
+        EXPECT_TRUE(r.B0[j] == 0.0f && r.Av_Coord[j] == 0.0f && r.R_Cutoff[j] == 0.0f && r.Ref_Code[j] == 0)
+            << r.Cation_Key << " column " << j + 1;
+        continue;
+      }
+      ++n, ++filled, ++per_col[j], ++codes[r.Ref_Code[j]], ++cutoffs[r.R_Cutoff[j]];
+      EXPECT_TRUE(r.B0[j] > 0.0f && r.R_Cutoff[j] > 0.0f) << r.Cation_Key << " column " << j + 1;
+      if (r.Ref_Code[j] == 33 && j > 0) code33.insert({r.Cation_Key, j + 1});
+      if (r.Ref_Code[j] == 35) code35.insert({r.Cation_Key, j + 1});
+      d0_min = std::min(d0_min, r.d0[j]), d0_max = std::max(d0_max, r.d0[j]);
+      b_min = std::min(b_min, r.B0[j]), b_max = std::max(b_max, r.B0[j]);
+      if (r.Av_Coord[j] > 0.0f) {
+        ++positive, ++pos_col[j];
+        nc_min = std::min(nc_min, r.Av_Coord[j]), nc_max = std::max(nc_max, r.Av_Coord[j]);
+        EXPECT_TRUE(r.Cation_Key != "GE+2" && r.Cation_Key != "NB+2" && r.Cation_Key != "TA+2") << r.Cation_Key;
+      }
+    }
+    EXPECT_TRUE(n >= 1 && n <= 9) << r.Cation_Key;
+    rows_of_one += n == 1;
+  }
+  EXPECT_EQ(filled, 649);
+  EXPECT_EQ(per_col, (std::array<int, N_Anions>{148, 103, 92, 54, 47, 88, 55, 41, 21, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(positive, 444);
+  EXPECT_EQ(pos_col[0], 148);
+  EXPECT_EQ(pos_col[6], 2);
+  EXPECT_EQ(pos_col[7], 2);
+  EXPECT_EQ(pos_col[8], 0);
+  EXPECT_EQ(rows_of_one, 44);
+  EXPECT_EQ(codes, (std::map<int, int>{{33, 116}, {34, 524}, {35, 9}}));
+  EXPECT_EQ(cutoffs, (std::map<float, int>{{4.0f, 5}, {4.5f, 6}, {5.0f, 53}, {5.5f, 209}, {6.0f, 173}, {6.5f, 90},
+                                           {7.0f, 100}, {7.5f, 11}, {8.0f, 2}}));
+  EXPECT_EQ(code33, (std::set<std::pair<std::string, int>>{{"B+3 ", 4}, {"SB+5", 6}}));
+  EXPECT_EQ(code35, (std::set<std::pair<std::string, int>>{
+                        {"H+1 ", 2}, {"H+1 ", 6}, {"MO+2", 3}, {"MO+2", 6}, {"MO+3", 2}, {"MO+3", 3}, {"MO+3", 4},
+                        {"MO+3", 6}, {"MO+4", 3}}));
+  EXPECT_FLOAT_EQ(d0_min, 0.66653f);
+  EXPECT_FLOAT_EQ(d0_max, 2.82304f);
+  EXPECT_FLOAT_EQ(b_min, 0.315f);
+  EXPECT_FLOAT_EQ(b_max, 0.786f);
+  EXPECT_FLOAT_EQ(nc_min, 1.0f);
+  EXPECT_FLOAT_EQ(nc_max, 12.75f);
+  // Listed cells: GA+1 has no oxide cell, LI+1 with N-3 no coordination number.
+  const auto* ga = row_of(SBVS_Table, "GA+1");
+  EXPECT_EQ(ga->d0[0], 0.0f);
+  EXPECT_FLOAT_EQ(ga->d0[4], 2.38769f);
+  const auto* li = row_of(SBVS_Table, "LI+1");
+  EXPECT_GT(li->d0[8], 0.0f);
+  EXPECT_EQ(li->Av_Coord[8], 0.0f);
+  EXPECT_EQ(row_of(SBVS_Table, "RE+3")->d0[0], 0.0f);
+  Remove_SBVS_Table();
 }
