@@ -212,7 +212,41 @@ TEST(TesvalorRun, EnergyLandscapeNamesOnlyItsOwnFiles) {
   EXPECT_TRUE(has(lst, "       Calculation of Bond-Valence Energy Landscape Map"));
   EXPECT_TRUE(has(lst, "   Type  2: TI+4 with type  3: O-2 "));
   EXPECT_FALSE(has(lst, "Value of Delta"));  // 0.005 is below the energy window threshold
+  // the reference of the pair's own code (33)
+  EXPECT_TRUE(has(lst, "   R-cutoff =  5.50000   => Reference: Phys. Status Solidi A 208(8), 1746-1753 (2011)\n"))
+      << lst;
   EXPECT_TRUE(has(file_text("re_str.vesta"), "+1.000000E+000 re_bvel.pgrid\n"));
+}
+
+// Soft parameters for a nitride: the N-3 cells carry no coordination number,
+// so the Morse parameters are derived with 6, and the pair cites code 34.
+TEST(TesvalorRun, EnergyLandscapeFromSoftNitrideParameters) {
+  WorkDir w("tesvalor");
+  write("li3n.tkr", "TITLE Li3N\nCell 3.648 3.648 3.875 90 90 120\nSpgr P 6/m m m\n"
+                    "Atom Li1 Li+1 0 0 0.5 1.0 0.0833333\nAtom Li2 Li+1 0.333333 0.666667 0 1.0 0.166667\n"
+                    "Atom N1 N-3 0 0 0 1.0 0.0833333\nSOFTBVS\nBVEL 8 8 8 Li+1 6.0\n");
+  const Result r = run({"li3n"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string lst = file_text("li3n.bvs");
+  EXPECT_TRUE(has(lst, "   Type  1: LI+1 with type  2: N-3 \n    D0  =  2.75932       Rmin =  2.24603  Alpha =  1.56986\n"
+                       "  Av. Coord.=  6.00000    R0  =  1.15430   R-cutoff =  6.00000   => Reference: Structure and "
+                       "Bonding 158, 91-128 (2013)"))
+      << lst;
+}
+
+// A cation-anion pair that no table holds is named: its sums would be no
+// bond valences (Ga+3 with N-3 has no cell in the bond-valence table).
+TEST(TesvalorRun, PairWithoutParametersIsNamed) {
+  WorkDir w("tesvalor");
+  write("gan.tkr", "Cell 3.189 3.189 5.185 90 90 120\nSpgr P 63 m c\n"
+                   "Atom Ga1 Ga+3 0.333333 0.666667 0 0.5 0.16667\nAtom N1 N-3 0.333333 0.666667 0.377 0.5 0.16667\n");
+  const Result r = run({"gan"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string warning = " => Warning!! the pair GA+3 - N-3 has no bond-valence parameters (d0 = 0)";
+  EXPECT_TRUE(has(r.screen, warning)) << r.screen;
+  EXPECT_TRUE(has(file_text("gan.bvs"), warning));
+  fs::copy(kData / "rutile.tkr", "rutile.tkr");
+  EXPECT_FALSE(has(run({"rutile"}).screen, "no bond-valence parameters"));
 }
 
 TEST(TesvalorRun, ThreeLigandsGiveZeroVolumesAndNoZeroDivisions) {
@@ -306,6 +340,14 @@ TEST(TesvalorRun, BadInputTable) {
        " => Error in m0.tkr, line 9 (MAP 0 40 40 Li+1 4.0): the grid divisions must be at least 1", true},
       {"bad symbol", "bs.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m x m\nAtom Ti1 Ti+4 0 0 0 0.4 1\n", "bs",
        " => The file bs.tkr gives no usable space group: Wrong space-group symbol: P 42/m x m", false},
+      {"zero edge", "c0.tkr", "Cell 0 4.594 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti+4 0 0 0 0.4 0.125\n", "c0",
+       " => The file c0.tkr, line 1 (Cell 0 4.594 2.959 90 90 90) gives no usable cell: the cell 0.0000 4.5940 2.9590 "
+       "90.0000 90.0000 90.0000 has an edge that is not positive",
+       false},
+      {"no volume", "cv.tkr", "Title x\nCell 4 4 4 60 60 150\nSpgr P 1\nAtom Ti1 Ti+4 0 0 0 0.4 1\n", "cv",
+       " => The file cv.tkr, line 2 (Cell 4 4 4 60 60 150) gives no usable cell: the cell 4.0000 4.0000 4.0000 60.0000 "
+       "60.0000 150.0000 has angles that make no cell",
+       false},
       {"no charge", "nq.tkr",
        "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\nAtom O1 O 0.3051 0.3051 0 0.6 1\n"
        "MAP 8 8 8 Li+1 4.0\n",
@@ -316,12 +358,16 @@ TEST(TesvalorRun, BadInputTable) {
     if (!c.file.empty()) write(c.file, c.text);
     write(c.arg + ".bvs", "earlier listing\n");
     write(c.arg + "_str.vesta", "earlier vesta\n");
+    write(c.arg + "_sum.bvs", "earlier summary\n");
     const Result r = run({c.arg});
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.screen;
     EXPECT_TRUE(has(r.screen, c.screen)) << c.name << "\n" << r.screen;
     EXPECT_TRUE(has(r.screen, " => PROGRAM TESVALOR finished in error!")) << c.name;
     EXPECT_FALSE(has(r.screen, "Normal End")) << c.name;
     EXPECT_EQ(file_text(c.arg + "_str.vesta"), "earlier vesta\n") << c.name;
+    if (!c.listing) {
+      EXPECT_EQ(file_text(c.arg + "_sum.bvs"), "earlier summary\n") << c.name;
+    }
     EXPECT_FALSE(fs::exists(c.arg + ".map") || fs::exists(c.arg + "_bvs.pgrid")) << c.name;
     if (c.listing)
       EXPECT_TRUE(has(file_text(c.arg + ".bvs"), " => PROGRAM TESVALOR finished in error!")) << c.name;
