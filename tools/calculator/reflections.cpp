@@ -69,23 +69,6 @@ bool ask_group_once(Console& con, const char* title, const char* rule, const cha
   return detail::next_group(con, [&] { option_screen(con, title, rule); }, 20, sg, prompt_text);
 }
 
-// The equivalent of h in the asymmetric unit.  The -3m rule takes one member
-// of every set of equivalents only within l >= 0 (elsewhere it takes some
-// twice), so an equivalent with l >= 0 is preferred; the other rules take
-// exactly one member and are left as they answer.
-IVec3 asu_equivalent(const IVec3& h, const Space_Group_Type& sg) {
-  const IVec3 first = RU::Get_Hequiv_Asu(h, sg);
-  if (first[2] >= 0) return first;
-  for (int i = 0; i < sg.Num_Ops && i < static_cast<int>(sg.SymOp.size()); ++i) {
-    const IVec3 k = RU::Hr_I(h, sg.SymOp[static_cast<std::size_t>(i)]);
-    for (const IVec3& c : {k, IVec3{-k[0], -k[1], -k[2]}}) {
-      const IVec3 r = RU::Asu_Hkl(c, sg);
-      if ((r[0] != 0 || r[1] != 0 || r[2] != 0) && r[2] >= 0) return r;
-    }
-  }
-  return first;
-}
-
 struct Equivalent {
   IVec3 h;
   float phase;
@@ -166,7 +149,7 @@ void Reflection_Asu_Option(Calculator& calc) {
       std::vector<int> v;
       if (!read_ints(t, 3, v)) continue;  // not three integers: asked again
       const IVec3 h{v[0], v[1], v[2]};
-      const IVec3 k = asu_equivalent(h, sg);
+      const IVec3 k = RU::Get_Hequiv_Asu(h, sg);
       con.line(" Input reflection: " + hkl_text(h) + "   Equivalent reflection in A.U.: " + hkl_text(k));
     }
   }

@@ -129,42 +129,6 @@ struct Reduced {
   bool done = false;
 };
 
-// A shorter basis of the same lattice, for cells whose steps would need
-// more passes than allowed (a needle on a skewed basis): the basis in
-// order of length, b shortened by multiples of a, c by the lattice vector
-// of the a-b plane nearest to it, as long as a length goes down.
-ITrans shortened(const DMat& g0) {
-  ITrans t{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  auto swap_rows = [&t](int i, int j) {  // with a, b, c negated: determinant +1
-    std::swap(t[i], t[j]);
-    for (auto& row : t)
-      for (int& x : row) x = -x;
-  };
-  for (int it = 0; it < 200; ++it) {
-    DMat g = transformed(t, g0);
-    if (g[0][0] > g[1][1]) swap_rows(0, 1), g = transformed(t, g0);
-    if (g[1][1] > g[2][2]) swap_rows(1, 2), g = transformed(t, g0);
-    if (g[0][0] > g[1][1]) swap_rows(0, 1), g = transformed(t, g0);
-    bool changed = false;
-    const double k = std::round(g[0][1] / g[0][0]);
-    if (k != 0.0 && std::fabs(k) < 1.0e6) {
-      ITrans u = t;
-      for (int j = 0; j < 3; ++j) u[1][j] -= static_cast<int>(k) * t[0][j];
-      if (transformed(u, g0)[1][1] < g[1][1]) t = u, changed = true, g = transformed(t, g0);
-    }
-    const double d = g[0][0] * g[1][1] - g[0][1] * g[0][1];
-    const double x = std::round((g[1][1] * g[0][2] - g[0][1] * g[1][2]) / d);
-    const double y = std::round((g[0][0] * g[1][2] - g[0][1] * g[0][2]) / d);
-    if ((x != 0.0 || y != 0.0) && std::fabs(x) < 1.0e6 && std::fabs(y) < 1.0e6) {
-      ITrans u = t;
-      for (int j = 0; j < 3; ++j) u[2][j] -= static_cast<int>(x) * t[0][j] + static_cast<int>(y) * t[1][j];
-      if (transformed(u, g0)[2][2] < g[2][2]) t = u, changed = true;
-    }
-    if (!changed) break;
-  }
-  return t;
-}
-
 // The Krivy-Gruber steps with the tolerance of the input cell, from the
 // basis t0 of the input lattice.
 Reduced reduce_from(const DMat& g0, const ITrans& t0) {
@@ -181,12 +145,6 @@ Reduced reduce_from(const DMat& g0, const ITrans& t0) {
   ITrans& tr = r.t;
   auto add_row = [&tr](int dst, int src, int f) {
     for (int j = 0; j < 3; ++j) tr[dst][j] += f * tr[src][j];
-  };
-  // Steps 4 to 6 take off at once as many multiples as their repetition
-  // would (a needle cell needs hundreds): x / (2 L) to the nearest integer.
-  auto times = [](double x, double len2) {
-    const double k = std::floor(std::fabs(x) / (2.0 * len2) + 0.5);
-    return k < 1.0 ? 1 : static_cast<int>(std::min(k, 1.0e6));
   };
   double A = 0, B = 0, C = 0, xi = 0, eta = 0, zeta = 0;
   auto read = [&]() {
@@ -243,21 +201,21 @@ Reduced reduce_from(const DMat& g0, const ITrans& t0) {
     // 4: c' = c - s b
     if (exceeds(std::fabs(xi), B) || (equal(xi, B) && exceeds(zeta, 2.0 * eta)) ||
         (equal(xi, -B) && negative(zeta))) {
-      add_row(2, 1, -sgn(xi) * times(xi, B));
+      add_row(2, 1, -sgn(xi));
       read();
       continue;
     }
     // 5: c' = c - s a
     if (exceeds(std::fabs(eta), A) || (equal(eta, A) && exceeds(zeta, 2.0 * xi)) ||
         (equal(eta, -A) && negative(zeta))) {
-      add_row(2, 0, -sgn(eta) * times(eta, A));
+      add_row(2, 0, -sgn(eta));
       read();
       continue;
     }
     // 6: b' = b - s a
     if (exceeds(std::fabs(zeta), A) || (equal(zeta, A) && exceeds(eta, 2.0 * xi)) ||
         (equal(zeta, -A) && negative(eta))) {
-      add_row(1, 0, -sgn(zeta) * times(zeta, A));
+      add_row(1, 0, -sgn(zeta));
       read();
       continue;
     }
@@ -275,17 +233,8 @@ Reduced reduce_from(const DMat& g0, const ITrans& t0) {
   return r;
 }
 
-// The steps from the input basis; when they run out of passes, again from
-// a shortened basis.  The Niggli cell of a lattice is one: the start does
-// not change it.
-Reduced reduce(const DMat& g0) {
-  Reduced r = reduce_from(g0, ITrans{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
-  if (!r.done) {
-    const Reduced again = reduce_from(g0, shortened(g0));
-    if (again.done) r = again;
-  }
-  return r;
-}
+// The steps from the input basis, at most 100 passes.
+Reduced reduce(const DMat& g0) { return reduce_from(g0, ITrans{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}); }
 
 Niggli_Mat niggli_of(const DMat& g) {
   return {{{static_cast<float>(g[0][0]), static_cast<float>(g[1][1]), static_cast<float>(g[2][2])},

@@ -195,13 +195,23 @@ IVec3 Asu_Hkl(const IVec3& h, const Space_Group_Type& Spacegroup) {
   return apply(rule_by_laue(Spacegroup.Laue_Class), h);
 }
 
+// The -3m rule takes two members of some sets of equivalents outside
+// l >= 0, such as (0,4,1) and (4,0,-1); of those the equivalent search keeps
+// the one with h >= k and, on h = k, l >= 0, so that every set has one
+// member in the asymmetric unit.
 IVec3 Get_Hequiv_Asu(const IVec3& h, const Space_Group_Type& Spacegroup) {
+  const int num = Spacegroup.Spg_Num;
+  const Rule rule = num >= 1 && num <= 230 ? rule_by_number(Spacegroup)
+                    : num == 231           ? Rule::None
+                                           : rule_by_laue(Spacegroup.Laue_Class);
   IVec3 k = h;
   const int n = detail::op_count(Spacegroup, Spacegroup.Num_Ops);
   for (int i = 0; i < n; ++i) {
     k = Hr_I(h, Spacegroup.SymOp[i]);
     const IVec3 r = Asu_Hkl(k, Spacegroup);
-    if (r != Zero) return r;
+    if (r == Zero) continue;
+    if (rule == Rule::Tri3m && (r[0] < r[1] || (r[0] == r[1] && r[2] < 0))) continue;
+    return r;
   }
   return k;
 }

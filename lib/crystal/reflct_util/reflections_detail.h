@@ -20,12 +20,7 @@ using text::rtrim;
 // Unique-axis letter of a monoclinic setting: the first two characters,
 // moved left past blanks when adjust, a leading '-' skipped.
 char setting_axis(const std::string& setting, bool adjust);
-// S within [smin, smax], a reflection at a limit counting as inside: the
-// rounding of S in single precision must not keep one reflection at that d
-// and drop another (a relative 1e-5, far below any measured d).
-inline bool within_s(float s, float smin, float smax) {
-  constexpr float tol = 1.0e-5f;
-  return s <= smax * (1.0f + tol) && s >= smin * (1.0f - tol);
-}
+// S within [smin, smax], both limits included.
+inline bool within_s(float s, float smin, float smax) { return s <= smax && s >= smin; }
 
 }  // namespace TELK_Reflections_Utilities::detail

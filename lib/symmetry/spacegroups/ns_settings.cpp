@@ -150,10 +150,10 @@ void Setting_Change_NonConv(const RMat3& Mat, const Vec3& Orig, const Space_Grou
     return;
   }
 
-  // Lattice of the new cell; a left-handed cell counts by the size of its determinant.
+  // Lattice of the new cell: the lattice points of a larger right-handed
+  // cell are searched as well.
   std::vector<Vec3> cand;
-  const float adet = std::fabs(det);
-  detail::centring_search(pinv, SpG, adet > 1.0f ? detail::nint(adet) : 1, cand);
+  detail::centring_search(pinv, SpG, det > 1.0f ? detail::nint(det) : 1, cand);
   int count = static_cast<int>(cand.size());
   cand.resize(Max_Lattice_Vectors - 1);
   std::string letter;

@@ -31,12 +31,9 @@ int op_count(const Space_Group_Type& spg) {
   return std::min<int>(spg.General_Multip, static_cast<int>(spg.SymOp.size()));
 }
 
-// Number of distinct images of x modulo the record's lattice, with the
-// epsilon of the maths module at 0.001 for the call; the caller's epsilon
-// is put back.
+// Number of distinct images of x modulo the record's lattice, compared
+// with the maths module's epsilon (set by the caller).
 int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
-  const float saved = MG::Epsg;
-  MG::Set_Epsg(0.001f);
   // Images are compared modulo the lattice: the point is taken into the
   // cell first, so that a shift by whole cells loses no precision.  The
   // images stay on the stack, and a primitive lattice's test is the integer
@@ -100,7 +97,6 @@ int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
     }
     if (is_new) list[count++] = img;
   }
-  MG::Set_Epsg(saved);
   return count;
 }
 
@@ -110,14 +106,20 @@ void capacity_error(const char* routine, std::size_t cap) {
 
 }  // namespace
 
+// Both site routines compare at 0.001 and leave the maths epsilon at its
+// default afterwards, whatever the caller had set.
 int Get_Multip_Pos(const Vec3& x, const Space_Group_Type& spg) {
+  MG::Set_Epsg(0.001f);
+  const int n = spg.General_Multip < 2 ? 1 : distinct_images(x, spg);
+  MG::Set_Epsg_Default();
   if (spg.General_Multip < 2) return spg.Num_Lat;
-  const int n = distinct_images(x, spg);
   return detail::group_size_ok(spg) ? n * spg.Num_Lat : 0;
 }
 
 float Get_Occ_Site(const Vec3& x, const Space_Group_Type& spg) {
+  MG::Set_Epsg(0.001f);
   const int n = spg.General_Multip < 2 ? 1 : distinct_images(x, spg);
+  MG::Set_Epsg_Default();
   if (spg.General_Multip == 0) return 0.0f;
   return static_cast<float>(n * spg.Num_Lat) / static_cast<float>(spg.General_Multip);
 }

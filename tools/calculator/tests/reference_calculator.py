@@ -251,6 +251,18 @@ for n in (2, 14, 62, 141, 167, 194, 207, 227):
         ref.check(len(set(reps)) == 1, f"group {n} {h}: representatives {set(reps)}")
         ref.check(reps[0] in eqs, f"group {n} {h}: representative {reps[0]} not an equivalent")
 
+# The -3m1 groups: every answer over a box is cctbx's asymmetric-unit member.
+box = [(h, k, l) for h in range(-4, 5) for k in range(-4, 5) for l in range(-4, 5) if (h, k, l) != (0, 0, 0)]
+for symbol in ("P -3 m 1", "R -3 m :H"):
+    g = sgtbx.space_group_info(symbol).group()
+    want = miller.flex.miller_index(box)
+    miller.map_to_asu(g.type(), False, want)
+    out = run("2\n1\n" + symbol.replace(" :H", "") + "\n\n" + "".join(f"{h[0]} {h[1]} {h[2]}\n" for h in box) + "\n\n0\n0\n\n")
+    reps = [tuple(int(x) for x in m.split()) for m in re.findall(r"Equivalent reflection in A.U.: (.*)", out)]
+    ref.check(len(reps) == len(box), f"{symbol}: {len(reps)} answers")
+    bad = [(h, r, tuple(w)) for h, r, w in zip(box, reps, want) if r != tuple(w)]
+    ref.check(not bad, f"{symbol}: {len(bad)} answers differ from cctbx, first {bad[:1]}")
+
 # ---- Option 5's file against miller.build_set: count, multiplicities, 1/d.
 for symbol, cell, dmin in (("P 21 21 21", (40, 40, 40, 90, 90, 90), 1.0), ("F m -3 m", (8.1, 8.1, 8.1, 90, 90, 90), 0.7),
                            ("P 63/m m c", (3.2, 3.2, 5.2, 90, 90, 120), 0.6), ("P 1 21/c 1", (7.1, 9.4, 11.7, 90, 97.4, 90), 1.1)):

@@ -173,6 +173,12 @@ TEST_F(CalculatorTest, ReflectionOptions) {
   EXPECT_NE(r.screen.find(" Input reflection:   -1   2  -3   Equivalent reflection in A.U.:    1   2   3\n"),
             std::string::npos);
   EXPECT_EQ(count(r.screen, " Input reflection:"), 1);
+  // -3m1: the answer is the one member of its set inside the printed rule,
+  // l < 0 included
+  r = run("2\n1\nP -3 m 1\n\n-3 -2 1\n-3 -3 1\n\n\n0\n0\n\n");
+  EXPECT_EQ(count(r.screen, "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0"), 1);
+  EXPECT_EQ(count(r.screen, " Input reflection:   -3  -2   1   Equivalent reflection in A.U.:    3   2  -1\n"), 1);
+  EXPECT_EQ(count(r.screen, " Input reflection:   -3  -3   1   Equivalent reflection in A.U.:    3   3   1\n"), 1);
   // Text that is not three integers brings the prompt back without a word.
   EXPECT_EQ(count(r.screen, " Enter a reflection [3 integers] <cr> -> stops: "), 3);
   EXPECT_EQ(count(r.screen, " -> Error"), 0);

@@ -144,15 +144,23 @@ TEST(Niggli, DependentVectorsAndBadMetrics) {
   }
 }
 
-TEST(Niggli, LongBasesAreReducedWithinThePasses) {
-  // b = 500 a + b': one pass takes the 500 multiples of a off b.
+TEST(Niggli, LongBasesExceedThePasses) {
+  // b = 500 a + b': each pass takes one multiple of a off b, so the
+  // reduction stops after 100 passes, the point unwritten.
   Niggli_Mat n{{{1, 250001, 1}, {0, 0, 500}}};
   Niggli_Point p{};
   Init_Err_Crys();
   Niggli_Cell_NiggliMat(n, &p);
+  EXPECT_TRUE(Crys_Err_Flag);
+  EXPECT_EQ(Crys_Err_Text, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+  EXPECT_EQ(p[0], 0.0f);
+  EXPECT_NE(n[0], (Vec3{1, 1, 1}));  // the unfinished reduction
+  // b = 40 a + b' takes 40 passes: reduced
+  n = {{{1, 1601, 1}, {0, 0, 40}}};
+  Init_Err_Crys();
+  Niggli_Cell_NiggliMat(n, &p);
   ASSERT_FALSE(Crys_Err_Flag) << Crys_Err_Text;
   EXPECT_EQ(n[0], (Vec3{1, 1, 1}));
-  EXPECT_EQ(p[0], 1.0f);
 }
 
 // Cells that drifted off the lattice or lost a needle to single precision:

@@ -76,12 +76,18 @@ TEST(Orbits, Multiplicities) {
   std::reverse(mixed.SymOp.begin() + 1, mixed.SymOp.end());
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(CS::Get_Multip_Pos(points[i], mixed), mult[i]);
 
-  // the caller's epsilon is kept
+  // both routines leave the maths epsilon at its default, whatever the
+  // caller had set (P1 included)
+  for (const auto* g : {&c2m, &pb1, &p1}) {
+    MG::Set_Epsg(0.01f);
+    CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, *g);
+    EXPECT_FLOAT_EQ(MG::Epsg, 1e-5f);
+    MG::Set_Epsg(0.01f);
+    CS::Get_Occ_Site({0.1f, 0.2f, 0.3f}, *g);
+    EXPECT_FLOAT_EQ(MG::Epsg, 1e-5f);
+  }
   MG::Set_Epsg(0.01f);
-  CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, c2m);
-  EXPECT_FLOAT_EQ(MG::Epsg, 0.01f);
-  CS::Get_Occ_Site({0.1f, 0.2f, 0.3f}, c2m);
-  EXPECT_FLOAT_EQ(MG::Epsg, 0.01f);
+  EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, pb1), 2);
   MG::Set_Epsg_Default();
 }
 

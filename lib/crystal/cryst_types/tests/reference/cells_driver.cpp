@@ -142,7 +142,9 @@ int main() {
         float pa = a[0], pb = a[1], pc = a[2], al = a[3], be = a[4], ga = a[5];
         Niggli_Cell_Params(pa, pb, pc, al, be, ga, &np, &red, &t);
       }
-      std::printf(" %d", Crys_Err_Flag ? 1 : 0);
+      // flag 2: refused after the passes allowed
+      const bool passes = Crys_Err_Text.find("limit of iterations") != std::string::npos;
+      std::printf(" %d", Crys_Err_Flag ? (passes ? 2 : 1) : 0);
       put(red.Cell_Len);
       put(red.Cell_Ang);
       put(t);

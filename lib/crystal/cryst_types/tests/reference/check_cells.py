@@ -378,11 +378,54 @@ def frame_rows(p):
     return np.array(uctbx.unit_cell(tuple(p)).orthogonalization_matrix()).reshape(3, 3).T
 
 
+def krivy_gruber_passes(g):
+    """Passes of the eight steps, one multiple taken off per step, on the
+    metric g with the tolerance of the reduction."""
+    A, B, C = g[0][0], g[1][1], g[2][2]
+    xi, eta, zeta = 2 * g[1][2], 2 * g[0][2], 2 * g[0][1]
+    eps = 1e-4 * (A * B * C) ** (1 / 6)
+    ex = lambda x, y: x - eps > y
+    eq = lambda x, y: not ex(x, y) and not ex(y, x)
+    s = lambda x: -1 if x < -eps else 1
+    t = lambda x: 0 if abs(x) < eps else s(x)
+    for n in range(1, 100000):
+        if ex(A, B) or (eq(A, B) and ex(abs(xi), abs(eta))):
+            A, B, xi, eta = B, A, eta, xi
+        if ex(B, C) or (eq(B, C) and ex(abs(eta), abs(zeta))):
+            B, C, eta, zeta = C, B, zeta, eta
+            continue
+        if t(xi) * t(eta) * t(zeta) > 0:
+            xi, eta, zeta = abs(xi), abs(eta), abs(zeta)
+        else:
+            xi, eta, zeta = -abs(xi), -abs(eta), -abs(zeta)
+        if ex(abs(xi), B) or (eq(xi, B) and ex(zeta, 2 * eta)) or (eq(xi, -B) and zeta < -eps):
+            k = s(xi)
+            C, eta, xi = B + C - k * xi, eta - k * zeta, xi - 2 * k * B
+        elif ex(abs(eta), A) or (eq(eta, A) and ex(zeta, 2 * xi)) or (eq(eta, -A) and zeta < -eps):
+            k = s(eta)
+            C, xi, eta = A + C - k * eta, xi - k * zeta, eta - 2 * k * A
+        elif ex(abs(zeta), A) or (eq(zeta, A) and ex(eta, 2 * xi)) or (eq(zeta, -A) and eta < -eps):
+            k = s(zeta)
+            B, xi, zeta = A + B - k * zeta, xi - k * eta, zeta - 2 * k * A
+        elif (A + B + xi + eta + zeta < -eps
+              or (abs(A + B + xi + eta + zeta) < eps and 2 * (A + eta) + zeta > eps)):
+            C, xi, eta = A + B + C + xi + eta + zeta, 2 * B + xi + zeta, 2 * A + eta + zeta
+        else:
+            return n
+    return n
+
+
 def check_hard(r, p, kind, precise=False):
     """precise: the cell given in double precision (the nigglid command) and
     compared with the reduction of that cell, not of its single-precision
-    rounding."""
+    rounding.  A cell refused after the passes allowed must need more than
+    about 100 of them."""
     label = f"niggli {kind} {p}" + (" (double)" if precise else "")
+    if int(float(r[0])) == 2:
+        n = krivy_gruber_passes(metric((list if precise else f32)(p)))
+        ref.check(n > 90, f"{label}: refused after the passes allowed, where {n} passes reduce it")
+        counts["pass limit"] = counts.get("pass limit", 0) + 1
+        return
     answer = niggli_answer(r, label)
     if answer is None:
         return
