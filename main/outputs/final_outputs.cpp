@@ -915,7 +915,13 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   Anomalous_Step(f, Background_Files_Step(f));
   Weight_Factor_Step(f);
   // The Chi2 of the file's head (1e8 without one), or cycle 1's when the head gives 0.
-  Write_Updated_Control_File(m, in.Start_Chi2 > 0.0f ? in.Start_Chi2 : m.Initial_Chi2);  // 5.
+  // A control file that could not be written fails the run, after every
+  // other output of the cycles is written.
+  const bool before = m.Main_Error;
+  const bool failed = Write_Updated_Control_File(m, in.Start_Chi2 > 0.0f ? in.Start_Chi2 : m.Initial_Chi2).Status ==
+                          Pcr_Writer::Write_Status::Failed && !before;  // 5.
+  const std::string failure = m.Main_Error_Mess;
+  if (failed) m.Main_Error = false;
   Mode_And_Domain_Step(f);
   const Refined_Parameters params = refined_parameters(m, in);
   Correlation_Step(f, params);
@@ -923,7 +929,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (int p = 1; p <= f.np; ++p) {
     if (m.Pattern(p).Pat_Flag == 0) continue;
     bool last = false;
-    if (!Main_Pattern_Step(f, p, last)) return;
+    if (!Main_Pattern_Step(f, p, last)) {
+      if (failed && !m.Main_Error) m.Main_Error = true, m.Main_Error_Mess = failure;
+      return;
+    }
     if (last) break;
   }
   Tof_Resolution_Step(f);
@@ -940,6 +949,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
   if (tables) *tables = std::move(f.t);
+  if (failed && !m.Main_Error) m.Main_Error = true, m.Main_Error_Mess = failure;
 }
 
 }  // namespace Final_Outputs
