@@ -455,3 +455,23 @@ TEST_F(NaclRows, IntensityFileSumsOfFundamentalsAndSatellites) {
     }
   }
 }
+
+// Time-of-flight clusters give sin(theta) of the bank where others give the
+// wavelength: the pattern's bank angle follows it.
+TEST_F(NaclRows, TimeOfFlightClustersSetTheBankAngle) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Irf = 4, pp.Jtyp = -1, pp.Rmub = 0.0f;
+  m.Pattern(1).Iwg = 0;
+  {
+    std::ofstream f("nacl1.hkl");
+    f << "clusters\n(3i4,2f10.3,i4)\n0.5 0 -2 0 0 0 0 0\n"
+      << "   1   1   1    10.000     1.000   1\n   2   0   0    20.000     2.000   1\n   0   0   0\n";
+  }
+  m.Reflections.clear();
+  Intensity_File::Read_Integrated_Data(m, 1, 1, 20000, nullptr);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  EXPECT_NEAR(m.Pattern(1).TwoTheta_Bank, 60.0f, 1e-3f);
+  EXPECT_NEAR(m.Pattern(1).Glb[Run_Model::Glb_Slot::TOF_2Theta], 1.0f, 1e-6f);
+}
