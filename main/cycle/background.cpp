@@ -127,10 +127,19 @@ float Background_Terms(const Control_File_Model& m, int pattern, float x, std::v
   }
   float value = 0.0f;
   for (const auto& e : t) value += p.Glb[static_cast<std::size_t>(e.Slot - 1)] * e.Factor;
-  // Debye-like terms, in Q = 4 pi sin(theta) / lambda or, for time of flight, 2 pi Dtt1 / T.
+  // Debye-like terms in Q = 4 pi sin(theta) / lambda: from 2theta, time of
+  // flight (2 pi Dtt1 / T), energy (2 pi E / Dtt1), Q or 1/d.
   const float dtt1 = p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i;
-  if (p.Nba_Sign < 0 && nba == 1 && ((p.Uni == 0 && p.Lambda[0] > 0.0f) || (p.Uni == 1 && x > 0.0f))) {
-    const float Q = p.Uni == 1 ? 6.2831855f * dtt1 / x : 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0];
+  if (p.Nba_Sign < 0 && nba == 1) {
+    float Q = 0.0f;
+    switch (p.Uni) {
+      case 0: Q = p.Lambda[0] > 0.0f ? 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0] : 0.0f; break;
+      case 1: Q = x > 0.0f ? 6.2831855f * dtt1 / x : 0.0f; break;
+      case 2: Q = dtt1 != 0.0f ? 6.2831855f * x / dtt1 : 0.0f; break;
+      case 3: Q = x; break;
+      case 4: Q = x / 12.566371f; break;
+      default: break;
+    }
     if (Q > 0.0f)
       for (int k = 0; k < 6; ++k) {
         const float A = p.Glb[static_cast<std::size_t>(25 + k)], R = p.Glb[static_cast<std::size_t>(31 + k)];
