@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -815,7 +816,10 @@ void Background_Array_Step(Final_Run& f) {
   for (int p = 1; p <= f.np; ++p) {
     auto& pat = f.m.Pattern(p);
     const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.BK.size()));
-    for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(f.m, i, p);
+    // Every point from the table as read (a shifted table samples earlier points).
+    std::vector<float> b(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(f.m, i, p);
+    std::copy(b.begin(), b.end(), pat.BK.begin());
   }
 }
 

@@ -14,6 +14,8 @@ file: a background read from a file (Nba 1) holding (b(x - 1) - 5) / 2 at
       near 2, 5 and 1.
 file_profile: the same file with its scale 2 and shift 1 fixed and no offset,
       plus the flat profile with its coefficient refined from 0: 5 / 100.
+file_shifted_back: a table (b(x + 1) - 5) / 2 sampled at x - 1, nothing
+      refined: the background column of the pattern CIF is b(x).
 """
 import math
 import os
@@ -156,6 +158,25 @@ elif case == "file_profile":
     write("f", with_profile(text, 0.0, 10.0 * n + 1.0))
     chi2, out = run("f")
     near("the profile's coefficient", profile_coefficient(out), 0.05, 0.01)
+elif case == "file_shifted_back":
+    # A table sampled behind each point (Bck_3 = -1): the background column
+    # of the pattern CIF is the transformed table at every point.
+    write_table("f.bac", 1, lambda x: (chebyshev(x + 1.0) - 5.0) / 2.0)
+    ls = as_file_background(refined, [2.0, 5.0, 0.0, -1.0], [0.0, 0.0, 0.0, 0.0]).split("\n")
+    i = line_after(ls, "!Ipr Ppl Ioc")
+    w = ls[i].split()
+    w[11] = "-1"
+    ls[i] = "".join(f"{v:>4}" for v in w)
+    write("f", "\n".join(ls))
+    chi2, out = run("f")
+    worst = 0.0
+    for line in open(os.path.join(work, "brucite_prof.cif")).read().split("\n"):
+        w = line.split()
+        if len(w) == 5 and w[0].isdigit():
+            x, bkg = float(w[1]), float(w[4])
+            if THMIN + 1.1 < x < THMAX - 1.1:
+                worst = max(worst, abs(bkg - chebyshev(x)))
+    ref.check(0.0 < worst < 0.05, f"{case}: the background column departs from the model by {worst}")
 else:
     raise SystemExit(f"unknown case {case}")
 
