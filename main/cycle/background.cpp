@@ -10,6 +10,9 @@ namespace Background_Model {
 
 namespace {
 
+// Glb[Profile_0 + j] is the coefficient of additional profile j + 1 (slot 291 + j).
+constexpr std::size_t Profile_0 = 290;
+
 bool interpolated(const Run_Model::Pattern_Record& p) {
   const int signed_nba = p.Nba_Sign < 0 ? -std::abs(p.Nba) : std::abs(p.Nba);
   return (signed_nba >= 2 || signed_nba <= -6) && !p.Bkpos_Points.empty();
@@ -33,6 +36,17 @@ void interpolated_terms(const Run_Model::Pattern_Record& p, float x, std::vector
 }
 
 bool chebyshev(const Run_Model::Pattern_Record& p) { return std::abs(p.Nba) == 5 && p.Nba_Sign < 0; }
+
+bool with_profiles(const Run_Model::Pattern_Record& p) { return (p.MORE == 2 || p.MORE == 3) && !p.BKPROF.empty(); }
+
+// Sum of the additional profiles at point i (0-based), each times its coefficient.
+float profiles_at(const Run_Model::Pattern_Record& p, std::size_t i) {
+  if (!with_profiles(p)) return 0.0f;
+  float b = 0.0f;
+  for (std::size_t j = 0; j < p.BKPROF.size(); ++j)
+    if (i < p.BKPROF[j].size()) b += p.Glb[Profile_0 + j] * p.BKPROF[j][i];
+  return b;
+}
 
 }  // namespace
 
@@ -113,10 +127,19 @@ float Background_Terms(const Control_File_Model& m, int pattern, float x, std::v
   }
   float value = 0.0f;
   for (const auto& e : t) value += p.Glb[static_cast<std::size_t>(e.Slot - 1)] * e.Factor;
-  // Debye-like terms, in Q = 4 pi sin(theta) / lambda or, for time of flight, 2 pi Dtt1 / T.
+  // Debye-like terms in Q = 4 pi sin(theta) / lambda: from 2theta, time of
+  // flight (2 pi Dtt1 / T), energy (2 pi E / Dtt1), Q or 1/d.
   const float dtt1 = p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i;
-  if (p.Nba_Sign < 0 && nba == 1 && ((p.Uni == 0 && p.Lambda[0] > 0.0f) || (p.Uni == 1 && x > 0.0f))) {
-    const float Q = p.Uni == 1 ? 6.2831855f * dtt1 / x : 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0];
+  if (p.Nba_Sign < 0 && nba == 1) {
+    float Q = 0.0f;
+    switch (p.Uni) {
+      case 0: Q = p.Lambda[0] > 0.0f ? 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0] : 0.0f; break;
+      case 1: Q = x > 0.0f ? 6.2831855f * dtt1 / x : 0.0f; break;
+      case 2: Q = dtt1 != 0.0f ? 6.2831855f * x / dtt1 : 0.0f; break;
+      case 3: Q = x; break;
+      case 4: Q = x / 12.566371f; break;
+      default: break;
+    }
     if (Q > 0.0f)
       for (int k = 0; k < 6; ++k) {
         const float A = p.Glb[static_cast<std::size_t>(25 + k)], R = p.Glb[static_cast<std::size_t>(31 + k)];
@@ -138,7 +161,7 @@ void Evaluate_Background(Control_File_Model& m, int pattern) {
   if (static_cast<int>(p.BK.size()) < n) p.BK.resize(static_cast<std::size_t>(n), 0.0f);
   std::vector<Term> t;
   for (int i = 0; i < n; ++i) {
-    float b = Background_Terms(m, pattern, p.TXV[static_cast<std::size_t>(i)], t);
+    float b = Background_Terms(m, pattern, p.TXV[static_cast<std::size_t>(i)], t) + profiles_at(p, static_cast<std::size_t>(i));
     if (p.observed() && (b < 0.0f || b > p.Ymax)) b = 0.0f;
     p.BK[static_cast<std::size_t>(i)] = b;
   }
@@ -153,6 +176,8 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
                          p.Bkpos, p.Lambda[0], p.Cheb_Low, p.Cheb_High, p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i};
   key.insert(key.end(), p.Glb.begin() + 13, p.Glb.begin() + 37);
   key.insert(key.end(), p.Bkpos_Points.begin(), p.Bkpos_Points.end());
+  key.push_back(static_cast<float>(p.MORE));
+  key.insert(key.end(), p.Glb.begin() + Profile_0, p.Glb.begin() + Profile_0 + Run_Model::N_ADD_BACK);
   const auto x = p.TXV.begin(), b = p.BK.begin();
   if (keep.Valid && keep.Key == key && static_cast<int>(p.BK.size()) >= n && std::equal(x, x + n, keep.TXV.begin(), keep.TXV.end()) &&
       std::equal(b, b + n, keep.BK.begin(), keep.BK.end()))
@@ -199,7 +224,16 @@ float Background_At_Point(const Control_File_Model& m, int i, int pattern) {
   if (i < 1 || i > N) return 0.0f;
   if (!from_file(p) || N < 2)
     return p.BK[static_cast<std::size_t>(i - 1)];
-  return table_value(p, N, sampled_index(p, i)) * p.Glb[Glb_Slot::Bck_0] + p.Glb[Glb_Slot::Bck_0 + 1];
+  return table_value(p, N, sampled_index(p, i)) * p.Glb[Glb_Slot::Bck_0] + p.Glb[Glb_Slot::Bck_0 + 1] +
+         profiles_at(p, static_cast<std::size_t>(i - 1));
+}
+
+void Profile_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms) {
+  const auto& p = m.Pattern(pattern);
+  if (!with_profiles(p) || i < 1) return;
+  const auto k = static_cast<std::size_t>(i - 1);
+  for (std::size_t j = 0; j < p.BKPROF.size(); ++j)
+    if (k < p.BKPROF[j].size()) terms.push_back({static_cast<int>(Profile_0 + 1 + j), p.BKPROF[j][k]});
 }
 
 void File_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms) {

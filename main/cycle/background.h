@@ -59,7 +59,7 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
 
 // The background of point i: the stored value, or for a background read from
 // a file the table resampled at (1 + Bck_2) x + Bck_3, scaled by Bck_0 and
-// offset by Bck_1.
+// offset by Bck_1, plus the additional profiles.
 float Background_At_Point(const Control_File_Model& m, int i, int pattern);
 
 // The terms of a background read from a file at point i: the resampled table
@@ -67,5 +67,10 @@ float Background_At_Point(const Control_File_Model& m, int i, int pattern);
 // abscissa, times x for Bck_2; the slope is the central difference of the
 // table (one-sided at its ends).  Empty for other backgrounds.
 void File_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms);
+
+// Appends the terms of the additional background profiles (MORE 2 or 3) at
+// point i: profile j at slot 290 + j.  Their sum, times the coefficients, is
+// part of BK for a refined model and of Background_At_Point for a file.
+void Profile_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms);
 
 }  // namespace Background_Model

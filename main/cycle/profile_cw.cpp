@@ -633,18 +633,16 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     if (record) record->Row.push_back(r), record->Omega.push_back(om);
   }
   p.YC[static_cast<std::size_t>(i - 1)] = ysum;
-  if (want && !(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) && !Fourier_Background::Fourier_Filtered(p)) {
+  const bool file_table = std::abs(p.Nba) == 1 && p.Nba_Sign >= 0;
+  if (want && (file_table || !Fourier_Background::Fourier_Filtered(p))) {
     std::vector<Background_Model::Term> terms;
-    // Every point, also one whose background value is clamped.
-    Background_Model::Background_Terms(m, pattern, x, terms);
-    for (const auto& t : terms) {
-      const int num = p.Glb_Num[static_cast<std::size_t>(t.Slot - 1)];
-      if (num >= 1 && num <= nfit) deriv[static_cast<std::size_t>(num - 1)] += p.Glb_Code[static_cast<std::size_t>(t.Slot - 1)] * t.Factor;
-    }
-  } else if (want && (p.Uni == 1 || p.Uni == 2) && std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) {
-    // A table read from a file: its scale, offset and abscissa terms.
-    std::vector<Background_Model::Term> terms;
-    Background_Model::File_Background_Terms(m, i, pattern, terms);
+    if (file_table)
+      // A table read from a file: its scale, offset and abscissa terms.
+      Background_Model::File_Background_Terms(m, i, pattern, terms);
+    else
+      // Every point, also one whose background value is clamped.
+      Background_Model::Background_Terms(m, pattern, x, terms);
+    Background_Model::Profile_Background_Terms(m, i, pattern, terms);
     for (const auto& t : terms) {
       const int num = p.Glb_Num[static_cast<std::size_t>(t.Slot - 1)];
       if (num >= 1 && num <= nfit) deriv[static_cast<std::size_t>(num - 1)] += p.Glb_Code[static_cast<std::size_t>(t.Slot - 1)] * t.Factor;

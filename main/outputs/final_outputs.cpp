@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -815,7 +816,10 @@ void Background_Array_Step(Final_Run& f) {
   for (int p = 1; p <= f.np; ++p) {
     auto& pat = f.m.Pattern(p);
     const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.BK.size()));
-    for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(f.m, i, p);
+    // Every point from the table as read (a shifted table samples earlier points).
+    std::vector<float> b(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(f.m, i, p);
+    std::copy(b.begin(), b.end(), pat.BK.begin());
   }
 }
 
@@ -915,7 +919,13 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   Anomalous_Step(f, Background_Files_Step(f));
   Weight_Factor_Step(f);
   // The Chi2 of the file's head (1e8 without one), or cycle 1's when the head gives 0.
-  Write_Updated_Control_File(m, in.Start_Chi2 > 0.0f ? in.Start_Chi2 : m.Initial_Chi2);  // 5.
+  // A control file that could not be written fails the run, after every
+  // other output of the cycles is written.
+  const bool before = m.Main_Error;
+  const bool failed = Write_Updated_Control_File(m, in.Start_Chi2 > 0.0f ? in.Start_Chi2 : m.Initial_Chi2).Status ==
+                          Pcr_Writer::Write_Status::Failed && !before;  // 5.
+  const std::string failure = m.Main_Error_Mess;
+  if (failed) m.Main_Error = false;
   Mode_And_Domain_Step(f);
   const Refined_Parameters params = refined_parameters(m, in);
   Correlation_Step(f, params);
@@ -923,7 +933,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (int p = 1; p <= f.np; ++p) {
     if (m.Pattern(p).Pat_Flag == 0) continue;
     bool last = false;
-    if (!Main_Pattern_Step(f, p, last)) return;
+    if (!Main_Pattern_Step(f, p, last)) {
+      if (failed && !m.Main_Error) m.Main_Error = true, m.Main_Error_Mess = failure;
+      return;
+    }
     if (last) break;
   }
   Tof_Resolution_Step(f);
@@ -940,6 +953,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
   if (tables) *tables = std::move(f.t);
+  if (failed && !m.Main_Error) m.Main_Error = true, m.Main_Error_Mess = failure;
 }
 
 }  // namespace Final_Outputs

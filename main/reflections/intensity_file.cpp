@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -231,6 +232,12 @@ bool read_xray_and_ub(Int_Reading& r) {
       r.out << " -> X-ray Powder data:\n                     cos2(2theta_monok)=" << fio::write_F(set.Xray[0], 8, 4)
             << "\n                  Polarization constant=" << fio::write_F(set.Xray[1], 8, 4)
             << "\n             Absorption correction(muR)=" << fio::write_F(set.Xray[2], 8, 4) << '\n';
+    }
+    // Time-of-flight clusters give sin(theta) of the detector bank: the
+    // pattern's bank angle and its L = 2 sin(theta) follow it.
+    if (r.jtyp == -1 && set.Lambda > 0.0f && set.Lambda <= 1.0f) {
+      r.pat.TwoTheta_Bank = 2.0f * TELK_Math_General::Asind_sp(set.Lambda);
+      r.pat.Glb[Run_Model::Glb_Slot::TOF_2Theta] = 2.0f * set.Lambda;
     }
   }
   if (set.UB_mat == 1) {

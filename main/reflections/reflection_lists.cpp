@@ -17,6 +17,7 @@
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/maths/general/math_general.h"
 #include "main/cycle/background.h"
+#include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/data/resolution.h"
 #include "main/reflections/intensity_corrections.h"
@@ -31,6 +32,7 @@ namespace Reflection_Lists {
 namespace {
 
 namespace RU = TELK_Reflections_Utilities;
+namespace LB = Line_Broadening;
 namespace fio = fortran_io;
 using Run_Model::Pattern_Reflections;
 using Run_Model::Reflection_Row;
@@ -324,14 +326,21 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   const auto& ph = m.Phase(c.phase);
   const auto& pp = m.In_Pattern(c.phase, c.pattern);
   const float lam = p.Lambda[static_cast<std::size_t>(t - 1)];
-  float P = 0.0f, x = 0.0f, sval = 0.0f, sinth = 0.0f, costh = 1.0f, tanth = 0.0f;
+  float P = 0.0f, x = 0.0f, sval = 0.0f, sinth = 0.0f, costh = 1.0f, tanth = 0.0f, n10 = 1.0f;
   const float d = 0.5f / s;
+  auto& tab = table_of(m, c.pattern);
+  // The row this component takes, and the hkl-dependent shift of its position.
+  const int row = static_cast<int>(tab.Rows.size());
+  const LB::Metric_Coeffs metric = LB::Phase_Metric(m, c.phase, c.pattern);
+  const float Q = 4.0f * s * s;
+  float shift = 0.0f;
   if (p.Uni == 0) {
     const float s2 = s * s * lam * lam;
     if (s2 < 1e-10f || s2 >= 1.0f) return true;
     sinth = std::sqrt(s2), costh = std::sqrt(1.0f - s2), tanth = sinth / costh;
     const float twoth = 2.0f * std::atan(tanth);
-    P = twoth * 180.0f / pi;
+    LB::Reflection_Shift(m, c.pattern, row, t, hp[0], hp[1], hp[2], c.phase, tanth, shift, Q, metric);
+    P = twoth * 180.0f / pi + shift;
     // Neutron patterns take the SyCos term on cos(2theta).
     const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
     x = p.Glb[Glb_Slot::Zero] + p.Zero_i + p.Glb[Glb_Slot::SyCos] * (cos2 ? std::cos(twoth) : costh) +
@@ -339,19 +348,21 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     sval = s2;
   } else if (p.Uni == 1) {
     const float zero = p.Glb[Glb_Slot::Zero] + p.Zero_i;
+    LB::Reflection_Shift(m, c.pattern, row, t, hp[0], hp[1], hp[2], c.phase, d, shift, Q, metric);
     if (pp.Npr_Phase == 10) {
       const auto& g = p.Glb;
-      const float n = 0.5f * tof_profiles::Erfcc((g[7] + p.Resolution.wcross_i) * (g[6] + p.Resolution.xcross_i - 1.0f / d));
-      P = n * (zero + p.Dtt1_Eff * d) + (1.0f - n) * (g[3] + p.Resolution.Zerot_i + p.Dtt1t_Eff * d - p.Dtt2t_Eff / d);
-      x = P;
+      n10 = 0.5f * tof_profiles::Erfcc((g[7] + p.Resolution.wcross_i) * (g[6] + p.Resolution.xcross_i - 1.0f / d));
+      P = n10 * (zero + p.Dtt1_Eff * d) + (1.0f - n10) * (g[3] + p.Resolution.Zerot_i + p.Dtt1t_Eff * d - p.Dtt2t_Eff / d);
+      x = P + shift;
     } else {
       P = p.Dtt1_Eff * d;
-      x = zero + P + p.Dtt2_Eff * d * d;
+      x = zero + P + p.Dtt2_Eff * d * d + shift;
     }
     sval = d;
   } else if (p.Uni == 2) {
+    LB::Reflection_Shift(m, c.pattern, row, t, hp[0], hp[1], hp[2], c.phase, 1.0f / d, shift, Q, metric);
     P = p.Dtt1_Eff / d;
-    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + P + p.Dtt2_Eff / (d * d);
+    x = p.Glb[Glb_Slot::Zero] + p.Zero_i + P + p.Dtt2_Eff / (d * d) + shift;
     sval = d;
   } else {
     P = p.Uni == 3 ? 2.0f * pi / d : 1.0f / d;
@@ -359,7 +370,6 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     sval = d;
   }
   if ((x > c.L.x_max || x < c.L.x_min) && !keep_outside) return true;
-  auto& tab = table_of(m, c.pattern);
   if (static_cast<int>(tab.Rows.size()) >= c.max_rows) {
     if (c.out) *c.out << ' ' << fio::write_I(c.max_rows, 4) << "  Too many reflections\n";
     Run_Model::Write_Screen_Line(m, " Too many reflections" + fio::write_I(c.max_rows, 8));
@@ -387,39 +397,79 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     else if (ph.Layer_Order > 0 && std::lround(along) % ph.Layer_Order == 0) b = static_cast<float>(ph.Layer_Order);
   }
   if (p.Res != 0) Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, t, P, tanth, costh, d, r);
+  // The hkl-dependent strain (S) and size (L) terms of the widths.
+  float S = 0.0f, L = 0.0f;
+  LB::STRAIN(m, c.pattern, row, hp[0], hp[1], hp[2], c.phase, S, Q, metric);
+  LB::Size_Broadening(m, c.pattern, row, t, hp[0], hp[1], hp[2], c.phase, L, Q, metric);
   const auto& w = c.w;
   const int ti = t - 1;
+  const float xi = w.Xi, cs = (1.0f - xi) * (1.0f - xi), rS = std::sqrt(std::fabs(S));
+  const bool tch = pp.Npr_Phase == 7;
   if (p.Uni == 0) {
     const float t2 = tanth * tanth;
-    if (pp.Npr_Phase == 7) {
-      float hg2 = w.U[ti] * t2 + w.V[ti] * tanth + w.W[ti] + w.Ig / (costh * costh);
+    if (tch) {
+      float hg2 = (w.U[ti] + cs * S) * t2 + w.V[ti] * tanth + w.W[ti] + w.Ig / (costh * costh);
       const float lb = yL * lam * rad_to_2theta / costh;
       hg2 += lb * lb + r.GGI;
       const float HG = hg2 < 0.0f ? 0.0f : std::sqrt(hg2);
-      const float HL = w.Y / costh + w.X * tanth + r.CCI;
+      const float HL = (L + w.Y) / costh + (w.X + xi * rS) * tanth + r.CCI;
       r.HALFG = HG, r.HALFL = HL;
       Peak_Shapes::Tch_Fwhm_Eta(HG, HL, r.REFS[0], r.GAM);
     } else {
-      float h2 = w.U[ti] * t2 + w.V[ti] * tanth + w.W[ti] + w.Ig / (costh * costh);
+      float h2 = (w.U[ti] + S) * t2 + w.V[ti] * tanth + w.W[ti] + w.Ig / (costh * costh);
       if (pp.Npr_Phase == 11) {
         if (x <= 90.0f && t2 > 0.0f) h2 += w.Shp1 / t2;
-        float hr2 = w.U_R * t2 + w.V_R * tanth + w.W_R + w.Ig / (costh * costh);
+        float hr2 = (w.U_R + S) * t2 + w.V_R * tanth + w.W_R + w.Ig / (costh * costh);
         if (x > 90.0f && t2 > 0.0f) hr2 += w.Shp2 / t2;
         r.HALFL = hr2 < 0.0f ? 0.0f : std::sqrt(hr2);
       }
       r.REFS[0] = h2 < 0.0f ? 0.0f : std::sqrt(h2);
     }
   } else if (p.Uni == 1) {
-    // Gaussian FWHM of the variance Sig-0 + Sig-1 d^2 + (Sig-2 + Z1) d^4 (the set-up forms the whole width).
-    const float s2 = w.W[0] + d * d * (w.V[0] + d * d * (w.U[0] + w.Ig)) + r.GGI;
-    r.REFS[0] = 2.35482f * std::sqrt(std::max(s2, 0.0f));
+    // Widths and exponential rates: the phase's values plus the resolution file's.
+    const auto& res = p.Resolution;
+    const auto& sl = pp.Slots;
+    const float d2 = d * d, wl = yL * p.Dtt1_Eff * d;
+    const float sig2 = w.W[0] + res.Sig0_i + d2 * (w.V[0] + res.Sig1_i + cs * S + d2 * (w.U[0] + res.Sig2_i + w.Ig)) +
+                       r.GGI + wl * wl / 5.5451775f;
+    const float HL = (sl.Par(46) + res.Gamma2_i + L) * d2 + (sl.Par(47) + res.Gamma1_i + sl.Par(49) + xi * rS) * d +
+                     sl.Par(48) + res.Gamma0_i + r.CCI;
+    r.HALFG = sig2, r.HALFL = HL;
+    Peak_Shapes::Tch_Fwhm_Eta(std::sqrt(5.5451775f * std::max(sig2, 0.0f)), HL, r.REFS[0], r.GAM);
+    if (!tch) {
+      const bool rates = pp.Npr_Phase >= 8;
+      auto prime = [&](int slot, float inst) { return rates ? sl.Par(slot) + inst : 0.0f; };
+      const float a0 = prime(14, res.Alpha0_i), b0 = prime(35, res.Beta0_i), a1 = prime(36, res.Alpha1_i),
+                  b1 = prime(37, res.Beta1_i);
+      auto inverse = [](float v) { return v != 0.0f ? 1.0f / v : 0.0f; };
+      if (p.Npr == 9) {
+        r.REFS[4] = a0 + a1 / d + r.ALFI;
+        r.REFS[5] = b0 + b1 / (d2 * d2) + r.BETI;
+      } else if (p.Npr == 10) {
+        const float a0t = prime(60, res.Alpha0t_i), b0t = prime(61, res.Beta0t_i), a1t = prime(62, res.Alpha1t_i),
+                    b1t = prime(63, res.Beta1t_i);
+        r.REFS[4] = inverse(n10 * (a0 + a1 * d) + (1.0f - n10) * (a0t - a1t / d));
+        r.REFS[5] = inverse(n10 * (b0 + b1 * d) + (1.0f - n10) * (b0t - b1t / d));
+      } else if (p.Npr == 13) {
+        r.REFS[4] = inverse(a0 + a1 * d * p.Glb[Glb_Slot::TOF_2Theta]) + r.ALFI;
+        r.REFS[5] = inverse(b0) + r.BETI;
+      }
+    }
   } else if (p.Uni == 2) {
-    const float h2 = w.W[0] + w.Ig + P * (w.V[0] + P * w.U[0]) + r.GGI;
-    r.REFS[0] = std::sqrt(std::max(h2, 0.0f));
+    const float E = P;
+    if (tch) {
+      const float hg2 = (w.U[0] + cs * S) * E * E + w.V[0] * E + w.W[0] + w.Ig + r.GGI;
+      const float HG = hg2 < 0.0f ? 0.0f : std::sqrt(hg2);
+      const float HL = (w.X + xi * rS) * E + L + w.Y + r.CCI;
+      r.HALFG = HG, r.HALFL = HL;
+      Peak_Shapes::Tch_Fwhm_Eta(HG, HL, r.REFS[0], r.GAM);
+    } else {
+      const float h2 = (w.U[0] + S) * E * E + w.V[0] * E + w.W[0] + w.Ig + L + r.GGI;
+      r.REFS[0] = std::sqrt(std::max(h2, 0.0f));
+    }
   } else {
-    const float v = p.Uni == 3 ? 2.0f * pi * ((w.U[ti] / d + w.V[ti]) / d + w.W[ti] + w.Ig)
-                               : (w.U[ti] / d + w.V[ti]) / d + w.W[ti] + w.Ig;
-    r.REFS[0] = v;  // linear width for Q and 1/d
+    const float v = (w.U[ti] / d + S + w.V[ti]) / d + w.W[ti] + w.Ig + L;
+    r.REFS[0] = std::fabs(p.Uni == 3 ? 2.0f * pi * v : v);  // linear width for Q and 1/d
   }
   r.REFS[1] = P;
   r.REFS[2] = b * cf * c.nk;

@@ -299,7 +299,8 @@ bool Starting_Background(Control_File_Model& m, int n) {
   } else {
     cubic_splines(p);
   }
-  if (p.MORE == 2 || p.MORE == 3) {
+  // A table read from a file keeps the profiles apart (Background_At_Point adds them).
+  if ((p.MORE == 2 || p.MORE == 3) && nb != 1) {
     for (int k = 1; k <= static_cast<int>(p.BKPROF.size()); ++k) {
       const float c = glb(p, 290 + k);
       const auto& prof = p.BKPROF[at(k)];

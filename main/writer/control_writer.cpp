@@ -1797,7 +1797,12 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
     return text_of(first, pcr, o);
   }
   const bool comm = m.Title.compare(0, 4, "COMM") == 0;
-  const bool single = m.Npatt == 1 && m.Single_Format && (comm || m.Keep_Single_Layout);
+  // A calculated pattern without a data file (a simulation run without one)
+  // keeps the single-pattern layout too: the other names a data file, which
+  // must exist when the file is read.
+  const bool no_data = m.Npatt == 1 && !m.Pattern(1).observed() &&
+                       !platform::file_exists(trimmed(m.Pattern(1).Dat_Name) + trimmed(m.Pattern(1).Dat_Ext));
+  const bool single = m.Npatt == 1 && m.Single_Format && (comm || m.Keep_Single_Layout || no_data);
   o.line(trimmed(m.Title));
   if (m.Global_Chi2 > 0.0f) o.formatted("(A,G14.4)", {as_text("! Current global Chi2 (Bragg contrib.) = "), as_real(m.Global_Chi2)});
   if (single && comm)

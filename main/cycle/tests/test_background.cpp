@@ -187,3 +187,31 @@ TEST(BackgroundChebyshev, DoubleDoubleStandsInForQuadruplePrecision) {
       EXPECT_NEAR(BM::Chebyshev_Terms(q, p.TXV[i], t), BM::Chebyshev_Terms(p, p.TXV[i], t), 2e-3f) << c.cut << " " << p.TXV[i];
   }
 }
+
+// The Debye-like terms take Q from the abscissa of every kind of pattern:
+// A sin(Q R) / (Q R) added to the polynomial (here B_0 = 10).
+TEST(BackgroundDebye, ScatteringVectorOfEveryUnit) {
+  struct Case {
+    int uni;
+    float x, Q;
+  } cases[] = {{0, 60.0f, 12.566371f * 0.5f / 1.5f}, {1, 20000.0f, 6.2831855f * 10000.0f / 20000.0f},
+               {2, 30.0f, 6.2831855f * 30.0f / 10000.0f}, {3, 4.0f, 4.0f}, {4, 0.5f, 0.5f / 12.566371f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uni);
+    Run_Model::Control_File_Model m;
+    m.Npatt = 1;
+    auto& p = m.Pattern(1);
+    p.Nba = 1, p.Nba_Sign = -1, p.Uni = c.uni, p.Bkpos = 40.0f;
+    p.Lambda[0] = 1.5f;
+    p.Glb[1] = 10000.0f;              // Dtt1 (time of flight, energy)
+    p.Glb[13] = 10.0f;                // B_0
+    p.Glb[25] = 3.0f, p.Glb[31] = 2.0f;  // A_0, R_0
+    std::vector<BM::Term> t;
+    const float v = BM::Background_Terms(m, 1, c.x, t);
+    const float qr = c.Q * 2.0f;
+    EXPECT_NEAR(v, 10.0f + 3.0f * std::sin(qr) / qr, 1e-4f);
+    const auto a0 = std::find_if(t.begin(), t.end(), [](const BM::Term& e) { return e.Slot == 26; });
+    ASSERT_NE(a0, t.end());
+    EXPECT_NEAR(a0->Factor, std::sin(qr) / qr, 1e-5f);
+  }
+}

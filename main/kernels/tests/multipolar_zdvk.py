@@ -667,6 +667,10 @@ def case_rerun():
     k = next((i for i, l in enumerate(lines) if l.startswith("! Phi(21-)    A(20+)  Phi(20+)      Zeff")), None)
     ref.check(k is not None and len(lines[k + 1].split()) == 4 and len(lines[k + 2].split()) == 4 and
               len(lines[k + 1]) == 40, f"the second d-orbital block: {lines[k + 1:k + 3] if k is not None else None}")
+    # The example gives no lambda/2 contamination: the line under its heading is read as such.
+    k = next((i for i, l in enumerate(lines) if l.startswith("! x-Lambda/2")), None)
+    ref.check(k is not None and [float(v) for v in lines[k + 1].split()] == [0.0] * 5,
+              f"the lambda/2 line: {lines[k + 1] if k is not None else None}")
     ref.check(all(v is not None for v in block1.values()), f"the agreement block of the first run: {block1}")
     check_p1_mcif(os.path.join(work, "dz21.mcif"))
     if run("dz2").returncode != 0:

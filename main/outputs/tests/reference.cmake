@@ -51,3 +51,5 @@ foreach(_case cifs reflections summary)
 endforeach()
 # The symbol of a Shubnikov phase in the written files, through zdvk.
 telk_add_reference_test(main_outputs_shubnikov_symbol_zdvk SCRIPT tests/shubnikov_symbol_zdvk.py DRIVER zdvk)
+# A simulation run without a data file keeps its outputs and writes a control file that reads back.
+telk_add_reference_test(main_outputs_simulation_zdvk SCRIPT tests/simulation_outputs_zdvk.py DRIVER zdvk)

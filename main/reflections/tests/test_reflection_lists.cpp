@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "main/reader/tests/pcr_fixture.h"
+#include "main/cycle/line_broadening.h"
+#include "main/cycle/peak_shape_functions.h"
 #include "main/reflections/intensity_file.h"
 #include "main/reflections/reflection_lists.h"
 #include "tests/support/work_dir.h"
@@ -205,6 +207,47 @@ TEST_F(NaclRows, ProfileMatchingStartsFromTheObservedNetHeight) {
     const float want = std::max(net * r.REFS[0] / n_step, 0.001f) / (r.REFS[2] * 2.0f * r.CORR * r.MLT);
     EXPECT_NEAR(r.FF, want, 2e-3f * want) << r.H[0] << r.H[1] << r.H[2] << " component " << r.Component;
   }
+}
+
+// The generated rows carry the hkl-dependent terms: the position the shift
+// of the phase's shift model, the TCH widths its strain and size terms.
+TEST_F(NaclRows, GeneratedRowsTakeShiftStrainAndSize) {
+  auto& ph = m.Phase(1);
+  auto& sl = m.In_Pattern(1, 1).Slots;
+  m.In_Pattern(1, 1).Npr_Phase = 7;
+  ph.Str = 0, ph.Strain_Model = 2, ph.Size_Model = 23, ph.ModS = -1;
+  ph.Shift_Axis = {0.0f, 0.0f, 1.0f, 1.0f / (5.64f * 5.64f)};
+  sl.Par(18) = 0.2f, sl.Par(51) = 0.3f, sl.Par(38) = 0.05f, sl.Par(33) = 0.4f;
+  sl.Par(15) = 0.01f, sl.Par(16) = 0.02f;
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& rows = m.Reflections[0].Rows;
+  ASSERT_GT(rows.size(), 10u);
+  namespace LB = Line_Broadening;
+  const auto g = LB::Phase_Metric(m, 1, 1);
+  int shifted = 0, strained = 0;
+  for (std::size_t q = 0; q < rows.size(); ++q) {
+    const auto& r = rows[q];
+    const auto& h = r.H_Eff;
+    const float Q = g.A * h[0] * h[0] + g.B * h[1] * h[1] + g.C * h[2] * h[2];
+    const float lam = m.Pattern(1).Lambda[static_cast<std::size_t>(r.Component - 1)];
+    const float sinth = 0.5f * std::sqrt(Q) * lam, th = std::asin(sinth), t = std::tan(th), c = std::cos(th);
+    float S = 0, L = 0, D = 0;
+    LB::STRAIN(m, 1, static_cast<int>(q), h[0], h[1], h[2], 1, S, Q, g);
+    LB::Size_Broadening(m, 1, static_cast<int>(q), r.Component, h[0], h[1], h[2], 1, L, Q, g);
+    LB::Reflection_Shift(m, 1, static_cast<int>(q), r.Component, h[0], h[1], h[2], 1, t, D, Q, g);
+    shifted += std::fabs(D) > 1e-3f, strained += S > 0.0f;
+    EXPECT_NEAR(r.REFS[1], 2.0f * th * 57.29578f + D, 2e-4f) << h[0] << h[1] << h[2];
+    const float HG = std::sqrt((0.010f + 0.36f * S) * t * t - 0.005f * t + 0.005f);
+    const float HL = (L + 0.02f) / c + (0.01f + 0.4f * std::sqrt(S)) * t;
+    float H = 0, eta = 0;
+    Peak_Shapes::Tch_Fwhm_Eta(HG, HL, H, eta);
+    EXPECT_NEAR(r.HALFG, HG, 1e-4f * HG) << h[0] << h[1] << h[2];
+    EXPECT_NEAR(r.HALFL, HL, 1e-4f * HL) << h[0] << h[1] << h[2];
+    EXPECT_NEAR(r.REFS[0], H, 1e-4f * H) << h[0] << h[1] << h[2];
+  }
+  EXPECT_GT(shifted, 3);
+  EXPECT_GT(strained, 3);
 }
 
 // A reflection file gives the rows of its reflections within reach, both
@@ -411,4 +454,24 @@ TEST_F(NaclRows, IntensityFileSumsOfFundamentalsAndSatellites) {
       EXPECT_NEAR(s.SumF2w, 50.0 + 20.0, 1e-3);
     }
   }
+}
+
+// Time-of-flight clusters give sin(theta) of the bank where others give the
+// wavelength: the pattern's bank angle follows it.
+TEST_F(NaclRows, TimeOfFlightClustersSetTheBankAngle) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Irf = 4, pp.Jtyp = -1, pp.Rmub = 0.0f;
+  m.Pattern(1).Iwg = 0;
+  {
+    std::ofstream f("nacl1.hkl");
+    f << "clusters\n(3i4,2f10.3,i4)\n0.5 0 -2 0 0 0 0 0\n"
+      << "   1   1   1    10.000     1.000   1\n   2   0   0    20.000     2.000   1\n   0   0   0\n";
+  }
+  m.Reflections.clear();
+  Intensity_File::Read_Integrated_Data(m, 1, 1, 20000, nullptr);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  EXPECT_NEAR(m.Pattern(1).TwoTheta_Bank, 60.0f, 1e-3f);
+  EXPECT_NEAR(m.Pattern(1).Glb[Run_Model::Glb_Slot::TOF_2Theta], 1.0f, 1e-6f);
 }

@@ -369,8 +369,6 @@ def integrated_case():
     w = lines[k].split()
     w[13] = "8"  # Npr
     lines[k] = " " + "   ".join(w)
-    k = next(i for i, l in enumerate(lines) if l.startswith("! Lambda   itypd"))
-    del lines[k:k + 2]
     k = next(i for i, l in enumerate(lines) if l.rstrip().endswith("#Cell Info")) + 1
     lines[k] += "   # tetragonal, from the flipping set"
     k = next(i for i, l in enumerate(lines) if l.startswith("!  x-Lamb1_2")) + 3
