@@ -349,7 +349,11 @@ bool model_command(Plot_State& S, int c) {
     case Cmd_Model_Web_Site: Root_Command(S, Cmd_Web_Site); break;
     case Cmd_Model_Info: info_model(); break;
     case Cmd_Model_About:
-      Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + S.Config.Date);
+      if (!wkit::WDialogLoad(About_Dialog::Id)) break;
+      wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
+      wkit::WDialogPutString(About_Dialog::Version, (S.Config.Version + S.Config.Date).substr(0, 60));
+      wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+      wkit::WDialogUnload(About_Dialog::Id);
       break;
     default: break;
   }
@@ -406,6 +410,7 @@ void Model3D_Main(Plot_State& S) {
       case wkit::MessageKind::ButtonDown:
         if (!mine) break;
         if (m.value1 == 1) {
+          wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
           M.Dragging = true;
           M.Previous_X = m.x, M.Previous_Y = m.y;
         } else if (m.value1 == 4 || m.value1 == 5) {
@@ -416,7 +421,8 @@ void Model3D_Main(Plot_State& S) {
         }
         break;
       case wkit::MessageKind::ButtonUp:
-        if (mine) M.Dragging = false;
+        wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
+        M.Dragging = false;
         break;
       case wkit::MessageKind::MouseMove:
         if (mine && M.Dragging) {

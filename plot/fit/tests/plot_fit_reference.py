@@ -293,6 +293,46 @@ if ref.check(os.path.exists(tpik) and os.path.exists(os.path.join(work, "corundu
     red, black = colours(png)
     ref.check(red > 30 and black > 100, f"the time-of-flight fit is not drawn (red {red}, black {black})")
 
+# ---- The nickel example's bank 1 (written as GSAS ESD), three peaks, Sig-0
+# refined from 25 and from 400: a start whose steps would take the variance
+# through zero ends at the same minimum, the variance positive; every fit
+# runs with the tolerance 1e-5.
+rows = [l.split() for l in open(os.path.join(root, "examples", "nickel_tof", "nickel_2banks.dat")).read().splitlines()[3:]]
+rows = [r for r in rows if len(r) == 3][:3501]
+vals = [v for r in rows for v in (float(r[1]), float(r[2]))]
+with open(os.path.join(work, "nickel.gss"), "w") as f:
+    f.write("Nickel bank 1\n" + f"BANK 1 {len(rows)} {(len(rows) + 4) // 5} CONST 3000.00 4.00 0 0 ESD\n")
+    for i in range(0, len(vals), 10):
+        f.write("".join(f"{v:8.1f}" if k % 2 == 0 else f"{v:8.2f}" for k, v in enumerate(vals[i:i + 10])) + "\n")
+nickel_fits = {}
+for s0 in (25, 400):
+    open(os.path.join(work, "nickel_start.pik"), "w").write(
+        "Nickel bank 1, three peaks\n"
+        "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+        "      4302.0000      4758.0000     2     3    50     0     0     0     0    70     0     0\n"
+        "   7480.000000  <=  d to T.O.F. coefficient\n!  Global Profile Parameters:\n"
+        "        0.3000     1\n        0.0500     1\n        0.0000     0\n        0.0000     0\n"
+        f"{s0:14.4f}     1\n        0.0000     0\n"
+        "!  Background Parameters:\n     4302.0000       20.0000     1\n     4758.0000       20.0000     1\n"
+        "!  Reflection Parameters:\n"
+        "     4392.0000    15000.0000  0 0 0 0   1 1 0 0 0 0\n     4456.0000    25000.0000  0 0 0 0   1 1 0 0 0 0\n"
+        "     4660.0000     8000.0000  0 0 0 0   1 1 0 0 0 0\n")
+    for old in ("nickel.pik", "nickel_pf.out"):
+        if os.path.exists(os.path.join(work, old)):
+            os.remove(os.path.join(work, old))
+    r = run(f"nickel_{s0}", [], "menu 40014\nselector nickel.gss\nfield 1599 104 1\nbutton 1 104\nmenu 40095\nmenu 40224\n"
+            "selector nickel_start.pik\nbutton 1 178\nbox 1\n")
+    npik = os.path.join(work, "nickel.pik")
+    if ref.check(os.path.exists(npik), f"nickel from Sig-0 {s0}: no control file: {r.stdout[-400:]}"):
+        lines = open(npik).read().splitlines()
+        nickel_fits[s0] = (float(lines[9].split()[0]), float(lines[-1].split("=")[1]))
+        ref.check("at most  0.10000E-04" in r.stdout, f"nickel from Sig-0 {s0}: not the tolerance 1e-5: {r.stdout[-300:]}")
+print(f"nickel bank 1 (Sig-0, chi2) from 25 and from 400: {nickel_fits}")
+if ref.check(len(nickel_fits) == 2, "the nickel fits did not both end"):
+    (s_a, c_a), (s_b, c_b) = nickel_fits[25], nickel_fits[400]
+    ref.check(s_a > 10 and s_b > 10 and abs(c_b - c_a) < 1e-3 * c_a,
+              f"from Sig-0 400 the fit ends at Sig-0 {s_b}, chi2 {c_b}; from 25 at {s_a}, {c_a}")
+
 # ---- X space: 2theta to d (the XY file has no wavelength: the grid asks for
 # it, "Set all"), the same again refused, to Q, back to 2theta.
 pics = [os.path.join(shots, f"xspace_{k}.png") for k in ("d", "q", "back")]

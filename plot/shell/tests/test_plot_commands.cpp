@@ -17,7 +17,9 @@
 #include <regex>
 #include <sstream>
 
+#include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/engine/plot_graphics.h"
@@ -708,6 +710,36 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   EXPECT_EQ(S->Edit_Mode, 0);
 }
 
+// Reset forgets the shift the Shift dialog keeps, so the same shift after
+// it moves the new profiles again; it closes the messages' Info Window.
+TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
+  start();
+  static Windowed_Messages::Kit_Messages messages;
+  platform::set_message_service(&messages);
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  auto two_shifted = [&] {
+    Open_Data_Files(*S, xy);
+    Open_Data_Files(*S, xy);
+    Plot_ReMake(*S);
+    ASSERT_EQ(S->nperfiles, 2);
+    answered(40141, "field 1334 143 1.0\nfield 1335 143 0\nbutton 1 143\n");
+    EXPECT_FLOAT_EQ(S->ProfilePat[1].x[0] - S->ProfilePat[0].x[0], 1.0f);
+  };
+  two_shifted();
+  TELK_Messages::Write_Scroll_Text(" a line of the fit");
+  auto info_windows = [] {
+    int n = 0;
+    for (int h = 1; h < 200; ++h) n += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
+    return n;
+  };
+  ASSERT_EQ(info_windows(), 1);
+  send(40019);
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(info_windows(), 0);
+  two_shifted();
+  platform::set_message_service(nullptr);
+}
+
 // With "ignore the sides" the plot's x range stops at excluded regions that
 // cover the ends of the profile; without it the whole profile is shown.
 TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
@@ -1060,4 +1092,41 @@ TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
     EXPECT_FALSE(found.empty());
   }
   S->Ops.Show_Difference = true;
+}
+
+// A click on the drawn ticks of brucite at 18.6 lists (0 0 1); a click in
+// the room between the pattern and the ticks lists nothing.
+TEST_F(PlotCommands, ClickOnTheTickRowsListsTheirReflections) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  S->Prefs.PRF_Refl_LiveMode = true;
+  float top = 0, bottom = 0;
+  Tick_Row(*S, 1, top, bottom);
+  // The pointer (window units) nearest to a plot position.
+  auto at = [&](float x, float y) {
+    float best = 1e30f, gx = 0, gy = 0;
+    for (float a = 0; a <= 1200; a += 1)
+      for (float b = 0; b <= 800; b += 1) {
+        float px = 0, py = 0;
+        Pointer_To_Plot(*S, a, b, px, py);
+        const float d = std::fabs(px - x) / (S->Shown.x_max - S->Shown.x_min) + std::fabs(py - y) / (S->Shown.y_max - S->Shown.y_min);
+        if (d < best) best = d, gx = a, gy = b;
+      }
+    return std::pair{gx, gy};
+  };
+  auto click = [&](float x, float y) {
+    const auto [gx, gy] = at(x, y);
+    pointer(*S, wkit::MessageKind::MouseMove, gx, gy);
+    pointer(*S, wkit::MessageKind::ButtonDown, gx, gy, 1);
+    pointer(*S, wkit::MessageKind::ButtonUp, gx, gy, 1);
+    std::string clip;
+    if (wkit::WDialogSelect(128)) wkit::WDialogGetString(1264, clip);
+    return clip;
+  };
+  const std::string on = click(18.6f, 0.5f * (top + bottom));
+  EXPECT_NE(on.find("(  0  0  1)"), std::string::npos) << on;
+  const float above = top + 0.5f * (S->Refl_BandBottom + S->Refl_BandHeight - top);
+  const std::string over = click(18.6f, above);
+  EXPECT_EQ(over, on) << "a click above the ticks added " << over;
 }
