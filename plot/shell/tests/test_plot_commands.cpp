@@ -356,6 +356,17 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "-temp");
   EXPECT_EQ(args.back(), temps);
+  // Beside both, the .dat file is the one taken (no data file is asked for).
+  const fs::path both = files.dir / "dat_and_int";
+  fs::create_directories(both);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", both / "bru.pcr", fs::copy_options::overwrite_existing);
+  std::ofstream(both / "bru.dat") << "10 1\n";
+  std::ofstream(both / "bru.int") << "10 1\n";
+  const auto path = platform::get_env("PATH");
+  platform::set_env("PATH", (files.dir / "bin").string());  // no main program: the run stops after the choice
+  answered(40135, "selector " + (both / "bru.pcr").string() + "\nbox 1 The main program\nbox 1 Error loading PRF file ...\n");
+  if (path) platform::set_env("PATH", *path);
+  EXPECT_EQ(S->Config.Last_Data_File, "bru.dat");
 }
 
 // The runs' results replace the list: it is emptied before the run, so a
