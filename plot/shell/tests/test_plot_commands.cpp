@@ -1141,3 +1141,31 @@ TEST_F(PlotCommands, ClickOnTheTickRowsListsTheirReflections) {
   const std::string over = click(18.6f, above);
   EXPECT_EQ(over, on) << "a click above the ticks added " << over;
 }
+
+// The peaks to fit take starting widths on 2theta and time-of-flight
+// profiles only; on any other axis (energy here) they start without one.
+TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
+  for (const char* axis : {"2theta", "Energy"}) {
+    SCOPED_TRACE(axis);
+    start();
+    Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+    Plot_ReMake(*S);
+    S->ProfilePat.front().scat_var = axis;
+    // The (001) and (101) peaks at their highest points.
+    const auto& pat = S->ProfilePat.front();
+    S->Detected_Peaks.clear();
+    for (float at : {18.56f, 38.0f}) {
+      std::size_t top = 0;
+      for (std::size_t i = 0; i < pat.x.size(); ++i)
+        if (std::fabs(pat.x[i] - at) < 0.3f && (top == 0 || pat.y[i] > pat.y[top])) top = i;
+      S->Detected_Peaks.push_back({pat.x[top], pat.y[top], 0.1f, 100});
+    }
+    Auto_Peaks_To_Fit(*S);
+    ASSERT_EQ(S->Fit_Peak_List.size(), 2u);
+    for (const auto& p : S->Fit_Peak_List) {
+      const bool angle = std::string(axis) == "2theta";
+      EXPECT_EQ(p.fwhm > 0, angle) << p.fwhm;
+      EXPECT_EQ(p.second, angle);
+    }
+  }
+}
