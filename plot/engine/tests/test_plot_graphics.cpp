@@ -108,14 +108,15 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
   EXPECT_GT(S.Shown.y_min, 2.0f);
 }
 
-TEST(PlotRange, LogPlotLeavesOutZeroAndNegativeCounts) {
-  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5}, 0);
-  p.y = {-2, 0, 0.5f, static_cast<float>(M_E), 100};
-  int left_out = 0;
-  const auto v = Log_Plot_Values(p, left_out);
-  EXPECT_EQ(left_out, 2);
-  EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]));
-  EXPECT_FLOAT_EQ(v[3], 1);
+// The log plot draws every count of 1 or below at 0.
+TEST(PlotRange, LogPlotDrawsCountsOfOneOrBelowAtZero) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6}, 0);
+  p.y = {-2, 0, 0.5f, 1, static_cast<float>(M_E), 100};
+  const auto v = Log_Intensities(p);
+  ASSERT_EQ(v.size(), 6u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], 0.0f) << i;
+  EXPECT_FLOAT_EQ(v[4], 1);
+  EXPECT_NEAR(v[5], std::log(100.0f), 1e-6);
 }
 
 TEST(PatternsGrid, RefusalsInOrder) {
