@@ -721,6 +721,19 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   EXPECT_EQ(S->Edit_Mode, 0);
 }
 
+// A recent-files entry of "-" is a free place, greyed; a blank one is
+// enabled and refused as a name when chosen.
+TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
+  start();
+  S->Config.Recent_Files = {files.prf, "", "-", "-", "-"};
+  Update_Recent_Files_Menu(*S);
+  EXPECT_EQ(wkit::WMenuGetState(40038, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40067, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40068, wkit::MenuState::Enabled), 0);
+  answered(40067, "box 1 Bad name: len_trim=0\n");
+  EXPECT_EQ(S->nperfiles, 0);
+}
+
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
