@@ -386,9 +386,16 @@ ref.check(len(written) == 1 and "Convergence NOT reached" in open(os.path.join(w
           f"the unconverged fit's files: {written}")
 ref.check("the fit did not converge: Convergence NOT reached" in r.stderr, f"the failure is not said: {r.stderr[-300:]}")
 
-# ---- Runs of the main program: the console build named in the preferences.
-env["PATH"] = os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")
-prefs = "menu 40033\nfield 1563 118 zdvk\nbutton 1 115\nbutton 2 115\n"
+# ---- Runs of the main program: the console build named in the preferences,
+# started through the console prefix (here one that notes its words and runs
+# them) with "lprompt".
+console_dir = os.path.join(work, "console_bin")
+os.makedirs(console_dir)
+with open(os.path.join(console_dir, "console"), "w") as f:
+    f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/console.argv'\nexec \"$@\"\n")
+os.chmod(os.path.join(console_dir, "console"), 0o755)
+env["PATH"] = console_dir + os.pathsep + os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")
+prefs = "menu 40033\nfield 1563 118 zdvk\nfield 1576 118 console\nbutton 1 115\nbutton 2 115\n"
 shutil.copy(os.path.join(root, "examples", "brucite", "brucite.pcr"), work)
 png = os.path.join(shots, "run_zandrovi.png")
 run("zandrovi", [], prefs + f"menu 40135\nselector brucite.pcr\nselector brucite.xy\nsnapshot 0 {png}\n")
@@ -424,17 +431,26 @@ with open(os.path.join(stub_dir, "zdvkstub"), "w") as f:
     f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/stub.argv'\ncp '{work}/brucite.prf' \"$1.prf\"\n")
 os.chmod(os.path.join(stub_dir, "zdvkstub"), 0o755)
 env["PATH"] = stub_dir + os.pathsep + env["PATH"]
-stub_prefs = "menu 40033\nfield 1563 118 zdvkstub\nbutton 1 115\nbutton 2 115\n"
-heads = [("late", "1\n2\n3\n4\n5\n6\n!Job Npr\n   2   5\n", "selector brucite.xy\n", ["late", "brucite.xy"]),
-         ("inner", "title\n  ! !Job Npr\n  -2   5\n", "", ["inner"]),
-         ("npatt5", "1\n2\n3\n4\nNPATT 1\n!Job\n  0\n", "selector brucite.xy\n", ["npatt5", "brucite.xy"])]
+stub_prefs = "menu 40033\nfield 1563 118 zdvkstub\nfield 1576 118 console\nbutton 1 115\nbutton 2 115\n"
+heads = [("late", "1\n2\n3\n4\n5\n6\n!Job Npr\n   2   5\n", "selector brucite.xy\n", ["late", "brucite.xy", "lprompt"]),
+         ("inner", "title\n  ! !Job Npr\n  -2   5\n", "", ["inner", "", "lprompt"]),
+         ("npatt5", "1\n2\n3\n4\nNPATT 1\n!Job\n  0\n", "selector brucite.xy\n", ["npatt5", "brucite.xy", "lprompt"])]
 for code, head, answer, want in heads:
     open(os.path.join(work, code + ".pcr"), "w").write(head)
     if os.path.exists(os.path.join(work, "stub.argv")):
         os.remove(os.path.join(work, "stub.argv"))
     run("head_" + code, [], stub_prefs + f"menu 40135\nselector {code}.pcr\n{answer}")
-    got = open(os.path.join(work, "stub.argv")).read().split() if os.path.exists(os.path.join(work, "stub.argv")) else None
+    got = open(os.path.join(work, "stub.argv")).read().split("\n")[:-1] if os.path.exists(os.path.join(work, "stub.argv")) else None
     ref.check(got == want, f"{code}: the main program started with {got}, not {want}")
+    words = open(os.path.join(work, "console.argv")).read().split("\n")[:-1]
+    ref.check(words[1:] == want and words[0].endswith("zdvkstub"), f"{code}: the console prefix ran {words}")
+# A windowed build ("w...") is started alone, without "lprompt".
+shutil.copy(os.path.join(stub_dir, "zdvkstub"), os.path.join(stub_dir, "wzdvkstub"))
+os.remove(os.path.join(work, "console.argv"))
+run("windowed", [], stub_prefs.replace("zdvkstub", "wzdvkstub") + "menu 40135\nselector late.pcr\nselector brucite.xy\n")
+got = open(os.path.join(work, "stub.argv")).read().split("\n")[:-1]
+ref.check(got == ["late", "brucite.xy"] and not os.path.exists(os.path.join(work, "console.argv")),
+          f"the windowed build started with {got}, through the console: {os.path.exists(os.path.join(work, 'console.argv'))}")
 run("run_cancelled", [], stub_prefs + "menu 40135\nselector\nbox 1 Error loading PRF file ...\n")
 
 # ---- Smoothing: a new five-point profile beside the data, then the Fourier

@@ -394,9 +394,22 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   std::ofstream(program) << "#!/bin/sh\n[ \"$2\" = calcp ] && cp '" << (files.dir / "gcalc.prf").string()
                          << "' \"${1%.tkr}.prf\"\n";
   fs::permissions(program, fs::perms::owner_all);
+  // The program starts through the console prefix (here one that notes its
+  // words and runs them).
+  const fs::path console = files.dir / "bin" / "console";
+  std::ofstream(console) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (files.dir / "console.argv").string()
+                         << "'\nexec \"$@\"\n";
+  fs::permissions(console, fs::perms::owner_all);
+  S->Config.Console_Prefix = console.string() + " ";
   profile(files.prf);
   answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
   EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
+  {
+    std::ifstream in(files.dir / "console.argv");
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w);) words.push_back(w);
+    EXPECT_EQ(words, (std::vector<std::string>{program, "nacl.tkr", "calcp"}));
+  }
   ASSERT_EQ(S->nperfiles, 1);
   EXPECT_EQ(text::strip(S->ProfilePat.front().scat_var), "Distance");
   EXPECT_EQ(S->Xspace.Present, "Distance");
