@@ -202,6 +202,35 @@ with open(os.path.join(ds, "one.pik"), "w") as f:
 run(ds, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\nbox 1 (Global-Sig-1)\n"
     % os.path.join(ds, "one.pik"))
 
+# ---- 1c. The nickel example's bank 1, three peaks, Sig-0 refined from 25
+# and from 400: the start whose steps would take the variance through zero
+# ends at the same minimum with the variance positive.
+root = os.environ["TELK_SOURCE_DIR"]
+rows = [l.split() for l in open(os.path.join(root, "examples", "nickel_tof", "nickel_2banks.dat")).read().splitlines()[3:]]
+rows = [r for r in rows if len(r) == 3][:3501]
+ends = {}
+for s0 in (25, 400):
+    dn = new_dir(f"nickel_{s0}")
+    with open(os.path.join(dn, "bank1.xy"), "w") as f:
+        f.write("".join(f"{r[0]} {r[1]} {r[2]}\n" for r in rows))
+    with open(os.path.join(dn, "bank1.pik"), "w") as f:
+        f.write("Nickel bank 1\n"
+                "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+                "  4302.0  4758.0   2   3  50  10   0   0   0  50   0   0\n  7480.0  <=  d to T.O.F. coefficient\n"
+                "!  Global Profile Parameters:\n    0.3000    1\n    0.0500    1\n    0.0000    0\n    0.0000    0\n"
+                f"{s0:10.4f}    1\n    0.0000    0\n"
+                "!       TOF        Background   Flag\n  4302.0   20.0   1\n  4758.0   20.0   1\n"
+                "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n"
+                "  4392.0  15000.0  0 0 0 0   1 1 0 0 0 0\n  4456.0  25000.0  0 0 0 0   1 1 0 0 0 0\n"
+                "  4660.0   8000.0  0 0 0 0   1 1 0 0 0 0\n")
+    run(dn, ["bank1.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\n" % os.path.join(dn, "bank1.pik"))
+    if ref.check(os.path.exists(os.path.join(dn, "bank1_PF.new")), f"nickel from Sig-0 {s0}: no bank1_PF.new"):
+        ends[s0] = refined(os.path.join(dn, "bank1_PF.new"))[1][4]
+print(f"nickel bank 1: Sig-0 from 25 and from 400 ends at {ends}")
+if ref.check(len(ends) == 2, "the nickel fits did not both end"):
+    ref.check(ends[25] > 10 and abs(ends[400] - ends[25]) < 0.01 * ends[25],
+              f"from Sig-0 400 the variance ends at Sig-0 {ends[400]}, from 25 at {ends[25]}")
+
 # ---- 2. A bad peak line: refused, naming the line
 d2 = new_dir("bad")
 shutil.copy(os.path.join(d1, "nickel tof.xy"), d2)

@@ -271,7 +271,7 @@ void Load_Result_Prf_File(Plot_State& S, std::string& file, int& status) {
                          " is written: run it with \"" + name + " " + file + " calcp\"");
     return;
   }
-  if (!Run_Program_And_Wait(S, {program, file, "calcp"}, "harvend_screen.txt")) return;
+  if (!Run_Program_And_Wait(S, Console_Command(S, {program, file, "calcp"}), "harvend_screen.txt")) return;
   if (S.nperfiles >= MaxProfiles) {
     Error_Message(S, "The maximum number of profiles has been attained!");
     return;

@@ -504,7 +504,6 @@ void Plot_Refresh(Plot_State& S) {
   const int columns = plot_columns();
   const bool log = S.Plot_Mode == "multi_log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
-  int left_out = 0;  // zero and negative counts of the log plot
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
@@ -515,7 +514,7 @@ void Plot_Refresh(Plot_State& S) {
       // Markers of the style's type, size and colour, then joined lines in
       // its line style and width (none for line style -1 and for MONO).
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
-      const std::vector<float> ys = log ? Log_Plot_Values(p, left_out) : p.y;
+      const std::vector<float> ys = log ? Log_Intensities(p) : p.y;
       draw_markers(M, p.x, ys, p.npts, 0.0f, columns, st.MarkerType, st.MarkerSize,
                    static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
@@ -545,8 +544,6 @@ void Plot_Refresh(Plot_State& S) {
   draw_edit_overlay(S, M);
   draw_hkl_gen(S, M);
   wkit::IGrClipOff();
-  if (log)
-    wkit::status_bar_text(0, 1, left_out > 0 ? " " + std::to_string(left_out) + " points <= 0 left out of the log plot" : " ");
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
   std::string xtitle = !S.Xspace.Xaxis_Legend.empty()      ? S.Xspace.Xaxis_Legend

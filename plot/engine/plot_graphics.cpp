@@ -211,13 +211,6 @@ void Focus_Plot_In_View(Plot_State& S) {
   }
 }
 
-std::vector<float> Log_Plot_Values(const Diffraction_Pattern& p, int& left_out) {
-  std::vector<float> v = Log_Intensities(p);
-  for (std::size_t i = 0; i < v.size() && i < p.y.size(); ++i)
-    if (!(p.y[i] > 0)) v[i] = std::numeric_limits<float>::quiet_NaN(), ++left_out;
-  return v;
-}
-
 // ---- Patterns grid
 
 void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first, int last, int& status,

@@ -42,10 +42,6 @@ void Trim_Excluded_Sides(const Diffraction_Pattern& p, const PRF_Reflections& r,
 // nothing changes when there are none or all have one value.
 void Focus_Plot_In_View(Plot_State& S);
 
-// The values of the log plot: a zero or negative count is left out (not a
-// number, which breaks the curve) and counted.
-std::vector<float> Log_Plot_Values(const Diffraction_Pattern& p, int& left_out);
-
 // ---- Patterns grid
 struct Patterns_Grid_State {
   std::vector<float> Grid_X, Grid_Y, Grid_Z;

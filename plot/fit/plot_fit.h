@@ -121,6 +121,8 @@ bool Run_Command(Plot_State& S, int command);
 // meanwhile, its screen output in `screen`; false (with the box shown) when
 // it cannot start or ends with a nonzero status.
 bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen);
+// argv after the words of the console prefix (a program that needs a console).
+std::vector<std::string> Console_Command(const Plot_State& S, const std::vector<std::string>& argv);
 
 // ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
 // polynomial smoothing (40090) of the first or every profile.

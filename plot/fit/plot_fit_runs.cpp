@@ -169,7 +169,15 @@ int Run_Zandrovi(Plot_State& S) {
                          " is not installed (neither in the suite directory nor on the PATH)");
     return -1;
   }
-  if (!run_and_wait(S, Refinement_Job::Main_Program_Arguments(program, code, data), code + "_run.out")) return -1;
+  // A windowed build ("w...") runs alone; the console build in the console
+  // that the prefix opens, told so by "lprompt".
+  std::vector<std::string> argv = Refinement_Job::Main_Program_Arguments(program, code, data);
+  if (platform::file_name_part(program).rfind('w', 0) != 0) {
+    if (argv.size() < 3) argv.emplace_back();
+    argv.emplace_back("lprompt");
+    argv = Console_Command(S, argv);
+  }
+  if (!run_and_wait(S, argv, code + "_run.out")) return -1;
   if (S.nperfiles >= MaxProfiles) {
     Error_Message(S, "The maximum number of profiles has been attained!");
     return -1;
@@ -245,6 +253,14 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
   wkit::WDialogUnload(151);
   message = status == 0 ? " " : "Cancelled";
   return status;
+}
+
+std::vector<std::string> Console_Command(const Plot_State& S, const std::vector<std::string>& argv) {
+  std::vector<std::string> all;
+  std::istringstream words(S.Config.Console_Prefix);
+  for (std::string w; words >> w;) all.push_back(w);
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
 }
 
 bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen) {

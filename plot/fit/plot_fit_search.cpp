@@ -196,7 +196,7 @@ void Auto_Peaks_To_Fit(Plot_State& S) {
       const float b = d.background;
       Fit_Peak p;
       p.position = d.position, p.height = d.height, p.first = true;
-      if (v == "2theta" || v == "tof" || v == "energy") {
+      if (v == "2theta" || v == "tof") {
         const float f = TELK_Pattern_Files::Calculate_Peak_FWHM(pat, d.position, d.height, b, w0);
         p.fwhm = f, p.second = true;
         if (v != "tof") p.left_half = d.position - f / 2, p.half_level = b + (d.height - b) / 2;

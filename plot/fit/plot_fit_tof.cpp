@@ -185,6 +185,8 @@ PF::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
   }
   s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
   s.Ncyc = cycles;
+  // Every time-of-flight fit runs with these, whatever the control file says.
+  s.Corr = 70, s.Tolerance = 1.0e-5f;
   return s;
 }
 
@@ -295,7 +297,9 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
   std::string written, message;
-  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, title, written, message)) Error_Message(S, message);
+  // Data without a title keep the title of the control file read.
+  const std::string pik_title = text::strip(title).empty() ? P.Pik_Title : title;
+  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, pik_title, written, message)) Error_Message(S, message);
   else wkit::status_bar_text(0, 1, "Fit done: " + platform::file_name_part(written));
   error = 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kits/wkit/wkit.h"
+#include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/shell/plot_dialog_ids.h"
@@ -36,8 +37,12 @@ void Clear_All_Profiles(Plot_State& S) {
   S.Raw_Efficiency_Correction = false;
   S.Background_Points.clear();
   S.Insert_Peak = S.Delete_Peak = S.Insert_Point = S.Delete_Point = false;
+  S.Ops.Last_Shift_X = S.Ops.Last_Shift_Y = 0;
   S.Prefs.QV_Flag = true;
   Clear_Root_Extras();
+  wkit::status_bar_text(0, 3, " ");
+  wkit::status_bar_text(0, 4, " ");
+  TELK_Messages::Close_Scroll_Window();
 }
 
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {
@@ -256,13 +261,16 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
     PF::ERR_Patt = true;
     PF::ERR_Patt_Mess = e.what();
   }
-  if (PF::ERR_Patt) why = text::rtrim(PF::ERR_Patt_Mess);
-  else if (pat.npts < 1) why = "no points were read";
-  else if (!(pat.x_min < pat.x_max) || !(pat.x[0] < pat.x[static_cast<std::size_t>(pat.npts - 1)]))
-    why = "the x values do not increase";
-  if (why.empty()) return true;
-  why = "ERROR in file: " + path + "\r" + why + "\r(read as " + word + ")";
-  return false;
+  if (PF::ERR_Patt) {
+    why = "ERROR in file: " + path + "\r" + text::rtrim(PF::ERR_Patt_Mess) + "\r(read as " + word + ")";
+    return false;
+  }
+  // The checks of a pattern read, in this order (one point has no x range).
+  const std::string name = "ERROR Opening file: " + platform::file_name_part(path) + "\r";
+  if (!(pat.x_min < pat.x_max)) why = name + "xmin value >= xmax value";
+  else if (pat.npts < 1) why = name + "npts<1";
+  else if (!(pat.x[0] < pat.x[static_cast<std::size_t>(pat.npts - 1)])) why = name + "x(1)>=x(npts)";
+  return why.empty();
 }
 
 bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why) {

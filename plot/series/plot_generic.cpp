@@ -495,9 +495,7 @@ void Draw_Polar_Plot(const Plot_State& S) {
   wkit::IPgArea(0.1f, 0.1f, 0.8f, 0.8f);
   wkit::IPgUnitsPolar(rmax > 0 ? rmax : 1.0f);
   titles(S, false);
-  const auto& sc = S.Prefs.G2D_Scale[0];
-  const float n = static_cast<float>(sc.Size) / 1000.0f;
-  wkit::WGrTextFont(100 + std::clamp(sc.Font, 1, 4), 0, n, 2 * n);
+  set_text_style(S.Prefs.G2D_Scale[0]);  // its font, style and size
   wkit::IGrColourN(static_cast<unsigned>(S.Prefs.G2D_Text[1].Colour));
   wkit::pg_polar_axes(rmin, amin);
   for (int k = 0; k < G.Gen_N_Plots; ++k) {

@@ -349,7 +349,11 @@ bool model_command(Plot_State& S, int c) {
     case Cmd_Model_Web_Site: Root_Command(S, Cmd_Web_Site); break;
     case Cmd_Model_Info: info_model(); break;
     case Cmd_Model_About:
-      Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + S.Config.Date);
+      if (!wkit::WDialogLoad(About_Dialog::Id)) break;
+      wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
+      wkit::WDialogPutString(About_Dialog::Version, (S.Config.Version + S.Config.Date).substr(0, 60));
+      wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+      wkit::WDialogUnload(About_Dialog::Id);
       break;
     default: break;
   }
@@ -392,6 +396,10 @@ void Model3D_Main(Plot_State& S) {
   M.Observer_Elevation = 22.5f, M.Observer_Rotation = -45, M.Observer_Distance = 20;
   M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
   M.Dragging = false;
+  // Releases are delivered while the window is open: the kit queues a quick
+  // click's release before the press is handled, so switching the delivery
+  // on at the press would lose it and leave the model turning.
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   Set_Observer_Vector();
   Set_Light_Vector();
   LowPass_Model3D();
@@ -416,7 +424,7 @@ void Model3D_Main(Plot_State& S) {
         }
         break;
       case wkit::MessageKind::ButtonUp:
-        if (mine) M.Dragging = false;
+        M.Dragging = false;
         break;
       case wkit::MessageKind::MouseMove:
         if (mine && M.Dragging) {

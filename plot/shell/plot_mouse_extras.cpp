@@ -51,10 +51,13 @@ void plot_to_pointer(const Plot_State& S, float x, float y, float& gx, float& gy
 
 // The tick band of the profile-result entry: its rows from the first
 // phase's top down to the last phase's bottom.
-void tick_band(const Diffraction_Pattern& p, const PRF_Reflections& r, float& lo, float& hi) {
-  const float range = p.y_max - p.y_min;
-  hi = p.y_min - 0.02f * range;
-  lo = hi - 0.08f * range * static_cast<float>(std::max(r.Num_Phases, 1) - 1) - 0.05f * range;
+// The y band of the drawn tick rows: from the bottom of the last row to the
+// top of the first.
+void tick_band(const Plot_State& S, float& lo, float& hi) {
+  float bottom = 0;
+  Tick_Row(S, 1, hi, bottom);
+  float top = 0;
+  Tick_Row(S, std::max(1, static_cast<int>(S.Refl_RowBottom.size())), top, lo);
 }
 
 void draw_markers(const Plot_State& S, float gx) {
@@ -138,7 +141,7 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y) {
   const auto& r = S.ProfilePRF[k];
   const auto& v = S.Shown;
   float lo = 0, hi = 0;
-  tick_band(S.ProfilePat[k], r, lo, hi);
+  tick_band(S, lo, hi);
   if (r.Num_Reflections < 1 || x < v.x_min || x > v.x_max || y < lo || y > hi) return found;
   const float t = 0.02f * (v.x_max - v.x_min);
   for (int j = 0; j < r.Num_Reflections && static_cast<int>(found.size()) < Max_Found; ++j) {
@@ -197,6 +200,9 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
       return true;
     }
     if (m.kind == K::MouseMove && Markers_Held) {
+      float px = 0, py = 0;
+      Pointer_To_Plot(S, m.x, m.y, px, py);
+      if (px < std::min(S.Shown.x_min, S.Shown.x_max) || px > std::max(S.Shown.x_min, S.Shown.x_max)) return false;
       Plot_Refresh(S);
       draw_markers(S, m.x);
       return false;  // the read-out still follows

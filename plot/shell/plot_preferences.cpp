@@ -121,8 +121,8 @@ void Init_Environment_Preferences(Plot_State& S) {
   P.Env_TextEditor = C.Text_Editor;
   P.Env_WebBrowser = C.Web_Browser;
   P.Env_PdfReader = C.Pdf_Reader;
-  P.Env_CifViewer = C.Text_Editor;
-  P.Env_PsViewer = C.Pdf_Reader;
+  P.Env_CifViewer.clear();  // no viewer of either kind by default
+  P.Env_PsViewer.clear();
   P.Env_Compression = C.Compression;
   P.Env_MainProgramExe = C.Program_Table.front();
   P.Env_ConsolePrefix = C.Console_Prefix;

@@ -200,7 +200,7 @@ bool window_command(Plot_State& S, int c) {
     case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
       const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;
       const std::string f = S.Config.Recent_Files[static_cast<std::size_t>(k)];
-      if (f != "-" && !f.empty()) open_by_extension(S, f);
+      if (text::rtrim(f) != "-") open_by_extension(S, f);
       Plot_ReMake(S);
       break;
     }
@@ -340,7 +340,7 @@ void Update_Recent_Files_Menu(const Plot_State& S) {
   static const int items[5] = {Cmd_Recent1, Cmd_Recent2, Cmd_Recent3, Cmd_Recent4, Cmd_Recent5};
   for (int i = 0; i < 5; ++i) {
     const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
-    const bool empty = f.empty() || f == "-";
+    const bool empty = text::rtrim(f) == "-";  // a free place; a blank entry is shown as it is
     wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : f));
     wkit::WMenuSetState(items[i], wkit::MenuState::Enabled, empty ? 0 : 1);
   }

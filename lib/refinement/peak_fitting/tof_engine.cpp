@@ -36,9 +36,27 @@ void peak_tables(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
     f.Int_Peak[k] = V[i + 1];
     const float d = V[i] / f.d2tof, d2 = d * d;
     f.Sig2_Peak[k] = (V[2] * d2 + V[3]) * d2 + V[4];
-    if (f.Sig2_Peak[k] > 1.0e-4f) f.Sig_Factors[k] = {d2 * d2, d2, 1};
+    f.Sig_Factors[k] = {d2 * d2, d2, 1};
   }
   f.Lorentzian = lor;
+}
+
+// The smallest Gaussian variance a peak with refined widths may take: at
+// zero the width and its derivatives vanish and the fit cannot come back.
+constexpr float Min_Variance = 1.0e-4f;
+
+// The first active peak (from 1) whose variance is refined and at or below
+// Min_Variance; 0 when there is none.
+int variance_bound(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
+  peak_tables(f, v);
+  const auto& C = v.Codes;
+  const bool global = C[2] != 0 || C[3] != 0 || C[4] != 0;
+  const int p0 = first_peak(f);
+  for (int k = 0; k < f.Nact; ++k) {
+    const int p = p0 + 6 * k;
+    if ((global || C[p + 2] != 0) && !(f.Sig2_Peak[k] + v.Values[p + 2] > Min_Variance)) return k + 1;
+  }
+  return 0;
 }
 
 
@@ -130,7 +148,8 @@ float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bo
 
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
-      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return TOF_Profile_Point(f, i, x, v, d); }, progress);
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return TOF_Profile_Point(f, i, x, v, d); }, progress,
+      [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
 }
 
 bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

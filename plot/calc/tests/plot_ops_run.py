@@ -399,8 +399,17 @@ ref.check(open(os.path.join(work, "refused_kept.tkr")).read().split("\n")[3] == 
 bin_dir = os.path.join(work, "bin")
 os.makedirs(bin_dir)
 shutil.copy(harvend, os.path.join(bin_dir, "harvend"))
-run("pdf_run", [], "menu 40213\n" + pdf_fields + "button 1708 184\n" + export("pdf.xys"),
+# The program starts through the console prefix: here one that notes its
+# words and runs them.
+with open(os.path.join(bin_dir, "console"), "w") as f:
+    f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/console.argv'\nexec \"$@\"\n")
+os.chmod(os.path.join(bin_dir, "console"), 0o755)
+console = "menu 40033\nfield 1576 118 console\nbutton 1 115\nbutton 2 115\n"
+run("pdf_run", [], console + "menu 40213\n" + pdf_fields + "button 1708 184\n" + export("pdf.xys"),
     extra_env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+words = open(os.path.join(work, "console.argv")).read().split("\n") if os.path.exists(os.path.join(work, "console.argv")) else []
+ref.check(words[-3:-1] == [words[-3], "calcp"] and os.path.basename(words[0]) == "harvend",
+          f"harvend not started through the console prefix: {words}")
 got, _, _ = read_xys("pdf.xys")
 ref.check(len(got) > 1000 and abs(got[0, 0] - 0.5) < 1e-4, f"harvend's G(r) is loaded: {got.shape}")
 os.remove(os.path.join(work, "nacl_pdf.tkr"))

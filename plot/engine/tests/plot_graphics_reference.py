@@ -201,4 +201,15 @@ for _ in range(50):
 ref.check(os.path.exists(browsed) and "cardomex" in open(browsed).read(), "the model window's web site is not browsed")
 print(f"model: {nv} vertices, {nf} surface facets")
 
+# ---- After a drag on the 3-D view of the main window, one click on the model
+# ends its drag: a drag of the right button then leaves the picture alone.
+# Its About is the dialog of the program's name and version.
+run("model_click", load + "menu 40028\ndrag 0 500 400 700 500\nmenu 40022\nclick 1 1 600 400\n"
+    f"snapshot 1 {shot('model_clicked.png')}\ndrag 1 300 400 700 200 3\nsnapshot 1 {shot('model_right_drag.png')}\n"
+    "menu 40066\nbutton 1 103\nmenu 40041\n")
+a = np.asarray(Image.open(shot("model_clicked.png")).convert("RGB")).astype(int)
+b = np.asarray(Image.open(shot("model_right_drag.png")).convert("RGB")).astype(int)
+ref.check(a.shape == b.shape and np.abs(a - b).sum() == 0,
+          f"a right-button drag after a click turned the model ({np.abs(a - b).sum() if a.shape == b.shape else 'size'})")
+
 ref.finish()

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "kits/wkit/wkit.h"
+#include "platform/os.h"
 #include "main/model/seq_file.h"
 #include "plot/engine/plot_graphics.h"
 
@@ -108,14 +110,15 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
   EXPECT_GT(S.Shown.y_min, 2.0f);
 }
 
-TEST(PlotRange, LogPlotLeavesOutZeroAndNegativeCounts) {
-  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5}, 0);
-  p.y = {-2, 0, 0.5f, static_cast<float>(M_E), 100};
-  int left_out = 0;
-  const auto v = Log_Plot_Values(p, left_out);
-  EXPECT_EQ(left_out, 2);
-  EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]));
-  EXPECT_FLOAT_EQ(v[3], 1);
+// The log plot draws every count of 1 or below at 0.
+TEST(PlotRange, LogPlotDrawsCountsOfOneOrBelowAtZero) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6}, 0);
+  p.y = {-2, 0, 0.5f, 1, static_cast<float>(M_E), 100};
+  const auto v = Log_Intensities(p);
+  ASSERT_EQ(v.size(), 6u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], 0.0f) << i;
+  EXPECT_FLOAT_EQ(v[4], 1);
+  EXPECT_NEAR(v[5], std::log(100.0f), 1e-6);
 }
 
 TEST(PatternsGrid, RefusalsInOrder) {
@@ -433,3 +436,32 @@ TEST(Model3D, SurfaceGeometryOfTheGrid) {
 }
 
 }  // namespace
+
+// A polar plot draws its scales in the style of the x scale: bold and plain
+// give different pictures.
+TEST(GenericFile, PolarScalesTakeTheirStyle) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  const std::string f = temp_file("polar.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 4\n1 0\n2 90\n3 180\n4 270\n/}\n");
+  std::string m;
+  ASSERT_TRUE(Read_Generic_Data_File(f, m)) << m;
+  ASSERT_EQ(Generic().Gen_Plot_Type, "polar");
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Generic().Gen_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 500, 500, "polar");
+  ASSERT_GE(Generic().Gen_Window, 0);
+  Plot_State S;
+  std::vector<std::string> shots;
+  for (int style : {1, 2}) {
+    S.Prefs.G2D_Scale[0].Style = style;
+    S.Prefs.G2D_Scale[0].Size = 20;
+    Draw_Generic_Plot(S);
+    shots.push_back(temp_file("polar_" + std::to_string(style) + ".png", ""));
+    wkit::WindowSelect(Generic().Gen_Window);
+    ASSERT_TRUE(wkit::save_picture(shots.back()));
+  }
+  std::ifstream a(shots[0], std::ios::binary), b(shots[1], std::ios::binary);
+  const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_FALSE(pa.empty());
+  EXPECT_TRUE(pa != pb) << "bold and plain scales drew the same picture";
+  wkit::WindowCloseChild(Generic().Gen_Window);
+  Generic().Gen_Window = -1;
+}

@@ -293,6 +293,57 @@ if ref.check(os.path.exists(tpik) and os.path.exists(os.path.join(work, "corundu
     red, black = colours(png)
     ref.check(red > 30 and black > 100, f"the time-of-flight fit is not drawn (red {red}, black {black})")
 
+# ---- Data without a title: the refined control file keeps the title of the
+# one it was started from.
+with open(os.path.join(work, "bare.xy"), "w") as f:
+    f.writelines(l for l in open(os.path.join(root, "examples", "brucite", "brucite.xy")) if l[:1].isdigit())
+open(os.path.join(work, "bare.pik"), "w").write(pik)
+run("bare", ["bare.xy"], "menu 40095\nmenu 40224\nselector bare.pik\nbutton 1 170\nbox 1\n")
+bare_new = os.path.join(work, "bare-0174-0198.pik")
+if ref.check(os.path.exists(bare_new), f"no refined control file of bare.xy: {sorted(os.listdir(work))}"):
+    ref.check(open(bare_new).readline().rstrip() == pik.splitlines()[0].rstrip(),
+              f"title of the refined file: {open(bare_new).readline()!r}")
+
+# ---- The nickel example's bank 1 (written as GSAS ESD), three peaks, Sig-0
+# refined from 25 and from 400: a start whose steps would take the variance
+# through zero ends at the same minimum, the variance positive; every fit
+# runs with the tolerance 1e-5.
+rows = [l.split() for l in open(os.path.join(root, "examples", "nickel_tof", "nickel_2banks.dat")).read().splitlines()[3:]]
+rows = [r for r in rows if len(r) == 3][:3501]
+vals = [v for r in rows for v in (float(r[1]), float(r[2]))]
+with open(os.path.join(work, "nickel.gss"), "w") as f:
+    f.write("Nickel bank 1\n" + f"BANK 1 {len(rows)} {(len(rows) + 4) // 5} CONST 3000.00 4.00 0 0 ESD\n")
+    for i in range(0, len(vals), 10):
+        f.write("".join(f"{v:8.1f}" if k % 2 == 0 else f"{v:8.2f}" for k, v in enumerate(vals[i:i + 10])) + "\n")
+nickel_fits = {}
+for s0 in (25, 400):
+    open(os.path.join(work, "nickel_start.pik"), "w").write(
+        "Nickel bank 1, three peaks\n"
+        "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+        "      4302.0000      4758.0000     2     3    50     0     0     0     0    70     0     0\n"
+        "   7480.000000  <=  d to T.O.F. coefficient\n!  Global Profile Parameters:\n"
+        "        0.3000     1\n        0.0500     1\n        0.0000     0\n        0.0000     0\n"
+        f"{s0:14.4f}     1\n        0.0000     0\n"
+        "!  Background Parameters:\n     4302.0000       20.0000     1\n     4758.0000       20.0000     1\n"
+        "!  Reflection Parameters:\n"
+        "     4392.0000    15000.0000  0 0 0 0   1 1 0 0 0 0\n     4456.0000    25000.0000  0 0 0 0   1 1 0 0 0 0\n"
+        "     4660.0000     8000.0000  0 0 0 0   1 1 0 0 0 0\n")
+    for old in ("nickel.pik", "nickel_pf.out"):
+        if os.path.exists(os.path.join(work, old)):
+            os.remove(os.path.join(work, old))
+    r = run(f"nickel_{s0}", [], "menu 40014\nselector nickel.gss\nfield 1599 104 1\nbutton 1 104\nmenu 40095\nmenu 40224\n"
+            "selector nickel_start.pik\nbutton 1 178\nbox 1\n")
+    npik = os.path.join(work, "nickel.pik")
+    if ref.check(os.path.exists(npik), f"nickel from Sig-0 {s0}: no control file: {r.stdout[-400:]}"):
+        lines = open(npik).read().splitlines()
+        nickel_fits[s0] = (float(lines[9].split()[0]), float(lines[-1].split("=")[1]))
+        ref.check("at most  0.10000E-04" in r.stdout, f"nickel from Sig-0 {s0}: not the tolerance 1e-5: {r.stdout[-300:]}")
+print(f"nickel bank 1 (Sig-0, chi2) from 25 and from 400: {nickel_fits}")
+if ref.check(len(nickel_fits) == 2, "the nickel fits did not both end"):
+    (s_a, c_a), (s_b, c_b) = nickel_fits[25], nickel_fits[400]
+    ref.check(s_a > 10 and s_b > 10 and abs(c_b - c_a) < 1e-3 * c_a,
+              f"from Sig-0 400 the fit ends at Sig-0 {s_b}, chi2 {c_b}; from 25 at {s_a}, {c_a}")
+
 # ---- X space: 2theta to d (the XY file has no wavelength: the grid asks for
 # it, "Set all"), the same again refused, to Q, back to 2theta.
 pics = [os.path.join(shots, f"xspace_{k}.png") for k in ("d", "q", "back")]
@@ -335,9 +386,16 @@ ref.check(len(written) == 1 and "Convergence NOT reached" in open(os.path.join(w
           f"the unconverged fit's files: {written}")
 ref.check("the fit did not converge: Convergence NOT reached" in r.stderr, f"the failure is not said: {r.stderr[-300:]}")
 
-# ---- Runs of the main program: the console build named in the preferences.
-env["PATH"] = os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")
-prefs = "menu 40033\nfield 1563 118 zdvk\nbutton 1 115\nbutton 2 115\n"
+# ---- Runs of the main program: the console build named in the preferences,
+# started through the console prefix (here one that notes its words and runs
+# them) with "lprompt".
+console_dir = os.path.join(work, "console_bin")
+os.makedirs(console_dir)
+with open(os.path.join(console_dir, "console"), "w") as f:
+    f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/console.argv'\nexec \"$@\"\n")
+os.chmod(os.path.join(console_dir, "console"), 0o755)
+env["PATH"] = console_dir + os.pathsep + os.path.dirname(zdvk) + os.pathsep + env.get("PATH", "")
+prefs = "menu 40033\nfield 1563 118 zdvk\nfield 1576 118 console\nbutton 1 115\nbutton 2 115\n"
 shutil.copy(os.path.join(root, "examples", "brucite", "brucite.pcr"), work)
 png = os.path.join(shots, "run_zandrovi.png")
 run("zandrovi", [], prefs + f"menu 40135\nselector brucite.pcr\nselector brucite.xy\nsnapshot 0 {png}\n")
@@ -373,17 +431,26 @@ with open(os.path.join(stub_dir, "zdvkstub"), "w") as f:
     f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/stub.argv'\ncp '{work}/brucite.prf' \"$1.prf\"\n")
 os.chmod(os.path.join(stub_dir, "zdvkstub"), 0o755)
 env["PATH"] = stub_dir + os.pathsep + env["PATH"]
-stub_prefs = "menu 40033\nfield 1563 118 zdvkstub\nbutton 1 115\nbutton 2 115\n"
-heads = [("late", "1\n2\n3\n4\n5\n6\n!Job Npr\n   2   5\n", "selector brucite.xy\n", ["late", "brucite.xy"]),
-         ("inner", "title\n  ! !Job Npr\n  -2   5\n", "", ["inner"]),
-         ("npatt5", "1\n2\n3\n4\nNPATT 1\n!Job\n  0\n", "selector brucite.xy\n", ["npatt5", "brucite.xy"])]
+stub_prefs = "menu 40033\nfield 1563 118 zdvkstub\nfield 1576 118 console\nbutton 1 115\nbutton 2 115\n"
+heads = [("late", "1\n2\n3\n4\n5\n6\n!Job Npr\n   2   5\n", "selector brucite.xy\n", ["late", "brucite.xy", "lprompt"]),
+         ("inner", "title\n  ! !Job Npr\n  -2   5\n", "", ["inner", "", "lprompt"]),
+         ("npatt5", "1\n2\n3\n4\nNPATT 1\n!Job\n  0\n", "selector brucite.xy\n", ["npatt5", "brucite.xy", "lprompt"])]
 for code, head, answer, want in heads:
     open(os.path.join(work, code + ".pcr"), "w").write(head)
     if os.path.exists(os.path.join(work, "stub.argv")):
         os.remove(os.path.join(work, "stub.argv"))
     run("head_" + code, [], stub_prefs + f"menu 40135\nselector {code}.pcr\n{answer}")
-    got = open(os.path.join(work, "stub.argv")).read().split() if os.path.exists(os.path.join(work, "stub.argv")) else None
+    got = open(os.path.join(work, "stub.argv")).read().split("\n")[:-1] if os.path.exists(os.path.join(work, "stub.argv")) else None
     ref.check(got == want, f"{code}: the main program started with {got}, not {want}")
+    words = open(os.path.join(work, "console.argv")).read().split("\n")[:-1]
+    ref.check(words[1:] == want and words[0].endswith("zdvkstub"), f"{code}: the console prefix ran {words}")
+# A windowed build ("w...") is started alone, without "lprompt".
+shutil.copy(os.path.join(stub_dir, "zdvkstub"), os.path.join(stub_dir, "wzdvkstub"))
+os.remove(os.path.join(work, "console.argv"))
+run("windowed", [], stub_prefs.replace("zdvkstub", "wzdvkstub") + "menu 40135\nselector late.pcr\nselector brucite.xy\n")
+got = open(os.path.join(work, "stub.argv")).read().split("\n")[:-1]
+ref.check(got == ["late", "brucite.xy"] and not os.path.exists(os.path.join(work, "console.argv")),
+          f"the windowed build started with {got}, through the console: {os.path.exists(os.path.join(work, 'console.argv'))}")
 run("run_cancelled", [], stub_prefs + "menu 40135\nselector\nbox 1 Error loading PRF file ...\n")
 
 # ---- Smoothing: a new five-point profile beside the data, then the Fourier

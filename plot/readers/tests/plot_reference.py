@@ -241,11 +241,16 @@ with open(os.path.join(work, "cut.prf"), "w") as f:
     f.write(text[:len(text) // 2])
 with open(os.path.join(work, "binary.xy"), "wb") as f:
     f.write(bytes(range(256)) * 40)
+# One point has no x range; x falling from the first point to the last.
+head = "".join(open(os.path.join(root, "examples", "brucite", "brucite.xy")).readlines()[:6])
+with open(os.path.join(work, "one_point.xy"), "w") as f:
+    f.write(head + "10.0 5.0\n")
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "pattern.gss"))
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "noextension"))
 bad = [("empty.prf", "Unknown PRF Format"), ("cut.prf", "Unknown PRF Format"), ("binary.xy", "ERROR in file"),
        ("missing.prf", "PRF File not found"), ("pattern.gss", "Unkown Data File format"),
-       ("noextension", "Unkown Data File format")]
+       ("noextension", "Unkown Data File format"),
+       ("one_point.xy", "xmin value >= xmax value")]
 for f, msg in bad:
     keep = md5(os.path.join(work, f)) if os.path.exists(os.path.join(work, f)) else None
     png = os.path.join(shots, "bad_" + f.replace(".", "_") + ".png")

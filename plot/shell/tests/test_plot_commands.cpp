@@ -17,7 +17,9 @@
 #include <regex>
 #include <sstream>
 
+#include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/engine/plot_graphics.h"
@@ -354,6 +356,17 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "-temp");
   EXPECT_EQ(args.back(), temps);
+  // Beside both, the .dat file is the one taken (no data file is asked for).
+  const fs::path both = files.dir / "dat_and_int";
+  fs::create_directories(both);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", both / "bru.pcr", fs::copy_options::overwrite_existing);
+  std::ofstream(both / "bru.dat") << "10 1\n";
+  std::ofstream(both / "bru.int") << "10 1\n";
+  const auto path = platform::get_env("PATH");
+  platform::set_env("PATH", (files.dir / "bin").string());  // no main program: the run stops after the choice
+  answered(40135, "selector " + (both / "bru.pcr").string() + "\nbox 1 The main program\nbox 1 Error loading PRF file ...\n");
+  if (path) platform::set_env("PATH", *path);
+  EXPECT_EQ(S->Config.Last_Data_File, "bru.dat");
 }
 
 // The runs' results replace the list: it is emptied before the run, so a
@@ -381,9 +394,22 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   std::ofstream(program) << "#!/bin/sh\n[ \"$2\" = calcp ] && cp '" << (files.dir / "gcalc.prf").string()
                          << "' \"${1%.tkr}.prf\"\n";
   fs::permissions(program, fs::perms::owner_all);
+  // The program starts through the console prefix (here one that notes its
+  // words and runs them).
+  const fs::path console = files.dir / "bin" / "console";
+  std::ofstream(console) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (files.dir / "console.argv").string()
+                         << "'\nexec \"$@\"\n";
+  fs::permissions(console, fs::perms::owner_all);
+  S->Config.Console_Prefix = console.string() + " ";
   profile(files.prf);
   answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
   EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
+  {
+    std::ifstream in(files.dir / "console.argv");
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w);) words.push_back(w);
+    EXPECT_EQ(words, (std::vector<std::string>{program, "nacl.tkr", "calcp"}));
+  }
   ASSERT_EQ(S->nperfiles, 1);
   EXPECT_EQ(text::strip(S->ProfilePat.front().scat_var), "Distance");
   EXPECT_EQ(S->Xspace.Present, "Distance");
@@ -706,6 +732,49 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   EXPECT_FALSE(S->PRF_Profile_Loaded);
   EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
   EXPECT_EQ(S->Edit_Mode, 0);
+}
+
+// A recent-files entry of "-" is a free place, greyed; a blank one is
+// enabled and refused as a name when chosen.
+TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
+  start();
+  S->Config.Recent_Files = {files.prf, "", "-", "-", "-"};
+  Update_Recent_Files_Menu(*S);
+  EXPECT_EQ(wkit::WMenuGetState(40038, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40067, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40068, wkit::MenuState::Enabled), 0);
+  answered(40067, "box 1 Bad name: len_trim=0\n");
+  EXPECT_EQ(S->nperfiles, 0);
+}
+
+// Reset forgets the shift the Shift dialog keeps, so the same shift after
+// it moves the new profiles again; it closes the messages' Info Window.
+TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
+  start();
+  static Windowed_Messages::Kit_Messages messages;
+  platform::set_message_service(&messages);
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  auto two_shifted = [&] {
+    Open_Data_Files(*S, xy);
+    Open_Data_Files(*S, xy);
+    Plot_ReMake(*S);
+    ASSERT_EQ(S->nperfiles, 2);
+    answered(40141, "field 1334 143 1.0\nfield 1335 143 0\nbutton 1 143\n");
+    EXPECT_FLOAT_EQ(S->ProfilePat[1].x[0] - S->ProfilePat[0].x[0], 1.0f);
+  };
+  two_shifted();
+  TELK_Messages::Write_Scroll_Text(" a line of the fit");
+  auto info_windows = [] {
+    int n = 0;
+    for (int h = 1; h < 200; ++h) n += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
+    return n;
+  };
+  ASSERT_EQ(info_windows(), 1);
+  send(40019);
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(info_windows(), 0);
+  two_shifted();
+  platform::set_message_service(nullptr);
 }
 
 // With "ignore the sides" the plot's x range stops at excluded regions that
@@ -1060,4 +1129,69 @@ TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
     EXPECT_FALSE(found.empty());
   }
   S->Ops.Show_Difference = true;
+}
+
+// A click on the drawn ticks of brucite at 18.6 lists (0 0 1); a click in
+// the room between the pattern and the ticks lists nothing.
+TEST_F(PlotCommands, ClickOnTheTickRowsListsTheirReflections) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  S->Prefs.PRF_Refl_LiveMode = true;
+  float top = 0, bottom = 0;
+  Tick_Row(*S, 1, top, bottom);
+  // The pointer (window units) nearest to a plot position.
+  auto at = [&](float x, float y) {
+    float best = 1e30f, gx = 0, gy = 0;
+    for (float a = 0; a <= 1200; a += 1)
+      for (float b = 0; b <= 800; b += 1) {
+        float px = 0, py = 0;
+        Pointer_To_Plot(*S, a, b, px, py);
+        const float d = std::fabs(px - x) / (S->Shown.x_max - S->Shown.x_min) + std::fabs(py - y) / (S->Shown.y_max - S->Shown.y_min);
+        if (d < best) best = d, gx = a, gy = b;
+      }
+    return std::pair{gx, gy};
+  };
+  auto click = [&](float x, float y) {
+    const auto [gx, gy] = at(x, y);
+    pointer(*S, wkit::MessageKind::MouseMove, gx, gy);
+    pointer(*S, wkit::MessageKind::ButtonDown, gx, gy, 1);
+    pointer(*S, wkit::MessageKind::ButtonUp, gx, gy, 1);
+    std::string clip;
+    if (wkit::WDialogSelect(128)) wkit::WDialogGetString(1264, clip);
+    return clip;
+  };
+  const std::string on = click(18.6f, 0.5f * (top + bottom));
+  EXPECT_NE(on.find("(  0  0  1)"), std::string::npos) << on;
+  const float above = top + 0.5f * (S->Refl_BandBottom + S->Refl_BandHeight - top);
+  const std::string over = click(18.6f, above);
+  EXPECT_EQ(over, on) << "a click above the ticks added " << over;
+}
+
+// The peaks to fit take starting widths on 2theta and time-of-flight
+// profiles only; on any other axis (energy here) they start without one.
+TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
+  for (const char* axis : {"2theta", "Energy"}) {
+    SCOPED_TRACE(axis);
+    start();
+    Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+    Plot_ReMake(*S);
+    S->ProfilePat.front().scat_var = axis;
+    // The (001) and (101) peaks at their highest points.
+    const auto& pat = S->ProfilePat.front();
+    S->Detected_Peaks.clear();
+    for (float at : {18.56f, 38.0f}) {
+      std::size_t top = 0;
+      for (std::size_t i = 0; i < pat.x.size(); ++i)
+        if (std::fabs(pat.x[i] - at) < 0.3f && (top == 0 || pat.y[i] > pat.y[top])) top = i;
+      S->Detected_Peaks.push_back({pat.x[top], pat.y[top], 0.1f, 100});
+    }
+    Auto_Peaks_To_Fit(*S);
+    ASSERT_EQ(S->Fit_Peak_List.size(), 2u);
+    for (const auto& p : S->Fit_Peak_List) {
+      const bool angle = std::string(axis) == "2theta";
+      EXPECT_EQ(p.fwhm > 0, angle) << p.fwhm;
+      EXPECT_EQ(p.second, angle);
+    }
+  }
 }

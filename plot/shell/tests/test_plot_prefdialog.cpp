@@ -11,6 +11,7 @@
 #include "lib/io/instrument_data/instrument_data.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/engine/plot_graphics.h"
 #include "plot/readers/plot_numors.h"
 #include "plot/shell/plot_prefdialog.h"
 #include "plot/shell/plot_rootcmds.h"
@@ -122,6 +123,23 @@ TEST_F(PlotPrefDialog, FillingShowsStoredChoicesClampedAndGreyed) {
   S.Prefs.Contour_Levels = 2;
   fill();
   EXPECT_EQ(S.Prefs.Contour_Levels, 3);
+}
+
+// The start leaves the CIF and PostScript viewers blank; the editor and the
+// PDF reader are the platform's.
+TEST_F(PlotPrefDialog, ViewersStartBlank) {
+  fill();
+  auto text = [](int field) {
+    wkit::WDialogSelect(Page_Environment);
+    std::string t;
+    wkit::WDialogGetString(field, t);
+    wkit::WDialogSelect(Pref_Dialog);
+    return text::rtrim(t);
+  };
+  EXPECT_EQ(text(Environment_Page::Cif_Viewer), "");
+  EXPECT_EQ(text(Environment_Page::Ps_Viewer), "");
+  EXPECT_EQ(text(Environment_Page::Text_Editor), text::rtrim(S.Config.Text_Editor));
+  EXPECT_FALSE(text::rtrim(S.Config.Text_Editor).empty());
 }
 
 TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
@@ -299,13 +317,16 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   ASSERT_TRUE(Append_Profile(S, q, {}));
   S.ProfilePRFactive = 1, S.PRF_Profile_Loaded = true, S.Plot_Mode = "multi";
   S.Shown = {10, 30, -50, 200};
-  // Inside the tick band (below y_min) only; 28 at most, in order.
-  EXPECT_TRUE(Search_PRF_Refl(S, 20, 100).empty());
-  const auto found = Search_PRF_Refl(S, 20, -5);
+  Set_Tick_Band(S, 0, 200, 1);  // the one row from -17 to -10
+  // Inside the drawn tick row only; 28 at most, in order.
+  for (float y : {100.0f, -5.0f, -9.5f, -17.5f, -30.0f}) EXPECT_TRUE(Search_PRF_Refl(S, 20, y).empty()) << y;
+  EXPECT_EQ(Search_PRF_Refl(S, 20, -10).size(), 28u);
+  EXPECT_EQ(Search_PRF_Refl(S, 20, -17).size(), 28u);
+  const auto found = Search_PRF_Refl(S, 20, -12);
   ASSERT_EQ(found.size(), 28u);
   EXPECT_EQ(found.front(), 1);
   EXPECT_EQ(found.back(), 28);
-  EXPECT_EQ(Search_PRF_Refl(S, 25.3f, -5), std::vector<int>({31, 32}));
+  EXPECT_EQ(Search_PRF_Refl(S, 25.3f, -12), std::vector<int>({31, 32}));
   int pointed = 0;
   // The point is the one that Locate_R gives: the second for x = 25.
   Search_Pointed_Pattern(S, 25, 195, pointed);  // equally near both: the first
@@ -328,7 +349,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   for (gy = 0; gy < 800; gy += 1) {
     float x = 0, y = 0;
     Pointer_To_Plot(S, 0, gy, x, y);
-    if (y >= -5) break;
+    if (y >= -12) break;
   }
   wkit::Message m;
   m.kind = wkit::MessageKind::MouseMove, m.x = gx, m.y = gy;
