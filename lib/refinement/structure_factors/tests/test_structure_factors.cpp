@@ -1,6 +1,7 @@
 // Work tables, list and single-reflection structure factors, derivatives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <sstream>
 
@@ -81,7 +82,7 @@ TEST(StructureFactors, CentreAtTheOriginGivesRealNeutronFactorsAndExactPhases) {
   auto A = mixed_structure();
   auto R = reflections(2);
   sf::Init_Structure_Factors(R, A, g, "nuc");
-  sf::Calc_Structure_Factors(A, g, R, "NEU");
+  sf::Calc_Structure_Factors(A, g, R, "NUC");
   ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
   for (const auto& r : R.Ref) {
     EXPECT_EQ(r.F_Imag, 0.0f);
@@ -111,7 +112,7 @@ TEST(StructureFactors, PartialUpdatesEqualFullCalculations) {
     auto Ru = R;
     const int list[] = {3};
     sf::Update_Structure_Factors(Ru, A, g, list, 1,
-                                 m.partial ? sf::Opt_Text(m.partial) : std::nullopt, std::string("xra"));
+                                 m.partial ? sf::Opt_Text(m.partial) : std::nullopt, std::string("XRA"));
     ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
     auto Rf = R;
     sf::Calc_Structure_Factors(A, g, Rf, "XRA");
@@ -292,8 +293,6 @@ TEST(StructureFactors, MisuseIsReportedAndLeavesTheRecords) {
   ASSERT_FALSE(sf::SF_Error);
   sf::Calc_Structure_Factors(A, g, R, "NUC");
   expect_untouched("radiation differs");
-  sf::Calc_Structure_Factors(A, g, R, "GAM");
-  expect_untouched("unknown mode");
   auto R2 = reflections(2);
   sf::Calc_Structure_Factors(A, g, R2, "XRA");
   EXPECT_TRUE(sf::SF_Error);
@@ -313,6 +312,39 @@ TEST(StructureFactors, MisuseIsReportedAndLeavesTheRecords) {
   EXPECT_EQ(sf::SF_Error_Mess, "The Species xx   was not found");
   sf::Calc_Structure_Factors(Bad, g, R, "XRA");
   expect_untouched("after a failed initialisation");
+}
+
+// The summation and the listing take the radiation code as written: any
+// other text fills the tables and leaves the records, and lists X-rays.
+TEST(StructureFactors, OtherCodesFillTheTablesAndLeaveTheRecords) {
+  const auto g = group("P 21 21 21");
+  auto A = mixed_structure();
+  auto R = reflections(1);
+  sf::Init_Structure_Factors(R, A, g, "NUC");
+  ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  for (const char* mode : {"nuc", "Xra", "NEU", "GAM"}) {
+    for (auto& r : R.Ref) r.Fc = -7.0f, r.F_Real = -7.0f;
+    std::fill(sf::Aj.begin(), sf::Aj.end(), 0.0f);
+    std::fill(sf::Occ_DW.begin(), sf::Occ_DW.end(), 0.0f);
+    sf::Calc_Structure_Factors(A, g, R, std::string(mode));
+    EXPECT_FALSE(sf::SF_Error) << mode << ": " << sf::SF_Error_Mess;
+    EXPECT_GT(*std::max_element(sf::Occ_DW.begin(), sf::Occ_DW.end()), 0.0f) << mode;
+    EXPECT_GT(*std::max_element(sf::Aj.begin(), sf::Aj.end()), 0.0f) << mode;
+    for (const auto& r : R.Ref) ASSERT_EQ(r.Fc, -7.0f) << mode;
+    const int one[] = {2};
+    sf::Update_Structure_Factors(R, A, g, one, 1, std::nullopt, std::string(mode));
+    for (const auto& r : R.Ref) ASSERT_EQ(r.F_Real, -7.0f) << mode;
+  }
+  sf::Calc_Structure_Factors(A, g, R, std::string("NUC  "));
+  EXPECT_NE(R.Ref[0].Fc, -7.0f) << "trailing blanks aside";
+  for (const char* mode : {"NEU", "Nuc", "Ele", "xra"}) {
+    std::ostringstream out;
+    sf::Write_Structure_Factors(out, R, std::string(mode));
+    EXPECT_EQ(out.str().rfind("\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n", 0), 0u) << mode;
+  }
+  std::ostringstream ele;
+  sf::Write_Structure_Factors(ele, R, std::string("ele"));
+  EXPECT_EQ(ele.str().rfind("\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)\n", 0), 0u);
 }
 
 TEST(StructureFactors, NeutronModeCodesAreOneRule) {
