@@ -347,16 +347,34 @@ TEST(StructureFactors, OtherCodesFillTheTablesAndLeaveTheRecords) {
   EXPECT_EQ(ele.str().rfind("\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)\n", 0), 0u);
 }
 
-TEST(StructureFactors, NeutronModeCodesAreOneRule) {
+// Modes are read upper-cased after leading blanks; "NEU" means neutrons to
+// the reflection tables only: the single-reflection factors build nothing.
+TEST(StructureFactors, ModeWordsOfTheTwoBuilders) {
   auto A = atoms({atom("Fe", 0.0f, 0.0f, 0.0f), atom("O", 0.5f, 0.5f, 0.5f)});
-  for (const std::string mode : {"NUC", "nuc", "  NEU", "neutrons"}) {
-    sf::Set_Scattering_Factors(A, mode);
-    ASSERT_FALSE(sf::SF_Error) << mode;
-    EXPECT_EQ(sf::Current_Radiation, "NUC");
-    EXPECT_NEAR(sf::AFP[0], 0.945f, 1e-3f) << mode;
+  const struct {
+    const char* mode;
+    const char* current;
+    float afp;
+  } cases[] = {{"NUC", "NUC", 0.945f}, {" nuc", "NUC", 0.945f}, {"  NEU", "NEU", 0.0f},
+               {"neutrons", "NEU", 0.0f}, {"SYN", "SYN", 0.0f}};
+  for (const auto& c : cases) {
+    sf::SF_Tables_Ready = false;
+    sf::Set_Scattering_Factors(A, std::string(c.mode));
+    ASSERT_FALSE(sf::SF_Error) << c.mode << ": " << sf::SF_Error_Mess;
+    EXPECT_TRUE(sf::SF_Tables_Ready) << c.mode;
+    EXPECT_EQ(sf::Current_Radiation, c.current);
+    ASSERT_EQ(sf::AFP.size(), 2u);
+    EXPECT_NEAR(sf::AFP[0], c.afp, 1e-3f) << c.mode;
   }
-  sf::Set_Scattering_Factors(A, "SYN");
-  EXPECT_TRUE(sf::SF_Error);
+  const auto g = group("P 1");
+  auto R = reflections(1);
+  sf::Init_Structure_Factors(R, A, g, std::string("NEU"));
+  ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  EXPECT_NEAR(sf::AFP[0], 0.945f, 1e-3f);
+  sf::Init_Structure_Factors(R, A, g, std::string("GAM"));
+  EXPECT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  EXPECT_EQ(sf::AFP[0], 0.0f);
+  EXPECT_EQ(*std::max_element(sf::AF0.begin(), sf::AF0.end()), 0.0f);
 }
 
 TEST(StructureFactors, ScalingByCentreAndLattice) {
