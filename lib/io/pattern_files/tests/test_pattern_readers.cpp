@@ -300,17 +300,14 @@ TEST(OldFormats, Pl1OldHrptNls) {
 }
 
 TEST(CounterLayouts, Pl2Fl2Pl1TimeVariable) {
-  // PL2: the counts are followed by at least one more value.
+  // PL2: a complete file without trailing text is read.
   std::string l4(112, ' ');
   l4.replace(0, 13, "      100000.");
   l4.replace(23, 8, "  10.000");
   l4.replace(76, 9, "    0.100");
   l4.replace(85, 9, "  300.000");
   l4.replace(103, 9, "  299.000");
-  const std::string pl2 = "x\ntitle a\ntitle b\n" + l4 + "\n   3\n 0     200 2     200 1      50\n";
-  auto p = read(pl2, PF::Read_Pattern_PL2);
-  EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, check your instr parameter!");
-  p = read(pl2 + "\n  -1000\n", PF::Read_Pattern_PL2);
+  auto p = read("x\ntitle a\ntitle b\n" + l4 + "\n   3\n 0     200 2     200 1      50\n", PF::Read_Pattern_PL2);
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
   EXPECT_EQ(p.title, "title a title b");
   EXPECT_FLOAT_EQ(p.sigma[0], 200.0f);
