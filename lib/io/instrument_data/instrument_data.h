@@ -313,9 +313,9 @@ extern std::string Data_Root_Dir;
 extern bool Data_Root_Exists;
 extern std::string Scratch_Dir;
 extern bool Scratch_Dir_Exists;
-// Blank: compressed numors are decoded built in.  Otherwise the words of a
-// program and its arguments, run with the ".Z" file as last argument and
-// its standard output as the scratch copy.
+// The words of a program and its arguments, run with the ".Z" file as last
+// argument and its standard output as the scratch copy (Scratch_Dir and the
+// six-digit numor).  A search that finds it blank stores "7z e -y -so".
 extern std::string Uncompress_Command;
 extern int Search_Year;
 extern int Search_Cycle;

@@ -1,12 +1,13 @@
 // Numor files in the raw-data tree, scratch copies of compressed numors and
 // the instrument directories.
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "lib/io/instrument_data/instrument_data.h"
 #include "lib/io/instrument_data/instrument_data_detail.h"
 #include "lib/maths/messages/directory_date.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
@@ -72,27 +73,9 @@ bool uses_group_folder(const std::string& word) {
   return false;
 }
 
-std::string slurp(const std::string& f, bool& ok) {
-  std::ifstream in(f, std::ios::binary);
-  ok = static_cast<bool>(in);
-  return ok ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
-}
-
-// Unpacks the ".Z" file into the scratch copy: whole or not at all.
+// Unpacks the ".Z" file into the scratch copy, whole or not at all: the
+// archiver's words with the file as last argument, its output the copy.
 bool unpack(const std::string& packed, const std::string& scratch) {
-  if (text::strip(Uncompress_Command).empty()) {
-    bool ok = false;
-    const std::string data = slurp(packed, ok);
-    if (!ok) return set_error("Cannot read the compressed numor " + packed), false;
-    std::string out, message;
-    if (!Decompress_Numor_Data({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, out, message)) {
-      set_error(message + ": " + packed);
-      return false;
-    }
-    std::string error;
-    if (!platform::replace_file(scratch, out, &error)) return set_error(error), false;
-    return true;
-  }
   std::vector<std::string> argv = text::words_of(Uncompress_Command);
   argv.push_back(packed);
   const std::string temp = scratch + ".part";
@@ -160,6 +143,7 @@ void Get_Numor_File(int Numor, const std::string& Instrm, std::string& Path, con
   if (Actual_Path) Actual_Path->clear();
   if (!Data_Root_Exists) Initialize_Data_Directory();
   if (!Data_Root_Exists || !Scratch_Dir_Exists) return;
+  if (text::strip(Uncompress_Command).empty()) Uncompress_Command = "7z e -y -so";
   const std::string word = text::lower(text::strip(Instrm).substr(0, 8));
   if (word.empty() || word.find("..") != std::string::npos ||
       word.find_first_of("/\\") != std::string::npos) {
@@ -170,7 +154,7 @@ void Get_Numor_File(int Numor, const std::string& Instrm, std::string& Path, con
   const std::string group = uses_group_folder(word) ? word + "_" + num.substr(1, 1) + "/" : std::string();
   const std::string root = as_directory(Data_Root_Dir);
   auto candidate = [&](const std::string& folder) { return root + folder + "/" + word + "/" + group + num; };
-  const std::string scratch = Scratch_Dir + word + "_" + num;
+  const std::string scratch = Scratch_Dir + num;
 
   // The plain file, then (when allowed) its compressed form unpacked.
   auto try_folder = [&](const std::string& folder, bool compressed) {
@@ -204,11 +188,19 @@ void Count_Numor_Header_Frame(const std::string& File_Name, int& Header_Lines, i
   Lines_Per_Frame = 1;
   const std::string name = text::strip(File_Name);
   if (!platform::file_exists(name)) return set_error(" The file " + name + " does not exist.");
-  std::ifstream in(name, std::ios::binary);
+  // The file stays open on its unit: rewound on success, where the count
+  // stopped on failure.  A caller reads it again through unit_of_file.
+  int lun = fortran_io::unit_of_file(name);
+  if (lun < 1 || !fortran_io::rewind_unit(lun)) {
+    std::string why;
+    TELK_String_Utilities::Get_LogUnit(lun);
+    if (lun < 1 || !fortran_io::open_unit(lun, name, fortran_io::UnitMode::Read, &why))
+      return set_error(" The file " + name + " cannot be opened" + (why.empty() ? "." : ": " + why));
+  }
   std::string line;
   auto frame_start = [&]() { return line.compare(0, 10, "SSSSSSSSSS") == 0; };
   bool found = false;
-  while (std::getline(in, line)) {
+  while (fortran_io::read_line(lun, line) == 0) {
     if (frame_start()) {
       found = true;
       break;
@@ -217,8 +209,9 @@ void Count_Numor_Header_Frame(const std::string& File_Name, int& Header_Lines, i
   }
   if (Header_Lines == 0) return set_error(" " + name + " has no header.");
   if (found)
-    while (std::getline(in, line) && !frame_start()) ++Lines_Per_Frame;
-  if (Lines_Per_Frame == 1) set_error(" " + name + " has no frame.");
+    while (fortran_io::read_line(lun, line) == 0 && !frame_start()) ++Lines_Per_Frame;
+  if (Lines_Per_Frame == 1) return set_error(" " + name + " has no frame.");
+  fortran_io::rewind_unit(lun);
 }
 
 void Set_Data_Root_Directory(const std::string& Directory) {

@@ -481,7 +481,7 @@ int read_points(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, const Xy_
     if (skip_data_line(l)) continue;
     v[0] = v[1] = v[2] = v[3] = 0.0f;
     bool bad = false;
-    const int got = scan::read_reals(l, v, &bad);
+    scan::read_reals(l, v, &bad);  // numbers missing at the end of the line stay 0
     const auto at = [&] { return " (line " + std::to_string(unit.lines_read()) + ")"; };
     if (scan::decimal_commas(l)) {
       fail(" The numbers are written with decimal commas" + at() + ": a point is needed");
@@ -493,10 +493,6 @@ int read_points(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr, const Xy_
     }
     const float sd = gr ? v[3] : v[2];
     if (n >= 10 && std::fabs(v[0]) < 1.0e-6f && v[1] < 1.0e-6f && sd < 1.0e-6f) break;
-    if (got < 2) {
-      fail(" A data line holds one number, x without its intensity" + at());
-      return -1;
-    }
     if (n == 0) {
       float all[16];
       first_line = unit.lines_read();

@@ -159,6 +159,8 @@ std::string write_list(const std::vector<Value>& values);
 // goes there too, and Read reads what the set holds for path.
 enum class UnitMode { Read, Write, Append, Replace };
 bool unit_is_open(int unit);
+// The unit on which the file path is open (0: none).
+int unit_of_file(const std::string& path);
 // Opens path on unit (closing what it held).  False with a message on failure.
 bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* message = nullptr);
 void close_unit(int unit);

@@ -95,6 +95,13 @@ bool unit_is_open(int unit) {
   return units().count(unit) != 0;
 }
 
+int unit_of_file(const std::string& path) {
+  std::error_code ec;
+  for (const auto& [n, u] : units())
+    if (u.path == path || std::filesystem::equivalent(u.path, path, ec)) return n;
+  return 0;
+}
+
 bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* message) {
   try {
     close_unit(unit);

@@ -246,7 +246,7 @@ void Read_Refinement_Codes_File(const Line_List_Type& lines, int first, int last
   Init_Err_Refinement_Codes();
   const auto atom_option = [](const std::string& piece) {
     const int option = code_option(piece);
-    return option > 5 ? -1 : option;  // the molecule options are skipped
+    return option > 5 ? -1 : option;  // the molecule options: the molecular reader's
   };
   const auto read_names = [&](int option, const std::string& mode, const std::string& piece) {
     Read_Atom_Code_Names(option, mode, piece, atoms, spg);

@@ -236,9 +236,9 @@ void walk_instructions(const Line_List_Type& lines, int first, int last, std::in
 int code_option(const std::string& piece);
 
 // The pieces of a fix or vary line as split splits them: each goes to
-// read(option, mode, piece) with option_of its option (a negative one skips
-// it; a positive one has its option word cut) and mode "fix" or "var";
-// false once a read sets the error.
+// read(option, mode, piece) with option_of its option (a negative one ends
+// the reading; a positive one has its option word cut) and mode "fix" or
+// "var"; false once a read sets the error or a negative option ends it.
 template <class Split, class OptionOf, class Read>
 bool read_pieces(const std::string& line, bool fix, Split split, OptionOf option_of, Read read) {
   int count = 0;
@@ -246,7 +246,7 @@ bool read_pieces(const std::string& line, bool fix, Split split, OptionOf option
   split(line, count, pieces);
   for (std::string piece : pieces) {
     const int option = option_of(piece);
-    if (option < 0) continue;
+    if (option < 0) return false;  // an option of another reader ends the reading, without error
     if (option > 0) TELK_String_Utilities::Cutst(piece);
     read(option, fix ? "fix" : "var", text::rtrim(piece));
     if (Err_RefCodes) return false;

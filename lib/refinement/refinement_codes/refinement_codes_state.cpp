@@ -360,6 +360,8 @@ void Allocate_Refinable_Parameters(int n) {
   }
 }
 
+// The shifts and sigmas stay where they are: the fit that fills them again
+// follows the reading of the codes.
 void Remove_Refinable_Parameter(int n) {
   const int c = Refinable_Count;
   if (n < 1 || n > c) return;
@@ -371,8 +373,6 @@ void Remove_Refinable_Parameter(int n) {
     Refinable_Bounds[to] = Refinable_Bounds[from];
     Refinable_Conditions[to] = Refinable_Conditions[from];
     Refinable_Owners[to] = Refinable_Owners[from];
-    Refinable_Shifts[to] = Refinable_Shifts[from];
-    Refinable_Sigmas[to] = Refinable_Sigmas[from];
   }
   const auto last = static_cast<std::size_t>(c - 1);
   Refinable_Values[last] = 0.0f;
@@ -380,8 +380,6 @@ void Remove_Refinable_Parameter(int n) {
   Refinable_Bounds[last] = {0.0f, 0.0f, 0.0f};
   Refinable_Conditions[last] = 0;
   Refinable_Owners[last] = 0;
-  Refinable_Shifts[last] = 0.0f;
-  Refinable_Sigmas[last] = 0.0f;
   Refinable_Count = c - 1;
 }
 

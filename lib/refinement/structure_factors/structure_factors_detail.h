@@ -15,10 +15,12 @@ namespace TELK_Structure_Factors::detail {
 inline constexpr double Two_Pi = 6.283185307179586;
 inline constexpr float Mott_Bethe = 0.023934f;
 
-// "XRA", "ELE", "NUC" (also for "NEU"), or "" for an unknown code.
+// A mode as the table builders read it: leading blanks removed, three
+// characters, upper case ("XRA" without one).
+std::string mode_word(const Opt_Text& Mode);
+// The radiation of the reflection tables: "XRA", "ELE", "NUC" (also for
+// "NEU"), or "" for any other word (no scattering factors).
 std::string radiation_of(const Opt_Text& Mode);
-// Sets the error state unless the code is known; returns the code.
-std::string checked_radiation(const Opt_Text& Mode);
 void set_error(const std::string& message);
 
 // Operators summed: the reduced set, and the centred copies when the centre

@@ -61,6 +61,14 @@ void run_summation(const Factor_Tables& tb, const Sum_Tables& sums, const std::s
     sum_xray(tb, sums, Reflex, Atm, Centred, changed);
 }
 
+// The summation a Mode chooses, its code compared as written (trailing
+// blanks aside): "XRA" (also no Mode), "ELE", "NUC", or none ("").
+std::string summation_of(const Opt_Text& Mode) {
+  if (!Mode) return "XRA";
+  const std::string code = text::rtrim(*Mode);
+  return code == "XRA" || code == "ELE" || code == "NUC" ? code : std::string();
+}
+
 // The radiation of the call must be that of the tables.
 bool radiation_fits(const std::string& rad, const char* routine) {
   if (rad != list_state.radiation) {
@@ -76,27 +84,26 @@ bool radiation_fits(const std::string& rad, const char* routine) {
 void Calc_Structure_Factors(const Atom_List_Type& Atm, const Space_Group_Type& Grp, Reflection_List_Type& Reflex,
                             const Opt_Text& Mode, std::optional<float> Lambda) {
   SF_Error = false;
-  const std::string rad = checked_radiation(Mode);
-  if (SF_Error) return;
   if (!list_state.built) {
     Init_Structure_Factors(Reflex, Atm, Grp, Mode, Lambda);
     if (SF_Error) return;
   }
-  if (!list_tables_match(Reflex, Atm, Grp, "Calc_Structure_Factors") || !radiation_fits(rad, "Calc_Structure_Factors"))
-    return;
+  if (!list_tables_match(Reflex, Atm, Grp, "Calc_Structure_Factors")) return;
   Fill_Thermal_Table(Reflex, Atm);
   Fill_Geometric_Sums(list_state.nref, Atm, Grp);
   if (SF_Error) return;
+  // Any other code fills the tables only: the records keep their values.
+  const std::string rad = summation_of(Mode);
+  if (rad.empty() || !radiation_fits(rad, "Calc_Structure_Factors")) return;
   run_summation(module_tables(), module_sums(), rad, Reflex, Atm, Grp.Centred);
 }
 
 void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const Space_Group_Type& Grp,
                               std::span<const int> List, int N, const Opt_Text& Partial, const Opt_Text& Mode) {
   SF_Error = false;
-  const std::string rad = checked_radiation(Mode);
-  if (SF_Error) return;
+  const std::string rad = summation_of(Mode);
   if (!list_tables_match(Reflex, Atm, Grp, "Update_Structure_Factors") ||
-      !radiation_fits(rad, "Update_Structure_Factors"))
+      (!rad.empty() && !radiation_fits(rad, "Update_Structure_Factors")))
     return;
   const int na = list_state.natoms, nr = list_state.nref, no = list_state.nops;
   if (N < 0 || static_cast<std::size_t>(N) > List.size()) {
@@ -144,6 +151,10 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
         }
       }
     };
+  }
+  if (rad.empty()) {
+    changed.refresh(0, nr);  // the tables of the listed atoms, no summation
+    return;
   }
   run_summation(tb, sums, rad, Reflex, Atm, Grp.Centred, &changed);
 }
@@ -301,10 +312,11 @@ void Sum_StrFactors_Neutron(Reflection_List_Type& Reflex, const Atom_List_Type& 
 }
 
 void Write_Structure_Factors(std::ostream& Lun, const Reflection_List_Type& Reflex, const Opt_Text& Mode) {
-  const std::string rad = radiation_of(Mode);
+  // Only these exact codes name neutrons or electrons ("Nuc" lists X-rays).
+  const std::string rad = Mode ? text::rtrim(*Mode) : std::string();
   std::string title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)";
-  if (rad == "NUC") title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)";
-  if (rad == "ELE") title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)";
+  if (rad == "NUC" || rad == "nuc") title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)";
+  if (rad == "ELE" || rad == "ele") title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)";
   if (Mode) Lun << "\n\n";
   Lun << title << "\n    " << std::string(title.size() - 4, '=') << '\n';
   Lun << "\n   H   K   L   Mult    SinTh/Lda       dspc          |Fc|         Phase          F-Real        F-Imag"

@@ -32,18 +32,15 @@ namespace detail {
 
 List_Tables_State list_state;
 
+std::string mode_word(const Opt_Text& Mode) {
+  return Mode ? text::upper(text::ltrim(*Mode).substr(0, 3)) : std::string("XRA");
+}
+
 std::string radiation_of(const Opt_Text& Mode) {
-  if (!Mode) return "XRA";
-  const std::string code = text::upper(text::ltrim(*Mode).substr(0, 3));
+  const std::string code = mode_word(Mode);
   if (code == "XRA" || code == "ELE" || code == "NUC") return code;
   if (code == "NEU") return "NUC";
   return "";
-}
-
-std::string checked_radiation(const Opt_Text& Mode) {
-  std::string rad = radiation_of(Mode);
-  if (rad.empty()) set_error("Unknown radiation mode: " + text::rtrim(*Mode));
-  return rad;
 }
 
 void set_error(const std::string& message) {
@@ -243,8 +240,7 @@ void Init_Structure_Factors(const Reflection_List_Type& Reflex, const Atom_List_
   ++table_generation;
   SF_Error = false;
   list_state.built = false;
-  const std::string rad = checked_radiation(Mode);
-  if (SF_Error) return;
+  const std::string rad = radiation_of(Mode);
   const auto na = static_cast<std::size_t>(natoms_of(Atm));
   const auto nr = static_cast<std::size_t>(nref_of(Reflex));
   const auto no = static_cast<std::size_t>(summed_ops(Grp));
@@ -354,8 +350,8 @@ void Set_Scattering_Factors(const Atom_List_Type& Atm, const Opt_Text& Mode, std
                             std::ostream* Lun) {
   ++table_generation;
   SF_Error = false;
-  const std::string rad = checked_radiation(Mode);
-  if (SF_Error) return;
+  // Its own rule: "NEU", like any other word, builds nothing here.
+  const std::string rad = mode_word(Mode);
   Current_Radiation = rad;
   const auto na = static_cast<std::size_t>(natoms_of(Atm));
   if (!recreate(AFP, na, "Error on memory for AFP") || !recreate(AFPP, na, "Error on memory for AFPP")) return;
@@ -365,7 +361,7 @@ void Set_Scattering_Factors(const Atom_List_Type& Atm, const Opt_Text& Mode, std
     Set_Xray_Tables(Atm, Lambda, false, Lun);
   else if (rad == "ELE")
     Set_Xray_Tables(Atm, std::nullopt, true, Lun);
-  else
+  else if (rad == "NUC")
     Fill_Fermi_Lengths(Atm, Lun);
   if (!SF_Error) SF_Tables_Ready = true;
 }
@@ -469,10 +465,9 @@ void Create_Reflection_Tables(const Reflection_List_Type& Reflex, const Atom_Lis
                               const Space_Group_Type& SpG, const Opt_Text& Mode, std::optional<float> Lambda,
                               std::ostream* Lun) {
   ++table_generation;
-  const std::string rad = checked_radiation(Mode);
-  if (SF_Error) return;
+  const std::string rad = radiation_of(Mode);  // "NEU" is "NUC"; another word fills the indices only
   Fill_Index_Tables(Reflex, SpG);
-  if (SF_Error) return;
+  if (SF_Error || rad.empty()) return;
   if (rad == "XRA")
     Fill_AF0_Xray(Reflex, Atm, Lambda, Lun);
   else if (rad == "ELE")

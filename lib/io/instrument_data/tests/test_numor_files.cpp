@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "lib/io/instrument_data/instrument_data.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "tests/support/temp_dir.h"
 
@@ -114,15 +115,22 @@ TEST(RawDataTree, CompressedNumorsUnpackToScratch) {
   const std::string z1 = t.compress("261/pl1/000007", text + "1");
   const std::string z2 = t.compress("261/pl3/000007", text + "2");
   t.put("data/pl1/000007.Z", "never tried");
+  // A search that finds no archiver set stores the default one.
+  std::string p0;
+  Get_Numor_File(99, "PL1", p0);
+  EXPECT_EQ(Uncompress_Command, "7z e -y -so");
+
+  // The archiver runs without a shell; the copy is the scratch folder and the numor.
+  Set_Uncompress_Command("gzip -dc");
   std::string p1, p2, actual;
   Get_Numor_File(7, "PL1", p1, nullptr, nullptr, &actual);
   EXPECT_EQ(actual, z1);
-  Get_Numor_File(7, "PL3", p2);
-  ASSERT_FALSE(p1.empty());
-  EXPECT_NE(p1, p2);  // two instruments, two scratch copies
+  EXPECT_EQ(p1, Scratch_Dir + "000007");
   EXPECT_EQ(slurp(p1), text + "1");
+  Get_Numor_File(7, "PL3", p2, nullptr, nullptr, &actual);
+  EXPECT_EQ(actual, z2);
+  EXPECT_EQ(p2, p1);  // the next unpacking of the same numor takes its place
   EXPECT_EQ(slurp(p2), text + "2");
-  EXPECT_EQ(fs::path(p1).parent_path(), t.dir.path / "scratch");
 
   // A gzip stream under a .Z name opens too.
   const std::string gz = t.put("252/pl2/pl2_0/000008", "gzipped");
@@ -132,22 +140,17 @@ TEST(RawDataTree, CompressedNumorsUnpackToScratch) {
   Get_Numor_File(8, "PL2", p3);
   EXPECT_EQ(slurp(p3), "gzipped");
 
-  // A damaged stream: blank path and the error, no scratch file.
+  // A damaged stream, or an archiver that fails: blank path and the error,
+  // no scratch file.
   t.put("251/pl4/000009.Z", std::string("\x1f\x9d\x91", 3) + "junk");
   std::string p4;
   Get_Numor_File(9, "PL4", p4);
   EXPECT_TRUE(p4.empty());
   EXPECT_TRUE(Err_Instrument_Data);
-  EXPECT_FALSE(fs::exists(t.dir.path / "scratch" / "pl4_000009"));
-
-  // A command set by the caller runs without a shell; its failure is seen.
-  Set_Uncompress_Command("gzip -dc");
-  std::string p5;
-  Get_Numor_File(7, "PL1", p5);
-  EXPECT_EQ(slurp(p5), text + "1");
+  EXPECT_FALSE(fs::exists(t.dir.path / "scratch" / "000009"));
   Set_Uncompress_Command("false");
-  Get_Numor_File(7, "PL3", p5);
-  EXPECT_TRUE(p5.empty());
+  Get_Numor_File(7, "PL3", p4);
+  EXPECT_TRUE(p4.empty());
   EXPECT_TRUE(Err_Instrument_Data);
 }
 
@@ -160,10 +163,24 @@ TEST(RawDataTree, HeaderAndFrameCounts) {
     frames += s + "\n";
     for (int i = 0; i < 20; ++i) frames += "x\n";
   }
-  Count_Numor_Header_Frame(t.put("ok", frames), h, l);
+  const std::string ok = t.put("ok", frames);
+  Count_Numor_Header_Frame(ok, h, l);
   EXPECT_FALSE(Err_Instrument_Data);
   EXPECT_EQ(h, 3);
   EXPECT_EQ(l, 21);
+  // Left open on its unit and rewound; a second count takes the same unit.
+  const int lun = fortran_io::unit_of_file(ok);
+  ASSERT_GT(lun, 0);
+  std::string first;
+  ASSERT_EQ(fortran_io::read_line(lun, first), 0);
+  EXPECT_EQ(first, "a");
+  Count_Numor_Header_Frame(ok, h, l);
+  EXPECT_EQ(fortran_io::unit_of_file(ok), lun);
+  EXPECT_EQ(h, 3);
+  EXPECT_EQ(l, 21);
+  ASSERT_EQ(fortran_io::read_line(lun, first), 0);
+  EXPECT_EQ(first, "a");
+  fortran_io::close_unit(lun);
   const std::string noheader = t.put("nh", s + "\nx\n");
   Count_Numor_Header_Frame(noheader, h, l);
   EXPECT_EQ(Err_Instrument_Data_Mess, " " + noheader + " has no header.");

@@ -334,3 +334,36 @@ TEST(ReadPattern, DiffractometerOfUdfAndXrdml) {
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
   EXPECT_EQ(x.diffractometer, "EMPYREAN");
 }
+
+// A scan that stops short of its _STEPCOUNT is the counts it holds.
+TEST(ReadPattern, UxdScanShorterThanItsStepCount) {
+  Diffraction_Pattern p;
+  PF::Read_Pattern(write_text("short.uxd", "_TEMPERATURE = 300\n_START = 10\n_STEPSIZE = 0.02\n_STEPTIME = 2\n_STEPCOUNT = 10\n_COUNTS\n"
+                                           "1 2 3 4 5\n"),
+                   p, std::string("SOCABIM"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(p.npts, 5);
+  EXPECT_FLOAT_EQ(p.x_min, 10.0f);
+  EXPECT_FLOAT_EQ(p.x_max, 10.08f);
+  EXPECT_FLOAT_EQ(p.x[4], 10.08f);
+  EXPECT_FLOAT_EQ(p.y_min, 1.0f);
+  EXPECT_FLOAT_EQ(p.y_max, 5.0f);
+  EXPECT_FLOAT_EQ(p.sigma[4], 5.0f);
+  EXPECT_EQ(p.t_sample, 0.0f);  // no keyword of a single scan
+}
+
+// Numbers missing at the end of an XYSigma data line are 0: x alone is a
+// point of no counts with unit variance.
+TEST(ReadPattern, XySigmaLineWithoutItsLastNumbers) {
+  Diffraction_Pattern p;
+  PF::Read_Pattern(write_text("x_only.dat", "Title line\n10.0 100 5\n10.1 110 5\n10.2\n10.3 130 5\n"), p,
+                   std::string("XYSIGMA"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(p.npts, 4);
+  EXPECT_EQ(p.title, "Title line");
+  EXPECT_FLOAT_EQ(p.x[2], 10.2f);
+  EXPECT_FLOAT_EQ(p.y[2], 0.0f);
+  EXPECT_FLOAT_EQ(p.sigma[2], 1.0f);
+  EXPECT_FLOAT_EQ(p.sigma[3], 25.0f);
+  EXPECT_FLOAT_EQ(p.x_max, 10.3f);
+}

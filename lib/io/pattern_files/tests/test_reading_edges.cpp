@@ -130,10 +130,8 @@ TEST(PatternReaders, SocabimCountsInPlace) {
       {"semicolons, blanks inside fields", head + "1; 2 ;3\n4;5;6.5e0\n", {1, 2, 3, 4, 5, 6.5f}},
       {"many blanks, decimals", head + "  1   2.5  -3\n1.5d1 +5 6\n", {1, 2.5f, -3, 15, 5, 6}},
       {"beyond the step count", head + "1 2 3 4 5 6 7 8\n", {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"a word that is no number before the step count", head + "1 2 x 4\n5 6\n", {},
-       " Error on Socabim UXD Intensity file: a value that is not a count after 2 of the 6 counts of _STEPCOUNT (line 5)"},
-      {"a scan cut short of its step count", head + "1 2 3 4\n5\n", {},
-       " Error on Socabim UXD Intensity file: the scan ends after 5 of the 6 counts of _STEPCOUNT (line 6)"},
+      {"a word that is no number before the step count", head + "1 2 x 4\n5 6\n", {1, 2}},
+      {"a scan cut short of its step count", head + "1 2 3 4\n5\n", {1, 2, 3, 4, 5}},
       {"CR alone", "_START=10\r_STEPSIZE=0.1\r_STEPCOUNT=6\r_COUNTS\r1 2 3 4\r5 6\r", {1, 2, 3, 4, 5, 6}},
   };
   for (const auto& t : cases) check(t, PF::Read_Pattern_Socabim);

@@ -48,7 +48,7 @@ TEST_F(AtomCodes, NamesOptionsAndBoundsBuildDenseEntries) {
   EXPECT_EQ(RC::Refinable_Count, 9 + 1 + 1 + 5 + 6);
 }
 
-TEST_F(AtomCodes, FixRenumbersEveryHigherCodeAndMovesShiftsAndSigmas) {
+TEST_F(AtomCodes, FixRenumbersEveryHigherCodeAndLeavesShiftsAndSigmas) {
   auto l = atoms({{"Fe1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.4f, 0.1f, 0.7f}}});
   read({"vary xyz Fe1", "vary occ Fe1 O1"}, l);
   ASSERT_EQ(RC::Refinable_Count, 5);
@@ -63,20 +63,32 @@ TEST_F(AtomCodes, FixRenumbersEveryHigherCodeAndMovesShiftsAndSigmas) {
   EXPECT_EQ(l.Atoms[0].Occ_Code, 3);
   EXPECT_EQ(l.Atoms[1].Occ_Code, 4);
   EXPECT_EQ(name(3), "Occ_Fe1");
-  EXPECT_EQ(RC::Refinable_Shifts[2], 13.0f);
-  EXPECT_EQ(RC::Refinable_Sigmas[3], 24.0f);
+  for (int n = 0; n < 5; ++n) {  // shifts and sigmas keep their places
+    EXPECT_EQ(RC::Refinable_Shifts[static_cast<std::size_t>(n)], 10.0f + n);
+    EXPECT_EQ(RC::Refinable_Sigmas[static_cast<std::size_t>(n)], 20.0f + n);
+  }
   EXPECT_TRUE(name(5).empty());
   // Fixing what is fixed changes nothing.
   read({"fix Z_Fe1"}, l);
   EXPECT_EQ(RC::Refinable_Count, 4);
 }
 
-TEST_F(AtomCodes, MoleculeOptionPiecesArePassedOverAndReadingGoesOn) {
-  auto l = atoms({{"Fe1", {0.1f, 0.2f, 0.3f}}});
-  read({"vary cent M1 xyz Fe1", "fix orie", "vary occ Fe1"}, l);
-  EXPECT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
-  EXPECT_EQ(RC::Refinable_Count, 4);
-  EXPECT_EQ(l.Atoms[0].Occ_Code, 4);
+// A piece of a molecule option ends the reading without error: the pieces
+// before it stay applied, nothing after it is read.
+TEST_F(AtomCodes, MoleculeOptionPieceEndsTheReading) {
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"vary xyz Fe1", "vary cent M1", "vary occ Fe1"}, 3},
+      {{"vary cent M1 xyz Fe1", "vary occ Fe1"}, 0},
+      {{"vary occ Fe1", "fix orie", "vary xyz Fe1"}, 1},
+      {{"vary THER M1", "vary occ Fe1"}, 0},
+  };
+  for (const auto& [lines, count] : cases) {
+    SetUp();
+    auto l = atoms({{"Fe1", {0.1f, 0.2f, 0.3f}}});
+    read(lines, l);
+    EXPECT_FALSE(RC::Err_RefCodes) << lines[0] << ": " << RC::Err_RefCodes_Mess;
+    EXPECT_EQ(RC::Refinable_Count, count) << lines[0];
+  }
 }
 
 struct ErrorCase {

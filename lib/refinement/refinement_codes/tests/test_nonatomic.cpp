@@ -44,7 +44,8 @@ TEST_F(NonAtomic, AddTieAndDeleteKeepTheListDense) {
   EXPECT_EQ(l.Par[1].Multiplier, 0.0f);
   EXPECT_EQ(RC::Refinable_Count, 1);
   EXPECT_EQ(name(1), "Zero");
-  EXPECT_EQ(RC::Refinable_Sigmas[0], 0.5f);
+  EXPECT_EQ(RC::Refinable_Sigmas[0], 0.0f);  // the sigmas are not moved
+  EXPECT_EQ(RC::Refinable_Sigmas[1], 0.5f);
 }
 
 TEST_F(NonAtomic, GroupsSelectByTheirRules) {

@@ -1,6 +1,7 @@
 // Work tables, list and single-reflection structure factors, derivatives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <sstream>
 
@@ -81,7 +82,7 @@ TEST(StructureFactors, CentreAtTheOriginGivesRealNeutronFactorsAndExactPhases) {
   auto A = mixed_structure();
   auto R = reflections(2);
   sf::Init_Structure_Factors(R, A, g, "nuc");
-  sf::Calc_Structure_Factors(A, g, R, "NEU");
+  sf::Calc_Structure_Factors(A, g, R, "NUC");
   ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
   for (const auto& r : R.Ref) {
     EXPECT_EQ(r.F_Imag, 0.0f);
@@ -111,7 +112,7 @@ TEST(StructureFactors, PartialUpdatesEqualFullCalculations) {
     auto Ru = R;
     const int list[] = {3};
     sf::Update_Structure_Factors(Ru, A, g, list, 1,
-                                 m.partial ? sf::Opt_Text(m.partial) : std::nullopt, std::string("xra"));
+                                 m.partial ? sf::Opt_Text(m.partial) : std::nullopt, std::string("XRA"));
     ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
     auto Rf = R;
     sf::Calc_Structure_Factors(A, g, Rf, "XRA");
@@ -292,8 +293,6 @@ TEST(StructureFactors, MisuseIsReportedAndLeavesTheRecords) {
   ASSERT_FALSE(sf::SF_Error);
   sf::Calc_Structure_Factors(A, g, R, "NUC");
   expect_untouched("radiation differs");
-  sf::Calc_Structure_Factors(A, g, R, "GAM");
-  expect_untouched("unknown mode");
   auto R2 = reflections(2);
   sf::Calc_Structure_Factors(A, g, R2, "XRA");
   EXPECT_TRUE(sf::SF_Error);
@@ -315,16 +314,67 @@ TEST(StructureFactors, MisuseIsReportedAndLeavesTheRecords) {
   expect_untouched("after a failed initialisation");
 }
 
-TEST(StructureFactors, NeutronModeCodesAreOneRule) {
-  auto A = atoms({atom("Fe", 0.0f, 0.0f, 0.0f), atom("O", 0.5f, 0.5f, 0.5f)});
-  for (const std::string mode : {"NUC", "nuc", "  NEU", "neutrons"}) {
-    sf::Set_Scattering_Factors(A, mode);
-    ASSERT_FALSE(sf::SF_Error) << mode;
-    EXPECT_EQ(sf::Current_Radiation, "NUC");
-    EXPECT_NEAR(sf::AFP[0], 0.945f, 1e-3f) << mode;
+// The summation and the listing take the radiation code as written: any
+// other text fills the tables and leaves the records, and lists X-rays.
+TEST(StructureFactors, OtherCodesFillTheTablesAndLeaveTheRecords) {
+  const auto g = group("P 21 21 21");
+  auto A = mixed_structure();
+  auto R = reflections(1);
+  sf::Init_Structure_Factors(R, A, g, "NUC");
+  ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  for (const char* mode : {"nuc", "Xra", "NEU", "GAM"}) {
+    for (auto& r : R.Ref) r.Fc = -7.0f, r.F_Real = -7.0f;
+    std::fill(sf::Aj.begin(), sf::Aj.end(), 0.0f);
+    std::fill(sf::Occ_DW.begin(), sf::Occ_DW.end(), 0.0f);
+    sf::Calc_Structure_Factors(A, g, R, std::string(mode));
+    EXPECT_FALSE(sf::SF_Error) << mode << ": " << sf::SF_Error_Mess;
+    EXPECT_GT(*std::max_element(sf::Occ_DW.begin(), sf::Occ_DW.end()), 0.0f) << mode;
+    EXPECT_GT(*std::max_element(sf::Aj.begin(), sf::Aj.end()), 0.0f) << mode;
+    for (const auto& r : R.Ref) ASSERT_EQ(r.Fc, -7.0f) << mode;
+    const int one[] = {2};
+    sf::Update_Structure_Factors(R, A, g, one, 1, std::nullopt, std::string(mode));
+    for (const auto& r : R.Ref) ASSERT_EQ(r.F_Real, -7.0f) << mode;
   }
-  sf::Set_Scattering_Factors(A, "SYN");
-  EXPECT_TRUE(sf::SF_Error);
+  sf::Calc_Structure_Factors(A, g, R, std::string("NUC  "));
+  EXPECT_NE(R.Ref[0].Fc, -7.0f) << "trailing blanks aside";
+  for (const char* mode : {"NEU", "Nuc", "Ele", "xra"}) {
+    std::ostringstream out;
+    sf::Write_Structure_Factors(out, R, std::string(mode));
+    EXPECT_EQ(out.str().rfind("\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n", 0), 0u) << mode;
+  }
+  std::ostringstream ele;
+  sf::Write_Structure_Factors(ele, R, std::string("ele"));
+  EXPECT_EQ(ele.str().rfind("\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)\n", 0), 0u);
+}
+
+// Modes are read upper-cased after leading blanks; "NEU" means neutrons to
+// the reflection tables only: the single-reflection factors build nothing.
+TEST(StructureFactors, ModeWordsOfTheTwoBuilders) {
+  auto A = atoms({atom("Fe", 0.0f, 0.0f, 0.0f), atom("O", 0.5f, 0.5f, 0.5f)});
+  const struct {
+    const char* mode;
+    const char* current;
+    float afp;
+  } cases[] = {{"NUC", "NUC", 0.945f}, {" nuc", "NUC", 0.945f}, {"  NEU", "NEU", 0.0f},
+               {"neutrons", "NEU", 0.0f}, {"SYN", "SYN", 0.0f}};
+  for (const auto& c : cases) {
+    sf::SF_Tables_Ready = false;
+    sf::Set_Scattering_Factors(A, std::string(c.mode));
+    ASSERT_FALSE(sf::SF_Error) << c.mode << ": " << sf::SF_Error_Mess;
+    EXPECT_TRUE(sf::SF_Tables_Ready) << c.mode;
+    EXPECT_EQ(sf::Current_Radiation, c.current);
+    ASSERT_EQ(sf::AFP.size(), 2u);
+    EXPECT_NEAR(sf::AFP[0], c.afp, 1e-3f) << c.mode;
+  }
+  const auto g = group("P 1");
+  auto R = reflections(1);
+  sf::Init_Structure_Factors(R, A, g, std::string("NEU"));
+  ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  EXPECT_NEAR(sf::AFP[0], 0.945f, 1e-3f);
+  sf::Init_Structure_Factors(R, A, g, std::string("GAM"));
+  EXPECT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+  EXPECT_EQ(sf::AFP[0], 0.0f);
+  EXPECT_EQ(*std::max_element(sf::AF0.begin(), sf::AF0.end()), 0.0f);
 }
 
 TEST(StructureFactors, ScalingByCentreAndLattice) {
