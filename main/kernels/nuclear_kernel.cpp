@@ -47,8 +47,6 @@ int object_number(const std::string& typ) {
   return it == std::end(object_codes) ? 0 : static_cast<int>(it - std::begin(object_codes)) + 1;
 }
 
-bool is_object(const std::string& typ) { return object_number(typ) != 0; }
-
 void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
 Species_Form_Table& table_of(Control_File_Model& m, int pattern) {
@@ -260,11 +258,6 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
         // The oriented objects describe their shape.
         if (code == 2 || code == 3 || code == 4 || code == 6) *listing << object_lines(atom);
       }
-      continue;
-    }
-    if (is_object(atom.Atom_Typ)) {
-      // Refinable magnetic form factors under X-rays: a unit scatterer.
-      species_of[static_cast<std::size_t>(a - 1)][0] = -1;
       continue;
     }
     std::string key = neutron ? text::strip(atom.Atom_Typ) : text::lower(text::strip(atom.Atom_Typ));

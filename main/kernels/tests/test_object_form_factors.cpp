@@ -195,6 +195,13 @@ TEST(ObjectFormFactor, ObjectsTakeTheSpeciesOfTheirLabel) {
     // The shape is described for the oriented objects only.
     EXPECT_EQ(out.str().find("Form factor option") != std::string::npos, std::string(c.typ) != "SPHE");
   }
+  // A refinable magnetic form factor has no X-ray scattering: the run stops.
+  Run_Model::Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("sphere-object.pcr"));
+  m.Atom(1).Atom_Typ = "QUAD", m.Atom(1).Atom_Lab = "Ni3";
+  Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 3, 0);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_EQ(m.Main_Error_Mess.rfind(" Some scattering coefficients NOT FOUND", 0), 0u) << m.Main_Error_Mess;
 }
 
 // A seventeenth species stops the run on the MPOL path too.
