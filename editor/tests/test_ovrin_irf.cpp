@@ -160,6 +160,11 @@ TEST_F(OvrinIrf, RefusalsWriteNothing) {
   // kind 0 refused at the field
   run("field 1488 305 0\nbox 1 Zero value is not permitted\n");
   EXPECT_FALSE(fs::exists("old.irf.irf"));
+  // a profile number or point count no integer holds, named with its line
+  std::ofstream("big.irf") << "T ireso 1\nPROF 1e30 0 0 0\n";
+  std::ofstream("many.irf") << "T ireso 4\n! x HG HL\n-5e9\n";
+  run("field 1460 305 big\nbutton 1459 305\nbox 1 big.irf, line 2: profile number out of range\n"
+      "field 1460 305 many\nbutton 1459 305\nbox 1 many.irf, line 3: number of points out of range\n");
 }
 
 // Browse leaves the working folder as it was; a file that names no kind

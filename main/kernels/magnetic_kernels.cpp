@@ -152,7 +152,15 @@ void Set_Magnetic_Species(Control_File_Model& m, int pattern, int phase, int& n,
     if (MF::Expansion_Type(key) != MF::Expansion::None) {
       // Refinable form factors: the species the label names.
       std::string code;
-      if (!MF::Set_Object_Species(m, pattern, a, n, listing, code) && key == "MPOL") {
+      const bool set = MF::Set_Object_Species(m, pattern, a, n, listing, code);
+      const bool tabled = std::any_of(CT::Mag_Form_J0.begin(), CT::Mag_Form_J0.end(), [&](const CT::Mag_Form_Coeff_Type& e) {
+        return text::rtrim(e.Code) == text::rtrim(code);
+      });
+      if (!set && tabled && n >= 16) {
+        Run_Model::Write_Screen_Line(m, " => Maximum number of chemical species: " + fio::write_I(16, 2));
+        return Run_Model::Set_Main_Error(m, " Too many chemical species");
+      }
+      if (!set && key == "MPOL") {
         const std::string line = " => Scattering coefficients NOT FOUND for * " + code + " *";
         if (listing) *listing << line << '\n';
         Run_Model::Write_Screen_Line(m, line);

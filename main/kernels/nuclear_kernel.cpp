@@ -47,8 +47,6 @@ int object_number(const std::string& typ) {
   return it == std::end(object_codes) ? 0 : static_cast<int>(it - std::begin(object_codes)) + 1;
 }
 
-bool is_object(const std::string& typ) { return object_number(typ) != 0; }
-
 void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
 Species_Form_Table& table_of(Control_File_Model& m, int pattern) {
@@ -203,25 +201,27 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     const auto& atom = m.Atom(a);
-    // Neutrons: refinable magnetic form factors carry the element of their label.
-    const bool magnetic_object =
-        neutron && Multipolar_Form_Factors::Expansion_Type(atom.Atom_Typ) != Multipolar_Form_Factors::Expansion::None;
-    if (is_object(atom.Atom_Typ) && (Object_Takes_Species(atom.Atom_Typ) || magnetic_object)) {
-      // The chemical part of the expansion: the species its label names.
-      std::string key2 = text::strip(text::lower(text::fit(atom.Atom_Lab, 2)));
-      if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);
+    // Every object of the X-ray codes (1-8), and under neutrons every code,
+    // carries the chemical species its label names.
+    const int code = object_number(atom.Atom_Typ);
+    if (code != 0 && (neutron || code <= 8)) {
+      // X-rays: the first two letters in lower case (a digit stays);
+      // neutrons: in upper case, a digit in the second place blanked.
+      std::string key2 = text::fit(atom.Atom_Lab, 2);
+      if (neutron && key2[1] >= '0' && key2[1] <= '9') key2[1] = ' ';
+      key2 = text::rtrim(neutron ? text::upper(key2) : text::lower(key2));
       int s = find(t, n, key2);
       bool fermi = s != 0;  // a Fermi length for the object's species
       bool tabled = s != 0;  // X-ray coefficients for the object's species
       if (s == 0) {
         Species_Form sp;
-        sp.Spe_Symb = key2;
         if (neutron) {
-          const std::string el = text::upper(text::fit(key2, 2));
+          const std::string el = text::fit(key2, 2);
           const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
                                        [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
           fermi = it != CT::Chem_Info.end();
           sp.Dfp = fermi ? it->Fermi_Length : 0.0f;
+          if (fermi) sp.Spe_Symb = text::rtrim(it->Symbol);
         } else if (const auto* e = xray_entry(key2)) {
           tabled = true;
           fill_xray(sp, *e);
@@ -230,7 +230,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
             sp.Dfp = ad.Disp_Real[static_cast<std::size_t>(a_col)], sp.Dfpp = ad.Disp_Imag[static_cast<std::size_t>(a_col)];
           }
         } else {
-          sp.Dfp = 1.0f;
+          sp.Dfp = 1.0f;  // no symbol: zero coefficients
         }
         if (++n > max_species) {
           Run_Model::Write_Screen_Line(m, " => Maximum number of chemical species: " + fio::write_I(max_species, 2));
@@ -243,7 +243,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
       species_of[static_cast<std::size_t>(a - 1)][0] = -s;
       if (listing) {
         // Codes from MPOL (9) on are refinable magnetic form factors.
-        const bool refinable = neutron && object_number(atom.Atom_Typ) >= 9;
+        const bool refinable = neutron && code >= 9;
         // X-rays name the object by its code, neutrons by the atom and its code.
         if (neutron) *listing << " " << text::fit(atom.Atom_Lab, 6) << "  ";
         *listing << " " << text::fit(text::strip(atom.Atom_Typ), 4) << ' '
@@ -255,13 +255,9 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
           *listing << (refinable ? " => Associated Fermi length: " : " => Fermi length of the Chemical Species of the object: ")
                    << text::fit(text::upper(key2), 4) << " " << fio::write_F(t.Species[static_cast<std::size_t>(s - 1)].Dfp, 9, 4)
                    << '\n';
+        // The oriented objects describe their shape.
+        if (code == 2 || code == 3 || code == 4 || code == 6) *listing << object_lines(atom);
       }
-      continue;
-    }
-    if (is_object(atom.Atom_Typ)) {
-      // A unit scatterer whose form factor the object gives.
-      species_of[static_cast<std::size_t>(a - 1)][0] = -1;
-      if (listing) *listing << object_lines(atom);
       continue;
     }
     std::string key = neutron ? text::strip(atom.Atom_Typ) : text::lower(text::strip(atom.Atom_Typ));

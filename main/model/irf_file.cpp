@@ -2,6 +2,7 @@
 #include "main/model/irf_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -192,7 +193,18 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
   v.Title = text::rtrim(line);
   v.Kind = kind;
   int points_read = 0;
+  int line_no = 1;
+  // A count or profile number as an integer, refused when no int holds it.
+  auto whole = [&](float x, int& to, const char* what) {
+    if (std::isfinite(x) && x > -2147483648.0f && x < 2147483648.0f) {
+      to = static_cast<int>(x);
+      return true;
+    }
+    why = "Error reading IRF File! " + path + ", line " + std::to_string(line_no) + ": " + what + " out of range";
+    return false;
+  };
   while (std::getline(in, line)) {
+    ++line_no;
     chop(line);
     line = text::ltrim(line);  // left-adjusted, as the main program reads it
     if (text::rtrim(line).empty() || line[0] == '!' || line[0] == '#') continue;
@@ -218,8 +230,8 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
     } else if (key == "PROF") {
       float x[4];
       if (values(rest, x)) {
+        if (!whole(x[0], v.Profile, "profile number")) return false;
         v.Has_Prof = true;
-        v.Profile = static_cast<int>(x[0]);
         v.Shape = {x[1], x[2], x[3]};
       }
     } else if (key == "THRG" || key == "TOFRG") {
@@ -256,8 +268,8 @@ bool Read_Irf_File(const std::string& path, int kind, Irf_File_Values& out, std:
       const int n = number_count(line);
       float x[6];
       if (n == 1 && values(line, std::span<float>(x, 1))) {
-        v.Count_Given = static_cast<int>(x[0]);
-        v.N_Points = std::clamp(static_cast<int>(x[0]), 0, Irf_Max_Points);
+        if (!whole(x[0], v.Count_Given, "number of points")) return false;
+        v.N_Points = std::clamp(v.Count_Given, 0, Irf_Max_Points);
       } else if (n == 3 && points_read < Irf_Max_Points && values(line, std::span<float>(x, 3))) {
         v.Points[static_cast<std::size_t>(points_read++)] = {x[0], x[1], x[2]};
       } else if (n == 6 && v.Uvw_Rows < 2 && values(line, x)) {

@@ -45,6 +45,13 @@ bool numbers(const std::string& text, std::span<float> out) {
 
 bool starts(const std::string& l, const char* key) { return l.rfind(key, 0) == 0; }
 
+// A profile number as an integer; false when it is not a finite value an int holds.
+bool profile_number(float v, int& out) {
+  if (!std::isfinite(v) || v <= -2147483648.0f || v >= 2147483648.0f) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
 // First word of a text, and whether it begins with key all in lower or all
 // in upper case.
 bool word_is(const std::string& text, const std::string& key) {
@@ -171,7 +178,8 @@ bool read_constant_wavelength(File_Reader& f) {
     } else if (starts(line, "PROF")) {
       float v[4];
       if (numbers(from(line, 5), v)) {
-        p.Npr = static_cast<int>(v[0]);
+        if (!profile_number(v[0], p.Npr))
+          return f.fail(" Profile number out of range in the resolution file: ");
         if (p.Npr != 7) {
           for (int ph = 1; ph <= f.m.Nph; ++ph) {
             auto& s = f.m.In_Pattern(ph, f.n).Slots;
@@ -317,7 +325,8 @@ bool read_time_of_flight(File_Reader& f) {
       else if (word_is(w, "TOF")) p.Job = p.Job == -3 ? -3 : -1;
     } else if (starts(line, "NPROF") || starts(line, "PROF")) {
       float n = 0;
-      if (get(6, std::span<float>(&n, 1))) p.Npr = static_cast<int>(n);
+      if (get(6, std::span<float>(&n, 1)) && !profile_number(n, p.Npr))
+        return f.fail(" Profile number out of range in the resolution file: ");
     } else if (starts(line, "ZD2TOF")) {
       if (p.Res == 5 && get(7, std::span<float>(v, 3))) {
         p.Zero_i = v[0];

@@ -145,7 +145,7 @@ Scene_Context scene_context(const Run_Model::Control_File_Model& m, int p) {
   const auto& ph = m.Phase(p);
   const auto &L = ph.Cell_Rec.Cell_Len, &A = ph.Cell_Rec.Cell_Ang;
   Scene_Context c{m, p, Scene_File::Cell_Line({L[0], L[1], L[2], A[0], A[1], A[2]}, 11, 5, 11, 4),
-                  Scene_File::Spaceg_Line(ph.SpG_Symbol), {}};
+                  Scene_File::Spaceg_Line(ph.SpG_Symbol), {}, false, {}, 0.0f};
   c.magnetic = magnetic_phase(ph);
   const int nr = ph.SpG.Num_Ops;
   int n = nr * ph.SpG.Centred;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -558,11 +559,12 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     c.density = reflection_density(p, ph);
     RU::Space_Group_Type sg;
     if (!generation_group(m, pattern, phase, sg, listing)) return;
-    const int cap = std::max(RU::Get_MaxNumRef(c.L.s_max, ph.Cell_Rec.Cell_Vol, c.L.s_min, 1), 0) + 100;
+    // The estimate saturates at the largest int: the margin is added in double.
+    const double cap = std::max(RU::Get_MaxNumRef(c.L.s_max, ph.Cell_Rec.Cell_Vol, c.L.s_min, 1), 0) + 100.0;
     // A range whose unique reflections could not fit even at the highest
     // multiplicity (48; cap counts the sphere's points twice, with a margin)
     // is refused before the list is made.
-    if (static_cast<double>(cap) / 120.0 > static_cast<double>(c.max_rows)) {
+    if (cap / 120.0 > static_cast<double>(c.max_rows) || cap >= static_cast<double>(std::numeric_limits<int>::max())) {
       if (c.out) *c.out << ' ' << fio::write_I(c.max_rows, 4) << "  Too many reflections\n";
       Run_Model::Write_Screen_Line(m, " Too many reflections" + fio::write_I(c.max_rows, 8));
       Run_Model::Write_Screen_Line(m, " For pattern number: " + fio::write_I(pattern, 8));

@@ -1,7 +1,7 @@
-// The refinable form-factor parameters of a phase's object atoms in the
-// cycle report: their shifts (slots 19 to 64, and 13 to 18 when no other
-// block shifts the betas), refused when larger than 10, and their lines in
-// the listing and the summary.
+// The refinable form-factor parameters of a phase with form-factor atoms in
+// the cycle report: the shifts of its atoms (slots 19 to 64, and 13 to 18
+// when no other block shifts the betas), refused when larger than 10, and
+// their lines in the listing and the summary.
 #include <cmath>
 #include <cstdlib>
 
@@ -39,10 +39,15 @@ void Write_Form_Factor_Block(Report& r, int n) {
   auto& A = m.Arrays;
   for (int i = first + 1; i <= first + ph.Nat; ++i) {
     auto& at = m.Atom(i);
-    if (!form_factor_atom(at) && std::abs(ph.Jbt) == 4) continue;
-    if (!form_factor_atom(at)) continue;
+    // Every atom of the phase, but only the form-factor atoms of a rigid-body phase.
+    const bool ff = form_factor_atom(at);
+    if (!ff && std::abs(ph.Jbt) == 4) continue;
     auto& sl = at.Slots;
-    for (int s = betas_shifted ? 19 : 13; s <= Run_Model::NAT_P; ++s) {
+    // Slots another block shifts (the waves of a modulated phase) are shown as they are.
+    const int last = ff || std::abs(ph.Jbt) != 15 ? Run_Model::NAT_P : 18;
+    for (int s = last + 1; s <= Run_Model::NAT_P; ++s)
+      r.shift[static_cast<std::size_t>(s)] = r.sigma[static_cast<std::size_t>(s)] = 0.0f;
+    for (int s = betas_shifted ? 19 : 13; s <= last; ++s) {
       const float old = sl.Par(s);
       shift_value(r, sl.Par(s), sl.Num(s), sl.Code(s), r_an, s);
       if (std::fabs(r.shift[static_cast<std::size_t>(s)]) <= 10.0f) continue;

@@ -585,7 +585,6 @@ void Write_Magnetic_Results(Report& r, int n) {
     auto& sl = at.Slots;
     std::array<float, 13> d{}, s{};
     for (int k = 6; k <= 12; ++k) {
-      if (k >= 9 && k <= 11 && !with_imag) continue;
       shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
       d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
       s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);

@@ -66,9 +66,11 @@ void Write_Rigid_Body_Block(Report& r, int n, const std::array<float, 5>& pf) {
     for (int s = 9; s <= 15; ++s) shift_value(r, at.Slots.Par(s), at.Slots.Num(s), at.Slots.Code(s), r_an, s);
     if (at.Vek >= 1 && (at.Mag < 0 || at.Mag > 3)) continue;
     const auto f = [&](int s) { return shown(at, s, pf); };
+    // Without the angle switch the listing gives the slots as stored.
+    const auto fl = [&](int s) { return at.Vek < 1 ? 1.0 : f(s); };
     Values line{label};
     for (int s = 9; s <= 15; ++s)
-      line.insert(line.end(), {at.Slots.Par(s) * f(s), r.shift[static_cast<std::size_t>(s)] * f(s), r.sigma[static_cast<std::size_t>(s)] * f(s)});
+      line.insert(line.end(), {at.Slots.Par(s) * fl(s), r.shift[static_cast<std::size_t>(s)] * fl(s), r.sigma[static_cast<std::size_t>(s)] * fl(s)});
     put(r.L, at.Vek < 1 ? "(1X,A,9F10.6,/,7X,9F10.6,/,7X,9F10.6,/,7X,9F10.6)" : "(1X,A,3F10.6,6F10.3,/,7X,9F10.6,/,7X,3F10.3,6F10.6,/,7X,9F10.6)",
         line);
     Values sum{label};

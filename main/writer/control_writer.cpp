@@ -729,20 +729,24 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
     for (const std::string& l : ph.Sym_Lines) o.line(trimmed(l));
     return;
   }
-  if (ph.Isy == 0 && ph.Mag_Below == 1 && !ph.Time_Rev.empty()) {
-    o.formatted("(A20,A)", {as_text(text::fit(ph.SpG_Symbol, 20)), as_text(" Magnetic symmetry below")});
-    o.line("! Time Reversal Operations on Crystal Space Group");
-    std::vector<V> v;
-    for (int t : ph.Time_Rev) v.push_back(as_int(t));
-    o.formatted("(25I3)", v);
-    return;
-  }
-  if (ph.Sym_Input == 1) {
+  const int jbt = std::abs(ph.Jbt);
+  // Types 10 and 15 given by a symbol read a time-reversal line after the marker.
+  const bool time_reversal = ph.Isy == 0 && ph.Mag_Below == 1 && (jbt == 10 || jbt == 15);
+  if (ph.Mag_Below != 0 && (!time_reversal || !ph.Time_Rev.empty())) {
+    const std::string symbol = ph.Sym_Input == 1 ? "HALL " + ph.SpG_Symbol : ph.SpG_Symbol;
+    o.formatted("(A20,A)", {as_text(text::fit(symbol, 20)), as_text(" Magnetic symmetry below")});
+    if (time_reversal) {
+      o.line("! Time Reversal Operations on Crystal Space Group");
+      std::vector<V> v;
+      for (int t : ph.Time_Rev) v.push_back(as_int(t));
+      o.formatted("(25I3)", v);
+      return;
+    }
+  } else if (ph.Sym_Input == 1) {
     o.formatted("(A,A20)", {as_text("HALL "), as_text(text::fit(ph.SpG_Symbol, 20))});
   } else {
     o.line("!");
     // Magnetic phases of moments (types 1 and 5) take the group for their reflections only.
-    const int jbt = std::abs(ph.Jbt);
     o.formatted(jbt == 1 || jbt == 5 ? "(A20,'     <--Space group symbol for hkl generation')" : "(A20,'     <--Space group symbol')",
                 {as_text(text::fit(ph.SpG_Symbol, 20))});
   }
@@ -1952,7 +1956,10 @@ struct Reader_State_Kept {
 // refuses the text.
 bool reads_back(const Control_File_Model& m, const std::string& path, const std::string& text, std::string& why) {
   const platform::Scratch_File file(path, text);
-  if (!file.ok()) return why = file.error(), false;
+  if (!file.ok()) {
+    const std::string fault = file.path().empty() ? std::string() : platform::write_fault(file.path());
+    return why = file.error() + (fault.empty() ? "" : " (" + fault + ")"), false;
+  }
   const Reader_State_Kept kept;
   std::string error;
   if (!fio::open_unit(kReadBackUnit, file.path(), fio::UnitMode::Read, &error)) return why = error, false;

@@ -52,4 +52,15 @@ if run("brucite") and run("brucite_res"):
     for name, (sv, ss), (tv, ts), i in zip("VWX", widths("brucite_res"), widths("brucite"), (inst[1], inst[2], inst[3])):
         ref.check(abs(sv + i - tv) <= max(ss, ts),
                   f"{name}: sample {sv} + instrument {i} against {tv} refined without the file (e.s.d. {ss}, {ts})")
+
+# A profile number no integer holds is refused, naming the file and its line.
+lines = text("brucite.irf").splitlines()
+for bad in ("PROF 1e30 0 0 0", "PROF -4e9 0 0 0"):
+    with open(os.path.join(work, "brucite.irf"), "w") as f:
+        f.write("\n".join(lines[:2] + [bad] + lines[2:]) + "\n")
+    res = subprocess.run([zdvk, "brucite_res", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode != 0, f"{bad}: zdvk ended with status 0")
+    ref.check("Profile number out of range in the resolution file: brucite.irf, line 3" in res.stdout,
+              f"{bad}: {res.stdout[-600:]}")
+    ref.check("default profile function was selected" not in res.stdout, f"{bad}: run went on")
 ref.finish()

@@ -212,6 +212,9 @@ TEST(ResolutionFile, FilesThatGiveNoValueStopNamingTheFile) {
        " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta in the resolution file: ",
        3},
       {"", 1, 0, " Empty resolution file: ", 1},
+      {"title\nPROF 1e30 0 0 0\n0 0.004 0.002 0.04 0 0\n", 1, 0,
+       " Profile number out of range in the resolution file: ", 2},
+      {"title\n! tof\nNPROF -3e9\n", 5, 1, " Profile number out of range in the resolution file: ", 3},
   };
   for (const auto& c : cases) {
     const std::string f = temp_file(c.text);

@@ -426,7 +426,8 @@ def case_mpol():
 def case_mult():
     """A multipole expansion (MULT) refining A(00+) on the d(z^2) ratios:
     its 18 further coefficients listed with shift and sigma, and its moment
-    A(00+) + B(00+) with the sigma of A(00+)."""
+    A(00+) + B(00+) with the sigma of A(00+); the non-magnetic O1 listed
+    after it."""
     refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
     write_int("mult", refl, R, 0.005 * R, q)
     pcr("mult", "mult", (0.6, 0.2), (1,), 2)
@@ -444,6 +445,9 @@ def case_mult():
     rows = [line.split() for line in block[k - 10:k - 1]]
     ref.check(len(rows) == 9 and all(len(r) == 6 for r in rows) and float(rows[3][3]) == 7.5 and float(rows[8][3]) == 7.5,
               f"mult: the 18 further coefficients: {block[k - 10:k - 1]}")
+    # The block lists every atom of a phase that is not a rigid body: O1 too, after Ni3.
+    o1 = [line for line in block[k:] if line.startswith(" O1 ")]
+    ref.check(len(o1) == 1 and len(o1[0].split()) == 7, f"mult: O1 in the form-factor block: {o1}")
 
 
 def case_species():

@@ -35,7 +35,8 @@ layered   the same phase as a layered structure along c (LAYER_C), the z of
           body is converted; the free atom keeps its fractional z): the F^2
           of the phase in fractions, and the rewritten control file keeps
           those z in angstroms (the free atom's z and the group atoms'
-          internal coordinates as they were).
+          internal coordinates as they were); the listing gives the origin of
+          a group without the angle switch in fractions, as stored.
 """
 import os
 import re
@@ -868,6 +869,12 @@ def case_layered():
     k = next(i for i, l in enumerate(written) if l.startswith("C2 "))
     got = [float(v) for v in written[k + 2].split()[:3]]
     ref.check(np.allclose(got, G1["atoms"][1][3], atol=2e-4), f"C2: internal coordinates written {got}")
+    # Without the angle switch the listing gives the group's slots as stored: the
+    # origin of C1 in fractions, not times the print factor c of the layer axis.
+    out = read(os.path.join(work, "layered.out")).splitlines()
+    k = max(i for i, l in enumerate(out) if l.startswith(" C1 ") and len(l.split()) == 10)
+    zo = float(out[k + 1].split()[6])
+    ref.check(abs(zo - G1["origin"][2]) < 2e-5, f"C1: Zo14 listed {zo}, stored {G1['origin'][2]}")
     shutil.copy(os.path.join(work, "layered.pcr"), os.path.join(work, "again.pcr"))
     run(work, "again", "flat")
     again = hkl_rows(os.path.join(work, "again.hkl"))

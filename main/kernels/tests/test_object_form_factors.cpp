@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ TEST(ObjectFormFactor, LimitsWhereTheClosedFormsDivideByZero) {
 }  // namespace
 
 #include "main/codes/refinement_codes.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reader/tests/pcr_fixture.h"
 
@@ -151,6 +153,81 @@ TEST(ObjectFormFactor, KernelUsesTheObjectAndItsDerivatives) {
   a.Par(19) = r - 1e-3f;
   const double dn = f2(nullptr);
   EXPECT_NEAR(d[0], (up - dn) / 2e-3, 2e-3 * std::fabs((up - dn) / 2e-3));
+}
+
+// Every object code takes the chemical species its label names, with the
+// listing's code line and, when the table holds the species, its line.
+TEST(ObjectFormFactor, ObjectsTakeTheSpeciesOfTheirLabel) {
+  struct Case {
+    const char* typ;
+    const char* label;
+    int radiation;
+    const char* symbol;  // of the species, empty when no table holds it
+    const char* species_line;
+  } const cases[] = {
+      {"PARA", "Mg1", 0, "mg", " => X-ray chemical Species form-factor associated to the object:\n MG   "},
+      {"SPHE", "H", 0, "h", " => X-ray chemical Species form-factor associated to the object:\n H    "},
+      {"TORE", "O1", 0, "", ""},
+      {"CYLI", "O1", 1, "O", " => Fermi length of the Chemical Species of the object: O     "},
+      {"ELLI", "Ni2", 1, "NI", " => Fermi length of the Chemical Species of the object: NI    "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typ) + " " + c.label);
+    Run_Model::Control_File_Model m;
+    pcr_test::read_file(m, pcr_test::data_path("sphere-object.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    m.Atom(1).Atom_Typ = c.typ, m.Atom(1).Atom_Lab = c.label;
+    std::ostringstream out;
+    Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 3, c.radiation, &out);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    const int M = m.Scattering.Atom[0][0][0];
+    ASSERT_LT(M, 0);
+    const auto& sp = m.Scattering.Pattern[0].Species[static_cast<std::size_t>(-M - 1)];
+    EXPECT_EQ(sp.Spe_Symb, c.symbol);
+    const std::string code_line = std::string(" ") + c.typ + "   Form-factor of an user-supplied object\n";
+    EXPECT_NE(out.str().find(code_line), std::string::npos) << out.str();
+    if (*c.species_line) EXPECT_NE(out.str().find(code_line + c.species_line), std::string::npos) << out.str();
+    else EXPECT_EQ(out.str().find("associated"), std::string::npos) << out.str();
+    if (c.radiation == 0 && !*c.symbol) {
+      EXPECT_EQ(sp.Dfp, 1.0f);
+      EXPECT_EQ(sp.Form_Coef[9], 0.0f);
+    }
+    // The shape is described for the oriented objects only.
+    EXPECT_EQ(out.str().find("Form factor option") != std::string::npos, std::string(c.typ) != "SPHE");
+  }
+  // A refinable magnetic form factor has no X-ray scattering: the run stops.
+  Run_Model::Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("sphere-object.pcr"));
+  m.Atom(1).Atom_Typ = "QUAD", m.Atom(1).Atom_Lab = "Ni3";
+  Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 3, 0);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_EQ(m.Main_Error_Mess.rfind(" Some scattering coefficients NOT FOUND", 0), 0u) << m.Main_Error_Mess;
+}
+
+// A seventeenth species stops the run on the MPOL path too.
+TEST(ObjectFormFactor, SeventeenthSpeciesOfAMagneticObjectStops) {
+  Run_Model::Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("sphere-object.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  m.Atom(1).Atom_Typ = "MPOL", m.Atom(1).Atom_Lab = "Mn3a";
+  Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  for (int full : {0, 1}) {
+    auto& t = m.Scattering.Pattern[0];
+    t.Species.assign(16, {});
+    for (int s = 0; s < 16; ++s) t.Species[static_cast<std::size_t>(s)].Spe_Symb = "X" + std::to_string(s);
+    int n = full ? 16 : 15;
+    m.Main_Error = false;
+    Structure_Kernels::Set_Magnetic_Species(m, 1, 1, n, nullptr);
+    if (full) {
+      EXPECT_TRUE(m.Main_Error);
+      EXPECT_EQ(m.Main_Error_Mess, " Too many chemical species");
+    } else {
+      ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+      EXPECT_EQ(m.Scattering.Atom[0][0][1], -16);
+      EXPECT_EQ(t.Species[15].Spe_Symb, "MMN3");
+    }
+  }
 }
 
 }  // namespace

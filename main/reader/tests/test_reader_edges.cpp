@@ -255,7 +255,9 @@ TEST(ReaderPhase, CommandsBlockAndSpaceGroupLine) {
     EXPECT_EQ(cm.N_Content, count) << line;
     EXPECT_EQ(cm.Content_Z[1], z2) << line;
     EXPECT_EQ(cm.Phase(1).Content_Flag, -1) << line;
-    if (count > 0) EXPECT_EQ(cm.Content_Z[0], 11) << line;
+    if (count > 0) {
+      EXPECT_EQ(cm.Content_Z[0], 11) << line;
+    }
   }
   std::vector<std::string> many = {"COMMANDS"};
   for (int i = 0; i < 21; ++i) many.push_back("EFF_MOMENT");

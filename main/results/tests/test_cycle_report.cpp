@@ -647,3 +647,25 @@ TEST(CycleReport, ImaginaryPartFollowsThePropagationVector) {
     EXPECT_EQ(f.summary.str().find("-> Imag. components") != std::string::npos, c.listed) << c.vek << " " << c.k[0];
   }
 }
+
+// Every moment slot of a magnetic atom takes its shift, the imaginary slots
+// of a phase of type 10 given by a Shubnikov group (Isy 2) too.
+TEST(CycleReport, ImaginarySlotsTakeTheirShiftInEveryMomentModel) {
+  for (int isy : {0, 2}) {
+    Report_Fixture f(2);
+    auto& m = f.m;
+    m.Phase(1).Jbt = 10, m.Phase(1).Isy = isy;
+    auto& at = m.Atom(2);
+    at.N_type = 1, at.Vek = 0;
+    auto& sl = at.Slots;
+    sl.Par(6) = 2.0f, sl.Par(9) = 0.5f;
+    Report_Fixture::code(sl, 6, 1, 1.0f);
+    Report_Fixture::code(sl, 9, 2, 1.0f);
+    f.solve(1, 0.1f, 0.01f);
+    f.solve(2, 0.2f, 0.02f);
+    ASSERT_TRUE(f.run(m.NCY, 0));
+    EXPECT_NEAR(sl.Par(6), 2.1f, 1e-6f) << isy;
+    EXPECT_NEAR(sl.Par(9), 0.7f, 1e-6f) << isy;
+    EXPECT_NEAR(m.Arrays.VALX[2], 0.7f, 1e-6f) << isy;
+  }
+}

@@ -48,6 +48,9 @@ rigid: the rigid-group example with one cycle and the references of a
       group member given as 0.4 and -0.4: the member's references are
       written as the atom numbers they stand for (0), in I4 fields; a
       second run reads the file and writes them so again.
+file_limit: brucite under a file-size limit of 1 KB: the run ends
+      non-zero, the control file is kept as it was, and the message on it
+      names the limit as the result files' message does.
 reflection_file: brucite as a phase of constant relative intensities from
       the reflection file of a profile-matching run (Jbt 3) that keeps a
       count of one atom: the rewritten file holds no atom lines (the reader
@@ -55,6 +58,7 @@ reflection_file: brucite as a phase of constant relative intensities from
 """
 import os
 import re
+import resource
 import shutil
 import subprocess
 import tempfile
@@ -433,7 +437,24 @@ def reflection_file_case():
         text = written
 
 
-{"wide": wide_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+def file_limit_case():
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(examples, f), work)
+    p = os.path.join(work, "brucite.pcr")
+    text = open(p).read()
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024, resource.RLIM_INFINITY))
+
+    r = subprocess.run([zdvk, "brucite", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120,
+                       preexec_fn=limit)
+    ref.check(r.returncode != 0, f"status {r.returncode}")
+    ref.check(open(p).read() == text, "the control file changed")
+    ref.check("The control file brucite.pcr is not written: writing a temporary file beside 'brucite.pcr' failed "
+              "(the file-size limit of 1024 bytes is reached)" in r.stdout, r.stdout[-800:])
+
+
+{"wide": wide_case, "file_limit": file_limit_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case, "integrated": integrated_case, "rigid": rigid_case, "reflection_file": reflection_file_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

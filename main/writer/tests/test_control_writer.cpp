@@ -589,6 +589,49 @@ TEST(ControlFileWriter, OperatorLinesKeepTheirForm) {
   }
 }
 
+// A phase whose symbol line announces magnetic symmetry keeps the marker,
+// with its operators (Isy 1) or with its time-reversal line (Isy 0).
+TEST(ControlFileWriter, MagneticSymmetryMarkerComesBack) {
+  Scratch s;
+  const std::string dz2 = file_text("dz2.pcr");
+  const std::string phase = "   2   0   0 0.0 0.0 1.0  10   4   0   0   0";
+  const std::string symbol = "P 4/m m m                  <--Space group symbol\n";
+  ASSERT_NE(dz2.find(phase), std::string::npos);
+  ASSERT_NE(dz2.find(symbol), std::string::npos);
+  struct Case {
+    int isy;
+    const char* lines;
+    const char* written;
+  } const cases[] = {
+      {1,
+       "P 4/m m m            Magnetic symmetry below\n!Nsym Cen Laue MagMat\n   1   1   1   1\n"
+       "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000\n"
+       "   1   0   0   0   1   0   0   0   1    0.000000\n",
+       "P 4/m m m            Magnetic symmetry below\n!Nsym Cen Laue MagMat\n   1   1   1   1\n"},
+      {0, "P 4/m m m            Magnetic symmetry below\n! time reversal\n  1  1  1  1  1  1  1  1 -1\n",
+       "P 4/m m m            Magnetic symmetry below\n! Time Reversal Operations on Crystal Space Group\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.isy);
+    std::string text = dz2;
+    text.replace(text.find(phase), phase.size(), phase.substr(0, phase.size() - 8) + std::to_string(c.isy) + phase.substr(phase.size() - 7));
+    text.replace(text.find(symbol), symbol.size(), c.lines);
+    std::ofstream("marker.pcr") << text;
+    Control_File_Model m;
+    std::string error, written, why;
+    ASSERT_TRUE(read(m, "marker", "dz2.int", error)) << error;
+    ASSERT_EQ(m.Phase(1).Mag_Below, 1);
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, written, why)) << why;
+    EXPECT_NE(written.find(c.written), std::string::npos) << written.substr(0, 2000);
+    std::ofstream("marker2.pcr") << written;
+    Control_File_Model b;
+    ASSERT_TRUE(read(b, "marker2", "dz2.int", error)) << error;
+    EXPECT_EQ(b.Phase(1).Mag_Below, 1);
+    EXPECT_EQ(b.Phase(1).MagMat, m.Phase(1).MagMat);
+    EXPECT_EQ(b.Phase(1).Time_Rev, m.Phase(1).Time_Rev);
+  }
+}
+
 TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
   Scratch s;
   Control_File_Model m;

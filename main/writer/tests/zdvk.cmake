@@ -10,3 +10,4 @@ telk_add_reference_test(main_writer_chiral_zdvk SCRIPT tests/control_file_zdvk.p
 telk_add_reference_test(main_writer_integrated_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS integrated)
 telk_add_reference_test(main_writer_rigid_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS rigid)
 telk_add_reference_test(main_writer_reflection_file_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS reflection_file)
+telk_add_reference_test(main_writer_file_limit_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS file_limit)
