@@ -206,10 +206,9 @@ grid = x0 + step * np.arange(len(fy))
 ref.check(len(fy) == 40 and np.allclose(fy, 3 * grid + 7, atol=2e-3), f"free export of unequal steps: {fy[:4]}")
 
 
-# ---- XY files that do not read as points: decimal commas, a last line
-# with x alone.  Each is refused with its line; nothing is drawn from it.
-bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n",
-       "x_only.xy": "10.0 100\n10.1 110\n10.2 120\n10.3\n"}
+# ---- XY files that do not read as points: decimal commas.  Each is
+# refused with its line; nothing is drawn from it.
+bad = {"commas.xy": "10,0000 147,0\n10,0250 150,0\n10,0500 152,0\n"}
 for name, text in bad.items():
     open(os.path.join(work, name), "w").write(text)
 bad.update({"semicolons.xy": "10,0000;179,0000\n10,0100;180,0000\n10,0200;181,0000\n10,0300;182,0000\n",
@@ -218,9 +217,16 @@ for name, text in bad.items():
     open(os.path.join(work, name), "w").write(text)
 run("bad_xy", [], f"menu 40014\nselector {os.path.join(work, 'commas.xy')}\n"
     "box 1 decimal commas (line 1): a point is needed\n"
-    f"menu 40014\nselector {os.path.join(work, 'x_only.xy')}\nbox 1 x without its intensity (line 4)\n"
     f"menu 40014\nselector {os.path.join(work, 'semicolons.xy')}\nbox 1 decimal commas (line 1): a point is needed\n"
     f"menu 40014\nselector {os.path.join(work, 'pairs.xy')}\nbox 1 Line 1 holds 8 numbers but is the only point\n")
+
+# ---- A last line with x alone is a point of intensity 0.
+x_only = os.path.join(work, "x_only.xy")
+open(x_only, "w").write("10.0 100\n10.1 110\n10.2 120\n10.3\n")
+export("x_only", f"menu 40014\nselector {x_only}\n", x_only + "s")
+p = xys_points(x_only + "s")
+ref.check(len(p) == 4 and abs(p[3][0] - 10.3) < 1e-4 and p[3][1] == 0,
+          f"x alone on the last line: {p}")
 
 # ---- A UTF-8 byte-order mark before the first line is no title: every
 # point is read, of a bare x y file and of brucite's XYDATA file.
