@@ -154,6 +154,39 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
 }
 
+// The calculated curves through the menu are appended only while there is
+// room for one more pattern; without it only the log line, no dialog.
+TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
+  for (const int id : {601, 603}) {
+    Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.nb_calculated_patterns, 1) << id << " with room";
+  }
+  for (const int id : {601, 602, 603, 605, 606, 607}) {
+    Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+    if (id >= 605) c.nb_selected_patterns = 1;
+    c.room_for_results = false;
+    answer({});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_EQ(c.nb_calculated_patterns, 0) << id << " without room";
+    EXPECT_EQ(c.nb_patterns, 2) << id;
+  }
+}
+
+// Starting the integration takes the clicks from a pending fit's peak
+// picking and from point picking.
+TEST_F(Calc, IntegrationTakesOverTheMouse) {
+  Cardomex c = run_with({line(5, 10, 1, 3)});
+  c.tof.fit_requested = c.tof.fit_shown = true;
+  c.dlg.mouse_points = true;
+  c.nb_selected_points = 3, c.nb_background_points = 2;
+  EXPECT_EQ(rw_control(c, 611), 1);
+  EXPECT_TRUE(c.calc.integration_mode);
+  EXPECT_FALSE(c.tof.fit_requested || c.tof.fit_shown || c.dlg.mouse_points || c.dlg.mouse_background_points);
+  EXPECT_EQ(c.nb_selected_points + c.nb_background_points, 0);
+}
+
 // Multiply asks every coefficient before it changes anything: a Cancel in
 // the second dialog leaves the first pattern as it was; a particular
 // pattern is chosen by its index.
