@@ -320,6 +320,7 @@ bool tof_command(Cardomex& c, int id) {
       start_tof_selection(c);
       return true;
     case 615: {
+      if (c.log_window_on) write_log_file(c, "> Profile fitting from a PIK file:");
       int failed = 0;
       tof_profile_fitting_start(c, failed);
       if (!c.dlg.dialog_accepted) c.calc.search_peaks_on = false;
