@@ -172,6 +172,16 @@ TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
     EXPECT_EQ(c.nb_calculated_patterns, 0) << id << " without room";
     EXPECT_EQ(c.nb_patterns, 2) << id;
   }
+  // The difference of three selected patterns and the filters of two: no
+  // calculation, no dialog.
+  for (const int id : {602, 605, 606, 607}) {
+    Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5), line(5, 10, 1, 7)});
+    c.nb_selected_patterns = id == 602 ? 3 : 2;
+    answer({});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_EQ(c.nb_calculated_patterns, 0) << id;
+  }
 }
 
 // Starting the integration takes the clicks from a pending fit's peak
