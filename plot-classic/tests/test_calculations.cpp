@@ -13,6 +13,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 
 using namespace cardomex;
@@ -195,6 +196,22 @@ TEST_F(Calc, IntegrationTakesOverTheMouse) {
   EXPECT_TRUE(c.calc.integration_mode);
   EXPECT_FALSE(c.tof.fit_requested || c.tof.fit_shown || c.dlg.mouse_points || c.dlg.mouse_background_points);
   EXPECT_EQ(c.nb_selected_points + c.nb_background_points, 0);
+}
+
+// Starting a profile fit's peak picking takes the clicks from the
+// integration and the point picking, for both kinds of data.
+TEST_F(Calc, ProfileFitTakesOverTheMouse) {
+  for (const bool tof : {false, true}) {
+    Cardomex c = run_with({line(50, tof ? 5000 : 10, tof ? 10 : 0.05f, 3)});
+    if (tof) c.x_is_tof = true, c.x_is_2theta = false;
+    c.calc.integration_mode = true;
+    c.dlg.mouse_background_points = true;
+    c.nb_background_points = 2;
+    EXPECT_EQ(rw_control(c, 612), 1);
+    EXPECT_TRUE(tof ? c.tof.fit_requested : c.cwl && c.cwl->fit_requested) << tof;
+    EXPECT_FALSE(c.calc.integration_mode || c.dlg.mouse_background_points || c.dlg.mouse_points) << tof;
+    EXPECT_EQ(c.nb_background_points, 0) << tof;
+  }
 }
 
 // Multiply asks every coefficient before it changes anything: a Cancel in
