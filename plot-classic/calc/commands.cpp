@@ -18,6 +18,10 @@ bool no_data(Cardomex& c) {
   return true;
 }
 
+// A calculated curve is appended as one more pattern: it needs data and room
+// (the difference two patterns selected, the filters one).
+bool room_for_curve(Cardomex& c) { return !no_data(c) && c.room_for_results; }
+
 void redraw_computed(Cardomex& c) {
   if (c.nb_calculated_patterns) {
     c.zoom_active = false;
@@ -127,13 +131,13 @@ bool calc_command(Cardomex& c, int id) {
   switch (id) {
     case 401: case 402: peak_search(c, id); return true;
     case 405: background_search(c); return true;
-    case 601: box::log(c, "> Add Y data"); if (!no_data(c)) { addition(c); redraw_computed(c); } return true;
-    case 602: box::log(c, "> Plot difference curve"); if (!no_data(c)) { soustraction(c, "MENU"); redraw_computed(c); } return true;
-    case 603: box::log(c, "> Plot averaged curve"); if (!no_data(c)) { moyenne(c); redraw_computed(c); } return true;
+    case 601: box::log(c, "> Add Y data"); if (room_for_curve(c)) { addition(c); redraw_computed(c); } return true;
+    case 602: box::log(c, "> Plot difference curve"); if (room_for_curve(c) && c.nb_selected_patterns == 2) { soustraction(c, "MENU"); redraw_computed(c); } return true;
+    case 603: box::log(c, "> Plot averaged curve"); if (room_for_curve(c)) { moyenne(c); redraw_computed(c); } return true;
     case 604: multiply(c); return true;
-    case 605: box::log(c, "> Plot derivatived curve"); if (!no_data(c)) { calcul_derivative(c); redraw_computed(c); } return true;
-    case 606: box::log(c, "> Plot smoothed curve"); if (!no_data(c)) { calcul_smoothing(c); redraw_computed(c); } return true;
-    case 607: box::log(c, "> Plot Fourier filtered curve"); if (!no_data(c)) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
+    case 605: box::log(c, "> Plot derivatived curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { calcul_derivative(c); redraw_computed(c); } return true;
+    case 606: box::log(c, "> Plot smoothed curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { calcul_smoothing(c); redraw_computed(c); } return true;
+    case 607: box::log(c, "> Plot Fourier filtered curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { calcul_fourier_filtering(c); redraw_computed(c); } return true;
     case 608:
       box::log(c, "> Normalization of data");
       if (no_data(c)) return true;

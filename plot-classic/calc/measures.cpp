@@ -9,6 +9,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 
 namespace cardomex {
 
@@ -250,6 +251,11 @@ void calcul_integration(Cardomex& c, int& i1, int& i2) {
 
 void start_integration_mode(Cardomex& c) {
   Calc_State& s = c.calc;
+  // the other mouse modes give way: the clicks are the integration's
+  c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.tof.fit_requested = c.tof.fit_shown = false;
+  if (c.cwl) c.cwl->fit_requested = c.cwl->fit_shown = false;
+  c.nb_selected_points = c.nb_background_points = 0;
   s.integration_mode = true;
   s.crystallinity_mode = false;
   s.integration_clicks = 0;
@@ -271,6 +277,7 @@ void start_integration_mode(Cardomex& c) {
   if (!platform::replace_file(s.integration_file, s.integration_lines.front() + "\n")) s.integration_file.clear();
   else if (c.log_window_on) write_log_file(c, s.integration_lines.front());
   new_status(c);
+  dessin(c);
 }
 
 bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {

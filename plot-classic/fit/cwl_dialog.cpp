@@ -450,6 +450,10 @@ void cwl_profile_fitting_command(Cardomex& c) {
   m.n_fit_peaks = 0, m.click_count = 0;
   m.clicks.clear();
   m.fit_requested = true, m.add_peaks_mode = false;
+  // the clicks are the fit's: the other mouse modes give way
+  c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.calc.integration_mode = false;
+  c.nb_selected_points = c.nb_background_points = 0;
   status(c, "Mouse: Left: select left background / Right: Valid & exit");
   if (c.main_window) dessin(c);
 }

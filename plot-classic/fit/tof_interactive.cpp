@@ -260,8 +260,13 @@ void start_tof_selection(Cardomex& c) {
   T.setup.Bac_Flags.assign(2, 1);
   T.setup.d2tof = c.irf.dtt1;
   T.fit_requested = true;
+  // the clicks are the fit's: the other mouse modes give way
+  c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.calc.integration_mode = false;
+  c.nb_selected_points = c.nb_background_points = 0;
   status(c, selection_status);
   dessin(c);
+  rwkit::change_menu_item_enable(125, false);  // no plot file while the peaks are picked
 }
 
 namespace {

@@ -155,9 +155,20 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     T.fit_data_file = trim(data);
     T.fit_data_format = format;
   } else if (c.nb_patterns == 0) {
-    message(c, "! No pattern in hand: load the data file first (or give Jobt = 1 in the control file) !", box_title);
-    c.dlg.dialog_accepted = false;
-    return;
+    // No data in hand: the data file of the previous fit is read again.
+    if (T.fit_data_file.empty()) {
+      message(c, "! No pattern in hand: load the data file first (or give Jobt = 1 in the control file) !", box_title);
+      c.dlg.dialog_accepted = false;
+      return;
+    }
+    c.current_file = T.fit_data_file;
+    c.current_format = format;
+    get_name_directory(T.fit_data_file, c.selected_short_name, c.working_directory);
+    lecture_fichier(c);
+    if (!c.data_read_ok) {
+      c.dlg.dialog_accepted = false;
+      return;
+    }
   }
   T.short_file_name = where.name;
   const bool mode = T.control_file_mode;
@@ -320,6 +331,7 @@ bool tof_command(Cardomex& c, int id) {
       start_tof_selection(c);
       return true;
     case 615: {
+      if (c.log_window_on) write_log_file(c, "> Profile fitting from a PIK file:");
       int failed = 0;
       tof_profile_fitting_start(c, failed);
       if (!c.dlg.dialog_accepted) c.calc.search_peaks_on = false;

@@ -123,11 +123,15 @@ void get_header_info(Cardomex& c, const std::string& line) {
   }
   if (v.empty()) return;
   p.wavelength = v[0];  // lambda1, the pattern's own
-  // Three numbers are lambda1, lambda2 and their ratio; a lambda1 of zero
-  // gives the copper pair.
-  const bool one = items.size() == 1, three = items.size() == 3 && v.size() == 3;
-  if (three) c.default_wavelength2 = v[1], c.wavelength_ratio = v[2];
-  if ((one || three) && v[0] < 1.0e-6f) c.default_wavelength2 = 1.544390f, c.wavelength_ratio = 0.5f;
+  // One number is also the program's lambda1; three are lambda1, lambda2
+  // and their ratio. A lambda1 of zero gives the copper pair.
+  if (items.size() == 1) c.default_wavelength = v[0];
+  if (items.size() == 3) {  // a value that does not read leaves its target
+    c.default_wavelength = v[0];
+    if (v.size() > 1) c.default_wavelength2 = v[1];
+    if (v.size() > 2) c.wavelength_ratio = v[2];
+  }
+  if (c.default_wavelength < 1.0e-6f) c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.544390f, c.wavelength_ratio = 0.5f;
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ bool set_run_program(Outside_Programs& p, const std::string& line, const std::st
 void read_outside_programs(Outside_Programs& p, const std::vector<std::string>& lines, bool exists);
 // The five sections as the writer puts them.
 std::vector<std::string> outside_program_lines(const Outside_Programs& p);
-// The toolbar's last working directory from "LastDirectory =" of kvzq.set in
-// the suite folder; nothing is written and the task list is not asked.
+// The toolbar's last working directory from "LastDirectory =" of kvzq.set
+// where the toolbar keeps it; nothing is written and the task list is not asked.
 void get_kvzq_working_directory(Cardomex& c);
 
 }  // namespace cardomex

@@ -244,6 +244,18 @@ with open(os.path.join(work, "look.CDMX")) as f:
 listed = [l.split()[0] for l in cdmx[cdmx.index(next(l for l in cdmx if l.startswith("  File_name"))) + 1:]
           if l.startswith("  ") and not l.startswith("---")][:2]
 ref.check(listed == ["runs.v2/run12.dat", "runs.v2/run13.dat"], f"data files recorded from the plot file's folder: {listed}")
+# A data file of the plot file gone: the message names it, and the pattern
+# read before it stays drawn.
+with open(os.path.join(work, "broken.CDMX"), "w") as f:
+    f.write("\n".join(cdmx).replace("runs.v2/run13.dat", "runs.v2/gone13.dat") + "\n")
+r = session("broken", [], "menu 111\nselector broken.CDMX\nbox 1 gone13.dat FILE !\n"
+            "box 1 gone13.dat data file of broken.CDMX\n"
+            "snapshot 0 broken.png\nclose 0\nbox 1 Do you really want to quit\n")
+ref.check(r.returncode == 0, f"open plot file with a missing data file: {r.returncode} {r.stderr[-300:]}")
+shown = drawing(os.path.join(work, "broken.png"))
+ground = np.median(shown.reshape(-1, 3), axis=0)
+ref.check((np.abs(shown - ground).max(axis=2) > 8).mean() > 0.01, "nothing drawn after the missing data file")
+
 before = drawing(os.path.join(work, "screen.png"))
 for png in ("last.png", "opened.png", "reopened.png"):
     after = drawing(os.path.join(work, png))

@@ -13,6 +13,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 
 using namespace cardomex;
@@ -152,6 +153,65 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   done();
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f) << "coefficients below 1e-6 become 1";
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
+}
+
+// The calculated curves through the menu are appended only while there is
+// room for one more pattern; without it only the log line, no dialog.
+TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
+  for (const int id : {601, 603}) {
+    Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.nb_calculated_patterns, 1) << id << " with room";
+  }
+  for (const int id : {601, 602, 603, 605, 606, 607}) {
+    Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+    if (id >= 605) c.nb_selected_patterns = 1;
+    c.room_for_results = false;
+    answer({});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_EQ(c.nb_calculated_patterns, 0) << id << " without room";
+    EXPECT_EQ(c.nb_patterns, 2) << id;
+  }
+  // The difference of three selected patterns and the filters of two: no
+  // calculation, no dialog.
+  for (const int id : {602, 605, 606, 607}) {
+    Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5), line(5, 10, 1, 7)});
+    c.nb_selected_patterns = id == 602 ? 3 : 2;
+    answer({});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_EQ(c.nb_calculated_patterns, 0) << id;
+  }
+}
+
+// Starting the integration takes the clicks from a pending fit's peak
+// picking and from point picking.
+TEST_F(Calc, IntegrationTakesOverTheMouse) {
+  Cardomex c = run_with({line(5, 10, 1, 3)});
+  c.tof.fit_requested = c.tof.fit_shown = true;
+  c.dlg.mouse_points = true;
+  c.nb_selected_points = 3, c.nb_background_points = 2;
+  EXPECT_EQ(rw_control(c, 611), 1);
+  EXPECT_TRUE(c.calc.integration_mode);
+  EXPECT_FALSE(c.tof.fit_requested || c.tof.fit_shown || c.dlg.mouse_points || c.dlg.mouse_background_points);
+  EXPECT_EQ(c.nb_selected_points + c.nb_background_points, 0);
+}
+
+// Starting a profile fit's peak picking takes the clicks from the
+// integration and the point picking, for both kinds of data.
+TEST_F(Calc, ProfileFitTakesOverTheMouse) {
+  for (const bool tof : {false, true}) {
+    Cardomex c = run_with({line(50, tof ? 5000 : 10, tof ? 10 : 0.05f, 3)});
+    if (tof) c.x_is_tof = true, c.x_is_2theta = false;
+    c.calc.integration_mode = true;
+    c.dlg.mouse_background_points = true;
+    c.nb_background_points = 2;
+    EXPECT_EQ(rw_control(c, 612), 1);
+    EXPECT_TRUE(tof ? c.tof.fit_requested : c.cwl && c.cwl->fit_requested) << tof;
+    EXPECT_FALSE(c.calc.integration_mode || c.dlg.mouse_background_points || c.dlg.mouse_points) << tof;
+    EXPECT_EQ(c.nb_background_points, 0) << tof;
+  }
 }
 
 // Multiply asks every coefficient before it changes anything: a Cancel in

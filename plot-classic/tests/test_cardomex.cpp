@@ -474,8 +474,8 @@ TEST(CardomexReaders, WavelengthFromTheHeader) {
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.7093f);
   c.current_file = f.write("n.dat", "10 1\n11 2\n");
   lecture_fichier(c);
-  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 1.5406f) << "no wavelength in the file: the default";
-  EXPECT_FALSE(c.same_wavelength);
+  EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "no wavelength in the file: the one the header set";
+  EXPECT_TRUE(c.same_wavelength);
 }
 
 // The vendor formats go to the library's readers; their points against xylib's xyconv.
@@ -651,13 +651,19 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_FALSE(rwkit::menu_item_state(930) & rwkit::MenuGrey);
   EXPECT_TRUE(rwkit::menu_item_state(931) & rwkit::MenuGrey);
   rwkit::destroy_window(r.main_window);
-  // The toolbar's last folder, the blank after "=" left out.
-  const std::string suite = (f.dir / "suite").string();
+  // The toolbar's last folder, from the file where the toolbar writes it
+  // (~/.qmx here, not the suite folder), the blank after "=" left out.
+  const std::string suite = (f.dir / "suite").string(), home = (f.dir / "home").string();
   fs::create_directories(suite);
-  std::ofstream(suite + "/kvzq.set") << "! kvzq\nEditor = vi\nLastDirectory = /data/run 7\n";
+  fs::create_directories(home + "/.qmx");
+  std::ofstream(suite + "/kvzq.set") << "! kvzq\nLastDirectory = /elsewhere\n";
+  std::ofstream(home + "/.qmx/kvzq.set") << "! kvzq\nEditor = vi\nLastDirectory = /data/run 7\n";
+  const std::string old_home = platform::get_env("HOME").value_or("");
   setenv("ZANDROVI", suite.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
   get_kvzq_working_directory(r);
   unsetenv("ZANDROVI");
+  setenv("HOME", old_home.c_str(), 1);
   EXPECT_EQ(r.working_directory, "/data/run 7/");
   EXPECT_EQ(fs::directory_iterator(suite) != fs::directory_iterator(), true);
   EXPECT_FALSE(fs::exists(f.dir / "task.bat")) << "no batch file";

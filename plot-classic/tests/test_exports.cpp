@@ -150,6 +150,40 @@ TEST(CardomexExports, XyAndInstrm0FilesFromACommandFile) {
   for (int i = 0; i < 3501; i += 7) EXPECT_EQ(counts[i], std::lround(p.y[i])) << i;
 }
 
+// An equal-step pattern of steep counts (1e7 and 1e9 by turns) exported
+// to INSTRM_0 from a command file gives back every count read, on its step.
+TEST(CardomexExports, Instrm0KeepsTheCountsOfEveryPoint) {
+  Here h;
+  std::string t;
+  for (int i = 0; i < 120; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%.2f %d\n", 10.0 + 0.02 * i, i % 2 ? 1000000000 + 64 * i : 10000000 + 37 * i);
+    t += row;
+  }
+  h.write("ALT.XY", t);
+  const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "ALT.XY").string() + " 1\nSAVE_AS_INSTRM_0\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  const auto in0 = lines_of(h.dir / "ALT_INSTRM0.dat");
+  std::size_t k = 0;
+  while (k < in0.size() && in0[k].rfind("!", 0) == 0) ++k;
+  ASSERT_LT(k, in0.size());
+  std::istringstream grid(in0[k]);
+  float start = 0, step = 0, end = 0;
+  ASSERT_TRUE(grid >> start >> step >> end) << in0[k];
+  EXPECT_NEAR(step, 0.02f, 1e-6f);
+  EXPECT_NEAR(end, 12.38f, 1e-5f);
+  std::vector<long long> counts;
+  for (std::size_t i = k + 1; i < in0.size(); ++i) {
+    std::istringstream in(in0[i]);
+    for (long long v; in >> v;) counts.push_back(v);
+  }
+  ASSERT_EQ(counts.size(), 120u);
+  int off = 0;
+  for (int i = 0; i < 120; ++i) off += counts[i] != std::llround(c.pat[0].y[i]);
+  EXPECT_EQ(off, 0) << "counts changed on export, e.g. at 12.36: " << counts[118];
+}
+
 TEST(CardomexExports, FailedWriteKeepsTheEarlierFile) {
   Here h;
   const std::string data = h.write("run12.dat", "10 5\n11 6\n12 7\n");
@@ -631,6 +665,29 @@ TEST(CardomexExports, WaveHeaderLineReachesTheSavedWavelengths) {
     Cardomex c = quiet_run();
     ASSERT_TRUE(run_command_file(c, cmd)) << head;
     const auto xy = lines_of(h.dir / "w_xy.XY");
+    ASSERT_GE(xy.size(), 3u) << head;
+    EXPECT_EQ(xy[2], want) << head;
+  }
+}
+
+// The header's wavelength is the program's: a file read next without one
+// takes it, and a WAVE of zero gives all three defaults back.
+TEST(CardomexExports, WaveHeaderLineSetsTheProgramWavelength) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"! WAVE = 1.2345\n", "! WAVE (A):      1.23450     1.54439     0.50000"},
+      {"! WAVE: 1.3000 1.3500 0.4\n", "! WAVE (A):      1.30000     1.35000     0.40000"},
+      {"! WAVE: 1.3000 1.3500 0.4\n! WAVE = 0\n", "! WAVE (A):      1.54060     1.54439     0.50000"}};
+  for (const auto& [head, want] : cases) {
+    Here h;
+    std::string rows;
+    for (int i = 0; i < 11; ++i) rows += std::to_string(20 + i) + ".0 " + std::to_string(100 + i) + "\n";
+    h.write("a.dat", head + rows);
+    h.write("b.dat", rows);
+    const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "a.dat").string() + " 1\nFILE " +
+                                                   (h.dir / "b.dat").string() + " 1\nSAVE_AS_XY\n");
+    Cardomex c = quiet_run();
+    ASSERT_TRUE(run_command_file(c, cmd)) << head;
+    const auto xy = lines_of(h.dir / "b_dat.XY");
     ASSERT_GE(xy.size(), 3u) << head;
     EXPECT_EQ(xy[2], want) << head;
   }

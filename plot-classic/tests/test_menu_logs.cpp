@@ -80,6 +80,8 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       {116, no_data, {"> Display infos about the data files:"}},
       {218, no_data, {"> Draw an horizontal line (Y constant):"}},
       {219, no_data, {"> Draw a vertical line (X constant):"}},
+      {614, "selector\n", {"> Profile fitting from a PIK file:"}},
+      {615, "selector\n", {"> Profile fitting from a PIK file:"}},
       {625, "selector\n", {"> Select and read IRF file"}},
       {701, no_data, {"> Display the Bragg reflexions"}},
       {919, "selector\n", {"> Display refined parameters after Zandrovi sequential mode"}},

@@ -192,6 +192,17 @@ run(di, ["nickel tof.xy"],
 head_c, _, _, _ = refined(os.path.join(di, "nickel tof_PF.new"))
 ref.check(head_c[3] == "1" and head_c[4] == "99" and float(head_c[1]) <= 14000, f"cut range, cycles: {head_c}")
 
+# ---- 1d. A control file that asks for no data file, after a reset left no
+# pattern in hand: the data file of the previous fit is read again.
+dn = new_dir("again_without_data")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), dn)
+shutil.copy(os.path.join(d1, "nickel tof.pik"), dn)
+pik_n = os.path.join(dn, "nickel tof.pik")
+run(dn, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\nmenu 127\n"
+    "menu 615\nselector %s\nbox 1 Convergence Reached\n" % (pik_n, pik_n))
+ref.check(open(os.path.join(dn, "nickel tof_PF.REF")).read().count("TOF-Bragg") == 2,
+          "the second fit, without a pattern in hand, was not made")
+
 # ---- 1c. One peak with its three width terms refined: the singular matrix
 # reported with the parameter that has no information.
 ds = new_dir("singular")

@@ -445,6 +445,7 @@ void open_cdmx_file(Cardomex& c) {
   }
   const bool zoom = c.zoom_active;
   const float limits[4] = {c.zoom_xmin, c.zoom_xmax, c.zoom_ymin, c.zoom_ymax};
+  bool all_read = true;
   for (std::size_t k = 0; k < files.size(); ++k) {
     const Cdmx_File& f = files[k];
     c.current_file = f.path;
@@ -452,10 +453,11 @@ void open_cdmx_file(Cardomex& c) {
     const int before = c.nb_patterns;
     lecture_fichier_cmd(c, f.format, unknown);
     if (!c.data_read_ok || c.nb_patterns == before) {
+      // the files read before it stay shown
       message(c, "! Error reading the " + f.path + " data file of " + platform::file_name_part(file) + " !",
               "Cardomex message: ");
-      reinitialisation(c);
-      return;
+      all_read = false;
+      break;
     }
     Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns - 1)];
     for (int i = 0; i < p.npts; ++i) p.x[i] = p.x[i] * f.mult_x + f.offset_x, p.y[i] = p.y[i] * f.mult_y + f.offset_y;
@@ -472,12 +474,14 @@ void open_cdmx_file(Cardomex& c) {
                                                           : c.style[static_cast<std::size_t>(c.nb_patterns - 1) % c.style.size()];
     s = f.style;
   }
-  if (std::fabs(c.shift_x) > 1e-6f) shift_calc(c, 'X', c.shift_x);
-  if (std::fabs(c.shift_y) > 1e-6f) shift_calc(c, 'Y', c.shift_y);
-  c.dlg.total_shift_x = c.shift_x, c.dlg.total_shift_y = c.shift_y;
-  c.data_read_ok = true;
-  c.zoom_active = zoom;
-  if (zoom) c.zoom_xmin = limits[0], c.zoom_xmax = limits[1], c.zoom_ymin = limits[2], c.zoom_ymax = limits[3];
+  if (all_read) {
+    if (std::fabs(c.shift_x) > 1e-6f) shift_calc(c, 'X', c.shift_x);
+    if (std::fabs(c.shift_y) > 1e-6f) shift_calc(c, 'Y', c.shift_y);
+    c.dlg.total_shift_x = c.shift_x, c.dlg.total_shift_y = c.shift_y;
+    c.data_read_ok = true;
+    c.zoom_active = zoom;
+    if (zoom) c.zoom_xmin = limits[0], c.zoom_xmax = limits[1], c.zoom_ymin = limits[2], c.zoom_ymax = limits[3];
+  }
   main_window_brush(c);  // the file's screen colour
   dessin(c);
   modification_menus(c);

@@ -218,9 +218,20 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   std::vector<float> y2;
   TELK_Math_General::Second_Derivative(xs, ys, p.npts, y2);
   std::vector<long long> counts(n);
+  // A step that falls on a point gives that point's count: the spline only
+  // fills the places between the points (off by a rounding of x it would
+  // move steep counts by far more than a count).
+  const double on_point =
+      std::max(1.0e-4 * e.step, 1.0e-6 * std::max(std::fabs(double{xs.front()}), std::fabs(double{xs.back()})));
+  const bool ascending = std::is_sorted(xs.begin(), xs.end());
   for (int k = 0; k < n; ++k) {
+    const double t = static_cast<double>(e.xmin) + static_cast<double>(k) * e.step;
+    const auto at = ascending ? std::lower_bound(xs.begin(), xs.end(), static_cast<float>(t - on_point)) : xs.end();
     float v = 0;
-    TELK_Math_General::Splint(xs, ys, y2, p.npts, e.xmin + static_cast<float>(k) * e.step, v, spline_coincidence);
+    if (ascending && at != xs.end() && std::fabs(*at - t) <= on_point)
+      v = counted[static_cast<std::size_t>(at - xs.begin())];
+    else
+      TELK_Math_General::Splint(xs, ys, y2, p.npts, static_cast<float>(t), v, spline_coincidence);
     counts[k] = static_cast<long long>(std::floor(v + 0.5f));
   }
   std::vector<std::vector<Value>> rows;
