@@ -1098,7 +1098,9 @@ TEST(ModeAmplitudes, MagneticOnesFollowTheEditedCount) {
       EXPECT_EQ(slots.Code(97 + e), code[static_cast<std::size_t>(e - 1)]) << e;
     }
     EXPECT_EQ(phase.Further_Name[0], "GM1_1 and more");
-    if (nm == 3) EXPECT_EQ(phase.Further_Name[2], "GM3");
+    if (nm == 3) {
+      EXPECT_EQ(phase.Further_Name[2], "GM3");
+    }
     for (int e = 1; e <= 2; ++e) {
       EXPECT_EQ(slots.Par(97 + nm + e), static_cast<float>(2 + e)) << e;
       EXPECT_EQ(slots.Code(97 + nm + e), 10.0f * (2 + e) + 1) << e;

@@ -664,7 +664,6 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   c.help_windows_on = true;
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
   File_Filter filter;
-  const int shown_before = guide_window();
   dialog_box_format(c, filter);
   EXPECT_EQ(guide_text(), "the data files format:\n12 = a format");
   EXPECT_FALSE(rwkit::window_exists(guide_window())) << "the chapter is closed with the dialog";
