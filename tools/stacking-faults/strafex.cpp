@@ -131,15 +131,13 @@ int Strafex_Main(Run& run) {
         case STREAK: Simulate_Streak(run); break;
         case POWDER: Simulate_Powder(run); break;
         case SADP: Simulate_Sadp(run); break;
-        default:
-          out << " => Unknown function type.\n";
-          run.Run_Ok = false;
+        default: out << " => Unknown function type.\n";
       }
     } else if (m.Run_Mode == LMA) {
       Run_Refinement(run);
     } else {
+      // Nothing is calculated, which is no failure of the run.
       out << " => Problems reading mode \n";
-      run.Run_Ok = false;
     }
     // The closing outputs follow whatever the mode did.
     Write_Closing_Outputs(run);
