@@ -382,6 +382,16 @@ TEST(StrafexOutputs, ControlFileFromCifCutIntoLayers) {
     EXPECT_NEAR(m.Transition_Vector[0][1][c], up[c], 1e-5);
     EXPECT_NEAR(m.Transition_Vector[1][0][c], down[c], 1e-5);
   }
+  // Only a name whose text from its first dot is exactly ".cif" is converted;
+  // the others are read as control files.
+  for (const char* name : {"cut.b.cif", "CUT.CIF"}) {
+    platform::copy_file("cut.cif", name);
+    const auto other = platform::run_program({STRAFEX_EXE, name, "2", "0.4"}, "screen.txt");
+    const std::string screen = slurp("screen.txt");
+    EXPECT_NE(other.exit_status, 0) << name << "\n" << screen;
+    EXPECT_NE(screen.find(std::string(" => ERROR in ") + name), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Strafex input file is written"), std::string::npos) << screen;
+  }
 }
 
 TEST(StrafexOutputs, CifConversionRefusals) {
