@@ -106,6 +106,12 @@ void read_structure(Quistrel_Run& r) {
   TELK_Structure_Files::Read_Xtal_Structure(file, r.Cell, r.SpG, r.Atoms, &mode, nullptr, nullptr, &r.Lines);
   if (TELK_Structure_Files::Err_XtalFile) fatal(text::rtrim(TELK_Structure_Files::Err_XtalFile_Mess));
   if (r.Atoms.Natoms < 1) fatal(" => No atoms in the file: " + file);
+  if (r.SpG.General_Multip < 1 || r.SpG.SymOp.empty()) {
+    const std::string* l = first_keyword(r, "SPGR");
+    fatal(l ? " => The space group " + text::strip(cut_comment(l->substr(4))) + " of " + file + " is not known" +
+                  " (line: " + text::strip(*l) + ")"
+            : " => No space group in the file: " + file);
+  }
 }
 
 void reports_and_costs(Quistrel_Run& r) {
@@ -476,8 +482,8 @@ int Run_Quistrel(const std::vector<std::string>& args, std::ostream& out, std::i
     status = s.status;
     prompt = s.prompt;
   }
-  // The log holds the run up to its end or its stop.
-  if (!r.Code.empty() && r.Log.tellp() > 0 && !write_log(r)) status = 1;
+  // The log of a run that stopped replaces no earlier one.
+  if (status == 0 && !r.Code.empty() && r.Log.tellp() > 0 && !write_log(r)) status = 1;
   // No wait at the end prompt when the input has ended.
   if (in.good() && prompt) Con::Press_Enter_To_Finish();
   Con::Set_Console(nullptr, nullptr);

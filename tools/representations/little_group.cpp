@@ -386,7 +386,8 @@ bool prepare_generator(const Vec3& k, int i, const std::vector<int>& chain, cons
     message = "the power " + std::to_string(p) + " of generator " + std::to_string(i + 1) + " is not in the group before it";
     return false;
   }
-  st.wp = from_phase(Translation_Phase(k, gp, ops[static_cast<std::size_t>(st.rp)]));
+  st.php = Translation_Phase(k, gp, ops[static_cast<std::size_t>(st.rp)]);
+  st.wp = from_phase(st.php);
   for (int m = 1; m < p; ++m)
     for (int r = 0; r < n; ++r) {
       const Seitz_Matrix& e = ops[static_cast<std::size_t>(m * n + r)];
@@ -492,9 +493,15 @@ bool extend_irrep(const Built_Irreps& cur, const Generator_Step& st, const std::
     message = "the intertwining matrix of representation " + std::to_string(X + 1) + " is singular";
     return false;
   }
-  const cd z = st.wp * Gr[piv] / Up[piv];
+  // The roots are numbered from the summed phase phi_p + phase(D_X(h_r)) - phase(U^p),
+  // each in [0, 24), not from the principal argument.
+  double mg = 0, phg = 0, mu = 0, phu = 0;
+  Modulus_Phase(Gr[piv], mg, phg);
+  Modulus_Phase(Up[piv], mu, phu);
+  const double summed = st.php + phg - phu;
+  const double size = std::pow(mg / mu, 1.0 / p);
   for (int j = 0; j < p; ++j) {
-    const cd lambda = std::polar(std::pow(std::abs(z), 1.0 / p), (std::arg(z) + 2.0 * std::numbers::pi * j) / p);
+    const cd lambda = std::polar(size, (24.0 * j + summed) / p * kTurn24);
     CMat Dg = U;
     for (cd& v : Dg) v *= lambda;
     std::vector<CMat> mats(static_cast<std::size_t>(st.n2));

@@ -20,6 +20,7 @@ struct Generator_Step {
   std::vector<std::vector<int>> conj;
   std::vector<std::vector<double>> cphase;
   int rp = -1;
+  double php = 0;  // phase of g^p over h_rp, 24ths in [0, 24)
   std::complex<double> wp;
 };
 // False with the message when the index is not 2 or 3, g does not normalise

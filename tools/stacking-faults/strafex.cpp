@@ -21,7 +21,12 @@ using namespace Strafex_Control;
 const char* const kUsage =
     " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness\n";
 
-std::string lower_ext(const std::string& name) { return text::lower(platform::file_extension(name)); }
+// The file name from its first ".", "" without one.
+std::string from_first_dot(const std::string& path) {
+  const std::string name = platform::file_name_part(path);
+  const auto dot = name.find('.');
+  return dot == std::string::npos ? std::string() : text::rtrim(name.substr(dot));
+}
 
 void both(Run& run, const std::string& line) {
   *run.out << line << '\n';
@@ -30,12 +35,15 @@ void both(Run& run, const std::string& line) {
 
 }  // namespace
 
+// The file name up to its first "." (empty without one), cut before a
+// "_new"; the folder is kept.
 std::string Base_Name_Of(const std::string& input_file) {
-  const std::string folder = platform::folder_part(input_file);
-  std::string stem = platform::file_stem(input_file);
-  const auto p = stem.find("_new");
-  if (p != std::string::npos) stem = stem.substr(0, p);
-  return folder + stem;
+  const std::string name = platform::file_name_part(input_file);
+  const auto dot = name.find('.');
+  std::string stem = dot == std::string::npos ? std::string() : name.substr(0, dot);
+  const auto p = name.find("_new");
+  if (p < stem.size()) stem = stem.substr(0, p);
+  return platform::folder_part(input_file) + stem;
 }
 
 std::string Output_File(const Run& run, const std::string& ext) {
@@ -66,7 +74,7 @@ int Strafex_Main(Run& run) {
   }
   if (!run.arguments.empty()) {
     run.Input_File = run.arguments[0];
-    if (lower_ext(run.Input_File) == ".cif") {
+    if (from_first_dot(run.Input_File) == ".cif") {
       int n = 0;
       double t = 0;
       if (run.arguments.size() < 3 || fortran_io::read_list(run.arguments[1], {&n}).status != 0 ||
@@ -81,7 +89,8 @@ int Strafex_Main(Run& run) {
       }
       out << " => Structure input file is read: " << run.Input_File << '\n';
       Load_Model_Into_Engine(run.model, e);
-      const std::string name = platform::folder_part(run.Input_File) + platform::file_stem(run.Input_File) + ".kwep";
+      const std::string file = platform::file_name_part(run.Input_File);
+      const std::string name = platform::folder_part(run.Input_File) + file.substr(0, file.find('.')) + ".kwep";
       if (!Write_Kwep_File(run.model, name, out)) return finish(1);
       out << " => Strafex input file is written: " << name << '\n';
       return finish(0);
@@ -131,15 +140,13 @@ int Strafex_Main(Run& run) {
         case STREAK: Simulate_Streak(run); break;
         case POWDER: Simulate_Powder(run); break;
         case SADP: Simulate_Sadp(run); break;
-        default:
-          out << " => Unknown function type.\n";
-          run.Run_Ok = false;
+        default: out << " => Unknown function type.\n";
       }
     } else if (m.Run_Mode == LMA) {
       Run_Refinement(run);
     } else {
+      // Nothing is calculated, which is no failure of the run.
       out << " => Problems reading mode \n";
-      run.Run_Ok = false;
     }
     // The closing outputs follow whatever the mode did.
     Write_Closing_Outputs(run);

@@ -254,10 +254,8 @@ void Search_Density_Peaks(const Density_Grid& Rho, const Space_Group_Type& Spg, 
                    [&](const detail::Grid_Maximum& a, const detail::Grid_Maximum& b) { return band(a.w) > band(b.w); });
   for (const auto& m : maxima) {
     const Vec3 pos = Refine_Peak_Position(S, m.i, m.j, m.k);
-    // The height at the refined position: the grid value raised to the top
-    // of the Gaussian that placed the peak there.
-    const float height = Rho(m.i - 1, m.j - 1, m.k - 1) * std::exp(detail::fit_peak(S, m.i, m.j, m.k).Rise);
-    Add_Distinct_Peak({pos[0], pos[1], pos[2], height}, Spg, Cell, count, Peaks);
+    // The height is the map's value at the grid point, with its sign.
+    Add_Distinct_Peak({pos[0], pos[1], pos[2], Rho(m.i - 1, m.j - 1, m.k - 1)}, Spg, Cell, count, Peaks);
     if (count == wanted) break;
   }
   Init_Err_Maps();

@@ -117,15 +117,16 @@ bool open_block(Numor_Lines lines, int h, int type, int nfields, std::array<int,
 // keep them inside the file.
 bool copy_text(Numor_Lines lines, int first, int last, int nt, bool within_block, const std::string& failure) {
   if (nt <= 0) return true;
-  N_Text = nt;
-  Block_Text.assign(static_cast<std::size_t>(nt), std::string());
   const int limit = within_block ? std::min(last, static_cast<int>(lines.size())) : static_cast<int>(lines.size());
-  for (int j = 1; j <= nt; ++j) {
-    if (first + j - 1 > limit) {
-      detail::set_error(failure);
-      return false;
-    }
-    Block_Text[static_cast<std::size_t>(j - 1)] = std::string(line_at(lines, first + j - 1));
+  // The count is checked against the lines there before anything is kept:
+  // a garbled count line must not size the text.
+  const int there = std::max(0, limit - first + 1);
+  N_Text = std::min(nt, there);
+  Block_Text.assign(static_cast<std::size_t>(N_Text), std::string());
+  for (int j = 1; j <= N_Text; ++j) Block_Text[static_cast<std::size_t>(j - 1)] = std::string(line_at(lines, first + j - 1));
+  if (nt > there) {
+    detail::set_error(failure);
+    return false;
   }
   return true;
 }

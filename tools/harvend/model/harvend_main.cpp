@@ -409,8 +409,7 @@ int Harvend_Main(const std::vector<std::string>& args, std::istream& in, std::os
     run(r, args);
     return 0;
   } catch (const Harvend_Stop& s) {
-    // The listing keeps what the run wrote up to the stop.
-    write_listing(r);
+    // A stopped run replaces no file, its listing neither.
     out << "\n => " << rtrim(s.Message) << '\n'
         << (s.Aborted ? " => Harvend aborted! " : " => Program terminated! ") << "\n\n => Press <enter> to finish \n";
     std::string answer;

@@ -395,8 +395,11 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   SF::Read_Xtal_Structure(file, m.Cell[s], m.SpG[s], m.A[s], &mode, &nphase, nullptr, &m.Tkr_Lines);
   if (SF::Err_XtalFile) throw std::string("Phase " + std::to_string(nphase) + ": " + rtrim(SF::Err_XtalFile_Mess));
   if (m.A[s].Natoms < 1) throw std::string("Phase " + std::to_string(nphase) + ": no atom was read");
-  if (m.SpG[s].General_Multip < 1 || m.SpG[s].SymOp.empty())
-    throw std::string("Phase " + std::to_string(nphase) + ": no space group was read");
+  if (m.SpG[s].General_Multip < 1 || m.SpG[s].SymOp.empty()) {
+    const int l = block_line(r, first, last, "SPGR");
+    throw std::string("Phase " + std::to_string(nphase) + ": " +
+                      (l > 0 ? "the space group is not known" + line_ref(r, l) : std::string("no space group was read")));
+  }
   check_structure(r, i, first, last);
   m.Cell_Read[s] = m.Cell[s];
   const int M = std::max(1, m.SpG[s].General_Multip);

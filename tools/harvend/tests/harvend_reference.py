@@ -464,8 +464,8 @@ try:
                 digits = len(v.split(".")[1]) if "." in v else 0
                 ref.check(abs(float(v) - value) < 3 * float(e) * 10.0 ** -digits + 1e-6, f"sh: {name} {text} against {value}")
 
-    # Bad input: the message, a non-zero status, no earlier profile replaced;
-    # once its input file is found the listing holds the run up to the stop.
+    # Bad input: the message, a non-zero status, no earlier profile or
+    # listing replaced.
     cell, sg, sites = rock
     bad = {
         "eleven": ("".join(f"PATTERN_{k} 1\n" for k in range(1, 12)), ["eleven", "calc"], "Too many patterns"),
@@ -524,11 +524,7 @@ try:
             ref.check(f.read() == "earlier file\n", f"{code}: .prf was replaced")
         with open(os.path.join(tmp, code + "_pdf.out")) as f:
             listing = f.read()
-        if code in ("notkr", "args"):
-            ref.check(listing == "earlier file\n", f"{code}: _pdf.out was replaced")
-        else:
-            ref.check("------ PROGRAM: Harvend  ------" in listing and "earlier file" not in listing
-                      and "Harvend Finished!" not in listing, f"{code}: _pdf.out holds {listing[:200]!r}")
+        ref.check(listing == "earlier file\n", f"{code}: _pdf.out was replaced: {listing[:200]!r}")
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 ref.finish()

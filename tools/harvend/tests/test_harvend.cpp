@@ -1471,6 +1471,39 @@ TEST(Harvend, RunListsItsConditionsAndGoesOnAfterAFaultyCodeLine) {
   }
 }
 
+// A run stopped by bad input exits 1, says why and leaves the listing of an
+// earlier run as it was.
+TEST(Harvend, BadInputReplacesNoListing) {
+  const std::string good = std::string("PATTERN_1\nRADIATION neutrons\nPHASE_1 1.0\n") + Rock_Phase;
+  auto edit = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    return t.replace(t.find(from), from.size(), to);
+  };
+  std::string binary(600, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 37) % 256);
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "Error reading the TKR file!"},
+      {edit("F m -3 m", "Q 9 zz"), "the space group is not known (line 5: SPGR Q 9 zz)"},
+      {edit("neutrons", "electrons"), "Unknown radiation type"},
+      {edit("RADIATION neutrons", "RADIATION neutrons\nDAMP abc"), "DAMP abc"},
+      {good + "SPHSIZE 50.0\n", "SPHSIZE"},
+      {binary, "Error reading the TKR file!"},
+      {"data_x\n_cell_length_a 5.6\nloop_\n_atom_site_label\n_atom_site_fract_x\nNa 0\n", "Error reading the TKR file!"},
+  };
+  const std::string code = work_dir() + "stopped";
+  for (const auto& [text, message] : cases) {
+    std::ofstream(code + ".tkr", std::ios::binary) << text;
+    std::ofstream(code + "_pdf.out") << "earlier listing\n";
+    std::istringstream in("\n");
+    std::ostringstream out;
+    EXPECT_EQ(H::Harvend_Main({code, "calc"}, in, out), 1) << message;
+    EXPECT_NE(out.str().find(message), std::string::npos) << message << "\n" << out.str();
+    std::ifstream f(code + "_pdf.out");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()), "earlier listing\n")
+        << message;
+  }
+}
+
 // The non-atomic list as the module offers it: three entries per pattern,
 // eleven per phase, in that order, with room for more.
 TEST(Harvend, NonAtomicParameterNamesAndStartValues) {

@@ -188,8 +188,15 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
     std::string name, tkr, message;
   };
   const std::string head = std::string(kRutile) + "vary xyz O1 0 1 0.05 0\n";
+  std::string spgr = head;
+  spgr.replace(spgr.find("P 42/m n m"), 10, "Q 9 zz");
+  std::string binary(900, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 37 + 11) % 256);
   const std::vector<Case> cases = {
       {"bad_none", "", "does'nt exist!"},
+      {"bad_empty", "\n", "contains nothing"},
+      {"bad_binary", binary, "bad_binary.tkr"},
+      {"bad_spgr", spgr + ok_block, " => The space group Q 9 zz of bad_spgr.tkr is not known (line: Spgr Q 9 zz)"},
       {"bad_algor", head + "SIM_ANN\nTEMPARM 3 0.8 2\n", "Error in line: Algor_T"},
       {"bad_81", many_atoms + "vary xyz" + labels + " 0 1 0.1 0\n" + ok_block,
        "Too many parameters"},
@@ -206,21 +213,17 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
                    "                              1.0000\n");
   write("zero.hkl", "1 1 0 0.0 1.0\n1 0 1 0.0 1.0\n");
   for (const auto& c : cases) {
-    if (!c.tkr.empty()) write(c.name + ".tkr", c.tkr);
+    if (c.name == "bad_empty") write(c.name + ".tkr", "");
+    else if (!c.tkr.empty()) write(c.name + ".tkr", c.tkr);
     write(c.name + "_sol.tkr", "earlier\n");
     write(c.name + ".out", "earlier\n");
     Console con;
     EXPECT_NE(run({c.name}, con), 0) << c.name << "\n" << con.out.str();
     EXPECT_NE(con.out.str().find(c.message), std::string::npos) << c.name << "\n" << con.out.str();
     EXPECT_EQ(slurp(c.name + "_sol.tkr"), "earlier\n") << c.name;
-    // The log holds the banner and the reports made up to the stop.
-    const std::string log = slurp(c.name + ".out");
-    EXPECT_NE(log.find("Q U I S T R E L"), std::string::npos) << c.name << "\n" << log;
-    EXPECT_EQ(log.find("Normal End"), std::string::npos) << c.name;
+    // A stopped run replaces no log.
+    EXPECT_EQ(slurp(c.name + ".out"), "earlier\n") << c.name;
   }
-  // Without free parameters the vector is set up and listed; the annealing's
-  // own check refuses it.
-  EXPECT_NE(slurp("bad_nopar.out").find("STATE VECTOR: INITIAL STATE"), std::string::npos);
   // A named reflection or profile file that is missing switches its terms
   // off and the run goes on.
   for (const auto& [name, obs] : {std::pair{"gone_hkl", std::string("OPTI fobs-fcal\nHKL-OBS nothere.hkl\n")},

@@ -374,6 +374,31 @@ TEST_F(Kirenza, ImaginaryUnitAndStandardGenerators) {
     EXPECT_NE(r.bsr.find(line), std::string::npos) << line << "\n----\n" << r.bsr;
 }
 
+// The two irreps of the screw axis of P 1 21 1 along k = (0, k, 0): g^2 has
+// the phase 24k, and irrep j takes the root of phase (24(j - 1) + 24k)/2, also
+// when 24k lies beyond half a turn.
+TEST_F(Kirenza, ScrewAxisIrrepsNumberedByTheirRoots) {
+  const struct {
+    const char* k;
+    const char* one;
+    const char* two;
+  } cases[] = {{"0.25", "0.7071+0.7071i", "-0.7071-0.7071i"},
+               {"0.5", "i", "-i"},
+               {"0.75", "-0.7071+0.7071i", "0.7071-0.7071i"}};
+  for (const auto& c : cases) {
+    put("s.smb", std::string("SPGR  P 1 21 1\nKVEC   0.0 ") + c.k + " 0.0  DT\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+    const Result r = run("s", "s");
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto at = r.bsr.find(" -> SYMM_K( 2):  -x,y+1/2,-z");
+    ASSERT_NE(at, std::string::npos) << r.bsr;
+    const std::string block = r.bsr.substr(at, 400);
+    auto pad = [](const std::string& v) { return std::string(22 - (v[0] == '-' ? 1 : 0), ' ') + v + " \n"; };
+    EXPECT_NE(block.find("    Matrix of IRrep( 1):\n" + pad(c.one) + "    Matrix of IRrep( 2):\n" + pad(c.two)),
+              std::string::npos)
+        << c.k << "\n" << block;
+  }
+}
+
 // Complex basis functions: non-integral parts become the constants r0, r1,
 // listed after the atoms, with the hints unless SHORT_OUTPUT is given.
 TEST_F(Kirenza, FourierCoefficientsWithConstants) {

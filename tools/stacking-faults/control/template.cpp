@@ -1,4 +1,4 @@
-// A stacking model from a CIF: the structure with its symmetry images cut
+// A stacking model from a CIF: the atoms of its atom loop, as listed, cut
 // along c into layer types of equal thickness, stacked 1, 2, ..., n, 1.
 #include <algorithm>
 #include <cmath>
@@ -50,17 +50,14 @@ bool Template_From_CIF(const std::string& cif_name, int n_layers, double thickne
   m.N_Layer_Types = m.N_Distinct_Layers = m.Layers_Read = n_layers;
   m.Recursive_Stacking = m.Infinite_Thickness = true;
   for (int j = 0; j < n_layers; ++j) m.Layer_Of_Type[j] = j, m.Own_Atoms[j] = -1;
-  // Every atom with its images in the cell, in the order of the atom loop.
+  // The atoms as listed, without their symmetry images; layer j holds
+  // (j - 1) t <= z < j t.
   const int gm = spg.General_Multip;
-  std::vector<TELK_Crystallographic_Symmetry::Vec3> orbit(static_cast<std::size_t>(gm) * 2);
   for (const auto& a : atoms.Atoms) {
-    int mult = 0;
-    cs::Get_Orbit(a.Coord, spg, mult, orbit);
-    const double occ = a.Mult > 0 ? a.Occ * gm / a.Mult : a.Occ;
-    for (int k = 0; k < mult; ++k) {
-      const auto& x = orbit[k];
-      const int j = static_cast<int>(std::floor(x[2] / thickness));
-      if (x[2] < 0 || j >= n_layers) continue;
+    const double z = a.Coord[2];
+    const double occ = a.Mult > 0 ? a.Occ * gm / a.Mult : a.Occ;  // the occupancy as the CIF gives it
+    for (int j = 0; j < n_layers; ++j) {
+      if (!(j * thickness <= z && z < (j + 1) * thickness)) continue;
       auto& list = m.atoms[j];
       if (static_cast<int>(list.size()) == MAX_ATOMS) {
         error = "ERROR: more than 200 atoms in layer " + std::to_string(j + 1) + " of " + cif_name;
@@ -70,7 +67,7 @@ bool Template_From_CIF(const std::string& cif_name, int n_layers, double thickne
       e.name = text::upper(text::strip(a.Chem_Symbol)).substr(0, 4);
       e.name.resize(4, ' ');
       e.number = static_cast<int>(list.size()) + 1;
-      e.pos = {x[0], x[1], x[2]};
+      e.pos = {a.Coord[0], a.Coord[1], z};
       e.occ = occ;
       list.push_back(e);
     }

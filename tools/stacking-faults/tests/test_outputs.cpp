@@ -335,9 +335,8 @@ TEST(StrafexOutputs, ControlFilesFromCifsAgainstGemmi) {
 
     const std::string code = std::string("import gemmi, math\n") + "s = gemmi.read_small_structure('" + c.cif +
                              "')\n"
-                             "for site in s.get_all_unit_cell_sites():\n"
-                             "  f = [v - math.floor(v + 1e-6) for v in site.fract.tolist()]\n"
-                             "  print(site.element.name.upper(), *f)\n";
+                             "for site in s.sites:\n"
+                             "  print(site.element.name.upper(), *site.fract.tolist())\n";
     if (gemmi_missing()) GTEST_SKIP() << "gemmi is not available";
     std::vector<std::vector<std::pair<std::string, std::array<double, 3>>>> theirs(c.n);
     std::istringstream s(run_gemmi(code));
@@ -345,10 +344,53 @@ TEST(StrafexOutputs, ControlFilesFromCifsAgainstGemmi) {
     std::array<double, 3> x;
     while (s >> el >> x[0] >> x[1] >> x[2]) {
       const int j = static_cast<int>(std::floor(x[2] / c.t + 1e-9));
-      if (j < c.n) theirs[j].push_back({el, x});
+      if (x[2] >= 0 && j < c.n) theirs[j].push_back({el, x});
     }
+    // The atoms as the CIF lists them, not their symmetry images.
     EXPECT_EQ(layer_signature(ours), layer_signature(theirs));
-    EXPECT_GT(ours[0].size() + ours[1].size(), 2u);
+    EXPECT_EQ(ours[0].size() + ours[1].size(), 2u);
+  }
+}
+
+// The cut of a CIF's listed atoms (its symmetry not applied): z on a layer's
+// upper edge goes to the next layer, z beyond the last layer to none, and the
+// reference is the lowest atom, the last of equals.
+TEST(StrafexOutputs, ControlFileFromCifCutIntoLayers) {
+  Work_Dir w("template_cut");
+  platform::replace_file("cut.cif",
+                         "data_cut\n_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_alpha 90\n"
+                         "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 2/m 1'\n"
+                         "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,y,-z\n-x,-y,-z\nx,-y,z\n"
+                         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                         "_atom_site_fract_z\n_atom_site_occupancy\n"
+                         "Fe1 Fe 0.2 0.1 0.30 1\nO1 O 0.1 0.3 0.10 1\nO2 O 0.4 0.4 0.10 0.5\nS1 S 0.15 0.25 0.40 1\n"
+                         "S2 S 0.3 0.3 0.85 1\n");
+  const auto r = platform::run_program({STRAFEX_EXE, "cut.cif", "2", "0.4"}, "screen.txt");
+  ASSERT_EQ(r.exit_status, 0) << slurp("screen.txt");
+  Stacking_Model_Type m;
+  std::ostringstream quiet;
+  ASSERT_TRUE(Read_Kwep_File("cut.kwep", m, quiet)) << quiet.str();
+  ASSERT_EQ(m.atoms[0].size(), 3u);
+  ASSERT_EQ(m.atoms[1].size(), 1u);
+  const std::array<double, 3> want[] = {{-0.2, -0.3, 0.2}, {-0.3, -0.1, 0.0}, {0, 0, 0}};
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.atoms[0][k].pos[c], want[k][c], 1e-5) << k << ' ' << c;
+  EXPECT_EQ(text::strip(m.atoms[1][0].name), "S");
+  EXPECT_NEAR(m.atoms[0][2].occ, 0.5, 1e-5);
+  const std::array<double, 3> up{-0.25, -0.15, 0.3}, down{0.25, 0.15, 0.7};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(m.Transition_Vector[0][1][c], up[c], 1e-5);
+    EXPECT_NEAR(m.Transition_Vector[1][0][c], down[c], 1e-5);
+  }
+  // Only a name whose text from its first dot is exactly ".cif" is converted;
+  // the others are read as control files.
+  for (const char* name : {"cut.b.cif", "CUT.CIF"}) {
+    platform::copy_file("cut.cif", name);
+    const auto other = platform::run_program({STRAFEX_EXE, name, "2", "0.4"}, "screen.txt");
+    const std::string screen = slurp("screen.txt");
+    EXPECT_NE(other.exit_status, 0) << name << "\n" << screen;
+    EXPECT_NE(screen.find(std::string(" => ERROR in ") + name), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Strafex input file is written"), std::string::npos) << screen;
   }
 }
 

@@ -444,7 +444,7 @@ TEST(StrafexRefinement, BackgroundPatternInFreeFormat) {
 }
 
 // The local optimiser's block is read, written back and reported; the run
-// calculates nothing with it and says so.  An incomplete or unreadable block
+// calculates nothing with it, says so and still ends normally.  An incomplete or unreadable block
 // is refused.
 TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
   Work_Dir w("local_optimizer");
@@ -478,8 +478,10 @@ TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
     platform::delete_file(f);
   const auto r = platform::run_program({STRAFEX_EXE, "lopt.kwep"}, "screen.txt");
   const std::string screen = slurp("screen.txt");
-  EXPECT_EQ(r.exit_status, 1) << screen;
+  EXPECT_EQ(r.exit_status, 0) << screen;
   EXPECT_NE(screen.find(" => Problems reading mode "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" => Strafex ended normally...."), std::string::npos) << screen;
+  EXPECT_NE(slurp("lopt1.out").find(" => Strafex ended normally...."), std::string::npos);
   EXPECT_EQ(screen.find("not available"), std::string::npos) << screen;
   EXPECT_FALSE(platform::file_exists("lopt.prf"));
   EXPECT_FALSE(platform::file_exists("lopt_new.kwep"));

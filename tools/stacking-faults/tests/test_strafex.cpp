@@ -241,8 +241,10 @@ TEST(StrafexRun, MissingScatteringFileNamesTheFolder) {
 
 TEST(StrafexRun, BaseNames) {
   EXPECT_EQ(Strafex::Base_Name_Of("sample_new.kwep"), "sample");
-  EXPECT_EQ(Strafex::Base_Name_Of("../runs/a.b.kwep"), "../runs/a.b");
-  EXPECT_EQ(Strafex::Base_Name_Of("plain"), "plain");
+  EXPECT_EQ(Strafex::Base_Name_Of("../runs/a.b.kwep"), "../runs/a");
+  EXPECT_EQ(Strafex::Base_Name_Of("plain"), "");
+  EXPECT_EQ(Strafex::Base_Name_Of("runs/.kwep"), "runs/");
+  EXPECT_EQ(Strafex::Base_Name_Of("a.b_new.kwep"), "a");
 }
 
 }  // namespace

@@ -195,6 +195,27 @@ TEST(YelbrickImage, LastStepFallsOnTheLastGridPoint) {
   for (std::size_t cell = 0; cell < 128; ++cell) EXPECT_EQ(v[2 + 127 * 128 + cell], 1280) << "cell " << cell + 1;
 }
 
+// A tube exactly one step above the last grid point has no grid point: with
+// the first tube at 1.33 degrees the grid is 0.05 + 0.01 j up to 1.32, and
+// only that tube's 128 cells are dropped.
+TEST(YelbrickImage, TubeOneStepAboveTheLastPointIsDropped) {
+  Fixture fx;
+  const float hi = static_cast<float>(50 + 127 * 10) * 0.001f + static_cast<float>(10) * 0.001f;
+  Call c({numor(1, hi, 0.0f)});
+  ID::Calibration_Detector_Type cal;
+  cal.NDet = cal.NPointsDet = 128;
+  cal.PosX.assign(128, 0.0f);
+  for (int d = 1; d < 128; ++d) cal.PosX[static_cast<std::size_t>(d)] = -0.01f * static_cast<float>(d);
+  cal.Effic.assign(128, 128, 1.0f);
+  cal.Active.assign(128, 128, true);
+  integrate(fx, c, nullptr, &cal);
+  ASSERT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  ASSERT_NEAR(c.pat.step, 0.01f, 1e-6);
+  ASSERT_EQ(c.pat.x.size(), 128u);
+  const std::string log = fx.log();
+  EXPECT_NE(log.find(" => 128 cell values outside the 2theta grid dropped"), std::string::npos) << log;
+}
+
 // A negative norm normalises every frame to that counting time (row 1 of the
 // frame values) whatever its monitor; a frame without a time is left out.
 TEST(YelbrickImage, TimeNormalisation) {

@@ -279,6 +279,21 @@ try:
         rc, out = run(w, *args)
         ref.check(rc != 0 and msg in out, "%s: status %d, message %r missing:\n%s" % (args, rc, msg, out[-600:]))
     ref.check((w / "keep.xys").read_text() == "old\n", "older file intact")
+    # A garbled count line (55 555 555 text lines in a 17 KB numor) is refused
+    # before it sizes anything: the run stays well inside 512 MB.
+    pl4 = Path(os.environ["TELK_SOURCE_DIR"], "lib", "io", "instrument_data", "tests", "data", "pl4.num")
+    lines = pl4.read_text().split("\n")
+    lines[3] = "      8055555555"
+    (w / "009999").write_text("\n".join(lines))
+
+    def small_memory():
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))
+
+    p = subprocess.run([EXE, "-ins", "PL4", "-dir", ".", "-num", "9999", "9999", "-cod", "x"], cwd=w, input="\n",
+                       capture_output=True, text=True, timeout=60, preexec_fn=small_memory)
+    ref.check(p.returncode == 1 and "does not correspond with PL4 Format" in p.stdout,
+              "garbled count line: status %d\n%s%s" % (p.returncode, p.stdout[-600:], p.stderr[-300:]))
     # End of input at the final prompt ends the program too.
     rc, out = run(w, stdin="")
     ref.check(rc == 0 and "YELBRICK PROGRAM" in out, "help screen without arguments")

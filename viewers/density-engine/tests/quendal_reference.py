@@ -297,7 +297,9 @@ def trigonal_against_sums(folder):
     mine = m["rho"][pts[:, 0], pts[:, 1], pts[:, 2]]
     compare("zn R -3 vs direct sums", mine, sums)
     ref.check(m["peaks"] == 5 and len(m["merged"]) >= 1, "zn peaks block")
-    # The height of each listed peak is the density at its listed position.
+    # The height of each listed peak is the map's value at its grid point: a
+    # value of the grid, no higher than the density at its refined position
+    # (the top lies between grid points) and close to it.
     peaks = []
     with open(os.path.join(folder, "zn.pks")) as f:
         for line in f:
@@ -309,7 +311,9 @@ def trigonal_against_sums(folder):
         direct = np.real(np.exp(-2j * np.pi * (x @ hs.T)) @ cs) / xs.unit_cell().volume()
         listed = np.array([p[4] for p in peaks])
         print("zn peak heights:", listed, "direct sums:", np.round(direct, 4))
-        ref.check(np.all(np.abs(listed - direct) <= 5e-3 * np.abs(direct)),
+        on_grid = [np.min(np.abs(m["rho"] - h)) <= 6e-5 for h in listed]
+        ref.check(all(on_grid), f"zn peak heights {listed} are values of the grid: {on_grid}")
+        ref.check(np.all(listed <= direct * (1 + 1e-3)) and np.all(listed >= 0.9 * direct),
                   f"zn peak heights {listed} against the direct sums at their positions {direct}")
     exchange_files(folder, "zn", m, xs)
 
