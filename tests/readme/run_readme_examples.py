@@ -65,6 +65,15 @@ env = dict(os.environ, ZANDROVI=suite, PATH=os.pathsep.join(path + [os.environ.g
 work = tempfile.mkdtemp(prefix="telk-readme-")
 env["HOME"] = os.path.join(work, "home")
 os.makedirs(env["HOME"])
+# Offscreen there is no display for the terminal that the plotting program
+# opens for a console program ("xterm -e PROGRAM ..."): a stand-in runs the
+# program in place, as the terminal would.
+console = os.path.join(work, "console")
+os.makedirs(console)
+with open(os.path.join(console, "xterm"), "w") as f:
+    f.write('#!/bin/sh\n[ "$1" = "-e" ] && shift\nexec "$@"\n')
+os.chmod(os.path.join(console, "xterm"), 0o755)
+env["PATH"] = console + os.pathsep + env["PATH"]
 
 SET_UP = re.compile(r"^(scripts/|export |cp -r examples)")
 COPY = "/tmp/telk-examples"  # where the README's set-up copies examples/
