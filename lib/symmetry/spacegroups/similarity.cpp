@@ -106,8 +106,7 @@ void Similar_Transf_SG(const RMat3& Mat, const Vec3& Orig, const Space_Group_Typ
   const std::string packed = detail::rtrim(su::Pack_String(SpG.HM_Symbol));
   const std::string sys = detail::rtrim(SpG.Crystal_Sys);
   const RMat3 p = detail::setting_matrix(Mat, Matkind);
-  // a left-handed cell counts by the size of its determinant
-  const int kdet = std::abs(static_cast<int>(std::trunc(TELK_Math_3D::Determ_A_R(Mat))));
+  const int kdet = static_cast<int>(std::trunc(TELK_Math_3D::Determ_A_R(Mat)));
   RMat3 pinv{};
   int ifail = 0;
   TELK_Math_3D::Matrix_Inverse(p, pinv, ifail);

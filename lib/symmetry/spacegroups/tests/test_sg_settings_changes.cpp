@@ -230,6 +230,16 @@ TEST(SgSettingsChanges, SimilarityTransformations) {
   EXPECT_EQ(n.Num_Lat, 2);
   EXPECT_EQ(texts(n), (std::set<std::string>{"x,y,z", "-x,-y,-z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,-z"}));
 
+  // the lattice points of a larger cell are searched only for a determinant
+  // of 2 or more: a left-handed tripled cell of C 2/m keeps what the old
+  // centring and cell edges give, its right-handed twin searches further
+  CS::Similar_Transf_SG({{{0, -1, 1}, {1, 1, 1}, {1, 0, -1}}}, {0, 0, 0}, build("C 2/m"), n);
+  EXPECT_EQ(n.Lattice_Letter, "P");
+  EXPECT_EQ(n.General_Multip, 2);
+  CS::Similar_Transf_SG({{{0, 1, -1}, {1, 1, 1}, {1, 0, -1}}}, {0, 0, 0}, build("C 2/m"), n);
+  EXPECT_EQ(n.Lattice_Letter, "B");
+  EXPECT_EQ(n.General_Multip, 4);
+
   CS::Similar_Transf_SG({{{1, 1, 0}, {1, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, g, n);
   EXPECT_TRUE(CS::Symm_Error_Flag);
   EXPECT_EQ(CS::Symm_Error_Text, "Inversion Matrix Failed on: similar_SG");
