@@ -545,6 +545,41 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   EXPECT_FALSE(c.pat[1].trace);
 }
 
+TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const auto second = all.find("FILE", all.find("FILE") + 4);
+  std::ofstream(dir / "one.scn") << all.substr(0, second);
+  Cardomex c = run();
+  ASSERT_FALSE(c.use_sigmas);
+  read(c, dir / "one.scn", 57);
+  read(c, dir / "one.scn", 57);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.short_name, "#1 (   1   0  -2)");
+  EXPECT_EQ(c.pat[1].file.short_name, "#2 (   1   0  -2)") << "labelled with the slot it was read into";
+  EXPECT_TRUE(c.use_sigmas);
+  // The sum of the two scans carries their counting sigmas, and so does the graphics file.
+  c.pat[0].trace = c.pat[1].trace = true;
+  rw_control(c, 601);
+  const Pattern& sum = c.pat[2];
+  ASSERT_EQ(sum.npts, c.pat[0].npts);
+  EXPECT_TRUE(sum.sigma);
+  EXPECT_NEAR(sum.sig[10], std::sqrt(2.0f) * c.pat[0].sig[10], 1e-3f * sum.sig[10]);
+  EXPECT_NE(pgf_text(c).find("#   DATA: X Y SIGY"), std::string::npos);
+  // The reflection list takes the number of the label.
+  script("field 1 0 2\nbutton 2 0\n");
+  c.selected_pattern = 1;
+  EXPECT_EQ(rw_control(c, 220), 1);
+  EXPECT_EQ(c.selected_pattern, 2);
+  // A file that ends inside its scan keeps the points read.
+  std::ofstream(dir / "cut.scn") << all.substr(0, all.find("  1.000  0.000 -2.070"));
+  Cardomex d = run();
+  read(d, dir / "cut.scn", 57);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.pat[0].npts, 3);
+  EXPECT_EQ(d.x_legend, " Ql (r.l.u.)");
+}
+
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   // The first scan of the series alone, as scan.009 and scan.010.
   const std::string all = text_of(data_dir / "crystal.scn");
