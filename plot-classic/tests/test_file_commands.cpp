@@ -1018,6 +1018,18 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   rw_control(c, 106);
   done();
   ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+  // As a graphics file at the end of the run: a Williamson-Hall plot again.
+  ASSERT_TRUE(save_as_pgf(c, "last"));
+  EXPECT_NE(text_of(dir / "last.pgf").find("\n# X SPACE:           0 -1\n"), std::string::npos);
+  {
+    Cardomex e = run();
+    e.current_file = (dir / "last.pgf").string();
+    lecture_fichier_pgf(e);
+    ASSERT_TRUE(e.data_read_ok);
+    EXPECT_TRUE(e.microstructure_plot);
+    EXPECT_TRUE(e.dlg.whp_plot);
+    EXPECT_EQ(e.x_space, 0);
+  }
   const std::string plot = (dir / "whp.CDMX").string();
   script("selector " + plot + "\nbox 1 whp.CDMX file has been created\n");
   rw_control(c, 125);
