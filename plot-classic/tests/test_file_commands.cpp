@@ -1093,6 +1093,41 @@ TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
   rwkit::destroy_window(c.main_window);
 }
 
+// Reset closes the windows beside the main window, gives back the general
+// status bar and the start screen; another settings file brings its own
+// background brush.
+TEST_F(FileCommands, ResetGivesBackTheStartOfTheProgram) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 804);
+  const int names = c.names_window;
+  ASSERT_TRUE(names && rwkit::window_exists(names));
+  rw_control(c, 406);  // background points with the mouse: the mode's status bar
+  ASSERT_EQ(rwkit::status_texts(c.main_window).size(), 3u);
+  rwkit::process_events();
+  rwkit::paint_calls(c.main_window);
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_FALSE(rwkit::window_exists(names)) << "the Filenames window closed";
+  EXPECT_EQ(c.names_window, 0);
+  EXPECT_FALSE(rwkit::menu_item_state(804) & rwkit::MenuChecked);
+  const std::vector<std::string> panes = rwkit::status_texts(c.main_window);
+  ASSERT_EQ(panes.size(), 6u);
+  for (std::size_t k = 4; k < 6; ++k) EXPECT_EQ(panes[k], "") << k;
+  ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, (dir / "start.png").string()));
+  EXPECT_GT(rwkit::paint_calls(c.main_window), 0) << "the start screen painted again";
+  // A settings file of another screen colour, loaded from the menu.
+  std::ofstream(dir / "red.set") << "[OPTIONS]\nwrite_log_file = y\n[BACKGROUND SCREEN]\nRGB(255,0,0)\n";
+  script("selector " + (dir / "red.set").string() + "\n");
+  rw_control(c, 128);
+  done();
+  EXPECT_EQ(c.screen_color, 255);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 255);
+  rwkit::destroy_window(c.main_window);
+}
+
 // A plot file that cannot be written is named in the log.
 TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   copy("nacl01.dat");
