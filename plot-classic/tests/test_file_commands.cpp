@@ -1048,6 +1048,36 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
 }
 
+// The reflection texts of a micro-structure plot: indices, position and d
+// when the file gives the reflections' indices, else the position alone.
+TEST_F(FileCommands, ReflexionTextsOfMicrostructurePlots) {
+  copy("sample.whp");
+  std::ofstream(dir / "bare.whp") << "   0.20000     1.30000\n   0.30000     1.35000\n";
+  for (const char* name : {"sample.whp", "bare.whp"}) {
+    SCOPED_TRACE(name);
+    const bool indices = std::string(name) == "sample.whp";
+    Cardomex c = run();
+    script("selector " + (dir / name).string() + "\n");
+    rw_control(c, 106);
+    done();
+    ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+    // the indices box of one phase ticked; or the position box
+    rwkit::set_dialog_answers({{.values = {{indices ? 3 : 1, "1"}}, .press = indices ? 6 : 2}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_phase_items.size(), indices ? 7u : 0u);
+    EXPECT_EQ(c.dlg.write_indices, indices);
+    EXPECT_EQ(c.dlg.write_positions, !indices);
+    if (indices) {
+      const auto labels = reflection_labels(c);
+      ASSERT_FALSE(labels.empty());
+      EXPECT_NE(labels[0].text.find("(  1  0  0)"), std::string::npos) << labels[0].text;
+    }
+  }
+}
+
 // A micro-structure file read by its format number, as the command line
 // reads it: a micro-structure plot with its legends.
 TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
