@@ -1078,6 +1078,24 @@ TEST_F(FileCommands, ReflexionTextsOfMicrostructurePlots) {
   }
 }
 
+// The font item of the (hkl) indices follows the labels at every redraw.
+TEST_F(FileCommands, IndicesFontItemFollowsTheLabels) {
+  copy("sample.whp");
+  Cardomex c = run();
+  rw_main(c, false);
+  script("selector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  const auto grey = [] { return (rwkit::menu_item_state(820) & rwkit::MenuGrey) != 0; };
+  for (const bool written : {true, false, true, false}) {
+    c.dlg.write_indices = written;
+    dessin(c);
+    EXPECT_EQ(grey(), !written) << written;
+  }
+  rwkit::destroy_window(c.main_window);
+}
+
 // A micro-structure file read by its format number, as the command line
 // reads it: a micro-structure plot with its legends.
 TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
