@@ -402,6 +402,9 @@ void check_menu_item(int id, bool checked);
 void enable_submenu(const std::string& text, bool enable);
 // Texts of the two text panes (5 and 6) of the status bar.
 void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
+// The pointer's X and Y texts: fields 2 and 3 of the three-field bar of the
+// mouse tools, else fields 5 and 6 of the general one.
+void status_coordinates(Cardomex& c, const std::string& x, const std::string& y);
 void modif_powder_toolbar(Cardomex& c);
 void modif_toolbar(Cardomex& c, const std::string& name);
 void update_toolbar_redo(Cardomex& c, const std::string& command);
