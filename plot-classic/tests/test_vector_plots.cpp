@@ -295,6 +295,19 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
 }
 
+// Y labels of a small step take the decimals they need (up to eight); the
+// x labels keep at most four.
+TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
+  c.write_y_labels = true;
+  c.pat[0].y = {0, 5e-5f, 1e-4f, 2.5e-5f, 1e-5f};
+  dessin(c);
+  ASSERT_NEAR(c.gy.step, 1e-5, 1e-10);
+  const auto v = lines_of(postscript_text(c, false));
+  for (const char* label : {"( 0.00001)  show", "( 0.00005)  show", "( 0.00010)  show"})
+    EXPECT_NE(find(v, label), -1) << label;
+  EXPECT_EQ(find(v, "( 0.0000)  show"), -1);
+}
+
 // Five minor intervals with the extra ones on: the frame spans the data's
 // 10..50 and the majors are the typed 20..40, so that short ticks stand
 // before the first major, between the majors and after the last.
