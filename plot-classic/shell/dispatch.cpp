@@ -300,6 +300,7 @@ void display_file_infos(Cardomex& c) {
   const int kind = c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
   const std::string title = c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
   c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::capture_mouse_events(c.info_window, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(c.info_window, fortran_io::format("(6X,A,5X,A,13X,A,11X,A,3(13X,A))",
                                                               {std::string("File_name"), std::string("data_format"),
                                                                std::string("points"), std::string("Ymin"),

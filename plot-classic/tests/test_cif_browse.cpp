@@ -623,6 +623,14 @@ TEST_F(CifBrowse, GuideAndSettingsWindowsCopyTheMarkedText) {
   cardomex_set(c);
   const std::string settings = drag_in("Cardomex.set: ");
   EXPECT_EQ(settings.rfind("[OPTIONS]\nw", 0), 0u) << settings;
+  // the file information window too
+  std::ofstream(dir / "two.xy") << "10 5\n11 6\n";
+  c.current_file = (dir / "two.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rw_control(c, 116);
+  const std::string info = drag_in("Constant wavelength data: ");
+  EXPECT_EQ(info.rfind("      File_name", 0), 0u) << info;
   unsetenv("CARDOMEX");
 }
 
