@@ -350,7 +350,9 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
     EXPECT_FALSE(c.data_read_ok) << k.text;
     EXPECT_EQ(c.nb_patterns, 0) << k.text;
     done();
-    if (*k.log) EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
+    if (*k.log) {
+      EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
+    }
   }
   // An input error in the box titled by the file and in the log.
   const std::string commas = write("commas.xy", "10,0000 147,0\n10,0250 150,0\n");

@@ -112,7 +112,9 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
     std::cerr.rdbuf(before);
     ASSERT_TRUE(c.data_read_ok) << name << ": " << err.str();
     EXPECT_GT(c.pat[0].npts, 3) << name;
-    if (points) EXPECT_EQ(c.pat[0].npts, points);
+    if (points) {
+      EXPECT_EQ(c.pat[0].npts, points);
+    }
     EXPECT_GE(c.max_points, c.pat[0].npts) << name;
     EXPECT_GE(c.max_points, c.pat[3].npts) << name;
     EXPECT_EQ(err.str().find("MaxPoints"), std::string::npos) << err.str();

@@ -276,7 +276,9 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
     }
     EXPECT_TRUE(p.sigma);
     EXPECT_EQ(p.file.format_number, g.format);
-    if (g.format == 54) EXPECT_EQ(c.title, "PSD run 7");
+    if (g.format == 54) {
+      EXPECT_EQ(c.title, "PSD run 7");
+    }
     EXPECT_TRUE(c.header_features_read);
   }
   static const char elf[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0\n\x90\xff";
