@@ -642,6 +642,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   draw_centroid_marks(c, t);
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
+  if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
   if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
 }
 

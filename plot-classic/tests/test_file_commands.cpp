@@ -1096,6 +1096,27 @@ TEST_F(FileCommands, IndicesFontItemFollowsTheLabels) {
   rwkit::destroy_window(c.main_window);
 }
 
+// More than fifteen patterns shown: the file names are switched off.
+TEST_F(FileCommands, FileNamesOffBeyondFifteenPatterns) {
+  Cardomex c = run();
+  c.max_patterns = 20;
+  allocate_arrays(c);
+  definition_couleurs(c);
+  rw_main(c, false);
+  for (const int n : {15, 16}) {
+    c.nb_patterns = c.nb_selected_patterns = n;
+    for (int k = 0; k < n; ++k) {
+      Pattern& p = c.pat[static_cast<std::size_t>(k)];
+      p.x = {10, 20, 30}, p.y = {1, float(k + 2), 1}, p.npts = 3, p.trace = true;
+      p.file = {1, "run.dat", "run" + std::to_string(k) + ".dat", {}};
+    }
+    c.show_file_names = true, c.data_read_ok = true;
+    dessin(c);
+    EXPECT_EQ(c.show_file_names, n == 15) << n;
+  }
+  rwkit::destroy_window(c.main_window);
+}
+
 // A micro-structure file read by its format number, as the command line
 // reads it: a micro-structure plot with its legends.
 TEST_F(FileCommands, MicrostructureFileByItsFormatNumber) {
