@@ -475,6 +475,9 @@ std::vector<rwkit::MenuItem> g_menu;
 std::vector<rwkit::ToolbarItem> g_powder;
 std::vector<rwkit::ToolbarItem> g_crystal;
 std::vector<rwkit::StatusPane> g_status;
+// The fields of the main status bar: 6 (general) or 3 (the mouse tools).
+int g_status_fields = 6;
+std::vector<rwkit::StatusPane> g_three;
 
 }  // namespace
 
@@ -561,6 +564,7 @@ void set_single_crystal_toolbar(Cardomex& c) {
 }
 
 void general_status_bar(Cardomex& c) {
+  g_status_fields = 6;
   g_status.assign(6, {});
   const double widths[6] = {0.1, 0.1, 0.1, 0.1, 0.3, 0.3};
   const int kinds[6] = {rwkit::StatusDate, rwkit::StatusTime, rwkit::StatusNum, rwkit::StatusCaps, rwkit::StatusText,
@@ -575,6 +579,8 @@ void three_panes(Cardomex& c, const std::string& first) {
   std::vector<rwkit::StatusPane> panes(3);
   const double widths[3] = {0.5, 0.25, 0.25};
   for (int j = 0; j < 3; ++j) rwkit::define_status_pane(panes[j], j == 0 ? first : "", widths[j], rwkit::StatusText);
+  g_three = panes;
+  g_status_fields = 3;
   if (c.main_window) rwkit::set_status_bar(c.main_window, panes, 3);
 }
 }  // namespace
@@ -591,6 +597,14 @@ void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& 
   rwkit::set_status_item(g_status, 5, pane5);
   rwkit::set_status_item(g_status, 6, pane6);
   rwkit::set_status_bar(c.main_window, g_status, 6);
+}
+
+void status_coordinates(Cardomex& c, const std::string& x, const std::string& y) {
+  if (g_status_fields != 3 || g_three.size() != 3) return set_status_texts(c, x, y);
+  if (!c.main_window) return;
+  rwkit::set_status_item(g_three, 2, x);
+  rwkit::set_status_item(g_three, 3, y);
+  rwkit::set_status_bar(c.main_window, g_three, 3);
 }
 
 namespace {

@@ -162,6 +162,8 @@ bool bring_to_front(int window);
 // Closes the window (its close routine is not asked).
 bool destroy_window(int window);
 bool set_close_routine(int window, CloseRoutine routine);
+// The window's paint routine; a kept drawing is dropped, so that the
+// routine paints the window again.
 bool set_paint_routine(int window, PaintRoutine routine);
 // Called from the message loop once the drawing area of a window with a kept
 // picture has taken another size than the one the picture was drawn at

@@ -204,6 +204,8 @@ bool set_paint_routine(int window, PaintRoutine routine) {
   Win* w = find(window);
   if (!w) return fail("Invalid Window handle in SET_PAINT_ROUTINE");
   w->paint = std::move(routine);
+  w->recorded = false;  // the routine paints the window from now on
+  w->record.clear();
   show_text(*w, false);
   w->view->update();
   return true;

@@ -27,8 +27,8 @@ Auto_Graduations graduations_automatiques(double lo, double hi);
 // intervals counted from a typed first or last graduation.
 Auto_Graduations new_graduations_automatiques(double lo, double hi);
 // Labels of the graduations start + j step, j = 0..n: every label with the
-// decimals (at most 4) that the most demanding value needs.
-std::vector<std::string> graduation_labels(double start, double step, int n);
+// decimals (at most 4, or at most `most`) that the most demanding value needs.
+std::vector<std::string> graduation_labels(double start, double step, int n, int most = -1);
 
 void dessin(Cardomex& c);
 void plot_patterns(Cardomex& c, rwkit::Target& t);

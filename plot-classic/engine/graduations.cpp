@@ -110,9 +110,10 @@ Auto_Graduations graduations_automatiques(double lo, double hi) {
   return r;
 }
 
-std::vector<std::string> graduation_labels(double start, double step, int n) {
+std::vector<std::string> graduation_labels(double start, double step, int n, int most) {
   int dec = 0;
-  for (int j = 0; j <= n; ++j) dec = std::max(dec, determ_format(start + j * step));
+  for (int j = 0; j <= n; ++j)
+    dec = std::max(dec, most < 0 ? determ_format(start + j * step) : determ_format(start + j * step, most));
   std::vector<std::string> out;
   for (int j = 0; j <= n; ++j) {
     const double v = start + j * step;

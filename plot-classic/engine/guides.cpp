@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -73,6 +74,12 @@ std::string left_adjusted(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a);
 }
 
+// Text marked in the window goes to the clipboard.
+int with_copy(int h) {
+  if (h) rwkit::capture_mouse_events(h, drag_proc, rwkit::MouseTextDrag);
+  return h;
+}
+
 struct Guide {
   int Windows::*handle;
   const char* title;
@@ -88,7 +95,7 @@ void show_guide(Cardomex& c, const Guide& g, const std::string& path) {
     message(c, path + " does not exist", g.box_title);
     return;
   }
-  const int h = rwkit::create_window(g.title + path, g.x, g.y, 0.57, 0.40, path);
+  const int h = with_copy(rwkit::create_window(g.title + path, g.x, g.y, 0.57, 0.40, path));
   w.*g.handle = w.last = h;
   if (g.first_line > 0) rwkit::set_scroll_position(h, g.first_line, 1);
   rwkit::update_window(h);
@@ -113,7 +120,7 @@ void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string&
   if (!platform::file_exists(path)) return;
   std::ifstream in(path);
   if (!in) return;
-  const int h = rwkit::create_window("Cardomex.ins: " + path, 0.40, 0.05, 0.57, 0.40);
+  const int h = with_copy(rwkit::create_window("Cardomex.ins: " + path, 0.40, 0.05, 0.57, 0.40));
   w.program = w.last = h;
   const std::string from = head(start, start_length), to = head(end, end_length);
   std::string line, last;
@@ -183,14 +190,14 @@ void cardomex_set(Cardomex& c) {
   Windows& w = windows();
   remove(w.settings);
   if (platform::file_exists(c.settings_file)) {
-    w.settings = w.last = rwkit::create_window("Cardomex.set: " + c.settings_file, 0.50, 0.05, 0.47, 0.50,
-                                               c.settings_file, 0, rwkit::select_font("courier", 9));
+    w.settings = w.last = with_copy(rwkit::create_window("Cardomex.set: " + c.settings_file, 0.50, 0.05, 0.47, 0.50,
+                                                         c.settings_file, 0, rwkit::select_font("courier", 9)));
     return;
   }
   message(c, "Cardomex setting file (cardomex.set) does not exist. Default parameters values will be used",
           "Cardomex message: ");
-  const int h = rwkit::create_window("Cardomex settings:", 0.50, 0.05, 0.47, 0.50, {}, 0,
-                                     rwkit::select_font("courier", 9));
+  const int h = with_copy(rwkit::create_window("Cardomex settings:", 0.50, 0.05, 0.47, 0.50, {}, 0,
+                                               rwkit::select_font("courier", 9)));
   w.settings = w.last = h;
   auto i6 = [](int v) { return fortran_io::write_I(v, 6); };
   const std::string lines[] = {"!",

@@ -37,7 +37,7 @@ std::string y_text(const Cardomex& c, double y, bool trimmed) {
 void status_xy(Cardomex& c, const std::string& x, const std::string& y) {
   auto& m = c.mouse;
   if (!y.empty()) m.y_text = y;
-  set_status_texts(c, x, m.y_text);
+  status_coordinates(c, x, m.y_text);
 }
 
 int patterns_shown(const Cardomex& c) {

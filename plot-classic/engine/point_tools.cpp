@@ -324,6 +324,7 @@ void start_point_tool(Cardomex& c, bool add) {
   box::log(c, add ? "> Add reflexions to the automatic peaks list:" : "> Remove reflexions from the automatic peaks list:");
   s.add_points_mode = add, s.remove_points_mode = !add;
   s.tool_x.clear(), s.tool_y.clear(), s.tool_marked.clear();
+  new_status(c);
   dessin(c);
   one_pane_status(c, add ? "Mouse: Left: select position & intensity  / Right: Valid & exit"
                          : "Mouse: Left: select peak to remove / Right: Valid & exit");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/io/pattern_files/pattern_files.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -146,6 +147,38 @@ float xrdml_counting_time(const std::string& path) {
 }
 
 }  // namespace
+
+bool uxd_header_numbers(Cardomex& c) {
+  static const char* const numeric[] = {"_START", "_STEPSIZE", "_STEPTIME", "_STEPCOUNT",
+                                        "_WL1",   "_WL2",      "_WLRATIO",  "_TEMPERATURE"};
+  TELK_Pattern_Files::Pattern_Unit in;
+  if (!in.open(trim(c.current_file))) return true;  // the reader reports it
+  std::size_t k = 0;
+  for (std::string l; in.read(l); ++k) {
+    if (l.empty() || l[0] != '_') continue;
+    for (const char* key : numeric) {
+      if (l.rfind(key, 0) != 0) continue;
+      const auto items = free_items(value_of(l));
+      float v = 0;
+      int n = 0;
+      const bool count = std::string(key) == "_STEPCOUNT";
+      if (!items.empty() && !(count ? read_int(items[0], n) : read_real(items[0], v))) {
+        refuse_at_line(c, " Error reading the value of " + std::string(key) + ": " + trim(value_of(l)), k);
+        return false;
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+std::string uxd_text_without_step_counts(const std::string& path) {
+  TELK_Pattern_Files::Pattern_Unit in;
+  std::string text;
+  if (!in.open(path)) return text;
+  for (std::string l; in.read(l);) text += (l.rfind("_STEPCOUNT", 0) == 0 ? std::string("_STEPCOUNT=") : l) + "\n";
+  return text;
+}
 
 bool counts_question_format(const Cardomex& c) {
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));

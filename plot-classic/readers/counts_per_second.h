@@ -24,6 +24,13 @@ bool counts_per_second(Cardomex& c, float step_time);
 // The same for every scan of a UXD file read whole (format 56, patterns 1
 // to nb_patterns), each scan with its own form and step time.
 bool uxd_scans_counts_per_second(Cardomex& c);
+// The numbers of a UXD file's header lines: false after the file is refused
+// for a value that is not a number (its line named).
+bool uxd_header_numbers(Cardomex& c);
+// The text of a UXD file without the values of its "_STEPCOUNT" lines (the
+// lines kept, so that errors name the file's own lines): read again from
+// it, a scan that ends before its count keeps the counts read.
+std::string uxd_text_without_step_counts(const std::string& path);
 // The measurement date of the last UXD file ("_DATEMEASURED").
 std::string& measure_date();
 

@@ -108,7 +108,13 @@ void read_scans(Cardomex& c) {
   if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
   std::vector<PF::Diffraction_Pattern> scans;
   if (c.current_format == 56) {
+    if (!uxd_header_numbers(c)) return;
     PF::Read_Pattern_Socabim_Scans(unit, scans);
+    if (PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) {
+      // a scan that ends before its count keeps the counts read
+      PF::Pattern_Unit whole(uxd_text_without_step_counts(trim(c.current_file)));
+      PF::Read_Pattern_Socabim_Scans(whole, scans);
+    }
     for (auto& d : scans) d.monitor = d.counting_time;
   } else {
     PF::Read_Pattern_XRDML_Scans(unit, scans);
@@ -419,6 +425,7 @@ void read_seven_counter_banks(Cardomex& c) {
 struct Crystal_Scan {
   std::string file_line, label;
   std::vector<float> x, y, s;
+  std::array<float, 3> q{};
   int type = 0, direction = 0;
 };
 
@@ -430,9 +437,8 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
                       const std::array<float, 3>& q, Crystal_Scan& sc) {
   static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
   std::vector<float> monitor;
-  if (k + static_cast<std::size_t>(n) > lines.size())
-    return q7v_format_error(c, lines.size()), false;  // a scan cut short
-  for (int i = 0; i < n; ++i) {
+  // A file that ends inside a scan keeps the points read.
+  for (int i = 0; i < n && k < lines.size(); ++i) {
     const std::string& l = lines[k++];
     if (sc.type == 0) {
       float h[3] = {}, y = 0, m = 0;
@@ -496,13 +502,19 @@ void read_crystal_scans(Cardomex& c) {
     k += 8;
     if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
     if (!read_scan_points(c, lines, k, static_cast<int>(nv), q, sc)) return;
-    char lab[64];
-    std::snprintf(lab, sizeof lab, "#%d (%4d%4d%4d)", static_cast<int>(scans.size() + 1), static_cast<int>(std::lround(q[0])),
-                  static_cast<int>(std::lround(q[1])), static_cast<int>(std::lround(q[2])));
-    sc.label = lab;
+    sc.q = q;
     scans.push_back(std::move(sc));
   }
   if (scans.empty()) return q7v_format_error(c, lines.size());
+  // A series is numbered from 1; one scan takes the slot it is read into.
+  for (std::size_t j = 0; j < scans.size(); ++j) {
+    const int number = (scans.size() > 1 ? 1 : c.nb_patterns) + static_cast<int>(j);
+    if (number >= 100000) continue;
+    char lab[64];
+    std::snprintf(lab, sizeof lab, "#%d (%4d%4d%4d)", number, static_cast<int>(std::lround(scans[j].q[0])),
+                  static_cast<int>(std::lround(scans[j].q[1])), static_cast<int>(std::lround(scans[j].q[2])));
+    scans[j].label = lab;
+  }
   if (scans.size() > 1) {
     // A series takes the whole plot: room for twice its scans and twice its
     // longest scan (the capacities are never made smaller).
@@ -534,11 +546,12 @@ void read_crystal_scans(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = first - 1 + static_cast<int>(scans.size());
   c.selected_pattern = scans.size() > 1 ? 1 : c.nb_patterns;
   static const char* q_legend[3] = {" Qh (r.l.u.)", " Qk (r.l.u.)", " Ql (r.l.u.)"};
-  if (last.type == 0) c.x_legend = q_legend[last.direction - 1], c.x_space = 7, c.x_is_2theta = false;
+  if (last.type == 0 && last.direction > 0) c.x_legend = q_legend[last.direction - 1], c.x_space = 7, c.x_is_2theta = false;
   if (last.type == 1) c.x_space = 1;
   if (last.type == 2) c.x_legend = " Omega (deg.)", c.x_space = 6, c.x_is_2theta = false;
   c.y_legend = "Neutrons count (a.u.)";
   c.legends_changed = true;
+  c.use_sigmas = true;  // the scans' counting sigmas go into sums, products and files
   c.data_read_ok = true;
   get_num_file_on_screen_features(c);  // the scan shown: its FILE line the title
 }

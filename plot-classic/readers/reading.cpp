@@ -199,9 +199,22 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
+  const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
+  if (uxd && !uxd_header_numbers(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
+  if (uxd && PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) {
+    // a scan that ends before its count: the counts read are the scan
+    PF::Pattern_Unit unit(uxd_text_without_step_counts(trim(c.current_file)));
+    const std::string name = d.file_name;
+    library_record();  // d afresh: no count of the first reading
+    PF::Read_Pattern_Socabim(unit, d);
+    for (float& s : d.sigma) s = std::sqrt(s);
+    d.sigma_is_variance = false;
+    d.scat_var = "2theta";
+    d.file_name = name;
+  }
   if (PF::ERR_Patt) {
     // A range that holds no pattern in the program's words; else the
     // library's text, with the line where it stopped unless it names one.

@@ -402,6 +402,9 @@ void check_menu_item(int id, bool checked);
 void enable_submenu(const std::string& text, bool enable);
 // Texts of the two text panes (5 and 6) of the status bar.
 void set_status_texts(Cardomex& c, const std::string& pane5, const std::string& pane6);
+// The pointer's X and Y texts: fields 2 and 3 of the three-field bar of the
+// mouse tools, else fields 5 and 6 of the general one.
+void status_coordinates(Cardomex& c, const std::string& x, const std::string& y);
 void modif_powder_toolbar(Cardomex& c);
 void modif_toolbar(Cardomex& c, const std::string& name);
 void update_toolbar_redo(Cardomex& c, const std::string& command);
@@ -450,6 +453,9 @@ int nombre_de_colonnes(const std::string& line);
 void get_name_directory(const std::string& path, std::string& name, std::string& directory);
 // Decimals (0 to 4) needed to write v without trailing zeros.
 int determ_format(double v);
+// The same up to `most` decimals, v taken to the seven digits of a single-
+// precision value.
+int determ_format(double v, int most);
 std::string get_rgb_color(int colour);
 bool decode_rgb_color(const std::string& text, int& colour);
 std::string u_case(std::string s);

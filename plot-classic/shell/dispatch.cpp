@@ -22,6 +22,7 @@
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/exports.h"
 #include "plot-classic/shell/more_commands.h"
 #include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/shell/reflection_commands.h"
@@ -265,25 +266,15 @@ void error_bars(Cardomex& c) {
   dessin(c);
 }
 
-std::string format_description(int n) {
-  switch (n) {
-    case 1: return " 1. X,Y data + INSTRM=10";
-    case 2: return " 2. INSTRM=0: Free F.(Ti,step,Tf)";
-    case 3: return " 3. INSTRM=1";
-    case 4: return " 4. INSTRM=3";
-    case 5: return " 5. INSTRM=4: Brookhaven(Synchr.)";
-    case 6: return " 6. INSTRM=5";
-    case 7: return " 7. INSTRM=6";
-    case 8: return " 8. INSTRM=8: HRPT/DMC (PSI)";
-    case 9: return " 9. INSTRM=9: RX (BAXS/Socabim)";
-    case 10: return "10. INSTRM=11: Variable Time step";
-    case 11: return "11. GSAS data";
-    case 13: return "13. PANalytical data";
-    case 16: return "16. Nolvexa pattern";
-    case 101: return "Zandrovi .PRF file";
-    case -2: return "XYY multicolumns file";
-    default: return std::to_string(n);
-  }
+// The description of a held file's format, from the program's format
+// tables: profile and fit files, micro-structure files, raw data (the first
+// file's format for every line) or data files.
+std::string info_format_description(const Cardomex& c, int format) {
+  if (!c.rietveld_plot && c.microstructure_plot && format >= 201 && format <= 204) return mic_format_description(format);
+  if (!c.rietveld_plot && !c.microstructure_plot && c.raw_data_plot && c.nb_patterns > 0)
+    format = c.pat[0].file.format_number;
+  if (format == -2) return "XYY multicolumns file";
+  return format_description(format);
 }
 
 // The first n characters of a blank-padded text.
@@ -309,6 +300,7 @@ void display_file_infos(Cardomex& c) {
   const int kind = c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
   const std::string title = c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
   c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, 0, rwkit::select_font("courier", 8));
+  rwkit::capture_mouse_events(c.info_window, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(c.info_window, fortran_io::format("(6X,A,5X,A,13X,A,11X,A,3(13X,A))",
                                                               {std::string("File_name"), std::string("data_format"),
                                                                std::string("points"), std::string("Ymin"),
@@ -324,10 +316,10 @@ void display_file_infos(Cardomex& c) {
       xl = *a, xh = *b, yl = *e, yh = *f;
     }
     std::vector<fortran_io::Value> v = {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
-                                        fixed_width(format_description(p.file.format_number), 22),
+                                        fixed_width(info_format_description(c, p.file.format_number), 22),
                                         static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)};
     // a data file's line ends with the sum of its intensities
-    const bool data_file = !c.rietveld_plot && p.file.format_number >= 1 && p.file.format_number < 100;
+    const bool data_file = !c.rietveld_plot && !c.microstructure_plot && !c.raw_data_plot;
     if (data_file) v.push_back(std::accumulate(p.y.begin(), p.y.begin() + p.npts, 0.0));
     rwkit::write_scroll_line(c.info_window, fortran_io::format(data_file ? "(1X,I3,2X,A,2X,A,2X,I6,5(2X,F15.5))"
                                                                          : "(1X,I3,2X,A,2X,A,2X,I6,4(2X,F15.5))",

@@ -967,4 +967,8 @@ bool file_menu_command(Cardomex& c, int id) {
   }
 }
 
+std::string mic_format_description(int format) {
+  return format >= 201 && format <= 204 ? mic_kinds[format - 201].filter.description : std::to_string(format);
+}
+
 }  // namespace cardomex

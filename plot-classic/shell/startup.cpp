@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
@@ -280,8 +281,40 @@ void main_window_brush(Cardomex& c) {
   if (c.main_window) rwkit::set_window_brush(c.main_window, c.screen_color);
 }
 
-void reinitialisation(Cardomex& c) {
+namespace {
+
+void close_window(int& w) {
+  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  w = 0;
+}
+
+// Every window beside the main window and the log: the lists, reports,
+// information and guide windows, the reading-data box and the scan stop box.
+void close_secondary_windows(Cardomex& c) {
+  for (int* w : {&c.info_window, &c.names_window, &c.hkl_window, &c.sg_console_window, &c.sg_report_window,
+                 &c.weight_window, &c.view_window, &c.reflections_list_window, &c.bragg_list_window,
+                 &c.normalisation_window, &c.dlg.background_window, &c.dlg.points_window, &c.dlg.reflections_window,
+                 &c.dlg.fit_reflections_window, &c.calc.peaks_window, &c.calc.background_list_window,
+                 &c.calc.centroid_window, &c.calc.integration_window, &c.tof.fit_window, &c.tof.result_window,
+                 &c.tof.linear_window, &c.irf.report_window})
+    close_window(*w);
+  if (c.cwl) close_window(c.cwl->lsq_window), close_window(c.cwl->result_window);
+  c.names_in_window = false;
+  check_menu_item(804, false);
+  close_program_guide();
+  close_treor_guide();
+  close_marbix_guide();
+  if (c.hklrama_box && rwkit::dialog_exists(c.hklrama_box)) rwkit::close_dialog(c.hklrama_box);
+  if (c.hklrama_window && rwkit::notice_window_exists(c.hklrama_window)) rwkit::destroy_notice_window(c.hklrama_window);
+  c.hklrama_box = c.hklrama_window = 0;
+  if (c.main_window) rwkit::release_mouse(c.main_window);
   close_reading_data_box(c);
+}
+
+}  // namespace
+
+void reinitialisation(Cardomex& c) {
+  close_secondary_windows(c);
   cwl_reset_fit(c);
   // the folder and the last file go to cardomex.dir, which the settings
   // reader takes the working directory from again
@@ -300,11 +333,12 @@ void reinitialisation(Cardomex& c) {
   c.settings_problems.insert(c.settings_problems.begin(), dimension_problems.begin(), dimension_problems.end());
   definition_couleurs(c);
   if (c.main_window) {
-    rwkit::Target t;
-    rwkit::start_autopaint(c.main_window, t);
-    rwkit::new_brush(t, c.screen_color);
-    rwkit::end_autopaint(t);
+    // the start screen again, on the background of the settings read now
+    main_window_brush(c);
+    Cardomex* cp = &c;
+    rwkit::set_paint_routine(c.main_window, [cp](rwkit::Target& t) { return introduction_proc(*cp, t); });
     c.plot_on_screen = false;
+    general_status_bar(c);
     if (c.navigation_toggle == 0) modif_powder_toolbar(c);
     // the toolbars again as at start, with the links of the settings read now
     powder_toolbar_definition(c);

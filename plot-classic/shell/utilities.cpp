@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "kits/rwkit/rwkit.h"
@@ -115,6 +116,17 @@ int determ_format(double v) {
   while (!t.empty() && t.back() == '0') t.pop_back();
   const auto dot = t.find('.');
   return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+}
+
+int determ_format(double v, int most) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", v);
+  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(most, 0, 20), std::strtod(buf, nullptr));
+  std::string t = buf;
+  const auto dot = t.find('.');
+  if (dot == std::string::npos) return 0;
+  while (t.back() == '0') t.pop_back();
+  return static_cast<int>(t.size() - dot - 1);
 }
 
 std::string get_rgb_color(int colour) {

@@ -426,16 +426,25 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
         ref.check(named, f"{kind} {name}: the file is named ({r.stderr[-200:]})")
         if kind != "empty":
             ref.check("line" in r.stderr, f"{kind} {name}: the line is named ({r.stderr[-200:]})")
-# A free-format range that asks for more intensities than the file holds, and
-# single-crystal scans whose last scan stops at a whole line before its count.
-scn = open(os.path.join(data, "crystal.scn"), "rb").read().splitlines(keepends=True)
+# A free-format range that asks for more intensities than the file holds.
 for fmt, name, body, said in ((2, "range.dat", b"10.0 0.00001 1000.0 a range of 10^8 steps\n" + b"12 14 15 13\n" * 5,
-                               "Number of intensities values is wrong"),
-                              (57, "short.scn", b"".join(scn[:-3]), "Erroneous format")):
+                               "Number of intensities values is wrong"),):
     p = os.path.join(work, name)
     with open(p, "wb") as f:
         f.write(body)
     r, pats, head = read(fmt, p)
     ref.check(r.returncode == 1 and said in r.stderr and "line" in r.stderr,
               f"{name}: refused with the line ({r.returncode}, {r.stderr[-200:]})")
+# Single-crystal scans whose last scan stops three lines before its count:
+# the points read are kept, the scans before it whole.
+scn = open(os.path.join(data, "crystal.scn"), "rb").read().splitlines(keepends=True)
+p = os.path.join(work, "short.scn")
+with open(p, "wb") as f:
+    f.write(b"".join(scn[:-3]))
+_, whole, _ = read(57, os.path.join(data, "crystal.scn"))
+r, pats, head = read(57, p)
+ref.check(r.returncode == 0 and len(pats) == len(whole) == 2, f"short.scn: read ({r.returncode}, {r.stderr[-200:]})")
+if r.returncode == 0 and len(pats) == len(whole) == 2:
+    ref.check(np.array_equal(pats[0]["a"], whole[0]["a"]), "short.scn: the first scan whole")
+    ref.check(np.array_equal(pats[1]["a"], whole[1]["a"][:-3]), "short.scn: the last scan without its last three points")
 ref.finish()

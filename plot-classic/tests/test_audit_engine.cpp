@@ -432,6 +432,7 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
   c.dlg.excluded_min.assign(4, 0.0f), c.dlg.excluded_max.assign(4, 0.0f);
   c.dlg.excluded_min[0] = 5.5f, c.dlg.excluded_max[0] = 6.5f;  // point 6 of the second pattern
+  c.pat[1].y[5] = 350;  // off the line from point 6 of the first pattern to the third's
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines3d.bmp").string()));
   const Bitmap b(dir / "lines3d.bmp");
@@ -443,6 +444,8 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   EXPECT_TRUE(on_line(1.5f, 250)) << "point 1 of the last two";
   EXPECT_TRUE(on_line(5.5f, 150)) << "point 6 of the first pattern to the third's";
   EXPECT_TRUE(on_line(6.5f, 250));
+  EXPECT_FALSE(on_line(5.5f, 225)) << "no line to the excluded point";
+  EXPECT_FALSE(on_line(6.5f, 325)) << "nor from it";
   EXPECT_FALSE(on_line(3.0f, 150)) << "no line between the indices";
 }
 

@@ -391,6 +391,30 @@ TEST(CardomexWindows, FileInfosAndNames) {
                       "         10.00000         20.50000"),
             std::string::npos)
       << text;
+  // The description of each kind of file from the format tables; the sum of
+  // the intensities for data files only; raw data lines take the first file's format.
+  const struct {
+    int format;
+    bool rietveld, micro, raw;
+    const char* description;
+    bool sum;
+  } kinds[] = {{12, false, false, false, "12. CPI (Xrays)       ", true},
+               {15, false, false, false, "15. Rigaku RINT       ", true},
+               {104, true, false, false, "104: Debvin GRA file  ", false},
+               {202, false, true, false, "202: Williamson Hall p", false},
+               {57, false, false, true, "57. 8X6 single/multipl", false}};
+  for (const auto& k : kinds) {
+    c.pat[0].file.format_number = k.format, c.pat[1].file.format_number = 1;
+    c.rietveld_plot = k.rietveld, c.microstructure_plot = k.micro, c.raw_data_plot = k.raw;
+    rw_control(c, 116);
+    const std::string info = rwkit::window_text(c.info_window);
+    EXPECT_NE(info.find("   1  run1.xy       " + std::string(k.description) + "       2"), std::string::npos) << info;
+    std::string second = info.substr(info.find("   2  run2.xy"));
+    second = second.substr(0, second.find('\n'));
+    EXPECT_EQ(second.substr(20, 22), k.raw ? k.description : " 1. X,Y data + INSTRM=") << second;
+    EXPECT_EQ(second.size() > 120, k.sum) << second;
+  }
+  c.rietveld_plot = c.microstructure_plot = c.raw_data_plot = false;
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_NE(rwkit::window_text(c.names_window).find("     2. run2.xy"), std::string::npos);
   EXPECT_EQ(rw_control(c, 804), 1);

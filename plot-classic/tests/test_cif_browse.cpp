@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -21,9 +23,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "kits/rwkit/line_view.h"
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -586,6 +590,48 @@ TEST_F(CifBrowse, TheMainProgramsTimeOfFlightFileIsPlottedInD) {
   rw_control(c, 502);  // no times of flight to go to
   done();
   EXPECT_EQ(c.x_space, 3);
+}
+
+// ---- Text marked in the guide and settings windows
+
+// A left-button drag over the first two lines of the window titled `title`:
+// the text marked, as it reached the clipboard.
+std::string drag_in(const std::string& title) {
+  rwkit::detail::LineView* edit = nullptr;
+  for (QWidget* tw : QApplication::topLevelWidgets())
+    if (tw->isVisible() && tw->windowTitle().toStdString().rfind(title, 0) == 0)
+      edit = tw->findChild<rwkit::detail::LineView*>();
+  if (!edit) return "no window " + title;
+  rwkit::process_events();
+  QGuiApplication::clipboard()->clear();
+  const QRect first = edit->line_rect(0);
+  const QPoint a(2, first.center().y()), b(40, first.center().y() + edit->fontMetrics().lineSpacing());
+  QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, a);
+  QTest::mouseMove(edit->viewport(), b);
+  QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, b);
+  return QGuiApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(CifBrowse, GuideAndSettingsWindowsCopyTheMarkedText) {
+  fs::create_directories(dir / "docs");
+  std::ofstream(dir / "docs" / "cardomex.ins") << "INTRO\nzooming on the plot\nwith the mouse\nEND\n";
+  setenv("CARDOMEX", dir.c_str(), 1);
+  Cardomex c = run();
+  cardomex_ins_text(c, "INTRO", "END", 5, 3);
+  const std::string guide = drag_in("Cardomex.ins: ");
+  EXPECT_EQ(guide.rfind("INTRO\nz", 0), 0u) << guide;
+  cardomex_set(c);
+  const std::string settings = drag_in("Cardomex.set: ");
+  EXPECT_EQ(settings.rfind("[OPTIONS]\nw", 0), 0u) << settings;
+  // the file information window too
+  std::ofstream(dir / "two.xy") << "10 5\n11 6\n";
+  c.current_file = (dir / "two.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rw_control(c, 116);
+  const std::string info = drag_in("Constant wavelength data: ");
+  EXPECT_EQ(info.rfind("      File_name", 0), 0u) << info;
+  unsetenv("CARDOMEX");
 }
 
 // ---- The animation of single-crystal scans

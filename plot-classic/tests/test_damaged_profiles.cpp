@@ -184,10 +184,15 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
       {"an overflow in an XY file", 1, "big.dat", "10.0 5\n10.1 1e39\n", "(big.dat, line 2)"},
       {"Infinity in a UXD scan", 9, "inf.uxd", uxd_head + "1 2 3 4\n5 -Infinity 7 8\n",
        "A value is infinite or not a number (NaN) (line 6) (inf.uxd)"},
-      {"a UXD scan cut short", 9, "cut.uxd", uxd_head + "1 2 3 4\n5 6\n",
-       "the scan ends after 6 of the 8 counts of _STEPCOUNT (line 6) (cut.uxd)"},
       {"a UXD scan cut in a word", 9, "word.uxd", uxd_head + "1 2 3 4\n5 6 7 x\n",
        "a value that is not a count after 7 of the 8 counts of _STEPCOUNT (line 6) (word.uxd)"},
+      {"a UXD header value that is no number", 9, "letter.uxd", "_START=1O.0\n_STEPSIZE=0.1\n_STEPCOUNT=8\n_COUNTS\n1 2\n",
+       "Error reading the value of _START: 1O.0 (letter.uxd, line 1)"},
+      {"a UXD step count that is no number", 9, "count.uxd", "_START=10\n_STEPSIZE=0.1\n_STEPCOUNT=8a\n_COUNTS\n1 2\n",
+       "Error reading the value of _STEPCOUNT: 8a (count.uxd, line 3)"},
+      {"every scan: a header value that is no number", 56, "scans.uxd",
+       uxd_head + "1 2\n; scan 2\n_STEPTIME=one\n_START=10\n_COUNTS\n1 2\n",
+       "Error reading the value of _STEPTIME: one (scans.uxd, line 7)"},
   };
   const fs::path dir = fs::temp_directory_path() / ("cardomex_damaged_data_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -200,14 +205,21 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
     EXPECT_EQ(c.nb_patterns, 0);
     EXPECT_NE(err.find(k.message), std::string::npos) << err;
   }
-  // whole, the same files read
+  // whole, the same files read; a scan that ends before its count keeps the counts read
   std::ofstream(dir / "ok.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6 7 8\n";
   std::ofstream(dir / "ok.dat", std::ios::binary) << "10.0 5\n10.1 6\n10.2 7\n";
-  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}}) {
+  std::ofstream(dir / "cut.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6\n";
+  std::ofstream(dir / "cuts.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6\n; scan 2\n" + uxd_head + "9 8 7\n";
+  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}, std::tuple{9, "cut.uxd", 6},
+                                        std::tuple{56, "cuts.uxd", 6}}) {
     Cardomex c;
     const std::string err = read_data(c, dir / name, format);
-    EXPECT_TRUE(c.data_read_ok) << name << ": " << err;
+    ASSERT_TRUE(c.data_read_ok) << name << ": " << err;
     EXPECT_EQ(c.pat[0].npts, n) << name;
+    EXPECT_FLOAT_EQ(c.pat[0].x[n - 1], 10.0f + 0.1f * static_cast<float>(n - 1)) << name;
+    if (format == 56) {
+      EXPECT_EQ(c.pat[1].npts, 3) << name;
+    }
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -545,6 +545,41 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   EXPECT_FALSE(c.pat[1].trace);
 }
 
+TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const auto second = all.find("FILE", all.find("FILE") + 4);
+  std::ofstream(dir / "one.scn") << all.substr(0, second);
+  Cardomex c = run();
+  ASSERT_FALSE(c.use_sigmas);
+  read(c, dir / "one.scn", 57);
+  read(c, dir / "one.scn", 57);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.short_name, "#1 (   1   0  -2)");
+  EXPECT_EQ(c.pat[1].file.short_name, "#2 (   1   0  -2)") << "labelled with the slot it was read into";
+  EXPECT_TRUE(c.use_sigmas);
+  // The sum of the two scans carries their counting sigmas, and so does the graphics file.
+  c.pat[0].trace = c.pat[1].trace = true;
+  rw_control(c, 601);
+  const Pattern& sum = c.pat[2];
+  ASSERT_EQ(sum.npts, c.pat[0].npts);
+  EXPECT_TRUE(sum.sigma);
+  EXPECT_NEAR(sum.sig[10], std::sqrt(2.0f) * c.pat[0].sig[10], 1e-3f * sum.sig[10]);
+  EXPECT_NE(pgf_text(c).find("#   DATA: X Y SIGY"), std::string::npos);
+  // The reflection list takes the number of the label.
+  script("field 1 0 2\nbutton 2 0\n");
+  c.selected_pattern = 1;
+  EXPECT_EQ(rw_control(c, 220), 1);
+  EXPECT_EQ(c.selected_pattern, 2);
+  // A file that ends inside its scan keeps the points read.
+  std::ofstream(dir / "cut.scn") << all.substr(0, all.find("  1.000  0.000 -2.070"));
+  Cardomex d = run();
+  read(d, dir / "cut.scn", 57);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.pat[0].npts, 3);
+  EXPECT_EQ(d.x_legend, " Ql (r.l.u.)");
+}
+
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   // The first scan of the series alone, as scan.009 and scan.010.
   const std::string all = text_of(data_dir / "crystal.scn");
@@ -983,6 +1018,18 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   rw_control(c, 106);
   done();
   ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+  // As a graphics file at the end of the run: a Williamson-Hall plot again.
+  ASSERT_TRUE(save_as_pgf(c, "last"));
+  EXPECT_NE(text_of(dir / "last.pgf").find("\n# X SPACE:           0 -1\n"), std::string::npos);
+  {
+    Cardomex e = run();
+    e.current_file = (dir / "last.pgf").string();
+    lecture_fichier_pgf(e);
+    ASSERT_TRUE(e.data_read_ok);
+    EXPECT_TRUE(e.microstructure_plot);
+    EXPECT_TRUE(e.dlg.whp_plot);
+    EXPECT_EQ(e.x_space, 0);
+  }
   const std::string plot = (dir / "whp.CDMX").string();
   script("selector " + plot + "\nbox 1 whp.CDMX file has been created\n");
   rw_control(c, 125);
@@ -999,6 +1046,75 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   ASSERT_EQ(d.nb_patterns, 1);
   EXPECT_EQ(d.pat[0].npts, 6);
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+}
+
+// The reflection texts of a micro-structure plot: indices, position and d
+// when the file gives the reflections' indices, else the position alone.
+TEST_F(FileCommands, ReflexionTextsOfMicrostructurePlots) {
+  copy("sample.whp");
+  std::ofstream(dir / "bare.whp") << "   0.20000     1.30000\n   0.30000     1.35000\n";
+  for (const char* name : {"sample.whp", "bare.whp"}) {
+    SCOPED_TRACE(name);
+    const bool indices = std::string(name) == "sample.whp";
+    Cardomex c = run();
+    script("selector " + (dir / name).string() + "\n");
+    rw_control(c, 106);
+    done();
+    ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+    // the indices box of one phase ticked; or the position box
+    rwkit::set_dialog_answers({{.values = {{indices ? 3 : 1, "1"}}, .press = indices ? 6 : 2}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_phase_items.size(), indices ? 7u : 0u);
+    EXPECT_EQ(c.dlg.write_indices, indices);
+    EXPECT_EQ(c.dlg.write_positions, !indices);
+    if (indices) {
+      const auto labels = reflection_labels(c);
+      ASSERT_FALSE(labels.empty());
+      EXPECT_NE(labels[0].text.find("(  1  0  0)"), std::string::npos) << labels[0].text;
+    }
+  }
+}
+
+// The font item of the (hkl) indices follows the labels at every redraw.
+TEST_F(FileCommands, IndicesFontItemFollowsTheLabels) {
+  copy("sample.whp");
+  Cardomex c = run();
+  rw_main(c, false);
+  script("selector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  const auto grey = [] { return (rwkit::menu_item_state(820) & rwkit::MenuGrey) != 0; };
+  for (const bool written : {true, false, true, false}) {
+    c.dlg.write_indices = written;
+    dessin(c);
+    EXPECT_EQ(grey(), !written) << written;
+  }
+  rwkit::destroy_window(c.main_window);
+}
+
+// More than fifteen patterns shown: the file names are switched off.
+TEST_F(FileCommands, FileNamesOffBeyondFifteenPatterns) {
+  Cardomex c = run();
+  c.max_patterns = 20;
+  allocate_arrays(c);
+  definition_couleurs(c);
+  rw_main(c, false);
+  for (const int n : {15, 16}) {
+    c.nb_patterns = c.nb_selected_patterns = n;
+    for (int k = 0; k < n; ++k) {
+      Pattern& p = c.pat[static_cast<std::size_t>(k)];
+      p.x = {10, 20, 30}, p.y = {1, float(k + 2), 1}, p.npts = 3, p.trace = true;
+      p.file = {1, "run.dat", "run" + std::to_string(k) + ".dat", {}};
+    }
+    c.show_file_names = true, c.data_read_ok = true;
+    dessin(c);
+    EXPECT_EQ(c.show_file_names, n == 15) << n;
+  }
+  rwkit::destroy_window(c.main_window);
 }
 
 // A micro-structure file read by its format number, as the command line
@@ -1043,6 +1159,41 @@ TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.screen_color, 16711680);
   EXPECT_EQ(rwkit::window_brush(c.main_window), 16711680);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Reset closes the windows beside the main window, gives back the general
+// status bar and the start screen; another settings file brings its own
+// background brush.
+TEST_F(FileCommands, ResetGivesBackTheStartOfTheProgram) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 804);
+  const int names = c.names_window;
+  ASSERT_TRUE(names && rwkit::window_exists(names));
+  rw_control(c, 406);  // background points with the mouse: the mode's status bar
+  ASSERT_EQ(rwkit::status_texts(c.main_window).size(), 3u);
+  rwkit::process_events();
+  rwkit::paint_calls(c.main_window);
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_FALSE(rwkit::window_exists(names)) << "the Filenames window closed";
+  EXPECT_EQ(c.names_window, 0);
+  EXPECT_FALSE(rwkit::menu_item_state(804) & rwkit::MenuChecked);
+  const std::vector<std::string> panes = rwkit::status_texts(c.main_window);
+  ASSERT_EQ(panes.size(), 6u);
+  for (std::size_t k = 4; k < 6; ++k) EXPECT_EQ(panes[k], "") << k;
+  ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, (dir / "start.png").string()));
+  EXPECT_GT(rwkit::paint_calls(c.main_window), 0) << "the start screen painted again";
+  // A settings file of another screen colour, loaded from the menu.
+  std::ofstream(dir / "red.set") << "[OPTIONS]\nwrite_log_file = y\n[BACKGROUND SCREEN]\nRGB(255,0,0)\n";
+  script("selector " + (dir / "red.set").string() + "\n");
+  rw_control(c, 128);
+  done();
+  EXPECT_EQ(c.screen_color, 255);
+  EXPECT_EQ(rwkit::window_brush(c.main_window), 255);
   rwkit::destroy_window(c.main_window);
 }
 

@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/plot_file.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +99,24 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
     for (std::size_t i = 0; i < k.names.size(); ++i) EXPECT_EQ(c.pat[i].file.short_name, k.names[i]) << k.button;
     EXPECT_EQ(c.y_legend, k.y_legend) << k.button;
     EXPECT_EQ(c.x_space, k.x_space) << k.button;
+    // Saved as a graphics file, the plot type comes back with the file.
+    const std::string pgf = pgf_text(c);
+    EXPECT_NE(pgf.find("\n# X SPACE:" + std::string(9, ' ') + fortran_io::write_I(k.x_space, 3) + "  0\n"), std::string::npos)
+        << k.button << pgf.substr(0, 200);
+    const fs::path saved = fs::temp_directory_path() / ("cardomex_crystal_" + std::to_string(::getpid()) + ".pgf");
+    std::ofstream(saved) << pgf;
+    Cardomex d;
+    allocate_arrays(d);
+    init_param(d);
+    d.plot_i_stl = k.x_space != 4;  // from an earlier plot
+    d.current_file = saved.string();
+    lecture_fichier_pgf(d);
+    fs::remove(saved);
+    ASSERT_TRUE(d.data_read_ok) << k.button;
+    EXPECT_EQ(d.x_space, k.x_space) << k.button;
+    EXPECT_EQ(d.plot_f2_f2, k.x_space == -1) << k.button;
+    EXPECT_EQ(d.plot_i_stl, k.x_space == 4) << k.button;
+    EXPECT_EQ(d.plot_flipping_ratio, k.x_space == -2) << k.button;
   }
 }
 

@@ -108,6 +108,13 @@ TEST_F(PointTools, AddAndRemovePoints) {
   EXPECT_EQ(rw_control(c, 417), 1);
   EXPECT_TRUE(c.dlg.add_points_mode);
   EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select position & intensity  / Right: Valid & exit");
+  // the pointer's X and Y in fields 2 and 3 of the mouse tools' bar
+  point_tool_mouse(c, rwkit::MouseMove, at(40, 6), c.main_window);
+  const std::vector<std::string> panes = rwkit::status_texts(c.main_window);
+  ASSERT_EQ(panes.size(), 3u);
+  EXPECT_EQ(panes[0], "Mouse: Left : select point / Right: Valid & exit");
+  EXPECT_EQ(panes[1].rfind("X =     39.9", 0), 0u) << panes[1];
+  EXPECT_EQ(panes[2].rfind("Y = ", 0), 0u) << panes[2];
   mouse(rwkit::MouseLeftClick, at(40, 6));
   mouse(rwkit::MouseLeftClick, pixel_at(c.main_window, 0.02, 0.5));  // outside the frame
   mouse(rwkit::MouseLeftClick, at(10, 3));

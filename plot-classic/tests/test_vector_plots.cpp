@@ -295,6 +295,19 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
 }
 
+// Y labels of a small step take the decimals they need (up to eight); the
+// x labels keep at most four.
+TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
+  c.write_y_labels = true;
+  c.pat[0].y = {0, 5e-5f, 1e-4f, 2.5e-5f, 1e-5f};
+  dessin(c);
+  ASSERT_NEAR(c.gy.step, 1e-5, 1e-10);
+  const auto v = lines_of(postscript_text(c, false));
+  for (const char* label : {"( 0.00001)  show", "( 0.00005)  show", "( 0.00010)  show"})
+    EXPECT_NE(find(v, label), -1) << label;
+  EXPECT_EQ(find(v, "( 0.0000)  show"), -1);
+}
+
 // Five minor intervals with the extra ones on: the frame spans the data's
 // 10..50 and the majors are the typed 20..40, so that short ticks stand
 // before the first major, between the majors and after the last.
@@ -404,9 +417,16 @@ TEST_F(Plot, HpglRecords) {
   ASSERT_GT(y, 0);
   EXPECT_EQ(v[static_cast<std::size_t>(y - 1)], " DI0.0000, 1.0000; ");
   EXPECT_EQ(v[static_cast<std::size_t>(y + 1)], " DI1.0000, 0.0000; ");
-  EXPECT_EQ(v[static_cast<std::size_t>(y + 3)], " LB :\x03;") << "the heading: no data file named";
-  EXPECT_EQ(v[static_cast<std::size_t>(y + 4)], " PU 8500., 5750.");
-  EXPECT_EQ(v[static_cast<std::size_t>(y + 5)], " LB run7.dat\x03;");
+  EXPECT_EQ(v[static_cast<std::size_t>(y + 2)], " PU 8500., 5750.") << "a data file: its name once, no heading";
+  EXPECT_EQ(v[static_cast<std::size_t>(y + 3)], " LB run7.dat\x03;");
+  EXPECT_EQ(std::count(v.begin(), v.end(), " LB run7.dat:\x03;"), 0);
+  // a profile file heads the list with its own name
+  c.rietveld_plot = true;
+  c.pat[0].file.file_name = "/data/run7.prf";
+  const auto p = lines_of(hpgl_text(c));
+  const int heading = find(p, " LB run7.prf:\x03;");
+  ASSERT_GT(heading, 0);
+  EXPECT_EQ(p[static_cast<std::size_t>(heading - 1)], " PU 8300., 6100.");
   for (const std::string& l : v) EXPECT_TRUE(l.rfind(" ", 0) == 0 && l.find('\n') == std::string::npos) << l;
 }
 

@@ -214,9 +214,14 @@ void ecrire_texte_hp(Hp& o) {
   }
   if (file_names_shown(c)) {
     if (o.vertical) o.direction(false);  // file names read across
-    const std::string heading = c.rietveld_plot && c.nb_patterns > 0 ? c.pat[0].file.file_name : c.current_file;
-    o.pu(o.xr - 2200, o.yt - 400);
-    o.label(trim(platform::file_name_part(trim(heading))) + ":");
+    // a heading as on the screen: the profile file, or the data file of
+    // banks and fit results; a plain data file is named once, in the list
+    const int format = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
+    const bool profile = c.rietveld_plot && c.nb_patterns > 0 && format != 100;
+    if (profile || format == 14 || format == 100) {
+      o.pu(o.xr - 2200, o.yt - 400);
+      o.label(trim(platform::file_name_part(trim(profile ? c.pat[0].file.file_name : c.current_file))) + ":");
+    }
     int k = 0;
     for (int p : drawing_order(c)) {
       const Pattern& pt = c.pat[static_cast<std::size_t>(p - 1)];

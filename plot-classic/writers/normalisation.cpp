@@ -136,7 +136,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   if (cmd) return name;
   normalisation_report(c, fmt, h);
   message(c, " >> The " + base + "_INSTRM10.dat file has been created. ", "Cardomex message:");
-  reinitialisation(c);
+  c.nb_patterns = c.nb_selected_patterns = 0;  // the joined pattern in place of the scans
   c.current_file = name;
   c.current_format = 1;
   c.show_file_names = true;

@@ -68,9 +68,17 @@ std::string date_text() {
 }
 
 void settings_lines(Cardomex& c, std::vector<std::string>& L) {
-  const int second = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : c.pgf_x_variable;
-  c.pgf_x_variable = second;
-  L.push_back("# X SPACE:" + std::string(9, ' ') + write_I(1, 3) + write_I(second, 3));
+  // A micro-structure plot: code 0 and its kind; else the x space with the
+  // measured variable (the single-crystal plot types have codes 4, -1, -2).
+  int second = 0;
+  if (c.microstructure_plot) {
+    c.x_space = 0;
+    second = c.ass_plot ? -2 : -1;
+  } else {
+    second = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : c.pgf_x_variable;
+    c.pgf_x_variable = second;
+  }
+  L.push_back("# X SPACE:" + std::string(9, ' ') + write_I(c.x_space, 3) + write_I(second, 3));
   if (c.y_scale_linear) c.pgf_y_scale = "LINEAR";
   else if (c.y_scale_log) c.pgf_y_scale = "LOG";
   else if (c.y_scale_sqrt) c.pgf_y_scale = "SQRT";
@@ -383,6 +391,7 @@ bool Pgf_Reader::x_space(const std::string& v) {
   int code = 0, second = 0;
   if (items.empty() || !read_int(items[0], code) || (items.size() > 1 && !read_int(items[1], second)))
     return stop("the x-space code is not a number");
+  c.x_space = code;
   if (code == 0) {  // a micro-structure plot: Williamson-Hall (-1) or average size-strain (-2)
     c.microstructure_plot = true;
     if (second == -1 || second == -2) {

@@ -262,7 +262,8 @@ void axis_ps(Ps& o, bool x_axis) {
   const Ps_Frame& f = o.f;
   const float extent = x_axis ? f.width : f.height;
   const std::vector<float> offsets = graduation_offsets(g, extent);
-  const std::vector<std::string> labels = graduation_labels(g.start, g.step, g.intervals);
+  // x labels take up to 4 decimals, y labels up to 8
+  const std::vector<std::string> labels = graduation_labels(g.start, g.step, g.intervals, x_axis ? -1 : 8);
   const float spacing = offsets.size() > 1 ? offsets[1] - offsets[0] : 0;
   const Font_Spec& font = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
   bool font_selected = false;
