@@ -205,11 +205,64 @@ TEST_F(PnmaProfile, BackgroundDerivativesAtEveryPointAlsoWhereTheValueIsClamped)
     for (int i : {1, 500, 2001}) {
       Profile_Cw::Profile_Point_Cw(m, 1, i, w, d);
       EXPECT_FLOAT_EQ(d[0], 1.0f) << "Bck_0 " << b0 << " at point " << i;
-      std::vector<Background_Model::Term> t;
-      Background_Model::Background_Terms(m, 1, p.TXV[static_cast<std::size_t>(i - 1)], t);
-      const auto b1 = std::find_if(t.begin(), t.end(), [](const Background_Model::Term& q) { return q.Slot == 15; });
-      ASSERT_NE(b1, t.end());
-      EXPECT_FLOAT_EQ(d[1], b1->Factor) << "Bck_1 with Bck_0 " << b0 << " at point " << i;
+      // The polynomial background: Bck_1 multiplies x / Bkpos - 1.
+      const float q = p.TXV[static_cast<std::size_t>(i - 1)] / p.Bkpos - 1.0f;
+      ASSERT_GT(std::fabs(q), 0.05f);
+      EXPECT_FLOAT_EQ(d[1], q) << "Bck_1 with Bck_0 " << b0 << " at point " << i;
+    }
+  }
+}
+
+// The cell and the wavelength move theta and so each row's Lorentz-polarisation
+// factor: a row's intensity derivatives against differences of its intensity,
+// in the general, routine and TCH set-ups (profile matching: F^2 held).
+TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolarisationFactor) {
+  m.Phase(1).Jbt = 2;
+  auto& p = m.Pattern(1);
+  for (auto& row : m.Reflections[0].Rows) row.FF = 100.0f;
+  number({{'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}, {'g', 0, 9, 1.0f}});
+  auto& sl = m.In_Pattern(1, 1).Slots;
+  const auto intensity = [&](Profile_Cw::Setup_Fn setup, int r, std::vector<float>* d) {
+    Profile_Cw::Reflection_Setup s;
+    Profile_Cw::Setup_Report rep;
+    setup(m, 1, r, 3, s, rep);
+    EXPECT_FALSE(rep.Error.Error) << rep.Error.Message;
+    if (d) *d = s.dI;
+    return static_cast<double>(s.I);
+  };
+  struct Step {
+    float* v[2];
+    float rel;
+  };
+  const Step steps[] = {{{&sl.Par(6), nullptr}, 1e-3f}, {{&sl.Par(8), nullptr}, 1e-3f}, {{&p.Lambda[0], &p.Lambda[1]}, 1e-3f}};
+  // Rows with h and l non-zero, at low, middle and high angles.
+  std::vector<int> rows;
+  const auto& all = m.Reflections[0].Rows;
+  for (int r = 0; r < static_cast<int>(all.size()); ++r)
+    if (all[static_cast<std::size_t>(r)].H[0] != 0 && all[static_cast<std::size_t>(r)].H[2] != 0) rows.push_back(r);
+  ASSERT_GE(rows.size(), 3u);
+  rows = {rows.front(), rows[rows.size() / 2], rows.back()};
+  for (const auto& [mode, setup] : std::vector<std::pair<int, Profile_Cw::Setup_Fn>>{
+           {0, Profile_Cw::Peak_Setup_Cw}, {5, Profile_Routine::Setup_For_Mode(5)}, {15, Profile_Routine::Setup_For_Mode(15)}}) {
+    for (int r : rows) {
+      std::vector<float> d;
+      intensity(setup, r, &d);
+      for (int k = 0; k < 3; ++k) {
+        const auto& st = steps[k];
+        const float v0 = *st.v[0], e = std::fabs(v0) * st.rel;
+        const auto set = [&](float v) {
+          for (float* q : st.v)
+            if (q) *q = v;
+        };
+        set(v0 + e);
+        const double up = intensity(setup, r, nullptr);
+        set(v0 - e);
+        const double dn = intensity(setup, r, nullptr);
+        set(v0);
+        const double fd = (up - dn) / (2.0 * e);
+        ASSERT_GT(std::fabs(fd), 1e-3 * std::fabs(up) / std::fabs(v0)) << "mode " << mode << " row " << r << " parameter " << k << " at " << v0 << " I " << up;
+        EXPECT_NEAR(d[static_cast<std::size_t>(k)], fd, 2e-3 * std::fabs(fd)) << "mode " << mode << " row " << r << " parameter " << k;
+      }
     }
   }
 }
