@@ -214,12 +214,11 @@ TEST_F(PnmaProfile, BackgroundDerivativesAtEveryPointAlsoWhereTheValueIsClamped)
 }
 
 // The cell and the wavelength move theta and so each row's Lorentz-polarisation
-// factor: a row's intensity derivatives against differences of its intensity,
-// in the general, routine and TCH set-ups (profile matching: F^2 held).
+// factor: a row's intensity over its F^2 against differences of the same, in
+// the general, routine and TCH set-ups.  Profile matching takes none of it:
+// its intensities are taken from the pattern with their factor each cycle.
 TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolarisationFactor) {
-  m.Phase(1).Jbt = 2;
   auto& p = m.Pattern(1);
-  for (auto& row : m.Reflections[0].Rows) row.FF = 100.0f;
   number({{'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}, {'g', 0, 9, 1.0f}});
   auto& sl = m.In_Pattern(1, 1).Slots;
   const auto intensity = [&](Profile_Cw::Setup_Fn setup, int r, std::vector<float>* d) {
@@ -227,8 +226,10 @@ TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolar
     Profile_Cw::Setup_Report rep;
     setup(m, 1, r, 3, s, rep);
     EXPECT_FALSE(rep.Error.Error) << rep.Error.Message;
-    if (d) *d = s.dI;
-    return static_cast<double>(s.I);
+    const float F2 = m.Reflections[0].Rows[static_cast<std::size_t>(r)].FF;
+    if (d)
+      for (auto& v : *d = s.dI) v /= F2;
+    return static_cast<double>(s.I / F2);
   };
   struct Step {
     float* v[2];
@@ -265,6 +266,12 @@ TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolar
       }
     }
   }
+  m.Phase(1).Jbt = 2;
+  std::vector<float> d;
+  intensity(Profile_Cw::Peak_Setup_Cw, rows[1], &d);
+  EXPECT_EQ(d[0], 0.0f);
+  EXPECT_EQ(d[1], 0.0f);
+  EXPECT_EQ(d[2], 0.0f);
 }
 
 TEST_F(PnmaProfile, SeveralThreadsGiveTheBitsOfOne) {
