@@ -274,6 +274,55 @@ TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolar
   EXPECT_EQ(d[2], 0.0f);
 }
 
+// An X-ray pattern's SyCos follows cos(2theta) in transmission (Ilo 3 and -2),
+// cos(theta) otherwise, in the general and the routine set-ups.
+TEST_F(PnmaProfile, SyCosOfAnXrayPatternFollowsTheGeometry) {
+  auto& p = m.Pattern(1);
+  ASSERT_EQ(p.Job, 0);
+  p.Glb[Run_Model::Glb_Slot::Zero] = 0.0f;
+  const float sycos = p.Glb[Run_Model::Glb_Slot::SyCos];
+  ASSERT_NE(sycos, 0.0f);
+  const int r = 12;
+  for (const auto& [ilo, cos2] : std::vector<std::pair<int, bool>>{{0, false}, {3, true}, {-2, true}, {1, false}}) {
+    p.Ilo = ilo;
+    for (const auto& setup : {Profile_Cw::Setup_Fn{Profile_Cw::Peak_Setup_Cw}, Profile_Routine::Setup_For_Mode(5)}) {
+      Profile_Cw::Reflection_Setup s;
+      Profile_Cw::Setup_Report rep;
+      setup(m, 1, r, 0, s, rep);
+      const float P = m.Reflections[0].Rows[static_cast<std::size_t>(r)].REFS[1];
+      const double th = 0.5 * P * 3.14159265358979 / 180.0;
+      const double want = P + sycos * (cos2 ? std::cos(2.0 * th) : std::cos(th));
+      EXPECT_NEAR(s.Pos, want, 2e-5) << "Ilo " << ilo;
+    }
+  }
+}
+
+// A second wavelength with its own U, V, W (negative Ratio) takes them also
+// when all three are 0, in the general, routine and TCH set-ups.
+TEST_F(PnmaProfile, SecondWavelengthTakesItsOwnWidthsAlsoWhenZero) {
+  auto& p = m.Pattern(1);
+  p.Ratio_Neg = 1;
+  auto& sl = m.In_Pattern(1, 1).Slots;
+  sl.Par(34) = 0.0f;
+  sl.Par(43) = sl.Par(44) = sl.Par(45) = 0.0f;
+  ASSERT_GT(sl.Par(5), 0.0f);
+  auto& row = m.Reflections[0].Rows[12];
+  row.GGI = 0.0f;
+  for (const auto& [mode, setup] : std::vector<std::pair<int, Profile_Cw::Setup_Fn>>{
+           {0, Profile_Cw::Peak_Setup_Cw}, {5, Profile_Routine::Setup_For_Mode(5)}, {15, Profile_Routine::Setup_For_Mode(15)}}) {
+    for (int component : {1, 2}) {
+      row.Component = component;
+      Profile_Cw::Reflection_Setup s;
+      Profile_Cw::Setup_Report rep;
+      setup(m, 1, 12, 0, s, rep);
+      if (component == 1)
+        EXPECT_GT(s.HG, 0.01f) << "mode " << mode;
+      else
+        EXPECT_LT(s.HG, 1e-4f) << "mode " << mode;
+    }
+  }
+}
+
 TEST_F(PnmaProfile, SeveralThreadsGiveTheBitsOfOne) {
   // Code 7 with axial asymmetry (the shape with per-thread quadrature state),
   // then code 5; the double sums and the accumulator's, 1 and 4 threads.
