@@ -277,6 +277,35 @@ if all(runs.values()) and again:
     quoted("brucite_res widths", f"The sample's V, W, X refine to {v[0]:.4f}, {v[1]:.4f}, {x[0]:.4f}: with the file's they"
            f" give the widths of the run without a file ({v[2]:.4f}, {v[3]:.4f}, {x[1]:.4f})")
 
+# ---- The figures of the time-of-flight and magnetic examples
+def example_run(folder, code, data):
+    d = os.path.join(fresh_copy(), folder)
+    r = subprocess.run(["zdvk", code, data], cwd=d, env=env, capture_output=True, text=True, timeout=300)
+    if r.returncode != 0:
+        failures.append(f"figures: zdvk {code} exited with {r.returncode}")
+        return None, None
+    cyc = re.findall(r"Convergence reached at this CYCLE !!!!: CYCLE No\.\s+(\d+)", r.stdout)
+    return (int(cyc[0]) if cyc else None), open(os.path.join(d, code + ".sum")).read()
+
+
+cyc, summary = example_run("nickel_tof", "nickel_tof", "nickel_2banks.dat")
+if summary:
+    ls = [l.split() for l in summary.splitlines() if "L.S. refinement" in l][0::2]
+    br = [l.split()[3] for l in summary.splitlines() if "Vol:" in l]
+    rwp = [f"{float(w[4]):.1f}" for w in ls]
+    quoted("nickel_tof", f"converges in cycle {cyc} with Chi2")
+    quoted("nickel_tof R", f"(Rwp {rwp[0]} and {rwp[1]} %), Bragg R-factors {float(br[0]):.2f} and {float(br[1]):.2f},"
+           f" a = {figure(*pair(summary, '=> Cell parameters', 1), 4)} A")
+cyc, summary = example_run("magnetic", "afm", "afm.dat")
+if summary:
+    w = next(l for l in summary.splitlines() if "L.S. refinement" in l).split()
+    moments = summary.split("MAGNETIC MOMENT PARAMETERS", 1)[-1]
+    fe = re.findall(r"(-?\d+\.\d+)\(\s*(\d+)\)", next(l for l in moments.splitlines() if l.startswith(" Fe ")))
+    mz = figure(float(fe[3][0]), int(fe[3][1]) * 1e-4, 3)  # the modulus column, four decimals
+    scale = re.search(r"=> overall scale factor :\s+(\S+)\s+(\S+)", summary)
+    quoted("magnetic", f"converges in cycle {cyc} with Rwp {w[4]}, Rexp {w[6]}, Chi2 {float(w[8]):.2f} and"
+           f" Mz = {mz} muB (scale {figure(float(scale.group(1)), float(scale.group(2)), 3)} against 2.0)")
+
 for f in failures:
     print("FAIL:", f)
 print(f"{count} example commands, {len(failures)} failures")
