@@ -960,3 +960,38 @@ TEST_F(PnmaProfile, SingleRowValuesAddUpToTheProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The axial-divergence terms of the TCH shape with the widths, zero and cell
+// that move the peak under them.
+TEST_F(PnmaProfile, TchAxialDivergenceDerivativesMatchFiniteDifferences) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  m.In_Pattern(1, 1).Npr_Phase = 7;
+  s.Par(41) = 0.03f, s.Par(42) = 0.03f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 4, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f},
+                     {'p', 0, 16, 1.0f}, {'p', 0, 41, 1.0f}, {'p', 0, 42, 1.0f}, {'g', 0, 1, 1.0f}, {'p', 0, 6, 1.0f},
+                     {'p', 0, 8, 1.0f}},
+                    "TCH with axial divergence");
+}
+
+// The harmonic strain form (Str 4): the width takes H W^2 with W the sum of
+// the harmonics.  Its coefficients are large enough for their step to move
+// the profile above its float rounding (the strain unit is 1.8e-4).
+TEST_F(PnmaProfile, HarmonicStrainDerivativesMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;
+  auto& ph = m.Phase(1);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  ph.Str = 4, ph.Strain_Model = 3;
+  for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.2f * static_cast<float>(i) * (i % 2 ? 1.0f : -1.0f);
+  for (const auto& [code, name] : std::vector<std::pair<int, const char*>>{{7, "TCH"}, {5, "pseudo-Voigt"}}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    s.Par(33) = code == 7 ? 0.3f : 0.05f;
+    if (code == 5) s.Par(15) = 0.002f;
+    check_derivatives({{'p', 0, 18, 1.0f}, {'p', 0, 19, 1.0f}, {'p', 0, 20, 1.0f}, {'p', 0, 23, 1.0f}, {'p', 0, 33, 1.0f}}, name);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
