@@ -989,7 +989,7 @@ TEST_F(PnmaProfile, HarmonicStrainDerivativesMatchFiniteDifferences) {
     m.In_Pattern(1, 1).Npr_Phase = code;
     s.Par(33) = code == 7 ? 0.3f : 0.05f;
     if (code == 5) s.Par(15) = 0.002f;
-    check_derivatives({{'p', 0, 18, 1.0f}, {'p', 0, 19, 1.0f}, {'p', 0, 20, 1.0f}, {'p', 0, 23, 1.0f}, {'p', 0, 33, 1.0f}}, name);
+    check_derivatives({{'p', 0, 18, 1.0f}, {'p', 0, 19, 1.0f}, {'p', 0, 20, 1.0f}, {'p', 0, 23, 1.0f}, {'p', 0, 33, 1.0f}, {'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}}, name);
     if (HasFailure()) return;
   }
 }
