@@ -18,7 +18,9 @@ axial: S_L = D_L = 0.03 (not refined): within 1e-4, the axial-divergence
        double precision; in single precision the gap was 2e-3).
 example: the bundled brucite.pcr and brucite_aniso_size.pcr as shipped
        (S_L = D_L, zero and cell refined to convergence): the rewritten file
-       starts within 1e-4 of the final Chi2 (before: 1.8e-4 and 1.3e-3).
+       starts within 1e-4 of the final Chi2 (before: 1.8e-4 and 1.3e-3);
+       brucite.pcr with its cell fixed and brucite_aniso_size.pcr run three
+       times, each run from the file the one before wrote.
 Before the factors followed the cell the gaps were 4e-4 (cell, res) and
 2.4e-3 (axial) on Chi2.
 """
@@ -131,13 +133,32 @@ def close(what, a, b, tol):
               f" ({(b - a) / a:+.2e}, tolerance {tol:g})")
 
 
+def cell_fixed(code):
+    """The bundled brucite.pcr with its cell fixed (a, c were parameters 11, 12)."""
+    L = open(os.path.join(examples, "brucite.pcr")).read().split("\n")
+    for i, l in enumerate(L):
+        if "!Number of refined parameters" in l:
+            L[i] = f"{int(l.split()[0]) - 2:8d}    !Number of refined parameters"
+        if l.startswith("!     a"):
+            L[i + 2] = zero_codes(L[i + 2])
+    renumber = {"131.00": "111.00", "141.00": "121.00", "151.00": "131.00"}
+    L = [NUM.sub(lambda m: renumber.get(m.group(0), m.group(0)), l) for l in L]
+    open(os.path.join(work, code + ".pcr"), "w").write("\n".join(L))
+
+
 if case == "example":
     shutil.copy(os.path.join(examples, "brucite.xy"), work)
-    for code in ("brucite", "brucite_aniso_size"):
-        shutil.copy(os.path.join(examples, code + ".pcr"), work)
+    cell_fixed("fixed")
+    # Each run of the rewritten file starts where the run before it ended.
+    for code, runs in (("brucite", 2), ("fixed", 3), ("brucite_aniso_size", 3)):
+        if code != "fixed":
+            shutil.copy(os.path.join(examples, code + ".pcr"), work)
         first = run(code)
-        ref.check("Convergence reached" in first, f"{code}: the bundled example does not converge")
-        close(f"{code} Chi2", float(re.findall(CHI2, first)[-1]), float(re.findall(CHI2, run(code))[0]), 1e-4)
+        ref.check("Convergence reached" in first, f"{code}: the run does not converge")
+        for k in range(2, runs + 1):
+            nxt = run(code)
+            close(f"{code} run {k} Chi2", float(re.findall(CHI2, first)[-1]), float(re.findall(CHI2, nxt)[0]), 1e-4)
+            first = nxt
     shutil.rmtree(work, ignore_errors=True)
     ref.finish()
 
