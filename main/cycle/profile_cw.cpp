@@ -124,8 +124,6 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
 
 void Add_Lorentz_Polarisation_Slope(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row, float sinth,
                                     float I, std::vector<float>& dI) {
-  // Profile matching takes its intensities, factor and all, from the pattern.
-  if (const int j = std::abs(m.Phase(row.Phase).Jbt); j == 2 || j == 3) return;
   const float u = sinth * sinth, g = Intensity_Corrections::Lorentz_Polarisation_Slope(m, pattern, row, u);
   if (g == 0.0f) return;
   const auto& p = m.Pattern(pattern);

@@ -139,7 +139,7 @@ void Satellite_Indices(Control_File_Model& m, int pattern, int r);
 
 // Adds to dI the slope of the Lorentz-polarisation factor a row's intensity I
 // carries: the cell, the propagation vector and the wavelength move theta
-// (none for profile matching).
+// (profile matching too: its intensities are held through a cycle).
 void Add_Lorentz_Polarisation_Slope(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row, float sinth,
                                     float I, std::vector<float>& dI);
 

@@ -215,8 +215,8 @@ TEST_F(PnmaProfile, BackgroundDerivativesAtEveryPointAlsoWhereTheValueIsClamped)
 
 // The cell and the wavelength move theta and so each row's Lorentz-polarisation
 // factor: a row's intensity over its F^2 against differences of the same, in
-// the general, routine and TCH set-ups.  Profile matching takes none of it:
-// its intensities are taken from the pattern with their factor each cycle.
+// the general, routine and TCH set-ups, for a structure and for profile
+// matching (its F^2 held through the cycle).
 TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolarisationFactor) {
   auto& p = m.Pattern(1);
   number({{'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}, {'g', 0, 9, 1.0f}});
@@ -243,35 +243,34 @@ TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolar
     if (all[static_cast<std::size_t>(r)].H[0] != 0 && all[static_cast<std::size_t>(r)].H[2] != 0) rows.push_back(r);
   ASSERT_GE(rows.size(), 3u);
   rows = {rows.front(), rows[rows.size() / 2], rows.back()};
-  for (const auto& [mode, setup] : std::vector<std::pair<int, Profile_Cw::Setup_Fn>>{
-           {0, Profile_Cw::Peak_Setup_Cw}, {5, Profile_Routine::Setup_For_Mode(5)}, {15, Profile_Routine::Setup_For_Mode(15)}}) {
-    for (int r : rows) {
-      std::vector<float> d;
-      intensity(setup, r, &d);
-      for (int k = 0; k < 3; ++k) {
-        const auto& st = steps[k];
-        const float v0 = *st.v[0], e = std::fabs(v0) * st.rel;
-        const auto set = [&](float v) {
-          for (float* q : st.v)
-            if (q) *q = v;
-        };
-        set(v0 + e);
-        const double up = intensity(setup, r, nullptr);
-        set(v0 - e);
-        const double dn = intensity(setup, r, nullptr);
-        set(v0);
-        const double fd = (up - dn) / (2.0 * e);
-        ASSERT_GT(std::fabs(fd), 1e-3 * std::fabs(up) / std::fabs(v0)) << "mode " << mode << " row " << r << " parameter " << k << " at " << v0 << " I " << up;
-        EXPECT_NEAR(d[static_cast<std::size_t>(k)], fd, 2e-3 * std::fabs(fd)) << "mode " << mode << " row " << r << " parameter " << k;
+  for (int jbt : {0, 2}) {
+    m.Phase(1).Jbt = jbt;
+    if (jbt == 2)
+      for (auto& row : m.Reflections[0].Rows) row.FF = 100.0f;
+    for (const auto& [mode, setup] : std::vector<std::pair<int, Profile_Cw::Setup_Fn>>{
+             {0, Profile_Cw::Peak_Setup_Cw}, {5, Profile_Routine::Setup_For_Mode(5)}, {15, Profile_Routine::Setup_For_Mode(15)}}) {
+      for (int r : rows) {
+        std::vector<float> d;
+        intensity(setup, r, &d);
+        for (int k = 0; k < 3; ++k) {
+          const auto& st = steps[k];
+          const float v0 = *st.v[0], e = std::fabs(v0) * st.rel;
+          const auto set = [&](float v) {
+            for (float* q : st.v)
+              if (q) *q = v;
+          };
+          set(v0 + e);
+          const double up = intensity(setup, r, nullptr);
+          set(v0 - e);
+          const double dn = intensity(setup, r, nullptr);
+          set(v0);
+          const double fd = (up - dn) / (2.0 * e);
+          ASSERT_GT(std::fabs(fd), 1e-3 * std::fabs(up) / std::fabs(v0)) << "mode " << mode << " row " << r << " parameter " << k << " at " << v0 << " I " << up;
+          EXPECT_NEAR(d[static_cast<std::size_t>(k)], fd, 2e-3 * std::fabs(fd)) << "Jbt " << jbt << " mode " << mode << " row " << r << " parameter " << k;
+        }
       }
     }
   }
-  m.Phase(1).Jbt = 2;
-  std::vector<float> d;
-  intensity(Profile_Cw::Peak_Setup_Cw, rows[1], &d);
-  EXPECT_EQ(d[0], 0.0f);
-  EXPECT_EQ(d[1], 0.0f);
-  EXPECT_EQ(d[2], 0.0f);
 }
 
 // An X-ray pattern's SyCos follows cos(2theta) in transmission (Ilo 3 and -2),
