@@ -82,6 +82,9 @@ RWP_FACTOR = 2.0
 TOLERANCE = 2e-3
 MAX_CYCLES = 20
 CHECK_CYCLES = 3
+# Distance of zdvk's sites from the true ones after CHECK_CYCLES cycles: 0.045-0.047 A
+# (p3-50 at every step) and 0.065 A (p3-200) today, with a margin of 1.5.
+SITE_BOUND = {"p3-50": 0.070, "p3-200": 0.098}
 STALL = 1.01  # a side may stall, not climb: its Rwp after CHECK_CYCLES at most 1 % above the start's
 COUNTS = 1e4
 
@@ -543,6 +546,10 @@ def agree(zdvk, work, name, start, true, refined, dat, step, per_species_b):
             for side, e in (("zdvk", e_z), ("pyobjcryst", e_p)):
                 if not e < e_0:
                     problems.append(f"{side}: the refined sites are {e:.4f} A from the true ones, the start {e_0:.4f} A")
+            # zdvk's own answer, bounded by what it reaches (with a margin): one three times farther fails.
+            bound = SITE_BOUND[name.split("/")[0]]
+            if not e_z <= bound:
+                problems.append(f"zdvk: the refined sites are {e_z:.4f} A from the true ones, beyond {bound:.4f} A")
         print(f"{name}: Rwp at the true model {z_true:.3f} % (zdvk) {p_true:.3f} % (pyobjcryst); from the start"
               f" {z_from:.3f} -> {z_end:.3f} % (zdvk), {p_from:.3f} -> {p_end:.3f} % (pyobjcryst) in {CHECK_CYCLES}"
               f" cycles{err}" + ("  DIFFER: " + "; ".join(problems) if problems else ""), flush=True)

@@ -122,6 +122,22 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
   for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
 }
 
+void Add_Lorentz_Polarisation_Slope(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row, float sinth,
+                                    float I, std::vector<float>& dI) {
+  const float u = sinth * sinth, g = Intensity_Corrections::Lorentz_Polarisation_Slope(m, pattern, row, u);
+  if (g == 0.0f) return;
+  const auto& p = m.Pattern(pattern);
+  const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
+  const Adder di{dI};
+  // u = lambda^2 Q / 4, Q = 1/d^2 from the metric coefficients A..F.
+  const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
+  const float dI_dQ = I * g * 0.25f * lam * lam;
+  const auto hp = metric_products(row.H_Eff);
+  for (int j = 0; j < 6; ++j) di(sl.Num(6 + j), sl.Code(6 + j), dI_dQ * hp[static_cast<std::size_t>(j)]);
+  Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dI_dQ, dI);
+  if (row.Component == 1 && lam > 0.0f) di(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], I * g * 2.0f * u / lam);
+}
+
 namespace detail {
 
 bool Row_Angles_Of(const std::array<float, 3>& h, const Run_Model::Slot_Table& sl, const TELK_Crystal_Metrics::Cell_Type& cell,
@@ -378,13 +394,7 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
   di(sl.Num(1), sl.Code(1), I * row.REFS[2]);
-  // The wavelength moves theta of every reflection, and so its Lorentz-polarisation factor.
-  if (const float u = sinth * sinth, g = Intensity_Corrections::Lorentz_Polarisation_Slope(m, pattern, row, u); g != 0.0f) {
-    const auto& p = m.Pattern(pattern);
-    const float lam = p.Lambda[0];
-    if (row.Component == 1 && lam > 0.0f)
-      di(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], s.I * g * 2.0f * u / lam);
-  }
+  Add_Lorentz_Polarisation_Slope(m, pattern, row, sinth, s.I, s.dI);
   if (s.Code == 6) {
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;

@@ -137,6 +137,12 @@ struct Pattern_Work {
 // vector (satellites; the fundamental's indices otherwise), stored in the row.
 void Satellite_Indices(Control_File_Model& m, int pattern, int r);
 
+// Adds to dI the slope of the Lorentz-polarisation factor a row's intensity I
+// carries: the cell, the propagation vector and the wavelength move theta
+// (profile matching too: its intensities are held through a cycle).
+void Add_Lorentz_Polarisation_Slope(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row, float sinth,
+                                    float I, std::vector<float>& dI);
+
 // Adds to dpos the position derivatives of a satellite row with respect to the
 // refined components of its propagation vector: dP/dQ dQ/dk, with A..F the
 // metric coefficients, each times the component's multiplier.

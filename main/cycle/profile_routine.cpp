@@ -190,6 +190,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
   di(sl.Num(1), sl.Code(1), I * row.REFS[2]);
+  Profile_Cw::Add_Lorentz_Polarisation_Slope(m, pattern, row, sinth, s.I, s.dI);
   s.Usable = true;
   row.Usable = true;
 }

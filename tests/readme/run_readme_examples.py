@@ -210,6 +210,111 @@ while i < len(text):
         if not run(command, cwd, where):
             break
 
+# ---- The figures the README quotes for the brucite runs
+# Each run in a fresh copy of examples/brucite; the README's sentences and
+# quoted lines are rebuilt from what the run writes and must stand in it.
+flat = " ".join(" ".join(text).split())
+
+
+def figure(v, e, nd):
+    """v(e) with nd decimals, the e.s.d. in units of the last one."""
+    return f"{v:.{nd}f}({round(e * 10 ** nd)})"
+
+
+def brucite_run(code, again=False):
+    d = os.path.join(fresh_copy(), "brucite")
+    r = subprocess.run(["zdvk", code, "brucite.xy"], cwd=d, env=env, capture_output=True, text=True, timeout=300)
+    if again and r.returncode == 0:
+        r = subprocess.run(["zdvk", code, "brucite.xy"], cwd=d, env=env, capture_output=True, text=True, timeout=300)
+    if r.returncode != 0:
+        failures.append(f"figures: zdvk {code} exited with {r.returncode}")
+        return None
+    cyc = re.findall(r"Convergence reached at this CYCLE !!!!: CYCLE No\.\s+(\d+)", r.stdout)
+    summary = open(os.path.join(d, code + ".sum")).read()
+    out = open(os.path.join(d, code + ".out")).read()
+    return dict(cycle=int(cyc[0]) if cyc else None, sum=summary, out=out,
+                ls=next(l for l in summary.splitlines() if "L.S. refinement" in l),
+                bragg=next(l for l in summary.splitlines() if "Vol:" in l))
+
+
+def pair(summary, head, row=0):
+    """Value and e.s.d. of the row-th line of a summary block headed `head`."""
+    L = summary.splitlines()
+    i = next(k for k, l in enumerate(L) if head in l)
+    w = (L[i].split(":", 1)[1] if row == 0 else L[i + row]).split()
+    return float(w[0]), float(w[1])
+
+
+def atom_z(summary, label):
+    line = next(l for l in summary.splitlines() if l.startswith(f" {label} "))
+    m = re.findall(r"(-?\d+\.\d+)\(\s*(\d+)\)", line)[2]
+    return float(m[0]), int(m[1]) * 1e-5
+
+
+def quoted(what, sentence):
+    if " ".join(sentence.split()) not in flat:
+        failures.append(f"figures: the README does not say what the run gives: {what}: \"{sentence}\"")
+
+
+runs = {c: brucite_run(c) for c in ("brucite", "brucite_pm", "brucite_aniso_size", "brucite_res")}
+again = brucite_run("brucite", again=True)
+if all(runs.values()) and again:
+    b, pm, an, rs = (runs[c] for c in ("brucite", "brucite_pm", "brucite_aniso_size", "brucite_res"))
+    quoted("brucite", f"converges in cycle {b['cycle']} of 60 with {b['ls'].strip()} {b['bragg'].strip()}")
+    quoted("brucite, set-up", f"It converges in cycle {b['cycle']} of 60 and writes `brucite.sum`")
+    a, c = pair(b["sum"], "=> Cell parameters", 1), pair(b["sum"], "=> Cell parameters", 3)
+    quoted("brucite values", f"a = {figure(*a, 5)} A, c = {figure(*c, 5)} A, O z = {figure(*atom_z(b['sum'], 'O'), 4)},"
+           f" March-Dollase parameter {figure(*pair(b['sum'], '=> Preferred orientation'), 4)},"
+           f" X = {figure(*pair(b['sum'], '=> X and y parameters'), 4)}")
+    chi2_again = re.search(r"Chi2:\s*(\S+)\s+L\.S\. refinement", again["sum"]).group(1)
+    quoted("brucite again", f"converges in its {'first' if again['cycle'] == 1 else again['cycle']} cycle with Chi2 {chi2_again}")
+    w = pm["ls"].split()
+    quoted("brucite_pm", f"`zdvk brucite_pm brucite.xy` converges in cycle {pm['cycle']} with Rp {w[2]}, Rwp {w[4]}, Chi2 {w[8]}.")
+    quoted("brucite_aniso_size", f"converges in cycle {an['cycle']} of 60 with {an['ls'].strip()} {an['bragg'].strip()}")
+    wb, bb = b["ls"].split(), b["bragg"].split()
+    quoted("brucite beside brucite_aniso_size", f"(isotropic `brucite.pcr`: Rwp {wb[4]}, Chi2 {wb[8]}, R_Bragg {bb[3]})")
+    dcalc = float(re.search(r"\(Mg\s+- O\s+\):\s+\S+\s+(\S+)", an["sum"]).group(1))
+    u = re.findall(r"Uequiv\(A\*\*2\):\s+(\S+)", an["out"])
+    # The last list of the listing: the Lorentzian size term (value, shift, e.s.d.) under the size heading.
+    size = an["out"].rsplit(" => Size   parameters (G,L):", 1)[-1].splitlines()[2].split()
+    quoted("brucite_aniso_size values", f"Dcalc(Mg-O) = {dcalc:.3f} A, O z = {figure(*atom_z(an['sum'], 'O'), 4)},"
+           f" LorSiz = {figure(float(size[0]), float(size[2]), 3)}")
+    quoted("brucite_aniso_size Uequiv", f"Uequiv {u[-2]} (Mg) and {u[-1]} A^2 (O)")
+    quoted("brucite_res", f"converges in cycle {rs['cycle']} with {rs['ls'].strip()}")
+    v = [pair(r["sum"], "=> Halfwidth parameters", k)[0] for r in (rs, b) for k in (1, 2)]
+    x = [pair(r["sum"], "=> X and y parameters")[0] for r in (rs, b)]
+    quoted("brucite_res widths", f"The sample's V, W, X refine to {v[0]:.4f}, {v[1]:.4f}, {x[0]:.4f}: with the file's they"
+           f" give the widths of the run without a file ({v[2]:.4f}, {v[3]:.4f}, {x[1]:.4f})")
+
+# ---- The figures of the time-of-flight and magnetic examples
+def example_run(folder, code, data):
+    d = os.path.join(fresh_copy(), folder)
+    r = subprocess.run(["zdvk", code, data], cwd=d, env=env, capture_output=True, text=True, timeout=300)
+    if r.returncode != 0:
+        failures.append(f"figures: zdvk {code} exited with {r.returncode}")
+        return None, None
+    cyc = re.findall(r"Convergence reached at this CYCLE !!!!: CYCLE No\.\s+(\d+)", r.stdout)
+    return (int(cyc[0]) if cyc else None), open(os.path.join(d, code + ".sum")).read()
+
+
+cyc, summary = example_run("nickel_tof", "nickel_tof", "nickel_2banks.dat")
+if summary:
+    ls = [l.split() for l in summary.splitlines() if "L.S. refinement" in l][0::2]
+    br = [l.split()[3] for l in summary.splitlines() if "Vol:" in l]
+    rwp = [f"{float(w[4]):.1f}" for w in ls]
+    quoted("nickel_tof", f"converges in cycle {cyc} with Chi2")
+    quoted("nickel_tof R", f"(Rwp {rwp[0]} and {rwp[1]} %), Bragg R-factors {float(br[0]):.2f} and {float(br[1]):.2f},"
+           f" a = {figure(*pair(summary, '=> Cell parameters', 1), 4)} A")
+cyc, summary = example_run("magnetic", "afm", "afm.dat")
+if summary:
+    w = next(l for l in summary.splitlines() if "L.S. refinement" in l).split()
+    moments = summary.split("MAGNETIC MOMENT PARAMETERS", 1)[-1]
+    fe = re.findall(r"(-?\d+\.\d+)\(\s*(\d+)\)", next(l for l in moments.splitlines() if l.startswith(" Fe ")))
+    mz = figure(float(fe[3][0]), int(fe[3][1]) * 1e-4, 3)  # the modulus column, four decimals
+    scale = re.search(r"=> overall scale factor :\s+(\S+)\s+(\S+)", summary)
+    quoted("magnetic", f"converges in cycle {cyc} with Rwp {w[4]}, Rexp {w[6]}, Chi2 {float(w[8]):.2f} and"
+           f" Mz = {mz} muB (scale {figure(float(scale.group(1)), float(scale.group(2)), 3)} against 2.0)")
+
 for f in failures:
     print("FAIL:", f)
 print(f"{count} example commands, {len(failures)} failures")

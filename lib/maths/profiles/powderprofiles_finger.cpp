@@ -45,6 +45,7 @@ struct Geometry {
   int n = 0, n_half = 0, offset = 0;
   float csum = 1.0f;  // sum of the weights (1 when negligible)
   float delta[max_angles];
+  float ofs[max_angles];  // tth0 - delta, formed in double
   float wt[max_angles];
   float qs[max_angles];
   float qd[max_angles];
@@ -53,10 +54,10 @@ struct Geometry {
 // One per thread, so that profile passes may run on several threads.
 thread_local Geometry geo;
 
-inline float ext_log(float psi) {
+inline double ext_log(double psi) {
   // E(psi) = ln|1 + sin psi| - ln|sin psi - 1|
-  const float s = std::sin(psi);
-  return std::log(std::abs(1.0f + s)) - std::log(std::abs(s - 1.0f));
+  const double s = std::sin(psi);
+  return std::log(std::abs(1.0 + s)) - std::log(std::abs(s - 1.0));
 }
 
 // The order grows with the length of the range, on either side of 2theta0
@@ -94,49 +95,52 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
   const float amb = S - D;
   const bool equal = std::abs(amb) < 1.0e-5f;
 
-  // Inflection angle.
-  float psi_i_rad, psi_i_deg;
-  const float tau = std::sqrt(1.0f + amb * amb) * c;
-  if (std::abs(tau) > 1.0f || std::abs(tau) <= std::abs(c)) {
+  // Inflection and minimum angles in double precision: the weights near the
+  // minimum angle divide by sqrt(cos^2 delta - cos^2 2theta0), which single
+  // precision would leave at the mercy of the last bits of 2theta0.
+  const double cd0 = std::cos(static_cast<double>(tth0) * d_to_rad);
+  const double Sd = S, Dd = D, apbd = Sd + Dd, ambd = Sd - Dd;
+  double psi_i_rad, psi_i_deg;
+  const double tau = std::sqrt(1.0 + ambd * ambd) * cd0;
+  if (std::abs(tau) > 1.0 || std::abs(tau) <= std::abs(cd0)) {
     psi_i_deg = tth0;
-    psi_i_rad = tth0 * c_to_rad;
+    psi_i_rad = static_cast<double>(tth0) * d_to_rad;
   } else {
     psi_i_rad = std::acos(tau);
-    psi_i_deg = c_to_deg * psi_i_rad;
+    psi_i_deg = psi_i_rad / d_to_rad;
   }
-  g.cos_e = std::cos(psi_i_rad);
+  g.cos_e = static_cast<float>(std::cos(psi_i_rad));
   if (std::abs(S) <= 1.0e-6f || std::abs(D) <= 1.0e-6f || equal) {
     psi_i_deg = tth0;
-    psi_i_rad = tth0 * c_to_rad;
+    psi_i_rad = static_cast<double>(tth0) * d_to_rad;
   }
-  g.psi_infl = psi_i_deg;
+  g.psi_infl = static_cast<float>(psi_i_deg);
 
-  // Minimum angle.
-  float psi_m_rad, psi_m_deg;
-  const float tau2 = std::sqrt(1.0f + g.apb * g.apb) * c;
-  if (std::abs(tau2) <= 1.0f) {
+  double psi_m_rad, psi_m_deg;
+  const double tau2 = std::sqrt(1.0 + apbd * apbd) * cd0;
+  if (std::abs(tau2) <= 1.0) {
     psi_m_rad = std::acos(tau2);
-    psi_m_deg = c_to_deg * psi_m_rad;
-  } else if (tau2 > 0.0f) {
-    psi_m_rad = 0.0f;
-    psi_m_deg = 0.0f;
+    psi_m_deg = psi_m_rad / d_to_rad;
+  } else if (tau2 > 0.0) {
+    psi_m_rad = 0.0;
+    psi_m_deg = 0.0;
   } else {
-    psi_m_rad = c_pi;
-    psi_m_deg = 180.0f;
+    psi_m_rad = d_pi;
+    psi_m_deg = 180.0;
   }
-  g.psi_min = psi_m_deg;
+  g.psi_min = static_cast<float>(psi_m_deg);
 
   // Normalisation and its derivative terms.
-  const float Dm = Dfunc_Int(psi_m_rad, t0);
+  const float Dm = Dfunc_Int(static_cast<float>(psi_m_rad), t0);
   const float k = 0.5f / D;
-  const float e_diff = ext_log(psi_i_rad) - ext_log(psi_m_rad);
+  const float e_diff = static_cast<float>(ext_log(psi_i_rad) - ext_log(psi_m_rad));
   if (equal) {
     // The limit of the general case: 0.25/D times the logarithmic difference.
     g.N = (c_half_pi - Dm) - (0.25f / D) * e_diff;
     g.NS = k * (c_half_pi - Dm);
     g.ND = g.NS - g.N / D;
   } else {
-    const float Di = Dfunc_Int(psi_i_rad, t0);
+    const float Di = Dfunc_Int(static_cast<float>(psi_i_rad), t0);
     g.N = g.apb * k * (Di - Dm) - (0.25f / D) * e_diff + (std::min(S, D) / D) * (c_half_pi - Di);
     const float a = k * (Di - Dm);
     const float b = static_cast<float>(static_cast<double>(k) *
@@ -157,28 +161,29 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
   set_order(g);
 
   // The angles of the quadrature and their weights.
-  const float mid = (tth0 + psi_m_deg) / 2.0f;
-  const float half = (tth0 - psi_m_deg) / 2.0f;
-  const float abs_c = std::abs(c);
-  const float two_min = 2.0f * std::min(S, D);
-  const float infl_dist = std::abs(psi_i_deg - psi_m_deg);
-  float csum = 0.0f;
+  const double mid = (static_cast<double>(tth0) + psi_m_deg) / 2.0;
+  const double half = (static_cast<double>(tth0) - psi_m_deg) / 2.0;
+  const double abs_c = std::abs(cd0), c2 = cd0 * cd0, cos_e = std::cos(psi_i_rad);
+  const double two_min = 2.0 * std::min(Sd, Dd);
+  const double infl_dist = std::abs(psi_i_deg - psi_m_deg);
+  double csum = 0.0;
   int m = 0;
   for (int j = 0; j < g.n_half; ++j) {
-    const float xj = detail::gl_nodes[g.offset + j];
-    const float wj = detail::gl_weights[g.offset + j];
+    const double xj = detail::gl_nodes[g.offset + j];
+    const double wj = detail::gl_weights[g.offset + j];
     for (int sgn = 0; sgn < 2; ++sgn) {
-      const float delta = sgn == 0 ? mid + half * xj : mid - half * xj;
-      float cd = static_cast<float>(std::cos(static_cast<double>(delta) * d_to_rad));
-      if (std::abs(cd) < 1.0e-15f) cd = 1.0e-15f;
-      const float M = std::abs(1.0f / cd);
-      const float tmp = cd * cd - c * c;
-      const float f = tmp > 0.0f ? abs_c / std::sqrt(tmp) : 0.0f;
-      const float W = std::abs(delta - psi_m_deg) > infl_dist ? two_min * f * M : (g.apb * f - 1.0f) * M;
-      g.delta[m] = delta;
-      g.wt[m] = W * wj;
-      const float q = wj * f * M;
-      if (std::abs(g.cos_e) < std::abs(cd)) {
+      const double delta = sgn == 0 ? mid + half * xj : mid - half * xj;
+      double cd = std::cos(delta * d_to_rad);
+      if (std::abs(cd) < 1.0e-15) cd = 1.0e-15;
+      const double M = std::abs(1.0 / cd);
+      const double tmp = cd * cd - c2;
+      const double f = tmp > 0.0 ? abs_c / std::sqrt(tmp) : 0.0;
+      const double W = std::abs(delta - psi_m_deg) > infl_dist ? two_min * f * M : (apbd * f - 1.0) * M;
+      g.delta[m] = static_cast<float>(delta);
+      g.ofs[m] = static_cast<float>(static_cast<double>(tth0) - delta);
+      g.wt[m] = static_cast<float>(W * wj);
+      const float q = static_cast<float>(wj * f * M);
+      if (std::abs(cos_e) < std::abs(cd)) {
         g.qs[m] = q;
         g.qd[m] = q;
       } else {
@@ -189,7 +194,7 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
       ++m;
     }
   }
-  g.csum = std::abs(csum) <= 1.0e-6f ? 1.0f : csum;
+  g.csum = std::abs(csum) <= 1.0e-6 ? 1.0f : static_cast<float>(csum);
 }
 
 void ensure_geometry(float tth0, float a1, float a2, bool sum_diff) {
@@ -337,8 +342,8 @@ void Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
   const Shape shape(eta, gamma);
   const int n = g.n;
   float x[max_angles], u[max_angles], gv[max_angles];
-  const float base = twoth + twoth0;
-  for (int i = 0; i < n; ++i) x[i] = (base - g.delta[i]) - twoth0;
+  const float d0 = twoth - twoth0;
+  for (int i = 0; i < n; ++i) x[i] = d0 + g.ofs[i];
   shape.gaussians(n, x, u, gv);
   const float ome = shape.ome;
   float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, ss = 0.0f, sd = 0.0f;
@@ -395,8 +400,8 @@ void Calc_Pseudo_Voigt(std::span<const float> x, std::span<float> y, float twoth
   const int n = g.n;
   float xo[max_angles], u[max_angles], gv[max_angles];
   for (std::size_t ip = 0; ip < npts; ++ip) {
-    const float base = x[ip] + twoth0;
-    for (int i = 0; i < n; ++i) xo[i] = (base - g.delta[i]) - twoth0;
+    const float d0 = x[ip] - twoth0;
+    for (int i = 0; i < n; ++i) xo[i] = d0 + g.ofs[i];
     shape.gaussians(n, xo, u, gv);
     float sp = 0.0f;
     for (int i = 0; i < n; ++i) {

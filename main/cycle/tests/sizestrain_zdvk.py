@@ -186,7 +186,10 @@ elif case == "shift":
 else:
     raise SystemExit(f"unknown case {case}")
 
-# W^2 in the harmonic strain form: slow to settle from a small start.
+# The harmonic strain form does not settle: its width term is H W^2, and the
+# (h k 0) reflections want W = Y00 - Y20/2 near 0, where W^2 has no slope, so
+# the cycles swing between two points with W of either sign (Y00 5.7 and 8.2,
+# Y20 13.9 and 10.9, shifts of 1.2 e.s.d.).
 converge = case != "harmonic_strain"
 screen = good_run("model", text, converge)
 r, c = rwp(screen), chi2(screen)

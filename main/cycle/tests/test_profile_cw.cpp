@@ -205,11 +205,119 @@ TEST_F(PnmaProfile, BackgroundDerivativesAtEveryPointAlsoWhereTheValueIsClamped)
     for (int i : {1, 500, 2001}) {
       Profile_Cw::Profile_Point_Cw(m, 1, i, w, d);
       EXPECT_FLOAT_EQ(d[0], 1.0f) << "Bck_0 " << b0 << " at point " << i;
-      std::vector<Background_Model::Term> t;
-      Background_Model::Background_Terms(m, 1, p.TXV[static_cast<std::size_t>(i - 1)], t);
-      const auto b1 = std::find_if(t.begin(), t.end(), [](const Background_Model::Term& q) { return q.Slot == 15; });
-      ASSERT_NE(b1, t.end());
-      EXPECT_FLOAT_EQ(d[1], b1->Factor) << "Bck_1 with Bck_0 " << b0 << " at point " << i;
+      // The polynomial background: Bck_1 multiplies x / Bkpos - 1.
+      const float q = p.TXV[static_cast<std::size_t>(i - 1)] / p.Bkpos - 1.0f;
+      ASSERT_GT(std::fabs(q), 0.05f);
+      EXPECT_FLOAT_EQ(d[1], q) << "Bck_1 with Bck_0 " << b0 << " at point " << i;
+    }
+  }
+}
+
+// The cell and the wavelength move theta and so each row's Lorentz-polarisation
+// factor: a row's intensity over its F^2 against differences of the same, in
+// the general, routine and TCH set-ups, for a structure and for profile
+// matching (its F^2 held through the cycle).
+TEST_F(PnmaProfile, IntensityDerivativesOfCellAndWavelengthFollowTheLorentzPolarisationFactor) {
+  auto& p = m.Pattern(1);
+  number({{'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}, {'g', 0, 9, 1.0f}});
+  auto& sl = m.In_Pattern(1, 1).Slots;
+  const auto intensity = [&](Profile_Cw::Setup_Fn setup, int r, std::vector<float>* d) {
+    Profile_Cw::Reflection_Setup s;
+    Profile_Cw::Setup_Report rep;
+    setup(m, 1, r, 3, s, rep);
+    EXPECT_FALSE(rep.Error.Error) << rep.Error.Message;
+    const float F2 = m.Reflections[0].Rows[static_cast<std::size_t>(r)].FF;
+    if (d)
+      for (auto& v : *d = s.dI) v /= F2;
+    return static_cast<double>(s.I / F2);
+  };
+  struct Step {
+    float* v[2];
+    float rel;
+  };
+  const Step steps[] = {{{&sl.Par(6), nullptr}, 1e-3f}, {{&sl.Par(8), nullptr}, 1e-3f}, {{&p.Lambda[0], &p.Lambda[1]}, 1e-3f}};
+  // Rows with h and l non-zero, at low, middle and high angles.
+  std::vector<int> rows;
+  const auto& all = m.Reflections[0].Rows;
+  for (int r = 0; r < static_cast<int>(all.size()); ++r)
+    if (all[static_cast<std::size_t>(r)].H[0] != 0 && all[static_cast<std::size_t>(r)].H[2] != 0) rows.push_back(r);
+  ASSERT_GE(rows.size(), 3u);
+  rows = {rows.front(), rows[rows.size() / 2], rows.back()};
+  for (int jbt : {0, 2}) {
+    m.Phase(1).Jbt = jbt;
+    if (jbt == 2)
+      for (auto& row : m.Reflections[0].Rows) row.FF = 100.0f;
+    for (const auto& [mode, setup] : std::vector<std::pair<int, Profile_Cw::Setup_Fn>>{
+             {0, Profile_Cw::Peak_Setup_Cw}, {5, Profile_Routine::Setup_For_Mode(5)}, {15, Profile_Routine::Setup_For_Mode(15)}}) {
+      for (int r : rows) {
+        std::vector<float> d;
+        intensity(setup, r, &d);
+        for (int k = 0; k < 3; ++k) {
+          const auto& st = steps[k];
+          const float v0 = *st.v[0], e = std::fabs(v0) * st.rel;
+          const auto set = [&](float v) {
+            for (float* q : st.v)
+              if (q) *q = v;
+          };
+          set(v0 + e);
+          const double up = intensity(setup, r, nullptr);
+          set(v0 - e);
+          const double dn = intensity(setup, r, nullptr);
+          set(v0);
+          const double fd = (up - dn) / (2.0 * e);
+          ASSERT_GT(std::fabs(fd), 1e-3 * std::fabs(up) / std::fabs(v0)) << "mode " << mode << " row " << r << " parameter " << k << " at " << v0 << " I " << up;
+          EXPECT_NEAR(d[static_cast<std::size_t>(k)], fd, 2e-3 * std::fabs(fd)) << "Jbt " << jbt << " mode " << mode << " row " << r << " parameter " << k;
+        }
+      }
+    }
+  }
+}
+
+// An X-ray pattern's SyCos follows cos(2theta) in transmission (Ilo 3 and -2),
+// cos(theta) otherwise, in the general and the routine set-ups.
+TEST_F(PnmaProfile, SyCosOfAnXrayPatternFollowsTheGeometry) {
+  auto& p = m.Pattern(1);
+  ASSERT_EQ(p.Job, 0);
+  p.Glb[Run_Model::Glb_Slot::Zero] = 0.0f;
+  const float sycos = p.Glb[Run_Model::Glb_Slot::SyCos];
+  ASSERT_NE(sycos, 0.0f);
+  const int r = 12;
+  for (const auto& [ilo, cos2] : std::vector<std::pair<int, bool>>{{0, false}, {3, true}, {-2, true}, {1, false}}) {
+    p.Ilo = ilo;
+    for (const auto& setup : {Profile_Cw::Setup_Fn{Profile_Cw::Peak_Setup_Cw}, Profile_Routine::Setup_For_Mode(5)}) {
+      Profile_Cw::Reflection_Setup s;
+      Profile_Cw::Setup_Report rep;
+      setup(m, 1, r, 0, s, rep);
+      const float P = m.Reflections[0].Rows[static_cast<std::size_t>(r)].REFS[1];
+      const double th = 0.5 * P * 3.14159265358979 / 180.0;
+      const double want = P + sycos * (cos2 ? std::cos(2.0 * th) : std::cos(th));
+      EXPECT_NEAR(s.Pos, want, 2e-5) << "Ilo " << ilo;
+    }
+  }
+}
+
+// A second wavelength with its own U, V, W (negative Ratio) takes them also
+// when all three are 0, in the general, routine and TCH set-ups.
+TEST_F(PnmaProfile, SecondWavelengthTakesItsOwnWidthsAlsoWhenZero) {
+  auto& p = m.Pattern(1);
+  p.Ratio_Neg = 1;
+  auto& sl = m.In_Pattern(1, 1).Slots;
+  sl.Par(34) = 0.0f;
+  sl.Par(43) = sl.Par(44) = sl.Par(45) = 0.0f;
+  ASSERT_GT(sl.Par(5), 0.0f);
+  auto& row = m.Reflections[0].Rows[12];
+  row.GGI = 0.0f;
+  for (const auto& [mode, setup] : std::vector<std::pair<int, Profile_Cw::Setup_Fn>>{
+           {0, Profile_Cw::Peak_Setup_Cw}, {5, Profile_Routine::Setup_For_Mode(5)}, {15, Profile_Routine::Setup_For_Mode(15)}}) {
+    for (int component : {1, 2}) {
+      row.Component = component;
+      Profile_Cw::Reflection_Setup s;
+      Profile_Cw::Setup_Report rep;
+      setup(m, 1, 12, 0, s, rep);
+      if (component == 1)
+        EXPECT_GT(s.HG, 0.01f) << "mode " << mode;
+      else
+        EXPECT_LT(s.HG, 1e-4f) << "mode " << mode;
     }
   }
 }
@@ -847,6 +955,41 @@ TEST_F(PnmaProfile, SingleRowValuesAddUpToTheProfile) {
     EXPECT_EQ(st.X_Peak, last.Pos);
     EXPECT_EQ(st.Fwhm, last.H);
     EXPECT_FLOAT_EQ(st.Delta, m.Pattern(1).TXV[6] - last.Pos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The axial-divergence terms of the TCH shape with the widths, zero and cell
+// that move the peak under them.
+TEST_F(PnmaProfile, TchAxialDivergenceDerivativesMatchFiniteDifferences) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  m.In_Pattern(1, 1).Npr_Phase = 7;
+  s.Par(41) = 0.03f, s.Par(42) = 0.03f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 4, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f},
+                     {'p', 0, 16, 1.0f}, {'p', 0, 41, 1.0f}, {'p', 0, 42, 1.0f}, {'g', 0, 1, 1.0f}, {'p', 0, 6, 1.0f},
+                     {'p', 0, 8, 1.0f}},
+                    "TCH with axial divergence");
+}
+
+// The harmonic strain form (Str 4): the width takes H W^2 with W the sum of
+// the harmonics.  Its coefficients are large enough for their step to move
+// the profile above its float rounding (the strain unit is 1.8e-4).
+TEST_F(PnmaProfile, HarmonicStrainDerivativesMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;
+  auto& ph = m.Phase(1);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  ph.Str = 4, ph.Strain_Model = 3;
+  for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.2f * static_cast<float>(i) * (i % 2 ? 1.0f : -1.0f);
+  for (const auto& [code, name] : std::vector<std::pair<int, const char*>>{{7, "TCH"}, {5, "pseudo-Voigt"}}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    s.Par(33) = code == 7 ? 0.3f : 0.05f;
+    if (code == 5) s.Par(15) = 0.002f;
+    check_derivatives({{'p', 0, 18, 1.0f}, {'p', 0, 19, 1.0f}, {'p', 0, 20, 1.0f}, {'p', 0, 23, 1.0f}, {'p', 0, 33, 1.0f}, {'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}}, name);
+    if (HasFailure()) return;
   }
 }
 

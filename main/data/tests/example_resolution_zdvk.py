@@ -47,7 +47,7 @@ if run("brucite") and run("brucite_res"):
     m = re.search(r" => Rp:\s*(\S+)\s+Rwp:\s*(\S+)\s+Rexp:\s*(\S+)\s+Chi2:\s*(\S+)", text("brucite_res.sum"))
     rp, rwp, rexp, chi2 = (float(v) for v in m.groups())
     print(f"brucite_res: Rp {rp} Rwp {rwp} Rexp {rexp} Chi2 {chi2}")
-    ref.check(abs(rwp - 16.9) <= 0.05 and abs(chi2 - 6.84) <= 0.02, f"brucite_res: Rwp {rwp}, Chi2 {chi2}")
+    ref.check(abs(rwp - 16.9) <= 0.05 and abs(chi2 - 6.81) <= 0.02, f"brucite_res: Rwp {rwp}, Chi2 {chi2}")
     inst = [float(v) for v in text("brucite.irf").splitlines()[2].split()]
     for name, (sv, ss), (tv, ts), i in zip("VWX", widths("brucite_res"), widths("brucite"), (inst[1], inst[2], inst[3])):
         ref.check(abs(sv + i - tv) <= max(ss, ts),

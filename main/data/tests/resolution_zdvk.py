@@ -132,7 +132,8 @@ def prf_ycalc(name):
 
 
 y0, y1 = prf_ycalc("r0.prf"), prf_ycalc("r1.prf")
-ref.check(np.allclose(y0, y1, rtol=1e-4, atol=0.05), f"calculated profiles differ by {np.max(np.abs(y0 - y1))}")
+# The .prf writes one decimal: a difference of that last digit is rounding.
+ref.check(np.allclose(y0, y1, rtol=1e-4, atol=0.1), f"calculated profiles differ by {np.max(np.abs(y0 - y1))}")
 
 
 def widths_of(pcr):

@@ -9,13 +9,18 @@ same codes starts at the first run's final Chi2; with every code 0 its
 profile (.prf) and its reflection list give the first run's Rp, Rwp and
 Bragg R.
 
-cell:  no axial divergence: Chi2 within 1e-5; Rp, Rwp within 3e-5 and Bragg
-       R within 1e-4, what the cell's six written decimals leave (a change
-       of 1e-6 A in a moves Rp by 2.4e-5 and Bragg R by 4.2e-5).
+cell:  no axial divergence: Chi2, Rp, Rwp within 3e-5 and Bragg R within
+       1e-4, what the cell's six written decimals leave (a change of 1e-6 A
+       in a moves Rp by 2.4e-5 and Bragg R by 4.2e-5; Chi2 1.4e-5 here).
 res:   the same with the instrumental widths of brucite.irf (Res 1).
-axial: S_L = D_L = 0.03 (not refined).  The axial-divergence quadrature in
-       single precision moves by about 1e-3 between neighbouring peak
-       positions, and the written cell moves the peaks by that much: 1e-3.
+axial: S_L = D_L = 0.03 (not refined): within 1e-4, the axial-divergence
+       profile being smooth in the peak position (its quadrature geometry in
+       double precision; in single precision the gap was 2e-3).
+example: the bundled brucite.pcr and brucite_aniso_size.pcr as shipped
+       (S_L = D_L, zero and cell refined to convergence): the rewritten file
+       starts within 1e-4 of the final Chi2 (before: 1.8e-4 and 1.3e-3);
+       brucite.pcr with its cell fixed and brucite_aniso_size.pcr run three
+       times, each run from the file the one before wrote.
 Before the factors followed the cell the gaps were 4e-4 (cell, res) and
 2.4e-3 (axial) on Chi2.
 """
@@ -86,8 +91,8 @@ def start_values(axial):
     open(pcr, "w").write("\n".join(L))
 
 
-def run():
-    r = subprocess.run([zdvk, "brucite", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+def run(code="brucite"):
+    r = subprocess.run([zdvk, code, "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
     ref.check(r.returncode == 0, f"status {r.returncode}: {r.stdout[-800:]}")
     return r.stdout
 
@@ -128,8 +133,37 @@ def close(what, a, b, tol):
               f" ({(b - a) / a:+.2e}, tolerance {tol:g})")
 
 
+def cell_fixed(code):
+    """The bundled brucite.pcr with its cell fixed (a, c were parameters 11, 12)."""
+    L = open(os.path.join(examples, "brucite.pcr")).read().split("\n")
+    for i, l in enumerate(L):
+        if "!Number of refined parameters" in l:
+            L[i] = f"{int(l.split()[0]) - 2:8d}    !Number of refined parameters"
+        if l.startswith("!     a"):
+            L[i + 2] = zero_codes(L[i + 2])
+    renumber = {"131.00": "111.00", "141.00": "121.00", "151.00": "131.00"}
+    L = [NUM.sub(lambda m: renumber.get(m.group(0), m.group(0)), l) for l in L]
+    open(os.path.join(work, code + ".pcr"), "w").write("\n".join(L))
+
+
+if case == "example":
+    shutil.copy(os.path.join(examples, "brucite.xy"), work)
+    cell_fixed("fixed")
+    # Each run of the rewritten file starts where the run before it ended.
+    for code, runs in (("brucite", 2), ("fixed", 3), ("brucite_aniso_size", 3)):
+        if code != "fixed":
+            shutil.copy(os.path.join(examples, code + ".pcr"), work)
+        first = run(code)
+        ref.check("Convergence reached" in first, f"{code}: the run does not converge")
+        for k in range(2, runs + 1):
+            nxt = run(code)
+            close(f"{code} run {k} Chi2", float(re.findall(CHI2, first)[-1]), float(re.findall(CHI2, nxt)[0]), 1e-4)
+            first = nxt
+    shutil.rmtree(work, ignore_errors=True)
+    ref.finish()
+
 axial = case == "axial"
-tol = 1e-3 if axial else 1e-5
+tol = 1e-4 if axial else 3e-5
 tol_r = max(tol, 3e-5)
 for f in ("brucite.xy", "brucite.irf"):
     shutil.copy(os.path.join(examples, f), work)

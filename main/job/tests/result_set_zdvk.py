@@ -201,6 +201,10 @@ def killed_case():
     old_dir, results, took = earlier_set(30)
     d = os.path.join(work, "killed")
     shutil.copytree(old_dir, d)
+    # The run starts where the complete one did (its rewritten file would
+    # converge at once, and the run end before the kill).
+    prepare(os.path.join(work, "killed-start"), 30)
+    shutil.copy(os.path.join(work, "killed-start", CODE + ".pcr"), d)
     old = snapshot(d)
     p = subprocess.Popen([zdvk, CODE, "brucite.xy"], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(took * 0.5)

@@ -253,6 +253,25 @@ TEST(ModeReader, SelectionListsAndBadBlocks) {
     pcr_test::read_text(m, base.substr(0, base.find("      R4+_1")), "eof.pcr");
     EXPECT_NE(pcr_test::status(), 0);
   }
+  // A hundred switches are read: 99 entries after their count, with 100
+  // amplitudes, and one more value past them that is not.
+  {
+    std::string t = base;
+    const auto a = t.find("A_MODES    5     5\n"), b = t.find("  1.0000       0.0000", a);
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    std::string block = "A_MODES  100    99";
+    for (int k = 1; k <= 99; ++k) block += "  " + std::to_string(k);
+    block += "  -7\n";
+    for (int k = 1; k <= 100; ++k) block += "      A" + std::to_string(k) + "_1               0.010000      0.000000\n";
+    t.replace(a, b - a, block);
+    Control_File_Model m;
+    pcr_test::read_text(m, t, "hundred.pcr");
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    std::vector<int> want(100, 1);
+    want[99] = -1;
+    EXPECT_EQ(m.Phase(1).Modes.States, want);
+  }
 }
 
 }  // namespace

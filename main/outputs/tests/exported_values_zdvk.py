@@ -10,8 +10,10 @@ cifs:        the structure CIF of every refined example (Rpa -1), read by
              observed F^2 (Fo^2 = Fc^2 Iobs / Icalc), not Fo Fc.
 reflections: the Fourier file: Fc^2 is the reflection file's F^2 (no cut by
              the share of a peak inside the data), sigma(F) from sigma(F^2)
-             and never 0 for an observed reflection; the SHELX file's ZERR
-             holds Z (the formula units of UNIT) and the summary's cell s.u.s.
+             and never 0 for a reflection whose F^2 the reflection file
+             shows (a near-absent one, F^2 0.000, has sigma 0.0000); the
+             SHELX file's ZERR holds Z (the formula units of UNIT) and the
+             summary's cell s.u.s.
 summary:     the summary's e.s.d.s are those of the listing's final list,
              rounded to the last digit written as the CIF rounds them.
 """
@@ -205,7 +207,9 @@ def reflections_case():
             fc, fo, sf = float(w[3]), float(w[5]), float(w[6])
             F2, sf2 = f2[h]
             ref.check(abs(fc * fc - F2) <= 1e-3 * F2 + 2e-3, f"{code} {h}: Fc^2 {fc * fc} against F^2 {F2}")
-            zeros += sf == 0.0
+            # sigma(Iobs) vanishes with the calculated intensity: a reflection whose F^2 is below
+            # the reflection file's last digit may write sigma(F) as 0.0000.
+            zeros += sf == 0.0 and F2 >= 0.001
             if fo > 1.0 and sf2 > 0.0:
                 # sigma(F) = sqrt(Fo^2 + sigma(Fo^2)) - Fo: sigma(Fo^2) on the structure's scale is the
                 # reflection file's over the share of the peak inside its window (at most 1).

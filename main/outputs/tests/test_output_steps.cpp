@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "main/outputs/atm_file_steps.h"
@@ -33,12 +35,13 @@ TEST(AtmFileSteps, ImageOperatorsOfTheReducedSet) {
     bool magnetic, cone;
     std::vector<RMat3> R;
     std::vector<int> base;
-    std::vector<float> tz;
+    std::vector<std::array<float, 3>> t;
   };
   const Case cases[] = {
-      {false, false, {identity, negated(two_z)}, {0, 2}, {0.0f, 0.25f}},
-      {true, false, {identity, negated(two_z), negated(identity), two_z}, {0, 2, 0, 2}, {0.0f, 0.25f, -0.0f, -0.25f}},
-      {true, true, {identity}, {0}, {0.0f}},
+      {false, false, {identity, negated(two_z)}, {0, 2}, {{0, 0, 0}, {0, 0.5f, 0.25f}}},
+      {true, false, {identity, negated(two_z), negated(identity), two_z}, {0, 2, 0, 2},
+       {{0, 0, 0}, {0, 0.5f, 0.25f}, {0, 0, 0}, {0, -0.5f, -0.25f}}},
+      {true, true, {identity}, {0}, {{0, 0, 0}}},
   };
   for (const auto& c : cases) {
     const auto ops = Image_Operators(ph, c.magnetic, false, c.cone);
@@ -46,7 +49,7 @@ TEST(AtmFileSteps, ImageOperatorsOfTheReducedSet) {
     for (std::size_t k = 0; k < ops.size(); ++k) {
       EXPECT_EQ(ops[k].R, c.R[k]) << k;
       EXPECT_EQ(ops[k].base, c.base[k]) << k;
-      EXPECT_FLOAT_EQ(ops[k].t[2], c.tz[k]) << k;
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ops[k].t[i], c.t[k][i]) << k << ' ' << i;
       EXPECT_FALSE(ops[k].fixed_moment);
     }
   }

@@ -90,30 +90,32 @@ def fcj_direct(tths, tth0, eta, gam, S, D, n=8001):
 
 
 def quad_f32(tth, tth0, eta, gam, S, D):
-    """The Gauss-Legendre sum with numpy's own nodes and the float steps emulated."""
+    """The Gauss-Legendre sum with numpy's own nodes and the program's steps
+    emulated: the geometry (angles, weights, offsets from the peak) in double
+    precision and stored in single, the profile's offsets in single."""
     tth, tth0, S, D = f32(tth), f32(tth0), f32(S), f32(D)
-    t0 = f32(np.float64(tth0) * 0.017453292519943295)
-    c = f32(np.cos(t0))
-    apb, amb = f32(S + D), f32(S - D)
-    psim = f32(57.29578) * f32(np.arccos(f32(np.sqrt(f32(1) + apb * apb)) * c))
-    tau = f32(np.sqrt(f32(1) + amb * amb)) * c
-    psii = tth0
-    if not (abs(amb) < 1e-5 or min(S, D) <= 1e-6 or abs(tau) > 1 or abs(tau) <= abs(c)):
-        psii = f32(57.29578) * f32(np.arccos(tau))
-    k = int(abs(tth0 - psim) * f32(1000))
+    c = np.cos(np.float64(tth0) * 0.017453292519943295)
+    apb, amb = float(S) + float(D), float(S) - float(D)
+    psim = np.degrees(np.arccos(np.sqrt(1 + apb * apb) * c))
+    tau = np.sqrt(1 + amb * amb) * c
+    psii = float(tth0)
+    if not (abs(f32(S - D)) < 1e-5 or min(S, D) <= 1e-6 or abs(tau) > 1 or abs(tau) <= abs(c)):
+        psii = np.degrees(np.arccos(tau))
+    k = int(abs(tth0 - f32(psim)) * f32(1000))
     n = next((o for o in ORDERS if o >= k), 1000)
     x, w = np.polynomial.legendre.leggauss(n)
-    x, w = x[x > 0].astype(f32), w[x > 0].astype(f32)
-    mid, half = (tth0 + psim) / f32(2), (tth0 - psim) / f32(2)
+    x, w = x[x > 0].astype(f32).astype(np.float64), w[x > 0].astype(f32).astype(np.float64)
+    mid, half = (float(tth0) + psim) / 2, (float(tth0) - psim) / 2
     d = np.concatenate([mid + half * x, mid - half * x])
     ww = np.concatenate([w, w])
-    cd = np.cos(d.astype(np.float64) * 0.017453292519943295).astype(f32)
+    cd = np.cos(d * 0.017453292519943295)
     tmp = cd * cd - c * c
-    f = np.where(tmp > 0, abs(c) / np.sqrt(np.maximum(tmp, f32(1e-30))), f32(0)).astype(f32)
-    m = (f32(1) / abs(cd)).astype(f32)
-    W = np.where(np.abs(d - psim) > abs(psii - psim), f32(2) * min(S, D) * f * m, (apb * f - f32(1)) * m)
-    xx = (((tth + tth0) - d) - tth0).astype(np.float64)
-    return float(np.sum(W * ww * psv(xx, eta, gam)) / np.sum(W * ww))
+    f = np.where(tmp > 0, abs(c) / np.sqrt(np.maximum(tmp, 1e-300)), 0.0)
+    m = 1 / abs(cd)
+    W = np.where(np.abs(d - psim) > abs(psii - psim), 2 * min(float(S), float(D)) * f * m, (apb * f - 1) * m)
+    Ww = (W * ww).astype(f32).astype(np.float64)
+    xx = (f32(tth - tth0) + (float(tth0) - d).astype(f32)).astype(np.float64)
+    return float(np.sum(Ww * psv(xx, eta, gam)) / np.sum(Ww))
 
 
 # Symmetric shapes: Gaussian and Lorentzian of full width gamma against voigt_profile.
@@ -126,8 +128,8 @@ for eta in (0.0, 1.0, 0.37):
         want = psv(x32, eta, gam)
         ref.check(abs(row[0] - want) <= 2e-6 * abs(want) + 1e-7, f"PsVoigtian eta {eta} x {x}: {row[0]} vs {want}")
 
-# Asymmetric value: brute-force convolution (the float quadrature is good to
-# about 1% of the peak at low angles), and the emulated quadrature (tight).
+# Asymmetric value: brute-force convolution (the quadrature is good to about
+# 1% of the peak at low angles), and the emulated quadrature (tight).
 cases = [(10.0, 0.02, 0.03, 0.4, 0.1), (30.0, 0.03, 0.015, 0.7, 0.08), (5.0, 0.05, 0.02, 0.2, 0.1),
          (60.0, 0.01, 0.01, 0.5, 0.15), (20.0, 0.005, 0.04, 0.0, 0.1)]
 for tth0, S, D, eta, g in cases:
@@ -140,6 +142,17 @@ for tth0, S, D, eta, g in cases:
         tag = f"Prof_Val({tth0}, S {S}, D {D}) at {x:.3f}"
         ref.check(abs(row[0] - b) <= 1.5e-2 * peak, f"{tag}: {row[0]} vs convolution {b}")
         ref.check(abs(row[0] - e) <= 3e-5 * peak, f"{tag}: {row[0]} vs emulated quadrature {e}")
+
+# Smooth in the peak position: over a few single-precision steps of 2theta0
+# the value at a fixed offset from the peak moves by no more than the steps do
+# (a single-precision geometry moved it by 7e-4 of the peak near 18.6 deg).
+for tth0, S, D, eta, g in [(18.6445408, 0.02995777, 0.02995777, 0.38, 0.111), (9.3, 0.03, 0.01, 0.5, 0.1)]:
+    t0s = [float(v) for v in np.nextafter(f32(tth0), f32(90), dtype=f32) + np.arange(12, dtype=f32) * np.spacing(f32(tth0))]
+    for u in (-0.1045, -0.03, 0.02):
+        vals = np.array([run(pv_lines(eta, g, S, D, [float(f32(t + u))], t))[0][0] for t in t0s])
+        peak = run(pv_lines(eta, g, S, D, [t0s[0]], t0s[0]))[0][0]
+        ref.check(np.ptp(vals) <= 2e-5 * peak, f"Prof_Val({tth0}, S {S}, D {D}) at offset {u} over 12 steps of"
+                  f" 2theta0: spread {np.ptp(vals) / peak:.2e} of the peak")
 
 # Value against the direct integral of the geometry, below and above 90
 # degrees (above, the range and the asymmetry lie on the high-angle side).
