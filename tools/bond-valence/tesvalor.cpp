@@ -185,8 +185,8 @@ void coincident_atoms(Run& r) {
   }
 }
 
-// The source of the structure in the listing; from a CIF, a
-// starting input file <code>_tkr.tkr.
+// The source of the structure in the listing; from a CIF, the
+// starting input file TKR_file.tkr in the working directory.
 void echo_input(Run& r) {
   const std::string code = code_of(r);
   if (!r.from_cif) {
@@ -196,7 +196,7 @@ void echo_input(Run& r) {
     return;
   }
   r.lst << " => Data obtained from CIF file: " << code << ".cif\n\n";
-  const std::string tkr = code + "_tkr.tkr";
+  const std::string tkr = "TKR_file.tkr";
   std::string why;
   const bool ok = platform::replace_file(
       tkr,
@@ -487,8 +487,8 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
     const std::string code = code_of(r);
     *r.Out << " => No bond-valence sums: ionic charges must be provided (the atom " << label
            << " has no oxidation state); "
-           << (r.from_cif ? "give the charges in " + code + "_tkr.tkr (the Charge column of its Atom lines) and run "
-                                "tesvalor " + code + "_tkr"
+           << (r.from_cif ? std::string("give the charges in TKR_file.tkr (the Charge column of its Atom lines) and run "
+                                            "tesvalor TKR_file")
                           : "give them on the Atom lines of " + code + ".tkr (species such as Ti+4, or the Charge "
                                 "column)")
            << "\n";

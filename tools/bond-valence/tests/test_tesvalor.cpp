@@ -155,15 +155,16 @@ TEST(TesvalorRun, CodeTypedAtThePromptAndBlankAnswer) {
   EXPECT_TRUE(has(r.screen, " => End of input: no code given, the program ends"));
 }
 
-TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
+TEST(TesvalorRun, CifInputWritesTkrFileWhateverTheCode) {
   WorkDir w("tesvalor");
   fs::copy_file(kData / "rutile.cif", "rut.cif");
   const Result r = run({"rut.cif"});
   // Without oxidation states in this CIF there are no sums; the run ends normally.
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> rut_tkr.tkr\n"
+  EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> TKR_file.tkr\n"
                             "    This file may be used to add instructions for TESVALOR\n"));
-  EXPECT_FALSE(fs::exists("TKR_file.tkr"));
+  EXPECT_TRUE(has(file_text("TKR_file.tkr"), "Title  TKR-file generated from CIF file: rut.cif\n"));
+  EXPECT_FALSE(fs::exists("rut_tkr.tkr"));
   EXPECT_FALSE(fs::exists("rut_gen.cif"));
   EXPECT_TRUE(fs::exists("rut.bvs"));
   // The starting file reads back to the same structure.
@@ -172,13 +173,18 @@ TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
   TELK_Atoms::Atom_List_Type a1, a2;
   const std::string cif = "CIF", tkr = "TKR";
   TELK_Structure_Files::Read_Xtal_Structure("rut.cif", c1, g1, a1, &cif);
-  TELK_Structure_Files::Read_Xtal_Structure("rut_tkr.tkr", c2, g2, a2, &tkr);
+  TELK_Structure_Files::Read_Xtal_Structure("TKR_file.tkr", c2, g2, a2, &tkr);
   ASSERT_FALSE(TELK_Structure_Files::Err_XtalFile) << TELK_Structure_Files::Err_XtalFile_Mess;
   ASSERT_EQ(a1.Natoms, a2.Natoms);
   EXPECT_EQ(g1.General_Multip, g2.General_Multip);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(c1.Cell_Len[i], c2.Cell_Len[i], 1e-4);
   for (int i = 0; i < a1.Natoms; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a1.Atoms[i].Coord[k], a2.Atoms[i].Coord[k], 1e-4);
+  // A CIF that cannot be read leaves the earlier file.
+  const std::string first = file_text("TKR_file.tkr");
+  write("bad.cif", "data_bad\n_cell_length_a 0\n");
+  EXPECT_NE(run({"bad"}).status, 0);
+  EXPECT_EQ(file_text("TKR_file.tkr"), first);
 }
 
 TEST(TesvalorRun, MapRunWritesGridAndVestaFile) {
@@ -247,6 +253,29 @@ TEST(TesvalorRun, PairWithoutParametersIsNamed) {
   EXPECT_TRUE(has(file_text("gan.bvs"), warning));
   fs::copy(kData / "rutile.tkr", "rutile.tkr");
   EXPECT_FALSE(has(run({"rutile"}).screen, "no bond-valence parameters"));
+}
+
+// Pairs whose table cell is the suite's choice among the compilation's entries,
+// or a private communication taken from a later entry: the parameter line of
+// the listing, in a rock-salt cell of the pair.
+TEST(TesvalorRun, TableParametersOfChosenPairs) {
+  WorkDir w("tesvalor");
+  struct Case {
+    std::string cation, anion, line;
+  };
+  const std::vector<Case> cases = {
+      {"Ni+2", "O-2", "NI+2 with type  2: O-2  d0= 1.654    B0= 0.370   => Reference: Brown and Altermatt, (1985)"},
+      {"Sn+2", "Cl-1", "SN+2 with type  2: CL-1 d0= 2.360    B0= 0.370   => Reference: Brese and O'Keeffe, (1991)"},
+      {"Ce+4", "N-3", "CE+4 with type  2: N-3  d0= 2.179    B0= 0.370   => Reference: I.D.Brown Private communication"},
+      {"Bi+3", "Br-1", "BI+3 with type  2: BR-1 d0= 2.597    B0= 0.370   => Reference: Private communication (second"},
+  };
+  for (const auto& c : cases) {
+    write("pair.tkr", "Cell 5.0 5.0 5.0 90 90 90\nSpgr F m -3 m\nAtom X1 " + c.cation + " 0 0 0 0.3 0.02083\nAtom Y1 " +
+                          c.anion + " 0.5 0.5 0.5 0.3 0.02083\n");
+    const Result r = run({"pair"});
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(has(file_text("pair.bvs"), "   Type  1: " + c.line)) << c.cation << " " << c.anion;
+  }
 }
 
 TEST(TesvalorRun, ThreeLigandsGiveZeroVolumesAndNoZeroDivisions) {
@@ -409,7 +438,7 @@ TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
     const Result r = run({arg});
     EXPECT_EQ(r.status, 0) << arg << "\n" << r.screen;
     EXPECT_TRUE(has(r.screen, " => No bond-valence sums: ionic charges must be provided (the atom Ti")) << r.screen;
-    EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in nq_tkr.tkr"))
+    EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in TKR_file.tkr"))
         << r.screen;
     EXPECT_TRUE(has(r.screen, " => Normal End of: PROGRAM TESVALOR ")) << r.screen;
     EXPECT_FALSE(has(r.screen, "finished in error")) << r.screen;
@@ -421,7 +450,7 @@ TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
     EXPECT_FALSE(fs::exists("nq_sum.bvs"));
     EXPECT_EQ(fs::exists("nq_gen.cif"), arg == "nq");
     EXPECT_EQ(fs::exists("nq_restr.tpcr"), arg == "nq");
-    EXPECT_EQ(fs::exists("nq_tkr.tkr"), arg == "nq.cif");
+    EXPECT_EQ(fs::exists("TKR_file.tkr"), arg == "nq.cif");
   }
 }
 
