@@ -33,7 +33,7 @@ const std::array<std::string, 36> BV_References = {{
     "Brese and O'Keeffe, (1991), Acta Cryst. B47, 192-197 (extrapolated)",
     "Adams, 2001, Acta Cryst. B57, 278-287 (includes second neighbours)",
     "Hu et al. (1995) Inorg. Chim. Acta, 232, 161-165.",
-    "I.D.Brown Private communication",
+    "Private communication",
     "Brown et al. (1984) Inorg. Chem. 23, 4506-4508",
     "Palenik (1997) Inorg. Chem. 36 4888-4890",
     "Kanowitz and Palenik (1998) Inorg. Chem. 37 2086-2088",

@@ -97,6 +97,7 @@ def reference_texts(refs):
             t = t[:-len(note)].rstrip()
         t = t if not note else t[:80 - len(note) - 1].rstrip() + ' ' + note
         texts[c] = t[:80]
+    texts[5] = 'Private communication'  # no publication: no name is cited
     texts[32] = 'Private communication (second source)'
     texts[33] = 'Phys. Status Solidi A 208(8), 1746-1753 (2011)'
     texts[34] = 'Structure and Bonding 158, 91-128 (2013), chapter of an edited volume'

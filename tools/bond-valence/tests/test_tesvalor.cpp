@@ -266,8 +266,9 @@ TEST(TesvalorRun, TableParametersOfChosenPairs) {
   const std::vector<Case> cases = {
       {"Ni+2", "O-2", "NI+2 with type  2: O-2  d0= 1.654    B0= 0.370   => Reference: Brown and Altermatt, (1985)"},
       {"Sn+2", "Cl-1", "SN+2 with type  2: CL-1 d0= 2.360    B0= 0.370   => Reference: Brese and O'Keeffe, (1991)"},
-      {"Ce+4", "N-3", "CE+4 with type  2: N-3  d0= 2.179    B0= 0.370   => Reference: I.D.Brown Private communication"},
-      {"Bi+3", "Br-1", "BI+3 with type  2: BR-1 d0= 2.597    B0= 0.370   => Reference: Private communication (second"},
+      {"Ce+4", "N-3", "CE+4 with type  2: N-3  d0= 2.179    B0= 0.370   => Reference: Private communication\n"},
+      {"Bi+3", "Br-1",
+       "BI+3 with type  2: BR-1 d0= 2.597    B0= 0.370   => Reference: Private communication (second source)\n"},
   };
   for (const auto& c : cases) {
     write("pair.tkr", "Cell 5.0 5.0 5.0 90 90 90\nSpgr F m -3 m\nAtom X1 " + c.cation + " 0 0 0 0.3 0.02083\nAtom Y1 " +
