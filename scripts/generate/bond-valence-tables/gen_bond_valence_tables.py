@@ -502,7 +502,36 @@ def bvel_table(soft, sbvs, props, report):
             report.append('  soft oxide cell of %s set from the printed row: %s (compilation: %s)' % (sk, new, old))
             cells[0] = new
     report.append('BVEL_Table: %d rows; D0 and Rmin of the printed rows reproduced to %.1e relative' % (len(rows), worst))
+    check_bvel(rows, report)
     return rows
+
+
+# No source here gives the oxide parameters of RE+3: its row stays at 0.
+BVEL_NO_SOURCE_ROWS = ('RE+3',)
+
+
+def check_bvel(rows, report):
+    """The invariants of the suite's energy-landscape table."""
+    keys = [r[0] for r in rows]
+    full = [r for r in rows if r[0].strip() not in BVEL_NO_SOURCE_ROWS]
+    cut = {r[0].strip(): r[3] for r in rows}
+    ranges = [(min(r[i] for r in full), max(r[i] for r in full)) for i in range(1, 7)]
+    checks = [
+        ('distinct keys of five characters', (len(set(keys)), {len(k) for k in keys}), (132, {5})),
+        ('every value positive', [r[0] for r in full if min(r[1:7]) <= 0], []),
+        ('codes', {r[7] for r in rows}, {33}),
+        ('ranges', ranges, [(1.0, 11.79), (0.87045, 2.25899), (4.0, 6.5), (0.23307, 6.27677), (1.03098, 3.13121),
+                            (1.74216, 2.95858)]),
+        ('cut-off 6.5', sorted(k for k, c in cut.items() if c == 6.5), ['CS+1', 'MN+7', 'MO+4', 'RB+1']),
+        ('cut-off 4.5 and 4', (sorted(k for k, c in cut.items() if c == 4.5), [k for k, c in cut.items() if c == 4]),
+         (['B+3', 'P+3'], ['H+1'])),
+        ('other cut-offs', {c for k, c in cut.items() if k not in ('CS+1', 'MN+7', 'MO+4', 'RB+1', 'B+3', 'P+3', 'H+1')
+                            and k not in BVEL_NO_SOURCE_ROWS}, {5.0, 5.5, 6.0}),
+    ]
+    for name, got, want in checks:
+        assert got == want, (name, got, want)
+    report.append('  BVEL_Table checked: keys, codes, ranges and cut-offs, but row %s (no source)' %
+                  ' '.join(BVEL_NO_SOURCE_ROWS))
 
 
 def atomic_props():
