@@ -398,6 +398,8 @@ bool bond_valence(Run& r) {
              "    ---------------------------------------------------\n\n";
     BV::Set_Species_BVEL_Table(r.bv, given(s.bvel_lines), s.bvel_lines, s.softbvs);
     if (!BV::Err_BondValence) bvel_parameters(r);
+    // With MAP too the sum map is the one computed: it needs the bond-valence pairs.
+    if (!BV::Err_BondValence && s.bvs_map) BV::Set_Species_BVS_Table(r.bv, given(s.bv_lines), s.bv_lines, s.softbvs);
   } else {
     BV::Set_Species_BVS_Table(r.bv, given(s.bv_lines), s.bv_lines, s.softbvs);
   }

@@ -205,6 +205,23 @@ TEST(TesvalorRun, MapRunWritesGridAndVestaFile) {
             "MODEL   2  1  0\nSURFS   0  1  1\nSECTS  96  0\nPOLYS  1\n");
 }
 
+// MAP and BVEL together: the energy-landscape parameters are listed and the
+// bond-valence-sum map is the one computed.
+TEST(TesvalorRun, BothMapsListLandscapeParametersAndComputeTheSumMap) {
+  WorkDir w("tesvalor");
+  write("both.tkr", rutile_with("MAP 8 8 8 Li+1 4.0\nBVEL 8 8 8 Li+1 4.0\n"));
+  const Result r = run({"both"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string lst = file_text("both.bvs");
+  EXPECT_TRUE(has(lst, " Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:")) << lst;
+  EXPECT_TRUE(has(lst, "       Calculation of Bond-Valence Map with softBVS parameters")) << lst;
+  EXPECT_TRUE(has(r.screen, " => Bond Valence Map in File: both.map")) << r.screen;
+  EXPECT_TRUE(has(file_text("both.map"), "BVS Map for species LI+1"));
+  EXPECT_TRUE(fs::exists("both_bvs.pgrid"));
+  EXPECT_FALSE(fs::exists("both_bvel.pgrid"));
+  EXPECT_TRUE(has(file_text("both_str.vesta"), "+1.000000E+000 both_bvs.pgrid\n"));
+}
+
 TEST(TesvalorRun, EnergyLandscapeNamesOnlyItsOwnFiles) {
   WorkDir w("tesvalor");
   write("re.tkr", rutile_with("BVEL 8 8 6 Li+1 6.0 0.005\n"));
