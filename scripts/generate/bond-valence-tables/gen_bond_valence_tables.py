@@ -182,13 +182,13 @@ def bvs_table(cif_text, report):
 
 # ---------------------------------------------------------------- BVS table: the suite's release
 # The first entry of a pair in the compilation differs from the suite's choice
-# in a few cells; these bring the table to the suite's counts of codes and B0
-# values.  Each value is the compilation's; the choice of cell is not given by
-# any source here (the report lists them).
+# in a few cells; these bring the table towards the suite's counts of codes and
+# B0 values, each by a published entry in place of a private communication.
+# Each value is the compilation's; the choice of cell is not given by any
+# source here (the report lists them).
 BVS_SWITCHED = {  # cell -> (d0, B0, code), another entry of the same pair
     ('NI+2', 'O-2 '): (1.654, 0.37, 1),  # reference a in place of e
     ('SN+2', 'CL-1'): (2.36, 0.37, 2),  # reference b in place of e (B0 0.4)
-    ('BI+3', 'CL-1'): (2.40, 0.37, 5),  # reference e in place of b
 }
 # Private communications (codes 5 and 32) take their values from the
 # compilation's later references for cells that the first references leave empty.
@@ -201,10 +201,12 @@ BVS_ADDED = {
 }
 # Rows that no source here fills: the suite's table has at least one cell in
 # each; with one code-5 cell of B0 0.35 each, and one more code-1 cell of B0
-# 0.37, the counts below are the suite's.  The one pair left with an entry of
-# reference a is SI+4 O-2 (1.64); it stays at reference b (1.624), which gives
-# quartz its sum of 4.17 where 1.64 gives 4.36, so one cell of code 1 is
-# counted as code 2.
+# 0.37, the counts below are the suite's, but for two cells of code 2 that
+# the suite's table gives other codes: the one pair left with an entry of
+# reference a is SI+4 O-2 (1.64), which stays at reference b (1.624: quartz
+# sums to 4.17 with it, to 4.36 with 1.64); and no published entry of
+# reference b is put in place of a private communication to bring code 2
+# down to the suite's count.
 BVS_NO_SOURCE_ROWS = ('BI+2', 'SN+3')
 
 
@@ -239,7 +241,7 @@ def check_bvs(rows, report):
         ('B0 0.37/0.35/0.4', [b0[0.37], b0[0.35], b0[0.4]], [1181 - 1, 66 - 2, 56]),
         ('single B0 values', {x: b0[x] for x in single_b0}, single_b0),
         ('other B0 values', set(b0) - set(single_b0) - {0.37, 0.35, 0.4}, set()),
-        ('codes 2/5/1/16/10', [codes[c] for c in (2, 5, 1, 16, 10)], [795 + 1, 267 - 2, 131 - 2, 68, 19]),
+        ('codes 2/5/1/16/10', [codes[c] for c in (2, 5, 1, 16, 10)], [795 + 2, 267 - 3, 131 - 2, 68, 19]),
         ('codes that occur', sorted(codes), [1, 2, 4, 5, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 23, 26, 27, 32,
                                              34]),
         ('other codes in 1 to 7 cells', [c for c, n in codes.items() if c not in (2, 5, 1, 16, 10) and not 1 <= n <= 7],

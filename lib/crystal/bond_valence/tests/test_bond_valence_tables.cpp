@@ -149,10 +149,10 @@ TEST(BondValenceTables, TablePatternCodesAndB0) {
     EXPECT_LE(n, 12) << r.Cation_Key;
     if (n == 0) empty_rows.push_back(r.Cation_Key);
   }
-  EXPECT_EQ(filled, 1309);
+  EXPECT_EQ(filled, 1309);  // the suite's 1312 less BI+2, SN+3 and one cell of reference 1
   EXPECT_EQ(empty_rows, (std::vector<std::string>{"BI+2", "SN+3"}));
-  EXPECT_EQ(codes[2], 796);  // SI+4 O-2 of reference 2 (its sum in quartz 4.17)
-  EXPECT_EQ(codes[5], 265);
+  EXPECT_EQ(codes[2], 797);  // SI+4 O-2 of reference 2 (its sum in quartz 4.17)
+  EXPECT_EQ(codes[5], 264);
   EXPECT_EQ(codes[1], 129);
   EXPECT_EQ(codes[16], 68);
   EXPECT_EQ(codes[10], 19);
