@@ -264,7 +264,7 @@ bool distances(Run& r) {
     std::optional<std::string> name;
     if (!text::strip(s.restraints_file).empty()) {
       name = text::strip(s.restraints_file);
-      *r.Out << "   => rdmax,ramin: " << *name << " " << s.rdmax << " " << s.ramin << "\n";
+      *r.Out << fortran_io::write_list({"   => rdmax,ramin: " + *name, s.rdmax, s.ramin}) << "\n";
     }
     G::Write_Restraints_File(s.dmax, s.dangl, r.cell, r.spg, r.atoms, &r.lst, unit, nullptr, name, s.rdmax,
                              s.ramin);

@@ -134,7 +134,8 @@ TEST(TesvalorRun, RestraintsFileNamedWithBlanks) {
   write("rr.tkr", rutile_with("RESTR_FILE   my restr.tpcr\nRESTDA 2.1 80.0\nDMAX 3.0 2.5\n"));
   const Result r = run({"rr"});
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.screen, "   => rdmax,ramin: my restr.tpcr 2.1 80"));
+  // the name and the two limits in free format
+  EXPECT_TRUE(has(r.screen, "    => rdmax,ramin: my restr.tpcr   2.09999990       80.0000000    \n")) << r.screen;
   const std::string restr = file_text("my restr.tpcr");
   EXPECT_TRUE(has(restr, "DFIX")) << restr;
   EXPECT_FALSE(fs::exists("TELK_Restraints.tpcr"));
