@@ -185,8 +185,8 @@ void coincident_atoms(Run& r) {
   }
 }
 
-// The source of the structure in the listing; from a CIF, a
-// starting input file <code>_tkr.tkr.
+// The source of the structure in the listing; from a CIF, the
+// starting input file TKR_file.tkr in the working directory.
 void echo_input(Run& r) {
   const std::string code = code_of(r);
   if (!r.from_cif) {
@@ -196,7 +196,7 @@ void echo_input(Run& r) {
     return;
   }
   r.lst << " => Data obtained from CIF file: " << code << ".cif\n\n";
-  const std::string tkr = code + "_tkr.tkr";
+  const std::string tkr = "TKR_file.tkr";
   std::string why;
   const bool ok = platform::replace_file(
       tkr,
@@ -264,7 +264,7 @@ bool distances(Run& r) {
     std::optional<std::string> name;
     if (!text::strip(s.restraints_file).empty()) {
       name = text::strip(s.restraints_file);
-      *r.Out << "   => rdmax,ramin: " << *name << " " << s.rdmax << " " << s.ramin << "\n";
+      *r.Out << fortran_io::write_list({"   => rdmax,ramin: " + *name, s.rdmax, s.ramin}) << "\n";
     }
     G::Write_Restraints_File(s.dmax, s.dangl, r.cell, r.spg, r.atoms, &r.lst, unit, nullptr, name, s.rdmax,
                              s.ramin);
@@ -398,6 +398,8 @@ bool bond_valence(Run& r) {
              "    ---------------------------------------------------\n\n";
     BV::Set_Species_BVEL_Table(r.bv, given(s.bvel_lines), s.bvel_lines, s.softbvs);
     if (!BV::Err_BondValence) bvel_parameters(r);
+    // With MAP too the sum map is the one computed: it needs the bond-valence pairs.
+    if (!BV::Err_BondValence && s.bvs_map) BV::Set_Species_BVS_Table(r.bv, given(s.bv_lines), s.bv_lines, s.softbvs);
   } else {
     BV::Set_Species_BVS_Table(r.bv, given(s.bv_lines), s.bv_lines, s.softbvs);
   }
@@ -487,8 +489,8 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
     const std::string code = code_of(r);
     *r.Out << " => No bond-valence sums: ionic charges must be provided (the atom " << label
            << " has no oxidation state); "
-           << (r.from_cif ? "give the charges in " + code + "_tkr.tkr (the Charge column of its Atom lines) and run "
-                                "tesvalor " + code + "_tkr"
+           << (r.from_cif ? std::string("give the charges in TKR_file.tkr (the Charge column of its Atom lines) and run "
+                                            "tesvalor TKR_file")
                           : "give them on the Atom lines of " + code + ".tkr (species such as Ti+4, or the Charge "
                                 "column)")
            << "\n";

@@ -1,4 +1,5 @@
 // Position lists and the setting change of a structure.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <sstream>
@@ -57,10 +58,11 @@ void Allocate_Position_List(int n, Position_List_Type& PL, int& ierr) {
   }
   ierr = 0;
   try {
-    // A list allocated before for another size takes the size asked for now.
-    PL.Labels.assign(static_cast<std::size_t>(n), std::string(12, ' '));
-    PL.Tags.assign(static_cast<std::size_t>(n), 0);
-    PL.Positions.assign(static_cast<std::size_t>(n), Vec3{0.0f, 0.0f, 0.0f});
+    // An allocated array keeps its capacity; one too small for n points grows to n.
+    auto size = [n](std::size_t old) { return std::max(old, static_cast<std::size_t>(n)); };
+    PL.Labels.assign(size(PL.Labels.size()), std::string(12, ' '));
+    PL.Tags.assign(size(PL.Tags.size()), 0);
+    PL.Positions.assign(size(PL.Positions.size()), Vec3{0.0f, 0.0f, 0.0f});
     PL.Num_Points = 0;
   } catch (const std::exception&) {
     ierr = -1;

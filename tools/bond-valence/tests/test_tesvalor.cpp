@@ -134,7 +134,8 @@ TEST(TesvalorRun, RestraintsFileNamedWithBlanks) {
   write("rr.tkr", rutile_with("RESTR_FILE   my restr.tpcr\nRESTDA 2.1 80.0\nDMAX 3.0 2.5\n"));
   const Result r = run({"rr"});
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.screen, "   => rdmax,ramin: my restr.tpcr 2.1 80"));
+  // the name and the two limits in free format
+  EXPECT_TRUE(has(r.screen, "    => rdmax,ramin: my restr.tpcr   2.09999990       80.0000000    \n")) << r.screen;
   const std::string restr = file_text("my restr.tpcr");
   EXPECT_TRUE(has(restr, "DFIX")) << restr;
   EXPECT_FALSE(fs::exists("TELK_Restraints.tpcr"));
@@ -155,15 +156,16 @@ TEST(TesvalorRun, CodeTypedAtThePromptAndBlankAnswer) {
   EXPECT_TRUE(has(r.screen, " => End of input: no code given, the program ends"));
 }
 
-TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
+TEST(TesvalorRun, CifInputWritesTkrFileWhateverTheCode) {
   WorkDir w("tesvalor");
   fs::copy_file(kData / "rutile.cif", "rut.cif");
   const Result r = run({"rut.cif"});
   // Without oxidation states in this CIF there are no sums; the run ends normally.
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> rut_tkr.tkr\n"
+  EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> TKR_file.tkr\n"
                             "    This file may be used to add instructions for TESVALOR\n"));
-  EXPECT_FALSE(fs::exists("TKR_file.tkr"));
+  EXPECT_TRUE(has(file_text("TKR_file.tkr"), "Title  TKR-file generated from CIF file: rut.cif\n"));
+  EXPECT_FALSE(fs::exists("rut_tkr.tkr"));
   EXPECT_FALSE(fs::exists("rut_gen.cif"));
   EXPECT_TRUE(fs::exists("rut.bvs"));
   // The starting file reads back to the same structure.
@@ -172,13 +174,18 @@ TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
   TELK_Atoms::Atom_List_Type a1, a2;
   const std::string cif = "CIF", tkr = "TKR";
   TELK_Structure_Files::Read_Xtal_Structure("rut.cif", c1, g1, a1, &cif);
-  TELK_Structure_Files::Read_Xtal_Structure("rut_tkr.tkr", c2, g2, a2, &tkr);
+  TELK_Structure_Files::Read_Xtal_Structure("TKR_file.tkr", c2, g2, a2, &tkr);
   ASSERT_FALSE(TELK_Structure_Files::Err_XtalFile) << TELK_Structure_Files::Err_XtalFile_Mess;
   ASSERT_EQ(a1.Natoms, a2.Natoms);
   EXPECT_EQ(g1.General_Multip, g2.General_Multip);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(c1.Cell_Len[i], c2.Cell_Len[i], 1e-4);
   for (int i = 0; i < a1.Natoms; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a1.Atoms[i].Coord[k], a2.Atoms[i].Coord[k], 1e-4);
+  // A CIF that cannot be read leaves the earlier file.
+  const std::string first = file_text("TKR_file.tkr");
+  write("bad.cif", "data_bad\n_cell_length_a 0\n");
+  EXPECT_NE(run({"bad"}).status, 0);
+  EXPECT_EQ(file_text("TKR_file.tkr"), first);
 }
 
 TEST(TesvalorRun, MapRunWritesGridAndVestaFile) {
@@ -197,6 +204,23 @@ TEST(TesvalorRun, MapRunWritesGridAndVestaFile) {
             "IMPORT_DENSITY 1\n+1.000000E+000 rm_bvs.pgrid\n \nBOUND\n -0.5 1.5 -0.5 1.5 -0.5 1.5\n"
             "  0   0   0   0  0\nSBOND\n  1  Ti  O   0.0 2.5  0  1  1  0  1\n  0 0 0 0\n \nSTYLE\n"
             "MODEL   2  1  0\nSURFS   0  1  1\nSECTS  96  0\nPOLYS  1\n");
+}
+
+// MAP and BVEL together: the energy-landscape parameters are listed and the
+// bond-valence-sum map is the one computed.
+TEST(TesvalorRun, BothMapsListLandscapeParametersAndComputeTheSumMap) {
+  WorkDir w("tesvalor");
+  write("both.tkr", rutile_with("MAP 8 8 8 Li+1 4.0\nBVEL 8 8 8 Li+1 4.0\n"));
+  const Result r = run({"both"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string lst = file_text("both.bvs");
+  EXPECT_TRUE(has(lst, " Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:")) << lst;
+  EXPECT_TRUE(has(lst, "       Calculation of Bond-Valence Map with softBVS parameters")) << lst;
+  EXPECT_TRUE(has(r.screen, " => Bond Valence Map in File: both.map")) << r.screen;
+  EXPECT_TRUE(has(file_text("both.map"), "BVS Map for species LI+1"));
+  EXPECT_TRUE(fs::exists("both_bvs.pgrid"));
+  EXPECT_FALSE(fs::exists("both_bvel.pgrid"));
+  EXPECT_TRUE(has(file_text("both_str.vesta"), "+1.000000E+000 both_bvs.pgrid\n"));
 }
 
 TEST(TesvalorRun, EnergyLandscapeNamesOnlyItsOwnFiles) {
@@ -247,6 +271,30 @@ TEST(TesvalorRun, PairWithoutParametersIsNamed) {
   EXPECT_TRUE(has(file_text("gan.bvs"), warning));
   fs::copy(kData / "rutile.tkr", "rutile.tkr");
   EXPECT_FALSE(has(run({"rutile"}).screen, "no bond-valence parameters"));
+}
+
+// Pairs whose table cell is the suite's choice among the compilation's entries,
+// or a private communication taken from a later entry: the parameter line of
+// the listing, in a rock-salt cell of the pair.
+TEST(TesvalorRun, TableParametersOfChosenPairs) {
+  WorkDir w("tesvalor");
+  struct Case {
+    std::string cation, anion, line;
+  };
+  const std::vector<Case> cases = {
+      {"Ni+2", "O-2", "NI+2 with type  2: O-2  d0= 1.654    B0= 0.370   => Reference: Brown and Altermatt, (1985)"},
+      {"Sn+2", "Cl-1", "SN+2 with type  2: CL-1 d0= 2.360    B0= 0.370   => Reference: Brese and O'Keeffe, (1991)"},
+      {"Ce+4", "N-3", "CE+4 with type  2: N-3  d0= 2.179    B0= 0.370   => Reference: Private communication\n"},
+      {"Bi+3", "Br-1",
+       "BI+3 with type  2: BR-1 d0= 2.597    B0= 0.370   => Reference: Private communication (second source)\n"},
+  };
+  for (const auto& c : cases) {
+    write("pair.tkr", "Cell 5.0 5.0 5.0 90 90 90\nSpgr F m -3 m\nAtom X1 " + c.cation + " 0 0 0 0.3 0.02083\nAtom Y1 " +
+                          c.anion + " 0.5 0.5 0.5 0.3 0.02083\n");
+    const Result r = run({"pair"});
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(has(file_text("pair.bvs"), "   Type  1: " + c.line)) << c.cation << " " << c.anion;
+  }
 }
 
 TEST(TesvalorRun, ThreeLigandsGiveZeroVolumesAndNoZeroDivisions) {
@@ -409,7 +457,7 @@ TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
     const Result r = run({arg});
     EXPECT_EQ(r.status, 0) << arg << "\n" << r.screen;
     EXPECT_TRUE(has(r.screen, " => No bond-valence sums: ionic charges must be provided (the atom Ti")) << r.screen;
-    EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in nq_tkr.tkr"))
+    EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in TKR_file.tkr"))
         << r.screen;
     EXPECT_TRUE(has(r.screen, " => Normal End of: PROGRAM TESVALOR ")) << r.screen;
     EXPECT_FALSE(has(r.screen, "finished in error")) << r.screen;
@@ -421,7 +469,7 @@ TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
     EXPECT_FALSE(fs::exists("nq_sum.bvs"));
     EXPECT_EQ(fs::exists("nq_gen.cif"), arg == "nq");
     EXPECT_EQ(fs::exists("nq_restr.tpcr"), arg == "nq");
-    EXPECT_EQ(fs::exists("nq_tkr.tkr"), arg == "nq.cif");
+    EXPECT_EQ(fs::exists("TKR_file.tkr"), arg == "nq.cif");
   }
 }
 

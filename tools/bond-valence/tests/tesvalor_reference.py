@@ -390,7 +390,7 @@ with open(os.path.join(work, "zn2dobdc.bvs"), "w") as fh:
 status, screen = run("zn2dobdc")
 check(status == 0 and "No bond-valence sums: ionic charges must be provided" in screen,
       "1517474.cif: exit status %d (no sums: 0) or no reason on the screen\n%s" % (status, screen))
-check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
+check(os.path.exists(os.path.join(work, "TKR_file.tkr")), "1517474.cif: no starting TKR_file.tkr")
 listing = text("zn2dobdc.bvs")
 check("Bond-Valence calculations imposible: ionic charges must be provided!" in listing and
       "Distances less than" in listing, "1517474.cif: the listing holds no distances or no reason for the missing sums")
@@ -446,11 +446,11 @@ for code, cif, q in [("rutile_ions", os.path.join(root, "tools/bond-valence/test
     st = gemmi.read_small_structure(cif)
     ops = cif_operators(cif) or [op.triplet() for op in st.find_spacegroup().operations()]
     sums_against_numpy(code + ".cif", code, st, ops, q)
-    atoms = [l.split() for l in text(code + "_tkr.tkr").splitlines() if l.upper().startswith("ATOM")]
-    check(len(atoms) == len(st.sites), "%s_tkr.tkr: %d atoms" % (code, len(atoms)))
+    atoms = [l.split() for l in text("TKR_file.tkr").splitlines() if l.upper().startswith("ATOM")]
+    check(len(atoms) == len(st.sites), "%s.cif: TKR_file.tkr has %d atoms" % (code, len(atoms)))
     for w, site in zip(atoms, st.sites):
         check(abs(float(w[9]) - q[site.element.name]) < 1e-3,
-              "%s_tkr.tkr: charge of %s %s, the CIF gives %d" % (code, w[1], w[9], q[site.element.name]))
+              "%s.cif: TKR_file.tkr charge of %s %s, the CIF gives %d" % (code, w[1], w[9], q[site.element.name]))
     print("%s.cif: charges read, %d sums checked" % (code, len(sums_file(code))))
 
 check(len(polyhedra_checked) == 3, "polyhedra checked: %s" % polyhedra_checked)

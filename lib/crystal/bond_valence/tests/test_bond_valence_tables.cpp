@@ -133,6 +133,40 @@ TEST(BondValenceTables, AtomicPropertiesAndEnergyLandscape) {
   Remove_Atomic_Prop_Table();
 }
 
+// The pattern of the bond-valence table: the suite's counts of codes and B0
+// values, less the cells of BI+2, SN+3 and one of reference 1 that no source gives.
+TEST(BondValenceTables, TablePatternCodesAndB0) {
+  Set_BVS_Table();
+  int filled = 0;
+  std::map<int, int> codes;
+  std::map<float, int> b0;
+  std::vector<std::string> empty_rows;
+  std::array<int, N_Anions> per_col{};
+  for (const auto& r : BVS_Table) {
+    int n = 0;
+    for (int j = 0; j < N_Anions; ++j)
+      if (r.d0[j] > 0.0f) ++n, ++filled, ++codes[r.Ref_Code[j]], ++b0[r.B0[j]], ++per_col[j];
+    EXPECT_LE(n, 12) << r.Cation_Key;
+    if (n == 0) empty_rows.push_back(r.Cation_Key);
+  }
+  EXPECT_EQ(filled, 1309);  // the suite's 1312 less BI+2, SN+3 and one cell of reference 1
+  EXPECT_EQ(empty_rows, (std::vector<std::string>{"BI+2", "SN+3"}));
+  EXPECT_EQ(codes[2], 797);  // SI+4 O-2 of reference 2 (its sum in quartz 4.17)
+  EXPECT_EQ(codes[5], 264);
+  EXPECT_EQ(codes[1], 129);
+  EXPECT_EQ(codes[16], 68);
+  EXPECT_EQ(codes[10], 19);
+  EXPECT_EQ(codes.size(), 21u);
+  EXPECT_EQ(codes.count(32), 1u);
+  EXPECT_EQ(b0[0.37f], 1180);
+  EXPECT_EQ(b0[0.35f], 64);
+  EXPECT_EQ(b0[0.4f], 56);
+  EXPECT_EQ(per_col[12], 1);
+  EXPECT_EQ(per_col[13], 4);
+  for (int j = 0; j < 12; ++j) EXPECT_TRUE(per_col[j] >= 68 && per_col[j] <= 182) << j;
+  Remove_BVS_Table();
+}
+
 // The pattern of filled and empty soft cells, their codes and ranges.
 TEST(BondValenceTables, SoftTablePatternCodesAndRanges) {
   Set_SBVS_Table();

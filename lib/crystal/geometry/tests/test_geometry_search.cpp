@@ -170,11 +170,23 @@ TEST(GeometryPositionLists, AllocationAndTransform) {
   EXPECT_EQ(ierr, 0);
   P.Num_Points = 2;
   P.Tags[1] = 5;
-  // a second allocation takes the size asked for and clears everything
+  // a second allocation clears everything; a larger one gives room for its points
   Allocate_Position_List(4, P, ierr);
   EXPECT_EQ(P.Labels.size(), 4u);
   EXPECT_EQ(P.Num_Points, 0);
   EXPECT_EQ(P.Tags[1], 0);
+  // a smaller one keeps the capacity
+  P.Num_Points = 4;
+  P.Labels[3] = "X";
+  P.Positions[3] = {0.5f, 0.5f, 0.5f};
+  Allocate_Position_List(1, P, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(P.Labels.size(), 4u);
+  EXPECT_EQ(P.Tags.size(), 4u);
+  EXPECT_EQ(P.Positions.size(), 4u);
+  EXPECT_EQ(P.Num_Points, 0);
+  EXPECT_EQ(P.Labels[3], std::string(12, ' '));
+  EXPECT_EQ(P.Positions[3][0], 0.0f);
   P.Num_Points = 3;
   Deallocate_Position_List(P);
   EXPECT_EQ(P.Num_Points, 3);
