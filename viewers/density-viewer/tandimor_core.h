@@ -185,8 +185,9 @@ struct Level_Settings {
   bool User_Levels = false, Use_Sigma = false;
   std::array<float, 4> Level_Range{};   // density min, max; sigma min, max (already times Map_Sigma)
 };
-// Layer (1..N+1) of a stacking coordinate t: nint((t - s0) / step) + 1.
-int Layer_Of(float t, float s0, float step, int n);
+// Layer of an adding-layers limit t (a cell fraction): nint(t / step)
+// clamped to 1..N, so that a range over the whole cell adds each plane once.
+int Layer_Of(float t, float step, int n);
 // Fills Section_Array with the section on view (one layer, added layers, an
 // oblique layer or the plane); sets Section_Grid and, for an oblique axis, Plot_Steps.
 void Fill_Section(const Map_State& M, View_State& V);
