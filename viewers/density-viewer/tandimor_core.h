@@ -194,6 +194,9 @@ void Fill_Section(const Map_State& M, View_State& V);
 // Level_Count levels strictly between the range ends, always in density units;
 // sigma units only while the map's sigma is not 0.
 std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L);
+// The range m, M whose inner points the levels are (also the density axis of
+// the 3-D contour view).
+std::array<float, 2> Level_Range_Of(const Map_State& M, const View_State& V, const Level_Settings& L);
 
 // ---- Atoms-and-links file ----------------------------------------------------------------------
 struct Links_State {

@@ -436,7 +436,7 @@ void Fill_Section(const Map_State& M, View_State& V) {
         }
 }
 
-std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L) {
+std::array<float, 2> Level_Range_Of(const Map_State& M, const View_State& V, const Level_Settings& L) {
   float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
   const bool sigma = L.Use_Sigma && M.Map_Sigma != 0.0f;
   if (V.Adding_Layers) {
@@ -447,6 +447,11 @@ std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const
   } else {
     for (float v : M.Density_Map) lo = std::min(lo, v), hi = std::max(hi, v);
   }
+  return {lo, hi};
+}
+
+std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L) {
+  const auto [lo, hi] = Level_Range_Of(M, V, L);
   const int n = std::clamp(L.Level_Count, 1, 20);
   std::vector<float> levels;
   for (int k = 1; k <= n; ++k) levels.push_back(lo + (hi - lo) * static_cast<float>(k) / static_cast<float>(n + 1));
