@@ -673,19 +673,25 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   std::string message;
   int kind = -1;
   Map_State M;
-  if (!Open_Data_File(name, S.Input, M, kind, S.Input_File, S.Binary_File, message)) {
+  const bool found = Open_Data_File(name, S.Input, M, kind, S.Input_File, S.Binary_File, message);
+  // The code is the file's name up to its first "."; the folder of a file
+  // that is there is the working folder from now on (the current one when
+  // it is not).
+  const std::string base = platform::file_name_part(text::strip(name));
+  S.Code_File = base.substr(0, base.find('.'));
+  std::string folder = platform::folder_part(text::strip(name));
+  if (folder.empty() || folder.front() != '/') folder = platform::current_directory() + (folder.empty() ? "" : "/" + folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!found && message.rfind("Input Control File Not Found", 0) == 0) {
+    S.Code_File.clear(), S.Input_File.clear();
+    folder = platform::current_directory();
+  }
+  S.Work_Dir = folder;
+  if (!found) {
     Error_Message(message);
     return false;
   }
-  S.Code_File = platform::file_stem(kind == 0 ? S.Input_File : S.Binary_File);
   S.Input_Kind = kind;
-  // The folder of the file opened is the working folder from now on.
-  {
-    std::string folder = platform::folder_part(text::strip(name));
-    if (folder.empty() || folder.front() != '/') folder = platform::current_directory() + (folder.empty() ? "" : "/" + folder);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    S.Work_Dir = folder;
-  }
   S.Ascii_File = kind >= 2 ? text::strip(name) : std::string();
   if (kind == 0 && !run_engine) {
     S.Map_Loaded = false;

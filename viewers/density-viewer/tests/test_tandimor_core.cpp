@@ -525,8 +525,12 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   ASSERT_TRUE(Open_Data_File((dir / "sec.asc").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(bin_file, (dir / "sec.bin").string());
+  // The kind is the three characters after the first "." of the name.
   ASSERT_TRUE(Write_Engine_Input(D, (dir / "a.b.inp").string(), message));
-  ASSERT_TRUE(Open_Data_File((dir / "a.b.inp").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_FALSE(Open_Data_File((dir / "a.b.inp").string(), I, O, kind, in_file, bin_file, message));
+  EXPECT_EQ(message.rfind("Input file type is unknown", 0), 0u) << message;
+  ASSERT_TRUE(Write_Engine_Input(D, (dir / "a.inp.old").string(), message));
+  ASSERT_TRUE(Open_Data_File((dir / "a.inp.old").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(I.Map_Title, "two dots");
   ASSERT_TRUE(Write_Engine_Input(D, (dir / "plain.inp").string(), message));

@@ -601,6 +601,10 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
     wkit::end_script();
     return map;
   };
+  // The kind is the three characters after the first "." of the name:
+  // two.dots.inp is of none.
+  ASSERT_TRUE(platform::copy_file(dir + "opened.inp", dir + "two.dots.inp"));
+  EXPECT_FALSE(open("selector " + dir + "two.dots.inp\nbox 1 Input file type is unknown\n"));
   const struct {
     const char* file;
     bool map;
@@ -610,6 +614,7 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
     EXPECT_EQ(open("selector " + dir + c.file + "\n"), c.map) << c.file;
     EXPECT_EQ(wkit::status_bar_text(0, 2), std::string("File: ") + c.file);
     EXPECT_EQ(S.Work_Dir + "/", dir) << c.file;  // the folder of the file opened
+    EXPECT_EQ(S.Code_File, "opened");
   }
   S.Work_Dir = dir;
   S.Cancel_Flag = false;
