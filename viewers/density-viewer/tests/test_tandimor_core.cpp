@@ -265,7 +265,7 @@ TEST(TandimorMap, ShortOrCorruptFilesNameTheirBlock) {
     std::string message;
   } cases[] = {
       {40, "Error reading the binary file...(Title)"},
-      {82, "Version of Fourier-Tandimor NOT FOUND in the binary file"},
+      {82, "Version of Quendal-Tandimor NOT FOUND in the binary file"},
       {200, "Error reading the binary file...(Cell...)"},
       {500, "Error reading the binary file...(Symmetry...)"},
       {atoms + 100, "Error reading the binary file...(Number of Atoms ...)"},
