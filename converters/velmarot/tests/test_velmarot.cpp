@@ -264,7 +264,10 @@ TEST(Velmarot, BufferEdgesAndWarnings) {
   r = run({"odd.buf"});
   ASSERT_EQ(r.status, 1) << r.screen;
   EXPECT_TRUE(fs::exists("odd.pcr"));
-  EXPECT_NE(r.screen.find(" => ERROR: Unknown kind of structure file: notes.txt\n"), std::string::npos) << r.screen;
+  // A file no reader takes gives a phase titled with its name, no atoms and no message.
+  EXPECT_EQ(r.screen.find("notes.txt\n => ERROR"), std::string::npos) << r.screen;
+  EXPECT_NE(file_text("odd.pcr").find("\nnotes.txt\n!\n!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n   0 "),
+            std::string::npos);
   EXPECT_NE(r.screen.find(" => ERROR: Impossible to detect the type of atoms data\n"), std::string::npos);
   EXPECT_NE(r.screen.find(" => Warning: the label O1_wat2 of phase #3 cut to 6 characters equals another one: O1_wat"),
             std::string::npos)
