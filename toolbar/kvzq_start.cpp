@@ -111,12 +111,12 @@ void Read_Command_Line(Toolbar_State& T, const std::vector<std::string>& args) {
     // A file named without a folder is in the folder the toolbar started in,
     // not in the one the settings remember.
     if (!T.Current_File.empty() && !T.Start_Directory.empty()) platform::change_directory(T.Start_Directory);
-    T.Working_Directory = with_separator(platform::current_directory(), T.Separator);
   } else if (!platform::change_directory(T.Working_Directory)) {
-    // The status bar shows where programs really run.
     std::cerr << "kvzq: the folder " << T.Working_Directory << " does not exist\n";
-    T.Working_Directory = with_separator(platform::current_directory(), T.Separator);
   }
+  // The status bar shows where programs really run, as a whole path (also
+  // for a folder named relative to the start).
+  T.Working_Directory = with_separator(platform::current_directory(), T.Separator);
   if (!T.Current_File.empty()) {
     const auto dot = T.Current_File.find('.');
     T.Current_Code = T.Current_File.substr(0, dot);

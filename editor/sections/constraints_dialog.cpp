@@ -299,9 +299,7 @@ void Constraints_Run::new_relation(int t) {
   r.number = static_cast<int>(rel.size()) + 1;
   r.head = e.place;
   r.text = relation_text(e.name, f);
-  // The head takes its factor; it becomes a tie once values are added.
-  float& code = Code_At(E.Model, e.place);
-  code = Compose_Code_Word(number_of(code), f);
+  // No code word changes: the relation becomes a tie once values are added.
   rel.push_back(std::move(r));
   changed = true;
   fill_tree(t);
@@ -394,7 +392,6 @@ void renumber(Control_File_Model& m) {
 void Dialog_Constraints(Editor_State& E) {
   auto& m = E.Model;
   renumber(m);
-  const Control_File_Model opened = m;
   const bool was_changed = E.Changed;
   const int N = Main_Codes::Highest_Code_Number(m);
   if (N < 1) return Error_Box("Nor refinable parameters were found!");
@@ -427,9 +424,8 @@ void Dialog_Constraints(Editor_State& E) {
         if (b == Modify) run.modify(t);
       });
   if (cancelled) {
-    // What the buttons wrote is taken back.
-    m = opened;
-    E.Changed = was_changed;
+    // What the buttons wrote stays; only the numbering again is skipped.
+    E.Changed = was_changed || run.changed;
   } else if (run.changed) {
     renumber(m);
     Main_Codes::Build_Parameter_Names(m, Main_Codes::Highest_Code_Number(m));

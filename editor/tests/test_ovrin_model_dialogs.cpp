@@ -314,6 +314,15 @@ TEST_F(OvrinModelDialogs, ConstraintNamesDecodeToTheirValues) {
   Ovrin::Dialog_Constraints(E);
   followed();
   EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], 10.5f);  // renumbered at OK, its factor kept
+  // A new relation with another factor typed: no code word changes.
+  clear_codes(m);
+  m.Pattern(1).Glb_Code[0] = 10.5f;
+  m.Pattern(2).Glb_Code[0] = 21.0f;
+  script("field 1443 129 279\nbutton 1449 129\nfield 1444 246 2\nbutton 1 246\nbutton 1 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[0], 10.5f);
+  EXPECT_FLOAT_EQ(m.Pattern(2).Glb_Code[0], 21.0f);
   // A factor of more digits than its field shows (0.3333) is kept as read.
   clear_codes(m);
   m.Pattern(1).Glb_Code[0] = 20.33333f;
@@ -324,7 +333,7 @@ TEST_F(OvrinModelDialogs, ConstraintNamesDecodeToTheirValues) {
   EXPECT_NEAR(m.Pattern(1).Glb_Code[0], 10.33333f, 3e-6);
 }
 
-TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelTakesEditsBack) {
+TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelKeepsEdits) {
   start("main/reader/tests/data/two-patterns.pcr", "two");
   auto& m = E.Model;
   clear_codes(m);
@@ -333,13 +342,15 @@ TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelTa
   m.Pattern(2).Glb_Code[0] = 10.5f;
   m.Pattern(1).Glb_Code[1] = 21.0f;
   m.N_Refined = 2;
-  // Add then Cancel: the code words as they were.
+  // Add then Cancel: the tie written by Add stays, not numbered again.
   script("field 1443 129 279\nfield 1446 279 1\nbutton 1454 129\nfield 1046 246 2\nfield 1444 246 -0.5\nbutton 1 246\n"
          "button 2 129\n");
   Ovrin::Dialog_Constraints(E);
   followed();
-  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[1], 21.0f);
-  EXPECT_FALSE(E.Changed);
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[1], -10.5f);
+  EXPECT_EQ(m.N_Refined, 2);
+  EXPECT_TRUE(E.Changed);
+  m.Pattern(1).Glb_Code[1] = 21.0f;
   // Add on parameter 1 with factor -0.5 writes -10.5.
   script("field 1443 129 279\nfield 1446 279 1\nbutton 1454 129\nfield 1046 246 2\nfield 1444 246 -0.5\nbutton 1 246\n"
          "button 1 129\n");

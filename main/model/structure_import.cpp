@@ -278,7 +278,12 @@ void Load_Phase_File(Run& r, int n, const std::string& name, TELK_Atoms::Atom_Li
   const auto dot = file.find_last_of('.');
   if (dot == std::string::npos) return fail(r, "Impossible to detect the type of atoms data");
   const std::string mode = reader_mode(file.substr(dot + 1, 3));
-  if (mode.empty()) return fail(r, "Unknown kind of structure file: " + text::strip(name));
+  if (mode.empty()) {
+    // No reader takes it: the phase keeps its slot, titled with the file's name.
+    r.Model.Phase(n).Phase_Name = name.substr(0, 164);
+    r.Model.Phase(n).Nat = 0;
+    return;
+  }
   // A missing or unreadable file is named as such, not as an empty one.
   if (platform::directory_exists(name)) return fail(r, "The file " + text::strip(name) + " cannot be read: it is a folder");
   if (!platform::file_exists(name)) return fail(r, "The file " + text::strip(name) + " does not exist");

@@ -252,6 +252,7 @@ TEST_F(KvzqToolbar, CommandLineAndStatusBar) {
     Args args;
     std::string code, type, folder;
   } cases[] = {{{(work / "run1" / "lab6.pcr").string()}, "lab6", "pcr", (work / "run1").string() + "/"},
+               {{"run1/../run1/lab6.pcr"}, "lab6", "pcr", (work / "run1").string() + "/"},  // a relative folder, whole
                {{"lab6.new.pcr"}, "lab6", "new.p", work.string() + "/"},
                {{"LaB6", "second"}, "LaB6", "", work.string() + "/"},
                {{"a.pcr", "b", "c"}, "", "", work.string() + "/"}};

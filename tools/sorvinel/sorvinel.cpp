@@ -367,7 +367,7 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
   if (n_good < 5) {
     std::string note = s.powder ? "... diminish de value of DFW, now DFW= " + write_F(s.width_factor, 8, 4)
                                 : std::string("Humm..., re-measure your crystal! ");
-    r.ended = true;
+    r.ended = r.program_ends = true;
     r.stop_text = "Too few GOOD reflections! \r\n" + text::rtrim(note, " \r\t");
     return r;
   }

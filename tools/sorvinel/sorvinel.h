@@ -68,6 +68,7 @@ struct Group_Test_Report {
   std::vector<Accepted_Setting> accepted;  // report order
   int n_good = 0;
   bool ended = false;
+  bool program_ends = false;  // too few good reflections: the stop ends the program, dialog included
   std::string stop_text;
 };
 

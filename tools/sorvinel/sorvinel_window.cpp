@@ -235,8 +235,10 @@ bool Run_Group_Test_Dialog(Sorvinel_Program& P) {
       switch (m.value1) {
         case Button_Run:
           if (Get_Test_Settings(P) && s.error_flag == 0) {
-            Run_Group_Test(s);
+            Group_Test_Report r;
+            Run_Group_Test(s, &r);
             g_text_window_used = true;
+            if (r.program_ends) return false;
           }
           break;
         case Button_Browse: Browse_Reflection_File(P); break;

@@ -185,14 +185,18 @@ struct Level_Settings {
   bool User_Levels = false, Use_Sigma = false;
   std::array<float, 4> Level_Range{};   // density min, max; sigma min, max (already times Map_Sigma)
 };
-// Layer (1..N+1) of a stacking coordinate t: nint((t - s0) / step) + 1.
-int Layer_Of(float t, float s0, float step, int n);
+// Layer of an adding-layers limit t (a cell fraction): nint(t / step)
+// clamped to 1..N, so that a range over the whole cell adds each plane once.
+int Layer_Of(float t, float step, int n);
 // Fills Section_Array with the section on view (one layer, added layers, an
 // oblique layer or the plane); sets Section_Grid and, for an oblique axis, Plot_Steps.
 void Fill_Section(const Map_State& M, View_State& V);
 // Level_Count levels strictly between the range ends, always in density units;
 // sigma units only while the map's sigma is not 0.
 std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L);
+// The range m, M whose inner points the levels are (also the density axis of
+// the 3-D contour view).
+std::array<float, 2> Level_Range_Of(const Map_State& M, const View_State& V, const Level_Settings& L);
 
 // ---- Atoms-and-links file ----------------------------------------------------------------------
 struct Links_State {

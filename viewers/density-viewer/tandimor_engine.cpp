@@ -72,14 +72,18 @@ bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& k
   std::string file = name;
   const auto a = file.find_first_not_of(' '), b = file.find_last_not_of(' ');
   file = a == std::string::npos ? std::string() : file.substr(a, b - a + 1);
-  if (platform::file_extension(file).empty()) file += ".inp";
+  // The kind is given by the three characters after the first "." of the
+  // file's name (a.b.inp is of the kind "b.i"); a name without one is a
+  // control file.
+  const std::size_t first_dot = platform::file_name_part(file).find('.');
+  if (first_dot == std::string::npos) file += ".inp";
   if (!platform::file_exists(file)) {
     message = "Input Control File Not Found: " + file;
     return false;
   }
-  std::string ext = platform::file_extension(file);
+  std::string ext = platform::file_name_part(file).substr(first_dot == std::string::npos ? 0 : first_dot + 1, 3);
+  if (first_dot == std::string::npos) ext = "inp";
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   const std::string root = platform::folder_part(file) + platform::file_stem(file);
   input_file.clear();
   binary_file.clear();

@@ -96,7 +96,7 @@ bool Read_Binary_Map_Bytes(const std::string& bytes, Map_State& M, std::string& 
   M.Oblique_Section = {false, false, false};
   if (!s.text(80, M.Map_Title)) return fail(message, "(Title)");
   if (!s.text(5, M.Map_Version)) {
-    message = "Version of Fourier-Tandimor NOT FOUND in the binary file";
+    message = "Version of Quendal-Tandimor NOT FOUND in the binary file";
     return false;
   }
   bool ok = false;

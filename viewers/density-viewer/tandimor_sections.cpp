@@ -361,10 +361,10 @@ std::string Section_Caption(const Map_State& M, View_State& V) {
 
 namespace Tandimor {
 
-int Layer_Of(float t, float s0, float step, int n) {
+int Layer_Of(float t, float step, int n) {
   if (step <= 0.0f) return 1;
-  const int l = static_cast<int>(std::lround((t - s0) / step)) + 1;
-  return std::clamp(l, 1, std::max(1, n + 1));
+  const double l = std::clamp(std::round(static_cast<double>(t) / step), -1e9, 1e9);
+  return std::clamp(static_cast<int>(l), 1, std::max(1, n));
 }
 
 void Fill_Section(const Map_State& M, View_State& V) {
@@ -384,7 +384,7 @@ void Fill_Section(const Map_State& M, View_State& V) {
   if (V.Adding_Layers) {
     auto ranges = V.Layer_Ranges;
     if (ranges.empty()) ranges.push_back({V.Add_From, V.Add_To});
-    for (const auto& r : ranges) layers.push_back({Layer_Of(r[0], s0, ss, ns), Layer_Of(r[1], s0, ss, ns)});
+    for (const auto& r : ranges) layers.push_back({Layer_Of(r[0], ss, ns), Layer_Of(r[1], ss, ns)});
   } else {
     const int l = std::clamp(V.Current_Layer[static_cast<std::size_t>(ax[2])], 1, ns + 1);
     layers.push_back({l, l});
@@ -436,7 +436,7 @@ void Fill_Section(const Map_State& M, View_State& V) {
         }
 }
 
-std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L) {
+std::array<float, 2> Level_Range_Of(const Map_State& M, const View_State& V, const Level_Settings& L) {
   float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
   const bool sigma = L.Use_Sigma && M.Map_Sigma != 0.0f;
   if (V.Adding_Layers) {
@@ -447,6 +447,11 @@ std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const
   } else {
     for (float v : M.Density_Map) lo = std::min(lo, v), hi = std::max(hi, v);
   }
+  return {lo, hi};
+}
+
+std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L) {
+  const auto [lo, hi] = Level_Range_Of(M, V, L);
   const int n = std::clamp(L.Level_Count, 1, 20);
   std::vector<float> levels;
   for (int k = 1; k <= n; ++k) levels.push_back(lo + (hi - lo) * static_cast<float>(k) / static_cast<float>(n + 1));

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "kits/wkit/wkit.h"
@@ -99,8 +101,27 @@ void Mask_Oblique_Section(const Viewer_State& S, const std::array<std::array<flo
   wkit::IGrFillPattern(wkit::FillCode::Outline, 2, wkit::HatchAngle::Falling);
 }
 
-// The outline A-B-C-D of an oblique section with ten divisions on A-D and A-B.
-void Draw_Oblique_Frame(const std::array<std::array<float, 2>, 4>& k) {
+// A number 15 pixels off the edge from p to q, on the side away from the
+// section (o is a point of the section beyond the edge).
+void edge_number(float value, const std::array<float, 2>& p, const std::array<float, 2>& q,
+                 const std::array<float, 2>& o, float W, float H) {
+  float px, py, qx, qy, ox, oy;
+  wkit::IPgUnitsToGrUnits(p[0], p[1], px, py);
+  wkit::IPgUnitsToGrUnits(q[0], q[1], qx, qy);
+  wkit::IPgUnitsToGrUnits(o[0], o[1], ox, oy);
+  // the unit normal of the edge in pixels, turned away from o
+  float nx = -(qy - py) * H, ny = (qx - px) * W;
+  const float l = std::hypot(nx, ny);
+  if (l > 0.0f) nx /= l, ny /= l;
+  if (nx * (ox - px) * W + ny * (oy - py) * H > 0) nx = -nx, ny = -ny;
+  wkit::WGrTextString(px + 15.0f * nx / W, py + 15.0f * ny / H, text::strip(fortran_io::write_F(value, 4, 1)),
+                      wkit::TextAlign::Centre);
+}
+
+// The outline A-B-C-D of an oblique section with ten divisions on A-D and
+// A-B and, when given (hmin, hmax, vmin, vmax), the values of its corners.
+void Draw_Oblique_Frame(const std::array<std::array<float, 2>, 4>& k,
+                        const std::optional<std::array<float, 4>>& values = std::nullopt) {
   std::vector<float> x, y;
   for (int c = 0; c <= 4; ++c) {
     float gx, gy;
@@ -118,6 +139,13 @@ void Draw_Oblique_Frame(const std::array<std::array<float, 2>, 4>& k) {
     wkit::IPgUnitsToGrUnits(k[0][0] + f * (k[1][0] - k[0][0]), k[0][1] + f * (k[1][1] - k[0][1]), gx, gy);
     wkit::IGrMoveTo(gx, gy), wkit::IGrLineTo(gx + tx, gy);
   }
+  if (!values) return;
+  const float W = static_cast<float>(w), H = static_cast<float>(h);
+  const auto& v = *values;
+  edge_number(v[0], k[0], k[3], k[1], W, H);  // hmin at A, hmax at D, off the edge A-D
+  edge_number(v[1], k[3], k[0], k[2], W, H);
+  edge_number(v[2], k[0], k[1], k[3], W, H);  // vmin at A, vmax at B, off the edge A-B
+  edge_number(v[3], k[1], k[0], k[2], W, H);
 }
 
 // The atoms of the cell on the section: a disc of 15 pixels and the label.
@@ -209,7 +237,8 @@ void Draw_Section(Viewer_State& S) {
         for (int i = 0; i < nh; ++i)
           T[static_cast<std::size_t>(j + nv * i)] = V.Section_Array[static_cast<std::size_t>(i + nh * j)];
       wkit::IPgUnits(v0, h0, v1, h1);  // the transposed section
-      wkit::IPgUnitsZ(levels.front(), levels.back() > levels.front() ? levels.back() : levels.front() + 1.0f);
+      const auto [m, mm] = Level_Range_Of(M, V, S.Levels);
+      wkit::IPgUnitsZ(m, mm > m ? mm : m + 1.0f);
       wkit::pg_view_angles(S.View_Angles[0], S.View_Angles[1]);
       wkit::pg_contour_3d(T, nv, nh, levels);
     } else {
@@ -222,11 +251,16 @@ void Draw_Section(Viewer_State& S) {
   wkit::WGrTextFont(103, 0, 0.0f, 0.03f);
   static const char* const titles[3][2] = {{"x/a", "y/b"}, {"y/b", "z/c"}, {"z/c", "x/a"}};
   const auto& title = titles[V.View_Axis - 1];
-  if (S.View_Mode != 3 && !V.Plane_Mode && oblique) {
-    Draw_Oblique_Frame(V.Oblique_Corners);
+  if (S.View_Mode != 3 && V.Plane_Mode) {
+    Draw_Oblique_Frame({std::array<float, 2>{h0, v0}, {h0, v1}, {h1, v1}, {h1, v0}});
+  } else if (S.View_Mode != 3 && oblique) {
+    const float sh = V.Section_Grid[0][0], sv = V.Section_Grid[1][0];
+    Draw_Oblique_Frame(V.Oblique_Corners,
+                       std::array<float, 4>{sh, sh + V.Section_Grid[0][1] * static_cast<float>(M.Grid_Divisions[static_cast<std::size_t>(ax[0])]),
+                                            sv, sv + V.Section_Grid[1][1] * static_cast<float>(M.Grid_Divisions[static_cast<std::size_t>(ax[1])])});
   } else if (S.View_Mode != 3) {
     wkit::IPgBorder();
-    if (!V.Plane_Mode) wkit::IPgAxes();
+    wkit::IPgAxes();
   }
   if (S.View_Mode != 3 && !V.Plane_Mode) {
     wkit::pg_x_title(title[0], wkit::TextAlign::Centre, 0.65f);
@@ -639,19 +673,25 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   std::string message;
   int kind = -1;
   Map_State M;
-  if (!Open_Data_File(name, S.Input, M, kind, S.Input_File, S.Binary_File, message)) {
+  const bool found = Open_Data_File(name, S.Input, M, kind, S.Input_File, S.Binary_File, message);
+  // The code is the file's name up to its first "."; the folder of a file
+  // that is there is the working folder from now on (the current one when
+  // it is not).
+  const std::string base = platform::file_name_part(text::strip(name));
+  S.Code_File = base.substr(0, base.find('.'));
+  std::string folder = platform::folder_part(text::strip(name));
+  if (folder.empty() || folder.front() != '/') folder = platform::current_directory() + (folder.empty() ? "" : "/" + folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!found && message.rfind("Input Control File Not Found", 0) == 0) {
+    S.Code_File.clear(), S.Input_File.clear();
+    folder = platform::current_directory();
+  }
+  S.Work_Dir = folder;
+  if (!found) {
     Error_Message(message);
     return false;
   }
-  S.Code_File = platform::file_stem(kind == 0 ? S.Input_File : S.Binary_File);
   S.Input_Kind = kind;
-  // The folder of the file opened is the working folder from now on.
-  {
-    std::string folder = platform::folder_part(text::strip(name));
-    if (folder.empty() || folder.front() != '/') folder = platform::current_directory() + (folder.empty() ? "" : "/" + folder);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    S.Work_Dir = folder;
-  }
   S.Ascii_File = kind >= 2 ? text::strip(name) : std::string();
   if (kind == 0 && !run_engine) {
     S.Map_Loaded = false;

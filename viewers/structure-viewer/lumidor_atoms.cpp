@@ -151,7 +151,8 @@ void Free_Atoms(Scene& s) {
 namespace {
 // Lattice translations, per axis, that can bring a position of B within the
 // fractional reach of a position of A: every cell image the cut-off
-// reaches, at least the neighbouring cells.  Without a cell the
+// reaches, at least the neighbouring cells and at most kBond_Reach_Cells
+// beyond them.  Without a cell the
 // coordinates are Cartesian and the neighbouring steps are kept; a
 // molecule has no lattice, its atoms are bonded where they are.
 std::array<int, 3> translation_reach(const Scene& s, const Atom_Node& A, const Atom_Node& B, const Vec3& reach) {
@@ -162,7 +163,7 @@ std::array<int, 3> translation_reach(const Scene& s, const Atom_Node& A, const A
     float far = 0.0f;
     for (const auto& a : A.Orbit)
       for (const auto& b : B.Orbit) far = std::max(far, std::fabs(a[i] - b[i]));
-    n[i] = std::max(1, static_cast<int>(std::ceil(far + reach[i])));
+    n[i] = std::clamp(static_cast<int>(std::ceil(std::min(far + reach[i], 1e6f))), 1, kBond_Reach_Cells + 1);
   }
   return n;
 }

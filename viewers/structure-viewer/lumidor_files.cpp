@@ -1,5 +1,6 @@
 // Scene files: the items read by lib/io/structure_writers replayed on the
 // scene, and the scene handed to its writer.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -125,7 +126,30 @@ std::string cif_fault(const std::string& path) {
 // that cannot be built gives P 1, a cell that is no cell the default cell.
 // The items are changed to that; each change is named in `notes`, as is a
 // file with no line of a scene (which gives an empty scene).
+// The reciprocal lengths of a cell, and the most cells along an axis that a
+// distance reaches with them (none without a cell).
+std::optional<Vec3> reciprocal_lengths(const std::array<float, 6>& v) {
+  namespace CM = TELK_Crystal_Metrics;
+  CM::Cell_Type metrics;
+  CM::Init_Err_Crys();
+  CM::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, metrics);
+  const bool bad = CM::Crys_Err_Flag;
+  CM::Init_Err_Crys();
+  if (bad) return std::nullopt;
+  return metrics.RCell_Len;
+}
+double reach_cells(const std::optional<Vec3>& reciprocal, float d) {
+  if (!reciprocal) return 0;
+  double r = 0;
+  for (float x : *reciprocal) r = std::max(r, static_cast<double>(d) * x);
+  return r;
+}
+
 void take_fallbacks(std::vector<Scene_File::Item>& items, std::vector<std::string>& notes) {
+  std::optional<Vec3> reciprocal;
+  const bool molecule = std::any_of(items.begin(), items.end(), [](const Scene_File::Item& i) {
+    return std::holds_alternative<Scene_File::Molecule_Item>(i);
+  });
   namespace CS = TELK_Crystallographic_Symmetry;
   bool scene = false;
   for (auto& it : items) {
@@ -158,20 +182,20 @@ void take_fallbacks(std::vector<Scene_File::Item>& items, std::vector<std::strin
       const auto& v = c->cell;
       std::string cell;
       for (float x : v) cell += (cell.empty() ? "" : " ") + number(x);
-      namespace CM = TELK_Crystal_Metrics;
-      CM::Cell_Type metrics;
-      CM::Init_Err_Crys();
       const bool edges = v[0] > 0 && v[1] > 0 && v[2] > 0;
-      if (edges) CM::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, metrics);
-      const bool angles = v[3] > 0 && v[4] > 0 && v[5] > 0 && v[3] < 180 && v[4] < 180 && v[5] < 180;
-      const bool closed = edges && angles && !CM::Crys_Err_Flag;
-      CM::Init_Err_Crys();
-      if (!closed) {
+      if (!Cell_Closes({v[0], v[1], v[2]}, {v[3], v[4], v[5]})) {
         notes.push_back("its CELL line " + cell +
                         (edges ? " has angles that make no cell" : " has an edge that is not positive") +
                         ": the cell 10 10 10 90 90 90 is taken");
         c->read = false;
       }
+      reciprocal = reciprocal_lengths(c->read ? v : std::array<float, 6>{10, 10, 10, 90, 90, 90});
+    } else if (const auto* b = std::get_if<Scene_File::Bond_Item>(&it);
+               b && !molecule && reach_cells(reciprocal, b->d_max) > kBond_Reach_Cells) {
+      notes.push_back("line " + std::to_string(b->line) + " (" + b->text + ") has a maximum distance that reaches beyond " +
+                      std::to_string(kBond_Reach_Cells) + " cells: the line is passed over");
+      it = Scene_File::Damaged_Line_Item{b->line, b->text, "reaches too far", b->by_element ? "CONN" : "BOND"};
+      continue;
     } else if (std::holds_alternative<Scene_File::Title_Item>(it) || std::holds_alternative<Scene_File::Cell_Item>(it) ||
                std::holds_alternative<Scene_File::Box_Item>(it)) {
       continue;  // a title, or a CELL or BOX word without its values, is no scene

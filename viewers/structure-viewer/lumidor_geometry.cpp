@@ -191,17 +191,23 @@ Colour Axis_Label_Colour(const Colour& axis, const Colour& background) {
   return c;
 }
 
+bool Cell_Closes(const Vec3& l, const Vec3& ang) {
+  if (!std::all_of(l.begin(), l.end(), [](float v) { return v > 0; }) ||
+      !std::all_of(ang.begin(), ang.end(), [](float v) { return v > 0 && v < 180; }))
+    return false;
+  const double k = 0.017453292519943295;
+  const double ca = std::cos(ang[0] * k), cb = std::cos(ang[1] * k), cg = std::cos(ang[2] * k);
+  return 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 1e-6;
+}
+
 bool Set_Cell(Scene& s, const Vec3& l, const Vec3& ang) {
   if (!s.Box) Reset_Box(s);
-  if (!std::all_of(l.begin(), l.end(), [](float v) { return v > 0; }) ||
-      !std::all_of(ang.begin(), ang.end(), [](float v) { return v > 0; }))
-    return false;
+  // Angles that close no cell would give a volume that is no number (or
+  // none) and every position with it: the cell as it was is kept.
+  if (!Cell_Closes(l, ang)) return false;
   const float k = 0.017453292f;
   const float ca = std::cos(ang[0] * k), cb = std::cos(ang[1] * k), cg = std::cos(ang[2] * k), sg = std::sin(ang[2] * k);
-  // Angles that close no cell would give a volume that is no number and
-  // every position with it: the cell as it was is kept.
   const float radicand = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-  if (!(radicand > 0) || !std::all_of(ang.begin(), ang.end(), [](float v) { return v < 180; })) return false;
   if (!s.Cell) s.Cell = Cell_Display{}, s.Axes = Axes_Display{};
   auto& c = *s.Cell;
   c.a = l[0], c.b = l[1], c.c = l[2], c.alpha = ang[0], c.beta = ang[1], c.gamma = ang[2];

@@ -195,6 +195,10 @@ bool Copy_In_Box(Scene& s, const Vec3& p);
 // False, the cell as it was, for a length or angle that is not positive or
 // angles that close no cell.
 bool Set_Cell(Scene& s, const Vec3& lengths, const Vec3& angles);
+// Lengths and angles that close a cell: positive, angles below 180 and a
+// volume of more than a thousandth of a*b*c (a flat cell, beta = alpha +
+// gamma, closes none).
+bool Cell_Closes(const Vec3& lengths, const Vec3& angles);
 // The colour of an axis label on the background: the axis colour darkened
 // (on a light background) or lightened (on a dark one) until the two differ
 // in luminance by 4.5 : 1.
@@ -236,6 +240,10 @@ struct Atom_Change {
 void Modify_Atom(Scene& s, int n, const Atom_Change& c);
 void Free_Atoms(Scene& s);
 
+// Bonds are searched over at most this many cell images beyond the
+// neighbouring ones along each axis; a distance that reaches farther is
+// refused when read.
+constexpr int kBond_Reach_Cells = 5;
 std::vector<Bond_Pair> Bond_Pairs(const Scene& s, const std::vector<const Atom_Node*>& first,
                                   const std::vector<const Atom_Node*>& second, float d_min, float d_max,
                                   bool by_element, const std::optional<Colour>& colour = std::nullopt);

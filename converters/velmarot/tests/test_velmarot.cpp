@@ -264,7 +264,10 @@ TEST(Velmarot, BufferEdgesAndWarnings) {
   r = run({"odd.buf"});
   ASSERT_EQ(r.status, 1) << r.screen;
   EXPECT_TRUE(fs::exists("odd.pcr"));
-  EXPECT_NE(r.screen.find(" => ERROR: Unknown kind of structure file: notes.txt\n"), std::string::npos) << r.screen;
+  // A file no reader takes gives a phase titled with its name, no atoms and no message.
+  EXPECT_EQ(r.screen.find("notes.txt\n => ERROR"), std::string::npos) << r.screen;
+  EXPECT_NE(file_text("odd.pcr").find("\nnotes.txt\n!\n!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n   0 "),
+            std::string::npos);
   EXPECT_NE(r.screen.find(" => ERROR: Impossible to detect the type of atoms data\n"), std::string::npos);
   EXPECT_NE(r.screen.find(" => Warning: the label O1_wat2 of phase #3 cut to 6 characters equals another one: O1_wat"),
             std::string::npos)
@@ -310,8 +313,9 @@ TEST(Velmarot, TheDataBlockWithTheStructureIsTaken) {
 // Operators of a setting without an H-M symbol (an axis off the origin):
 // written with their Hall symbol, which the refinement program's reader turns
 // back into the file's group.  A trigonal or hexagonal group on permuted axes
-// has rotations the control file cannot hold: refused with the setting it
-// would need.
+// has rotations the control file cannot hold: refused naming the file's
+// setting, the basis and origin that carry the table's group onto the
+// file's operators (each checked by hand against the table's operators).
 TEST(Velmarot, OperatorsOutsideTheHmSymbolsAreWrittenByTheirHallSymbol) {
   struct Case {
     const char* name;
@@ -324,16 +328,16 @@ TEST(Velmarot, OperatorsOutsideTheHmSymbolsAreWrittenByTheirHallSymbol) {
   const std::vector<Case> cases = {
       {"P 2 through x = 1/4", "5 6 7 90 100 90", {"x,y,z", "-x+1/2,y,-z"}, "P 2ya", ""},
       {"P -1 centred at 1/4,0,1/8", "5 6 7 80 100 95", {"x,y,z", "-x+1/2,-y,-z+1/4"}, "P 1 -1aw", ""},
-      {"P 3 on b,c,a", "7 11.9 7 90 120 90", {"x,y,z", "-x+z,y,-x", "-z,y,x-z"}, "", "P 3 (No. 143) in the setting"},
+      {"P 3 on b,c,a", "7 11.9 7 90 120 90", {"x,y,z", "-x+z,y,-x", "-z,y,x-z"}, "", "P 3 (No. 143) in the setting (a,-c,b; 0,0,0); "},
       {"P 31 2 1 on b,c,a",
        "7 11.9 7 90 120 90",
        {"x,y,z", "-x+z,y+1/3,-x", "-z,y+2/3,x-z", "x-z,-y+1/3,-z", "-x,-y+2/3,-x+z", "z,-y,x"},
        "",
-       "P 31 2 1 (No. 152) in the setting"},
+       "P 31 2 1 (No. 152) in the setting (a,-c,b; 0,0,0); "},
       {"P 6/m m m on c,a,b", "11.9 7 7 120 90 90", {"x,y,z", "x,y-z,y", "-x,z,y", "-x,-y,-z"}, "",
-       "P 6/m m m (No. 191) in the setting"},
+       "P 6/m m m (No. 191) in the setting (-c,b,a; 0,0,0); "},
       {"R 3 on b,c,a", "7 11.9 7 90 120 90", {"x,y,z", "-x+z,y,-x", "x+1/3,y+1/3,z+2/3"}, "",
-       "R 3 (No. 146) in the setting"},
+       "R 3 (No. 146) in the setting (a,-c,b; 0,0,0); "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

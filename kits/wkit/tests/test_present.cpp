@@ -349,7 +349,8 @@ TEST_F(Present, TitleCodesOfThe3DView) {
   EXPECT_TRUE(svg_texts().empty());
   EXPECT_FALSE(wkit::pg_title_3d(wkit::ScaleAxis::Y, "Temperature", "XV"));
   EXPECT_FALSE(wkit::pg_title_3d(wkit::ScaleAxis::Y, "Temperature", "CQ"));
-  // The far end and the start of the edge are different places.
+  // The place along the edge: T its far end, B its start, C (and a blank)
+  // half-way, whatever the turn that follows (BR is placed as B).
   const auto anchor = [](const std::string& code) {
     wkit::IGrAreaClear();
     wkit::pg_title_3d(wkit::ScaleAxis::Z, "Intensity", code);
@@ -361,7 +362,13 @@ TEST_F(Present, TitleCodesOfThe3DView) {
     std::regex_search(svg, m, std::regex("<text[^>]*translate\\((-?[0-9.]+) (-?[0-9.]+)"));
     return m.empty() ? -1.0 : std::stod(m[2].str());
   };
-  EXPECT_LT(anchor("T"), anchor("B"));  // the top of the upright is higher on the screen
+  const double top = anchor("T"), bottom = anchor("B"), centre = anchor("C");
+  EXPECT_LT(top, bottom);  // the top of the upright is higher on the screen
+  EXPECT_NEAR(centre, 0.5 * (top + bottom), 1.0);
+  EXPECT_LT(top + 5, centre);
+  EXPECT_NEAR(anchor(" "), centre, 0.01);
+  EXPECT_NEAR(anchor("BR"), bottom, 0.01);
+  EXPECT_NEAR(anchor("TR"), top, 0.01);
   wkit::WGrTextFont(102, 12);
 }
 

@@ -304,6 +304,8 @@ void Reader::objects() {
     if (has(up_, "COLOR")) b.colour = colour_;
     b.hidden = hide_;
     b.by_element = by_element;
+    b.line = static_cast<int>(at_);
+    b.text = text::rtrim(line_);
     items_.push_back(b);
   };
   bond("BOND", false);

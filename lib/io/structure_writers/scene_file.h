@@ -56,6 +56,8 @@ struct Bond_Item {
   float d_min, d_max, radius;
   std::optional<Colour> colour;
   bool hidden, by_element;
+  int line;          // where it was read, from 1, and the line trimmed
+  std::string text;
 };
 struct Poly_Item {
   std::string label;

@@ -405,17 +405,22 @@ bool shifted_onto(const Ops_Key& ops, const Table_Group& g, IVec3& p) {
   return false;
 }
 
-std::string transform_text(const IMat3& q, const IVec3& p) {
-  // the rows of the text are the new basis vectors, the columns of Q
-  IMat3 rows{};
+// The record's setting from the table's: the operators were carried onto
+// the table's by the basis Q and then the origin p (in the new basis), so
+// the record is the table's group in the basis Q^-1 = adj / d with its
+// origin at -p.
+std::string transform_text(int d, const IMat3& adj, const IVec3& p) {
+  RMat3 rows{};  // the rows of the text are the record's basis vectors, the columns of Q^-1
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) rows[i][j] = q[j][i];
-  const IVec3 o = mul(q, p);  // origin in the record's basis
+    for (int j = 0; j < 3; ++j) rows[i][j] = static_cast<float>(adj[j][i]) / static_cast<float>(d);
+  std::string basis;
+  Get_SymSymbR(rows, Vec3{}, basis);
+  for (char& ch : basis) ch = ch == 'x' ? 'a' : ch == 'y' ? 'b' : ch == 'z' ? 'c' : ch;
   Vec3 origin{};
-  for (int i = 0; i < 3; ++i) origin[i] = static_cast<float>(mod_grid(o[i])) / static_cast<float>(kGrid);
+  for (int i = 0; i < 3; ++i) origin[i] = static_cast<float>(mod_grid(-p[i])) / static_cast<float>(kGrid);
   std::string s;
-  Get_Trasfm_Symbol(rows, origin, s, true);
-  return s;
+  Get_Trasfm_Symbol(IMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, origin, s, true);
+  return "(" + basis + s.substr(s.find(';'));
 }
 
 // A list in no setting of the table, by changes of basis.
@@ -501,7 +506,7 @@ Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb
       if (moved->size() != g.ops.size() || intrinsic != g.intrinsic || !shifted_onto(*moved, g, p)) continue;
       id.setting = g.setting;
       id.number = tab::Spgr_Info(g.setting).NumSpg;
-      id.transform = transform_text(q, p);
+      id.transform = transform_text(d, adj, p);
       return id;
     }
   }

@@ -17,8 +17,8 @@ namespace TELK_Crystallographic_Symmetry::detail {
 
 // What the operators of a record are.  `setting` is the index in the settings
 // table (0 when none).  With a change of basis `transform` gives it
-// ("a,b,c;1/4,0,0": the basis and origin of the table setting in terms of
-// the record's) and `standard` is false.
+// ("(a,-c,b; 0,0,0)": the basis and origin of the record's setting in terms
+// of the table's, as a setting is named) and `standard` is false.
 struct Group_Identity {
   int number = 0;
   int setting = 0;

@@ -52,6 +52,17 @@ diff <(grep -v "Input hkl-file" keyword.spg) <(grep -v "Input hkl-file" para.spg
 # A refused Run and then the close box: a normal end, status 0.
 printf 'button 1028 102\nbox 1 Bad Cell Parameters!\nclose 0\n' > run9.txt
 SORVINEL_SCRIPT=run9.txt "$sorvinel" > out9.txt 2>&1 || fail "close after a refused Run: status $?: $(cat out9.txt)"
+# Too few good reflections: the stop box ends the program, dialog included;
+# the result holds the head and the list.
+printf '1 1 1 100 1\n2 1 1 80 1\n1 0 0 1 1\n2 0 0 2 1\n3 0 0 1 1\n0 1 1 2 1\n' > few.hkl
+printf 'TITL few\nFILE few.hkl\nSYST O\nCENT N\nTHRE 3.0\nNSIG 3.0\nHKL_ 1\nCELL 5 6 7 90 90 90\n' > few.tkr
+printf 'button 1028 102\nbox 1 Too few GOOD reflections!\nbutton 1028 102\nbutton 1029 102\n' > run10.txt
+SORVINEL_SCRIPT=run10.txt "$sorvinel" few > out10.txt 2>&1
+rc=$?
+[ $rc -eq 1 ] || fail "too few good reflections: status $rc: $(cat out10.txt)"
+grep -q "Program finished OK" out10.txt && fail "too few good reflections: the dialog went on"
+[ "$(grep -c 'Too few GOOD' out10.txt)" -le 1 ] || fail "the stop box was shown twice: $(cat out10.txt)"
+[ -f few.spg ] || fail "no few.spg after the stop"
 # A keyword file given on the command line fills the dialog; an illegal system ends the program.
 printf 'SYST X\n' > bad.tkr
 cat > run2.txt <<S

@@ -265,7 +265,7 @@ TEST(TandimorMap, ShortOrCorruptFilesNameTheirBlock) {
     std::string message;
   } cases[] = {
       {40, "Error reading the binary file...(Title)"},
-      {82, "Version of Fourier-Tandimor NOT FOUND in the binary file"},
+      {82, "Version of Quendal-Tandimor NOT FOUND in the binary file"},
       {200, "Error reading the binary file...(Cell...)"},
       {500, "Error reading the binary file...(Symmetry...)"},
       {atoms + 100, "Error reading the binary file...(Number of Atoms ...)"},
@@ -525,8 +525,12 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   ASSERT_TRUE(Open_Data_File((dir / "sec.asc").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(bin_file, (dir / "sec.bin").string());
+  // The kind is the three characters after the first "." of the name.
   ASSERT_TRUE(Write_Engine_Input(D, (dir / "a.b.inp").string(), message));
-  ASSERT_TRUE(Open_Data_File((dir / "a.b.inp").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_FALSE(Open_Data_File((dir / "a.b.inp").string(), I, O, kind, in_file, bin_file, message));
+  EXPECT_EQ(message.rfind("Input file type is unknown", 0), 0u) << message;
+  ASSERT_TRUE(Write_Engine_Input(D, (dir / "a.inp.old").string(), message));
+  ASSERT_TRUE(Open_Data_File((dir / "a.inp.old").string(), I, O, kind, in_file, bin_file, message)) << message;
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(I.Map_Title, "two dots");
   ASSERT_TRUE(Write_Engine_Input(D, (dir / "plain.inp").string(), message));
@@ -602,11 +606,9 @@ TEST(TandimorMapFile, ConvertedAndReadBack) {
 }
 
 TEST(TandimorSections, LayersAndLevels) {
-  EXPECT_EQ(Layer_Of(0.25f, 0.0f, 0.05f, 20), 6);  // the layer at z = 0.25
-  EXPECT_EQ(Layer_Of(0.30f, 0.1f, 0.05f, 20), 5);
-  EXPECT_EQ(Layer_Of(0.0f, 0.0f, 0.05f, 20), 1);
-  EXPECT_EQ(Layer_Of(3.0f, 0.0f, 0.05f, 20), 21);
-  EXPECT_EQ(Layer_Of(-1.0f, 0.0f, 0.05f, 20), 1);
+  // nint(t / step) clamped to 1..N: the planes z = 0 and z = 1 are one.
+  for (const auto& [t, layer] : std::vector<std::pair<float, int>>{{0.25f, 5}, {0.30f, 6}, {0.0f, 1}, {1.0f, 20}, {3.0f, 20}, {-1.0f, 1}})
+    EXPECT_EQ(Layer_Of(t, 0.05f, 20), layer) << t;
   Map_State M = small_map(90);  // values i + 10 j + 100 k
   View_State V;
   V.Current_Layer = {1, 1, 2};
@@ -616,12 +618,15 @@ TEST(TandimorSections, LayersAndLevels) {
   EXPECT_FLOAT_EQ(V.Section_Array[4 + 5 * 4], M.D(1, 1, 2));  // the closing corner repeats node 1
   V.Adding_Layers = true;
   V.Add_From = 0.0f;
-  V.Add_To = 0.25f;  // layers 1 and 2
+  V.Add_To = 0.5f;  // layers 1 and 2
   Fill_Section(M, V);
   EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 1) + M.D(1, 1, 2));
   V.Add_To = 0.0f;
   Fill_Section(M, V);
   EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 1));
+  V.Add_To = 1.0f;  // the whole cell: its four planes, each once
+  Fill_Section(M, V);
+  EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 1) + M.D(1, 1, 2) + M.D(1, 1, 3) + M.D(1, 1, 4));
   // Levels: strictly inside the range, in density units.
   Level_Settings L;
   L.Level_Count = 5;

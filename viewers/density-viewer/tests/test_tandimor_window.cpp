@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "platform/os.h"
 #include "viewers/density-viewer/tandimor_shell.h"
@@ -519,6 +520,43 @@ TEST_F(TandimorGraphics, ContourViewScalesCarryElevenTicksAndTitles) {
   const auto title = std::find(turned.begin(), turned.end(), "z/c");
   ASSERT_NE(title, turned.end());
   EXPECT_EQ(*(title + 1), "y/b");
+  // The density axis runs over the whole level range, not from the first
+  // level to the last: levels 1 to 5 of the range 0 to 6.
+  S.Levels.User_Levels = true;
+  S.Levels.Level_Count = 5;
+  S.Levels.Level_Range = {0, 6, 0, 0};
+  Tandimor::Draw_Section(S);
+  const auto ranged = bitmap_texts(S.Graphics_Bitmap);
+  ASSERT_GE(ranged.size(), 25u);
+  const std::vector<std::string> density(ranged.begin() + 22, std::find(ranged.begin(), ranged.end(), "z/c"));
+  ASSERT_GE(density.size(), 2u);
+  EXPECT_EQ(density.front(), "0");
+  EXPECT_EQ(density.back(), "6");
+  wkit::WBitmapDestroy(S.Graphics_Bitmap);
+  S.Graphics_Bitmap = 0;
+}
+
+// An oblique section (gamma 120) in contour lines carries the values of its
+// corners, hmin and hmax along A-D and vmin and vmax along A-B, before the
+// axis titles; a plane section carries none.
+TEST_F(TandimorGraphics, ObliqueFrameCarriesItsCornerValues) {
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 120}, S.Map.Cell);
+  S.Map.Oblique_Section = {true, false, false};
+  S.View_Mode = 1;
+  S.Show_Legends = false;
+  S.Show_Atoms = false;
+  S.Graphics_Bitmap = wkit::WBitmapCreate(800, 600);
+  Tandimor::Draw_Section(S);
+  auto texts = bitmap_texts(S.Graphics_Bitmap);
+  const auto title = std::find(texts.begin(), texts.end(), "x/a");
+  ASSERT_GE(title - texts.begin(), 4);
+  EXPECT_EQ(std::vector<std::string>(title - 4, title), (std::vector<std::string>{"0.0", "1.0", "0.0", "1.0"}));
+  S.View.Plane_Mode = true;
+  S.View.Plane_Window = {0, 5, 0, 5};
+  Tandimor::Draw_Section(S);
+  texts = bitmap_texts(S.Graphics_Bitmap);
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.size() <= 4 && t.find('.') != std::string::npos; }),
+            0);
   wkit::WBitmapDestroy(S.Graphics_Bitmap);
   S.Graphics_Bitmap = 0;
 }
@@ -563,6 +601,10 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
     wkit::end_script();
     return map;
   };
+  // The kind is the three characters after the first "." of the name:
+  // two.dots.inp is of none.
+  ASSERT_TRUE(platform::copy_file(dir + "opened.inp", dir + "two.dots.inp"));
+  EXPECT_FALSE(open("selector " + dir + "two.dots.inp\nbox 1 Input file type is unknown\n"));
   const struct {
     const char* file;
     bool map;
@@ -572,6 +614,7 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
     EXPECT_EQ(open("selector " + dir + c.file + "\n"), c.map) << c.file;
     EXPECT_EQ(wkit::status_bar_text(0, 2), std::string("File: ") + c.file);
     EXPECT_EQ(S.Work_Dir + "/", dir) << c.file;  // the folder of the file opened
+    EXPECT_EQ(S.Code_File, "opened");
   }
   S.Work_Dir = dir;
   S.Cancel_Flag = false;

@@ -29,6 +29,8 @@ printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nBOX 1 0 1 0 1 0\nATOM Na1 Na 0 0 0\n' >
 printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nBOX 0 1 0 1\nATOM Na1 Na 0 0 0\n' > shortbox.ykvx
 printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\nCONN Na Cl 0 x\n' > badconn.ykvx
 printf 'SPACEG P 1\nCELL 4 4 4 90 90 90\nATOM Na1 Na 0 0 0\nBOND Na1 Cl1 3 1\n' > badbond.ykvx
+printf 'CELL 3.0 5.5 6.1 85 95 10\nATOM Na1 Na 0.2 0.3 0.35\n' > flatcell.ykvx
+printf 'CELL 3.0 5.5 6.1 85 95 100\nATOM Na1 Na 0.2 0.3 0.35\nATOM Cl1 Cl 0.7 0.8 0.85\nCONN Na Cl 0.0 3335\nCONN Na Cl 0.0 3.5\n' > farconn.ykvx
 printf '# fragment\ndata_nacl\n_cell_length_a 5.64\n_symmetry_space_group_name_H-M "F m -3 m"\nloop_\n_atom_site_label\n_atom_site_fract_x\nNa1 0\n' > fragment.ykvx
 printf 'COMM brucite\n! Files => DAT-file: brucite\n   0   7   1   0\n' > control.ykvx
 echo "old listing" > scene_moments.txt
@@ -67,6 +69,8 @@ check badbox.ykvx "line 3 (BOX 1 0 1 0 1 0) has a lower limit above its upper on
 check shortbox.ykvx "line 3 (BOX 0 1 0 1) does not give six limits"
 check badconn.ykvx "line 4 (CONN Na Cl 0 x) does not give two names and two distances: the line is passed over"
 check badbond.ykvx "line 4 (BOND Na1 Cl1 3 1) has a minimum distance above its maximum"
+check flatcell.ykvx "its CELL line 3 5.5 6.1 85 95 10 has angles that make no cell: the cell 10 10 10 90 90 90 is taken"
+check farconn.ykvx "line 4 (CONN Na Cl 0.0 3335) has a maximum distance that reaches beyond 5 cells: the line is passed over"
 check control.ykvx "it is not a scene file"
 after=$(ls -lA --time-style=+%s.%N; md5sum scene_moments.txt)
 [ "$before" == "$after" ] || { echo "FAIL: the folder changed"; diff <(echo "$before") <(echo "$after"); status=1; }

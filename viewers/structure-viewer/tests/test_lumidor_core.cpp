@@ -98,6 +98,9 @@ TEST(Cell, MatricesAndRefusals) {
   EXPECT_NEAR(s.Cell->Cart_Matrix[2][2], 6, 1e-4);
   Set_Cell(s, {1, 1, 1}, {90, 90, 0});  // refused
   EXPECT_NEAR(s.Cell->a, 4, 0);
+  EXPECT_FALSE(Set_Cell(s, {3, 5.5f, 6.1f}, {85, 95, 10}));  // flat: beta = alpha + gamma
+  EXPECT_FALSE(Set_Cell(s, {3, 5.5f, 6.1f}, {120, 120, 120}));
+  EXPECT_TRUE(Set_Cell(s, {3, 5.5f, 6.1f}, {85, 95, 11}));
 }
 
 TEST(Atoms, OrbitsAndCopiesInTheBox) {
@@ -184,6 +187,18 @@ TEST(Bonds, PairsAcrossCellFacesAndSameSets) {
   EXPECT_EQ(s.Bonds.size(), 2u);
   Scene e;
   EXPECT_EQ(Bond_Names_List(e).size(), 1u);
+  // A distance of thousands of cells is searched over a bounded number of
+  // images: one segment at most per translation tried.
+  Scene f;
+  Set_Cell(f, {3, 5.5f, 6.1f}, {85, 95, 100});
+  Set_Group(f, "P 1");
+  Add_Atom(f, "Na1", "Na", {0.2f, 0.3f, 0.35f}, 0.5f, 1, false);
+  Add_Atom(f, "Cl1", "Cl", {0.7f, 0.8f, 0.85f}, 0.5f, 1, false);
+  Add_Bond_By_Element(f, "Na", "Cl", 0, 3335, 0.1f, false);
+  ASSERT_EQ(f.Bonds.size(), 1u);
+  const std::size_t side = 2 * (kBond_Reach_Cells + 1) + 1;
+  EXPECT_GT(f.Bonds[0].Pairs[0].Segments.size(), 1u);
+  EXPECT_LE(f.Bonds[0].Pairs[0].Segments.size(), side * side * side);
 }
 
 // A molecule is no lattice: its atoms are bonded where they are and every

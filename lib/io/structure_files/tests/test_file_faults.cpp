@@ -94,8 +94,8 @@ TEST(ShxFaults, GroupsOutsideTheTableNamedAlikeWhenReadAgain) {
   const std::vector<std::string> p21n{"-X+1/2,-Y,-Z", "-X,Y+1/2,-Z+1/2"};
   const std::vector<std::string> pman{"-X+1/2,-Y,-Z+1/2", "-X,-Y+1/2,Z", "X,-Y,-Z+1/2"};
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(read(p21n), std::make_pair(14, std::string("P 1 21/n 1 (No. 14) in the setting (a,b,c; 1/4,0,0)")));
-    EXPECT_EQ(read(pman), std::make_pair(53, std::string("P m a n (No. 53) in the setting (a,b,c; 1/4,0,1/4)")));
+    EXPECT_EQ(read(p21n), std::make_pair(14, std::string("P 1 21/n 1 (No. 14) in the setting (a,b,c; 3/4,0,0)")));
+    EXPECT_EQ(read(pman), std::make_pair(53, std::string("P m a n (No. 53) in the setting (a,b,c; 3/4,0,3/4)")));
   }
 }
 
@@ -128,7 +128,7 @@ TEST(CifFaults, GroupsGivenByOperatorsAreIdentified) {
   ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
   EXPECT_EQ(s.spg.Spg_Num, 14);
   EXPECT_EQ(s.spg.Crystal_Sys, "Monoclinic");
-  EXPECT_EQ(s.spg.Setting_Info, "P 1 21/c 1 (No. 14) in the setting (a,b,c; 1/4,1/8,0)");
+  EXPECT_EQ(s.spg.Setting_Info, "P 1 21/c 1 (No. 14) in the setting (a,b,c; 3/4,7/8,0)");
 }
 
 TEST(CifFaults, GroupFromItsNumberAlone) {
