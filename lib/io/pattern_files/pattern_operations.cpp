@@ -75,9 +75,11 @@ void Add_Diffraction_Patterns_body(std::span<const Diffraction_Pattern> pats, in
   detail::clear_error();
   n = std::min<int>(n, static_cast<int>(std::min(pats.size(), active.size())));
   if (n < 1) return;
-  std::vector<int> use;
+  // A sum of a selection: every listed pattern takes part, or none does.
   for (int k = 0; k < n; ++k)
-    if (active[static_cast<std::size_t>(k)]) use.push_back(k);
+    if (!active[static_cast<std::size_t>(k)]) return;
+  std::vector<int> use;
+  for (int k = 0; k < n; ++k) use.push_back(k);
   float xmin = detail::big_real, xmax = -detail::big_real, s = detail::big_real, ymax = -detail::big_real;
   int N = 0;
   for (int k : use) {

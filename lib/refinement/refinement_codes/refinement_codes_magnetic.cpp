@@ -253,17 +253,15 @@ void Apply_Equal_Domains(const std::string& text, Magnetic_Domain_Set_Type& doma
   const std::vector<std::string> words = equal_words(text, 'd');
   if (words.empty()) return;
   const Population master = find_population(domains, words[0]);
-  if (master.d == 0) {
-    set_error("Domain label not found for " + words[0]);
-    return;
-  }
-  const float M = pop_mult(domains, master);
+  // A master that names no population has code 0: its dependents become fixed.
+  int no_code = 0;
+  const float M = master.d == 0 ? 0.0f : pop_mult(domains, master);
   each_dependent(words, 'd', [&](const std::string& word, std::size_t& j) {
     const Population dep = find_population(domains, word);
     if (dep.d == 0) return fail("Domain label not found for " + word);
     const float f = take_factor(words, j, M);
-    follow_master(pop_code(domains, dep), pop_mult(domains, dep), pop_code(domains, master), f,
-                  [&](int code) { Remove_Domain_Parameter(code, domains); });
+    follow_master(pop_code(domains, dep), pop_mult(domains, dep), master.d == 0 ? no_code : pop_code(domains, master),
+                  f, [&](int code) { Remove_Domain_Parameter(code, domains); });
     return true;
   });
 }

@@ -187,10 +187,12 @@ TEST(AddPatterns, AverageInsideOwnRangesWithScaledVariances) {
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
   ASSERT_EQ(n.contributions[5], 2);
   EXPECT_NEAR(n.sigma[5], (400.0f + 100.0f) / 4.0f, 1e-3f);
-  // Only the active pattern counts.
+  // One pattern left out: nothing is summed, and that is no error.
   bool one[2] = {false, true};
   PF::Add_Diffraction_Patterns(v, 2, one, n);
-  EXPECT_EQ(n.npts, 6);
+  EXPECT_EQ(n.npts, 0);
+  EXPECT_TRUE(n.x.empty());
+  EXPECT_FALSE(PF::ERR_Patt);
   v[1].y_max = 0.0f;
   PF::Add_Diffraction_Patterns(v, 2, active, n);
   EXPECT_TRUE(PF::ERR_Patt);

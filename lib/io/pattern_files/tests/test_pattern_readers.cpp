@@ -237,12 +237,16 @@ TEST(Gsas, BankTypesAndFailures) {
   EXPECT_EQ(p.npts, 2);
   EXPECT_FLOAT_EQ(p.x[0], 100.0f);
   EXPECT_FLOAT_EQ(p.y[0], 5000.0f);
-  // ALT CONST: range and step from the x read.
-  p = read(title + "BANK 1 3 1 CONST 9 9 0 0 ALT\n" + ralf,
+  // ALT CONST: start and step of the BANK line as written, the end the last x read.
+  p = read(title + "BANK 1 3 1 CONST 99.5 2.5 0 0 ALT\n" + ralf,
            [](Pattern_Unit& u, Diffraction_Pattern& q) { PF::Read_Pattern_GSAS(u, q, std::string("TOF1")); });
-  EXPECT_FLOAT_EQ(p.x_min, 100.0f);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(p.npts, 3);
+  EXPECT_FLOAT_EQ(p.x[0], 100.0f);
+  EXPECT_FLOAT_EQ(p.x_min, 99.5f);
+  EXPECT_FLOAT_EQ(p.step, 2.5f);
   EXPECT_FLOAT_EQ(p.x_max, 104.0f);
-  EXPECT_FLOAT_EQ(p.step, 2.0f);
+  EXPECT_FLOAT_EQ(p.sigma[1], 4.0f);
 
   struct Case {
     std::string text;

@@ -137,7 +137,18 @@ TEST_F(MagneticCodes, DomainPopulations) {
   EXPECT_FLOAT_EQ(d.Population_Mult[1][0], -1.0f);
   EXPECT_EQ(d.Population_Code[0][0], 1);
   EXPECT_EQ(RC::Refinable_Count, 3);
-  read({"vary magd", "equal magdom99 magdom01"});
+  // A master that names no population fixes its dependents, without a message.
+  read({"vary magd", "equal magdom99 magdom01 magdom04 0.5"});
+  EXPECT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(d.Population_Code[0][0], 0);
+  EXPECT_FLOAT_EQ(d.Population_Mult[0][0], 0.0f);
+  EXPECT_EQ(d.Population_Code[1][1], 0);
+  EXPECT_FLOAT_EQ(d.Population_Mult[1][1], 0.5f);
+  // Parameter 1 (magdom01, and magdom03 tied to it) and then magdom04's are gone.
+  EXPECT_EQ(d.Population_Code[1][0], 0);
+  EXPECT_EQ(d.Population_Code[0][1], 1);
+  EXPECT_EQ(RC::Refinable_Count, 1);
+  read({"vary magd", "equal magdom01 magdom99"});
   EXPECT_EQ(RC::Err_RefCodes_Mess, "Domain label not found for magdom99");
   RC::Fix_Vary_Domain_Population(4, "var", 3, 1, 0, 0, 0, 0, d);
   EXPECT_EQ(RC::Err_RefCodes_Mess, "Number of domains no defined");
