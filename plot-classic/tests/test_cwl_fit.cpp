@@ -625,3 +625,44 @@ TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   EXPECT_EQ(c.nb_patterns, 3) << "observed, calculated, difference; no room for the markers";
   rwkit::destroy_window(c.main_window);
 }
+
+// Four Gaussian doublets on a PbSO4 X-ray region from a control file: the
+// outer background points moved to the first and last points fitted, the
+// fit ends at the least-squares minimum (27.1534, as scipy's
+// Levenberg-Marquardt finds from the same start), not in the valley of the
+// two overlapping peaks at 29.27.
+TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "lib/refinement/peak_fitting/tests/data/pbso4_xray.xy", dir / "pbso4.xy");
+  std::ofstream(dir / "p4g.pik") << "PbSO4 four Gaussians\n"
+                                    "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr\n"
+                                    "  43.31 46.39 2 4 99 0 10 1 0 0 50 0\n"
+                                    "1.540560 1.544390\n"
+                                    "0.5 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n"
+                                    "43.31 400 1\n46.39 200 1\n"
+                                    "43.70 3000 0.05 0 1 1 1 0\n"
+                                    "44.52 1000 0.05 0 1 1 1 0\n"
+                                    "44.62 3000 0.03 0 1 1 1 0\n"
+                                    "45.90  500 0.05 0 1 1 1 0\n";
+  cwl_module(c).command_line_mode = true;  // no boxes
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "p4g.pik").string() + "\nselector " + (dir / "pbso4.xy").string() +
+                                     "\nbox 1 Wrong values to apply T.C.H. formulae",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  cwl_fit_from_control_file(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  const auto& f = cwl_module(c).fit;
+  EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+  const int p = f.Nbac + 9;
+  EXPECT_NEAR(f.Vector.Values[p + 4], 44.5455f, 2e-4f) << "peak 2";
+  EXPECT_NEAR(f.Vector.Values[p + 8], 44.6223f, 2e-4f) << "peak 3";
+}

@@ -298,9 +298,12 @@ class Lm_Fit {
     nobs_ = f.Data.Nobs;
   }
 
-  // Packed rows where the full factorisation would dominate the fit.
+  // Packed rows whenever they are fewer: their sum of squares reaches
+  // LM_Der to double precision, where that of the full single-precision
+  // rows rounds at its 1e-7 relative tests and stops a fit in the valley of
+  // overlapping peaks as converged.
   void choose_rows() {
-    packed_ = nfree_ >= 1 && nobs_ > 2 * (nfree_ + 2) && static_cast<long>(nobs_) * nfree_ >= 50000;
+    packed_ = nfree_ >= 1 && nobs_ > 2 * (nfree_ + 2);
     if (!packed_) return;
     pk_.n = nfree_, pk_.c = std::sqrt(2.0 / (nobs_ - nfree_));
     // A singular start is left to the full rows, which name the parameter.
