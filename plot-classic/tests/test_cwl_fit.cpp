@@ -14,6 +14,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -665,4 +666,41 @@ TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
   const int p = f.Nbac + 9;
   EXPECT_NEAR(f.Vector.Values[p + 4], 44.5455f, 2e-4f) << "peak 2";
   EXPECT_NEAR(f.Vector.Values[p + 8], 44.6223f, 2e-4f) << "peak 3";
+}
+
+// A fit's profile file opened in another run: the profile-fitting command
+// goes to the dialog (no peak picking), on the profile's observed points
+// and the data file its header names.
+TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
+  {
+    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    rw_main(first, false);
+    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
+    EXPECT_EQ(rw_control(first, 616), 1);
+    rwkit::destroy_window(first.main_window);
+  }
+  ASSERT_TRUE(fs::exists(dir / "made_PF.XRF"));
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "made_PF.XRF").string();
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rw_main(c, false);
+  dessin(c);
+  auto& m = cwl_module(c);
+  rwkit::set_dialog_answers({{{}, End::Escape}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog, not the picking";
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(m.fit_requested);
+  EXPECT_EQ(platform::file_name_part(m.fit_data_file), "made.xy");
+  EXPECT_EQ(m.fit_data_format, 1);
+  ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].npts));
+  EXPECT_EQ(m.data_y.front(), c.pat[0].y[0]);
+  EXPECT_NEAR(m.data_x.front(), 28.5f, 0.02f);
+  rwkit::destroy_window(c.main_window);
 }
