@@ -631,41 +631,56 @@ TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
 // outer background points moved to the first and last points fitted, the
 // fit ends at the least-squares minimum (27.1534, as scipy's
 // Levenberg-Marquardt finds from the same start), not in the valley of the
-// two overlapping peaks at 29.27.
+// two overlapping peaks at 29.27.  With box constraints of 1 % (Constr 1,
+// Percent 1) 30 evaluations move no width beyond 1.01^30 of its start.
 TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
-  Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  definition_couleurs(c);
   fs::copy_file(fs::path(TELK_SOURCE_DIR) / "lib/refinement/peak_fitting/tests/data/pbso4_xray.xy", dir / "pbso4.xy");
-  std::ofstream(dir / "p4g.pik") << "PbSO4 four Gaussians\n"
-                                    "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr\n"
-                                    "  43.31 46.39 2 4 99 0 10 1 0 0 50 0\n"
-                                    "1.540560 1.544390\n"
-                                    "0.5 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n"
-                                    "43.31 400 1\n46.39 200 1\n"
-                                    "43.70 3000 0.05 0 1 1 1 0\n"
-                                    "44.52 1000 0.05 0 1 1 1 0\n"
-                                    "44.62 3000 0.03 0 1 1 1 0\n"
-                                    "45.90  500 0.05 0 1 1 1 0\n";
-  cwl_module(c).command_line_mode = true;  // no boxes
-  wkit::Script s;
-  std::string why;
-  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "p4g.pik").string() + "\nselector " + (dir / "pbso4.xy").string() +
-                                     "\nbox 1 Wrong values to apply T.C.H. formulae",
-                                 s, why))
-      << why;
-  wkit::set_script(s);
-  cwl_fit_from_control_file(c);
-  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  wkit::end_script();
-  const auto& f = cwl_module(c).fit;
-  EXPECT_TRUE(f.Cond.Reached) << f.Message;
-  EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
-  const int p = f.Nbac + 9;
-  EXPECT_NEAR(f.Vector.Values[p + 4], 44.5455f, 2e-4f) << "peak 2";
-  EXPECT_NEAR(f.Vector.Values[p + 8], 44.6223f, 2e-4f) << "peak 3";
+  for (const char* head : {"99 0 10 1 0 0 50 0 0", "30 0 10 1 0 0 50 1 1"}) {
+    SCOPED_TRACE(head);
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    std::ofstream(dir / "p4g.pik") << "PbSO4 four Gaussians\n"
+                                      "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent\n"
+                                      "  43.31 46.39 2 4 " << head << "\n"
+                                      "1.540560 1.544390\n"
+                                      "0.5 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n"
+                                      "43.31 400 1\n46.39 200 1\n"
+                                      "43.70 3000 0.05 0 1 1 1 0\n"
+                                      "44.52 1000 0.05 0 1 1 1 0\n"
+                                      "44.62 3000 0.03 0 1 1 1 0\n"
+                                      "45.90  500 0.05 0 1 1 1 0\n";
+    cwl_module(c).command_line_mode = true;  // no boxes
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + (dir / "p4g.pik").string() + "\nselector " + (dir / "pbso4.xy").string() +
+                                       (head[0] == '9' ? "" : "\nbox 1 Convergence NOT reached") +
+                                       "\nbox 1 Wrong values to apply T.C.H. formulae",
+                                   s, why))
+        << why;
+    wkit::set_script(s);
+    cwl_fit_from_control_file(c);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    const auto& f = cwl_module(c).fit;
+    const auto& v = f.Vector.Values;
+    const int p = f.Nbac + 9;
+    if (head[0] == '9') {
+      EXPECT_TRUE(f.Cond.Reached) << f.Message;
+      EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+      EXPECT_NEAR(v[p + 4], 44.5455f, 2e-4f) << "peak 2";
+      EXPECT_NEAR(v[p + 8], 44.6223f, 2e-4f) << "peak 3";
+    } else {
+      EXPECT_FALSE(f.Cond.Reached) << f.Message;
+      for (int k = 0; k < 4; ++k) {
+        const float w0 = k == 2 ? 0.03f : 0.05f, w = v[p + 4 * k + 2];
+        EXPECT_GT(w, w0) << "peak " << k + 1;
+        EXPECT_LE(w, w0 * std::pow(1.01f, 30.0f)) << "peak " << k + 1;
+      }
+    }
+  }
 }
 
 // A fit's profile file opened in another run: the profile-fitting command

@@ -156,6 +156,22 @@ _, glb2, bac2, peaks2 = refined(os.path.join(d1, "nickel tof_PF.new"))
 ref.check(abs(peaks2[0][0] - peaks[0][0]) < 0.05 and abs(peaks2[0][1] / peaks[0][1] - 1) < 1e-3,
           "a second fit from the refined values moved")
 
+# With box constraints of 0.1 % (Constr 1, Percent 0.1) no step moves a
+# parameter by more than 0.1 %: 30 evaluations leave the intensities within
+# 1.001^30 of their starts (the free fit takes them 20 % up), the run not
+# converged ("Continue ?" answered No).
+dbox = new_dir("box")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), dbox)
+with open(os.path.join(dbox, "box.pik"), "w") as f:
+    f.write(pik.replace("  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0",
+                        "  12500.0  16000.0   2   2  30  10   0   0   0  50   1   0.1"))
+run(dbox, ["nickel tof.xy"], "menu 615\nselector %s\nbox 2 Continue\nbox 1 Convergence NOT reached\n"
+    % os.path.join(dbox, "box.pik"))
+_, _, _, boxed = refined(os.path.join(dbox, "nickel tof_PF.new"))
+for (pos0, i0), (pos, inten) in zip([(15215.0, 25000.0), (13190.0, 14000.0)], boxed):
+    ref.check(i0 < inten <= i0 * 1.001 ** 30 and abs(pos - pos0) <= pos0 * (1.001 ** 30 - 1),
+              f"box-constrained peak {pos0}: {pos} {inten}")
+
 # ---- 1b. The same peaks picked with the mouse: two background points, two
 # peaks, the right button; the resolution file asked for; OK in the
 # parameter dialog (its OK is item 14 n + 40); the fit's curves as patterns.

@@ -455,7 +455,7 @@ class Lm_Fit {
         return k->chi2;
       }
     for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
-    if (bounds_ && bounds_(work_) != 0) {
+    if ((bounds_ && bounds_(work_) != 0) || outside_box(n, x)) {
       // Far above any chi2 reached: the trial step is refused and shortened.
       std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
       return -1;
@@ -478,6 +478,18 @@ class Lm_Fit {
     if (packed_) last_eval_.l = pk_.l, last_eval_.a = pk_.a;
     if (best_eval_.chi2 < 0 || chi2 < best_eval_.chi2) best_eval_ = last_eval_;
     return chi2;
+  }
+
+  // With box constraints, a step that moves a parameter from the values of
+  // the lowest chi2 by more than Box_Percent per cent of its magnitude.
+  bool outside_box(int n, std::span<const float> x) const {
+    if (!f_.Cond.Box_Constrained || best_eval_.chi2 < 0) return false;
+    const float limit = 0.01f * f_.Cond.Box_Percent;
+    for (int k = 0; k < n; ++k) {
+      const float v = best_eval_.x[static_cast<std::size_t>(k)];
+      if (std::fabs(v) > 1.0e-7f && std::fabs(x[k] - v) > limit * std::fabs(v)) return true;
+    }
+    return false;
   }
 
   // A lower chi2 is shown as the next iteration.
