@@ -104,7 +104,7 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     s.Tof_init = b.tof_init, s.Tof_fin = b.tof_fin, s.d2tof = b.dtt1, s.Ncyc = b.ncyc;
     s.Corr = b.corr;
     box = box || b.constr != 0;
-    s.Constr = box, s.Percent = b.percent;
+    s.Constr = box, s.Percent = b.percent, s.Weight = b.weight;
     blocks.push_back(std::move(b));
     if (blocks.back().cont == 0) return true;
   }

@@ -719,3 +719,48 @@ TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
   EXPECT_NEAR(m.data_x.front(), 28.5f, 0.02f);
   rwkit::destroy_window(c.main_window);
 }
+
+// Weight 1 in a control file: every point is weighted by 1 / its calculated
+// value, in place of the 1 / sigma^2 of the data file (here sigma 1).
+TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
+  {
+    std::ofstream o(dir / "flat_sigma.xy");
+    for (int i = 0; i <= 300; ++i) {
+      const float x = 28.5f + 0.01f * static_cast<float>(i);
+      o << x << " " << 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f) + (i % 2 ? 0.5f : -0.5f) << " 1.0\n";
+    }
+  }
+  for (const int weight : {0, 1}) {
+    SCOPED_TRACE(weight);
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    std::ofstream(dir / "w.pik") << "One peak\n"
+                                    "  28.5 31.5  2 1 50 0 10 2 0 " << weight << " 50 0 0\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0 0\n0 0\n0.4 1\n0 0\n"
+                                    "28.5 107.0 1\n31.5 113.0 1\n"
+                                    "30.02 100.0 0.2 0.0 1 1 1 0\n";
+    cwl_module(c).command_line_mode = true;
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + (dir / "w.pik").string() + "\nselector " + (dir / "flat_sigma.xy").string() +
+                                       "\nbox 1 Wrong values to apply T.C.H. formulae",
+                                   s, why))
+        << why;
+    wkit::set_script(s);
+    cwl_fit_from_control_file(c);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    const auto& f = cwl_module(c).fit;
+    ASSERT_TRUE(f.Cond.Reached) << f.Message;
+    ASSERT_GT(f.Data.Nobs, 250);
+    EXPECT_NEAR(f.Vector.Values[f.Nbac + 9], 30.0f, 2e-3f);
+    float worst = 0;
+    for (int i = 0; i < f.Data.Nobs; ++i)
+      worst = std::max(worst, std::fabs(f.Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : 1.0f) - 1));
+    EXPECT_LT(worst, 2e-3f);
+  }
+}

@@ -335,6 +335,7 @@ class Lm_Fit {
                                            Matrix<float>& fjac, int& iflag) { this->model(m, n, x, fvec, fjac, iflag); };
     f_.Segment_Count = 0;
     for (;;) {
+      reweight();
       const int left = budget - evaluations_;
       const bool last = left <= segment + 2 * (nfree_ + 1);
       f_.Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
@@ -478,6 +479,20 @@ class Lm_Fit {
     if (packed_) last_eval_.l = pk_.l, last_eval_.a = pk_.a;
     if (best_eval_.chi2 < 0 || chi2 < best_eval_.chi2) best_eval_ = last_eval_;
     return chi2;
+  }
+
+  // Weighting 1: every point weighted by 1 / its calculated value (where
+  // that is positive), taken at the start of each segment; the evaluations
+  // kept are of the weights before.
+  void reweight() {
+    if (f_.Cond.Weighting != 1) return;
+    auto& d = f_.Data;
+    for (int i = 0; i < d.Nobs; ++i) {
+      const float yc = point_(i, d.X[i], f_.Vector, false);
+      if (yc > 0) d.Sigma[i] = std::sqrt(yc), f_.Weights[i] = 1 / yc;
+    }
+    last_eval_ = Kept{}, best_eval_ = Kept{};
+    pk_.x.clear();
   }
 
   // With box constraints, a step that moves a parameter from the values of

@@ -54,7 +54,7 @@ struct CW_Fit_Setup {
   // Of the least squares, relative, on chi2 and on the parameters: at 1e-5
   // positions near 70 degrees stop up to 6e-4 degrees short of the minimum.
   float Tolerance = 1.0e-7f;
-  int Weight = 0;
+  int Weight = 0;        // as in TOF_Fit_Setup
   bool Constr = false;  // box constraints, as in TOF_Fit_Setup
   float Percent = 0;
   // What the two plotting programs set differently: the asymmetry is used
@@ -172,6 +172,7 @@ struct TOF_Fit_Setup {
   // cent of its value.
   bool Constr = false;
   float Percent = 0;
+  int Weight = 0;  // 1: the points weighted by 1 / calculated value
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;
