@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -313,6 +314,38 @@ bool take_fit_data(Cardomex& c) {
   return true;
 }
 
+// A profile file shown: the fit goes on on its observed points, the data
+// file and format named in its header.
+bool take_profile_file_data(Cardomex& c, std::string& why) {
+  auto& m = cwl_module(c);
+  std::ifstream in(c.current_file);
+  std::string l1, l2, l3;
+  if (!in || !std::getline(in, l1) || !std::getline(in, l2) || !std::getline(in, l3)) {
+    why = "! " + trim(c.current_file) + ": the header of the profile file does not read !";
+    return false;
+  }
+  const auto c2 = l2.find(':'), c3 = l3.find(':');
+  int format = 0;
+  if (c2 == std::string::npos || c3 == std::string::npos || !read_int(trim(l3.substr(c3 + 1)), format)) {
+    why = "! " + trim(c.current_file) + ": no data file name and format in lines 2 and 3 !";
+    return false;
+  }
+  if (c.nb_patterns < 1 || c.pat[0].npts < 1) {
+    why = "! " + trim(c.current_file) + ": no observed points !";
+    return false;
+  }
+  if (!l2.empty() && l2.back() == '\r') l2.pop_back();
+  m.fit_data_file = trim(l2.substr(c2 + 1));
+  m.fit_data_format = format;
+  m.Inst = cwl_inst_of_format(format);
+  const Pattern& p = c.pat[0];
+  m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
+  m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
+  m.data_s.clear();
+  for (int i = 0; i < p.npts; ++i) m.data_s.push_back(sigma_of(p.y[i]));
+  return true;
+}
+
 }  // namespace
 
 bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
@@ -439,6 +472,15 @@ void cwl_profile_fitting_command(Cardomex& c) {
   }
   auto& m = cwl_module(c);
   if (m.fit_shown && !m.data_x.empty()) {
+    cwl_mordax_procedure(c, "");
+    return;
+  }
+  if (c.current_format == 100) {  // a fit's profile file: its fit goes on
+    std::string why;
+    if (!take_profile_file_data(c, why)) {
+      message(c, why, "Cardomex message: Profile fitting");
+      return;
+    }
     cwl_mordax_procedure(c, "");
     return;
   }

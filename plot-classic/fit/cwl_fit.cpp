@@ -138,6 +138,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     return false;
   };
   std::string line;
+  bool box = false;  // a block's nonzero Constr holds for the blocks after it
   for (int cont = 1; cont != 0;) {
     Cwl_Block b;
     auto& s = b.setup;
@@ -169,7 +170,8 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     b.Cont = static_cast<int>(more[0]);
     s.Weight = static_cast<int>(more[1]);
     if (items.size() > 10) s.Corr = static_cast<int>(more[2]);
-    s.Constr = more[3] != 0;
+    box = box || more[3] != 0;
+    s.Constr = box;
     s.Percent = more[4];
     b.Irf = static_cast<int>(more[5]);
     if (cwl_format_of_inst(b.Inst) < 0) return fail("!  Format non compatible with Cardomex ! (Inst = " + std::to_string(b.Inst) + ")");

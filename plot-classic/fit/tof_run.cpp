@@ -61,6 +61,7 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     why = path + ", line " + std::to_string(line) + ": " + what;
     return false;
   };
+  bool box = false;  // a block's nonzero Constr holds for the blocks after it
   for (;;) {
     Tof_Pik_Block b;
     std::string line;
@@ -102,6 +103,8 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     b.tof_fin = std::max(b.tof_fin, s.Bac_Points.back()[0]);
     s.Tof_init = b.tof_init, s.Tof_fin = b.tof_fin, s.d2tof = b.dtt1, s.Ncyc = b.ncyc;
     s.Corr = b.corr;
+    box = box || b.constr != 0;
+    s.Constr = box, s.Percent = b.percent, s.Weight = b.weight;
     blocks.push_back(std::move(b));
     if (blocks.back().cont == 0) return true;
   }

@@ -14,6 +14,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -624,4 +625,142 @@ TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   EXPECT_EQ(l2, "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "observed, calculated, difference; no room for the markers";
   rwkit::destroy_window(c.main_window);
+}
+
+// Four Gaussian doublets on a PbSO4 X-ray region from a control file: the
+// outer background points moved to the first and last points fitted, the
+// fit ends at the least-squares minimum (27.1534, as scipy's
+// Levenberg-Marquardt finds from the same start), not in the valley of the
+// two overlapping peaks at 29.27.  With box constraints of 1 % (Constr 1,
+// Percent 1) 30 evaluations move no width beyond 1.01^30 of its start.
+TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "lib/refinement/peak_fitting/tests/data/pbso4_xray.xy", dir / "pbso4.xy");
+  for (const char* head : {"99 0 10 1 0 0 50 0 0", "30 0 10 1 0 0 50 1 1"}) {
+    SCOPED_TRACE(head);
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    std::ofstream(dir / "p4g.pik") << "PbSO4 four Gaussians\n"
+                                      "! Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr Percent\n"
+                                      "  43.31 46.39 2 4 " << head << "\n"
+                                      "1.540560 1.544390\n"
+                                      "0.5 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n"
+                                      "43.31 400 1\n46.39 200 1\n"
+                                      "43.70 3000 0.05 0 1 1 1 0\n"
+                                      "44.52 1000 0.05 0 1 1 1 0\n"
+                                      "44.62 3000 0.03 0 1 1 1 0\n"
+                                      "45.90  500 0.05 0 1 1 1 0\n";
+    cwl_module(c).command_line_mode = true;  // no boxes
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + (dir / "p4g.pik").string() + "\nselector " + (dir / "pbso4.xy").string() +
+                                       (head[0] == '9' ? "" : "\nbox 1 Convergence NOT reached") +
+                                       "\nbox 1 Wrong values to apply T.C.H. formulae",
+                                   s, why))
+        << why;
+    wkit::set_script(s);
+    cwl_fit_from_control_file(c);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    const auto& f = cwl_module(c).fit;
+    const auto& v = f.Vector.Values;
+    const int p = f.Nbac + 9;
+    if (head[0] == '9') {
+      EXPECT_TRUE(f.Cond.Reached) << f.Message;
+      EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+      EXPECT_NEAR(v[p + 4], 44.5455f, 2e-4f) << "peak 2";
+      EXPECT_NEAR(v[p + 8], 44.6223f, 2e-4f) << "peak 3";
+    } else {
+      EXPECT_FALSE(f.Cond.Reached) << f.Message;
+      for (int k = 0; k < 4; ++k) {
+        const float w0 = k == 2 ? 0.03f : 0.05f, w = v[p + 4 * k + 2];
+        EXPECT_GT(w, w0) << "peak " << k + 1;
+        EXPECT_LE(w, w0 * std::pow(1.01f, 30.0f)) << "peak " << k + 1;
+      }
+    }
+  }
+}
+
+// A fit's profile file opened in another run: the profile-fitting command
+// goes to the dialog (no peak picking), on the profile's observed points
+// and the data file its header names.
+TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
+  {
+    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    rw_main(first, false);
+    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
+    EXPECT_EQ(rw_control(first, 616), 1);
+    rwkit::destroy_window(first.main_window);
+  }
+  ASSERT_TRUE(fs::exists(dir / "made_PF.XRF"));
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "made_PF.XRF").string();
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rw_main(c, false);
+  dessin(c);
+  auto& m = cwl_module(c);
+  rwkit::set_dialog_answers({{{}, End::Escape}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog, not the picking";
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(m.fit_requested);
+  EXPECT_EQ(platform::file_name_part(m.fit_data_file), "made.xy");
+  EXPECT_EQ(m.fit_data_format, 1);
+  ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].npts));
+  EXPECT_EQ(m.data_y.front(), c.pat[0].y[0]);
+  EXPECT_NEAR(m.data_x.front(), 28.5f, 0.02f);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Weight 1 in a control file: every point is weighted by 1 / its calculated
+// value, in place of the 1 / sigma^2 of the data file (here sigma 1).
+TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
+  {
+    std::ofstream o(dir / "flat_sigma.xy");
+    for (int i = 0; i <= 300; ++i) {
+      const float x = 28.5f + 0.01f * static_cast<float>(i);
+      o << x << " " << 50 + 2 * x + pv(x, 30.0f, 120.0f, 0.25f, 0.4f) + (i % 2 ? 0.5f : -0.5f) << " 1.0\n";
+    }
+  }
+  for (const int weight : {0, 1}) {
+    SCOPED_TRACE(weight);
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    std::ofstream(dir / "w.pik") << "One peak\n"
+                                    "  28.5 31.5  2 1 50 0 10 2 0 " << weight << " 50 0 0\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0 0\n0 0\n0.4 1\n0 0\n"
+                                    "28.5 107.0 1\n31.5 113.0 1\n"
+                                    "30.02 100.0 0.2 0.0 1 1 1 0\n";
+    cwl_module(c).command_line_mode = true;
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + (dir / "w.pik").string() + "\nselector " + (dir / "flat_sigma.xy").string() +
+                                       "\nbox 1 Wrong values to apply T.C.H. formulae",
+                                   s, why))
+        << why;
+    wkit::set_script(s);
+    cwl_fit_from_control_file(c);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    const auto& f = cwl_module(c).fit;
+    ASSERT_TRUE(f.Cond.Reached) << f.Message;
+    ASSERT_GT(f.Data.Nobs, 250);
+    EXPECT_NEAR(f.Vector.Values[f.Nbac + 9], 30.0f, 2e-3f);
+    float worst = 0;
+    for (int i = 0; i < f.Data.Nobs; ++i)
+      worst = std::max(worst, std::fabs(f.Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : 1.0f) - 1));
+    EXPECT_LT(worst, 2e-3f);
+  }
 }

@@ -156,6 +156,49 @@ _, glb2, bac2, peaks2 = refined(os.path.join(d1, "nickel tof_PF.new"))
 ref.check(abs(peaks2[0][0] - peaks[0][0]) < 0.05 and abs(peaks2[0][1] / peaks[0][1] - 1) < 1e-3,
           "a second fit from the refined values moved")
 
+# With box constraints of 0.1 % (Constr 1, Percent 0.1) no step moves a
+# parameter by more than 0.1 %: 30 evaluations leave the intensities within
+# 1.001^30 of their starts (the free fit takes them 20 % up), the run not
+# converged ("Continue ?" answered No).
+dbox = new_dir("box")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), dbox)
+with open(os.path.join(dbox, "box.pik"), "w") as f:
+    f.write(pik.replace("  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0",
+                        "  12500.0  16000.0   2   2  30  10   0   0   0  50   1   0.1"))
+run(dbox, ["nickel tof.xy"], "menu 615\nselector %s\nbox 2 Continue\nbox 1 Convergence NOT reached\n"
+    % os.path.join(dbox, "box.pik"))
+_, _, _, boxed = refined(os.path.join(dbox, "nickel tof_PF.new"))
+for (pos0, i0), (pos, inten) in zip([(15215.0, 25000.0), (13190.0, 14000.0)], boxed):
+    ref.check(i0 < inten <= i0 * 1.001 ** 30 and abs(pos - pos0) <= pos0 * (1.001 ** 30 - 1),
+              f"box-constrained peak {pos0}: {pos} {inten}")
+
+# Weight 1: every point weighted by 1 / its calculated value; scipy's fit
+# reweighted until its weights hold still gives the same values.
+dw = new_dir("weight")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), dw)
+with open(os.path.join(dw, "w.pik"), "w") as f:
+    f.write(pik.replace("  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0",
+                        "  12500.0  16000.0   2   2  99  10   0   0   1  50   0   0"))
+run(dw, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\n" % os.path.join(dw, "w.pik"))
+_, glbw, bacw, peaksw = refined(os.path.join(dw, "nickel tof_PF.new"))
+qw = np.array(q)
+for _ in range(30):
+    yc = model(x, [(qw[2], qw[3]), (qw[4], qw[5])], (qw[0], qw[1]), alpha, beta, (0.0, qw[6], 2.0))
+    sw = np.sqrt(np.where(yc > 0, yc, s * s))
+    fw = so.least_squares(lambda p: (y - model(x, [(p[2], p[3]), (p[4], p[5])], (p[0], p[1]), alpha, beta,
+                                                (0.0, p[6], 2.0))) / sw, qw,
+                          x_scale=[1, 1, 1, 1000, 1, 1000, 1], xtol=1e-12, ftol=1e-12, gtol=1e-12)
+    moved = np.max(np.abs(fw.x - qw) / np.maximum(np.abs(qw), 1e-9))
+    qw = fw.x
+    if moved < 1e-9:
+        break
+oursw = [bacw[0], bacw[1], peaksw[0][0], peaksw[0][1], peaksw[1][0], peaksw[1][1], glbw[3]]
+for k, (a, b) in enumerate(zip(oursw, qw)):
+    err = abs(a - b) if k in (2, 4) else abs(a - b) / max(abs(b), 1e-9)
+    ref.check(err <= (0.02 if k in (2, 4) else 2e-3), f"weight 1, parameter {k}: cardomex {a} scipy {b}")
+ref.check(abs(oursw[3] - ours[3]) > 1e-3 * ours[3] or abs(oursw[6] - ours[6]) > 1e-3 * ours[6],
+          "weight 1 gave the values of the fit weighted by the data's sigmas")
+
 # ---- 1b. The same peaks picked with the mouse: two background points, two
 # peaks, the right button; the resolution file asked for; OK in the
 # parameter dialog (its OK is item 14 n + 40); the fit's curves as patterns.

@@ -129,6 +129,8 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   }
   f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = s.Corr;
+  f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
+  f.Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;

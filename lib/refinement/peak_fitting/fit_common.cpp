@@ -298,9 +298,12 @@ class Lm_Fit {
     nobs_ = f.Data.Nobs;
   }
 
-  // Packed rows where the full factorisation would dominate the fit.
+  // Packed rows whenever they are fewer: their sum of squares reaches
+  // LM_Der to double precision, where that of the full single-precision
+  // rows rounds at its 1e-7 relative tests and stops a fit in the valley of
+  // overlapping peaks as converged.
   void choose_rows() {
-    packed_ = nfree_ >= 1 && nobs_ > 2 * (nfree_ + 2) && static_cast<long>(nobs_) * nfree_ >= 50000;
+    packed_ = nfree_ >= 1 && nobs_ > 2 * (nfree_ + 2);
     if (!packed_) return;
     pk_.n = nfree_, pk_.c = std::sqrt(2.0 / (nobs_ - nfree_));
     // A singular start is left to the full rows, which name the parameter.
@@ -332,6 +335,7 @@ class Lm_Fit {
                                            Matrix<float>& fjac, int& iflag) { this->model(m, n, x, fvec, fjac, iflag); };
     f_.Segment_Count = 0;
     for (;;) {
+      reweight();
       const int left = budget - evaluations_;
       const bool last = left <= segment + 2 * (nfree_ + 1);
       f_.Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
@@ -452,7 +456,7 @@ class Lm_Fit {
         return k->chi2;
       }
     for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
-    if (bounds_ && bounds_(work_) != 0) {
+    if ((bounds_ && bounds_(work_) != 0) || outside_box(n, x)) {
       // Far above any chi2 reached: the trial step is refused and shortened.
       std::fill(fvec.begin(), fvec.begin() + m, 1.0e12f);
       return -1;
@@ -475,6 +479,32 @@ class Lm_Fit {
     if (packed_) last_eval_.l = pk_.l, last_eval_.a = pk_.a;
     if (best_eval_.chi2 < 0 || chi2 < best_eval_.chi2) best_eval_ = last_eval_;
     return chi2;
+  }
+
+  // Weighting 1: every point weighted by 1 / its calculated value (where
+  // that is positive), taken at the start of each segment; the evaluations
+  // kept are of the weights before.
+  void reweight() {
+    if (f_.Cond.Weighting != 1) return;
+    auto& d = f_.Data;
+    for (int i = 0; i < d.Nobs; ++i) {
+      const float yc = point_(i, d.X[i], f_.Vector, false);
+      if (yc > 0) d.Sigma[i] = std::sqrt(yc), f_.Weights[i] = 1 / yc;
+    }
+    last_eval_ = Kept{}, best_eval_ = Kept{};
+    pk_.x.clear();
+  }
+
+  // With box constraints, a step that moves a parameter from the values of
+  // the lowest chi2 by more than Box_Percent per cent of its magnitude.
+  bool outside_box(int n, std::span<const float> x) const {
+    if (!f_.Cond.Box_Constrained || best_eval_.chi2 < 0) return false;
+    const float limit = 0.01f * f_.Cond.Box_Percent;
+    for (int k = 0; k < n; ++k) {
+      const float v = best_eval_.x[static_cast<std::size_t>(k)];
+      if (std::fabs(v) > 1.0e-7f && std::fabs(x[k] - v) > limit * std::fabs(v)) return true;
+    }
+    return false;
   }
 
   // A lower chi2 is shown as the next iteration.

@@ -54,8 +54,8 @@ struct CW_Fit_Setup {
   // Of the least squares, relative, on chi2 and on the parameters: at 1e-5
   // positions near 70 degrees stop up to 6e-4 degrees short of the minimum.
   float Tolerance = 1.0e-7f;
-  int Weight = 0;
-  bool Constr = false;
+  int Weight = 0;        // as in TOF_Fit_Setup
+  bool Constr = false;  // box constraints, as in TOF_Fit_Setup
   float Percent = 0;
   // What the two plotting programs set differently: the asymmetry is used
   // from S_L + D_L of this size and D_L up to it is taken as 0; the
@@ -168,6 +168,11 @@ struct TOF_Fit_Setup {
   std::string Position_Name = "TOF___Pos_";
   int Corr = 70;
   bool Include_Ends = false;  // the older program fits the points on the range ends too
+  // Box constraints: no step moves a parameter by more than Percent per
+  // cent of its value.
+  bool Constr = false;
+  float Percent = 0;
+  int Weight = 0;  // 1: the points weighted by 1 / calculated value
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;

@@ -95,6 +95,8 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   }
   f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = s.Corr;
+  f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
+  f.Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
