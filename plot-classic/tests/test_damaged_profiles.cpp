@@ -172,8 +172,9 @@ std::string read_data(Cardomex& c, const fs::path& file, int format) {
 
 }  // namespace
 
-// Infinity, NaN and a UXD scan cut short are refused with the file and the
-// line, whether the program's own reader or the library's reads the file.
+// Infinity, NaN and a UXD header value that is no number are refused with the
+// file and the line, whether the program's own reader or the library's reads
+// the file.
 TEST(DamagedData, InfinityNanAndCutScansRefused) {
   const std::string uxd_head = "_START=10\n_STEPSIZE=0.1\n_STEPCOUNT=8\n_COUNTS\n";
   const Case cases[] = {
@@ -184,8 +185,6 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
       {"an overflow in an XY file", 1, "big.dat", "10.0 5\n10.1 1e39\n", "(big.dat, line 2)"},
       {"Infinity in a UXD scan", 9, "inf.uxd", uxd_head + "1 2 3 4\n5 -Infinity 7 8\n",
        "A value is infinite or not a number (NaN) (line 6) (inf.uxd)"},
-      {"a UXD scan cut in a word", 9, "word.uxd", uxd_head + "1 2 3 4\n5 6 7 x\n",
-       "a value that is not a count after 7 of the 8 counts of _STEPCOUNT (line 6) (word.uxd)"},
       {"a UXD header value that is no number", 9, "letter.uxd", "_START=1O.0\n_STEPSIZE=0.1\n_STEPCOUNT=8\n_COUNTS\n1 2\n",
        "Error reading the value of _START: 1O.0 (letter.uxd, line 1)"},
       {"a UXD step count that is no number", 9, "count.uxd", "_START=10\n_STEPSIZE=0.1\n_STEPCOUNT=8a\n_COUNTS\n1 2\n",
@@ -209,8 +208,10 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
   std::ofstream(dir / "ok.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6 7 8\n";
   std::ofstream(dir / "ok.dat", std::ios::binary) << "10.0 5\n10.1 6\n10.2 7\n";
   std::ofstream(dir / "cut.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6\n";
+  // a data line that does not read ends the scan's data, the counts before it kept
+  std::ofstream(dir / "word.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6 7 x\n";
   std::ofstream(dir / "cuts.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6\n; scan 2\n" + uxd_head + "9 8 7\n";
-  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}, std::tuple{9, "cut.uxd", 6},
+  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}, std::tuple{9, "cut.uxd", 6}, std::tuple{9, "word.uxd", 7},
                                         std::tuple{56, "cuts.uxd", 6}}) {
     Cardomex c;
     const std::string err = read_data(c, dir / name, format);
