@@ -94,4 +94,24 @@ bool write_settings_file(const std::string& path, const std::vector<Settings_Ite
   return replace_file(path, settings_text(items), why);
 }
 
+std::string toolbar_settings_path(bool windows) {
+  const char sep = windows ? '\\' : '/';
+  if (windows) {
+    std::string dir = get_env("ZANDROVI").value_or("");
+    const auto first = dir.find_first_not_of(" \t");
+    dir = first == std::string::npos ? "" : dir.substr(first, dir.find_last_not_of(" \t") - first + 1);
+    if (!dir.empty() && dir.back() != sep) dir += sep;
+    return dir + "kvzq.set";
+  }
+  return get_env("HOME").value_or("") + sep + ".qmx" + sep + "kvzq.set";
+}
+
+std::string toolbar_settings_path() {
+#ifdef _WIN32
+  return toolbar_settings_path(true);
+#else
+  return toolbar_settings_path(false);
+#endif
+}
+
 }  // namespace platform

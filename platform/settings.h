@@ -50,4 +50,10 @@ std::string settings_text(const std::vector<Settings_Item>& items);
 // Writes the file whole (temporary file, then rename); false with why.
 bool write_settings_file(const std::string& path, const std::vector<Settings_Item>& items, std::string* why = nullptr);
 
+// Where the toolbar keeps its settings file kvzq.set, read also by the
+// programs that follow its folder: the suite folder ($ZANDROVI) on Windows,
+// ~/.qmx elsewhere; without the flag, for the platform built for.
+std::string toolbar_settings_path(bool windows);
+std::string toolbar_settings_path();
+
 }  // namespace platform

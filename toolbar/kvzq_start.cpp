@@ -8,7 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
-#include "toolbar/kvzq_settings_path.h"
+#include "platform/settings.h"
 #include "toolbar/kvzq_state.h"
 
 namespace Kvzq {
@@ -65,7 +65,7 @@ void Read_Settings(Toolbar_State& T) {
   T.External_Programs = {};
   const std::string sep(1, T.Separator);
   if (T.Platform == "WIND") {
-    T.Settings_File = Settings_File_Path(true);
+    T.Settings_File = platform::toolbar_settings_path(true);
     T.Browser_Program = "C:\\Program Files (x86)\\Mozilla Firefox\\firefox.exe";
     // A console window of its own for console programs and the terminal, with
     // no command interpreter between the toolbar and the program's arguments.
@@ -73,7 +73,7 @@ void Read_Settings(Toolbar_State& T) {
     T.Terminal_Program = "conhost.exe";
     T.File_Manager = "explorer.exe";
   } else {
-    T.Settings_File = Settings_File_Path(false);
+    T.Settings_File = platform::toolbar_settings_path(false);
     if (T.Platform == "LINU") {
       T.Browser_Program = "firefox";
       T.Console_Prefix = "xterm -geometry 140 -bg black -fg green -e";

@@ -8,7 +8,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/shell/cardomex.h"
-#include "toolbar/kvzq_settings_path.h"
+#include "platform/settings.h"
 
 namespace cardomex {
 
@@ -240,7 +240,7 @@ std::vector<std::string> outside_program_lines(const Outside_Programs& p) {
 }
 
 void get_kvzq_working_directory(Cardomex& c) {
-  std::ifstream in(Kvzq::Settings_File_Path());
+  std::ifstream in(platform::toolbar_settings_path());
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string t = left(line);
