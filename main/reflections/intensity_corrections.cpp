@@ -14,7 +14,8 @@ constexpr float deg = 0.017453292f;
 
 bool is_xray(int job) { return job == 0 || job == 2; }
 
-// Piecewise cylinder absorption fit; f = sin(theta), u = sin^2(theta).
+// Piecewise cylinder absorption fit in f = sin^2(theta), u = f^2: with
+// sin(theta) in place of f it misses the cylinder by up to a factor 2.
 float cylinder_fit(float t, float f, float u) {
   if (t < 3.0f) {
     const float b = 0.109561f * std::sqrt(f) - 26.0456f + (25.99978f - 0.01911f * std::pow(f, 0.25f)) * std::exp(-0.024514f * f);
@@ -36,7 +37,7 @@ float absorption(const Run_Model::Pattern_Record& p, float t, float u, float c, 
   switch (p.Ilo) {
     case 0: case 3: case -2:
       if (p.Iabscor == 2) return std::exp(t * (-1.7133f + 0.0368f * u + (0.0927f + 0.375f * u) * t));
-      if (p.Iabscor == 4) return cylinder_fit(t, std::sqrt(u), u);
+      if (p.Iabscor == 4) return cylinder_fit(t, u, u * u);
       return 1.0f;
     case 2: return std::exp(-t / c) / c;
     case 4: {

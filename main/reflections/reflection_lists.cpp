@@ -792,10 +792,12 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
         for (int q = 0; q < 3; ++q) hp[q] += ph.Kvec[static_cast<std::size_t>(ivk - 1)][static_cast<std::size_t>(q)];
       const float s = RU::Hs_R(hp, ph.Cell_Rec);
       if (s > c.L.s_max) continue;
+      int first = -1;  // the row of the first wavelength
       for (int t = 1; t <= nt; ++t) {
         const std::size_t before = tab.Rows.size();
         if (!add_component(c, h0, hp, ivk, mult, s, t, false)) return;
         if (tab.Rows.size() == before) continue;
+        if (t == 1) first = static_cast<int>(before);
         const int q = static_cast<int>(before);
         auto& r = tab.Rows[before];
         const float lp = r.REFS[2], lw = p.Lambda_Weight[static_cast<std::size_t>(t - 1)];
@@ -821,7 +823,11 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
         if (irf == 1 && ph.Sol == 1) r.FHASEN = static_cast<float>(a);
         const float den = static_cast<float>(mult) * lp * r.CORR;
         if (jbt == 3) r.FF = den != 0.0f ? Iobs * lw / den : 0.0f;
-        if (jbt == 2 && irf == 2) r.FF = den * scale != 0.0f ? Iobs * lw / (den * scale) : 0.0f;
+        // The file holds the first wavelength's intensity: later components
+        // take the first one's value, as the cycle gives them.
+        if (jbt == 2 && irf == 2)
+          r.FF = t > 1 && first >= 0 ? tab.Rows[static_cast<std::size_t>(first)].FF
+                                          : den * scale != 0.0f ? Iobs * lw / (den * scale) : 0.0f;
         // From an index list the first intensity carries the wavelength's
         // weight and no orientation correction.
         if (c.intensity_from_pattern) r.FF *= r.CORR * lw;

@@ -20,7 +20,13 @@ example: the bundled brucite.pcr and brucite_aniso_size.pcr as shipped
        (S_L = D_L, zero and cell refined to convergence): the rewritten file
        starts within 1e-4 of the final Chi2 (before: 1.8e-4 and 1.3e-3);
        brucite.pcr with its cell fixed and brucite_aniso_size.pcr run three
-       times, each run from the file the one before wrote.
+       times, each run from the file the one before wrote.  brucite_pm.pcr
+       (profile matching, K-alpha1/K-alpha2) restarts from the reflection
+       file it wrote, which holds the first wavelength's intensities: each
+       K-alpha2 reflection takes its K-alpha1 value (before: 7e-3 on Chi2).
+       Within 3e-4: the file holds the intensities extracted by the final
+       pass, one extraction step past those of the final Chi2, and each step
+       moves this Chi2 by about 1.6e-4.
 Before the factors followed the cell the gaps were 4e-4 (cell, res) and
 2.4e-3 (axial) on Chi2.
 """
@@ -150,14 +156,15 @@ if case == "example":
     shutil.copy(os.path.join(examples, "brucite.xy"), work)
     cell_fixed("fixed")
     # Each run of the rewritten file starts where the run before it ended.
-    for code, runs in (("brucite", 2), ("fixed", 3), ("brucite_aniso_size", 3)):
+    for code, runs, tol in (("brucite", 2, 1e-4), ("fixed", 3, 1e-4), ("brucite_aniso_size", 3, 1e-4),
+                            ("brucite_pm", 2, 3e-4)):
         if code != "fixed":
             shutil.copy(os.path.join(examples, code + ".pcr"), work)
         first = run(code)
         ref.check("Convergence reached" in first, f"{code}: the run does not converge")
         for k in range(2, runs + 1):
             nxt = run(code)
-            close(f"{code} run {k} Chi2", float(re.findall(CHI2, first)[-1]), float(re.findall(CHI2, nxt)[0]), 1e-4)
+            close(f"{code} run {k} Chi2", float(re.findall(CHI2, first)[-1]), float(re.findall(CHI2, nxt)[0]), tol)
             first = nxt
     shutil.rmtree(work, ignore_errors=True)
     ref.finish()

@@ -84,16 +84,26 @@ TEST(LorentzPolarisation, CylinderFormulaFollowsTheExactIntegral) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
   m.In_Pattern(1, 1);
-  p.Job = 1, p.Ilo = 0, p.Iabscor = 2;
-  for (float muR : {0.1f, 0.3f, 0.6f, 1.0f})
-    for (float tt : {10.0f, 40.0f, 80.0f, 120.0f, 160.0f}) {
-      p.muR = {muR, muR};
-      const float with = lp_at(m, tt);
-      p.muR = {0.0f, 0.0f};
-      const float without = lp_at(m, tt);
-      const double exact = cylinder_transmission(muR, tt);
-      EXPECT_NEAR(with / without, exact, 0.015 * exact) << "muR " << muR << " 2theta " << tt;
-    }
+  p.Job = 1, p.Ilo = 0;
+  // The quadratic formula (Iabscor 2) for thin samples, the piecewise fit
+  // (Iabscor 4) across both of its branches (the power branch, muR 3 and
+  // more, misses the cylinder at the lowest angles: 10 % at 2theta 10).
+  struct Case {
+    int iabscor;
+    std::vector<float> muR;
+  };
+  for (const Case& c : {Case{2, {0.1f, 0.3f, 0.6f, 1.0f}}, Case{4, {0.3f, 1.0f, 2.0f, 2.9f, 3.5f, 5.0f}}})
+    for (float muR : c.muR)
+      for (float tt : {10.0f, 40.0f, 80.0f, 120.0f, 160.0f}) {
+        if (muR >= 3.0f && tt < 20.0f) continue;
+        p.Iabscor = c.iabscor;
+        p.muR = {muR, muR};
+        const float with = lp_at(m, tt);
+        p.muR = {0.0f, 0.0f};
+        const float without = lp_at(m, tt);
+        const double exact = cylinder_transmission(muR, tt);
+        EXPECT_NEAR(with / without, exact, 0.015 * exact) << "Iabscor " << c.iabscor << " muR " << muR << " 2theta " << tt;
+      }
 }
 
 // Finite differences of the intensity against the derivatives the
