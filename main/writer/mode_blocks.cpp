@@ -43,8 +43,10 @@ std::string Amplitude_Line(const std::vector<int>& st) {
   if (n >= 3 && all(1)) return head + fio::format("(I5)", {I(n)});
   if (n >= 3 && all(0)) return head + fio::format("(I5)", {I(-n)});
   if (n >= 3 && all(-1)) return head + fio::format("(I2)", {I(-3)});
+  // Switches of 0 and 1 alone in two columns; a list with -1 needs three.
+  const bool binary = std::all_of(st.begin(), st.end(), [](int s) { return s == 0 || s == 1; });
   std::string t = head;
-  for (int s : st) t += fio::format("(I3)", {I(s)});
+  for (int s : st) t += fio::format(binary ? "(I2)" : "(I3)", {I(s)});
   return t;
 }
 

@@ -152,9 +152,9 @@ TEST(ModeBlocks, AmplitudeLineRoundTrip) {
       {{1, 1, 1, 1}, "A_MODES    4        4"},
       {{0, 0, 0}, "A_MODES    3       -3"},
       {{-1, -1, -1, -1}, "A_MODES    4    -3"},
-      {{1, 1, 0, 1, 0}, "A_MODES    5      1  1  0  1  0"},
+      {{1, 1, 0, 1, 0}, "A_MODES    5     1 1 0 1 0"},
       {{1, -1, 0}, "A_MODES    3      1 -1  0"},
-      {{1, 1}, "A_MODES    2      1  1"},
+      {{1, 1}, "A_MODES    2     1 1"},
   };
   for (const auto& [st, line] : cases) EXPECT_EQ(Pcr_Writer::Amplitude_Line(st), line);
 }

@@ -1212,3 +1212,26 @@ TEST(ControlFileWriter, TimeOfFlightInstrumentalLinesAboveTheShifts) {
               "!  Instr. par. + shifts:    1.250000    0.270000    0.750000    0.251000 <- Only shifts are refined");
   }
 }
+
+// The switches of the mode amplitudes come back whatever their mix: 0 and 1
+// alone in two columns, -1 (not selected) among them as the list itself.
+TEST(ControlFileWriter, ModeSwitchesComeBack) {
+  Scratch s;
+  const std::vector<std::pair<std::vector<int>, std::string>> cases{
+      {{1, 1, 0, 1, 0}, "A_MODES    5     1 1 0 1 0"},    {{0, 1, -1, 1, 1}, "A_MODES    5      0  1 -1  1  1"},
+      {{-1, -1, -1, 1, 0}, "A_MODES    5     -1 -1 -1  1  0"}, {{1, 1, 1, 1, 1}, "A_MODES    5        5"},
+      {{0, 0, 0, 0, 0}, "A_MODES    5       -5"},        {{-1, -1, -1, -1, -1}, "A_MODES    5    -3"}};
+  for (const auto& [st, line] : cases) {
+    Control_File_Model m1;
+    std::string error;
+    ASSERT_TRUE(read(m1, "pnma-modes", "SiC_Zn.dat", error)) << error;
+    m1.Phase(1).Modes.States = st;
+    std::string text, why;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text, why)) << why;
+    EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+    { std::ofstream("rt.pcr", std::ios::binary) << text; }
+    Control_File_Model m2;
+    ASSERT_TRUE(read(m2, "rt", "SiC_Zn.dat", error)) << error << "\n" << text;
+    EXPECT_EQ(m2.Phase(1).Modes.States, st) << line;
+  }
+}
