@@ -22,6 +22,7 @@
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/detector/plot_detector.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
@@ -656,6 +657,24 @@ TEST_F(PlotCommands, AboutDialog) {
   start();
   answered(40018, "button 1 103\n");
   EXPECT_TRUE(S->Shown_Boxes.empty());
+}
+
+// The detector mode lays its pane out in the main window's user units as it
+// finds them and gives the main window back the plot area it had.
+TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
+  start();
+  wkit::WindowSelect(0);
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1000, 700));
+  ASSERT_TRUE(wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f));
+  wkit::Message close;
+  close.kind = wkit::MessageKind::CloseRequest;
+  wkit::post_message(close);
+  answered(40169, "box 1 Leaving 2D mode\n");
+  EXPECT_EQ(Detector().Win_Detector, -1);
+  EXPECT_EQ(Detector().Area_Rec[0].units, (std::array<float, 4>{0, 0, 1000, 700}));
+  std::array<float, 4> area{};
+  wkit::pg_area(area[0], area[1], area[2], area[3]);
+  EXPECT_EQ(area, (std::array<float, 4>{0.22f, 0.15f, 0.92f, 0.85f}));
 }
 
 // The Help documents are taken from the folder Docs of the suite: found
