@@ -727,6 +727,24 @@ TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
   EXPECT_NEAR(S->Fit_Peak_List[0].position, 18.56f, 0.05f);
 }
 
+// A new five-point smoothed profile keeps the title of the first profile;
+// a new Fourier-filtered one is titled after its file.
+TEST_F(PlotCommands, NewSmoothedProfilesAndTheirTitles) {
+  start();
+  const std::string data = (files.dir / "brucite" / "brucite.xy").string();
+  Open_Data_Files(*S, data);
+  Plot_ReMake(*S);
+  const std::string title = S->ProfilePat[0].title;
+  answered(40090, "button 1 140\n");
+  answered(40020, "button 1 140\n");
+  ASSERT_EQ(S->nperfiles, 3);
+  EXPECT_EQ(S->ProfilePat[1].title, title);
+  EXPECT_EQ(text::rtrim(S->ProfilePRF[1].Kind), "SMOO");
+  EXPECT_EQ(S->ProfilePRF[1].File_Name, "<smoothing>");
+  EXPECT_EQ(S->ProfilePat[2].title, ("Smoothing Fourier of " + S->ProfilePRF[0].File_Name).substr(0, 180));
+  EXPECT_NE(S->ProfilePat[1].y, S->ProfilePat[0].y);
+}
+
 // The fit's "Clear all" and "Disabled" leave no fit behind: no profile
 // result, no background points, the auto detection unticked.
 TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
