@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -51,9 +52,12 @@ Window* find_window(int handle) {
   return &it->second;
 }
 
+// Every message is queued; the kinds switched off are dropped when the
+// program takes them, so a kind switched on by one message is delivered for
+// the messages queued behind it.
 void push(const Message& m) {
   const int k = static_cast<int>(m.kind);
-  if (k <= 0 || k >= 16 || !state().enabled[k]) return;
+  if (k <= 0 || k >= 16) return;
   state().queue.push_back(m);
 }
 
@@ -840,6 +844,13 @@ bool IGrUnits(float x1, float y1, float x2, float y2) {
   return true;
 }
 
+bool graphics_units(float& x1, float& y1, float& x2, float& y2) {
+  const Frame* f = selected_frame();
+  if (!f) return false;
+  x1 = f->ux1, y1 = f->uy1, x2 = f->ux2, y2 = f->uy2;
+  return true;
+}
+
 bool IGrArea(float x1, float y1, float x2, float y2) {
   Frame* f = selected_frame();
   const auto fraction = [](float v) { return v >= 0 && v <= 1; };
@@ -877,8 +888,6 @@ void WMessageEnable(MessageKind kind, bool on) {
   const int k = static_cast<int>(kind);
   if (k <= 0 || k >= 16) return;
   state().enabled[k] = on;
-  if (!on)
-    std::erase_if(state().queue, [kind](const Message& m) { return m.kind == kind; });
 }
 
 bool message_enabled(MessageKind kind) {
@@ -886,15 +895,24 @@ bool message_enabled(MessageKind kind) {
   return k > 0 && k < 16 && state().enabled[k];
 }
 
+namespace {
+// The first queued message of a kind switched on; the others before it go.
+Message take_enabled() {
+  State& s = state();
+  while (!s.queue.empty()) {
+    Message m = s.queue.front();
+    s.queue.pop_front();
+    if (s.enabled[static_cast<int>(m.kind)]) return m;
+  }
+  return {};
+}
+}  // namespace
+
 Message wait_message() {
   State& s = state();
   for (;;) {
     settle();
-    if (!s.queue.empty()) {
-      Message m = s.queue.front();
-      s.queue.pop_front();
-      return m;
-    }
+    if (Message m = take_enabled(); m.kind != MessageKind::None) return m;
     if (s.script_on) {
       if (!s.script_failed && run_script_step()) continue;
       Message m;
@@ -909,10 +927,7 @@ Message wait_message() {
 Message peek_message() {
   State& s = state();
   if (s.started) settle();
-  if (s.queue.empty()) return {};
-  Message m = s.queue.front();
-  s.queue.pop_front();
-  return m;
+  return take_enabled();
 }
 
 void process_events() {
@@ -937,7 +952,11 @@ void serve_while_busy() {
 
 void post_message(const Message& m) { push(m); }
 void clear_messages() { state().queue.clear(); }
-std::size_t queued_messages() { return state().queue.size(); }
+std::size_t queued_messages() {
+  const State& s = state();
+  return static_cast<std::size_t>(
+      std::count_if(s.queue.begin(), s.queue.end(), [&s](const Message& m) { return s.enabled[static_cast<int>(m.kind)]; }));
+}
 
 bool start_timer(int id, int milliseconds, bool repeat) {
   if (!need_start("start_timer")) return false;

@@ -177,6 +177,11 @@ bool IPgArea(float x1, float y1, float x2, float y2) {
   return true;
 }
 
+void pg_area(float& x1, float& y1, float& x2, float& y2) {
+  const Presentation& p = pg();
+  x1 = p.ax1, y1 = p.ay1, x2 = p.ax2, y2 = p.ay2;
+}
+
 bool IPgUnits(float x1, float y1, float x2, float y2) {
   Presentation& p = pg();
   const bool finite = std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);

@@ -154,6 +154,9 @@ int editor_length(int handle);  // characters in the window's editor; -1 none
 // Graphics units of a window: the coordinates of its lower-left and
 // upper-right corners.
 bool IGrUnits(float x1, float y1, float x2, float y2);  // of the selected window
+// The graphics units of the selected window or bitmap as last set; false
+// when none is selected.
+bool graphics_units(float& x1, float& y1, float& x2, float& y2);
 void units_to_pixels(int handle, float gx, float gy, double& px, double& py);
 void pixels_to_units(int handle, double px, double py, float& gx, float& gy);
 
@@ -219,6 +222,7 @@ bool overlay_drawing();
 // whichever window or bitmap is drawn on; they map onto its graphics units.
 // The area in fractions of the graphics units' range (the whole until set).
 bool IPgArea(float x1, float y1, float x2, float y2);
+void pg_area(float& x1, float& y1, float& x2, float& y2);  // as last set
 // Plot units of the area's lower-left and upper-right corners.  A range with
 // equal ends is refused: the units become 0 to 1 and the error is set.
 bool IPgUnits(float x1, float y1, float x2, float y2);
@@ -258,8 +262,8 @@ int WBitmapGet();
 
 // ---- Pull loop
 // Switches a kind of message on or off for every window.  Mouse buttons and
-// moves start switched off; the other kinds start on.  A switched-off kind
-// never enters the queue.
+// moves start switched off; the other kinds start on.  The switch acts when
+// the program takes a message: one of a kind switched off then is dropped.
 void WMessageEnable(MessageKind kind, bool on);
 bool message_enabled(MessageKind kind);
 // Next message; waits for one.  Under a script, an exhausted script (or a
@@ -281,7 +285,7 @@ void process_events();
 void serve_while_busy();
 void post_message(const Message& m);
 void clear_messages();
-std::size_t queued_messages();
+std::size_t queued_messages();  // of the kinds switched on
 
 // Timers: a Timer message with the id after `milliseconds`, once or repeated.
 bool start_timer(int id, int milliseconds, bool repeat);

@@ -98,10 +98,16 @@ void redraw_frame_view(Plot_State& S, bool apply_area) {
   Draw_Detector_Image(S, A.pg_units[0], A.pg_units[2], A.pg_units[1], A.pg_units[3]);
 }
 
-void redraw_omega_view() {
+// Expose: the area and units of record 2; resize: the units of record 1.
+void redraw_omega_view(bool resize) {
   auto& D = Detector();
   select_pane();
-  restore_record(2);
+  if (resize) {
+    const auto& A = D.Area_Rec[0];
+    wkit::IPgUnits(A.pg_units[0], A.pg_units[1], A.pg_units[2], A.pg_units[3]);
+  } else {
+    restore_record(2);
+  }
   Compute_Cross_Or_Omega();
   Draw_Cross_Or_Omega();
   D.Plot_Drawn = true;
@@ -159,7 +165,7 @@ void Detector_Expose(Plot_State& S) {
   select_pane();
   if (!D.Plot_Drawn) draw_intro(S);
   else if (D.View_Mode == 0) redraw_frame_view(S, true);
-  else if (D.View_Mode == 1) redraw_omega_view();
+  else if (D.View_Mode == 1) redraw_omega_view(false);
 }
 
 void Detector_Resize(Plot_State& S, int window) {
@@ -168,7 +174,7 @@ void Detector_Resize(Plot_State& S, int window) {
     select_pane();
     if (!D.Plot_Drawn) draw_intro(S);
     else if (D.View_Mode == 0) redraw_frame_view(S, false);
-    else if (D.View_Mode == 1) redraw_omega_view();
+    else if (D.View_Mode == 1) redraw_omega_view(true);
   } else if (window == D.Win_Cross && D.Win_Cross > 0) {
     draw_cross_window();
     select_pane();
@@ -188,9 +194,12 @@ void Detector2D_Main(Plot_State& S) {
   wkit::WDialogLoad(Panel, D.Win_Detector, false);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   wkit::window_side_panel(D.Win_Detector, 420);
-  // 3. The plotting-window settings, given back at the end.
-  D.Saved_Units = {0, 0, 1200, 800};
-  D.Saved_Area = {0.15f, 0.15f, 0.85f, 0.85f};
+  // 3. The plotting window's user units and plot area as they stand, given
+  // back at the end.
+  wkit::WindowSelect(0);
+  wkit::graphics_units(D.Saved_Units[0], D.Saved_Units[1], D.Saved_Units[2], D.Saved_Units[3]);
+  wkit::pg_area(D.Saved_Area[0], D.Saved_Area[1], D.Saved_Area[2], D.Saved_Area[3]);
+  wkit::WindowSelect(D.Win_Detector);
   // 4-5. Year list and the fields that wait for data.
   wkit::WDialogSelect(Panel);
   wkit::WDialogPutMenu(DI::Year_List, Detector_Year_List(wkit::IOsDate().year), 1);
@@ -301,7 +310,7 @@ void detector_space(Plot_State& S) {
     }
     Plot_Frame_Contour(S);
   } else if (D.View_Mode == 1) {
-    redraw_omega_view();
+    redraw_omega_view(false);
   }
 }
 
@@ -323,7 +332,7 @@ void reciprocal_space(Plot_State& S) {
   if (D.View_Mode == 0) {
     Plot_Frame_Contour(S);
   } else if (D.View_Mode == 1) {
-    redraw_omega_view();
+    redraw_omega_view(false);
   }
 }
 

@@ -17,15 +17,16 @@ namespace {
 
 std::string kind_of(const Plot_State& S, int k) { return text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k)].Kind); }
 
-// A copy of profile 1 appended as "SMOO"; its index, or -1 when the list is full.
-int new_smoothed(Plot_State& S, const std::string& title_head) {
+// A copy of profile 1 appended as "SMOO", the Fourier one titled after its
+// file; its index, or -1 when the list is full.
+int new_smoothed(Plot_State& S, bool fourier) {
   if (S.nperfiles >= MaxProfiles) {
     Error_Message(S, "The maximum number of profiles has been attained!");
     return -1;
   }
   Diffraction_Pattern p = S.ProfilePat.front();
   PRF_Reflections r = S.ProfilePRF.front();
-  p.title = (title_head + r.File_Name).substr(0, 180);
+  if (fourier) p.title = ("Smoothing Fourier of " + r.File_Name).substr(0, 180);
   r.Kind = "SMOO";
   r.File_Name = "<smoothing>";
   if (!Append_Profile(S, std::move(p), std::move(r))) return -1;
@@ -105,7 +106,7 @@ void Smoothing_Command(Plot_State& S, bool fourier) {
       return;
     }
     if (make_new == 1) {
-      const int k = new_smoothed(S, fourier ? "Smoothing Fourier of " : "Smoothing polynomial of ");
+      const int k = new_smoothed(S, fourier);
       if (k < 0) return;
       smooth(S.ProfilePat[static_cast<std::size_t>(k)], fourier, w);
       if (fourier && efficiency == 1) write_efficiency(S, k);

@@ -435,8 +435,8 @@ bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, 
       }
       continue;
     }
-    header = false;  // a blank line ends the header; in the body it is skipped
-    if (text::strip(line).empty()) continue;
+    header = false;
+    if (text::strip(line).empty()) break;  // a blank line ends the list
     const auto sep = line.find_last_of('/');
     // A bare name (or one after a lone leading separator) lies beside the buffer file.
     if (sep == std::string::npos) files.push_back(dir + line);

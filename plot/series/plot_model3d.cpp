@@ -396,10 +396,6 @@ void Model3D_Main(Plot_State& S) {
   M.Observer_Elevation = 22.5f, M.Observer_Rotation = -45, M.Observer_Distance = 20;
   M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
   M.Dragging = false;
-  // Releases are delivered while the window is open: the kit queues a quick
-  // click's release before the press is handled, so switching the delivery
-  // on at the press would lose it and leave the model turning.
-  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   Set_Observer_Vector();
   Set_Light_Vector();
   LowPass_Model3D();
@@ -414,6 +410,7 @@ void Model3D_Main(Plot_State& S) {
       case wkit::MessageKind::ButtonDown:
         if (!mine) break;
         if (m.value1 == 1) {
+          wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
           M.Dragging = true;
           M.Previous_X = m.x, M.Previous_Y = m.y;
         } else if (m.value1 == 4 || m.value1 == 5) {
@@ -424,6 +421,7 @@ void Model3D_Main(Plot_State& S) {
         }
         break;
       case wkit::MessageKind::ButtonUp:
+        wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
         M.Dragging = false;
         break;
       case wkit::MessageKind::MouseMove:

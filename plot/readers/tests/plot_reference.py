@@ -417,12 +417,14 @@ png = os.path.join(shots, "buffer.png")
 run("buffer_load", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
 red, black, blue, green = colours(png)
 ref.check(red > 50 and blue > 50, f"buffer: both profiles drawn (red {red}, blue {blue})")
-# Blank lines are skipped: one at the top (no header) and one between the files.
-with open(buf, "w") as f:
-    f.write("\nBrucite_X-Ray.xy\n\nhalf.xy\n")
-run("buffer_blank", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
-red, black, blue, green = colours(png)
-ref.check(red > 50 and blue > 50, f"buffer with blank lines: both profiles drawn (red {red}, blue {blue})")
+# A blank line ends the list of files: one between the files keeps the second
+# out, one at the top lists nothing.
+for body, want in (("Brucite_X-Ray.xy\n\nhalf.xy\n", ["Brucite_X-Ray.xy"]), ("\nBrucite_X-Ray.xy\nhalf.xy\n", [])):
+    with open(buf, "w") as f:
+        f.write(body)
+    r = run("buffer_blank", [], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\n")
+    read = [os.path.basename(l.split("Reading file:", 1)[1].strip()) for l in r.stdout.splitlines() if "Reading file:" in l]
+    ref.check(read == want, f"buffer {body!r}: read {read}, not {want}")
 with open(buf, "w") as f:
     f.write("Brucite_X-Ray.xy\nno such.xy\n")
 run("buffer_missing", ["brucite.prf"], f"menu 40015\nselector {buf}\nfield 1010 104 1\nbutton 1 104\n"

@@ -409,8 +409,9 @@ TEST(PlotBufferFiles, ListHeaderAndPlaces) {
     std::string title;
   } cases[] = {
       {"! runs of May\nTITLE Heating series\n  COMMENT cooling\na.xy\n/data/b.xy\n\nc.xy\n",
-       {dir + "/a.xy", "/data/b.xy", dir + "/c.xy"}, "cooling"},  // blank lines of the list skipped
-      {"\n! not a header\na.xy\n", {dir + "/! not a header", dir + "/a.xy"}, ""},  // a blank first line: no header
+       {dir + "/a.xy", "/data/b.xy"}, "cooling"},  // a blank line ends the list
+      {"\n! not a header\na.xy\n", {}, ""},        // a blank first line: nothing listed
+      {"! head\n\na.xy\n", {}, ""},                // a blank line after the header: nothing listed
       {"/a.xy\n  b.xy\n! c\n", {dir + "/a.xy", dir + "/  b.xy", dir + "/! c"}, ""},  // a lone separator: beside it
   };
   for (const auto& c : cases) {

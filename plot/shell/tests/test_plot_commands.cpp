@@ -22,6 +22,7 @@
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/detector/plot_detector.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
@@ -658,6 +659,24 @@ TEST_F(PlotCommands, AboutDialog) {
   EXPECT_TRUE(S->Shown_Boxes.empty());
 }
 
+// The detector mode lays its pane out in the main window's user units as it
+// finds them and gives the main window back the plot area it had.
+TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
+  start();
+  wkit::WindowSelect(0);
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1000, 700));
+  ASSERT_TRUE(wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f));
+  wkit::Message close;
+  close.kind = wkit::MessageKind::CloseRequest;
+  wkit::post_message(close);
+  answered(40169, "box 1 Leaving 2D mode\n");
+  EXPECT_EQ(Detector().Win_Detector, -1);
+  EXPECT_EQ(Detector().Area_Rec[0].units, (std::array<float, 4>{0, 0, 1000, 700}));
+  std::array<float, 4> area{};
+  wkit::pg_area(area[0], area[1], area[2], area[3]);
+  EXPECT_EQ(area, (std::array<float, 4>{0.22f, 0.15f, 0.92f, 0.85f}));
+}
+
 // The Help documents are taken from the folder Docs of the suite: found
 // there, the (missing) viewer is what the box names.
 TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
@@ -706,6 +725,24 @@ TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
   answered(40224, "selector " + pik.string() + "\nbutton 1 170\nbox 1\nbox 1 Chi2\n");
   ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
   EXPECT_NEAR(S->Fit_Peak_List[0].position, 18.56f, 0.05f);
+}
+
+// A new five-point smoothed profile keeps the title of the first profile;
+// a new Fourier-filtered one is titled after its file.
+TEST_F(PlotCommands, NewSmoothedProfilesAndTheirTitles) {
+  start();
+  const std::string data = (files.dir / "brucite" / "brucite.xy").string();
+  Open_Data_Files(*S, data);
+  Plot_ReMake(*S);
+  const std::string title = S->ProfilePat[0].title;
+  answered(40090, "button 1 140\n");
+  answered(40020, "button 1 140\n");
+  ASSERT_EQ(S->nperfiles, 3);
+  EXPECT_EQ(S->ProfilePat[1].title, title);
+  EXPECT_EQ(text::rtrim(S->ProfilePRF[1].Kind), "SMOO");
+  EXPECT_EQ(S->ProfilePRF[1].File_Name, "<smoothing>");
+  EXPECT_EQ(S->ProfilePat[2].title, ("Smoothing Fourier of " + S->ProfilePRF[0].File_Name).substr(0, 180));
+  EXPECT_NE(S->ProfilePat[1].y, S->ProfilePat[0].y);
 }
 
 // The fit's "Clear all" and "Disabled" leave no fit behind: no profile
