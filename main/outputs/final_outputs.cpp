@@ -710,7 +710,7 @@ void Simulated_Pattern_Step(Final_Run& f, int p) {
   auto& m = f.m;
   const auto& pat = m.Pattern(p);
   if (std::abs(pat.Job) < 2 || m.Dum == 0 || pat.Int) return;
-  // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
+  // The Poisson counts of the file are the observed profile of the files after it.
   const std::string name = f.code + (f.np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
   std::string why;
   if (!Write_Sim_File(m, p, name, why)) Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);

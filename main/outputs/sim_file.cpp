@@ -57,18 +57,22 @@ std::string Sim_File_Text(const Run_Model::Control_File_Model& m, int n, const s
   return o.str();
 }
 
-bool Write_Sim_File(const Run_Model::Control_File_Model& m, int n, const std::string& name, std::string& why) {
-  const auto& p = m.Pattern(n);
+bool Write_Sim_File(Run_Model::Control_File_Model& m, int n, const std::string& name, std::string& why) {
+  auto& p = m.Pattern(n);
   const auto now = std::chrono::system_clock::now().time_since_epoch().count();
   const std::array<int, 4> seeds{static_cast<int>(now & 0x7fffffff), static_cast<int>((now >> 31) & 0x7fffffff),
                                  static_cast<int>((now >> 13) & 0x7fffffff) | 1, 12345};
   TELK_Random_Deviates::set_random_seeds(seeds);
   const int npt = std::min<int>(p.NPTS, static_cast<int>(std::min(p.Y.size(), p.TXV.size())));
-  const std::string body = Sim_File_Text(m, n, Poisson_Counts(p.Y, npt));
+  const std::vector<int> counts = Poisson_Counts(p.Y, npt);
+  const std::string body = Sim_File_Text(m, n, counts);
   const int unit = 14;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return false;
   *fio::unit_stream(unit) << body;
-  return fio::close_unit(unit, &why);
+  if (!fio::close_unit(unit, &why)) return false;
+  // The counts become the pattern's observed profile for the files after it.
+  for (std::size_t i = 0; i < counts.size(); ++i) p.Y[i] = static_cast<float>(counts[i]);
+  return true;
 }
 
 bool Raw_Count_Rescaling(const Run_Model::Control_File_Model& m, int n, Raw_Count_Profile& out, std::string& why) {

@@ -19,8 +19,8 @@ bool Equally_Spaced(const Run_Model::Pattern_Record& p, int n);
 // sigma per line under an XYDATA heading (read back with Ins 10).
 std::string Sim_File_Text(const Run_Model::Control_File_Model& m, int n, const std::vector<int>& counts);
 // Seeds the generator from the clock, draws the counts of Y (the total
-// calculated profile) and writes `name`; the run arrays are not changed.
-bool Write_Sim_File(const Run_Model::Control_File_Model& m, int n, const std::string& name, std::string& why);
+// calculated profile) and writes `name`; once written, the counts replace Y.
+bool Write_Sim_File(Run_Model::Control_File_Model& m, int n, const std::string& name, std::string& why);
 
 // The profile of an Ins -11 pattern on the raw-count scale of its data
 // file: Y the raw counts, VAR the per-point normalisation values (counting

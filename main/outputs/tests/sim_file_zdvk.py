@@ -5,7 +5,7 @@ x and the title without "COMM"; one count per point, eight a line; the
 counts are Poisson deviates of the calculated profile (scipy kstest of their
 randomized Poisson probability transform; (sim - calc) / sqrt(calc) of mean
 0 and deviation 1);
-the profile file written after it keeps the calculated profile as Yobs.
+the profile file written after it takes the same counts as Yobs.
 """
 import os
 import shutil
@@ -45,7 +45,7 @@ npt = int(prf[1].split()[1])
 rows = np.array([[float(v) for v in l.split("\t")[:3]] for l in prf[head + 1:head + 1 + npt]])
 ref.check(len(counts) == npt == 7251, f"{len(counts)} counts for {npt} points")
 calc = rows[:, 2]
-ref.check(np.array_equal(rows[:, 1], rows[:, 2]), "the profile file keeps the calculated profile as Yobs")
+ref.check(np.array_equal(rows[:, 1], np.array(counts, dtype=float)), "the profile file's Yobs are not the counts of the .sim")
 # Randomized probability transform of each count under Poisson(calc): uniform on (0, 1).
 sel = calc > 1
 k = np.array(counts)[sel]
