@@ -253,7 +253,8 @@ TEST_F(NaclRows, GeneratedRowsTakeShiftStrainAndSize) {
 // A reflection file gives the rows of its reflections within reach, both
 // wavelength components; the intensities read become the first intensities
 // of a profile-matching phase with the other factors divided out (Jbt 2 with
-// the scale, Jbt 3 without it, Jbt -3 the number read is F).
+// the scale, Jbt 3 without it, Jbt -3 the number read is F); with Jbt 2 the
+// second component takes the first one's.
 TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
   test_support::WorkDir dir;
   m.Job_Code = "nacl";
@@ -278,6 +279,15 @@ TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
         << listing.str();
     for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].REFS[1], rows[i].REFS[1]);
     for (const auto& r : rows) {
+      // Jbt 2: the file holds the first wavelength's intensity, which the
+      // later component takes as it is, as the cycle gives it.
+      if (jbt == 2 && r.Component > 1) {
+        const auto first = std::find_if(rows.begin(), rows.end(),
+                                        [&](const auto& q) { return q.Component == 1 && q.H == r.H; });
+        ASSERT_NE(first, rows.end());
+        EXPECT_EQ(r.FF, first->FF) << r.H[0] << r.H[1] << r.H[2];
+        continue;
+      }
       const float I = r.H[0] == 1 ? 1000.0f : 500.0f, w = r.Component == 1 ? 1.0f : 0.5f;
       const float k = r.MLT * r.REFS[2] * r.CORR;
       const float got = jbt == 2 ? r.FF * k * 2.0f : jbt == 3 ? r.FF * k : r.FF;
