@@ -67,8 +67,9 @@ std::string line_format(const std::string& fmt, const std::vector<fio::Value>& v
 void conditions_lines(const Pattern_Conditions& C, std::vector<std::string>& out) {
   out.push_back(line_format("(A,F12.5)", {std::string("Lambda "), double(C.Lambda)}));
   out.push_back(line_format("(A,4F15.5)", {std::string("UVWX "), double(C.U), double(C.V), double(C.W), double(C.X)}));
-  out.push_back(
-      line_format("(A,3F12.2)", {std::string("Pattern "), double(C.Thmin), double(C.Step), double(C.Thmax)}));
+  // The step keeps the four decimals of the dialog, so that a saved step reads back unchanged.
+  out.push_back(line_format("(A,F12.2,F12.4,F12.2)",
+                            {std::string("Pattern "), double(C.Thmin), double(C.Step), double(C.Thmax)}));
   out.push_back(line_format("(A,F12.3)", {std::string("Backgd "), double(C.Bkg)}));
   out.push_back(line_format("(A,2F10.2)", {std::string("Size_LG "), double(C.Ls), double(C.Gs)}));
 }

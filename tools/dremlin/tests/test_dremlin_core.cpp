@@ -162,9 +162,11 @@ TEST_F(DremlinCore, WriteReadWriteIsTheSameFileAndForeignLinesStay) {
   S.supercell_flag = true;
   S.supercell = {2, 3, 4};
   S.random_distortion = 0.25f;
+  S.conditions.Step = 0.025f;  // the dialog's four decimals
   Dremlin::Write_Input_File(S);
   ASSERT_EQ(S.status, 0);
   const std::string first = slurp("fe.tkr");
+  EXPECT_NE(first.find("Pattern         1.00      0.0250      140.00"), std::string::npos) << first;
   EXPECT_NE(first.find("! a comment of another program"), std::string::npos);
   EXPECT_NE(first.find("POWfile fe_pattern.dat"), std::string::npos);
   EXPECT_NE(first.find("Atom       Fe  Fe        0.0000        0.0000        0.0000      0.3500    0.020830\nU_ij"),
@@ -180,6 +182,7 @@ TEST_F(DremlinCore, WriteReadWriteIsTheSameFileAndForeignLinesStay) {
   Dremlin::Write_Input_File(T);
   EXPECT_EQ(slurp("fe.tkr"), first);
   EXPECT_EQ(T.supercell, S.supercell);
+  EXPECT_FLOAT_EQ(T.conditions.Step, 0.025f);
 }
 
 TEST_F(DremlinCore, FileNamesAndFailures) {
