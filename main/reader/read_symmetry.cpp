@@ -125,10 +125,9 @@ bool read_count_line(Block& b, int& N) {
   ph.Nsym = N;
   CS::Latsym(b.ph.SpG_Symbol);
   const int nl = CS::Lattice_Count;
-  // Crystal-and-magnetic phases keep Cen in the factor of their nuclear
-  // part; their Fourier part halves its amplitude for Cen 2 instead.
-  const int a = std::abs(ph.Jbt);
-  if (ph.MagMat == 0 || a == 10 || a == 15) {
+  // Without magnetic matrices Cen enters the factor and the centring
+  // points are not kept; with them the factor is the centring count alone.
+  if (ph.MagMat == 0) {
     const int f = ph.Cen * nl;
     ph.Fac_SF = static_cast<float>(f);
     ph.Fac_SF2 = f * f;
