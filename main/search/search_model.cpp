@@ -123,9 +123,10 @@ bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
   const auto& tab = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)];
   p.First = tab.First_Row(phase);
   p.Count = tab.Nref(phase);
-  // A grid search (Cry -2) reads no settings line: nothing is drawn or kept.
-  const bool unset_grid = m.Cry == -2 && m.Nsolu == 0 && m.NCyclM == 0;
-  if (!unset_grid && (m.Nsolu < 1 || m.Nsolu > Run_Model::NSOL)) {
+  // The Monte Carlo and grid searches may keep no solution (a grid search
+  // reads no settings line: nothing is drawn or kept).
+  const bool none_kept = std::abs(m.Cry) == 2 && m.Nsolu == 0;
+  if (!none_kept && (m.Nsolu < 1 || m.Nsolu > Run_Model::NSOL)) {
     why = " The number of kept solutions Nsolu must lie in 1 to 10: Nsolu =" + fio::write_I(m.Nsolu, 4);
     return false;
   }

@@ -743,6 +743,10 @@ elif case == "mclist":
     new = read("mc1.pcr").splitlines()
     at = new.index("! Nconfg   Nsolu  Num_Ref  Nscalef")
     ref.check(int(new[at + 1].split()[2]) == len(FOBS), f"Num_Ref written back: {new[at + 1]}")
+    # Nsolu 0: configurations drawn, none kept, none listed; the run ends normally.
+    pcr("mc0", [0], cry=2, ncyc=20, nsolu=0)
+    res = run("mc0")
+    ref.check("Sol#" not in read("mc0.out") and "th solution:" not in res.stdout, f"Nsolu 0: {res.stdout[-600:]}")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")
