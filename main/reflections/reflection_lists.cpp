@@ -529,6 +529,8 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     bool origin_done = false;
     for (int i = 0; i < n_gen; ++i) {
       const auto& g = gen[static_cast<std::size_t>(i)];
+      // The packed word holds indices -128..127.
+      if (std::abs(g.H[0]) > 127 || std::abs(g.H[1]) > 127 || std::abs(g.H[2]) > 127) continue;
       const Vec3 h{static_cast<float>(g.H[0]), static_cast<float>(g.H[1]), static_cast<float>(g.H[2])};
       if (ax >= 0 && across_zero(h, ax) && ph.Layer_Order > 0 && g.H[static_cast<std::size_t>(ax)] % ph.Layer_Order != 0)
         continue;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/intensity_file.h"
 #include "main/reflections/reflection_lists.h"
@@ -208,6 +210,22 @@ TEST_F(NaclRows, TimeOfFlightAndEnergyLimitsFromDtt1AndExcludedRegions) {
     EXPECT_LT(dmin, c.d_below) << "Uni " << c.uni << " excluded " << c.ex_high;
     EXPECT_LE(xmax, x_end) << "Uni " << c.uni << " excluded " << c.ex_high;
   }
+}
+
+// Indices beyond the packed word's byte (|l| > 127 on a 400 A axis) give no row.
+TEST_F(NaclRows, IndicesAboveTheByteAreSkipped) {
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5.64f, 5.64f, 400.0f}, {90, 90, 90}, m.Phase(1).Cell_Rec);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 4/m m m", m.Phase(1).SpG);
+  m.Pattern(1).Thmax = 30.0f;  // d down to 2.97 A: l up to 134
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& rows = m.Reflections[0].Rows;
+  int top = 0;
+  for (const auto& r : rows) {
+    top = std::max(top, std::abs(r.H[2]));
+    EXPECT_NE(Run_Model::Packed_Index(r), 0);
+  }
+  EXPECT_EQ(top, 127);
 }
 
 // A profile-matching phase without atoms starts from the observed net
