@@ -76,12 +76,12 @@ Widths widths_of(const Run_Model::Phase_Pattern_Record& pp) {
 // that grows with d (at least 0.1 A) and started past an excluded region
 // that holds Thmin.  Energy: E d = Dtt1, the high end stopped at the last
 // excluded region when that region holds Thmax.
-bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L) {
+bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L, bool excluded_regions = true) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);
   const float D1 = p.Dtt1_Eff;
   if (!(D1 > 0.0f)) return fail(m, " Dtt1 of pattern " + std::to_string(pattern) + " is not positive"), false;
-  const int nex = std::min({p.Nex, static_cast<int>(p.Excl_Low.size()), static_cast<int>(p.Excl_High.size())});
+  const int nex = !excluded_regions ? 0 : std::min({p.Nex, static_cast<int>(p.Excl_Low.size()), static_cast<int>(p.Excl_High.size())});
   if (p.Uni == 1) {
     float e = p.Thmin;
     if (nex >= 1 && p.Excl_Low[0] <= p.Thmin && p.Thmin < p.Excl_High[0]) e = p.Excl_High[0];
@@ -573,9 +573,9 @@ namespace {
 
 // The 2theta reach of a reflection file: unlike generation, the margin above
 // Thmax is the Caglioti width there times Wdt (at most 10 degrees). Time of
-// flight and energy keep the generation's reach, so that peaks whose tails
-// reach into the pattern are kept.
-void file_limits(const Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
+// flight and energy take the generation's reach without its excluded-region
+// rules.
+void file_limits(Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool dlim = pp.Dlim > 0.001f;
@@ -589,6 +589,8 @@ void file_limits(const Control_File_Model& m, int pattern, int phase, const Widt
     if (dlim) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
     if (l2 > 0.0f && l2 < l1) L.s_max *= l1 / l2;
     L.x_min = p.Thmin, L.x_max = 2.0f * thm * 180.0f / pi;
+  } else if (p.Uni == 1 || p.Uni == 2) {
+    tof_limits(m, pattern, phase, L, false);
   }
 }
 
