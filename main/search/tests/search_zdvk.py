@@ -743,6 +743,13 @@ elif case == "mclist":
     new = read("mc1.pcr").splitlines()
     at = new.index("! Nconfg   Nsolu  Num_Ref  Nscalef")
     ref.check(int(new[at + 1].split()[2]) == len(FOBS), f"Num_Ref written back: {new[at + 1]}")
+    # Annealing with one sweep keeps at most four of ten positions: all ten
+    # are listed, the others with their starting cost.
+    pcr("sa10", [0], cry=3, ntemps=1, ncyc=1, nthc=0, nsolu=10)
+    run("sa10")
+    sols = re.findall(r"^ Sol#:\s*(\d+) <R-factor\(F2\)>: (.{8}) :: $", read("sa10.out"), re.M)
+    ref.check([int(k) for k, _ in sols] == list(range(1, 11)) and sols[-1][1] == "********",
+              f"annealing: solutions listed {sols}")
     # Nsolu 0: configurations drawn, none kept, none listed; the run ends normally.
     pcr("mc0", [0], cry=2, ncyc=20, nsolu=0)
     res = run("mc0")
