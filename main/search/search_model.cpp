@@ -97,13 +97,15 @@ bool Set_Up_Phases(Search& s, std::vector<Phase_Search>& phases, std::string& wh
   phases.clear();
   Control_File_Model& m = s.m;
   for (int ph = 1; ph <= m.Nph; ++ph) {
-    // Monte Carlo: Num_Ref 0 or above a phase's count is lowered to that
-    // count, phase by phase, and stays lowered for the phases that follow.
-    if (std::abs(m.Cry) == 2 && static_cast<int>(m.Reflections.size()) >= s.Pattern) {
+    // Num_Ref 0 or above a phase's count is lowered to that count, phase by
+    // phase, and stays lowered for the phases that follow (Monte Carlo:
+    // every phase; annealing: the searched ones).
+    const bool searched = std::abs(m.In_Pattern(ph, s.Pattern).Irf) == 4;
+    if ((std::abs(m.Cry) == 2 || searched) && static_cast<int>(m.Reflections.size()) >= s.Pattern) {
       const int n = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Nref(ph);
       if (m.Num_Ref <= 0 || m.Num_Ref > n) m.Num_Ref = n;
     }
-    if (std::abs(m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
+    if (!searched) continue;
     Phase_Search p;
     if (!Set_Up_Phase(s, ph, p, why)) return false;
     phases.push_back(std::move(p));
