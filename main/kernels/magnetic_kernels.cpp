@@ -916,7 +916,7 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
       const Vec3 moved = dom->Twin ? r : mul(D, r);
       for (int i = 0; i < 3; ++i) r[i] = moved[i] + dom->Trans[i];
     }
-    // Crystal-and-magnetic phases keep Cen in NL: half the amplitude for Cen 2.
+    // Crystal-and-magnetic phases with Cen 2: half the amplitude on the doubled cosines.
     const double b_mu = std::abs(ph.Jbt) == 10 && c == 2 ? 0.5 * mu_b : mu_b;
     const double base = b_mu * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
     w.pf_occ = static_cast<float>(base), w.pf = static_cast<float>(base * sl.Par(5));

@@ -125,10 +125,9 @@ bool read_count_line(Block& b, int& N) {
   ph.Nsym = N;
   CS::Latsym(b.ph.SpG_Symbol);
   const int nl = CS::Lattice_Count;
-  // Crystal-and-magnetic phases keep Cen in the factor of their nuclear
-  // part; their Fourier part halves its amplitude for Cen 2 instead.
-  const int a = std::abs(ph.Jbt);
-  if (ph.MagMat == 0 || a == 10 || a == 15) {
+  // Without magnetic matrices Cen enters the factor and the centring
+  // points are not kept; with them the factor is the centring count alone.
+  if (ph.MagMat == 0) {
     const int f = ph.Cen * nl;
     ph.Fac_SF = static_cast<float>(f);
     ph.Fac_SF2 = f * f;
@@ -141,19 +140,21 @@ bool read_count_line(Block& b, int& N) {
   return true;
 }
 
-// A magnetic matrix that is none of the 36 rotations of the table (or signed):
-// error 100 naming the operator and the line.
-bool no_rotation(Block& b, int op, int line) {
-  set_error(100, {" The magnetic matrix of symmetry operator" + I(op, 4) + " is not a rotation of the table (codes +-1 to 36). Phase: " + I(b.n, 2),
-                  " => Please check your input file " + text::rtrim(b.r.m.Job_Code) + ".pcr at line: " + I(line, 6) + " !"});
-  return false;
-}
 
 // "IIIIIIIIIF": a matrix row by row and its phase.
 bool matrix_line(Block& b, IMat3& mat, float& phase) {
   auto& x = mat;
   return read_data(b.r, "IIIIIIIIIF",
                    {&x[0][0], &x[0][1], &x[0][2], &x[1][0], &x[1][1], &x[1][2], &x[2][0], &x[2][1], &x[2][2], &phase});
+}
+
+// A magnetic matrix that is no rotation of the table keeps the index 0
+// (no moment through it): the search's message goes to the screen and the
+// reading goes on.
+void report_search(Block& b) {
+  if (!CS::Symm_Error_Flag) return;
+  Run_Model::Write_Screen_Line(b.r.m, CS::Symm_Error_Text);
+  CS::Init_Err_Symm();
 }
 
 int search(const IMat3& mat, int lo, int hi) {
@@ -269,11 +270,7 @@ bool read_operator(Block& b, int i, int N, IMat3& R, Vec3& t) {
         IMat3 mm{};
         if (!matrix_line(b, mm, om.Mag_Phase[static_cast<std::size_t>(k)])) return false;
         om.Mag_Rot[static_cast<std::size_t>(k)] = search(mm, 1, 36);
-        if (om.Mag_Rot[static_cast<std::size_t>(k)] == 0) return no_rotation(b, i, SU::FindFMT_LineNum);
-        if (CS::Symm_Error_Flag) {
-          Run_Model::Write_Screen_Line(b.r.m, CS::Symm_Error_Text);
-          CS::Init_Err_Symm();
-        }
+        report_search(b);
       }
     return true;
   }
@@ -286,6 +283,7 @@ bool read_operator(Block& b, int i, int N, IMat3& R, Vec3& t) {
     if (!shubnikov_line(b, l, R, t, M)) return false;
     om.Mag_Phase[0] = 0.0f;
     om.Mag_Rot[0] = search(M, 1, 36);
+    report_search(b);
     SU::Inc_LineNum(b.lines);
     return true;
   }
@@ -301,11 +299,7 @@ bool read_operator(Block& b, int i, int N, IMat3& R, Vec3& t) {
         IMat3 mm{};
         CS::Read_Msymm(ml, mm, phase[static_cast<std::size_t>(k)]);
         rot[static_cast<std::size_t>(k)] = search(mm, 1, 36);
-        if (report && rot[static_cast<std::size_t>(k)] == 0) return no_rotation(b, i, SU::FindFMT_LineNum + b.lines);
-        if (report && CS::Symm_Error_Flag) {
-          Run_Model::Write_Screen_Line(b.r.m, CS::Symm_Error_Text);
-          CS::Init_Err_Symm();
-        }
+        if (report) report_search(b);
       }
       return true;
     };

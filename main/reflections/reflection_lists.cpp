@@ -75,52 +75,43 @@ Widths widths_of(const Run_Model::Phase_Pattern_Record& pp) {
   return w;
 }
 
-// The positive root u of c2 u^2 + c1 u = t nearest t / c1; the top of the
-// parabola when t lies beyond it.
-float position_root(float c1, float c2, float t) {
-  if (std::fabs(c2) < 1e-12f * std::max(1.0f, std::fabs(c1))) return c1 != 0.0f ? t / c1 : 0.0f;
-  const float disc = c1 * c1 + 4.0f * c2 * t;
-  if (disc <= 0.0f) return -c1 / (2.0f * c2);
-  const float den = c1 + std::sqrt(disc);
-  return den != 0.0f ? 2.0f * t / den : -c1 / (2.0f * c2);
-}
-
-// Time of flight: T = Zero + Dtt1 d + Dtt2 d^2 (and the thermal line
-// Zerot + Dtt1t d - Dtt2t / d for profile function 10) solved for d at both
-// ends of the range widened by the peak tails; energy: E = Zero + Dtt1/d +
-// Dtt2/d^2 solved for 1/d.
-bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L) {
+// Time of flight: d from Dtt1 at both ends, the low end widened by a margin
+// that grows with d (at least 0.1 A) and started past an excluded region
+// that holds Thmin.  Energy: E d = Dtt1, the high end stopped at the last
+// excluded region when that region holds Thmax.
+bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L, bool excluded_regions = true) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);
-  const float zero = p.Glb[Glb_Slot::Zero] + p.Zero_i, D1 = p.Dtt1_Eff, D2 = p.Dtt2_Eff;
+  const float D1 = p.Dtt1_Eff;
   if (!(D1 > 0.0f)) return fail(m, " Dtt1 of pattern " + std::to_string(pattern) + " is not positive"), false;
-  const float margin = 0.02f * std::fabs(p.Thmax);
-  L.x_min = p.Thmin - margin, L.x_max = p.Thmax + margin;
-  float dmin = 0.0f, dmax = 0.0f;
+  const int nex = !excluded_regions ? 0 : std::min({p.Nex, static_cast<int>(p.Excl_Low.size()), static_cast<int>(p.Excl_High.size())});
   if (p.Uni == 1) {
-    dmin = position_root(D1, D2, L.x_min - zero);
-    dmax = position_root(D1, D2, L.x_max - zero);
-    if (pp.Npr_Phase == 10 && p.Dtt1t_Eff > 0.0f) {
-      // Thermal line, T d = Zerot d + Dtt1t d^2 - Dtt2t: the root of the quadratic in d.
-      const float zt = p.Glb[Glb_Slot::Ztherm] + p.Resolution.Zerot_i;
-      const auto thermal = [&](float T) {
-        const float b = zt - T, disc = b * b + 4.0f * p.Dtt1t_Eff * p.Dtt2t_Eff;
-        return disc > 0.0f ? (-b + std::sqrt(disc)) / (2.0f * p.Dtt1t_Eff) : -b / (2.0f * p.Dtt1t_Eff);
-      };
-      dmin = std::min(dmin, thermal(L.x_min));
-      dmax = std::max(dmax, thermal(L.x_max));
-    }
+    float e = p.Thmin;
+    if (nex >= 1 && p.Excl_Low[0] <= p.Thmin && p.Thmin < p.Excl_High[0]) e = p.Excl_High[0];
+    L.d_max = p.Npr == 10 && p.Dtt1t_Eff > 0.0f ? p.Thmax / p.Dtt1t_Eff : p.Thmax / D1;
+    const float d0 = e / D1;
+    float dmin = d0 < 0.5f ? d0 - 0.05f : d0 < 0.6f ? d0 - 0.08f : d0 < 0.7f ? d0 - 0.1f : d0 - 0.15f;
+    dmin = std::max(dmin, 0.1f);
+    if (pp.Dlim > 0.001f) dmin = std::max(dmin, pp.Dlim);
+    L.d_min = dmin;
+    L.s_min = 0.0f, L.s_max = 0.5f / dmin;
+    L.x_min = D1 * dmin, L.x_max = p.Thmax;
   } else {
-    const float umax = position_root(D1, D2, L.x_max - zero), umin = position_root(D1, D2, std::max(L.x_min - zero, 1e-3f));
-    dmin = umax > 0.0f ? 1.0f / umax : 0.0f;
-    dmax = umin > 0.0f ? 1.0f / umin : 1e3f;
+    float emax = p.Thmax;
+    if (nex >= 1) {
+      const auto k = static_cast<std::size_t>(nex - 1);
+      if (p.Excl_Low[k] < p.Thmax && p.Excl_High[k] > p.Thmax) emax = p.Excl_Low[k];
+    }
+    L.s_max = 0.5f * emax / D1;
+    if (pp.Dlim > 0.001f) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
+    // Thmin 0: no lower limit.
+    L.d_max = p.Thmin > 0.0f ? D1 / p.Thmin : 0.0f;
+    L.s_min = L.d_max > 0.0f ? 0.5f / L.d_max : 0.0f;
+    if (!(L.s_max > 0.0f)) return fail(m, " No reflection of phase " + std::to_string(phase) + " lies in the range of pattern " +
+                                           std::to_string(pattern)), false;
+    L.d_min = 0.5f / L.s_max;
+    L.x_min = p.Thmin, L.x_max = p.Thmax;
   }
-  dmin = std::max(dmin, 0.05f);
-  if (pp.Dlim > 0.001f) dmin = std::max(dmin, pp.Dlim);
-  if (!(dmax > dmin)) return fail(m, " No reflection of phase " + std::to_string(phase) + " lies in the range of pattern " +
-                                         std::to_string(pattern)), false;
-  L.d_min = dmin, L.d_max = dmax;
-  L.s_min = 0.5f / dmax, L.s_max = 0.5f / dmin;
   return true;
 }
 
@@ -590,6 +581,8 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     bool origin_done = false;
     for (int i = 0; i < n_gen; ++i) {
       const auto& g = gen[static_cast<std::size_t>(i)];
+      // The packed word holds indices -128..127.
+      if (std::abs(g.H[0]) > 127 || std::abs(g.H[1]) > 127 || std::abs(g.H[2]) > 127) continue;
       const Vec3 h{static_cast<float>(g.H[0]), static_cast<float>(g.H[1]), static_cast<float>(g.H[2])};
       if (ax >= 0 && across_zero(h, ax) && ph.Layer_Order > 0 && g.H[static_cast<std::size_t>(ax)] % ph.Layer_Order != 0)
         continue;
@@ -632,9 +625,9 @@ namespace {
 
 // The 2theta reach of a reflection file: unlike generation, the margin above
 // Thmax is the Caglioti width there times Wdt (at most 10 degrees). Time of
-// flight and energy keep the generation's reach, so that peaks whose tails
-// reach into the pattern are kept.
-void file_limits(const Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
+// flight and energy take the generation's reach without its excluded-region
+// rules.
+void file_limits(Control_File_Model& m, int pattern, int phase, const Widths& w, Limits& L) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool dlim = pp.Dlim > 0.001f;
@@ -648,6 +641,8 @@ void file_limits(const Control_File_Model& m, int pattern, int phase, const Widt
     if (dlim) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
     if (l2 > 0.0f && l2 < l1) L.s_max *= l1 / l2;
     L.x_min = p.Thmin, L.x_max = 2.0f * thm * 180.0f / pi;
+  } else if (p.Uni == 1 || p.Uni == 2) {
+    tof_limits(m, pattern, phase, L, false);
   }
 }
 

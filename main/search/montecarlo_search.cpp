@@ -15,11 +15,48 @@ namespace fio = fortran_io;
 
 namespace {
 
+// Every position of the ordered list, reached or not (an unreached one
+// keeps the starting cost, shown as asterisks), with the parameter numbers
+// and values in groups of eight.
+void list_solutions(Search& s, const Phase_Search& p, const std::string& label) {
+  const std::string head = "     => BEST STARTING CONFIGURATIONS FOR PHASE:";
+  Report::Blank(s);
+  Report::Screen(s, head + fio::write_I(p.Phase, 3));
+  Report::Files(s, "");
+  Report::Files(s, head + fio::write_I(p.Phase, 3));
+  Report::Files(s, "");
+  std::string l = " -> Configuration parameters (       reflections):";
+  l.replace(30, 6, fio::write_I(p.Num_Ref, 6));
+  Report::Screen(s, l);
+  Report::Files(s, l);
+  Report::Files(s, "");
+  for (std::size_t k = 0; k < p.List.Cost.size(); ++k) {
+    const std::string sol = " Sol#:" + fio::write_I(static_cast<int>(k) + 1, 2) + " " + label + "=" +
+                            fio::write_F(p.List.Cost[k], 8, 3) + " :: ";
+    Report::Blank(s);
+    Report::Screen(s, sol);
+    Report::Files(s, "");
+    Report::Files(s, sol);
+    const auto& v = p.List.Values[k];
+    for (std::size_t j0 = 0; j0 < p.Pars.size(); j0 += 8) {
+      std::string numbers = "  ", values = "  ";
+      for (std::size_t j = j0; j < std::min(j0 + 8, p.Pars.size()); ++j) {
+        numbers += fio::write_I(p.Pars[j].Number, 9);
+        values += fio::write_F(j < v.size() ? v[j] : 0.0f, 9, 4);
+      }
+      Report::All(s, numbers);
+      Report::All(s, values);
+    }
+  }
+}
+
 void search_phase(Search& s, Phase_Search& p) {
   Control_File_Model& m = s.m;
   const auto t0 = std::chrono::steady_clock::now();
   const std::string head = m.Cry == -2 ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"
                                        : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
+  // Fresh costs for the phase: a position no configuration reaches keeps this one.
+  std::fill(p.List.Cost.begin(), p.List.Cost.end(), 9.9999e24f);
   int insertions = -1;
   for (int d = 1; d <= m.NCyclM; ++d) {
     Random_Configuration(s, p);
@@ -54,6 +91,8 @@ void search_phase(Search& s, Phase_Search& p) {
     }
   }
   if (!Load_Best_Configuration(s, p)) Report::All(s, " => No configuration was drawn: the model keeps its values");
+  p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  list_solutions(s, p, Profile_Mode(m, s.Pattern) ? "Rp" : "RF2");
   float w = 1.0f;
   p.Final_Cost = Montecarlo_Cost(s, p, true, &w);
   // The scale of the final evaluation (reflection mode; the profile-point
@@ -62,11 +101,9 @@ void search_phase(Search& s, Phase_Search& p) {
     auto& pp = m.In_Pattern(p.Phase, s.Pattern);
     for (int slot : {1, 2, 3, 4, 5, 12}) pp.Slots.Par(slot) *= w;
   }
-  p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Report::Blank(s);
   Report::Screen(s, " => RF2-Factor for the best solution (all reflections): " + fio::write_F(p.Final_Cost, 8, 3));
-  const char* label = Profile_Mode(m, s.Pattern) ? "Rp" : s.Chi2 ? "Chi2" : "RF2";
-  Report::Solutions(s, p, "=> BEST STARTING CONFIGURATIONS FOR PHASE:", label);
+  Report::Blank(s);
 }
 
 }  // namespace
@@ -88,7 +125,8 @@ bool Montecarlo_Search(Search& s, std::string& error) {
 bool Run_Search(Control_File_Model& m, const Output& out, std::string& error) {
   Search s(m);
   s.Out = out;
-  if (m.Nre < 1) {
+  // A grid search without limited parameters runs and changes nothing.
+  if (m.Nre < 1 && m.Cry != -2) {
     error = " A search for a starting configuration needs limited parameters: Nre = 0";
     return false;
   }

@@ -95,8 +95,17 @@ void Set_Random_Seed(const std::array<int, 8>& seeds) {
 
 bool Set_Up_Phases(Search& s, std::vector<Phase_Search>& phases, std::string& why) {
   phases.clear();
-  for (int ph = 1; ph <= s.m.Nph; ++ph) {
-    if (std::abs(s.m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
+  Control_File_Model& m = s.m;
+  for (int ph = 1; ph <= m.Nph; ++ph) {
+    // Num_Ref 0 or above a phase's count is lowered to that count, phase by
+    // phase, and stays lowered for the phases that follow (Monte Carlo:
+    // every phase; annealing: the searched ones).
+    const bool searched = std::abs(m.In_Pattern(ph, s.Pattern).Irf) == 4;
+    if ((std::abs(m.Cry) == 2 || searched) && static_cast<int>(m.Reflections.size()) >= s.Pattern) {
+      const int n = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Nref(ph);
+      if (m.Num_Ref <= 0 || m.Num_Ref > n) m.Num_Ref = n;
+    }
+    if (!searched) continue;
     Phase_Search p;
     if (!Set_Up_Phase(s, ph, p, why)) return false;
     phases.push_back(std::move(p));
@@ -116,9 +125,10 @@ bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
   const auto& tab = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)];
   p.First = tab.First_Row(phase);
   p.Count = tab.Nref(phase);
-  // A grid search (Cry -2) reads no settings line: nothing is drawn or kept.
-  const bool unset_grid = m.Cry == -2 && m.Nsolu == 0 && m.NCyclM == 0;
-  if (!unset_grid && (m.Nsolu < 1 || m.Nsolu > Run_Model::NSOL)) {
+  // The Monte Carlo and grid searches may keep no solution (a grid search
+  // reads no settings line: nothing is drawn or kept).
+  const bool none_kept = std::abs(m.Cry) == 2 && m.Nsolu == 0;
+  if (!none_kept && (m.Nsolu < 1 || m.Nsolu > Run_Model::NSOL)) {
     why = " The number of kept solutions Nsolu must lie in 1 to 10: Nsolu =" + fio::write_I(m.Nsolu, 4);
     return false;
   }
@@ -448,11 +458,14 @@ bool Load_Best_Configuration(Search& s, Phase_Search& p) {
 
 void Random_Configuration(Search& s, Phase_Search& p) {
   for (const auto& q : p.Pars) {
-    if (q.Population) continue;
+    // Atom and phase places only: the domain populations keep their values.
+    Search_Parameter moved = q;
+    moved.Population = false;
+    std::erase_if(moved.Places, [](const Place& x) { return x.Domain > 0; });
+    if (moved.Places.empty()) continue;
     const float r = TELK_Random_Deviates::uniform_random();
-    Set_Parameter(s.m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * r);
+    Set_Parameter(s.m, s.Pattern, p.Phase, moved, q.Low + (q.High - q.Low) * r);
   }
-  Random_Populations(s, p);
 }
 
 }  // namespace Configuration_Search

@@ -59,8 +59,9 @@ void Solutions(Search& s, const Phase_Search& p, const std::string& head, const 
   Screen(s, l);
   Files(s, l);
   Files(s, "");
-  if (p.List.Kept == 0) All(s, " => No configuration was kept for this phase");
-  for (int k = 1; k <= p.List.Kept; ++k) {
+  // Every position of the list; one no configuration reached keeps its
+  // starting cost.
+  for (int k = 1; k <= static_cast<int>(p.List.Cost.size()); ++k) {
     const auto q = static_cast<std::size_t>(k - 1);
     const std::string sol = " Sol#:" + fio::write_I(k, 2) + " " + text::rtrim(label) + ": " +
                             fio::write_F(p.List.Cost[q], 8, 3) + " :: ";

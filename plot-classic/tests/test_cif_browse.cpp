@@ -584,7 +584,7 @@ TEST_F(CifBrowse, TheMainProgramsTimeOfFlightFileIsPlottedInD) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.x_space, 3);
   EXPECT_EQ(c.x_legend, "d (\u00c5)");
-  EXPECT_EQ(c.pat[3].npts, 41);
+  EXPECT_EQ(c.pat[3].npts, 46);  // nickel between d 0.351 (Thmin / Dtt1 less 0.05) and Thmax
   EXPECT_FALSE(c.prf_series_numbered) << "the file lists no diffractograms";
   script("box 1 gives no d-spacing\n");
   rw_control(c, 502);  // no times of flight to go to

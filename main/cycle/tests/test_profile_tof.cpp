@@ -196,9 +196,11 @@ TEST_F(TofProfile, SeveralThreadsGiveTheBitsOfOne) {
   for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "point " << i + 1;
 }
 
-// Reflections are generated from Zero + Dtt1 d + Dtt2 d^2 solved at both ends
-// of the range: with Dtt2 < 0 the high end holds reflections d_max = Thmax/Dtt1 misses.
-TEST_F(TofProfile, GenerationSolvesThePositionAtBothEnds) {
+// The generation reaches d_min = Thmin/Dtt1 less its margin (0.05 A below
+// 0.5 A) and every larger d, and keeps the reflections whose position lies
+// in [Dtt1 d_min, Thmax]: with Dtt2 < 0 the high end holds reflections
+// above d = Thmax/Dtt1.
+TEST_F(TofProfile, GenerationKeepsThePositionsInTheRange) {
   auto& p = m.Pattern(1);
   p.Glb[2] = -300.0f, p.Dtt2_Eff = -300.0f;
   generate();
@@ -208,10 +210,11 @@ TEST_F(TofProfile, GenerationSolvesThePositionAtBothEnds) {
   // (111) of nickel, d = 2.035, sits at 7480 d - 300 d^2 - 2.5 = 13977 us.
   EXPECT_GT(dmax, 2.0f);
   EXPECT_GT(17000.0f / 7480.0f, 2.0f);
+  const float x_min = 7480.0f * (3000.0f / 7480.0f - 0.05f);
   for (const auto& r : rows) {
     const float t = p.Glb[0] + 7480.0f * r.REFS[3] - 300.0f * r.REFS[3] * r.REFS[3];
-    EXPECT_LT(t, 17000.0f * 1.03f);
-    EXPECT_GT(t, 3000.0f * 0.9f);
+    EXPECT_LE(t, 17000.0f);
+    EXPECT_GE(t, x_min);
   }
 }
 

@@ -116,7 +116,9 @@ def main():
     ste1 = cases.ed_ste1(p["tth"])
     x = np.arange(p["emin"], p["emax"] + 0.5 * p["step"], p["step"])
     n = cases.NICKEL
-    d_lo, d_hi = ste1 / (p["emax"] + 0.02 * p["emax"] - p["zero"]), ste1 / (p["emin"] - 0.02 * p["emax"] - p["zero"])
+    # The reflections generated for the range: d from E d = StE1 at both ends,
+    # the peak itself (zero added) not above E-max.
+    d_lo, d_hi = ste1 / (p["emax"] - p["zero"]), ste1 / p["emin"]
     refl = model.reflections(n["cell"], n["sg"], n["atoms"], d_lo, d_hi, radiation="xray",
                              anomalous=cases.ED_ANOMALOUS)
     for npr in (7, 5):

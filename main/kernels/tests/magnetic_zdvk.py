@@ -1711,9 +1711,15 @@ def bad_input():
     good = fourier_control((0.8, 0.8, 0.8))
     domains = "".join(f"MAGDOM  -x,-y,z,0.0 : 0.04  0.00\n" for _ in range(25))
     shub = shub_control(1.0).replace("   4      2     0     1\n", "   4      3     0     1\n")
+    # A magnetic matrix that is no rotation of the table: the search's
+    # message on the screen, and the run goes on.
+    write_data("odd_matrix.dat", obs)
+    with open(os.path.join(work, "odd_matrix.pcr"), "w") as f:
+        f.write(good.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM u,v,u,0.0"))
+    status, screen = run("odd_matrix")
+    ref.check(status == 0 and "Try to re-write your S.O. using a rotational part" in screen,
+              f"matrix u,v,u: status {status}, screen {screen[-800:]}")
     cases = [
-        ("matrix", good.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM u,v,u,0.0"),
-         "The magnetic matrix of symmetry operator   2 is not a rotation of the table", ("MSYM u,v,u", 1)),
         ("set", good.replace("Mn   MMN2   1  0", "Mn   MMN2   2  0"),
          "The magnetic atom Mn names the magnetic matrix set  2 but the phase has 1 set(s)", ("Mn   MMN2   2", 1)),
         # 25 domains need 25 command lines, above the 20 a phase may have.

@@ -508,9 +508,10 @@ TEST_F(Crystal_Fourier, EqualsNuclearPhaseBesideFourierPhase) {
   }
 }
 
-// The centre as an operator or as Cen 2 on the identity: one F^2 for the
-// nuclear and the magnetic parts (the reader keeps Cen in the factor of a
-// type-10 phase; its Fourier part halves the amplitude instead).  A centre
+// The centre as an operator or as Cen 2 on the identity: the F^2 of Cen 2
+// is a quarter of the other for the nuclear and the magnetic parts alike
+// (with magnetic matrices the factor is the centring count alone; the
+// Fourier part takes half the amplitude on the doubled cosines).  A centre
 // that reverses time, as the operator -x,-y,-z with the matrix -u,-v,-w or
 // as time-reversal signs on the symbol P -1 (both images summed, with
 // sines): one F^2, and the derivatives of the signs' form.
@@ -546,7 +547,8 @@ TEST_F(Crystal_Fourier, CentreAsOperatorCen2OrTimeReversed) {
   const auto cen2 = values(edit(base, {{"   2   1   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n",
                                         "   1   2   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\n"}}),
                            mixed);
-  for (std::size_t i = 0; i < mixed.size(); ++i) EXPECT_NEAR(cen2[i], one[i], 1e-5f * one[i] + 1e-7f) << "Cen 2, " << i;
+  for (std::size_t i = 0; i < mixed.size(); ++i)
+    EXPECT_NEAR(4.0f * cen2[i], one[i], 1e-5f * one[i] + 1e-7f) << "Cen 2, " << i;
   // k = 0 moments on a time-reversed centre.
   params = complex;
   const std::vector<std::array<int, 4>> fund{{0, 1, 0, 0}, {1, -1, 1, 0}, {1, 1, 2, 0}, {2, 0, -1, 0}, {0, 0, 1, 0}};
@@ -597,8 +599,16 @@ TEST_F(Crystal_Fourier, BasisVectorsAndHelicesOfType10) {
   const auto coefficients = values(basis);
   ASSERT_TRUE(SK::Magnetic_Kernel_Available(m.Phase(1)));
   ASSERT_EQ(m.Phase(1).N_Bas, 3);
+  // Cen 2 on the identity: a quarter of the F^2 of the centre as an operator.
   for (std::size_t i = 0; i < mixed.size(); ++i)
-    EXPECT_NEAR(coefficients[i], fourier[i], 1e-5f * fourier[i] + 1e-7f) << "basis vectors, " << i;
+    EXPECT_NEAR(4.0f * coefficients[i], fourier[i], 1e-5f * fourier[i] + 1e-7f) << "basis vectors, " << i;
+  // Basis vectors of twice the length give the satellites back (the
+  // fundamentals keep their quarter); their derivatives.
+  basis.replace(basis.find("BASR  1 0 0  0 1 0  0 0 1"), 25, "BASR  2 0 0  0 2 0  0 0 2");
+  const auto doubled = values(basis);
+  for (std::size_t i = 0; i < mixed.size(); ++i)
+    EXPECT_NEAR((mixed[i][3] != 0 ? 1.0f : 4.0f) * doubled[i], fourier[i], 1e-5f * fourier[i] + 1e-7f)
+        << "doubled basis vectors, " << i;
   int n = 0;
   auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8}, n);
   for (const auto& h : mixed) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, "type 10, basis vectors");

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
@@ -175,6 +177,57 @@ TEST_F(NaclRows, TimeOfFlightWithoutDtt1StopsWithClearMessage) {
   RL::Generate_Reflections(m, 1, 20000, 1);
   EXPECT_TRUE(m.Main_Error);
   EXPECT_NE(m.Main_Error_Mess.find("Dtt1 of pattern 1 is not positive"), std::string::npos) << m.Main_Error_Mess;
+}
+
+// Time of flight and energy: the d limits come from Dtt1 at the ends of the
+// range (time of flight: less a margin that grows with d, past an excluded
+// region holding the start; energy: up to an excluded region holding the
+// end), and no peak lies beyond the last x of the pattern.
+TEST_F(NaclRows, TimeOfFlightAndEnergyLimitsFromDtt1AndExcludedRegions) {
+  struct Case {
+    int uni;
+    float dtt1, thmin, thmax, ex_low, ex_high;
+    float d_floor, d_below;  // every d >= d_floor, some d < d_below
+  };
+  // NaCl (a 5.64): d(220) 1.994 lies at 19940 us, beyond a range that ends at 19800.
+  const Case cases[] = {{1, 10000.0f, 5000.0f, 19800.0f, 0.0f, 0.0f, 0.42f, 0.46f},
+                        {1, 10000.0f, 5000.0f, 19800.0f, 0.0f, 6000.0f, 0.5f, 0.52f},
+                        {2, 60.0f, 20.0f, 90.0f, 0.0f, 0.0f, 60.0f / 90.0f, 0.70f},
+                        {2, 60.0f, 20.0f, 90.0f, 80.0f, 100.0f, 0.75f, 0.78f}};
+  for (const auto& c : cases) {
+    Control_File_Model k = m;
+    auto& p = k.Pattern(1);
+    p.Uni = c.uni, p.Dtt1_Eff = c.dtt1, p.Dtt2_Eff = 0.0f, p.Thmin = c.thmin, p.Thmax = c.thmax;
+    p.Lambda = {0.0f, 0.0f};
+    p.Nex = c.ex_high > 0.0f ? 1 : 0;
+    p.Excl_Low.assign(static_cast<std::size_t>(p.Nex), c.ex_low), p.Excl_High.assign(static_cast<std::size_t>(p.Nex), c.ex_high);
+    RL::Generate_Reflections(k, 1, 20000, 1);
+    ASSERT_FALSE(k.Main_Error) << k.Main_Error_Mess;
+    const auto& rows = k.Reflections[0].Rows;
+    ASSERT_FALSE(rows.empty());
+    float dmin = 1e9f, xmax = 0.0f;
+    for (const auto& r : rows) dmin = std::min(dmin, r.REFS[3]), xmax = std::max(xmax, r.REFS[1]);
+    const float x_end = c.uni == 2 && p.Nex ? c.ex_low : c.thmax;
+    EXPECT_GE(dmin, c.d_floor - 1e-4f) << "Uni " << c.uni << " excluded " << c.ex_high;
+    EXPECT_LT(dmin, c.d_below) << "Uni " << c.uni << " excluded " << c.ex_high;
+    EXPECT_LE(xmax, x_end) << "Uni " << c.uni << " excluded " << c.ex_high;
+  }
+}
+
+// Indices beyond the packed word's byte (|l| > 127 on a 400 A axis) give no row.
+TEST_F(NaclRows, IndicesAboveTheByteAreSkipped) {
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5.64f, 5.64f, 400.0f}, {90, 90, 90}, m.Phase(1).Cell_Rec);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 4/m m m", m.Phase(1).SpG);
+  m.Pattern(1).Thmax = 30.0f;  // d down to 2.97 A: l up to 134
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& rows = m.Reflections[0].Rows;
+  int top = 0;
+  for (const auto& r : rows) {
+    top = std::max(top, std::abs(r.H[2]));
+    EXPECT_NE(Run_Model::Packed_Index(r), 0);
+  }
+  EXPECT_EQ(top, 127);
 }
 
 // A profile-matching phase without atoms starts from the observed net

@@ -251,14 +251,13 @@ if case == "domains":
     # Each seed draws its own population; the moment starts where the control file has it.
     ref.check(all(len(v) == 4 for v in starts) and len({v[0] for v in starts}) == 3 and
               all(v[1:] == starts[0][1:] for v in starts), f"the starts draw the population only: {starts}")
-    # Monte Carlo draws the populations too, normalised: the best of 3000 draws is near the truth.
+    # Monte Carlo draws the moment only: the populations keep their control-file values.
     control("dom_mc", (0.5, 0.5, 0.5), pars, doms, cry=2, ncyc=3000)
     write_int("dom_mc", Q, obs)
     run("dom_mc")
     so = read("dom_mc.so1")
     pops = [float(v) for v in re.findall(r"MAGDOM[^:]*:\s*(\S+)", so)]
-    ref.check(len(pops) == 2 and abs(sum(pops) - 1.0) < 1e-4 and abs(pops[0] - 0.5) > 1e-3,
-              f"Monte Carlo populations {pops}: drawn, summing to 1")
+    ref.check(pops == [0.5, 0.5], f"Monte Carlo populations {pops}: not drawn")
     print(f"dom_mc: populations {pops}, cost {listed_cost(so)}")
     # The last population outside 0 to 1 before any move: refused.
     bad = doms.replace("-u,-v,w,0.0 : 0.50000", "-u,-v,w,0.0 : 1.50000")

@@ -23,6 +23,9 @@ brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           example's brucite_spr.pcr and brucite_sa.pcr run as the README says,
           with Cry -3, 2 (Monte Carlo on the points) and -2 too; a
           profile-matching phase beside the searched one takes Irf 2.
+mclist:   Cry -2 with no limited parameter runs and keeps the model; the
+          Monte Carlo list shows every kept position (never reached ones
+          too) and Num_Ref 0 comes back as the phase's count.
 signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
           no settings line and ends normally without drawing.
 wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
@@ -720,6 +723,37 @@ elif case in ("rigid", "angles", "spr"):
             m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", read(name + ".out"))
             print(f"{name}: {'found' if ok else 'missed'}; evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
         ref.check(found >= 1, f"origin and angles together: {found} of 5 searches found Zn and O1-O3")
+
+elif case == "mclist":
+    # Cry -2 without limited parameters runs and changes nothing.
+    text = pcr("grid0", [], cry=-2)
+    run("grid0")
+    atoms = lambda t: [[float(v) for v in l.split()[2:7]] for l in t.splitlines()  # noqa: E731
+                       if l.split() and l.split()[0] in [a[0] for a in ATOMS]]
+    ref.check(atoms(read("grid0.pcr")) == atoms(text), "Cry -2 with Nre 0 changed the atoms")
+    # One configuration for three positions: all three listed, two never
+    # reached; Num_Ref 0 is lowered to the phase's count and written back.
+    pcr("mc1", [0], cry=2, ncyc=1, nsolu=3)
+    res = run("mc1")
+    for where, t in (("screen", res.stdout), ("listing", read("mc1.out")), ("summary", read("mc1.sum"))):
+        sols = re.findall(r"^(?: => )? Sol#:\s*(\d+) RF2=(.{8}) ::\s*$", t, re.M)
+        ref.check([k for k, _ in sols] == ["1", "2", "3"] and float(sols[0][1]) < 1000 and
+                  [c for _, c in sols[1:]] == ["********"] * 2, f"{where}: solutions listed {sols}")
+    ref.check(f" -> Configuration parameters ({len(FOBS):6d} reflections):" in res.stdout, "Num_Ref in the message line")
+    new = read("mc1.pcr").splitlines()
+    at = new.index("! Nconfg   Nsolu  Num_Ref  Nscalef")
+    ref.check(int(new[at + 1].split()[2]) == len(FOBS), f"Num_Ref written back: {new[at + 1]}")
+    # Annealing with one sweep keeps at most four of ten positions: all ten
+    # are listed, the others with their starting cost.
+    pcr("sa10", [0], cry=3, ntemps=1, ncyc=1, nthc=0, nsolu=10)
+    run("sa10")
+    sols = re.findall(r"^ Sol#:\s*(\d+) <R-factor\(F2\)>: (.{8}) :: $", read("sa10.out"), re.M)
+    ref.check([int(k) for k, _ in sols] == list(range(1, 11)) and sols[-1][1] == "********",
+              f"annealing: solutions listed {sols}")
+    # Nsolu 0: configurations drawn, none kept, none listed; the run ends normally.
+    pcr("mc0", [0], cry=2, ncyc=20, nsolu=0)
+    res = run("mc0")
+    ref.check("Sol#" not in read("mc0.out") and "th solution:" not in res.stdout, f"Nsolu 0: {res.stdout[-600:]}")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")

@@ -89,3 +89,29 @@ TEST(SearchConfigurations, RandomConfigurationsStayWithinTheLimitsAndRepeatWithT
   EXPECT_EQ(a.m.Atom(2).Slots.Par(3), b.m.Atom(2).Slots.Par(3));
   EXPECT_EQ(a.m.In_Pattern(1, 1).Slots.Par(1), b.m.In_Pattern(1, 1).Slots.Par(1));
 }
+
+// Num_Ref 0 is lowered by the first phase met and stays for the next: three
+// phases of 50, 100 and 30 reflections, the first not searched.  Monte Carlo
+// lowers it at every phase, annealing at the searched ones only.
+TEST(SearchConfigurations, NumRefLoweredPhaseByPhase) {
+  struct Case {
+    int cry;
+    int window1, window2, num_ref;  // windows of the two searched phases, final Num_Ref
+  };
+  for (const Case c : {Case{2, 50, 30, 30}, Case{-2, 50, 30, 30}, Case{3, 100, 30, 30}}) {
+    Run_Model::Control_File_Model m;
+    m.Nph = 3, m.Cry = c.cry, m.Nsolu = 1, m.Num_Ref = 0;
+    m.Reflections.resize(1);
+    m.Reflections[0].NREF = {50, 100, 30};
+    m.Reflections[0].Rows.resize(180);
+    for (int ph = 1; ph <= 3; ++ph) m.In_Pattern(ph, 1).Irf = ph == 1 ? 0 : 4;
+    CS::Search s(m);
+    std::vector<CS::Phase_Search> phases;
+    std::string why;
+    ASSERT_TRUE(CS::Set_Up_Phases(s, phases, why)) << why;
+    ASSERT_EQ(phases.size(), 2u);
+    EXPECT_EQ(phases[0].Num_Ref, c.window1) << "Cry " << c.cry;
+    EXPECT_EQ(phases[1].Num_Ref, c.window2) << "Cry " << c.cry;
+    EXPECT_EQ(m.Num_Ref, c.num_ref) << "Cry " << c.cry;
+  }
+}
