@@ -353,9 +353,9 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
   Report_Writer w{r};
   std::string sys_name;
   int first = 0, last = 0;
-  if (!System_Range(s.system_letter, sys_name, first, last) || list.ref.empty()) {
+  if (!System_Range(s.system_letter, sys_name, first, last)) {
     r.ended = true;
-    r.stop_text = list.ref.empty() ? "No reflections read" : "Crystallographic system was undefined!";
+    r.stop_text = "Crystallographic system was undefined!";
     return r;
   }
   if (!ST::Spgr_Info.allocated()) ST::Set_Spgr_Info();
@@ -559,10 +559,7 @@ bool Run_Group_Test(Group_Test_Settings& s, Group_Test_Report* report) {
     Read_Single_Crystal_List(in, s.list_format, list);
   }
   in.close();
-  if (list.ref.empty()) {
-    Error_Message("No reflections read from the file " + name);
-    return false;
-  }
+  // An empty list goes to the test, which stops for lack of good reflections.
   Group_Test_Report r = Test_Space_Groups(s, list);
   for (std::size_t i = 0; i < r.screen.size(); ++i)
     TELK_Messages::Write_Scroll_Text(r.screen[i], i == 0 ? std::optional<int>(1) : std::nullopt);

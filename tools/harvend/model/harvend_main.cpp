@@ -168,10 +168,6 @@ void refinement_mode(Run& r) {
     if (!Read_Observed_Data(r, p, k, error)) Abort_Run("Error reading the PDF experimental data file: " + rtrim(p.Pdf_File) + " (" + error + ")");
     *r.Out << " => Data is limited to range: " << write_F(p.Rmin, 8, 3) << write_F(p.Rmax, 8, 3) << " for refinement\n";
   }
-  for (int k = 0; k < m.N_Patt; ++k)
-    if (!m.Patt_Active[static_cast<std::size_t>(k)]) {
-      both(r, " => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:" + write_I(k + 1, 2));
-    }
   bool fit = false;
   std::string code_error;
   std::ostringstream parameter_list, echo;
@@ -186,56 +182,67 @@ void refinement_mode(Run& r) {
   if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
   Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
   r.Lun << echo.str() << parameter_list.str();
-  // Any parameter with a code is refined, whatever line gave it.
-  if (!params.empty()) {
-    if (!Read_Pdf_Restraints(m, info)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + info);
-    switched_off_restraints(r);
-    int points = 0;
-    for (int k = 0; k < m.N_Patt; ++k)
-      if (m.Patt_Active[static_cast<std::size_t>(k)]) points += m.Pattern[static_cast<std::size_t>(k)].Npts;
-    if (points == 0) r.Lun << " => Refinement to be performed ONLY on RESTRAINTS\n";
-    int nrest = 0;
-    for (const auto& list : m.Restraints) nrest += static_cast<int>(list.size());
-    *r.Out << " => Total number of restraints: " << write_I(nrest, 6) << '\n';
-    both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
-    if (m.Just_Calc) {
-      *r.Out << " => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided\n";
-      calculate_patterns(r);
-    } else {
-      global_iterations(r, params, cond, points, nrest);
+  // Without a GVARY or lsq_conditions line nothing is fitted: phase 1 is
+  // calculated on the observed grid of pattern 1, as in calculation mode.
+  if (!fit) {
+    *r.Out << " => NO parameter to refine!, putting refinement=.false.\n";
+    r.Lun << "\n => NO parameter to refine!, Just a calculation will be performed to compare with experiment ...\n";
+    r.Refinement = false;
+    m.Phase[0].Pair_Out = true;
+    m.Phase[0].Pair_File = r.Out_Code + "_pairs.lst";
+    calculation_mode(r, false);
+    return;
+  }
+  for (int k = 0; k < m.N_Patt; ++k)
+    if (!m.Patt_Active[static_cast<std::size_t>(k)]) {
+      both(r, " => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:" + write_I(k + 1, 2));
     }
-    write_restraints(r);
-    for (const auto& q : params) {
-      std::string v;
-      if (Is_Atom_Kind(q.Kind)) {
-        TELK_String_Utilities::SetNum_Std(Fit_Value(m, q), Fit_Std(m, q), v);
-        both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
-        continue;
-      }
-      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(q.Pattern)];
-      const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(q.Phase)];
-      switch (q.Kind) {
-        case Fit_Kind::Scale: TELK_String_Utilities::SetNum_Std(p.Scalef, p.Scalef_Std, v); break;
-        case Fit_Kind::Qdamp: TELK_String_Utilities::SetNum_Std(p.Qdamp, p.Qdamp_Std, v); break;
-        case Fit_Kind::Qbroad: TELK_String_Utilities::SetNum_Std(p.Qbroad, p.Qbroad_Std, v); break;
-        case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
-        case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
-        case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
-        case Fit_Kind::Size: TELK_String_Utilities::SetNum_Std(ph.Size, ph.Size_Std, v); break;
-        case Fit_Kind::Sharpf: TELK_String_Utilities::SetNum_Std(ph.Sharpf, ph.Sharpf_Std, v); break;
-        default: {
-          const int c = static_cast<int>(q.Kind) - static_cast<int>(Fit_Kind::Cell_A);
-          const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(q.Phase)];
-          if (c < 3) TELK_String_Utilities::SetNum_Std(cell.Cell_Len[static_cast<std::size_t>(c)], cell.Len_Sigma[static_cast<std::size_t>(c)], v);
-          else TELK_String_Utilities::SetNum_Std(cell.Cell_Ang[static_cast<std::size_t>(c - 3)], cell.Ang_Sigma[static_cast<std::size_t>(c - 3)], v);
-        }
-      }
-      both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
-    }
-  } else {
-    both(r, fit ? " => Levenberg-Marquardt Fit not applied because there are no free parameters"
-                : " => Levenberg-Marquardt Fit not applied: no GVARY or lsq_conditions line; G(r) is calculated and compared");
+  if (!Read_Pdf_Restraints(m, info)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + info);
+  int points = 0;
+  for (int k = 0; k < m.N_Patt; ++k)
+    if (m.Patt_Active[static_cast<std::size_t>(k)]) points += m.Pattern[static_cast<std::size_t>(k)].Npts;
+  if (points == 0) r.Lun << " => Refinement to be performed ONLY on RESTRAINTS\n";
+  switched_off_restraints(r);
+  int nrest = 0;
+  for (const auto& list : m.Restraints) nrest += static_cast<int>(list.size());
+  *r.Out << " => Total number of restraints: " << write_I(nrest, 6) << '\n';
+  both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
+  if (m.Just_Calc) {
+    *r.Out << " => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided\n";
     calculate_patterns(r);
+  } else if (params.empty()) {
+    *r.Out << " => Levenberg-Marquardt Fit not applied because there are no free parameters\n";
+    calculate_patterns(r);
+  } else {
+    global_iterations(r, params, cond, points, nrest);
+  }
+  write_restraints(r);
+  for (const auto& q : params) {
+    std::string v;
+    if (Is_Atom_Kind(q.Kind)) {
+      TELK_String_Utilities::SetNum_Std(Fit_Value(m, q), Fit_Std(m, q), v);
+      both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
+      continue;
+    }
+    const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(q.Pattern)];
+    const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(q.Phase)];
+    switch (q.Kind) {
+      case Fit_Kind::Scale: TELK_String_Utilities::SetNum_Std(p.Scalef, p.Scalef_Std, v); break;
+      case Fit_Kind::Qdamp: TELK_String_Utilities::SetNum_Std(p.Qdamp, p.Qdamp_Std, v); break;
+      case Fit_Kind::Qbroad: TELK_String_Utilities::SetNum_Std(p.Qbroad, p.Qbroad_Std, v); break;
+      case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
+      case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
+      case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
+      case Fit_Kind::Size: TELK_String_Utilities::SetNum_Std(ph.Size, ph.Size_Std, v); break;
+      case Fit_Kind::Sharpf: TELK_String_Utilities::SetNum_Std(ph.Sharpf, ph.Sharpf_Std, v); break;
+      default: {
+        const int c = static_cast<int>(q.Kind) - static_cast<int>(Fit_Kind::Cell_A);
+        const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(q.Phase)];
+        if (c < 3) TELK_String_Utilities::SetNum_Std(cell.Cell_Len[static_cast<std::size_t>(c)], cell.Len_Sigma[static_cast<std::size_t>(c)], v);
+        else TELK_String_Utilities::SetNum_Std(cell.Cell_Ang[static_cast<std::size_t>(c - 3)], cell.Ang_Sigma[static_cast<std::size_t>(c - 3)], v);
+      }
+    }
+    both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
   }
   double num = 0.0, den = 0.0, chi = 0.0;
   long long np = 0;
@@ -279,8 +286,11 @@ void profile_files(Run& r) {
   const PDF_Model& m = r.M;
   for (int k = 0; k < m.N_Patt; ++k) {
     const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
-    // Patterns without data (calculation mode: all but pattern 1) have no profile.
-    if (!m.Patt_Active[static_cast<std::size_t>(k)] || p.R.empty()) continue;
+    // Patterns without data or without a calculated G(r) (calculation mode:
+    // all but pattern 1) have no profile.
+    if (!m.Patt_Active[static_cast<std::size_t>(k)] || p.R.empty() ||
+        p.Gcalc.size() < static_cast<std::size_t>(p.Npts))
+      continue;
     const std::string name = m.N_Patt == 1 ? r.Out_Code : r.Out_Code + "_NP" + write_I(k + 1, 2, 2);
     Write_Prf_File(r, p, name);
   }

@@ -910,7 +910,8 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
   std::vector<std::string> gvary, vary;
   for (const auto& l : m.Tkr_Lines.line) {
     const std::string t = text::upper(text::ltrim(l)).substr(0, 14);
-    if (t.rfind("GVARY", 0) == 0 || t.rfind("VARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;
+    // VARY lines alone ask for no fit.
+    if (t.rfind("GVARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;
     std::string kept = text::lower(text::ltrim(l.substr(0, std::min<std::size_t>(l.size(), 132))));
     if (kept.rfind("gvary", 0) == 0) {
       if (gvary.size() == 50) Stop_With_Message("ERROR! Too many (>50) GVARY lines! ");

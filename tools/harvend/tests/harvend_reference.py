@@ -200,7 +200,8 @@ try:
         with open(os.path.join(tmp, f"two_{rad}.gr"), "w") as f:
             f.write("##### start data\n#L r G dr dG\n" + "".join(f"{x:.4f} {y:.6f} 0 0.01\n" for x, y in zip(r, gref)))
     write_tkr(os.path.join(tmp, "two.tkr"), cell, sg, sites, "X", (1.0, 0.01, 8.0),
-              extra_pattern="PDFGETFILE two_X.gr\nPATTERN_2 1.0\nRADIATION N\nPDF_RANGE 1.0 0.01 8.0\nPDFGETFILE two_N.gr")
+              extra_pattern="PDFGETFILE two_X.gr\nPATTERN_2 1.0\nRADIATION N\nPDF_RANGE 1.0 0.01 8.0\nPDFGETFILE two_N.gr\n"
+                            "LSQ_CONDITIONS\nend")
     res = run(tmp, ["two"])
     if ref.check(res.returncode == 0, f"two patterns: harvend failed: {res.stdout[-600:]}"):
         for k, rad in ((1, "X"), (2, "N")):
@@ -217,7 +218,7 @@ try:
     with open(os.path.join(tmp, "rb.gr"), "w") as f:
         f.write("##### start data\n#L r G dr dG\n" + "".join(f"{x:.4f} {y:.6f} 0 0.01\n" for x, y in zip(r, gref)))
     write_tkr(os.path.join(tmp, "rb.tkr"), cell, sg, sites, "X", (1.0, 0.004, 6.0),
-              extra_pattern="PDFGETFILE rb.gr", extra_phase="SUPCEL 2 2 2 N")
+              extra_pattern="PDFGETFILE rb.gr\nLSQ_CONDITIONS\nend", extra_phase="SUPCEL 2 2 2 N")
     res = run(tmp, ["rb"])
     if ref.check(res.returncode == 0 and os.path.exists(os.path.join(tmp, "rb_new.tkr")), f"rb: {res.stdout[-500:]}"):
         _, g1 = read_prf(os.path.join(tmp, "rb.prf"))
@@ -405,7 +406,7 @@ try:
             f.write("DFIX 2.0600 0.01 Na1 Cl1\nDFIX 2.0600 0.02 Na1 Cl1\n")
         write_tkr(os.path.join(tmp, "onlyr.tkr"), xcell, xsg, start, "N", (1.0, 0.02, 8.0),
                   extra_pattern="PDFGETFILE at.xy\nPDFFORMAT xysigma\nPATT_NOACTIVE",
-                  extra_phase="DELTAS 0 0.5\nRESTR_FILE two.rst\nVARY xyz Cl1")
+                  extra_phase="DELTAS 0 0.5\nRESTR_FILE two.rst\nVARY xyz Cl1\nLSQ_CONDITIONS\nend")
         res = run(tmp, ["onlyr"])
         got = [l for l in res.stdout.splitlines() if l.strip().startswith("X_Cl1_01:")]
         with open(os.path.join(tmp, "onlyr_pdf.out")) as f:

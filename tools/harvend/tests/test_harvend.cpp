@@ -749,7 +749,7 @@ TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
   bool fit = false;
   std::string error;
   auto params = H::Read_Fit_Parameters(r.M, fit, &error);
-  EXPECT_TRUE(fit);
+  EXPECT_FALSE(fit);  // VARY lines alone ask for no fit of the run
   EXPECT_TRUE(error.empty()) << error;
   ASSERT_EQ(params.size(), 2u);  // in atom order
   EXPECT_EQ(params[0].Kind, H::Fit_Kind::Atom_B);
@@ -1468,6 +1468,52 @@ TEST(Harvend, RunListsItsConditionsAndGoesOnAfterAFaultyCodeLine) {
     const std::string listing((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     for (const auto& l : c.listed) EXPECT_NE(listing.find("\n" + l), std::string::npos) << l << "\n" << listing;
     for (const auto& l : c.shown) EXPECT_NE(out.str().find(l), std::string::npos) << l << "\n" << out.str();
+  }
+}
+
+// Without a GVARY or lsq_conditions line (VARY lines alone included) a run
+// on observed data fits nothing: phase 1 is calculated on the data's grid,
+// the pairs file is written and no refined file, CIF or VESTA file.
+TEST(Harvend, NoFitAskedForCalculatesPhaseOneAgainstTheData) {
+  namespace fs = std::filesystem;
+  const std::string dir = work_dir();
+  {
+    std::ofstream obs(dir + "nofit.gr");
+    obs << "##### start data\n#L r G dr dG\n";
+    for (int i = 0; i <= 100; ++i) obs << 1.0 + 0.04 * i << " " << std::sin(1.0 + 0.04 * i) << " 0.0 0.02\n";
+  }
+  const std::string head = "PATTERN_1 1.0\nRADIATION X\nPDF_RANGE 1.0 0.04 5.0\nPDFGETFILE " + dir +
+                           "nofit.gr\nPDFFORMAT pdfgui\nPHASE_1 1.0\n" + Rock_Phase;
+  for (const std::string tail : {"", "VARY biso Na1\n"}) {
+    const std::string code = dir + (tail.empty() ? "nofit_none" : "nofit_vary");
+    std::ofstream(code + ".tkr") << head << tail;
+    std::istringstream in("\n\n");
+    std::ostringstream out;
+    ASSERT_EQ(H::Harvend_Main({code}, in, out), 0) << out.str();
+    EXPECT_NE(out.str().find(" => NO parameter to refine!, putting refinement=.false.\n"), std::string::npos) << out.str();
+    std::ifstream f(code + "_pdf.out");
+    const std::string listing((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(listing.find("\n\n => NO parameter to refine!, Just a calculation will be performed to compare with experiment ...\n"),
+              std::string::npos) << listing;
+    EXPECT_EQ(listing.find("GLOBAL ITERATION"), std::string::npos);
+    EXPECT_TRUE(fs::exists(code + "_pairs.lst"));
+    EXPECT_FALSE(fs::exists(code + "_new.tkr"));
+    EXPECT_FALSE(fs::exists(code + ".cif"));
+    EXPECT_FALSE(fs::exists(code + ".vesta"));
+    // The profile keeps the observed G(r) beside the calculated one.
+    std::ifstream prf(code + ".prf");
+    int n = 0;
+    bool calculated = false;
+    for (std::string l; std::getline(prf, l);) {
+      std::istringstream is(l);
+      float x = 0, g = 0, s = 0, c = 0;
+      if (l.size() < 3 || l[0] != ' ' || !(is >> x >> g >> s >> c)) continue;
+      EXPECT_NEAR(g, std::sin(x), 1e-4) << l;
+      calculated = calculated || std::fabs(c) > 1e-3f;
+      ++n;
+    }
+    EXPECT_EQ(n, 101);
+    EXPECT_TRUE(calculated);
   }
 }
 

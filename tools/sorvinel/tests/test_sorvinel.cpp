@@ -252,10 +252,14 @@ TEST_F(SorvinelRun, RunWritesTheResultFileWholeAndRefusalsLeaveNone) {
   s.reflection_file = "data";
   EXPECT_FALSE(Run_Group_Test(s));
   EXPECT_EQ(boxes.texts.back(), "Sorry, not found the reflection file data.hkl");
-  write("data.hkl", "");
-  EXPECT_FALSE(Run_Group_Test(s));
-  EXPECT_EQ(boxes.texts.back(), "No reflections read from the file data.hkl");
   EXPECT_FALSE(platform::file_exists("job.spg"));
+  // An empty list is not refused: the test stops the program for lack of
+  // good reflections.
+  write("data.hkl", "");
+  Group_Test_Report empty;
+  EXPECT_FALSE(Run_Group_Test(s, &empty));
+  EXPECT_TRUE(empty.program_ends);
+  EXPECT_EQ(boxes.texts.back().rfind("Too few GOOD reflections!", 0), 0u) << boxes.texts.back();
   write("data.hkl", kP21c);
   s.threshold = 3.0f;
   Group_Test_Report r;
