@@ -54,7 +54,7 @@ struct Job {
   std::string Control_Read;
   platform::FileVersion Control_Version;
   // Timer and stop-file state.
-  double Timer_Start = 0.0;  // process CPU seconds at the start of the job
+  double Timer_Start = 0.0;  // steady-clock seconds at the start of the job
   std::filesystem::file_time_type Job_Start{};
   // Steps of a run that other parts of the program provide; a missing one
   // ends the job with a message naming it.  Cycles return false on an

@@ -158,6 +158,21 @@ TEST(JobStamps, StartLineFromDateAndTime) {
   EXPECT_EQ(t.size(), 10u);
 }
 
+// The time reported is the job's elapsed time, also while the process waits.
+TEST(JobStamps, TimerGivesTheElapsedTimeOfTheJob) {
+  std::ostringstream out;
+  Job job;
+  job.Screen = &out;
+  Cpu_Timer(job, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Cpu_Timer(job, 2);
+  const std::string text = out.str();
+  const auto at = text.find("CPU Time:");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GE(std::stof(text.substr(at + 9, 10)), 0.29f) << text;
+  EXPECT_NE(text.find(" minutes"), std::string::npos);
+}
+
 TEST(ConsoleLines, ScreenLinesAndMessageValues) {
   std::ostringstream out;
   Job job;
