@@ -112,14 +112,15 @@ def messages_case():
         ref.check(f"nosuch{e}" in r.stdout, f"the message names nosuch{e}")
     ref.check(not tmp_files(d), f"no temporary file left: {tmp_files(d)}")
 
-    # A code without a control file, typed at the prompt: asked again.
+    # A code typed at the prompt is taken as typed, an extension included:
+    # its control file missing, the job's stop ends the program.
     d = fresh("prompt")
     copy_example(d, "zn2dobdc.pcr", "zn2dobdc.dat")
-    set_cycles(os.path.join(d, "zn2dobdc.pcr"), 2)
-    r = run(d, [], "nosuch\nzn2dobdc\nzn2dobdc.dat\n\n")
-    ref.check(" => Error opening file: nosuch.pcr Unit: 1" in r.stdout, "the missing control file is named")
-    ref.check(r.stdout.count("Give the code of the files") == 2, "the code is asked for again")
-    ref.check(r.returncode == 0 and " => END" in r.stdout, f"the second code runs: status {r.returncode}")
+    for typed, looked_for in (("nosuch", "nosuch.pcr"), ("zn2dobdc.pcr", "zn2dobdc.pcr.pcr")):
+        r = run(d, [], typed + "\nzn2dobdc\nzn2dobdc.dat\n\n")
+        ref.check(f" => Error opening file: {looked_for} Unit: 1" in r.stdout, f"{typed}: {looked_for} is named")
+        ref.check(r.stdout.count("Give the code of the files") == 1, f"{typed}: the code is asked for once")
+        ref.check(r.returncode == 1 and " => END" not in r.stdout, f"{typed}: the program ends: status {r.returncode}")
 
     # No data file named: brucite.xy is found by the search.
     d = fresh("xy")

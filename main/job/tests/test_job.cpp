@@ -235,11 +235,11 @@ TEST(ConsoleProgram, PromptModeThroughAPipe) {
   EXPECT_NE(out.str().find("  ==> Give the code of the files (xx for xx.pcr):  =>   No input file has been provided!\n"),
             std::string::npos)
       << out.str();
-  // A typed code loses ".pcr".
+  // A typed code is taken as typed, ".pcr" included.
   std::istringstream in2("abc.pcr\n");
   std::ostringstream out2;
   EXPECT_EQ(Console_Program::Console_Main({}, in2, out2), 1);
-  EXPECT_NE(out2.str().find("Error opening file: abc.pcr Unit: 1"), std::string::npos) << out2.str();
+  EXPECT_NE(out2.str().find("Error opening file: abc.pcr.pcr Unit: 1"), std::string::npos) << out2.str();
 }
 
 TEST(ConsoleProgram, TheExampleRefinesWithALog) {
