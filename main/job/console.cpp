@@ -149,7 +149,6 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
     banner();
   }
   char answer = 's';
-  bool ask_again = false;
   for (;;) {
     if (line.empty()) {
       banner();
@@ -157,8 +156,7 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
       const std::string code = text::strip(read_line());
       if (code.empty()) return end("  No input file has been provided! ");
       w = Command_Words{};
-      w.Code = code.size() > 4 && text::lower(code.substr(code.size() - 4)) == ".pcr" ? code.substr(0, code.size() - 4)
-                                                                                       : code;
+      w.Code = code;  // as typed, an extension included
     }
     const std::string lower = text::lower(w.Code.substr(0, 3));
     if (lower == "cyc" || lower == "seq") return sequential(line);
@@ -168,13 +166,6 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
       m.Pattern(1).Dat_Name = w.Dat_Code;
       m.Pattern(1).Dat_Ext = w.Dat_Ext;
       const Refinement_Job::Job_End r = Refinement_Job::Run_Refinement_Job(job, m, 0);
-      // A code typed at the prompt whose control file is missing: the
-      // message, and the code is asked for again.
-      if (r.Stopped && r.No_Control_File && interactive) {
-        say(r.Text);
-        ask_again = true;
-        break;
-      }
       if (r.Stopped) return end(r.Text);
       say(" ");
       say(" => Data Files : ");
@@ -190,8 +181,7 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
       const std::string a = read_line();
       answer = a.empty() ? 'n' : a[0];
     }
-    if (ask_again || answer == 'a' || answer == 'A') {
-      ask_again = false;
+    if (answer == 'a' || answer == 'A') {
       answer = 's';
       line.clear();
       continue;

@@ -1,5 +1,6 @@
 #include "main/job/job.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <system_error>
@@ -76,13 +77,20 @@ std::string Stamp_Line(const std::string& head, const std::string& date, const s
          time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 6);
 }
 
+namespace {
+double elapsed_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void Cpu_Timer(Job& job, int action) {
   if (action == 1) {
-    job.Timer_Start = platform::cpu_time();
+    job.Timer_Start = elapsed_seconds();
     return;
   }
   if (action != 2) return;
-  const float s = static_cast<float>(platform::cpu_time() - job.Timer_Start);
+  // Labelled CPU time; the job's elapsed wall-clock time.
+  const float s = static_cast<float>(elapsed_seconds() - job.Timer_Start);
   const std::string seconds = "              CPU Time:" + fio::write_F(s, 10, 3) + " seconds";
   const std::string minutes = std::string(23, ' ') + fio::write_F(s / 60.0f, 10, 3) + " minutes";
   Write_Screen_Line(job, "");

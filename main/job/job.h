@@ -54,7 +54,7 @@ struct Job {
   std::string Control_Read;
   platform::FileVersion Control_Version;
   // Timer and stop-file state.
-  double Timer_Start = 0.0;  // process CPU seconds at the start of the job
+  double Timer_Start = 0.0;  // steady-clock seconds at the start of the job
   std::filesystem::file_time_type Job_Start{};
   // Steps of a run that other parts of the program provide; a missing one
   // ends the job with a message naming it.  Cycles return false on an
@@ -91,9 +91,8 @@ void Set_Open_Error(Job& job, int channel);
 std::string Date_Time_Text(std::string* date = nullptr, std::string* time = nullptr);
 // " => START Date:dd/mm/yyyy  Time => hh:mm:ss.sss" from those texts.
 std::string Stamp_Line(const std::string& head, const std::string& date, const std::string& time);
-// 1: start the clock; 2: report the CPU time of the process since then (not
-// the wall time: time spent waiting at a prompt does not count) on the
-// screen, unit 7 and 8.
+// 1: start the clock; 2: report the elapsed wall-clock time since then
+// (labelled CPU time) on the screen, unit 7 and 8.
 void Cpu_Timer(Job& job, int action);
 
 // The stop file "zandrovi.tmp": in the folder $ZANDROVI names when it is set

@@ -1,7 +1,7 @@
 """zdvk as a new user meets it, run as a program.
 
-cpu:       the CPU time line counts the process's CPU time, not the time the
-           user spends answering the data-file question.
+cpu:       the CPU time line gives the job's elapsed time, the time the
+           user spends answering the data-file question included.
 messages:  a missing data file names every file looked for; a code typed at
            the prompt without a control file is asked for again; the data
            search finds the brucite example's .xy file; a data file cut in
@@ -78,8 +78,8 @@ def set_ins(path, ins):
 
 
 def cpu_case():
-    # Process CPU time: 2.5 s spent before answering the data-file question
-    # must not count.
+    # Elapsed time: the 2.5 s spent before answering the data-file question
+    # count.
     d = fresh("cpu")
     copy_example(d, "zn2dobdc.pcr", "zn2dobdc.dat")
     p = subprocess.Popen([zdvk], cwd=d, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -96,7 +96,7 @@ def cpu_case():
     m = re.search(r"CPU Time:\s*(\S+) seconds", out)
     if ref.check(m is not None, "a CPU time line"):
         cpu = float(m.group(1))
-        ref.check(cpu <= used + 0.05, f"CPU time {cpu} s within the process's {used:.3f} s (not the wall time)")
+        ref.check(cpu >= 2.4 and cpu > used, f"CPU time {cpu} s holds the 2.5 s wait (process {used:.3f} s)")
     ref.check(os.waitstatus_to_exitcode(status) == 0, f"status {status}")
 
 
@@ -112,14 +112,15 @@ def messages_case():
         ref.check(f"nosuch{e}" in r.stdout, f"the message names nosuch{e}")
     ref.check(not tmp_files(d), f"no temporary file left: {tmp_files(d)}")
 
-    # A code without a control file, typed at the prompt: asked again.
+    # A code typed at the prompt is taken as typed, an extension included:
+    # its control file missing, the job's stop ends the program.
     d = fresh("prompt")
     copy_example(d, "zn2dobdc.pcr", "zn2dobdc.dat")
-    set_cycles(os.path.join(d, "zn2dobdc.pcr"), 2)
-    r = run(d, [], "nosuch\nzn2dobdc\nzn2dobdc.dat\n\n")
-    ref.check(" => Error opening file: nosuch.pcr Unit: 1" in r.stdout, "the missing control file is named")
-    ref.check(r.stdout.count("Give the code of the files") == 2, "the code is asked for again")
-    ref.check(r.returncode == 0 and " => END" in r.stdout, f"the second code runs: status {r.returncode}")
+    for typed, looked_for in (("nosuch", "nosuch.pcr"), ("zn2dobdc.pcr", "zn2dobdc.pcr.pcr")):
+        r = run(d, [], typed + "\nzn2dobdc\nzn2dobdc.dat\n\n")
+        ref.check(f" => Error opening file: {looked_for} Unit: 1" in r.stdout, f"{typed}: {looked_for} is named")
+        ref.check(r.stdout.count("Give the code of the files") == 1, f"{typed}: the code is asked for once")
+        ref.check(r.returncode == 1 and " => END" not in r.stdout, f"{typed}: the program ends: status {r.returncode}")
 
     # No data file named: brucite.xy is found by the search.
     d = fresh("xy")

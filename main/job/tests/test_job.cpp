@@ -158,6 +158,21 @@ TEST(JobStamps, StartLineFromDateAndTime) {
   EXPECT_EQ(t.size(), 10u);
 }
 
+// The time reported is the job's elapsed time, also while the process waits.
+TEST(JobStamps, TimerGivesTheElapsedTimeOfTheJob) {
+  std::ostringstream out;
+  Job job;
+  job.Screen = &out;
+  Cpu_Timer(job, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Cpu_Timer(job, 2);
+  const std::string text = out.str();
+  const auto at = text.find("CPU Time:");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GE(std::stof(text.substr(at + 9, 10)), 0.29f) << text;
+  EXPECT_NE(text.find(" minutes"), std::string::npos);
+}
+
 TEST(ConsoleLines, ScreenLinesAndMessageValues) {
   std::ostringstream out;
   Job job;
@@ -220,11 +235,11 @@ TEST(ConsoleProgram, PromptModeThroughAPipe) {
   EXPECT_NE(out.str().find("  ==> Give the code of the files (xx for xx.pcr):  =>   No input file has been provided!\n"),
             std::string::npos)
       << out.str();
-  // A typed code loses ".pcr".
+  // A typed code is taken as typed, ".pcr" included.
   std::istringstream in2("abc.pcr\n");
   std::ostringstream out2;
   EXPECT_EQ(Console_Program::Console_Main({}, in2, out2), 1);
-  EXPECT_NE(out2.str().find("Error opening file: abc.pcr Unit: 1"), std::string::npos) << out2.str();
+  EXPECT_NE(out2.str().find("Error opening file: abc.pcr.pcr Unit: 1"), std::string::npos) << out2.str();
 }
 
 TEST(ConsoleProgram, TheExampleRefinesWithALog) {
