@@ -163,6 +163,8 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
   // The angles of the quadrature and their weights.
   const double mid = (static_cast<double>(tth0) + psi_m_deg) / 2.0;
   const double half = (static_cast<double>(tth0) - psi_m_deg) / 2.0;
+  // The split of the asymmetry sums follows the inflection angle that the
+  // weights use (after the fall-back to 2theta0).
   const double abs_c = std::abs(cd0), c2 = cd0 * cd0, cos_e = std::cos(psi_i_rad);
   const double two_min = 2.0 * std::min(Sd, Dd);
   const double infl_dist = std::abs(psi_i_deg - psi_m_deg);

@@ -257,3 +257,16 @@ TEST(PowderProfilesFinger, EqualHalfHeightsJoinTheGeneralCase) {
     EXPECT_NEAR(eq.dd, ne.dd, 0.1f * scale) << tth;
   }
 }
+
+TEST(PowderProfilesFinger, ZeroSourceHalfHeightDetectorDerivative) {
+  // S = 0: the inflection angle falls back to the peak, and the split of the
+  // asymmetry sums follows it, so dP/dD is the slope of the value in D.
+  for (float tth : {9.7f, 9.9f, 9.97f, 10.0f}) {
+    const Pv r = prof(0.4f, 0.1f, 0.0f, 0.03f, tth, 10.0f);
+    const float h = 2e-4f;
+    const double fd =
+        (double(prof(0.4f, 0.1f, 0.0f, 0.03f + h, tth, 10.0f).p) - prof(0.4f, 0.1f, 0.0f, 0.03f - h, tth, 10.0f).p) /
+        (2.0 * h);
+    EXPECT_NEAR(r.dd, fd, 0.03 * std::abs(fd) + 0.5) << tth;
+  }
+}
