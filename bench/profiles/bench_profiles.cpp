@@ -35,6 +35,7 @@ std::vector<float> window(float tth0) {
 }
 
 void BM_Prof_Val(benchmark::State& st) {
+  F::Init_Prof_Val();
   const Setting s = settings[st.range(0)];
   const auto x = window(s.tth0);
   float dt, dg, de, ds, dd, p;
@@ -53,6 +54,7 @@ BENCHMARK(BM_Prof_Val)->DenseRange(0, 4);
 
 // A new reflection every window: the geometry is computed once per peak.
 void BM_Prof_Val_NewPeakEachWindow(benchmark::State& st) {
+  F::Init_Prof_Val();
   const auto x = window(10.0f);
   float dt, dg, de, ds, dd, p;
   int k = 0;
@@ -81,6 +83,7 @@ void BM_Prof_Val_Symmetric(benchmark::State& st) {
 BENCHMARK(BM_Prof_Val_Symmetric);
 
 void BM_Calc_Pseudo_Voigt(benchmark::State& st) {
+  F::Init_Prof_Val();
   const Setting s = settings[st.range(0)];
   const auto x = window(s.tth0);
   std::vector<float> y(x.size());

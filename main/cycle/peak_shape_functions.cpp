@@ -134,6 +134,7 @@ float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {
     case 7:
     case 12: {
       float value = 0.0f;
+      if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
       TELK_PowderProfiles_Finger::Prof_Val(eta1, H, st.Axial_SL, st.Axial_DL, st.X_Point, st.X_Peak, st.Dprd_Pos,
                                            st.Dprd_Fwhm, st.Dprd_Eta, st.Dprd_SL, st.Dprd_DL, value, st.Asym_On,
                                            st.Hps_Flag);

@@ -445,6 +445,7 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
   if (s.Code == 7 || s.Code == 12) {
     if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
     float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+    if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
     TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
   } else if (!general_profile_value(s, x, delta, wdt, st, om)) {
     return 0.0f;
@@ -496,6 +497,7 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
   if (s.Code == 7 || s.Code == 12) {
     if ((delta / s.H) * (delta / s.H) > wdt2) return false;
     float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+    if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
     TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
     if (want && s.Code == 12) {
       // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
@@ -1066,6 +1068,8 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
                   Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing, int threads) {
   const int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!prepare_pass(m, pattern, nfit, w, listing, workers)) return;
+  // The quadrature tables made ready before the workers read them.
+  if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
   auto& p = m.Pattern(pattern);
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   // The ordering is reported in a cycle's first pass, in every cycle with Ias 1.

@@ -228,6 +228,7 @@ void individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vecto
   // by its intensity.
   const float S_L = f.Vector.Values[1], D_L = f.Vector.Values[2];
   std::vector<float> one(xs.size());
+  if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
   for (int k = 0; k < f.Nact; ++k) {
     const auto& w = f.Work[static_cast<std::size_t>(k)];
     const float P = f.Vector.Values[static_cast<std::size_t>(f.Nbac + 9 + 4 * k)];

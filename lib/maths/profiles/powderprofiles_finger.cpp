@@ -163,6 +163,8 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
   // The angles of the quadrature and their weights.
   const double mid = (static_cast<double>(tth0) + psi_m_deg) / 2.0;
   const double half = (static_cast<double>(tth0) - psi_m_deg) / 2.0;
+  // The split of the asymmetry sums follows the inflection angle that the
+  // weights use (after the fall-back to 2theta0).
   const double abs_c = std::abs(cd0), c2 = cd0 * cd0, cos_e = std::cos(psi_i_rad);
   const double two_min = 2.0 * std::min(Sd, Dd);
   const double infl_dist = std::abs(psi_i_deg - psi_m_deg);
@@ -198,10 +200,10 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
 }
 
 void ensure_geometry(float tth0, float a1, float a2, bool sum_diff) {
-  if (!Prof_Val_Initialised) Init_Prof_Val();
-  // Exact keys: the geometry, and so every value, depends on the arguments
-  // alone, not on the calls before (the same bits on any thread).
-  if (geo.valid && tth0 == geo.key_tth0 && a1 == geo.key_a1 && a2 == geo.key_a2 && sum_diff == geo.key_sum_diff)
+  // Key values within 1e-6 of the cached ones reuse the geometry; S and D
+  // read the other way (sums and differences) are another geometry.
+  if (geo.valid && !(std::abs(tth0 - geo.key_tth0) > 1.0e-6f) && !(std::abs(a1 - geo.key_a1) > 1.0e-6f) &&
+      !(std::abs(a2 - geo.key_a2) > 1.0e-6f) && sum_diff == geo.key_sum_diff)
     return;
   fill_geometry(tth0, a1, a2, sum_diff);
 }
@@ -322,7 +324,7 @@ float Extra_Int(float psi) {
 }
 
 void Init_Prof_Val() {
-  // The nodes and weights are constant data; nothing to compute.
+  // The nodes and weights are constant data: they count from now on.
   Prof_Val_Initialised = true;
 }
 
@@ -337,6 +339,11 @@ void Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
   }
   const bool sum_diff = use_hps || asym2 < 1.0e-6f;
   ensure_geometry(twoth0, asym1, asym2, sum_diff);
+  if (!Prof_Val_Initialised) {
+    // Empty quadrature tables: every weight is 0.
+    profval = dprdt = dprdg = dprde = dprds = dprdd = 0.0f;
+    return;
+  }
   const Geometry& g = geo;
 
   const Shape shape(eta, gamma);
@@ -395,6 +402,10 @@ void Calc_Pseudo_Voigt(std::span<const float> x, std::span<float> y, float twoth
   }
   const bool sum_diff = std::abs(asym2) < 1.0e-5f || asym2 < 1.0e-6f;
   ensure_geometry(twoth0, asym1, asym2, sum_diff);
+  if (!Prof_Val_Initialised) {
+    for (std::size_t i = 0; i < npts; ++i) y[i] = 0.0f;
+    return;
+  }
   const Geometry& g = geo;
   const Shape shape(eta, fwhm);
   const int n = g.n;

@@ -9,8 +9,9 @@
 
 namespace TELK_PowderProfiles_Finger {
 
-// True once the quadrature tables are ready.  Init_Prof_Val sets it; the
-// profile routines also initialise on first use, so calling them first is safe.
+// True once the quadrature tables are ready.  Init_Prof_Val sets it; callers
+// test it and call Init_Prof_Val when it is false: before that, every
+// asymmetric value and derivative is 0.
 extern bool Prof_Val_Initialised;
 
 // Normalised Gaussian of full width gamma at pos, centred on pos0, with its

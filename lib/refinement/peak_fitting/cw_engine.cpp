@@ -79,6 +79,7 @@ bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float p
   if (!(fwhm > 0)) return false;
   const float u = std::fabs(2 * (x - pos) / fwhm);
   if (strict ? !(u < window) : !(u <= window)) return false;
+  if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
   TELK_PowderProfiles_Finger::Prof_Val(eta, fwhm, v.Values[1], v.Values[2], x, pos, c.dP, c.dG, c.dE, c.dS, c.dD, c.p,
                                        f.Use_Asymmetry, f.Asym_Split);
   return true;

@@ -1476,23 +1476,19 @@ void wyckoff_orbit(const Space_Group_Type& sg, int n, const std::string& rep, Wy
   blank_rest();
 }
 
-// Special Wyckoff positions: every setting of the table has its block,
-// whichever route built it.  A record built without a settings row (from
-// generators) takes the first entry of the Wyckoff table whose symbol is its
-// Hermann-Mauguin symbol, letter case included; a group outside the tables
-// has none.  The error state is kept.
-void special_positions(int idx, Space_Group_Type& sg) {
+// Special Wyckoff positions: the first entry of the Wyckoff table whose
+// symbol is the first 12 characters of the record's Hermann-Mauguin symbol,
+// still in the upper case of the settings table (letter case and blanks
+// count); a symbol without an entry leaves the record without positions.
+// The error state is kept.
+void special_positions(Space_Group_Type& sg) {
   const tab::Wyckoff_Info_Type* found = nullptr;
-  if (idx > 0) {
-    found = &tab::Wyckoff_Of_Setting(idx);
-  } else {
-    const std::string hm = detail::rtrim(std::string_view(sg.HM_Symbol).substr(0, 12));
-    for (const tab::Wyckoff_Info_Type& e : tab::detail::Wyckoff_Info_Data)
-      if (detail::rtrim(e.HM_Symbol) == hm) {
-        found = &e;
-        break;
-      }
-  }
+  const std::string hm = detail::rtrim(std::string_view(sg.HM_Symbol).substr(0, 12));
+  for (const tab::Wyckoff_Info_Type& e : tab::detail::Wyckoff_Info_Data)
+    if (detail::rtrim(e.HM_Symbol) == hm) {
+      found = &e;
+      break;
+    }
   if (!found) return;
   const tab::Wyckoff_Info_Type& wy = *found;
   const bool flag = Symm_Error_Flag;
@@ -1543,7 +1539,7 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     texts_and_classes(fix, idx, sg);
     if (mode == "GEN" && detail::derive_generator_symbols) name_generated_group(sg);
     if (detail::rtrim(sg.HM_Symbol).empty()) return;
-    special_positions(idx, sg);
+    special_positions(sg);
     if (sg.HM_Symbol.size() > 1) sg.HM_Symbol = sg.HM_Symbol.substr(0, 1) + su::L_Case(sg.HM_Symbol.substr(1, 19));
   } catch (const std::exception& e) {
     detail::set_error(std::string(" Set_SpaceGroup: ") + e.what());

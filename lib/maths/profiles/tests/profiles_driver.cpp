@@ -40,6 +40,7 @@ void put_deriv(float value, const tof_profiles::Tof_Derivatives& d) {
 
 int main() {
   namespace F = TELK_PowderProfiles_Finger;
+  F::Init_Prof_Val();
   namespace T = tof_profiles;
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -16,8 +16,10 @@ struct Pv {
   float p, dt, dg, de, ds, dd;
 };
 
+// A caller's use: the tables made ready first.
 Pv prof(float eta, float gam, float a1, float a2, float tth, float tth0, bool asym = true,
-        bool hps = false) {
+        bool hps = false, bool init = true) {
+  if (init && !F::Prof_Val_Initialised) F::Init_Prof_Val();
   Pv r{};
   F::Prof_Val(eta, gam, a1, a2, tth, tth0, r.dt, r.dg, r.de, r.ds, r.dd, r.p, asym, hps);
   return r;
@@ -25,15 +27,21 @@ Pv prof(float eta, float gam, float a1, float a2, float tth, float tth0, bool as
 
 }  // namespace
 
-// Runs first in this executable: the profile must be right without Init_Prof_Val.
-TEST(PowderProfilesFinger, AsymmetricValueWithoutInit) {
+// Each test runs in a process of its own: here the tables are still empty.
+TEST(PowderProfilesFinger, AsymmetricValuesAreZeroBeforeInit) {
   ASSERT_FALSE(F::Prof_Val_Initialised);
-  const Pv a = prof(0.3f, 0.1f, 0.02f, 0.03f, 9.98f, 10.0f);
-  EXPECT_TRUE(F::Prof_Val_Initialised);
-  EXPECT_GT(a.p, 1.0f);
+  const Pv a = prof(0.3f, 0.1f, 0.02f, 0.03f, 9.98f, 10.0f, true, false, false);
+  EXPECT_FALSE(F::Prof_Val_Initialised);
+  for (float v : {a.p, a.dt, a.dg, a.de, a.ds, a.dd}) EXPECT_EQ(v, 0.0f);
+  std::vector<float> x = {9.9f, 9.98f, 10.0f}, y(3, -1.0f);
+  F::Calc_Pseudo_Voigt(x, y, 10.0f, 0.3f, 0.1f, 0.02f, 0.03f);
+  EXPECT_EQ(y, std::vector<float>(3, 0.0f));
+  // The symmetric shape needs no tables.
+  EXPECT_GT(prof(0.3f, 0.1f, 0.02f, 0.03f, 9.98f, 10.0f, false, false, false).p, 1.0f);
+  // Same key after Init_Prof_Val: the full value.
   F::Init_Prof_Val();
-  const Pv b = prof(0.3f, 0.1f, 0.02f, 0.03f, 9.98f, 10.0f);
-  EXPECT_EQ(a.p, b.p);
+  EXPECT_TRUE(F::Prof_Val_Initialised);
+  EXPECT_GT(prof(0.3f, 0.1f, 0.02f, 0.03f, 9.98f, 10.0f).p, 1.0f);
 }
 
 TEST(PowderProfilesFinger, TablesHoldPrintedValuesAndIntegratePolynomials) {
@@ -203,10 +211,24 @@ TEST(PowderProfilesFinger, CacheFollowsTheReadingOfTheAsymmetryPair) {
   EXPECT_EQ(after.ds, fresh_hps.ds);
 }
 
+TEST(PowderProfilesFinger, CacheKeyTolerance) {
+  // Within 1e-6 of the cached key the geometry is kept; beyond, it is new.
+  const Pv a = prof(0.3f, 0.1f, 0.02f, 0.03f, 9.95f, 10.0f);
+  const float n0 = F::detail::cached_norm();
+  const Pv b = prof(0.3f, 0.1f, 0.0200008f, 0.03f, 9.95f, 10.0f);
+  EXPECT_EQ(F::detail::cached_norm(), n0);
+  EXPECT_EQ(b.p, a.p);
+  prof(0.3f, 0.1f, 0.02f, 0.0300008f, 9.95f, std::nextafter(10.0f, 11.0f));
+  EXPECT_EQ(F::detail::cached_norm(), n0);
+  prof(0.3f, 0.1f, 0.0200015f, 0.03f, 9.95f, 10.0f);
+  EXPECT_NE(F::detail::cached_norm(), n0);
+}
+
 TEST(PowderProfilesFinger, CalcPseudoVoigtMatchesProfVal) {
   std::vector<float> x, y;
   for (int i = 0; i < 120; ++i) x.push_back(24.0f + 0.01f * i);
   y.resize(x.size());
+  F::Init_Prof_Val();
   F::Calc_Pseudo_Voigt(x, y, 25.0f, 0.4f, 0.09f, 0.02f, 0.03f);
   for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(y[i], prof(0.4f, 0.09f, 0.02f, 0.03f, x[i], 25.0f).p);
   // No asymmetry: symmetric pseudo-Voigt.
@@ -233,5 +255,18 @@ TEST(PowderProfilesFinger, EqualHalfHeightsJoinTheGeneralCase) {
     const float scale = std::abs(eq.ds) + std::abs(ne.ds) + 1.0f;
     EXPECT_NEAR(eq.ds, ne.ds, 0.1f * scale) << tth;
     EXPECT_NEAR(eq.dd, ne.dd, 0.1f * scale) << tth;
+  }
+}
+
+TEST(PowderProfilesFinger, ZeroSourceHalfHeightDetectorDerivative) {
+  // S = 0: the inflection angle falls back to the peak, and the split of the
+  // asymmetry sums follows it, so dP/dD is the slope of the value in D.
+  for (float tth : {9.7f, 9.9f, 9.97f, 10.0f}) {
+    const Pv r = prof(0.4f, 0.1f, 0.0f, 0.03f, tth, 10.0f);
+    const float h = 2e-4f;
+    const double fd =
+        (double(prof(0.4f, 0.1f, 0.0f, 0.03f + h, tth, 10.0f).p) - prof(0.4f, 0.1f, 0.0f, 0.03f - h, tth, 10.0f).p) /
+        (2.0 * h);
+    EXPECT_NEAR(r.dd, fd, 0.03 * std::abs(fd) + 0.5) << tth;
   }
 }

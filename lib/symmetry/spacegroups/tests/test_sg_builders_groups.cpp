@@ -306,7 +306,16 @@ TEST(SgBuildersConstructor, Modes) {
   EXPECT_EQ(sg.Setting_Info, "Generated from Hall symbol");
   EXPECT_EQ(sg.HM_Symbol, "P 1 21/c 1");
   EXPECT_EQ(sg.Hall_Symbol, "-P 2ybc");
-  EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 4);  // every setting has its block
+  // The Wyckoff table lists the short symbol "P 21/C" only.
+  EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 0);
+  // Other settings without an entry of their own have no positions either.
+  for (const char* sym : {"P 1 21/C 1", "P 1 1 21/A", "P M C B"}) {
+    CS::Set_SpaceGroup(sym, sg);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << sym << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 0) << sym;
+  }
+  CS::Set_SpaceGroup("P M M A", sg);
+  EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 11);
 
   CS::Set_SpaceGroup("-P 2ybc", sg);
   EXPECT_EQ(CS::detail::sg_mode, "HAL");
