@@ -426,6 +426,19 @@ rwkit::Point pixel_at(int window, double fx, double fy) {
 
 using End = rwkit::DialogAnswer::End;
 
+// A fit from a control file without questions between cycles, the kit
+// answering with `answers` (selectors and boxes); the script must be used up.
+void scripted_control_file_fit(Cardomex& c, const std::string& answers) {
+  cwl_module(c).command_line_mode = true;
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script(answers, s, why)) << why;
+  wkit::set_script(s);
+  cwl_fit_from_control_file(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+}
+
 }  // namespace
 
 // The interactive road: the profile-fitting command, the background and two
@@ -561,17 +574,8 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
                                     "30.0 100.0 0.0 0.0 1 1 1 1\n"
                                     "Broken block\n"
                                     "20.5 21.0\n";
-  cwl_module(c).command_line_mode = true;  // no question between cycles
-  wkit::Script s;
-  std::string why;
-  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
-                                     "\nbox 1 two.pik, line 17: ! read ain, afin\n",
-                                 s, why))
-      << why;
-  wkit::set_script(s);
-  cwl_fit_from_control_file(c);
-  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  wkit::end_script();
+  scripted_control_file_fit(c, "selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                   "\nbox 1 two.pik, line 17: ! read ain, afin\n");
   for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   const int p = cwl_module(c).fit.Nbac + 9;
   EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
@@ -652,18 +656,9 @@ TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
                                       "44.52 1000 0.05 0 1 1 1 0\n"
                                       "44.62 3000 0.03 0 1 1 1 0\n"
                                       "45.90  500 0.05 0 1 1 1 0\n";
-    cwl_module(c).command_line_mode = true;  // no boxes
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script("selector " + (dir / "p4g.pik").string() + "\nselector " + (dir / "pbso4.xy").string() +
-                                       (head[0] == '9' ? "" : "\nbox 1 Convergence NOT reached") +
-                                       "\nbox 1 Wrong values to apply T.C.H. formulae",
-                                   s, why))
-        << why;
-    wkit::set_script(s);
-    cwl_fit_from_control_file(c);
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
+    scripted_control_file_fit(c, "selector " + (dir / "p4g.pik").string() + "\nselector " + (dir / "pbso4.xy").string() +
+                                     (head[0] == '9' ? "" : "\nbox 1 Convergence NOT reached") +
+                                     "\nbox 1 Wrong values to apply T.C.H. formulae");
     const auto& f = cwl_module(c).fit;
     const auto& v = f.Vector.Values;
     const int p = f.Nbac + 9;
@@ -743,17 +738,8 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
                                     "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0 0\n0 0\n0.4 1\n0 0\n"
                                     "28.5 107.0 1\n31.5 113.0 1\n"
                                     "30.02 100.0 0.2 0.0 1 1 1 0\n";
-    cwl_module(c).command_line_mode = true;
-    wkit::Script s;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script("selector " + (dir / "w.pik").string() + "\nselector " + (dir / "flat_sigma.xy").string() +
-                                       "\nbox 1 Wrong values to apply T.C.H. formulae",
-                                   s, why))
-        << why;
-    wkit::set_script(s);
-    cwl_fit_from_control_file(c);
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
+    scripted_control_file_fit(c, "selector " + (dir / "w.pik").string() + "\nselector " + (dir / "flat_sigma.xy").string() +
+                                     "\nbox 1 Wrong values to apply T.C.H. formulae");
     const auto& f = cwl_module(c).fit;
     ASSERT_TRUE(f.Cond.Reached) << f.Message;
     ASSERT_GT(f.Data.Nobs, 250);
