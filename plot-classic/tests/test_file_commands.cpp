@@ -189,6 +189,19 @@ TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   }
 }
 
+// A data file named without a dot has an empty stem: the scan files and
+// their list are named by the endings alone.
+TEST_F(FileCommands, ScansOfADataFileWithoutDotNamedByTheirEndings) {
+  copy("scans.uxd", "scans");
+  Cardomex c = run();
+  read(c, dir / "scans", 56);
+  ASSERT_EQ(c.nb_patterns, 2);
+  script("box 1    2 individual scan files have been created (INSTRM10 format).\n");
+  EXPECT_EQ(rw_control(c, 123), 1);
+  for (const char* f : {"_s1.dat", "_s2.dat", "_scans.buf"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "scans_scans.buf"));
+}
+
 TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   copy("scans.uxd");
   copy("nacl01.dat");
