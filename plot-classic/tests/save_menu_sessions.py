@@ -69,6 +69,7 @@ script = (
     "button 4 0\n"
     "menu 133\nbutton 3 0\nselector " + os.path.join(data, "hgl_plot") + "\nbox 1 HPGL hgl_plot file has been created\n"
     "button 4 0\n"
+    "menu 125\nselector " + os.path.join(data, "cdmx_plot") + "\nbox 1 cdmx_plot file has been created\n"
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
@@ -83,8 +84,8 @@ def rows(path, comment="!"):
 
 
 # ---- a plot file name is given an extension only when the whole path has no dot
-for name, head in (("eps_plot", "%!PS"), ("hgl_plot", " IN;")):
-    ref.check(not os.path.exists(os.path.join(data, name + (".EPS" if name[0] == "e" else ".HGL"))), f"{name}: no extension added")
+for name, head, ext in (("eps_plot", "%!PS", ".EPS"), ("hgl_plot", " IN;", ".HGL"), ("cdmx_plot", "[X_space]", ".CDMX")):
+    ref.check(not os.path.exists(os.path.join(data, name + ext)), f"{name}: no extension added")
     with open(os.path.join(data, name)) as f:
         ref.check(f.readline().startswith(head), f"{name} written under the name typed")
 

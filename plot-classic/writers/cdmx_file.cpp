@@ -149,7 +149,7 @@ bool save_as_cdmx(Cardomex& c) {
                                  c.working_directory) ||
       trim(path).empty())
     return false;
-  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".CDMX";
+  if (path.find('.') == std::string::npos) path += ".CDMX";
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);
