@@ -964,6 +964,29 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// A main title placed left of the window and turned takes its default place
+// when the plot file is read.
+TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  const std::string plot = (dir / "look.CDMX").string();
+  for (const auto& [pos, want] : std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>>{
+           {{-0.5f, 0.1f, 30.0f}, {-1.0f, 0.05f, 0.0f}}, {{-0.5f, 0.1f, 0.0f}, {-0.5f, 0.1f, 0.0f}},
+           {{0.4f, 0.1f, 30.0f}, {0.4f, 0.1f, 30.0f}}}) {
+    c.title_pos = pos;
+    script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+    rw_control(c, 125);
+    done();
+    script("selector " + plot + "\n");
+    rw_control(c, 111);
+    done();
+    ASSERT_TRUE(c.data_read_ok);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.title_pos[k], want[k], 1e-3) << pos[0] << " " << pos[2] << " " << k;
+  }
+}
+
 // ---- Selected points of time-of-flight data: d, Q and sinTh/l from the
 // conversion constant, in the file and in the log
 

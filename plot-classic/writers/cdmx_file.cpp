@@ -409,6 +409,8 @@ bool Cdmx_Reader::colours_fonts_positions() {
     const auto r = at < lines.size() ? reals(value_of(lines[at++]), good) : std::vector<float>{};
     position_of(c, k) = good && r.size() >= 3 ? std::array<float, 3>{r[0], r[1], r[2]} : defaults[k];
   }
+  // a centred main title (x below 0) is not turned
+  if (c.title_pos[0] < 0 && c.title_pos[2] > 1e-6f) c.title_pos = defaults[2];
   return true;
 }
 
