@@ -80,8 +80,8 @@ bool take_axis(Taking& t, int f, Axis_Graduations& g, float& lo, float& hi, floa
       return t.stop(x ? " ! Warning: First and last X graduations are identical !" : " ! First and last Y graduations are identical !");
   }
   if (!g.auto_first || !g.auto_last) {
-    // with both graduations given an unreadable count stops without a word
-    if (!t.whole(fi, g.intervals, g.auto_first || g.auto_last ? bad_count : nullptr)) return false;
+    // with both X graduations given an unreadable count stops without a word
+    if (!t.whole(fi, g.intervals, x && !g.auto_first && !g.auto_last ? nullptr : bad_count)) return false;
     if (g.intervals == 0) g.intervals = 5;
     g.automatic = false;
   }

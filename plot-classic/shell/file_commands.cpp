@@ -652,7 +652,8 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
   const std::string data = trim(c.pat[0].file.file_name);
   const auto split = platform::split_path(data);
   const auto dot = split.name.rfind('.');
-  const std::string base = split.folder + (dot == std::string::npos ? split.name : split.name.substr(0, dot));
+  // a name without a dot has an empty stem, as the XY export's
+  const std::string base = split.folder + (dot == std::string::npos ? std::string() : split.name.substr(0, dot));
   const int digits = static_cast<int>(std::to_string(c.nb_patterns).size());
   std::vector<std::string> names, list;
   auto fail = [&](const std::string& name) {

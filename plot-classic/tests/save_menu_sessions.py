@@ -64,6 +64,12 @@ script = (
     # selected points with the wavelength of pattern 1
     "menu 408\nclick 0 1 0.3 0.7\nclick 0 1 0.5 0.6\nclick 0 3 0.5 0.5\nmenu 409\nbox 1 Save selected points ?\n"
     "selector " + os.path.join(work, "wave") + "\n"
+    # names without a dot in a folder whose name holds one: kept as typed
+    "menu 132\nbutton 3 0\nselector " + os.path.join(data, "eps_plot") + "\nbox 1 PostScript eps_plot file has been created\n"
+    "button 4 0\n"
+    "menu 133\nbutton 3 0\nselector " + os.path.join(data, "hgl_plot") + "\nbox 1 HPGL hgl_plot file has been created\n"
+    "button 4 0\n"
+    "menu 125\nselector " + os.path.join(data, "cdmx_plot") + "\nbox 1 cdmx_plot file has been created\n"
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
@@ -76,6 +82,12 @@ def rows(path, comment="!"):
     with open(path) as f:
         return [l.rstrip("\n") for l in f if not l.startswith(comment)]
 
+
+# ---- a plot file name is given an extension only when the whole path has no dot
+for name, head, ext in (("eps_plot", "%!PS", ".EPS"), ("hgl_plot", " IN;", ".HGL"), ("cdmx_plot", "[X_space]", ".CDMX")):
+    ref.check(not os.path.exists(os.path.join(data, name + ext)), f"{name}: no extension added")
+    with open(os.path.join(data, name)) as f:
+        ref.check(f.readline().startswith(head), f"{name} written under the name typed")
 
 # ---- XY of the shown pattern (the last one read) beside its data file, the
 # points on both limits kept

@@ -487,6 +487,13 @@ TEST_F(Dialogs, ZoomRefusals) {
   done();
   EXPECT_TRUE(c.zoom_active);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 20);
+  // On Y both graduations given over an unreadable count: the count is named.
+  answer({{{{27, "100"}, {28, "0"}, {30, "120"}, {31, "0"}, {24, "many"}, {25, "1"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(" ! Erroneous value for the number of Y intervals !"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.zoom_active);
 }
 
 TEST_F(Dialogs, ShiftsAndOffsets) {

@@ -189,6 +189,19 @@ TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   }
 }
 
+// A data file named without a dot has an empty stem: the scan files and
+// their list are named by the endings alone.
+TEST_F(FileCommands, ScansOfADataFileWithoutDotNamedByTheirEndings) {
+  copy("scans.uxd", "scans");
+  Cardomex c = run();
+  read(c, dir / "scans", 56);
+  ASSERT_EQ(c.nb_patterns, 2);
+  script("box 1    2 individual scan files have been created (INSTRM10 format).\n");
+  EXPECT_EQ(rw_control(c, 123), 1);
+  for (const char* f : {"_s1.dat", "_s2.dat", "_scans.buf"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "scans_scans.buf"));
+}
+
 TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   copy("scans.uxd");
   copy("nacl01.dat");
@@ -949,6 +962,29 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   done();
   EXPECT_NE(text_of(plot).find("        1.00000        1.00000        0.00000        0.00000"), std::string::npos)
       << text_of(plot);
+}
+
+// A main title placed left of the window and turned takes its default place
+// when the plot file is read.
+TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  const std::string plot = (dir / "look.CDMX").string();
+  for (const auto& [pos, want] : std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>>{
+           {{-0.5f, 0.1f, 30.0f}, {-1.0f, 0.05f, 0.0f}}, {{-0.5f, 0.1f, 0.0f}, {-0.5f, 0.1f, 0.0f}},
+           {{0.4f, 0.1f, 30.0f}, {0.4f, 0.1f, 30.0f}}}) {
+    c.title_pos = pos;
+    script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+    rw_control(c, 125);
+    done();
+    script("selector " + plot + "\n");
+    rw_control(c, 111);
+    done();
+    ASSERT_TRUE(c.data_read_ok);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.title_pos[k], want[k], 1e-3) << pos[0] << " " << pos[2] << " " << k;
+  }
 }
 
 // ---- Selected points of time-of-flight data: d, Q and sinTh/l from the

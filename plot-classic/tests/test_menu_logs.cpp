@@ -143,6 +143,37 @@ TEST_F(MenuLogs, YScaleAndFrameButtons) {
   EXPECT_EQ(log_of(d, 215, "box 1 ! No data on screen!\n"), logged(" => WARNING: ! No data on screen!") + " \n");
 }
 
+// The column files log their name and the last operation's curve; the
+// multicolumn file holds that curve's columns when they are chosen.
+TEST_F(MenuLogs, ColumnFilesTakeTheOperationResult) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  c.room_for_results = true;
+  log_of(c, 605);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const std::string op = "\n" + std::string(11, ' ') + "p.dat derivative_curve\n";
+  EXPECT_NE(log_of(c, 120, "button 6 0\nselector " + (dir / "d.xyy").string() + "\nbox 1 The multicolumns d.xyy file has been created\n")
+                .find("> Save data in d.xyy" + op),
+            std::string::npos);
+  EXPECT_NE(log_of(c, 119, "field 3 0 1\nfield 4 0 1\nfield 6 0 0\nfield 7 0 1\nbutton 8 0\nselector " +
+                               (dir / "d.xyn").string() + "\nbox 1 The multicolumns d.xyn file has been created\n")
+                .find("> Save data in d.xyn" + op),
+            std::string::npos);
+  std::ifstream in(dir / "d.xyn");
+  std::vector<std::string> rows;
+  std::string head;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("X_1") != std::string::npos) head = l;
+    if (!l.empty() && l[0] != '!') rows.push_back(l);
+  }
+  EXPECT_NE(head.find("derivative_curv"), std::string::npos) << head;
+  ASSERT_EQ(rows.size(), 50u);
+  const Pattern& d = c.pat[1];
+  ASSERT_EQ(d.npts, 49);
+  EXPECT_NEAR(std::stod(rows[10].substr(32, 16)), d.y[10], 1e-3 * std::max(1.0f, std::fabs(d.y[10])));
+  EXPECT_EQ(rows[49].substr(32), " " + std::string(15, '0')) << "the curve one point shorter: a missing cell";
+}
+
 // Profile fitting draws the pattern without its error bars.
 TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
   Cardomex c = with_pattern();

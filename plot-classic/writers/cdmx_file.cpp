@@ -149,7 +149,7 @@ bool save_as_cdmx(Cardomex& c) {
                                  c.working_directory) ||
       trim(path).empty())
     return false;
-  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".CDMX";
+  if (path.find('.') == std::string::npos) path += ".CDMX";
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);
@@ -409,6 +409,8 @@ bool Cdmx_Reader::colours_fonts_positions() {
     const auto r = at < lines.size() ? reals(value_of(lines[at++]), good) : std::vector<float>{};
     position_of(c, k) = good && r.size() >= 3 ? std::array<float, 3>{r[0], r[1], r[2]} : defaults[k];
   }
+  // a centred main title (x below 0) is not turned
+  if (c.title_pos[0] < 0 && c.title_pos[2] > 1e-6f) c.title_pos = defaults[2];
   return true;
 }
 

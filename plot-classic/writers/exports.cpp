@@ -291,7 +291,8 @@ bool chosen(const std::vector<bool>& v, int k) { return k < static_cast<int>(v.s
 }  // namespace
 
 bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
-  const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
+  // the patterns held and the curve of the last operation after them
+  const int n = std::min<int>(c.nb_patterns + c.nb_calculated_patterns, static_cast<int>(c.pat.size()));
   if (n < 1) return false;
   std::vector<std::string> out = {"! XYN file created by Cardomex"};
   common_header(c, out, false);

@@ -90,6 +90,7 @@ bool choose_columns_file(Cardomex& c, std::string& last, const char* lower_ext, 
 void log_saved(Cardomex& c) {
   if (!c.log_window_on) return;
   write_log_file(c, "> Save data in " + trim(c.selected_short_name));
+  write_log_file(c, std::string(10, ' ') + trim(c.calc.extra_curve_label));
 }
 
 std::vector<bool> switches(const std::vector<int>& v) {

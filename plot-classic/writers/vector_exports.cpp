@@ -11,13 +11,13 @@ namespace cardomex {
 
 namespace {
 
-// The save selector; the chosen path with `ext` added when its name has no
-// dot, or empty when cancelled.  The folder becomes the working folder.
+// The save selector; the chosen path with `ext` added when it holds no dot
+// at all, or empty when cancelled.  The folder becomes the working folder.
 std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
                              const std::string& title, const char* ext) {
   std::string file = last;
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
-  if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
+  if (file.find('.') == std::string::npos) file += ext;
   std::string name;
   get_name_directory(file, name, c.working_directory);
   return file;
