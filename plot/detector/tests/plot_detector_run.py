@@ -29,7 +29,7 @@ os.makedirs(zorna)
 for f in os.listdir(os.path.join(root, "plot", "tests", "data", "detector")):
     shutil.copy(os.path.join(root, "plot", "tests", "data", "detector", f), zorna)
 env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen",
-           TELK_RAW_DATA=raw)
+           JQXDATA=raw)
 
 
 def shot(name):
