@@ -406,7 +406,9 @@ void List_Numor_Files(bool keep_range) {
   wkit::WDialogGetString(DI::Data_Directory, dir);
   dir = text::strip(dir);
   if (dir.empty()) return;
-  std::vector<std::string> names = wkit::IOsDirInfo(dir, "*");
+  // The data directory becomes the working directory, then it is listed.
+  std::vector<std::string> names;
+  if (wkit::IOsDirChange(dir)) names = wkit::IOsDirInfo("", "*");
   if (names.empty()) {
     wkit::WDialogPutInteger(DI::Numor_Initial, 0);
     wkit::WDialogPutInteger(DI::Numor_Final, 0);

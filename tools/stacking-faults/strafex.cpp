@@ -107,11 +107,27 @@ int Strafex_Main(Run& run) {
   run.Start_Time = platform::cpu_time();
   run.Base_Name = Base_Name_Of(run.Input_File);
 
+  // The status line and the CPU time, on the console and in the listing.
+  auto end_lines = [&] {
+    both(run, run.Run_Ok && run.Run_Done ? " => Strafex ended normally...." : " => Strafex was terminated abnormally!");
+    const double t = (platform::cpu_time() - run.Start_Time) / 60.0;
+    const int minutes = static_cast<int>(t);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " => Total CPU-time: %4d minutes and %8.4f seconds", minutes, (t - minutes) * 60.0);
+    both(run, buf);
+  };
+
   auto& m = run.model;
   const bool reader_ok = Read_Kwep_File(run.Input_File, m, out);
   if (!reader_ok) {
-    if (m.Reader_Error) out << " => ERROR in " << run.Input_File << ": " << m.Reader_Message << '\n';
-    out << " => Strafex was terminated abnormally!\n";
+    // A named reader error ends the run at once; any other refusal goes
+    // through the end lines.
+    if (m.Reader_Error) {
+      out << " => ERROR in " << run.Input_File << ": " << m.Reader_Message << '\n';
+    } else {
+      run.Run_Ok = false;
+      end_lines();
+    }
     return finish(1);
   }
   out << " => Structure input file read in\n";
@@ -153,12 +169,7 @@ int Strafex_Main(Run& run) {
     run.Run_Done = true;
   }
 
-  both(run, run.Run_Ok && run.Run_Done ? " => Strafex ended normally...." : " => Strafex was terminated abnormally!");
-  const double t = (platform::cpu_time() - run.Start_Time) / 60.0;
-  const int minutes = static_cast<int>(t);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, " => Total CPU-time: %4d minutes and %8.4f seconds", minutes, (t - minutes) * 60.0);
-  both(run, buf);
+  end_lines();
   std::string error;
   if (!platform::replace_file(run.listing_name, run.listing.str(), &error)) {
     out << " => ERROR writing " << run.listing_name << ": " << error << '\n';

@@ -99,8 +99,7 @@ bool unpack(const std::string& packed, const std::string& scratch) {
 void Set_Calendar_Year_Source(int (*source)()) { year_source = source ? source : clock_year; }
 
 void Set_Raw_Data_Directory() {
-  const std::string var = site_setting("DATA_ROOT_VARIABLE", "TELK_RAW_DATA");
-  std::string root = platform::get_env(var).value_or("");
+  std::string root = platform::get_env("JQXDATA").value_or("");
   if (text::strip(root).empty()) root = site_setting("DATA_SHARE", "");
   Data_Root_Dir = as_directory(root);
   Data_Root_Exists = TELK_Directory_Date::Directory_Exists(Data_Root_Dir);

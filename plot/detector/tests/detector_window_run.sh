@@ -18,7 +18,7 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
-export HOME=$work/home ZANDROVI=$root/suite TELK_RAW_DATA=$work/raw
+export HOME=$work/home ZANDROVI=$root/suite JQXDATA=$work/raw
 source "$root/tests/support/xvfb_openbox.sh"
 start_openbox
 cd "$work"

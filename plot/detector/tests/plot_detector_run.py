@@ -29,7 +29,7 @@ os.makedirs(zorna)
 for f in os.listdir(os.path.join(root, "plot", "tests", "data", "detector")):
     shutil.copy(os.path.join(root, "plot", "tests", "data", "detector", f), zorna)
 env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen",
-           TELK_RAW_DATA=raw)
+           JQXDATA=raw)
 
 
 def shot(name):
@@ -143,6 +143,12 @@ run("instrument", "field 1656 165 1\nbutton 1658 165\n" f"selector {os.path.join
     "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\n" f"snapshot 1 {shot('det_instrument.png')}\n"
     "button 1597 165\nbutton 2 115\n" f"snapshot 1 {shot('det_after_preferences.png')}\n")
 ref.check(coloured(pane(shot("det_instrument.png"))) > 0.003, "the detector of the instrument file reads and draws")
+# Choosing the instrument makes its data folder the working directory: a
+# file named without a folder is then taken from there.
+shutil.copy(os.path.join(work, "zorna.ins"), os.path.join(zorna, "here.ins"))
+run("working_dir", "field 1577 165 3\nfield 1656 165 1\nbutton 1658 165\nselector here.ins\n"
+    "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\n")
+os.remove(os.path.join(zorna, "here.ins"))
 # A detector of 16 x 16 pixels cannot show the numors of 32 x 32: refused,
 # both numbers named.
 with open(os.path.join(work, "zorna16.ins"), "w") as f:

@@ -145,6 +145,7 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
     const char* name;
     std::string text;
     std::string message;
+    bool end_lines = false;  // a refusal without a named error ends through the end lines
   };
   const Case cases[] = {
       {"symm23", edit("SYMM  UNKNOWN", "SYMM 23"), "ERROR: unknown Laue symmetry 23; expected one of -1 2/M(1)"},
@@ -162,9 +163,11 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
        "of a fraction! -> X (model.kwep, line 33)\n"},
       // A failed range or SADP check is reported by its own line alone.
       {"th2max", edit("POWDER  20.0 100.0", "POWDER  20.0 180.0001"),
-       " => ERROR: 2theta max exceeds 180 degrees.\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!"},
+       " => ERROR: 2theta max exceeds 180 degrees.\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!\n"
+       " => Total CPU-time: ", true},
       {"sadp", edit("POWDER  20.0 100.0 0.05", "SADP 5 2.0 0 1.0"),
-       " => ERROR: Illegal reciprocal plane choice\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!"},
+       " => ERROR: Illegal reciprocal plane choice\n => at line 42 of model.kwep\n => Strafex was terminated abnormally!\n"
+       " => Total CPU-time: ", true},
       {"seq", edit("RECURSIVE\nINFINITE\n", "EXPLICIT\nSEMIRANDOM 20\nRUN 1 2 1 2\n"),
        " => ERROR : Layer explicit sequences missing\n => at line 29 of model.kwep\n"
        " => ERROR : Layer explicit sequences missing (model.kwep, line 29)\n"},
@@ -175,7 +178,12 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
     const auto r = run_strafex(c.text, screen);
     EXPECT_NE(r.exit_status, 0) << c.name;
     EXPECT_NE(screen.find(c.message), std::string::npos) << c.name << "\n" << screen;
-    EXPECT_NE(screen.find(" => Strafex was terminated abnormally!"), std::string::npos) << c.name;
+    // A named error is the run's last line: no end lines after it.
+    const auto named = screen.find(" => ERROR in model.kwep: ");
+    EXPECT_EQ(named == std::string::npos, c.end_lines) << c.name << "\n" << screen;
+    EXPECT_EQ(screen.find(" => Strafex was terminated abnormally!") != std::string::npos, c.end_lines)
+        << c.name << "\n" << screen;
+    EXPECT_EQ(screen.find("CPU-time") != std::string::npos, c.end_lines) << c.name;
     EXPECT_EQ(screen.find("=> =>"), std::string::npos) << c.name << "\n" << screen;
     EXPECT_FALSE(platform::file_exists("model1.out")) << c.name;
     EXPECT_FALSE(platform::file_exists("model1.dat")) << c.name;

@@ -140,17 +140,17 @@ TEST(DataDirectories, FromTheEnvironment) {
   std::filesystem::create_directories(d.path / "suite/Docs");
   std::filesystem::create_directories(d.path / "raw");
   std::ofstream(d.path / "suite/Docs/raw_data_site.txt")
-      << "DATA_ROOT_VARIABLE  TELK_TEST_ROOT\nDATA_SHARE  //fileserver/jqxdata\n";
+      << "DATA_SHARE  //fileserver/jqxdata\n";
   Env env;
   env.set("ZANDROVI", (d.path / "suite").string());
   const std::string raw = (d.path / "raw").string();
   for (const std::string& given : {raw, raw + "/", raw + "\\"}) {
-    env.set("TELK_TEST_ROOT", given);
+    env.set("JQXDATA", given);
     Set_Raw_Data_Directory();
     EXPECT_EQ(Data_Root_Dir, raw + "/") << given;
     EXPECT_TRUE(Data_Root_Exists);
   }
-  env.set("TELK_TEST_ROOT", std::nullopt);
+  env.set("JQXDATA", std::nullopt);
   Set_Raw_Data_Directory();
   EXPECT_EQ(Data_Root_Dir, "//fileserver/jqxdata/");
   EXPECT_FALSE(Data_Root_Exists);
