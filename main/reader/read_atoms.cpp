@@ -87,11 +87,11 @@ bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
   return true;
 }
 
-// The magnetic-matrix set of an atom exists.
+// The magnetic-matrix set of an atom exists (Mag 0: the atom marks no vector).
 bool magnetic_set_named(Reader& r, const Phase_Record& ph, const Atom_Record& a) {
   const int sets = ph.Isy == 2 ? 1 : std::abs(ph.MagMat);
   const bool moment = a.N_type == 1 || a.N_type == 3;
-  if (!moment || (a.Mag >= 1 && a.Mag <= std::max(sets, 1))) return true;
+  if (!moment || (a.Mag >= 0 && a.Mag <= std::max(sets, 1))) return true;
   set_error(100, {" The magnetic atom " + text::strip(a.Atom_Lab) + " names the magnetic matrix set" + I(a.Mag, 3) +
                       " but the phase has" + I(sets, 2) + " set(s)",
                   " => Please check your input file " + text::rtrim(r.m.Job_Code) + ".pcr at line: " +

@@ -47,12 +47,19 @@ bool list_values(const std::string& line, std::vector<int>& v) {
   return true;
 }
 
-bool read_vectors(Reader& r, std::vector<Run_Model::Mode_Vector>& out, bool magnetic) {
+// The vectors of a phase after the first take the room of the phase before,
+// so that phase must have at least as many (`room` < 0: the first phase).
+bool read_vectors(Reader& r, std::vector<Run_Model::Mode_Vector>& out, bool magnetic, int room) {
   std::string key;
   int n = 0;
   if (!read_data(r, "8i", {&key, &n})) return false;
   if (n < 0 || (!magnetic && n < 1)) {
     set_error(100, {" Number of vector modes equal to ZERO ! ", at_line(r, SU::FindFMT_LineNum)});
+    return false;
+  }
+  if (room >= 0 && room < n) {
+    set_error(100, {" Allocation problem: The first phase must have the highest number of modes! ",
+                    " Change the order of phases in order to have N_vector_modes(Phase-1) > N_vector_modes(Phase-n) "});
     return false;
   }
   out.assign(static_cast<std::size_t>(n), {});
@@ -150,8 +157,10 @@ bool Read_Mode_Blocks(Reader& r, int n) {
   auto& md = ph.Modes;
   md = Run_Model::Mode_Description{};
   const bool magnetic = ph.Jbt == -6;
-  if (!read_vectors(r, md.Vectors, false)) return false;
-  if (magnetic && !read_vectors(r, md.Mag_Vectors, true)) return false;
+  const Run_Model::Mode_Description* before = n > 1 ? &r.m.Phase(n - 1).Modes : nullptr;
+  if (!read_vectors(r, md.Vectors, false, before ? static_cast<int>(before->Vectors.size()) : -1)) return false;
+  if (magnetic && !read_vectors(r, md.Mag_Vectors, true, before ? static_cast<int>(before->Mag_Vectors.size()) : -1))
+    return false;
 
   std::string key;
   int N = 0;

@@ -35,7 +35,7 @@ void conical_note(int n) {
   W7("    Magnetic structure factor calculated for a conical");
   W7("    structure following the reference:");
   W7(" ");
-  W7("  -> Conical spin configurations in spinel-type ferrites (J. Phys. Soc. Japan, 1962)");
+  W7("  -> the published formulation of conical spin structures (journal article, 1962)");
   W7(" ");
   W7("  -> P6 is the magnetic moment of the atom (in Bohr magnetons)");
   W7("  -> P7 is the half-angle cone of the atom (degrees)");

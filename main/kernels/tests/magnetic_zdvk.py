@@ -1770,6 +1770,15 @@ def bad_input():
         ref.check("CYCLE" not in screen, f"{name}: no cycle runs")
         ref.check(text(code + ".prf") == "earlier run\n", f"{name}: {code}.prf replaced")
         ref.check(text(code + ".pcr") == pcr, f"{name}: the control file is left as it was")
+    # An atom of magnetic set 0 is read (it marks no propagation vector), runs
+    # and is written back with set 0.
+    write_data("mag0.dat", obs)
+    pcr = good.replace("Mn   MMN2   1  0", "Mn   MMN2   0  0")
+    with open(os.path.join(work, "mag0.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("mag0")
+    if ref.check(status == 0, f"Mag 0: exit status {status}: {screen[-800:]}"):
+        ref.check(re.search(r"^Mn\s+MMN2\s+0\s+0\s", text("mag0.pcr"), re.M), "Mag 0: the atom is written back with set 0")
 
 
 # ---- k = 0 moments from a magnetic mode (phase type -6) ---------------------------

@@ -1,5 +1,5 @@
 # Symmetry-mode phases refined end to end (cctbx, numpy).
-foreach(_case f2 refine bad_input limits bvs)
+foreach(_case f2 refine bad_input phase_order limits bvs)
   telk_add_reference_test(main_zdvk_modes_${_case} SCRIPT tests/modes_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
 # A user species given as pairs: the Gaussian fit of the set-up (scipy).

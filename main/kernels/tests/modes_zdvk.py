@@ -289,6 +289,33 @@ def case_bad_input():
                   f"{to!r}: no refinement")
 
 
+def case_phase_order():
+    """Two mode phases: the second may not have more polarisation vectors
+    than the first (the reverse order runs)."""
+    extra = (5, "O2", "X5+", (0, 0, 1), 0.5)
+
+    def two_phases(first, second):
+        t1, t2 = control(job=3, ncy=1, extra_vector=first), control(job=3, ncy=1, extra_vector=second)
+        at1, at2 = t1.index("PnmaN"), t2.index("PnmaN")
+        head = t1[:at1].replace(f"{3:4d}   7   1   0", f"{3:4d}   7   2   0", 1)
+        return head + t1[at1:] + t2[at2:]
+
+    work = tempfile.mkdtemp(prefix="modes-order-")
+    write_data(os.path.join(work, "flat.dat"), np.arange(15.0, 150.0001, 0.05), np.full(2701, 100.0))
+    for code, (first, second), ok in (("more", (None, extra), False), ("fewer", (extra, None), True)):
+        text = two_phases(first, second)
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(text)
+        res = run(work, code, "flat", check=False)
+        if ok:
+            ref.check(res.returncode == 0, f"{code}: exit {res.returncode}: {res.stdout[-800:]}")
+            continue
+        ref.check(res.returncode == 1, f"{code}: exit {res.returncode}")
+        ref.check("Allocation problem: The first phase must have the highest number of modes!" in res.stdout
+                  and "N_vector_modes(Phase-1) > N_vector_modes(Phase-n)" in res.stdout, f"{code}: {res.stdout[-800:]!r}")
+        ref.check(read(os.path.join(work, code + ".pcr")) == text, f"{code}: the control file is kept")
+
+
 def case_bvs():
     """Bond-valence sums of the final structure (Jdi 4, BVS): the library
     input file names each atom by its ion, the positions those of the modes,
@@ -340,5 +367,5 @@ if __name__ == "__main__":
     case = ref.args()[0]
     if case == "f2":
         ref.require("cctbx")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "limits": case_limits, "bvs": case_bvs}[case]()
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "phase_order": case_phase_order, "limits": case_limits, "bvs": case_bvs}[case]()
     ref.finish()
