@@ -6,7 +6,7 @@
 // multiplicity), Coord and Coord_Sigma, Occ and Occ_Sigma, Biso and
 // Biso_Sigma, Uequiv (isotropic U), Aniso_Type, Moment (99 marks an atom that
 // carries a moment), Info (the moment-constraint row), Fourier_Re[0] and
-// Fourier_Re_Sigma[0] (the moment), Fourier_Im[0] (cleared) and Aux_Index[0]
+// Fourier_Re_Sigma[0] (the moment), Fourier_Im[0] (cleared) and Aux_Index[1]
 // (entry number, from 1, in the <j0> magnetic form-factor table).
 #pragma once
 

@@ -465,7 +465,7 @@ void set_form_factor_indexes(AT::MAtom_List_Type& am) {
     const std::string code = Get_Magnetic_Form_Code(SU::L_Case(a.Sfac_Symbol)).substr(0, 4);
     for (std::size_t i = 0; i < CT::Mag_Form_J0.size(); ++i)
       if (text::rtrim(CT::Mag_Form_J0[i].Code, mstruct_detail::blanks) == text::rtrim(code, mstruct_detail::blanks)) {
-        a.Aux_Index[0] = static_cast<int>(i) + 1;
+        a.Aux_Index[1] = static_cast<int>(i) + 1;
         break;
       }
   }

@@ -539,7 +539,7 @@ void set_form_factor_indices(TELK_Atoms::MAtom_List_Type& Atoms) {
     const std::string u = text::upper(at.Sfac_Symbol);
     for (std::size_t j = 0; j < tab.size() && j < 119; ++j)
       if (rtrim(tab[j].Code) == rtrim(u)) {
-        at.Aux_Index[0] = static_cast<int>(j) + 1;
+        at.Aux_Index[1] = static_cast<int>(j) + 1;
         break;
       }
   }

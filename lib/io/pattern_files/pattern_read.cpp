@@ -21,8 +21,11 @@ std::string after_key(std::string_view line, std::string_view key, std::size_t s
   const std::size_t b = std::min(line.size(), p + key.size() + skip);
   return text::strip(line.substr(b), " \t").substr(0, width);
 }
+// As written from the second character after the key: only trailing blanks go.
 std::string value_of(std::string_view line, std::string_view key, std::size_t skip, std::size_t width) {
-  return text::rtrim(after_key(line, key, skip, width));
+  const std::size_t p = line.find(key);
+  const std::size_t b = std::min(line.size(), p + key.size() + skip);
+  return text::rtrim(line.substr(b, width), " \t");
 }
 
 struct Texts {

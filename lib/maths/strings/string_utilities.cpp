@@ -94,7 +94,7 @@ void SString_Replace(std::string& text, const std::string& pattern, const std::s
                      std::string& warning) {
   warning.clear();
   const std::size_t len = text.size();
-  if (is_blank(pattern)) return;  // a blank pattern changes nothing
+  if (pattern.empty()) return;  // an empty pattern changes nothing
 
   if (replacement.find(pattern) == std::string::npos) {
     // Replace the first occurrence and search again from the start, until
@@ -114,6 +114,7 @@ void SString_Replace(std::string& text, const std::string& pattern, const std::s
   // The replacement holds the pattern: cut the text at the occurrences
   // (taken left to right without overlap) and rebuild it.
   const std::string p = text::rtrim(pattern);
+  if (p.empty()) return;  // blanks in blanks: nothing to cut at
   const std::size_t m = p.size();
   const std::size_t L = len_trim(text);
   std::vector<std::size_t> pos;  // 0-based starts

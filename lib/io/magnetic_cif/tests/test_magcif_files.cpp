@@ -101,7 +101,8 @@ TEST(MagcifFiles, ReadsItemsLoopsAtomsAndMoments) {
   EXPECT_NEAR(fe->Fourier_Re[0][0], 1.5f, 1e-6);
   EXPECT_NEAR(fe->Fourier_Re[0][2], -2.0f, 1e-6);
   EXPECT_NEAR(fe->Fourier_Re_Sigma[0][2], 0.2f, 1e-6);
-  EXPECT_GT(fe->Aux_Index[0], 0);  // MFE3 in the form-factor table
+  EXPECT_EQ(fe->Aux_Index[1], 27);  // MFE3 in the form-factor table
+  EXPECT_EQ(fe->Aux_Index[0], 0);
   const AT::MAtom_Type* o = atom(r, "O1");
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->Mult, 8);

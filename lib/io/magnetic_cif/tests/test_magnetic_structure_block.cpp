@@ -94,8 +94,10 @@ TEST(MagneticStructureBlock, ReadsTheWholeBlock) {
   const auto& a = r.A.Atoms[0];
   EXPECT_EQ(a.Label, "Fe1");
   EXPECT_EQ(a.Sfac_Symbol, "MFE3");
-  EXPECT_GT(a.Aux_Index[0], 0);
-  EXPECT_EQ(r.A.Atoms[1].Aux_Index[0], 0);
+  // The form-factor entry goes into the second auxiliary index.
+  EXPECT_EQ(a.Aux_Index[1], 27);
+  EXPECT_EQ(a.Aux_Index[0], 0);
+  EXPECT_EQ(r.A.Atoms[1].Aux_Index[1], 0);
   EXPECT_EQ(a.Num_K, 2);
   EXPECT_FLOAT_EQ(a.Fourier_Re[1][1], 1.0f);
   EXPECT_FLOAT_EQ(a.Phase[0], 0.25f);

@@ -77,6 +77,9 @@ TEST(FreeFormat, StartLineTitleHeaderLinesAndCounts) {
   EXPECT_EQ(PF::ERR_Patt_Mess, " Error on Intensity file, Number of Comment lines was exceeded ( > 7) !");
   p = read("plain\n! TITLE wins\n10 0.5 15 start\n" + body, PF::Read_Pattern_Free);
   EXPECT_EQ(p.title, "wins");
+  // The title keeps its leading blanks after the one skipped.
+  p = read("! Title:   indented  \n10 0.5 15 start\n" + body, PF::Read_Pattern_Free);
+  EXPECT_EQ(p.title, "  indented");
   p = read("10 0.5 14.5\n" + body, PF::Read_Pattern_Free);  // 10 points
   EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !");
   p = read("10 0.5 15\n1 2 3\n", PF::Read_Pattern_Free);

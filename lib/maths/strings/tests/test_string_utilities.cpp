@@ -68,7 +68,11 @@ TEST(StringUtilities, SStringReplace) {
       {"x ab y", "ab", "abc", "xabc y"},
       {"abb", "ab", "a", "a  "},               // search restarts at position 1
       {"a.b.c", ".", "..", "a..b."},           // one character, replacement holds it
-      {"a b c", " ", "_", "a b c"},            // blank pattern: no change
+      {"a b c", " ", "_", "a_b_c"},            // a blank pattern is replaced like any other
+      {"a b  ", " ", "_", "a_b__"},            // trailing blanks of the text included
+      {"a b", " ", "", "ab "},                 // removed, the text padded again
+      {"a b", " ", "_ _", "a b"},              // blank within blanks: no change
+      {"a b", "", "x", "a b"},                 // empty pattern: no change
       {"ab  ", "b ", "b", "ab  "},             // a step that changes nothing ends
       {"nothing", "zz", "q", "nothing"},
   };
