@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <unistd.h>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -481,7 +482,8 @@ namespace {
 
 // The texts of the bitmap's drawing record, in drawing order.
 std::vector<std::string> bitmap_texts(int bitmap) {
-  const std::string file = ::testing::TempDir() + "tandimor_texts.svg";
+  // one file per process: the tests of this program run side by side
+  const std::string file = ::testing::TempDir() + "tandimor_texts_" + std::to_string(::getpid()) + ".svg";
   std::vector<std::string> out;
   wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap);
   const bool ok = wkit::export_picture(file, wkit::ExportKind::Svg);
