@@ -59,7 +59,6 @@ void fail() {
 
 std::string_view IT_Gen_Table(int n) { return detail::IT_Gen_Data[static_cast<std::size_t>(n - 1)]; }
 
-const Wyckoff_Info_Type& Wyckoff_Of_Setting(int i) { return *detail::Wyckoff_Setting_Data[static_cast<std::size_t>(i - 1)]; }
 
 void Set_IT_Gen() { IT_Gen_Filled = true; }
 

@@ -48,9 +48,6 @@ extern const std::array<std::string_view, 230> IT_Gen_Data;  // 120 characters e
 extern const std::array<Spgr_Info_Type, 612> Spgr_Info_Data;
 extern const std::array<System_Equiv_Type, 230> System_Equiv_Data;
 extern const std::array<Wyckoff_Info_Type, 273> Wyckoff_Info_Data;
-// Row i of the settings table: a row of Wyckoff_Info_Data where that row
-// holds its positions as they stand, else an entry of its own.
-extern const std::array<const Wyckoff_Info_Type*, 612> Wyckoff_Setting_Data;
 }  // namespace detail
 
 // A read-only table indexed from 1, as the rows are numbered.
@@ -86,11 +83,6 @@ std::string_view IT_Gen_Table(int n);
 extern Table_View<Spgr_Info_Type, 612> Spgr_Info;
 extern Table_View<System_Equiv_Type, 230> System_Equiv;
 extern Table_View<Wyckoff_Info_Type, 273> Wyckoff_Info;
-
-// Special Wyckoff positions of row i (1..612) of the settings table, in the
-// letters of the standard setting: every setting, the non-standard ones
-// included, with HM_Symbol the row's symbol.  Constant data, no fill needed.
-const Wyckoff_Info_Type& Wyckoff_Of_Setting(int i);
 
 extern bool Err_Sym_Tables;
 extern std::string Err_Sym_Tables_Mess;

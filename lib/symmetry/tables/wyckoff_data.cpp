@@ -7,7 +7,6 @@
 // scripts/generate/symmetry-tables/cctbx_reference.py).  Texts of the reference
 // settings that the tables do not write out were taken from that table; those
 // of origin choice 1 of groups 48, 50 and 59 were checked one by one.
-// scripts/generate/symmetry-tables/make_wyckoff_settings.py reads this file.
 #include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace TELK_Symmetry_Tables::detail {
