@@ -211,11 +211,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   Open_Job_File(job, m, new_file == 1 ? Kind_New_Control : Kind_Control, 0, 0);
   job.Control_Read = job.Job_Error_Flag ? std::string() : job.File_Name;
   job.Control_Version = platform::file_version(job.Control_Read);
-  if (job.Job_Error_Flag) {
-    Job_End e = stop(job.Job_Error_Text);
-    e.No_Control_File = true;
-    return e;
-  }
+  if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   Open_Job_File(job, m, Kind_Reports, 0, 0);
   if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   for (const char* l : {"", "", "        **********************************************************",

@@ -70,7 +70,6 @@ struct Job {
 struct Job_End {
   bool Stopped = false;  // the job ended through the stop box
   std::string Text;      // its message
-  bool No_Control_File = false;  // it stopped because the control file could not be opened
 };
 
 // ---- Files by kind ----------------------------------------------------
