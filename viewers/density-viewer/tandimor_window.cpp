@@ -673,6 +673,7 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   std::string message;
   int kind = -1;
   Map_State M;
+  S.Error_Flag = false;
   const bool found = Open_Data_File(name, S.Input, M, kind, S.Input_File, S.Binary_File, message);
   // The code is the file's name up to its first "."; the folder of a file
   // that is there is the working folder from now on (the current one when
@@ -688,6 +689,7 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   }
   S.Work_Dir = folder;
   if (!found) {
+    S.Error_Flag = true;
     Error_Message(message);
     return false;
   }
@@ -702,6 +704,7 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
     Menu_States(S);
     wkit::status_bar_text(0, 1, "Running the Quendal Program...");
     if (!Run_Engine(S, M, message)) {
+      S.Error_Flag = true;
       Error_Message(message);
       return false;
     }
@@ -745,6 +748,7 @@ bool Save_Input(Viewer_State& S) {
   }
   S.Input_File = file;
   S.Input_Kind = 0;
+  S.Error_Flag = false;
   S.Code_File = platform::file_stem(file);
   Menu_States(S);
   return true;
@@ -812,11 +816,13 @@ std::string Export_Name(const std::string& chosen, const std::string& ext) {
 }
 
 bool Engine_Command(Viewer_State& S) {
-  // A cancelled selector or dialog holds the run back until a command clears it.
-  if (S.Cancel_Flag || S.Input_File.empty()) return false;
+  // A cancelled selector or dialog, or a file that failed to open or save,
+  // holds the run back until a command clears it.
+  if (S.Cancel_Flag || S.Error_Flag || S.Input_File.empty()) return false;
   std::string message;
   Map_State M;
   if (!Run_Engine(S, M, message)) {
+    S.Error_Flag = true;
     Error_Message(message);
     return false;
   }

@@ -705,6 +705,25 @@ TEST_F(TandimorInputDialog, EngineHeldBackByACancel) {
   EXPECT_FALSE(command(""));
   S.Cancel_Flag = false;
   EXPECT_FALSE(command("box 1\n"));  // "Error executing Fourier Calculations"
+  // The failed run holds the next one back, as a control file that failed to
+  // open does, until a file is opened or saved.
+  EXPECT_FALSE(command(""));
+  ASSERT_TRUE(platform::replace_file(dir + "bad.inp", " Cell 4 4 4 90 90 90\n Grid 1 2\n End \n"));
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + dir + "held.inp\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_FALSE(Tandimor::Open_Input_File(S));
+  wkit::end_script();
+  EXPECT_FALSE(S.Error_Flag);
+  ASSERT_TRUE(wkit::parse_script("selector " + dir + "bad.inp\nbox 1 In Grid values\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_FALSE(Tandimor::Open_Input_File(S));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S.Input_File, dir + "bad.inp");
+  EXPECT_FALSE(command(""));  // no run on the file that failed to read
+  S.Error_Flag = false;
 
   // A run that leaves its map: the map can be plotted, saved and printed.
   ASSERT_TRUE(platform::replace_file(dir + "ran.map", "MAP file\nRan map\nCell 4 4 4 90 90 90\nSpgr P 1\n"
