@@ -53,7 +53,8 @@ bool Read_Links_File(const std::string& file, const Map_State& M, Links_State& L
     R.Frac.push_back(TELK_Crystallographic_Symmetry::ApplySO(M.SpaceGroup.SymOp[static_cast<std::size_t>(v[1] - 1)],
                                                              M.Atoms.Atoms[static_cast<std::size_t>(v[0] - 1)].Coord));
   }
-  if (R.Link_Table.empty()) return false;
+  // A file of one line is taken as a heading without entries.
+  if (n < 2 || R.Link_Table.empty()) return false;
   // Links to entries that do not exist are dropped.
   const int entries = static_cast<int>(R.Link_Table.size());
   for (auto& e : R.Link_Table) {

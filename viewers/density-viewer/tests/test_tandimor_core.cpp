@@ -698,9 +698,11 @@ TEST(TandimorLinks, EntriesCentreWindowAndBadLines) {
   Apply_View_Frame({{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, L, mesh);
   EXPECT_EQ(mesh[0], (std::array<float, 4>{-2, 1, 3, 7}));
   Links_State E;
-  { std::ofstream(enl) << "! only a comment\n"; }
-  EXPECT_FALSE(Read_Links_File(enl, M, E, notes));
-  EXPECT_FALSE(E.Links_File_Loaded);
+  for (const char* text : {"! only a comment\n", "1 1 0\n"}) {  // one line: nothing is read
+    { std::ofstream(enl) << text; }
+    EXPECT_FALSE(Read_Links_File(enl, M, E, notes)) << text;
+    EXPECT_FALSE(E.Links_File_Loaded);
+  }
 }
 
 TEST(TandimorSections, PlaneByThreePoints) {
