@@ -343,7 +343,6 @@ void Dialog_Adding_Layers(Viewer_State& S) {
 }
 
 void Dialog_Plane_3_Points(Viewer_State& S) {
-  S.View.Plane_Angles = {0.0f, 0.0f};
   wkit::WDialogLoad(101);
   const int ids[3] = {1095, 1096, 1097};
   for (int i = 0; i < 3; ++i) wkit::WDialogPutString(ids[i], S.Plane_Points[static_cast<std::size_t>(i)]);

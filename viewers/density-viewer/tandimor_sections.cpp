@@ -464,7 +464,7 @@ namespace Tandimor {
 
 bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string, 3>& points, float R,
                        std::string& message) {
-  V.Plane_Angles = {0.0f, 0.0f};
+  // The angles change only with an accepted plane: a plane still shown keeps its own.
   std::array<std::array<float, 3>, 3> f{}, c{};
   for (int p = 0; p < 3; ++p) {
     std::array<float, 40> r{};

@@ -236,10 +236,17 @@ TEST_F(TandimorGraphics, PlaneByThreePointsAndItsRefusals) {
   const float offset = S.View.Plane_Offset;
   run("menu 40004\n");
   EXPECT_FLOAT_EQ(S.View.Plane_Offset, offset);
+  run("menu 40049\nmenu 40049\n");  // drawn again as it stands
   Viewer_State keep = S;
   run("menu 40038\nfield 1095 101 0 0 0\nfield 1096 101 0.5 0.5 0.5\nfield 1097 101 1 1 1\nbutton 1 101\n"
       "box 1 defining a plane\n");
   EXPECT_EQ(S.View.Plane_Window, keep.View.Plane_Window);
+  // The plane kept on is the same plane: its angles stay, through a refusal
+  // and a cancelled dialog, and it draws the same section.
+  run("menu 40038\nbutton 2 101\n");
+  EXPECT_EQ(S.View.Plane_Angles, keep.View.Plane_Angles);
+  run("menu 40049\nmenu 40049\n");
+  EXPECT_EQ(S.View.Section_Array, keep.View.Section_Array);
   run("menu 40034\n");
   EXPECT_FALSE(S.View.Plane_Mode);
 }
