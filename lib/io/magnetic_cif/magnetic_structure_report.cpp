@@ -217,7 +217,6 @@ void list_copy_from_basis(std::ostream& Lun, const Magnetic_Structure_Type& MS, 
     for (auto& z : S) z *= ph;
     Lun << sk_line(v + 1, S, 11) << '\n';
   }
-  Lun << "  \n";
 }
 
 // The induced moment of copy u of atom a at x and its rotated tensor.
@@ -248,7 +247,6 @@ void list_copy_from_operators(std::ostream& Lun, const Magnetic_Structure_Type& 
     for (auto& z : S) z *= f;
     Lun << sk_line(v + 1, S, 10) << '\n';
   }
-  Lun << "  \n";
 }
 
 // Every copy of atom a by the operators, one per lattice class, with what it
@@ -280,6 +278,8 @@ void list_atom_copies(std::ostream& Lun, const Magnetic_Structure_Type& MS, cons
       list_copy_from_operators(Lun, MS, a, u);
     }
   }
+  // the copies of an atom end with a line of two blanks (none with induced moments)
+  if (!cl.induced) Lun << "  \n";
 }
 
 // The asymmetric unit in its description, then every atom of the primitive

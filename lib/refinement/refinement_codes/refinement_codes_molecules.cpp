@@ -614,7 +614,12 @@ void Read_Molecule_Refinement_Codes(const Line_List_Type& lines, int first, int 
       Apply_Equal_Molecule(text::rtrim(line), molecule);
       return true;
     }
-    return read_pieces(text::rtrim(line), in.fix, Split_Code_Options, code_option,
+    // A molecule has no anisotropic terms: a "bani" field ends the reading.
+    const auto molecule_option = [](const std::string& field) {
+      const int option = code_option(field);
+      return option == 4 ? -1 : option;
+    };
+    return read_pieces(text::rtrim(line), in.fix, Split_Code_Options, molecule_option,
                        [&](int option, const std::string& mode, const std::string& field) {
                          Read_Molecule_Code_Field(option, mode, field, molecule, spg);
                        });

@@ -73,6 +73,10 @@ end_mag
   EXPECT_EQ(r.find("Atom Fe1       ( 3)"), std::string::npos);
   EXPECT_EQ(r.find("Atom Fe2       ( 2)"), std::string::npos);
   EXPECT_NE(r.find("Atom Fe2       ( 1)"), std::string::npos);
+  // one line of two blanks after the last copy of each atom
+  EXPECT_NE(r.find(":-0.10000-0.20000 0.30000\n     Sk( 1)"), std::string::npos);
+  EXPECT_NE(r.find(")}\n  \n =>  Atom Fe2       ( 1)"), std::string::npos) << r;
+  EXPECT_EQ(r.find(")}\n  \n =>  Atom Fe1       ( 2)"), std::string::npos) << r;
 }
 
 TEST(MagneticStructureReport, NoAtomsKeepsSymmetryAndDomains) {
@@ -116,11 +120,11 @@ end_mag
            "    BASR( 2, 1):   -1.0000   0.0000   0.0000     0.0000   1.0000   0.0000  \n"
            "    BASI( 2, 1):    0.0000   0.0000   0.0000     0.0000   0.0000  -1.0000  \n",
            "  Coef_BasF( 1) = 1/2 {(    2.00000    3.00000)}  exp { -2pi i   0.00000}  -> Irrep #   1\n",
-           // 2 f1 + 3i f2
+           // 2 f1 + 3i f2; the line of two blanks only after the atom's last copy
            " =>  Atom Fe1       ( 1) :  0.10000  0.00000  0.00000\n"
-           "     Sk( 1) = 1/2 {(    2.00000    0.00000   -3.00000) + i (    0.00000    3.00000    0.00000)}\n  \n",
+           "     Sk( 1) = 1/2 {(    2.00000    0.00000   -3.00000) + i (    0.00000    3.00000    0.00000)}\n"
            " =>  Atom Fe1       ( 2) : -0.10000  0.00000  0.00000\n"
-           "     Sk( 1) = 1/2 {(   -2.00000    0.00000    3.00000) + i (    0.00000    3.00000    0.00000)}\n",
+           "     Sk( 1) = 1/2 {(   -2.00000    0.00000    3.00000) + i (    0.00000    3.00000    0.00000)}\n  \n",
        })
     EXPECT_NE(r.find(line), std::string::npos) << line << "\n---\n" << r;
 }

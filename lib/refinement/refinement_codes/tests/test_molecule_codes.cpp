@@ -199,9 +199,15 @@ TEST_F(MoleculeCodes, SiteSymmetryOnlyForFractionalCoordinates) {
   EXPECT_EQ(RC::Refinable_Count, 1);
 }
 
-TEST_F(MoleculeCodes, BaniIsReportedAndEqualTies) {
-  read({"vary bani C1"});
-  EXPECT_EQ(RC::Err_RefCodes_Mess, "Option not defined");
+TEST_F(MoleculeCodes, BaniEndsTheReadingAndEqualTies) {
+  // a "bani" field ends the reading without error: nothing after it is applied
+  read({"vary occ C1", "vary bani C1", "vary xyz C12"});
+  EXPECT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(m.Atom_Occ_Code[0], 1);
+  EXPECT_EQ(m.Atom_Coor_Code[2], (RC::IVec3{0, 0, 0}));
+  EXPECT_EQ(RC::Refinable_Count, 1);
+  read({"fix occ C1"});
+  ASSERT_EQ(RC::Refinable_Count, 0);
   read({"vary X_C1 X_C2 X_C12", "equal X_C1 X_C2 X_C12 0.5", "equal Xc_ Yc_"});
   EXPECT_EQ(RC::Err_RefCodes_Mess, "No refinable parameter was selected for Xc_");
   EXPECT_EQ(m.Atom_Coor_Code[1][0], 1);
