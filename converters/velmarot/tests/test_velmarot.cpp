@@ -254,11 +254,14 @@ TEST(Velmarot, BufferEdgesAndWarnings) {
   EXPECT_EQ(m.Nph, 16);
   EXPECT_EQ(m.Atom_Count(), 32);
 
+  // No phase: a control file would not read back; an earlier one is kept.
   write("empty.buf", "");
+  write("empty.pcr", "kept\n");
   r = run({"empty.buf"});
-  ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_EQ(r.screen, " => TOTAL number of phases:   0\n");
-  EXPECT_NE(file_text("empty.pcr").find("   0   7   0  -5"), std::string::npos);
+  ASSERT_EQ(r.status, 1) << r.screen;
+  EXPECT_EQ(r.screen, " => TOTAL number of phases:   0\n"
+                      " => Nothing written: the buffer file names no phase file; the control file empty.pcr is left as it was\n");
+  EXPECT_EQ(file_text("empty.pcr"), "kept\n");
 
   write("notes.txt", "hello\n");
   write("labels.cif", p1_cif(3, {"O1_water", "O1_wat2", "Zn"}));
