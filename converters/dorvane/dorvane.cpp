@@ -70,8 +70,9 @@ int count_blocks(const std::string& name) {
 }
 
 void read_molecules(Run& r) {
+  // A file without a block still tries one, so that the reader names the fault.
   const int blocks = count_blocks(r.Input_Name);
-  for (int i = 0; i < std::min(blocks, Max_Molecules); ++i) {
+  for (int i = 0; i < std::min(std::max(blocks, 1), Max_Molecules); ++i) {
     TM::Molecule_Type mol;
     TM::Read_Molecule_From_Unit(kInputUnit, mol);
     if (TM::Err_Molec) {
@@ -127,7 +128,7 @@ void Get_File_Names(Run& r, const std::vector<std::string>& args) {
   r.Output_Name.clear();
   if (args.empty()) {
     r.Input_Name = prompt(r, " =>  Input Data File (.tkr ): ", &r.End_Of_Input);
-    if (!r.Input_Name.empty()) r.Output_Name = prompt(r, " => Output Data File (.tpcr): ");
+    if (!r.End_Of_Input) r.Output_Name = prompt(r, " => Output Data File (.tpcr): ");
   } else if (args.size() <= 2) {
     r.Input_Name = args[0].substr(0, 150);
     if (args.size() == 2) r.Output_Name = args[1].substr(0, 150);

@@ -162,7 +162,7 @@ Instrument_Settings Read_Instrument_Settings(const std::string& path) {
   std::ifstream in(path);
   std::string line;
   while (in && std::getline(in, line)) {
-    const std::string l = text::lower(text::ltrim(line.substr(0, 180)));
+    const std::string l = text::lower(line.substr(0, 180));  // an indented line has no keyword
     const auto blank = l.find(' ');
     const std::string key = l.substr(0, std::min<std::size_t>(blank, 15));
     const std::string rest = blank == std::string::npos ? std::string() : l.substr(blank);

@@ -80,6 +80,12 @@ int Velmarot_Main(const std::vector<std::string>& args, std::istream& in, std::o
   if (kind == 0) return stop_at_argument_error(r, kInvocation);
   if (kind == 1) {
     if (!read_buffer(r, r.Phase_File[0])) return 1;
+    // A control file without a phase reads back as one with a missing phase.
+    if (r.Phase_Count == 0) {
+      out << " => Nothing written: the buffer file names no phase file; the control file " << r.Base_Name
+          << ".pcr is left as it was\n";
+      return 1;
+    }
   } else {
     r.Phase_File[1] = r.Phase_File[0];
     r.Phase_File[0] = r.Base_Name;

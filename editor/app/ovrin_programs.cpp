@@ -113,10 +113,16 @@ void Print_File() {
   wkit::clear_error();
 }
 
-void Show_About() {
-  if (!wkit::WDialogLoad(About_Dialog)) return;
+void Fill_About_Dialog() {
   wkit::WDialogPutString(1351, "Ovrin (version 2.00)");
   wkit::WDialogPutString(1312, "Apr-2005");
+  wkit::WDialogColour(1351, 255, -1);             // red
+  wkit::WDialogColour(1312, 191L * 65536L, -1);  // dark blue
+}
+
+void Show_About() {
+  if (!wkit::WDialogLoad(About_Dialog)) return;
+  Fill_About_Dialog();
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   wkit::WDialogUnload(About_Dialog);
 }

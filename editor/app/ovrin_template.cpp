@@ -225,9 +225,15 @@ bool Import_Plain_File(Editor_State& E, const std::string& file, std::string& me
   }
   int nat = 0;
   for (at = 1; at <= n; ++at) {
+    const int from = at;
     text.clear();
     SU::Read_Key_Str(lines, at, n, "atom", text);
-    if (text.empty()) break;
+    if (text.empty()) {
+      // A bare "atom" line is passed over as a short one; none further ends the list.
+      const bool bare = text::lower(text::strip(lines[static_cast<std::size_t>(at - 1)])) == "atom";
+      if (at == from && !bare) break;
+      continue;
+    }
     std::string label, type;
     SU::Cutst(text, nullptr, &label);
     SU::Cutst(text, nullptr, &type);

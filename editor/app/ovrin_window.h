@@ -76,5 +76,6 @@ void View_Job_File(const Editor_State& E, const std::string& ext);
 void View_Unsaved_File(Editor_State& E);  // what Save would write; no file left behind
 void Print_File();
 void Show_About();
+void Fill_About_Dialog();  // the version and date of the loaded dialog 102
 
 }  // namespace Ovrin

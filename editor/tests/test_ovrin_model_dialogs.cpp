@@ -480,7 +480,7 @@ TEST_F(OvrinModelDialogs, TemplateOfTimeOfFlightTakesItsInstrumentFromTheResolut
 TEST_F(OvrinModelDialogs, PlainKeywordFilesGiveTheirAtomsOrAreRefusedWithTheModelKept) {
   start("examples/brucite/brucite.pcr", "brucite");
   std::ofstream("good.txt") << "! a comment\nTitle  Rock salt\ncell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\n"
-                               "atom Na NA 0 0 0\natom Cl CL 0.5 0.5 0.5 0.8\natom X X 0.1\natom O O 0.1 0.2 0.3 0.5 0.25\n";
+                               "atom Na NA 0 0 0\natom Cl CL 0.5 0.5 0.5 0.8\natom X X 0.1\natom\natom O O 0.1 0.2 0.3 0.5 0.25\n";
   std::ofstream("five.txt") << "title bad\ncell 5.64 5.64 5.64 90 90\nspgr F m -3 m\natom Na NA 0 0 0\n";
   std::ofstream("group.txt") << "title bad\ncell 5.64 5.64 5.64 90 90 90\nspgr Q 7 7\natom Na NA 0 0 0\n";
   std::string message;
@@ -492,7 +492,7 @@ TEST_F(OvrinModelDialogs, PlainKeywordFilesGiveTheirAtomsOrAreRefusedWithTheMode
   ASSERT_TRUE(Ovrin::Import_Plain_File(E, "good.txt", message)) << message;
   const auto& m = E.Model;
   EXPECT_EQ(m.Title.substr(0, 14), "COMM Rock salt");
-  ASSERT_EQ(m.Phase(1).Nat, 3);  // the line with one number is skipped
+  ASSERT_EQ(m.Phase(1).Nat, 3);  // the line with one number and the bare one are skipped
   const auto& na = m.Atom(1).Slots;
   EXPECT_FLOAT_EQ(na.Par(4), 1.0f);
   EXPECT_FLOAT_EQ(na.Par(5), 1.0f);

@@ -133,6 +133,27 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
   EXPECT_EQ(slurp("two.pcr"), expected);
 }
 
+// About shows the version in red and its date in dark blue.
+TEST_F(OvrinWindow, AboutShowsTheVersionAndDateInTheirColours) {
+  Ovrin::Editor_State E;
+  script("menu 40021\nbutton 1 102\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {}));
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::About_Dialog));
+  Ovrin::Fill_About_Dialog();
+  const std::pair<int, std::pair<const char*, long>> fields[] = {{1351, {"Ovrin (version 2.00)", 255L}},
+                                                                  {1312, {"Apr-2005", 191L * 65536L}}};
+  for (const auto& [f, want] : fields) {
+    std::string t;
+    wkit::WDialogGetString(f, t);
+    EXPECT_EQ(t, want.first);
+    EXPECT_EQ(wkit::dialog_field_colour(f, false), want.second) << f;
+  }
+  wkit::WDialogUnload(Ovrin::About_Dialog);
+  Ovrin::Run_Message_Loop(E);  // the box itself, closed by OK
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
 // A picture saved beside the file while the editor runs is shown when the
 // window is next exposed or resized.
 TEST_F(OvrinWindow, ResizedWindowShowsThePictureKeptBesideTheFile) {

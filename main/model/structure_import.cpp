@@ -264,7 +264,10 @@ void Set_Conversion_Values(Run& r, int n_phases, int res_number) {
     Run_Model::Phase_Record& ph = m.Phase(n);
     ph.Jbt = 0;
     ph.Nat = 0;
+    // A phase that is not read keeps a group and a cell the reader takes.
+    ph.SpG_Symbol = "P 1";
     Run_Model::Phase_Pattern_Record& pp = m.In_Pattern(n, 1);
+    pp.Phase_Cell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
     pp.Irf = 0;
     pp.Npr_Phase = 7;
     pp.Phase_Contrib = 1;

@@ -227,7 +227,7 @@ TEST(Dorvane, NamesAndBadInput) {
   EXPECT_EQ(r.status, 0) << r.screen;
   EXPECT_TRUE(has(r.screen, " =>  Input Data File (.tkr ):  => Output Data File (.tpcr): "));
   EXPECT_TRUE(fs::exists("prompted.tpcr"));
-  EXPECT_EQ(run({}, "\n").screen, " =>  Input Data File (.tkr ): " + nomol);
+  EXPECT_EQ(run({}, "\n\n").screen, " =>  Input Data File (.tkr ):  => Output Data File (.tpcr): " + nomol);
   r = run({});  // the keyboard closed at the prompt
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.screen, " =>  Input Data File (.tkr ): \n => End of input: nothing is converted\n");
@@ -247,12 +247,14 @@ TEST(Dorvane, NamesAndBadInput) {
   nocell.erase(nocell.find("cell"), nocell.find('\n', nocell.find("cell")) - nocell.find("cell") + 1);
   write("nocell.tkr", nocell);
   write("line.tkr", linker.substr(0, linker.find("xyz_frame")) + "xyz_frame 0 0 0.5  0 0 0.25  0 0 0\n");
+  write("cellonly.tkr", "cell 10 10 10 90 90 90\n");
   write("bad.tkr", "cell 10 10 10 90 90 90\nMOLE 2 x c\nA A 1 2 3\n");
   write("second.tkr", "cell 10 10 10 90 90 90\nMOLE 1 a F\nC1 C 0.1 0.2 0.3\nMOLE 2 x q\nA A 1 2 3\n");
   for (const Case& c : std::vector<Case>{
            {{"missing.tkr", "keep"}, " => ERROR: the input file cannot be opened: missing.tkr\n", 1},
            {{"bad.tkr", "keep"}, "  Error in read_molecule: Error reading Molecule information!\n" + nomol, 1},
            {{"twelve.tkr"}, " => Warning: 2 molecule block(s) after the tenth were not read\n", 0},
+           {{"cellonly.tkr"}, "  Error in read_molecule: Molecule not found in file!\n" + nomol, 1},
            {{"second.tkr"}, " => Error in read_molecule for molecule #2: Coordinates Type for Molecule Unknown!", 0},
            {{"nocell.tkr"}, " => ERROR: the xyz_frame of molecule #1 needs a cell\n", 0},
            {{"line.tkr"}, " => ERROR: the xyz_frame points of molecule #1 coincide or lie on one line", 0}}) {

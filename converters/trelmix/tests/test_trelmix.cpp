@@ -166,7 +166,7 @@ TEST(Trelmix, InstrumentFileAndNames) {
   test_support::WorkDir work("telk-trelmix");
   fs::create_directories("data.v2");
   fs::copy_file(kData / "c2pmp.mcif", "data.v2/abc.mcif");
-  write("inst_pcr.inf", "LAMBDA 2.4189\nthrange 5 0.05 150\nuvwxy 1 x 3 4 5\nother 7\n");
+  write("inst_pcr.inf", "LAMBDA 2.4189\n lambda 9.9\nthrange 5 0.05 150\nuvwxy 1 x 3 4 5\nother 7\n");
   ASSERT_EQ(run({"data.v2/abc.mcif"}).status, 0);
   ASSERT_TRUE(fs::exists("data.v2/abc.pcr"));
   EXPECT_FALSE(fs::exists("data.pcr"));

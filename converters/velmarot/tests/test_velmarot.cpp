@@ -150,22 +150,24 @@ TEST(Velmarot, BufferNumbersAtomsOnAndReportsTheFailedPhaseOnly) {
   EXPECT_EQ(s[4].rfind(" => ERROR: ", 0), 0u) << r.screen;
   EXPECT_EQ(s.size(), 5u) << r.screen;
   EXPECT_EQ(lines_of("phases.pcr")[0], "COMM  Phases extracted from file: phases.buf");
+  // The failed phase keeps its slot with no atoms, group P 1 and a unit
+  // cell: the file reads back whole.
   Control_File_Model m;
   std::string error;
-  // The failed phase keeps its slot with no atoms and a blank symbol, which
-  // the reader refuses: the file of good phases reads back.
-  write("good.buf", "rutile.cif\nthpp.cif\n");
-  ASSERT_EQ(run({"good.buf"}).status, 0);
-  ASSERT_TRUE(read_back(m, "good", error)) << error;
-  EXPECT_EQ(m.Nph, 2);
+  ASSERT_TRUE(read_back(m, "phases", error)) << error;
+  EXPECT_EQ(m.Nph, 3);
   EXPECT_EQ(m.Phase(1).Nat, 2);
   EXPECT_NEAR(m.Atom(1).Slots.Par(5), 0.125f, 1e-6f);  // Ti on 2a of P 42/m n m
   EXPECT_NEAR(m.Atom(1).Slots.Par(4), 0.00532f * 78.95683f, 1e-4f);
-  EXPECT_GT(m.Phase(2).Nat, 10);
+  EXPECT_EQ(m.Phase(2).Nat, 0);
+  EXPECT_EQ(text::strip(m.Phase(2).SpG_Symbol), "P 1");
+  const std::array<float, 6> unit_cell{1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
+  EXPECT_EQ(m.In_Pattern(2, 1).Phase_Cell, unit_cell);
+  EXPECT_GT(m.Phase(3).Nat, 10);
   EXPECT_EQ(m.Atom(3).N_type, 2);  // thpp anisotropic, numbered after rutile's two
   EXPECT_NEAR(m.Atom(3).Slots.Par(4), 0.0f, 1e-7f);
   EXPECT_GT(std::abs(m.Atom(3).Slots.Par(13)), 0.0f);
-  EXPECT_EQ(text::strip(m.Phase(2).SpG_Symbol), "P 1 21/n 1");
+  EXPECT_EQ(text::strip(m.Phase(3).SpG_Symbol), "P 1 21/n 1");
 }
 
 TEST(Velmarot, ResolutionArgumentsAndNames) {
@@ -252,11 +254,14 @@ TEST(Velmarot, BufferEdgesAndWarnings) {
   EXPECT_EQ(m.Nph, 16);
   EXPECT_EQ(m.Atom_Count(), 32);
 
+  // No phase: a control file would not read back; an earlier one is kept.
   write("empty.buf", "");
+  write("empty.pcr", "kept\n");
   r = run({"empty.buf"});
-  ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_EQ(r.screen, " => TOTAL number of phases:   0\n");
-  EXPECT_NE(file_text("empty.pcr").find("   0   7   0  -5"), std::string::npos);
+  ASSERT_EQ(r.status, 1) << r.screen;
+  EXPECT_EQ(r.screen, " => TOTAL number of phases:   0\n"
+                      " => Nothing written: the buffer file names no phase file; the control file empty.pcr is left as it was\n");
+  EXPECT_EQ(file_text("empty.pcr"), "kept\n");
 
   write("notes.txt", "hello\n");
   write("labels.cif", p1_cif(3, {"O1_water", "O1_wat2", "Zn"}));
@@ -269,6 +274,16 @@ TEST(Velmarot, BufferEdgesAndWarnings) {
   EXPECT_NE(file_text("odd.pcr").find("\nnotes.txt\n!\n!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n   0 "),
             std::string::npos);
   EXPECT_NE(r.screen.find(" => ERROR: Impossible to detect the type of atoms data\n"), std::string::npos);
+  // The file no reader takes and the nameless phase read back as P 1 phases with no atoms.
+  Control_File_Model odd;
+  ASSERT_TRUE(read_back(odd, "odd", error)) << error;
+  ASSERT_EQ(odd.Nph, 3);
+  for (int n : {1, 2}) {
+    EXPECT_EQ(odd.Phase(n).Nat, 0);
+    EXPECT_EQ(text::strip(odd.Phase(n).SpG_Symbol), "P 1");
+  }
+  EXPECT_EQ(text::strip(odd.Phase(1).Phase_Name), "notes.txt");
+  EXPECT_EQ(odd.Phase(3).Nat, 3);
   EXPECT_NE(r.screen.find(" => Warning: the label O1_wat2 of phase #3 cut to 6 characters equals another one: O1_wat"),
             std::string::npos)
       << r.screen;
