@@ -94,7 +94,7 @@ void New_File(Editor_State& E) {
 
 void Open_File(Editor_State& E) {
   if (E.Changed && !Offer_Saving(E, "The control file has unsaved changes.")) return;
-  std::string chosen = Selector_Start(E);
+  std::string chosen = Selector_Start(E) + "*.pcr";
   if (!wkit::WSelectFile(Pcr_Filter, wkit::SelectOption::MustExist, chosen, Pcr_Title)) return;
   E.Last_Directory = before_last_separator(chosen);
   E.Pcr_Code = Code_Of_Chosen_Name(chosen);

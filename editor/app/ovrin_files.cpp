@@ -40,11 +40,6 @@ void reset_model(Editor_State& E) {
 std::string Control_File_Path(const Editor_State& E) { return E.Pcr_Code + ".pcr"; }
 
 std::string Selector_Start(const Editor_State& E) {
-  if (!E.Pcr_Code.empty()) {
-    const auto sep = E.Pcr_Code.find_last_of("/\\");
-    if (sep == std::string::npos) return platform::current_directory() + E.Path_Separator;
-    return E.Pcr_Code.substr(0, sep + 1);
-  }
   return E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
 }
 

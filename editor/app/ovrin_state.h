@@ -56,9 +56,8 @@ bool Write_Settings(Editor_State& E, std::string* why = nullptr);
 
 // ---- The current file
 std::string Control_File_Path(const Editor_State& E);  // <Pcr_Code>.pcr
-// The name a control-file selector starts from: the current file's folder
-// (the working directory when its code names none) and a separator; without
-// a file, the last folder worked in (blank when none).
+// The name a control-file selector starts from: the last folder worked in
+// and a separator (blank when there is none).
 std::string Selector_Start(const Editor_State& E);
 // Reads <Pcr_Code>.pcr into the model (defaults first).  False with the
 // file, the line and the reason when the file is missing or unreadable; the

@@ -53,16 +53,14 @@ TEST(OvrinCore, CodeFromTheCommandLine) {
   for (const auto& c : chosen) EXPECT_EQ(Ovrin::Code_Of_Chosen_Name(c.chosen), c.code) << c.chosen;
 }
 
-// Selectors start in the current file's folder, not the last one worked in.
-TEST(OvrinCore, SelectorsStartInTheCurrentFilesFolder) {
+// Selectors start in the last folder worked in, whatever file is open.
+TEST(OvrinCore, SelectorsStartInTheLastFolderWorkedIn) {
   Ovrin::Editor_State E;
   E.Last_Directory = "/data/older";
   EXPECT_EQ(Ovrin::Selector_Start(E), "/data/older/");
   E.Pcr_Code = "/data/now/nacl";
-  EXPECT_EQ(Ovrin::Selector_Start(E), "/data/now/");
-  E.Pcr_Code = "nacl";  // from the command line: the working directory
-  EXPECT_EQ(Ovrin::Selector_Start(E), platform::current_directory() + "/");
-  E.Pcr_Code.clear(), E.Last_Directory.clear();
+  EXPECT_EQ(Ovrin::Selector_Start(E), "/data/older/");
+  E.Last_Directory.clear();
   EXPECT_EQ(Ovrin::Selector_Start(E), "");
 }
 

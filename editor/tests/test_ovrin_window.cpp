@@ -172,6 +172,28 @@ TEST_F(OvrinWindow, ResizedWindowShowsThePictureKeptBesideTheFile) {
   Ovrin::End_Editor(E);
 }
 
+// Open and Save As offer the last folder worked in, not the open file's.
+TEST_F(OvrinWindow, SelectorsOfferTheLastFolderWorkedIn) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  fs::create_directories(dir / "older");
+  Ovrin::Editor_State E;
+  script("menu 40007\nselector\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {(dir / "nacl.pcr").string()}));
+  E.Last_Directory = (dir / "older").string();
+  Ovrin::Run_Message_Loop(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::last_selector_name(), (dir / "older/*.pcr").string());
+  Ovrin::End_Editor(E);
+  Ovrin::Editor_State F;
+  script("menu 40009\nselector\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(F, {(dir / "nacl.pcr").string()}));
+  F.Last_Directory = (dir / "older").string();
+  Ovrin::Run_Message_Loop(F);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::last_selector_name(), (dir / "older").string() + "/");
+  Ovrin::End_Editor(F);
+}
+
 TEST_F(OvrinWindow, SaveAsCancelledWritesNothingAndAcceptedWritesTheNewName) {
   fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
   const std::string before = slurp("nacl.pcr");
