@@ -162,7 +162,7 @@ void Evaluate_Background(Control_File_Model& m, int pattern) {
   std::vector<Term> t;
   for (int i = 0; i < n; ++i) {
     float b = Background_Terms(m, pattern, p.TXV[static_cast<std::size_t>(i)], t) + profiles_at(p, static_cast<std::size_t>(i));
-    if (p.observed() && (b < 0.0f || b > p.Ymax)) b = 0.0f;
+    if (std::abs(p.Job) < 2 && (b < 0.0f || b > p.Ymax)) b = 0.0f;
     p.BK[static_cast<std::size_t>(i)] = b;
   }
 }
@@ -172,7 +172,7 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   // Everything Background_Terms and the clamp read, but the abscissae.
   std::vector<float> key{static_cast<float>(n), static_cast<float>(p.Nba), static_cast<float>(p.Nba_Sign),
-                         static_cast<float>(p.Uni), p.observed() ? 1.0f : 0.0f, p.Ymax, p.Thmin, p.Thmax,
+                         static_cast<float>(p.Uni), static_cast<float>(p.Job), p.Ymax, p.Thmin, p.Thmax,
                          p.Bkpos, p.Lambda[0], p.Cheb_Low, p.Cheb_High, p.Glb[Glb_Slot::Dtt1] + p.Dtt1_i};
   key.insert(key.end(), p.Glb.begin() + 13, p.Glb.begin() + 37);
   key.insert(key.end(), p.Bkpos_Points.begin(), p.Bkpos_Points.end());

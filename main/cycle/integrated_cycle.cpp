@@ -625,12 +625,20 @@ std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     const auto& pp = m.In_Pattern(phase, pattern);
     if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
-    double So = 0.0, Sk = 0.0;
+    // The lambda/2 companions are left out of the calculated sums.
+    const bool powder = std::abs(pp.ipow) >= 2, laue = m.Pattern(pattern).Uni == 10;
+    double So = 0.0, Sk = 0.0, half = 0.0;
     for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
       const auto q = static_cast<std::size_t>(r);
-      if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
-      So += tab.Rows[q].FOBS;
-      Sk += w.Ic[q];
+      if (q >= w.Weight.size()) continue;
+      const float Fo = tab.Rows[q].FOBS;
+      if (q < w.Half_Ic.size()) half += w.Half_Ic[q];
+      if ((powder && Fo < 0.0f) || (laue && !(Fo >= 0.0f))) continue;  // summed into the next
+      if (w.Weight[q] > 0.0f) {
+        So += Fo;
+        Sk += w.Ic[q] - half;
+      }
+      half = 0.0;
     }
     if (Sk > 0.0) ratio[static_cast<std::size_t>(phase - 1)] = static_cast<float>(So / Sk);
   }

@@ -1651,12 +1651,13 @@ bool read_udf(Control_File_Model& m, int n) {
   const int full = p.NPTS / 8, rest = p.NPTS - 8 * full;
   auto record = [&](int first, int count) {
     if (fio::read_line(Data_Unit, line) != 0) return false;
-    float v[8];
+    // A bad field leaves the rest of its record unread, no message.
     for (int f = 0; f < count; ++f) {
       const std::size_t c = static_cast<std::size_t>(9 * f);
-      if (!fio::read_F(c < line.size() ? line.substr(c, 8) : std::string(), 0, v[f])) return true;  // left, no message
+      float v = 0.0f;
+      if (!fio::read_F(c < line.size() ? line.substr(c, 8) : std::string(), 0, v)) return true;
+      p.Y[static_cast<std::size_t>(first + f)] = v;
     }
-    for (int f = 0; f < count; ++f) p.Y[static_cast<std::size_t>(first + f)] = v[f];
     return true;
   };
   bool more = true;

@@ -159,7 +159,7 @@ void species_loop(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
       c.line(l1), c.line(l2);
       c.line(" International_Tables_for_Crystallography_Vol.C(1991)_Tables_6.1.1.4_and_6.1.1.5");
     } else {
-      c.line(sym + fio::write_F(sp.Dfp, 10, 5) + text::fit(" V.F._Sears_Neutron_News_3_26_(1992)", 36));
+      c.line(sym + fio::write_F(sp.Dfp, 10, 5) + text::fit(" Neutron_scattering_lengths_(1992)", 36));
     }
   }
 }

@@ -514,11 +514,14 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
   }
   std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
   if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
-  for (auto& p : phases) {
-    if (m.In_Pattern(p.Phase, s.Pattern).itypd == 2) label = "<R-factor(Flip)";
+  // Every phase may change the label, searched or not; a change stays.
+  auto next = phases.begin();
+  for (int ph = 1; ph <= m.Nph; ++ph) {
+    if (m.In_Pattern(ph, s.Pattern).itypd == 2) label = "<R-factor(Flip)";
     if (s.Chi2) label = "<Chi-squared>  ";
-    anneal_phase(s, p, label);
-    s.Phases.push_back(p);
+    if (next == phases.end() || next->Phase != ph) continue;
+    anneal_phase(s, *next, label);
+    s.Phases.push_back(*next++);
   }
   // The profile of the best configuration (the last evaluation).
   if (Profile_Mode(m, s.Pattern) && s.Out.Listing) {

@@ -342,12 +342,16 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + (all_reflections ? p.Count : p.Num_Ref) - 1};
   Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
+  // The renormalisation compares the observed sum with the calculated sum
+  // of every reflection of the range, observed or not.
   double So = 0.0, Sc = 0.0;
   int nobs = 0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
+    if (rows[q].ICOD != 0 && rows[q].Component == 1)
+      Sc += static_cast<double>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR + s.Work.Half_Ic[q];
     if (s.Work.Weight[q] <= 0.0f) continue;
-    So += rows[q].FOBS, Sc += s.Work.Ic[q], ++nobs;
+    So += rows[q].FOBS, ++nobs;
   }
   float f = 1.0f;
   if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) {
@@ -374,7 +378,7 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
         const float v2 = row.SIGM * row.SIGM + 0.04f * L * L;
         if (v2 > 0.0f) v = v2;
       }
-      w *= pat.W_PAT * pp.Rmua / v;
+      w /= v;
       chi += static_cast<double>(w) * (row.FOBS - Ic) * (row.FOBS - Ic);
     }
   }

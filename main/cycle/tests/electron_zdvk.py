@@ -112,6 +112,24 @@ for job in (4, 0):
         ref.check("Electron" in open(os.path.join(work, "fit.out")).read(), "Job 4 is not reported as electron data")
 
 
+# The background clamp (a value below 0 or above the largest count set to 0)
+# is for X-ray and neutron refinements only: an electron pattern keeps a
+# background above its largest count.
+for job, want in ((4, 200000.0), (0, 0.0)):
+    work = tempfile.mkdtemp(prefix=f"electron-clamp-{job}-")
+    shutil.copy(os.path.join(src, "brucite.xy"), os.path.join(work, "high.xy"))
+    L = control(job, TRUE, False).splitlines()
+    i = next(k for k, l in enumerate(L) if l.startswith("!   Background"))
+    L[i + 1] = "".join(f"{v:12.3f}" for v in (200000.0, 0, 0, 0, 0, 0))
+    rc, out = run(work, "high", "\n".join(L) + "\n")
+    ref.check(rc == 0, f"Job {job} with a high background did not run:\n{out[-800:]}")
+    if rc == 0:
+        with open(os.path.join(work, "high.prf")) as f:
+            head = [f.readline() for _ in range(4)]
+            first = f.readline().split()
+        ycal = float(first[2])
+        ref.check(abs(ycal - want) < 1.0, f"Job {job}: calculated count {ycal} at {first[0]} with the background 200000")
+
 
 def cycle_cells(path):
     """{cycle: [(value, e.s.d.) of a, b, c]} from the cycles of the listing."""

@@ -1122,6 +1122,18 @@ def case_half():
     rows = reflection_list(name)
     worst = max(abs(rows[tuple(h)][3] - a) / max(a, 1.0) for h, a in zip(idx, f1) if a > 1.0)
     ref.check(worst < 2e-3, f"half: the main rows' F^2 differ from cctbx by {worst:.2e}")
+    # The set-up's scale estimate compares the observations with the main
+    # rows only: a large starting fraction leaves it unchanged.
+    write_int(os.path.join(work, "half0.int"), made)
+    write("half0.pcr", pcr_text(xs, "lambda/2 start", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.05,
+                                scale_code=1, half=1.0, half_code=2))
+    if run("half0").returncode != 0:
+        return
+    r = re.search(r"=> Scale factors of phase  1 multiplied by the ratio of observed to calculated intensities: *(\S+)",
+                  listing("half0"))
+    want = float(np.sum(obs)) / (0.05 * float(np.sum(f1)))
+    ref.check(r is not None and abs(float(r.group(1)) - want) < 2e-3 * want,
+              f"half: the scale estimate {r.group(1) if r else None} against {want:.5f} (main rows only)")
 
 
 def case_wzdvk():

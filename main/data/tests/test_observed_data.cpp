@@ -339,6 +339,26 @@ TEST(PanalyticalFiles, CsvAndJcpLayouts) {
   EXPECT_EQ(early.m.Main_Error_Mess, " No point was read from the data file " + early.dir + "obs.JCP");
 }
 
+// A bad field of a UDF record: the fields before it are kept, the rest of the
+// record is not read, and the next record fills the next eight points.
+TEST(PanalyticalFiles, UdfRecordWithABadField) {
+  auto f8 = [](std::initializer_list<const char*> v) {
+    std::string r;
+    for (const std::string t : v) r += std::string(8 - t.size(), ' ') + t + " ";
+    return r + "\n";
+  };
+  const std::string udf = "SampleIdent,quartz ,/\nDataAngleRange,10.00,10.18,/\nScanStepSize,0.02,/\nRawScan\n" +
+                          f8({"100", "200", "x", "400", "500", "600", "700", "800"}) + f8({"900", "1000"});
+  Job u(13, udf, 1, ".udf");
+  ASSERT_TRUE(u.read()) << u.m.Main_Error_Mess;
+  ASSERT_EQ(u.p().NPTS, 10);
+  EXPECT_FLOAT_EQ(u.p().Y[0], 100.0f);
+  EXPECT_FLOAT_EQ(u.p().Y[1], 200.0f);
+  EXPECT_FLOAT_EQ(u.p().Y[3], 0.0f);
+  EXPECT_FLOAT_EQ(u.p().Y[8], 900.0f);
+  EXPECT_FLOAT_EQ(u.p().Y[9], 1000.0f);
+}
+
 // GSAS records: ten pairs (I2, F6.0) or fields of 8 columns per record.
 std::string std_pairs(int n, int iww, int y) {
   std::string s;

@@ -139,6 +139,31 @@ if case == "cost":
                 worst_a = max(worst_a, abs(chi - got_n) / chi)
     ref.check(worst_w < 2e-3 and worst_a < 2e-3,
               f"Iwg 2 chi2 against numpy: worst relative difference {worst_w} (30 reflections), {worst_a} (all)")
+    # Nscalef 1 with weak reflections (intensity below its threshold): the
+    # scale takes the observed sum over the calculated sum of every
+    # reflection, the weak ones included; the R factor counts the observed.
+    pcr("cost4", free)
+    weak = np.zeros(len(FOBS), bool)
+    weak[10:16] = True
+    with open(os.path.join(work, "cost4.int")) as f:
+        lines = f.read().splitlines()
+    for i in np.flatnonzero(weak):
+        l = lines[3 + i]
+        lines[3 + i] = l[:12] + f"{-1.0:14.4f}" + l[26:]
+    with open(os.path.join(work, "cost4.int"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    got = costs("cost4", configs[:20])
+    worst = 0.0
+    for c, g in zip(configs[:20], got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        calc = f2(sites)
+        obs = ~weak
+        k = FOBS[obs].sum() / calc.sum()
+        want = 100.0 * np.abs(FOBS[obs] - k * calc[obs]).sum() / FOBS[obs].sum()
+        worst = max(worst, abs(want - g[1]))
+    ref.check(worst < 2e-3, f"Nscalef with weak reflections: R(F2) off numpy by {worst}")
 
 elif case in ("anneal1", "anneal4", "montecarlo"):
     free = [0] if case != "anneal4" else [0, 1, 2, 3]
