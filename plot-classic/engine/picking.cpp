@@ -43,8 +43,7 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
     p.wavelength = c.pat[0].wavelength;
-    Plot_Style& st = c.style[static_cast<std::size_t>(s.series_pattern - 1)];
-    st = background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1};
+    set_program_style(c, s.series_pattern, background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1});
   }
   Pattern& p = c.pat[s.series_pattern - 1];
   p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);
