@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
 
@@ -262,6 +263,10 @@ void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line) {
 
 void start_point_series(Cardomex& c, bool background) {
   Dialog_State& s = c.dlg;
+  // the fit's peak picking and the integration give way: the clicks are the series'
+  c.calc.integration_mode = false;
+  c.tof.fit_requested = c.tof.fit_shown = false;
+  if (c.cwl) c.cwl->fit_requested = c.cwl->fit_shown = false;
   s.mouse_background_points = background;
   s.mouse_points = !background;
   s.series_background = background;
