@@ -498,7 +498,9 @@ void definition_legendes(Cardomex& c) {
     return;
   }
   c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
-  c.y_legend = c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
+  // the curves of a resolution function are widths
+  const bool widths = c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot;
+  c.y_legend = widths ? "FWHM (\xc2\xb0)" : c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
 }
 
 void lecture_fichier(Cardomex& c) {
