@@ -1209,6 +1209,25 @@ TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A colour, marker or style chosen on a micro-structure plot is the one drawn.
+TEST_F(FileCommands, StylesChosenOnAMicrostructurePlot) {
+  copy("sample.whp");
+  Cardomex c = run();
+  script("selector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  done();
+  ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+  ASSERT_EQ(c.nb_patterns, 1);
+  script("selector 65280\n");
+  rw_control(c, 308);
+  done();
+  EXPECT_EQ(get_plot_features(c, 1).style.colour, 65280);
+  rwkit::set_dialog_answers({{{{5, "1"}}, rwkit::DialogAnswer::End::Press, 8}});  // dotted
+  rw_control(c, 310);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(get_plot_features(c, 1).style.style, 3);
+}
+
 // The ranges a plot file gives are the plot's full range; a range left out
 // (minimum above maximum) comes from the points.
 TEST_F(FileCommands, PlotFileRangesAreTheFullRange) {
