@@ -11,6 +11,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -38,10 +39,9 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   q.file.format_number = 1;
   q.file.short_name = name;
   q.wavelength = c.pat[0].wavelength;
-  Plot_Style& st = c.style[static_cast<std::size_t>(c.nb_patterns - 1)];
-  const int pen = st.pen_width;
-  st = style;
-  st.pen_width = pen;
+  Plot_Style st = style;
+  st.pen_width = c.style[static_cast<std::size_t>(c.nb_patterns - 1)].pen_width;
+  set_program_style(c, c.nb_patterns, st);
   c.calc.search_pattern = c.nb_patterns;
   return q;
 }
@@ -51,7 +51,8 @@ void write_background_window(Cardomex& c) {
   if (s.background_list_window && rwkit::window_exists(s.background_list_window))
     rwkit::destroy_window(s.background_list_window);
   const int w = s.background_list_window =
-      rwkit::create_window("Background points:", 0.6, 0.4, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+      rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+  if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "!         background_position   background_value");
   for (std::size_t k = 0; k < s.background_X.size(); ++k)
@@ -59,14 +60,21 @@ void write_background_window(Cardomex& c) {
                                     "  " + write_F(s.background_Y[k], 12, 5));
 }
 
+// The shared peak / selected-points window, created under TITLE when absent;
+// marked text is copied to the clipboard.
+int peaks_window(Cardomex& c, const std::string& title) {
+  Calc_State& s = c.calc;
+  if (s.peaks_window && rwkit::window_exists(s.peaks_window)) return s.peaks_window;
+  s.peaks_window = rwkit::create_window(title, 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+  if (s.peaks_window) rwkit::capture_mouse_events(s.peaks_window, drag_proc, rwkit::MouseTextDrag);
+  return s.peaks_window;
+}
+
 }  // namespace
 
 void write_peaks_window(Cardomex& c) {
   Calc_State& s = c.calc;
-  if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
-    s.peaks_window = rwkit::create_window("Automatic peaks search results: ", 0.6, 0.05, 0.4, 0.3, {}, 0,
-                                          rwkit::select_font("courier", 9));
-  const int w = s.peaks_window;
+  const int w = peaks_window(c, "Automatic peaks search results: ");
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "! peak    peak_position   peak_intensity   background");
   for (std::size_t k = 0; k < s.position_pic.size(); ++k)
@@ -78,10 +86,7 @@ void write_peaks_window(Cardomex& c) {
 // The selected points in the peak-search window (one window for both),
 // created as "Points selection:" when absent.
 void write_selected_points_window(Cardomex& c) {
-  Calc_State& s = c.calc;
-  if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
-    s.peaks_window = rwkit::create_window("Points selection:", 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
-  const int w = s.peaks_window;
+  const int w = peaks_window(c, "Points selection:");
   const auto& x = c.dlg.select_point_x;
   const auto& y = c.dlg.select_point_y;
   rwkit::write_scroll_line(w, "", 0);
@@ -217,11 +222,8 @@ void automatic_search(Cardomex& c) {
   }
   // Peaks without a background beneath them, reported in the results window.
   for (const float x : r.no_background) {
-    if (!s.peaks_window || !rwkit::window_exists(s.peaks_window)) {
-      s.peaks_window = rwkit::create_window("Automatic peaks search results: ", 0.6, 0.05, 0.4, 0.3, {}, 0,
-                                            rwkit::select_font("courier", 9));
-      rwkit::write_scroll_line(s.peaks_window, "", 0);
-    }
+    if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
+      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results: "), "", 0);
     rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
   }
   if (r.count == 0) {
@@ -344,7 +346,7 @@ void interpolate_background_points(Cardomex& c, int kind) {
   b.npts = src.npts;
   b.trace = true;
   b.sigma = false;
-  c.style[static_cast<std::size_t>(c.nb_patterns - 1)] = Plot_Style{32768, 5, 0.0f, 1, 1};
+  set_program_style(c, c.nb_patterns, Plot_Style{32768, 5, 0.0f, 1, 1});
   c.nb_background_points = 0;
   c.dlg.series_pattern = 0;
 }

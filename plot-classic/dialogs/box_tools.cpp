@@ -32,6 +32,9 @@ std::string pattern_label(const Cardomex& c, int k) {
 Plot_Style& pattern_style(Cardomex& c, int k) {
   // the rule the drawing follows
   if (Plot_Style* s = profile_style(c, k)) return *s;
+  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.own_styles && k >= 1 &&
+      k <= static_cast<int>(c.mic_style.size()))
+    return c.mic_style[static_cast<std::size_t>(k - 1)];
   if (static_cast<int>(c.style.size()) < k) c.style.resize(static_cast<std::size_t>(k));
   return c.style[static_cast<std::size_t>(k - 1)];
 }

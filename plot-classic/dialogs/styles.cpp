@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/engine/engine.h"
 
 namespace cardomex {
 
@@ -70,7 +71,7 @@ void dialog_box_select_style(Cardomex& c, int i) {
   rwkit::DialogItems d;
   Builder b(d);
   b.group("Select pattern style:");
-  const int current = pattern_style(c, i).style;
+  const int current = get_plot_features(c, i).style.style;
   for (int v = 0; v <= 5; ++v) b.choice(rwkit::RADIO_BUTTON, style_names[v], v == current);
   b.close_group();
   b.ok_cancel();
@@ -78,6 +79,7 @@ void dialog_box_select_style(Cardomex& c, int i) {
   const int k = radio_on(d, 2, 7);
   if (k == 0) return;
   s.style_changed = true;
+  c.user_styles = true;
   if (s.same_for_all) for_traced(c, [&](int j) { pattern_style(c, j).style = k - 1; });
   else pattern_style(c, i).style = k - 1;
   if (!c.log_window_on) return;
@@ -101,6 +103,7 @@ void dialog_box_select_pen_width(Cardomex& c, int i) {
   s.pen_width_changed = true;
   int w = 0;
   if (!int_of(d, f, w)) return;
+  c.user_pen_widths = true;
   if (s.same_for_all) {
     for_traced(c, [&](int j) { pattern_style(c, j).pen_width = w; });
     s.pen_width_3dlines = w;
@@ -116,7 +119,7 @@ void dialog_box_select_marker(Cardomex& c, int i) {
   rwkit::DialogItems d;
   Builder b(d);
   b.group("Select type of marker:");
-  const Plot_Style& now = pattern_style(c, i);
+  const Plot_Style now = get_plot_features(c, i).style;
   for (int v = 1; v <= 8; ++v) b.choice(rwkit::RADIO_BUTTON, marker_names[v - 1], v == now.marker);
   b.close_group();
   b.line("Select size of marker:");
@@ -131,6 +134,7 @@ void dialog_box_select_marker(Cardomex& c, int i) {
   const int type = radio_on(d, 2, 9);
   float size = 0;
   const bool size_read = real_of(d, f, size);
+  c.user_markers = true;
   if (s.same_for_all) {
     if (!size_read) return;
     for_traced(c, [&](int j) {
@@ -158,15 +162,17 @@ void change_pattern_color(Cardomex& c) {
     const long colour = rwkit::choose_colour(-1, "Select color for all curves");
     if (colour < 0) return;
     s.color_changed = true;
+    c.user_colours = true;
     for_traced(c, [&](int j) { pattern_style(c, j).colour = static_cast<int>(colour); });
     s.color_3dlines = static_cast<int>(colour);
       return;
   }
   for (int i = 1; i <= pattern_total(c); ++i) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
-    const long colour = rwkit::choose_colour(pattern_style(c, i).colour, per_pattern_title(c, i));
+    const long colour = rwkit::choose_colour(get_plot_features(c, i).style.colour, per_pattern_title(c, i));
     if (colour < 0) continue;
     s.color_changed = true;
+    c.user_colours = true;
     pattern_style(c, i).colour = static_cast<int>(colour);
     }
 }

@@ -19,13 +19,24 @@ namespace {
 
 int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_patterns; }
 
-// The style that applies to pattern k (from 1).
-const Plot_Style& style_of(const Cardomex& c, int k) {
+// The style that applies to pattern k (from 1): a profile or micro-structure
+// table, else the pattern's own, of which every attribute the user did not
+// choose comes from the settings while no computed curve is held.
+Plot_Style style_of(const Cardomex& c, int k) {
   if (const Plot_Style* s = profile_style(c, k)) return *s;
-  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.user_styles &&
+  if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.own_styles &&
       k <= static_cast<int>(c.mic_style.size()))
     return c.mic_style[static_cast<std::size_t>(k - 1)];
-  return c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
+  const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
+  Plot_Style s = c.style[i];
+  if (c.nb_calculated_patterns == 0 && i < c.set_pattern.size()) {
+    const Plot_Style& d = c.set_pattern[i];
+    if (!c.user_markers) s.marker = d.marker, s.size = d.size;
+    if (!c.user_colours) s.colour = d.colour;
+    if (!c.user_styles) s.style = d.style;
+    if (!c.user_pen_widths) s.pen_width = d.pen_width;
+  }
+  return s;
 }
 
 struct Mapper {
@@ -383,7 +394,7 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
 }  // namespace
 
 const Plot_Style* profile_style(const Cardomex& c, int k) {
-  if (!c.rietveld_plot || k < 1 || !c.positive_plot_order || c.user_styles) return nullptr;
+  if (!c.rietveld_plot || k < 1 || !c.positive_plot_order || c.own_styles) return nullptr;
   const bool fit_profile = c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
   if (fit_profile) return k <= 5 ? &c.xrf_style[static_cast<std::size_t>(k - 1)] : nullptr;
   return k <= 4 ? &c.prf_style[static_cast<std::size_t>(k - 1)] : nullptr;
@@ -405,7 +416,7 @@ void plot_3d_options(Cardomex& c, const std::string& sign) {
   if (std::fabs(c.shift_3d_x) >= 1e-5f) shift_calc(c, 'X', c.shift_3d_x);
   if (std::fabs(c.shift_3d_y) >= 1e-5f) shift_calc(c, 'Y', c.shift_3d_y);
   c.dlg.color_3dlines = c.style_3d.colour;
-  c.user_styles = true;
+  styles_of_their_own(c);
   c.hidden_parts_shown = sign != "-";
   c.show_file_names = false;
 }
@@ -449,6 +460,19 @@ int standard_x_legend(const std::string& text) {
   if (is("t.o.f. (microsec.)")) return 2;
   if (is("sinTheta / lambda (\u00c5-1)")) return 3;
   return 0;
+}
+
+void set_program_style(Cardomex& c, int k, const Plot_Style& st) {
+  if (k < 1) return;
+  for (std::vector<Plot_Style>* v : {&c.style, &c.set_pattern}) {
+    if (static_cast<int>(v->size()) < k) v->resize(static_cast<std::size_t>(k));
+    (*v)[static_cast<std::size_t>(k - 1)] = st;
+  }
+}
+
+void styles_of_their_own(Cardomex& c) {
+  c.own_styles = true;
+  c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = true;
 }
 
 Plot_Features get_plot_features(const Cardomex& c, int k) {
@@ -621,7 +645,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   draw_integration_area(c, t);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
-  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && c.nb_calculated_patterns == 0)
+  if (c.crystal_prf && c.positive_plot_order && !c.own_styles && c.nb_calculated_patterns == 0)
     for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
       c.prf_style[k].style = 0;
       if (!c.dlg.marker_changed) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;

@@ -50,6 +50,12 @@ struct Plot_Features {
   std::string name;
 };
 Plot_Features get_plot_features(const Cardomex& c, int k);
+// Pattern k's style in use and its settings-file twin, for a curve the
+// program styles itself (the drawing takes what the user did not choose
+// from the twin).
+void set_program_style(Cardomex& c, int k, const Plot_Style& st);
+// The curves drawn with the styles given them, every attribute as chosen.
+void styles_of_their_own(Cardomex& c);
 // The profile table that gives pattern k (from 1) its style while the
 // patterns are drawn in increasing order and the user chose none: the
 // fit-profile curves' (1 to 5), the profile curves' (1 to 4), else none.

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
 
@@ -43,8 +44,7 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
     p.wavelength = c.pat[0].wavelength;
-    Plot_Style& st = c.style[static_cast<std::size_t>(s.series_pattern - 1)];
-    st = background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1};
+    set_program_style(c, s.series_pattern, background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1});
   }
   Pattern& p = c.pat[s.series_pattern - 1];
   p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);
@@ -263,6 +263,10 @@ void affichage_info_reflexions_xrf(Cardomex& c, const std::string& line) {
 
 void start_point_series(Cardomex& c, bool background) {
   Dialog_State& s = c.dlg;
+  // the fit's peak picking and the integration give way: the clicks are the series'
+  c.calc.integration_mode = false;
+  c.tof.fit_requested = c.tof.fit_shown = false;
+  if (c.cwl) c.cwl->fit_requested = c.cwl->fit_shown = false;
   s.mouse_background_points = background;
   s.mouse_points = !background;
   s.series_background = background;

@@ -483,7 +483,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   for (int k = np; k < static_cast<int>(c.pat.size()); ++k) c.pat[k] = Pattern{};
   c.nb_patterns = c.nb_selected_patterns = np;
   c.selected_pattern = 1;
-  c.user_styles = true;
+  styles_of_their_own(c);
   c.rietveld_plot = false;
   c.zoom_active = c.focus_active = c.range_from_command = false;
   calcul_extrema(c);

@@ -43,7 +43,7 @@ void cycle_curves(Cardomex& c, int cycle, std::span<const float> x, std::span<co
     for (std::size_t k = 4; k < c.pat.size(); ++k) c.pat[k] = Pattern{};
     c.nb_patterns = c.nb_selected_patterns = 4;
     c.selected_pattern = 1;
-    c.user_styles = true;
+    styles_of_their_own(c);
     c.rietveld_plot = false;
   }
   // Values at every cycle; the abscissae stay those of cycle 1.

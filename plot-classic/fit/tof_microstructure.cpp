@@ -9,6 +9,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -58,8 +59,10 @@ namespace {
 
 void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
   int& w = c.tof.linear_window;
-  if (!w || !rwkit::window_exists(w))
-    w = rwkit::create_window(" ", 0.2, 0.0, 0.6, 0.3, {}, 0, rwkit::select_font("courier", 8));
+  if (!w || !rwkit::window_exists(w)) {
+    w = rwkit::create_window(" ", 0.2, 0.0, 0.6, 0.3, {}, rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 8));
+    if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
+  }
   std::vector<std::string> L{" ", " Microstructural data: linear fit", " --------------------------------", " ",
                              "    Data file: " + trim(c.current_file), " ", "      y = a.x + b", " ",
                              "      a = " + write_F(f.b, 10, 5), "      b = " + write_F(f.a, 10, 5), " ",

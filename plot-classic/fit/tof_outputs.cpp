@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 
 namespace cardomex {
@@ -244,7 +245,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   }
   c.nb_selected_patterns = c.nb_patterns;
   c.selected_pattern = 1;
-  c.user_styles = true;
+  styles_of_their_own(c);
 }
 
 }  // namespace cardomex

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
@@ -693,8 +694,9 @@ void read_other_profile(Cardomex& c) {
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;
-    Plot_Style& st = c.style[0];
+    Plot_Style st = c.style[0];
     st.marker = st.marker ? st.marker : 4, st.style = 0, st.size = std::max(st.size, 1.5f);
+    set_program_style(c, 1, st);
   }
 }
 

@@ -498,7 +498,9 @@ void definition_legendes(Cardomex& c) {
     return;
   }
   c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
-  c.y_legend = c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
+  // the curves of a resolution function are widths
+  const bool widths = c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot;
+  c.y_legend = widths ? "FWHM (\xc2\xb0)" : c.data_cps ? "Intensity (arb. units /s)" : "Intensity (arb. units)";
 }
 
 void lecture_fichier(Cardomex& c) {
@@ -589,14 +591,15 @@ bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_sk
 void position_y3y4(Cardomex& c) {
   if (c.nb_patterns < 4) return;
   // The band of the observed and calculated curves strictly inside the
-  // plotted x range, out of the excluded regions; pattern 1's count serves both.
+  // plotted x range, out of the excluded regions whether they are drawn or
+  // not; pattern 1's count serves both.
   float lo = 3.4e38f, hi = -3.4e38f;
   const int n = std::min({c.pat[0].npts, static_cast<int>(c.pat[1].x.size()), static_cast<int>(c.pat[1].y.size())});
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < n; ++i) {
       const float x = c.pat[k].x[i];
       if (x <= c.zoom_xmin || x >= c.zoom_xmax) continue;
-      if (in_excluded_region(c, x)) continue;
+      if (test_zone_exclue(c, x)) continue;
       lo = std::min(lo, c.pat[k].y[i]);
       hi = std::max(hi, c.pat[k].y[i]);
     }

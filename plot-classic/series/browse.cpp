@@ -310,7 +310,11 @@ void lecture_seq_file(Cardomex& c) {
     q.file.format_number = -10;
     c.pat[static_cast<std::size_t>(b + i)] = std::move(q);
   }
-  for (int i = 0; i < n; ++i) c.style[static_cast<std::size_t>(b + i)].style = 0;
+  for (int i = 0; i < n; ++i) {
+    Plot_Style st = c.style[static_cast<std::size_t>(b + i)];
+    st.style = 0;
+    set_program_style(c, b + i + 1, st);
+  }
   c.error_bars = true;
   c.current_file = s.seq_file;
   if (!select_curves(c, b, n, platform::file_name_part(s.seq_file))) {

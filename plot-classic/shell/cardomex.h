@@ -184,7 +184,11 @@ struct Cardomex {
   float shift_base_x = -1, shift_base_y = -1, shift_3d_x = 0, shift_3d_y = 0;
   float shift_3d_total_x = 0, shift_3d_total_y = 0;
   Plot_Style style_3d{255, 1, 0.0f, 1, 2};
-  bool user_styles = false;
+  // The curves carry styles of their own (plot file, fit, 3-D view): the
+  // profile and micro-structure tables give way.
+  bool own_styles = false;
+  // Attributes the user chose: the settings' defaults no longer replace them.
+  bool user_colours = false, user_markers = false, user_styles = false, user_pen_widths = false;
   bool show_file_names = true;
   std::array<float, 3> x_legend_pos{0.6f, 0.92f, 0.0f}, y_legend_pos{0.07f, 0.5f, 90.0f},
       title_pos{-1.0f, 0.05f, 0.0f}, names_pos{0.7f, 0.25f, 0.0f};

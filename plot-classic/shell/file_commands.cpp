@@ -709,7 +709,11 @@ void get_num_file_on_screen_features(Cardomex& c) {
   if (c.nb_patterns > 1) {
     c.nb_selected_patterns = 1;
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].trace = k == s;
-    if (s - 1 < static_cast<int>(c.style.size())) c.style[s - 1].colour = 255;
+    if (s - 1 < static_cast<int>(c.style.size())) {
+      Plot_Style st = c.style[static_cast<std::size_t>(s - 1)];
+      st.colour = 255;
+      set_program_style(c, s, st);
+    }
   }
   Pattern& p = c.pat[s - 1];
   p.sigma = true;

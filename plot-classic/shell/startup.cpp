@@ -235,7 +235,8 @@ void init_param(Cardomex& c) {
   c.hidden_parts_shown = true, c.draw_zero_difference = false;
   c.shift_base_x = c.shift_base_y = -1, c.shift_3d_x = c.shift_3d_y = 0;
   c.shift_3d_total_x = c.shift_3d_total_y = 0;
-  c.user_styles = false;
+  c.own_styles = false;
+  c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = false;
   c.show_file_names = true;
   c.powder_toolbar_on = true;
   c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 0;

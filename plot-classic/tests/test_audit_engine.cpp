@@ -684,7 +684,7 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   two_patterns(c);
   c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
   c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
-  c.user_styles = true;
+  c.own_styles = true;
   c.show_file_names = true;
   dessin(c);
   ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));

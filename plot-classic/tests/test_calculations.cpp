@@ -198,6 +198,19 @@ TEST_F(Calc, IntegrationTakesOverTheMouse) {
   EXPECT_EQ(c.nb_selected_points + c.nb_background_points, 0);
 }
 
+// Picking background points or points takes the clicks from the integration
+// and from a fit's peak picking.
+TEST_F(Calc, PointPickingTakesOverTheMouse) {
+  for (const int id : {406, 408}) {
+    Cardomex c = run_with({line(5, 10, 1, 3)});
+    c.calc.integration_mode = true;
+    c.tof.fit_requested = c.tof.fit_shown = true;
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_FALSE(c.calc.integration_mode || c.tof.fit_requested || c.tof.fit_shown) << id;
+    EXPECT_TRUE(id == 406 ? c.dlg.mouse_background_points : c.dlg.mouse_points) << id;
+  }
+}
+
 // Starting a profile fit's peak picking takes the clicks from the
 // integration and the point picking, for both kinds of data.
 TEST_F(Calc, ProfileFitTakesOverTheMouse) {

@@ -27,6 +27,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/readers.h"
@@ -596,10 +597,10 @@ TEST_F(CifBrowse, TheMainProgramsTimeOfFlightFileIsPlottedInD) {
 
 // A left-button drag over the first two lines of the window titled `title`:
 // the text marked, as it reached the clipboard.
-std::string drag_in(const std::string& title) {
+std::string drag_in(const std::string& title, bool exact = false) {
   rwkit::detail::LineView* edit = nullptr;
   for (QWidget* tw : QApplication::topLevelWidgets())
-    if (tw->isVisible() && tw->windowTitle().toStdString().rfind(title, 0) == 0)
+    if (tw->isVisible() && (exact ? tw->windowTitle().toStdString() == title : tw->windowTitle().toStdString().rfind(title, 0) == 0))
       edit = tw->findChild<rwkit::detail::LineView*>();
   if (!edit) return "no window " + title;
   rwkit::process_events();
@@ -632,6 +633,50 @@ TEST_F(CifBrowse, GuideAndSettingsWindowsCopyTheMarkedText) {
   const std::string info = drag_in("Constant wavelength data: ");
   EXPECT_EQ(info.rfind("      File_name", 0), 0u) << info;
   unsetenv("CARDOMEX");
+}
+
+// The report of a linear fit copies what is marked.
+TEST_F(CifBrowse, LinearFitReportCopiesTheMarkedText) {
+  std::ofstream(dir / "line.xy") << "1 3\n2 5\n3 7\n4 9\n";
+  Cardomex c = run();
+  c.current_file = (dir / "line.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Press, 1}});  // all points
+  rw_control(c, 626);
+  rwkit::end_dialog_answers();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const std::string marked = drag_in(" ", true);
+  EXPECT_NE(marked.find("\n Mic"), std::string::npos) << marked;
+}
+
+// The peak search's two windows copy what is marked.
+TEST_F(CifBrowse, SearchWindowsCopyTheMarkedText) {
+  {
+    std::ofstream f(dir / "peaks.xy");
+    for (int i = 0; i <= 800; ++i) {
+      const double x = 20 + 0.025 * i;
+      f << x << ' '
+        << 100 - x + 2000 * std::exp(-0.5 * std::pow((x - 28) / 0.08, 2)) +
+               800 * std::exp(-0.5 * std::pow((x - 34) / 0.08, 2))
+        << '\n';
+    }
+  }
+  Cardomex c = run();
+  c.current_file = (dir / "peaks.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  dessin(c);
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});
+  rw_control(c, 401);
+  rwkit::end_dialog_answers();
+  for (const std::string title : {"Background points:", "Automatic peaks search results: "}) {
+    QWidget* w = nullptr;
+    for (QWidget* tw : QApplication::topLevelWidgets())
+      if (tw->isVisible() && tw->windowTitle().toStdString().rfind(title, 0) == 0) w = tw;
+    ASSERT_TRUE(w) << title;
+    EXPECT_NE(drag_in(title).find("! "), std::string::npos) << title;
+  }
 }
 
 // ---- The animation of single-crystal scans

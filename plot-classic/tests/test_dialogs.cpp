@@ -379,6 +379,32 @@ TEST_F(Dialogs, PatternStyles) {
   EXPECT_TRUE(refused_with("from 1 to 3"));
 }
 
+// A curve is drawn with the attributes the user chose and, for the others,
+// the settings' ones, unless a computed curve is held.
+TEST_F(Dialogs, ChosenAttributesOverTheSettings) {
+  Cardomex c = run_with(2);
+  const Plot_Style settings{255, 3, 1.0f, 1, 1}, own{65280, 6, 2.0f, 3, 2};
+  c.set_pattern.resize(2);
+  c.set_pattern[0] = settings, c.style[0] = own;
+  const auto drawn = [&] { return get_plot_features(c, 1).style; };
+  EXPECT_EQ(drawn().marker, 3) << "nothing chosen: the settings";
+  EXPECT_EQ(drawn().colour, 255);
+  // Same line style for all drawn patterns: dotted.
+  answer({{{}, End::Press, 4}, {{{5, "1"}}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  const Plot_Style s = drawn();
+  EXPECT_EQ(s.style, 3) << "chosen";
+  EXPECT_EQ(s.marker, 3);
+  EXPECT_FLOAT_EQ(s.size, 1.0f);
+  EXPECT_EQ(s.colour, 255);
+  EXPECT_EQ(s.pen_width, 1);
+  c.nb_calculated_patterns = 1;
+  EXPECT_EQ(drawn().marker, 6) << "a computed curve held: the pattern's own";
+  EXPECT_EQ(drawn().colour, 65280);
+  EXPECT_EQ(drawn().pen_width, 2);
+}
+
 TEST_F(Dialogs, FrameAxesAndTexts) {
   Cardomex c = run_with(2);
   answer({{{{2, "0.85"}}, End::Press, 3, shot("frame_width")}, {{{2, "0.5"}}, End::Press, 3}});

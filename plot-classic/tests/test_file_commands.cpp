@@ -695,7 +695,7 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
   pattern_style(c, 5).colour = rgb(10, 20, 30);
   EXPECT_EQ(get_plot_features(c, 5).style.colour, rgb(10, 20, 30));
   // the styles chosen by the user win
-  c.user_styles = true;
+  c.own_styles = true;
   EXPECT_EQ(&pattern_style(c, 5), &c.style[4]);
 }
 
@@ -745,7 +745,7 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
     for (int k = 0; k < 2; ++k)
       for (int i = 0; i < o.npts; ++i) {
         const float x = c.pat[k].x[i];
-        if (x <= xmin || x >= xmax || in_excluded_region(c, x)) continue;
+        if (x <= xmin || x >= xmax || test_zone_exclue(c, x)) continue;
         lo = std::min(lo, double(c.pat[k].y[i])), hi = std::max(hi, double(c.pat[k].y[i]));
       }
     return std::fabs(lo - (c.dlg.prf_diff_shift * c.prf_phases + 1.0) * (hi - lo) * 0.2);
@@ -763,6 +763,17 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
   c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
   position_y3y4(c);
   EXPECT_NEAR(c.difference_offset, band_offset(20.0f, 40.0f), 1e-3 * c.difference_offset);
+  // An excluded point stays out of the band with the excluded regions drawn
+  // (704 off) as with them hidden.
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min = {30.0f}, c.dlg.excluded_max = {31.0f};
+  for (int k = 0; k < o.npts; ++k)
+    if (o.x[k] > 30.2f && o.x[k] < 30.8f) c.pat[0].y[k] = -9.0e5f;
+  for (const bool hidden : {true, false}) {
+    c.dlg.excluded_regions_on = hidden;
+    position_y3y4(c);
+    EXPECT_NEAR(c.difference_offset, band_offset(20.0f, 40.0f), 1e-3 * c.difference_offset) << hidden;
+    EXPECT_LT(c.difference_offset, 1.0e5f) << hidden;
+  }
 }
 
 TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
@@ -1196,6 +1207,55 @@ TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
   EXPECT_EQ(c.screen_color, 16711680);
   EXPECT_EQ(rwkit::window_brush(c.main_window), 16711680);
   rwkit::destroy_window(c.main_window);
+}
+
+// A colour, marker or style chosen on a micro-structure plot is the one drawn.
+TEST_F(FileCommands, StylesChosenOnAMicrostructurePlot) {
+  copy("sample.whp");
+  Cardomex c = run();
+  script("selector " + (dir / "sample.whp").string() + "\n");
+  rw_control(c, 106);
+  done();
+  ASSERT_TRUE(c.data_read_ok && c.microstructure_plot);
+  ASSERT_EQ(c.nb_patterns, 1);
+  script("selector 65280\n");
+  rw_control(c, 308);
+  done();
+  EXPECT_EQ(get_plot_features(c, 1).style.colour, 65280);
+  rwkit::set_dialog_answers({{{{5, "1"}}, rwkit::DialogAnswer::End::Press, 8}});  // dotted
+  rw_control(c, 310);
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(get_plot_features(c, 1).style.style, 3);
+}
+
+// The ranges a plot file gives are the plot's full range; a range left out
+// (minimum above maximum) comes from the points.
+TEST_F(FileCommands, PlotFileRangesAreTheFullRange) {
+  const auto pgf = [&](const std::string& xr, const std::string& yr) {
+    std::ofstream(dir / "r.pgf") << "# X SPACE: 1 0\n# XMIN XMAX: " << xr << "\n# YMIN YMAX: " << yr
+                                 << "\n# NUMBER OF PATTERNS: 1\n# >>>>>>>> PATTERN #: 1\n# NUMBER OF POINTS: 4\n"
+                                    "#   DATA: X Y\n10 100\n12 300\n16 250\n20 50\n# END OF FILE\n";
+  };
+  struct Case {
+    std::string xr, yr;
+    float x0, x1, y0, y1;
+    bool zoom, focus;
+  } cases[] = {{"12 16", "0 400", 12, 16, 0, 400, true, false},
+               {"12 16", "1 0", 12, 16, 50, 300, false, true}};
+  for (const Case& k : cases) {
+    pgf(k.xr, k.yr);
+    Cardomex c = run();
+    script("selector " + (dir / "r.pgf").string() + "\n");
+    rw_control(c, 112);
+    done();
+    ASSERT_TRUE(c.data_read_ok) << k.xr;
+    EXPECT_FLOAT_EQ(c.data_xmin, k.x0) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_xmax, k.x1) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_ymin, k.y0) << k.xr << " / " << k.yr;
+    EXPECT_FLOAT_EQ(c.data_ymax, k.y1) << k.xr << " / " << k.yr;
+    EXPECT_EQ(c.zoom_active, k.zoom) << k.xr << " / " << k.yr;
+    EXPECT_EQ(c.focus_active, k.focus) << k.xr << " / " << k.yr;
+  }
 }
 
 // Reset closes the windows beside the main window, gives back the general

@@ -713,6 +713,19 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   EXPECT_EQ(rw_control(c, 1139), 1);
 }
 
+// An indexing program's settings file that is not beside cardomex.set is
+// taken from the program directory.
+TEST_F(Programs, IniFileFromTheProgramDirectory) {
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  fs::create_directories(dir / "prog");
+  c.program_directory = (dir / "prog").string() + "/";
+  stub("xdg-open");
+  touch("prog/wtreor90.ini");
+  EXPECT_EQ(rw_control(c, 916), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wtreor90.ini").string() + "\n");
+}
+
 // The shell's own starts: the indexing programs' settings files beside
 // cardomex.set in the editor, a script, the calculator named when missing,
 // the Lumidor manual, the colour of the excluded regions.

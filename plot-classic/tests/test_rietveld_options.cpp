@@ -322,7 +322,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_EQ(c.prf_style[0].marker, 4);
   EXPECT_EQ(c.prf_style[2].colour, rgb(255, 128, 0));
   EXPECT_EQ(c.prf_style[2].pen_width, 2);
-  EXPECT_FALSE(c.user_styles) << "the profile curves keep their own styles' place";
+  EXPECT_FALSE(c.own_styles) << "the profile curves keep their own styles' place";
   EXPECT_TRUE(c.gx.grid);
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_EQ(c.pat[0].x, x);

@@ -51,6 +51,8 @@ struct Plot : ::testing::Test {
     init_param(c);
     c.set_pattern.assign(2, Plot_Style{255, 0, 0.0f, 1, 2});
     definition_couleurs(c);
+    // the styles the tests give pattern 1 stand for the user's choices
+    c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = true;
     c.fonts = {Font_Spec{"Times New Roman", 16, false, false, false, true}, Font_Spec{"Times New Roman", 14, true},
                Font_Spec{"Times New Roman", 14, true},  Font_Spec{"Times New Roman", 12},
                Font_Spec{"Times New Roman", 12},        Font_Spec{"Courier", 10},

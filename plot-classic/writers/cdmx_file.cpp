@@ -472,9 +472,8 @@ void open_cdmx_file(Cardomex& c) {
     per_pattern(c.dlg.total_offset_x, c.nb_patterns) = f.offset_x;
     per_pattern(c.dlg.total_offset_y, c.nb_patterns) = f.offset_y;
     if (!f.title.empty()) p.file.short_name = f.title;
-    Plot_Style& s = c.rietveld_plot && c.nb_patterns <= 4 ? c.prf_style[static_cast<std::size_t>(c.nb_patterns - 1)]
-                                                          : c.style[static_cast<std::size_t>(c.nb_patterns - 1) % c.style.size()];
-    s = f.style;
+    if (c.rietveld_plot && c.nb_patterns <= 4) c.prf_style[static_cast<std::size_t>(c.nb_patterns - 1)] = f.style;
+    else set_program_style(c, c.nb_patterns, f.style);
   }
   if (all_read) {
     if (std::fabs(c.shift_x) > 1e-6f) shift_calc(c, 'X', c.shift_x);

@@ -700,7 +700,7 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
   if (starts(line, "DATA: X Y")) return points(v, 2);
   if (starts(line, "RGBCOLOR")) {
     if (!decode_rgb_color(v, style().colour)) return stop("a colour RGB(r,g,b) expected");
-    if (!tpl) c.user_styles = true;
+    if (!tpl) c.own_styles = c.user_colours = true;
     return true;
   }
   if (starts(line, "SIZE")) {
@@ -708,6 +708,7 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
     const auto items = free_items(v);
     if (items.empty() || !read_real(items[0], s)) return stop("a marker size expected");
     style().size = s;
+    if (!tpl) c.user_markers = true;
     return true;
   }
   if (!one_int(v, n)) return stop("a whole number expected");
@@ -719,10 +720,13 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
     p->file.format_number = n;
   } else if (starts(line, "MARKER")) {
     style().marker = n;
+    if (!tpl) c.user_markers = true;
   } else if (starts(line, "STYLE")) {
     style().style = n;
+    if (!tpl) c.user_styles = true;
   } else {
     style().pen_width = n;
+    if (!tpl) c.user_pen_widths = true;
   }
   return true;
 }
@@ -750,13 +754,15 @@ void Pgf_Reader::finish() {
   c.data_read_ok = ok && counter > 0;
   if (!c.data_read_ok) return;
   const bool x_given = xmin <= xmax, y_given = ymin <= ymax;
-  calcul_extrema(c);  // the full range, from the points
+  // The ranges the file gives are the plot's full range; a range it leaves
+  // out (its minimum above its maximum) comes from the points.
+  calcul_extrema(c);
+  if (x_given) c.data_xmin = c.zoom_xmin = xmin, c.data_xmax = c.zoom_xmax = xmax;
+  if (y_given) c.data_ymin = c.zoom_ymin = ymin, c.data_ymax = c.zoom_ymax = ymax;
   if (x_given) {
-    c.zoom_xmin = xmin, c.zoom_xmax = xmax;
     c.zoom_active = y_given;
     c.focus_active = !y_given;
-    if (y_given) c.zoom_ymin = ymin, c.zoom_ymax = ymax;
-    else calcul_yextrema_range(c);
+    if (!y_given) calcul_yextrema_range(c);
   }
 }
 
