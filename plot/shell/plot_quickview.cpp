@@ -217,6 +217,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   auto& Q = S.QV;
   const auto& p = Q.Pattern;
   const auto& r = Q.Reflections;
+  S.Prefs.QV_Colour3 = S.Prefs.QV_ForeColour;
   const auto& P = S.Prefs;
   Q.Shown = v;
   wkit::WindowSelect(Q.Window);
@@ -271,10 +272,11 @@ void Plot_QuickView(Plot_State& S, View v) {
     wkit::IGrMoveTo(gx(pos), gy(s));
     wkit::IGrLineTo(gx(pos), gy(e));
   }
-  // Excluded regions over the full height, in the area colour.
+  // Excluded regions over the full height, in the area colour, unless the
+  // preferences file switched them off.
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrColourN(static_cast<unsigned>(P.QV_ForeColour));
-  for (int e = 0; e < r.Num_Excluded; ++e) {
+  for (int e = 0; P.QV_Flag && e < r.Num_Excluded; ++e) {
     const float lo = std::max(v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
     const float hi = std::min(v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
     if (lo < hi) wkit::IGrRectangle(gx(lo), GY0, gx(hi), GY1);

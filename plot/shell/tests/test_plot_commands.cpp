@@ -1095,6 +1095,23 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   }
   EXPECT_GT(counts[0], 0);
   EXPECT_NE(counts[0], counts[1]) << "Courier and Times Roman draw the same title";
+  // Every drawing keeps the third colour equal to the area colour; the flag
+  // of the preferences file decides whether excluded regions are painted.
+  EXPECT_EQ(S->Prefs.QV_Colour3, S->Prefs.QV_ForeColour);
+  auto& R = S->QV.Reflections;
+  R.Num_Excluded = 1;
+  R.Excluded_Low.assign(100, 0), R.Excluded_High.assign(100, 0);
+  R.Excluded_Low[0] = S->QV.Home.x_min + 0.2f * (S->QV.Home.x_max - S->QV.Home.x_min);
+  R.Excluded_High[0] = S->QV.Home.x_min + 0.6f * (S->QV.Home.x_max - S->QV.Home.x_min);
+  const unsigned fore = static_cast<unsigned>(S->Prefs.QV_ForeColour);
+  std::vector<long> area;
+  for (bool flag : {true, false}) {
+    S->Prefs.QV_Flag = flag;
+    Plot_QuickView(*S, S->QV.Home);
+    area.push_back(count(w, fore));
+  }
+  EXPECT_GT(area[0], area[1]) << "the region is painted over the curves only with the flag";
+  S->Prefs.QV_Flag = true;
   send(40114);
 }
 
