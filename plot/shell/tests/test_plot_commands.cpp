@@ -786,6 +786,34 @@ TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
 
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
+// The log plot of two profiles runs from 0 to the logarithm of the padded
+// top; Focus then fits what it draws.
+TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
+  start();
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  Open_Data_Files(*S, xy);
+  Open_Data_Files(*S, xy);
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 2);
+  const auto& p = S->ProfilePat.front();
+  const float lo = *std::min_element(p.y.begin(), p.y.end()), hi = *std::max_element(p.y.begin(), p.y.end());
+  send(40226);
+  EXPECT_EQ(S->Plot_Mode, "multi_log");
+  EXPECT_FLOAT_EQ(S->Shown.y_min, 0);
+  EXPECT_NEAR(S->Shown.y_max, std::log(hi + 0.05f * (hi - lo)), 1e-4);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, p.x.front());
+  float top = -1e30f, bottom = 1e30f;
+  for (int j = 0; j < p.npts; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    if (!(p.x[u] > S->Shown.x_min && p.x[u] < S->Shown.x_max)) continue;
+    const float v = p.y[u] > 1 ? std::log(p.y[u]) : 0.0f;
+    top = std::max(top, v), bottom = std::min(bottom, v);
+  }
+  send(40021);
+  EXPECT_NEAR(S->Shown.y_max, top + 0.05f * (top - bottom), 1e-4);
+  EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
+}
+
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
