@@ -270,6 +270,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
   S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
+  S.Ops.Show_Background = false;
   refl.Kind = "PRF";
   refl.Num_Phases = 1;
   refl.Num_Reflections = f.Nact;
