@@ -548,7 +548,6 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
   individual_peaks(S, f, curves);
-  S.Ops.Show_Background = false;
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (!curves.empty()) {
     const auto& p = S.ProfilePat.front();
