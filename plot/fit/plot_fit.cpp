@@ -270,7 +270,6 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
   S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
-  S.Ops.Show_Background = false;
   refl.Kind = "PRF";
   refl.Num_Phases = 1;
   refl.Num_Reflections = f.Nact;
@@ -548,6 +547,7 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
   individual_peaks(S, f, curves);
+  S.Ops.Show_Background = false;
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (!curves.empty()) {
     const auto& p = S.ProfilePat.front();

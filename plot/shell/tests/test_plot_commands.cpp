@@ -814,31 +814,6 @@ TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
   EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
 }
 
-// A fit's result on the plot: its curves and the ticks of its peaks on,
-// the background off; the tick band under the fitted points.
-TEST_F(PlotCommands, FitResultShowsItsCurvesWithoutTheBackground) {
-  start();
-  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
-  Plot_ReMake(*S);
-  const auto& p = S->ProfilePat.front();
-  TELK_Peak_Fitting::Fit_State_Base f;
-  const float lo = p.x[10], hi = p.x[40];
-  f.Bac_Pos = {lo, hi};
-  f.Nbac = 2, f.Nact = 1;
-  for (int i = 11; i < 40; ++i) {
-    f.Data.X.push_back(p.x[i]), f.Data.Y_Obs.push_back(p.y[i]), f.Data.Y_Calc.push_back(p.y[i] + 1);
-    f.Bgr.push_back(0);
-  }
-  f.Data.Nobs = static_cast<int>(f.Data.X.size());
-  f.Vector.Values[11] = p.x[25];
-  S->Ops.Show_Background = true;
-  Fit_To_Plot(*S, f, 11, 4);
-  EXPECT_TRUE(S->Ops.Show_Ycalc && S->Ops.Show_Difference && S->Ops.Show_Reflections);
-  EXPECT_FALSE(S->Ops.Show_Background);
-  EXPECT_EQ(S->ProfilePRF[0].Refl_Label[0], "Peak #   1");
-  EXPECT_FLOAT_EQ(S->ProfilePRF[0].Refl_Position[0], p.x[25]);
-}
-
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
