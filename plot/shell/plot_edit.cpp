@@ -467,6 +467,11 @@ bool Edit_Command(Plot_State& S, int c) {
     }
     case Cmd_Fit_Clear_All:
       wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 0);
+      // Only the fitted pattern stays: the profiles of its single peaks go.
+      if (S.nperfiles > 1) {
+        S.nperfiles = 1;
+        S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
+      }
       S.PRF_Profile_Loaded = false;
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();

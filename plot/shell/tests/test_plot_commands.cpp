@@ -814,6 +814,29 @@ TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
   EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
 }
 
+// "Clear all" of the profile fitting keeps the fitted pattern alone: the
+// profiles of its single peaks leave the list.
+TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40095);
+  ASSERT_EQ(S->Plot_Mode, "calculation");
+  for (int k = 1; k <= 2; ++k) {
+    PRF_Reflections r;
+    r.File_Name = "Peak_number:  " + std::to_string(k);
+    r.Kind = "DATA";
+    ASSERT_TRUE(Append_Profile(*S, S->ProfilePat.front(), r));
+  }
+  ASSERT_EQ(S->nperfiles, 3);
+  const std::string kept = S->ProfilePRF.front().File_Name;
+  send(40146);
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->ProfilePat.size(), 1u);
+  EXPECT_EQ(S->ProfilePRF.front().File_Name, kept);
+  EXPECT_TRUE(S->Background_Points.empty());
+}
+
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
