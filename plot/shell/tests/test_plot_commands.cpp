@@ -20,6 +20,7 @@
 #include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
 #include "lib/maths/messages/messages.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/detector/plot_detector.h"
@@ -885,6 +886,11 @@ TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
   Plot_ReMake(*S);
   EXPECT_FLOAT_EQ(S->Shown.x_min, lo + 5);
   EXPECT_FLOAT_EQ(S->Shown.x_max, hi - 10);
+  // A region inserted from the menu at the start moves the range with it.
+  const std::string to = text::strip(fortran_io::write_F(lo + 8, 12, 4));
+  answered(40151, "field 1225 121 0\nfield 1224 121 " + to + "\ncell 1228 121 3 1 1\nbutton 1 121\n");
+  ASSERT_EQ(r.Num_Excluded, 3);
+  EXPECT_NEAR(S->Shown.x_min, lo + 8, 1e-3);
 }
 
 // Leaving peak detection or the background points empties the peak-fit set
