@@ -137,7 +137,7 @@ bool Ops_Command(Plot_State& S, int c) {
     case Cmd_Run_Harvend: {
       std::string file;
       if (!wkit::WSelectFile("Select a TKR file (*.tkr)|*.tkr|", wkit::SelectOption::MustExist, file,
-                             "Select a TKR file"))
+                             "Run Harvend program"))
         return true;
       if (!platform::folder_part(file).empty()) platform::change_directory(platform::folder_part(file));
       pdf_run(S, file);
