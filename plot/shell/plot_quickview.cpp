@@ -143,26 +143,23 @@ void copy_to_main(Plot_State& S) {
                       "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");
     return;
   }
+  // The profile on show checked against the list first, in the x space of
+  // the list; a refusal asks nothing.
+  Diffraction_Pattern pat = Q.Pattern;
+  PRF_Reflections refl = Q.Reflections;
+  int code = -1;
+  std::string why;
+  Set_Profiles_Xspace(S, pat, refl, code, why);
+  if (code != 0) return Error_Message(S, text::strip(why));
   if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
     const auto k = static_cast<std::size_t>(S.ProfilePRFactive - 1);
     const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
                           "\n\nDo you want overwrite this profile?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) return;
-    Diffraction_Pattern pat = Q.Pattern;
-    PRF_Reflections refl = Q.Reflections;
-    std::string why;
-    if (!Accept_Profile_File(S, pat, refl, S.nperfiles == 1, why)) return Error_Message(S, text::strip(why));
     S.ProfilePat[k] = std::move(pat);
     S.ProfilePRF[k] = std::move(refl);
-  } else {
-    // A copy of the profile on show, in the x space of the list.
-    Diffraction_Pattern pat = Q.Pattern;
-    PRF_Reflections refl = Q.Reflections;
-    int code = -1;
-    std::string why;
-    Set_Profiles_Xspace(S, pat, refl, code, why);
-    if (code != 0) return Error_Message(S, text::strip(why));
-    if (!Append_Profile(S, std::move(pat), std::move(refl))) return;
+  } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
+    return;
   }
   Plot_ReMake(S);
 }

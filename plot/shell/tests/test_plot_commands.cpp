@@ -838,6 +838,28 @@ TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
   EXPECT_TRUE(S->Background_Points.empty());
 }
 
+// The quick view hands its profile to the main window only when it fits
+// the list: a time-of-flight file over a 2theta profile result is refused
+// before the question of the overwrite is asked; one that fits is asked.
+TEST_F(PlotCommands, QuickViewCopyChecksTheXSpaceBeforeAsking) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  ASSERT_EQ(S->QV.Names[0], "brucite.prf");
+  answered(40126, "");
+  ASSERT_EQ(S->nperfiles, 1);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  send(40131);
+  answered(40126, "box 1 Present space: 2theta, file in TOF,\n");
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(text::rtrim(S->ProfilePat.front().scat_var), "2theta");
+  send(40103);
+  answered(40126, "box 1 The main window contain a PRF profile:\n");
+  EXPECT_EQ(S->nperfiles, 1);
+  send(40114);
+}
+
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
