@@ -211,8 +211,9 @@ std::vector<int> registered_toolbars() {
 namespace {
 
 // The toolbar's widget and its buttons; `missing` names an image that
-// could not be read (that button shows its tooltip as text).
-QToolBar* build_toolbar(const ToolbarTable& t, bool live, std::string& missing) {
+// could not be read (that button shows its tooltip as text). A click is a
+// command of `window`.
+QToolBar* build_toolbar(const ToolbarTable& t, bool live, std::string& missing, int window = 0) {
   auto* bar = new QToolBar;
   bar->setMovable(false);
   bar->setIconSize(QSize(t.size, t.size));
@@ -242,10 +243,11 @@ QToolBar* build_toolbar(const ToolbarTable& t, bool live, std::string& missing) 
     if (!live) continue;
     const int id = b.id;
     // The check mark is the program's to set, as for menu items.
-    QObject::connect(a, &QAction::triggered, [a, id] {
+    QObject::connect(a, &QAction::triggered, [a, id, window] {
       if (a->isCheckable()) a->setChecked(!a->isChecked());
       Message m;
       m.kind = MessageKind::Command;
+      m.window = window;
       m.value1 = id;
       push(m);
     });
@@ -263,7 +265,7 @@ bool WMenuToolbar(int resource, int window) {
   if (!w) return bad("WMenuToolbar: no window " + std::to_string(window));
   if (w->toolbars.count(resource) && w->toolbars[resource]) remove_toolbar(resource, window);
   std::string missing;
-  QToolBar* bar = build_toolbar(t->second, true, missing);
+  QToolBar* bar = build_toolbar(t->second, true, missing, window);
   place_bar(*w, bar, true);
   w->toolbars[resource] = bar;
   // A bar wider than its window shows every button with smaller images

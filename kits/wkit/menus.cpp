@@ -56,18 +56,21 @@ bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::se
   return true;
 }
 
-// The check mark is the program's to set, not the click's.
-void connect_command(QAction* a, int id) {
-  QObject::connect(a, &QAction::triggered, [a, id] {
+// The check mark is the program's to set, not the click's. The command
+// carries the window whose menu it is.
+void connect_command(QAction* a, int id, int window) {
+  a->setProperty("wkit_window", window);
+  QObject::connect(a, &QAction::triggered, [a, id, window] {
     a->setChecked(!a->isChecked());
     Message m;
     m.kind = MessageKind::Command;
+    m.window = window;
     m.value1 = id;
     push(m);
   });
 }
 
-void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
+void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items, int window) {
   for (const MenuItem& it : items) {
     if (it.separator) {
       if (menu) menu->addSeparator();
@@ -77,7 +80,7 @@ void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
     const QString text = QString::fromStdString(it.text);
     if (!it.children.empty()) {
       QMenu* sub = menu ? menu->addMenu(text) : bar->addMenu(text);
-      build(sub, nullptr, it.children);
+      build(sub, nullptr, it.children, window);
       // A popup with a number is addressed by it (enabled as a whole, its text).
       if (it.id != 0) state().menu_items[it.id] = sub->menuAction();
       continue;
@@ -92,7 +95,7 @@ void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
       a->setShortcutContext(Qt::ApplicationShortcut);
     }
     const int id = it.id;
-    connect_command(a, id);
+    connect_command(a, id, window);
     if (menu) menu->addAction(a);
     else bar->addAction(a);
     state().menu_items[id] = a;
@@ -190,7 +193,7 @@ bool WMenu(int resource) {
   s.menu_items.clear();
   QMenuBar* bar = s.root->menuBar();
   bar->clear();
-  build(nullptr, bar, t->second.items);
+  build(nullptr, bar, t->second.items, 0);
   return true;
 }
 
@@ -213,7 +216,7 @@ bool window_menu(int window, int resource) {
     }
   auto* bar = new QMenuBar(w->second.top);
   if (QLayout* layout = w->second.top->layout()) layout->setMenuBar(bar);
-  build(nullptr, bar, t->second.items);
+  build(nullptr, bar, t->second.items, window);
   // The items leave with the window.
   QObject::connect(bar, &QObject::destroyed, [ids] {
     for (int id : ids) state().menu_items.erase(id);
@@ -270,7 +273,7 @@ bool WMenuItemInsert(int after, int id, const std::string& text) {
   }
   auto* n = new QAction(QString::fromStdString(text), owner);
   n->setCheckable(true);
-  connect_command(n, id);
+  connect_command(n, id, a->property("wkit_window").toInt());  // the window of its menu
   const auto acts = owner->actions();
   const int at = acts.indexOf(a);
   if (at + 1 < acts.size()) owner->insertAction(acts[at + 1], n);

@@ -70,8 +70,10 @@ bool Ops_Command(Plot_State& S, int c) {
     case Cmd_Insert_Excluded_Regions:
       if (S.nperfiles < 1) return true;
       Insert_Excluded_Region(S, 0, 0, status, message);
-      shown(S, status != 0, message);
-      Plot_Refresh(S);
+      if (!shown(S, status != 0, message)) return true;
+      // Regions that cut the sides change the range when the preferences say so.
+      if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);
+      else Plot_Refresh(S);
       return true;
     case Cmd_Admin_Excluded_Regions:
       Admin_Excluded_Regions(S);
@@ -135,7 +137,7 @@ bool Ops_Command(Plot_State& S, int c) {
     case Cmd_Run_Harvend: {
       std::string file;
       if (!wkit::WSelectFile("Select a TKR file (*.tkr)|*.tkr|", wkit::SelectOption::MustExist, file,
-                             "Select a TKR file"))
+                             "Run Harvend program"))
         return true;
       if (!platform::folder_part(file).empty()) platform::change_directory(platform::folder_part(file));
       pdf_run(S, file);

@@ -416,11 +416,7 @@ void Focus_Plot(Plot_State& S) {
     if (p.npts < 1) continue;
     const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
     float ylo = p.y_min, yhi = p.y_max;
-    if (S.Plot_Mode == "multi_log") {
-      const auto l = Log_Intensities(p);
-      ylo = *std::min_element(l.begin(), l.end());
-      yhi = *std::max_element(l.begin(), l.end());
-    } else if (S.ProfilePRF[static_cast<std::size_t>(i)].Kind == "DATA") {
+    if (S.ProfilePRF[static_cast<std::size_t>(i)].Kind == "DATA") {
       ylo = *std::min_element(p.y.begin(), p.y.begin() + p.npts);
       yhi = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
     }
@@ -444,6 +440,11 @@ void Focus_Plot(Plot_State& S) {
     d.y_min -= 0.05f * range;
   }
   d.y_max += 0.05f * range;
+  if (S.Plot_Mode == "multi_log") {
+    // The log plot from 0 to the logarithm of the padded top.
+    d.y_min = 0;
+    d.y_max = d.y_max > 1 ? std::log(d.y_max) : 1.0f;
+  }
   if (!(d.x_max > d.x_min)) d.x_max = d.x_min + 1;
   S.Data = d;
   S.Shown = d;

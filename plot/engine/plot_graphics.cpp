@@ -184,10 +184,7 @@ void Focus_Plot_In_View(Plot_State& S) {
       const float x = p.x[static_cast<std::size_t>(j)];
       if (!(x > v.x_min && x < v.x_max)) continue;
       float y = p.y[static_cast<std::size_t>(j)];
-      if (log) {
-        if (!(y > 0)) continue;  // left out of the log plot
-        y = std::log(y);
-      }
+      if (log) y = y > 1 ? std::log(y) : 0.0f;  // as the log plot draws it
       top = std::max(top, y), bottom = std::min(bottom, y);
     }
   }

@@ -90,8 +90,8 @@ void Add_Recent_File(Plot_State& S, const std::string& name) {
   // Kept with its folder, so that the entry opens from any working directory.
   const std::string path = name.empty() || name[0] == '/' ? name : platform::current_directory() + "/" + name;
   auto& R = S.Config.Recent_Files;
-  if (R[0] == path) return;
-  for (std::size_t u = 1; u < R.size(); ++u)
+  // The last place that holds the name exchanges with the first.
+  for (std::size_t u = R.size(); u-- > 0;)
     if (R[u] == path) {
       std::swap(R[0], R[u]);
       return;

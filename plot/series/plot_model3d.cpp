@@ -406,7 +406,9 @@ void Model3D_Main(Plot_State& S) {
     const wkit::Message m = wkit::wait_message();
     const bool mine = m.window == M.Win_Model3D;
     switch (m.kind) {
-      case wkit::MessageKind::Command: leave = model_command(S, m.value1); break;
+      case wkit::MessageKind::Command:
+        if (mine) leave = model_command(S, m.value1);
+        break;
       case wkit::MessageKind::ButtonDown:
         if (!mine) break;
         if (m.value1 == 1) {

@@ -94,7 +94,7 @@ void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove)
     std::vector<float> pos;
     for (const auto& p : L) pos.push_back(p.position);
     const int i = TELK_Math_General::Locate_R(pos, n, x);
-    // An empty list: the width of a tenth of the view's x range.
+    // An empty list: the width of a hundredth of the view's x range.
     float w = 0.01f * (S.Shown.x_max - S.Shown.x_min);
     if (n >= 1) w = i >= n ? L[static_cast<std::size_t>(n - 1)].width
                            : 0.5f * (L[static_cast<std::size_t>(i - 1)].width + L[static_cast<std::size_t>(i)].width);
@@ -467,6 +467,11 @@ bool Edit_Command(Plot_State& S, int c) {
     }
     case Cmd_Fit_Clear_All:
       wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 0);
+      // Only the fitted pattern stays: the profiles of its single peaks go.
+      if (S.nperfiles > 1) {
+        S.nperfiles = 1;
+        S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
+      }
       S.PRF_Profile_Loaded = false;
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();

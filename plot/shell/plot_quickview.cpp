@@ -143,26 +143,23 @@ void copy_to_main(Plot_State& S) {
                       "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");
     return;
   }
+  // The profile on show checked against the list first, in the x space of
+  // the list; a refusal asks nothing.
+  Diffraction_Pattern pat = Q.Pattern;
+  PRF_Reflections refl = Q.Reflections;
+  int code = -1;
+  std::string why;
+  Set_Profiles_Xspace(S, pat, refl, code, why);
+  if (code != 0) return Error_Message(S, text::strip(why));
   if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
     const auto k = static_cast<std::size_t>(S.ProfilePRFactive - 1);
     const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
                           "\n\nDo you want overwrite this profile?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) return;
-    Diffraction_Pattern pat = Q.Pattern;
-    PRF_Reflections refl = Q.Reflections;
-    std::string why;
-    if (!Accept_Profile_File(S, pat, refl, S.nperfiles == 1, why)) return Error_Message(S, text::strip(why));
     S.ProfilePat[k] = std::move(pat);
     S.ProfilePRF[k] = std::move(refl);
-  } else {
-    // A copy of the profile on show, in the x space of the list.
-    Diffraction_Pattern pat = Q.Pattern;
-    PRF_Reflections refl = Q.Reflections;
-    int code = -1;
-    std::string why;
-    Set_Profiles_Xspace(S, pat, refl, code, why);
-    if (code != 0) return Error_Message(S, text::strip(why));
-    if (!Append_Profile(S, std::move(pat), std::move(refl))) return;
+  } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
+    return;
   }
   Plot_ReMake(S);
 }
@@ -217,6 +214,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   auto& Q = S.QV;
   const auto& p = Q.Pattern;
   const auto& r = Q.Reflections;
+  S.Prefs.QV_Colour3 = S.Prefs.QV_ForeColour;
   const auto& P = S.Prefs;
   Q.Shown = v;
   wkit::WindowSelect(Q.Window);
@@ -271,10 +269,11 @@ void Plot_QuickView(Plot_State& S, View v) {
     wkit::IGrMoveTo(gx(pos), gy(s));
     wkit::IGrLineTo(gx(pos), gy(e));
   }
-  // Excluded regions over the full height, in the area colour.
+  // Excluded regions over the full height, in the area colour, unless the
+  // preferences file switched them off.
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrColourN(static_cast<unsigned>(P.QV_ForeColour));
-  for (int e = 0; e < r.Num_Excluded; ++e) {
+  for (int e = 0; P.QV_Flag && e < r.Num_Excluded; ++e) {
     const float lo = std::max(v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
     const float hi = std::min(v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
     if (lo < hi) wkit::IGrRectangle(gx(lo), GY0, gx(hi), GY1);

@@ -220,9 +220,8 @@ bool Root_Command(Plot_State& S, int c) {
     case Cmd_Download_Cardomex: start_tool(S, S.Config.Web_Browser, Download_Cardomex); return true;
     case Cmd_Download_Suite: start_tool(S, S.Config.Web_Browser, Download_Suite); return true;
     case Cmd_Text_Editor: text_editing(S, ""); return true;
-    case Cmd_Edit_Pcr:
-      if (text::strip(S.Config.Last_Control_File).empty()) Error_Message(S, "No control file has been run yet");
-      else text_editing(S, S.Config.Last_Control_File);
+    case Cmd_Edit_Pcr:  // no control file run yet: the editor without a file
+      text_editing(S, text::strip(S.Config.Last_Control_File));
       return true;
     case Cmd_Edit_Pik: {
       std::string path;

@@ -450,7 +450,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   // The message loop: every message of the main window to its handler.
   while (!S.Exit_Requested) {
     const wkit::Message m = wkit::wait_message();
-    // The quick-view window's toolbar commands come without its window.
+    // The quick-view window's toolbar commands go to it.
     if (m.kind == wkit::MessageKind::Command && quick_view_command(m.value1)) {
       Plot_Command(S, m.value1);
     } else if (m.window == 0) {

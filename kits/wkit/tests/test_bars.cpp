@@ -215,6 +215,29 @@ TEST_F(Bars, ToolbarButtonsAreCommandsThatFollowTheMenuState) {
   EXPECT_FALSE(wkit::WMenuToolbar(39999, 0));
 }
 
+// A command names the window whose menu or toolbar gave it, so that a
+// window's own loop can leave the others' commands alone.
+TEST_F(Bars, CommandsCarryTheirWindow) {
+  const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 0, 0, 300, 200, "Model");
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(wkit::register_menus({{30009, {item(40041, "Exit")}}}));
+  ASSERT_TRUE(wkit::window_menu(child, 30009)) << wkit::error_text();
+  ASSERT_TRUE(wkit::register_toolbars({{30160, 24, {{40042, "Turn", ""}}}, {30161, 24, {{40043, "Root", ""}}}}));
+  ASSERT_TRUE(wkit::WMenuToolbar(30160, child)) << wkit::error_text();
+  ASSERT_TRUE(wkit::WMenuToolbar(30161, 0)) << wkit::error_text();
+  const std::pair<int, int> cases[] = {{40003, 0}, {40001, 0}, {40043, 0}, {40041, child}, {40042, child}};
+  for (const auto& [id, window] : cases) {
+    wkit::set_script({wkit::script_step(K::Menu, id)});
+    const auto m = next();
+    EXPECT_EQ(m.kind, MessageKind::Command) << id;
+    EXPECT_EQ(m.value1, id);
+    EXPECT_EQ(m.window, window) << id;
+    wkit::end_script();
+  }
+  wkit::remove_toolbar(30161, 0);
+  wkit::WindowCloseChild(child);
+}
+
 // A toolbar wider than its window (the suite's toolbar on a 1024 x 768
 // screen) keeps every button in view with smaller images; one that fits
 // keeps its own.

@@ -102,12 +102,14 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
     Focus_Plot_In_View(S);
     EXPECT_FLOAT_EQ(S.Shown.y_min, -1);
   }
-  // The log plot leaves out zero and negative counts.
+  // The log plot fits the values it draws: a count of 1 or below at 0.
   S.ProfilePat[0].y[15] = -3;
   S.Plot_Mode = "multi_log";
   S.Shown = {12, 18, 0, 1};
   Focus_Plot_In_View(S);
-  EXPECT_GT(S.Shown.y_min, 2.0f);
+  const float top = std::log(17.0f), pad = 0.05f * top;
+  EXPECT_NEAR(S.Shown.y_min, -pad, 1e-5);
+  EXPECT_NEAR(S.Shown.y_max, top + pad, 1e-5);
 }
 
 // The log plot draws every count of 1 or below at 0.

@@ -120,8 +120,12 @@ ref.check(not os.path.exists(os.path.join(work, "headerinfo.tmp")), "the listing
 pik = os.path.join(work, "peaks.pik")
 open(pik, "w").write("! peaks to fit\n  2\n  18.50  1000.0\n  38.20   400.0\n")
 edited = shot("editor.txt")
-run("editor", ["brucite.xy"], f"menu 40095\nmenu 40225\nselector {pik}\nsnapshot 1 {edited}\nclose 1\nmenu 40107\nclose 2\n")
+# Edit a PCR file before any run of the main program: the editor, empty.
+no_pcr = shot("editor_no_pcr.txt")
+run("editor", ["brucite.xy"], f"menu 40095\nmenu 40225\nselector {pik}\nsnapshot 1 {edited}\nclose 1\nmenu 40107\nclose 2\n"
+    f"menu 40104\nsnapshot 3 {no_pcr}\nclose 3\n")
 ref.check(open(edited).read().rstrip("\n") == open(pik).read().rstrip("\n"), "the editor window shows the file")
+ref.check(os.path.exists(no_pcr) and open(no_pcr).read().strip() == "", "Edit a PCR file without a control file")
 
 # ---- Copy of profile 1, spectral lines, and Treor started from a selector.
 with open(os.path.join(stubs, "treor90"), "w") as f:

@@ -97,6 +97,10 @@ TEST(PlotFiles, ExtensionTableAndRecentFiles) {
   EXPECT_EQ(S.Config.Recent_Files[0], platform::current_directory() + "/f");
   EXPECT_EQ(S.Config.Recent_Files[1], "/b");
   EXPECT_EQ(S.Config.Recent_Files[4], "/e");
+  // A name listed twice (an edited list): its last place takes the old first.
+  S.Config.Recent_Files = {"/a", "/x", "/c", "/x", "/e"};
+  Add_Recent_File(S, "/x");
+  EXPECT_EQ(S.Config.Recent_Files, (std::array<std::string, 5>{"/x", "/x", "/c", "/a", "/e"}));
 }
 
 }  // namespace

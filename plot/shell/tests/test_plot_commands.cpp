@@ -20,6 +20,7 @@
 #include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
 #include "lib/maths/messages/messages.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/detector/plot_detector.h"
@@ -786,6 +787,79 @@ TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
 
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
+// The log plot of two profiles runs from 0 to the logarithm of the padded
+// top; Focus then fits what it draws.
+TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
+  start();
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  Open_Data_Files(*S, xy);
+  Open_Data_Files(*S, xy);
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 2);
+  const auto& p = S->ProfilePat.front();
+  const float lo = *std::min_element(p.y.begin(), p.y.end()), hi = *std::max_element(p.y.begin(), p.y.end());
+  send(40226);
+  EXPECT_EQ(S->Plot_Mode, "multi_log");
+  EXPECT_FLOAT_EQ(S->Shown.y_min, 0);
+  EXPECT_NEAR(S->Shown.y_max, std::log(hi + 0.05f * (hi - lo)), 1e-4);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, p.x.front());
+  float top = -1e30f, bottom = 1e30f;
+  for (int j = 0; j < p.npts; ++j) {
+    const auto u = static_cast<std::size_t>(j);
+    if (!(p.x[u] > S->Shown.x_min && p.x[u] < S->Shown.x_max)) continue;
+    const float v = p.y[u] > 1 ? std::log(p.y[u]) : 0.0f;
+    top = std::max(top, v), bottom = std::min(bottom, v);
+  }
+  send(40021);
+  EXPECT_NEAR(S->Shown.y_max, top + 0.05f * (top - bottom), 1e-4);
+  EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
+}
+
+// "Clear all" of the profile fitting keeps the fitted pattern alone: the
+// profiles of its single peaks leave the list.
+TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40095);
+  ASSERT_EQ(S->Plot_Mode, "calculation");
+  for (int k = 1; k <= 2; ++k) {
+    PRF_Reflections r;
+    r.File_Name = "Peak_number:  " + std::to_string(k);
+    r.Kind = "DATA";
+    ASSERT_TRUE(Append_Profile(*S, S->ProfilePat.front(), r));
+  }
+  ASSERT_EQ(S->nperfiles, 3);
+  const std::string kept = S->ProfilePRF.front().File_Name;
+  send(40146);
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->ProfilePat.size(), 1u);
+  EXPECT_EQ(S->ProfilePRF.front().File_Name, kept);
+  EXPECT_TRUE(S->Background_Points.empty());
+}
+
+// The quick view hands its profile to the main window only when it fits
+// the list: a time-of-flight file over a 2theta profile result is refused
+// before the question of the overwrite is asked; one that fits is asked.
+TEST_F(PlotCommands, QuickViewCopyChecksTheXSpaceBeforeAsking) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  ASSERT_EQ(S->QV.Names[0], "brucite.prf");
+  answered(40126, "");
+  ASSERT_EQ(S->nperfiles, 1);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  send(40131);
+  answered(40126, "box 1 Present space: 2theta, file in TOF,\n");
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(text::rtrim(S->ProfilePat.front().scat_var), "2theta");
+  send(40103);
+  answered(40126, "box 1 The main window contain a PRF profile:\n");
+  EXPECT_EQ(S->nperfiles, 1);
+  send(40114);
+}
+
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
@@ -834,6 +908,11 @@ TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
   Plot_ReMake(*S);
   EXPECT_FLOAT_EQ(S->Shown.x_min, lo + 5);
   EXPECT_FLOAT_EQ(S->Shown.x_max, hi - 10);
+  // A region inserted from the menu at the start moves the range with it.
+  const std::string to = text::strip(fortran_io::write_F(lo + 8, 12, 4));
+  answered(40151, "field 1225 121 0\nfield 1224 121 " + to + "\ncell 1228 121 3 1 1\nbutton 1 121\n");
+  ASSERT_EQ(r.Num_Excluded, 3);
+  EXPECT_NEAR(S->Shown.x_min, lo + 8, 1e-3);
 }
 
 // Leaving peak detection or the background points empties the peak-fit set
@@ -1095,6 +1174,23 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   }
   EXPECT_GT(counts[0], 0);
   EXPECT_NE(counts[0], counts[1]) << "Courier and Times Roman draw the same title";
+  // Every drawing keeps the third colour equal to the area colour; the flag
+  // of the preferences file decides whether excluded regions are painted.
+  EXPECT_EQ(S->Prefs.QV_Colour3, S->Prefs.QV_ForeColour);
+  auto& R = S->QV.Reflections;
+  R.Num_Excluded = 1;
+  R.Excluded_Low.assign(100, 0), R.Excluded_High.assign(100, 0);
+  R.Excluded_Low[0] = S->QV.Home.x_min + 0.2f * (S->QV.Home.x_max - S->QV.Home.x_min);
+  R.Excluded_High[0] = S->QV.Home.x_min + 0.6f * (S->QV.Home.x_max - S->QV.Home.x_min);
+  const unsigned fore = static_cast<unsigned>(S->Prefs.QV_ForeColour);
+  std::vector<long> area;
+  for (bool flag : {true, false}) {
+    S->Prefs.QV_Flag = flag;
+    Plot_QuickView(*S, S->QV.Home);
+    area.push_back(count(w, fore));
+  }
+  EXPECT_GT(area[0], area[1]) << "the region is painted over the curves only with the flag";
+  S->Prefs.QV_Flag = true;
   send(40114);
 }
 
