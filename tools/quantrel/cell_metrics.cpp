@@ -64,7 +64,6 @@ Metrics_Result Metrics_Command(const std::string& axes, const std::string& angle
   }
   if (text::strip(setting).empty()) setting = "a,b,c;0,0,0";
   const std::string packed = text::rtrim(SU::Pack_String(setting));
-  bool carried = false;
   if (packed.substr(0, 11) != "a,b,c;0,0,0") {
     SU::Init_Err_String();
     SU::Mat3 mat{};
@@ -79,16 +78,12 @@ Metrics_Result Metrics_Command(const std::string& axes, const std::string& angle
       if (CM::Crys_Err_Flag)
         r.message = text::strip(CM::Crys_Err_Text);
       else
-        built = moved, carried = true;
+        built = moved;
     }
   }
   cell = built;
   r.reported = true;
   r.text = Report_Cell_Metrics(cell);
-  // The typed cell is in the standard setting: a report in another one says so.
-  if (carried)
-    r.text = " => The cell typed is taken in the setting a,b,c and carried into the setting " + packed +
-             ": the figures below are for that setting\r\n\r\n" + r.text;
   return r;
 }
 

@@ -18,9 +18,8 @@ struct Metrics_Result {
 // axes and angles: the two fields (40 characters read); setting: the setting
 // field, filled with "a,b,c;0,0,0" when blank.  blank_axes_message: the text
 // shown for a blank axes field (empty: nothing shown).  The cell is replaced
-// when the command gets as far as the report.  The typed cell is in the
-// standard setting; a report of it carried into another setting begins with
-// a line naming that setting and an empty line.
+// when the command gets as far as the report.  The report has no title: it
+// begins with " => Direct cell parameters:" in any setting.
 Metrics_Result Metrics_Command(const std::string& axes, const std::string& angles, std::string& setting,
                                TELK_Crystal_Metrics::Cell_Type& cell, const std::string& blank_axes_message);
 

@@ -1,6 +1,5 @@
 #include "tools/quantrel/quantrel.h"
 
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -92,23 +91,15 @@ bool Load_Database(std::string& message) {
 
 std::string Write_Switch(Quantrel_State& st, int box_state) {
   if (box_state == 1) {
-    if (st.writing || st.write_refused) return {};
-    if (st.first_opening) {
-      st.first_opening = false;
-      st.file_text = "  " + std::string(45, '-') + "\n" + "        Output of the program Quantrel\n" +
-                     "     (1.0, December 2016)\n" + "  " + std::string(45, '-') + "\n\n";
-    } else {
-      // Switched on again: what the file holds now is kept and appended to.
-      st.file_text.clear();
-      std::ifstream in(st.file_path, std::ios::binary);
-      if (in) {
-        std::ostringstream all;
-        all << in.rdbuf();
-        st.file_text = all.str();
-      }
-    }
+    // The file is opened once in a run: ticked again after unticking, it
+    // stays closed.
+    if (st.writing || st.write_refused || !st.first_opening) return {};
+    st.file_text = "  " + std::string(45, '-') + "\n" + "        Output of the program Quantrel\n" +
+                   "     (1.0, December 2016)\n" + "  " + std::string(45, '-') + "\n\n";
     st.writing = true;
-    return write_file(st);
+    const std::string e = write_file(st);
+    if (e.empty()) st.first_opening = false;
+    return e;
   }
   if (box_state == 0) st.writing = st.write_refused = false;
   return {};

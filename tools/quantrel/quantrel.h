@@ -20,7 +20,7 @@ struct Quantrel_State {
   Magnetic_Space_Group_Type current;  // empty until the first good "Go!"
   TELK_Crystal_Metrics::Cell_Type cell;  // of the last "Metrics Data"
   // Output file: opened (emptied, with its header) the first time writing is
-  // switched on; switched on again later it is appended to.
+  // switched on; once unticked it is not opened again in the run.
   std::string file_path = "Pyrvant.txt";
   bool writing = false;
   bool first_opening = true;

@@ -275,14 +275,16 @@ bool subl_line(Run& run, int& idx, bool& ok) {
   run.sites.push_back(site);
   const int s = static_cast<int>(run.sites.size());
   if (std::find(matched.begin(), matched.end(), false) != matched.end()) {
-    run.bsr << "\n\n Fatal error: analysis for site " << write_I(s, 2) << '\n';
+    // The listing is not written after an error: the atoms are named on the
+    // console as well.
+    both(run, "\n\n Fatal error: analysis for site " + write_I(s, 2));
     const Vec3& x1 = site.atoms[0].x;
     for (std::size_t j = 0; j < site.atoms.size(); ++j)
       if (!matched[j]) {
         const Vec3& xj = site.atoms[j].x;
-        run.bsr << " => The atom at (" << write_F(xj[0], 8, 4) << write_F(xj[1], 8, 4) << write_F(xj[2], 8, 4)
-                << ") does not belong to the same sublattice as that of (" << write_F(x1[0], 8, 4)
-                << write_F(x1[1], 8, 4) << write_F(x1[2], 8, 4) << ")\n";
+        both(run, " => The atom at (" + write_F(xj[0], 8, 4) + write_F(xj[1], 8, 4) + write_F(xj[2], 8, 4) +
+                      ") does not belong to the same sublattice as that of (" + write_F(x1[0], 8, 4) +
+                      write_F(x1[1], 8, 4) + write_F(x1[2], 8, 4) + ")");
       }
     *run.console << " => " << where(run, lineno) << "the atoms of SUBL " << text::strip(site.label)
                  << " are not one orbit of the group of k\n";

@@ -7,18 +7,12 @@ np = ref.require("numpy")
 gemmi = ref.require("gemmi")
 
 
-NOTE = " => The cell typed is taken in the setting a,b,c and carried into the setting "
-
-
 def report(axes, angles, setting):
-    """The message, the report lines (without the setting note and its empty line) and the note."""
+    """The message and the report lines."""
     out = ref.run_driver([axes, angles, setting]).splitlines()
     msg = [line[9:] for line in out if line.startswith("message: ")]
     lines = [line for line in out if not line.startswith(("message: ", "setting: "))]
-    note = ""
-    if lines and lines[0].startswith(NOTE):
-        note, lines = lines[0], lines[2:]
-    return (msg[0] if msg else ""), lines, note
+    return (msg[0] if msg else ""), lines
 
 
 def numbers(line):
@@ -45,13 +39,12 @@ for cell in [(5, 5, 5, 90, 90, 90), (5.1, 6.2, 7.3, 80, 95, 100), (4.9, 4.9, 5.4
              (10.2, 7.3, 6.6, 90, 103.4, 90)]:
     for setting, mat in [("", np.eye(3)), ("2a,b,c;0,0,0", np.diag([2, 1, 1])),
                          ("b,c,a;0,0,0", np.array([[0, 1, 0], [0, 0, 1], [1, 0, 0]]))]:
-        msg, lines, note = report(" ".join(map(str, cell[:3])), ",".join(map(str, cell[3:])), setting)
+        msg, lines = report(" ".join(map(str, cell[:3])), ",".join(map(str, cell[3:])), setting)
         tag = f"{cell} {setting or 'standard'}"
         if not ref.check(msg == "" and len(lines) > 20, f"{tag}: {msg}"):
             continue
-        # A report in another setting names it; the standard one has no note.
-        ref.check(note == (NOTE + setting + ": the figures below are for that setting" if setting else ""),
-                  f"{tag}: setting note {note!r}")
+        # No report has a title of its own, in any setting.
+        ref.check(lines[0] == " => Direct cell parameters:", f"{tag}: first line {lines[0]!r}")
         # The cell in the new setting from the old metric: G' = M G M^T (rows of M are the new axes).
         g0 = gemmi.UnitCell(*cell)
         a, b, c, al, be, ga = cell
@@ -89,9 +82,9 @@ for axes, angles, setting, want in [("", "90 90 90", "", "The unit cell paramete
                                     ("5 5", "90 90 90", "", "Bad unit cell parameters!"),
                                     ("5 5 5", "90 x 90", "", "Bad unit cell angles!"),
                                     ("5 5 5", "", "", "")]:
-    msg, lines, _ = report(axes, angles, setting)
+    msg, lines = report(axes, angles, setting)
     ref.check(msg == want and lines == [], f"refusal {axes!r} {angles!r}: {msg!r} {lines[:1]}")
-msg, lines, note = report("5 5 5", "90 90 90", "a,b;0")
-ref.check(msg != "" and numbers(lines[1]) == [5, 5, 5] and note == "",
-          f"a refused setting reports the cell as typed, without a setting note: {msg} {note!r}")
+msg, lines = report("5 5 5", "90 90 90", "a,b;0")
+ref.check(msg != "" and numbers(lines[1]) == [5, 5, 5],
+          f"a refused setting reports the cell as typed: {msg}")
 ref.finish()

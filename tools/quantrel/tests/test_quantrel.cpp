@@ -237,31 +237,41 @@ TEST_F(Quantrel, OutputFile) {
   Write_Switch(st, 0);
   Symbol_Operators_Command(st);  // not written
   EXPECT_EQ(count(file(), "Full List of Symmetry Operators"), 2);
-  Write_Switch(st, 1);  // on again: appended to
+  Write_Switch(st, 1);  // ticked again: the file stays closed
   Symbol_Operators_Command(st);
+  {
+    const std::string f = file();
+    EXPECT_EQ(f.substr(0, Header.size()), Header);
+    EXPECT_EQ(count(f, "Full List of Symmetry Operators"), 2);
+    EXPECT_EQ(count(f, "\r"), 0);
+    EXPECT_EQ(f.substr(f.size() - 19), "Symbol: a' x,y,1/4\n");
+  }
+  // The rest in a new run, whose file is open.
+  Quantrel_State on;
+  on.file_path = st.file_path;
+  on.current = st.current;
+  Write_Switch(on, 1);
+  Symbol_Operators_Command(on);
   const std::string f = file();
-  EXPECT_EQ(f.substr(0, Header.size()), Header);
-  EXPECT_EQ(count(f, "Full List of Symmetry Operators"), 3);
-  EXPECT_EQ(count(f, "\r"), 0);
-  EXPECT_EQ(f.substr(f.size() - 19), "Symbol: a' x,y,1/4\n");
+  EXPECT_EQ(count(f, "Full List of Symmetry Operators"), 1);
   // Which commands append: not the BNS family, not the lists by system, not a refusal.
   const std::size_t size = f.size();
-  Family_Command(st, "62", false);
-  List_Groups_Command(st, 1, 1);
-  Go_Command(st, "", "");
-  Full_Info_Command(st, 0, false, "a,b,c;0,0,0");
+  Family_Command(on, "62", false);
+  List_Groups_Command(on, 1, 1);
+  Go_Command(on, "", "");
+  Full_Info_Command(on, 0, false, "a,b,c;0,0,0");
   std::string setting;
-  Metrics_Command(st, "", "", setting);
+  Metrics_Command(on, "", "", setting);
   EXPECT_EQ(file().size(), size);
-  Family_Command(st, "62", true);
+  Family_Command(on, "62", true);
   EXPECT_GT(file().size(), size);
   const std::size_t size2 = file().size();
-  Orbit_Command(st, "1 2");  // refused, and still appended
+  Orbit_Command(on, "1 2");  // refused, and still appended
   EXPECT_GT(file().size(), size2);
   // The report's last line reaches the file.
-  Full_Info_Command(st, 1651, false, "a,b,c;0,0,0");
+  Full_Info_Command(on, 1651, false, "a,b,c;0,0,0");
   EXPECT_NE(file().find("Group Ordering Number (BNS): 1651"), std::string::npos);
-  std::string last = st.output.substr(0, st.output.find_last_not_of(" \r\n") + 1);
+  std::string last = on.output.substr(0, on.output.find_last_not_of(" \r\n") + 1);
   last = last.substr(last.rfind('\n') + 1);
   EXPECT_EQ(file().substr(file().size() - last.size() - 2), last + "\n\n");
   // A new run replaces the file.

@@ -22,9 +22,6 @@ button 1009 102
 snapshot 0 go.png
 button 1006 102
 snapshot 0 operators.png
-field 1027 102 0
-button 1006 102
-field 1027 102 1
 button 1006 102
 field 1042 102 0.1 0.25 0.3 1 2 3
 button 1040 102
@@ -66,6 +63,10 @@ snapshot 0 metrics.png
 field 1001 102 Q'x
 button 1009 102
 box 1 illegal
+field 1027 102 0
+button 1006 102
+field 1027 102 1
+button 1006 102
 button 1055 102
 S
 QUANTREL_SCRIPT=run.txt "$exe" > out.txt 2>&1 || fail "scripted run: $(cat out.txt)"
@@ -76,7 +77,7 @@ f=Pyrvant.txt
 [ -s $f ] || fail "no $f"
 head -1 $f | grep -qx "  ---------------------------------------------" || fail "header of $f"
 n=$(grep -c "Full List of Symmetry Operators and Symbols of Group: Pn'ma'" $f)
-[ "$n" = 2 ] || fail "$n operator lists in $f (ticked, unticked, ticked again: 2 expected)"
+[ "$n" = 2 ] || fail "$n operator lists in $f (two, then unticked and ticked again: 2 expected)"
 n=$(grep -c "  2:   0.600000  0.250000  0.200000  M=   0.000000  2.000000  0.000000" $f)
 [ "$n" = 2 ] || fail "$n orbits in $f (a refused orbit writes the text again: 2 expected)"
 grep -q "Full information on Magnetic Space Group: 62.450" $f || fail "full information in $f"

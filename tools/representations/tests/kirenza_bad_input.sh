@@ -28,6 +28,9 @@ for k in "nan 0 0" "0 inf 0" "0 0 -nan"; do
   printf 'SPGR  P m -3 m\nKVEC %s X\n' "$k" > fe.smb
   check "k = $k" "fe.smb, line 2: the components of k must be finite numbers"
 done
+# A SUBL site that is not one orbit: both positions named on the screen.
+printf 'SPGR  P 1 21/c 1\nKVEC 0 0 0 G\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.5 0.5 0.5\n' > fe.smb
+check "SUBL not one orbit" " => The atom at (  0.5000  0.5000  0.5000) does not belong to the same sublattice as that of (  0.1000  0.2000  0.3000)"
 # Three components and a label are taken.
 printf 'SPGR  P m -3 m\nKVEC 0.5 0 0  X\n' > fe.smb
 "$kirenza" fe > screen.txt 2>&1 || fail "three components and a label: status $?"

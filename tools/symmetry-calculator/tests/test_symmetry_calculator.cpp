@@ -100,12 +100,12 @@ TEST(SymmetryCalculator, MetricsData) {
   EXPECT_EQ(setting, "a,b,c;0,0,0");
   EXPECT_NE(r.text.find("Direct Cell Volume =     125.0000\r\n"), std::string::npos);
   EXPECT_FLOAT_EQ(st.cell.Cell_Vol, 125.0f);
-  // The typed cell is in a,b,c; the report in another setting says which.
+  // In another setting the report begins as in the standard one, with the
+  // carried cell.
   setting = "b,c,a;0,0,0";
   r = Metrics_Command(st, "5.1 6.2 7.3", "85 97 103", setting);
   ASSERT_TRUE(r.reported);
-  EXPECT_EQ(r.text.rfind(" => The cell typed is taken in the setting a,b,c and carried into the setting b,c,a;0,0,0: "
-                         "the figures below are for that setting\r\n\r\n => Direct cell parameters:\r\n"
+  EXPECT_EQ(r.text.rfind(" => Direct cell parameters:\r\n"
                          "         a =       6.2000      b =       7.3000      c =       5.1000\r\n"
                          "     alpha =       97.000   beta =      103.000  gamma =       85.000\r\n", 0),
             0u);
