@@ -61,7 +61,8 @@ void load_file(Cardomex& c, const std::string& name, int format) {
 void plot_last_profile(Cardomex& c) {
   const std::string dir = suite_folder();
   Job_Directory_File::Directory_Record r;
-  if (dir.empty() || !Job_Directory_File::Read_Directory_File(dir + "zandrovi.dir", r) || trim(r.Last_Job).empty()) {
+  if (dir.empty() || !Job_Directory_File::Read_Directory_File(Job_Directory_File::Directory_File_Path(), r) ||
+      trim(r.Last_Job).empty()) {
     message(c, "! The last run of Zandrovi is not known (no zandrovi.dir) !", Msg);
     return;
   }

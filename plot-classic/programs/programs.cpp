@@ -61,9 +61,9 @@ void run_zandrovi(Cardomex& c) {
     reinitialisation(c);
     c.pcr_file = pcr, c.working_directory = folder;
   }
-  const auto z = platform::get_env("ZANDROVI");
-  const std::string dir_file = z && !z->empty() ? (z->back() == '/' ? *z : *z + "/") + "zandrovi.dir" : "";
-  if (dir_file.empty()) {
+  const bool defined = !trim(platform::get_env("ZANDROVI").value_or("")).empty();
+  const std::string dir_file = defined ? Job_Directory_File::Directory_File_Path() : "";
+  if (!defined) {
     message(c, "No ZANDROVI environment variable has been defined:", "Cardomex message:");
   } else if (platform::file_exists(dir_file)) {
     Job_Directory_File::Directory_Record r;

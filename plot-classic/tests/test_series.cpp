@@ -41,7 +41,7 @@ std::string text_of(const fs::path& p) {
 class Series : public ::testing::Test {
  protected:
   fs::path dir, home;
-  std::string path_before;
+  std::string path_before, home_before;
   void SetUp() override {
     ASSERT_TRUE(rwkit::initialise_kit());
     home = fs::current_path();
@@ -51,6 +51,8 @@ class Series : public ::testing::Test {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "zdv");
     setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+    home_before = platform::get_env("HOME").value_or("");
+    setenv("HOME", (dir / "zdv").c_str(), 1);  // the main program's record of its run
     path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
     series_state() = Series_State{};
   }
@@ -61,6 +63,7 @@ class Series : public ::testing::Test {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     setenv("PATH", path_before.c_str(), 1);
+    setenv("HOME", home_before.c_str(), 1);
     fs::current_path(home);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -136,7 +139,7 @@ TEST_F(Series, DataTextCommandLineAndScript) {
 TEST_F(Series, RefusalsChangeNothing) {
   touch("x.pcr", "control\n");
   touch("x.SEQ", "old table\n");
-  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
   stub("zdvk");
   const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
   script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names\n" + pick +
@@ -151,10 +154,10 @@ TEST_F(Series, RefusalsChangeNothing) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_TRUE(fs::exists(dir / "x.SEQ")) << "cancel, an empty code, no data file keep the old table";
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
-  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), "/elsewhere\nold\n");
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), "/elsewhere\nold\n");
   // Script only: the directory file and the script written, nothing started.
   EXPECT_EQ(rw_control(c, 918), 1);
-  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nx\n");
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx\n");
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
@@ -284,13 +287,13 @@ TEST_F(Series, RunZandroviPlotsItsProfile) {
   fs::copy_file(ex / "brucite.xy", dir / "brucite.dat");  // found beside the code
   fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
   setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
-  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
   script("selector " + (dir / "brucite.pcr").string() + "\n");
   Cardomex c = run();
   zandrovi_from_settings(c);
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"zdvk", "brucite", "brucite.dat"}));
-  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nbrucite\n");
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nbrucite\n");
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.rietveld_plot);
   EXPECT_GT(c.pat[0].npts, 1000);
