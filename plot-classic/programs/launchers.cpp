@@ -183,6 +183,7 @@ void run_progr(Cardomex& c, int i) {
   }
   std::vector<std::string> argv{p};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  if (console) argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});  // a console program gets its window
   const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
   if (u.zandrovi) {  // plotted after the run
     if (!run_and_wait(c, argv)) return;

@@ -431,8 +431,10 @@ TEST_F(Programs, UserPrograms) {
   touch("data/rho.hkl");
   EXPECT_EQ(rw_control(c, 931), 1) << "a cancelled argument starts nothing";
   EXPECT_EQ(lines_of(calls()).size(), 1u);
+  stub("x-terminal-emulator");
   EXPECT_EQ(rw_control(c, 931), 1);
-  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/mcmaille").string() + " x") << "cut before its first dot";
+  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/x-terminal-emulator").string() + " -e mcmaille x")
+      << "a console program in a terminal, its argument cut before its first dot";
 
   EXPECT_EQ(expo_configuration({"a", "b", "c", "d", "e", "f"}, false, " /w/ "),
             (std::vector<std::string>{"a", "/w/", "expo.in", "expo.out", "e", "f"}));
@@ -445,11 +447,12 @@ TEST_F(Programs, UserProgramPlottedAfterItsRun) {
   Cardomex c = run();
   read_outside_programs(c.programs, {"[RUN PROGRAMS]", "  Fit = fitter ! zandrovi run ! DOS version (1)", ""}, true);
   // The stub leaves the profile of its argument, as the main program does.
-  stub("fitter", "printf 'x\\n' > /dev/null\n");
+  stub("x-terminal-emulator");
   touch("run.dat");
   script("selector " + (dir / "run.dat").string() + "\nbox 1 run.PRF does not exist\n");
   EXPECT_EQ(rw_control(c, 930), 1);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/fitter").string() + " run.dat\n") << "waited for: its call is there at once";
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/x-terminal-emulator").string() + " -e fitter run.dat\n")
+      << "a console program in its terminal, waited for: its call is there at once";
 }
 
 // The system applications: the dialog saves them in the settings file; the
