@@ -138,13 +138,16 @@ struct Reflection_Point {
 
 // The reflection lines of every "Pattern#" block; labels from the first.
 bool read_hkl_list(Cardomex& c, const std::string& file, std::vector<std::string>& labels,
-                   std::vector<std::vector<Reflection_Point>>& blocks) {
+                   std::vector<std::vector<Reflection_Point>>& blocks, int& data_files) {
   std::vector<std::string> lines;
   if (!list_lines(c, file, lines)) return false;
   const auto bad = [&](std::size_t k, const std::string& why) {
     message(c, "! " + file + ", line " + std::to_string(k + 1) + ": " + why, Msg);
     return false;
   };
+  if (lines.size() < 2 || lines[1].find("Number of data files:") == std::string::npos ||
+      !read_int(trim(lines[1].substr(lines[1].find(':') + 1)), data_files) || data_files < 0)
+    return bad(1, "no \"Number of data files:\" with its number !");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].find("Pattern#") == std::string::npos) continue;
     if (++k >= lines.size()) return bad(k - 1, "no reflection count after the Pattern# line");
@@ -618,7 +621,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   }
   g_labels.clear();
   g_blocks.clear();
-  if (!read_hkl_list(c, file, g_labels, g_blocks)) return false;
+  int data_files = 0;
+  if (!read_hkl_list(c, file, g_labels, g_blocks, data_files)) return false;
   using namespace rwkit;
   DialogItems d(8);
   list_item(d[0], g_labels);
@@ -632,6 +636,10 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   const std::string phase = list_phase(file, "_zdvrseq");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return false;
+  if (data_files == 0) {
+    message(c, "Number of data files = 0 !", "Cardomex");
+    return false;
+  }
   s.selected_item = std::max(1, d[0].options.state);
   s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
   const std::string legend = trim(d[5].text);

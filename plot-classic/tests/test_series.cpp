@@ -435,6 +435,19 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+
+  // The count of data files on line 2: 0 gives no curve, none refuses the list.
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+  touch("z_1_zdvrseq.hkl", std::string(list).replace(list.find("2\n"), 1, "0"));
+  touch("y_1_zdvrseq.hkl", "# Sequential Zandrovi: \n" + list.substr(list.find("#\n")));
+  script("selector " + dir.string() + "/z_1_zdvrseq.hkl\nbox 1 Number of data files = 0 !\nselector " +
+         dir.string() + "/y_1_zdvrseq.hkl\nbox 1 y_1_zdvrseq.hkl, line 2: no \"Number of data files:\"\n");
+  rwkit::set_dialog_answers({{.values = {{1, "2"}}, .press = 7}});
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)") << "the curve shown stays";
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
 }
 
 // The indexing programs on their input files: argument vectors recorded by
