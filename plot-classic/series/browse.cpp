@@ -210,7 +210,7 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
     q.sig.push_back(s.hkl_quantity == "intensity" ? p.sigma : 0.0f);
   }
   q.npts = static_cast<int>(q.x.size());
-  q.file.file_name = trim(labels[static_cast<std::size_t>(r - 1)]);
+  q.file.file_name = q.file.short_name = trim(labels[static_cast<std::size_t>(r - 1)]);
   q.file.format_number = -10;
   const auto [lo, hi] = std::minmax_element(q.x.begin(), q.x.end());
   if (q.npts > 0 && *hi - *lo < 0.0001f) {
@@ -311,6 +311,7 @@ void lecture_seq_file(Cardomex& c) {
     q.trace = false;
     q.sigma = i != 1 && i != 2;
     q.file.format_number = -10;
+    q.file.short_name = q.file.file_name;  // the name the selection dialogs and the plot show
     c.pat[static_cast<std::size_t>(b + i)] = std::move(q);
   }
   for (int i = 0; i < n; ++i) c.style[static_cast<std::size_t>(b + i)].style = 0;
@@ -495,7 +496,7 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
     q.sig.push_back(v.sigma);
   }
   q.npts = static_cast<int>(q.x.size());
-  q.file.file_name = name;
+  q.file.file_name = q.file.short_name = name;
   q.file.format_number = -10;
   if (q.npts <= 1) c.x_legend = "File order";
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });

@@ -14,6 +14,7 @@
 #include "kits/wkit/wkit.h"
 #include "main/model/seq_file.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
@@ -353,6 +354,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 6);
   EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
+  EXPECT_EQ(pattern_label(c, 2), "  2- RB_1 (%)") << "the curve's name in the selection dialogs";
   EXPECT_EQ(c.pat[1].x, (std::vector<float>{10, 20}));
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.5f, 4.7f}));
   EXPECT_EQ(c.x_legend, "Temperature (K)");
@@ -364,6 +366,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(pattern_label(c, 1), "  1- (   1   1   0)");
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
