@@ -160,7 +160,7 @@ void change_pattern_color(Cardomex& c) {
     s.color_changed = true;
     for_traced(c, [&](int j) { pattern_style(c, j).colour = static_cast<int>(colour); });
     s.color_3dlines = static_cast<int>(colour);
-      return;
+    return;
   }
   for (int i = 1; i <= pattern_total(c); ++i) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
@@ -168,7 +168,7 @@ void change_pattern_color(Cardomex& c) {
     if (colour < 0) continue;
     s.color_changed = true;
     pattern_style(c, i).colour = static_cast<int>(colour);
-    }
+  }
 }
 
 }  // namespace cardomex

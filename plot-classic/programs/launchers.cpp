@@ -183,7 +183,6 @@ void run_progr(Cardomex& c, int i) {
   }
   std::vector<std::string> argv{p};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  if (console) argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});  // a console program gets its window
   const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
   if (u.zandrovi) {  // plotted after the run
     if (!run_and_wait(c, argv)) return;
@@ -219,6 +218,9 @@ void run_progr(Cardomex& c, int i) {
     if (run_and_wait(c, argv) && !first.empty()) load_file(c, first.substr(0, first.find('.') + 1) + "txt", 2);
     return;
   }
+  // A console program gets its window; those waited for above run attached,
+  // as a terminal emulator may return before its program ends.
+  if (console) argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
   start_suite_program(c, argv);
 }
 

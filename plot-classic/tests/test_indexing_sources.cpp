@@ -553,6 +553,27 @@ TEST_F(AfterRun, ProfileOfTheRunTheMainProgramRecorded) {
   EXPECT_FALSE(u.rietveld_plot);
 }
 
+// A data file chosen in another folder than the control file: the main
+// program still runs beside its control file, given the data file's path.
+TEST_F(AfterRun, DataFileOfAnotherFolder) {
+  fs::create_directories(dir / "raw");
+  std::ofstream(dir / "t.pcr") << "Title\n0 5 1 0 0 0 0 1\n";
+  std::ofstream(dir / "raw" / "x.dat") << "10 1\n";
+  std::ofstream(dir / "y.dat") << "10 1\n";
+  const fs::path zdvk = dir / "bin" / "zdvk";
+  std::ofstream(zdvk) << "#!/bin/sh\necho \"$PWD $*\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+  fs::permissions(zdvk, fs::perms::owner_all);
+  Cardomex c = brucite();
+  programs_set(c, "NO_PLOT_PRF");
+  const std::string pcr = (dir / "t.pcr").string();
+  script("selector " + pcr + "\nselector " + (dir / "raw" / "x.dat").string() + "\nselector " + pcr +
+         "\nselector " + (dir / "y.dat").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(2), (std::vector<std::string>{dir.string() + " t " + (dir / "raw" / "x.dat").string(),
+                                                 dir.string() + " t y.dat"}));
+}
+
 // A control file chosen for editing gives the reflection generation its
 // cell, wavelength and space group.
 TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {

@@ -447,12 +447,11 @@ TEST_F(Programs, UserProgramPlottedAfterItsRun) {
   Cardomex c = run();
   read_outside_programs(c.programs, {"[RUN PROGRAMS]", "  Fit = fitter ! zandrovi run ! DOS version (1)", ""}, true);
   // The stub leaves the profile of its argument, as the main program does.
-  stub("x-terminal-emulator");
+  stub("fitter", "printf 'x\\n' > /dev/null\n");
   touch("run.dat");
   script("selector " + (dir / "run.dat").string() + "\nbox 1 run.PRF does not exist\n");
   EXPECT_EQ(rw_control(c, 930), 1);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/x-terminal-emulator").string() + " -e fitter run.dat\n")
-      << "a console program in its terminal, waited for: its call is there at once";
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/fitter").string() + " run.dat\n") << "waited for: its call is there at once";
 }
 
 // The system applications: the dialog saves them in the settings file; the
