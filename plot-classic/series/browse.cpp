@@ -213,7 +213,8 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
   q.file.file_name = q.file.short_name = trim(labels[static_cast<std::size_t>(r - 1)]);
   q.file.format_number = -10;
   const auto [lo, hi] = std::minmax_element(q.x.begin(), q.x.end());
-  if (q.npts > 0 && *hi - *lo < 0.0001f) {
+  s.use_file_order = q.npts > 0 && *hi - *lo < 0.0001f;  // the next SEQ table's dialog opens with it
+  if (s.use_file_order) {
     for (int i = 0; i < q.npts; ++i) q.x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
     c.x_legend = "File order";
   }
@@ -498,6 +499,7 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
   q.npts = static_cast<int>(q.x.size());
   q.file.file_name = q.file.short_name = name;
   q.file.format_number = -10;
+  series_state().use_file_order = q.npts <= 1;
   if (q.npts <= 1) c.x_legend = "File order";
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars = q.sigma;

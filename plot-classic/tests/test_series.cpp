@@ -439,6 +439,8 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
 
+  EXPECT_FALSE(series_state().use_file_order) << "x values that differ";
+
   // The count of data files on line 2: 0 gives no curve, none refuses the list.
   EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
   touch("z_1_zdvrseq.hkl", std::string(list).replace(list.find("2\n"), 1, "0"));
@@ -451,6 +453,18 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)") << "the curve shown stays";
   EXPECT_EQ(rw_control(c, 920), 1);
   EXPECT_EQ(c.nb_patterns, 1);
+
+  // Blocks of one x value: file order, which the next SEQ table's dialog opens with.
+  std::string same = list;
+  for (std::size_t at; (at = same.find("200.00")) != std::string::npos;) same.replace(at, 6, "100.00");
+  touch("w_1_zdvrseq.hkl", same);
+  script("selector " + dir.string() + "/w_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_GE(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_TRUE(series_state().use_file_order);
 }
 
 // The indexing programs on their input files: argument vectors recorded by
