@@ -535,6 +535,7 @@ TEST_F(AfterRun, ProfileOfTheRunTheMainProgramRecorded) {
                       << dir.string() << "\\nother\\n' > \"$HOME/.zandrovi_dir\"\n";
   fs::permissions(zdvk, fs::perms::owner_all);
   Cardomex c = brucite();
+  rw_main(c, false);
   programs_set(c, "");
   script("selector " + (dir / "t.pcr").string() + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
@@ -542,6 +543,8 @@ TEST_F(AfterRun, ProfileOfTheRunTheMainProgramRecorded) {
   EXPECT_EQ(c.pcr_file, (dir / "other.pcr").string());
   EXPECT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the redo button kept by the reset before the plot";
+  EXPECT_EQ(rwkit::toolbar_item_hint(2023), "REDO command: \"zdvk\" t");
 
   unsetenv("ZANDROVI");
   Cardomex u = brucite();
