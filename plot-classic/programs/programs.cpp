@@ -167,9 +167,7 @@ void run_zandrovi(Cardomex& c) {
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
   if (!prf.empty() && platform::file_exists(prf)) {
-    const std::string redo = c.redo_command;
     reinitialisation(c);
-    if (!trim(redo).empty()) update_toolbar_redo(c, redo);  // the toolbar was built again
     c.current_file = prf;
     c.current_format = 101;
     lecture_rietveld_file(c);

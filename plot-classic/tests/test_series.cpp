@@ -207,6 +207,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   rwkit::set_dialog_answers({series_answer("a.dat", 3, 1, {{10, "1"}, {14, "0"}, {16, "1"}}),
                              {.values = {{1, "1"}, {3, "1"}}, .press = 7}});
   Cardomex c = run();
+  rw_main(c, false);
   // the temperature of loaded pattern 3 goes with data file 3
   c.nb_patterns = 3;
   c.pat[2].temperature = 300.5f;
@@ -231,6 +232,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{3, 2, 1}));
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the series' redo button kept by the curve's reset";
 }
 
 // Five runs of the main program set up from the dialogs: the results table
