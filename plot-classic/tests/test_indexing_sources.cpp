@@ -17,6 +17,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -661,4 +662,18 @@ TEST(ZandroviStatus, StatusLineOfTheStopFile) {
   }
   unsetenv("ZANDROVI");
   fs::remove_all(dir);
+}
+
+// Where the main program keeps the record of its last run, on each platform.
+TEST(ZandroviStatus, RecordOfTheLastRunOnEachPlatform) {
+  const std::string home = platform::get_env("HOME").value_or("");
+  setenv("ZANDROVI", " C:\\Suite ", 1);
+  setenv("HOME", "/home/user/", 1);
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(true), "C:\\Suite\\zandrovi.dir");
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(false), "/home/user/.zandrovi_dir");
+  setenv("HOME", "/home/user", 1);
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(), "/home/user/.zandrovi_dir");
+  unsetenv("ZANDROVI");
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(true), "");
+  setenv("HOME", home.c_str(), 1);
 }
