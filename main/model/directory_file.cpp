@@ -29,4 +29,20 @@ bool Write_Directory_File(const std::string& path, const Directory_Record& rec, 
                                 error);
 }
 
+std::string Directory_File_Path(bool windows) {
+  const char sep = windows ? '\\' : '/';
+  std::string dir = text::strip(platform::get_env(windows ? "ZANDROVI" : "HOME").value_or(""));
+  if (dir.empty()) return {};
+  if (dir.back() != sep) dir += sep;
+  return dir + (windows ? "zandrovi.dir" : ".zandrovi_dir");
+}
+
+std::string Directory_File_Path() {
+#ifdef _WIN32
+  return Directory_File_Path(true);
+#else
+  return Directory_File_Path(false);
+#endif
+}
+
 }  // namespace Job_Directory_File

@@ -16,5 +16,10 @@ struct Directory_Record {
 bool Read_Directory_File(const std::string& path, Directory_Record& rec);
 // Replaces the file whole (a temporary file, then a rename).
 bool Write_Directory_File(const std::string& path, const Directory_Record& rec, std::string* error = nullptr);
+// Where the main program keeps the file: $ZANDROVI\zandrovi.dir on Windows,
+// ~/.zandrovi_dir elsewhere ("" when the variable is not set); without the
+// flag, for the platform built for.
+std::string Directory_File_Path(bool windows);
+std::string Directory_File_Path();
 
 }  // namespace Job_Directory_File

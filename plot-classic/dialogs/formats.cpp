@@ -3,6 +3,7 @@
 // multi-counter data.
 #include <algorithm>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/box_tools.h"
 
@@ -63,6 +64,14 @@ const Family families[3] = {
     {"      Format of Rietveld data file      ", "Format of Rietveld/profile data file:",
      &Cardomex::default_profile_format, nullptr}};
 
+// The label of a format: the pattern formats take the types of the
+// settings file's "[DATA FILES EXTENSIONS]".
+std::string label_of(const Cardomex& c, int family, int number, const File_Filter& entry) {
+  if (family != 0 || number < 1 || number > 16) return entry.description;
+  const std::string& type = c.data_file_extensions[static_cast<std::size_t>(number - 1)][1];
+  return trim(type).empty() ? entry.description : type;
+}
+
 // One radio button per format of the family; items: heading, frame, the
 // buttons, OK, Cancel.  Built at the first opening, kept afterwards.
 int format_dialog(Cardomex& c, int family, File_Filter& filter) {
@@ -74,7 +83,7 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
     Builder b(d);
     b.line(f.heading, true);
     b.group("");
-    for (const auto& [n, e] : table) b.choice(rwkit::RADIO_BUTTON, trim(e.description), n == c.*f.preselected);
+    for (const auto& [n, e] : table) b.choice(rwkit::RADIO_BUTTON, ::text::rtrim(label_of(c, family, n, e)), n == c.*f.preselected);
     b.ok_cancel();
   }
   c.dlg.numero_format = 0;
@@ -87,6 +96,7 @@ int format_dialog(Cardomex& c, int family, File_Filter& filter) {
   c.*f.preselected = number;
   c.dlg.numero_format = number;
   filter = entry;
+  filter.description = label_of(c, family, number, entry);
   // the settings file may give the pattern formats other filters
   if (family == 0 && !trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]).empty())
     filter.pattern = trim(c.data_file_extensions[static_cast<std::size_t>(number - 1)][0]);

@@ -165,7 +165,7 @@ void change_pattern_color(Cardomex& c) {
     c.user_colours = true;
     for_traced(c, [&](int j) { pattern_style(c, j).colour = static_cast<int>(colour); });
     s.color_3dlines = static_cast<int>(colour);
-      return;
+    return;
   }
   for (int i = 1; i <= pattern_total(c); ++i) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
@@ -174,7 +174,7 @@ void change_pattern_color(Cardomex& c) {
     s.color_changed = true;
     c.user_colours = true;
     pattern_style(c, i).colour = static_cast<int>(colour);
-    }
+  }
 }
 
 }  // namespace cardomex

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/file_commands.h"
@@ -14,17 +15,26 @@ namespace cardomex {
 
 namespace {
 
-// The run's profile file beside its control file: CODE_1.prf when the
-// control file says NPATT above 1.
-std::string run_profile(const Cardomex& c) {
-  const std::string code = platform::path_before_first_dot(c.pcr_file);
+// The last run as the main program recorded it (it may have run another
+// control file than the one it was given): the control file rebuilt from
+// the record's folder and code, its profile file CODE.prf, or CODE_1.prf
+// when the control file said NPATT above 1.  False without a record.
+bool get_dernier_fichier_pcr(Cardomex& c, std::string& prf) {
+  const std::string path = Job_Directory_File::Directory_File_Path();
+  Job_Directory_File::Directory_Record r;
+  if (path.empty() || !platform::file_exists(path) || !Job_Directory_File::Read_Directory_File(path, r) ||
+      r.Last_Job.empty())
+    return false;
+  std::string folder = r.Working_Directory;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  c.pcr_file = r.Last_Job.front() == '/' ? r.Last_Job : folder + r.Last_Job + ".pcr";
+  const std::string ext = platform::file_extension(c.pcr_file);
+  const std::string stem = c.pcr_file.substr(0, c.pcr_file.size() - ext.size());
   const bool numbered = c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1;
-  std::string prf;
-  for (const char* e : {".prf", ".PRF"}) {
-    const std::string n = code + (numbered ? "_1" : "") + e;
-    if (platform::file_exists(n)) prf = n;
-  }
-  return prf;
+  prf = stem + (numbered ? "_1.PRF" : ".PRF");
+  const std::string lower = stem + (numbered ? "_1.prf" : ".prf");
+  if (!platform::file_exists(prf) && platform::file_exists(lower)) prf = lower;
+  return true;
 }
 
 // The file to open after the run, "" when it is missing (after the box).
@@ -92,11 +102,18 @@ void after_zandrovi(Cardomex& c) {
   const Outside_Programs& p = c.programs;
   bool read_ok = true;
   if (p.plot_prf_after_run) {
-    const std::string prf = run_profile(c);
-    trace_dernier_fichier_prf(c, prf);
-    if (!prf.empty()) {
-      read_ok = c.data_read_ok;  // the reader has said why
-      if (read_ok && c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1) numbered_prf_series(c);
+    std::string prf;
+    if (trim(platform::get_env("ZANDROVI").value_or("")).empty()) {
+      message(c, "No ZANDROVI environment variable defined : PRF file cannot be displayed ! !", "Cardomex message:");
+    } else if (!get_dernier_fichier_pcr(c, prf)) {
+      read_ok = false;  // no record of the run: nothing plotted, no editor
+    } else {
+      const bool exists = platform::file_exists(prf);
+      trace_dernier_fichier_prf(c, prf);
+      if (exists) {
+        read_ok = c.data_read_ok;  // the reader has said why
+        if (read_ok && c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1) numbered_prf_series(c);
+      }
     }
   }
   const std::string pcr = trim(c.pcr_file);

@@ -61,7 +61,8 @@ void load_file(Cardomex& c, const std::string& name, int format) {
 void plot_last_profile(Cardomex& c) {
   const std::string dir = suite_folder();
   Job_Directory_File::Directory_Record r;
-  if (dir.empty() || !Job_Directory_File::Read_Directory_File(dir + "zandrovi.dir", r) || trim(r.Last_Job).empty()) {
+  if (dir.empty() || !Job_Directory_File::Read_Directory_File(Job_Directory_File::Directory_File_Path(), r) ||
+      trim(r.Last_Job).empty()) {
     message(c, "! The last run of Zandrovi is not known (no zandrovi.dir) !", Msg);
     return;
   }
@@ -217,6 +218,9 @@ void run_progr(Cardomex& c, int i) {
     if (run_and_wait(c, argv) && !first.empty()) load_file(c, first.substr(0, first.find('.') + 1) + "txt", 2);
     return;
   }
+  // A console program gets its window; those waited for above run attached,
+  // as a terminal emulator may return before its program ends.
+  if (console) argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
   start_suite_program(c, argv);
 }
 

@@ -61,9 +61,9 @@ void run_zandrovi(Cardomex& c) {
     reinitialisation(c);
     c.pcr_file = pcr, c.working_directory = folder;
   }
-  const auto z = platform::get_env("ZANDROVI");
-  const std::string dir_file = z && !z->empty() ? (z->back() == '/' ? *z : *z + "/") + "zandrovi.dir" : "";
-  if (dir_file.empty()) {
+  const bool defined = !trim(platform::get_env("ZANDROVI").value_or("")).empty();
+  const std::string dir_file = defined ? Job_Directory_File::Directory_File_Path() : "";
+  if (!defined) {
     message(c, "No ZANDROVI environment variable has been defined:", "Cardomex message:");
   } else if (platform::file_exists(dir_file)) {
     Job_Directory_File::Directory_Record r;
@@ -124,7 +124,13 @@ void run_zandrovi(Cardomex& c) {
       if (!rwkit::get_open_file_name(dat, {{"data files", "*.dat;*.uxd;*.int;*.acq;*.udf;*.csv;*.xrdml"}},
                                      "Select Zandrovi data file", c.working_directory))
         return;
-      data = platform::file_name_part(dat);
+      // The main program runs beside its control file: a data file of
+      // another folder is handed over with its path.
+      if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
+      std::string here = c.working_directory.empty() ? platform::current_directory() : c.working_directory;
+      if (!here.empty() && here.back() != '/') here += '/';
+      const std::string folder = platform::split_path(dat).folder;
+      data = folder.empty() || folder == here ? platform::file_name_part(dat) : dat;
     }
   }
   if (!dir_file.empty() && platform::file_exists(dir_file)) {
@@ -137,6 +143,7 @@ void run_zandrovi(Cardomex& c) {
   if (c.pcr_history) append_pcr_history(c, pcr, code);  // a history that fails is named, the run goes on
   const std::string program = program_entry(c, 1, "wzdvk");
   auto argv = Refinement_Job::Main_Program_Arguments(program, code, data);
+  if (argv.size() >= 3 && data != platform::file_name_part(data)) argv[2] = data;  // with its folder
   // A console entry ("DOS version (n)") asks for its n argument files.
   if (!console_arguments(c, 1, argv)) return;
   std::string line = "\"" + program + "\"";

@@ -138,13 +138,16 @@ struct Reflection_Point {
 
 // The reflection lines of every "Pattern#" block; labels from the first.
 bool read_hkl_list(Cardomex& c, const std::string& file, std::vector<std::string>& labels,
-                   std::vector<std::vector<Reflection_Point>>& blocks) {
+                   std::vector<std::vector<Reflection_Point>>& blocks, int& data_files) {
   std::vector<std::string> lines;
   if (!list_lines(c, file, lines)) return false;
   const auto bad = [&](std::size_t k, const std::string& why) {
     message(c, "! " + file + ", line " + std::to_string(k + 1) + ": " + why, Msg);
     return false;
   };
+  if (lines.size() < 2 || lines[1].find("Number of data files:") == std::string::npos ||
+      !read_int(trim(lines[1].substr(lines[1].find(':') + 1)), data_files) || data_files < 0)
+    return bad(1, "no \"Number of data files:\" with its number !");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].find("Pattern#") == std::string::npos) continue;
     if (++k >= lines.size()) return bad(k - 1, "no reflection count after the Pattern# line");
@@ -207,10 +210,11 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
     q.sig.push_back(s.hkl_quantity == "intensity" ? p.sigma : 0.0f);
   }
   q.npts = static_cast<int>(q.x.size());
-  q.file.file_name = trim(labels[static_cast<std::size_t>(r - 1)]);
+  q.file.file_name = q.file.short_name = trim(labels[static_cast<std::size_t>(r - 1)]);
   q.file.format_number = -10;
   const auto [lo, hi] = std::minmax_element(q.x.begin(), q.x.end());
-  if (q.npts > 0 && *hi - *lo < 0.0001f) {
+  s.use_file_order = q.npts > 0 && *hi - *lo < 0.0001f;  // the next SEQ table's dialog opens with it
+  if (s.use_file_order) {
     for (int i = 0; i < q.npts; ++i) q.x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
     c.x_legend = "File order";
   }
@@ -308,6 +312,7 @@ void lecture_seq_file(Cardomex& c) {
     q.trace = false;
     q.sigma = i != 1 && i != 2;
     q.file.format_number = -10;
+    q.file.short_name = q.file.file_name;  // the name the selection dialogs and the plot show
     c.pat[static_cast<std::size_t>(b + i)] = std::move(q);
   }
   for (int i = 0; i < n; ++i) {
@@ -496,8 +501,9 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
     q.sig.push_back(v.sigma);
   }
   q.npts = static_cast<int>(q.x.size());
-  q.file.file_name = name;
+  q.file.file_name = q.file.short_name = name;
   q.file.format_number = -10;
+  series_state().use_file_order = q.npts <= 1;
   if (q.npts <= 1) c.x_legend = "File order";
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars = q.sigma;
@@ -622,7 +628,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   }
   g_labels.clear();
   g_blocks.clear();
-  if (!read_hkl_list(c, file, g_labels, g_blocks)) return false;
+  int data_files = 0;
+  if (!read_hkl_list(c, file, g_labels, g_blocks, data_files)) return false;
   using namespace rwkit;
   DialogItems d(8);
   list_item(d[0], g_labels);
@@ -636,6 +643,10 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   const std::string phase = list_phase(file, "_zdvrseq");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return false;
+  if (data_files == 0) {
+    message(c, "Number of data files = 0 !", "Cardomex");
+    return false;
+  }
   s.selected_item = std::max(1, d[0].options.state);
   s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
   const std::string legend = trim(d[5].text);

@@ -27,10 +27,11 @@ void log_line(Cardomex& c, const std::string& text) {
 
 std::string code_of(const std::string& pcr) { return platform::path_before_first_dot(pcr); }
 
+// The main program's record of its last run, where it keeps it; "" while
+// ZANDROVI is not set.
 std::string zandrovi_dir_path() {
-  const auto z = platform::get_env("ZANDROVI");
-  if (!z || z->empty()) return {};
-  return z->back() == '/' ? *z + "zandrovi.dir" : *z + "/zandrovi.dir";
+  if (trim(platform::get_env("ZANDROVI").value_or("")).empty()) return {};
+  return Job_Directory_File::Directory_File_Path();
 }
 
 // The copy, checked: a failure is shown and stops the series.

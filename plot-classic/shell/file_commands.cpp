@@ -568,7 +568,7 @@ bool installed(const std::string& program) {
 void launch_lumidor(Cardomex& c, const std::string& mode) {
   std::string code;
   const std::string z = trim(platform::get_env("ZANDROVI").value_or(""));
-  const std::string dir_file = z.empty() ? "" : (z.back() == '/' ? z : z + "/") + "zandrovi.dir";
+  const std::string dir_file = z.empty() ? "" : Job_Directory_File::Directory_File_Path();
   Job_Directory_File::Directory_Record r;
   if (!dir_file.empty() && platform::file_exists(dir_file) && Job_Directory_File::Read_Directory_File(dir_file, r)) {
     c.working_directory = r.Working_Directory;

@@ -347,6 +347,8 @@ void reinitialisation(Cardomex& c) {
     set_powder_toolbar(c);
     c.navigation_toggle = 1, c.navigation_shown = false;
     redefinition_menus(c);
+    // the redo button outlives the reset: it repeats the last outside command
+    if (!trim(c.redo_command).empty()) update_toolbar_redo(c, c.redo_command);
   }
 }
 

@@ -362,6 +362,9 @@ TEST_F(AuditShell, DataFileFilterOfTheSettingsInTheSelector) {
   rwkit::set_dialog_answers({{{{3, "1"}}, rwkit::DialogAnswer::End::Press, 19}});  // format 1, OK
   dialog_box_format(c, filter);
   EXPECT_EQ(filter.pattern, "*.ABC");
+  EXPECT_EQ(filter.description, "1. my columns") << "the settings' type names the format";
+  EXPECT_EQ(c.dlg.format_items[0][2].text, "1. my columns");
+  EXPECT_EQ(c.dlg.format_items[0][3].text, " 2. INSTRM=0: Free F.(Ti,step,Tf)") << "the default types of the others";
   EXPECT_EQ(c.dlg.numero_format, 1);
   rwkit::set_dialog_answers({{{{3, "1"}}, rwkit::DialogAnswer::End::Press, 19}});
   script("selector " + (dir / "run.abc").string() + "\n");

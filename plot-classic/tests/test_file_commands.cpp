@@ -834,10 +834,12 @@ TEST_F(FileCommands, ProgramButtonsStartTheSuitesPrograms) {
   // No scene of a last run: the viewer alone; after a run, its scene file
   // (folder and code of zandrovi.dir, "1.ykvx") offered in the selector.
   setenv("ZANDROVI", dir.c_str(), 1);
+  const std::string home_before = platform::get_env("HOME").value_or("");
+  setenv("HOME", dir.c_str(), 1);  // the main program's record of its run
   rw_control(c, 2020);
   EXPECT_NE(calls().find("/lumidor \n"), std::string::npos) << calls();
   fs::remove(dir / "calls.txt");
-  std::ofstream(dir / "zandrovi.dir") << dir.string() << "\nsi\n";
+  std::ofstream(dir / ".zandrovi_dir") << dir.string() << "\nsi\n";
   Cardomex after = run();
   launch_lumidor(after, "auto");
   EXPECT_EQ(calls(), "") << "no scene file: the after-run start says nothing and starts nothing";
@@ -849,6 +851,7 @@ TEST_F(FileCommands, ProgramButtonsStartTheSuitesPrograms) {
   script("selector " + (dir / "si1.ykvx").string() + "\n");
   rw_control(c, 2020);
   unsetenv("ZANDROVI");
+  setenv("HOME", home_before.c_str(), 1);
   EXPECT_NE(calls().find("/lumidor " + (dir / "si1.ykvx").string()), std::string::npos) << calls();
   EXPECT_EQ(c.redo_command, "lumidor " + (dir / "si1.ykvx").string());
   fs::remove(dir / "calls.txt");

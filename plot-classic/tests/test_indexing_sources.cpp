@@ -17,6 +17,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -393,13 +394,17 @@ TEST_F(IndexingSources, FromTheFitOfTheSearch) {
 
 class AfterRun : public IndexingSources {
  protected:
+  std::string home_before;
   void SetUp() override {
     IndexingSources::SetUp();
     fs::create_directories(dir / "zdv");
     setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+    home_before = platform::get_env("HOME").value_or("");
+    setenv("HOME", (dir / "zdv").c_str(), 1);  // the main program's record of its run
   }
   void TearDown() override {
     unsetenv("ZANDROVI");
+    setenv("HOME", home_before.c_str(), 1);
     IndexingSources::TearDown();
   }
   // A program on the PATH that records its argument vector, one line a call.
@@ -428,6 +433,7 @@ class AfterRun : public IndexingSources {
 // a missing one named; the control-file editor; the redo button copies the
 // .new file again, waits for the run and opens the editor again.
 TEST_F(AfterRun, EditorsAndRedo) {
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
   std::ofstream(dir / "t.pcr") << "old control\n!Job\n   2\n";
   std::ofstream(dir / "t.new") << "new control\n!Job\n   2\n";
   for (const char* p : {"zdvk", "editor", "ovrin"}) stub(p);
@@ -474,7 +480,7 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
   std::ofstream(dir / "t.prf") << "no profile\n";
   std::ofstream(dir / "t1.ykvx") << "scene\n";
-  std::ofstream(dir / "zdv" / "zandrovi.dir") << "/elsewhere\nold\n";
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
   for (const char* p : {"zdvk", "editor", "lumidor"}) stub(p);
   // the settings, read again by the reset before a profile is read
   const auto settings = [&](const std::string& after, const std::string& kind) {
@@ -514,6 +520,62 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
+}
+
+// After the run, the main program's own record of it (~/.zandrovi_dir
+// here) names the control file whose profile is drawn: the windowed main
+// program may have run another one.  Without ZANDROVI nothing is drawn,
+// and the box says why.
+TEST_F(AfterRun, ProfileOfTheRunTheMainProgramRecorded) {
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
+  std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles" / "brucite.prf",
+                dir / "other.prf");
+  const fs::path zdvk = dir / "bin" / "zdvk";
+  std::ofstream(zdvk) << "#!/bin/sh\necho \"$0 $*\" >> \"" << (dir / "calls.txt").string() << "\"\nprintf '"
+                      << dir.string() << "\\nother\\n' > \"$HOME/.zandrovi_dir\"\n";
+  fs::permissions(zdvk, fs::perms::owner_all);
+  Cardomex c = brucite();
+  rw_main(c, false);
+  programs_set(c, "");
+  script("selector " + (dir / "t.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(1), (std::vector<std::string>{bin("zdvk") + " t"}));
+  EXPECT_EQ(c.pcr_file, (dir / "other.pcr").string());
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.rietveld_plot);
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the redo button kept by the reset before the plot";
+  EXPECT_EQ(rwkit::toolbar_item_hint(2023), "REDO command: \"zdvk\" t");
+
+  unsetenv("ZANDROVI");
+  Cardomex u = brucite();
+  programs_set(u, "");
+  script("box 1 No ZANDROVI environment variable has been defined:\nselector " + (dir / "t.pcr").string() +
+         "\nbox 1 No ZANDROVI environment variable defined : PRF file cannot be displayed ! !\n");
+  EXPECT_EQ(rw_control(u, 917), 1);
+  EXPECT_EQ(calls(2).size(), 2u);
+  EXPECT_FALSE(u.rietveld_plot);
+}
+
+// A data file chosen in another folder than the control file: the main
+// program still runs beside its control file, given the data file's path.
+TEST_F(AfterRun, DataFileOfAnotherFolder) {
+  fs::create_directories(dir / "raw");
+  std::ofstream(dir / "t.pcr") << "Title\n0 5 1 0 0 0 0 1\n";
+  std::ofstream(dir / "raw" / "x.dat") << "10 1\n";
+  std::ofstream(dir / "y.dat") << "10 1\n";
+  const fs::path zdvk = dir / "bin" / "zdvk";
+  std::ofstream(zdvk) << "#!/bin/sh\necho \"$PWD $*\" >> \"" << (dir / "calls.txt").string() << "\"\n";
+  fs::permissions(zdvk, fs::perms::owner_all);
+  Cardomex c = brucite();
+  programs_set(c, "NO_PLOT_PRF");
+  const std::string pcr = (dir / "t.pcr").string();
+  script("selector " + pcr + "\nselector " + (dir / "raw" / "x.dat").string() + "\nselector " + pcr +
+         "\nselector " + (dir / "y.dat").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(2), (std::vector<std::string>{dir.string() + " t " + (dir / "raw" / "x.dat").string(),
+                                                 dir.string() + " t y.dat"}));
 }
 
 // A control file chosen for editing gives the reflection generation its
@@ -600,4 +662,18 @@ TEST(ZandroviStatus, StatusLineOfTheStopFile) {
   }
   unsetenv("ZANDROVI");
   fs::remove_all(dir);
+}
+
+// Where the main program keeps the record of its last run, on each platform.
+TEST(ZandroviStatus, RecordOfTheLastRunOnEachPlatform) {
+  const std::string home = platform::get_env("HOME").value_or("");
+  setenv("ZANDROVI", " C:\\Suite ", 1);
+  setenv("HOME", "/home/user/", 1);
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(true), "C:\\Suite\\zandrovi.dir");
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(false), "/home/user/.zandrovi_dir");
+  setenv("HOME", "/home/user", 1);
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(), "/home/user/.zandrovi_dir");
+  unsetenv("ZANDROVI");
+  EXPECT_EQ(Job_Directory_File::Directory_File_Path(true), "");
+  setenv("HOME", home.c_str(), 1);
 }

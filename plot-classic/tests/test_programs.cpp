@@ -431,8 +431,10 @@ TEST_F(Programs, UserPrograms) {
   touch("data/rho.hkl");
   EXPECT_EQ(rw_control(c, 931), 1) << "a cancelled argument starts nothing";
   EXPECT_EQ(lines_of(calls()).size(), 1u);
+  stub("x-terminal-emulator");
   EXPECT_EQ(rw_control(c, 931), 1);
-  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/mcmaille").string() + " x") << "cut before its first dot";
+  EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/x-terminal-emulator").string() + " -e mcmaille x")
+      << "a console program in a terminal, its argument cut before its first dot";
 
   EXPECT_EQ(expo_configuration({"a", "b", "c", "d", "e", "f"}, false, " /w/ "),
             (std::vector<std::string>{"a", "/w/", "expo.in", "expo.out", "e", "f"}));

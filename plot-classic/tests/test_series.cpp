@@ -14,6 +14,7 @@
 #include "kits/wkit/wkit.h"
 #include "main/model/seq_file.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
@@ -41,7 +42,7 @@ std::string text_of(const fs::path& p) {
 class Series : public ::testing::Test {
  protected:
   fs::path dir, home;
-  std::string path_before;
+  std::string path_before, home_before;
   void SetUp() override {
     ASSERT_TRUE(rwkit::initialise_kit());
     home = fs::current_path();
@@ -51,6 +52,8 @@ class Series : public ::testing::Test {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "zdv");
     setenv("ZANDROVI", (dir / "zdv").c_str(), 1);
+    home_before = platform::get_env("HOME").value_or("");
+    setenv("HOME", (dir / "zdv").c_str(), 1);  // the main program's record of its run
     path_before = platform::get_env("PATH").value_or("/usr/bin:/bin");
     series_state() = Series_State{};
   }
@@ -61,6 +64,7 @@ class Series : public ::testing::Test {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     setenv("PATH", path_before.c_str(), 1);
+    setenv("HOME", home_before.c_str(), 1);
     fs::current_path(home);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -136,7 +140,7 @@ TEST_F(Series, DataTextCommandLineAndScript) {
 TEST_F(Series, RefusalsChangeNothing) {
   touch("x.pcr", "control\n");
   touch("x.SEQ", "old table\n");
-  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
   stub("zdvk");
   const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
   script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names\n" + pick +
@@ -151,10 +155,10 @@ TEST_F(Series, RefusalsChangeNothing) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_TRUE(fs::exists(dir / "x.SEQ")) << "cancel, an empty code, no data file keep the old table";
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
-  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), "/elsewhere\nold\n");
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), "/elsewhere\nold\n");
   // Script only: the directory file and the script written, nothing started.
   EXPECT_EQ(rw_control(c, 918), 1);
-  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nx\n");
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx\n");
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
@@ -203,6 +207,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   rwkit::set_dialog_answers({series_answer("a.dat", 3, 1, {{10, "1"}, {14, "0"}, {16, "1"}}),
                              {.values = {{1, "1"}, {3, "1"}}, .press = 7}});
   Cardomex c = run();
+  rw_main(c, false);
   // the temperature of loaded pattern 3 goes with data file 3
   c.nb_patterns = 3;
   c.pat[2].temperature = 300.5f;
@@ -227,6 +232,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{3, 2, 1}));
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the series' redo button kept by the curve's reset";
 }
 
 // Five runs of the main program set up from the dialogs: the results table
@@ -284,13 +290,13 @@ TEST_F(Series, RunZandroviPlotsItsProfile) {
   fs::copy_file(ex / "brucite.xy", dir / "brucite.dat");  // found beside the code
   fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
   setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
-  touch("zdv/zandrovi.dir", "/elsewhere\nold\n");
+  touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
   script("selector " + (dir / "brucite.pcr").string() + "\n");
   Cardomex c = run();
   zandrovi_from_settings(c);
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"zdvk", "brucite", "brucite.dat"}));
-  EXPECT_EQ(text_of(dir / "zdv/zandrovi.dir"), dir.string() + "/\nbrucite\n");
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nbrucite\n");
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.rietveld_plot);
   EXPECT_GT(c.pat[0].npts, 1000);
@@ -350,6 +356,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 6);
   EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
+  EXPECT_EQ(pattern_label(c, 2), "  2- RB_1 (%)") << "the curve's name in the selection dialogs";
   EXPECT_EQ(c.pat[1].x, (std::vector<float>{10, 20}));
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.5f, 4.7f}));
   EXPECT_EQ(c.x_legend, "Temperature (K)");
@@ -361,6 +368,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(pattern_label(c, 1), "  1- (   1   1   0)");
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
@@ -432,6 +440,33 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+
+  EXPECT_FALSE(series_state().use_file_order) << "x values that differ";
+
+  // The count of data files on line 2: 0 gives no curve, none refuses the list.
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+  touch("z_1_zdvrseq.hkl", std::string(list).replace(list.find("2\n"), 1, "0"));
+  touch("y_1_zdvrseq.hkl", "# Sequential Zandrovi: \n" + list.substr(list.find("#\n")));
+  script("selector " + dir.string() + "/z_1_zdvrseq.hkl\nbox 1 Number of data files = 0 !\nselector " +
+         dir.string() + "/y_1_zdvrseq.hkl\nbox 1 y_1_zdvrseq.hkl, line 2: no \"Number of data files:\"\n");
+  rwkit::set_dialog_answers({{.values = {{1, "2"}}, .press = 7}});
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)") << "the curve shown stays";
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.nb_patterns, 1);
+
+  // Blocks of one x value: file order, which the next SEQ table's dialog opens with.
+  std::string same = list;
+  for (std::size_t at; (at = same.find("200.00")) != std::string::npos;) same.replace(at, 6, "100.00");
+  touch("w_1_zdvrseq.hkl", same);
+  script("selector " + dir.string() + "/w_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_GE(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_TRUE(series_state().use_file_order);
 }
 
 // The indexing programs on their input files: argument vectors recorded by
