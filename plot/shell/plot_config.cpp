@@ -75,10 +75,12 @@ void Read_Directory_Settings(Plot_State& S) {
     C.Last_Directory = first_line(dir + "cardomex.dir");
     if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
   }
-  // Line 2 is a path, or a bare code that belongs in the directory of line 1
+  // The main program's record of its last run, where it writes it.  Line 2
+  // is a path, or a bare code that belongs in the directory of line 1
   // (joined as written, no separator added).
   Job_Directory_File::Directory_Record job;
-  if (Job_Directory_File::Read_Directory_File(dir + "zandrovi.dir", job)) {
+  const std::string job_file = Job_Directory_File::Directory_File_Path();
+  if (!job_file.empty() && Job_Directory_File::Read_Directory_File(job_file, job)) {
     const std::string code = text::strip(job.Last_Job.substr(0, 132));
     if (code.empty()) C.Last_Control_File.clear();
     else if (code.find(C.Path_Separator) != std::string::npos) C.Last_Control_File = code;

@@ -361,7 +361,7 @@ os.makedirs(job_dir)
 pcr = os.path.join(job_dir, "my job.pcr")
 open(pcr, "w").close()
 open(os.path.join(job_dir, "my job1.ykvx"), "w").close()
-with open(os.path.join(home, ".qmx", "zandrovi.dir"), "w") as f:
+with open(os.path.join(home, ".zandrovi_dir"), "w") as f:
     f.write(f"{job_dir}\n{pcr}\n")
 saved = env["ZANDROVI"]
 env["ZANDROVI"] = suite

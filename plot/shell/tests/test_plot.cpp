@@ -50,7 +50,7 @@ TEST(PlotStartUp, IdentityAndFileNames) {
   EXPECT_EQ(S.Config.Recent_Files[4], "-");
 }
 
-TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolder) {
+TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolderAndTheMainProgramsRecord) {
   const std::string home = std::filesystem::temp_directory_path().string() + "/plot_home_" + std::to_string(::getpid());
   platform::make_directory(home);
   const std::string work = home + "/work";
@@ -64,16 +64,21 @@ TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolder) {
   Read_Directory_Settings(S);  // creates ~/.qmx
   EXPECT_TRUE(platform::directory_exists(home + "/.qmx"));
   platform::replace_file(home + "/.qmx/cardomex.dir", work + "\n");
-  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {" /tmp/jobs/ ", "brucite"}));
+  // A record in the settings folder is not the main program's.
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/other/", "brucite"}));
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "");
+  const std::string record = Job_Directory_File::Directory_File_Path();
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(record, {" /tmp/jobs/ ", "brucite"}));
   Read_Directory_Settings(S);
   EXPECT_EQ(S.Config.Last_Directory, work);
   EXPECT_EQ(platform::current_directory(), work);
   // A bare code lies in the directory of line 1, joined as written; a path stands alone.
   EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobs/brucite");
-  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/jobs", "brucite"}));
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(record, {"/tmp/jobs", "brucite"}));
   Read_Directory_Settings(S);
   EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobsbrucite");
-  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(home + "/.qmx/zandrovi.dir", {"/tmp/jobs", "/data/run/b.pcr"}));
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(record, {"/tmp/jobs", "/data/run/b.pcr"}));
   Read_Directory_Settings(S);
   EXPECT_EQ(S.Config.Last_Control_File, "/data/run/b.pcr");
   platform::change_directory(old_dir);
