@@ -655,19 +655,22 @@ TEST(Broadening, FarTailsAgreeWithTheFullSums) {
   // A pattern of peaks on a background over 30,000 points: every broadened
   // point against its full sum over all sources, with one line and with two
   // lines of a narrow Lorentzian-rich profile, whose tails reach over the
-  // whole range.
+  // whole range; last, a second wavelength so far off that at high angles
+  // its lines lie beyond the range.
   struct Case {
     double u, v, w;
     float x, dg, dl;
-    double lambda2, ratio, peak;
+    double lambda2, ratio, peak, first, last;
+    int points;
   };
-  for (const Case& c : {Case{0.004, -0.002, 0.003, 0.05f, 3000.0f, 1500.0f, 0.0, 0.0, 200.0},
-                        Case{0.0, 0.0, 1e-5, 0.005f, 1e5f, 5000.0f, 1.5444, 0.5, 5.0}}) {
+  for (const Case& c : {Case{0.004, -0.002, 0.003, 0.05f, 3000.0f, 1500.0f, 0.0, 0.0, 200.0, 5, 125, 30000},
+                        Case{0.0, 0.0, 1e-5, 0.005f, 1e5f, 5000.0f, 1.5444, 0.5, 5.0, 5, 125, 30000},
+                        Case{0.004, -0.002, 0.003, 0.05f, 3000.0f, 1500.0f, 2.5, 0.5, 200.0, 100, 170, 2000}}) {
     Engine e;
     Quiet q(e);
     e.lambda = 1.5406, e.lambda2 = c.lambda2, e.ratio = c.ratio;
-    e.th2_min = 5 * PI / 180, e.th2_max = 125 * PI / 180;
-    e.n_points = 30000;
+    e.th2_min = c.first * PI / 180, e.th2_max = c.last * PI / 180;
+    e.n_points = c.points;
     e.d_theta = (e.th2_max - e.th2_min) / 2 / (e.n_points - 1);
     e.pv_u = c.u, e.pv_v = c.v, e.pv_w = c.w, e.pv_x = c.x, e.pv_dg = c.dg, e.pv_dl = c.dl;
     for (int i = 0; i < e.n_points; ++i) e.spec[i] = 1.0 + c.peak * std::exp(-std::pow((i % 1500 - 700) / 8.0, 2));
