@@ -283,10 +283,14 @@ void kwep_background(const Stacking_Model_Type& m, std::string& t) {
   if (m.Bgr_Cheb) {
     t += "!Polynomial  Number of coefficients\n BgrCheb          " + i_("%2d", m.N_Cheb) +
          "\n!Chebychev Polynomial coefficients\n";
-    for (int k = 0; k < m.N_Cheb; ++k) t += f("%14.6g", m.Cheb_Coeff[k]);
-    t += "\n";
-    for (int k = 0; k < m.N_Cheb; ++k) t += f("%14.2f", c[FIXED_GLOBALS + k]);
-    t += "\n";
+    for (int k = 0; k < m.N_Cheb; ++k) {
+      t += f("%12.5f", m.Cheb_Coeff[k]);
+      if (k % 24 == 23 || k + 1 == m.N_Cheb) t += "\n";
+    }
+    for (int k = 0; k < m.N_Cheb; ++k) {
+      t += f("%12.2f", c[FIXED_GLOBALS + k]);
+      if (k % 24 == 23 || k + 1 == m.N_Cheb) t += "\n";
+    }
   }
   const int nb = static_cast<int>(m.Bgr_Pattern_File.size());
   t += "!Number of background patterns\n BgrNum " + i_("%2d", nb) + "\n";

@@ -210,10 +210,15 @@ struct Engine {
   double lat_hk_width = 0;
   std::vector<double> lat_weights;  // work of SPREAD_LATERAL
   // Transforms of the pseudo-Voigt tail kernels, one per series term, for
-  // the near limit and source count they were made for.
-  std::vector<std::vector<std::complex<float>>> pv_tail_kernels;
-  long pv_tail_limit = -1;
-  int pv_tail_sources = -1;
+  // the near limit and target and source spans they were made for; one set
+  // per line (the second line's sources may lie past the range).
+  struct Pv_Tail_Kernels {
+    std::vector<std::vector<std::complex<float>>> k;
+    long limit = -1;
+    int targets = -1, sources = -1;
+    bool odd = false;
+  };
+  std::array<Pv_Tail_Kernels, 2> pv_tail;
 
   // ---- Selected-area pattern
   int sadp_bits = 16, sadp_max = 32767, sadp_size = 256;

@@ -387,73 +387,121 @@ double pv_profile(const Pv_Source& p, double m) {
 }
 
 constexpr double NEAR_WIDTHS = 6.0;  // exact profile within this many FWHM
-constexpr int TAIL_TERMS = 5;        // terms of the Lorentzian tail in 1/m^2
+constexpr int TAIL_POWERS = 10;      // terms of the Lorentzian tail in 1/m
 
-// The Lorentzian tail a/(m^2 + eps) (a = I/(4J), eps = 1/(4J)) as
-// (a/m^2) sum_p (-eps/m^2)^p: beyond NEAR_WIDTHS FWHM the first omitted
-// term is below 1e-10 of the tail.
-double pv_tail(const Pv_Source& p, double m) {
-  const double a = p.I / (4.0 * p.J), x = -1.0 / (4.0 * p.J * m * m);
-  double sum = 0.0, term = 1.0;
-  for (int q = 0; q < TAIL_TERMS; ++q, term *= x) sum += term;
-  return a / (m * m) * sum;
+// The Lorentzian tail of a line centred f points off its grid point,
+// a/((m - f)^2 + eps) with a = I/(4J), eps = 1/(4J), as
+// a sum_j c_j/m^(j+2), the c_j scaled by 1/scale^j:
+// c_0 = 1, c_1 = 2f, c_j = 2f c_(j-1) - (f^2 + eps) c_(j-2).
+// Beyond 12 sqrt(f^2 + eps) points the first omitted term is below 1e-10.
+struct Tail_Series {
+  double a, c[TAIL_POWERS];
+  Tail_Series(const Pv_Source& p, double f, double scale) : a(p.I / (4.0 * p.J)) {
+    const double g = f * f + 1.0 / (4.0 * p.J);
+    c[0] = 1.0, c[1] = 2.0 * f / scale;
+    for (int j = 2; j < TAIL_POWERS; ++j) c[j] = (2.0 * f * c[j - 1] - g / scale * c[j - 2]) / scale;
+  }
+  double at(double m) const {
+    const double w = 1.0 / m;
+    double sum = 0.0, wp = w * w;
+    for (int j = 0; j < TAIL_POWERS; ++j, wp *= w) sum += c[j] * wp;
+    return a * sum;
+  }
+};
+
+// Transforms of the kernels (Mf/|m|)^(j+2) sign(m)^j for Mf < |m|, m up to
+// targets - 1 and down to -(sources - 1); odd powers only for an off-grid line.
+void tail_kernels(Engine::Pv_Tail_Kernels& kc, long Mf, int targets, int sources, bool odd, std::int64_t n_fft) {
+  if (kc.limit == Mf && kc.targets == targets && kc.sources == sources && kc.odd == odd) return;
+  using TELK_FFT::Complex_SP;
+  kc.k.assign(TAIL_POWERS, {});
+  for (int j = 0; j < TAIL_POWERS; ++j) {
+    if (j % 2 == 1 && !odd) continue;
+    auto& k = kc.k[j];
+    k.assign(static_cast<std::size_t>(n_fft), Complex_SP(0.0f));
+    const double sign = j % 2 == 1 ? -1.0 : 1.0;
+    for (std::int64_t d = Mf + 1; d < std::max(targets, sources); ++d) {
+      const double v = std::pow(static_cast<double>(Mf) / d, j + 2);
+      if (d < targets) k[d] = static_cast<float>(v);
+      if (d < sources) k[n_fft - d] = static_cast<float>(sign * v);
+    }
+    TELK_FFT::FFT_Pow2_In_Place(k);
+  }
+  kc.limit = Mf, kc.targets = targets, kc.sources = sources, kc.odd = odd;
 }
 
-// Single-line broadening: the exact profile near each source, the far
-// Lorentzian tails of all sources at once as convolutions of their series
-// terms with the fixed kernels 1/m^(2p+2) (FFT); the near loop takes out the
-// series between the common far limit and the source's own.
-void pv_single_line(Engine& e, const std::vector<Pv_Source>& src, int first, int N) {
+// One line of every source, centred shift[q] points above source first + q
+// (no shift: the line on its source) and weighted by weight, added to
+// brd_spc over first..N: the exact profile near each line centre, the far
+// Lorentzian tails of all lines at once as convolutions of their series
+// terms with fixed kernels (FFT); the near loop takes out the series between
+// the common far limit and the line's own. A line whose centre lies more than
+// a range beyond the end is summed directly over the range.
+void pv_line(Engine& e, const std::vector<Pv_Source>& src, int first, int N, const std::vector<double>& shift,
+             double weight, Engine::Pv_Tail_Kernels& kc) {
   double h_min = 1e300;
   for (const auto& p : src)
     if (p.L != 0.0) h_min = std::min(h_min, p.H_points);
   if (h_min == 1e300) return;
   const long Mf = std::max<long>(1, static_cast<long>(NEAR_WIDTHS * h_min));
   const int Ns = N - first + 1;
+  const double far_shift = 2.0 * Ns;
+  // Grid point and fraction of each line centre.
+  std::vector<int> at(static_cast<std::size_t>(Ns));
+  std::vector<double> frac(static_cast<std::size_t>(Ns), 0.0);
+  int Ns2 = Ns;
+  bool odd = false;
+  for (int q = 0; q < Ns; ++q) {
+    const double d = shift.empty() ? 0.0 : shift[q];
+    if (src[q].L == 0.0 || !(d < far_shift)) continue;
+    const double n = std::round(d);
+    at[q] = first + q + static_cast<int>(n), frac[q] = d - n;
+    odd = odd || frac[q] != 0.0;
+    Ns2 = std::max(Ns2, at[q] - first + 1);
+  }
   for (int q = 0; q < Ns; ++q) {
     const auto& p = src[q];
     if (p.L == 0.0) continue;
-    const long M0 = std::max<long>(Mf, static_cast<long>(std::ceil(NEAR_WIDTHS * p.H_points)));
     const int s = first + q;
-    const int lo = static_cast<int>(std::max<long>(first, s - M0)), hi = static_cast<int>(std::min<long>(N, s + M0));
+    const double d = shift.empty() ? 0.0 : shift[q];
+    const double Lw = p.L * weight;
+    if (!(d < far_shift)) {
+      for (int u = first; u <= N; ++u) e.brd_spc[u - 1] += pv_profile(p, u - s - d) * Lw;
+      continue;
+    }
+    const double f = frac[q];
+    const Tail_Series ts(p, f, 1.0);
+    const double g = f * f + 1.0 / (4.0 * p.J);
+    const long M0 = std::max<long>(Mf, static_cast<long>(std::ceil(2.0 * NEAR_WIDTHS * std::sqrt(g) + 2.0 * std::fabs(f))));
+    const int c = at[q];
+    const int lo = static_cast<int>(std::max<long>(first, c - M0)), hi = static_cast<int>(std::min<long>(N, c + M0));
     for (int u = lo; u <= hi; ++u) {
-      const double m = u - s;
-      double v = pv_profile(p, m);
-      if (std::fabs(m) > Mf) v -= pv_tail(p, m);
-      e.brd_spc[u - 1] += v * p.L;
+      const double m = u - c;
+      double v = pv_profile(p, u - s - d);
+      if (std::fabs(m) > Mf) v -= ts.at(m);
+      e.brd_spc[u - 1] += v * Lw;
     }
   }
   std::int64_t n_fft = 2;
-  while (n_fft < 2LL * Ns) n_fft *= 2;
+  while (n_fft < static_cast<std::int64_t>(Ns) + Ns2) n_fft *= 2;
   using TELK_FFT::Complex_SP;
-  std::vector<std::complex<double>> total(static_cast<std::size_t>(n_fft));
+  tail_kernels(kc, Mf, Ns, Ns2, odd, n_fft);
+  std::vector<Tail_Series> series;
+  series.reserve(static_cast<std::size_t>(Ns));
+  for (int q = 0; q < Ns; ++q) series.emplace_back(src[q], frac[q], static_cast<double>(Mf));
   const double mf2 = static_cast<double>(Mf) * Mf;
-  // The kernels depend only on the near limit and the source count: kept
-  // from one broadening to the next.
-  if (e.pv_tail_limit != Mf || e.pv_tail_sources != Ns) {
-    e.pv_tail_kernels.assign(TAIL_TERMS, std::vector<Complex_SP>(static_cast<std::size_t>(n_fft)));
-    for (int pw = 0; pw < TAIL_TERMS; ++pw) {
-      auto& k = e.pv_tail_kernels[pw];
-      for (std::int64_t d = Mf + 1; d < Ns; ++d) {
-        const float v = static_cast<float>(std::pow(static_cast<double>(Mf) / d, 2 * pw + 2));
-        k[d] = v;
-        k[n_fft - d] = v;
-      }
-      TELK_FFT::FFT_Pow2_In_Place(k);
-    }
-    e.pv_tail_limit = Mf, e.pv_tail_sources = Ns;
-  }
-  for (int pw = 0; pw < TAIL_TERMS; ++pw) {
-    std::vector<Complex_SP> c(static_cast<std::size_t>(n_fft));
+  std::vector<std::complex<double>> total(static_cast<std::size_t>(n_fft));
+  for (int j = 0; j < TAIL_POWERS; ++j) {
+    if (kc.k[j].empty()) continue;
+    std::vector<Complex_SP> cj(static_cast<std::size_t>(n_fft));
     for (int q = 0; q < Ns; ++q) {
-      const auto& p = src[q];
-      if (p.L == 0.0) continue;
-      const double a = p.I / (4.0 * p.J), x = -1.0 / (4.0 * p.J * mf2);
-      c[q] = static_cast<float>(p.L * a / mf2 * std::pow(x, pw));
+      const double d = shift.empty() ? 0.0 : shift[q];
+      if (src[q].L == 0.0 || !(d < far_shift)) continue;
+      cj[at[q] - first] += static_cast<float>(src[q].L * weight * series[q].a / mf2 * series[q].c[j]);
     }
-    TELK_FFT::FFT_Pow2_In_Place(c);
-    const auto& k = e.pv_tail_kernels[pw];
-    for (std::int64_t i = 0; i < n_fft; ++i) total[i] += std::complex<double>(c[i]) * std::complex<double>(k[i]);
+    TELK_FFT::FFT_Pow2_In_Place(cj);
+    const auto& k = kc.k[j];
+    for (std::int64_t i = 0; i < n_fft; ++i) total[i] += std::complex<double>(cj[i]) * std::complex<double>(k[i]);
   }
   std::vector<Complex_SP> t(static_cast<std::size_t>(n_fft));
   for (std::int64_t i = 0; i < n_fft; ++i) t[i] = Complex_SP(total[i]);
@@ -507,31 +555,13 @@ bool PV(Engine& e, double& cut_off) {
     src.push_back({e.spec[s - 1], G0 * (1.0 - eta) * r, (2.0 * eta / e.pi) * r, r * r, H / step, t});
   }
   e.pv_gamma = eta;
-  if (e.lambda2 == 0.0) {
-    pv_single_line(e, src, first, N);
-    return true;
-  }
-  // Two lines: each profile is cut where both of its parts fall below 1e-7
-  // of its peak, on either side of both lines.
-  for (int s = first; s <= N; ++s) {
-    const auto& p = src[s - first];
-    if (p.L == 0.0) continue;
-    const double floor_v = 0.5e-7 * (p.K + p.I);
-    double m2 = 0.0;
-    if (p.I > floor_v) m2 = std::max(m2, (p.I / floor_v - 1.0) / (4.0 * p.J));
-    if (p.K > floor_v) m2 = std::max(m2, std::log(p.K / floor_v) / (2.7725887 * p.J));
-    const int M = static_cast<int>(std::min(std::ceil(std::sqrt(m2)) + 1.0, 1e9));
-    const double Dd = p.t * Delta / e.lambda;
-    const double H = p.H_points * step;
-    const int lo = std::max(first, s - M);
-    const int hi = static_cast<int>(std::min<double>(N, s + M + std::ceil(Dd / step)));
-    for (int u = lo; u <= hi; ++u) {
-      const double m = u - s;
-      const double S = (m * step - Dd) / H;
-      const double P2 = p.K * std::exp(-2.7725887 * S * S) + p.I / (1.0 + 4.0 * S * S);
-      e.brd_spc[u - 1] += static_cast<float>(pv_profile(p, m) * p.L + e.ratio * P2 * p.L);
-    }
-  }
+  const std::vector<double> on_source;
+  pv_line(e, src, first, N, on_source, 1.0, e.pv_tail[0]);
+  if (e.lambda2 == 0.0) return true;
+  // The second line sits t Delta/lambda degrees higher.
+  std::vector<double> shift(src.size());
+  for (std::size_t q = 0; q < src.size(); ++q) shift[q] = src[q].t * Delta / e.lambda / step;
+  pv_line(e, src, first, N, shift, e.ratio, e.pv_tail[1]);
   return true;
 }
 

@@ -664,7 +664,8 @@ TEST(StrafexRefinement, ExperimentalSectionWrittenAndReadBack) {
   // four blanks within the range of the digits, the exponent form outside.
   const std::string written = slurp("written.kwep");
   for (const char* line : {" Tol       0.100000E-03\n", " File  flat.dat               1000.00         0.00\n",
-                           " BgrPatt    bgr.dat                    0.50000         21.00    bgr.hkl\n"})
+                           " BgrPatt    bgr.dat                    0.50000         21.00    bgr.hkl\n",
+                           " BgrCheb           2\n!Chebychev Polynomial coefficients\n     5.00000     1.00000\n"})
     EXPECT_NE(written.find(line), std::string::npos) << line << written;
   ASSERT_TRUE(Read_Kwep_File("written.kwep", b, quiet)) << quiet.str() << slurp("written.kwep");
   EXPECT_EQ(b.Data_File, "flat.dat");

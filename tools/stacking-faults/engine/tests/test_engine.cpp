@@ -653,49 +653,65 @@ TEST(Powder, LateralProfileSumMatchesTheTermByTermSum) {
 
 TEST(Broadening, FarTailsAgreeWithTheFullSums) {
   // A pattern of peaks on a background over 30,000 points: every broadened
-  // point against its full sum over all sources.
-  Engine e;
-  Quiet q(e);
-  e.lambda = 1.5406;
-  e.th2_min = 5 * PI / 180, e.th2_max = 125 * PI / 180;
-  e.n_points = 30000;
-  e.d_theta = (e.th2_max - e.th2_min) / 2 / (e.n_points - 1);
-  e.pv_u = 0.004, e.pv_v = -0.002, e.pv_w = 0.003, e.pv_x = 0.05f, e.pv_dg = 3000.0f, e.pv_dl = 1500.0f;
-  for (int i = 0; i < e.n_points; ++i) e.spec[i] = 1.0 + 200.0 * std::exp(-std::pow((i % 1500 - 700) / 8.0, 2));
-  double cut = 0.0;
-  ASSERT_TRUE(PV(e, cut));
-  const double step = 2.0 * e.d_theta * 180 / PI;
-  std::vector<double> K(e.n_points), I(e.n_points), J(e.n_points);
-  for (int s = 1; s <= e.n_points; ++s) {
-    const double th = e.th2_min / 2 + s * e.d_theta;
-    const float t = std::tan(th), c = std::cos(th);
-    const float A = float(2.7725887298583984 * e.lambda * e.lambda * (180 / PI) * (180 / PI));
-    const float HG2 = (0.004f * t - 0.002f) * t + A / (float(PI) * 3000.0f * 3000.0f * c * c) + 0.003f;
-    const float HL = t * 0.05f + float(180 / PI * 2 * e.lambda / PI) / (c * 1500.0f);
-    float H, eta;
-    const float hg = std::sqrt(HG2);
-    const float g2 = hg * hg, l2 = HL * HL;
-    H = std::pow(g2 * g2 * hg + 2.69269f * g2 * g2 * HL + 2.42843f * g2 * hg * l2 + 4.47163f * g2 * l2 * HL +
-                     0.07842f * hg * l2 * l2 + l2 * l2 * HL,
-                 0.2f);
-    const float qq = HL / H;
-    eta = std::max(1.36603f * qq - 0.47719f * qq * qq + 0.11116f * qq * qq * qq, 1e-6f);
-    const double r = step / H;
-    J[s - 1] = r * r;
-    K[s - 1] = std::sqrt(2.7725887298583984 / PI) * (1 - eta) * r;
-    I[s - 1] = 2 * eta / PI * r;
-  }
-  double top = 0.0, worst = 0.0;
-  for (int i = 0; i < e.n_points; ++i) top = std::max(top, e.brd_spc[i]);
-  for (int u = 1; u <= e.n_points; u += 37) {
-    double full = 0.0;
+  // point against its full sum over all sources, with one line and with two
+  // lines of a narrow Lorentzian-rich profile, whose tails reach over the
+  // whole range; last, a second wavelength so far off that at high angles
+  // its lines lie beyond the range.
+  struct Case {
+    double u, v, w;
+    float x, dg, dl;
+    double lambda2, ratio, peak, first, last;
+    int points;
+  };
+  for (const Case& c : {Case{0.004, -0.002, 0.003, 0.05f, 3000.0f, 1500.0f, 0.0, 0.0, 200.0, 5, 125, 30000},
+                        Case{0.0, 0.0, 1e-5, 0.005f, 1e5f, 5000.0f, 1.5444, 0.5, 5.0, 5, 125, 30000},
+                        Case{0.004, -0.002, 0.003, 0.05f, 3000.0f, 1500.0f, 2.5, 0.5, 200.0, 100, 170, 2000}}) {
+    Engine e;
+    Quiet q(e);
+    e.lambda = 1.5406, e.lambda2 = c.lambda2, e.ratio = c.ratio;
+    e.th2_min = c.first * PI / 180, e.th2_max = c.last * PI / 180;
+    e.n_points = c.points;
+    e.d_theta = (e.th2_max - e.th2_min) / 2 / (e.n_points - 1);
+    e.pv_u = c.u, e.pv_v = c.v, e.pv_w = c.w, e.pv_x = c.x, e.pv_dg = c.dg, e.pv_dl = c.dl;
+    for (int i = 0; i < e.n_points; ++i) e.spec[i] = 1.0 + c.peak * std::exp(-std::pow((i % 1500 - 700) / 8.0, 2));
+    double cut = 0.0;
+    ASSERT_TRUE(PV(e, cut));
+    const float step = 2.0 * e.d_theta * 180 / PI;
+    const double Delta = std::fabs(float(e.lambda2 - e.lambda)) * 2.0 * 180 / PI;
+    std::vector<double> K(e.n_points), I(e.n_points), H(e.n_points), D(e.n_points);
     for (int s = 1; s <= e.n_points; ++s) {
-      const double m = u - s;
-      full += (K[s - 1] * std::exp(-2.7725887 * J[s - 1] * m * m) + I[s - 1] / (1 + 4 * J[s - 1] * m * m)) * e.spec[s - 1];
+      const double th = e.th2_min / 2 + s * e.d_theta;
+      const float t = std::tan(th), cs = std::cos(th);
+      const float A = float(2.7725887298583984 * e.lambda * e.lambda * (180 / PI) * (180 / PI));
+      const float HG2 = (float(c.u) * t + float(c.v)) * t + A / (float(PI) * c.dg * c.dg * cs * cs) + float(c.w);
+      const float HL = t * c.x + float(180 / PI * 2 * e.lambda / PI) / (cs * c.dl);
+      const float hg = std::sqrt(HG2);
+      const float g2 = hg * hg, l2 = HL * HL;
+      const float h = std::pow(g2 * g2 * hg + 2.69269f * g2 * g2 * HL + 2.42843f * g2 * hg * l2 +
+                                   4.47163f * g2 * l2 * HL + 0.07842f * hg * l2 * l2 + l2 * l2 * HL,
+                               0.2f);
+      const float qq = HL / h;
+      const float eta = std::max(1.36603f * qq - 0.47719f * qq * qq + 0.11116f * qq * qq * qq, 1e-6f);
+      const double r = step / h;
+      H[s - 1] = h, D[s - 1] = t * Delta / e.lambda;
+      K[s - 1] = std::sqrt(2.7725887298583984 / PI) * (1 - eta) * r;
+      I[s - 1] = 2 * eta / PI * r;
     }
-    worst = std::max(worst, std::fabs(full - e.brd_spc[u - 1]));
+    auto P = [&](int s, double S) { return K[s - 1] * std::exp(-2.7725887 * S * S) + I[s - 1] / (1 + 4 * S * S); };
+    double top = 0.0, worst = 0.0;
+    for (int i = 0; i < e.n_points; ++i) top = std::max(top, e.brd_spc[i]);
+    for (int u = 1; u <= e.n_points; u += 37) {
+      double full = 0.0;
+      for (int s = 1; s <= e.n_points; ++s) {
+        const double m = u - s;
+        double v = P(s, m * step / H[s - 1]);
+        if (c.lambda2 != 0.0) v += c.ratio * P(s, (m * step - D[s - 1]) / H[s - 1]);
+        full += v * e.spec[s - 1];
+      }
+      worst = std::max(worst, std::fabs(full - e.brd_spc[u - 1]));
+    }
+    EXPECT_LT(worst / top, 1e-6) << c.lambda2 << " " << worst / top;
   }
-  EXPECT_LT(worst / top, 1e-6);
 }
 
 TEST(Broadening, CutOffIsTheTwoThetaOfTheFirstRise) {
