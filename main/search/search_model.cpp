@@ -343,13 +343,22 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
   // The renormalisation compares the observed sum with the calculated sum
-  // of every reflection of the range, observed or not.
-  double So = 0.0, Sc = 0.0;
+  // of every reflection of the range, observed or not. The search compares
+  // the main reflections only: the lambda/2 companions are taken out of
+  // each observation's calculated sum.
+  const auto& ipp = m.In_Pattern(p.Phase, s.Pattern);
+  const bool powder = std::abs(ipp.ipow) >= 2, laue = m.Pattern(s.Pattern).Uni == 10;
+  double So = 0.0, Sc = 0.0, half = 0.0;
   int nobs = 0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
     if (rows[q].ICOD != 0 && rows[q].Component == 1)
-      Sc += static_cast<double>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR + s.Work.Half_Ic[q];
+      Sc += static_cast<double>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR;
+    half += s.Work.Half_Ic[q];
+    const float Fo = rows[q].FOBS;
+    if ((powder && Fo < 0.0f) || (laue && !(Fo >= 0.0f))) continue;  // summed into the next
+    s.Work.Ic[q] -= static_cast<float>(half);
+    half = 0.0;
     if (s.Work.Weight[q] <= 0.0f) continue;
     So += rows[q].FOBS, ++nobs;
   }
@@ -399,9 +408,8 @@ float Montecarlo_Cost(Search& s, const Phase_Search& p, bool all_reflections, fl
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
   const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
   const auto observed = [&](const Run_Model::Reflection_Row& row) { return row.FOBS >= pp.Rmub * row.SIGM; };
-  const auto calculated = [&](std::size_t q) {
-    return s.Work.Row_Scale[q] * rows[q].FF * rows[q].CORR + s.Work.Half_Ic[q];
-  };
+  // The main reflections only, without their lambda/2 companions.
+  const auto calculated = [&](std::size_t q) { return s.Work.Row_Scale[q] * rows[q].FF * rows[q].CORR; };
   double u = 0.0, sum_ic = 0.0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);

@@ -164,6 +164,14 @@ if case == "cost":
         want = 100.0 * np.abs(FOBS[obs] - k * calc[obs]).sum() / FOBS[obs].sum()
         worst = max(worst, abs(want - g[1]))
     ref.check(worst < 2e-3, f"Nscalef with weak reflections: R(F2) off numpy by {worst}")
+    # A lambda/2 fraction of 0.3: the annealing and Monte Carlo costs
+    # compare the main reflections only (the companions left out).
+    for name, cry in (("cost5", 3), ("cost6", 2)):
+        pcr(name, free, cry=cry, x2=0.3)
+        got = costs(name, configs[:20])
+        worst = max(abs(rf2(f2([tuple(c[3 * free.index(i):3 * free.index(i) + 3]) if i in free else PUBLISHED[i]
+                                 for i in range(len(PUBLISHED))])) - g[1]) for c, g in zip(configs[:20], got))
+        ref.check(worst < 2e-3, f"Cry {cry} with a lambda/2 fraction: R(F2) off numpy by {worst}")
 
 elif case in ("anneal1", "anneal4", "montecarlo"):
     free = [0] if case != "anneal4" else [0, 1, 2, 3]
