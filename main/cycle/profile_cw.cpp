@@ -192,7 +192,11 @@ static inline float row_position(const Row_Frame& f, Reflection_Setup& s, float&
   s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / (2.0f * a.st);
-  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * a.sin2t + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * a.c1;
+  // The sample terms follow the shifted position P; their derivatives keep
+  // the Bragg angle.
+  const float Pr = P / to_deg;
+  const float dc = displacement_cos2(p) ? std::cos(Pr) : std::cos(0.5f * Pr), ds = std::sin(Pr);
+  s.Pos = p.Glb[Glb_Slot::Zero] + P + sl.Par(Run_Model::Phase_Slot::Zero_ph) + (p.Glb[Glb_Slot::SySin] + sl.Par(Run_Model::Phase_Slot::SySin_ph)) * ds + (p.Glb[Glb_Slot::SyCos] + sl.Par(Run_Model::Phase_Slot::SyCos_ph)) * dc;
   Adder pos{s.dPos};
   pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
   pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], a.c1);

@@ -95,11 +95,14 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
   // Position with the pattern's zero and sample-displacement terms.
   const bool cos2t = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
-  const float c = cos2t ? std::cos(twoth) : costh, e = std::sin(twoth);
+  // The sample terms follow the shifted position P; the SyCos derivative
+  // keeps the Bragg angle.
+  const float Pr = P / deg_per_rad;
+  const float c = cos2t ? std::cos(Pr) : std::cos(0.5f * Pr), e = std::sin(Pr);
   s.Pos = p.Glb[Glb_Slot::Zero] + P + p.Glb[Glb_Slot::SySin] * e + p.Glb[Glb_Slot::SyCos] * c;
   const Add pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, di{s.dI};
   pos(p.Glb_Num[Glb_Slot::Zero], p.Glb_Code[Glb_Slot::Zero], 1.0f);
-  pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], c);
+  pos(p.Glb_Num[Glb_Slot::SyCos], p.Glb_Code[Glb_Slot::SyCos], cos2t ? std::cos(twoth) : costh);
   pos(p.Glb_Num[Glb_Slot::SySin], p.Glb_Code[Glb_Slot::SySin], e);
   const float dP_dlam = deg_2theta * t / lam;
   pos(p.Glb_Num[Glb_Slot::Lambda], p.Glb_Code[Glb_Slot::Lambda], dP_dlam);

@@ -226,15 +226,17 @@ Prf_Scale prf_scale(float ymax) {
 
 }  // namespace detail
 
-bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
+bool Write_Prf_File(Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
                     float bmin, float ymax) {
-  const auto& p = m.Pattern(n);
   static const Run_Model::Pattern_Reflections no_reflections;
   const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size())
                          ? m.Reflections[static_cast<std::size_t>(n - 1)]
                          : no_reflections;
   const detail::Prf_Scale sc = detail::prf_scale(ymax);
-  const int layout = prf_layout(p, refl);
+  const int layout = prf_layout(m.Pattern(n), refl);
+  // A side-by-side switch that did not fit stays 3 for the rest of the run.
+  if (m.Pattern(n).Prf == -3 && layout == 3) m.Pattern(n).Prf = 3;
+  const auto& p = m.Pattern(n);
   write_title_line(m, out);
   write_pattern_line(m, p, out);
   write_counts_vectors_regions(m, p, refl, layout, n_vk, out);

@@ -14,10 +14,9 @@ namespace Final_Outputs {
 // background and ymax the largest observed or calculated value of the
 // pattern.  YC already holds the background.  The layout follows the
 // pattern's Prf (3: points, then reflections; -3: side by side), falling
-// back to 3 for this file when the phases hold more reflections than there
-// are points; the model is not changed.  Any other Prf writes nothing and
-// returns false.
-bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
+// back to 3 when the phases hold more reflections than there are points: a
+// Prf of -3 is then set to 3 for the rest of the run.
+bool Write_Prf_File(Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
                     float bmin, float ymax);
 
 }  // namespace Final_Outputs

@@ -342,32 +342,41 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + (all_reflections ? p.Count : p.Num_Ref) - 1};
   Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
-  // The renormalisation compares the observed sum with the calculated sum
-  // of every reflection of the range, observed or not.
+  // The search compares the main reflections only (the lambda/2 companions
+  // left out); the renormalisation takes the calculated sum of every
+  // reflection of the range, observed or not.
+  const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+  const auto own = [&](std::size_t q) { return static_cast<double>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR; };
   double So = 0.0, Sc = 0.0;
   int nobs = 0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
-    if (rows[q].ICOD != 0 && rows[q].Component == 1)
-      Sc += static_cast<double>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR + s.Work.Half_Ic[q];
-    if (s.Work.Weight[q] <= 0.0f) continue;
-    So += rows[q].FOBS, ++nobs;
+    if (rows[q].ICOD != 0 && rows[q].Component == 1) Sc += own(q);
+    if (s.Work.Weight[q] > 0.0f) So += rows[q].FOBS, ++nobs;
   }
   float f = 1.0f;
   if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) {
     f = static_cast<float>(So / Sc);
-    auto& pp = m.In_Pattern(p.Phase, s.Pattern);
-    for (int slot : p.Scale_Slots) pp.Slots.Par(slot) *= f;
+    auto& sp = m.In_Pattern(p.Phase, s.Pattern);
+    for (int slot : p.Scale_Slots) sp.Slots.Par(slot) *= f;
   }
   const auto& pat = m.Pattern(s.Pattern);
-  const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
-  double R = 0.0, chi = 0.0;
+  // Pools: a reflection with ICOD 0 takes no part; a negative observation
+  // of a powder cluster or a Laue spot adds to the next; every observation
+  // not below 0 closes its pool and is compared with it, unless the pass
+  // could not weigh it (an undefined flipping ratio).
+  const bool pooled = std::abs(pp.ipow) >= 2 || pat.Uni == 10;
+  double pool = 0.0, R = 0.0, chi = 0.0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
-    if (s.Work.Weight[q] <= 0.0f) continue;
     const auto& row = rows[q];
-    const float Ic = f * s.Work.Ic[q];
-    if (f != 1.0f) s.Work.Ic[q] = Ic;
+    if (row.ICOD == 0 || row.Component != 1) continue;
+    pool += f * own(q);
+    if (pooled && !(row.FOBS >= 0.0f)) continue;
+    const float Ic = static_cast<float>(pool);
+    pool = 0.0;
+    s.Work.Ic[q] = Ic;
+    if (!(row.FOBS >= 0.0f) || (s.Work.Weight[q] <= 0.0f && row.FOBS >= pp.Rmub * row.SIGM)) continue;
     R += std::abs(row.FOBS - Ic);
     if (s.Chi2) {
       float w = 1.0f;
@@ -399,9 +408,8 @@ float Montecarlo_Cost(Search& s, const Phase_Search& p, bool all_reflections, fl
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
   const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
   const auto observed = [&](const Run_Model::Reflection_Row& row) { return row.FOBS >= pp.Rmub * row.SIGM; };
-  const auto calculated = [&](std::size_t q) {
-    return s.Work.Row_Scale[q] * rows[q].FF * rows[q].CORR + s.Work.Half_Ic[q];
-  };
+  // The main reflections only, without their lambda/2 companions.
+  const auto calculated = [&](std::size_t q) { return s.Work.Row_Scale[q] * rows[q].FF * rows[q].CORR; };
   double u = 0.0, sum_ic = 0.0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);

@@ -69,7 +69,7 @@ void make_model(Control_File_Model& m, int nph, int npt, const std::vector<int>&
   }
 }
 
-std::string prf(const Control_File_Model& m, float ymax, float bmin = 10.0f) {
+std::string prf(Control_File_Model& m, float ymax, float bmin = 10.0f) {
   std::ostringstream out;
   const int nref = static_cast<int>(m.Reflections[0].Rows.size());
   EXPECT_TRUE(Final_Outputs::Write_Prf_File(m, out, 1, nref, 0, bmin, ymax));
@@ -131,13 +131,14 @@ TEST(ProfileFile, SideBySideLayoutAndFallback) {
   EXPECT_EQ(l[4], "     10.0000\t 100.000\t  99.000\t -49.000\t   7.500\t     11.0500\t       0\t(  1  0  0)\t  0  1");
   EXPECT_EQ(tabs(l[6]).size(), 9u);
   EXPECT_EQ(tabs(l[7]).size(), 5u);  // the last point alone
-  // More reflections than points: layout 3 for this file, Prf unchanged.
+  EXPECT_EQ(m.Pattern(1).Prf, -3);
+  // More reflections than points: layout 3, and Prf 3 from then on.
   Control_File_Model f;
   make_model(f, 1, 2, {1, 1, 1}, -3);
   l = lines_of(prf(f, 200.0f));
   EXPECT_EQ(l[3].size(), 46u);
   EXPECT_EQ(l.size(), 4u + 2u + 3u);
-  EXPECT_EQ(f.Pattern(1).Prf, -3);
+  EXPECT_EQ(f.Pattern(1).Prf, 3);
   // Another switch (a step layout too narrow for the pattern) gets the point layout.
   f.Pattern(1).Prf = 1;
   std::ostringstream other;

@@ -164,6 +164,55 @@ if case == "cost":
         want = 100.0 * np.abs(FOBS[obs] - k * calc[obs]).sum() / FOBS[obs].sum()
         worst = max(worst, abs(want - g[1]))
     ref.check(worst < 2e-3, f"Nscalef with weak reflections: R(F2) off numpy by {worst}")
+    # A lambda/2 fraction of 0.3: the annealing and Monte Carlo costs
+    # compare the main reflections only (the companions left out).
+    for name, cry in (("cost5", 3), ("cost6", 2)):
+        pcr(name, free, cry=cry, x2=0.3)
+        got = costs(name, configs[:20])
+        worst = max(abs(rf2(f2([tuple(c[3 * free.index(i):3 * free.index(i) + 3]) if i in free else PUBLISHED[i]
+                                 for i in range(len(PUBLISHED))])) - g[1]) for c, g in zip(configs[:20], got))
+        ref.check(worst < 2e-3, f"Cry {cry} with a lambda/2 fraction: R(F2) off numpy by {worst}")
+    # Powder clusters (iPow -2, no corrections) and RMub 3: a negative
+    # observation adds its calculated intensity to the next reflection's;
+    # every other observation closes its cluster and is compared, also one
+    # below 3 sigma, which the observed sum leaves out.
+    text = pcr("cost7", free)
+    text = text.replace("   9   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0",
+                        "   9   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   1\n"
+                        "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                        "   0   0   0   0   0   0  0.0000  1.0000  3.0000  0.0000    0      0      0      0", 1)
+    with open(os.path.join(work, "cost7.pcr"), "w") as f:
+        f.write(text)
+    with open(os.path.join(work, "cost7.int")) as f:
+        lines = f.read().splitlines()
+    lines[2] = lines[2].replace(" 0 0 0.0", " 0 -2 0.0", 1)
+    pooled, weak = set(range(20, 40, 3)), {10, 45, 50}
+    obs = FOBS.copy()
+    for i in pooled | weak:
+        obs[i] = -1.0 if i in pooled else 0.5 * SIGMA[i]
+        l = lines[3 + i]
+        lines[3 + i] = l[:12] + f"{obs[i]:14.4f}" + l[26:]
+    obs = np.array([float(l[12:26]) for l in lines[3:3 + len(FOBS)]])
+    with open(os.path.join(work, "cost7.int"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    got = costs("cost7", configs[:20])
+    worst = 0.0
+    closing = [i for i in range(len(FOBS)) if i not in pooled]
+    strong = [i for i in closing if i not in weak]
+    for c, g in zip(configs[:20], got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        calc = f2(sites)
+        k = obs[strong].sum() / calc.sum()
+        acc, R = 0.0, 0.0
+        for i in range(len(FOBS)):
+            acc += k * calc[i]
+            if i not in pooled:
+                R += abs(obs[i] - acc)
+                acc = 0.0
+        worst = max(worst, abs(100.0 * R / obs[strong].sum() - g[1]))
+    ref.check(worst < 2e-3, f"powder clusters and weak observations: R(F2) off numpy by {worst}")
 
 elif case in ("anneal1", "anneal4", "montecarlo"):
     free = [0] if case != "anneal4" else [0, 1, 2, 3]

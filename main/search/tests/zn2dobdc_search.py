@@ -64,7 +64,7 @@ def code(n):
 
 
 def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0.01, ntemps=40, nthc=5, ncyc=40,
-        nsolu=3, nscalef=1, nalgor=0, initconf=0, chi2=False, limits=None, ls2=0):
+        nsolu=3, nscalef=1, nalgor=0, initconf=0, chi2=False, limits=None, ls2=0, x2=0.0):
     """free: indices of the atoms whose x, y, z are searched (parameters 3i+1..3i+3 by order)."""
     start = start or PUBLISHED
     lines = [
@@ -100,7 +100,7 @@ def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0
         "".join(f"{v:11.6f}" for v in CELL),
         "       0.00       0.00       0.00       0.00       0.00       0.00",
         "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
-        "   0.00000     0.0000     0.0000     0.0000     0.0000",
+        f"{x2:10.5f}     0.0000     0.0000     0.0000     0.0000",
         "      0.00       0.00       0.00       0.00       0.00",
         "! Limits for selected parameters (+ steps & BoundCond for SA):",
     ]
