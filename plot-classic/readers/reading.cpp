@@ -199,6 +199,14 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
+  if (c.current_format == 8) {
+    if (read_counts_and_sigmas(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.raw_sigma = p.sigma = true;
+    p.zdvr_format = library_zdvr[8];
+    c.data_read_ok = true;
+    return;
+  }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
   PF::Diffraction_Pattern& d = library_record();

@@ -183,6 +183,10 @@ void read_shift_offset(Reader& r) {
     }
     if (s.rfind("prf_diff_shift", 0) == 0 || s.rfind("shift_prf_diff", 0) == 0) c.dlg.prf_diff_shift = v;
   }
+  // the offsets of the settings are every pattern's offsets
+  const auto n = static_cast<std::size_t>(std::max(0, c.max_patterns));
+  c.dlg.offset_x.assign(n, c.offset_x);
+  c.dlg.offset_y.assign(n, c.offset_y);
 }
 
 void read_pattern_styles(Reader& r) {

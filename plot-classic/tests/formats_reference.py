@@ -400,6 +400,36 @@ shutil.copy(os.path.join(data, "sample.asc"), odd)
 r, pats, head = read(15, odd)
 ref.check(r.returncode == 1 and "Extension and data file format not compatible" in r.stderr, "format 15 on .dat")
 
+# ---- Format 8: the range, then the counts and their standard deviations,
+# each block free over as many lines as it takes (12 points, counts on two
+# lines, a sigma of 0 counting 1); without the sigma block those of the counts.
+counts = np.arange(12, dtype=float) * 10 + 100
+sigmas = np.sqrt(counts) + 0.5
+sigmas[4] = 0.0
+body = "HRPT title\nsecond line\n 5.0 0.05 5.55\n" + " ".join(f"{v:.0f}" for v in counts[:7]) + "\n" + \
+       " ".join(f"{v:.0f}" for v in counts[7:]) + "\n" + " ".join(f"{v:.4f}" for v in sigmas) + "\n"
+for name, text, want_s in (("free.dat", body, np.where(sigmas <= 1e-5, 1.0, sigmas)),
+                           ("nosig.dat", body.rsplit("\n", 2)[0] + "\n", np.sqrt(counts))):
+    p = os.path.join(work, name)
+    with open(p, "w") as f:
+        f.write(text)
+    r, pats, head = read(8, p)
+    ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == 12
+    ref.check(ok, f"format 8 {name}: read ({r.returncode}, {r.stderr[-200:]})")
+    if ok:
+        a = pats[0]["a"]
+        ref.check(np.allclose(a[:, 0], 5.0 + 0.05 * np.arange(12), atol=1e-5), f"format 8 {name}: x")
+        ref.check(np.array_equal(a[:, 1], counts), f"format 8 {name}: counts")
+        ref.check(np.allclose(a[:, 2], want_s, rtol=1e-5), f"format 8 {name}: sigmas {a[:, 2]}")
+        ref.check(head.get("title") == "HRPT title", f"format 8 {name}: title {head.get('title')}")
+# Counts cut short: refused with the line.
+p = os.path.join(work, "short8.dat")
+with open(p, "w") as f:
+    f.write("T\nline\n5 0.05 5.55\n1 2 3\n")
+r, pats, head = read(8, p)
+ref.check(r.returncode == 1 and "ends before its 12 counts" in r.stderr and "line 4" in r.stderr,
+          f"short8.dat: refused ({r.returncode}, {r.stderr[-200:]})")
+
 # ---- Cut, empty and binary files: refused with the file and the line, no crash
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
