@@ -271,6 +271,18 @@ int read_counts_and_sigmas(Cardomex& c) {
   return 1;
 }
 
+bool sigma_block_given(const Cardomex& c) {
+  if (c.current_format != 6) return false;
+  std::size_t k = 0;
+  const std::vector<std::string> lines = head_lines(c, k);
+  k += 3;  // the title and two lines
+  while (k < lines.size() && !trim(lines[k]).empty() && trim(lines[k])[0] == '!') ++k;
+  if (k >= lines.size()) return false;
+  const auto items = free_items(lines[k]);
+  float flag = 0;
+  return items.size() > 3 && read_real(items[3], flag) && flag != 0;
+}
+
 bool raw_time_variable_counts(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;

@@ -276,7 +276,7 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
-      c.current_format == 8 || c.current_format == 10)
+      c.current_format == 8 || c.current_format == 10 || sigma_block_given(c))
     p.raw_sigma = true;
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
