@@ -694,10 +694,8 @@ void lecture_rietveld_file(Cardomex& c) {
   bool error = false;
   std::string why;
   TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true, true);  // counts in 5 columns throughout
-  if (error || d.npts <= 1) {
-    if (d.npts == 1 && !error) {
-      erroneous_npts_1(c);
-    } else {
+  if (error || d.npts < 1) {
+    {
       // named by the kind of file its second line gives
       std::ifstream in(c.current_file, std::ios::binary);
       std::string first, second;

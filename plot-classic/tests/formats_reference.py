@@ -393,6 +393,16 @@ with open(os.path.join(work, "one.gra"), "w") as f:
     f.write("   10.0000      114.00      110.58      100.00\n")
 r, pats, head = read(104, os.path.join(work, "one.gra"))
 ref.check(r.returncode == 1 and "! Erroneous format: NPTS = 1 !" in r.stderr, f"one.gra: one point refused ({r.stderr[-200:]})")
+# The main program's profile file of one point is read.
+p, _, _ = prf_file("one.prf", "  1      1     1.54056     1.54439     0.00000     0.00000     0.00000", (-20.0,), nphase=1)
+with open(p) as f:
+    rows = f.read().splitlines()
+with open(p, "w") as f:  # the first point and the first reflection alone
+    f.write("\n".join(rows[:2] + ["     1     0     0"] + rows[3:5] + rows[-1:]) + "\n")
+r, pats, head = read(101, p)
+ref.check(r.returncode == 0 and [q["n"] for q in pats] == [1, 1, 1, 1] and pats[0]["a"][0, 1] == 100.0
+          and abs(pats[3]["a"][0, 0] - 1050.0) < 1e-3,
+          f"one.prf: a profile file of one point read ({r.returncode}, {[q['n'] for q in pats]}, {r.stderr[-200:]})")
 
 # ---- A Rigaku file whose extension is neither .txt nor .asc
 odd = os.path.join(work, "sample.dat")
