@@ -338,6 +338,25 @@ TEST_F(AuditShell, SettingsReaderCases) {
   }
 }
 
+// A settings file loaded after another: frame features of another count
+// than nine or five leave those of the file before; a value beyond 9 or a
+// missing section gives the defaults.
+TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
+  Cardomex c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
+  ASSERT_EQ(c.gx.minor_length, 2);
+  const std::pair<const char*, int> next[] = {{"[FRAME FEATURES]\n  1  1  1\n", 2},
+                                              {"[FRAME FEATURES]\n  1  1  1  1 10\n", 3},
+                                              {"[FRAME FEATURES]\n  1  1  x\n", 3},
+                                              {"[GRID]\n  0  0\n", 3}};
+  for (const auto& [text, minor_length] : next) {
+    c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
+    std::ofstream(dir / "case.set") << text;
+    read_cardomex_set(c, false);
+    EXPECT_EQ(c.gx.minor_length, minor_length) << text;
+    EXPECT_EQ(c.frame_line_thickness, minor_length == 2 ? 2 : 3) << text;
+  }
+}
+
 // An IRF file named in the settings that is not there is reported at
 // start-up and forgotten.
 TEST_F(AuditShell, MissingIrfFileReportedAtStartUp) {
