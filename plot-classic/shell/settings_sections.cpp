@@ -323,7 +323,7 @@ std::vector<std::string> screen_and_threshold_lines(const Cardomex& c) {
 
 std::vector<std::string> xrf_and_3d_lines(const Cardomex& c) {
   std::vector<std::string> L = {"[XRF PLOT OPTIONS]", "! n     color             marker    size    style   pen_width"};
-  for (int k = 1; k <= 5; ++k) L.push_back(style_line(k, c.set_xrf_pattern[static_cast<std::size_t>(k - 1)]));
+  for (int k = 1; k <= 5; ++k) L.push_back(style_line(k, c.xrf_style[static_cast<std::size_t>(k - 1)]));  // in use
   L.push_back("");
   const Plot_Style& s = c.style_3d;
   L.insert(L.end(), {"[3D PLOT OPTIONS]", "3D_color      = " + get_rgb_color(s.colour),

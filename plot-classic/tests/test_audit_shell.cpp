@@ -115,7 +115,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   c.dlg.tics_shift = 12.5f, c.dlg.tics_interval = 2.0f, c.dlg.prf_diff_shift = 0.25f;
   c.dlg.peak_threshold = 0.04f, c.dlg.shoulder_threshold = 3.0f, c.dlg.background_threshold = 0.07f;
   c.exclude_cell_from_title = true;
-  c.set_xrf_pattern[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};
+  c.xrf_style[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};  // the styles in use are saved, not those read
   c.style_3d = {rgb(0, 0, 255), 3, 2.5f, 0, 3};
   c.dlg.step_3dlines = 4;
   c.dlg.irf_u = 0.01f, c.dlg.irf_v = -0.02f, c.dlg.irf_w = 0.03f, c.dlg.irf_x = 0.1f, c.dlg.irf_y = 0.2f,
