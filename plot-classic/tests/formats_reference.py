@@ -440,6 +440,29 @@ r, pats, head = read(8, p)
 ref.check(r.returncode == 1 and "ends before its 12 counts" in r.stderr and "line 4" in r.stderr,
           f"short8.dat: refused ({r.returncode}, {r.stderr[-200:]})")
 
+# ---- UDF: 20 counts in lines of eight, the monochromator's single
+# wavelength; a "DataAngleRange," without the comma between its angles is
+# refused with its line.
+hdr = ["SampleIdent,My sample ,/", "DiffrType,  XPert,/", "LabdaAlpha1, 1.54060,/", "LabdaAlpha2, 1.54443,/",
+       "RatioAlpha21, 0.50000,/", "MonochromatorUsed,YES ,/", "DataAngleRange,  10.0000,  10.9500,/",
+       "ScanStepSize,    0.05000,/", "RawScan"]
+raw = [",".join(f"{v:8d}" for v in range(100 + k, min(120, 108 + k))) for k in range(0, 20, 8)]
+for name, head, ok in (("a.udf", hdr, True), ("b.udf", hdr[:6] + ["DataAngleRange,  10.0000  10.9500,/"] + hdr[7:], False)):
+    p = os.path.join(work, name)
+    with open(p, "w") as f:
+        f.write("\n".join(head + raw) + "\n")
+    r, pats, head_ = read(13, p)
+    if ok:
+        good = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == 20
+        ref.check(good, f"{name}: read ({r.returncode}, {r.stderr[-200:]})")
+        if good:
+            ref.check(np.array_equal(pats[0]["a"][:, 1], np.arange(100, 120)), f"{name}: the counts")
+            ref.check(np.allclose(pats[0]["a"][:, 0], 10 + 0.05 * np.arange(20), atol=1e-5), f"{name}: x")
+            ref.check(head_.get("wave2") == "1.540600 1.000000", f"{name}: monochromator, one wavelength ({head_.get('wave2')})")
+    else:
+        ref.check(r.returncode == 1 and "DataAngleRange" in r.stderr and "line 7" in r.stderr,
+                  f"{name}: refused with its line ({r.returncode}, {r.stderr[-200:]})")
+
 # ---- Cut, empty and binary files: refused with the file and the line, no crash
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
