@@ -204,6 +204,85 @@ int read_short_grid(Cardomex& c) {
   return 1;
 }
 
+int read_counts_and_sigmas(Cardomex& c) {
+  if (c.current_format != 8) return 0;
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k, range = k + 2;
+  if (range >= lines.size()) {
+    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  const std::vector<float> v = range_values(lines[range]);
+  if (v.size() != 3) {
+    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", range);
+    return -1;
+  }
+  if (!instrument_range(c)) return -1;  // fewer than two points
+  const double points = (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5;
+  if (points > 2.0e9) {
+    refuse_at_line(c, "! Problem with THmin, step & THmax !", range, " => ! Problem with THmin, step & THmax !");
+    return -1;
+  }
+  const int n = static_cast<int>(points);
+  // n values read free from the lines after `from`, as many lines as they
+  // take; `next` the line after the last one used.
+  const auto block = [&](std::size_t from, std::vector<float>& out, std::size_t& next, const char* what) {
+    std::size_t j = from;
+    for (; j < lines.size() && static_cast<int>(out.size()) < n; ++j) {
+      if (!line_reals(lines[j], out)) {
+        refuse_at_line(c, what, j);
+        return false;
+      }
+    }
+    next = j;
+    return true;
+  };
+  std::vector<float> y, s;
+  std::size_t next = range + 1;
+  if (!block(range + 1, y, next, "Error reading the counts")) return -1;
+  if (static_cast<int>(y.size()) < n) {
+    refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.size() - 1);
+    return -1;
+  }
+  y.resize(static_cast<std::size_t>(n));
+  if (!block(next, s, next, "Error reading the standard deviations")) return -1;
+  if (s.empty()) {
+    s.resize(y.size());  // no block of standard deviations: those of the counts
+    for (int i = 0; i < n; ++i) s[i] = sigma_of(y[i]);
+  } else if (static_cast<int>(s.size()) < n) {
+    refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " standard deviations !", lines.size() - 1);
+    return -1;
+  }
+  s.resize(y.size());
+  std::vector<float> x(y.size());
+  for (int i = 0; i < n; ++i) {
+    x[i] = v[0] + static_cast<float>(i) * v[1];
+    if (s[i] <= 1e-5f) s[i] = 1.0f;
+  }
+  if (n > c.max_points) {  // the notice, and the first Max_Points points kept
+    increase_maxpoints(c, n);
+    x.resize(static_cast<std::size_t>(c.max_points)), y.resize(x.size()), s.resize(x.size());
+  }
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
+  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  return 1;
+}
+
+bool sigma_block_given(const Cardomex& c) {
+  if (c.current_format != 6) return false;
+  std::size_t k = 0;
+  const std::vector<std::string> lines = head_lines(c, k);
+  k += 3;  // the title and two lines
+  while (k < lines.size() && !trim(lines[k]).empty() && trim(lines[k])[0] == '!') ++k;
+  if (k >= lines.size()) return false;
+  const auto items = free_items(lines[k]);
+  float flag = 0;
+  return items.size() > 3 && read_real(items[3], flag) && flag != 0;
+}
+
 bool raw_time_variable_counts(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;

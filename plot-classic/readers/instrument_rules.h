@@ -28,6 +28,14 @@ bool zero_time_refused(Cardomex& c);
 // pattern `nb_patterns`: 1 read, 0 no such grid, -1 refused after the
 // message.
 int read_short_grid(Cardomex& c);
+// Format 8: the title, a line, the range "start step end", then the counts
+// and their standard deviations, each block free over as many lines as it
+// takes; standard deviations of 1e-5 or less count 1.  1 read, 0 another
+// format, -1 refused after the message.
+int read_counts_and_sigmas(Cardomex& c);
+// Format 6 whose fourth line's flag says that standard deviations follow
+// the counts.
+bool sigma_block_given(const Cardomex& c);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

@@ -199,8 +199,17 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
+  if (c.current_format == 8) {
+    if (read_counts_and_sigmas(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.raw_sigma = p.sigma = true;
+    p.zdvr_format = library_zdvr[8];
+    c.data_read_ok = true;
+    return;
+  }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
+  if (c.current_format == 13 && !udf_angle_range_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
@@ -268,7 +277,7 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
-      c.current_format == 8 || c.current_format == 10)
+      c.current_format == 8 || c.current_format == 10 || sigma_block_given(c))
     p.raw_sigma = true;
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
@@ -686,10 +695,8 @@ void lecture_rietveld_file(Cardomex& c) {
   bool error = false;
   std::string why;
   TELK_Profile_Files::Read_Prf_File(c.current_file, d, r, error, why, true, true);  // counts in 5 columns throughout
-  if (error || d.npts <= 1) {
-    if (d.npts == 1 && !error) {
-      erroneous_npts_1(c);
-    } else {
+  if (error || d.npts < 1) {
+    {
       // named by the kind of file its second line gives
       std::ifstream in(c.current_file, std::ios::binary);
       std::string first, second;

@@ -125,6 +125,23 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
 }
 
+bool udf_angle_range_readable(Cardomex& c) {
+  if (l_case(platform::file_extension(trim(c.current_file))) != ".udf") return true;
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  std::size_t k = 0;
+  for (std::string l; std::getline(in, l) && l.rfind("RawScan", 0) != 0; ++k) {
+    if (l.rfind("DataAngleRange,", 0) != 0) continue;
+    // the value from column 16 to the ",/" that ends the line: start, end
+    std::string v = l.substr(15);
+    v = v.substr(0, v.find_last_not_of(" \t\r") + 1);
+    if (v.size() >= 2 && v.compare(v.size() - 2, 2, ",/") == 0) v.resize(v.size() - 2);
+    if (v.find(',') != std::string::npos) return true;
+    refuse_at_line(c, "Error reading the \"DataAngleRange\" line", k);
+    return false;
+  }
+  return true;
+}
+
 void panalytical_header(Cardomex& c) {
   struct Layout {
     const char *ext, *title, *wave, *data, *wave2, *ratio;

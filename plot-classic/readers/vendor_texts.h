@@ -36,6 +36,9 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines);
 // header lines ("SampleIdent,", "LabdaAlpha1,"; "## TITLE=",
 // "##$WAVELENGTH ALPHA1="; "Title 1", "K-Alpha1 wavelength").
 void panalytical_header(Cardomex& c);
+// A UDF file whose "DataAngleRange," holds its two angles without the comma
+// between them: refused with the line; true when the file may be read.
+bool udf_angle_range_readable(Cardomex& c);
 // The second wavelength and the ratio of a PANalytical file, kept from
 // before where the file gives none; lambda2 = lambda1 and a ratio of 1 for
 // a UDF file whose monochromator is used or an XRDML file that intends

@@ -183,6 +183,10 @@ void read_shift_offset(Reader& r) {
     }
     if (s.rfind("prf_diff_shift", 0) == 0 || s.rfind("shift_prf_diff", 0) == 0) c.dlg.prf_diff_shift = v;
   }
+  // the offsets of the settings are every pattern's offsets
+  const auto n = static_cast<std::size_t>(std::max(0, c.max_patterns));
+  c.dlg.offset_x.assign(n, c.offset_x);
+  c.dlg.offset_y.assign(n, c.offset_y);
 }
 
 void read_pattern_styles(Reader& r) {
@@ -250,6 +254,10 @@ void read_frame_and_graduations(Reader& r) {
     else
       r.problem(k, "FRAME WIDTH", "a width from 0.2 to 0.8 expected");
   }
+  // another count of values leaves the frame features of the file read before
+  const std::array<int, 9> before = {c.frame_line_thickness, c.gx.major_thickness, c.gy.major_thickness,
+                                     c.gx.minor_thickness,   c.gy.minor_thickness, c.gx.major_length,
+                                     c.gy.major_length,      c.gx.minor_length,    c.gy.minor_length};
   c.frame_line_thickness = 3;
   c.gx.major_thickness = c.gy.major_thickness = 3;
   c.gx.minor_thickness = c.gy.minor_thickness = 1;
@@ -258,7 +266,7 @@ void read_frame_and_graduations(Reader& r) {
   k = find_section(r.f, "FRAME FEATURES");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    reals(r.f.lines[k], v, 0);
+    const bool read = reals(r.f.lines[k], v, 0);
     const bool ok9 = v.size() == 9 &&
                      std::all_of(v.begin(), v.end(), [](float a) { return a >= 0 && a <= 9 && a == int(a); });
     const bool ok5 = v.size() == 5 &&
@@ -275,6 +283,13 @@ void read_frame_and_graduations(Reader& r) {
       c.gx.minor_thickness = c.gy.minor_thickness = int(v[2]);
       c.gx.major_length = c.gy.major_length = int(v[3]);
       c.gx.minor_length = c.gy.minor_length = int(v[4]);
+    } else if (read && v.size() != 9 && v.size() != 5 &&
+               std::all_of(before.begin(), before.end(), [](int a) { return a >= 0 && a <= 9; })) {
+      c.frame_line_thickness = before[0];
+      c.gx.major_thickness = before[1], c.gy.major_thickness = before[2];
+      c.gx.minor_thickness = before[3], c.gy.minor_thickness = before[4];
+      c.gx.major_length = before[5], c.gy.major_length = before[6];
+      c.gx.minor_length = before[7], c.gy.minor_length = before[8];
     } else {
       r.problem(k, "FRAME FEATURES", "nine integers from 0 to 9 expected");
     }

@@ -191,15 +191,22 @@ void read_extensions(Cardomex& c, const Set_File& f) {
 
 void read_single_crystal(Cardomex& c, const Set_File& f, const std::string& path) {
   c.single_crystal_prf_mode = 1, c.single_crystal_mic_mode = 1;
+  // the plot type of a single-crystal file read without the box: 1 F2calc =
+  // F2obs, 2 intensity against sinTheta/lambda, 3 flipping ratio
+  const auto plot_type = [&c] {
+    const int m = std::abs(c.single_crystal_prf_mode);
+    c.plot_f2_f2 = m == 1, c.plot_i_stl = m == 2, c.plot_flipping_ratio = m == 3;
+  };
   const int k = find_section(f, "DEFAULT COMMAND LINE VALUES FOR ");
-  if (k < 0 || !has_line(f, k)) return;
+  if (k < 0 || !has_line(f, k)) return plot_type();
   std::vector<float> v;
   const bool read = reals(f.lines[k], v, 0);
   const int prf = read ? static_cast<int>(v[0]) : 0, mic = read && v.size() > 1 ? static_cast<int>(v[1]) : 1;
   if (!read || std::abs(prf) < 1 || std::abs(prf) > 3 || mic < 1 || mic > 2)
-    return settings_problem(c, path, k, "DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL",
-                            "a profile mode (1-3) and a micro-structure mode (1-2) expected");
+    return plot_type(), settings_problem(c, path, k, "DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL",
+                                         "a profile mode (1-3) and a micro-structure mode (1-2) expected");
   c.single_crystal_prf_mode = prf, c.single_crystal_mic_mode = mic;
+  plot_type();
 }
 
 }  // namespace
@@ -316,7 +323,7 @@ std::vector<std::string> screen_and_threshold_lines(const Cardomex& c) {
 
 std::vector<std::string> xrf_and_3d_lines(const Cardomex& c) {
   std::vector<std::string> L = {"[XRF PLOT OPTIONS]", "! n     color             marker    size    style   pen_width"};
-  for (int k = 1; k <= 5; ++k) L.push_back(style_line(k, c.set_xrf_pattern[static_cast<std::size_t>(k - 1)]));
+  for (int k = 1; k <= 5; ++k) L.push_back(style_line(k, c.xrf_style[static_cast<std::size_t>(k - 1)]));  // in use
   L.push_back("");
   const Plot_Style& s = c.style_3d;
   L.insert(L.end(), {"[3D PLOT OPTIONS]", "3D_color      = " + get_rgb_color(s.colour),

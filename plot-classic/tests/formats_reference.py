@@ -393,12 +393,75 @@ with open(os.path.join(work, "one.gra"), "w") as f:
     f.write("   10.0000      114.00      110.58      100.00\n")
 r, pats, head = read(104, os.path.join(work, "one.gra"))
 ref.check(r.returncode == 1 and "! Erroneous format: NPTS = 1 !" in r.stderr, f"one.gra: one point refused ({r.stderr[-200:]})")
+# The main program's profile file of one point is read.
+p, _, _ = prf_file("one.prf", "  1      1     1.54056     1.54439     0.00000     0.00000     0.00000", (-20.0,), nphase=1)
+with open(p) as f:
+    rows = f.read().splitlines()
+with open(p, "w") as f:  # the first point and the first reflection alone
+    f.write("\n".join(rows[:2] + ["     1     0     0"] + rows[3:5] + rows[-1:]) + "\n")
+r, pats, head = read(101, p)
+ref.check(r.returncode == 0 and [q["n"] for q in pats] == [1, 1, 1, 1] and pats[0]["a"][0, 1] == 100.0
+          and abs(pats[3]["a"][0, 0] - 1050.0) < 1e-3,
+          f"one.prf: a profile file of one point read ({r.returncode}, {[q['n'] for q in pats]}, {r.stderr[-200:]})")
 
 # ---- A Rigaku file whose extension is neither .txt nor .asc
 odd = os.path.join(work, "sample.dat")
 shutil.copy(os.path.join(data, "sample.asc"), odd)
 r, pats, head = read(15, odd)
 ref.check(r.returncode == 1 and "Extension and data file format not compatible" in r.stderr, "format 15 on .dat")
+
+# ---- Format 8: the range, then the counts and their standard deviations,
+# each block free over as many lines as it takes (12 points, counts on two
+# lines, a sigma of 0 counting 1); without the sigma block those of the counts.
+counts = np.arange(12, dtype=float) * 10 + 100
+sigmas = np.sqrt(counts) + 0.5
+sigmas[4] = 0.0
+body = "HRPT title\nsecond line\n 5.0 0.05 5.55\n" + " ".join(f"{v:.0f}" for v in counts[:7]) + "\n" + \
+       " ".join(f"{v:.0f}" for v in counts[7:]) + "\n" + " ".join(f"{v:.4f}" for v in sigmas) + "\n"
+for name, text, want_s in (("free.dat", body, np.where(sigmas <= 1e-5, 1.0, sigmas)),
+                           ("nosig.dat", body.rsplit("\n", 2)[0] + "\n", np.sqrt(counts))):
+    p = os.path.join(work, name)
+    with open(p, "w") as f:
+        f.write(text)
+    r, pats, head = read(8, p)
+    ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == 12
+    ref.check(ok, f"format 8 {name}: read ({r.returncode}, {r.stderr[-200:]})")
+    if ok:
+        a = pats[0]["a"]
+        ref.check(np.allclose(a[:, 0], 5.0 + 0.05 * np.arange(12), atol=1e-5), f"format 8 {name}: x")
+        ref.check(np.array_equal(a[:, 1], counts), f"format 8 {name}: counts")
+        ref.check(np.allclose(a[:, 2], want_s, rtol=1e-5), f"format 8 {name}: sigmas {a[:, 2]}")
+        ref.check(head.get("title") == "HRPT title", f"format 8 {name}: title {head.get('title')}")
+# Counts cut short: refused with the line.
+p = os.path.join(work, "short8.dat")
+with open(p, "w") as f:
+    f.write("T\nline\n5 0.05 5.55\n1 2 3\n")
+r, pats, head = read(8, p)
+ref.check(r.returncode == 1 and "ends before its 12 counts" in r.stderr and "line 4" in r.stderr,
+          f"short8.dat: refused ({r.returncode}, {r.stderr[-200:]})")
+
+# ---- UDF: 20 counts in lines of eight, the monochromator's single
+# wavelength; a "DataAngleRange," without the comma between its angles is
+# refused with its line.
+hdr = ["SampleIdent,My sample ,/", "DiffrType,  XPert,/", "LabdaAlpha1, 1.54060,/", "LabdaAlpha2, 1.54443,/",
+       "RatioAlpha21, 0.50000,/", "MonochromatorUsed,YES ,/", "DataAngleRange,  10.0000,  10.9500,/",
+       "ScanStepSize,    0.05000,/", "RawScan"]
+raw = [",".join(f"{v:8d}" for v in range(100 + k, min(120, 108 + k))) for k in range(0, 20, 8)]
+for name, head, ok in (("a.udf", hdr, True), ("b.udf", hdr[:6] + ["DataAngleRange,  10.0000  10.9500,/"] + hdr[7:], False)):
+    p = os.path.join(work, name)
+    with open(p, "w") as f:
+        f.write("\n".join(head + raw) + "\n")
+    r, pats, head_ = read(13, p)
+    if ok:
+        good = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == 20
+        ref.check(good, f"{name}: read ({r.returncode}, {r.stderr[-200:]})")
+        if good:
+            ref.check(np.array_equal(pats[0]["a"][:, 1], np.arange(100, 120)), f"{name}: the counts")
+            ref.check(np.allclose(pats[0]["a"][:, 0], 10 + 0.05 * np.arange(20), atol=1e-5), f"{name}: x")
+            ref.check(head_.get("wave2") == "1.540600 1.000000", f"{name}: monochromator, one wavelength ({head_.get('wave2')})")
+    else:
+        ref.check(r.returncode == 1 and "DataAngleRange" in r.stderr and "line 7" in r.stderr,
+                  f"{name}: refused with its line ({r.returncode}, {r.stderr[-200:]})")
 
 # ---- Cut, empty and binary files: refused with the file and the line, no crash
 bad_cases = []

@@ -162,12 +162,17 @@ def blue(a):
     return (a[:, :, 2] > 180) & (a[:, :, 0] < 80) & (a[:, :, 1] < 80)
 
 
+# the settings' plot type of a single-crystal file named on the command line:
+# intensity against sin(theta)/lambda
+sc_mode_2 = "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n    2    1\n"
+
+
 # the point clicked is at the middle of each zoomed frame (limits that are
 # exact in single precision, so that the frame spans them exactly)
 open_f2 = "menu 103\nbutton 10 0\nselector DIR/crystal.prf\nfield 1 0 1\nbutton 5 0\n"
 open_flip = "menu 103\nbutton 10 0\nselector DIR/crystal.prf\nfield 3 0 1\nbutton 5 0\n"
 cases = [("f2", [], open_f2 + zoom(200, 400, 220, 420), {"crystal.prf": crystal}),
-         ("stl", ["crystal.prf"], zoom(0, 0.5, 200, 400), {"crystal.prf": crystal}),
+         ("stl", ["crystal.prf"], zoom(0, 0.5, 200, 400), {"crystal.prf": crystal, "cardomex.set": sc_mode_2}),
          ("flip", [], open_flip + zoom(0, 6, 50, 250), {"crystal.prf": crystal}),
          ("comments", ["marks.pgf"], zoom(20, 30, 25, 35), {"marks.pgf": pgf}),
          ("texts", ["marks.pgf"], zoom(20, 30, 25, 35), {"marks.pgf": pgf.replace("X Y COMMENT", "X Y TEXT")})]

@@ -115,7 +115,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   c.dlg.tics_shift = 12.5f, c.dlg.tics_interval = 2.0f, c.dlg.prf_diff_shift = 0.25f;
   c.dlg.peak_threshold = 0.04f, c.dlg.shoulder_threshold = 3.0f, c.dlg.background_threshold = 0.07f;
   c.exclude_cell_from_title = true;
-  c.set_xrf_pattern[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};
+  c.xrf_style[3] = {rgb(1, 2, 3), 6, 3.5f, 2, 4};  // the styles in use are saved, not those read
   c.style_3d = {rgb(0, 0, 255), 3, 2.5f, 0, 3};
   c.dlg.step_3dlines = 4;
   c.dlg.irf_u = 0.01f, c.dlg.irf_v = -0.02f, c.dlg.irf_w = 0.03f, c.dlg.irf_x = 0.1f, c.dlg.irf_y = 0.2f,
@@ -335,6 +335,25 @@ TEST_F(AuditShell, SettingsReaderCases) {
       read_cardomex_set(c, true);
       k.check(c);
     }
+  }
+}
+
+// A settings file loaded after another: frame features of another count
+// than nine or five leave those of the file before; a value beyond 9 or a
+// missing section gives the defaults.
+TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
+  Cardomex c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
+  ASSERT_EQ(c.gx.minor_length, 2);
+  const std::pair<const char*, int> next[] = {{"[FRAME FEATURES]\n  1  1  1\n", 2},
+                                              {"[FRAME FEATURES]\n  1  1  1  1 10\n", 3},
+                                              {"[FRAME FEATURES]\n  1  1  x\n", 3},
+                                              {"[GRID]\n  0  0\n", 3}};
+  for (const auto& [text, minor_length] : next) {
+    c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
+    std::ofstream(dir / "case.set") << text;
+    read_cardomex_set(c, false);
+    EXPECT_EQ(c.gx.minor_length, minor_length) << text;
+    EXPECT_EQ(c.frame_line_thickness, minor_length == 2 ? 2 : 3) << text;
   }
 }
 

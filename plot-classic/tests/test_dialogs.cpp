@@ -553,6 +553,23 @@ TEST_F(Dialogs, ShiftsAndOffsets) {
   done();
   EXPECT_FLOAT_EQ(o.pat[1].x[0], 11);
   EXPECT_FLOAT_EQ(o.pat[0].x[0], 11.5f);
+  // The settings' offsets are each pattern's: the first dialog shows them
+  // and every pattern takes them.
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_offsets_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "cardomex.set") << "[SHIFT AND OFFSET]\noffset_x        =      0.25000\n"
+                                         "offset_y        =     -2.00000\n\n";
+  Cardomex t = run_with(3);
+  t.settings_file = (dir / "cardomex.set").string();
+  read_cardomex_set(t, false);
+  answer({{{{2, "1"}}, End::Press, 4}, {{}, End::Press, 5}, {{}, End::Press, 6}});
+  EXPECT_EQ(rw_control(t, 205), 1);
+  done();
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(t.pat[k].x[0], 10.25f) << k;
+    EXPECT_FLOAT_EQ(t.pat[k].y[0], 100 + 10 * (k + 1) - 2.0f) << k;
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(Dialogs, XSpaceAndWavelength) {

@@ -723,3 +723,24 @@ TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   ASSERT_TRUE(counts >> first) << in0[k + 1];
   EXPECT_EQ(first, 200);
 }
+
+// Format 6 with its block of standard deviations: the INSTRM_0 export warns
+// that they will not be rigorously right; without the block it does not.
+TEST(CardomexExports, Instrm0OfFormatSixWithItsSigmas) {
+  for (const int flag : {1, 0}) {
+    Here h;
+    char line4[80];
+    std::snprintf(line4, sizeof line4, "%6d %10.3f%10.3f%5d%10.1f%10.1f", 3, 0.0, 0.0, flag, 0.0, 0.0);
+    h.write("run.dat", std::string("title six\nline 2\nline 3\n") + line4 + "\n10 0.5 11\n100 200 300\n" +
+                           (flag ? "    10.00    14.00    17.00\n" : ""));
+    const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 6\nSAVE_AS_INSTRM_0\n");
+    Cardomex c = quiet_run();
+    ASSERT_TRUE(run_command_file(c, cmd)) << flag;
+    ASSERT_EQ(c.pat[0].npts, 3);
+    EXPECT_EQ(c.pat[0].raw_sigma, flag == 1);
+    const auto in0 = lines_of(h.dir / "run_INSTRM0.dat");
+    EXPECT_EQ(std::find(in0.begin(), in0.end(), "! !! Warning: Sigmas will not be rigourously right !!") != in0.end(),
+              flag == 1);
+  }
+}
+

@@ -166,3 +166,33 @@ TEST_F(PlotTypes, PairDistributionMarksOnOneRow) {
   EXPECT_FLOAT_EQ(c.pat[3].y[0], c.pat[3].y[1]);
   EXPECT_LT(c.pat[3].y[0], 200.0f) << "below the lowest curve value";
 }
+
+// Read without the box, a single-crystal file takes the plot type of the
+// settings' command-line values: 1 F2calc = F2obs, 2 sinTheta/lambda, 3
+// flipping ratio (no settings: 1).
+TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
+  const fs::path set = fs::temp_directory_path() / ("cardomex_crystal_" + std::to_string(::getpid()) + ".set");
+  const std::pair<const char*, const char*> cases[] = {
+      {"  1  1", "F2obs"}, {"  2  1", "sinTheta / lambda (\xc3\x85-1)"}, {" -3  2", "reflection number"}, {nullptr, "F2obs"}};
+  for (const auto& [line, legend] : cases) {
+    if (line) {
+      std::ofstream(set) << "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n" << line << "\n";
+    } else {
+      fs::remove(set);
+    }
+    Cardomex c;
+    allocate_arrays(c);
+    init_param(c);
+    c.settings_file = set.string();
+    read_cardomex_set(c, false);
+    definition_couleurs(c);
+    c.command_line_plot = true;
+    c.current_format = 101;
+    c.current_file = file.string();
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << (line ? line : "none");
+    EXPECT_EQ(c.x_legend, legend) << (line ? line : "none");
+  }
+  fs::remove(set);
+}
+
