@@ -153,7 +153,7 @@ void Scattering_Fill(const Editor_State& E, int p) {
     wkit::WDialogColour(f, -1, 65535);
     wkit::WDialogRangeInteger(f, 0, 60);
   }
-  wkit::WDialogTitle("User given Scattering Sets: Pattern" + fortran_io::write_I(p, 2));
+  wkit::WDialogTitle("User given Scattering Sets: Pattern " + fortran_io::write_I(p, 2));
   const int n = std::min<int>(std::abs(pat.Nsc), static_cast<int>(pat.Sf.size()));
   wkit::WDialogPutInteger(Total, std::abs(pat.Nsc));
   int rows = 0, tables = 0, next = 1;

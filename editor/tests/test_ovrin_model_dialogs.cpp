@@ -9,6 +9,7 @@
 
 #include "editor/app/ovrin_template.h"
 #include "editor/app/ovrin_window.h"
+#include "editor/tests/dialog_titles.h"
 #include "editor/tests/editor_test.h"
 #include "editor/sections/constraints_dialog.h"
 #include "editor/sections/patterns_dialog.h"
@@ -131,6 +132,7 @@ TEST_F(OvrinModelDialogs, ScatteringSetsOfANeutronPatternAreLengthsAndComeBackUn
   p.Sf[1].Sf_Label = "O", p.Sf[1].Sf_Anom_Real = 0.58f;
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Scattering_Page));
   Ovrin::Scattering_Fill(E, 1);
+  EXPECT_EQ(ovrin_test::dialog_title("User given"), "User given Scattering Sets: Pattern  1");
   EXPECT_EQ(box(1189), 1);
   EXPECT_EQ(integer(1186), 2);
   EXPECT_EQ(cell(1193, 1, 2), "O");
