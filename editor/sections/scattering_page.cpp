@@ -197,8 +197,10 @@ void Scattering_Field_Changed(int field) {
 
 bool Scattering_Store(Editor_State& E, int p) {
   auto& pat = E.Model.Pattern(p);
-  const int na = Ticked(Analytical) ? std::max(Integer_Of(Analytical_Count), 0) : 0;
-  const int m = Ticked(Tabulated) ? std::max(Integer_Of(Tabulated_Count), 0) : 0;
+  // The counts decide, whether or not their boxes are ticked: a box only
+  // offers its grid.
+  const int na = std::max(Integer_Of(Analytical_Count), 0);
+  const int m = std::max(Integer_Of(Tabulated_Count), 0);
   if (na + m > Max_Sets)
     return refuse("A pattern holds at most " + std::to_string(Max_Sets) + " scattering sets (not " + std::to_string(na + m) + ")");
   std::vector<Scattering_Entry> sets;
