@@ -49,7 +49,7 @@ void Run_Atom_Work_Page(Editor_State& E, P& page, const std::string& help) {
   if (!wkit::WDialogLoad(page.Page)) return;
   wkit::WDialogColour(Atom_Work_Page::Count, -1, 65535);
   wkit::WDialogRangeInteger(Atom_Work_Page::Count, 0, 500);
-  wkit::WDialogTitle("Atoms Information: Phase" + fortran_io::write_I(page.ph, 2) + "  ");
+  wkit::WDialogTitle("Atoms Information: Phase " + fortran_io::write_I(page.ph, 2) + "  ");
   page.fill();
   wkit::take_dialog_error();
   wkit::clear_error();

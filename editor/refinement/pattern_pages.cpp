@@ -10,6 +10,7 @@
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "main/codes/parameter_names.h"
 
 namespace Glb_Slot = Run_Model::Glb_Slot;
@@ -128,10 +129,12 @@ void Import_Background_Points(const std::string& path, std::vector<Background_Po
     if (!line.empty() && line.back() == '\r') line.pop_back();
     line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
     if (line.empty() || line[0] == '!') continue;
-    float v[4] = {};
-    const auto r = fortran_io::read_list(line, {&v[0], &v[1], &v[2], &v[3]});
-    const int n = r.count;
-    if (r.status == 1 || (n != 2 && n != 3)) continue;
+    // The numbers read before a word that is none count, as GETNUM gives them.
+    float v[80] = {};
+    int iv[80] = {};
+    int n = 0;
+    TELK_String_Utilities::GETNUM(line, v, iv, n);
+    if (n != 2 && n != 3) continue;
     points.push_back({v[0], v[1], n == 3 ? v[2] : 0.0f});
     codes = codes || n == 3;
   }

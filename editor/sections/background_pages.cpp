@@ -138,7 +138,7 @@ void Excluded_Fill(const Editor_State& E, int p) {
   const auto& pat = E.Model.Pattern(p);
   wkit::WDialogColour(Region_Count, -1, 65535);
   wkit::WDialogRangeInteger(Region_Count, 0, std::clamp(pat.Nex, Max_Regions, Run_Model::IEXCL));
-  wkit::WDialogTitle("Exclude Regions: Pattern" + fortran_io::write_I(p, 2));
+  wkit::WDialogTitle("Exclude Regions: Pattern " + fortran_io::write_I(p, 2));
   const int n = std::clamp(pat.Nex, 0, Run_Model::IEXCL);
   wkit::WDialogPutInteger(Region_Count, n);
   if (n == 0) {

@@ -88,7 +88,7 @@ void Geometry_Fill(const Editor_State& E, int p) {
   const auto& m = E.Model;
   const auto& pat = m.Pattern(p);
   wkit::WDialogSelect(Geometry_Page);
-  wkit::WDialogTitle("Pattern Diffraction Geometry Information: Pattern" + fortran_io::write_I(p, 2));
+  wkit::WDialogTitle("Pattern Diffraction Geometry Information: Pattern " + fortran_io::write_I(p, 2));
   if (pat.Ins == 10) wkit::WDialogPutOption(Geometry, 5);
   for (const auto& g : Geometries)
     if (g.value == pat.Ilo) wkit::WDialogPutOption(Geometry, g.button);

@@ -143,7 +143,7 @@ void Profile_Fill(const Editor_State& E, int p) {
   const auto& m = E.Model;
   const auto& pat = m.Pattern(p);
   wkit::WDialogSelect(Profile_Page);
-  wkit::WDialogTitle("Profile Data Information: Pattern" + fortran_io::write_I(p, 2));
+  wkit::WDialogTitle("Profile Data Information: Pattern " + fortran_io::write_I(p, 2));
   wkit::WDialogSelect(Profile_File_Tab);
   wkit::WDialogPutString(Data_File, shown_name(E, p));
   check(Formats, std::size(Formats), pat.Ins);

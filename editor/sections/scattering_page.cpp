@@ -153,7 +153,7 @@ void Scattering_Fill(const Editor_State& E, int p) {
     wkit::WDialogColour(f, -1, 65535);
     wkit::WDialogRangeInteger(f, 0, 60);
   }
-  wkit::WDialogTitle("User given Scattering Sets: Pattern" + fortran_io::write_I(p, 2));
+  wkit::WDialogTitle("User given Scattering Sets: Pattern " + fortran_io::write_I(p, 2));
   const int n = std::min<int>(std::abs(pat.Nsc), static_cast<int>(pat.Sf.size()));
   wkit::WDialogPutInteger(Total, std::abs(pat.Nsc));
   int rows = 0, tables = 0, next = 1;
@@ -197,8 +197,10 @@ void Scattering_Field_Changed(int field) {
 
 bool Scattering_Store(Editor_State& E, int p) {
   auto& pat = E.Model.Pattern(p);
-  const int na = Ticked(Analytical) ? std::max(Integer_Of(Analytical_Count), 0) : 0;
-  const int m = Ticked(Tabulated) ? std::max(Integer_Of(Tabulated_Count), 0) : 0;
+  // The counts decide, whether or not their boxes are ticked: a box only
+  // offers its grid.
+  const int na = std::max(Integer_Of(Analytical_Count), 0);
+  const int m = std::max(Integer_Of(Tabulated_Count), 0);
   if (na + m > Max_Sets)
     return refuse("A pattern holds at most " + std::to_string(Max_Sets) + " scattering sets (not " + std::to_string(na + m) + ")");
   std::vector<Scattering_Entry> sets;

@@ -9,6 +9,7 @@
 
 #include "editor/app/ovrin_template.h"
 #include "editor/app/ovrin_window.h"
+#include "editor/tests/dialog_titles.h"
 #include "editor/tests/editor_test.h"
 #include "editor/sections/constraints_dialog.h"
 #include "editor/sections/patterns_dialog.h"
@@ -131,6 +132,7 @@ TEST_F(OvrinModelDialogs, ScatteringSetsOfANeutronPatternAreLengthsAndComeBackUn
   p.Sf[1].Sf_Label = "O", p.Sf[1].Sf_Anom_Real = 0.58f;
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Scattering_Page));
   Ovrin::Scattering_Fill(E, 1);
+  EXPECT_EQ(ovrin_test::dialog_title("User given"), "User given Scattering Sets: Pattern  1");
   EXPECT_EQ(box(1189), 1);
   EXPECT_EQ(integer(1186), 2);
   EXPECT_EQ(cell(1193, 1, 2), "O");
@@ -138,6 +140,16 @@ TEST_F(OvrinModelDialogs, ScatteringSetsOfANeutronPatternAreLengthsAndComeBackUn
   EXPECT_EQ(wkit::dialog_field_state(1297), wkit::FieldState::Disabled);
   EXPECT_TRUE(Ovrin::Scattering_Store(E, 1));
   EXPECT_FALSE(E.Changed);
+  // Unticking the box disables the grid; its count still gives the sets.
+  wkit::WDialogPutCheckBox(1189, 0);
+  Ovrin::Scattering_Field_Changed(1189);
+  EXPECT_EQ(wkit::dialog_field_state(1193), wkit::FieldState::Disabled);
+  EXPECT_TRUE(Ovrin::Scattering_Store(E, 1));
+  EXPECT_EQ(p.Nsc, 2);
+  ASSERT_EQ(p.Sf.size(), 2u);
+  EXPECT_FALSE(E.Changed);
+  wkit::WDialogPutCheckBox(1189, 1);
+  Ovrin::Scattering_Field_Changed(1189);
   // Form-factor coefficients are no neutron row: refused, nothing stored.
   for (int c = 3; c <= 12; ++c) wkit::WGridPutCellReal(1193, c, 1, 1.5);
   script("box 1 are for X-ray patterns\n");
@@ -185,7 +197,7 @@ TEST_F(OvrinModelDialogs, ScatteringTablesComeBackAndAreNotMixedWithAnalyticalSe
   EXPECT_FALSE(Ovrin::Scattering_Store(E, 1));
   followed();
   // A row of five cells is no set.
-  wkit::WDialogPutCheckBox(1192, 0);
+  wkit::WDialogPutInteger(1297, 0);
   for (int c = 6; c <= 10; ++c) wkit::WGridClearCell(1193, c, 1);
   script("box 1 Format is incompatible\n");
   EXPECT_FALSE(Ovrin::Scattering_Store(E, 1));

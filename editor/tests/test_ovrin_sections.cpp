@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/tests/dialog_titles.h"
 #include "editor/tests/editor_test.h"
 #include "editor/sections/background_pages.h"
 #include "editor/sections/contribution_dialog.h"
@@ -372,6 +373,7 @@ TEST_F(OvrinSections, ProfilePageRefusesARangeOutOfItsVariableAndShowsTimeOfFlig
   start("examples/nickel_tof/nickel_tof.pcr", "ni");
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
   Ovrin::Profile_Fill(E, 2);
+  EXPECT_EQ(ovrin_test::dialog_title("Profile Data"), "Profile Data Information: Pattern  2");
   EXPECT_EQ(page_text(Ovrin::Profile_Shape_Tab, 1130), "TOF_max:");
   EXPECT_FALSE(page_enabled(Ovrin::Profile_Job_Tab, 1160));
   EXPECT_FALSE(page_enabled(Ovrin::Profile_Shape_Tab, 1169));
@@ -443,11 +445,15 @@ TEST_F(OvrinSections, ExcludedRegionsRefuseAnEmptyCell) {
   // a region upside down refused too.
   script(
       "button 1133 107\nsnapshot dialog 118 background.png\nbutton 2 118\n"
-      "button 1140 107\nbutton 1134 107\nsnapshot dialog 119 excluded.png\nfield 1181 119 3\nbutton 1 119\n"
+      "button 1140 107\nbutton 1134 107\nprobe title\nsnapshot dialog 119 excluded.png\nfield 1181 119 3\nbutton 1 119\n"
       "box 1 Cells are undefined. Please check it!\ncell 1182 119 1 3 150\ncell 1182 119 2 3 140\nbutton 1 119\n"
       "box 1 Region 3\ncell 1182 119 2 3 160\nbutton 1 119\nbutton 1 107\n");
+  std::string title;
+  wkit::set_script_probe([&](const std::string&) { title = ovrin_test::dialog_title("Exclude Regions"); });
   Ovrin::Dialog_Patterns(E);
+  wkit::set_script_probe({});
   followed();
+  EXPECT_EQ(title, "Exclude Regions: Pattern  2");
   EXPECT_EQ(p.Nex, 3);
   EXPECT_FLOAT_EQ(p.Excl_Low[2], 150.0f);
   EXPECT_FLOAT_EQ(p.Excl_High[2], 160.0f);
@@ -469,6 +475,7 @@ TEST_F(OvrinSections, GeometryPageShowsThePatternAndAsksForAResolutionFile) {
   p.Iabscor = 2;
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Geometry_Page));
   Ovrin::Geometry_Fill(E, 1);
+  EXPECT_EQ(ovrin_test::dialog_title("Pattern Diffraction"), "Pattern Diffraction Geometry Information: Pattern  1");
   int entry = 0;
   std::string text;
   wkit::WDialogSelect(Ovrin::Geometry_Page);

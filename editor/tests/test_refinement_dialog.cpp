@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "editor/tests/dialog_titles.h"
 #include "editor/tests/editor_test.h"
 #include "editor/app/ovrin_window.h"
 #include "editor/grids/value_code_grids.h"
@@ -1013,8 +1014,12 @@ TEST_F(RefinementDialog, ConicalPhaseAtomPageStoresTheConeOfEachAtom) {
   ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
   ASSERT_EQ(m.Phase(2).Jbt, 5);
   const int top = Main_Codes::Highest_Code_Number(m);
-  run("cone", "button 1030 181\nfield 1093 104 262\nbutton 1034 262\nsnapshot dialog 183 conical.png\n"
+  std::string title;
+  wkit::set_script_probe([&](const std::string&) { title = ovrin_test::dialog_title("Atoms Information"); });
+  run("cone", "button 1030 181\nfield 1093 104 262\nbutton 1034 262\nprobe title\nsnapshot dialog 183 conical.png\n"
               "cell 1440 183 3 1 35\ncell 1440 183 2 1 1\nbutton 1 183\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(title, "Atoms Information: Phase  2  ");  // the number in two columns after a blank
   photographed({"conical.png"});
   const int s = m.Atom_Offset(2) + 1;
   auto& a = m.Atom(s).Slots;

@@ -252,7 +252,9 @@ TEST(BackgroundImport, PointsOfTwoOrThreeNumbersAndTheCountsSign) {
     int count;
   };
   for (const Case& c : {Case{"! only a comment\n\n", 0}, {"10 100\n20 200 1\n", -2}, {"10 100\n 20 200\n30 1 2 3\nab 4\n", 2},
-                        {"!x\n10 100\n20 200\n30 300\n", 3}}) {
+                        {"!x\n10 100\n20 200\n30 300\n", 3},
+                        // Numbers ahead of a word that is none still make a point.
+                        {"10 100 bkg\n20 200 1 ! fixed\n30 300 1 2 x\n", -2}}) {
     std::ofstream(path) << c.text;
     std::vector<Ovrin::Background_Point> points;
     int count = 99;

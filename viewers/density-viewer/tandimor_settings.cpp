@@ -82,8 +82,10 @@ void Read_Settings(const std::vector<std::string>& lines, Graphics_Settings& S) 
   if (numbers(*l, iv) >= 2) S.Background_Colour = iv[0], S.Foreground_Colour = iv[1];
   l = next_data();
   if (!l) return;
-  S.Colour_Set = numbers(*l, iv) == 1 && iv[0] >= 1 && iv[0] <= 3 ? iv[0] : 1;
-  for (int k = 0; k < 20 && at < lines.size(); ++k) {
+  S.Colour_Set = numbers(*l, iv) == 1 ? iv[0] : 1;
+  // Another set number has no level lines (the colours are those of set 1).
+  const bool levels = S.Colour_Set >= 1 && S.Colour_Set <= 3;
+  for (int k = 0; k < 20 && levels && at < lines.size(); ++k) {
     const int n = numbers(lines[at++], iv);
     auto& st = S.Level_Style[static_cast<std::size_t>(k)];
     if (S.Colour_Set == 3) {

@@ -608,9 +608,9 @@ void Dialog_Field_Changed(Frame_State& F, const wkit::Message& m) {
         Trackbar_Step(F, id - 1057);
         return Apply_Dynamic_Cell(F);
       }
+      // A typed value takes effect with the next trackbar step or symbol.
       for (int p = 0; p < 6; ++p)
         if (id == kFine[p]) return Fine_Switch(F, p);
-      if (id >= 1051 && id <= 1056) return Apply_Dynamic_Cell(F);
       return;
     }
     default: return;

@@ -867,6 +867,15 @@ TEST(TandimorSettings, WrittenReadAndHelp) {
   EXPECT_EQ(R.Browser, "firefox");
   EXPECT_EQ(Level_Colours(R)[5], (std::array<int, 3>{5, 10, 250}));
   EXPECT_EQ(Level_Colours(Graphics_Settings())[0], (std::array<int, 3>{128, 255, 255}));
+  // A set number of none of the three sets: no level lines, the browser after it still read.
+  Graphics_Settings F;
+  Read_Settings({"!---- Background /Foreground ----!", "  0  16777215", "!---- Levels ----!", "  4",
+                 "!---- Browser for Linux version ----!", "  Browser = firefox", " "},
+                F);
+  EXPECT_EQ(F.Colour_Set, 4);
+  EXPECT_EQ(F.Browser, "firefox");
+  EXPECT_EQ(Level_Colours(F)[0], (std::array<int, 3>{128, 255, 255}));
+  EXPECT_EQ(lines_of(Settings_Text(F))[4], "!---- Browser for Linux version ----!");
   EXPECT_EQ(Last_Directory({"Editor = vi", "LastDirectory =   /data/maps "}), "/data/maps");
   EXPECT_EQ(Last_Directory({"Editor = vi"}), "");
   EXPECT_EQ(Last_Directory({"LastDirectory =", "  LastDir = /data/two"}), "/data/two");

@@ -278,19 +278,25 @@ TEST_F(QuelvaneFrame, DynamicCellTrackbarsFollowTheCrystalSystem) {
   EXPECT_EQ(label, "+20%");
   wkit::WDialogUnload(115);
 
-  // Hexagonal: a and c move, gamma is 120 whatever is typed.
+  // Hexagonal: a and c move, gamma is 120 whatever is typed.  A typed
+  // value changes nothing by itself: the next trackbar step reads it.
   read("cell 4 4 6 90 90 120\nspgr P 6/m m m\n");
   quelvane::Open_Dynamic_Cell_Dialog(F);
   EXPECT_EQ(wkit::dialog_field_state(1057), wkit::FieldState::Enabled);
   EXPECT_EQ(wkit::dialog_field_state(1059), wkit::FieldState::Enabled);
   for (int id : {1058, 1060, 1061, 1062}) EXPECT_EQ(wkit::dialog_field_state(id), wkit::FieldState::Disabled) << id;
   wkit::WDialogPutReal(1056, 100.0);
-  m.value1 = m.value3 = 1056;
-  quelvane::Dialog_Field_Changed(F, m);
-  EXPECT_FLOAT_EQ(F.dynamic_cell[5], 120.0f);
-  EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Ang[2], 120.0f);
+  wkit::WDialogPutReal(1053, 4.4);
+  for (int id : {1056, 1053}) {
+    m.value1 = m.value3 = id;
+    quelvane::Dialog_Field_Changed(F, m);
+  }
+  EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Len[2], 6.0f);
   trackbar(1057, -10);
   EXPECT_NEAR(F.dynamic_cell[1], 3.6f, 1e-4f);  // b = a
+  EXPECT_NEAR(F.V.Cells[0].Cell_Len[2], 4.4f, 1e-4f);
+  EXPECT_FLOAT_EQ(F.dynamic_cell[5], 120.0f);
+  EXPECT_FLOAT_EQ(F.V.Cells[0].Cell_Ang[2], 120.0f);
   wkit::WDialogUnload(115);
 }
 
