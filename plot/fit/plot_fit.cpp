@@ -408,19 +408,7 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
     Error_Message(S, "ERROR: No peak has been selected!");
     return true;
   }
-  // Background line: with one or two points, every other detected peak adds one.
-  if (bac_count <= 2) {
-    const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
-    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
-    P.Bac_Points.assign(1, {P.Ang_init, left[1]});
-    for (int k = 1; k <= h; ++k) {
-      const auto idx = static_cast<std::size_t>(2 * k - 2);
-      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
-    }
-    P.Bac_Points.push_back({P.Ang_fin, right[1]});
-  } else {
-    P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
-  }
+  Set_Fit_Background_Line(S, P);
   P.Nbac = static_cast<int>(P.Bac_Points.size());
   P.Bac_Flags.resize(static_cast<std::size_t>(P.Nbac), 1);
   if (P.Nbac > PF::Max_Bac_Points) {
@@ -452,6 +440,26 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   }
   wkit::WDialogUnload(170);
   return cancel;
+}
+
+void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P) {
+  if (P.Bac_Points.size() <= 2) {
+    // One or two points: the range ends, and every other detected peak adds one.
+    const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
+    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
+    P.Bac_Points.assign(1, {P.Ang_init, left[1]});
+    for (int k = 1; k <= h; ++k) {
+      const auto idx = static_cast<std::size_t>(2 * k - 2);
+      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
+    }
+    P.Bac_Points.push_back({P.Ang_fin, right[1]});
+    // The plot shows the line the fit starts from.
+    S.Background_Points.clear();
+    for (const auto& b : P.Bac_Points) S.Background_Points.push_back({b[0], b[1]});
+  } else {
+    P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
+  }
+  P.Nbac = static_cast<int>(P.Bac_Points.size());
 }
 
 void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F) {

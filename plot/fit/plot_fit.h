@@ -56,6 +56,9 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error);
 // The set-up dialogs' cycles field takes 0 to Max_Fit_Cycles: a number
 // above it (from a control file) becomes that largest value, said in a box.
 constexpr int Max_Fit_Cycles = 1000;
+// The fit's background line from one or two points; the plot's background
+// points become that line.
+void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P);
 void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F);
 // The points of entry 1 inside the fit range of f, their variances from
 // its sigma array; false after an error box when they cannot be fitted.
