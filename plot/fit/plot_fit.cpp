@@ -336,6 +336,8 @@ PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angl
   s.S_L = P.S_L, s.D_L = P.D_L, s.Asym_Flags = P.Asym_Flags;
   s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
   s.Ncyc = cycles, s.Weight = P.Weight, s.Constr = P.Constr, s.Percent = P.Percent;
+  // Every constant-wavelength fit runs with these.
+  s.Corr = 70, s.Tolerance = 1.0e-5f;
   return s;
 }
 
