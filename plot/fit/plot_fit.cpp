@@ -399,6 +399,7 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   Register_Fit_Tables();
   Fit_Session& F = Fit_State();
   Peak_Fit_Parameters& P = S.Pik;
+  Take_Plot_Background(S, P);
   const int bac_count = static_cast<int>(P.Bac_Points.size());
   if (bac_count < 1) {
     Error_Message(S, "ERROR: The background line is not yet selected!");
@@ -444,6 +445,14 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   return cancel;
 }
 
+void Take_Plot_Background(Plot_State& S, Peak_Fit_Parameters& P) {
+  std::vector<std::array<float, 2>> plot;
+  for (const auto& b : S.Background_Points) plot.push_back({b.x, b.y});
+  if (P.Bac_Points.size() > 2 || plot.size() < 3 || plot == Fit_State().Built_Line) return;
+  P.Bac_Points = plot;
+  P.Bac_Flags.assign(plot.size(), 1);
+}
+
 void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P) {
   if (P.Bac_Points.size() <= 2) {
     // One or two points: the range ends, and every other detected peak adds one.
@@ -458,6 +467,7 @@ void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P) {
     // The plot shows the line the fit starts from.
     S.Background_Points.clear();
     for (const auto& b : P.Bac_Points) S.Background_Points.push_back({b[0], b[1]});
+    Fit_State().Built_Line = P.Bac_Points;
   } else {
     P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
   }

@@ -287,6 +287,7 @@ bool Fit_Command(Plot_State& S, int c) {
         P.Glb_Par = {}, P.Glb_Flags = {}, P.S_L = P.D_L = 0, P.Asym_Flags = {}, P.d2tof = 0;
         F.Fit_Cycles = 30, F.Peak_Fit_Done = false, F.Auto_Peaks_Done = false;
         F.Synced_Positions.clear();
+        F.Built_Line.clear();
       }
       return true;
     case Cmd_Two_Theta:

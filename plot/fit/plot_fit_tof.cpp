@@ -196,6 +196,7 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
   Register_Fit_Tables();
   Fit_Session& F = Fit_State();
   Peak_Fit_Parameters& P = S.Pik;
+  Take_Plot_Background(S, P);
   if (P.Bac_Points.empty()) {
     Error_Message(S, "ERROR: The background line is not yet selected!");
     return true;

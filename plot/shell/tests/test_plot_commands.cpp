@@ -668,6 +668,26 @@ TEST_F(PlotCommands, AboutDialog) {
   EXPECT_EQ(text::rtrim(version), "Version: 0.50June 2013");
 }
 
+// Four background points marked on the plot are the fit's background line
+// and its range, whatever range the clicks of the fitting mode set.
+TEST_F(PlotCommands, FitSetUpTakesThePlotsBackgroundPoints) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {25, 95}, {35, 92}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {16, 100, 44, 90, true, true};
+  Fit_Peak peak;
+  peak.position = 18.6f, peak.height = 500, peak.first = true, peak.fwhm = 0.1f;
+  S->Fit_Peak_List = {peak};
+  Fit_State().Auto_Peaks_Done = true;
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Nbac, 4);
+  EXPECT_EQ(S->Pik.Bac_Points[1], (std::array<float, 2>{25, 95}));
+  EXPECT_EQ(S->Pik.Ang_init, 15.0f);
+  EXPECT_EQ(S->Pik.Ang_fin, 45.0f);
+}
+
 // The time-of-flight set-up after an automatic detection: the first
 // estimate's d2tof (5000) is stored, the field keeps the value of the opening.
 TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
