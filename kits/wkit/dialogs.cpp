@@ -902,6 +902,14 @@ int scripted_modal(Loaded& d) {
     if (s.script_pos >= s.script.size()) break;
     const ScriptStep st = s.script[s.script_pos];
     using K = ScriptStep::Kind;
+    // A probe reads the modal dialog as it stands.
+    if (st.kind == K::Probe && s.script_probe) {
+      ++s.script_pos;
+      const int selected = dialogs().selected;
+      s.script_probe(st.text);
+      dialogs().selected = selected;
+      continue;
+    }
     const bool step_kind = st.kind == K::Field || st.kind == K::Button || st.kind == K::Cell || st.kind == K::Key;
     const bool mine = step_kind && (st.dialog == id || st.dialog == 0 ||
                                     (dialogs().loaded.count(st.dialog) && &top_dialog(st.dialog) == &d));

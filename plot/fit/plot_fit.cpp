@@ -336,6 +336,8 @@ PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angl
   s.S_L = P.S_L, s.D_L = P.D_L, s.Asym_Flags = P.Asym_Flags;
   s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
   s.Ncyc = cycles, s.Weight = P.Weight, s.Constr = P.Constr, s.Percent = P.Percent;
+  // Every constant-wavelength fit runs with these.
+  s.Corr = 70, s.Tolerance = 1.0e-5f;
   return s;
 }
 
@@ -397,6 +399,7 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   Register_Fit_Tables();
   Fit_Session& F = Fit_State();
   Peak_Fit_Parameters& P = S.Pik;
+  Take_Plot_Background(S, P);
   const int bac_count = static_cast<int>(P.Bac_Points.size());
   if (bac_count < 1) {
     Error_Message(S, "ERROR: The background line is not yet selected!");
@@ -408,19 +411,7 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
     Error_Message(S, "ERROR: No peak has been selected!");
     return true;
   }
-  // Background line: with one or two points, every other detected peak adds one.
-  if (bac_count <= 2) {
-    const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
-    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
-    P.Bac_Points.assign(1, {P.Ang_init, left[1]});
-    for (int k = 1; k <= h; ++k) {
-      const auto idx = static_cast<std::size_t>(2 * k - 2);
-      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
-    }
-    P.Bac_Points.push_back({P.Ang_fin, right[1]});
-  } else {
-    P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
-  }
+  Set_Fit_Background_Line(S, P);
   P.Nbac = static_cast<int>(P.Bac_Points.size());
   P.Bac_Flags.resize(static_cast<std::size_t>(P.Nbac), 1);
   if (P.Nbac > PF::Max_Bac_Points) {
@@ -452,6 +443,35 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
   }
   wkit::WDialogUnload(170);
   return cancel;
+}
+
+void Take_Plot_Background(Plot_State& S, Peak_Fit_Parameters& P) {
+  std::vector<std::array<float, 2>> plot;
+  for (const auto& b : S.Background_Points) plot.push_back({b.x, b.y});
+  if (P.Bac_Points.size() > 2 || plot.size() < 3 || plot == Fit_State().Built_Line) return;
+  P.Bac_Points = plot;
+  P.Bac_Flags.assign(plot.size(), 1);
+}
+
+void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P) {
+  if (P.Bac_Points.size() <= 2) {
+    // One or two points: the range ends, and every other detected peak adds one.
+    const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
+    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
+    P.Bac_Points.assign(1, {P.Ang_init, left[1]});
+    for (int k = 1; k <= h; ++k) {
+      const auto idx = static_cast<std::size_t>(2 * k - 2);
+      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
+    }
+    P.Bac_Points.push_back({P.Ang_fin, right[1]});
+    // The plot shows the line the fit starts from.
+    S.Background_Points.clear();
+    for (const auto& b : P.Bac_Points) S.Background_Points.push_back({b[0], b[1]});
+    Fit_State().Built_Line = P.Bac_Points;
+  } else {
+    P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
+  }
+  P.Nbac = static_cast<int>(P.Bac_Points.size());
 }
 
 void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F) {

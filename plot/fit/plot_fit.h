@@ -27,6 +27,8 @@ struct Fit_Session {
   std::vector<float> Synced_Positions;
   float Synced_Low = 0, Synced_High = 0;
   float Doublet_Lambda1 = 0, Doublet_Lambda2 = 0, Doublet_Ratio = 1;
+  // The background line a set-up built and gave the plot.
+  std::vector<std::array<float, 2>> Built_Line;
   std::string Last_Report;  // the report file of the last fit
   std::vector<std::string> Failed_Fits;  // messages of the scripted fits that did not converge
 };
@@ -56,6 +58,12 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error);
 // The set-up dialogs' cycles field takes 0 to Max_Fit_Cycles: a number
 // above it (from a control file) becomes that largest value, said in a box.
 constexpr int Max_Fit_Cycles = 1000;
+// Three or more background points marked on the plot (by hand or by the
+// background search) become the fit's line when it has at most two.
+void Take_Plot_Background(Plot_State& S, Peak_Fit_Parameters& P);
+// The fit's background line from one or two points; the plot's background
+// points become that line.
+void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P);
 void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F);
 // The points of entry 1 inside the fit range of f, their variances from
 // its sigma array; false after an error box when they cannot be fitted.

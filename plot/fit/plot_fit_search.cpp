@@ -102,7 +102,12 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
     message = "Cancelled";
     return false;
   }
-  if (mode != "satellites") set_doublet(S);
+  Fit_Session& F = Fit_State();
+  if (mode != "satellites") {
+    // The fit's wavelengths follow the peak type.
+    set_doublet(S);
+    if (F.Doublet_Lambda1 > 0) S.Pik.Lambda1 = F.Doublet_Lambda1, S.Pik.Lambda2 = F.Doublet_Lambda2, S.Pik.Ka_Ratio = F.Doublet_Ratio;
+  }
   PF::Search_Result r;
   search(S, mode, r);
   if (PF::Search_Error) {
@@ -114,7 +119,6 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
     return false;
   }
   // Every peak rejected by the search: the list is left empty.
-  Fit_Session& F = Fit_State();
   S.Detected_Peaks.clear();
   for (int k = 0; k < r.count; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -283,6 +287,7 @@ bool Fit_Command(Plot_State& S, int c) {
         P.Glb_Par = {}, P.Glb_Flags = {}, P.S_L = P.D_L = 0, P.Asym_Flags = {}, P.d2tof = 0;
         F.Fit_Cycles = 30, F.Peak_Fit_Done = false, F.Auto_Peaks_Done = false;
         F.Synced_Positions.clear();
+        F.Built_Line.clear();
       }
       return true;
     case Cmd_Two_Theta:

@@ -46,16 +46,18 @@ std::string row_text(int k) {
   return t + std::string(4 - t.size(), ' ');
 }
 
-void fill(const Peak_Fit_Parameters& P, const Fit_Session& F) {
+// d2tof: the value the field shows (that of the opening, before the first
+// estimate).
+void fill(const Peak_Fit_Parameters& P, const Fit_Session& F, float d2tof) {
   wkit::WDialogPutInteger(Cycles_Field, F.Fit_Cycles);
-  wkit::WDialogPutReal(D2tof_Field, P.d2tof, "(f14.5)");
+  wkit::WDialogPutReal(D2tof_Field, d2tof, "(f14.3)");
   wkit::WDialogPutCheckBox(Indiv_Box, F.Plot_Indiv_Peaks ? 1 : 0);
   wkit::WDialogPutCheckBox(Save_Calc_Box, F.Save_Calc_Pattern ? 1 : 0);
   wkit::WGridRows(Bac_Grid, std::max(P.Nbac, 2));
   for (int i = 1; i <= P.Nbac; ++i) {
     const auto& b = P.Bac_Points[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellReal(Bac_Grid, 1, i, b[0], "(f14.5)");
-    wkit::WGridPutCellReal(Bac_Grid, 2, i, b[1], "(f14.2)");
+    wkit::WGridPutCellReal(Bac_Grid, 1, i, b[0], "(f16.4)");
+    wkit::WGridPutCellReal(Bac_Grid, 2, i, b[1], "(f16.4)");
     wkit::WGridPutCellCheckBox(Bac_Grid, 3, i, P.Bac_Flags[static_cast<std::size_t>(i - 1)]);
   }
   for (int j = 1; j <= 6; ++j) {
@@ -68,7 +70,7 @@ void fill(const Peak_Fit_Parameters& P, const Fit_Session& F) {
     const float v[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
     wkit::WGridPutCellCheckBox(Peak_Grid, 1, k, p.Active > 0 ? 1 : 0);
     for (int c = 0; c < 6; ++c) {
-      wkit::WGridPutCellReal(Peak_Grid, 2 + 2 * c, k, v[c], c == 0 ? "(F14.4)" : c == 1 ? "(F14.3)" : "(F14.5)");
+      wkit::WGridPutCellReal(Peak_Grid, 2 + 2 * c, k, v[c], c == 1 ? "(f16.3)" : "(f14.5)");
       wkit::WGridPutCellCheckBox(Peak_Grid, 3 + 2 * c, k, p.Flags[static_cast<std::size_t>(c)]);
     }
   }
@@ -107,7 +109,7 @@ void load_irf(Plot_State& S, Peak_Fit_Parameters& P) {
   if (!Select_Irf_For_Fitting(S, Irf_Name, irf)) return;
   if (irf.Irf_Given[Irf_D2TOF] == 1) {
     P.d2tof = irf.D2TOF[0];
-    wkit::WDialogPutReal(D2tof_Field, P.d2tof, "(f14.5)");
+    wkit::WDialogPutReal(D2tof_Field, P.d2tof, "(f14.3)");
   }
   if (irf.Irf_Given[Irf_SIGMA] == 1)
     for (int j = 0; j < 3; ++j) {
@@ -194,6 +196,7 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
   Register_Fit_Tables();
   Fit_Session& F = Fit_State();
   Peak_Fit_Parameters& P = S.Pik;
+  Take_Plot_Background(S, P);
   if (P.Bac_Points.empty()) {
     Error_Message(S, "ERROR: The background line is not yet selected!");
     return true;
@@ -203,25 +206,15 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
     Error_Message(S, "ERROR: No peak has been selected!");
     return true;
   }
-  if (P.Bac_Points.size() <= 2) {
-    const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
-    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
-    P.Bac_Points.assign(1, {P.Ang_init, left[1]});
-    for (int k = 1; k <= h; ++k) {
-      const auto idx = static_cast<std::size_t>(2 * k - 2);
-      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
-    }
-    P.Bac_Points.push_back({P.Ang_fin, right[1]});
-  } else {
-    P.Ang_init = P.Bac_Points.front()[0], P.Ang_fin = P.Bac_Points.back()[0];
-  }
-  P.Nbac = static_cast<int>(P.Bac_Points.size());
+  Set_Fit_Background_Line(S, P);
   if (P.Nbac > PF::Max_Bac_Points) {
     Error_Message(S, "ERROR: Too many background points (" + std::to_string(P.Nbac) + "), at most " +
                          std::to_string(PF::Max_Bac_Points));
     return true;
   }
   // First estimate after an automatic detection; the range ends must differ.
+  // Its d2tof shows at the next opening: the field keeps the present one.
+  const float shown_d2tof = P.d2tof;
   if (F.New_Auto_Peaks && P.Ang_fin > P.Ang_init) {
     const float w = 10000 / (P.Ang_fin - P.Ang_init) / 2.35482f;
     P.d2tof = 5000.0f;
@@ -236,7 +229,7 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
   if (P.Glb_Par[1] < 1.0e-4f) P.Glb_Par[1] = 0.3f;
   Limit_Fit_Cycles(S, F);
   if (!wkit::WDialogLoad(178)) return true;
-  fill(P, F);
+  fill(P, F, shown_d2tof);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool cancel = true;
   for (;;) {

@@ -67,6 +67,7 @@ png = os.path.join(shots, "fit_from_pik.png")
 fit_script = "menu 40095\nmenu 40224\nselector brucite.pik\nbutton 1 170\nbox 1\nsnapshot 0 {png}\n"
 r = run("pik", ["brucite.xy"], fit_script.format(png=png))
 ref.check(" => Final   Chi2:" in r.stdout, f"no final chi2 on the screen: {r.stdout[-300:]}")
+ref.check("at most  0.10000E-04" in r.stdout, f"the fit's tolerance is not 1e-5: {r.stdout[-300:]}")
 out = os.path.join(work, "brucite_pf.out")
 new_pik = os.path.join(work, "brucite-0174-0198.pik")
 ref.check(os.path.exists(out) and os.path.exists(new_pik), f"fit files missing: {sorted(os.listdir(work))}")

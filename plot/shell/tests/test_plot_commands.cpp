@@ -656,8 +656,92 @@ TEST_F(PlotCommands, SurfaceTitlesTakeTheirCodes) {
 // About: dialog 103 with the program's name, version and date, closed by OK.
 TEST_F(PlotCommands, AboutDialog) {
   start();
-  answered(40018, "button 1 103\n");
+  std::string name, version;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(103);
+    wkit::WDialogGetString(1230, name), wkit::WDialogGetString(1231, version);
+  });
+  answered(40018, "probe about\nbutton 1 103\n");
+  wkit::set_script_probe({});
   EXPECT_TRUE(S->Shown_Boxes.empty());
+  EXPECT_EQ(text::rtrim(name), "Cardomex-2006");
+  EXPECT_EQ(text::rtrim(version), "Version: 0.50June 2013");
+}
+
+// Four background points marked on the plot are the fit's background line
+// and its range, whatever range the clicks of the fitting mode set.
+TEST_F(PlotCommands, FitSetUpTakesThePlotsBackgroundPoints) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {25, 95}, {35, 92}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {16, 100, 44, 90, true, true};
+  Fit_Peak peak;
+  peak.position = 18.6f, peak.height = 500, peak.first = true, peak.fwhm = 0.1f;
+  S->Fit_Peak_List = {peak};
+  Fit_State().Auto_Peaks_Done = true;
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Nbac, 4);
+  EXPECT_EQ(S->Pik.Bac_Points[1], (std::array<float, 2>{25, 95}));
+  EXPECT_EQ(S->Pik.Ang_init, 15.0f);
+  EXPECT_EQ(S->Pik.Ang_fin, 45.0f);
+}
+
+// The time-of-flight set-up after an automatic detection: the first
+// estimate's d2tof (5000) is stored, the field keeps the value of the opening.
+TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
+  start();
+  profile(files.tof_prf);
+  const auto& pat = S->ProfilePat.front();
+  const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+  S->Background_Points = {{lo, 100}, {hi, 90}};
+  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  S->Pik.d2tof = 7000;
+  double shown = -1;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(178);
+    wkit::WDialogGetReal(1631, shown);
+  });
+  Fit_State().Auto_Peaks_Done = false;
+  answered(40150, "probe d2tof\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(S->Pik.d2tof, 5000.0f);
+  EXPECT_NEAR(shown, 7000.0, 1e-3);
+}
+
+// The peak search's type sets the fit's wavelengths: Co doublet here.
+TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Pik.Lambda1 = S->Pik.Lambda2 = 1.5406f, S->Pik.Ka_Ratio = 0.3f;
+  answered(40092, "field 1023 148 1\nbutton 1 148\n");
+  EXPECT_EQ(S->Pik.Lambda1, 1.78892f);
+  EXPECT_EQ(S->Pik.Lambda2, 1.79285f);
+  EXPECT_EQ(S->Pik.Ka_Ratio, 0.5f);
+  answered(40092, "field 1020 148 1\nbutton 1 148\n");
+}
+
+// The fit set-up's background line from two points and five detected peaks
+// is the plot's background too: the range ends and detected peaks 1 and 3.
+TEST_F(PlotCommands, FitSetUpBackgroundLineIsThePlots) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  for (float x : {18.6f, 22.0f, 30.0f, 33.0f, 38.0f}) S->Detected_Peaks.push_back({x, 500, 0.1f, x + 50});
+  Fit_State().Auto_Peaks_Done = false;
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Nbac, 4);
+  const std::vector<std::array<float, 2>> want = {{15, 100}, {18.6f, 68.6f}, {30, 80}, {45, 90}};
+  ASSERT_EQ(S->Background_Points.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(S->Pik.Bac_Points[i], want[i]) << i;
+    EXPECT_EQ(S->Background_Points[i].x, want[i][0]) << i;
+    EXPECT_EQ(S->Background_Points[i].y, want[i][1]) << i;
+  }
 }
 
 // The detector mode lays its pane out in the main window's user units as it
