@@ -20,6 +20,7 @@ out="$(cd "$out" && pwd)"
 run="$(mktemp -d "${TMPDIR:-/tmp}/wzdvk-shots.XXXXXX")"
 trap 'rm -rf "$run"' EXIT
 cp "$root/examples/brucite/brucite.pcr" "$root/examples/brucite/brucite.xy" "$run/"
+cp "$run/brucite.xy" "$run/brucite.dat"  # found by the control file's code
 cat > "$run/steps.txt" <<STEPS
 snapshot root $out/wzdvk-start.png
 menu 40001

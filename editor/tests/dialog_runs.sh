@@ -68,11 +68,11 @@ echo "patterns: weight and delete run by zdvk"
 # The new pattern takes its slot as it stands (the settings of a new control
 # file, nothing of pattern 1): with the names set zdvk reads both patterns.
 edit add_unset "$examples/brucite" brucite "button 1004 181\nbutton 1138 107\nbox 1 came from zdvk's command line\nbutton 1 107\n"
-(cd "$work/edited" && timeout 120 "$zdvk" brucite > zdvk.txt 2>&1 < /dev/null)
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
 grep -q "The data file: brucite.* does not exist" "$work/edited/zdvk.txt" || fail "add: the file left as added runs: $(tail -3 "$work/edited/zdvk.txt")"
 prepare="cp brucite.xy brucite2.xy"
 edit add_set "$examples/brucite" brucite "button 1004 181\nbutton 1138 107\nbox 1 pattern 2: data file none, weight 1.0000\nbutton 1022 107\nfield 1441 300 304\nfield 1099 304 brucite2.xy\nbutton 1 300\nfield 1132 107 0.5\nbutton 1137 107\nbutton 1022 107\nfield 1441 300 304\nfield 1099 304 brucite.xy\nbutton 1 300\nfield 1132 107 0.5\nbutton 1 107\n"
-(cd "$work/edited" && timeout 120 "$zdvk" brucite > zdvk.txt 2>&1 < /dev/null)
+(cd "$work/edited" && timeout 120 "$zdvk" brucite brucite.xy > zdvk.txt 2>&1 < /dev/null)
 grep -q "Calculation for pattern: *2" "$work/edited/zdvk.txt" || fail "add: zdvk did not read both patterns: $(tail -3 "$work/edited/zdvk.txt")"
 echo "add: the file is read once the names and weights of the box are set"
 prepare=

@@ -101,7 +101,6 @@ void photographed(const std::vector<std::string>& files) {
 
 TEST_F(RefinementDialog, CrystalPhaseEachPageStoresItsValueAndCode) {
   fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "brucite");
-  fs::rename("brucite.dat", "brucite.xy");
   auto m = read_model("brucite");
   const int top = Main_Codes::Highest_Code_Number(m);
   run("brucite", "button 1030 181\n"
@@ -469,7 +468,6 @@ TEST_F(RefinementDialog, DeletingAnAtomRowKeepsTheLaterPhasesOrIsRefusedWithTheR
 
 TEST_F(RefinementDialog, ShiftsPageStoresTheModelOfTheTabInFront) {
   fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "brucite");
-  fs::rename("brucite.dat", "brucite.xy");
   auto m = read_model("brucite");
   const int top = Main_Codes::Highest_Code_Number(m);
   // Rules first: one complete rule is refused; then the axis tab is stored.

@@ -44,7 +44,7 @@ for pcr in "$examples"/*/*.pcr; do
   cmp -s "$work/a/$code.pcr" "$work/b/$code.pcr" && echo "note: $name saved unchanged"
   # The data file as the examples' runs name it: the folder's pattern (.dat, then .xy), else the code's.
   data=$(cd "$folder" && ls ./*.dat ./*.xy 2>/dev/null | head -1)
-  data=$(basename "${data:-$code}"); data=${data%.*}
+  data=$(basename "${data:-$code}")
   for side in a b; do
     (cd "$work/$side" && timeout 250 "$zdvk" "$code" "$data" > zdvk.txt 2>&1 < /dev/null)
   done

@@ -1,6 +1,7 @@
 #include "main/codes/site_codes.h"
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 
 #include "lib/maths/general/math_general.h"
@@ -58,6 +59,61 @@ void letters_to_parameters(std::string& t) {
   else if (c == 'z') c = 'c';
 }
 
+// What a site lets each coordinate do: move freely (its own index), follow
+// another coordinate with a ratio, or stay fixed (-1).  The shifts the site
+// allows are the vectors that every rotation of its stabiliser keeps: the
+// image of the mean of the rotations, brought to reduced row-echelon form.
+// Empty when a coordinate would follow two others.
+struct Coordinate_Tie {
+  int source = -1;
+  double ratio = 0.0;
+};
+std::optional<std::array<Coordinate_Tie, 3>> site_ties(const Stabilizer& st, const CS::Space_Group_Type& spg) {
+  double p[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int j = 2; j <= st.order; ++j) {
+    const auto& r = spg.SymOp[static_cast<std::size_t>(st.ptr[static_cast<std::size_t>(j - 1)] - 1)].Rot;
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) p[i][k] += r[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+  }
+  // Rows: the columns of the projector, which span the allowed shifts.
+  double m[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) m[i][k] = p[k][i] / st.order;
+  constexpr double eps = 1e-6;
+  std::array<int, 3> pivot_of_row{-1, -1, -1};
+  int rows = 0;
+  for (int col = 0; col < 3 && rows < 3; ++col) {
+    int best = rows;
+    for (int i = rows + 1; i < 3; ++i)
+      if (std::abs(m[i][col]) > std::abs(m[best][col])) best = i;
+    if (std::abs(m[best][col]) < eps) continue;
+    std::swap(m[best], m[rows]);
+    const double d = m[rows][col];
+    for (double& v : m[rows]) v /= d;
+    for (int i = 0; i < 3; ++i)
+      if (i != rows && std::abs(m[i][col]) > 0.0) {
+        const double f = m[i][col];
+        for (int k = 0; k < 3; ++k) m[i][k] -= f * m[rows][k];
+      }
+    pivot_of_row[static_cast<std::size_t>(rows++)] = col;
+  }
+  std::array<Coordinate_Tie, 3> t{};
+  for (int r = 0; r < rows; ++r) {
+    const int c = pivot_of_row[static_cast<std::size_t>(r)];
+    t[static_cast<std::size_t>(c)] = {c, 1.0};
+  }
+  for (int j = 0; j < 3; ++j) {
+    if (t[static_cast<std::size_t>(j)].source == j) continue;
+    int found = 0;
+    for (int r = 0; r < rows; ++r)
+      if (std::abs(m[r][j]) > eps) {
+        if (++found > 1) return std::nullopt;
+        t[static_cast<std::size_t>(j)] = {pivot_of_row[static_cast<std::size_t>(r)], m[r][j]};
+      }
+  }
+  return t;
+}
+
 }  // namespace
 
 Stabilizer Site_Stabilizer(const Vec3& x, const CS::Space_Group_Type& spg) {
@@ -80,6 +136,8 @@ void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maxim
     mlt[static_cast<std::size_t>(i)] = d.multiplier;
     if (d.number == 0 && std::abs(d.multiplier) > 0.001f) n[static_cast<std::size_t>(i)] = ++Maximum_Lcode;
   }
+  const std::array<int, 3> n0 = n;
+  const std::array<float, 3> m0 = mlt;
   std::array<std::string, 3> tk{"x", "y", "z"};
   if (debug)
     *debug << fio::format("(/,a,3f10.5)", {std::string(" => Atom Position:"), double(x[0]), double(x[1]), double(x[2])})
@@ -149,11 +207,26 @@ void Get_atompos_ctr(const Vec3& x0, const CS::Space_Group_Type& spg, int& Maxim
   if (has(tk[0], 'a')) {
     tie_to_x(1);
     tie_to_x(2);
-  } else if (has(tk[1], 'b') && has(tk[2], 'b')) {
+  }
+  // z follows y also when x is free (a locus x,y,y): a free z there would
+  // move the atom off its site.
+  if (!has(tk[2], 'a') && has(tk[1], 'b') && has(tk[2], 'b')) {
     n[2] = n[1];
     if (tk[1] == tk[2]) mlt[2] = mlt[1];
     else if ((tk[1] == "b" && tk[2] == "-b") || (tk[1] == "-b" && tk[2] == "b")) mlt[2] = -mlt[1];
   }
+  // The ties the symmetry elements' loci give miss a few sites whose loci read
+  // otherwise (x,y,y and x,-x,-x beside x,x,z and x,x,x; 2x,x,z on an image
+  // of x,2x,z): the ties come from the shifts the site allows.
+  if (st.order >= 2)
+    if (const auto ties = site_ties(st, spg)) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        const Coordinate_Tie& t = (*ties)[i];
+        const std::size_t s = static_cast<std::size_t>(t.source < 0 ? 0 : t.source);
+        if (t.source < 0) n[i] = 0, mlt[i] = 0.0f;
+        else n[i] = n0[s], mlt[i] = static_cast<float>(m0[s] * t.ratio);
+      }
+    }
   for (int i = 0; i < 3; ++i)
     codes[static_cast<std::size_t>(i)] = code_of(n[static_cast<std::size_t>(i)], mlt[static_cast<std::size_t>(i)]);
   if (debug)

@@ -1809,37 +1809,15 @@ bool read_ins13(Control_File_Model& m, int n) {
   return stop_closing(m, " No PANalytical reader for the extension " + ext + " of the data file ");
 }
 
-// True when nothing but blank lines is left on the data unit; the position
-// is left where it was.
-bool data_unit_exhausted() {
-  std::string line;
-  int read = 0;
-  bool blank = true;
-  while (fio::read_line(Data_Unit, line) == 0) {
-    ++read;
-    if (line.find_first_not_of(" \t") != std::string::npos) {
-      blank = false;
-      break;
-    }
-  }
-  while (read-- > 0) fio::backspace_unit(Data_Unit);
-  return blank;
-}
-
-// Keep the file open for the next pattern of the same file: the next bank of
-// a GSAS or ISIS file (none left is the next call's error), the next block of
-// any other layout while the file holds more; a file of another layout read
-// to its end is opened again, so that the next pattern reads it from its
-// start.  Thin by Ste, Ymax, YC
-// cleared, one extrapolated abscissa.
+// Keep the file open while the next pattern names the same file (it reads
+// on from here), thin by Ste, Ymax, YC cleared, one extrapolated abscissa.
 void finish(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
   auto same_file = [&]() {
     return text::rtrim(m.Pattern(n + 1).Dat_Name) + text::rtrim(m.Pattern(n + 1).Dat_Ext) ==
            text::rtrim(p.Dat_Name) + text::rtrim(p.Dat_Ext);
   };
-  const bool banks = p.Ins == 12 || p.Ins == 14 || p.Ins == -14;
-  if (m.Npatt <= 1 || n >= m.Npatt || !same_file() || (!banks && data_unit_exhausted())) {
+  if (m.Npatt <= 1 || n >= m.Npatt || !same_file()) {
     fio::close_unit(Data_Unit);
     m.Data_Reader.Data_File_Open = false;
   } else {
@@ -1920,7 +1898,7 @@ std::vector<std::string> Data_File_Tries(const Control_File_Model& m, int n) {
   const Pattern_Record& p = m.Pattern(n);
   const std::string name = text::rtrim(p.Dat_Name), own = text::rtrim(p.Dat_Ext);
   std::vector<std::string> exts{own.empty() ? std::string(".dat") : own};
-  for (const char* e : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml", ".xy"})
+  for (const char* e : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
     if (std::find(exts.begin(), exts.end(), e) == exts.end()) exts.emplace_back(e);
   std::vector<std::string> names;
   for (const std::string& e : exts) names.push_back(name + e);

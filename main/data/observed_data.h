@@ -5,10 +5,7 @@
 // IWW; YC cleared) and its NPTS, Thmin, Step, Thmax, Const_Step, Var_Scale,
 // Ymax and, where the file gives them, TSAMP and Numor.  Patterns are read
 // in increasing order: when pattern n+1 names the same file, the file stays
-// open on unit 4 and the next call reads on from where this one stopped
-// (the next bank of a GSAS or ISIS file, the next block of other layouts);
-// a file of another layout with nothing but blank lines left is read again
-// from its start by the next pattern.
+// open on unit 4 and the next call reads on from where this one stopped.
 // The listing (unit 7) and the `.rpa` file (unit 2) are written when open.
 //
 // A failure stops the run: the text goes to the job's error flag and message
@@ -45,7 +42,7 @@ std::string Data_File_Name(const Run_Model::Control_File_Model& m, int n);
 
 // The names under which the data file of pattern n is looked for, in order:
 // its own extension (".dat" when blank), then ".uxd", ".acq", ".csv",
-// ".udf", ".jcp", ".xrdml" and ".xy" (each tried once).
+// ".udf", ".jcp" and ".xrdml" (each tried once).
 std::vector<std::string> Data_File_Tries(const Run_Model::Control_File_Model& m, int n);
 // The message when none of them opened: the program's own text with the code
 // (the data-file name without extension) and unit, followed by the names

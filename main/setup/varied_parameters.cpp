@@ -305,8 +305,8 @@ void Report_Soft_Constraints(Control_File_Model& m, int n) {
 }
 
 bool Report_Varied_Parameters(Control_File_Model& m) {
-  // Integrated-intensity patterns (Uni 10) are refused by the reader, so no
-  // Laue reflections are prepared here.
+  // The Laue reflections of intensity sets (Uni 10) are prepared by the
+  // caller before this.
   Main_Codes::Decode_Refinement_Codes(m);
   if (SU::FindFMT_Status > 0) {
     Run_Model::Write_Screen_Line(m, " => W A R N I N G : error after modifying codes! ");

@@ -243,10 +243,7 @@ std::string Title_Line(const Control_File_Model& m) {
     t = "Temperature: " + fio::write_F(r.TSAMP, 8, 2) + "    Cycle:" + fio::write_I(State().Cycle_Counter, 3) +
         "     Chi2:" + chi2 + name;
   else t = "Cycle:" + fio::write_I(State().Cycle_Counter, 3) + "     Chi2:" + chi2 + name;
-  t = text::rtrim(t.substr(0, 120));
-  // The pattern's Chi2 over all its points, not the global one of the run.
-  if (m.Cry != 3) t += "  (all points)";
-  return t;
+  return text::rtrim(t.substr(0, 120));
 }
 
 void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {

@@ -31,7 +31,7 @@ using Pane_Output::Error_Message_Box;
 using Pane_Output::Write_Screen_Line;
 
 const char* const kDataFilter =
-    "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml; *.xy|All files|*|";
+    "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
 
 bool exists(const std::string& f) { return platform::file_exists(f); }
 
@@ -54,7 +54,7 @@ bool read_integer(const std::string& line, int& v) {
 bool Search_Data_File(Front_End& fe) {
   static const std::pair<const char*, const char*> tried[] = {
       {".dat", ".dat"}, {".uxd", ".uxd"},   {".int", ".int"},     {"1.int", ".int"},
-      {".udf", ".udf"}, {".csv", ".csv"}, {".xrdml", ".xrdml"}, {".xys", ".xys"}, {".xy", ".xy"}};
+      {".udf", ".udf"}, {".csv", ".csv"}, {".xrdml", ".xrdml"}, {".xys", ".xys"}};
   const std::string code = text::rtrim(fe.Job_Code);
   for (const auto& [suffix, ext] : tried)
     if (exists(code + suffix)) {

@@ -99,7 +99,10 @@ std::string zdvk_profile_cif(const fs::path& pcr, const std::string& code, const
   out.close();
   const fs::path here = fs::current_path();
   fs::current_path(d);
-  const auto r = platform::run_program({ZDVK_PATH, code}, (d / "zdvk.out").string(), "/dev/null");
+  // An .xy data file is named: the data-file search does not try that extension.
+  std::vector<std::string> argv{ZDVK_PATH, code};
+  if (!data.empty() && data.front().extension() == ".xy") argv.push_back(data.front().filename().string());
+  const auto r = platform::run_program(argv, (d / "zdvk.out").string(), "/dev/null");
   fs::current_path(here);
   EXPECT_TRUE(r.ok && r.exit_status == 0) << r.error << text_of(d / "zdvk.out");
   return text_of(d / cif);

@@ -52,7 +52,7 @@ fs::path brucite_prf() {
       fs::copy_file(ex / f, d / f, fs::copy_options::overwrite_existing);
     const fs::path here = fs::current_path();
     fs::current_path(d);
-    const auto r = platform::run_program({ZDVK_PATH, "brucite"}, (d / "zdvk.out").string(), "/dev/null");
+    const auto r = platform::run_program({ZDVK_PATH, "brucite", "brucite.xy"}, (d / "zdvk.out").string(), "/dev/null");
     fs::current_path(here);
     EXPECT_TRUE(r.ok && r.exit_status == 0) << r.error;
     return d / "brucite.prf";

@@ -1,5 +1,6 @@
-"""Site-symmetry codes of every Wyckoff position of the 230 groups (reference
-settings) against cctbx: fixed coordinates, shared parameters and their
+"""Site-symmetry codes of every site of every Wyckoff position of the 230
+groups (reference settings: the representative site and the other sites of its
+orbit, whose loci read otherwise, such as x,y,y beside x,x,z) against cctbx: fixed coordinates, shared parameters and their
 multipliers from site_constraints(), beta ties from adp_constraints().
 
 A parameter group of ours (slots with one parameter number) must be one
@@ -85,21 +86,30 @@ for number in range(1, 231):
     for i in range(wt.size()):
         p = wt.position(i)
         site = p.special_op() * GENERIC
-        cases.append((number, hall, p.letter(), tuple(x % 1.0 for x in site)))
+        seen = []
+        for op in info.group():
+            image = tuple(x % 1.0 for x in op * site)
+            if any(sum(min(abs(a - b), 1 - abs(a - b)) for a, b in zip(image, o)) < 1e-4 for o in seen):
+                continue
+            seen.append(image)
+            cases.append((number, hall, p.letter(), image))
 lines = "".join(f"{h}|{s[0]:.6f} {s[1]:.6f} {s[2]:.6f}\n" for _, h, _, s in cases)
 out = ref.run_driver([], stdin=lines).splitlines()
 ref.check(len(out) == len(cases), "one answer per position")
 disagreements = []
+groups = {}
 for (number, hall, letter, site), line in zip(cases, out):
     vals, _, tokens = line.partition("|")
     v = [float(x) for x in vals.split()]
-    info = sgtbx.space_group_info(number)
-    uc = info.any_compatible_unit_cell(volume=1000)
-    ss = sgtbx.site_symmetry(uc, info.group(), site, 0.01)
+    if number not in groups:
+        info = sgtbx.space_group_info(number)
+        groups[number] = (info.group(), info.any_compatible_unit_cell(volume=1000))
+    group, uc = groups[number]
+    ss = sgtbx.site_symmetry(uc, group, site, 0.01)
     label = f"{number} {letter} {tokens.strip()}"
     bad = compare(label + " xyz", v[:3], jacobian(ss.site_constraints(), 3))
     bad += compare(label + " betas", v[3:], jacobian(ss.adp_constraints(), 6))
     disagreements += bad
     ref.check(not bad, "; ".join(bad))
-print(f"{len(cases)} Wyckoff positions, {len(disagreements)} disagreements")
+print(f"{len(cases)} sites of the Wyckoff positions, {len(disagreements)} disagreements")
 ref.finish()

@@ -31,6 +31,9 @@ TEST(SiteCodes, PositionsOnSpecialSites) {
       {"P -4", {0.5f, 0.5f, 0.0f}, {0, 0, 0}},                     // on the -4 inversion point
       {"P 1", {0.1f, 0.2f, 0.3f}, {11, 21, 31}},                   // general position
       {"P 1 2/m 1", {0.0f, 0.0f, 0.0f}, {0, 0, 0}},                // 2/m: the order of elements does not matter
+      {"P m -3 m", {0.1f, 0.3f, 0.3f}, {11, 21, 21}},              // mirror x,y,y: x free, z follows y
+      {"P m -3 m", {0.3f, 0.1f, 0.3f}, {11, 21, 11}},              // mirror x,y,x
+      {"P 4/m m m", {0.3f, 0.3f, 0.1f}, {11, 11, 31}},             // mirror x,x,z
   };
   for (const Case& c : cases) {
     const auto g = group(c.group);

@@ -108,8 +108,9 @@ def messages_case():
     ref.check(r.returncode == 1, f"missing data: status {r.returncode}")
     ref.check("==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=nosuch Unit: 4" in r.stdout,
               "the data-file message keeps its text")
-    for e in (".dat", ".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml", ".xy"):
+    for e in (".dat", ".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"):
         ref.check(f"nosuch{e}" in r.stdout, f"the message names nosuch{e}")
+    ref.check("nosuch.xy" not in r.stdout, "an .xy file is not looked for")
     ref.check(not tmp_files(d), f"no temporary file left: {tmp_files(d)}")
 
     # A code typed at the prompt is taken as typed, an extension included:
@@ -122,13 +123,14 @@ def messages_case():
         ref.check(r.stdout.count("Give the code of the files") == 1, f"{typed}: the code is asked for once")
         ref.check(r.returncode == 1 and " => END" not in r.stdout, f"{typed}: the program ends: status {r.returncode}")
 
-    # No data file named: brucite.xy is found by the search.
+    # No data file named: the search does not try ".xy", so brucite.xy
+    # beside the control file is not taken.
     d = fresh("xy")
     copy_example(d, "brucite.pcr", "brucite.xy")
     set_cycles(os.path.join(d, "brucite.pcr"), 2)
     r = run(d, ["brucite"])
-    ref.check(r.returncode == 0, f"brucite without a data name: status {r.returncode}: {r.stdout[-400:]}")
-    ref.check("            - brucite.xy" in r.stdout, "the data file found is brucite.xy")
+    ref.check(r.returncode == 1 and "with CODEFIL=brucite Unit: 4" in r.stdout and "brucite.xy" not in r.stdout,
+              f"brucite without a data name: status {r.returncode}: {r.stdout[-400:]}")
 
     # The same data cut in half: read, with a warning.
     d = fresh("cut")

@@ -84,22 +84,24 @@ TEST(JobFiles, OpenErrorsAndDataFallbacks) {
   job.Job_Error_Flag = false;
   Open_Job_File(job, m, Kind_Data, 1, 0);
   EXPECT_TRUE(job.Job_Error_Flag);
-  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".xy");
+  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".xrdml");
   EXPECT_EQ(job.Job_Error_Text.rfind(" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=obs Unit: 4"
                                      " -> none of these files exists: obs.dat, obs.uxd, obs.acq, obs.csv, obs.udf, obs.jcp,"
-                                     " obs.xrdml, obs.xy (in ",
+                                     " obs.xrdml (in ",
                                      0),
             0u)
       << job.Job_Error_Text;
-  // The extension found is kept; .xy comes last, after the older forms.
+  // The extension found is kept; an .xy file is not looked for.
   for (const auto& [made, found] : std::vector<std::pair<const char*, const char*>>{
-           {"obs.xy", ".xy"}, {"obs.csv", ".csv"}, {"obs.dat", ".dat"}}) {
+           {"obs.xy", ""}, {"obs.csv", ".csv"}, {"obs.dat", ".dat"}}) {
     job.Job_Error_Flag = false;
     { std::ofstream(made) << "1 2\n"; }
     m.Pattern(1).Dat_Ext.clear();
     Open_Job_File(job, m, Kind_Data, 1, 0);
-    EXPECT_FALSE(job.Job_Error_Flag) << made;
-    EXPECT_EQ(m.Pattern(1).Dat_Ext, found);
+    EXPECT_EQ(job.Job_Error_Flag, *found == 0) << made;
+    if (*found) {
+      EXPECT_EQ(m.Pattern(1).Dat_Ext, found);
+    }
     fortran_io::close_unit(4);
   }
   // An explicit extension is tried first, and once.

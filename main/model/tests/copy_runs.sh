@@ -24,7 +24,7 @@ run() {  # CASE MODE: the copy made and refined in $work/run
   awk 'f { sub(/^ *[0-9]+/, sprintf("%3d", 3)); f = 0 } /^!NCY/ { f = 1 } { print }' "$code.pcr" > three.pcr &&
     mv three.pcr "$code.pcr"
   "$driver" "$mode" "$code" "$data" "copy.${data##*.}" > driver.txt 2>&1 || fail "$1 $mode: the driver: $(cat driver.txt)"
-  timeout 120 "$zdvk" "$code" "${data%.*}" > zdvk.txt 2>&1 < /dev/null
+  timeout 120 "$zdvk" "$code" "$data" > zdvk.txt 2>&1 < /dev/null
   grep -q "Error reading" zdvk.txt && fail "$1 $mode: zdvk cannot read the copy: $(tail -5 zdvk.txt)"
   [ -s "$code.sum" ] || fail "$1 $mode: zdvk wrote no summary: $(tail -5 zdvk.txt)"
   out=$work/run/$code.out pcr=$work/run/$code.pcr

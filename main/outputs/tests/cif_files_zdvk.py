@@ -69,7 +69,7 @@ def esd(text):
 # 1. brucite, Rpa -1.
 with open(os.path.join(src, "brucite", "brucite.pcr")) as f:
     BRU = f.read()
-w = run("brucite", "brucite", "brucite", edit(BRU, -1))
+w = run("brucite", "brucite", "brucite.xy", edit(BRU, -1))
 doc = valid(os.path.join(w, "brucite.cif"))
 ref.check([b.name for b in doc] == ["global", "Brucite"], f"blocks {[b.name for b in doc]}")
 b = doc[1]
@@ -136,7 +136,7 @@ for i, l in enumerate(first):
     if l.rstrip().endswith("#Cell Info") and not l.startswith("!"):
         first[i] = l.replace("#Cell Info", "#Cell Info box -0.5 1.5 -0.5 1.5 0 1")
 two = edit("\n".join(lines[:start] + first + second + lines[end:]), -4, nph=2)
-w = run("brucite", "two", "brucite", two)
+w = run("brucite", "two", "brucite.xy", two)
 ref.check(not os.path.exists(os.path.join(w, "two.cif")), "Rpa -4: no file named after the job")
 doc = valid(os.path.join(w, "brucite.cif"))
 names = [b.name for b in doc]

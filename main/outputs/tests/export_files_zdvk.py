@@ -200,7 +200,7 @@ def symm_ops(lines):
 for group, want, nsymm in ((None, "P -3 m 1", 6), ("P n n n:1", "P n n n :1", 8)):
     work = tempfile.mkdtemp(prefix="sch-")
     shutil.copy(os.path.join(src, "brucite.xy"), work)
-    run("bru", "brucite", br_control(1, group), work)
+    run("bru", "brucite.xy", br_control(1, group), work)
     sch = lines_of(os.path.join(work, "bru1.sch"))
     ref.check(sch[0].startswith("TITL Brucite") and len(sch[0]) == 75 and sch[1].startswith("Remark: ") and
               sch[-3:] == ["BOX    0.05  0.05  0.05", "ADD", "END"], f"{want}: head and end {sch[:2]}")
@@ -220,7 +220,7 @@ for group, want, nsymm in ((None, "P -3 m 1", 6), ("P n n n:1", "P n n n :1", 8)
 
 work = tempfile.mkdtemp(prefix="sch2-")
 shutil.copy(os.path.join(src, "brucite.xy"), work)
-run("bru", "brucite", br_control(2), work)
+run("bru", "brucite.xy", br_control(2), work)
 sch = lines_of(os.path.join(work, "bru1.sch"))
 ref.check(sch[0].startswith("TITL Brucite") and len(sch[0]) == 79 and sch[0][-1] == "P", f"variant 2 title {sch[0]!r}")
 ref.check(sch[2] == "SPGR " + "P -3 m 1".ljust(20) and sch[3] == "FORM 4" and sch[11] == "END", "variant 2 options")
@@ -231,7 +231,7 @@ ref.check([l[:5] for l in sch[12:]] == ["Mg  1", "O   1", "H   1"] and
 # output is the structure-drawing file.
 work = tempfile.mkdtemp(prefix="sch5-")
 shutil.copy(os.path.join(src, "brucite.xy"), work)
-run("bru", "brucite", br_control(1, ls2=5), work)
+run("bru", "brucite.xy", br_control(1, ls2=5), work)
 ref.check(os.path.exists(os.path.join(work, "bru1.sch")), "Ls2 5: no bru1.sch")
 scene = lines_of(os.path.join(work, "bru1.ykvx")) if os.path.exists(os.path.join(work, "bru1.ykvx")) else []
 ref.check(scene[:1] == ["!   FILE for Lumidor: generated automatically by Zandrovi "] and
@@ -270,7 +270,7 @@ def tkr_control(jdi, ions=None):
 for jdi in (3, 4):
     work = tempfile.mkdtemp(prefix="tkr-")
     shutil.copy(os.path.join(src, "brucite.xy"), work)
-    run("bt", "brucite", tkr_control(jdi), work)
+    run("bt", "brucite.xy", tkr_control(jdi), work)
     tkr = lines_of(os.path.join(work, "bt_1.tkr"))
     ref.check(tkr[1] == "Title  TKR-file generated from Zandrovi for phase: Brucite" and tkr[3].startswith("Cell   3.1499") and
               "SpGR  P -3 m 1" in tkr, f"Jdi {jdi}: .tkr head {tkr[:4]}")
@@ -306,7 +306,7 @@ with open(os.path.join(work, "bn.pcr"), "w") as f:
     f.write(tkr_control(3, {"Mg": 0, "H": 0, "O": 0}))
 with open(os.path.join(work, "bn_1_dis.cif"), "w") as f:
     f.write("data_earlier\n_cell_length_a 3.1499\n")
-res = subprocess.run([zdvk, "bn", "brucite"], cwd=work, capture_output=True, text=True)
+res = subprocess.run([zdvk, "bn", "brucite.xy"], cwd=work, capture_output=True, text=True)
 ref.check(res.returncode == 0, f"bn: status {res.returncode}: {res.stdout[-1500:]}")
 ref.check("finished in error" in open(os.path.join(work, "bn_1.dis")).read(), "bn: the .dis tells the failure")
 said = [l for l in res.stdout.splitlines() if "Bond-valence sums" in l and "phase  1 not calculated" in l]
@@ -360,7 +360,7 @@ for jvi in (11, 12, -12):
     work = tempfile.mkdtemp(prefix="cltr-")
     shutil.copy(os.path.join(src, "brucite.xy"), work)
     # -12 with the cell content given: the .cdr carries it, Z and count.
-    run("pm", "brucite", pm_control(jvi, "CONTENT Mg 1 O 2 H 2" if jvi == -12 else None), work)
+    run("pm", "brucite.xy", pm_control(jvi, "CONTENT Mg 1 O 2 H 2" if jvi == -12 else None), work)
     hk = [l for l in lines_of(os.path.join(work, "pm1.hkl"))[2:] if l.strip()]
     T = [float(l[47:60]) for l in hk]
     H = [float(l[60:73]) for l in hk]

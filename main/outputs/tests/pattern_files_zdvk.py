@@ -42,7 +42,7 @@ def control(prf=3, rpa=0, ins=10, ncy=3, pcr=0):
     return "\n".join(out) + "\n"
 
 
-def run(work, code, text, data="brucite", args=None):
+def run(work, code, text, data="brucite.xy", args=None):
     with open(os.path.join(work, code + ".pcr"), "w") as f:
         f.write(text)
     res = subprocess.run([zdvk] + (args or [code, data]), cwd=work, capture_output=True, text=True)
@@ -141,7 +141,7 @@ for name in ("ro.agr", "brucite_prof.cif"):
     os.symlink(os.path.join("gone", name), os.path.join(ro, name))
 with open(os.path.join(ro, "ro.pcr"), "w") as f:
     f.write(control(7, rpa=-1))
-res = subprocess.run([zdvk, "ro", "brucite"], cwd=ro, capture_output=True, text=True)
+res = subprocess.run([zdvk, "ro", "brucite.xy"], cwd=ro, capture_output=True, text=True)
 ref.check(res.returncode == 1 and "=> END" in res.stdout and not os.path.exists(os.path.join(ro, "ro.cif")),
           f"unwritable: the job goes on, status 1, no file written: {res.returncode}")
 for name, what in (("ro.agr", "The Grace file"), ("brucite_prof.cif", "The profile CIF")):

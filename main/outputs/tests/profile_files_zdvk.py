@@ -41,7 +41,7 @@ def run(prf, ipr=0):
     code = f"p{prf}_{ipr}"
     with open(os.path.join(work, code + ".pcr"), "w") as f:
         f.write("\n".join(out) + "\n")
-    res = subprocess.run([zdvk, code, "bc"], cwd=work, capture_output=True, text=True)
+    res = subprocess.run([zdvk, code, "bc.xy"], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0 and "not written" not in res.stdout, f"Prf {prf}: {res.stdout[-1500:]}")
     if prf in (4, 5, 6):
         return None

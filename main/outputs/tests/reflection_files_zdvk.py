@@ -252,7 +252,7 @@ for i, l in enumerate(bl):
         bl[i] = l.replace("120.000000", " 90.000000")
 with open(os.path.join(wp, "pnnn.pcr"), "w") as f:
     f.write("\n".join(bl) + "\n")
-res = subprocess.run([zdvk, "pnnn", "brucite"], cwd=wp, capture_output=True, text=True)
+res = subprocess.run([zdvk, "pnnn", "brucite.xy"], cwd=wp, capture_output=True, text=True)
 ref.check(res.returncode == 0, f"P n n n:1 run: {res.stdout[-1500:]}")
 pl = lines_of(os.path.join(wp, "pnnn.ins"))
 ref.check("LATT  -1" in pl and sum(l.startswith("SYMM") for l in pl) == 7, "P n n n:1: LATT -1 and seven SYMM")

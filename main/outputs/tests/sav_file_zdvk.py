@@ -32,7 +32,7 @@ with open(os.path.join(work, "pm.pcr"), "w") as f:
 
 
 def run():
-    res = subprocess.run([zdvk, "pm", "brucite"], cwd=work, capture_output=True, text=True)
+    res = subprocess.run([zdvk, "pm", "brucite.xy"], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0 and "not written" not in res.stdout, f"zdvk: {res.stdout[-1500:]}")
 
 

@@ -48,7 +48,7 @@ def run(ipr):
     code = f"s{ipr}"
     with open(os.path.join(work, code + ".pcr"), "w") as f:
         f.write("\n".join(out) + "\n")
-    res = subprocess.run([zdvk, code, "brucite"], cwd=work, capture_output=True, text=True)
+    res = subprocess.run([zdvk, code, "brucite.xy"], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0 and "not written" not in res.stdout, f"Ipr {ipr}: {res.stdout[-1500:]}")
     ref.check(res.stdout.count("Contribution to Yi for phase:") == (2 if ipr else 0), f"Ipr {ipr}: screen lines")
     return code

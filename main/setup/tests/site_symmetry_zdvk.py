@@ -132,6 +132,25 @@ ref.check(len(coords) == 3, f"{len(coords)} coordinate code lines")
 ref.check([float(v) for v in coords[1].split()] == [0.0, 0.0, 141.0], f"O codes {coords[1]}")
 ref.check(text.count("     Codes for anisotropic betas (Automatic Constraints):") == 3, "beta code lines")
 
+# An atom on an image of x,2x,1/2 in P 6/m m m (at 2x,x,1/2): y follows half
+# of x, z is fixed, as cctbx's site constraints give.
+hexa = control("brucite", aut=True).replace("P -3 m 1                  <--Space group symbol",
+                                             "P 6/m m m                 <--Space group symbol")
+hexa = hexa.replace("H      H       0.33333  0.66667  0.43000  2.00000   0.16667   0   0   0    0\n"
+                    "                  0.00     0.00     0.00     0.00      0.00",
+                    "H      H       0.23710  0.11860  0.50000  2.00000   0.16667   0   0   0    0\n"
+                    "                  1.00     1.00     1.00     0.00      0.00")
+ref.check("0.23710  0.11860" in hexa, "the hexagonal control file")
+with open(os.path.join(work, "bhex.pcr"), "w") as f:
+    f.write(hexa)
+subprocess.run([zdvk, "bhex", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=120)
+with open(os.path.join(work, "bhex.sym")) as f:
+    hcodes = re.findall(r"     Codes for atom coordinates  \(Automatic Constraints\):(.*)", f.read())
+ref.check(len(hcodes) == 3, f"{len(hcodes)} coordinate code lines of bhex")
+if len(hcodes) == 3:
+    h = [float(v) for v in hcodes[2].split()]
+    ref.check(h[0] > 10 and h[1] == h[0] - 0.5 and h[2] == 0.0, f"H on 2x,x,1/2: codes {h}, expected n1, n0.5, 0")
+
 matrix = ["   1.0   1.0   0.0   0.0", "  -1.0   1.0   0.0   0.5", "   0.0   0.0   2.0   0.0"]
 run("zn2dobdc", "zsym", ("   0   2   0   0   0   0  0.0000  0.0000  0.0000  0.0000    0      0      0      0", matrix))
 recs = compare("zsym", (25.9, 25.9, 6.8, 90, 90, 120), "R -3 :H")

@@ -26,7 +26,7 @@ prepare() {  # NAME FOLDER CODE DATA BEFORE
 }
 
 run() {  # CASE CODE DATA: zdvk in the current folder, its summary kept in CASE.sum
-  timeout 120 "$zdvk" "$2" "${3%.*}" > "zdvk-$1.txt" 2>&1 < /dev/null
+  timeout 120 "$zdvk" "$2" "$3" > "zdvk-$1.txt" 2>&1 < /dev/null
   local rc=$?
   grep -q "Error reading" "zdvk-$1.txt" && fail "$1: zdvk cannot read $2.pcr: $(grep -A3 'Error reading' "zdvk-$1.txt")"
   [ $rc -eq 0 ] && [ -s "$2.sum" ] || fail "$1: zdvk failed ($rc): $(tail -5 "zdvk-$1.txt")"
@@ -52,7 +52,7 @@ brucite brucite_aniso_size brucite.xy
 brucite brucite_pm brucite.xy
 brucite brucite_res brucite.xy
 brucite brucite_spr brucite.xy
-brucite brucite_sa brucite_sa.int brucite_spr:brucite
+brucite brucite_sa brucite_sa.int brucite_spr:brucite.xy
 flipping dz2 dz2.int
 magnetic afm afm.dat
 nickel_tof nickel_tof nickel_2banks.dat

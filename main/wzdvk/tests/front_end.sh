@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # wzdvk's menu and messages offscreen on the brucite example: Load chooses
-# the files and runs them, Run runs them again; the .xy data file is found by the control
-# file's code and shown by the data selector; Edit PCR without its editor,
+# the files and runs them, Run runs them again; a .dat data file is found by the control
+# file's code and one is chosen in the data selector; Edit PCR without its editor,
 # a missing control file and a sequential line without numbers each say
 # what is wrong in one box; after a series the log names this platform, the
 # pane and the plot show the same Chi2 and the plot can be zoomed.
@@ -19,8 +19,9 @@ run() {
     status=$?
 }
 cp "$example/brucite.pcr" "$example/brucite.xy" .
+cp brucite.xy brucite.dat
 
-# Load chooses (the data file brucite.xy is found by the code) and runs; Run runs again.
+# Load chooses (the data file brucite.dat is found by the code) and runs; Run runs again.
 cat > steps.txt <<EOF
 menu 40001
 selector $work/brucite.pcr
@@ -35,13 +36,16 @@ run
 [ -s brucite.prf ] || fail "Load wrote no profile file"
 [ "$(grep -c "CYCLE:" ran.txt)" -gt "$(grep -c "CYCLE:" loaded.txt)" ] || fail "Run did not run again"
 
-# The data selector shows .xy files.
+# The data selector chooses a data file; it does not show .xy files.
 cp brucite.pcr other.pcr
-cp brucite.xy pattern.xy
-printf 'selector %s/pattern.xy\nmenu 40004\n' "$work" > steps.txt
+cp brucite.xy pattern.dat
+printf 'selector %s/pattern.dat\nmenu 40004\n' "$work" > steps.txt
 run other
 [ "$status" -eq 0 ] || fail "data selector: status $status"
-[ -s other.prf ] || fail "the run on the chosen .xy file wrote no profile file"
+[ -s other.prf ] || fail "the run on the chosen data file wrote no profile file"
+printf 'selector %s/brucite.xy\nmenu 40004\n' "$work" > steps.txt
+run other
+grep -q 'does not show' screen.txt || fail "the data selector showed an .xy file"
 
 # Edit PCR without its editor says which program is missing.
 printf 'menu 40007\nbox 1 ovrin, which is not installed\nmenu 40004\n' > steps.txt

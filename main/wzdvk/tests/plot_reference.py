@@ -193,7 +193,7 @@ texts = {"".join(t.itertext()): t for t in root.iter(NS + "text")}
 for title in ("2Theta", "Intensity (arb. units)"):
     ref.check(title in texts and texts[title].get("fill") == BLACK, f"no black axis title {title!r}")
 line = next((k for k in texts if "Chi2:" in k), "")
-m = re.fullmatch(r"Cycle:([ \d]{3})     Chi2:(.{10})" + re.escape(data_file) + r"  \(all points\)", line)
+m = re.fullmatch(r"Cycle:([ \d]{3})     Chi2:(.{10})" + re.escape(data_file), line)
 ref.check(m is not None and texts[line].get("fill") == BLACK, f"title line {line!r}")
 if m:
     ref.check(int(m.group(1)) > 0 and float(m.group(2)) > 0, f"title line {line!r}: cycle or Chi2")

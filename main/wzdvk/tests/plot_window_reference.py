@@ -140,7 +140,7 @@ if frames["plot-zoom"]:
 # The title's Chi2: the pattern's over all points in the last cycle.
 texts = ["".join(t.itertext()) for t in svgs["plot-1600x1000"].iter(NS + "text")]
 title = next((t for t in texts if "Chi2:" in t), "")
-m = re.fullmatch(r"Cycle:([ \d]{3})     Chi2:(.{10})" + re.escape(data_file) + r"  \(all points\)", title)
+m = re.fullmatch(r"Cycle:([ \d]{3})     Chi2:(.{10})" + re.escape(data_file), title)
 last = re.findall(r"WITH ALL NON-EXCLUDED POINTS FOR PATTERN:  1\n\n => R-Factors: .{20} Chi2:(.{10})", listing)
 if ref.check(m is not None and last, f"title line {title!r}, R-Factors lines {last[-1:]}"):
     ref.check(m.group(2).strip() == last[-1].strip(),

@@ -29,15 +29,15 @@ run
 # A remembered folder that is gone: one box, and a job of the same code in
 # the start folder is not run in its place.
 printf '%s\nbrucite\n' "$work/gone/" > "$work/.zandrovi_dir"
-cp "$example/brucite.pcr" "$example/brucite.xy" "$work/here/"
+cp "$example/brucite.pcr" "$work/here/" && cp "$example/brucite.xy" "$work/here/brucite.dat"
 printf 'menu 40003\nbox 1 cannot be entered\nmenu 40004\n' > "$work/steps.txt"
 run
 [ "$status" -eq 0 ] || fail "Run in a folder that is gone: status $status"
 [ ! -e "$work/here/brucite.out" ] || fail "the start folder's brucite ran in place of the remembered one"
-rm "$work/here/brucite.pcr" "$work/here/brucite.xy"
+rm "$work/here/brucite.pcr" "$work/here/brucite.dat"
 printf '%s\nbrucite\n' "$work/other/" > "$work/.zandrovi_dir"
 # With the data file beside it the remembered job runs there.
-cp "$example/brucite.xy" "$work/other/"
+cp "$example/brucite.xy" "$work/other/brucite.dat"
 printf 'menu 40003\nmenu 40004\n' > "$work/steps.txt"
 run
 [ "$status" -eq 0 ] || fail "Run with the data file: status $status"
