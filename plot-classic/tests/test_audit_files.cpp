@@ -500,15 +500,16 @@ TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
 }  // namespace
 
 // The x-space line of a graphics file opened from the menu: the measured
-// variable, a micro-structure plot of either kind, the single-crystal plot types.
+// variable, a micro-structure plot of either kind, the single-crystal plot types
+// (other codes leave the types the settings give: F2calc = F2obs, cleared).
 TEST_F(AuditFiles, GraphicsFileXSpaceLineSetsThePlotKind) {
   struct Case {
     const char* line;
     bool micro, whp, ass, f2, stl, flipping, tof;
   };
   const Case cases[] = {
-      {"1  0", false, false, false, false, true, false, false}, {"1  1", false, false, false, false, true, false, true},
-      {"0 -1", true, true, false, false, true, false, false},   {"0 -2", true, false, true, false, true, false, false},
+      {"1  0", false, false, false, false, false, false, false}, {"1  1", false, false, false, false, false, false, true},
+      {"0 -1", true, true, false, false, false, false, false},   {"0 -2", true, false, true, false, false, false, false},
       {"-1  0", false, false, false, true, false, false, false}, {"4  0", false, false, false, false, true, false, false},
       {"-2  0", false, false, false, false, false, true, false}};
   for (const Case& k : cases) {

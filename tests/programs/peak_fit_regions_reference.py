@@ -161,7 +161,14 @@ for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
                          f"{r.stderr[-500:]}"):
             continue
         (b1, b2), bac, fitted = values(os.path.join(folder, out[0]), len(peaks))
-        against_scipy(tag, x, y, b1, b2, bac, fitted, [p[4] if len(p) > 4 else "1111" for p in peaks], slack)
+        # The newer program fits with the tolerance 1e-5 of its engine, so it
+        # may stop earlier: within 1e-3 of chi2 (2 % for a fit it calls not
+        # usable), and down the valley still below the 2 % step-size stop.
+        use = slack
+        if prog == "cardomex-2006":
+            rel_slack, below = slack if isinstance(slack, tuple) else (slack, None)
+            use = (max(rel_slack, 2e-2 if unusable else 1e-3), 3.01 if below is not None else None)
+        against_scipy(tag, x, y, b1, b2, bac, fitted, [p[4] if len(p) > 4 else "1111" for p in peaks], use)
 
 # More cycles than the set-up dialog's field takes: the box says so and the
 # fit runs with the largest number, not with none.
