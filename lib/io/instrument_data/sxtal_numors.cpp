@@ -93,6 +93,7 @@ void read_whole(const std::string& filename, SXTAL_Numor_Type& num, Layout layou
   if (!names_word(lines, word)) return set_error("This numor does not correspond with " + word + " Format");
   if (!fill_header(lines, layout, word, num)) return;
   if (Numor_Header_Only) return;
+  if (!sizes_the_file_holds(lines, num.Num_Pixels + num.Num_Angles + 3, num.Num_Frames)) return;
   allocate_frames(num, num.Num_Frames);
   bool q_scan = false;
   const int rows = num.Num_Angles + 3;

@@ -309,3 +309,27 @@ TEST(TaggedPL5, NamesValuesAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header whose pixel count the file cannot hold is refused before the
+// count arrays are sized from it.
+TEST(NumorEntry, HeaderSizesBeyondTheFileAreRefused) {
+  std::ifstream in(path_of("pl1.num"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 28u);
+  lines[27].replace(24, 8, "    5000");  // I #1 value 24: the pixels of a frame
+  const std::string path = ::testing::TempDir() + "pl1_many_pixels.num";
+  {
+    std::ofstream out(path);
+    for (const auto& l : lines) out << l << "\n";
+  }
+  Powder_Numor_Type p;
+  Read_Powder_Numor(path, "PL1", p);
+  EXPECT_TRUE(Err_Instrument_Data);
+  EXPECT_EQ(Err_Instrument_Data_Mess, " The numor header announces 5004 x 3 values, more than the file can hold");
+  EXPECT_TRUE(p.Counts.empty());
+}
+
+}  // namespace
