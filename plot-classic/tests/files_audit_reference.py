@@ -442,7 +442,7 @@ for fmt, path in cases:
     stem = os.path.basename(path)
     # cut within the head: the grid, the bank line or the first record
     cut = {2: 40, 4: 60, 7: 30, 10: 12, 11: 30, 9: 30, 54: 20, 55: 3}.get(fmt, min(len(text) // 3, 200))
-    if stem == "run.csv":
+    if stem == "run.csv" or fmt == 8:
         cut = 60  # within the header (a short data block is read as it stands)
     if fmt == 13 and not ext:
         cut = 8

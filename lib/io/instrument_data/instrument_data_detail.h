@@ -44,9 +44,9 @@ namespace TELK_Instrument_Data::detail {
 
 bool read_block(Numor_Lines lines, int t, int k);
 // False, with the error set, when header sizes of rows x cols values exceed
-// what the numor's lines can hold (ten values a line): a garbled header
-// must not size the arrays.
-bool sizes_the_file_holds(Numor_Lines lines, int rows, int cols);
+// what a numor of that many lines can hold (ten values a line): a garbled
+// header must not size the arrays.
+bool sizes_the_file_holds(long long lines, int rows, int cols);
 bool read_R(Numor_Lines lines, int& numor);
 bool read_A(Numor_Lines lines, int k, int& n_c, std::string& text, int text_len);
 // Characters 1-4 and 5-14 + 3 blanks + 15-32 of an A text.
