@@ -328,7 +328,8 @@ void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat) {
   });
   if (ERR_Patt) return;
   if (short_file) {
-    pat.npts = n;
+    // The range's count, as far as the arrays reach.
+    pat.npts = std::min(n, static_cast<int>(pat.y.size()));
     fail(" Error in Intensity file, Number of intensities values is wrong!!");
     return;
   }
