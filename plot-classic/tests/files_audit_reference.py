@@ -424,6 +424,18 @@ for fmt, path in cases:
                   f"{name}: the first 12 points kept")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: the point-limit notice ({r.stderr[-200:]})")
 
+# ---- An HRPT file that ends among its counts: the range's count of points,
+# the counts read, zeros after them, and counting statistics for every point.
+lines = open(os.path.join(data, "PSI_DMC.dat")).read().splitlines()
+start, step, end = (float(v) for v in lines[2].split()[:3])
+n = int((end - start) / step + 1.005)
+counts = np.array(" ".join(lines[3:8]).split(), dtype=float)
+y = np.zeros(n)
+y[:counts.size] = counts
+p, _ = one(8, write("dmc_cut_among_counts.dat", "\n".join(lines[:8]) + "\n"), "HRPT cut among its counts")
+if p is not None:
+    same(p, start + step * np.arange(n), y, floor1(np.sqrt(y)), "HRPT cut among its counts: zeros after the counts read")
+
 # ---- A file read under a format number that is not its own: refused with
 # the file and the line where it failed.
 for fmt, path in ((5, os.path.join(data, "D1A5.dat")), (3, os.path.join(data, "PSI_DMC.dat")), (11, f2),
