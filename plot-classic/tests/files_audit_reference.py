@@ -157,6 +157,11 @@ p, head = one(2, f2, "format 2")
 if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "format 2: points")
     ref.check(head.get("title") == "quartz run 7", f"format 2: title {head.get('title')!r}")
+# Counts given by repeat counts (r*c) fill the whole range.
+p, _ = one(2, write("repeat.in0", " 10.0 0.05 100.0 sample\n1800*5 7\n"), "format 2, repeat counts")
+if p is not None:
+    yr = np.r_[np.full(1800, 5.0), 7.0]
+    same(p, 10.0 + 0.05 * np.arange(1801), yr, np.sqrt(yr), "format 2, repeat counts: points")
 
 # Format 3 (INSTRM 1): range, then ten (counter number I2, count I6) pairs a
 # line; a zero count or counter number counts as 1; sigma sqrt(y / n).
