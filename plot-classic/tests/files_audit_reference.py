@@ -458,7 +458,7 @@ for fmt, path in cases:
     ext = os.path.splitext(path)[1]
     stem = os.path.basename(path)
     # cut within the head: the grid, the bank line or the first record
-    cut = {2: 40, 4: 60, 7: 30, 10: 12, 11: 30, 9: 30, 54: 20, 55: 3}.get(fmt, min(len(text) // 3, 200))
+    cut = {2: 40, 4: 60, 5: 40, 7: 30, 10: 12, 11: 30, 9: 30, 54: 20, 55: 3}.get(fmt, min(len(text) // 3, 200))
     if stem == "run.csv" or fmt == 8:
         cut = 60  # within the header (a short data block is read as it stands)
     if fmt == 13 and not ext:

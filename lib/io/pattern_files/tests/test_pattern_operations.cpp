@@ -402,3 +402,24 @@ TEST(ReadPattern, RangeCountsWhateverTheFileLength) {
   EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, Number of intensities values is wrong!!");
   EXPECT_EQ(f.npts, 1801);
 }
+
+// An NLS file may end after npts/10 - 1 blocks: the points after them have
+// no counts and variance 1.
+TEST(ReadPattern, NlsFileEndingAfterTheBlocksItMustHold) {
+  std::string nls = "! synchrotron run\n10 0.1 12.4\n";
+  for (int k = 0; k < 10; ++k) nls += "   100.0";
+  nls += "\n";
+  for (int k = 0; k < 10; ++k) nls += "     3.0";
+  nls += "\n";
+  Diffraction_Pattern p;
+  PF::Read_Pattern(write_text("one_block.nls", nls), p, std::string("NLS"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(p.npts, 25);
+  EXPECT_FLOAT_EQ(p.y[9], 100.0f);
+  EXPECT_FLOAT_EQ(p.sigma[9], 9.0f);
+  EXPECT_FLOAT_EQ(p.y[10], 0.0f);
+  EXPECT_FLOAT_EQ(p.sigma[24], 1.0f);
+  // A file that ends before the blocks it must hold is refused.
+  PF::Read_Pattern(write_text("no_block.nls", "! synchrotron run\n10 0.1 12.4\n"), p, std::string("NLS"));
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Error in (NLS) Intensity file, check your instr parameter!1");
+}
