@@ -298,6 +298,11 @@ TEST(OldFormats, Pl1OldHrptNls) {
   EXPECT_FLOAT_EQ(p.sigma[19], 0.0f);
   read("t\nl2\n10 0.1 11.9\n" + ten(std::vector<float>(20, 1.0f)).replace(8, 8, "     x.0"), PF::Read_Pattern_HRPT);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file (intensities), check your instr parameter!");
+  // A range of far more points than the file can hold is a damaged line.
+  read("t\nl2\n10 0.000001 160\n" + ten(y), PF::Read_Pattern_HRPT);
+  EXPECT_EQ(PF::ERR_Patt_Mess,
+            " The range of the third line gives 150000001 points, far more than the file holds, check your instr "
+            "parameter!");
   // NLS: every block read, the last one partial; zero deviations give variance 1.
   std::string nls = "! comment\n10 0.1 12.4\n";
   for (int b = 0; b < 3; ++b) {
