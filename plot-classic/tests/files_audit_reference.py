@@ -157,6 +157,11 @@ p, head = one(2, f2, "format 2")
 if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "format 2: points")
     ref.check(head.get("title") == "quartz run 7", f"format 2: title {head.get('title')!r}")
+# Counts given by repeat counts (r*c) fill the whole range.
+p, _ = one(2, write("repeat.in0", " 10.0 0.05 100.0 sample\n1800*5 7\n"), "format 2, repeat counts")
+if p is not None:
+    yr = np.r_[np.full(1800, 5.0), 7.0]
+    same(p, 10.0 + 0.05 * np.arange(1801), yr, np.sqrt(yr), "format 2, repeat counts: points")
 
 # Format 3 (INSTRM 1): range, then ten (counter number I2, count I6) pairs a
 # line; a zero count or counter number counts as 1; sigma sqrt(y / n).
@@ -424,6 +429,18 @@ for fmt, path in cases:
                   f"{name}: the first 12 points kept")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: the point-limit notice ({r.stderr[-200:]})")
 
+# ---- An HRPT file that ends among its counts: the range's count of points,
+# the counts read, zeros after them, and counting statistics for every point.
+lines = open(os.path.join(data, "PSI_DMC.dat")).read().splitlines()
+start, step, end = (float(v) for v in lines[2].split()[:3])
+n = int((end - start) / step + 1.005)
+counts = np.array(" ".join(lines[3:8]).split(), dtype=float)
+y = np.zeros(n)
+y[:counts.size] = counts
+p, _ = one(8, write("dmc_cut_among_counts.dat", "\n".join(lines[:8]) + "\n"), "HRPT cut among its counts")
+if p is not None:
+    same(p, start + step * np.arange(n), y, floor1(np.sqrt(y)), "HRPT cut among its counts: zeros after the counts read")
+
 # ---- A file read under a format number that is not its own: refused with
 # the file and the line where it failed.
 for fmt, path in ((5, os.path.join(data, "D1A5.dat")), (3, os.path.join(data, "PSI_DMC.dat")), (11, f2),
@@ -441,8 +458,8 @@ for fmt, path in cases:
     ext = os.path.splitext(path)[1]
     stem = os.path.basename(path)
     # cut within the head: the grid, the bank line or the first record
-    cut = {2: 40, 4: 60, 7: 30, 10: 12, 11: 30, 9: 30, 54: 20, 55: 3}.get(fmt, min(len(text) // 3, 200))
-    if stem == "run.csv":
+    cut = {2: 40, 4: 60, 5: 40, 7: 30, 10: 12, 11: 30, 9: 30, 54: 20, 55: 3}.get(fmt, min(len(text) // 3, 200))
+    if stem == "run.csv" or fmt == 8:
         cut = 60  # within the header (a short data block is read as it stands)
     if fmt == 13 and not ext:
         cut = 8

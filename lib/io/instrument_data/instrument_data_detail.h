@@ -43,6 +43,10 @@ std::string numor6(int numor);
 namespace TELK_Instrument_Data::detail {
 
 bool read_block(Numor_Lines lines, int t, int k);
+// False, with the error set, when header sizes of rows x cols values exceed
+// what a numor of that many lines can hold (ten values a line): a garbled
+// header must not size the arrays.
+bool sizes_the_file_holds(long long lines, int rows, int cols);
 bool read_R(Numor_Lines lines, int& numor);
 bool read_A(Numor_Lines lines, int k, int& n_c, std::string& text, int text_len);
 // Characters 1-4 and 5-14 + 3 blanks + 15-32 of an A text.

@@ -140,6 +140,14 @@ void read_values(Numor_Lines lines, int h, int last, int nt, int nv, int type, s
   if (nv <= 0) return;
   const int per_line = type == 4 ? 5 : (type == 5 ? 10 : 8);
   const std::size_t width = type == 4 ? 16 : (type == 5 ? 8 : 10);
+  // Values the block's lines do not give stay 0, but no more than a full
+  // line for every line of the file: a garbled count must not size them.
+  const long long most = static_cast<long long>(per_line) * (static_cast<long long>(lines.size()) + 1);
+  if (nv > most) {
+    detail::set_error(" The count line of a Block " + block_name(type) + " announces " + std::to_string(nv) +
+                      " values, more than the file can hold: line " + std::to_string(h + 1));
+    return;
+  }
   nvals = nv;
   vals.assign(static_cast<std::size_t>(nv), T{});
   const int first = h + nt + 2;

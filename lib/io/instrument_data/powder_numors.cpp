@@ -36,6 +36,14 @@ bool read_block(Numor_Lines lines, int t, int k) {
   return !Err_Instrument_Data;
 }
 
+bool sizes_the_file_holds(long long lines, int rows, int cols) {
+  const long long cells = static_cast<long long>(std::max(rows, 0)) * std::max(cols, 0);
+  if (cells <= 10LL * (std::max(lines, 0LL) + 1)) return true;
+  set_error(" The numor header announces " + std::to_string(rows) + " x " + std::to_string(cols) +
+            " values, more than the file can hold");
+  return false;
+}
+
 bool read_R(Numor_Lines lines, int& numor) {
   const auto b = block(1, 1);
   int r3 = 0;
@@ -135,6 +143,7 @@ void Read_Numor_PL1(const std::string& filename, Powder_Numor_Type& num) {
   }
   if (Numor_Header_Only) return;
   const int np = std::max(num.Num_Pixels, 0), nf = std::max(num.Num_Frames, 0), na = std::max(num.Num_Angles, 0);
+  if (!sizes_the_file_holds(static_cast<long long>(lines.size()), np + na + 2, nf)) return;
   num.Counts.assign(np, nf, 0.0f);
   num.Per_Frame_Values.assign(na + 2, nf, 0.0f);
   if (!read_block(lines, 5, 2)) return;
@@ -208,6 +217,7 @@ void Read_Numor_PL2(const std::string& filename, Powder_Numor_Type& num) {
   }
   if (variant == 'a') {
     const int np = std::max(num.Num_Pixels, 0), rows = std::max(num.Num_Angles, 0) + 4;
+    if (!sizes_the_file_holds(static_cast<long long>(lines.size()), np + rows, 1)) return;
     num.Counts.assign(np, 1, 0.0f);
     num.Per_Frame_Values.assign(rows, 1, 0.0f);
     num.Monitor = num.Time = 0.0f;
@@ -278,6 +288,7 @@ void Read_Numor_PL3(const std::string& filename, Powder_Numor_Type& num) {
     for (int i = 0; i < 5; ++i) num.Conditions[static_cast<std::size_t>(i)] = rval(46 + i);
   }
   const int np = std::max(num.Num_Pixels, 0), nf = std::max(num.Num_Frames, 0), na = std::max(num.Num_Angles, 0);
+  if (!sizes_the_file_holds(static_cast<long long>(lines.size()), np + na + 3, nf)) return;
   num.Counts.assign(np, nf, 0.0f);
   num.Per_Frame_Values.assign(na + 3, nf, 0.0f);
   num.Time = 0.0f;

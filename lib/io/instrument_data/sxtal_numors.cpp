@@ -93,6 +93,9 @@ void read_whole(const std::string& filename, SXTAL_Numor_Type& num, Layout layou
   if (!names_word(lines, word)) return set_error("This numor does not correspond with " + word + " Format");
   if (!fill_header(lines, layout, word, num)) return;
   if (Numor_Header_Only) return;
+  if (!sizes_the_file_holds(static_cast<long long>(lines.size()), num.Num_Pixels + num.Num_Angles + 3,
+                            num.Num_Frames))
+    return;
   allocate_frames(num, num.Num_Frames);
   bool q_scan = false;
   const int rows = num.Num_Angles + 3;
@@ -198,6 +201,10 @@ void read_sl4(const std::string& filename, SXTAL_Numor_Type& num, const std::vec
     if (num.Selected_Frames.empty()) return set_error(" Invalid frames selection.");
   }
   const int m = static_cast<int>(num.Selected_Frames.size());
+  in.clear();
+  in.seekg(0, std::ios::end);
+  // A line takes at least its newline: the file's bytes bound its lines.
+  if (!sizes_the_file_holds(static_cast<long long>(in.tellg()), num.Num_Pixels + num.Num_Angles + 3, m)) return;
   allocate_frames(num, m);
 
   // Byte offsets of the frame starts found so far; frames are reached from

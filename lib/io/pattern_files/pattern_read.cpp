@@ -299,9 +299,37 @@ void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat) {
     fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !");
     return;
   }
-  Allocate_Diffraction_Pattern(pat, detail::points_the_file_can_hold(unit, pat.npts));
+  // Read in place, the arrays grown to the range's count as lines come (a
+  // repeat count such as 1801*0 gives many values from a short line).
+  const int n = pat.npts;
+  bool short_file = false;
+  detail::guarded("Read_Pattern_Free", [&] {
+    Allocate_Diffraction_Pattern(pat, detail::points_the_file_can_hold(unit, n));
+    if (ERR_Patt) return;
+    std::size_t k = 0;
+    const auto want = static_cast<std::size_t>(n);
+    std::string_view line;
+    while (k < want) {
+      if (!unit.read_view(line, 180)) {
+        short_file = true;
+        return;
+      }
+      const std::size_t room = line.find('*') != std::string_view::npos ? want : k + line.size() / 2 + 1;
+      if (room > pat.y.size()) detail::grow(pat, static_cast<int>(std::min(want, std::max(room, 2 * pat.y.size()))));
+      bool bad = false;
+      k += static_cast<std::size_t>(
+          scan::read_reals(line, std::span<float>(pat.y.data() + k, std::min(want, pat.y.size()) - k), &bad));
+      if (bad) {
+        short_file = true;
+        return;
+      }
+    }
+    detail::fit_points(pat, n);
+  });
   if (ERR_Patt) return;
-  if (!scan::read_reals_lines(unit, std::span<float>(pat.y.data(), static_cast<std::size_t>(pat.npts)))) {
+  if (short_file) {
+    // The range's count, as far as the arrays reach.
+    pat.npts = std::min(n, static_cast<int>(pat.y.size()));
     fail(" Error in Intensity file, Number of intensities values is wrong!!");
     return;
   }

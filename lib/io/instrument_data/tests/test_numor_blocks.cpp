@@ -89,6 +89,8 @@ TEST(NumorBlocks, MalformedBlocksAreErrorsNotOverruns) {
        " Unreadable value 2 of a Block I-Type: line 3"},
       {"values beyond the file", h('F') + "\n" + counts({12, 0}) + "\n1.0", 'F', 5,
        " The values of a Block F-Type run beyond the end of the file"},
+      {"a count of more values than the file holds", h('I') + "\n" + counts({99999999, 0}) + "\n" + counts({1, 2}), 'I',
+       3, " The count line of a Block I-Type announces 99999999 values, more than the file can hold: line 2"},
       {"R text lines beyond the block", h('R') + "\n" + counts({9, 3, 1}) + "\nt1\nt2\n" + h('A'), 'R', 4,
        "  Impossible to read a line for this block!"},
       {"A data beyond the file", h('A') + "\n" + counts({160, 0}) + "\nonly one line", 'A', 3,

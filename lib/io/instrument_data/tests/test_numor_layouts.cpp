@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "lib/io/instrument_data/instrument_data.h"
 
@@ -306,6 +307,49 @@ TEST(TaggedPL5, NamesValuesAndCounts) {
   EXPECT_EQ(t.Run_Texts.N, 2);  // 160 characters without tabs: two empty entries
   Read_Tagged_Numor_PL5(path_of("pl3.num"), t);
   EXPECT_EQ(Err_Instrument_Data_Mess, "This numor: " + path_of("pl3.num") + " does not correspond with PL5 Format");
+}
+
+}  // namespace
+
+namespace {
+
+// A header whose pixel count the file cannot hold is refused before the
+// count arrays are sized from it.
+TEST(NumorEntry, HeaderSizesBeyondTheFileAreRefused) {
+  std::ifstream in(path_of("pl1.num"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 28u);
+  lines[27].replace(24, 8, "    5000");  // I #1 value 24: the pixels of a frame
+  const std::string path = ::testing::TempDir() + "pl1_many_pixels.num";
+  {
+    std::ofstream out(path);
+    for (const auto& l : lines) out << l << "\n";
+  }
+  Powder_Numor_Type p;
+  Read_Powder_Numor(path, "PL1", p);
+  EXPECT_TRUE(Err_Instrument_Data);
+  EXPECT_EQ(Err_Instrument_Data_Mess, " The numor header announces 5004 x 3 values, more than the file can hold");
+  EXPECT_TRUE(p.Counts.empty());
+  // Single-crystal numors read whole (SL1) and frame by frame (SL4).
+  for (const auto& [name, word, pixels] : {std::tuple{"sl1", "SL1", "    5000"}, std::tuple{"sl4", "SL4", "   50000"}}) {
+    std::ifstream sin(path_of(std::string(name) + ".num"));
+    std::vector<std::string> sl;
+    for (std::string l; std::getline(sin, l);) sl.push_back(l);
+    ASSERT_GE(sl.size(), 13u);
+    sl[12].replace(24, 8, pixels);  // I #1 value 24: the pixels of a frame
+    const std::string sp = ::testing::TempDir() + std::string(name) + "_many_pixels.num";
+    {
+      std::ofstream out(sp);
+      for (const auto& l : sl) out << l << "\n";
+    }
+    SXTAL_Numor_Type s;
+    Read_SXTAL_Numor(sp, word, s);
+    EXPECT_TRUE(Err_Instrument_Data) << name;
+    EXPECT_EQ(Err_Instrument_Data_Mess.rfind(" The numor header announces ", 0), 0u) << Err_Instrument_Data_Mess;
+    EXPECT_NE(Err_Instrument_Data_Mess.find("values, more than the file can hold"), std::string::npos);
+    EXPECT_TRUE(s.Counts.empty()) << name;
+  }
 }
 
 }  // namespace

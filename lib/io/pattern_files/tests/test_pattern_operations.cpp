@@ -369,3 +369,57 @@ TEST(ReadPattern, XySigmaLineWithoutItsLastNumbers) {
   EXPECT_FLOAT_EQ(p.sigma[3], 25.0f);
   EXPECT_FLOAT_EQ(p.x_max, 10.3f);
 }
+
+// The range line sizes the pattern: an HRPT file that ends early keeps zeros
+// up to its count; a free-format file may give its counts by repeat counts.
+TEST(ReadPattern, RangeCountsWhateverTheFileLength) {
+  std::string hrpt = "HRPT short\nline two\n10 0.1 109.9\n";
+  for (int line = 0; line < 2; ++line) {
+    for (int k = 0; k < 10; ++k) hrpt += "     9.0";
+    hrpt += "\n";
+  }
+  hrpt += "     9.0     9.0     9.0\n";  // a short last line: its blank fields are 0
+  Diffraction_Pattern p;
+  PF::Read_Pattern(write_text("short.hrpt", hrpt), p, std::string("HRPT"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(p.npts, 1000);
+  EXPECT_FLOAT_EQ(p.y[22], 9.0f);
+  EXPECT_FLOAT_EQ(p.y[23], 0.0f);
+  EXPECT_FLOAT_EQ(p.y[999], 0.0f);
+  EXPECT_FLOAT_EQ(p.sigma[22], 9.0f);  // no sigma block: the variance is the count
+  EXPECT_FLOAT_EQ(p.x[999], 109.9f);
+  EXPECT_FLOAT_EQ(p.y_max, 9.0f);
+
+  Diffraction_Pattern f;
+  PF::Read_Pattern(write_text("repeat.dat", "10.0 0.05 100.0 sample\n1800*5 7\n"), f, std::string("DEFAULT"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(f.npts, 1801);
+  EXPECT_EQ(f.title, "sample");
+  EXPECT_FLOAT_EQ(f.y[1799], 5.0f);
+  EXPECT_FLOAT_EQ(f.y[1800], 7.0f);
+  // One count short: refused, the record keeps the range's count.
+  PF::Read_Pattern(write_text("repeat_short.dat", "10.0 0.05 100.0 sample\n1799*5 7\n"), f, std::string("DEFAULT"));
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, Number of intensities values is wrong!!");
+  EXPECT_EQ(f.npts, 1801);
+}
+
+// An NLS file may end after npts/10 - 1 blocks: the points after them have
+// no counts and variance 1.
+TEST(ReadPattern, NlsFileEndingAfterTheBlocksItMustHold) {
+  std::string nls = "! synchrotron run\n10 0.1 12.4\n";
+  for (int k = 0; k < 10; ++k) nls += "   100.0";
+  nls += "\n";
+  for (int k = 0; k < 10; ++k) nls += "     3.0";
+  nls += "\n";
+  Diffraction_Pattern p;
+  PF::Read_Pattern(write_text("one_block.nls", nls), p, std::string("NLS"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(p.npts, 25);
+  EXPECT_FLOAT_EQ(p.y[9], 100.0f);
+  EXPECT_FLOAT_EQ(p.sigma[9], 9.0f);
+  EXPECT_FLOAT_EQ(p.y[10], 0.0f);
+  EXPECT_FLOAT_EQ(p.sigma[24], 1.0f);
+  // A file that ends before the blocks it must hold is refused.
+  PF::Read_Pattern(write_text("no_block.nls", "! synchrotron run\n10 0.1 12.4\n"), p, std::string("NLS"));
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Error in (NLS) Intensity file, check your instr parameter!1");
+}

@@ -283,15 +283,26 @@ TEST(OldFormats, Pl1OldHrptNls) {
   EXPECT_EQ(p.npts, 21);
   EXPECT_FLOAT_EQ(p.sigma[0], 50.0f);
   EXPECT_FLOAT_EQ(p.sigma[1], 25.0f);
-  // HRPT: 20 points accepted, 19 refused; too few intensities is an error.
+  // HRPT: 20 points accepted, 19 refused; too few intensities leave zeros.
   std::vector<float> y(20, 9.0f);
   p = read("t\nl2\n10 0.1 11.9\n" + ten(y), PF::Read_Pattern_HRPT);
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
   EXPECT_FLOAT_EQ(p.sigma[19], 9.0f);
   read("t\nl2\n10 0.1 11.8\n" + ten(y), PF::Read_Pattern_HRPT);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Number of points too low! check your instr parameter!");
-  read("t\nl2\n10 0.1 11.9\n" + ten(std::vector<float>(15, 1.0f)), PF::Read_Pattern_HRPT);
+  p = read("t\nl2\n10 0.1 11.9\n" + ten(std::vector<float>(15, 1.0f)), PF::Read_Pattern_HRPT);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(p.npts, 20);
+  EXPECT_FLOAT_EQ(p.y[14], 1.0f);
+  EXPECT_FLOAT_EQ(p.y[15], 0.0f);
+  EXPECT_FLOAT_EQ(p.sigma[19], 0.0f);
+  read("t\nl2\n10 0.1 11.9\n" + ten(std::vector<float>(20, 1.0f)).replace(8, 8, "     x.0"), PF::Read_Pattern_HRPT);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file (intensities), check your instr parameter!");
+  // A range of far more points than the file can hold is a damaged line.
+  read("t\nl2\n10 0.000001 160\n" + ten(y), PF::Read_Pattern_HRPT);
+  EXPECT_EQ(PF::ERR_Patt_Mess,
+            " The range of the third line gives 150000001 points, far more than the file holds, check your instr "
+            "parameter!");
   // NLS: every block read, the last one partial; zero deviations give variance 1.
   std::string nls = "! comment\n10 0.1 12.4\n";
   for (int b = 0; b < 3; ++b) {
