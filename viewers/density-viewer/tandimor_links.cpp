@@ -90,7 +90,13 @@ void Centre_Links(const Map_State& M, Links_State& L) {
     x0 = std::min(x0, c[0]), x1 = std::max(x1, c[0]), y0 = std::min(y0, c[1]), y1 = std::max(y1, c[1]);
   }
   const float mx = 0.2f * std::fabs(x1 - x0), my = 0.2f * std::fabs(y1 - y0);
-  L.Plot_Window = {std::min(x0 - mx, -1.0f), std::max(x1 + mx, 1.0f), std::min(y0 - my, -1.0f), std::max(y1 + my, 1.0f)};
+  L.Plot_Window = {x0 - mx, x1 + mx, y0 - my, y1 + my};
+  // A side of no width (entries at one place) keeps 1 A each way of its middle.
+  for (std::size_t a = 0; a < 4; a += 2)
+    if (!(L.Plot_Window[a + 1] - L.Plot_Window[a] > 0.0f)) {
+      const float c = 0.5f * (L.Plot_Window[a] + L.Plot_Window[a + 1]);
+      L.Plot_Window[a] = c - 1.0f, L.Plot_Window[a + 1] = c + 1.0f;
+    }
 }
 
 void Apply_View_Frame(const std::array<std::array<float, 3>, 3>& e, Links_State& L,

@@ -692,6 +692,19 @@ TEST(TandimorLinks, EntriesCentreWindowAndBadLines) {
   { std::ofstream(enl) << "1 1 1 2\n1 1 1 1\n"; }
   ASSERT_TRUE(Read_Links_File(enl, M, Z, notes));
   EXPECT_EQ(Z.Plot_Window, (std::array<float, 4>{-1, 1, -1, 1}));
+  // Entries 0.5 A apart along x: their extent and 20 %, however small; only
+  // the side of no width (y) takes 1 A each way.
+  {
+    Map_State N = M;
+    N.Atoms.Atoms[1].Coord = {0.15f, 0.2f, 0.3f};
+    Links_State C;
+    { std::ofstream(enl) << "! heading\n1 1 1 2\n2 1 1 1\n"; }
+    ASSERT_TRUE(Read_Links_File(enl, N, C, notes));
+    EXPECT_NEAR(C.Plot_Window[0], -0.35f, 1e-5);
+    EXPECT_NEAR(C.Plot_Window[1], 0.35f, 1e-5);
+    EXPECT_NEAR(C.Plot_Window[2], -1.0f, 1e-5);
+    EXPECT_NEAR(C.Plot_Window[3], 1.0f, 1e-5);
+  }
   std::vector<std::array<float, 4>> mesh = {{1, 2, 3, 7}};
   Apply_View_Frame({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, L, mesh);
   EXPECT_EQ(mesh[0], (std::array<float, 4>{1, 2, 3, 7}));
