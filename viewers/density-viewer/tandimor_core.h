@@ -226,10 +226,12 @@ bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string
                        std::string& message);
 
 // ---- Opening files -----------------------------------------------------------------------------
-// Opens a file by its extension (the text after the last "."; ".inp" added to
-// a name without one): 0 ".inp" read into D; 1 ".bin", 2 ".asc" (the binary
-// map of the same name) and 3 ".map" (converted to that binary map) read into
-// M.  kind is -1 and the message set on failure.
+// Opens a file by its extension (the three characters after the first ".";
+// ".inp" added to a name without one): 0 ".inp" read into D; 1 ".bin", 2
+// ".asc" (the binary map of the same name) and 3 ".map" (converted to that
+// binary map) read into M.  On failure the message is set and kind is -1,
+// except for a control file with a malformed line: kind 0, D holding what was
+// read before it.
 bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& kind, std::string& input_file,
                     std::string& binary_file, std::string& message);
 

@@ -88,10 +88,11 @@ bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& k
   input_file.clear();
   binary_file.clear();
   if (ext == "inp") {
+    // A malformed line keeps what was read before it: the file stays the
+    // current control file (kind 0) for editing, with the error reported.
     input_file = file;
-    if (!Read_Engine_Input_File(file, D, message)) return false;
     kind = 0;
-    return true;
+    return Read_Engine_Input_File(file, D, message);
   }
   if (ext != "bin" && ext != "asc" && ext != "map") {
     message = "Input file type is unknown: " + file;

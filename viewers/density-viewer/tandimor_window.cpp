@@ -690,6 +690,11 @@ bool Load_File(Viewer_State& S, const std::string& name, bool run_engine) {
   S.Work_Dir = folder;
   if (!found) {
     S.Error_Flag = true;
+    if (kind == 0) {
+      S.Input_Kind = 0;
+      S.Map_Loaded = false;
+      Menu_States(S);
+    }
     Error_Message(message);
     return false;
   }

@@ -631,6 +631,18 @@ TEST_F(TandimorGraphics, OpenNamesTheWholeFileAndCancelBlanksTheFolder) {
   EXPECT_TRUE(S.Work_Dir.empty());
   EXPECT_TRUE(S.Cancel_Flag);
   EXPECT_EQ(S.Input_File, dir + "opened.inp");  // the data opened before stay
+  // A control file with a malformed line after a map: what was read before
+  // it stays loaded as the current control file, to be edited and saved.
+  ASSERT_TRUE(platform::replace_file(dir + "broken.inp", " Title Broken\n Cell 5 6 7 90 90 90\n Grid 8 8\n End\n"));
+  EXPECT_TRUE(open("selector " + dir + "opened.bin\n"));
+  EXPECT_FALSE(open("selector " + dir + "broken.inp\nbox 1 In Grid values\n"));
+  EXPECT_TRUE(S.Error_Flag);
+  EXPECT_EQ(S.Input_Kind, 0);
+  EXPECT_EQ(S.Input_File, dir + "broken.inp");
+  EXPECT_EQ(S.Input.Cell_Values[2], 7.0f);
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "File: broken.inp");
+  EXPECT_EQ(wkit::WMenuGetState(40005, wkit::MenuState::Enabled), 1);
+  EXPECT_EQ(wkit::WMenuGetState(40022, wkit::MenuState::Enabled), 0);
 }
 
 // New: the dialog, then the save selector; the status bar names the control
