@@ -1127,3 +1127,23 @@ TEST_F(RefinementDialog, MicroAbsorptionBoxChangeRewritesTheValueInG12) {
   wkit::set_script_probe({});
   EXPECT_EQ(seen["box"], text::strip(fortran_io::format("(g12.5)", {static_cast<double>(0.01f)}))) << seen["typed"];
 }
+
+// Symmetry modes: a changed atom count disables the vector grid; OK still
+// stores the vectors as the grid holds them.
+TEST_F(RefinementDialog, ModesPageAtomCountDisablesTheVectorsAndOkKeepsThem) {
+  fixture("main/kernels/tests/data/mag_modes.pcr", "examples/magnetic/afm.dat", "mod");
+  const auto m = read_model("mod");
+  std::map<std::string, std::pair<bool, bool>> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(115);
+    seen[name] = {wkit::dialog_field_state(1065) == wkit::FieldState::Enabled,
+                  wkit::dialog_field_state(1066) == wkit::FieldState::Enabled};
+  });
+  run("mod", "button 1030 181\nbutton 1034 263\nprobe open\nfield 1356 115 3\nfield 1356 115 2\nprobe count\n"
+             "button 1 115\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["open"], std::make_pair(true, true));
+  EXPECT_EQ(seen["count"], std::make_pair(false, true));
+  EXPECT_EQ(read_model("mod").Phase(1).Modes.Vectors.size(), m.Phase(1).Modes.Vectors.size());
+  EXPECT_EQ(slurp("mod.pcr"), writer_text(m));
+}
