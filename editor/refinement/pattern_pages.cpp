@@ -356,10 +356,9 @@ void Dialog_Ref_Micro_Absorption(Editor_State& E, int p) {
   auto& pat = E.Model.Pattern(p);
   wkit::WDialogTitle("Micro-absorption parameters: " + Page_Of("Pattern ", p));
   // Slots 10 to 12; the flag is bit 1 of MORE.
-  Grid_Values cells = {glb(E, p, 10, 1103, 1, 1, "(f10.5)", -9999, 9999),
-                       glb(E, p, 11, 1103, 3, 1, "(f10.5)", -9999, 9999),
-                       glb(E, p, 12, 1103, 5, 1, "(f10.5)", -9999, 9999)};
-  for (auto& c : cells) c.box_format = "(g12.5)";  // rewritten so after a box change
+  const Grid_Values cells = {glb(E, p, 10, 1103, 1, 1, "(f10.5)", -9999, 9999),
+                             glb(E, p, 11, 1103, 3, 1, "(f10.5)", -9999, 9999),
+                             glb(E, p, 12, 1103, 5, 1, "(f10.5)", -9999, 9999)};
   const bool active = pat.MORE == 1 || pat.MORE == 3;
   if (active) {
     wkit::WDialogPutCheckBox(1344, 1);

@@ -1114,20 +1114,6 @@ TEST(ModeAmplitudes, MagneticOnesFollowTheEditedCount) {
 
 }  // namespace
 
-// Micro-absorption: a code box change rewrites its value "(g12.5)".
-TEST_F(RefinementDialog, MicroAbsorptionBoxChangeRewritesTheValueInG12) {
-  fixture("examples/brucite/brucite.pcr", "examples/brucite/brucite.xy", "mab");
-  std::map<std::string, std::string> seen;
-  wkit::set_script_probe([&](const std::string& name) {
-    wkit::WDialogSelect(132);
-    wkit::WGridGetCellString(1103, 1, 1, seen[name]);
-  });
-  run("mab", "button 1030 181\nbutton 1126 124\nfield 1344 132 1\ncell 1103 132 1 1 0.01\nprobe typed\n"
-             "cell 1103 132 2 1 1\nprobe box\nbutton 2 132\nbutton 2 104\nmenu 40005\nbox 2\n");
-  wkit::set_script_probe({});
-  EXPECT_EQ(seen["box"], text::strip(fortran_io::format("(g12.5)", {static_cast<double>(0.01f)}))) << seen["typed"];
-}
-
 // Symmetry modes: a changed atom count disables the vector grid; OK still
 // stores the vectors as the grid holds them.
 TEST_F(RefinementDialog, ModesPageAtomCountDisablesTheVectorsAndOkKeepsThem) {
