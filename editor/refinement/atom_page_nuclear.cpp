@@ -727,6 +727,14 @@ void Dialog_Ref_Atoms_Modes(Editor_State& E, int ph) {
   Page_Loop loop = atoms_loop(page, "");
   loop.cells = [&modes] { return modes.cells(); };
   loop.button = [&modes](int button) { modes.button(button); };
+  // A changed atom count disables the vectors (kept as they stand for OK); none left, the modes too.
+  loop.field = [&page, atoms = loop.field](const wkit::Message& msg) {
+    atoms(msg);
+    if (msg.value1 != Count) return;
+    wkit::WDialogSelect(Modes_Atom_Page);
+    wkit::WDialogFieldState(Vectors, wkit::FieldState::Disabled);
+    if (page.rows == 0) wkit::WDialogFieldState(Modes, wkit::FieldState::Disabled);
+  };
   loop.ok = [&modes] { return modes.ok(); };
   Run_Page(E, loop);
 }

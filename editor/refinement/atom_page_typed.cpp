@@ -186,7 +186,8 @@ struct Typed_Page : Atom_Work_Page {
     work.resize(static_cast<std::size_t>(n));
     for (int i = rows + 1; i <= n; ++i) {
       put_row(i);
-      for (int s = 1; s <= 5; ++s) Put_Grid_Value_Code(Atoms, 2 * s + 3, i, 0.0f, "fixed", "(f10.5)");
+      // A new atom's values are typed, not taken as zeros.
+      for (int c = 5; c <= 13; c += 2) wkit::WGridClearCell(Atoms, c, i), wkit::WGridPutCellCheckBox(Atoms, c + 1, i, 0);
     }
     rows = n;
     regroup(n);

@@ -1113,3 +1113,41 @@ TEST(ModeAmplitudes, MagneticOnesFollowTheEditedCount) {
 }
 
 }  // namespace
+
+// Symmetry modes: a changed atom count disables the vector grid; OK still
+// stores the vectors as the grid holds them.
+TEST_F(RefinementDialog, ModesPageAtomCountDisablesTheVectorsAndOkKeepsThem) {
+  fixture("main/kernels/tests/data/mag_modes.pcr", "examples/magnetic/afm.dat", "mod");
+  const auto m = read_model("mod");
+  std::map<std::string, std::pair<bool, bool>> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(115);
+    seen[name] = {wkit::dialog_field_state(1065) == wkit::FieldState::Enabled,
+                  wkit::dialog_field_state(1066) == wkit::FieldState::Enabled};
+  });
+  run("mod", "button 1030 181\nbutton 1034 263\nprobe open\nfield 1356 115 3\nfield 1356 115 2\nprobe count\n"
+             "button 1 115\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["open"], std::make_pair(true, true));
+  EXPECT_EQ(seen["count"], std::make_pair(false, true));
+  EXPECT_EQ(read_model("mod").Phase(1).Modes.Vectors.size(), m.Phase(1).Modes.Vectors.size());
+  EXPECT_EQ(slurp("mod.pcr"), writer_text(m));
+}
+
+// Typed magnetic atoms: a row added by the count is empty, so OK refuses it
+// until its values are typed.
+TEST_F(RefinementDialog, TypedAtomPageNewRowIsEmptyAndRefusedUntilTyped) {
+  fixture("examples/magnetic/afm.pcr", "examples/magnetic/afm.dat", "afm");
+  const auto m = read_model("afm");
+  std::string x;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(185);
+    wkit::WGridGetCellString(1362, 5, 3, x);
+  });
+  run("afm", "button 1030 181\nbutton 1034 263\nfield 1356 185 3\nprobe new\n"
+             "cell 1362 185 1 3 Mn\ncell 1362 185 2 3 MN\nbutton 1 185\nbox 1 Some Cells are undefined\n"
+             "button 2 185\nbutton 1 104\nmenu 40008\nmenu 40005\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(text::strip(x), "");
+  EXPECT_EQ(slurp("afm.pcr"), writer_text(m));
+}
