@@ -27,27 +27,31 @@ void Calculate_Residuals(const Stacking_Model_Type& m, const std::vector<double>
   auto& p = d.pattern;
   const int N = p.npts;
   const double s = m.Scale_Factor;
-  p.spare_value = static_cast<float>(s);
+  const float sf = static_cast<float>(s);
+  p.spare_value = sf;
   double A0 = 0.0;
   for (int i = 0; i < N; ++i) {
     const double y = spectrum[i];
     A0 += y;
-    // Streaks in logarithms, floored as the simulated streak files are.
+    // Streaks in logarithms, floored as the simulated streak files are;
+    // a powder profile in single precision.
     p.y_calc[i] = m.Exp_Streak ? static_cast<float>(((y >= 1e-7 ? std::log10(y) : -7.0) + 20.0) * s)
-                               : static_cast<float>(y * s + (p.background.empty() ? 0.0f : p.background[i]));
+                               : static_cast<float>(y) * sf + (p.background.empty() ? 0.0f : p.background[i]);
   }
-  A0 *= s;
+  A0 = static_cast<float>(A0 * s);
   if (m.Bgr_Cheb) {
     const auto b = Chebyshev_Background(m, p);
     for (int i = 0; i < N; ++i) p.y_calc[i] += static_cast<float>(b[i]);
   }
+  // The pattern sums and the figures of merit are single-precision sums.
   std::vector<double> A(1, A0);
   for (std::size_t j = 0; j < d.bgr_patterns.size(); ++j) {
-    const double g = m.Bgr_Pattern_Scale[j];
-    double sum = 0.0;
+    const float g = static_cast<float>(m.Bgr_Pattern_Scale[j]);
+    float sum = 0.0f;
     for (int i = 0; i < N; ++i) {
-      sum += d.bgr_patterns[j][i];
-      p.y_calc[i] += static_cast<float>(g * d.bgr_patterns[j][i]);
+      const float v = static_cast<float>(d.bgr_patterns[j][i]);
+      sum += v;
+      p.y_calc[i] += g * v;
     }
     A.push_back(g * sum);
   }
@@ -57,25 +61,25 @@ void Calculate_Residuals(const Stacking_Model_Type& m, const std::vector<double>
   for (std::size_t j = 0; j < A.size(); ++j) r.percentages[j] = T != 0.0 ? 100.0 * A[j] / T : 0.0;
   if (A.size() == 1) r.percentages[0] = 100.0;
 
-  double D = 0.0, Q = 0.0, Y = 0.0;
+  float D = 0.0f, Q = 0.0f, Y = 0.0f;
   r.used = 0, r.bad_variance = 0;
   for (int i = 0; i < N; ++i) {
     bool excluded = false;
     for (const auto& e : m.Excluded) excluded = excluded || (e[0] <= p.x[i] && p.x[i] <= e[1]);
     if (i < static_cast<int>(residuals.size())) residuals[i] = 0.0f;
     if (excluded) continue;
-    double var = p.sigma[i];
-    if (!(var > 0.0)) var = 1.0, ++r.bad_variance;
-    const double diff = static_cast<double>(p.y[i]) - p.y_calc[i];
-    const double q = diff / std::sqrt(var);
-    if (i < static_cast<int>(residuals.size())) residuals[i] = static_cast<float>(q);
-    D += std::abs(diff), Q += q * q, Y += p.y[i];
+    float var = static_cast<float>(p.sigma[i]);
+    if (!(var > 0.0f)) var = 1.0f, ++r.bad_variance;
+    const float diff = static_cast<float>(p.y[i]) - p.y_calc[i];
+    const float q = diff / std::sqrt(var);
+    if (i < static_cast<int>(residuals.size())) residuals[i] = q;
+    D += std::abs(diff), Q += q * q, Y += static_cast<float>(p.y[i]);
     ++r.used;
   }
-  r.rfactor = Y != 0.0 ? 100.0 * D / Y : 0.0;
+  r.rfactor = Y != 0.0f ? 100.0f * D / Y : 0.0f;
   // Every point of the pattern counts, the excluded ones too.
   const int dof = N - m.Parameter_Count;
-  r.chi2 = Q / std::max(1, dof);
+  r.chi2 = Q / static_cast<float>(std::max(1, dof));
 }
 
 }  // namespace Strafex_Control

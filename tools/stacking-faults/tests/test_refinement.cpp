@@ -222,6 +222,25 @@ TEST(StrafexRefinement, ResidualsChebyshevAndExcludedPoints) {
   EXPECT_NEAR(r.percentages[1], 25, 1e-9);
 }
 
+// R and Chi2 are single-precision sums: after 2^24 a count of 1 is lost.
+TEST(StrafexRefinement, FiguresOfMeritAreSinglePrecisionSums) {
+  Stacking_Model_Type m;
+  m.Scale_Factor = 1;
+  std::vector<float> res(5);
+  Residual_Result r;
+  Observed_Data d;
+  // Y: 2^24 then four counts of 1 (the first point fitted exactly, the others off by 1).
+  d.pattern = pattern_of({10, 20, 30, 40, 50}, {16777216, 1, 1, 1, 1});
+  Calculate_Residuals(m, {16777216, 0, 0, 0, 0}, d, res, r);
+  EXPECT_EQ(r.rfactor, 400.0 / 16777216.0);
+  // Q: a squared residual of 2^24 then four of 1.
+  d.pattern = pattern_of({10, 20, 30, 40, 50}, {4096, 1, 1, 1, 1});
+  for (float& v : d.pattern.sigma) v = 1;
+  Calculate_Residuals(m, {0, 0, 0, 0, 0}, d, res, r);
+  EXPECT_EQ(r.chi2, static_cast<double>(16777216.0f / 5.0f));
+  EXPECT_EQ(r.rfactor, 100.0);
+}
+
 TEST(StrafexRefinement, StreaksJoinedAndSplit) {
   std::vector<Diffraction_Pattern> list;
   for (int n : {200, 150, 300}) {
