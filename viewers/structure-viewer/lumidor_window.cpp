@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 
@@ -49,6 +50,13 @@ void show_panel(Viewer& V) {
 
 void show_dialog(int d) {
   if (wkit::WDialogSelect(d)) wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+  wkit::WDialogSelect(Main_Panel);
+}
+
+// The arrow keys step these real fields by `small`, Page Up and Down by `large`.
+void spinner_steps(int dialog, std::initializer_list<int> fields, double small, double large) {
+  if (!wkit::WDialogSelect(dialog)) return;
+  for (int f : fields) wkit::WDialogSpinnerStep(f, small, large);
   wkit::WDialogSelect(Main_Panel);
 }
 
@@ -617,8 +625,6 @@ void Refresh_Dialogs(Viewer& V) {
 
 void Load_Dialogs() {
   for (int d : {Symmetry_Dialog, Box_Dialog, Cell_Dialog, About_Dialog, Axes_Dialog, Atoms_Dialog, Bonds_Dialog, K_Dialog, Mag_Operators_Dialog, Graphics_Dialog, Lamp_Dialog, Splash_Dialog, Moment_Dialog, Mag_Atoms_Dialog}) wkit::WDialogLoad(d);
-  wkit::WDialogSelect(Atoms_Dialog);
-  wkit::WDialogSpinnerStep(Atom_Radius, 1, 5);
 }
 
 void Apply_Dialog(Viewer& V, int dialog) {
@@ -837,8 +843,14 @@ void Run_Command(Viewer& V, int id) {
       break;
     case Cmd_Symmetry: show_dialog(Symmetry_Dialog); break;
     case Cmd_Lattice: show_dialog(Cell_Dialog); break;
-    case Cmd_Atoms: show_dialog(Atoms_Dialog); break;
-    case Cmd_Bonds: show_dialog(Bonds_Dialog); break;
+    case Cmd_Atoms:
+      spinner_steps(Atom_Display_Page, {Atom_Radius}, 0.1, 0.5);
+      show_dialog(Atoms_Dialog);
+      break;
+    case Cmd_Bonds:
+      spinner_steps(Bond_Display_Page, {Bond_Radius}, 0.1, 0.3);
+      show_dialog(Bonds_Dialog);
+      break;
     case Cmd_Polyhedra: {
       const bool shown = std::any_of(S.Polys.begin(), S.Polys.end(), [](const Poly_Node& p) { return !p.Hidden; });
       for (auto& p : S.Polys) p.Hidden = shown;
@@ -852,7 +864,10 @@ void Run_Command(Viewer& V, int id) {
     case Cmd_Graphics: show_dialog(Graphics_Dialog); break;
     case Cmd_Panel: show_panel(V); break;
     case Cmd_Lamp: show_dialog(Lamp_Dialog); break;
-    case Cmd_Box: show_dialog(Box_Dialog); break;
+    case Cmd_Box:
+      spinner_steps(Box_Dialog, {Box_Xmin, Box_Xmax, Box_Ymin, Box_Ymax, Box_Zmin, Box_Zmax}, 0.1, 0.5);
+      show_dialog(Box_Dialog);
+      break;
     case Cmd_Axes: show_dialog(Axes_Dialog); break;
     case Cmd_Moment: show_dialog(Moment_Dialog); break;
     case Cmd_Manual: help(V); break;
