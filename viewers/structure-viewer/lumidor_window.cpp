@@ -367,10 +367,10 @@ void atom_insert(Viewer& V) {
   refresh_atom_dialog(V);
 }
 
-// Insert adds the bond typed on the pages: with "-New bond-" selected, with
-// nothing selected, and with a bond selected whose fields were changed (an
-// existing bond itself is not changed from the dialog).  Names that match no
-// atom add nothing, and the fields keep what was typed.
+// Insert adds the bond typed on the pages with "-New bond-" (or no line)
+// selected; with an existing bond selected it only refreshes the dialog (a
+// bond is not changed from the dialog).  Names that match no atom add
+// nothing, and the fields keep what was typed.
 void bond_insert(Viewer& V) {
   std::string line;
   wkit::WDialogSelect(Bonds_Dialog);
