@@ -623,6 +623,12 @@ void Refresh_Dialogs(Viewer& V) {
   wkit::WDialogSelect(Main_Panel);
 }
 
+void Load_Main_Panel() {
+  if (!wkit::WDialogLoad(Main_Panel)) return;
+  wkit::WDialogPutRadioButton(Rotate_Radio);
+  wkit::WDialogColour(Info_Line, 128L * 65536L, -1);  // the file name in dark blue
+}
+
 void Load_Dialogs() {
   for (int d : {Symmetry_Dialog, Box_Dialog, Cell_Dialog, About_Dialog, Axes_Dialog, Atoms_Dialog, Bonds_Dialog, K_Dialog, Mag_Operators_Dialog, Graphics_Dialog, Lamp_Dialog, Splash_Dialog, Moment_Dialog, Mag_Atoms_Dialog}) wkit::WDialogLoad(d);
 }
@@ -1031,8 +1037,7 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   wkit::toolbar_in_new_row(30101, 0);  // a row of its own: both rows whole in a narrow window
   polyhedra_menu(V);
   wkit::clear_error();
-  wkit::WDialogLoad(Main_Panel);
-  wkit::WDialogPutRadioButton(Rotate_Radio);
+  Load_Main_Panel();
   Load_Dialogs();
   Refresh_Dialogs(V);
   // The splash dialog for two seconds; the messages keep being served.

@@ -484,12 +484,14 @@ TEST(Window, SymmetryDialogFieldsFollowItsRadioButtons) {
   EXPECT_NE(wkit::script_failure().find("no usable field 1008"), std::string::npos) << wkit::script_failure();
 }
 
-// The radius and box spinners step by tenths; Page Up and Down by the
-// large steps.
-TEST(Window, RadiusAndBoxSpinnersStepByTenths) {
+// The file name of the main panel in dark blue; the radius and box
+// spinners step by tenths.
+TEST(Window, InfoLineColourAndSpinnersStepByTenths) {
   ASSERT_TRUE(kOffscreen);
   ASSERT_TRUE(wkit::WInitialise());
   lumidor::Register_Tables();
+  lumidor::Load_Main_Panel();
+  EXPECT_EQ(wkit::dialog_field_colour(lumidor::Info_Line, false), 128L * 65536L);  // the file name in dark blue
   lumidor::Load_Dialogs();
   lumidor::Viewer V;
   for (int id : {lumidor::Cmd_Atoms, lumidor::Cmd_Bonds, lumidor::Cmd_Box}) lumidor::Run_Command(V, id);
@@ -501,5 +503,5 @@ TEST(Window, RadiusAndBoxSpinnersStepByTenths) {
     ASSERT_TRUE(wkit::WDialogSelect(c.dialog)) << c.dialog;
     EXPECT_DOUBLE_EQ(wkit::dialog_field_step(c.field), 0.1) << c.field;
   }
-  for (int d : {lumidor::Atoms_Dialog, lumidor::Bonds_Dialog, lumidor::Box_Dialog}) wkit::WDialogUnload(d);
+  for (int d : {lumidor::Main_Panel, lumidor::Atoms_Dialog, lumidor::Bonds_Dialog, lumidor::Box_Dialog}) wkit::WDialogUnload(d);
 }
