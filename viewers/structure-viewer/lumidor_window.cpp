@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 
@@ -49,6 +50,13 @@ void show_panel(Viewer& V) {
 
 void show_dialog(int d) {
   if (wkit::WDialogSelect(d)) wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+  wkit::WDialogSelect(Main_Panel);
+}
+
+// The arrow keys step these real fields by `small`, Page Up and Down by `large`.
+void spinner_steps(int dialog, std::initializer_list<int> fields, double small, double large) {
+  if (!wkit::WDialogSelect(dialog)) return;
+  for (int f : fields) wkit::WDialogSpinnerStep(f, small, large);
   wkit::WDialogSelect(Main_Panel);
 }
 
@@ -359,10 +367,10 @@ void atom_insert(Viewer& V) {
   refresh_atom_dialog(V);
 }
 
-// Insert adds the bond typed on the pages: with "-New bond-" selected, with
-// nothing selected, and with a bond selected whose fields were changed (an
-// existing bond itself is not changed from the dialog).  Names that match no
-// atom add nothing, and the fields keep what was typed.
+// Insert adds the bond typed on the pages with "-New bond-" (or no line)
+// selected; with an existing bond selected it only refreshes the dialog (a
+// bond is not changed from the dialog).  Names that match no atom add
+// nothing, and the fields keep what was typed.
 void bond_insert(Viewer& V) {
   std::string line;
   wkit::WDialogSelect(Bonds_Dialog);
@@ -615,10 +623,14 @@ void Refresh_Dialogs(Viewer& V) {
   wkit::WDialogSelect(Main_Panel);
 }
 
+void Load_Main_Panel() {
+  if (!wkit::WDialogLoad(Main_Panel)) return;
+  wkit::WDialogPutRadioButton(Rotate_Radio);
+  wkit::WDialogColour(Info_Line, 128L * 65536L, -1);  // the file name in dark blue
+}
+
 void Load_Dialogs() {
   for (int d : {Symmetry_Dialog, Box_Dialog, Cell_Dialog, About_Dialog, Axes_Dialog, Atoms_Dialog, Bonds_Dialog, K_Dialog, Mag_Operators_Dialog, Graphics_Dialog, Lamp_Dialog, Splash_Dialog, Moment_Dialog, Mag_Atoms_Dialog}) wkit::WDialogLoad(d);
-  wkit::WDialogSelect(Atoms_Dialog);
-  wkit::WDialogSpinnerStep(Atom_Radius, 1, 5);
 }
 
 void Apply_Dialog(Viewer& V, int dialog) {
@@ -837,8 +849,14 @@ void Run_Command(Viewer& V, int id) {
       break;
     case Cmd_Symmetry: show_dialog(Symmetry_Dialog); break;
     case Cmd_Lattice: show_dialog(Cell_Dialog); break;
-    case Cmd_Atoms: show_dialog(Atoms_Dialog); break;
-    case Cmd_Bonds: show_dialog(Bonds_Dialog); break;
+    case Cmd_Atoms:
+      spinner_steps(Atom_Display_Page, {Atom_Radius}, 0.1, 0.5);
+      show_dialog(Atoms_Dialog);
+      break;
+    case Cmd_Bonds:
+      spinner_steps(Bond_Display_Page, {Bond_Radius}, 0.1, 0.3);
+      show_dialog(Bonds_Dialog);
+      break;
     case Cmd_Polyhedra: {
       const bool shown = std::any_of(S.Polys.begin(), S.Polys.end(), [](const Poly_Node& p) { return !p.Hidden; });
       for (auto& p : S.Polys) p.Hidden = shown;
@@ -852,7 +870,10 @@ void Run_Command(Viewer& V, int id) {
     case Cmd_Graphics: show_dialog(Graphics_Dialog); break;
     case Cmd_Panel: show_panel(V); break;
     case Cmd_Lamp: show_dialog(Lamp_Dialog); break;
-    case Cmd_Box: show_dialog(Box_Dialog); break;
+    case Cmd_Box:
+      spinner_steps(Box_Dialog, {Box_Xmin, Box_Xmax, Box_Ymin, Box_Ymax, Box_Zmin, Box_Zmax}, 0.1, 0.5);
+      show_dialog(Box_Dialog);
+      break;
     case Cmd_Axes: show_dialog(Axes_Dialog); break;
     case Cmd_Moment: show_dialog(Moment_Dialog); break;
     case Cmd_Manual: help(V); break;
@@ -1016,8 +1037,7 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   wkit::toolbar_in_new_row(30101, 0);  // a row of its own: both rows whole in a narrow window
   polyhedra_menu(V);
   wkit::clear_error();
-  wkit::WDialogLoad(Main_Panel);
-  wkit::WDialogPutRadioButton(Rotate_Radio);
+  Load_Main_Panel();
   Load_Dialogs();
   Refresh_Dialogs(V);
   // The splash dialog for two seconds; the messages keep being served.

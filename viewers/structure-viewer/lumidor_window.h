@@ -55,6 +55,7 @@ void Dispatch(Viewer& V, const wkit::Message& m);
 void Run_Command(Viewer& V, int id);
 void Draw(Viewer& V);
 // The option dialogs.
+void Load_Main_Panel();  // dialog 101, rotation chosen
 void Load_Dialogs();
 void Refresh_Dialogs(Viewer& V);
 void Show_File_Name(const Viewer& V);

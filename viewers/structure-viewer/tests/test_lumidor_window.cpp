@@ -13,6 +13,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "viewers/structure-viewer/lumidor_window.h"
+#include "kits/wkit/wkit_dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -481,4 +482,26 @@ TEST(Window, SymmetryDialogFieldsFollowItsRadioButtons) {
   lumidor::Viewer_Main(U, {scene.string()});
   EXPECT_TRUE(wkit::script_failed());
   EXPECT_NE(wkit::script_failure().find("no usable field 1008"), std::string::npos) << wkit::script_failure();
+}
+
+// The file name of the main panel in dark blue; the radius and box
+// spinners step by tenths.
+TEST(Window, InfoLineColourAndSpinnersStepByTenths) {
+  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(wkit::WInitialise());
+  lumidor::Register_Tables();
+  lumidor::Load_Main_Panel();
+  EXPECT_EQ(wkit::dialog_field_colour(lumidor::Info_Line, false), 128L * 65536L);  // the file name in dark blue
+  lumidor::Load_Dialogs();
+  lumidor::Viewer V;
+  for (int id : {lumidor::Cmd_Atoms, lumidor::Cmd_Bonds, lumidor::Cmd_Box}) lumidor::Run_Command(V, id);
+  struct Case {
+    int dialog, field;
+  } cases[] = {{lumidor::Atom_Display_Page, lumidor::Atom_Radius}, {lumidor::Bond_Display_Page, lumidor::Bond_Radius},
+               {lumidor::Box_Dialog, lumidor::Box_Xmin}, {lumidor::Box_Dialog, lumidor::Box_Zmax}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(wkit::WDialogSelect(c.dialog)) << c.dialog;
+    EXPECT_DOUBLE_EQ(wkit::dialog_field_step(c.field), 0.1) << c.field;
+  }
+  for (int d : {lumidor::Main_Panel, lumidor::Atoms_Dialog, lumidor::Bonds_Dialog, lumidor::Box_Dialog}) wkit::WDialogUnload(d);
 }
