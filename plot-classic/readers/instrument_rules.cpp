@@ -242,20 +242,16 @@ int read_counts_and_sigmas(Cardomex& c) {
   std::vector<float> y, s;
   std::size_t next = range + 1;
   if (!block(range + 1, y, next, "Error reading the counts")) return -1;
-  if (static_cast<int>(y.size()) < n) {
-    refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.size() - 1);
+  // A block cut short by the end of the file still gives the range's points:
+  // the counts not in the file are 0, the standard deviations not in the
+  // file those of the counts.
+  const std::size_t counted = y.size();
+  y.resize(static_cast<std::size_t>(n), 0.0f);
+  if (counted >= static_cast<std::size_t>(n) && !block(next, s, next, "Error reading the standard deviations"))
     return -1;
-  }
-  y.resize(static_cast<std::size_t>(n));
-  if (!block(next, s, next, "Error reading the standard deviations")) return -1;
-  if (s.empty()) {
-    s.resize(y.size());  // no block of standard deviations: those of the counts
-    for (int i = 0; i < n; ++i) s[i] = sigma_of(y[i]);
-  } else if (static_cast<int>(s.size()) < n) {
-    refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " standard deviations !", lines.size() - 1);
-    return -1;
-  }
+  const std::size_t given = std::min(s.size(), y.size());
   s.resize(y.size());
+  for (std::size_t i = given; i < y.size(); ++i) s[i] = sigma_of(y[i]);
   std::vector<float> x(y.size());
   for (int i = 0; i < n; ++i) {
     x[i] = v[0] + static_cast<float>(i) * v[1];

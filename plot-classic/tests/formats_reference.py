@@ -432,13 +432,22 @@ for name, text, want_s in (("free.dat", body, np.where(sigmas <= 1e-5, 1.0, sigm
         ref.check(np.array_equal(a[:, 1], counts), f"format 8 {name}: counts")
         ref.check(np.allclose(a[:, 2], want_s, rtol=1e-5), f"format 8 {name}: sigmas {a[:, 2]}")
         ref.check(head.get("title") == "HRPT title", f"format 8 {name}: title {head.get('title')}")
-# Counts cut short: refused with the line.
-p = os.path.join(work, "short8.dat")
-with open(p, "w") as f:
-    f.write("T\nline\n5 0.05 5.55\n1 2 3\n")
-r, pats, head = read(8, p)
-ref.check(r.returncode == 1 and "ends before its 12 counts" in r.stderr and "line 4" in r.stderr,
-          f"short8.dat: refused ({r.returncode}, {r.stderr[-200:]})")
+# Counts cut short by the end of the file: the range's 12 points, zeros
+# after the counts read; a sigma block cut short: the counts' own after it.
+for name, text, want_y, want_s in (
+        ("short8.dat", "T\nline\n5 0.05 5.55\n1 2 3\n", [1, 2, 3] + [0] * 9, None),
+        ("shortsig8.dat", "T\nline\n5 0.05 5.55\n" + " ".join(["4"] * 12) + "\n0.5 0.5\n", [4] * 12,
+         [0.5, 0.5] + [2.0] * 10)):
+    p = os.path.join(work, name)
+    with open(p, "w") as f:
+        f.write(text)
+    r, pats, head = read(8, p)
+    ok = r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == 12
+    ref.check(ok, f"{name}: read to the range's count ({r.returncode}, {r.stderr[-200:]})")
+    if ok:
+        ref.check(np.array_equal(pats[0]["a"][:, 1], want_y), f"{name}: counts {pats[0]['a'][:, 1]}")
+        if want_s:
+            ref.check(np.allclose(pats[0]["a"][:, 2], want_s), f"{name}: sigmas {pats[0]['a'][:, 2]}")
 
 # ---- UDF: 20 counts in lines of eight, the monochromator's single
 # wavelength; a "DataAngleRange," without the comma between its angles is
