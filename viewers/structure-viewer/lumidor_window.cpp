@@ -1007,6 +1007,10 @@ void Dispatch(Viewer& V, const wkit::Message& m) {
   }
 }
 
+std::pair<int, int> Splash_Position(int screen_width, int screen_height) {
+  return {(screen_width - 483) / 2, (screen_height - 427) / 2 + 42};
+}
+
 int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   V.Editing = false;
   // A command-line file that gives no scene starts an empty viewer, which
@@ -1043,7 +1047,8 @@ int Viewer_Main(Viewer& V, const std::vector<std::string>& args) {
   // The splash dialog for two seconds; the messages keep being served.
   if (!wkit::scripted()) {
     wkit::WDialogSelect(Splash_Dialog);
-    wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+    const auto [x, y] = Splash_Position(wkit::screen_width(), wkit::screen_height());
+    wkit::WDialogShow(x, y, wkit::DialogMode::Modeless);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < until) wkit::process_events();
     wkit::WDialogHide();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kits/wkit/wkit.h"
@@ -50,6 +51,8 @@ inline constexpr const char* Title = "Lumidor Ver-2.0";
 std::string Command_Line_File(const std::string& argument);
 void Register_Tables();
 int Viewer_Main(Viewer& V, const std::vector<std::string>& args);
+// Where the splash dialog stands on a screen of that size (pixels).
+std::pair<int, int> Splash_Position(int screen_width, int screen_height);
 // One message, then the scene redrawn.
 void Dispatch(Viewer& V, const wkit::Message& m);
 void Run_Command(Viewer& V, int id);

@@ -505,3 +505,9 @@ TEST(Window, InfoLineColourAndSpinnersStepByTenths) {
   }
   for (int d : {lumidor::Main_Panel, lumidor::Atoms_Dialog, lumidor::Bonds_Dialog, lumidor::Box_Dialog}) wkit::WDialogUnload(d);
 }
+
+// The splash stands a little below the centre of the screen.
+TEST(Window, SplashPositionOnTheScreen) {
+  EXPECT_EQ(lumidor::Splash_Position(1920, 1080), std::make_pair(718, 368));
+  EXPECT_EQ(lumidor::Splash_Position(1024, 768), std::make_pair(270, 212));
+}
