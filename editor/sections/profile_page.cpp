@@ -242,15 +242,13 @@ bool Profile_Store(Editor_State& E, int p) {
   const auto before = std::tuple(pat.Dat_Name, pat.Dat_Ext, pat.Ins, pat.Job, pat.Lambda, pat.Lambda_Weight, pat.Uni,
                                  pat.PSD, pat.Thmin, pat.Thmax, pat.Step, pat.Wdt, pat.Npr);
   const std::string typed = text::strip(name.substr(0, 255));
-  if (typed != shown_name(E, p)) {
-    if (const auto dot = typed.rfind('.'); dot != std::string::npos && typed.find('/', dot) == std::string::npos) {
-      pat.Dat_Name = typed.substr(0, dot);
-      pat.Dat_Ext = typed.substr(dot, 6);
-    } else {
-      pat.Dat_Name = typed;
-    }
-    // A data file named by the user is written into the file.
-    m.Keep_Single_Layout = false;
+  // A data file named by the user is written into the file.
+  if (typed != shown_name(E, p)) m.Keep_Single_Layout = false;
+  if (const auto dot = typed.rfind('.'); dot != std::string::npos && typed.find('/', dot) == std::string::npos) {
+    pat.Dat_Name = typed.substr(0, dot);
+    pat.Dat_Ext = typed.substr(dot, 6);
+  } else {
+    pat.Dat_Name = typed;
   }
   pat.Ins = chosen(Formats, std::size(Formats), 0);
   pat.Job = job;

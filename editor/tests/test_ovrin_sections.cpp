@@ -369,6 +369,39 @@ TEST_F(OvrinSections, ProfilePageShowsThePatternAndStoresWhatWasChosen) {
   wkit::WDialogUnload(Ovrin::Profile_Page);
 }
 
+// A single-pattern job whose data is <code>.xrdml: OK keeps the name shown
+// with its extension, and a second pattern added later names that file.
+TEST_F(OvrinSections, ProfilePageOfTheSingleLayoutStoresTheDataFileShown) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  std::ofstream("nacl.xrdml") << "<xrdMeasurements/>\n";
+  auto& m = E.Model;
+  ASSERT_TRUE(m.Single_Format);
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  EXPECT_EQ(page_text(Ovrin::Profile_File_Tab, 1099), "nacl.xrdml");
+  ASSERT_TRUE(Ovrin::Profile_Store(E, 1));
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+  EXPECT_EQ(text::strip(m.Pattern(1).Dat_Name), "nacl");
+  EXPECT_EQ(text::strip(m.Pattern(1).Dat_Ext), ".xrdml");
+  EXPECT_TRUE(m.Keep_Single_Layout);  // nothing typed: the layout stays
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
+  Ovrin::Patterns_Steps d{E};
+  d.Open();
+  script("box 1 Pattern 2\n");
+  d.Button(1138);
+  followed();
+  d.Button(1);
+  wkit::WDialogUnload(Ovrin::Patterns_Dialog);
+  std::string message;
+  ASSERT_TRUE(Ovrin::Write_Current_File(E, message)) << message;
+  std::ifstream in("nacl.pcr");
+  std::string line, names;
+  while (std::getline(in, line) && line.rfind("!File names of data", 0) != 0) {
+  }
+  std::getline(in, names);
+  EXPECT_EQ(text::rtrim(names), "nacl.xrdml");
+}
+
 TEST_F(OvrinSections, ProfilePageRefusesARangeOutOfItsVariableAndShowsTimeOfFlight) {
   start("examples/nickel_tof/nickel_tof.pcr", "ni");
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
