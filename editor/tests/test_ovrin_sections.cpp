@@ -627,6 +627,23 @@ TEST_F(OvrinSections, PhasesAreNavigatedNamedAndDeletedWithTheirAtoms) {
   wkit::WDialogUnload(Ovrin::Phases_Dialog);
 }
 
+// A model without patterns or phases: the contribution button waits for a
+// pattern at opening, and the first phase added offers every button.
+TEST_F(OvrinSections, FirstPhaseOfAModelWithoutPatternsOffersItsButtons) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  auto& m = E.Model;
+  m.Npatt = 0;
+  m.Nph = 0;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Phases_Dialog));
+  Ovrin::Phases_Steps d(E);
+  d.Open();
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1283));
+  d.Button(1138);
+  EXPECT_EQ(m.Nph, 1);
+  for (int f : {1283, 1232, 1239, 1270}) EXPECT_TRUE(page_enabled(Ovrin::Phases_Dialog, f)) << f;
+  wkit::WDialogUnload(Ovrin::Phases_Dialog);
+}
+
 // Add takes the slot behind the last phase as it stands, with the kind list
 // at its first entry: nothing of the phase on show is copied.
 TEST_F(OvrinSections, PhaseAddedTakesItsSlotAsItStands) {
