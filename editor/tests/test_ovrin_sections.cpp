@@ -384,6 +384,13 @@ TEST_F(OvrinSections, ProfilePageOfTheSingleLayoutStoresTheDataFileShown) {
   EXPECT_EQ(text::strip(m.Pattern(1).Dat_Name), "nacl");
   EXPECT_EQ(text::strip(m.Pattern(1).Dat_Ext), ".xrdml");
   EXPECT_TRUE(m.Keep_Single_Layout);  // nothing typed: the layout stays
+  // Shown and stored again: no change.
+  E.Changed = false;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  ASSERT_TRUE(Ovrin::Profile_Store(E, 1));
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+  EXPECT_FALSE(E.Changed);
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
   Ovrin::Patterns_Steps d{E};
   d.Open();
