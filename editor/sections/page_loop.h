@@ -3,12 +3,15 @@
 // until Cancel, or OK once the dialog has stored; then it is unloaded.
 #pragma once
 
+#include <type_traits>
+
 #include "kits/wkit/wkit.h"
 
 namespace Ovrin {
 
 // mine(dialog): whether a message of that dialog is the loop's (a dialog
-// and its tab pages); changed(dialog, field) for a changed field; store() at
+// and its tab pages); changed(dialog, field) for a changed field, or
+// changed(dialog, field, focus) with the field that has the focus; store() at
 // OK, false to stay; button(id) for the other buttons.
 template <class Mine, class Changed, class Store, class Button>
 void Run_Dialog_Loop(int dialog, Mine mine, Changed changed, Store store, Button button) {
@@ -18,7 +21,10 @@ void Run_Dialog_Loop(int dialog, Mine mine, Changed changed, Store store, Button
     if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
     if (!mine(m.value2)) continue;
     if (m.kind == wkit::MessageKind::FieldChanged) {
-      changed(m.value2, m.value1);
+      if constexpr (std::is_invocable_v<Changed, int, int, int>)
+        changed(m.value2, m.value1, m.value3);
+      else
+        changed(m.value2, m.value1);
     } else if (m.kind == wkit::MessageKind::PushButton) {
       if (m.value1 == 2 || (m.value1 == 1 && store())) break;
       button(m.value1);

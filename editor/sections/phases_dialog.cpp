@@ -151,7 +151,6 @@ void Phases_Steps::add() {
   state(Delete, true);
   states({Next, Last}, false);
   if (n == 1) states({Contribution, Symmetry, Name, Kind}, true);
-  if (m.Npatt == 0) state(Contribution, false);
 }
 
 void Phases_Steps::remove() {

@@ -239,18 +239,18 @@ bool Profile_Store(Editor_State& E, int p) {
   wkit::WDialogSelect(Profile_File_Tab);
   std::string name;
   wkit::WDialogGetString(Data_File, name);
-  const auto before = std::tuple(pat.Dat_Name, pat.Dat_Ext, pat.Ins, pat.Job, pat.Lambda, pat.Lambda_Weight, pat.Uni,
+  // The data file as one name: the same name split at another dot is no change.
+  const auto file = [&pat] { return text::strip(pat.Dat_Name) + text::strip(pat.Dat_Ext); };
+  const auto before = std::tuple(file(), pat.Ins, pat.Job, pat.Lambda, pat.Lambda_Weight, pat.Uni,
                                  pat.PSD, pat.Thmin, pat.Thmax, pat.Step, pat.Wdt, pat.Npr);
   const std::string typed = text::strip(name.substr(0, 255));
-  if (typed != shown_name(E, p)) {
-    if (const auto dot = typed.rfind('.'); dot != std::string::npos && typed.find('/', dot) == std::string::npos) {
-      pat.Dat_Name = typed.substr(0, dot);
-      pat.Dat_Ext = typed.substr(dot, 6);
-    } else {
-      pat.Dat_Name = typed;
-    }
-    // A data file named by the user is written into the file.
-    m.Keep_Single_Layout = false;
+  // A data file named by the user is written into the file.
+  if (typed != shown_name(E, p)) m.Keep_Single_Layout = false;
+  if (const auto dot = typed.rfind('.'); dot != std::string::npos && typed.find('/', dot) == std::string::npos) {
+    pat.Dat_Name = typed.substr(0, dot);
+    pat.Dat_Ext = typed.substr(dot, 6);
+  } else {
+    pat.Dat_Name = typed;
   }
   pat.Ins = chosen(Formats, std::size(Formats), 0);
   pat.Job = job;
@@ -265,7 +265,7 @@ bool Profile_Store(Editor_State& E, int p) {
   pat.Step = static_cast<float>(step);
   if (m.Cry == 0) pat.Wdt = static_cast<float>(wdt);
   if (entry >= 1 && entry <= static_cast<int>(std::size(Shapes))) pat.Npr = Shapes[entry - 1].value;
-  if (std::tuple(pat.Dat_Name, pat.Dat_Ext, pat.Ins, pat.Job, pat.Lambda, pat.Lambda_Weight, pat.Uni, pat.PSD,
+  if (std::tuple(file(), pat.Ins, pat.Job, pat.Lambda, pat.Lambda_Weight, pat.Uni, pat.PSD,
                  pat.Thmin, pat.Thmax, pat.Step, pat.Wdt, pat.Npr) != before)
     E.Changed = true;
   wkit::WDialogSelect(Profile_Page);

@@ -450,14 +450,17 @@ void Dialog_Phase_Symmetry(Editor_State& E, int phase, int kind) {
   Fill_Symmetry_Pages(E, phase, kind, run.w, ph.SpG_Symbol);
   Run_Dialog_Loop(
       Symmetry_Dialog, dialog_message,
-      [&](int dialog, int field) {
+      [&](int dialog, int field, int focus) {
         if (dialog != Symmetry_Dialog) return run.count_changed(dialog, field);
-        if (field == Mode_List) return run.refill(true);
-        if (field != Symbol) return;
+        if (field != Mode_List && field != Symbol) return;
         std::string symbol;
         int mode = 0;
         read_head(symbol, mode);
-        if (mode == 0 && text::upper(text::strip(symbol)) != text::upper(text::strip(run.opening_symbol))) Field_On(Automatic, true);
+        const bool new_symbol = text::upper(text::strip(symbol)) != text::upper(text::strip(run.opening_symbol));
+        // Into the mode list (a choice there, or the symbol left for it): the
+        // pages follow the symbol and the mode.
+        if (field == Mode_List || focus == Mode_List) run.refill(true);
+        if (field == Symbol && new_symbol && (mode == 0 || focus == Mode_List)) Field_On(Automatic, true);
       },
       [&] { return run.store(); },
       [&](int b) {

@@ -51,6 +51,41 @@ TEST_F(OvrinModelDialogs, SymmetryFromTheSymbolShowsTheReducedSetAndStoresItsSiz
   EXPECT_EQ(ph.Laue, 9);  // -3m1
 }
 
+// A new symbol typed and the mode list entered: the pages show the new
+// group at once and "Symm.Op. Automatic" is offered; Cancel stores nothing.
+TEST_F(OvrinModelDialogs, SymmetrySymbolLeftForTheModeListRefillsThePages) {
+  start("examples/brucite/brucite.pcr", "brucite");
+  int shown = -1, rows = -1;
+  wkit::FieldState automatic = wkit::FieldState::Disabled;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "leave") {
+      wkit::WDialogSelect(Ovrin::Symmetry_Dialog);
+      wkit::WDialogPutString(1233, "P 3");
+      wkit::Message m;
+      m.kind = wkit::MessageKind::FieldChanged;
+      m.value1 = 1233;
+      m.value2 = Ovrin::Symmetry_Dialog;
+      m.value3 = 1236;
+      wkit::post_message(m);
+    } else {
+      wkit::WDialogSelect(Ovrin::Symmetry_Operators_Page);
+      shown = integer(1234);
+      rows = wkit::WInfoGrid(1237, wkit::GridInfo::Rows);
+      wkit::WDialogSelect(Ovrin::Symmetry_Dialog);
+      automatic = wkit::dialog_field_state(1246);
+    }
+  });
+  script("probe leave\nprobe look\nbutton 2 148\n");
+  Ovrin::Dialog_Phase_Symmetry(E, 1, 0);
+  followed();
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, 3);  // P 3: the general position, no longer that of P -3 m 1
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(automatic, wkit::FieldState::Enabled);
+  EXPECT_EQ(E.Model.Phase(1).SpG_Symbol.substr(0, 8), "P -3 m 1");
+  EXPECT_FALSE(E.Changed);
+}
+
 TEST_F(OvrinModelDialogs, SymmetryRefusesASymbolTheLibraryCannotBuildAndResetsIrfOnlyForANewGroup) {
   start("examples/brucite/brucite.pcr", "brucite");
   auto& m = E.Model;

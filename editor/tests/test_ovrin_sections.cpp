@@ -369,6 +369,46 @@ TEST_F(OvrinSections, ProfilePageShowsThePatternAndStoresWhatWasChosen) {
   wkit::WDialogUnload(Ovrin::Profile_Page);
 }
 
+// A single-pattern job whose data is <code>.xrdml: OK keeps the name shown
+// with its extension, and a second pattern added later names that file.
+TEST_F(OvrinSections, ProfilePageOfTheSingleLayoutStoresTheDataFileShown) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  std::ofstream("nacl.xrdml") << "<xrdMeasurements/>\n";
+  auto& m = E.Model;
+  ASSERT_TRUE(m.Single_Format);
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  EXPECT_EQ(page_text(Ovrin::Profile_File_Tab, 1099), "nacl.xrdml");
+  ASSERT_TRUE(Ovrin::Profile_Store(E, 1));
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+  EXPECT_EQ(text::strip(m.Pattern(1).Dat_Name), "nacl");
+  EXPECT_EQ(text::strip(m.Pattern(1).Dat_Ext), ".xrdml");
+  EXPECT_TRUE(m.Keep_Single_Layout);  // nothing typed: the layout stays
+  // Shown and stored again: no change.
+  E.Changed = false;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
+  Ovrin::Profile_Fill(E, 1);
+  ASSERT_TRUE(Ovrin::Profile_Store(E, 1));
+  wkit::WDialogUnload(Ovrin::Profile_Page);
+  EXPECT_FALSE(E.Changed);
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Patterns_Dialog));
+  Ovrin::Patterns_Steps d{E};
+  d.Open();
+  script("box 1 Pattern 2\n");
+  d.Button(1138);
+  followed();
+  d.Button(1);
+  wkit::WDialogUnload(Ovrin::Patterns_Dialog);
+  std::string message;
+  ASSERT_TRUE(Ovrin::Write_Current_File(E, message)) << message;
+  std::ifstream in("nacl.pcr");
+  std::string line, names;
+  while (std::getline(in, line) && line.rfind("!File names of data", 0) != 0) {
+  }
+  std::getline(in, names);
+  EXPECT_EQ(text::rtrim(names), "nacl.xrdml");
+}
+
 TEST_F(OvrinSections, ProfilePageRefusesARangeOutOfItsVariableAndShowsTimeOfFlight) {
   start("examples/nickel_tof/nickel_tof.pcr", "ni");
   ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Profile_Page));
@@ -591,6 +631,23 @@ TEST_F(OvrinSections, PhasesAreNavigatedNamedAndDeletedWithTheirAtoms) {
   EXPECT_EQ(m.Phase(1).Jbt, -4);  // the slot's own data (the kind is stored by OK)
   EXPECT_TRUE(d.Button(1));
   EXPECT_EQ(m.Phase(1).Jbt, 0);
+  wkit::WDialogUnload(Ovrin::Phases_Dialog);
+}
+
+// A model without patterns or phases: the contribution button waits for a
+// pattern at opening, and the first phase added offers every button.
+TEST_F(OvrinSections, FirstPhaseOfAModelWithoutPatternsOffersItsButtons) {
+  start("main/reader/tests/data/nacl-min.pcr", "nacl");
+  auto& m = E.Model;
+  m.Npatt = 0;
+  m.Nph = 0;
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Phases_Dialog));
+  Ovrin::Phases_Steps d(E);
+  d.Open();
+  EXPECT_FALSE(page_enabled(Ovrin::Phases_Dialog, 1283));
+  d.Button(1138);
+  EXPECT_EQ(m.Nph, 1);
+  for (int f : {1283, 1232, 1239, 1270}) EXPECT_TRUE(page_enabled(Ovrin::Phases_Dialog, f)) << f;
   wkit::WDialogUnload(Ovrin::Phases_Dialog);
 }
 
