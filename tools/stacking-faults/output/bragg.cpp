@@ -28,16 +28,21 @@ bool Compute_Average_Cell(Stacking_Model_Type& m, const Strafex_Engine::Engine& 
     for (int c = 0; c < 3; ++c) v[c] += static_cast<float>(e.R_ij[i][j][c]);
   }
   out << " => The average c vector is " << F(v[0]) << F(v[1]) << F(v[2]) << '\n';
+  // The metric, G.v and the new c axis in single precision, each product
+  // and sum rounded as it is formed.
   const double a = e.cell_a, b = e.cell_b, c = e.cell_c, g = e.cell_gamma;
-  const double g1 = a * a * v[0] + a * b * std::cos(g) * v[1], g2 = a * b * std::cos(g) * v[0] + b * b * v[1],
-               g3 = c * c * v[2];
-  const double cp = std::sqrt(v[0] * g1 + v[1] * g2 + v[2] * g3);
+  const float G11 = static_cast<float>(a * a), G22 = static_cast<float>(b * b), G33 = static_cast<float>(c * c),
+              G12 = static_cast<float>(a * b * std::cos(g));
+  const float g1 = G11 * v[0] + G12 * v[1], g2 = G12 * v[0] + G22 * v[1], g3 = G33 * v[2];
+  const float cp = std::sqrt(v[0] * g1 + v[1] * g2 + v[2] * g3);
   if (!(cp > 0)) {
     out << " => ERROR: the stacking vectors of the average-cell list sum to zero: no average cell\n";
     return false;
   }
-  const double r2d = 57.29577951308232;
-  m.average_cell = {a, b, cp, std::acos(g2 / (b * cp)) * r2d, std::acos(g1 / (a * cp)) * r2d, g * r2d};
+  const float r2d = 57.29577951308232f;
+  auto acosd = [&](double x) { return std::acos(static_cast<float>(x)) * r2d; };
+  const float alpha = acosd(g2 / (b * cp)), beta = acosd(g1 / (a * cp)), gamma = static_cast<float>(g * 57.29577951308232);
+  m.average_cell = {static_cast<float>(a), static_cast<float>(b), cp, alpha, beta, gamma};
   return true;
 }
 
@@ -70,7 +75,8 @@ Bragg_List Average_Bragg_List(Stacking_Model_Type& m, const Strafex_Engine::Engi
   }
   out << " => Writting Bragg positions ... \n";
   const double d2r = 3.14159265358979323846 / 180.0;
-  const float smax = static_cast<float>(std::sin((m.Th2_Max_Deg + 2.0) / 2.0 * d2r) / e.lambda);
+  const float half = (m.Th2_Max_Deg + 2.0f) / 2.0f;
+  const float smax = static_cast<float>(std::sin(half * static_cast<float>(d2r)) / e.lambda);
   const int nmax = std::max(0, ru::Get_MaxNumRef(smax, cell.Cell_Vol, std::nullopt, sg.General_Multip));
   std::vector<ru::Reflect_Type> r(static_cast<std::size_t>(nmax));
   int n = 0;

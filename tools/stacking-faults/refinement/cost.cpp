@@ -88,12 +88,17 @@ bool Cost_Function::Calculate(bool first, const std::vector<double>& values) {
     const float step = static_cast<float>(2.0 * e.d_theta * e.rad_to_deg);
     for (int k = 0; k < nc; ++k) xc[k] = m.Th2_Min_Deg + k * step, yc[k] = static_cast<float>(e.brd_spc[k]);
     TELK_Math_General::Spline(xc, yc, nc, 1e35f, 1e35f, y2);
-    const double d2r = 3.14159265358979323846 / 180.0;
+    // The corrected position in single precision, each term rounded as formed.
+    const float d2r = static_cast<float>(3.14159265358979323846 / 180.0);
+    const float zero = static_cast<float>(m.zero_shift), sycos = static_cast<float>(m.sycos),
+                sysin = static_cast<float>(m.sysin);
     for (int i = 0; i < N; ++i) {
-      const double x = d.pattern.x[i];
-      const double pos = x - m.zero_shift - m.sycos * std::cos(0.5 * x * d2r) - m.sysin * std::sin(x * d2r);
+      const float x = d.pattern.x[i];
+      float pos = x - zero;
+      pos -= sycos * std::cos(0.5f * x * d2r);
+      pos -= sysin * std::sin(x * d2r);
       float v = 0;
-      TELK_Math_General::Splint(xc, yc, y2, nc, static_cast<float>(pos), v);
+      TELK_Math_General::Splint(xc, yc, y2, nc, pos, v);
       spectrum_[i] = v;
     }
   } else {

@@ -244,6 +244,26 @@ TEST(StrafexOutputs, AverageCellAndBraggPositions) {
   EXPECT_TRUE(Strafex_Output::Average_Bragg_List(m, e, out).hkl.empty());
 }
 
+// The new c axis and its angles from single-precision products and sums:
+// numpy's float32 gives beta' 75.509117, where double sums give 75.509113.
+TEST(StrafexOutputs, AverageCellInSinglePrecision) {
+  Stacking_Model_Type m;
+  Strafex_Engine::Engine e;
+  e.n_layers = 2;
+  e.cell_a = 5.778, e.cell_b = 5.0369, e.cell_c = 7.8787, e.cell_gamma = 120 * 3.14159265358979323846 / 180;
+  e.R_ij[0][1] = {0.1, 1.0 / 3, 0.5};
+  e.R_ij[1][0] = {0.2, -2.0 / 3, 0.75};
+  m.Calc_Average_Cell = true;
+  m.Average_Stack = {1, 2, 1};
+  std::ostringstream out;
+  Strafex_Output::Average_Bragg_List(m, e, out);
+  EXPECT_NE(out.str().find("    a=         5.77800    b=        5.03690   c=        10.28224\n"
+                           "    alpha=   104.33430    beta=    75.50912   gamma=   120.00000\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(static_cast<float>(m.average_cell[4]), 75.509117126f);
+}
+
 TEST(StrafexOutputs, ProfileFileLayout) {
   Stacking_Model_Type m;
   Observed_Data d;

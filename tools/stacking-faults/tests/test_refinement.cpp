@@ -394,6 +394,50 @@ TEST(StrafexRefinement, EveryKindOfItemReachesTheCalculatedPattern) {
   }
 }
 
+// The aberration-corrected position is formed in single precision: from 32
+// degrees on, a zero shift of 1.5e-6 and a sysin of 2e-6 are each below half
+// a float step and leave every point where it is (in double precision their
+// sum moves it by one step).
+TEST(StrafexRefinement, AberrationCorrectedPositionsInSinglePrecision) {
+  Work_Dir w("aberr");
+  flat_pattern_files();
+  platform::replace_file("fit.kwep", kinds_file(0));
+  auto spectrum_at = [](double zero, double sysin) {
+    Strafex::Run run;
+    std::ostringstream quiet;
+    run.out = &quiet;
+    run.engine.out = &quiet;
+    run.engine.sf_file = std::string(TELK_SOURCE_DIR) + "/suite/data.sfc";
+    auto& m = run.model;
+    EXPECT_TRUE(Read_Kwep_File("fit.kwep", m, quiet)) << quiet.str();
+    EXPECT_TRUE(Load_Observed_Data(m, run.observed, quiet)) << quiet.str();
+    Load_Model_Into_Engine(m, run.engine);
+    EXPECT_TRUE(Strafex_Engine::Prepare_Engine(run.engine, "fit.kwep", nullptr)) << quiet.str();
+    EXPECT_TRUE(m.Aberrations_On);
+    m.sycos = 0, m.sysin = sysin;
+    Cost_Function cost(m, run.engine, run.observed, quiet, run.listing, "fit.kwep", 0);
+    const int N = run.observed.pattern.npts;
+    std::vector<float> x{static_cast<float>(zero)}, f(static_cast<std::size_t>(N));
+    int flag = 1;
+    cost(N, 1, x, f, flag);
+    EXPECT_EQ(flag, 1) << quiet.str();
+    std::vector<std::pair<float, double>> v;
+    for (int i = 0; i < N; ++i) v.push_back({run.observed.pattern.x[i], cost.spectrum_[i]});
+    return v;
+  };
+  const auto plain = spectrum_at(0, 0), shifted = spectrum_at(1.5e-6, 2e-6);
+  ASSERT_EQ(plain.size(), shifted.size());
+  int compared = 0, moving = 0;
+  for (std::size_t i = 0; i + 1 < plain.size(); ++i) {
+    if (plain[i].first < 32.0f) continue;
+    EXPECT_EQ(shifted[i].second, plain[i].second) << plain[i].first;
+    ++compared;
+    moving += plain[i].second != plain[i + 1].second;
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(moving, 50);  // the curve is not flat there
+}
+
 TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
   Work_Dir w("failed");
   flat_pattern_files();
