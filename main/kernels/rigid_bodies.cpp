@@ -648,12 +648,13 @@ Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase
   return build(m, phase, in);
 }
 
-bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
+bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase, const std::function<void(int)>& row) {
   const auto& ph = m.Phase(phase);
   const int off = m.Atom_Offset(phase);
   std::vector<char> converted(static_cast<std::size_t>(std::max(ph.Nat, 0)), 0);
-  std::vector<int> angles;  // numbers of the refined angles turned into radians
+  std::vector<int> angles;  // numbers of the refined angles of the atom turned into radians
   for (int j = 1; j <= ph.Nat; ++j) {
+    if (row) row(j);
     auto& a = m.Atom(off + j);
     auto& s = a.Slots;
     std::string prefix;
@@ -690,9 +691,10 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
       for (int k : {7, 8, 15}) rad(k);
     if (a.Mag == 0 || a.Mag == 3) rad(10), rad(11);
     else if (a.Mag == 2) rad(10);
+    Angle_Limits_To_Radians(m, angles);
+    angles.clear();
   }
   m.Phase(phase).Rigid_Radians = true;
-  Angle_Limits_To_Radians(m, angles);
   Phase_Input in = gather(m, phase);
   Run_Model::Rigid_Build b = build(m, phase, in);
   if (!b.Error.empty()) return stop_on(m, b);

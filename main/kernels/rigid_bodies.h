@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,11 @@ Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase
 
 // Once for a rigid-body phase before the cycles: angles in degrees into
 // radians with the limits of the refined ones, Uij of free atoms into betas
-// (Dum 0 then becomes 1), the groups checked and placed.
+// (Dum 0 then becomes 1), the groups checked and placed.  `row`, when
+// given, is called for each atom (1..Nat of the phase) before its
+// conversion, so that the warnings of its limits follow its listing rows.
 // False (with the job error set) on a fault of the groups.
-bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase);
+bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase, const std::function<void(int)>& row = {});
 
 // The limits and step of every limit entry whose parameter number is in
 // `numbers` (angles the set-up turned from degrees into radians), once per

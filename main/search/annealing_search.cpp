@@ -123,18 +123,10 @@ void viewer_file(const Control_File_Model& m, const Phase_Search& p) {
   fio::close_unit(Ykvx_Unit);
 }
 
-// The live plot's points: observed and calculated intensities against
-// sin(theta)/lambda (or the profile points against their abscissa).
-void plot_points(Search& s, const Phase_Search& p) {
-  Control_File_Model& m = s.m;
-  Annealing_Cost(s, p, false);
-  if (!Profile_Mode(m, s.Pattern)) return Integrated_Cycle::Agreement_Sums(m, s.Pattern, s.Work);
-  auto& pat = m.Pattern(s.Pattern);
-  pat.Y.clear(), pat.YC.clear(), pat.TXV.clear();
-  for (const auto& q : m.Spr_Points.Points) pat.Y.push_back(q.Yobs), pat.YC.push_back(q.Ycal), pat.TXV.push_back(q.X);
-  pat.NPTS = static_cast<int>(pat.Y.size());
-  pat.VAR.assign(pat.Y.size(), 1.0f);
-}
+// The live plot's points: observed and calculated intensities of each
+// compared pool against sin(theta)/lambda (or the profile points against
+// their abscissa).
+void plot_points(Search& s, const Phase_Search& p) { Annealing_Cost(s, p, false, true); }
 
 struct Saved {
   std::vector<float> values, populations;

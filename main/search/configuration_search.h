@@ -114,8 +114,10 @@ bool Set_Up_Phases(Search& s, std::vector<Phase_Search>& phases, std::string& wh
 // in per cent, or the reduced chi-squared.  With Nscalef the scale slots are
 // first renormalised (observed over calculated sums of the same rows).
 // Profile points (Ipr -1 or -2 with a profile-intensity file read): the cost
-// is Rp over the points (or their chi-squared) instead.
-float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections);
+// is Rp over the points (or their chi-squared) instead.  With plot the
+// pattern's points become those of the live plot: one per compared pool
+// (Iobs, the pooled Icalc, sin(theta)/lambda), or the profile points.
+float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections, bool plot = false);
 // The RF2 of the Monte Carlo and grid search over the window (or all rows):
 // the calculated intensities of unobserved reflections (Fo < Rmub sigma)
 // are carried to the next observed one, every calculated intensity counts

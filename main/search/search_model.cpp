@@ -335,10 +335,24 @@ float Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float curr
   return trial;
 }
 
-float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
+float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections, bool plot) {
   Control_File_Model& m = s.m;
   ++s.Evaluations;
-  if (Profile_Mode(m, s.Pattern)) return profile_cost(s, p);
+  auto& plotted = m.Pattern(s.Pattern);
+  if (plot) plotted.Y.clear(), plotted.YC.clear(), plotted.TXV.clear();
+  // The plot's points, their count and unit variances.
+  const auto plot_end = [&] {
+    if (!plot) return;
+    plotted.NPTS = static_cast<int>(plotted.Y.size());
+    plotted.VAR.assign(plotted.Y.size(), 1.0f);
+  };
+  if (Profile_Mode(m, s.Pattern)) {
+    const float c = profile_cost(s, p);
+    if (plot)
+      for (const auto& q : m.Spr_Points.Points) plotted.Y.push_back(q.Yobs), plotted.YC.push_back(q.Ycal), plotted.TXV.push_back(q.X);
+    plot_end();
+    return c;
+  }
   Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + (all_reflections ? p.Count : p.Num_Ref) - 1};
   Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
@@ -377,6 +391,7 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
     pool = 0.0;
     s.Work.Ic[q] = Ic;
     if (!(row.FOBS >= 0.0f) || (s.Work.Weight[q] <= 0.0f && row.FOBS >= pp.Rmub * row.SIGM)) continue;
+    if (plot) plotted.Y.push_back(row.FOBS), plotted.YC.push_back(Ic), plotted.TXV.push_back(row.REFS[Run_Model::Refs_Slot::Stl]);
     R += std::abs(row.FOBS - Ic);
     if (s.Chi2) {
       float w = 1.0f;
@@ -391,6 +406,7 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
       chi += static_cast<double>(w) * (row.FOBS - Ic) * (row.FOBS - Ic);
     }
   }
+  plot_end();
   // The degrees of freedom count every observation of the phase, whatever
   // the search range.
   if (pp.Int_Set.Nobs > 0) nobs = pp.Int_Set.Nobs;

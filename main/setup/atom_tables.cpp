@@ -391,20 +391,22 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
   const int off = m.Atom_Offset(n);
   const bool site_records = m.Sym == 1 && fio::unit_is_open(3) &&
                             (lay == Layout::Nuclear || lay == Layout::Crystal_Magnetic);
-  for (int i = 1; i <= ph.Nat; ++i) {
+  for (int i = 1; i <= ph.Nat && lay != Layout::Rigid_Body; ++i) {
     const Atom_Record& a = m.Atom(off + i);
     if (site_records) site_symmetry_record(m, ph, a);
     switch (lay) {
       case Layout::Nuclear: nuclear_row(m, a); break;
-      case Layout::Rigid_Body: rigid_body_row(a); break;
       case Layout::Magnetic: magnetic_row(ph, a); break;
       case Layout::Crystal_Magnetic: crystal_magnetic_row(m, a); break;
       case Layout::Modulated: modulated_row(a); break;
+      case Layout::Rigid_Body: break;
     }
   }
-  // Rigid bodies: angles into radians, Uij of free atoms into betas, groups placed.
+  // Rigid bodies: each atom's rows, then its angles into radians (with the
+  // limits of the refined ones) or its Uij into betas; the groups placed.
   if (lay == Layout::Rigid_Body) {
-    if (!Structure_Kernels::Set_Rigid_Body_Groups(m, n)) return false;
+    if (!Structure_Kernels::Set_Rigid_Body_Groups(m, n, [&m, off](int j) { rigid_body_row(m.Atom(off + j)); }))
+      return false;
     bool first = true;
     for (int k = 1; k < n; ++k) first = first && !Structure_Kernels::Rigid_Phase(m.Phase(k));
     Report_Rigid_Body_Groups(m, n, first);

@@ -114,8 +114,7 @@ void phase_kind_lines(const Phase_Record& ph, int n) {
     both(" => Magnetic model provided by user", " => Magnetic model provided by user for phase:" + name);
     conical_note(n);
   }
-  if (ph.Sym_Input == 1 && !ph.Time_Rev.empty())
-    W7(" => Time reversal operations used to describe magnetic symmetry");
+  if (!ph.Time_Rev.empty()) W7(" => Time reversal operations used to describe magnetic symmetry");
 }
 
 void domain_lines(const Control_File_Model& m, const Phase_Record& ph, int n) {

@@ -388,18 +388,18 @@ void Serve_During_Run(Front_End& fe) {
 namespace {
 
 // The control file of the code (multi-pattern or not) and its data file,
-// searched by the code or chosen in the selector.  False when the control
-// file cannot be opened, or (data_required) when no data file is chosen;
-// each says why in one box.
+// searched by the code or chosen in the selector.  A control file that
+// cannot be opened is said in a box and the job still starts (it stops with
+// its own message); a remembered job (data_required) is not started then,
+// nor when no data file is chosen.
 bool Prepare_Single_Job(Front_End& fe, const std::string& data_arg, bool data_required) {
   fe.Multi_Pattern_Flag = false;
   const std::string code = text::rtrim(fe.Job_Code);
   std::ifstream in(code + ".pcr");
-  // One message, and back to the menu: there is no job to run.
   if (!in) {
     Error_Message_Box("! Error opening the " + code + ".pcr" + " file ! (in " + text::rtrim(fe.Working_Directory) +
                       ")");
-    return false;
+    if (data_required) return false;
   }
   std::string line;
   for (int k = 0; k < 10 && in; ++k) {
@@ -556,11 +556,9 @@ void Choose_Job_Files(Front_End& fe, bool& cancelled) {
   fe.Multi_Pattern_Flag = false;
   const std::string name = text::rtrim(fe.Job_Code);
   std::ifstream in(name);
-  if (!in) {
-    Error_Message_Box("! error opening the " + name + " file !");
-    cancelled = true;
-    return;
-  }
+  // A file that cannot be opened is said once; the job starts and stops
+  // with its own message.
+  if (!in) Error_Message_Box("! error opening the " + name + " file !");
   std::string line;
   if (in && !std::getline(in, line)) Error_Message_Box("! Error reading the " + name + " file !");
   bool found = false;

@@ -1349,6 +1349,9 @@ def crystal_k0():
     ref.check(" => Laue symmetry -1    will be used to generate HKL for pattern#   1\n"
               " => Only Lattice reflection conditions are considered (magnetic phase)" in out,
               "crystal_k0: the generation does not say it keeps the lattice conditions only")
+    ref.check(" => Crystal+Magnetic Structure or Magnetic Form-Factor Refinement\n"
+              " => Time reversal operations used to describe magnetic symmetry\n" in out,
+              "crystal_k0: the phase report does not say the time reversal describes the magnetic symmetry")
     sites = unique_sites([(FOU_MN, lengths(out)["MN"], pt.Mn.ion[2], got / np.array(FOU_CELL[:3])),
                           (FOU_O, lengths(out)["O"], None, np.zeros(3))], ops, reduce=False)
     d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)

@@ -661,6 +661,13 @@ def case_limits():
     run(work, "rigid", "sim")
     out = read(os.path.join(work, "rigid.out"))
     ref.check("WARNING! (Angular parameters changed internally to radians: " in out, "the conversion warning")
+    # The warning follows the rows of O1, the atom whose angle it converts.
+    tab = out[out.index(" => Initial parameters ==>"):]
+    o1 = tab.find("\n O1 ")
+    nxt = re.search(r"\n [A-Za-z]\w* +[A-Za-z]+ +-?\d", tab[o1 + 1:])
+    warn = tab.find("WARNING! (Angular parameters")
+    ref.check(o1 >= 0 and nxt is not None and o1 < warn < o1 + 1 + nxt.start(),
+              f"the conversion warning at {warn}, not between the rows of O1 ({o1}) and the next atom")
     m = re.search(r"Limits and step for Simulated Annealing: ThRGB_O1\s+(\S+)\s+(\S+)\s+(\S+)", out)
     ref.check(m is not None and np.allclose([float(v) for v in m.groups()], np.array([35.0, 45.0, 0.5]) * D2R, atol=1e-4),
               f"limits in radians: {m.groups() if m else None}")

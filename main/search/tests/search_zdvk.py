@@ -848,5 +848,25 @@ elif case == "wzdvk":
     red = sum(1 for p in px if p[0] > 200 and p[1] < 80 and p[2] < 80)
     black = sum(1 for p in px if max(p) < 60)
     ref.check(red > 100 and black > 1000, f"live plot: {red} red (observed) and {black} dark pixels")
+    # Weak observations (Fo < Rmub sigma, every fifth given sigma = Fo) are
+    # compared by the cost, so the plot shows one point per reflection.
+    text = pcr("weak", [0], seed=11, t_ini=10.0, anneal=0.9, ntemps=3, ncyc=5, nthc=1, ls2=4)
+    text = text.replace("0.000   0   0   0\n", "0.000   0   0   1\n"
+                        "   0   0   0   0   0   0  0.0000  1.0000  2.0000  0.0000   1   0   0   0\n", 1)
+    with open(os.path.join(work, "weak.pcr"), "w") as f:
+        f.write(text)
+    lines = read("weak.int").splitlines(keepends=True)
+    for k in range(3, len(lines) - 1, 5):
+        lines[k] = lines[k][:26] + lines[k][12:26] + lines[k][40:]
+    with open(os.path.join(work, "weak.int"), "w") as f:
+        f.write("".join(lines))
+    with open(steps, "w") as f:
+        f.write(f"snapshot plot {work}/weak.svg\nmenu 40004\n")
+    res = subprocess.run([wzdvk, "weak", "weak"], cwd=work, capture_output=True, text=True, timeout=600, env=env)
+    ref.check(res.returncode == 0, f"wzdvk weak: status {res.returncode}: {res.stdout[-800:]}")
+    svg = read("weak.svg")
+    obs = re.findall(r'<path stroke="#ff0000"[^>]* d="([^"]*)"', svg)
+    points = max((d.count("M") // 2 for d in obs), default=0)
+    ref.check(points == len(FOBS), f"live plot: {points} observed points for {len(FOBS)} reflections ({len(obs)} red paths)")
 
 ref.finish()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # wzdvk's menu and messages offscreen on the brucite example: Load chooses
 # the files and runs them, Run runs them again; a .dat data file is found by the control
-# file's code and one is chosen in the data selector; Edit PCR without its editor,
-# a missing control file and a sequential line without numbers each say
-# what is wrong in one box; after a series the log names this platform, the
-# pane and the plot show the same Chi2 and the plot can be zoomed.
+# file's code and one is chosen in the data selector; Edit PCR without its editor
+# and a sequential line without numbers each say what is wrong in one box; a
+# missing control file is said in a box and the job then stops with its own
+# message; after a series the log names this platform, the pane and the plot
+# show the same Chi2 and the plot can be zoomed.
 # Usage: front_end.sh WZDVK EXAMPLE_DIR
 set -euo pipefail
 wzdvk="$1" example="$2"
@@ -52,10 +53,11 @@ printf 'menu 40007\nbox 1 ovrin, which is not installed\nmenu 40004\n' > steps.t
 PATH=/usr/bin:/bin run brucite
 [ "$status" -eq 0 ] || fail "Edit PCR: status $status"
 
-# A missing control file: one box, then the menu.
-printf 'box 1 Error opening the nosuch.pcr file\nmenu 40004\n' > steps.txt
+# A missing control file: its box, the data selector (cancelled), then the
+# job runs and stops with its own message.
+printf 'box 1 Error opening the nosuch.pcr file\nselector\nbox 1 Error opening file: nosuch.pcr\n' > steps.txt
 run nosuch
-[ "$status" -eq 0 ] || fail "nosuch: status $status (more than one message, or the program ended)"
+[ "$status" -eq 1 ] || fail "nosuch: status $status (the job did not run and stop with its own message)"
 
 # A sequential line without its numbers: the stop box says why.
 printf 'box 1 no data file after the control-file code "brucite"\n' > steps.txt
