@@ -313,9 +313,9 @@ void name_pattern(Cardomex& c) {
   } else if (c.current_format == 57 || c.current_format == 11) {
     // the scans keep the labels of their reflections, the banks their names
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
-             c.current_format == 58) {
+             c.current_format == 58 || (c.current_format == 13 && c.philips_multi_scan)) {
     const int f = c.current_format;
-    const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f <= 53 ? "counter_" : "scan_#";
+    const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f >= 51 && f <= 53 ? "counter_" : "scan_#";
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);
   } else {
     get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
@@ -588,7 +588,15 @@ void lecture_fichier(Cardomex& c) {
   }
   name_pattern(c);
   settle_wavelength(c);
-  if (c.nb_patterns == 1) c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
+  if (c.nb_patterns == 1) {
+    c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
+    // the file of a first pattern is the one the selectors and Reload start from
+    if (c.selected_pattern != 0) {
+      const Pattern& s = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];
+      c.active_file_format = s.file.format_number, c.active_file_name = s.file.file_name;
+    }
+    c.active_short_name = trim(c.selected_short_name);
+  }
   if (header_format(c.current_format)) c.header_features_read = true;
 }
 

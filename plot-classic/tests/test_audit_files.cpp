@@ -134,6 +134,16 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(b.pat[1].x[1], 10.0f + 2.5f / 1.5f);  // step (end - start) / (N - 0.5)
   EXPECT_EQ(b.pat[2].npts, 4);
   EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
+  // several scans: every pattern is named by its number
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
+  // one scan keeps the file's name
+  {
+    Cardomex o = run();
+    open_data(o, 13, write("ONE", "2\n1\n1.0\n100\n125\n5\n6\n7\n"));
+    ASSERT_TRUE(o.data_read_ok);
+    EXPECT_EQ(o.pat[0].file.short_name, "ONE");
+    done();
+  }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
   const std::string udf = write("run.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2600,/\n"
                                            "ScanStepSize,    0.100,/\nRawScan\n     100,     200,     300,     400/\n");
@@ -145,6 +155,21 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
   EXPECT_EQ(b.nb_patterns, 3);
+}
+
+// The first pattern read is the file that the raw-data selector and
+// Reload start from; a second one leaves it.
+TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
+  const std::string one = write("one.dat", "10 5\n11 6\n"), two = write("two.dat", "10 7\n11 8\n");
+  Cardomex c = run();
+  open_data(c, 1, one);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.active_file_name, one);
+  EXPECT_EQ(c.active_file_format, 1);
+  open_data(c, 1, two);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.active_file_name, one);
+  done();
 }
 
 // GSAS constant binning: the question decides the unit at the first file
