@@ -334,6 +334,21 @@ void settle_wavelength(Cardomex& c) {
 
 }  // namespace
 
+namespace {
+
+// The extensions of the vendor formats 9, 13 and 15 (13 without one: an
+// old Philips file); the other formats take any name.
+bool extension_accepted(const Cardomex& c) {
+  std::string e = l_case(platform::file_extension(trim(c.current_file)));
+  if (!e.empty() && e[0] == '.') e.erase(0, 1);
+  if (c.current_format == 9) return e == "uxd" || e == "dql";
+  if (c.current_format == 13) return e.empty() || e == "udf" || e == "csv" || e == "jcp" || e == "xrdml";
+  if (c.current_format == 15) return e == "txt" || e == "asc";
+  return true;
+}
+
+}  // namespace
+
 bool header_format(int n) { return (n >= 2 && n <= 15) || counter_format(n); }
 
 bool format_readable(int n) {
@@ -525,6 +540,11 @@ void lecture_fichier(Cardomex& c) {
   if (!format_readable(c.current_format)) {
     message(c, "! Unknown data format " + std::to_string(c.current_format) + " !",
             "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
+  if (!extension_accepted(c)) {
+    message(c, "Extension and data file format not compatible", "Cardomex warning: " + c.current_file);
     c.data_read_ok = false;
     return;
   }

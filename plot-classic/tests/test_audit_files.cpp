@@ -157,6 +157,20 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_EQ(b.nb_patterns, 3);
 }
 
+// Formats 9 and 13 take only their vendors' extensions (13 also none):
+// refused before a pattern slot is taken.
+TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
+  const std::string uxd = write("run.uxd", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
+  const std::string bare = write("RUN", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
+  for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}}) {
+    Cardomex c = run();
+    open_data(c, format, file, "box 1 Extension and data file format not compatible\n");
+    EXPECT_FALSE(c.data_read_ok) << file;
+    EXPECT_EQ(c.nb_patterns, 0) << file;
+    done();
+  }
+}
+
 // The first pattern read is the file that the raw-data selector and
 // Reload start from; a second one leaves it.
 TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
