@@ -548,6 +548,12 @@ void lecture_fichier(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  if (c.current_format == 51) {
+    // multi-analyser data replace the plot
+    const bool list = c.file_list_mode;
+    reinitialisation(c);
+    c.file_list_mode = list;
+  }
   if (further_format(c.current_format)) prepare_further_format(c);
   const bool counted = !c.file_list_mode && !c.multi_column_read;
   if (counted && c.nb_patterns >= c.max_patterns) {

@@ -171,6 +171,22 @@ TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   }
 }
 
+// Multi-analyser data start a new plot: what the plot held goes.
+TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
+  const std::string one = write("one.dat", "10 5\n11 6\n12 7\n");
+  const std::string esrf = write("esrf.dat", "# x a b c m1 m2 y1 y2\n10 0 0 0 9 9 100 200\n10.1 0 0 0 9 9 110 210\n");
+  Cardomex c = run();
+  open_data(c, 1, one);
+  ASSERT_TRUE(c.data_read_ok);
+  c.title = "the plot before";
+  open_data(c, 51, esrf);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.short_name, "analyser_1");
+  EXPECT_TRUE(trim(c.title).empty()) << c.title;
+  done();
+}
+
 // The first pattern read is the file that the raw-data selector and
 // Reload start from; a second one leaves it.
 TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
