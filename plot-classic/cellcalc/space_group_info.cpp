@@ -13,6 +13,7 @@
 #include "platform/os.h"
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -40,6 +41,7 @@ bool show_report(Cardomex& c, const std::string& symbol, const std::string& file
   close_window(c.sg_report_window);
   c.sg_report_window = rwkit::create_window(title, 0.15, top, 0.7, 0.6, file, rwkit::load_icon("cardomex_icon"),
                                             rwkit::select_font("courier", 9));
+  if (c.sg_report_window) rwkit::capture_mouse_events(c.sg_report_window, drag_proc, rwkit::MouseTextDrag);
   return true;
 }
 

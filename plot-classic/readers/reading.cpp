@@ -313,9 +313,9 @@ void name_pattern(Cardomex& c) {
   } else if (c.current_format == 57 || c.current_format == 11) {
     // the scans keep the labels of their reflections, the banks their names
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
-             c.current_format == 58) {
+             c.current_format == 58 || (c.current_format == 13 && c.philips_multi_scan)) {
     const int f = c.current_format;
-    const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f <= 53 ? "counter_" : "scan_#";
+    const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f >= 51 && f <= 53 ? "counter_" : "scan_#";
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);
   } else {
     get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
@@ -330,6 +330,21 @@ void settle_wavelength(Cardomex& c) {
   for (int k = 2; k <= c.nb_patterns; ++k)
     if (std::fabs(c.pat[k - 1].wavelength - c.pat[0].wavelength) >= 0.001f) c.same_wavelength = false;
   if (c.same_wavelength) c.common_wavelength = c.pat[0].wavelength;
+}
+
+}  // namespace
+
+namespace {
+
+// The extensions of the vendor formats 9, 13 and 15 (13 without one: an
+// old Philips file); the other formats take any name.
+bool extension_accepted(const Cardomex& c) {
+  std::string e = l_case(platform::file_extension(trim(c.current_file)));
+  if (!e.empty() && e[0] == '.') e.erase(0, 1);
+  if (c.current_format == 9) return e == "uxd" || e == "dql";
+  if (c.current_format == 13) return e.empty() || e == "udf" || e == "csv" || e == "jcp" || e == "xrdml";
+  if (c.current_format == 15) return e == "txt" || e == "asc";
+  return true;
 }
 
 }  // namespace
@@ -528,6 +543,17 @@ void lecture_fichier(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  if (!extension_accepted(c)) {
+    message(c, "Extension and data file format not compatible", "Cardomex warning: " + c.current_file);
+    c.data_read_ok = false;
+    return;
+  }
+  if (c.current_format == 51) {
+    // multi-analyser data replace the plot
+    const bool list = c.file_list_mode;
+    reinitialisation(c);
+    c.file_list_mode = list;
+  }
   if (further_format(c.current_format)) prepare_further_format(c);
   const bool counted = !c.file_list_mode && !c.multi_column_read;
   if (counted && c.nb_patterns >= c.max_patterns) {
@@ -588,7 +614,15 @@ void lecture_fichier(Cardomex& c) {
   }
   name_pattern(c);
   settle_wavelength(c);
-  if (c.nb_patterns == 1) c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
+  if (c.nb_patterns == 1) {
+    c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
+    // the file of a first pattern is the one the selectors and Reload start from
+    if (c.selected_pattern != 0) {
+      const Pattern& s = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];
+      c.active_file_format = s.file.format_number, c.active_file_name = s.file.file_name;
+    }
+    c.active_short_name = trim(c.selected_short_name);
+  }
   if (header_format(c.current_format)) c.header_features_read = true;
 }
 

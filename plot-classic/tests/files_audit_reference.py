@@ -444,12 +444,17 @@ if p is not None:
 # ---- A file read under a format number that is not its own: refused with
 # the file and the line where it failed.
 for fmt, path in ((5, os.path.join(data, "D1A5.dat")), (3, os.path.join(data, "PSI_DMC.dat")), (11, f2),
-                  (4, f3), (6, f5), (8, f54), (10, f55), (9, f13u), (2, f9), (11, f13p), (7, f4), (55, f2),
+                  (4, f3), (6, f5), (8, f54), (10, f55), (2, f9), (11, f13p), (7, f4), (55, f2),
                   (54, f11)):
     r, pats, _ = read(fmt, path)
     name = os.path.basename(path)
     ref.check(r.returncode == 1 and name in r.stderr and "line" in r.stderr,
               f"{name} read as format {fmt}: refused with its line ({r.returncode}: {r.stderr[-200:]})")
+# the vendor formats refuse another vendor's extension at once
+r, pats, _ = read(9, f13u)
+ref.check(r.returncode == 1 and not pats and os.path.basename(f13u) in r.stderr
+          and "Extension and data file format not compatible" in r.stderr,
+          f"{os.path.basename(f13u)} read as format 9: refused for its extension ({r.returncode}: {r.stderr[-200:]})")
 
 # ---- Cut, empty and binary files of each format: an error naming the file
 # (and, for cut and binary ones, the line), never a crash.

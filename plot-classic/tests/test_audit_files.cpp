@@ -134,6 +134,16 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(b.pat[1].x[1], 10.0f + 2.5f / 1.5f);  // step (end - start) / (N - 0.5)
   EXPECT_EQ(b.pat[2].npts, 4);
   EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
+  // several scans: every pattern is named by its number
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
+  // one scan keeps the file's name
+  {
+    Cardomex o = run();
+    open_data(o, 13, write("ONE", "2\n1\n1.0\n100\n125\n5\n6\n7\n"));
+    ASSERT_TRUE(o.data_read_ok);
+    EXPECT_EQ(o.pat[0].file.short_name, "ONE");
+    done();
+  }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
   const std::string udf = write("run.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2600,/\n"
                                            "ScanStepSize,    0.100,/\nRawScan\n     100,     200,     300,     400/\n");
@@ -145,6 +155,51 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
   EXPECT_EQ(b.nb_patterns, 3);
+}
+
+// Formats 9 and 13 take only their vendors' extensions (13 also none):
+// refused before a pattern slot is taken.
+TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
+  const std::string uxd = write("run.uxd", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
+  const std::string bare = write("RUN", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
+  for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}}) {
+    Cardomex c = run();
+    open_data(c, format, file, "box 1 Extension and data file format not compatible\n");
+    EXPECT_FALSE(c.data_read_ok) << file;
+    EXPECT_EQ(c.nb_patterns, 0) << file;
+    done();
+  }
+}
+
+// Multi-analyser data start a new plot: what the plot held goes.
+TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
+  const std::string one = write("one.dat", "10 5\n11 6\n12 7\n");
+  const std::string esrf = write("esrf.dat", "# x a b c m1 m2 y1 y2\n10 0 0 0 9 9 100 200\n10.1 0 0 0 9 9 110 210\n");
+  Cardomex c = run();
+  open_data(c, 1, one);
+  ASSERT_TRUE(c.data_read_ok);
+  c.title = "the plot before";
+  open_data(c, 51, esrf);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.short_name, "analyser_1");
+  EXPECT_TRUE(trim(c.title).empty()) << c.title;
+  done();
+}
+
+// The first pattern read is the file that the raw-data selector and
+// Reload start from; a second one leaves it.
+TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
+  const std::string one = write("one.dat", "10 5\n11 6\n"), two = write("two.dat", "10 7\n11 8\n");
+  Cardomex c = run();
+  open_data(c, 1, one);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.active_file_name, one);
+  EXPECT_EQ(c.active_file_format, 1);
+  open_data(c, 1, two);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.active_file_name, one);
+  done();
 }
 
 // GSAS constant binning: the question decides the unit at the first file

@@ -638,6 +638,16 @@ TEST_F(CifBrowse, GuideAndSettingsWindowsCopyTheMarkedText) {
   unsetenv("CARDOMEX");
 }
 
+// The space-group report of the control file copies what is marked.
+TEST_F(CifBrowse, SpaceGroupReportCopiesTheMarkedText) {
+  Cardomex c = run();
+  c.hkl_space_group_number = 14, c.hkl_space_group_symbol = "P 21/c";
+  rw_control(c, 1004);
+  const std::string marked = drag_in("PCR space group infos: ");
+  EXPECT_FALSE(marked.empty());
+  EXPECT_EQ(marked.rfind("no window", 0), std::string::npos) << marked;
+}
+
 // The report of a linear fit copies what is marked.
 TEST_F(CifBrowse, LinearFitReportCopiesTheMarkedText) {
   std::ofstream(dir / "line.xy") << "1 3\n2 5\n3 7\n4 9\n";

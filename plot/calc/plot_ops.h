@@ -123,6 +123,8 @@ struct Pdf_Inputs {
 };
 // The file text from the dialog's inputs; false with the message of the
 // refusal (cell, atoms).
-bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& text, std::string& message);
+// With `structure`, its cell, space-group and atom texts are written anew
+// from the structure read (the panels of the next opening).
+bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& text, std::string& message, Pdf_Inputs* structure = nullptr);
 
 }  // namespace cardomex

@@ -143,7 +143,7 @@ bool import(Plot_State& S, int button, Pdf_Inputs& in) {
 
 }  // namespace
 
-bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& out, std::string& message) {
+bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& out, std::string& message, Pdf_Inputs* structure) {
   float c[6] = {};
   {
     std::vector<fortran_io::Target> t;
@@ -195,6 +195,7 @@ bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& out, std::string& message) 
   SF::Write_TKR(o, cell, sg, atoms);
   o << "DELTAS" << f(v[6], 9, 4) << f(v[7], 9, 4) << "\n";
   out = o.str();
+  if (structure) Fill_PDF_Structure_Panels(cell, sg, atoms, *structure);
   return true;
 }
 
@@ -235,7 +236,7 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
     // What was read is kept for the next use, whether the file is written or not.
     in = work;
     std::string text, message;
-    if (!Pdf_Tkr_Text(work, text, message)) {
+    if (!Pdf_Tkr_Text(work, text, message, &in)) {
       Error_Message(S, message);
       continue;
     }

@@ -519,17 +519,25 @@ bool colour_button(int button) {
   return false;
 }
 
-bool program_button(int button) {
+// A confirmed choice is the program's at once, as well as the field's text.
+bool program_button(Plot_State& S, int button) {
   for (const auto& b : Program_Buttons) {
     if (b.button != button) continue;
-    std::size_t width = 200;
+    const Env_Field* field = nullptr;
     for (const auto& f : Env_Fields)
-      if (f.id == b.field) width = f.width;
+      if (f.id == b.field) field = &f;
+    const std::size_t width = field ? field->width : 200;
     On_Page on(Page_Environment);
     std::string value = get_text(b.field, 180);
     const bool ok = b.directory ? wkit::WSelectDir(wkit::SelectOption::None, value, b.title)
                                 : wkit::WSelectFile(b.filter, wkit::SelectOption::MustExist, value, b.title);
-    if (ok) wkit::WDialogPutString(b.field, value.substr(0, std::min(value.size(), width)));
+    if (!ok) return true;
+    value = value.substr(0, std::min(value.size(), width));
+    if (field) {
+      S.Prefs.*(field->value) = value;
+      Apply_Preferences(S);
+    }
+    wkit::WDialogPutString(b.field, value);
     return true;
   }
   return false;
@@ -991,7 +999,7 @@ void Preference_Button(Plot_State& S, int b) {
   for (const auto& r : Rows)
     if (b == r.line_button || b == r.marker_button) return row_colour_button(b);
   if (colour_button(b)) return;
-  program_button(b);
+  program_button(S, b);
 }
 
 int Preference_Start_Page(const Plot_State& S) {

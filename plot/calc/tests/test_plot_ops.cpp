@@ -126,7 +126,10 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 // ---- The dialogs, driven by the kit's script without a window on screen.
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
 namespace {
@@ -277,6 +280,41 @@ TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
   Scale_Y_Profiles(S, manual, error, message);
   EXPECT_TRUE(error);
   EXPECT_NE(message.find("undefined"), std::string::npos);
+}
+
+// Reopened after a write, the dialog shows the structure that was read,
+// written as an import fills the panels.
+TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
+  const std::string out = (std::filesystem::temp_directory_path() / ("pdf_reopen_" + std::to_string(::getpid()) + ".tkr")).string();
+  std::string atoms, group;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(Pdf_Dialog::Id);
+    if (name == "type") {
+      wkit::WDialogPutString(Pdf_Dialog::Atoms, "   atom Na Na 0 0 0 0.5 1\nAtom Cl Cl 0.5 0.5 0.5 0.5 1\nAtom K K 0.25 0.25 0.25 1 1");
+    } else {
+      wkit::WDialogGetString(Pdf_Dialog::Atoms, atoms);
+      wkit::WDialogGetString(Pdf_Dialog::Space_Group, group);
+    }
+  });
+  script("probe type\nfield 1709 184 5.64 5.64 5.64 90 90 90\nfield 1373 184 225\nfield 1707 184 " + out +
+         "\nbutton 1706 184\n");
+  std::string file;
+  int status = 1;
+  Prepare_PDF_Tkr_File(S, file, status);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(file, out);
+  EXPECT_EQ(status, 0);
+  script("probe read\nbutton 2 184\n");
+  Prepare_PDF_Tkr_File(S, file, status);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  EXPECT_TRUE(file.empty());
+  // the atoms read, each in the panel's layout; the line without a line feed is gone
+  EXPECT_NE(atoms.find("Atom Na  Na    0.00000  0.00000  0.00000  0.50000  1.00000"), std::string::npos) << atoms;
+  EXPECT_NE(atoms.find("Atom Cl  Cl"), std::string::npos) << atoms;
+  EXPECT_EQ(atoms.find(" K "), std::string::npos) << atoms;
+  EXPECT_EQ(text::strip(group), "F m -3 m");
+  std::filesystem::remove(out);
 }
 
 TEST_F(PlotOpsDialogs, HklGenSettingsRefusals) {

@@ -257,6 +257,17 @@ TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
   EXPECT_TRUE(T.Prefs == S.Prefs);
 }
 
+// A program chosen with its Select button is kept without Apply.
+TEST_F(PlotPrefDialog, ChosenProgramIsKeptWithoutApply) {
+  std::ofstream(dir / "myeditor") << "#!/bin/sh\n";
+  const std::string editor = (dir / "myeditor").string();
+  script("field 1075 115 118\nfield 1236 118 0\nbutton 1238 118\nselector " + editor + "\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(text::strip(S.Prefs.Env_TextEditor), editor);
+  EXPECT_EQ(S.Config.Text_Editor, editor);
+}
+
 TEST_F(PlotPrefDialog, FieldChangesActAfterADialogThatSwitchedThemOff) {
   // Offset/Align, Scaling, Playing and HKL Gen switch field-changed messages
   // off when they close; the dialog takes its own back, then leaves them so.
