@@ -41,13 +41,16 @@ const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 struct Fixture_Files {
   fs::path dir;
   std::string prf, tof_prf, buffer, listing;
+  bool ready = false;  // the set-up ran to its end
 };
 Fixture_Files files;
 
-bool run_zdvk(const fs::path& folder, const std::string& job) {
+bool run_zdvk(const fs::path& folder, const std::string& job, const std::string& data = "") {
   const fs::path back = fs::current_path();
   fs::current_path(folder);
-  const auto r = platform::run_program({TELK_ZDVK, job}, (folder / (job + ".screen")).string(), "/dev/null");
+  std::vector<std::string> args{TELK_ZDVK, job};
+  if (!data.empty()) args.push_back(data);
+  const auto r = platform::run_program(args, (folder / (job + ".screen")).string(), "/dev/null");
   fs::current_path(back);
   return r.ok && r.exit_status == 0;
 }
@@ -72,7 +75,7 @@ class PlotCommands : public ::testing::Test {
     const fs::path examples = fs::path(TELK_SOURCE_DIR) / "examples";
     for (const char* e : {"brucite", "nickel_tof"})
       fs::copy(examples / e, files.dir / e, fs::copy_options::recursive);
-    ASSERT_TRUE(run_zdvk(files.dir / "brucite", "brucite"));
+    ASSERT_TRUE(run_zdvk(files.dir / "brucite", "brucite", "brucite.xy"));
     ASSERT_TRUE(run_zdvk(files.dir / "nickel_tof", "nickel_tof"));
     files.prf = (files.dir / "brucite" / "brucite.prf").string();
     files.tof_prf = (files.dir / "nickel_tof" / "nickel_tof_1.prf").string();
@@ -101,6 +104,7 @@ class PlotCommands : public ::testing::Test {
       buffer << f.string() << "\n";
     }
     files.buffer = (files.dir / "series.buf").string();
+    files.ready = true;
   }
   static void TearDownTestSuite() { fs::remove_all(files.dir); }
 
@@ -109,6 +113,8 @@ class PlotCommands : public ::testing::Test {
   std::unique_ptr<Plot_State> S;
 
   void SetUp() override {
+    // A failed suite set-up fails every test (it would only skip them).
+    ASSERT_TRUE(files.ready) << "the fixture's zdvk runs or files failed";
     fs::current_path(files.dir);
     platform::set_env("HOME", (files.dir / "home").string());
     ASSERT_TRUE(kOffscreen && wkit::WInitialise());
