@@ -105,6 +105,33 @@ TEST(ReadPattern, BackslashPathsAndLayoutWords) {
   EXPECT_EQ(p.instrument, "  5  - fl2");
 }
 
+// The time-of-flight bank is the one digit after GSASTOF.
+TEST(ReadPattern, GsasTofBankFromOneDigit) {
+  const std::string f = write_text("tof.gsa",
+                                   "two banks\n"
+                                   "BANK 1 3 1 CONST 1000.0 5.0 0 0 STD\n"
+                                   "     100     200     300\n"
+                                   "BANK 12 2 1 CONST 2000.0 5.0 0 0 STD\n"
+                                   "     400     500\n");
+  struct Case {
+    const char* word;
+    int npts;
+    float x_min;
+  } cases[] = {{"GSASTOF", 3, 1000.0f}, {"gsastof1", 3, 1000.0f}, {"GSASTOF12", 3, 1000.0f}};
+  for (const Case& c : cases) {
+    Diffraction_Pattern p;
+    PF::Read_Pattern(f, p, std::string(c.word));
+    ASSERT_FALSE(PF::ERR_Patt) << c.word << ": " << PF::ERR_Patt_Mess;
+    EXPECT_EQ(p.npts, c.npts) << c.word;
+    EXPECT_FLOAT_EQ(p.x_min, c.x_min) << c.word;
+    EXPECT_EQ(p.scat_var, "TOF");
+    EXPECT_EQ(p.instrument, std::string(" 12  - ") + c.word);
+  }
+  Diffraction_Pattern p;
+  PF::Read_Pattern(f, p, std::string("GSASTOF3"));
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, BANK number:  3 not found!");
+}
+
 TEST(Writers, RoundTripThroughTheReaders) {
   Diffraction_Pattern p = grid(25, 10.0f, 0.5f, [](float x) { return 100.0f + 10.0f * x; });
   p.title = "round trip";
