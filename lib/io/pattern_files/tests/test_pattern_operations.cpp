@@ -105,6 +105,30 @@ TEST(ReadPattern, BackslashPathsAndLayoutWords) {
   EXPECT_EQ(p.instrument, "  5  - fl2");
 }
 
+// An XRDML file of two measurements: the scans of the first are added.
+TEST(ReadPattern, XrdmlScansOfTheFirstMeasurement) {
+  auto scan = [](const std::string& counts) {
+    return "<scan><dataPoints><positions axis=\"2Theta\" unit=\"deg\"><startPosition>10</startPosition>"
+           "<endPosition>10.08</endPosition></positions><intensities unit=\"counts\">" +
+           counts + "</intensities></dataPoints></scan>";
+  };
+  const std::string f = write_text(
+      "two.xrdml",
+      "<?xml version=\"1.0\"?><xrdMeasurements><xrdMeasurement><usedWavelength>"
+      "<kAlpha1 unit=\"Angstrom\">1.54</kAlpha1><kAlpha2 unit=\"Angstrom\">1.544</kAlpha2>"
+      "<kBeta unit=\"Angstrom\">1.39</kBeta><ratioKAlpha2KAlpha1>0.5</ratioKAlpha2KAlpha1></usedWavelength>" +
+          scan("1 2 3 4 5") + scan("10 20 30 40 50") + "</xrdMeasurement><xrdMeasurement>" +
+          scan("100 200 300 400 500") + "</xrdMeasurement></xrdMeasurements>\n");
+  Diffraction_Pattern p;
+  PF::Read_Pattern(f, p, std::string("PANALYTICAL"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(p.npts, 5);
+  EXPECT_FLOAT_EQ(p.y[0], 11.0f);
+  EXPECT_FLOAT_EQ(p.y[4], 55.0f);
+  EXPECT_FLOAT_EQ(p.sigma[4], 55.0f);
+  EXPECT_FLOAT_EQ(p.x[4], 10.08f);
+}
+
 // The time-of-flight bank is the one digit after GSASTOF.
 TEST(ReadPattern, GsasTofBankFromOneDigit) {
   const std::string f = write_text("tof.gsa",
