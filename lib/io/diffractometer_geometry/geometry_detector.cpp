@@ -24,7 +24,7 @@ bool on_detector(const Detector_Geometry_Type& g, float px, float pz) {
 }
 
 bool usable(const Detector_Geometry_Type& g) {
-  return Detector_Geometry_Set && g.Detector_Kind >= 1 && g.Detector_Kind <= 3 && g.Distance > 0.0f &&
+  return g.Detector_Kind >= 1 && g.Detector_Kind <= 3 && g.Distance > 0.0f &&
          g.Pixel_Width != 0.0f && g.Pixel_Height != 0.0f;
 }
 

@@ -306,6 +306,7 @@ struct Xrdml_Scan {
   std::vector<double> counts;      // counts (counts x attenuation), or intensities
   std::vector<double> variances;   // from the counts: counts x attenuation^2
   double counting_time = 0.0;      // commonCountingTime, 0 when absent
+  int measurement = 0;             // the xrdMeasurement that holds the scan, from 0
 };
 struct Xrdml_Data {
   std::array<float, 4> wavelengths{};  // kAlpha1, kAlpha2, ratio, kBeta

@@ -84,6 +84,15 @@ bool number(const pugi::xml_node& n, double& v) {
   return true;
 }
 
+// Index of the xrdMeasurement that holds a node (0 when none does).
+int measurement_of(pugi::xml_node n, const std::vector<pugi::xml_node>& measurements) {
+  for (; n; n = n.parent())
+    if (std::strcmp(local_name(n), "xrdMeasurement") == 0)
+      for (std::size_t i = 0; i < measurements.size(); ++i)
+        if (measurements[i] == n) return static_cast<int>(i);
+  return 0;
+}
+
 // The 2Theta axis of a data point block.
 pugi::xml_node two_theta_axis(const pugi::xml_node& dp) {
   for (pugi::xml_node c = dp.first_child(); c; c = c.next_sibling())
@@ -131,10 +140,12 @@ Xrdml_Data scan_xrdml(std::string_view xml) {
     break;
   }
 
-  std::vector<pugi::xml_node> blocks;
+  std::vector<pugi::xml_node> blocks, measurements;
   find_all(doc, "dataPoints", blocks);
+  find_all(doc, "xrdMeasurement", measurements);
   for (const auto& dp : blocks) {
     Xrdml_Scan s;
+    s.measurement = measurement_of(dp, measurements);
     const pugi::xml_node axis = two_theta_axis(dp);
     if (!axis) {
       d.error = "end of file while trying to read positions axis=\"2Theta\" ";

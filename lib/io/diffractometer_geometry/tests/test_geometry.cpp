@@ -182,10 +182,19 @@ TEST(NormalBeam, WorkedExamplesAndConversions) {
 
 TEST(Detector, PixelsFlagsAndNumorFrames) {
   DG::Detector_Geometry_Set = false;
+  DG::Detector_Geometry = {};
   float g = 0, n = 0, x = 0, z = 0, px = 50, pz = 60;
   int flag = 0;
   DG::Convert_Detector_Pixel(1, 0.0f, g, n, x, z, px, pz, flag);
-  EXPECT_EQ(flag, -1);  // geometry not set
+  EXPECT_EQ(flag, -1);  // zero geometry: no distance, no pixel size
+  // The conversions read whatever the record holds, filled by hand too.
+  DG::Detector_Geometry.Distance = 100.0f;
+  DG::Detector_Geometry.Pixel_Width = DG::Detector_Geometry.Pixel_Height = 1.0f;
+  DG::Detector_Geometry.N_Horiz = DG::Detector_Geometry.N_Vert = 101;
+  DG::Detector_Geometry.Detector_Kind = 2;
+  DG::Convert_Detector_Pixel(1, 10.0f, g, n, x, z, px, pz, flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_NEAR(n, 5.711f, 1e-3f);
   DG::Set_Detector_Geometry(100.0f, 1.0f, 1.0f, 101, 101, 2);
   DG::Convert_Detector_Pixel(1, 10.0f, g, n, x, z, px, pz, flag);
   EXPECT_EQ(flag, 0);

@@ -105,6 +105,57 @@ TEST(ReadPattern, BackslashPathsAndLayoutWords) {
   EXPECT_EQ(p.instrument, "  5  - fl2");
 }
 
+// An XRDML file of two measurements: the scans of the first are added.
+TEST(ReadPattern, XrdmlScansOfTheFirstMeasurement) {
+  auto scan = [](const std::string& counts) {
+    return "<scan><dataPoints><positions axis=\"2Theta\" unit=\"deg\"><startPosition>10</startPosition>"
+           "<endPosition>10.08</endPosition></positions><intensities unit=\"counts\">" +
+           counts + "</intensities></dataPoints></scan>";
+  };
+  const std::string f = write_text(
+      "two.xrdml",
+      "<?xml version=\"1.0\"?><xrdMeasurements><xrdMeasurement><usedWavelength>"
+      "<kAlpha1 unit=\"Angstrom\">1.54</kAlpha1><kAlpha2 unit=\"Angstrom\">1.544</kAlpha2>"
+      "<kBeta unit=\"Angstrom\">1.39</kBeta><ratioKAlpha2KAlpha1>0.5</ratioKAlpha2KAlpha1></usedWavelength>" +
+          scan("1 2 3 4 5") + scan("10 20 30 40 50") + "</xrdMeasurement><xrdMeasurement>" +
+          scan("100 200 300 400 500") + "</xrdMeasurement></xrdMeasurements>\n");
+  Diffraction_Pattern p;
+  PF::Read_Pattern(f, p, std::string("PANALYTICAL"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(p.npts, 5);
+  EXPECT_FLOAT_EQ(p.y[0], 11.0f);
+  EXPECT_FLOAT_EQ(p.y[4], 55.0f);
+  EXPECT_FLOAT_EQ(p.sigma[4], 55.0f);
+  EXPECT_FLOAT_EQ(p.x[4], 10.08f);
+}
+
+// The time-of-flight bank is the one digit after GSASTOF.
+TEST(ReadPattern, GsasTofBankFromOneDigit) {
+  const std::string f = write_text("tof.gsa",
+                                   "two banks\n"
+                                   "BANK 1 3 1 CONST 1000.0 5.0 0 0 STD\n"
+                                   "     100     200     300\n"
+                                   "BANK 12 2 1 CONST 2000.0 5.0 0 0 STD\n"
+                                   "     400     500\n");
+  struct Case {
+    const char* word;
+    int npts;
+    float x_min;
+  } cases[] = {{"GSASTOF", 3, 1000.0f}, {"gsastof1", 3, 1000.0f}, {"GSASTOF12", 3, 1000.0f}};
+  for (const Case& c : cases) {
+    Diffraction_Pattern p;
+    PF::Read_Pattern(f, p, std::string(c.word));
+    ASSERT_FALSE(PF::ERR_Patt) << c.word << ": " << PF::ERR_Patt_Mess;
+    EXPECT_EQ(p.npts, c.npts) << c.word;
+    EXPECT_FLOAT_EQ(p.x_min, c.x_min) << c.word;
+    EXPECT_EQ(p.scat_var, "TOF");
+    EXPECT_EQ(p.instrument, std::string(" 12  - ") + c.word);
+  }
+  Diffraction_Pattern p;
+  PF::Read_Pattern(f, p, std::string("GSASTOF3"));
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Error in Intensity file, BANK number:  3 not found!");
+}
+
 TEST(Writers, RoundTripThroughTheReaders) {
   Diffraction_Pattern p = grid(25, 10.0f, 0.5f, [](float x) { return 100.0f + 10.0f * x; });
   p.title = "round trip";
