@@ -90,7 +90,7 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
   std::string word = mode ? text::rtrim(text::upper(mode->substr(0, 12))) : std::string("DEFAULT");
   std::string bank;
   if (starts_with(word, "GSASTOF")) {
-    bank = word.size() > 7 ? "TOF" + word.substr(7, 1) : std::string("TOF ");  // one bank digit
+    bank = word.size() > 7 ? "TOF" + word.substr(7) : std::string("TOF ");
     word = "GSASTOF";
   }
   const std::string cw = caller_word;

@@ -129,8 +129,8 @@ TEST(ReadPattern, XrdmlScansOfTheFirstMeasurement) {
   EXPECT_FLOAT_EQ(p.x[4], 10.08f);
 }
 
-// The time-of-flight bank is the one digit after GSASTOF.
-TEST(ReadPattern, GsasTofBankFromOneDigit) {
+// The time-of-flight bank is the number after GSASTOF (bank 1 without one).
+TEST(ReadPattern, GsasTofBankFromTheWord) {
   const std::string f = write_text("tof.gsa",
                                    "two banks\n"
                                    "BANK 1 3 1 CONST 1000.0 5.0 0 0 STD\n"
@@ -141,7 +141,7 @@ TEST(ReadPattern, GsasTofBankFromOneDigit) {
     const char* word;
     int npts;
     float x_min;
-  } cases[] = {{"GSASTOF", 3, 1000.0f}, {"gsastof1", 3, 1000.0f}, {"GSASTOF12", 3, 1000.0f}};
+  } cases[] = {{"GSASTOF", 3, 1000.0f}, {"gsastof1", 3, 1000.0f}, {"GSASTOF12", 2, 2000.0f}};
   for (const Case& c : cases) {
     Diffraction_Pattern p;
     PF::Read_Pattern(f, p, std::string(c.word));
