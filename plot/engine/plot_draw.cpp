@@ -322,7 +322,8 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
 }
 
 // The points of the editing tool in use: the fit range and fit peaks,
-// the detected peaks, or the background points joined by a line.
+// the detected peaks, or the background points joined by a line (from two
+// points on).
 void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
   std::vector<float> px, py;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -344,11 +345,11 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
       wkit::IGrMoveTo(M.gx(p.position), AY0);
       wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
     }
-  } else if (S.Edit_Mode == 3) {
+  } else if (S.Edit_Mode == 3 && S.Background_Points.size() >= 2) {
     wkit::IGrColourN(rgb_of(0, 160, 0));
     for (const auto& p : S.Background_Points) px.push_back(M.gx(p.x)), py.push_back(M.gy(p.y));
-    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
-    if (px.size() >= 2) wkit::IGrPolyLine(px, py);
+    wkit::IGrMarkers(px, py, 8);
+    wkit::IGrPolyLine(px, py);
   }
 }
 
@@ -398,14 +399,17 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::IGrColourN(S.Config.Colour1);
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
-  wkit::IGrColourN(S.Config.Colour2);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrRectangle(20, 20, Frame_W - 20, Frame_H - 20);
-  wkit::WGrTextFont(103, 0, 0.03f, 0.09f);
-  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.58f, S.Config.Program_Name, wkit::TextAlign::Centre);
-  wkit::WGrTextFont(103, 0, 0.012f, 0.04f);
-  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.45f, S.Config.Description1, wkit::TextAlign::Centre);
-  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.39f, S.Config.Description2, wkit::TextAlign::Centre);
+  wkit::IGrColourN(S.Config.Colour2);
+  wkit::WGrTextFont(101, 1, 0.05f, 0.07f);
+  wkit::WGrTextString(600, 480, text::strip(S.Config.Program_Name), wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 3, 0.02f, 0.04f);
+  wkit::WGrTextString(600, 400, text::strip(S.Config.Description1), wkit::TextAlign::Centre);
+  wkit::WGrTextString(600, 360, text::strip(S.Config.Description2), wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 1, 0.015f, 0.03f);
+  wkit::WGrTextString(600, 160, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date),
+                      wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
 }
 
 void Focus_Plot(Plot_State& S) {
