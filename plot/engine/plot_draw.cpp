@@ -10,6 +10,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/shell/plot_state.h"
@@ -323,11 +324,11 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
 
 // The points of the editing tool in use: the fit range and fit peaks,
 // the detected peaks, or the background points joined by a line (from two
-// points on).
+// points on).  A finished fit shows its results without the picked points.
 void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
   std::vector<float> px, py;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Edit_Mode == 1) {
+  if (S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done) {
     const auto& R = S.Fit_Range;
     wkit::IGrColourN(rgb_of(0, 160, 0));
     if (R.lower_set) px.push_back(M.gx(R.x1)), py.push_back(M.gy(R.y1));

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "main/model/seq_file.h"
 #include "plot/engine/plot_graphics.h"
+#include "plot/fit/plot_fit.h"
 
 namespace {
 
@@ -519,4 +520,30 @@ TEST(EditOverlay, BackgroundFromTwoPoints) {
   }
   EXPECT_TRUE(shots[0] == shots[1]) << "one background point drawn";
   EXPECT_TRUE(shots[1] != shots[2]) << "two background points not drawn";
+}
+
+// The fit tool draws its range and peaks until a fit is done; its results
+// are then shown without them.
+TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
+  open_main_window();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Shown = {10, 100, 0, 10};
+  S.Edit_Mode = 1;
+  const auto shot = [&](const std::string& name) {
+    Plot_Refresh(S);
+    return picture_of_main(name);
+  };
+  const std::string none = shot("fit_none");
+  S.Fit_Range = {20, 2, 80, 3, true, true};
+  Fit_Peak p;
+  p.position = 50, p.height = 8, p.first = true;
+  S.Fit_Peak_List = {p};
+  Fit_State().Peak_Fit_Done = false;
+  const std::string picked = shot("fit_picked");
+  Fit_State().Peak_Fit_Done = true;
+  const std::string done = shot("fit_done");
+  Fit_State().Peak_Fit_Done = false;
+  EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
+  EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }
