@@ -10,6 +10,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/shell/plot_state.h"
@@ -321,34 +322,67 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
   reset_line();
 }
 
-// The points of the editing tool in use: the fit range and fit peaks,
-// the detected peaks, or the background points joined by a line.
+// A point of an editing tool: a disc of 1.2 r in olive under one of r in
+// dark blue (r in x units of the plot).
+void overlay_marker(const Mapping& M, float x, float y, float r) {
+  const float g = r / (M.v.x_max - M.v.x_min) * (AX1 - AX0);
+  wkit::filled_circles({M.gx(x)}, {M.gy(y)}, 1.2f * g, {rgb_of(128, 128, 0)});
+  wkit::filled_circles({M.gx(x)}, {M.gy(y)}, g, {rgb_of(0, 0, 200)});
+}
+
+// The points of the editing tool in use: the fit range and fit peaks (until
+// the fit is done), the detected peaks, or the background points joined by
+// lines (from two points on).
 void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
-  std::vector<float> px, py;
+  const float w = M.v.x_max - M.v.x_min;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Edit_Mode == 1) {
+  if (S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done) {
     const auto& R = S.Fit_Range;
-    wkit::IGrColourN(rgb_of(0, 160, 0));
-    if (R.lower_set) px.push_back(M.gx(R.x1)), py.push_back(M.gy(R.y1));
-    if (R.upper_set) px.push_back(M.gx(R.x2)), py.push_back(M.gy(R.y2));
-    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
-    if (px.size() == 2) wkit::IGrPolyLine(px, py);
-    wkit::IGrColourN(rgb_of(255, 0, 255));
-    for (const auto& p : S.Fit_Peak_List) {
-      wkit::IGrMoveTo(M.gx(p.position), AY0);
-      wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
+    const float r = 0.003f * w;
+    // The background line of the fit range from its two ends.
+    const float m = R.x2 != R.x1 ? (R.y2 - R.y1) / (R.x2 - R.x1) : 0.0f, b = R.y1 - m * R.x1;
+    wkit::IGrColourN(rgb_of(0, 0, 255));
+    if (!R.lower_set) return;
+    overlay_marker(M, R.x1, R.y1, r);
+    if (!R.upper_set) return;
+    wkit::IGrColourN(0);
+    wkit::line_width(1);
+    const auto& B = S.Background_Points;
+    for (std::size_t k = 0; k < B.size(); ++k) {
+      overlay_marker(M, B[k].x, B[k].y, r);
+      if (k + 1 < B.size()) wkit::IGrMoveTo(M.gx(B[k].x), M.gy(B[k].y)), wkit::IGrLineTo(M.gx(B[k + 1].x), M.gy(B[k + 1].y));
     }
-  } else if (S.Edit_Mode == 2) {
-    wkit::IGrColourN(rgb_of(255, 0, 255));
+    for (const auto& p : S.Fit_Peak_List) {
+      if (!p.first) break;
+      const float x = p.position, y = p.height;
+      overlay_marker(M, x, y, r);
+      wkit::IGrColourN(rgb_of(0, 0, 255));
+      wkit::IGrMoveTo(M.gx(x), M.gy(y));
+      wkit::IGrLineTo(M.gx(x), M.gy(m * x + b));
+      if (p.second) {
+        const float hx = p.left_half, hy = p.half_level;
+        overlay_marker(M, hx, hy, r);
+        overlay_marker(M, 2 * x - hx, hy, r);
+        wkit::IGrMoveTo(M.gx(hx), M.gy(hy));
+        wkit::IGrLineTo(M.gx(2 * x - hx), M.gy(hy));
+      }
+    }
+  } else if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
+    wkit::IGrColourN(0);
+    wkit::line_width(2);
     for (const auto& p : S.Detected_Peaks) {
       wkit::IGrMoveTo(M.gx(p.position), AY0);
       wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
     }
-  } else if (S.Edit_Mode == 3) {
-    wkit::IGrColourN(rgb_of(0, 160, 0));
-    for (const auto& p : S.Background_Points) px.push_back(M.gx(p.x)), py.push_back(M.gy(p.y));
-    if (!px.empty()) wkit::IGrMarkers(px, py, 8);
-    if (px.size() >= 2) wkit::IGrPolyLine(px, py);
+    wkit::line_width(1);
+  } else if (S.Edit_Mode == 3 && S.Background_Points.size() >= 2) {
+    const auto& B = S.Background_Points;
+    wkit::IGrColourN(rgb_of(0, 0, 255));
+    wkit::line_width(2);
+    for (std::size_t k = 1; k < B.size(); ++k)
+      wkit::IGrMoveTo(M.gx(B[k].x), M.gy(B[k].y)), wkit::IGrLineTo(M.gx(B[k - 1].x), M.gy(B[k - 1].y));
+    for (const auto& p : B) overlay_marker(M, p.x, p.y, 0.005f * w);
+    wkit::line_width(1);
   }
 }
 
@@ -356,7 +390,7 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
 // bottom of the plot up to the first profile at each position.
 void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
   if (!S.Ops.Hkl_Open) return;
-  wkit::IGrColourN(rgb_of(255, 0, 0));
+  wkit::IGrColourN(rgb_of(0, 128, 0));
   for (const auto& h : S.Ops.Hkl_Reflections) {
     if (h.position < M.v.x_min || h.position > M.v.x_max) continue;
     wkit::IGrMoveTo(M.gx(h.position), AY0);
@@ -398,14 +432,17 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::IGrColourN(S.Config.Colour1);
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
-  wkit::IGrColourN(S.Config.Colour2);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrRectangle(20, 20, Frame_W - 20, Frame_H - 20);
-  wkit::WGrTextFont(103, 0, 0.03f, 0.09f);
-  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.58f, S.Config.Program_Name, wkit::TextAlign::Centre);
-  wkit::WGrTextFont(103, 0, 0.012f, 0.04f);
-  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.45f, S.Config.Description1, wkit::TextAlign::Centre);
-  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.39f, S.Config.Description2, wkit::TextAlign::Centre);
+  wkit::IGrColourN(S.Config.Colour2);
+  wkit::WGrTextFont(101, 1, 0.05f, 0.07f);
+  wkit::WGrTextString(600, 480, text::strip(S.Config.Program_Name), wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 3, 0.02f, 0.04f);
+  wkit::WGrTextString(600, 400, text::strip(S.Config.Description1), wkit::TextAlign::Centre);
+  wkit::WGrTextString(600, 360, text::strip(S.Config.Description2), wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 1, 0.015f, 0.03f);
+  wkit::WGrTextString(600, 160, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date),
+                      wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
 }
 
 void Focus_Plot(Plot_State& S) {

@@ -85,14 +85,14 @@ def curves(a):  # pixels of the drawn curves: strongly coloured ones
     return int(((a.max(axis=2) - a.min(axis=2)) > 120).sum())
 blue = lambda a: int(((a[:, :, 2] > 200) & (a[:, :, 0] < 80) & (a[:, :, 1] < 80)).sum())
 series, player, hkl, moved, summed = (load(n) for n in ("ops_series", "ops_player_3", "ops_hklgen", "ops_hklgen_moved", "ops_sum"))
-red = lambda a: (a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] < 60)
+marks = lambda a: (a[:, :, 0] < 40) & (a[:, :, 1] > 100) & (a[:, :, 1] < 160) & (a[:, :, 2] < 40)
 ok = True
 # The series in five colours; the player one profile at a time, in the first style.
 if not (blue(series) > 50 and blue(player) < 5 and curves(player) > 200):
     print(f"the player shows one profile, not the series (blue {blue(series)} -> {blue(player)}, {curves(player)})"); ok = False
-if not red(hkl).sum() > red(series).sum() + 100:
-    print(f"HKL Gen draws no marks ({red(series).sum()} -> {red(hkl).sum()})"); ok = False
-if not (red(hkl) != red(moved)).sum() > 50:
+if not marks(hkl).sum() > marks(series).sum() + 100:
+    print(f"HKL Gen draws no marks ({marks(series).sum()} -> {marks(hkl).sum()})"); ok = False
+if not (marks(hkl) != marks(moved)).sum() > 50:
     print("the trackbar does not move the marks"); ok = False
 if not curves(summed) > curves(series) * 0.9:
     print("the sum is not drawn with the series"); ok = False

@@ -346,9 +346,9 @@ ref.check(out.stdout.strip() == "error Wrong cell parameters", f"HKL Gen with a 
 m0, m1, m2 = (os.path.join(shots, f"hklgen_{k}.png") for k in ("none", "start", "moved"))
 
 
-def red(png):
+def marks(png):  # the dark green of the generated reflections
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
-    return (a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] < 60)
+    return (a[:, :, 0] < 40) & (a[:, :, 1] > 100) & (a[:, :, 1] < 160) & (a[:, :, 2] < 40)
 
 
 # (beside a data file: a profile result alone takes no HKL Gen)
@@ -359,8 +359,8 @@ run("hklgen", ["brucite.prf"], f"menu 40014\nselector {os.path.join(work, 'bruci
     "field 1423 156 3.1472\nfield 1427 156 4.7698\nbutton 1437 156\n"
     f"snapshot 0 {m1}\nsnapshot dialog 156 {os.path.join(shots, 'hklgen_dialog.png')}\nfield 1426 156 40\n"
     f"snapshot 0 {m2}\nbutton 2 156\n")
-r0, r1, r2 = red(m0).sum(), red(m1), red(m2)
-ref.check(r1.sum() > r0 + 100, f"HKL Gen draws its marks ({r0} -> {r1.sum()} red pixels)")
+r0, r1, r2 = marks(m0).sum(), marks(m1), marks(m2)
+ref.check(r1.sum() > r0 + 100, f"HKL Gen draws its marks ({r0} -> {r1.sum()} green pixels)")
 ref.check((r1 != r2).sum() > 50, "moving trackbar a moves the marks")
 
 # ---- The pair-distribution input file: typed structure, saved; then run

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "main/model/seq_file.h"
 #include "plot/engine/plot_graphics.h"
+#include "plot/fit/plot_fit.h"
 
 namespace {
 
@@ -466,4 +467,83 @@ TEST(GenericFile, PolarScalesTakeTheirStyle) {
   EXPECT_TRUE(pa != pb) << "bold and plain scales drew the same picture";
   wkit::WindowCloseChild(Generic().Gen_Window);
   Generic().Gen_Window = -1;
+}
+
+namespace {
+
+std::string picture_of_main(const std::string& name) {
+  const std::string f = temp_file(name + ".png", "");
+  wkit::WindowSelect(0);
+  EXPECT_TRUE(wkit::save_picture(f));
+  std::ifstream in(f, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void open_main_window() {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 600, 400, 0, "plot");
+  ASSERT_TRUE(wkit::window_exists(0));
+}
+
+}  // namespace
+
+// The start picture shows the version and its date.
+TEST(EmptyWindow, ShowsVersionAndDate) {
+  open_main_window();
+  Plot_State S;
+  Draw_Empty_Window(S);
+  const std::string a = picture_of_main("empty_a");
+  S.Config.Date = "July 2031";
+  Draw_Empty_Window(S);
+  const std::string b = picture_of_main("empty_b");
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(a != b) << "the date is not drawn";
+}
+
+// The background tool draws its points from two on: one point alone shows
+// the plot as without any.
+TEST(EditOverlay, BackgroundFromTwoPoints) {
+  open_main_window();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Shown = {10, 100, 0, 10};
+  S.Edit_Mode = 3;
+  std::vector<std::string> shots;
+  for (std::size_t n : {0u, 1u, 2u}) {
+    S.Background_Points.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      S.Background_Points.emplace_back();
+      S.Background_Points.back().x = 30.0f + 40.0f * static_cast<float>(k);
+      S.Background_Points.back().y = 2.0f;
+    }
+    Plot_Refresh(S);
+    shots.push_back(picture_of_main("bac_" + std::to_string(n)));
+  }
+  EXPECT_TRUE(shots[0] == shots[1]) << "one background point drawn";
+  EXPECT_TRUE(shots[1] != shots[2]) << "two background points not drawn";
+}
+
+// The fit tool draws its range and peaks until a fit is done; its results
+// are then shown without them.
+TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
+  open_main_window();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Shown = {10, 100, 0, 10};
+  S.Edit_Mode = 1;
+  const auto shot = [&](const std::string& name) {
+    Plot_Refresh(S);
+    return picture_of_main(name);
+  };
+  const std::string none = shot("fit_none");
+  S.Fit_Range = {20, 2, 80, 3, true, true};
+  Fit_Peak p;
+  p.position = 50, p.height = 8, p.first = true;
+  S.Fit_Peak_List = {p};
+  Fit_State().Peak_Fit_Done = false;
+  const std::string picked = shot("fit_picked");
+  Fit_State().Peak_Fit_Done = true;
+  const std::string done = shot("fit_done");
+  Fit_State().Peak_Fit_Done = false;
+  EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
+  EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }

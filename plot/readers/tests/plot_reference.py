@@ -537,12 +537,15 @@ with open(pik, "w") as f:
     f.write("   17.0  20.0 2 2 20 0 1 0 1 50 0 10\n  1.540560  1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n")
     f.write("  0.5 1\n 0.0 0\n 0.0 0\n" + " 0.01 1\n" * 6 + "!  Background Parameters:\n 17.0 300 1\n 20.0 300 1\n")
     f.write("!  Reflection Parameters:\n 18.0 30000 0 0 1 1 0 0\n 19.0 20000 0 0 1 1 0 0\n")
-def magenta(png):
+def fit_points(png):  # the fit tool's points and peak lines, blue on olive rims
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
-    return int(((a[:, :, 0] > 200) & (a[:, :, 1] < 60) & (a[:, :, 2] > 200)).sum())
+    olive = (abs(a[:, :, 0] - 128) < 30) & (abs(a[:, :, 1] - 128) < 30) & (a[:, :, 2] < 60)
+    blue = (a[:, :, 2] > 150) & (a[:, :, 0] < 60) & (a[:, :, 1] < 60)
+    return int(olive.sum()), int(blue.sum())
 png = os.path.join(shots, "pik_loaded.png")
 run("pik", ["Brucite_X-Ray.xy"], f"menu 40095\nmenu 40224\nselector {pik}\nsnapshot 0 {png}\n")
-ref.check(magenta(png) > 20, f"the peaks of the peak-fit file are not drawn ({magenta(png)} pixels)")
+olive, blue = fit_points(png)
+ref.check(olive > 5 and blue > 20, f"the peaks of the peak-fit file are not drawn (olive {olive}, blue {blue} pixels)")
 # A fitted-peak file (.xrf) opens with its peaks as reflection ticks.
 xrf = os.path.join(work, "fit.xrf")
 with open(xrf, "w") as f:
