@@ -328,8 +328,10 @@ for k, (p, (x, y)) in enumerate(zip(pats, want_scans)):
     ref.check(ok and p["name"] == f"scan_#{k + 1}", f"scans.xrdml: scan {k + 1} ({p['name']})")
 
 # ---- Point limit: the notice; a CPI or Rigaku ASC file is refused (an ASC
-# file declaring exactly MAX_POINTS too), the others keep the first points
-for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, "sample.asc", None)):
+# file declaring exactly MAX_POINTS too) and Rietan, DEBVIN and XND files
+# are refused; the others keep the first points
+for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, "sample.asc", None),
+                         (103, "sample.pat", 100), (104, "sample.gra", 100), (106, "bare.plg", 100)):
     n = limit or sum(1 for _ in read(fmt, os.path.join(data, name))[1][0]["rows"])
     r, pats, head = read(fmt, os.path.join(data, name), max_points=n)
     ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
@@ -337,7 +339,7 @@ for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, 
 r, pats, head = read(12, os.path.join(data, "sample.cpi"), max_points=len(read(12, os.path.join(data, "sample.cpi"))[1][0]["rows"]))
 ref.check(r.returncode == 0 and "Please increase" not in r.stderr, f"sample.cpi: read under Max_Points = its points")
 for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
-                  (104, "sample.gra"), (106, "bare.plg"), (58, "scans.xrdml")):
+                  (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")
