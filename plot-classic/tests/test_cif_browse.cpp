@@ -642,6 +642,18 @@ TEST_F(CifBrowse, GuideAndSettingsWindowsCopyTheMarkedText) {
   unsetenv("CARDOMEX");
 }
 
+// The window of a generated reflection list.
+TEST_F(CifBrowse, HklListWindowCopiesTheMarkedText) {
+  Cardomex c = run();
+  std::vector<std::pair<int, std::string>> v = {{2, "t"}, {16, "1.5406"}, {18, "0"}, {20, "0"}, {22, "225"}};
+  for (int i = 0; i < 6; ++i) v.emplace_back(4 + 2 * i, i < 3 ? "4" : "90");
+  rwkit::set_dialog_answers({{v, rwkit::DialogAnswer::End::Press, 23}});
+  rw_control(c, 1006);
+  rwkit::end_dialog_answers();
+  const std::string list = drag_in("HKL list: ");
+  EXPECT_EQ(list.rfind(" HKL list generation:\n", 0), 0u) << list;
+}
+
 // The report of a linear fit copies what is marked.
 TEST_F(CifBrowse, LinearFitReportCopiesTheMarkedText) {
   std::ofstream(dir / "line.xy") << "1 3\n2 5\n3 7\n4 9\n";
