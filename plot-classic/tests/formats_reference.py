@@ -47,6 +47,12 @@ def xyconv(kind, path):
 
 have_xyconv = shutil.which("xyconv") is not None
 
+# ---- A file without a wavelength takes the copper K-alpha1 of the program
+with open(os.path.join(work, "plain.xy"), "w") as f:
+    f.write("".join(f"{10 + 0.1 * i:.2f} {100 + i}\n" for i in range(20)))
+r, pats, head = read(1, os.path.join(work, "plain.xy"))
+ref.check(r.returncode == 0 and head.get("wavelength") == "1.540598", f"plain.xy: wavelength {head.get('wavelength')}")
+
 # ---- CPI and Rigaku ASC against xylib
 for fmt, name, kind, wave in ((12, "sample.cpi", "cpi", 1.54056), (15, "sample.asc", "rigaku_dat", 1.540593)):
     r, pats, head = read(fmt, os.path.join(data, name))
