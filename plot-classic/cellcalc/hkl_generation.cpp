@@ -14,6 +14,7 @@
 #include "platform/os.h"
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -204,6 +205,7 @@ void hkl_generation(Cardomex& c) {
   }
   c.hkl_window = rwkit::create_window("HKL list: " + out_name, 0.5, 0.05, 0.45, 0.45, out_name,
                                       rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
+  if (c.hkl_window) rwkit::capture_mouse_events(c.hkl_window, drag_proc, rwkit::MouseTextDrag);
   box::say(c, "hkl list stored in the " + out_name + " and " + txt_name + " file");
 }
 

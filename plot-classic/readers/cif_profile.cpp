@@ -295,6 +295,7 @@ void store_block(Cardomex& c, Block& B) {
   store_profile(c, P);
   if (!c.data_read_ok) return;
   if (B.d_only) c.x_space = 3;
+  if (hidden) c.nb_patterns = c.nb_selected_patterns = 3;  // the reflections come with the d-spacing plot
   if (f.point_d.size() > static_cast<std::size_t>(c.pat[0].npts)) f.point_d.resize(static_cast<std::size_t>(c.pat[0].npts));
   c.cif_profile_plot = true;
 }
@@ -400,6 +401,8 @@ bool passage_tof_d_cif(Cardomex& c) {
   if (!swap_abscissa(c)) return false;
   show_reflections(c, true);
   c.pat[3].file.short_name = "Bragg_position";
+  if (c.nb_selected_patterns == c.nb_patterns) c.nb_selected_patterns = 4;
+  c.nb_patterns = 4;
   position_y3y4(c);
   return true;
 }
@@ -407,6 +410,9 @@ bool passage_tof_d_cif(Cardomex& c) {
 bool passage_d_tof_cif(Cardomex& c) {
   if (!swap_abscissa(c)) return false;
   show_reflections(c, false);
+  c.nb_patterns = 3;
+  c.nb_selected_patterns = std::min(c.nb_selected_patterns, 3);
+  c.selected_pattern = std::min(c.selected_pattern, 3);
   return true;
 }
 

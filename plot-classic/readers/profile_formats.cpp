@@ -682,6 +682,9 @@ void read_other_profile(Cardomex& c) {
                   : c.current_format == 104 ? read_debvin(c, L, P)
                                             : read_xnd(c, L, P);
   if (!ok) return;
+  // IGOR, Rietan, DEBVIN and XND files beyond the point limit are refused
+  const bool limited = form == 1 || (form == 0 && c.current_format >= 103 && c.current_format != 105);
+  if (limited && static_cast<int>(P.x.size()) > c.max_points) return increase_maxpoints(c, static_cast<int>(P.x.size()));
   if (P.x.size() == 1) return erroneous_npts_1(c, L.line());
   if (P.x.size() < 2) {
     fail(c, L, "! The file holds fewer than two profile points !");

@@ -111,7 +111,7 @@ struct Cardomex {
   bool command_line_plot = false, command_file_mode = false;
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;
   int x_space = 1;
-  float default_wavelength = 1.5406f, default_wavelength2 = 1.54439f, wavelength_ratio = 0.5f, wavelength4 = 0.0f;
+  float default_wavelength = 1.540598f, default_wavelength2 = 1.54439f, wavelength_ratio = 0.5f, wavelength4 = 0.0f;
   bool same_wavelength = true;
   float common_wavelength = 0.0f;
   std::string title, x_legend = "2 Theta (deg.)", y_legend = "Intensity (arb. units)";

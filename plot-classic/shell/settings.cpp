@@ -324,7 +324,7 @@ void read_frame_and_graduations(Reader& r) {
 
 void read_wavelengths(Reader& r) {
   Cardomex& c = r.c;
-  c.default_wavelength = 1.5406f, c.default_wavelength2 = 1.54439f, c.wavelength_ratio = 0.5f, c.wavelength4 = 0;
+  c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f, c.wavelength_ratio = 0.5f, c.wavelength4 = 0;
   int k = find_section(r.f, "MY X-Rays WAVELENGTHS (A)");
   if (k < 0) k = find_section(r.f, "MY WAVELENGTHS (A)");
   if (k < 0 || !has_line(r.f, k)) return;

@@ -265,6 +265,21 @@ ref.check(aps[0] == "! SiC_Zn.dat" and aps[1] == "! peak_position   peak_intensi
 ref.check(np.allclose(np.loadtxt(aps[2:]), peaks, atol=1e-4), "peak.aps holds the list")
 bxy = open(os.path.join(work, "background.xy")).read().splitlines()
 ref.check(bxy[1] == "! Format:       1", f"background.xy format line {bxy[1]!r}")
+# Each background value is the mean of three points with the third taken as
+# the float 0.33333334: on a base of 35, 35, 36 every mean is 106 x 0.33333334.
+xf = np.round(10 + 0.02 * np.arange(2001), 2)
+yf = np.array([35, 35, 36] * 667, float) + np.round(sum(1000 * np.exp(-0.5 * ((xf - c) / 0.1) ** 2) for c in (20, 30, 40)))
+np.savetxt(os.path.join(work, "flat.dat"), np.c_[xf, yf], fmt="%.2f %.0f")
+run(f"read 1 {os.path.join(work, 'flat.dat')}\nanswer\nmenu 401\nstate\n")
+flat = open(os.path.join(work, "background.xy")).read().splitlines()[3:]
+y32 = yf.astype(np.float32)
+bad = []
+for l in flat:
+    i = int(np.argmin(np.abs(xf - float(l.split()[0]))))
+    want = "%15.5f" % (np.float32(np.float32(y32[i - 1] + y32[i]) + y32[i + 1]) * np.float32(0.33333334))
+    if l[15:] != want:
+        bad.append((l, want))
+ref.check(len(flat) > 10 and not bad, f"background.xy means: {bad[:2]}")
 # The strongest peak is the pattern's maximum; every peak's height lies
 # within the data around it.
 best = peaks[np.argmax(peaks[:, 1])]

@@ -47,6 +47,12 @@ def xyconv(kind, path):
 
 have_xyconv = shutil.which("xyconv") is not None
 
+# ---- A file without a wavelength takes the copper K-alpha1 of the program
+with open(os.path.join(work, "plain.xy"), "w") as f:
+    f.write("".join(f"{10 + 0.1 * i:.2f} {100 + i}\n" for i in range(20)))
+r, pats, head = read(1, os.path.join(work, "plain.xy"))
+ref.check(r.returncode == 0 and head.get("wavelength") == "1.540598", f"plain.xy: wavelength {head.get('wavelength')}")
+
 # ---- CPI and Rigaku ASC against xylib
 for fmt, name, kind, wave in ((12, "sample.cpi", "cpi", 1.54056), (15, "sample.asc", "rigaku_dat", 1.540593)):
     r, pats, head = read(fmt, os.path.join(data, name))
@@ -328,8 +334,10 @@ for k, (p, (x, y)) in enumerate(zip(pats, want_scans)):
     ref.check(ok and p["name"] == f"scan_#{k + 1}", f"scans.xrdml: scan {k + 1} ({p['name']})")
 
 # ---- Point limit: the notice; a CPI or Rigaku ASC file is refused (an ASC
-# file declaring exactly MAX_POINTS too), the others keep the first points
-for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, "sample.asc", None)):
+# file declaring exactly MAX_POINTS too) and Rietan, DEBVIN and XND files
+# are refused; the others keep the first points
+for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, "sample.asc", None),
+                         (103, "sample.pat", 100), (104, "sample.gra", 100), (106, "bare.plg", 100)):
     n = limit or sum(1 for _ in read(fmt, os.path.join(data, name))[1][0]["rows"])
     r, pats, head = read(fmt, os.path.join(data, name), max_points=n)
     ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
@@ -337,7 +345,7 @@ for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, 
 r, pats, head = read(12, os.path.join(data, "sample.cpi"), max_points=len(read(12, os.path.join(data, "sample.cpi"))[1][0]["rows"]))
 ref.check(r.returncode == 0 and "Please increase" not in r.stderr, f"sample.cpi: read under Max_Points = its points")
 for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
-                  (104, "sample.gra"), (106, "bare.plg"), (58, "scans.xrdml")):
+                  (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")

@@ -169,6 +169,9 @@ ref.check(np.allclose(pats[1][:, 0], x) and np.allclose(pats[1][:, 1], yo) and n
 ref.check(got_excluded == [(25.0, 30.0)], f"IGOR: a region written upper first stored lower first: {got_excluded}")
 phases = [int(l.split()[3]) for l in r.stdout.splitlines() if l.startswith("# reflection ")]
 ref.check(phases == [1] * 5 + [2] * 7, f"IGOR: phases from the block lines: {phases}")
+r = subprocess.run([prog, "101", os.path.join(work, "igor.prf"), "39"], capture_output=True, text=True, timeout=60)
+ref.check(r.returncode == 1 and "Please increase MaxPoints" in r.stderr and "# pattern" not in r.stdout,
+          f"IGOR: 40 points under Max_Points = 39 refused ({r.returncode}, {r.stderr[-200:]})")
 calc_only = ["IGOR", "WAVES     TwoTheta,       Icalc", "BEGIN"] + [f" {a:.4f} {c:.3f}" for a, c in zip(x, yc)]
 with open(os.path.join(work, "calc.prf"), "w") as f:
     f.write("\n".join(calc_only + ["END", "X"]) + "\n")

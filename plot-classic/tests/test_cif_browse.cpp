@@ -552,6 +552,7 @@ TEST_F(CifBrowse, TimeOfFlightToDSpacingAndBack) {
   EXPECT_EQ(c.x_legend, "t.o.f. (microsec.)");
   EXPECT_EQ(c.prf_series_last, 2);
   expect_block(c, ref[0], false);  // the reflections (d-spacings) hidden against times of flight
+  EXPECT_EQ(c.nb_patterns, 3);
   ASSERT_EQ(xy[0].first.size(), ref[0].x.size());
   for (std::size_t i = 0; i < xy[0].first.size(); i += 53) EXPECT_NEAR(c.pat[0].x[i], xy[0].first[i], 1e-3);
   const std::vector<float> tof = c.pat[0].x;
@@ -561,11 +562,14 @@ TEST_F(CifBrowse, TimeOfFlightToDSpacingAndBack) {
   Reference_Block in_d = ref[0];
   in_d.x = in_d.d;
   expect_block(c, in_d);  // with the reflections at their d
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_EQ(c.pat[3].file.short_name, "Bragg_position");
   rw_control(c, 502);  // back to the times of flight, exactly
   EXPECT_EQ(c.x_space, 1);
   EXPECT_EQ(c.pat[0].x, tof);
   EXPECT_EQ(c.pat[2].x, tof);
   EXPECT_EQ(c.pat[3].npts, 0);
+  EXPECT_EQ(c.nb_patterns, 3);
   rw_control(c, 503);  // Q through d
   EXPECT_EQ(c.x_space, 2);
   for (int i = 0; i < c.pat[0].npts; i += 211) EXPECT_NEAR(c.pat[0].x[i], 2 * M_PI / ref[0].d[i], 1e-4);
@@ -646,6 +650,18 @@ TEST_F(CifBrowse, SpaceGroupReportCopiesTheMarkedText) {
   const std::string marked = drag_in("PCR space group infos: ");
   EXPECT_FALSE(marked.empty());
   EXPECT_EQ(marked.rfind("no window", 0), std::string::npos) << marked;
+}
+
+// The window of a generated reflection list.
+TEST_F(CifBrowse, HklListWindowCopiesTheMarkedText) {
+  Cardomex c = run();
+  std::vector<std::pair<int, std::string>> v = {{2, "t"}, {16, "1.5406"}, {18, "0"}, {20, "0"}, {22, "225"}};
+  for (int i = 0; i < 6; ++i) v.emplace_back(4 + 2 * i, i < 3 ? "4" : "90");
+  rwkit::set_dialog_answers({{v, rwkit::DialogAnswer::End::Press, 23}});
+  rw_control(c, 1006);
+  rwkit::end_dialog_answers();
+  const std::string list = drag_in("HKL list: ");
+  EXPECT_EQ(list.rfind(" HKL list generation:\n", 0), 0u) << list;
 }
 
 // The report of a linear fit copies what is marked.

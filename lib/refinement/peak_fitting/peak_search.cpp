@@ -88,7 +88,9 @@ void select_background(Work& w) {
     const float r = std::max({a, b, e}) - std::min({a, b, e});
     if (Search_Pars.bkg_threshold * D > r) {
       w.bx.push_back(X(m));
-      w.by.push_back((w.f[m - 2] + w.f[m - 1] + w.f[m]) / 3);
+      // the older program's files take the third as the float 0.33333334
+      const float sum = w.f[m - 2] + w.f[m - 1] + w.f[m];
+      w.by.push_back(Search_Pars.classic_files ? sum * 0.33333334f : sum / 3);
     }
   }
 }
