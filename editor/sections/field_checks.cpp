@@ -7,6 +7,7 @@
 
 #include "editor/app/ovrin_window.h"
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -141,6 +142,36 @@ wkit::DialogField Grid_Field(int id, std::vector<wkit::GridColumn> columns, int 
   g.max_rows = max_rows;
   g.height = height;
   return g;
+}
+
+namespace {
+struct Navigation {
+  int button;
+  const char* verb;
+  int label;
+  const char* name;
+};
+constexpr Navigation Navigation_Buttons[] = {{1136, "First", 1057, "Initial"}, {1137, "Previous", 1021, "Previous"},
+                                             {1138, "Add", 1012, "Add"},       {1139, "Delete", 1013, "Del"},
+                                             {1140, "Next", 1014, "Next"},     {1141, "Last", 1056, "Last"}};
+}  // namespace
+
+void Add_Navigation_Row(std::vector<wkit::DialogField>& fields, const std::string& item) {
+  bool beside = false;
+  for (const auto& n : Navigation_Buttons) {
+    wkit::DialogField b = wkit::dialog_field(n.button, wkit::FieldKind::PushButton, std::string(n.verb) + " " + item,
+                                             0, beside);
+    b.width = 22, b.height = 16;  // dialog units
+    wkit::DialogField l = wkit::dialog_field(n.label, wkit::FieldKind::Label, n.name);
+    l.under = true;
+    fields.push_back(b);
+    fields.push_back(l);
+    beside = true;
+  }
+}
+
+void Colour_Navigation_Labels() {
+  for (const auto& n : Navigation_Buttons) wkit::WDialogColour(n.label, 191L * 65536L, -1);
 }
 
 }  // namespace Ovrin

@@ -36,4 +36,10 @@ int Entry_Of(int list);  // the chosen entry from 1, 0 none
 wkit::DialogField Spinner_Field(int id, const std::string& caption, int min, int max, bool same_row = false);
 wkit::DialogField Grid_Field(int id, std::vector<wkit::GridColumn> columns, int max_rows, int height, int rows = 0);
 
+// The six navigation buttons of the Patterns and Phases dialogs (1136 to
+// 1141: "First Pattern" ... for `item` "Pattern"), small, each named by the
+// label under it; Colour_Navigation_Labels draws those labels in dark blue.
+void Add_Navigation_Row(std::vector<wkit::DialogField>& fields, const std::string& item);
+void Colour_Navigation_Labels();
+
 }  // namespace Ovrin

@@ -58,6 +58,7 @@ void Patterns_Steps::go_to(int to) {
 
 void Patterns_Steps::Open() {
   wkit::WDialogRangeReal(Weight, 0, 1);
+  Colour_Navigation_Labels();
   const int n = E.Model.Npatt;
   current = n >= 1 ? 1 : 0;
   write_label();
@@ -263,15 +264,7 @@ wkit::DialogTable Patterns_Table() {
                                                {1039, "Geometry/IRF"},
                                                {1129, "User Scatt. Factors"}};
   for (const auto& [id, text] : pages) t.fields.push_back(dialog_field(id, FieldKind::PushButton, text, 1050));
-  const std::pair<int, const char*> navigation[] = {{First, "Initial"}, {Previous, "Previous"}, {Add, "Add"},
-                                                    {Delete, "Del"},    {Next, "Next"},         {Last, "Last"}};
-  bool beside = false;
-  for (const auto& [id, text] : navigation) {
-    DialogField b = dialog_field(id, FieldKind::PushButton, text, 0, beside);
-    b.width = 8;
-    t.fields.push_back(b);
-    beside = true;
-  }
+  Add_Navigation_Row(t.fields, "Pattern");
   t.fields.push_back(dialog_field(1, FieldKind::PushButton, "OK"));
   t.fields.push_back(dialog_field(2, FieldKind::PushButton, "Cancel"));
   return t;

@@ -93,6 +93,7 @@ void Phases_Steps::show(int n) {
 
 void Phases_Steps::Open() {
   auto& m = E.Model;
+  Colour_Navigation_Labels();
   wkit::WDialogRangeReal(Coefficient, 0, 1e15);
   if (m.Nph == 0) {
     current = 0;
@@ -309,15 +310,7 @@ wkit::DialogTable Phases_Table() {
             1, true),
       dialog_field(Symmetry, FieldKind::PushButton, "Symmetry", 1),
       dialog_field(2232, FieldKind::Label, "Space Group symbol/number, symmetry operators, basis functions, etc", 1, true)};
-  const std::pair<int, const char*> navigation[] = {{First, "Initial"}, {Previous, "Previous"}, {Add, "Add"},
-                                                    {Delete, "Del"},    {Next, "Next"},         {Last, "Last"}};
-  bool beside = false;
-  for (const auto& [id, text] : navigation) {
-    DialogField b = dialog_field(id, FieldKind::PushButton, text, 0, beside);
-    b.width = 8;
-    t.fields.push_back(b);
-    beside = true;
-  }
+  Add_Navigation_Row(t.fields, "Phase");
   t.fields.push_back(dialog_field(1, FieldKind::PushButton, "OK"));
   t.fields.push_back(dialog_field(2, FieldKind::PushButton, "Cancel"));
   return t;

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 #include "editor/app/ovrin_window.h"
 #include "editor/tests/dialog_titles.h"
@@ -198,6 +203,52 @@ TEST_F(OvrinSections, PatternsAreAddedNavigatedAndDeletedWithTheirWeights) {
   EXPECT_TRUE(E.Changed);
   EXPECT_TRUE(d.Button(1));
   wkit::WDialogUnload(Ovrin::Patterns_Dialog);
+}
+
+// The six navigation buttons of the Patterns and Phases dialogs are small,
+// carry their names as captions and each stands over its label, which is
+// drawn in dark blue.
+TEST_F(OvrinSections, NavigationButtonsAreSmallAndNamedByTheLabelsUnderThem) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  const std::pair<int, const char*> labels[] = {{1057, "Initial"}, {1021, "Previous"}, {1012, "Add"},
+                                                {1013, "Del"},     {1014, "Next"},     {1056, "Last"}};
+  const char* verbs[] = {"First", "Previous", "Add", "Delete", "Next", "Last"};
+  for (const auto& [dialog, title, item] : {std::tuple{Ovrin::Patterns_Dialog, "Patterns Information", "Pattern"},
+                                            std::tuple{Ovrin::Phases_Dialog, "Phase Information", "Phase"}}) {
+    ASSERT_TRUE(wkit::WDialogLoad(dialog));
+    if (dialog == Ovrin::Patterns_Dialog) Ovrin::Patterns_Steps{E}.Open();
+    else Ovrin::Phases_Steps{E}.Open();
+    wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isWindow() && w->isVisible() && w->windowTitle().startsWith(title)) window = w;
+    ASSERT_TRUE(window) << title;
+    QApplication::processEvents();
+    int row = -1;
+    for (int k = 0; k < 6; ++k) {
+      const std::string caption = std::string(verbs[k]) + " " + item;
+      QPushButton* button = nullptr;
+      for (auto* b : window->findChildren<QPushButton*>())
+        if (b->toolTip().toStdString() == caption) button = b;
+      ASSERT_TRUE(button) << caption;
+      QLabel* label = nullptr;
+      for (auto* l : window->findChildren<QLabel*>())
+        if (l->text().toStdString() == labels[k].second) label = l;
+      ASSERT_TRUE(label) << labels[k].second;
+      EXPECT_EQ(text(labels[k].first), labels[k].second);
+      EXPECT_EQ(wkit::dialog_field_colour(labels[k].first, false), 191L * 65536L) << labels[k].second;
+      // Smaller than its caption would need, and the same size for all six.
+      EXPECT_LT(button->width(), button->fontMetrics().horizontalAdvance(QString::fromStdString(caption))) << caption;
+      EXPECT_LT(button->height(), 3 * button->fontMetrics().height()) << caption;
+      const QRect b(button->mapTo(window, QPoint(0, 0)), button->size());
+      const QRect l(label->mapTo(window, QPoint(0, 0)), label->size());
+      if (row < 0) row = b.top();
+      EXPECT_EQ(b.top(), row) << caption;  // one row
+      EXPECT_GE(l.top(), b.bottom()) << caption;
+      EXPECT_NEAR(l.center().x(), b.center().x(), 2) << caption;
+    }
+    wkit::WDialogUnload(dialog);
+  }
 }
 
 TEST_F(OvrinSections, PatternsOfASinglePatternFileAndTheLimitOfSeven) {

@@ -408,6 +408,13 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
     }
     case FieldKind::PushButton: {
       auto* b = new QPushButton(cap);
+      if (f.height > 0) {
+        const QFontMetrics fm = b->fontMetrics();
+        b->setText({});
+        b->setToolTip(cap);
+        b->setAccessibleName(cap);
+        b->setFixedSize((f.width * fm.averageCharWidth() + 2) / 4, (f.height * fm.height() + 4) / 8);
+      }
       b->setAutoDefault(false);
       if (id == 1) b->setDefault(true);
       if (!f.image.empty()) {
@@ -499,7 +506,9 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
       break;
     }
   }
-  if (f.width > 0 && f.kind != FieldKind::Picture && f.kind != FieldKind::ColourSwatch && f.kind != FieldKind::OpenGL)
+  const bool small_button = f.kind == FieldKind::PushButton && f.height > 0;
+  if (f.width > 0 && f.kind != FieldKind::Picture && f.kind != FieldKind::ColourSwatch && f.kind != FieldKind::OpenGL &&
+      !small_button)
     w->setMinimumWidth(w->fontMetrics().horizontalAdvance(QChar('0')) * (f.width + 1));
   return w;
 }
@@ -557,6 +566,17 @@ void lay_out(Loaded& d) {
     }
     QGridLayout* g = grid_of(f.group);
     QHBoxLayout*& row = last_row[f.group];
+    // Under the field before it: the two share a column of the row.
+    const int above = f.under && row && order.size() >= 2 ? row->indexOf(order[order.size() - 2]) : -1;
+    if (above >= 0) {
+      QWidget* top = order[order.size() - 2];
+      delete row->takeAt(above);
+      auto* column = new QVBoxLayout;
+      column->addWidget(top, 0, Qt::AlignHCenter);
+      column->addWidget(w, 0, Qt::AlignHCenter);
+      row->insertLayout(above, column);
+      continue;
+    }
     if (f.same_row && row) {
       if (captioned(f.kind) && !f.caption.empty()) row->addWidget(new QLabel(QString::fromStdString(f.caption)));
       row->addWidget(w);

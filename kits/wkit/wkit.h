@@ -371,7 +371,11 @@ struct DialogField {
   std::vector<std::string> options{};  // option lists
   int width = 0;                     // field width in characters (0: the natural width)
   bool same_row = false;             // beside the field before it
-  int height = 0;                    // lists, trees, grids, pictures: lines or pixels shown (0: natural)
+  int height = 0;                    // lists, trees, grids, pictures: lines or pixels shown (0: natural);
+                                     // push buttons: a small button of `width` by `height` dialog units
+                                     // (a quarter of the mean character width, an eighth of the line),
+                                     // its caption as its tooltip
+  bool under = false;                // in a column with the field before it, below it
   std::vector<GridColumn> columns{};  // grids
   int rows = 0;                       // grids: rows in use at load
   int max_rows = 0;                   // grids: most rows (0: as many as `rows`, at least 1)

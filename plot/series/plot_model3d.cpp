@@ -352,6 +352,7 @@ bool model_command(Plot_State& S, int c) {
       if (!wkit::WDialogLoad(About_Dialog::Id)) break;
       wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
       wkit::WDialogPutString(About_Dialog::Version, (S.Config.Version + S.Config.Date).substr(0, 60));
+      Put_Program_Icon(S);
       wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
       wkit::WDialogUnload(About_Dialog::Id);
       break;

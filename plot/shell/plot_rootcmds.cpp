@@ -9,6 +9,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/readers/plot_numors.h"
+#include "plot/shell/plot_dialog_ids.h"
 #include "plot/shell/plot_rootcmds.h"
 
 namespace cardomex {
@@ -231,6 +232,12 @@ bool Root_Command(Plot_State& S, int c) {
     }
     default: return false;
   }
+}
+
+void Put_Program_Icon(const Plot_State& S) {
+  const std::string icon = S.Config.Suite_Directory + "/Images/cardomex/2001.png";
+  if (S.Config.Suite_Directory.empty() || !platform::file_exists(icon)) return;
+  if (!wkit::WDialogPutImage(About_Dialog::Icon, icon)) wkit::take_dialog_error(), wkit::clear_error();
 }
 
 }  // namespace cardomex

@@ -27,6 +27,9 @@ void Draw_Centre_Target();
 // clipboard dialog gone.
 void Clear_Root_Extras();
 void Register_Root_Dialogs();
+// The program's icon (Images/cardomex/2001.png of the suite folder) into the
+// picture field of the selected About dialog; left blank when it is missing.
+void Put_Program_Icon(const Plot_State& S);
 
 // 2 asin((w2 / w) sin(t / 2)), degrees; the arcsine of a value beyond 1 is 90.
 float TwoTheta_At_Wavelength(float t, float w, float w2);

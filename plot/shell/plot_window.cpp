@@ -194,6 +194,7 @@ bool window_command(Plot_State& S, int c) {
       wkit::WDialogPutString(About_Dialog::Name, text::strip(S.Config.Program_Name).substr(0, 30));
       wkit::WDialogPutString(About_Dialog::Version,
                              (text::strip(S.Config.Version) + text::strip(S.Config.Date)).substr(0, 60));
+      Put_Program_Icon(S);
       wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
       wkit::WDialogUnload(About_Dialog::Id);
       break;

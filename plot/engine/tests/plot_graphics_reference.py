@@ -203,13 +203,28 @@ print(f"model: {nv} vertices, {nf} surface facets")
 
 # ---- After a drag on the 3-D view of the main window, one click on the model
 # ends its drag: a drag of the right button then leaves the picture alone.
-# Its About is the dialog of the program's name and version.
+# Its About is the dialog of the program's name and version, with the
+# program's icon of the suite folder.
 run("model_click", load + "menu 40028\ndrag 0 500 400 700 500\nmenu 40022\nclick 1 1 600 400\n"
     f"snapshot 1 {shot('model_clicked.png')}\ndrag 1 300 400 700 200 3\nsnapshot 1 {shot('model_right_drag.png')}\n"
-    "menu 40066\nbutton 1 103\nmenu 40041\n")
+    f"menu 40066\nsnapshot modal {shot('model_about.png')}\nbutton 1 103\nmenu 40041\n")
 a = np.asarray(Image.open(shot("model_clicked.png")).convert("RGB")).astype(int)
 b = np.asarray(Image.open(shot("model_right_drag.png")).convert("RGB")).astype(int)
 ref.check(a.shape == b.shape and np.abs(a - b).sum() == 0,
           f"a right-button drag after a click turned the model ({np.abs(a - b).sum() if a.shape == b.shape else 'size'})")
+
+
+def holds(picture, part):
+    """True when `part` stands pixel for pixel somewhere in `picture`."""
+    h, w = part.shape[:2]
+    for y, x in zip(*np.nonzero((picture[: 1 - h or None, : 1 - w or None] == part[0, 0]).all(axis=2))):
+        if (picture[y:y + h, x:x + w] == part).all():
+            return True
+    return False
+
+
+icon = np.asarray(Image.open(os.path.join(root, "suite", "Images", "cardomex", "2001.png")).convert("RGB")).astype(int)
+about = np.asarray(Image.open(shot("model_about.png")).convert("RGB")).astype(int)
+ref.check(holds(about, icon), "the model window's About shows the program's icon")
 
 ref.finish()

@@ -659,19 +659,31 @@ TEST_F(PlotCommands, SurfaceTitlesTakeTheirCodes) {
   EXPECT_EQ(t.count(y), 0u);  // no title
 }
 
-// About: dialog 103 with the program's name, version and date, closed by OK.
+// About: dialog 103 with the program's name, version and date and the
+// program's icon from the suite folder, closed by OK.  Without the icon
+// the picture stays blank and no box comes up.
 TEST_F(PlotCommands, AboutDialog) {
   start();
-  std::string name, version;
+  std::string name, version, icon = "unread";
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(103);
     wkit::WDialogGetString(1230, name), wkit::WDialogGetString(1231, version);
+    icon = wkit::dialog_image_file(1288);
   });
+  const fs::path images = fs::path(S->Config.Suite_Directory) / "Images" / "cardomex";
+  fs::remove_all(images);
   answered(40018, "probe about\nbutton 1 103\n");
-  wkit::set_script_probe({});
   EXPECT_TRUE(S->Shown_Boxes.empty());
+  EXPECT_EQ(icon, "");
   EXPECT_EQ(text::rtrim(name), "Cardomex-2006");
   EXPECT_EQ(text::rtrim(version), "Version: 0.50June 2013");
+  fs::create_directories(images);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "suite" / "Images" / "cardomex" / "2001.png", images / "2001.png");
+  answered(40018, "probe about\nbutton 1 103\n");
+  wkit::set_script_probe({});
+  fs::remove_all(images);
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+  EXPECT_EQ(icon, (images / "2001.png").string());
 }
 
 // Four background points marked on the plot are the fit's background line
