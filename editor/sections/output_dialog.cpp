@@ -301,6 +301,7 @@ int layout_nc = 0, layout_na = 0;
 // One row of the distance grid, as read or to be written.
 struct Distance_Row {
   bool gc = false, bvs = false;
+  bool ions = false;  // columns 5 on in use: the bond-valence marker is set
   double dist = -1, angles = -1, tolerance = -1;
   int cations = 0, anions = 0;
   std::vector<std::string> cation, anion;
@@ -339,6 +340,7 @@ Distance_Row read_row(int row, int nc, int na) {
   Distance_Row r;
   r.gc = cell(Dis_Grid, 1, row);
   r.bvs = cell(Dis_Grid, 4, row);
+  r.ions = r.bvs;
   r.dist = get_real(2, row);
   r.angles = get_real(3, row);
   r.cations = get_int(5, row);
@@ -357,19 +359,19 @@ void write_row(int row, const Distance_Row& r, int nc, int na) {
   put_real(3, row, r.angles, "(f8.4)");
   cell_state(2, row, r.gc || r.bvs);
   cell_state(3, row, r.gc || r.bvs);
-  if (r.bvs) {
+  if (r.ions) {
     wkit::WGridPutCellInteger(Dis_Grid, 5, row, r.cations);
     wkit::WGridPutCellInteger(Dis_Grid, 6, row, r.anions);
     put_real(7, row, r.tolerance, "(f8.3)");
   }
-  for (int c = 5; c <= 7; ++c) cell_state(c, row, r.bvs);
+  for (int c = 5; c <= 7; ++c) cell_state(c, row, r.ions);
   for (int c = 0; c < nc; ++c) {
     if (c < static_cast<int>(r.cation.size())) wkit::WGridPutCellString(Dis_Grid, 8 + c, row, r.cation[c]);
-    cell_state(8 + c, row, r.bvs && c < r.cations);
+    cell_state(8 + c, row, r.ions && c < r.cations);
   }
   for (int a = 0; a < na; ++a) {
     if (a < static_cast<int>(r.anion.size())) wkit::WGridPutCellString(Dis_Grid, 8 + nc + a, row, r.anion[a]);
-    cell_state(8 + nc + a, row, r.bvs && a < r.anions);
+    cell_state(8 + nc + a, row, r.ions && a < r.anions);
   }
 }
 
@@ -436,6 +438,7 @@ void Output_Phases_Page(Editor_State& E, char mode, int grid, int column, int ro
       r.bvs = ph.Jdi == 4 || text::strip(ph.Bv_Calc) == "BVS";
       if (ph.Jdi == 3 || ph.Jdi == 4) r.dist = ph.Max_Dst, r.angles = ph.Max_Ang;
       if (text::strip(ph.Bv_Calc) == "BVS") {
+        r.ions = true;
         r.cations = ph.N_cations, r.anions = ph.N_anions, r.tolerance = ph.Tolerance;
         r.cation = ph.Cation_Name;
         r.anion = ph.Anion_Name;

@@ -1042,4 +1042,30 @@ TEST_F(OvrinSections, OutputDistancePageWithBondValencesAndItsNameColumns) {
   EXPECT_FLOAT_EQ(R.Model.Phase(2).Max_Ang, 2.5f);
 }
 
+// Bond valences asked for without the marker on the distance line: BVS is
+// ticked, the distances are open, the ion columns stay closed and empty.
+TEST_F(OvrinSections, OutputDistancePageOpensTheIonColumnsOnlyWithTheMarker) {
+  start("main/reader/tests/data/sic-zn.pcr", "sz");
+  auto& m = E.Model;
+  for (int n : {1, 2}) {
+    auto& ph = m.Phase(n);
+    ph.Jdi = 4, ph.Max_Dst = 3.0f, ph.Max_Ang = 1.0f;
+    ph.N_cations = 1, ph.N_anions = 1, ph.Tolerance = 20.0f, ph.Cation_Name = {"SI+4"}, ph.Anion_Name = {"C-4"};
+  }
+  m.Phase(1).Bv_Calc = "", m.Phase(2).Bv_Calc = "BVS";
+  ASSERT_TRUE(wkit::WDialogLoad(Ovrin::Output_Dialog));
+  Ovrin::Output_Fill(E);
+  wkit::WDialogSelect(318);
+  using wkit::FieldState;
+  for (int row : {1, 2}) {
+    EXPECT_TRUE(grid_ticked(318, 1524, 4, row)) << row;
+    for (int c : {2, 3}) EXPECT_EQ(wkit::grid_cell_state(1524, c, row), FieldState::Enabled) << row << " " << c;
+    const FieldState ions = row == 1 ? FieldState::Disabled : FieldState::Enabled;
+    for (int c = 5; c <= 9; ++c) EXPECT_EQ(wkit::grid_cell_state(1524, c, row), ions) << row << " " << c;
+  }
+  EXPECT_FALSE(wkit::WInfoGridCell(1524, 5, 1));
+  EXPECT_TRUE(wkit::WInfoGridCell(1524, 5, 2));
+  wkit::WDialogUnload(Ovrin::Output_Dialog);
+}
+
 }  // namespace
