@@ -34,10 +34,10 @@ bool one_value(Lines lines, int& n_ini, int n_end, const std::string& item, floa
   int n = 0;
   int i = n_ini;
   su::Read_Key_ValueSTD(lines, i, last_of(lines, n_end), item, val, dev, n);
+  n_ini = i;  // the item's line once found, whatever its value
   if (n != 1) return false;
   v = val[0];
   s = dev[0];
-  n_ini = i;
   return true;
 }
 

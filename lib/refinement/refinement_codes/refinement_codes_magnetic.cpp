@@ -213,6 +213,8 @@ void Fix_Vary_Domain_Population(int option, const std::string& mode, int domain,
   }
   const bool fix = mode == "fix";
   if (!fix && mode != "var") return;
+  // Option 1 (real moment parts) names no population: nothing to do.
+  if (option == 1 || option < 0) return;
   if (option != 4) {
     set_error("Option not defined");
     return;
@@ -282,6 +284,9 @@ void Split_Magnetic_Code_Options(const std::string& text, int& count, std::vecto
     positions.push_back(found);
   }
   pieces = split_at_positions(text, positions);
+  // With all four option words found, the text ahead of the first is dropped.
+  const bool all_four = std::all_of(positions.begin(), positions.end(), [](int p) { return p > 0; });
+  if (all_four && *std::min_element(positions.begin(), positions.end()) > 1) pieces.erase(pieces.begin());
   count = static_cast<int>(pieces.size());
 }
 

@@ -85,6 +85,18 @@ TEST(CifItems, CellWithDeviationsAndDefaults) {
   EXPECT_FLOAT_EQ(c[4], 90.0f);  // "?" keeps the default
   EXPECT_FLOAT_EQ(c[5], 120.0f);
   EXPECT_EQ(n, 3);  // left where gamma was found
+  // A line of two numbers keeps the default but is still where the item was found.
+  lines = L({"data_x", "_cell_length_a 5.4", "_cell_angle_gamma 90 120"});
+  n = 1;
+  sf::Read_CIF_Cell(lines, n, 3, c, &s);
+  EXPECT_FLOAT_EQ(c[5], 90.0f);
+  EXPECT_EQ(n, 3);
+  float tt = 0, dt = 0;
+  lines = L({"data_x", "_diffrn_ambient_temperature 100 200"});
+  n = 1;
+  sf::Read_CIF_Temperature(lines, n, 2, tt, dt);
+  EXPECT_FLOAT_EQ(tt, 298.0f);
+  EXPECT_EQ(n, 2);
 }
 
 TEST(CifItems, HermannMauguinSuffixRules) {

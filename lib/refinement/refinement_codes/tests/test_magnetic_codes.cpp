@@ -154,9 +154,28 @@ TEST_F(MagneticCodes, DomainPopulations) {
   EXPECT_EQ(RC::Err_RefCodes_Mess, "Number of domains no defined");
   RC::Fix_Vary_Domain_Population(2, "var", 1, 1, 0, 0, 0, 0, d);
   EXPECT_EQ(RC::Err_RefCodes_Mess, "Option not defined");
+  // Option 1 names no population and is no error: nothing changes.
+  const int before = RC::Refinable_Count;
+  for (const char* mode : {"var", "fix"}) {
+    RC::Fix_Vary_Domain_Population(1, mode, 1, 1, 0, 0, 0, 0, d);
+    EXPECT_FALSE(RC::Err_RefCodes) << mode << ": " << RC::Err_RefCodes_Mess;
+    EXPECT_EQ(RC::Refinable_Count, before);
+  }
   d.Chirality = false;
   RC::Fix_Vary_Domain_Population(4, "var", 1, 2, 0, 0, 0, 0, d);
   EXPECT_TRUE(RC::Err_RefCodes);
+}
+
+TEST_F(MagneticCodes, TextAheadOfAllFourOptionWordsIsDropped) {
+  read({"vary Rx_Fe3 rxyz Fe1 ixyz Fe1 mxyz Fe2 magd magdom01"});
+  ASSERT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  EXPECT_EQ(m.Atoms[3].Fourier_Re_Code[0][0], 0);
+  EXPECT_EQ(RC::Refinable_Count, 3 + 3 + 6 + 1);
+  EXPECT_EQ(name(1), "Rx_Fe1");
+  EXPECT_EQ(d.Population_Code[0][0], 13);
+  // With fewer than four, it is a piece of its own, read first.
+  read({"vary Rx_Fe3 rxyz Fe1 magd magdom02"});
+  EXPECT_EQ(m.Atoms[3].Fourier_Re_Code[0][0], 14);
 }
 
 TEST(SplitMagneticOptions, OptionWordsGluedToUnderscoresAreNames) {
@@ -168,6 +187,9 @@ TEST(SplitMagneticOptions, OptionWordsGluedToUnderscoresAreNames) {
   EXPECT_EQ(p, (std::vector<std::string>{"Rxyz_a Fe1"}));
   RC::Split_Magnetic_Code_Options("Fe1 magd dom1", n, p);
   EXPECT_EQ(p, (std::vector<std::string>{"Fe1", "magd dom1"}));
+  RC::Split_Magnetic_Code_Options("Fe1 Magd d1 mxyz Fe2 ixyz Fe3 Rxyz Fe4", n, p);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(p, (std::vector<std::string>{"Magd d1", "mxyz Fe2", "ixyz Fe3", "Rxyz Fe4"}));
 }
 
 }  // namespace
