@@ -167,6 +167,27 @@ bool zero_time_refused(Cardomex& c) {
   return false;
 }
 
+namespace {
+
+// n values read free from the lines from `from` on, as many lines as they
+// take (a file that ends first gives fewer); `next` the line after the last
+// one used.  False, the line refused, when a line holds a word that is no
+// number.
+bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t from, int n, std::vector<float>& out,
+                 std::size_t& next, const char* what) {
+  std::size_t j = from;
+  for (; j < lines.size() && static_cast<int>(out.size()) < n; ++j) {
+    if (!line_reals(lines[j], out)) {
+      refuse_at_line(c, what, j);
+      return false;
+    }
+  }
+  next = j;
+  return true;
+}
+
+}  // namespace
+
 int read_short_grid(Cardomex& c) {
   if (c.current_format != 2) return 0;
   std::size_t first = 0;
@@ -184,15 +205,8 @@ int read_short_grid(Cardomex& c) {
     return -1;
   }
   std::vector<float> y;
-  std::size_t k = r + 1;
-  for (; k < lines.size() && static_cast<int>(y.size()) < n; ++k) {
-    std::vector<float> counts;
-    if (!line_reals(lines[k], counts)) {
-      refuse_at_line(c, "Error reading the counts", k);
-      return -1;
-    }
-    y.insert(y.end(), counts.begin(), counts.end());
-  }
+  std::size_t next = r + 1;
+  if (!free_values(c, lines, r + 1, n, y, next, "Error reading the counts")) return -1;
   if (static_cast<int>(y.size()) < n) {
     refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.empty() ? 0 : lines.size() - 1);
     return -1;
@@ -226,28 +240,16 @@ int read_counts_and_sigmas(Cardomex& c) {
     return -1;
   }
   const int n = static_cast<int>(points);
-  // n values read free from the lines after `from`, as many lines as they
-  // take; `next` the line after the last one used.
-  const auto block = [&](std::size_t from, std::vector<float>& out, std::size_t& next, const char* what) {
-    std::size_t j = from;
-    for (; j < lines.size() && static_cast<int>(out.size()) < n; ++j) {
-      if (!line_reals(lines[j], out)) {
-        refuse_at_line(c, what, j);
-        return false;
-      }
-    }
-    next = j;
-    return true;
-  };
   std::vector<float> y, s;
   std::size_t next = range + 1;
-  if (!block(range + 1, y, next, "Error reading the counts")) return -1;
+  if (!free_values(c, lines, range + 1, n, y, next, "Error reading the counts")) return -1;
   // A block cut short by the end of the file still gives the range's points:
   // the counts not in the file are 0, the standard deviations not in the
   // file those of the counts.
   const std::size_t counted = y.size();
   y.resize(static_cast<std::size_t>(n), 0.0f);
-  if (counted >= static_cast<std::size_t>(n) && !block(next, s, next, "Error reading the standard deviations"))
+  if (counted >= static_cast<std::size_t>(n) &&
+      !free_values(c, lines, next, n, s, next, "Error reading the standard deviations"))
     return -1;
   const std::size_t given = std::min(s.size(), y.size());
   s.resize(y.size());
