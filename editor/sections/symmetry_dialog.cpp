@@ -97,9 +97,10 @@ void fill_operators(const Run_Model::Phase_Record& ph, int kind, const Symmetry_
     }
     for (int c : {2, 3, 5, 6}) wkit::WGridState(Ops_Grid, c, FieldState::ReadOnly);
   } else {
+    // The stored count with the stored lines; the working counts size the matrix grids.
     for (int f : {Laue, Centro, Nsym_Count}) Field_On(f, true);
-    wkit::WDialogPutInteger(Nsym_Count, w.nsym);
-    shown = std::clamp(w.nsym, 0, Max_Ops);
+    wkit::WDialogPutInteger(Nsym_Count, ph.Nsym);
+    shown = std::clamp(ph.Nsym, 0, Max_Ops);
     sized_operators(shown);
     wkit::WDialogPutCheckBox(Centro, ph.Cen == 2 ? 1 : 0);
     if (ph.Laue >= 1 && ph.Laue <= 14) wkit::WDialogPutOption(Laue, ph.Laue);
@@ -460,7 +461,7 @@ void Dialog_Phase_Symmetry(Editor_State& E, int phase, int kind) {
         // Into the mode list (a choice there, or the symbol left for it): the
         // pages follow the symbol and the mode.
         if (field == Mode_List || focus == Mode_List) run.refill(true);
-        if (field == Symbol && new_symbol && (mode == 0 || focus == Mode_List)) Field_On(Automatic, true);
+        if (field == Symbol && focus == Mode_List && new_symbol) Field_On(Automatic, true);
       },
       [&] { return run.store(); },
       [&](int b) {

@@ -86,6 +86,53 @@ TEST_F(OvrinModelDialogs, SymmetrySymbolLeftForTheModeListRefillsThePages) {
   EXPECT_FALSE(E.Changed);
 }
 
+// A refill (here the mode list changed) shows the stored operator count with
+// the stored lines; a new symbol left for another field than the list does
+// not offer "Symm.Op. Automatic" again after it was pressed.
+TEST_F(OvrinModelDialogs, SymmetryRefillShowsTheStoredCountAndTheButtonFollowsTheList) {
+  start("examples/brucite/brucite.pcr", "brucite");
+  auto& ph = E.Model.Phase(1);
+  ph.Isy = -1, ph.Nsym = 2, ph.MagMat = 0, ph.DepMat = 0, ph.Cen = 1, ph.Laue = 1;
+  ph.Sym_Lines = {"SYMM x,y,z", "SYMM -x,-y,z"};
+  int shown = -1, rows = -1;
+  std::string second;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Ovrin::Symmetry_Operators_Page);
+    shown = integer(1234);
+    rows = wkit::WInfoGrid(1237, wkit::GridInfo::Rows);
+    second = cell(1237, 5, 1);
+  });
+  script("field 1234 145 5\nfield 1236 148 3\nprobe look\nbutton 2 148\n");
+  Ovrin::Dialog_Phase_Symmetry(E, 1, 0);
+  followed();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(second, "-x,-y,z");
+
+  ph.Isy = 0, ph.Nsym = 6;
+  wkit::FieldState automatic = wkit::FieldState::Enabled;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(Ovrin::Symmetry_Dialog);
+    if (name == "leave") {
+      wkit::WDialogPutString(1233, "P 3");
+      wkit::Message m;
+      m.kind = wkit::MessageKind::FieldChanged;
+      m.value1 = 1233;
+      m.value2 = Ovrin::Symmetry_Dialog;
+      m.value3 = 1216;
+      wkit::post_message(m);
+    } else {
+      automatic = wkit::dialog_field_state(1246);
+    }
+  });
+  script("button 1246 148\nprobe leave\nprobe look\nbutton 2 148\n");
+  Ovrin::Dialog_Phase_Symmetry(E, 1, 0);
+  followed();
+  wkit::set_script_probe({});
+  EXPECT_EQ(automatic, wkit::FieldState::Disabled);
+  EXPECT_FALSE(E.Changed);
+}
+
 TEST_F(OvrinModelDialogs, SymmetryRefusesASymbolTheLibraryCannotBuildAndResetsIrfOnlyForANewGroup) {
   start("examples/brucite/brucite.pcr", "brucite");
   auto& m = E.Model;
