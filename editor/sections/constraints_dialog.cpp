@@ -110,9 +110,15 @@ float code_of(const Control_File_Model& m, const Code_Place& p) {
   return Code_At(const_cast<Control_File_Model&>(m), p);
 }
 
-std::string factor_text(float f) { return "Factor:" + fortran_io::write_F(f, 12, 4); }
-std::string relation_text(const std::string& name, float f) { return text::fit(name, 29) + factor_text(f); }
-std::string child_text(const std::string& name, float f) { return text::fit(name, 27) + factor_text(f); }
+// Texts built from the model read "Factor:" and the factor; those the
+// buttons make read "Factor: " (one blank more).
+std::string factor_text(float f, bool typed) { return (typed ? "Factor: " : "Factor:") + fortran_io::write_F(f, 12, 4); }
+std::string relation_text(const std::string& name, float f, bool typed = false) {
+  return text::fit(name, 29) + factor_text(f, typed);
+}
+std::string child_text(const std::string& name, float f, bool typed = false) {
+  return text::fit(name, 27) + factor_text(f, typed);
+}
 
 }  // namespace
 
@@ -298,7 +304,7 @@ void Constraints_Run::new_relation(int t) {
   Constraint_Relation r;
   r.number = static_cast<int>(rel.size()) + 1;
   r.head = e.place;
-  r.text = relation_text(e.name, f);
+  r.text = relation_text(e.name, f, true);
   // No code word changes: the relation becomes a tie once values are added.
   rel.push_back(std::move(r));
   changed = true;
@@ -319,7 +325,7 @@ void Constraints_Run::add(int t) {
   if (e.place == rel.head) return Error_Box(e.name + " heads this relation already");
   Code_At(E.Model, e.place) = Compose_Code_Word(P, f);
   rel.children.push_back(e.place);
-  rel.child_texts.push_back(child_text(e.name, f));
+  rel.child_texts.push_back(child_text(e.name, f, true));
   changed = true;
   fill_tree(t);
   wkit::WDialogSetTreeViewState(Tab_List[t].tree, r, 1);
@@ -342,8 +348,8 @@ void Constraints_Run::modify(int t) {
   if (!choose(t, entry, true, entry, f)) return;
   code = Compose_Code_Word(n, f);
   const std::string name = Name_At(E.Model, place);
-  if (c == 0) rel.text = relation_text(name, f);
-  else rel.child_texts[static_cast<std::size_t>(c - 1)] = child_text(name, f);
+  if (c == 0) rel.text = relation_text(name, f, true);
+  else rel.child_texts[static_cast<std::size_t>(c - 1)] = child_text(name, f, true);
   wkit::WDialogSetTreeViewString(Tab_List[t].tree, c == 0 ? r : 1000 * r + c, c == 0 ? rel.text : rel.child_texts[static_cast<std::size_t>(c - 1)]);
   changed = true;
 }

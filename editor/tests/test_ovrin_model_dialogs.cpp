@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "editor/app/ovrin_template.h"
 #include "editor/app/ovrin_window.h"
@@ -425,6 +426,35 @@ TEST_F(OvrinModelDialogs, ConstraintNamesDecodeToTheirValues) {
   Ovrin::Dialog_Constraints(E);
   followed();
   EXPECT_NEAR(m.Pattern(1).Glb_Code[0], 10.33333f, 3e-6);
+}
+
+// Items built from the model read "Factor:" from column 30 (28 for a child);
+// those the buttons make read "Factor: ", one blank more.
+TEST_F(OvrinModelDialogs, ConstraintItemTextsOfTheModelAndOfTheButtons) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  clear_codes(m);
+  m.Pattern(1).Glb_Code[0] = 11.0f;
+  m.Pattern(2).Glb_Code[0] = 10.5f;
+  m.Pattern(1).Glb_Code[1] = 21.0f;
+  std::map<std::string, std::string> items;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(279);
+    int id = 0;
+    std::string t;
+    wkit::dialog_select_tree_item(1446, name == "child" ? 2001 : name == "head" ? 1 : 2);
+    wkit::WDialogGetTreeView(1446, id, t);
+    items[name] = t;
+  });
+  script("field 1443 129 279\nprobe head\nbutton 1449 129\nbutton 1 246\nprobe new\n"
+         "field 1446 279 2\nbutton 1454 129\nfield 1046 246 3\nfield 1444 246 0.5\nbutton 1 246\nprobe child\n"
+         "button 2 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  wkit::set_script_probe({});
+  EXPECT_EQ(items["head"].substr(29), "Factor:      1.0000") << items["head"];
+  EXPECT_EQ(items["new"].substr(29), "Factor:       1.0000") << items["new"];
+  EXPECT_EQ(items["child"].substr(27), "Factor:       0.5000") << items["child"];
 }
 
 TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelKeepsEdits) {
