@@ -509,7 +509,8 @@ void report_symmetry(Engine& e) {
   auto& o = *e.out;
   o << " => Diffraction point symmetry is " << text::rtrim(e.point_group) << '\n';
   if (e.sym_group_no != 1)
-    o << "    to within a tolerance of one part in " << nint_half_away(1.0 / e.sym_tolerance) << '\n';
+    o << "    to within a tolerance of one part in "
+      << fortran_io::write_I(static_cast<int>(nint_half_away(1.0 / e.sym_tolerance)), 6) << '\n';
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ TEST(StrafexRun, PowderSimulationMatchesTheEngine) {
   EXPECT_EQ(r.exit_status, 0) << screen;
   EXPECT_NE(screen.find(" => 2Theta max, 2Theta min, stepsize: 100.00  20.00   0.05"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => Writing the calculated Powder Pattern file: model1.dat"), std::string::npos) << screen;
+  // The symmetry found, and its tolerance in six columns.
+  EXPECT_NE(screen.find(" => Diffraction point symmetry is -3M\n    to within a tolerance of one part in    100\n"),
+            std::string::npos)
+      << screen;
   EXPECT_NE(screen.find(" => Strafex ended normally...."), std::string::npos) << screen;
   EXPECT_NE(screen.find(" seconds\n\n => Press <Enter> to finish ...\n"), std::string::npos) << screen;
   ASSERT_TRUE(platform::file_exists("model1.dat"));
