@@ -113,13 +113,6 @@ bool check_fw(Engine& e) {
   for (int i = 0; i < e.n_layers; ++i)
     for (int j = 0; j < e.n_layers; ++j) {
       if (!e.trans_exists[i][j]) continue;
-      const char* diag = e.FW_11[i][j] < 0 ? "C11" : e.FW_22[i][j] < 0 ? "C22" : e.FW_33[i][j] < 0 ? "C33" : nullptr;
-      if (diag) {
-        o << " ERROR: Non-physical interlayer uncertainty factor " << diag << '\n';
-        o << "        for stacking from layer " << write_I(i + 1, 2) << " to " << write_I(j + 1, 2) << '\n';
-        o << "        It is negative\n";
-        return false;
-      }
       const double c12 = e.rcp_aa * e.rcp_bb * e.FW_11[i][j] * e.FW_22[i][j] -
                          e.rcp_sqrt_ab * e.rcp_sqrt_ab * e.FW_12[i][j] * e.FW_12[i][j];
       const double c23 = e.rcp_bb * e.rcp_cc * e.FW_22[i][j] * e.FW_33[i][j] -
@@ -127,11 +120,17 @@ bool check_fw(Engine& e) {
       const double c13 = e.rcp_aa * e.rcp_cc * e.FW_11[i][j] * e.FW_33[i][j] -
                          e.rcp_sqrt_ca * e.rcp_sqrt_ca * e.FW_31[i][j] * e.FW_31[i][j];
       const char* name = c12 < 0 ? "C12" : c23 < 0 ? "C23" : c13 < 0 ? "C13" : nullptr;
-      if (!name) continue;
-      const char* rel = c12 < 0 ? "C11 and C22" : c23 < 0 ? "C22 and C33" : "C11 and C33";
-      o << " ERROR: Non-physical interlayer uncertainty factor " << name << '\n';
+      // Three negative diagonal factors pass the products above, and the
+      // uncertainty term would grow without bound.
+      const char* diag = e.FW_11[i][j] < 0 ? "C11" : e.FW_22[i][j] < 0 ? "C22" : e.FW_33[i][j] < 0 ? "C33" : nullptr;
+      if (!name && !diag) continue;
+      o << " ERROR: Non-physical interlayer uncertainty factor " << (name ? name : diag) << '\n';
       o << "        for stacking from layer " << write_I(i + 1, 2) << " to " << write_I(j + 1, 2) << '\n';
-      o << "        It is too large relative to " << rel << '\n';
+      if (name)
+        o << "        It is too large relative to "
+          << (c12 < 0 ? "C11 and C22" : c23 < 0 ? "C22 and C33" : "C11 and C33") << '\n';
+      else
+        o << "        It is negative\n";
       return false;
     }
   return true;

@@ -224,6 +224,26 @@ TEST(StrafexRun, RefusedStackingIsEchoedInTheListing) {
         << listing;
     EXPECT_NE(listing.find(" => Strafex was terminated abnormally!"), std::string::npos);
   }
+  {
+    // One negative diagonal factor fails the product of its pair; three of
+    // them pass every product and are named as negative.
+    Work_Dir w("negative_fw");
+    const struct {
+      const char* fw;
+      const char* lines;
+    } cases[] = {{"FW -0.1 0.1 0.0 0.0 0.0 0.0\n",
+                  " ERROR: Non-physical interlayer uncertainty factor C12\n        for stacking from layer  1 to  1\n"
+                  "        It is too large relative to C11 and C22\n"},
+                 {"FW -0.1 -0.1 -0.1 0.0 0.0 0.0\n",
+                  " ERROR: Non-physical interlayer uncertainty factor C11\n        for stacking from layer  1 to  1\n"
+                  "        It is negative\n"}};
+    for (const auto& c : cases) {
+      std::string text = good, screen;
+      text.replace(text.find(lt), lt.size(), lt + c.fw + "    0.0 0.0 0.0 0.0 0.0 0.0\n");
+      EXPECT_NE(run_strafex(text, screen).exit_status, 0) << c.fw;
+      EXPECT_NE(screen.find(c.lines), std::string::npos) << c.fw << screen;
+    }
+  }
   Work_Dir w("refused_sequence");
   std::string text = good, screen;
   text.replace(text.find("RECURSIVE\nINFINITE\n"), 19, "EXPLICIT\nSPECIFIC\n1 1\n");
