@@ -7,6 +7,7 @@
 #include "editor/app/ovrin_window.h"
 #include "editor/sections/field_checks.h"
 #include "editor/sections/page_loop.h"
+#include "editor/sections/patterns_dialog.h"
 #include "editor/sections/phases_dialog.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -389,8 +390,9 @@ bool Symmetry_Run::store() {
   };
   if (key(ph) != key(old)) E.Changed = true;
   m.Phase(phase) = std::move(ph);
+  // Every pattern slot the model holds: one dropped and added again comes back as it was left.
   if (new_symbol && a == 2)
-    for (int k = 1; k <= m.Npatt; ++k) m.In_Pattern(phase, k).Irf = 0;
+    for (int k = 1; k <= std::min(m.Pattern_Count(), Editor_Max_Patterns); ++k) m.In_Pattern(phase, k).Irf = 0;
   return true;
 }
 

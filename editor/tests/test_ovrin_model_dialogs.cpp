@@ -157,6 +157,29 @@ TEST_F(OvrinModelDialogs, SymmetryRefusesASymbolTheLibraryCannotBuildAndResetsIr
   EXPECT_TRUE(E.Changed);
 }
 
+// A new symbol of a profile-matching phase resets the reflection list of
+// every pattern slot, also of a pattern deleted last that Add brings back.
+TEST_F(OvrinModelDialogs, SymmetryNewSymbolResetsTheReflectionListOfEveryPatternSlot) {
+  start("main/reader/tests/data/two-patterns.pcr", "two");
+  auto& m = E.Model;
+  ASSERT_EQ(m.Npatt, 2);
+  m.In_Pattern(1, 1).Irf = 2;
+  m.In_Pattern(1, 2).Irf = 2;
+  script("button 1141 107\nbutton 1139 107\nbutton 1 107\n");  // the last pattern dropped
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  ASSERT_EQ(m.Npatt, 1);
+  script("field 1233 148 P 1\nbutton 1 148\n");
+  Ovrin::Dialog_Phase_Symmetry(E, 1, 2);
+  followed();
+  EXPECT_EQ(m.In_Pattern(1, 1).Irf, 0);
+  script("button 1138 107\nbox 1 is new\nbutton 1 107\n");
+  Ovrin::Dialog_Patterns(E);
+  followed();
+  ASSERT_EQ(m.Npatt, 2);
+  EXPECT_EQ(m.In_Pattern(1, 2).Irf, 0);
+}
+
 TEST_F(OvrinModelDialogs, SymmetryTypedLinesComeBackInOperatorOrderWithTheirPhases) {
   start("examples/brucite/brucite.pcr", "brucite");
   auto& ph = E.Model.Phase(1);
