@@ -112,8 +112,7 @@ void close(Plot_State& S) {
   wkit::WDialogUnload(Hklgen_Dialog::Id);
   S.Ops.Hkl_Open = S.Ops.Hkl_Running = false;
   Set_Menus_Edit_Mode(S, 0);
-  if (S.nperfiles > 1) Set_Menus_Graph2D(S, false);
-  else if (S.nperfiles == 1) Set_Menus_Profiles(S);
+  if (S.nperfiles >= 1) Set_Menus_Profiles(S);
   Plot_Refresh(S);
 }
 

@@ -164,7 +164,7 @@ std::string Reflection_Line(const SXTAL_Numor_Type& numor);
 std::string Frame_Title();  // the title of Plot_Frame_Contour
 // UB text of dialog 181: three rows of 3F10.6 joined by `line_break`.
 std::string UB_Text(const std::array<std::array<float, 3>, 3>& ub, const std::string& line_break);
-// Rows read into `ub` in order; false at the first row that fails.
+// Each of the three rows that reads goes into `ub`; false when any fails.
 bool Read_UB_Text(const std::string& text, const std::string& line_break, std::array<std::array<float, 3>, 3>& ub);
 
 // ---- Drawing

@@ -274,7 +274,7 @@ void print_model(Plot_State& S) {
   if (os == "LINU" || os == "MACO") {
     M.Ps_File_Name = "filename.ps";
     file = M.Ps_File_Name;
-    wkit::hardcopy_select(wkit::HardcopyDevice::Printer);
+    wkit::hardcopy_select(wkit::HardcopyDevice::PostScript);
     if (!wkit::WHardcopyOptions(file)) return;
     if (text::strip(file).empty()) {
       Error_Message(S, "Incorrect Filename ");

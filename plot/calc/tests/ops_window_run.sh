@@ -46,6 +46,10 @@ button 1354 147
 button 1354 147
 snapshot 0 $shots/ops_player_3.png
 button 1351 147
+menu 40100
+button 1332 141
+button 1 141
+snapshot 0 $shots/ops_sum.png
 menu 40154
 field 1424 157 P -3 m 1
 field 1421 157 1.5406
@@ -57,10 +61,6 @@ snapshot 0 $shots/ops_hklgen.png
 field 1426 156 -60
 snapshot 0 $shots/ops_hklgen_moved.png
 button 2 156
-menu 40100
-button 1332 141
-button 1 141
-snapshot 0 $shots/ops_sum.png
 menu 40005
 STEPS
 env -u QT_QPA_PLATFORM CARDOMEX_SCRIPT=steps.txt "$prog" > prog.out 2>&1 &

@@ -386,6 +386,23 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   EXPECT_FALSE(S.Ops.Hkl_Open);
 }
 
+// Closing the tool leaves its editing mode in the profile menus' single
+// style, whatever the number of profiles.
+TEST_F(PlotOpsDialogs, HklGenCloseSetsTheProfileMenus) {
+  add(1), add(2);
+  for (auto& p : S.ProfilePat) p.scat_var = "2theta", p.wavelengths[0] = 1.5406f;
+  S.Plot_Mode = "multi";
+  S.Shown = {1, 3, 0, 4};
+  script("field 1424 157 P m -3 m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  ASSERT_TRUE(S.Ops.Hkl_Open);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 2, m.value2 = 156;
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  EXPECT_FALSE(S.Ops.Hkl_Open);
+  EXPECT_EQ(S.Plot_Mode, "single");
+}
+
 TEST(PlotOps, PdfInputText) {
   Pdf_Inputs in;
   in.cell = "5.64 5.64 5.64 90 90 90";

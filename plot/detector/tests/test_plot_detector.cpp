@@ -186,7 +186,10 @@ TEST(DetectorPanel, NumorTextsAndTheUbDialog) {
   std::array<std::array<float, 3>, 3> part{};
   EXPECT_FALSE(Read_UB_Text("1 2 3\n4 5 6", "\n", part));  // the second row reads from an empty text
   EXPECT_EQ(part[0], (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(part[2], (std::array<float, 3>{4, 5, 6}));  // after the last line break
   EXPECT_FALSE(Read_UB_Text("1 2 3\n4 x 6\n7 8 9", "\n", part));
+  EXPECT_EQ(part[1], (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(part[2], (std::array<float, 3>{7, 8, 9}));  // read although the second row fails
 }
 
 TEST(DetectorReadout, PixelsGridPlanesAndOmegaScans) {

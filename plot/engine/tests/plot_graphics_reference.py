@@ -182,8 +182,10 @@ ref.check(os.path.exists(os.path.join(work, "generic.ps")), "the export replaced
 # ---- The OpenGL model of the series: opened, turned by a drag, nearer by the
 # wheel, saved as a model file, the web site in the browser, closed.
 w3d = os.path.join(work, "series_model.txt")
+printed = os.path.join(work, "series_model_print")  # the print goes to PostScript whatever the name
 run("model", load + f"menu 40022\nsnapshot 1 {shot('model_open.png')}\ndrag 1 300 400 700 400\nwheel 1 1 600 400\n"
-    f"snapshot 1 {shot('model_turned.png')}\nmenu 40223\nbox 1 This option saves\nselector {w3d}\nmenu 40065\nmenu 40041\n"
+    f"snapshot 1 {shot('model_turned.png')}\nmenu 40223\nbox 1 This option saves\nselector {w3d}\nmenu 40065\n"
+    f"menu 40039\nselector {printed}\nmenu 40041\n"
     f"snapshot 0 {shot('after_model.png')}\n")
 saved = os.path.join(work, "series_model.w3d")
 ref.check(os.path.exists(saved) and open(saved).readline().startswith("w3d"), "the model file was written as .w3d")
@@ -194,6 +196,7 @@ a = np.asarray(Image.open(shot("model_open.png")).convert("RGB")).astype(int)
 b = np.asarray(Image.open(shot("model_turned.png")).convert("RGB")).astype(int)
 ref.check(a.shape == b.shape and np.abs(a - b).sum() > 0, "the drag turned the model")
 ref.check(drawn(shot("model_open.png")) > 0.05, "the model is drawn")
+ref.check(os.path.exists(printed) and open(printed, "rb").read(4) == b"%!PS", "the model printed to a PostScript file")
 for _ in range(50):
     if os.path.exists(browsed):
         break

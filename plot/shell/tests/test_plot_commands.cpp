@@ -410,7 +410,12 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   fs::permissions(console, fs::perms::owner_all);
   S->Config.Console_Prefix = console.string() + " ";
   profile(files.prf);
+  // What dialog 119 and the preferences chose stays through the run.
+  S->Ops.Show_Ycalc = S->Ops.Show_Reflections = false;
+  S->Prefs.QV_Flag = false;
   answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
+  EXPECT_FALSE(S->Ops.Show_Ycalc || S->Ops.Show_Reflections || S->Prefs.QV_Flag);
+  EXPECT_TRUE(S->Ops.Show_Difference);
   EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
   {
     std::ifstream in(files.dir / "console.argv");
