@@ -628,6 +628,22 @@ TEST_F(Fourier, BasisValueIsTheSumOverOperatorsTermByTerm) {
         EXPECT_NEAR(got, want, 2e-5 * want) << "k " << k[0] << (mate ? " mate" : "") << " at " << h1 << h2 << h3;
       }
   }
+  // Real vectors, the same on the centre: Cen 2 (cosines times Cen) is the
+  // centre written as the second operator.
+  ph.Coef_Imag = {};
+  sl.Par(12) = 0.0f;
+  ir.Bas_Imag.assign(2, {});
+  ir.Bas_Real[1] = ir.Bas_Real[0];
+  for (auto [h1, h2, h3] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -2}}) {
+    const Run_Model::Vec3 hv{h1 + 0.3f, h2 + 0.1f, static_cast<float>(h3)};
+    const auto s2 = static_cast<float>(fr.s2(hv));
+    ph.Cen = 1, ph.Nsym = 2;
+    const float both = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    ph.Cen = 2, ph.Nsym = 1;
+    const float cen2 = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    ASSERT_GT(both, 1e-4f);
+    EXPECT_NEAR(cen2, both, 1e-5f * both) << "Cen 2 at " << h1 << h2 << h3;
+  }
 }
 
 // A cone: T (Fr^2 + Fi^2) with the cosine c of the angle between the axis
@@ -860,6 +876,20 @@ TEST_F(Crystal_Fourier, BasisVectorsAndHelicesOfType10) {
   for (std::size_t i = 0; i < mixed.size(); ++i) {
     const auto& h = mixed[i];
     EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), helix[i], 1e-4f * helix[i] + 1e-7f) << "helix, " << i;
+  }
+  // With a centre that reverses time the helix sums the centric partners
+  // too: still the F^2 of its Fourier coefficients.
+  ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f, ph.Time_Rev = {1, -1};
+  ph.Op_Matrices[1].Mag_Rot[0] = -1;
+  ASSERT_TRUE(SK::Reversed_Centre(ph));
+  std::vector<float> fourier_reversed;
+  for (const auto& h : mixed) fourier_reversed.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  ph.Jbt = -10, ph.Hel = 2;
+  sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f;
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    const auto& h = mixed[i];
+    EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), fourier_reversed[i], 1e-4f * fourier_reversed[i] + 1e-7f)
+        << "helix on a time-reversed centre, " << i;
   }
 }
 
