@@ -1095,6 +1095,56 @@ TEST_F(Modulated, HelixIsItsFourierCoefficients) {
     EXPECT_NEAR(F2(row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3])), helix[i], 1e-4f * helix[i]) << i;
 }
 
+// The modulated value written out: per atom, operator and basic cell of the
+// commensurate cell (3 x 1 x 1: vector 2 carries moments), the displaced
+// position's term exp(i [2 pi H.L + phi_k + Delta]) with
+// Delta = 2 pi sum_w G.(R cos beta_w + I sin beta_w)/a, G = H D(m,k),
+// beta_w = 2 pi (k_w.L + Ph_w + Ph(m,k)); the Bijvoet mean of the sums.
+TEST_F(Modulated, ValueTermByTerm) {
+  const auto& ph = m.Phase(1);
+  ASSERT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{3, 1, 1}));
+  const double len[3] = {ph.Cell_Rec.Cell_Len[0], ph.Cell_Rec.Cell_Len[1], ph.Cell_Rec.Cell_Len[2]};
+  const double Dsign[2] = {1.0, -1.0}, Dph[2] = {0.0, 0.1};  // DSYM u,v,w,0.0 and -u,-v,-w,0.1
+  const double nl = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0;
+  for (const auto& h : std::vector<std::array<int, 4>>{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -2, 1}}) {
+    const auto r = row(h[0], h[1], h[2], h[3]);
+    const double s2 = s2_of(m, 1, r.H_Eff);
+    double A1 = 0.0, B1 = 0.0, A2 = 0.0, B2 = 0.0;
+    for (int j = 1; j <= ph.Nat; ++j) {
+      const auto& a = m.Atom(j);
+      const auto& sl = a.Slots;
+      float f = 0.0f, fpp = 0.0f;
+      SK::Species_Factor(m, 1, m.Scattering.Atom[0][static_cast<std::size_t>(j - 1)][0], static_cast<float>(s2), false, f, fpp);
+      const double g = sl.Par(5) * std::exp(-sl.Par(4) * s2);
+      double Aj = 0.0, Bj = 0.0;
+      for (int k = 0; k < 2; ++k) {
+        const double sg = k == 0 ? 1.0 : -1.0;  // SYMM x,y,z and -x,-y,-z
+        const double Hk[3] = {sg * r.H_Eff[0], sg * r.H_Eff[1], sg * r.H_Eff[2]};
+        const double G[3] = {Dsign[k] * r.H_Eff[0], Dsign[k] * r.H_Eff[1], Dsign[k] * r.H_Eff[2]};
+        const double q = sl.Par(13) * Hk[0] * Hk[0] + sl.Par(14) * Hk[1] * Hk[1] + sl.Par(15) * Hk[2] * Hk[2] +
+                         2.0 * (sl.Par(16) * Hk[0] * Hk[1] + sl.Par(17) * Hk[0] * Hk[2] + sl.Par(18) * Hk[1] * Hk[2]);
+        const double phik = pi2 * (Hk[0] * sl.Par(1) + Hk[1] * sl.Par(2) + Hk[2] * sl.Par(3));
+        for (int L1 = 0; L1 < 3; ++L1) {
+          double delta = 0.0;
+          for (int w = 1; w <= a.N_Dep_Lines; ++w) {
+            const int base = 7 * w + 12;
+            const auto& kw = ph.Kvec[static_cast<std::size_t>(a.Wave_Vek[static_cast<std::size_t>(w - 1)] - 1)];
+            const double beta = pi2 * (kw[0] * L1 + sl.Par(base + 6) + Dph[k]);
+            for (int i = 0; i < 3; ++i) delta += pi2 * G[i] * (sl.Par(base + i) * std::cos(beta) + sl.Par(base + 3 + i) * std::sin(beta)) / len[i];
+          }
+          const double psi = pi2 * r.H_Eff[0] * L1 + phik + delta;
+          Aj += std::exp(-q) * std::cos(psi) / 3.0, Bj += std::exp(-q) * std::sin(psi) / 3.0;
+        }
+      }
+      A1 += g * f * Aj, B1 += g * f * Bj, A2 += g * fpp * Aj, B2 += g * fpp * Bj;
+    }
+    const double want = nl * nl * (A1 * A1 + B1 * B1 + A2 * A2 + B2 * B2);
+    const float got = SK::Sf_Modulated(m, 1, -1, 1, r.H_Eff, static_cast<float>(s2), {});
+    ASSERT_GT(want, 1e-5) << h[0] << h[1] << h[2] << " " << h[3];
+    EXPECT_NEAR(got, want, 1e-4 * want) << h[0] << h[1] << h[2] << " " << h[3];
+  }
+}
+
 TEST_F(Modulated, LimitsAndCentre) {
   std::vector<float> with;
   const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -2, 1}, {0, 1, 1, 2}};
