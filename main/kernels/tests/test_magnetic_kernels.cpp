@@ -276,6 +276,10 @@ TEST_F(Fourier, DerivativesOfAxialAndSphericalCoefficients) {
   sl.Par(6) = 2.2f, sl.Par(7) = 40.0f, sl.Par(8) = 70.0f, sl.Par(9) = 0.7f, sl.Par(10) = 130.0f, sl.Par(11) = 20.0f;
   for (int s : {7, 8, 10, 11}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
   check_derivatives(m, row(1, -1, 1), ps, "Fourier, spherical");
+  // Cosines only (Cen 2): the MagPh derivative is that of the cosine sums.
+  m.Phase(2).Cen = 2, m.Phase(2).Nsym = 1;
+  ps[11].step = 1e-3f;
+  for (auto [h, k, l] : {std::array<int, 3>{1, -1, 1}, {1, 1, 2}}) check_derivatives(m, row(h, k, l), ps, "Fourier, Cen 2");
 }
 
 // Each pass starts from a refined MagPh reduced to its signed fractional
