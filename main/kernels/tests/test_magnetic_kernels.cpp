@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
 #include "main/kernels/modulated_kernel.h"
@@ -272,6 +276,10 @@ TEST_F(Fourier, DerivativesOfAxialAndSphericalCoefficients) {
   sl.Par(6) = 2.2f, sl.Par(7) = 40.0f, sl.Par(8) = 70.0f, sl.Par(9) = 0.7f, sl.Par(10) = 130.0f, sl.Par(11) = 20.0f;
   for (int s : {7, 8, 10, 11}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
   check_derivatives(m, row(1, -1, 1), ps, "Fourier, spherical");
+  // Cosines only (Cen 2): the MagPh derivative is that of the cosine sums.
+  m.Phase(2).Cen = 2, m.Phase(2).Nsym = 1;
+  ps[11].step = 1e-3f;
+  for (auto [h, k, l] : {std::array<int, 3>{1, -1, 1}, {1, 1, 2}}) check_derivatives(m, row(h, k, l), ps, "Fourier, Cen 2");
 }
 
 // Each pass starts from a refined MagPh reduced to its signed fractional
@@ -432,6 +440,245 @@ TEST_F(Fourier, ConeDerivativesAndLimits) {
   sl.Par(7) = 0.0f;
   auto r = row(1, -1, 1);
   EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), 0.0f, 1e-7f);
+}
+
+// ---- The values written out term by term, in double precision and in a
+// Cartesian frame of their own: the direct axes from the cell's
+// crystal-to-Cartesian matrix, the scattering vector from the reciprocal
+// axes, M_perp = M - (M.q) q / q^2.
+
+using C64 = std::complex<double>;
+using CVec64 = std::array<C64, 3>;
+using Rows64 = std::array<std::array<double, 3>, 3>;
+
+struct Frame64 {
+  Rows64 A{}, B{};  // direct and reciprocal axes (rows), Cartesian
+  // q of indices h and |q|^2 / 4.
+  std::array<double, 3> q(const Run_Model::Vec3& h) const {
+    std::array<double, 3> v{};
+    for (int i = 0; i < 3; ++i)
+      for (int x = 0; x < 3; ++x) v[x] += h[i] * B[i][x];
+    return v;
+  }
+  double s2(const Run_Model::Vec3& h) const {
+    const auto v = q(h);
+    return 0.25 * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
+  // |M_perp|^2 of a vector given along the unit axis vectors.
+  double perp2(const CVec64& mu, const Run_Model::Vec3& h) const {
+    CVec64 M{};
+    for (int a = 0; a < 3; ++a) {
+      const double la = std::sqrt(A[a][0] * A[a][0] + A[a][1] * A[a][1] + A[a][2] * A[a][2]);
+      for (int x = 0; x < 3; ++x) M[x] += mu[a] * (A[a][x] / la);
+    }
+    const auto v = q(h);
+    const double qq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    C64 along{};
+    for (int x = 0; x < 3; ++x) along += M[x] * v[x];
+    double m2 = 0.0;
+    for (int x = 0; x < 3; ++x) m2 += std::norm(M[x]);
+    return m2 - std::norm(along) / qq;
+  }
+};
+
+Frame64 frame_of(const Control_File_Model& m, int phase) {
+  const auto& C = m.Phase(phase).Cell_Rec.Cr_Orth_cel;  // fractional to Cartesian: columns are a, b, c
+  Frame64 f;
+  for (int a = 0; a < 3; ++a)
+    for (int x = 0; x < 3; ++x) f.A[a][x] = C[x][a];
+  const auto& A = f.A;
+  const double vol = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) - A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                     A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+  auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+    return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  };
+  f.B = {cross(A[1], A[2]), cross(A[2], A[0]), cross(A[0], A[1])};
+  for (auto& r : f.B)
+    for (auto& v : r) v /= vol;
+  return f;
+}
+
+// <j0> of the magnetic species of global atom `atom` in pattern 1.
+double j0_of(const Control_File_Model& m, int atom, double s2) {
+  const int s = m.Scattering.Atom[0][static_cast<std::size_t>(atom - 1)][1];
+  const auto& c = m.Scattering.Pattern[0].Species[static_cast<std::size_t>(s - 1)].Form_Coef;
+  return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
+}
+
+constexpr double pi2 = 6.283185307179586;
+
+// One atom of phase 2 of the Fourier fixture (operators x,y,z and -x,-y,-z):
+// the magnetic structure factor as a sum over the operators,
+//   M = p g sum_s T_s exp(i phi_s) M_s (R - i sigma I),
+//   phi_s = 2 pi [h_s.r + h.t_s + sigma_k (Ph_s + MagPh)],
+// the imaginary terms dropped and the cosines doubled for Cen 2.
+CVec64 fourier_by_hand(const Control_File_Model& m, const Run_Model::Vec3& h, double s2, double g, double sigma_k,
+                       double sigma, int cen, const std::array<Rows64, 2>& Ms, const std::array<double, 2>& Ph) {
+  const auto& ph = m.Phase(2);
+  const auto& sl = m.Atom(3).Slots;
+  const double p = 0.269542 * sl.Par(5) * std::exp(-sl.Par(4) * s2) * j0_of(m, 3, s2);
+  const int nops = cen == 1 ? 2 : 1;
+  CVec64 M{};
+  for (int s = 0; s < nops; ++s) {
+    const double sg = s == 0 ? 1.0 : -1.0;  // the second operator is -x,-y,-z
+    const std::array<double, 3> u{sg * h[0], sg * h[1], sg * h[2]};
+    const double q = sl.Par(13) * u[0] * u[0] + sl.Par(14) * u[1] * u[1] + sl.Par(15) * u[2] * u[2] +
+                     2.0 * (sl.Par(16) * u[0] * u[1] + sl.Par(17) * u[0] * u[2] + sl.Par(18) * u[1] * u[2]);
+    const double phi = pi2 * (u[0] * sl.Par(1) + u[1] * sl.Par(2) + u[2] * sl.Par(3) + sigma_k * (Ph[s] + sl.Par(12)));
+    const C64 e = std::exp(-q) * (cen == 1 ? std::exp(C64(0.0, phi)) : C64(cen * std::cos(phi), 0.0));
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) {
+        const C64 part = cen == 1 ? C64(sl.Par(6 + b), -sigma * sl.Par(9 + b)) : C64(sl.Par(6 + b), 0.0);
+        M[a] += p * g * e * Ms[s][a][b] * part;
+      }
+  }
+  (void)ph;
+  return M;
+}
+
+TEST_F(Fourier, ValueIsTheSumOverOperatorsTermByTerm) {
+  auto& ph = m.Phase(2);
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(16) = 0.0005f;
+  // Operator 2 carries the rotation -x,y,-z (table entry 3) with phase 0.2,
+  // operator 1 the identity with phase 0.05.
+  const auto& t3 = TELK_Crystallographic_Symmetry::Rot_Ref_Table[2];
+  ASSERT_EQ(t3, (Run_Model::IMat3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  ph.Op_Matrices[0].Mag_Rot[0] = 1, ph.Op_Matrices[0].Mag_Phase[0] = 0.05f;
+  ph.Op_Matrices[1].Mag_Rot[0] = 3, ph.Op_Matrices[1].Mag_Phase[0] = 0.2f;
+  const std::array<Rows64, 2> Ms{Rows64{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, Rows64{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}};
+  const std::array<double, 2> Ph{0.05, 0.2};
+  const Frame64 fr = frame_of(m, 2);
+  const double NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0;
+  struct Case {
+    Run_Model::Vec3 k;
+    bool mate;
+    int cen;
+    double g, sigma_k;
+  };
+  // k = (1/2,0,0) is its own opposite: g = 1, sigma_k = -1; (0.3,0.1,0) is
+  // not, and as vector 1 of 1 it lies above Nvk/2 = 0: g = 1/2, sigma_k = +1.
+  const Case cases[] = {{{0.5f, 0.0f, 0.0f}, false, 1, 1.0, -1.0}, {{0.5f, 0.0f, 0.0f}, true, 1, 1.0, -1.0},
+                        {{0.3f, 0.1f, 0.0f}, false, 1, 0.5, 1.0},  {{0.3f, 0.1f, 0.0f}, true, 1, 0.5, 1.0},
+                        {{0.3f, 0.1f, 0.0f}, false, 2, 0.5, 1.0}};
+  for (const auto& c : cases) {
+    ph.Kvec[0] = c.k;
+    ph.Cen = c.cen, ph.Nsym = c.cen == 1 ? 2 : 1;
+    const SK::Moment_Record mom = SK::Convert_Moments(m, 2);
+    for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -2}}) {
+      const Run_Model::Vec3 hv{h + c.k[0], k + c.k[1], l + c.k[2]};
+      const double s2 = fr.s2(hv);
+      const double sigma = c.sigma_k * (c.mate ? -1.0 : 1.0);
+      const CVec64 M = fourier_by_hand(m, hv, s2, c.g, c.sigma_k, sigma, c.cen, Ms, Ph);
+      const double want = NL * NL * fr.perp2(M, hv);
+      SK::Magnetic_Vector mhv{};
+      const float got = SK::Sf_Magnetic_Fourier(m, 1, 2, 1, hv, static_cast<float>(s2), mom, c.mate, nullptr, {}, &mhv);
+      const std::string what = "k " + std::to_string(c.k[0]) + (c.mate ? " mate" : "") + " Cen " + std::to_string(c.cen) +
+                               " at " + std::to_string(h) + std::to_string(k) + std::to_string(l);
+      ASSERT_GT(want, 1e-4) << what;
+      EXPECT_NEAR(got, want, 2e-5 * want) << what;
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(mhv[static_cast<std::size_t>(a)].real(), NL * M[static_cast<std::size_t>(a)].real(), 1e-5 * std::sqrt(want)) << what;
+        EXPECT_NEAR(mhv[static_cast<std::size_t>(a)].imag(), NL * M[static_cast<std::size_t>(a)].imag(), 1e-5 * std::sqrt(want)) << what;
+      }
+    }
+  }
+}
+
+// Basis vectors: M = sum_l pf exp(i phi_l) sum_m g C_m ((1 - I_m) - i s I_m)
+// (BASR + i beta BASI), phi_l = 2 pi (h_l.r + h.t_l + s MagPh), beta = -s
+// (+s for the mate); no Debye-Waller factor of the operators.
+TEST_F(Fourier, BasisValueIsTheSumOverOperatorsTermByTerm) {
+  auto& ph = m.Phase(2);
+  auto& sl = m.Atom(3).Slots;
+  ph.Isy = -2, ph.N_Bas = 2, ph.Coef_Imag = {};
+  ph.Coef_Imag[1] = 1;
+  sl.Par(6) = 1.7f, sl.Par(7) = -0.9f;
+  m.Irreps.assign(1, {});
+  auto& ir = m.Irreps[0];
+  ir.Bas_Real.assign(2, {}), ir.Bas_Imag.assign(2, {});
+  const std::array<std::array<std::array<float, 3>, 2>, 2> br{{{{{0.4f, 1.0f, -0.2f}, {0.0f, 0.3f, 0.9f}}}, {{{-0.5f, 0.8f, 0.1f}, {0.6f, 0.0f, -0.7f}}}}};
+  const std::array<std::array<std::array<float, 3>, 2>, 2> bi{{{{{0.2f, 0.0f, 0.5f}, {-0.3f, 0.4f, 0.0f}}}, {{{0.0f, -0.6f, 0.3f}, {0.1f, 0.2f, 0.5f}}}}};
+  for (int l = 0; l < 2; ++l)
+    for (int q = 0; q < 2; ++q)
+      for (int i = 0; i < 3; ++i) {
+        ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][static_cast<std::size_t>(i)] = br[l][q][i];
+        ir.Bas_Imag[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][static_cast<std::size_t>(i)] = bi[l][q][i];
+      }
+  const Frame64 fr = frame_of(m, 2);
+  const double NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0;
+  for (const auto& [k, g, s] : {std::tuple<Run_Model::Vec3, double, double>{{0.5f, 0.0f, 0.0f}, 1.0, -1.0},
+                                {{0.3f, 0.1f, 0.0f}, 0.5, 1.0}}) {
+    ph.Kvec[0] = k;
+    const SK::Moment_Record mom = SK::Convert_Moments(m, 2);
+    for (const bool mate : {false, true})
+      for (auto [h1, h2, h3] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -2}}) {
+        const Run_Model::Vec3 hv{h1 + k[0], h2 + k[1], h3 + k[2]};
+        const double s2 = fr.s2(hv);
+        const double beta = mate ? s : -s;
+        const double pf = sl.Par(5) * 0.269542 * std::exp(-sl.Par(4) * s2) * j0_of(m, 3, s2);
+        CVec64 M{};
+        for (int l = 0; l < 2; ++l) {
+          const double sg = l == 0 ? 1.0 : -1.0;
+          const double phi = pi2 * (sg * (hv[0] * sl.Par(1) + hv[1] * sl.Par(2) + hv[2] * sl.Par(3)) + s * sl.Par(12));
+          for (int q = 0; q < 2; ++q) {
+            const C64 coef = g * sl.Par(6 + q) * (ph.Coef_Imag[static_cast<std::size_t>(q)] ? C64(0.0, -s) : C64(1.0, 0.0));
+            for (int i = 0; i < 3; ++i) M[static_cast<std::size_t>(i)] += pf * std::exp(C64(0.0, phi)) * coef * C64(br[l][q][i], beta * bi[l][q][i]);
+          }
+        }
+        const double want = NL * NL * fr.perp2(M, hv);
+        const float got = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, static_cast<float>(s2), mom, mate, nullptr, {});
+        ASSERT_GT(want, 1e-4);
+        EXPECT_NEAR(got, want, 2e-5 * want) << "k " << k[0] << (mate ? " mate" : "") << " at " << h1 << h2 << h3;
+      }
+  }
+  // Real vectors, the same on the centre: Cen 2 (cosines times Cen) is the
+  // centre written as the second operator.
+  ph.Coef_Imag = {};
+  sl.Par(12) = 0.0f;
+  ir.Bas_Imag.assign(2, {});
+  ir.Bas_Real[1] = ir.Bas_Real[0];
+  for (auto [h1, h2, h3] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -2}}) {
+    const Run_Model::Vec3 hv{h1 + 0.3f, h2 + 0.1f, static_cast<float>(h3)};
+    const auto s2 = static_cast<float>(fr.s2(hv));
+    ph.Cen = 1, ph.Nsym = 2;
+    const float both = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    ph.Cen = 2, ph.Nsym = 1;
+    const float cen2 = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    ASSERT_GT(both, 1e-4f);
+    EXPECT_NEAR(cen2, both, 1e-5f * both) << "Cen 2 at " << h1 << h2 << h3;
+  }
+}
+
+// A cone: T (Fr^2 + Fi^2) with the cosine c of the angle between the axis
+// (Phi, Theta of the first atom, Cartesian) and q, T = |1 - c^2| on the
+// reflections without vector and (1 + c^2) / 4 on the satellites; phases
+// 2 pi (H.r + s Cone_Phase) on the integer indices.
+TEST_F(Fourier, ConeValueTermByTerm) {
+  auto& ph = m.Phase(2);
+  ph.Jbt = 5, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(6) = 3.0f, sl.Par(7) = 40.0f, sl.Par(8) = 0.12f, sl.Par(9) = 30.0f, sl.Par(10) = 50.0f;
+  const Frame64 fr = frame_of(m, 2);
+  const double d2r = pi2 / 360.0;
+  const double phi = sl.Par(9) * d2r, th = sl.Par(10) * d2r;
+  const std::array<double, 3> n{std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)};
+  for (const int kappa : {1, 0})
+    for (auto H : {Run_Model::IVec3{1, -1, 1}, Run_Model::IVec3{0, 1, 2}, Run_Model::IVec3{2, 0, -1}}) {
+      const Run_Model::Vec3 hv{H[0] + (kappa ? 0.3f : 0.0f), H[1] + (kappa ? 0.1f : 0.0f), static_cast<float>(H[2])};
+      const double s2 = fr.s2(hv);
+      const auto q = fr.q(hv);
+      const double c = (n[0] * q[0] + n[1] * q[1] + n[2] * q[2]) / (2.0 * std::sqrt(s2));
+      const double T = kappa == 0 ? std::fabs(1.0 - c * c) : 0.25 * (1.0 + c * c);
+      const double w = kappa == 0 ? std::cos(sl.Par(7) * d2r) : std::sin(sl.Par(7) * d2r);
+      const double s = 1.0;  // vector 1 of 1, not its own opposite
+      const double ang = pi2 * (H[0] * sl.Par(1) + H[1] * sl.Par(2) + H[2] * sl.Par(3) + (kappa ? s * sl.Par(8) : 0.0));
+      const double pf = std::exp(-sl.Par(4) * s2) * 0.269542 * sl.Par(5) * j0_of(m, 3, s2);
+      const double want = T * std::norm(pf * w * sl.Par(6) * std::exp(C64(0.0, ang)));
+      const float got = SK::Sf_Magnetic_Conical(m, 1, 2, kappa, H, hv, static_cast<float>(s2), {});
+      ASSERT_GT(want, 1e-4);
+      EXPECT_NEAR(got, want, 2e-5 * want) << kappa << " at " << H[0] << H[1] << H[2];
+    }
 }
 
 // A crystal-and-magnetic phase without a Shubnikov group (type 10, magnetic
@@ -633,6 +880,20 @@ TEST_F(Crystal_Fourier, BasisVectorsAndHelicesOfType10) {
   for (std::size_t i = 0; i < mixed.size(); ++i) {
     const auto& h = mixed[i];
     EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), helix[i], 1e-4f * helix[i] + 1e-7f) << "helix, " << i;
+  }
+  // With a centre that reverses time the helix sums the centric partners
+  // too: still the F^2 of its Fourier coefficients.
+  ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f, ph.Time_Rev = {1, -1};
+  ph.Op_Matrices[1].Mag_Rot[0] = -1;
+  ASSERT_TRUE(SK::Reversed_Centre(ph));
+  std::vector<float> fourier_reversed;
+  for (const auto& h : mixed) fourier_reversed.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  ph.Jbt = -10, ph.Hel = 2;
+  sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f;
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    const auto& h = mixed[i];
+    EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), fourier_reversed[i], 1e-4f * fourier_reversed[i] + 1e-7f)
+        << "helix on a time-reversed centre, " << i;
   }
 }
 
@@ -836,6 +1097,56 @@ TEST_F(Modulated, HelixIsItsFourierCoefficients) {
   for (int k = 0; k < 3; ++k) sl.Par(6 + k) = mom.Atom[0].R[k], sl.Par(9 + k) = mom.Atom[0].I[k];
   for (std::size_t i = 0; i < hkl.size(); ++i)
     EXPECT_NEAR(F2(row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3])), helix[i], 1e-4f * helix[i]) << i;
+}
+
+// The modulated value written out: per atom, operator and basic cell of the
+// commensurate cell (3 x 1 x 1: vector 2 carries moments), the displaced
+// position's term exp(i [2 pi H.L + phi_k + Delta]) with
+// Delta = 2 pi sum_w G.(R cos beta_w + I sin beta_w)/a, G = H D(m,k),
+// beta_w = 2 pi (k_w.L + Ph_w + Ph(m,k)); the Bijvoet mean of the sums.
+TEST_F(Modulated, ValueTermByTerm) {
+  const auto& ph = m.Phase(1);
+  ASSERT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{3, 1, 1}));
+  const double len[3] = {ph.Cell_Rec.Cell_Len[0], ph.Cell_Rec.Cell_Len[1], ph.Cell_Rec.Cell_Len[2]};
+  const double Dsign[2] = {1.0, -1.0}, Dph[2] = {0.0, 0.1};  // DSYM u,v,w,0.0 and -u,-v,-w,0.1
+  const double nl = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0;
+  for (const auto& h : std::vector<std::array<int, 4>>{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -2, 1}}) {
+    const auto r = row(h[0], h[1], h[2], h[3]);
+    const double s2 = s2_of(m, 1, r.H_Eff);
+    double A1 = 0.0, B1 = 0.0, A2 = 0.0, B2 = 0.0;
+    for (int j = 1; j <= ph.Nat; ++j) {
+      const auto& a = m.Atom(j);
+      const auto& sl = a.Slots;
+      float f = 0.0f, fpp = 0.0f;
+      SK::Species_Factor(m, 1, m.Scattering.Atom[0][static_cast<std::size_t>(j - 1)][0], static_cast<float>(s2), false, f, fpp);
+      const double g = sl.Par(5) * std::exp(-sl.Par(4) * s2);
+      double Aj = 0.0, Bj = 0.0;
+      for (int k = 0; k < 2; ++k) {
+        const double sg = k == 0 ? 1.0 : -1.0;  // SYMM x,y,z and -x,-y,-z
+        const double Hk[3] = {sg * r.H_Eff[0], sg * r.H_Eff[1], sg * r.H_Eff[2]};
+        const double G[3] = {Dsign[k] * r.H_Eff[0], Dsign[k] * r.H_Eff[1], Dsign[k] * r.H_Eff[2]};
+        const double q = sl.Par(13) * Hk[0] * Hk[0] + sl.Par(14) * Hk[1] * Hk[1] + sl.Par(15) * Hk[2] * Hk[2] +
+                         2.0 * (sl.Par(16) * Hk[0] * Hk[1] + sl.Par(17) * Hk[0] * Hk[2] + sl.Par(18) * Hk[1] * Hk[2]);
+        const double phik = pi2 * (Hk[0] * sl.Par(1) + Hk[1] * sl.Par(2) + Hk[2] * sl.Par(3));
+        for (int L1 = 0; L1 < 3; ++L1) {
+          double delta = 0.0;
+          for (int w = 1; w <= a.N_Dep_Lines; ++w) {
+            const int base = 7 * w + 12;
+            const auto& kw = ph.Kvec[static_cast<std::size_t>(a.Wave_Vek[static_cast<std::size_t>(w - 1)] - 1)];
+            const double beta = pi2 * (kw[0] * L1 + sl.Par(base + 6) + Dph[k]);
+            for (int i = 0; i < 3; ++i) delta += pi2 * G[i] * (sl.Par(base + i) * std::cos(beta) + sl.Par(base + 3 + i) * std::sin(beta)) / len[i];
+          }
+          const double psi = pi2 * r.H_Eff[0] * L1 + phik + delta;
+          Aj += std::exp(-q) * std::cos(psi) / 3.0, Bj += std::exp(-q) * std::sin(psi) / 3.0;
+        }
+      }
+      A1 += g * f * Aj, B1 += g * f * Bj, A2 += g * fpp * Aj, B2 += g * fpp * Bj;
+    }
+    const double want = nl * nl * (A1 * A1 + B1 * B1 + A2 * A2 + B2 * B2);
+    const float got = SK::Sf_Modulated(m, 1, -1, 1, r.H_Eff, static_cast<float>(s2), {});
+    ASSERT_GT(want, 1e-5) << h[0] << h[1] << h[2] << " " << h[3];
+    EXPECT_NEAR(got, want, 1e-4 * want) << h[0] << h[1] << h[2] << " " << h[3];
+  }
 }
 
 TEST_F(Modulated, LimitsAndCentre) {
