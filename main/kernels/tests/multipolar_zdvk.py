@@ -33,6 +33,8 @@ map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
           sympy Gaunt numbers) at 100 grid points and peaks at the site.
 simulate  Cry 4: the flipping ratios of the generated reflections against
           numpy at the model, each listed as its own observation.
+images    a turned d orbital on a general site of P 4: M against numpy's
+          sum over the four images of the turned density.
 object    an SPHE object beside the d(z^2) atom: the ratios against numpy
           with its nuclear part times the sphere's form factor.
 bad_input each refusal stops zdvk with exit 1 and a message naming the atom
@@ -563,6 +565,51 @@ def case_object():
         print(f"{name}: largest difference {worst:.2e} over {len(refl)} ratios")
 
 
+def case_images():
+    """A d orbital in a turned local frame on a general site of P 4, whose
+    four-fold operators are not their own inverses: M that zdvk lists
+    against numpy's sum over the four images, each the density turned by its
+    operator (form factor at L^T Rc^T Q), placed at R x."""
+    refl = [r for r in reflections("P m m m", 0.45)][:12]
+    R, q = np.ones(len(refl)), np.full(len(refl), 0.8)
+    write_int("img", refl, R, 0.01 * R, q)
+    pcr("img", "quad", (0.9, 0.3, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, "img.pcr")) as f:
+        text = f.read()
+    x = np.array([0.13, 0.27, 0.08])
+    text = text.replace("P 4/m m m   ", "P 4         ", 1)
+    text = text.replace("0.00000   0.00000   0.00000   0.30000   0.06250", "0.13000   0.27000   0.08000   0.30000   1.00000", 1)
+    text = text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    1.0000  0.0000  1.0000\n", 1)
+    write("img.pcr", text)
+    if run("img").returncode != 0:
+        return
+    L = frame_matrix("img", "Ni3     Ni  ")
+    t = listing("img")
+    at = t.rfind(" => Flipping Ratios (I+/I-):\n")
+    got = {}
+    for l in t[at:].splitlines()[2:2 + len(refl)]:
+        p = l.split()
+        got[tuple(int(v) for v in p[:3])] = complex(float(p[10]), float(p[11]))
+    Cm = np.diag(CELL["P 4/m m m"])
+    ops = [np.array(o) for o in ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [[0, -1, 0], [1, 0, 0], [0, 0, 1]],
+                                 [[-1, 0, 0], [0, -1, 0], [0, 0, 1]], [[0, 1, 0], [-1, 0, 0], [0, 0, 1]])]
+    xl = np.zeros(32)
+    xl[0], xl[20 - 19], xl[27 - 19], xl[29 - 19] = 0.9, 0.3, 1.0, 7.5
+    rho, rmax = mref.make_density("QUAD", [0, 3, 0, 0, 0, 0], xl)
+    worst, size = 0.0, 0.0
+    for h, k, l, s in refl:
+        hv = np.array([h, k, l])
+        Q = 2 * np.pi * np.linalg.inv(Cm).T @ hv
+        M = 0.0
+        for Rop in ops:
+            Rc = Cm @ Rop @ np.linalg.inv(Cm)
+            M += mref.density_form_factor(rho, rmax, L.T @ Rc.T, np.array([Q]))[0] * np.exp(2j * np.pi * hv @ (Rop @ x))
+        M *= MUB * np.exp(-0.3 * s * s)
+        worst, size = max(worst, abs(M - got.get((h, k, l), 0.0))), max(size, abs(M))
+    ref.check(len(got) == len(refl) and worst < 2e-3 * max(1.0, size), f"images: {len(got)} rows, M from numpy by {worst:.1e} (|M| up to {size:.2f})")
+    print(f"images: largest difference {worst:.1e}")
+
+
 def case_inuc():
     """Nuclear structure factors given in the file (Inuc 1) stand before the
     three extinction terms: the run with them gives the ratios and the
@@ -957,5 +1004,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc, "kvec": case_kvec, "object": case_object}[case]()
+    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc, "kvec": case_kvec, "object": case_object, "images": case_images}[case]()
     ref.finish()
