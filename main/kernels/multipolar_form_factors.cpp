@@ -809,6 +809,9 @@ void Disp_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, floa
 }
 void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                       float* d_im) {
+  // Slots 19-50 start from zero: a skipped block leaves its slots so.
+  for (float* d : {d_re, d_im})
+    if (d) std::fill(d + 18, d + 50, 0.0f);
   term(r, s2, q, f_re, f_im, d_re, d_im);
 }
 

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/integrated_cycle.h"
+#include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -143,7 +144,9 @@ Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, in
     }
     mp.b.push_back(b);
     const MF::Expansion e = mp.Rec.back().Type;
-    mp.Kind.push_back(s >= 0 ? 0 : e == MF::Expansion::Mpol ? 1 : e == MF::Expansion::None ? 3 : 2);
+    const std::string typ = text::strip(m.Atom(a).Atom_Typ);
+    const bool object = e == MF::Expansion::None && typ != "OCTU" && Is_Computed_Object(typ);
+    mp.Kind.push_back(s >= 0 ? 0 : e == MF::Expansion::Mpol ? 1 : object ? 4 : e == MF::Expansion::None ? 3 : 2);
   }
   for (const auto& op : ph.SpG.SymOp) mp.Rot.push_back(op.Rot), mp.Tr.push_back(op.Tr);
   const auto& oc = ph.Cell_Rec.Orth_Cr_cel;
@@ -466,7 +469,7 @@ void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Re
 // taken once for all atoms whose weights are in crystal axes; per atom,
 // Y = sum over operators of w y, and each output is C . Y.
 void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, float s2, bool want, cd& N, cd& M,
-                       std::vector<cd>* dM) {
+                       std::vector<cd>* dM, const Control_File_Model* model = nullptr) {
   thread_local Scratch sc;
   N = M = 0.0;
   const std::size_t nat = mp.Rec.size(), nop = mp.Rot.size();
@@ -501,7 +504,17 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
                               2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])));
       }
     double sn_re = 0.0, sn_im = 0.0;
-    for (std::size_t o = 0; o < nop; ++o) sn_re += sc.w[o].real(), sn_im += sc.w[o].imag();
+    Object_Context obj;
+    if (mp.Kind[j] == 4 && model && Object_Of(*model, mp.Pattern, mp.Phase, model->Atom_Offset(mp.Phase) + static_cast<int>(j) + 1, s2, obj)) {
+      // A form-factor object: its factor at each operator's indices.
+      for (std::size_t o = 0; o < nop; ++o) {
+        const Object_Factor of = Object_At(obj, sc.hp[o], false);
+        const cd t = sc.w[o] * cd(of.u, of.w);
+        sn_re += t.real(), sn_im += t.imag();
+      }
+    } else {
+      for (std::size_t o = 0; o < nop; ++o) sn_re += sc.w[o].real(), sn_im += sc.w[o].imag();
+    }
     const cd Sn(sn_re, sn_im);
     N += occ * DWi * cd(mp.b[j]) * Sn;
     if (mp.Kind[j] == 1) {
@@ -534,7 +547,7 @@ Flipping_Value Sf_Multipolar_Magnetic(const Control_File_Model& m, const Multipo
   const bool want = !deriv.empty();
   cd N, M0;
   thread_local std::vector<cd> dM;
-  structure_factors(mp, row.H_Eff, s2, want, N, M0, want ? &dM : nullptr);
+  structure_factors(mp, row.H_Eff, s2, want, N, M0, want ? &dM : nullptr, &m);
   if (pp.Int_Set.Inuc != 0) N = cd(row.REFS[4], row.REFS[5]);
   // The scale of the reflection's group: Sc1-Sc5, Sc6 (slot 12); a group
   // above 6 takes 0 with a warning.

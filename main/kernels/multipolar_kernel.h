@@ -49,7 +49,7 @@ struct Multipolar_Phase {
   int Phase = 0, Pattern = 0;
   std::vector<Multipolar_Form_Factors::Form_Factor_Record> Rec;  // [j - 1]
   std::vector<std::complex<float>> b;                             // nuclear length of each atom
-  std::vector<int> Kind;  // 0 nuclear only, 1 MPOL, 2 multipolar, 3 magnetic without a form factor
+  std::vector<int> Kind;  // 0 nuclear only, 1 MPOL, 2 multipolar, 3 magnetic without a form factor, 4 object
   std::vector<Run_Model::IMat3> Rot;
   std::vector<Run_Model::Vec3> Tr;
   Run_Model::RMat3 B{};  // h -> Cartesian reciprocal vector (1/A, no 2 pi)

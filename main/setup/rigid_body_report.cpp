@@ -180,8 +180,12 @@ void check_file(Control_File_Model& m, int phase) {
     int seq = 0;
     Structure_Kernels::Split_Label(a.Atom_Lab, 6, prefix, seq);
     const auto& beta = b.Beta[static_cast<std::size_t>(j - 1)];
-    bool tls = false;
-    for (float v : beta) tls = tls || v != 0.0f;
+    // A group atom is listed when its group, or the group it is a satellite of, is a TLS group.
+    const Run_Model::Rigid_Build::Group* g = nullptr;
+    for (const auto& x : b.Groups)
+      if (x.Head <= j) g = &x;
+    const bool tls = g && (g->Tls || (std::abs(g->Option) == 2 && g->Ref >= 1 && g->Ref <= static_cast<int>(b.Groups.size()) &&
+                                      b.Groups[static_cast<std::size_t>(g->Ref - 1)].Tls));
     if (seq != 0 && !tls) continue;
     const std::string sp = text::fit(a.Atom_Typ, 2);
     text += "ATOM      " + sp + I(j, 2) + F(a.Slots.Par(1), 8, 5) + F(a.Slots.Par(2), 8, 5) + F(a.Slots.Par(3), 8, 5) + "\n";

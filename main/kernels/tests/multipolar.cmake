@@ -7,7 +7,7 @@ foreach(_case radial gaunt terms derivatives)
                           ARGS ${_case})
 endforeach()
 # Synthetic flipping ratios refined by zdvk (numpy, cctbx, periodictable).
-foreach(_case prf dz2 mpol mult species frame values agreement rerun map bad_input simulate inuc kvec)
+foreach(_case prf dz2 mpol mult species frame values agreement rerun map bad_input simulate inuc kvec object images)
   telk_add_reference_test(main_zdvk_multipolar_${_case} SCRIPT tests/multipolar_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
 # The flipping-ratio example through the windowed program, offscreen.

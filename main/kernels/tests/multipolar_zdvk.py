@@ -33,6 +33,10 @@ map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
           sympy Gaunt numbers) at 100 grid points and peaks at the site.
 simulate  Cry 4: the flipping ratios of the generated reflections against
           numpy at the model, each listed as its own observation.
+images    a turned d orbital on a general site of P 4: M against numpy's
+          sum over the four images of the turned density.
+object    an SPHE object beside the d(z^2) atom: the ratios against numpy
+          with its nuclear part times the sphere's form factor.
 bad_input each refusal stops zdvk with exit 1 and a message naming the atom
           or the line: zero orbital norm, Zeff <= 0, Slater power out of
           range, a refined position; a scale code above 6 warns and
@@ -515,6 +519,97 @@ def case_values():
         print(f"{tag}: largest difference {worst:.2e} over {len(refl)} ratios")
 
 
+def case_object():
+    """A form-factor object (SPHE) in the phase scatters with its shape: its
+    nuclear part is the O length times a F(Q R), F the homogeneous sphere,
+    at each operator; with the scale a = 0 the ratios are those of the phase
+    without it."""
+    truth, pol = (0.9, 0.0, 7.5), (0.95, 0.90)
+    refl, R0, q = synthetic("quad", truth, pol)
+    xs = crystal.symmetry(unit_cell=CELL["P 4/m m m"] + (90, 90, 90), space_group_symbol="P 4/m m m")
+    sc = [cctbx_xray.scatterer("O2", (0.5, 0.5, 0.0), u=0.4 / (8 * math.pi ** 2), scattering_type="O")]
+    st = cctbx_xray.structure(crystal_symmetry=xs, scatterers=cctbx_xray.flex.xray_scatterer(sc))
+    st.scattering_type_registry(table="neutron")
+    ms = miller.set(xs, miller.flex.miller_index([r[:3] for r in refl]), anomalous_flag=True)
+    n_o2 = np.array([complex(v) for v in ms.structure_factors_from_scatterers(st, algorithm="direct").f_calc().data()]) / 10.0
+    B, radius = 0.3, 2.2
+    s = np.array([r[3] for r in refl])
+    N = nuclear(refl, "Ni3", "Ni", B)
+    M = MUB * dz2_form_factor(refl, *truth) * np.exp(-B * s * s)
+    x = 4 * np.pi * s * radius
+    sphere = 3 * (np.sin(x) - x * np.cos(x)) / x ** 3
+    for scale in (0.0, 1.5):
+        name = f"obj{int(10 * scale)}"
+        R = ratio(N + scale * sphere * n_o2, M, q, *pol)
+        write_int(name, refl, R, 0.005 * R, q, pol)
+        pcr(name, "quad", truth, (0, 0, 0), 1, 0.0, 0, pol, nref=0)
+        path = os.path.join(work, name + ".pcr")
+        with open(path) as f:
+            text = f.read()
+        text = text.replace("   2   0   0 0.0 0.0 1.0  10", "   3   0   0 0.0 0.0 1.0  10", 1)
+        o1 = "O1     O      0   0   0.00000   0.00000   0.50000   0.50000   0.06250   0   0\n" + " " * 16 + "0.00" + "      0.00" * 4 + "\n"
+        zero = "   0.00000" * 7 + "\n" + "      0.00" * 7 + "\n"
+        text = text.replace(o1, o1 + "O2     SPHE   0   0   0.50000   0.50000   0.00000   0.40000   0.06250   4   0\n" + " " * 16 + "0.00"
+                            + "      0.00" * 4 + "\n" + f"{radius:10.5f}{scale:10.5f}   1.00000" + "   0.00000" * 4 + "\n" + "      0.00" * 7
+                            + "\n" + zero, 1)
+        ref.check("SPHE" in text, f"{name}: the object's lines")
+        write(name + ".pcr", text)
+        if run(name).returncode != 0:
+            continue
+        calc = calculated(name)
+        worst = max((abs(calc[(h, k, l)] - r) for (h, k, l, _), r in zip(refl, R) if (h, k, l) in calc), default=1.0)
+        ref.check(len(calc) == len(refl) and worst < 2e-3, f"{name}: {len(calc)} ratios, from numpy by {worst:.2e}")
+        if scale == 0.0:
+            worst = max(abs(calc[(h, k, l)] - r) for (h, k, l, _), r in zip(refl, R0) if (h, k, l) in calc)
+            ref.check(worst < 2e-3, f"{name}: an object of scale 0 leaves the ratios of the phase without it ({worst:.2e})")
+        print(f"{name}: largest difference {worst:.2e} over {len(refl)} ratios")
+
+
+def case_images():
+    """A d orbital in a turned local frame on a general site of P 4, whose
+    four-fold operators are not their own inverses: M that zdvk lists
+    against numpy's sum over the four images, each the density turned by its
+    operator (form factor at L^T Rc^T Q), placed at R x."""
+    refl = [r for r in reflections("P m m m", 0.45)][:12]
+    R, q = np.ones(len(refl)), np.full(len(refl), 0.8)
+    write_int("img", refl, R, 0.01 * R, q)
+    pcr("img", "quad", (0.9, 0.3, 7.5), (0, 0, 0), 1, nref=0)
+    with open(os.path.join(work, "img.pcr")) as f:
+        text = f.read()
+    x = np.array([0.13, 0.27, 0.08])
+    text = text.replace("P 4/m m m   ", "P 4         ", 1)
+    text = text.replace("0.00000   0.00000   0.00000   0.30000   0.06250", "0.13000   0.27000   0.08000   0.30000   1.00000", 1)
+    text = text.replace("  0.0000    0.0000  0.0000  1.0000\n", " 30.0000    1.0000  0.0000  1.0000\n", 1)
+    write("img.pcr", text)
+    if run("img").returncode != 0:
+        return
+    L = frame_matrix("img", "Ni3     Ni  ")
+    t = listing("img")
+    at = t.rfind(" => Flipping Ratios (I+/I-):\n")
+    got = {}
+    for l in t[at:].splitlines()[2:2 + len(refl)]:
+        p = l.split()
+        got[tuple(int(v) for v in p[:3])] = complex(float(p[10]), float(p[11]))
+    Cm = np.diag(CELL["P 4/m m m"])
+    ops = [np.array(o) for o in ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [[0, -1, 0], [1, 0, 0], [0, 0, 1]],
+                                 [[-1, 0, 0], [0, -1, 0], [0, 0, 1]], [[0, 1, 0], [-1, 0, 0], [0, 0, 1]])]
+    xl = np.zeros(32)
+    xl[0], xl[20 - 19], xl[27 - 19], xl[29 - 19] = 0.9, 0.3, 1.0, 7.5
+    rho, rmax = mref.make_density("QUAD", [0, 3, 0, 0, 0, 0], xl)
+    worst, size = 0.0, 0.0
+    for h, k, l, s in refl:
+        hv = np.array([h, k, l])
+        Q = 2 * np.pi * np.linalg.inv(Cm).T @ hv
+        M = 0.0
+        for Rop in ops:
+            Rc = Cm @ Rop @ np.linalg.inv(Cm)
+            M += mref.density_form_factor(rho, rmax, L.T @ Rc.T, np.array([Q]))[0] * np.exp(2j * np.pi * hv @ (Rop @ x))
+        M *= MUB * np.exp(-0.3 * s * s)
+        worst, size = max(worst, abs(M - got.get((h, k, l), 0.0))), max(size, abs(M))
+    ref.check(len(got) == len(refl) and worst < 2e-3 * max(1.0, size), f"images: {len(got)} rows, M from numpy by {worst:.1e} (|M| up to {size:.2f})")
+    print(f"images: largest difference {worst:.1e}")
+
+
 def case_inuc():
     """Nuclear structure factors given in the file (Inuc 1) stand before the
     three extinction terms: the run with them gives the ratios and the
@@ -909,5 +1004,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc, "kvec": case_kvec}[case]()
+    {"prf": case_prf, "dz2": case_dz2, "mpol": case_mpol, "mult": case_mult, "species": case_species, "frame": case_frame, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input, "simulate": case_simulate, "inuc": case_inuc, "kvec": case_kvec, "object": case_object, "images": case_images}[case]()
     ref.finish()

@@ -490,6 +490,21 @@ def case_f2():
     again = hkl_rows(os.path.join(work, "again.hkl"))
     ref.check(len(again) == len(hk) and all(abs(a[3] - b[3]) <= 1e-4 * b[3] + 2e-4 for a, b in zip(again, hk)),
               "the rewritten control file gives the same F^2")
+    # A TLS group whose tensors are all zero still has its atoms in the verification file.
+    global TLS
+    kept, TLS = TLS, [0.0] * 21
+    try:
+        text = control(ncy=1)
+    finally:
+        TLS = kept
+    zero = tempfile.mkdtemp(prefix="rigid-f2-zero-")
+    with open(os.path.join(zero, "rigid.pcr"), "w") as f:
+        f.write(text)
+    write_data(os.path.join(zero, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+    run(zero, "rigid", "flat")
+    ort = read(os.path.join(zero, "rigid1.ort")).splitlines()
+    ref.check(len(ort) == 8 and ort[2].startswith("ATOM      O  6") and ort[3] == "BETA      O  6 " + " 0.00000" * 6,
+              f"rigid1.ort of zero TLS tensors lists O1..O3: {ort[:4]}")
 
 
 def simulate(work):

@@ -302,6 +302,27 @@ TEST(MultipolarTerms, LimitsAndAmplitudeScale) {
     for (int s : {22, 24, 26, 28}) EXPECT_NEAR(dd[s - 1], dbase[s - 1], 1e-6f) << s;
     for (int s : {20, 21, 23, 25, 27}) EXPECT_NEAR(dd[s - 1], dbase[s - 1] / k, 1e-5f) << s;
   }
+  // Radial code 2 takes the species' <j0>, <j2>, <j4>: at s2 = 0 A + B + C + D of <j0>.
+  auto sp = r;
+  sp.Radial = {0, 2, 0, 0, 0, 0};
+  sp.Species = {0.4f, 14.0f, 0.6f, 4.0f, -0.01f, 1.0f, 0.02f, 1.5f, 11.0f, 1.4f, 4.0f, 0.1f, 1.2f, 0.0f};
+  MF::Quad_Form_Factor(sp, 0.0f, {0.2f, 0.3f, 0.9f}, fr, fi, d, nullptr);
+  EXPECT_NEAR(fr, 0.7f * 1.01f, 1e-6f);
+  // A multipole block of exponent 0 is skipped: its slots come back zero.
+  MF::Form_Factor_Record mu;
+  mu.Type = MF::Expansion::Mult;
+  mu.Radial = {4, 4, 4, 4, 4, 4};
+  for (int s = 19; s <= 49; ++s) mu.xl[static_cast<std::size_t>(s - 1)] = 0.1f;
+  for (int s : {20, 22, 26, 32, 50}) mu.xl[static_cast<std::size_t>(s - 1)] = 5.0f;
+  mu.xl[39] = 0.0f;  // Zed(3)
+  float mr[64], mi[64];
+  std::fill(mr, mr + 64, 7.0f), std::fill(mi, mi + 64, 7.0f);
+  MF::Mult_Form_Factor(mu, 0.1f, {0.2f, 0.3f, 0.9f}, fr, fi, mr, mi);
+  for (int s = 33; s <= 40; ++s) {
+    EXPECT_EQ(mr[s - 1], 0.0f) << s;
+    EXPECT_EQ(mi[s - 1], 0.0f) << s;
+  }
+  EXPECT_NE(mi[23], 0.0f);  // A(10+) of order 1
 }
 
 // The sp hybrid with Slater functions: a p exponent of 1e-4 or less gives

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -262,6 +263,61 @@ TEST(MagneticScene, MomentConversionsAndOperatorSymbols) {
   const Run_Model::IMat3 inv{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, c2z{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
   EXPECT_EQ(text::rtrim(Final_Outputs::Get_Moment_Operator_Symbol(inv, 1)), "u,v,w");
   EXPECT_EQ(text::rtrim(Final_Outputs::Get_Moment_Operator_Symbol(c2z, -1)), "u,v,-w");
+}
+
+// The numbers of the SKP lines of a block: R and I, and the phase.
+std::vector<std::vector<float>> skp_values(const std::string& block) {
+  std::vector<std::vector<float>> r;
+  for (const auto& l : lines_with(test_support::lines_of(block), "SKP")) {
+    std::istringstream in(l.substr(3));
+    std::vector<float> v;
+    float x = 0.0f;
+    int k = 0, second = 0;
+    in >> k >> second;
+    while (v.size() < 7 && in >> x) v.push_back(x);
+    r.push_back(v);
+  }
+  return r;
+}
+
+// Helix and cone moments in a monoclinic cell against numpy in the cell's
+// Cartesian frame (z along c, y in the bc plane): components along a, b, c.
+TEST(MagneticScene, HelixAndConeMomentsInAMonoclinicCell) {
+  auto m = magnetic_model();
+  auto& ph = m.Phase(1);
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5.0f, 5.5f, 6.0f}, {90.0f, 97.0f, 90.0f}, ph.Cell_Rec);
+  ph.Hel = 2;
+  for (auto& a : m.atoms) {
+    const float v[] = {3.0f, 2.0f, 30.0f, 50.0f, 20.0f};
+    for (int i = 0; i < 5; ++i) a.Slots.Par(6 + i) = v[i];
+  }
+  std::ostringstream out;
+  Final_Outputs::Write_Magnetic_Block(m, 1, 0, out, -1);
+  auto skp = skp_values(out.str());
+  ASSERT_EQ(skp.size(), 2u) << out.str();
+  const float helix[] = {0.42339f, 2.83440f, -0.83700f, -1.94535f, 0.39349f, 0.10494f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(skp[0][static_cast<std::size_t>(i)], helix[i], 2e-5f) << i;
+  // Cone: the axis from the first atom's angles (phi 40, theta 60); half-angles 35, 0 and 90.
+  ph.Hel = 0, ph.Jbt = 5;
+  m.atoms[0].Slots.Par(9) = 40.0f, m.atoms[0].Slots.Par(10) = 60.0f;
+  m.atoms[1].Slots.Par(9) = 0.0f, m.atoms[1].Slots.Par(10) = 0.0f;
+  for (float half : {35.0f, 0.0f, 90.0f}) {
+    for (auto& a : m.atoms) a.Slots.Par(6) = 2.5f, a.Slots.Par(7) = half, a.Slots.Par(8) = 0.0f;
+    std::ostringstream cone;
+    Final_Outputs::Write_Magnetic_Block(m, 1, 0, cone, -1);
+    skp = skp_values(cone.str());
+    ASSERT_EQ(skp.size(), 4u) << cone.str();
+    const float c = std::cos(half * 0.017453292f), s = std::sin(half * 0.017453292f);
+    // A moment of 2.5 along the axis (F), e1 (R) and e2 (I).
+    const float F[] = {1.67099f, 1.39168f, 1.45364f}, R[] = {0.96475f, 0.80348f, -2.04749f}, I[] = {-1.61904f, 1.91511f, -0.19731f};
+    for (std::size_t at = 0; at < 4; at += 2)  // both atoms take the first atom's axis
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(skp[at][i], c * F[i], 3e-5f) << half;
+        EXPECT_NEAR(skp[at][3 + i], 0.0f, 1e-6f);
+        EXPECT_NEAR(skp[at + 1][i], s * R[i], 3e-5f) << half;
+        EXPECT_NEAR(skp[at + 1][3 + i], s * I[i], 3e-5f) << half;
+      }
+  }
 }
 
 TEST(MagneticScene, DomainFilesTurnMomentsAndMovePositionsByTheirOperators) {
