@@ -432,6 +432,26 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   fs::remove(program);
 }
 
+// A run empties the list but leaves the messages' Info Window open.
+TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
+  start();
+  static Windowed_Messages::Kit_Messages messages;
+  platform::set_message_service(&messages);
+  profile(files.prf);
+  TELK_Messages::Write_Scroll_Text(" a line of the fit");
+  auto info_windows = [] {
+    int n = 0;
+    for (int h = 1; h < 200; ++h) n += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
+    return n;
+  };
+  ASSERT_EQ(info_windows(), 1);
+  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(info_windows(), 1);
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(nullptr);
+}
+
 // A peak-fit control file that cannot be read is named in the box, after
 // the selector of its two kinds.
 TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
