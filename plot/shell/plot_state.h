@@ -191,6 +191,9 @@ struct Plot_State {
   // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
   int Edit_Mode = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
+  // The peak marks are on: set by the automatic detections of peaks (40092)
+  // and of the peaks to fit (40194), cleared by their "Clear all" (40147, 40146).
+  bool Peaks_Shown = false;
   std::vector<Detected_Peak> Detected_Peaks;
   std::vector<TELK_Peak_Files::Background_Point> Background_Points;
   std::vector<Fit_Peak> Fit_Peak_List;

@@ -766,6 +766,29 @@ TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   answered(40092, "field 1020 148 1\nbutton 1 148\n");
 }
 
+// The peak marks go on with each automatic detection of peaks (a cancelled
+// one too) and of the peaks to fit, and off with their "Clear all"; the
+// satellites leave them alone.
+TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_FALSE(S->Peaks_Shown);
+  send(40096);
+  answered(40092, "button 2 148\n");
+  EXPECT_TRUE(S->Peaks_Shown);
+  send(40147);
+  EXPECT_FALSE(S->Peaks_Shown);
+  answered(40180, "button 2 148\n");
+  EXPECT_FALSE(S->Peaks_Shown);
+  send(40095);
+  answered(40194, "button 1 148\n");
+  EXPECT_FALSE(S->Fit_Peak_List.empty());
+  EXPECT_TRUE(S->Peaks_Shown);
+  send(40146);
+  EXPECT_FALSE(S->Peaks_Shown);
+}
+
 // The fit set-up's background line from two points and five detected peaks
 // is the plot's background too: the range ends and detected peaks 1 and 3.
 TEST_F(PlotCommands, FitSetUpBackgroundLineIsThePlots) {
