@@ -1191,6 +1191,24 @@ TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
   EXPECT_EQ(S->MoveMode, 0);
 }
 
+// Excluded regions with a 2theta of zero or below are deleted from the last
+// to the first, each with its box, on the way to d.
+TEST_F(PlotCommands, InvalidExcludedRegionsDeletedFromTheLast) {
+  start();
+  profile(files.prf);
+  auto& r = S->ProfilePRF.front();
+  r.Num_Excluded = 3;
+  r.Excluded_Low[0] = -2, r.Excluded_High[0] = -1;
+  r.Excluded_Low[1] = 20, r.Excluded_High[1] = 25;
+  r.Excluded_Low[2] = 0, r.Excluded_High[2] = 0.5f;
+  answered(40017, "box 1 The excluded region No.   3 of\nbox 1 The excluded region No.   1 of\n");
+  EXPECT_EQ(S->Xspace.Present, "d-space");
+  ASSERT_EQ(r.Num_Excluded, 1);
+  const float lambda = S->ProfilePat.front().wavelengths[0];
+  EXPECT_NEAR(r.Excluded_Low[0], lambda / (2 * std::sin(12.5 * M_PI / 180)), 1e-4);
+  EXPECT_NEAR(r.Excluded_High[0], lambda / (2 * std::sin(10 * M_PI / 180)), 1e-4);
+}
+
 // The rubber rectangle of the contour map is drawn with width 2.
 TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
   start();
