@@ -35,7 +35,8 @@ constexpr int Observer_Elevation_Bar = 1263, Observer_Rotation_Bar = 1265, Obser
 constexpr float Deg = 0.017453292f;
 
 std::string f1(float v) { return text::strip(fortran_io::write_F(v, 20, 1)); }
-std::string f2(float v) { return text::strip(fortran_io::write_F(v, 8, 2)); }
+// F8.2 with its leading blanks.
+std::string f2(float v) { return text::rtrim(fortran_io::write_F(v, 8, 2)); }
 
 unsigned kit_rgb(int c) { return static_cast<unsigned>(c) & 0xFFFFFFu; }
 

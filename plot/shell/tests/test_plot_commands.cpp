@@ -1209,6 +1209,30 @@ TEST_F(PlotCommands, InvalidExcludedRegionsDeletedFromTheLast) {
   EXPECT_NEAR(r.Excluded_High[0], lambda / (2 * std::sin(10 * M_PI / 180)), 1e-4);
 }
 
+// The light and observer controls of the model write their positions and
+// the observer's angles as F8.2, leading blanks kept.
+TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<std::string>> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    const bool light = name == "light";
+    wkit::WDialogSelect(light ? 130 : 123);
+    for (int id : light ? std::vector<int>{1271, 1272, 1293} : std::vector<int>{1268, 1269, 1270}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      seen[name].push_back(t);
+    }
+    if (!light)
+      for (int part : {3, 4}) seen[name].push_back(wkit::status_bar_text(Model3D().Win_Model3D, part));
+  });
+  answered(40022, "menu 40046\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\nbutton 1257 123\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["light"], (std::vector<std::string>{"    0.00", "    8.49", "    8.49"}));
+  EXPECT_EQ(seen["observer"], (std::vector<std::string>{"  -13.07", "    7.65", "   13.07", " Rotation :   -45.00",
+                                                        " Elevation :    22.50"}));
+}
+
 // The rubber rectangle of the contour map is drawn with width 2.
 TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
   start();
