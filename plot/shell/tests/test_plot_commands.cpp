@@ -1210,7 +1210,8 @@ TEST_F(PlotCommands, InvalidExcludedRegionsDeletedFromTheLast) {
 }
 
 // The light and observer controls of the model write their positions and
-// the observer's angles as F8.2, leading blanks kept.
+// the observer's angles as F8.2, leading blanks kept; they drop every
+// message but their own.
 TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
@@ -1226,7 +1227,9 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
     if (!light)
       for (int part : {3, 4}) seen[name].push_back(wkit::status_bar_text(Model3D().Win_Model3D, part));
   });
-  answered(40022, "menu 40046\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\nbutton 1257 123\nmenu 40041\n");
+  // A close request of the main window while a control is open is dropped.
+  answered(40022, "menu 40046\nclose 0\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\n"
+                  "button 1257 123\nmenu 40041\n");
   wkit::set_script_probe({});
   EXPECT_EQ(seen["light"], (std::vector<std::string>{"    0.00", "    8.49", "    8.49"}));
   EXPECT_EQ(seen["observer"], (std::vector<std::string>{"  -13.07", "    7.65", "   13.07", " Rotation :   -45.00",
