@@ -1430,3 +1430,27 @@ TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
     }
   }
 }
+
+// The y legend of a data file's own header is the plot's (a profile result
+// keeps the legend of its x space).
+TEST_F(PlotCommands, DataFileYLegendIsThePlots) {
+  start();
+  const fs::path file = files.dir / "legend.xy";
+  {
+    std::ofstream out(file);
+    out << "XYDATA\nTITLE legend\n! Legend_Y  Counts per step\n!\n!\n!\n";
+    for (int i = 0; i < 50; ++i) out << 10 + 0.1 * i << " " << 100 + i << "\n";
+  }
+  wkit::set_script({});
+  Open_Data_Files(*S, file.string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Counts per step");
+  const std::string svg_file = (files.dir / "legend.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find("Counts per step"), std::string::npos);
+  EXPECT_EQ(svg.find("Intensity (arb. units)"), std::string::npos);
+}
