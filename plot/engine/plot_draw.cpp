@@ -416,7 +416,7 @@ std::string Plot_Title(const Plot_State& S) {
   if (text::strip(P.G2D_TitleSingle).size() >= 5) return text::strip(P.G2D_TitleSingle);
   std::string t = text::strip(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
   if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));
-  return t.empty() ? text::rtrim(S.ProfilePRF.back().File_Name) : t;
+  return t;
 }
 
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
@@ -594,7 +594,7 @@ void Plot_Refresh(Plot_State& S) {
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
-  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
+  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {

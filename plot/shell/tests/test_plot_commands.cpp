@@ -1432,13 +1432,16 @@ TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
 }
 
 // The y legend of a data file's own header is the plot's (a profile result
-// keeps the legend of its x space).
-TEST_F(PlotCommands, DataFileYLegendIsThePlots) {
+// keeps the legend of its x space); its title is shown whole.
+TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   start();
   const fs::path file = files.dir / "legend.xy";
+  const std::string long_title = "Heating run of a layered hydroxide in air, 300 to 900 K in steps of 25 K, "
+                                 "pattern 12 of 25 at 575 K";
+  ASSERT_GT(long_title.size(), 90u);
   {
     std::ofstream out(file);
-    out << "XYDATA\nTITLE legend\n! Legend_Y  Counts per step\n!\n!\n!\n";
+    out << "XYDATA\nTITLE " << long_title << "\n! Legend_Y  Counts per step\n!\n!\n!\n";
     for (int i = 0; i < 50; ++i) out << 10 + 0.1 * i << " " << 100 + i << "\n";
   }
   wkit::set_script({});
@@ -1453,4 +1456,5 @@ TEST_F(PlotCommands, DataFileYLegendIsThePlots) {
   const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(svg.find("Counts per step"), std::string::npos);
   EXPECT_EQ(svg.find("Intensity (arb. units)"), std::string::npos);
+  EXPECT_NE(svg.find(long_title), std::string::npos);
 }
