@@ -164,7 +164,6 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
                const std::string& title, bool hide_negative) {
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
   const Mapping M{v};
   if (v.x_max > v.x_min) {
     set_text_style(P.G2D_Scale[0]);
@@ -191,7 +190,7 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
   if (const float g = M.gy(0); hide_negative && g > AY0) {
     wkit::IGrFillPattern(wkit::FillStyle::Solid);
     wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
-    wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
+    wkit::IGrRectangle(0, 0.9f * AY0, AX0, 0.9f * g);
     wkit::IGrFillPattern(wkit::FillStyle::Outline);
   }
   // Justification L, C or R: the left end, the middle or the right end of the plot area.
@@ -596,6 +595,12 @@ void Plot_Refresh(Plot_State& S) {
                                                                  : "Intensity (arb. units)";
   draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
+  // The frame over everything, two wide.
+  wkit::IGrColourN(0);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::line_width(2);
+  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::line_width(1);
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;

@@ -1457,4 +1457,15 @@ TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   EXPECT_NE(svg.find("Counts per step"), std::string::npos);
   EXPECT_EQ(svg.find("Intensity (arb. units)"), std::string::npos);
   EXPECT_NE(svg.find(long_title), std::string::npos);
+  // The frame of the plot area, black and two wide, over the points.
+  const std::size_t points = svg.find("<polygon");
+  std::size_t frame = std::string::npos;
+  for (std::size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    if (tag.find("stroke=\"#000000\"") != std::string::npos && tag.find("stroke-width=\"2\"") != std::string::npos)
+      frame = at;
+  }
+  ASSERT_NE(points, std::string::npos);
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_GT(frame, points);
 }
