@@ -619,7 +619,7 @@ void Plot_Refresh(Plot_State& S) {
         wkit::marker_symbols({x + 12.5f}, {y + 4}, marker);
         wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       }
-      wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name).substr(0, 40));
+      wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name));
     }
     wkit::text_style(0);
   }

@@ -1432,10 +1432,11 @@ TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
 }
 
 // The y legend of a data file's own header is the plot's (a profile result
-// keeps the legend of its x space); its title is shown whole.
+// keeps the legend of its x space); its title and its name in the legend of
+// profiles are shown whole.
 TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   start();
-  const fs::path file = files.dir / "legend.xy";
+  const fs::path file = files.dir / "heating_run_of_a_layered_hydroxide_pattern_12.xy";
   const std::string long_title = "Heating run of a layered hydroxide in air, 300 to 900 K in steps of 25 K, "
                                  "pattern 12 of 25 at 575 K";
   ASSERT_GT(long_title.size(), 90u);
@@ -1457,6 +1458,7 @@ TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   EXPECT_NE(svg.find("Counts per step"), std::string::npos);
   EXPECT_EQ(svg.find("Intensity (arb. units)"), std::string::npos);
   EXPECT_NE(svg.find(long_title), std::string::npos);
+  EXPECT_NE(svg.find(">" + file.filename().string() + "<"), std::string::npos);
   // The frame of the plot area, black and two wide, over the points.
   const std::size_t points = svg.find("<polygon");
   std::size_t frame = std::string::npos;
