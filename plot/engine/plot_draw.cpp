@@ -239,31 +239,36 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
+// The observed points are left out when the profile is not shown; its
+// calculated curve, difference, background and ticks follow their own switches.
 void draw_profile_result(const Plot_State& S, const Preferences& P, const Profile_Style& st, const Ops_State& O,
-                         const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
+                         const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns,
+                         bool observed) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   // The observed points in the profile's own style: markers, error bars of
   // integrated intensities, joined lines unless the profile is MONO.
   const int n = p.npts;
   const bool mono = r.Kind == "MONO";
-  draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
-               static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
-  if (mono) {
-    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
-    const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
-    const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
-    for (auto i = first; i < last; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (k >= p.sigma.size()) break;
-      wkit::IGrMoveTo(M.gx(p.x[k]), M.gy(p.y[k] - p.sigma[k]));
-      wkit::IGrLineTo(M.gx(p.x[k]), M.gy(p.y[k] + p.sigma[k]));
+  if (observed) {
+    draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
+                 static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+    if (mono) {
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
+      const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
+      for (auto i = first; i < last; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= p.sigma.size()) break;
+        wkit::IGrMoveTo(M.gx(p.x[k]), M.gy(p.y[k] - p.sigma[k]));
+        wkit::IGrLineTo(M.gx(p.x[k]), M.gy(p.y[k] + p.sigma[k]));
+      }
+    } else {
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
+      reset_line();
     }
-  } else {
-    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
-    if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
-    reset_line();
+    draw_excluded(P, st, M, p, r, p.y, columns);
   }
-  draw_excluded(P, st, M, p, r, p.y, columns);
   // The calculated profile: markers of integrated intensities, else a line.
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
   if (O.Show_Ycalc && mono)
@@ -544,10 +549,10 @@ void Plot_Refresh(Plot_State& S) {
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
-    if (!Profile_Is_Shown(S, i)) continue;
+    const bool shown = Profile_Is_Shown(S, i);
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns);
-    } else {
+      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns, shown);
+    } else if (shown) {
       // Markers of the style's type, size and colour, then joined lines in
       // its line style and width (none for line style -1 and for MONO).
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];

@@ -1471,3 +1471,38 @@ TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   ASSERT_NE(frame, std::string::npos);
   EXPECT_GT(frame, points);
 }
+
+// A profile result that is not shown keeps its calculated curve, its
+// difference and its reflection ticks; its observed points go (its key in
+// the legend of profiles stays).
+TEST_F(PlotCommands, HiddenProfileResultKeepsItsCurvesAndTicks) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  auto colour = [](int c) {
+    char t[8];
+    std::snprintf(t, sizeof t, "#%02x%02x%02x", c & 255, (c >> 8) & 255, (c >> 16) & 255);
+    return std::string(t);
+  };
+  auto strokes = [&](int c) {
+    const std::string file = (files.dir / "hidden.svg").string();
+    EXPECT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = svg.find("stroke=\"" + colour(c) + "\""); at != std::string::npos;
+         at = svg.find("stroke=\"" + colour(c) + "\"", at + 1))
+      ++n;
+    return n;
+  };
+  const auto& P = S->Prefs;
+  const int observed = P.Profile_Styles[0].LineColour;
+  ASSERT_NE(observed, P.PRF_Calc.Colour);
+  ASSERT_NE(observed, P.PRF_Refl_Colour);
+  const int before = strokes(observed);
+  answered(40023, "cell 1033 119 3 1 0\nbutton 1 119\n");
+  ASSERT_FALSE(Profile_Is_Shown(*S, 0));
+  EXPECT_LT(strokes(observed), before);  // the key of the legend of profiles stays
+  EXPECT_GT(strokes(P.PRF_Calc.Colour), 0);
+  EXPECT_GT(strokes(P.PRF_Refl_Colour), 0);
+}
