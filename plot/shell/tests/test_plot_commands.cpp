@@ -1506,3 +1506,43 @@ TEST_F(PlotCommands, HiddenProfileResultKeepsItsCurvesAndTicks) {
   EXPECT_GT(strokes(P.PRF_Calc.Colour), 0);
   EXPECT_GT(strokes(P.PRF_Refl_Colour), 0);
 }
+
+// The output boxes of both fit set-ups ("Plot Individual Peaks", "Save
+// Calculated Pattern") start unchecked at every opening, whatever the last
+// acceptance chose.
+TEST_F(PlotCommands, FitSetUpOutputBoxesStartUnchecked) {
+  int indiv = -1, save = -1;
+  auto read_boxes = [&](int dialog) {
+    wkit::set_script_probe([&, dialog](const std::string&) {
+      wkit::WDialogSelect(dialog);
+      wkit::WDialogGetCheckBox(1738, indiv);
+      wkit::WDialogGetCheckBox(1737, save);
+    });
+  };
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks = {{18.6f, 500, 0.1f, 68.6f}};
+  Fit_State().Auto_Peaks_Done = false;
+  Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
+  read_boxes(170);
+  answered(40150, "probe boxes\nbutton 2 170\n");
+  EXPECT_EQ(indiv, 0);
+  EXPECT_EQ(save, 0);
+
+  start();
+  profile(files.tof_prf);
+  const auto& pat = S->ProfilePat.front();
+  const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+  S->Background_Points = {{lo, 100}, {hi, 90}};
+  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  Fit_State().Auto_Peaks_Done = false;
+  Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
+  indiv = save = -1;
+  read_boxes(178);
+  answered(40150, "probe boxes\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(indiv, 0);
+  EXPECT_EQ(save, 0);
+}
