@@ -820,6 +820,16 @@ TEST(PlotPicture, TitleAndLogarithmicIntensities) {
   EXPECT_EQ(Plot_Title(S), "Heating run");
   Append_Profile(S, p, r);
   EXPECT_EQ(Plot_Title(S), "Plot multi file");
+  // A profile without a title gives a plot without one, and a long title is whole.
+  Plot_State T;
+  init_configure(T);
+  Init_Plot_Titles(T);
+  Diffraction_Pattern q = p;
+  q.title = "   ";
+  Append_Profile(T, q, r);
+  EXPECT_EQ(Plot_Title(T), "");
+  T.ProfilePat[0].title = std::string(60, 'a') + " " + std::string(60, 'b');
+  EXPECT_EQ(Plot_Title(T), T.ProfilePat[0].title);
   const auto l = Log_Intensities(p);
   EXPECT_EQ(l[0], 0);
   EXPECT_EQ(l[1], 0);

@@ -1435,3 +1435,119 @@ TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
     }
   }
 }
+
+// The y legend of a data file's own header is the plot's (a profile result
+// keeps the legend of its x space); its title and its name in the legend of
+// profiles are shown whole.
+TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
+  start();
+  const fs::path file = files.dir / "heating_run_of_a_layered_hydroxide_pattern_12.xy";
+  const std::string long_title = "Heating run of a layered hydroxide in air, 300 to 900 K in steps of 25 K, "
+                                 "pattern 12 of 25 at 575 K";
+  ASSERT_GT(long_title.size(), 90u);
+  {
+    std::ofstream out(file);
+    out << "XYDATA\nTITLE " << long_title << "\n! Legend_Y  Counts per step\n!\n!\n!\n";
+    for (int i = 0; i < 50; ++i) out << 10 + 0.1 * i << " " << 100 + i << "\n";
+  }
+  wkit::set_script({});
+  Open_Data_Files(*S, file.string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Counts per step");
+  const std::string svg_file = (files.dir / "legend.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find("Counts per step"), std::string::npos);
+  EXPECT_EQ(svg.find("Intensity (arb. units)"), std::string::npos);
+  EXPECT_NE(svg.find(long_title), std::string::npos);
+  EXPECT_NE(svg.find(">" + file.filename().string() + "<"), std::string::npos);
+  // The frame of the plot area, black and two wide, over the points.
+  const std::size_t points = svg.find("<polygon");
+  std::size_t frame = std::string::npos;
+  for (std::size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    if (tag.find("stroke=\"#000000\"") != std::string::npos && tag.find("stroke-width=\"2\"") != std::string::npos)
+      frame = at;
+  }
+  ASSERT_NE(points, std::string::npos);
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_GT(frame, points);
+}
+
+// A profile result that is not shown keeps its calculated curve, its
+// difference and its reflection ticks; its observed points go (its key in
+// the legend of profiles stays).
+TEST_F(PlotCommands, HiddenProfileResultKeepsItsCurvesAndTicks) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  auto colour = [](int c) {
+    char t[8];
+    std::snprintf(t, sizeof t, "#%02x%02x%02x", c & 255, (c >> 8) & 255, (c >> 16) & 255);
+    return std::string(t);
+  };
+  auto strokes = [&](int c) {
+    const std::string file = (files.dir / "hidden.svg").string();
+    EXPECT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = svg.find("stroke=\"" + colour(c) + "\""); at != std::string::npos;
+         at = svg.find("stroke=\"" + colour(c) + "\"", at + 1))
+      ++n;
+    return n;
+  };
+  const auto& P = S->Prefs;
+  const int observed = P.Profile_Styles[0].LineColour;
+  ASSERT_NE(observed, P.PRF_Calc.Colour);
+  ASSERT_NE(observed, P.PRF_Refl_Colour);
+  const int before = strokes(observed);
+  answered(40023, "cell 1033 119 3 1 0\nbutton 1 119\n");
+  ASSERT_FALSE(Profile_Is_Shown(*S, 0));
+  EXPECT_LT(strokes(observed), before);  // the key of the legend of profiles stays
+  EXPECT_GT(strokes(P.PRF_Calc.Colour), 0);
+  EXPECT_GT(strokes(P.PRF_Refl_Colour), 0);
+}
+
+// The output boxes of both fit set-ups ("Plot Individual Peaks", "Save
+// Calculated Pattern") start unchecked at every opening, whatever the last
+// acceptance chose.
+TEST_F(PlotCommands, FitSetUpOutputBoxesStartUnchecked) {
+  int indiv = -1, save = -1;
+  auto read_boxes = [&](int dialog) {
+    wkit::set_script_probe([&, dialog](const std::string&) {
+      wkit::WDialogSelect(dialog);
+      wkit::WDialogGetCheckBox(1738, indiv);
+      wkit::WDialogGetCheckBox(1737, save);
+    });
+  };
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks = {{18.6f, 500, 0.1f, 68.6f}};
+  Fit_State().Auto_Peaks_Done = false;
+  Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
+  read_boxes(170);
+  answered(40150, "probe boxes\nbutton 2 170\n");
+  EXPECT_EQ(indiv, 0);
+  EXPECT_EQ(save, 0);
+
+  start();
+  profile(files.tof_prf);
+  const auto& pat = S->ProfilePat.front();
+  const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+  S->Background_Points = {{lo, 100}, {hi, 90}};
+  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  Fit_State().Auto_Peaks_Done = false;
+  Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
+  indiv = save = -1;
+  read_boxes(178);
+  answered(40150, "probe boxes\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(indiv, 0);
+  EXPECT_EQ(save, 0);
+}
