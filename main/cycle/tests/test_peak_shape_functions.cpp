@@ -98,6 +98,23 @@ TEST(PeakShapes, PeakValuesAndLogDerivativeAgainstFiniteDifferences) {
   }
 }
 
+// The normalisation follows the node table of Gamma(m)/Gamma(m - 1/2)
+// (six decimals, linear between nodes 0.02 apart, then the recurrence), not
+// the gamma function itself: between nodes the two differ by up to 1e-3.
+TEST(PeakShapes, PearsonNormalisationFromTheNodeTable) {
+  struct Case {
+    float m, norm;  // norm = 2 B sqrt(2^(1/m) - 1) / sqrt(pi), B from the nodes
+  };
+  // 0.61: halfway between B(0.60) 0.156535 and B(0.62) 0.183771 (exact 0.170294);
+  // 2.71: halfway between B(0.70) and B(0.72), two steps up (exact B 1.405498).
+  for (const Case c : {Case{0.61f, 0.27923812f}, Case{2.71f, 0.85592837f}, Case{1.0f, 0.63661975f}}) {
+    PS::Peak_Eval_State st;
+    st.Cur_Shape1 = c.m;
+    PS::Pearson_VII_Value(st);
+    EXPECT_NEAR(st.Pearson.Norm, c.norm, 2e-6f * c.norm) << "m " << c.m;
+  }
+}
+
 TEST(PeakShapes, BadRequestsSetTheError) {
   PS::Peak_Eval_State st;
   PS::Profile_Function_Value(st, 14, 0.0f);
