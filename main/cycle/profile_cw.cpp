@@ -215,6 +215,13 @@ static inline float row_position(const Row_Frame& f, Reflection_Setup& s, float&
   return P;
 }
 
+// The position that puts a split pseudo-Voigt's side terms on the low- or
+// high-angle side of 90 degrees: P with the pattern's sample displacement,
+// without the zero.
+static inline float split_side_position(const Run_Model::Pattern_Record& p, float P, const Row_Angles& a) {
+  return P + p.Glb[Glb_Slot::SyCos] * a.c1 + p.Glb[Glb_Slot::SySin] * a.sin2t;
+}
+
 // Gaussian width HG (and H = HG) with the derivatives of HG^2; a negative
 // square is fixed to 1e-10 and reported.
 static inline void gaussian_width(const Row_Frame& f, Reflection_Setup& s, Setup_Report& rep, float P, int phase) {
@@ -223,7 +230,7 @@ static inline void gaussian_width(const Row_Frame& f, Reflection_Setup& s, Setup
   const float t = a.t, t2 = a.t2, costh = a.costh;
   // The second wavelength's own U, V, W when the pattern gives them.
   const int u = row.Component == 2 && f.p.Ratio_Neg == 1 ? 43 : 3;
-  const float Pd = s.Pos;  // displaced position for the split sides
+  const float Pd = split_side_position(f.p, P, a);
   float HG2 = sl.Par(u + 2) + sl.Par(34) / (costh * costh) + (sl.Par(u + 1) + sl.Par(u) * t) * t;
   hg(sl.Num(u), sl.Code(u), t2);
   hg(sl.Num(u + 1), sl.Code(u + 1), t);
@@ -362,7 +369,7 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   const Row_Frame f{m, row, p, ph, sl, a, hb, row.SPEC_REF & 1 ? row.ICOD : 0, nfit};
   float dP_dlam = 0.0f;
   const float P = row_position(f, s, dP_dlam);
-  const float Pd = s.Pos;
+  const float Pd = split_side_position(p, P, a);
   // The instrumental terms at the position of the refined cell.
   if (p.Res != 0)
     Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, row.Component, P, a.t, a.costh, row.REFS[3], row);
