@@ -307,7 +307,7 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
   }
   int pcr = m.Pcr;
   bool worse = false;
-  if (pcr == 1 && std::abs(m.Cry) < 2 && m.Seq_Mode == 0) {
+  if (pcr != 2 && std::abs(m.Cry) < 2 && m.Seq_Mode == 0) {
     bool fixed_job = false;
     for (int k = 1; k <= m.Npatt; ++k) {
       const auto& p = m.Pattern(k);

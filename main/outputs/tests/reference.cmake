@@ -56,3 +56,6 @@ telk_add_reference_test(main_outputs_simulation_zdvk SCRIPT tests/simulation_out
 
 # A phase in no active pattern gets no result file of its own.
 telk_add_reference_test(main_outputs_excluded_phase_zdvk SCRIPT tests/excluded_phase_zdvk.py DRIVER zdvk)
+
+# The refined control file of a run that ends worse than its reference Chi2 goes to .new, with the warning.
+telk_add_reference_test(main_outputs_control_file_chi2_zdvk SCRIPT tests/control_file_chi2_zdvk.py DRIVER zdvk)
