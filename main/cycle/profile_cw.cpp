@@ -801,14 +801,6 @@ void setup_row(Control_File_Model& m, int pattern, int r, int nfit, Pattern_Work
   row_intensity(m, pattern, r, s, rep, s2, sinth);
 }
 
-// One listing line for the rows of a pass whose width of one kind was fixed:
-// the first row's line and the number of rows.
-void write_width_summary(std::ostream& listing, const std::string* first, int rows, int pattern) {
-  if (rows == 0 || !first || first->empty()) return;
-  listing << *first << "; reflections so fixed in pattern" << fortran_io::write_I(pattern, 3) << ':'
-          << fortran_io::write_I(rows, 7) << '\n';
-}
-
 // Sets up every row of the pattern before the points: blocks of rows on up
 // to `workers` threads, each row reporting into its own record; the reports
 // are then taken in row order (listing lines, width flags, and the first
@@ -883,13 +875,16 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   });
   w.Neg_G = w.Neg_L = false;
   w.Neg_G_Rows = w.Neg_L_Rows = 0;
-  const std::string* first_G = nullptr;
-  const std::string* first_L = nullptr;
   const std::string* error_lines = nullptr;  // of the row that stops the pass
   bool ok = true;
+  // Each row whose width was fixed has its line in the listing, in row order.
   for (const auto& rep : w.Reports) {
-    if (rep.Neg_G && ++w.Neg_G_Rows == 1) first_G = &rep.Line_G;
-    if (rep.Neg_L && ++w.Neg_L_Rows == 1) first_L = &rep.Line_L;
+    if (rep.Neg_G) ++w.Neg_G_Rows;
+    if (rep.Neg_L) ++w.Neg_L_Rows;
+    if (listing) {
+      if (rep.Neg_G && !rep.Line_G.empty()) *listing << rep.Line_G << '\n';
+      if (rep.Neg_L && !rep.Line_L.empty()) *listing << rep.Line_L << '\n';
+    }
     if (rep.Error.Error) {
       error_lines = &rep.Error_Listing;
       Run_Model::Set_Main_Error(m, rep.Error.Message);
@@ -898,10 +893,6 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
     }
   }
   w.Neg_G = w.Neg_G_Rows > 0, w.Neg_L = w.Neg_L_Rows > 0;
-  if (listing) {
-    write_width_summary(*listing, first_G, w.Neg_G_Rows, pattern);
-    write_width_summary(*listing, first_L, w.Neg_L_Rows, pattern);
-  }
   // The error's own lines go to the listing even from a pass that writes none.
   std::ostream* out = listing ? listing : fortran_io::unit_stream(7);
   if (out && error_lines && !error_lines->empty()) *out << *error_lines;
