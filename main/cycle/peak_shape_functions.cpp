@@ -86,6 +86,24 @@ void Pearson_VII_Value(Peak_Eval_State& st) {
   p.Four_M_K = 4.0f * m * k;
 }
 
+void Tch_Pseudo_Voigt(int mode, float HG, float HL, float& H, float& q, float* eta, float* dH_dHG, float* dH_dHL,
+                      float* deta_dq) {
+  if (mode == 0) {
+    const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG, g5 = g4 * HG;
+    const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL, l5 = l4 * HL;
+    const float P = g5 + 2.69269f * g4 * HL + 2.42843f * g3 * l2 + 4.47163f * g2 * l3 + 0.07842f * HG * l4 + l5;
+    H = std::pow(std::fabs(P), 0.2f);
+    q = H > 0.0f ? HL / H : 0.0f;
+    if (eta) *eta = std::max(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f);
+  } else if (mode == 1) {
+    if (!dH_dHG || !dH_dHL) return;
+    float deg = 0.0f, del = 0.0f;
+    Tch_Derivatives(HG, HL, H, *dH_dHG, *dH_dHL, deg, del);
+  } else if (mode == 2) {
+    if (deta_dq) *deta_dq = 1.36603f - (0.95438f - 0.33348f * q) * q;
+  }
+}
+
 float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {
   st.Dprdx2 = 0.0f;
   const float H = st.Fwhm, eta1 = st.Cur_Shape1, eta2 = st.Cur_Shape2;

@@ -462,8 +462,8 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
     return 0.0f;
   }
   if (s.Asym) {
-    const float z = delta / s.H, ez = std::exp(-z * z);
-    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    float Fa = 0.0f, Fb = 0.0f;
+    Peak_Shapes::Asymmetry_Fa_Fb(delta / s.H, Fa, Fb);
     const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
     const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
     om *= std::max(1e-4f, 1.0f - Q);
@@ -567,8 +567,9 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
   if (want && s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
   if (s.Asym) {
     // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
-    const float z = delta / s.H, ez = std::exp(-z * z);
-    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    const float z = delta / s.H;
+    float Fa = 0.0f, Fb = 0.0f;
+    const float ez = Peak_Shapes::Asymmetry_Fa_Fb(z, Fa, Fb);
     const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
     const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
     const bool floored = 1.0f - Q <= 0.0f;
