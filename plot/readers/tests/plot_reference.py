@@ -248,8 +248,7 @@ with open(os.path.join(work, "one_point.xy"), "w") as f:
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "pattern.gss"))
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "noextension"))
 bad = [("empty.prf", "Unknown PRF Format"), ("cut.prf", "Unknown PRF Format"), ("binary.xy", "ERROR in file"),
-       ("missing.prf", "PRF File not found"), ("pattern.gss", "Unkown Data File format"),
-       ("noextension", "Unkown Data File format"),
+       ("missing.prf", "PRF File not found"), ("noextension", "Unkown Data File format"),
        ("one_point.xy", "xmin value >= xmax value")]
 for f, msg in bad:
     keep = md5(os.path.join(work, f)) if os.path.exists(os.path.join(work, f)) else None
@@ -258,6 +257,11 @@ for f, msg in bad:
     ref.check(colours(png)[0] > 50, f"{f}: the program did not go on to open a good file after the box")
     if keep:
         ref.check(md5(os.path.join(work, f)) == keep, f"{f}: changed by the run")
+# An extension that no reader takes: nothing is loaded and no box is shown
+# (an unanswered box fails the script).
+png = os.path.join(shots, "other_extension.png")
+run("other_extension", ["pattern.gss"], f"snapshot 0 {png}\n")
+ref.check(colours(png)[0] == 0, "pattern.gss: a file of another extension was loaded")
 for f in prfs:
     ref.check(md5(os.path.join(work, f)) == before[f], f"{f}: changed by the runs")
 # A data file whose fourth column holds a calculated pattern is a
