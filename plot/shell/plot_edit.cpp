@@ -421,6 +421,10 @@ bool Edit_Command(Plot_State& S, int c) {
   auto refresh = [&S] { Plot_Refresh(S); };
   switch (c) {
     case Cmd_Fit_Enable:
+      if (S.Fit_Restart) {
+        Clear_Profile_Fitting(S);
+        S.Fit_Restart = false;
+      }
       Set_Menus_Edit_Mode(S, 1);
       status1("Select the range for fitting procedure on two Background points");
       refresh();
@@ -476,6 +480,7 @@ bool Edit_Command(Plot_State& S, int c) {
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();
       Clear_Profile_Fitting(S);
+      S.Fit_Restart = true;
       status1("Select the range for fitting procedure on two Background points");
       refresh();
       return true;

@@ -191,6 +191,7 @@ struct Plot_State {
   // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
   int Edit_Mode = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
+  bool Fit_Restart = false;  // set by the fit's Clear all: the next Enable starts afresh
   std::vector<Detected_Peak> Detected_Peaks;
   std::vector<TELK_Peak_Files::Background_Point> Background_Points;
   std::vector<Fit_Peak> Fit_Peak_List;

@@ -940,6 +940,36 @@ TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
   EXPECT_TRUE(S->Background_Points.empty());
 }
 
+// After the fit's "Clear all" the next Enable starts afresh: what was picked
+// since is dropped; without a Clear all, Disabled and Enable keep the picks.
+TEST_F(PlotCommands, FitEnableAfterClearAllStartsAfresh) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto pick = [this] {
+    S->Fit_Range = {15.0f, 10.0f, 22.0f, 10.0f, true, true};
+    Fit_Peak f;
+    f.position = 18.6f, f.height = 1000.0f, f.first = true;
+    S->Fit_Peak_List.push_back(f);
+  };
+  send(40095);
+  pick();
+  send(40099);
+  send(40095);
+  EXPECT_EQ(S->Fit_Peak_List.size(), 1u) << "Disabled and Enable keep the picks";
+  send(40146);
+  pick();
+  send(40099);
+  ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
+  send(40095);
+  EXPECT_TRUE(S->Fit_Peak_List.empty()) << "Enable after Clear all starts afresh";
+  EXPECT_FALSE(S->Fit_Range.x2 > 0);
+  pick();
+  send(40099);
+  send(40095);
+  EXPECT_EQ(S->Fit_Peak_List.size(), 1u) << "the restart is taken once";
+}
+
 // The quick view hands its profile to the main window only when it fits
 // the list: a time-of-flight file over a 2theta profile result is refused
 // before the question of the overwrite is asked; one that fits is asked.
