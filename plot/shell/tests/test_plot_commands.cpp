@@ -940,6 +940,14 @@ TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
   EXPECT_TRUE(S->Background_Points.empty());
 }
 
+// The commands of the main toolbars that the menu does not hold.
+TEST_F(PlotCommands, ToolbarCommandsAreNotInTheMenu) {
+  start();
+  for (int c : {40104, 40105, 40113, 40106, 40109, 40133, 40116, 40118, 40119, 40136, 40137, 40155, 40161})
+    EXPECT_EQ(wkit::menu_string(c), "") << c;
+  EXPECT_EQ(wkit::menu_string(40135), "Run Zandrovi");
+}
+
 // After the fit's "Clear all" the next Enable starts afresh: what was picked
 // since is dropped; without a Clear all, Disabled and Enable keep the picks.
 TEST_F(PlotCommands, FitEnableAfterClearAllStartsAfresh) {
