@@ -280,13 +280,8 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       show_status(2, " N= " + text::strip(fortran_io::write_I(std::max<long>(1, at), 6)));
       show_status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
       show_status(4, " Y= " + text::strip(fortran_io::write_F(y, 12, 1)));
-      const float lambda = p.wavelengths[0];
-      const bool angle = text::lower(text::rtrim(p.scat_var)) == "2theta" && lambda > 0 && x > 0 && x < 180;
-      show_status(5, angle ? " d= " + text::strip(fortran_io::write_F(
-                                         lambda / (2 * std::sin(x * 0.5 * M_PI / 180.0)), 12, 5))
-                           : " ");
     } else {
-      for (int part : {2, 3, 4, 5}) show_status(part, " ");
+      for (int part : {2, 3, 4}) show_status(part, " ");
     }
     if (S.Zooming) {
       // The rubber rectangle over a fresh picture (the redraw is cheap: one

@@ -323,6 +323,23 @@ void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button
   Ihand_WinRoot(S, m);
 }
 
+// The read-out of a mouse move: N, X and Y in parts 2 to 4, blanks outside
+// the plot; part 5 keeps the plot mode.
+TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(wkit::status_bar_text(0, 5), "single");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  EXPECT_EQ(wkit::status_bar_text(0, 2).rfind(" N= ", 0), 0u);
+  EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u);
+  EXPECT_EQ(wkit::status_bar_text(0, 4).rfind(" Y= ", 0), 0u);
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
+  pointer(*S, wkit::MessageKind::MouseMove, 5, 5);
+  for (int part : {2, 3, 4}) EXPECT_EQ(wkit::status_bar_text(0, part), " ") << part;
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
+}
+
 // One profile result: the peak search, the fit, the background and HKL Gen
 // are greyed, and the points and marks of a former profile are gone.
 TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
