@@ -340,6 +340,26 @@ TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
   EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
 }
 
+// The read-out of a contour map of pattern numbers: the x in part 3, the
+// pattern under the pointer (rounded) in part 4; blanks off the map.
+TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  for (auto& p : S->ProfilePat) p.t_sample = 300;  // one temperature: the map goes by pattern number
+  send(40031);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  ASSERT_EQ(Patterns_Grid().Grid_Y_Title, "Pattern");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (2.5f - 1) / 4 * 560);
+  EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u) << wkit::status_bar_text(0, 3);
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern: 3");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (4.4f - 1) / 4 * 560);
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern: 4");
+  pointer(*S, wkit::MessageKind::MouseMove, 100, 50);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
+}
+
 // One profile result: the peak search, the fit, the background and HKL Gen
 // are greyed, and the points and marks of a former profile are gone.
 TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
