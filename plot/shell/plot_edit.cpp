@@ -540,7 +540,6 @@ bool Edit_Command(Plot_State& S, int c) {
                                      : "TreorFormat",
                         error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
-      else if (!error) Info_Box(S, "Information Message", "File saved: " + message);
       // The indexing and propagation-vector programs offered on the file.
       struct Offer {
         int command, entry;

@@ -842,7 +842,7 @@ TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   fs::permissions(program, fs::perms::owner_all);
   fs::remove(done);
   const std::string inp = (files.dir / "peaks.inp").string();
-  answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) + "\nbox 1 " + inp +
+  answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) +
                       "\nbox 1 Do you want to run TREOR90?\n");
   EXPECT_TRUE(fs::exists(done)) << "returned before the program ended";
   std::string arg;
