@@ -180,11 +180,16 @@ bool window_command(Plot_State& S, int c) {
       break;
     case Cmd_Exit: exit_sequence(S); break;
     case Cmd_Graph2D:
-    case Cmd_Graph2D_Log:
+    case Cmd_Graph2D_Log: {
+      // The view limits carry over; the log scale keeps its own, so a
+      // change of scale takes the whole range again.
+      const bool was_log = S.Plot_Mode == "multi_log";
       if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
-      Focus_Plot(S);
+      if (was_log != (c == Cmd_Graph2D_Log) || !(S.Shown.x_max > S.Shown.x_min) || !(S.Shown.y_max > S.Shown.y_min))
+        Focus_Plot(S);
       Plot_Refresh(S);
       break;
+    }
     case Cmd_Focus:
       Focus_Plot(S);
       Plot_Refresh(S);

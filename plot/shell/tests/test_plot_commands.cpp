@@ -954,6 +954,32 @@ TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
   EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
 }
 
+// Graph 2D draws the view limits in force: a zoom stays through a visit to
+// the 3-D view; the log scale takes the whole range, and back again.
+TEST_F(PlotCommands, GraphTwoDKeepsTheViewLimits) {
+  start();
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  Open_Data_Files(*S, xy);
+  Open_Data_Files(*S, xy);
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "multi");
+  const View all = S->Shown;
+  S->Shown = {20, 30, 100, 5000};
+  send(40028);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  send(40027);
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_FLOAT_EQ(S->Shown.x_min, 20);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, 30);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, 5000);
+  send(40226);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, all.x_min);
+  EXPECT_FLOAT_EQ(S->Shown.y_min, 0);
+  send(40027);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, all.x_min);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, all.y_max);
+}
+
 // "Clear all" of the profile fitting keeps the fitted pattern alone: the
 // profiles of its single peaks leave the list.
 TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
