@@ -95,6 +95,7 @@ void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args) {
     const auto last = text::len_trim(name);
     if (last >= 2 && name[0] == '"' && name[last - 1] == '"') name = name.substr(1, last - 2);
     else if (!name.empty() && name[0] == '"') name = name.substr(1);
+    else if (last >= 1 && name[last - 1] == '"') name = name.substr(0, last - 1);
     S.Command_Line_File = name;
   }
   if (args.size() >= 3) {

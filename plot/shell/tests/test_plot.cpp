@@ -28,6 +28,8 @@ TEST(PlotStartUp, CommandLine) {
       {{}, "", 800, 500},
       {{"\"my data/a b.prf\""}, "my data/a b.prf", 800, 500},
       {{"a b.PRF"}, "a b.PRF", 800, 500},
+      {{"\"x.prf"}, "x.prf", 800, 500},
+      {{"x.prf\"  "}, "x.prf", 800, 500},  // a quote as the last non-blank character
       {{"x.dat", "640"}, "x.dat", 800, 500},  // one number: both from the preferences
       {{"x.dat", "wide", "600"}, "x.dat", 800, 600},
       {{"x.dat", "1024", "700"}, "x.dat", 1024, 700},
