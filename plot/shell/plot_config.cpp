@@ -13,17 +13,32 @@
 
 namespace cardomex {
 
+void Platform_Defaults(Plot_Program_Config& C) {
+  C.Path_Separator = '/';
+  if (C.Platform_Word == "WIND") {
+    C.Path_Separator = '\\';
+    C.Text_Editor = "notepad.exe", C.File_Explorer = "explorer.exe";
+    C.Web_Browser = "C:\\Program Files\\Internet Explorer\\iexplore.exe", C.Pdf_Reader = "";
+    C.Compression = "7zFM ", C.Terminal = "cmd.exe", C.Console_Prefix = "cmd /t:0e /c";
+    C.Program_Table = {"wzdvk.exe",   "ovrin.exe",  "lumidor.exe", "vesmaran.exe", "gkirenza.exe", "tandimor.exe",
+                       "wmarbix06.exe", "qorvex.exe", "wtreor90.exe", "Yelbrick",     "wito15.exe"};
+  } else if (C.Platform_Word == "MACO") {
+    C.Text_Editor = "bbedit", C.File_Explorer = "open .", C.Web_Browser = "open -a firefox";
+    C.Pdf_Reader = "open -a acroread", C.Compression = "", C.Terminal = "xterm", C.Console_Prefix = "xterm -e";
+  }
+}
+
 void init_configure(Plot_State& S) {
   auto& C = S.Config;
   C = Plot_Program_Config{};
 #ifdef _WIN32
   C.Platform_Word = "WIND";
-  C.Path_Separator = '\\';
 #elif defined(__APPLE__)
   C.Platform_Word = "MACO";
 #else
   C.Platform_Word = "LINU";
 #endif
+  Platform_Defaults(C);
   C.Start_Directory = platform::current_directory();
   // cdmxp050.set for version 0.50: the character before the point and two after it.
   const auto dot = C.Version.find_last_of('.');

@@ -217,6 +217,7 @@ struct Plot_State {
 
 // ---- Start-up configuration
 void init_configure(Plot_State& S);
+void Platform_Defaults(Plot_Program_Config& C);  // the tools and programs of Platform_Word
 void Read_Directory_Settings(Plot_State& S);
 
 // ---- Preferences file

@@ -43,6 +43,33 @@ TEST(PlotStartUp, CommandLine) {
   }
 }
 
+// The tools and the programs of each platform.
+TEST(PlotStartUp, PlatformDefaults) {
+  struct Case {
+    std::string word, editor, explorer, browser, pdf, compression, prefix, main_program;
+    char separator;
+  } cases[] = {
+      {"LINU", "gedit", "gnome-open", "firefox", "acroread", "gzip", "xterm -e", "wzdvk", '/'},
+      {"MACO", "bbedit", "open .", "open -a firefox", "open -a acroread", "", "xterm -e", "wzdvk", '/'},
+      {"WIND", "notepad.exe", "explorer.exe", "C:\\Program Files\\Internet Explorer\\iexplore.exe", "", "7zFM ",
+       "cmd /t:0e /c", "wzdvk.exe", '\\'},
+  };
+  for (const auto& c : cases) {
+    Plot_Program_Config C;
+    C.Platform_Word = c.word;
+    Platform_Defaults(C);
+    EXPECT_EQ(C.Text_Editor, c.editor) << c.word;
+    EXPECT_EQ(C.File_Explorer, c.explorer) << c.word;
+    EXPECT_EQ(C.Web_Browser, c.browser) << c.word;
+    EXPECT_EQ(C.Pdf_Reader, c.pdf) << c.word;
+    EXPECT_EQ(C.Compression, c.compression) << c.word;
+    EXPECT_EQ(C.Console_Prefix, c.prefix) << c.word;
+    EXPECT_EQ(C.Program_Table.front(), c.main_program) << c.word;
+    EXPECT_EQ(C.Program_Table[9], "Yelbrick") << c.word;
+    EXPECT_EQ(C.Path_Separator, c.separator) << c.word;
+  }
+}
+
 TEST(PlotStartUp, IdentityAndFileNames) {
   Plot_State S;
   init_configure(S);
