@@ -561,7 +561,9 @@ bool Edit_Command(Plot_State& S, int c) {
             break;
           }
         }
-        Start_Suite_Program(S, o.entry, file, c != Cmd_Save_Peaks_Qorvex);  // Qorvex runs alongside
+        // Qorvex runs alongside, in a console.
+        if (c == Cmd_Save_Peaks_Qorvex) Start_Suite_Program(S, o.entry, file, false, S.Config.Console_Prefix);
+        else Start_Suite_Program(S, o.entry, file, true);
       }
       return true;
     }

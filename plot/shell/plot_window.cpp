@@ -83,8 +83,9 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
 }  // namespace
 
 // Entry `entry` (from 1) of the program table, from the suite directory or
-// else the PATH, with its argument as one element of the argument vector.
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait) {
+// else the PATH, with its argument as one element of the argument vector;
+// after the words of `prefix` (a console) when one is given.
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait, const std::string& prefix) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
@@ -94,6 +95,17 @@ void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, 
     Error_Message(S, "The program " + name + " is not installed (neither in the suite directory nor on the PATH)");
     return;
   }
+  std::vector<std::string> console;
+  for (std::size_t a = 0, b; a < prefix.size(); a = b + 1) {
+    b = prefix.find(' ', a);
+    if (b == std::string::npos) b = prefix.size();
+    if (b > a) console.push_back(prefix.substr(a, b - a));
+  }
+  if (!console.empty() && !platform::program_on_path(console[0]) && !platform::file_exists(console[0])) {
+    Error_Message(S, "The program " + console[0] + " is not installed (not on the PATH)");
+    return;
+  }
+  argv.insert(argv.begin(), console.begin(), console.end());
   if (!text::strip(argument).empty()) argv.push_back(argument);
   if (wait) platform::set_busy_hook([] { wkit::process_events(); });
   const auto r = wait ? platform::run_program(argv) : platform::start_program(argv);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
@@ -830,6 +832,32 @@ TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   send(40121);
   ASSERT_EQ(S->Shown_Boxes.size(), 2u);
   EXPECT_NE(S->Shown_Boxes.back().find("zdvk.inf is not in the folder Docs"), std::string::npos) << S->Shown_Boxes.back();
+}
+
+// Qorvex offered on the .sat file just written starts in a console: the
+// console prefix, the program and the file.
+TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  const fs::path program = files.dir / "suite" / "qorvex", console = files.dir / "bin" / "console",
+                 argv_file = files.dir / "qorvex_console.argv";
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(program, fs::perms::owner_all);
+  std::ofstream(console) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << argv_file.string() << ".part'\nmv '"
+                         << argv_file.string() << ".part' '" << argv_file.string() << "'\n";
+  fs::permissions(console, fs::perms::owner_all);
+  S->Config.Console_Prefix = console.string() + " -e";
+  fs::remove(argv_file);
+  const std::string sat = (files.dir / "peaks.sat").string();
+  answered(40177, "button 1 164\nselector " + sat + "\nbox 1 Do you want to run Qorvex?\n");
+  for (int k = 0; k < 100 && !fs::exists(argv_file); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(argv_file);
+  std::vector<std::string> words;
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{"-e", program.string(), sat}));
+  fs::remove(program);
+  fs::remove(console);
 }
 
 // TREOR run on the peak file just written: the handler waits for its end.
