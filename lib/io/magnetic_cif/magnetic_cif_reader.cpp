@@ -714,10 +714,11 @@ bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
   } else if (lp.has("_irrep_id")) {
     rd.irreps = lp;
   } else if (lp.has("_magnetic_propagation_vector_seq_id") || lp.has("_parent_propagation_vector.id")) {
-    if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") +
-                             lp.count_containing("_parent_propagation_vector.kxkykz") >=
-                         1,
-                     " Error reading the propagation vector loop"))
+    // one kxkykz column, or a column for each of the three components
+    int components = 0;
+    for (const std::string& it : lp.items)
+      if (contains(it, "_magnetic_propagation_vector") && it != "_magnetic_propagation_vector_seq_id") ++components;
+    if (!fail_unless(lp.col_containing("kxkykz") > 0 || components >= 3, " Error reading the propagation vector loop"))
       return false;
     take_propagation_vectors(lp, rd, g);
   } else if (lp.items[0] == "_atom_type_symbol") {

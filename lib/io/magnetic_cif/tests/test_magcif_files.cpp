@@ -234,6 +234,11 @@ TEST(MagcifFiles, Failures) {
       {ops + "1 'x,y,z,+1\n", " Error in the magnetic CIF file magcif_fail.mcif, line 4: the quoted text"},
       {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.mxmymz\n1 x,y,z,+1\n",
        " Error reading the _space_group_symop_magn_operation loop"},
+      // a propagation vector needs its kxkykz column or all three components
+      {"loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kx\n"
+       "_magnetic_propagation_vector_ky\nk1 0.5 0\n" + ops + "1 x,y,z,+1\n",
+       " Error reading the propagation vector loop"},
+      {"loop_\n_parent_propagation_vector.id\nk1\n" + ops + "1 x,y,z,+1\n", " Error reading the propagation vector loop"},
   };
   for (const Case& c : cases) {
     const Read r = read_file(write_temp("magcif_fail.mcif", c.text));
