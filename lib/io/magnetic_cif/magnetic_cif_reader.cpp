@@ -739,13 +739,18 @@ bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
   return true;
 }
 
-// The items and loops of the block; false (error set) on the first failure.
+// The items and loops of the block in the order of the file, so that the
+// last one read wins; false (error set) on the first failure.
 bool read_block(const TELK_Structure_Files::cif::Block& block, Reading& rd, Magnetic_Space_Group_Type& g) {
-  for (const auto& pr : block.pairs)
-    if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
-  for (const auto& l : block.loops) {
-    Loop lp = loop_of(l);
-    if (!take_loop(lp, rd, g)) return false;
+  std::size_t ip = 0, il = 0;
+  while (ip < block.pairs.size() || il < block.loops.size()) {
+    if (il == block.loops.size() || (ip < block.pairs.size() && block.pairs[ip].line < block.loops[il].line)) {
+      const auto& pr = block.pairs[ip++];
+      if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
+    } else {
+      Loop lp = loop_of(block.loops[il++]);
+      if (!take_loop(lp, rd, g)) return false;
+    }
   }
   return true;
 }
