@@ -171,6 +171,7 @@ TEST_F(CifWriters, SubmissionForms) {
     EXPECT_TRUE(has(kind == 1 ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA")) << kind;
     EXPECT_TRUE(has("_refine_ls_R_factor_gt               ?   # Not in version 2.0.1")) << kind;
     EXPECT_TRUE(has("_cell_formula_units_Z                ?")) << kind;
+    EXPECT_TRUE(has("_geom_special_details                ?")) << kind;
     EXPECT_TRUE(has("    _geom_bond_atom_site_label_1")) << kind;
     EXPECT_TRUE(has("?   ?   ?   ?   ?   ?   ?   ?   ?   ?   ?")) << kind;  // hydrogen-bond row
     EXPECT_TRUE(has("# Note: if the displacement parameters were refined anisotropically")) << kind;
