@@ -143,7 +143,7 @@ TEST_F(CifWriters, BlockNamesEmptyListsAndOperatorGroups) {
   sf::Write_CIF_Template(path("b.cif"), 2, "   ", writers_fixture::cell(), spg, none);
   auto L = read_lines(path("b.cif"));
   EXPECT_EQ(L[4], "data_?");
-  EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ?");
+  EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ''");
   EXPECT_EQ(L.back(), "# (no atoms)");  // no loop without rows
   sf::Write_CIF_Template(path("b.cif"), 2, " my  block ", writers_fixture::cell(), spg, none);
   L = read_lines(path("b.cif"));
@@ -242,6 +242,6 @@ TEST_F(CifWriters, SymbolsAndOperatorsOtherReadersTake) {
   cs::Set_SpaceGroup("  ", gen, &ops, static_cast<int>(ops.size()), std::string("GEN"));
   ASSERT_FALSE(cs::Symm_Error_Flag) << cs::Symm_Error_Text;
   L = symmetry_lines(gen, "gen.cif");
-  EXPECT_EQ(L[0], "_symmetry_space_group_name_H-M       ?");
+  EXPECT_EQ(L[0], "_symmetry_space_group_name_H-M       ''");
   EXPECT_NE(std::find(L.begin(), L.end(), "'x,x-z,2*x+y-z'"), L.end());
 }
