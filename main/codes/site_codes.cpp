@@ -1,17 +1,22 @@
 #include "main/codes/site_codes.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/refinement_codes/site_echelon.h"
 #include "main/codes/refinement_codes.h"
 
 namespace Main_Codes {
 
 namespace CS = TELK_Crystallographic_Symmetry;
+namespace RD = TELK_Refinement_Codes::detail;
 
 namespace {
 
@@ -75,40 +80,26 @@ std::optional<std::array<Coordinate_Tie, 3>> site_ties(const Stabilizer& st, con
     for (int i = 0; i < 3; ++i)
       for (int k = 0; k < 3; ++k) p[i][k] += r[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
   }
-  // Rows: the columns of the projector, which span the allowed shifts.
-  double m[3][3];
+  // Rows: the columns of the projector, which span the allowed shifts;
+  // their pivots, searched x, y, z, are the free coordinates.
+  std::vector<std::array<double, 3>> cols(3);
   for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) m[i][k] = p[k][i] / st.order;
-  constexpr double eps = 1e-6;
-  std::array<int, 3> pivot_of_row{-1, -1, -1};
-  int rows = 0;
-  for (int col = 0; col < 3 && rows < 3; ++col) {
-    int best = rows;
-    for (int i = rows + 1; i < 3; ++i)
-      if (std::abs(m[i][col]) > std::abs(m[best][col])) best = i;
-    if (std::abs(m[best][col]) < eps) continue;
-    std::swap(m[best], m[rows]);
-    const double d = m[rows][col];
-    for (double& v : m[rows]) v /= d;
-    for (int i = 0; i < 3; ++i)
-      if (i != rows && std::abs(m[i][col]) > 0.0) {
-        const double f = m[i][col];
-        for (int k = 0; k < 3; ++k) m[i][k] -= f * m[rows][k];
-      }
-    pivot_of_row[static_cast<std::size_t>(rows++)] = col;
-  }
+    for (int k = 0; k < 3; ++k) cols[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = p[k][i] / st.order;
+  const RD::Site_Echelon e = RD::site_echelon(std::move(cols), {0, 1, 2});
+  const auto& m = e.rows;
+  const int rows = static_cast<int>(e.pivots.size());
   std::array<Coordinate_Tie, 3> t{};
   for (int r = 0; r < rows; ++r) {
-    const int c = pivot_of_row[static_cast<std::size_t>(r)];
+    const int c = e.pivots[static_cast<std::size_t>(r)];
     t[static_cast<std::size_t>(c)] = {c, 1.0};
   }
   for (int j = 0; j < 3; ++j) {
     if (t[static_cast<std::size_t>(j)].source == j) continue;
     int found = 0;
     for (int r = 0; r < rows; ++r)
-      if (std::abs(m[r][j]) > eps) {
+      if (std::abs(m[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]) > RD::kSiteTiny) {
         if (++found > 1) return std::nullopt;
-        t[static_cast<std::size_t>(j)] = {pivot_of_row[static_cast<std::size_t>(r)], m[r][j]};
+        t[static_cast<std::size_t>(j)] = {e.pivots[static_cast<std::size_t>(r)], m[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]};
       }
   }
   return t;

@@ -1,8 +1,8 @@
 #include "main/cycle/peak_shape_functions.h"
+#include "main/cycle/gamma_ratio_table.h"
 
 #include <algorithm>
 #include <cmath>
-#include <math.h>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -18,13 +18,6 @@ using detail::four_ln2;
 using detail::gauss_exp;
 using detail::gauss_norm;
 using detail::lorentz_norm;
-
-// lgamma without the process-wide sign that std::lgamma writes: set-ups and
-// points run on several threads at once.
-double log_gamma(double x) {
-  int sign = 0;
-  return ::lgamma_r(x, &sign);
-}
 
 // The user's table at x = Delta/H, blended between the two tables around the
 // position (extrapolated beyond the outer ones); 0 at or beyond the last node.
@@ -66,27 +59,49 @@ void Pearson_VII_Value(Peak_Eval_State& st) {
     st.Error_Listing = "\n\n => Unacceptable M value in calculating Pearson VII function" + fortran_io::write_F(m, 6, 2) + "\n\n\n";
     return;
   }
-  // B and dB/dm from lgamma at d in [0.6, 1.6), then the upward recurrence.
+  // B = Gamma(m)/Gamma(m - 1/2) and A = dB/dm interpolated between the
+  // nodes 0.60 .. 1.62 at d in [0.6, 1.6), then the upward recurrence.
   const int e = static_cast<int>(m - 0.6f);
-  const double d = static_cast<double>(m) - e;
-  double B = std::exp(log_gamma(d) - log_gamma(d - 0.5));
-  const double eps = 1e-4;
-  double A = (std::exp(log_gamma(d + eps) - log_gamma(d + eps - 0.5)) -
-              std::exp(log_gamma(d - eps) - log_gamma(d - eps - 0.5))) / (2.0 * eps);
+  const float d = m - static_cast<float>(e);
+  const int f = std::clamp(static_cast<int>((d - 0.6f) / 0.02f + 1.0001f), 1, 51);
+  const float v = d - (0.58f + 0.02f * static_cast<float>(f));
+  const auto& tb = detail::Gamma_Ratio_Table;
+  const auto& ta = detail::Gamma_Ratio_Slope_Table;
+  const auto i = static_cast<std::size_t>(f - 1);
+  float B = tb[i] + (tb[i + 1] - tb[i]) * v / 0.02f;
+  float A = ta[i] + (ta[i + 1] - ta[i]) * v / 0.02f;
   for (int c = 0; c < e; ++c) {
-    const double t = c + d, th = t - 0.5;
-    A = A * t / th - 0.5 * B / (th * th);
+    const float t = static_cast<float>(c) + d, th = t - 0.5f;
+    A = A * t / th - 0.5f * B / (th * th);
     B = B * t / th;
   }
   auto& p = st.Pearson;
   const float pw = std::pow(2.0f, 1.0f / m), k = pw - 1.0f;
-  p.Norm = static_cast<float>(2.0 * B * std::sqrt(static_cast<double>(k)) / 1.7724538509055159);
+  p.Norm = 2.0f * B * std::sqrt(k) / 1.7724538f;
   p.Half_Ln2_P_Over_K = 0.6931472f * pw / (2.0f * k);
-  p.Dln_Norm_Dm = static_cast<float>(A / B) - p.Half_Ln2_P_Over_K / (m * m);
+  p.Dln_Norm_Dm = A / B - p.Half_Ln2_P_Over_K / (m * m);
   p.Four_K = 4.0f * k;
   p.Sqrt_K = std::sqrt(k);
   p.Four_Ln2_P_Over_M = four_ln2 * pw / m;
   p.Four_M_K = 4.0f * m * k;
+}
+
+void Tch_Pseudo_Voigt(int mode, float HG, float HL, float& H, float& q, float* eta, float* dH_dHG, float* dH_dHL,
+                      float* deta_dq) {
+  if (mode == 0) {
+    const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG, g5 = g4 * HG;
+    const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL, l5 = l4 * HL;
+    const float P = g5 + 2.69269f * g4 * HL + 2.42843f * g3 * l2 + 4.47163f * g2 * l3 + 0.07842f * HG * l4 + l5;
+    H = std::pow(std::fabs(P), 0.2f);
+    q = H > 0.0f ? HL / H : 0.0f;
+    if (eta) *eta = std::max(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f);
+  } else if (mode == 1) {
+    if (!dH_dHG || !dH_dHL) return;
+    float deg = 0.0f, del = 0.0f;
+    Tch_Derivatives(HG, HL, H, *dH_dHG, *dH_dHL, deg, del);
+  } else if (mode == 2) {
+    if (deta_dq) *deta_dq = 1.36603f - (0.95438f - 0.33348f * q) * q;
+  }
 }
 
 float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {

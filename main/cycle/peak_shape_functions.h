@@ -61,6 +61,21 @@ using TELK_Profile_Functions::Pseudo_Voigt_Norm;
 using TELK_Profile_Functions::Pseudo_Voigt_Unit;
 using TELK_Profile_Functions::Pseudo_Voigt_Unit_DEta;
 
+// The two functions of the peak-asymmetry correction at z = Delta/H:
+// Fa = 2 z exp(-z^2), Fb = Fa (4 z^2 - 3); returns exp(-z^2).
+inline float Asymmetry_Fa_Fb(float z, float& Fa, float& Fb) {
+  const float ez = std::exp(-z * z);
+  Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+  return ez;
+}
+
+// The TCH formulas by mode: 0 gives H = |P(HG, HL)|^(1/5), q = HL/H and,
+// with eta, the mixing of q; 1 the width derivatives at the given H when
+// both are asked; 2 deta/dq at the given q when asked.  Other modes do
+// nothing.
+void Tch_Pseudo_Voigt(int mode, float HG, float HL, float& H, float& q, float* eta = nullptr, float* dH_dHG = nullptr,
+                      float* dH_dHL = nullptr, float* deta_dq = nullptr);
+
 // Pearson VII terms of m = st.Cur_Shape1; m below 0.6 sets the state's error.
 void Pearson_VII_Value(Peak_Eval_State& st);
 

@@ -215,6 +215,13 @@ static inline float row_position(const Row_Frame& f, Reflection_Setup& s, float&
   return P;
 }
 
+// The position that puts a split pseudo-Voigt's side terms on the low- or
+// high-angle side of 90 degrees: P with the pattern's sample displacement,
+// without the zero.
+static inline float split_side_position(const Run_Model::Pattern_Record& p, float P, const Row_Angles& a) {
+  return P + p.Glb[Glb_Slot::SyCos] * a.c1 + p.Glb[Glb_Slot::SySin] * a.sin2t;
+}
+
 // Gaussian width HG (and H = HG) with the derivatives of HG^2; a negative
 // square is fixed to 1e-10 and reported.
 static inline void gaussian_width(const Row_Frame& f, Reflection_Setup& s, Setup_Report& rep, float P, int phase) {
@@ -223,7 +230,7 @@ static inline void gaussian_width(const Row_Frame& f, Reflection_Setup& s, Setup
   const float t = a.t, t2 = a.t2, costh = a.costh;
   // The second wavelength's own U, V, W when the pattern gives them.
   const int u = row.Component == 2 && f.p.Ratio_Neg == 1 ? 43 : 3;
-  const float Pd = s.Pos;  // displaced position for the split sides
+  const float Pd = split_side_position(f.p, P, a);
   float HG2 = sl.Par(u + 2) + sl.Par(34) / (costh * costh) + (sl.Par(u + 1) + sl.Par(u) * t) * t;
   hg(sl.Num(u), sl.Code(u), t2);
   hg(sl.Num(u + 1), sl.Code(u + 1), t);
@@ -362,7 +369,7 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   const Row_Frame f{m, row, p, ph, sl, a, hb, row.SPEC_REF & 1 ? row.ICOD : 0, nfit};
   float dP_dlam = 0.0f;
   const float P = row_position(f, s, dP_dlam);
-  const float Pd = s.Pos;
+  const float Pd = split_side_position(p, P, a);
   // The instrumental terms at the position of the refined cell.
   if (p.Res != 0)
     Instrument_Resolution_Files::Set_Row_Resolution_Terms(p, row.Component, P, a.t, a.costh, row.REFS[3], row);
@@ -455,8 +462,8 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
     return 0.0f;
   }
   if (s.Asym) {
-    const float z = delta / s.H, ez = std::exp(-z * z);
-    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    float Fa = 0.0f, Fb = 0.0f;
+    Peak_Shapes::Asymmetry_Fa_Fb(delta / s.H, Fa, Fb);
     const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
     const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
     om *= std::max(1e-4f, 1.0f - Q);
@@ -560,8 +567,9 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
   if (want && s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
   if (s.Asym) {
     // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
-    const float z = delta / s.H, ez = std::exp(-z * z);
-    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    const float z = delta / s.H;
+    float Fa = 0.0f, Fb = 0.0f;
+    const float ez = Peak_Shapes::Asymmetry_Fa_Fb(z, Fa, Fb);
     const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
     const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
     const bool floored = 1.0f - Q <= 0.0f;
@@ -794,14 +802,6 @@ void setup_row(Control_File_Model& m, int pattern, int r, int nfit, Pattern_Work
   row_intensity(m, pattern, r, s, rep, s2, sinth);
 }
 
-// One listing line for the rows of a pass whose width of one kind was fixed:
-// the first row's line and the number of rows.
-void write_width_summary(std::ostream& listing, const std::string* first, int rows, int pattern) {
-  if (rows == 0 || !first || first->empty()) return;
-  listing << *first << "; reflections so fixed in pattern" << fortran_io::write_I(pattern, 3) << ':'
-          << fortran_io::write_I(rows, 7) << '\n';
-}
-
 // Sets up every row of the pattern before the points: blocks of rows on up
 // to `workers` threads, each row reporting into its own record; the reports
 // are then taken in row order (listing lines, width flags, and the first
@@ -876,13 +876,16 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   });
   w.Neg_G = w.Neg_L = false;
   w.Neg_G_Rows = w.Neg_L_Rows = 0;
-  const std::string* first_G = nullptr;
-  const std::string* first_L = nullptr;
   const std::string* error_lines = nullptr;  // of the row that stops the pass
   bool ok = true;
+  // Each row whose width was fixed has its line in the listing, in row order.
   for (const auto& rep : w.Reports) {
-    if (rep.Neg_G && ++w.Neg_G_Rows == 1) first_G = &rep.Line_G;
-    if (rep.Neg_L && ++w.Neg_L_Rows == 1) first_L = &rep.Line_L;
+    if (rep.Neg_G) ++w.Neg_G_Rows;
+    if (rep.Neg_L) ++w.Neg_L_Rows;
+    if (listing) {
+      if (rep.Neg_G && !rep.Line_G.empty()) *listing << rep.Line_G << '\n';
+      if (rep.Neg_L && !rep.Line_L.empty()) *listing << rep.Line_L << '\n';
+    }
     if (rep.Error.Error) {
       error_lines = &rep.Error_Listing;
       Run_Model::Set_Main_Error(m, rep.Error.Message);
@@ -891,10 +894,6 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
     }
   }
   w.Neg_G = w.Neg_G_Rows > 0, w.Neg_L = w.Neg_L_Rows > 0;
-  if (listing) {
-    write_width_summary(*listing, first_G, w.Neg_G_Rows, pattern);
-    write_width_summary(*listing, first_L, w.Neg_L_Rows, pattern);
-  }
   // The error's own lines go to the listing even from a pass that writes none.
   std::ostream* out = listing ? listing : fortran_io::unit_stream(7);
   if (out && error_lines && !error_lines->empty()) *out << *error_lines;

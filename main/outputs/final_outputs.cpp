@@ -307,7 +307,7 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
   }
   int pcr = m.Pcr;
   bool worse = false;
-  if (pcr == 1 && std::abs(m.Cry) < 2 && m.Seq_Mode == 0) {
+  if (pcr != 2 && std::abs(m.Cry) < 2 && m.Seq_Mode == 0) {
     bool fixed_job = false;
     for (int k = 1; k <= m.Npatt; ++k) {
       const auto& p = m.Pattern(k);
@@ -416,6 +416,7 @@ void Anomalous_Step(Final_Run& f, int reference) {
 // 4. Weight factors of the phases.
 void Weight_Factor_Step(Final_Run& f) {
   for (int ph = 1; ph <= f.nph; ++ph) {
+    if (!phase_active(f.m, ph)) continue;
     auto& phase = f.m.Phase(ph);
     const int a = std::abs(phase.Jbt);
     if (phase.Jbt == 0 || a == 4 || a == 6 || a == 10) {
@@ -430,13 +431,14 @@ void Weight_Factor_Step(Final_Run& f) {
 void Mode_And_Domain_Step(Final_Run& f) {
   auto& m = f.m;
   for (int ph = 1; ph <= f.nph; ++ph)
-    if (std::abs(m.Phase(ph).Jbt) == 6 && m.Phase(ph).Nat > 0) {
+    if (std::abs(m.Phase(ph).Jbt) == 6 && m.Phase(ph).Nat > 0 && phase_active(m, ph)) {
       std::string why;
       if (!Write_Mode_Structures(m, ph, why))
         Report_Line(m, "The symmetry-mode structure file of phase " + std::to_string(ph) + " is not written: " + why);
     }
   if (m.Any_Domains != 0)
     for (int ph = 1; ph <= f.nph; ++ph) {
+      if (!phase_active(m, ph)) continue;
       std::string why;
       if (!Write_Domain_Ykvx_Files(m, ph, f.code, why))
         Report_Line(m, "The magnetic-domain scene files are not written: " + why);
@@ -520,6 +522,7 @@ void Structure_Export_Step(Final_Run& f) {
   auto& m = f.m;
   const std::string& code = f.code;
   for (int ph = 1; ph <= f.nph; ++ph) {
+    if (!phase_active(m, ph)) continue;
     const auto& phase = m.Phase(ph);
     const int a = std::abs(phase.Jbt);
     if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase)) {
@@ -720,6 +723,7 @@ void Simulated_Pattern_Step(Final_Run& f, int p) {
 void Spin_Density_Step(Final_Run& f, int p) {
   auto& m = f.m;
   for (int ph = 1; ph <= f.nph; ++ph) {
+    if (!phase_active(m, ph)) continue;
     if (m.In_Pattern(ph, p).itypd == 2 && p == 1) {
       if (std::ostream* o = fortran_io::unit_stream(7))
         Multipolar_Setup::Write_Form_Factor_Tables(m, ph, " => Refined magnetic form-factor for atom: ", *o);
@@ -760,6 +764,7 @@ void Magnetic_Structure_Factor_Step(Final_Run& f, int p) {
   auto& m = f.m;
   for (int ph = 1; ph <= f.nph; ++ph) {
     const auto& pp = m.In_Pattern(ph, p);
+    if (!phase_active(m, ph)) continue;
     if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
       if (const std::string why = Write_Mstf_File(m, p, ph, f.code); !why.empty()) Report_Line(m, why);
   }

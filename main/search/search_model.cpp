@@ -316,6 +316,21 @@ float profile_cost(Search& s, const Phase_Search& p) {
 
 }  // namespace
 
+namespace {
+
+// A reflection the search compares: one that takes part (ICOD not 0), its
+// lambda/2 companions left out.
+bool main_reflection(const Run_Model::Reflection_Row& row) { return row.ICOD != 0 && row.Component == 1; }
+
+// The calculated intensity of row q of the last pass, formed in T: the
+// annealing cost sums in double, the Monte Carlo cost in single precision.
+template <class T>
+T main_intensity(const Search& s, const std::vector<Run_Model::Reflection_Row>& rows, std::size_t q) {
+  return static_cast<T>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR;
+}
+
+}  // namespace
+
 float Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float current, float trial) {
   const auto& q = p.Pars[j];
   if (q.Population) {
@@ -360,12 +375,11 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections, boo
   // left out); the renormalisation takes the calculated sum of every
   // reflection of the range, observed or not.
   const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
-  const auto own = [&](std::size_t q) { return static_cast<double>(s.Work.Row_Scale[q]) * rows[q].FF * rows[q].CORR; };
   double So = 0.0, Sc = 0.0;
   int nobs = 0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
-    if (rows[q].ICOD != 0 && rows[q].Component == 1) Sc += own(q);
+    if (main_reflection(rows[q])) Sc += main_intensity<double>(s, rows, q);
     if (s.Work.Weight[q] > 0.0f) So += rows[q].FOBS, ++nobs;
   }
   float f = 1.0f;
@@ -384,8 +398,8 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections, boo
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
     const auto& row = rows[q];
-    if (row.ICOD == 0 || row.Component != 1) continue;
-    pool += f * own(q);
+    if (!main_reflection(row)) continue;
+    pool += f * main_intensity<double>(s, rows, q);
     if (pooled && !(row.FOBS >= 0.0f)) continue;
     const float Ic = static_cast<float>(pool);
     pool = 0.0;
@@ -424,22 +438,20 @@ float Montecarlo_Cost(Search& s, const Phase_Search& p, bool all_reflections, fl
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
   const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
   const auto observed = [&](const Run_Model::Reflection_Row& row) { return row.FOBS >= pp.Rmub * row.SIGM; };
-  // The main reflections only, without their lambda/2 companions.
-  const auto calculated = [&](std::size_t q) { return s.Work.Row_Scale[q] * rows[q].FF * rows[q].CORR; };
   double u = 0.0, sum_ic = 0.0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
-    if (rows[q].ICOD == 0 || rows[q].Component != 1) continue;
+    if (!main_reflection(rows[q])) continue;
     if (observed(rows[q]) && rows[q].FOBS > 0.0f) u += rows[q].FOBS;
-    sum_ic += calculated(q);
+    sum_ic += main_intensity<float>(s, rows, q);
   }
   const double w = m.Nscalef == 0 || !(sum_ic > 0.0) ? 1.0 : u / sum_ic;
   if (scale) *scale = static_cast<float>(w);
   double carried = 0.0, R = 0.0;
   for (int r = win.First; r <= win.Last; ++r) {
     const auto q = static_cast<std::size_t>(r);
-    if (rows[q].ICOD == 0 || rows[q].Component != 1) continue;
-    carried += w * calculated(q);
+    if (!main_reflection(rows[q])) continue;
+    carried += w * main_intensity<float>(s, rows, q);
     if (!observed(rows[q])) continue;
     R += std::abs(rows[q].FOBS - carried);
     carried = 0.0;

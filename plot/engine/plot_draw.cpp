@@ -164,7 +164,6 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
                const std::string& title, bool hide_negative) {
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
   const Mapping M{v};
   if (v.x_max > v.x_min) {
     set_text_style(P.G2D_Scale[0]);
@@ -191,7 +190,7 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
   if (const float g = M.gy(0); hide_negative && g > AY0) {
     wkit::IGrFillPattern(wkit::FillStyle::Solid);
     wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
-    wkit::IGrRectangle(0, 0.9f * AY0, AX0 - 3, 0.9f * g);  // the frame drawn stays
+    wkit::IGrRectangle(0, 0.9f * AY0, AX0, 0.9f * g);
     wkit::IGrFillPattern(wkit::FillStyle::Outline);
   }
   // Justification L, C or R: the left end, the middle or the right end of the plot area.
@@ -240,31 +239,36 @@ int plot_columns() {
   return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
 }
 
+// The observed points are left out when the profile is not shown; its
+// calculated curve, difference, background and ticks follow their own switches.
 void draw_profile_result(const Plot_State& S, const Preferences& P, const Profile_Style& st, const Ops_State& O,
-                         const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
+                         const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns,
+                         bool observed) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   // The observed points in the profile's own style: markers, error bars of
   // integrated intensities, joined lines unless the profile is MONO.
   const int n = p.npts;
   const bool mono = r.Kind == "MONO";
-  draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
-               static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
-  if (mono) {
-    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
-    const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
-    const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
-    for (auto i = first; i < last; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (k >= p.sigma.size()) break;
-      wkit::IGrMoveTo(M.gx(p.x[k]), M.gy(p.y[k] - p.sigma[k]));
-      wkit::IGrLineTo(M.gx(p.x[k]), M.gy(p.y[k] + p.sigma[k]));
+  if (observed) {
+    draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
+                 static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+    if (mono) {
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
+      const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
+      for (auto i = first; i < last; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= p.sigma.size()) break;
+        wkit::IGrMoveTo(M.gx(p.x[k]), M.gy(p.y[k] - p.sigma[k]));
+        wkit::IGrLineTo(M.gx(p.x[k]), M.gy(p.y[k] + p.sigma[k]));
+      }
+    } else {
+      wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
+      if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
+      reset_line();
     }
-  } else {
-    wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
-    if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
-    reset_line();
+    draw_excluded(P, st, M, p, r, p.y, columns);
   }
-  draw_excluded(P, st, M, p, r, p.y, columns);
   // The calculated profile: markers of integrated intensities, else a line.
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
   if (O.Show_Ycalc && mono)
@@ -416,7 +420,7 @@ std::string Plot_Title(const Plot_State& S) {
   if (text::strip(P.G2D_TitleSingle).size() >= 5) return text::strip(P.G2D_TitleSingle);
   std::string t = text::strip(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
   if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));
-  return t.empty() ? text::rtrim(S.ProfilePRF.back().File_Name) : t;
+  return t;
 }
 
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
@@ -545,10 +549,10 @@ void Plot_Refresh(Plot_State& S) {
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
-    if (!Profile_Is_Shown(S, i)) continue;
+    const bool shown = Profile_Is_Shown(S, i);
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns);
-    } else {
+      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns, shown);
+    } else if (shown) {
       // Markers of the style's type, size and colour, then joined lines in
       // its line style and width (none for line style -1 and for MONO).
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
@@ -588,11 +592,20 @@ void Plot_Refresh(Plot_State& S) {
                        : !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)
                        : var == "TOF"                      ? "TOF (micro-seconds)"
                                                            : "2Theta (degrees)";
+  // The first profile's own y legend, unless a profile result is loaded.
+  if (P.G2D_Text[2].Position != 1 && !S.PRF_Profile_Loaded && !text::strip(p1.legend_y).empty())
+    S.Xspace.Yaxis_Legend = text::strip(p1.legend_y).substr(0, 40);
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
-  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S).substr(0, 90), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
+  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
+  // The frame over everything, two wide.
+  wkit::IGrColourN(0);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::line_width(2);
+  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::line_width(1);
   // The legend of the profile names, right of the plot, for 32 profiles at most.
   if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
@@ -611,7 +624,7 @@ void Plot_Refresh(Plot_State& S) {
         wkit::marker_symbols({x + 12.5f}, {y + 4}, marker);
         wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       }
-      wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name).substr(0, 40));
+      wkit::WGrTextString(x + 30, y, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name));
     }
     wkit::text_style(0);
   }

@@ -331,10 +331,24 @@ bool contour_point(float gx, float gy, float& x, float& y) {
   return gx >= AX0 && gx <= AX1 && gy >= AY0 && gy <= AY1;
 }
 
-void contour_readout(float gx, float gy) {
+// The x and the pattern (rounded) under the pointer, in parts 3 and 4, on a
+// map of pattern numbers; on a map of temperatures the x, the temperature
+// and the intensity in parts 2 to 4.
+void contour_readout(const Plot_State& S, float gx, float gy) {
   const auto& G = Patterns_Grid();
   float x = 0, y = 0;
-  if (!contour_point(gx, gy, x, y)) {
+  const bool on_map = contour_point(gx, gy, x, y);
+  if (G.Grid_Y_Title.find("Patt") != std::string::npos) {
+    const auto [lo, hi] = std::minmax_element(G.Grid_X.begin(), G.Grid_X.end());
+    if (!on_map || x < *lo || x > *hi || y < 1 || y > S.nperfiles) {
+      for (int part : {3, 4}) status(part, " ");
+      return;
+    }
+    status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
+    status(4, " Pattern: " + text::strip(fortran_io::write_I(static_cast<int>(0.5f + y), 3)));
+    return;
+  }
+  if (!on_map) {
     for (int part : {2, 3, 4}) status(part, " ");
     return;
   }
@@ -367,7 +381,7 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
   auto& V = Series();
   const bool log = S.Plot_Mode == "graph2dcontour_log";
   if (m.kind == wkit::MessageKind::MouseMove) {
-    contour_readout(m.x, m.y);
+    contour_readout(S, m.x, m.y);
     if (V.Band) {
       plot_graph2dcontour(S, V.Xmin, V.Xmax, V.First, V.Last);
       wkit::IGrUnits(0, 0, Frame_W, Frame_H);

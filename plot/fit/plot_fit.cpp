@@ -65,8 +65,7 @@ std::string row_text(int k) { return text::strip(write_I(k, 4)) + std::string(4 
 void fill_cw_dialog(const Peak_Fit_Parameters& P, const Fit_Session& F) {
   wkit::WDialogPutInteger(Cycles_Field, F.Fit_Cycles);
   wkit::WDialogPutRadioButton(Irf_None);
-  wkit::WDialogPutCheckBox(Indiv_Box, F.Plot_Indiv_Peaks ? 1 : 0);
-  wkit::WDialogPutCheckBox(Save_Calc_Box, F.Save_Calc_Pattern ? 1 : 0);
+  // The two output boxes start unchecked at every opening.
   const int nbac = P.Nbac;
   wkit::WGridRows(Bac_Grid, std::max(nbac, 2));
   for (int i = 1; i <= nbac; ++i) {

@@ -51,8 +51,7 @@ std::string row_text(int k) {
 void fill(const Peak_Fit_Parameters& P, const Fit_Session& F, float d2tof) {
   wkit::WDialogPutInteger(Cycles_Field, F.Fit_Cycles);
   wkit::WDialogPutReal(D2tof_Field, d2tof, "(f14.3)");
-  wkit::WDialogPutCheckBox(Indiv_Box, F.Plot_Indiv_Peaks ? 1 : 0);
-  wkit::WDialogPutCheckBox(Save_Calc_Box, F.Save_Calc_Pattern ? 1 : 0);
+  // The two output boxes start unchecked at every opening.
   wkit::WGridRows(Bac_Grid, std::max(P.Nbac, 2));
   for (int i = 1; i <= P.Nbac; ++i) {
     const auto& b = P.Bac_Points[static_cast<std::size_t>(i - 1)];

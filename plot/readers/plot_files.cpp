@@ -388,10 +388,8 @@ void Open_Command_Line_File(Plot_State& S) {
              ext == "xye" || ext == "udf") {
     Open_Data_Files(S, name);
     Plot_ReMake(S);
-  } else {
-    Info_Box(S, "Cardomex-2006",
-             "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
   }
+  // Any other extension: nothing is loaded.
 }
 
 }  // namespace cardomex

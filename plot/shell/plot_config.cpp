@@ -13,17 +13,32 @@
 
 namespace cardomex {
 
+void Platform_Defaults(Plot_Program_Config& C) {
+  C.Path_Separator = '/';
+  if (C.Platform_Word == "WIND") {
+    C.Path_Separator = '\\';
+    C.Text_Editor = "notepad.exe", C.File_Explorer = "explorer.exe";
+    C.Web_Browser = "C:\\Program Files\\Internet Explorer\\iexplore.exe", C.Pdf_Reader = "";
+    C.Compression = "7zFM ", C.Terminal = "cmd.exe", C.Console_Prefix = "cmd /t:0e /c";
+    C.Program_Table = {"wzdvk.exe",   "ovrin.exe",  "lumidor.exe", "vesmaran.exe", "gkirenza.exe", "tandimor.exe",
+                       "wmarbix06.exe", "qorvex.exe", "wtreor90.exe", "Yelbrick",     "wito15.exe"};
+  } else if (C.Platform_Word == "MACO") {
+    C.Text_Editor = "bbedit", C.File_Explorer = "open .", C.Web_Browser = "open -a firefox";
+    C.Pdf_Reader = "open -a acroread", C.Compression = "", C.Terminal = "xterm", C.Console_Prefix = "xterm -e";
+  }
+}
+
 void init_configure(Plot_State& S) {
   auto& C = S.Config;
   C = Plot_Program_Config{};
 #ifdef _WIN32
   C.Platform_Word = "WIND";
-  C.Path_Separator = '\\';
 #elif defined(__APPLE__)
   C.Platform_Word = "MACO";
 #else
   C.Platform_Word = "LINU";
 #endif
+  Platform_Defaults(C);
   C.Start_Directory = platform::current_directory();
   // cdmxp050.set for version 0.50: the character before the point and two after it.
   const auto dot = C.Version.find_last_of('.');
@@ -95,6 +110,7 @@ void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args) {
     const auto last = text::len_trim(name);
     if (last >= 2 && name[0] == '"' && name[last - 1] == '"') name = name.substr(1, last - 2);
     else if (!name.empty() && name[0] == '"') name = name.substr(1);
+    else if (last >= 1 && name[last - 1] == '"') name = name.substr(0, last - 1);
     S.Command_Line_File = name;
   }
   if (args.size() >= 3) {

@@ -421,6 +421,10 @@ bool Edit_Command(Plot_State& S, int c) {
   auto refresh = [&S] { Plot_Refresh(S); };
   switch (c) {
     case Cmd_Fit_Enable:
+      if (S.Fit_Restart) {
+        Clear_Profile_Fitting(S);
+        S.Fit_Restart = false;
+      }
       Set_Menus_Edit_Mode(S, 1);
       status1("Select the range for fitting procedure on two Background points");
       refresh();
@@ -477,6 +481,7 @@ bool Edit_Command(Plot_State& S, int c) {
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();
       Clear_Profile_Fitting(S);
+      S.Fit_Restart = true;
       status1("Select the range for fitting procedure on two Background points");
       refresh();
       return true;
@@ -537,7 +542,6 @@ bool Edit_Command(Plot_State& S, int c) {
                                      : "TreorFormat",
                         error, message);
       if (error && message != "Cancelled") Error_Message(S, message);
-      else if (!error) Info_Box(S, "Information Message", "File saved: " + message);
       // The indexing and propagation-vector programs offered on the file.
       struct Offer {
         int command, entry;
@@ -559,7 +563,9 @@ bool Edit_Command(Plot_State& S, int c) {
             break;
           }
         }
-        Start_Suite_Program(S, o.entry, file, c != Cmd_Save_Peaks_Qorvex);  // Qorvex runs alongside
+        // Qorvex runs alongside, in a console.
+        if (c == Cmd_Save_Peaks_Qorvex) Start_Suite_Program(S, o.entry, file, false, S.Config.Console_Prefix);
+        else Start_Suite_Program(S, o.entry, file, true);
       }
       return true;
     }

@@ -25,8 +25,8 @@ extern bool Plot_CentreTarget;
 namespace {
 
 constexpr const char* Web_Site = "https://www.zandrovi.example/cardomex/";
-constexpr const char* Download_Cardomex = "https://www.zandrovi.example/cardomex/download.html";
-constexpr const char* Download_Suite = "https://www.zandrovi.example/suite/download.html";
+// Both download commands open the one download page.
+constexpr const char* Download_Page = "https://www.zandrovi.example/download.html";
 
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> v;
@@ -218,8 +218,8 @@ bool Root_Command(Plot_State& S, int c) {
       run_with_selected(S, c);
       return true;
     case Cmd_Web_Site: start_tool(S, S.Config.Web_Browser, Web_Site); return true;
-    case Cmd_Download_Cardomex: start_tool(S, S.Config.Web_Browser, Download_Cardomex); return true;
-    case Cmd_Download_Suite: start_tool(S, S.Config.Web_Browser, Download_Suite); return true;
+    case Cmd_Download_Cardomex:
+    case Cmd_Download_Suite: start_tool(S, S.Config.Web_Browser, Download_Page); return true;
     case Cmd_Text_Editor: text_editing(S, ""); return true;
     case Cmd_Edit_Pcr:  // no control file run yet: the editor without a file
       text_editing(S, text::strip(S.Config.Last_Control_File));

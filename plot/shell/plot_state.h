@@ -191,6 +191,7 @@ struct Plot_State {
   // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
   int Edit_Mode = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
+  bool Fit_Restart = false;  // set by the fit's Clear all: the next Enable starts afresh
   // The peak marks are on: set by the automatic detections of peaks (40092)
   // and of the peaks to fit (40194), cleared by their "Clear all" (40147, 40146).
   bool Peaks_Shown = false;
@@ -219,6 +220,7 @@ struct Plot_State {
 
 // ---- Start-up configuration
 void init_configure(Plot_State& S);
+void Platform_Defaults(Plot_Program_Config& C);  // the tools and programs of Platform_Word
 void Read_Directory_Settings(Plot_State& S);
 
 // ---- Preferences file
@@ -395,7 +397,8 @@ void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
 // Entry `entry` (from 1) of the program table with its argument as one
 // element of the argument vector; a box when it is not installed.
 // With `wait`, returns when the program ends (the windows served meanwhile).
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait = false);
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait = false,
+                         const std::string& prefix = {});
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
 // The part of the program that took a command of the main window's menus

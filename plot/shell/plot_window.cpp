@@ -83,8 +83,9 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
 }  // namespace
 
 // Entry `entry` (from 1) of the program table, from the suite directory or
-// else the PATH, with its argument as one element of the argument vector.
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait) {
+// else the PATH, with its argument as one element of the argument vector;
+// after the words of `prefix` (a console) when one is given.
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait, const std::string& prefix) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
@@ -94,6 +95,17 @@ void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, 
     Error_Message(S, "The program " + name + " is not installed (neither in the suite directory nor on the PATH)");
     return;
   }
+  std::vector<std::string> console;
+  for (std::size_t a = 0, b; a < prefix.size(); a = b + 1) {
+    b = prefix.find(' ', a);
+    if (b == std::string::npos) b = prefix.size();
+    if (b > a) console.push_back(prefix.substr(a, b - a));
+  }
+  if (!console.empty() && !platform::program_on_path(console[0]) && !platform::file_exists(console[0])) {
+    Error_Message(S, "The program " + console[0] + " is not installed (not on the PATH)");
+    return;
+  }
+  argv.insert(argv.begin(), console.begin(), console.end());
   if (!text::strip(argument).empty()) argv.push_back(argument);
   if (wait) platform::set_busy_hook([] { wkit::process_events(); });
   const auto r = wait ? platform::run_program(argv) : platform::start_program(argv);
@@ -180,11 +192,16 @@ bool window_command(Plot_State& S, int c) {
       break;
     case Cmd_Exit: exit_sequence(S); break;
     case Cmd_Graph2D:
-    case Cmd_Graph2D_Log:
+    case Cmd_Graph2D_Log: {
+      // The view limits carry over; the log scale keeps its own, so a
+      // change of scale takes the whole range again.
+      const bool was_log = S.Plot_Mode == "multi_log";
       if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
-      Focus_Plot(S);
+      if (was_log != (c == Cmd_Graph2D_Log) || !(S.Shown.x_max > S.Shown.x_min) || !(S.Shown.y_max > S.Shown.y_min))
+        Focus_Plot(S);
       Plot_Refresh(S);
       break;
+    }
     case Cmd_Focus:
       Focus_Plot(S);
       Plot_Refresh(S);
@@ -280,13 +297,8 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       show_status(2, " N= " + text::strip(fortran_io::write_I(std::max<long>(1, at), 6)));
       show_status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
       show_status(4, " Y= " + text::strip(fortran_io::write_F(y, 12, 1)));
-      const float lambda = p.wavelengths[0];
-      const bool angle = text::lower(text::rtrim(p.scat_var)) == "2theta" && lambda > 0 && x > 0 && x < 180;
-      show_status(5, angle ? " d= " + text::strip(fortran_io::write_F(
-                                         lambda / (2 * std::sin(x * 0.5 * M_PI / 180.0)), 12, 5))
-                           : " ");
     } else {
-      for (int part : {2, 3, 4, 5}) show_status(part, " ");
+      for (int part : {2, 3, 4}) show_status(part, " ");
     }
     if (S.Zooming) {
       // The rubber rectangle over a fresh picture (the redraw is cheap: one

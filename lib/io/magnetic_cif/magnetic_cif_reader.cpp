@@ -714,10 +714,11 @@ bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
   } else if (lp.has("_irrep_id")) {
     rd.irreps = lp;
   } else if (lp.has("_magnetic_propagation_vector_seq_id") || lp.has("_parent_propagation_vector.id")) {
-    if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") +
-                             lp.count_containing("_parent_propagation_vector.kxkykz") >=
-                         1,
-                     " Error reading the propagation vector loop"))
+    // one kxkykz column, or a column for each of the three components
+    int components = 0;
+    for (const std::string& it : lp.items)
+      if (contains(it, "_magnetic_propagation_vector") && it != "_magnetic_propagation_vector_seq_id") ++components;
+    if (!fail_unless(lp.col_containing("kxkykz") > 0 || components >= 3, " Error reading the propagation vector loop"))
       return false;
     take_propagation_vectors(lp, rd, g);
   } else if (lp.items[0] == "_atom_type_symbol") {
@@ -738,13 +739,18 @@ bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
   return true;
 }
 
-// The items and loops of the block; false (error set) on the first failure.
+// The items and loops of the block in the order of the file, so that the
+// last one read wins; false (error set) on the first failure.
 bool read_block(const TELK_Structure_Files::cif::Block& block, Reading& rd, Magnetic_Space_Group_Type& g) {
-  for (const auto& pr : block.pairs)
-    if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
-  for (const auto& l : block.loops) {
-    Loop lp = loop_of(l);
-    if (!take_loop(lp, rd, g)) return false;
+  std::size_t ip = 0, il = 0;
+  while (ip < block.pairs.size() || il < block.loops.size()) {
+    if (il == block.loops.size() || (ip < block.pairs.size() && block.pairs[ip].line < block.loops[il].line)) {
+      const auto& pr = block.pairs[ip++];
+      if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
+    } else {
+      Loop lp = loop_of(block.loops[il++]);
+      if (!take_loop(lp, rd, g)) return false;
+    }
   }
   return true;
 }

@@ -306,7 +306,7 @@ void refinement(std::string& o, int kind) {
 
 void geometry(std::string& o) {
   head(o, "# 10. MOLECULAR GEOMETRY");
-  T(o, "_geom_special_details");
+  P(o, "_geom_special_details");
   loop_placeholder(o,
                    {"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_site_symmetry_1",
                     "_geom_bond_site_symmetry_2", "_geom_bond_distance", "_geom_bond_publ_flag"},

@@ -62,10 +62,11 @@ std::string cif_value(std::string_view text) {
   return (t.find("' ") == std::string::npos && t.back() != '\'') ? "'" + t + "'" : "\"" + t + "\"";
 }
 
-// A symbol of the record, blank when it only says that the group has none.
+// A symbol of the record quoted, '' when blank or when it only says that
+// the group has none (the operators then stand alone).
 std::string group_symbol(std::string_view symbol) {
   const std::string t = strip(std::string(symbol));
-  return TELK_String_Utilities::L_Case(t) == "unknown" ? std::string() : t;
+  return t.empty() || TELK_String_Utilities::L_Case(t) == "unknown" ? std::string("''") : cif_value(t);
 }
 
 void set_open_error(const std::string& file) {
@@ -126,8 +127,8 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
                     const TELK_Atoms::Atom_List_Type& A, bool& any_aniso) {
   // Symmetry
   o += "_symmetry_cell_setting               ?\n";
-  o += "_symmetry_space_group_name_H-M       " + cif_value(group_symbol(TELK_Crystallographic_Symmetry::Written_HM_Symbol(spg))) + "\n";
-  o += "_symmetry_space_group_name_Hall      " + cif_value(group_symbol(spg.Hall_Symbol)) + "\n";
+  o += "_symmetry_space_group_name_H-M       " + group_symbol(TELK_Crystallographic_Symmetry::Written_HM_Symbol(spg)) + "\n";
+  o += "_symmetry_space_group_name_Hall      " + group_symbol(spg.Hall_Symbol) + "\n";
   o += " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   const int nops = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));
   for (int i = 0; i < nops; ++i) o += "'" + text::cif_operator_text(text::rtrim(spg.SymopSymb[static_cast<std::size_t>(i)])) + "'\n";

@@ -5,10 +5,12 @@
 // through them.
 #include <cmath>
 #include <ostream>
+#include <utility>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/refinement_codes/refinement_codes_detail.h"
+#include "lib/refinement/refinement_codes/site_echelon.h"
 
 namespace TELK_Refinement_Codes {
 
@@ -16,7 +18,7 @@ namespace CS = TELK_Crystallographic_Symmetry;
 
 namespace {
 
-constexpr double kTiny = 1e-6;
+using detail::kSiteTiny;
 
 // How one coordinate follows the site: free, fixed, or ratio x coordinate
 // `master` (0-based).
@@ -29,34 +31,16 @@ using Ties = std::array<CoordTie, 3>;
 
 // Rows are accumulated constraints on (x, y, z); returns the ties.
 Ties ties_from_rows(std::vector<std::array<double, 3>> rows) {
-  constexpr std::array<int, 3> order = {2, 1, 0};  // pivot search: z, y, x
+  const detail::Site_Echelon e = detail::site_echelon(std::move(rows), {2, 1, 0});  // pivots z, y, x
   Ties ties;
   std::array<int, 3> pivot_row{-1, -1, -1};
-  std::size_t r = 0;
-  for (int col : order) {
-    std::size_t best = r;
-    for (std::size_t i = r; i < rows.size(); ++i)
-      if (std::fabs(rows[i][col]) > std::fabs(rows[best][col])) best = i;
-    if (best >= rows.size() || std::fabs(rows[best][col]) < kTiny) continue;
-    std::swap(rows[r], rows[best]);
-    const double p = rows[r][col];
-    for (double& v : rows[r]) v /= p;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (i == r) continue;
-      const double f = rows[i][col];
-      if (std::fabs(f) < kTiny) continue;
-      for (int k = 0; k < 3; ++k) rows[i][k] -= f * rows[r][k];
-    }
-    pivot_row[col] = static_cast<int>(r);
-    ++r;
-    if (r == rows.size()) break;
-  }
+  for (std::size_t r = 0; r < e.pivots.size(); ++r) pivot_row[static_cast<std::size_t>(e.pivots[r])] = static_cast<int>(r);
   for (int c = 0; c < 3; ++c) {
     if (pivot_row[c] < 0) continue;
-    const auto& row = rows[static_cast<std::size_t>(pivot_row[c])];
+    const auto& row = e.rows[static_cast<std::size_t>(pivot_row[c])];
     ties[c].kind = CoordTie::Fixed;
     for (int f = 0; f < 3; ++f) {
-      if (f == c || pivot_row[f] >= 0 || std::fabs(row[f]) < kTiny) continue;
+      if (f == c || pivot_row[f] >= 0 || std::fabs(row[f]) < kSiteTiny) continue;
       ties[c] = {CoordTie::Tied, f, -row[f]};  // c = -row[f] * f
       break;
     }
@@ -114,6 +98,35 @@ bool point_element(const CS::IMat3& R) {
 }
 
 }  // namespace
+
+namespace detail {
+
+Site_Echelon site_echelon(std::vector<std::array<double, 3>> rows, const std::array<int, 3>& order) {
+  Site_Echelon e;
+  std::size_t r = 0;
+  for (int col : order) {
+    if (r == rows.size()) break;
+    std::size_t best = r;
+    for (std::size_t i = r; i < rows.size(); ++i)
+      if (std::fabs(rows[i][col]) > std::fabs(rows[best][col])) best = i;
+    if (std::fabs(rows[best][col]) < kSiteTiny) continue;
+    std::swap(rows[r], rows[best]);
+    const double p = rows[r][col];
+    for (double& v : rows[r]) v /= p;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i == r) continue;
+      const double f = rows[i][col];
+      if (std::fabs(f) < kSiteTiny) continue;
+      for (int k = 0; k < 3; ++k) rows[i][k] -= f * rows[r][k];
+    }
+    e.pivots.push_back(col);
+    ++r;
+  }
+  e.rows = std::move(rows);
+  return e;
+}
+
+}  // namespace detail
 
 void Get_Position_Site_Constraints(const Vec3& x, const Space_Group_Type& spg, int& counter, IVec3& codes,
                                    Vec3& mult, const int* order, std::span<const int> ops,

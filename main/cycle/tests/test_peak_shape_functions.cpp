@@ -98,6 +98,46 @@ TEST(PeakShapes, PeakValuesAndLogDerivativeAgainstFiniteDifferences) {
   }
 }
 
+// The normalisation follows the node table of Gamma(m)/Gamma(m - 1/2)
+// (six decimals, linear between nodes 0.02 apart, then the recurrence), not
+// the gamma function itself: between nodes the two differ by up to 1e-3.
+TEST(PeakShapes, PearsonNormalisationFromTheNodeTable) {
+  struct Case {
+    float m, norm;  // norm = 2 B sqrt(2^(1/m) - 1) / sqrt(pi), B from the nodes
+  };
+  // 0.61: halfway between B(0.60) 0.156535 and B(0.62) 0.183771 (exact 0.170294);
+  // 2.71: halfway between B(0.70) and B(0.72), two steps up (exact B 1.405498).
+  for (const Case c : {Case{0.61f, 0.27923812f}, Case{2.71f, 0.85592837f}, Case{1.0f, 0.63661975f}}) {
+    PS::Peak_Eval_State st;
+    st.Cur_Shape1 = c.m;
+    PS::Pearson_VII_Value(st);
+    EXPECT_NEAR(st.Pearson.Norm, c.norm, 2e-6f * c.norm) << "m " << c.m;
+  }
+}
+
+// The mode-driven TCH routine: mode 0 takes |P| before the fifth root (where
+// Tch_Fwhm_Eta gives no number), modes 1 and 2 the derivatives of the pair.
+TEST(PeakShapes, TchByModeAgreesWithThePairAndTakesTheAbsoluteValue) {
+  float H = 0, q = 0, eta = 0, a = 0, b = 0, e = 0;
+  PS::Tch_Pseudo_Voigt(0, 0.12f, 0.07f, H, q, &eta);
+  float H2 = 0, eta2 = 0;
+  PS::Tch_Fwhm_Eta(0.12f, 0.07f, H2, eta2);
+  EXPECT_FLOAT_EQ(H, H2);
+  EXPECT_FLOAT_EQ(eta, eta2);
+  EXPECT_FLOAT_EQ(q, 0.07f / H2);
+  float dg = 0, dl = 0, deg = 0, del = 0;
+  PS::Tch_Derivatives(0.12f, 0.07f, H2, dg, dl, deg, del);
+  PS::Tch_Pseudo_Voigt(1, 0.12f, 0.07f, H, q, nullptr, &a, &b);
+  EXPECT_FLOAT_EQ(a, dg);
+  EXPECT_FLOAT_EQ(b, dl);
+  PS::Tch_Pseudo_Voigt(2, 0.12f, 0.07f, H, q, nullptr, nullptr, nullptr, &e);
+  EXPECT_FLOAT_EQ(e, 1.36603f - (0.95438f - 0.33348f * q) * q);
+  // P(0.1, -0.3) < 0.
+  PS::Tch_Pseudo_Voigt(0, 0.1f, -0.3f, H, q);
+  const double P = 1e-5 - 2.69269e-5 * 3 + 2.42843e-3 * 0.09 - 4.47163e-2 * 0.027 + 0.07842e-1 * 0.0081 - 0.00243;
+  EXPECT_NEAR(H, std::pow(std::fabs(P), 0.2), 1e-5);
+}
+
 TEST(PeakShapes, BadRequestsSetTheError) {
   PS::Peak_Eval_State st;
   PS::Profile_Function_Value(st, 14, 0.0f);

@@ -127,7 +127,9 @@ TEST_F(PnmaProfile, EveryDerivativeMatchesFiniteDifferencesOfTheProfile) {
   for (const auto& [code, name] : codes) {
     m.In_Pattern(1, 1).Npr_Phase = code;
     auto& s = m.In_Pattern(1, 1).Slots;
-    if (code == 6) s.Par(17) = 1.6f, s.Par(15) = 0.0f, s.Par(16) = 0.0f;
+    // m between nodes of the normalisation table (its value is linear and
+    // kinked at each node, and 1.6 is where the recurrence starts).
+    if (code == 6) s.Par(17) = 1.65f, s.Par(15) = 0.0f, s.Par(16) = 0.0f;
     if (code == 11) s.Par(17) = 0.4f, s.Par(46) = 0.03f, s.Par(47) = -0.01f, s.Par(48) = 0.02f, s.Par(49) = 0.5f, s.Par(50) = 0.001f;
     if (code == 5) s.Par(15) = 0.002f, s.Par(33) = 0.1f;
     std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 4, 1.0f}, {'p', 0, 5, 1.0f},

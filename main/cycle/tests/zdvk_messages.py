@@ -6,8 +6,8 @@ the .out and the .sum:
 
 negative_width   a negative W: the Gaussian-width warning reaches the screen
                  once per cycle with the closing lines at the end, and the
-                 .out holds one line per cycle with the number of
-                 reflections fixed, not one per reflection.
+                 .out holds the line of every reflection fixed, in each
+                 cycle.
 unknown_type     an atom whose type is in no table stops the run with the
                  stop text followed by the atom's label and type, for neutron
                  scattering lengths and X-ray form factors alike; stopped
@@ -90,14 +90,20 @@ def negative_width():
               "the closing lines come after the last cycle, before the final calculations")
     ref.check("LORENTZIAN FWHM somewhere" not in screen, "no Lorentzian warning: the Lorentzian widths are positive")
     out = text("negative_width.out")
-    lines = [l for l in out.splitlines() if "Square of FWHM(G) < 0" in l]
-    ref.check(len(lines) == cycles, f"one .out line per cycle expected, {len(lines)} found")
-    for l in lines:
-        m = re.search(r"at 2theta:\s+([\d.]+) for phase no\.\s+1 -> Fixing to HG=1.0e-10; "
-                      r"reflections so fixed in pattern  1:\s+(\d+)$", l)
-        ref.check(m is not None, f"summary line not as expected: {l!r}")
-        if m:
-            ref.check(int(m.group(2)) > 1, f"several reflections are fixed: {l!r}")
+    # The lines of each pass stand together, reflection by reflection in
+    # the order of the list (increasing 2theta).
+    blocks, block = [], []
+    for l in out.splitlines():
+        if "Square of FWHM(G) < 0" not in l:
+            if block:
+                blocks.append(block)
+            block = []
+            continue
+        m = re.fullmatch(r" => Square of FWHM\(G\) < 0 at 2theta: ([ \d.]{8}) for phase no\.    1 -> Fixing to HG=1.0e-10", l)
+        ref.check(m is not None, f"line not as expected: {l!r}")
+        block.append(float(m.group(1)) if m else 0.0)
+    ref.check(len(blocks) == cycles and all(len(b) > 10 and b == sorted(b) for b in blocks),
+              f"one block of lines per cycle, a line per reflection fixed: {[len(b) for b in blocks]}")
 
 
 def unknown_type():

@@ -53,3 +53,9 @@ endforeach()
 telk_add_reference_test(main_outputs_shubnikov_symbol_zdvk SCRIPT tests/shubnikov_symbol_zdvk.py DRIVER zdvk)
 # A simulation run without a data file keeps its outputs and writes a control file that reads back.
 telk_add_reference_test(main_outputs_simulation_zdvk SCRIPT tests/simulation_outputs_zdvk.py DRIVER zdvk)
+
+# A phase in no active pattern gets no result file of its own.
+telk_add_reference_test(main_outputs_excluded_phase_zdvk SCRIPT tests/excluded_phase_zdvk.py DRIVER zdvk)
+
+# The refined control file of a run that ends worse than its reference Chi2 goes to .new, with the warning.
+telk_add_reference_test(main_outputs_control_file_chi2_zdvk SCRIPT tests/control_file_chi2_zdvk.py DRIVER zdvk)

@@ -24,6 +24,7 @@ env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_P
 
 # Eleven points far apart, in zig-zag.
 with open(os.path.join(work, "zigzag.xy"), "w") as f:
+    f.write("! TITLE Zig-zag points\n")
     for i in range(11):
         f.write(f"{10 + 2 * i:.2f} {100.0 if i % 2 else 0.0:.2f}\n")
 

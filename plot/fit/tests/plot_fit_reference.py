@@ -167,7 +167,7 @@ if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.std
 
 # ---- Automatic searches over the whole pattern against scipy.
 found_aps = os.path.join(work, "found.aps")
-run("peaks", ["brucite.xy"], f"menu 40096\nmenu 40092\nbutton 1 148\nmenu 40010\nselector {found_aps}\nbox 1 {found_aps}\n")
+run("peaks", ["brucite.xy"], f"menu 40096\nmenu 40092\nbutton 1 148\nmenu 40010\nselector {found_aps}\n")
 aps = os.path.join(work, "peak.aps")
 # The peak list saved from the File menu holds the search's peaks with
 # their backgrounds, as the search's own file does.
@@ -186,8 +186,8 @@ if ref.check(os.path.exists(aps), "no peak.aps"):
 # and wavelength start from the doublet, ITO's from its own Mo preset.
 mo_dic, mo_ito = os.path.join(work, "mo.dic"), os.path.join(work, "mo.ito")
 run("mo_doublets", ["brucite.xy"], f"menu 40096\nmenu 40092\nfield 1022 148 1\nbutton 1 148\n"
-    f"menu 40098\nbutton 1 150\nselector {mo_dic}\nbox 1 {mo_dic}\nbox 2 MARBIX06\n"
-    f"menu 40160\nbutton 1 167\nselector {mo_ito}\nbox 1 {mo_ito}\nbox 2 ITO15\n")
+    f"menu 40098\nbutton 1 150\nselector {mo_dic}\nbox 2 MARBIX06\n"
+    f"menu 40160\nbutton 1 167\nselector {mo_ito}\nbox 2 ITO15\n")
 if ref.check(os.path.exists(mo_dic) and os.path.exists(mo_ito), "no indexing inputs after the Mo-Ka search"):
     t = open(mo_dic).read().splitlines()
     ref.check(t[4] == "! WAVE:   0.70926  0.71354  0.50000" and t[8].split()[0] == "0.70926",
@@ -223,7 +223,7 @@ with open(bump_xy, "w") as f:
         f.write(f"{x:.2f} {y:.4f}\n")
 bump_aps = os.path.join(work, "bump.aps")
 run("refused_peaks", ["bump.xy"], f"menu 40096\nmenu 40092\nbutton 1 148\nmenu 40010\nselector {bump_aps}\n"
-    f"box 1 {bump_aps}\nmenu 40092\nfield 1356 148 0.99\nbutton 1 148\nmenu 40010\nbox 1 No peaks has been selected\n")
+    f"menu 40092\nfield 1356 148 0.99\nbutton 1 148\nmenu 40010\nbox 1 No peaks has been selected\n")
 ref.check(len(np.loadtxt(bump_aps, comments="!", ndmin=2)) == 1, "the first search of the bump finds its peak")
 run("background", ["brucite.xy"], "menu 40138\nmenu 40159\nbutton 1 149\n")
 bxy = os.path.join(work, "background.xy")

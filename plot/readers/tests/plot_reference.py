@@ -248,8 +248,7 @@ with open(os.path.join(work, "one_point.xy"), "w") as f:
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "pattern.gss"))
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "noextension"))
 bad = [("empty.prf", "Unknown PRF Format"), ("cut.prf", "Unknown PRF Format"), ("binary.xy", "ERROR in file"),
-       ("missing.prf", "PRF File not found"), ("pattern.gss", "Unkown Data File format"),
-       ("noextension", "Unkown Data File format"),
+       ("missing.prf", "PRF File not found"), ("noextension", "Unkown Data File format"),
        ("one_point.xy", "xmin value >= xmax value")]
 for f, msg in bad:
     keep = md5(os.path.join(work, f)) if os.path.exists(os.path.join(work, f)) else None
@@ -258,6 +257,11 @@ for f, msg in bad:
     ref.check(colours(png)[0] > 50, f"{f}: the program did not go on to open a good file after the box")
     if keep:
         ref.check(md5(os.path.join(work, f)) == keep, f"{f}: changed by the run")
+# An extension that no reader takes: nothing is loaded and no box is shown
+# (an unanswered box fails the script).
+png = os.path.join(shots, "other_extension.png")
+run("other_extension", ["pattern.gss"], f"snapshot 0 {png}\n")
+ref.check(colours(png)[0] == 0, "pattern.gss: a file of another extension was loaded")
 for f in prfs:
     ref.check(md5(os.path.join(work, f)) == before[f], f"{f}: changed by the runs")
 # A data file whose fourth column holds a calculated pattern is a
@@ -451,13 +455,13 @@ ref.check(red > 50 and blue > 50, f"ISIS banks 1 and 3 not both drawn (red {red}
 bgr, aps, inp, ito, sat, dic = (os.path.join(work, n) for n in ("picked.bgr", "picked.aps", "picked.inp", "picked.ito", "picked.sat", "picked.dic"))
 png = os.path.join(shots, "background_points.png")
 run("editing", ["brucite.prf"], "menu 40138\nmenu 40144\nclick 0 1 700 300\nclick 0 1 400 320\nclick 0 1 500 310\n"
-    f"snapshot 0 {png}\nmenu 40002\nselector {bgr}\nbox 1 {bgr}\nmenu 40139\n"
+    f"snapshot 0 {png}\nmenu 40002\nselector {bgr}\nmenu 40139\n"
     "menu 40096\nmenu 40093\nclick 0 1 450 500\nclick 0 1 350 600\n"
-    f"menu 40010\nselector {aps}\nbox 1 {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\nbox 1 {inp}\n"
+    f"menu 40010\nselector {aps}\nmenu 40191\nbutton 1 168\nselector {inp[:-4]}\n"
     "box 1 Do you want to run TREOR90?\nbox 1 treor90 is not installed\n"
-    f"menu 40098\nfield 1384 150 1\nbutton 1 150\nselector {dic[:-4]}\nbox 1 {dic}\nbox 2 MARBIX06\n"
-    f"menu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 1 {ito}\nbox 2 ITO15\n"
-    f"menu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 1 {sat}\nbox 2 Qorvex\n")
+    f"menu 40098\nfield 1384 150 1\nbutton 1 150\nselector {dic[:-4]}\nbox 2 MARBIX06\n"
+    f"menu 40160\nbutton 1 167\nselector {ito[:-4]}\nbox 2 ITO15\n"
+    f"menu 40177\nfield 1574 164 1\nbutton 1 164\nselector {sat}\nbox 2 Qorvex\n")
 b = np.loadtxt(bgr, comments="!")
 head, p, rr, e = driver_prf(os.path.join(work, "brucite.prf"))
 ref.check(b.shape == (3, 2) and np.all(np.diff(b[:, 0]) > 0) and p[0, 0] < b[0, 0] < b[-1, 0] < p[-1, 0],
@@ -563,7 +567,7 @@ ref.check(red > 50 and green > 5, f"fitted-peak file not drawn with its ticks (r
 # goes to the propagation-vector input under the 2theta list keyword.
 xrf_sat = os.path.join(work, "xrf.sat")
 run("xrf_sat", [xrf], "menu 40096\nmenu 40093\nclick 0 1 450 500\n"
-    f"menu 40177\nbutton 1 164\nselector {xrf_sat}\nbox 1 {xrf_sat}\nbox 2 Qorvex\n")
+    f"menu 40177\nbutton 1 164\nselector {xrf_sat}\nbox 2 Qorvex\n")
 t = open(xrf_sat).read() if os.path.exists(xrf_sat) else ""
 ref.check("\n2THETA_LIST      1\n" in t, f"QORVEX input of a fitted-peak file: {t[-300:]!r}")
 # A fitted-peak file that declares more peaks than points opens with a

@@ -11,6 +11,7 @@ import shutil
 import stat
 import subprocess
 import tempfile
+import time
 
 import telk_reference as ref
 
@@ -149,4 +150,20 @@ h, w, _ = a.shape
 a = a[int(h * 0.3):int(h * 0.78), int(w * 0.2):int(w * 0.8)]  # inside the frame (blue since the saved preferences)
 blue = ((a[:, :, 2] > 200) & (a[:, :, 0] < 80) & (a[:, :, 1] < 80)).sum()
 ref.check(blue > 50, f"the copy is drawn as the second profile ({blue} blue pixels)")
+
+# ---- The web pages: the browser (a stub) gets the site's page, then the
+# one download page for both download commands.
+with open(os.path.join(stubs, "firefox"), "w") as f:
+    f.write('#!/bin/sh\nprintf "%s\\n" "$@" >> "$WEB_ARGS"\n')
+os.chmod(os.path.join(stubs, "firefox"), stat.S_IRWXU)
+env["WEB_ARGS"] = os.path.join(work, "web_args.txt")
+for c in (40130, 40080, 40079):
+    run(f"web_{c}", [], f"menu {c}\n")
+    for _ in range(50):
+        if os.path.exists(env["WEB_ARGS"]) and open(env["WEB_ARGS"]).read().count("\n") >= (40130, 40080, 40079).index(c) + 1:
+            break
+        time.sleep(0.1)
+pages = open(env["WEB_ARGS"]).read().split()
+ref.check(len(pages) == 3 and pages[0] != pages[1] and pages[1] == pages[2],
+          f"the site, then the one download page twice: {pages}")
 ref.finish()

@@ -28,6 +28,8 @@ TEST(PlotStartUp, CommandLine) {
       {{}, "", 800, 500},
       {{"\"my data/a b.prf\""}, "my data/a b.prf", 800, 500},
       {{"a b.PRF"}, "a b.PRF", 800, 500},
+      {{"\"x.prf"}, "x.prf", 800, 500},
+      {{"x.prf\"  "}, "x.prf", 800, 500},  // a quote as the last non-blank character
       {{"x.dat", "640"}, "x.dat", 800, 500},  // one number: both from the preferences
       {{"x.dat", "wide", "600"}, "x.dat", 800, 600},
       {{"x.dat", "1024", "700"}, "x.dat", 1024, 700},
@@ -38,6 +40,33 @@ TEST(PlotStartUp, CommandLine) {
     EXPECT_EQ(S.Command_Line_File, c.file);
     EXPECT_EQ(S.Config.Main_Width, c.width);
     EXPECT_EQ(S.Config.Main_Height, c.height);
+  }
+}
+
+// The tools and the programs of each platform.
+TEST(PlotStartUp, PlatformDefaults) {
+  struct Case {
+    std::string word, editor, explorer, browser, pdf, compression, prefix, main_program;
+    char separator;
+  } cases[] = {
+      {"LINU", "gedit", "gnome-open", "firefox", "acroread", "gzip", "xterm -e", "wzdvk", '/'},
+      {"MACO", "bbedit", "open .", "open -a firefox", "open -a acroread", "", "xterm -e", "wzdvk", '/'},
+      {"WIND", "notepad.exe", "explorer.exe", "C:\\Program Files\\Internet Explorer\\iexplore.exe", "", "7zFM ",
+       "cmd /t:0e /c", "wzdvk.exe", '\\'},
+  };
+  for (const auto& c : cases) {
+    Plot_Program_Config C;
+    C.Platform_Word = c.word;
+    Platform_Defaults(C);
+    EXPECT_EQ(C.Text_Editor, c.editor) << c.word;
+    EXPECT_EQ(C.File_Explorer, c.explorer) << c.word;
+    EXPECT_EQ(C.Web_Browser, c.browser) << c.word;
+    EXPECT_EQ(C.Pdf_Reader, c.pdf) << c.word;
+    EXPECT_EQ(C.Compression, c.compression) << c.word;
+    EXPECT_EQ(C.Console_Prefix, c.prefix) << c.word;
+    EXPECT_EQ(C.Program_Table.front(), c.main_program) << c.word;
+    EXPECT_EQ(C.Program_Table[9], "Yelbrick") << c.word;
+    EXPECT_EQ(C.Path_Separator, c.separator) << c.word;
   }
 }
 
@@ -820,6 +849,16 @@ TEST(PlotPicture, TitleAndLogarithmicIntensities) {
   EXPECT_EQ(Plot_Title(S), "Heating run");
   Append_Profile(S, p, r);
   EXPECT_EQ(Plot_Title(S), "Plot multi file");
+  // A profile without a title gives a plot without one, and a long title is whole.
+  Plot_State T;
+  init_configure(T);
+  Init_Plot_Titles(T);
+  Diffraction_Pattern q = p;
+  q.title = "   ";
+  Append_Profile(T, q, r);
+  EXPECT_EQ(Plot_Title(T), "");
+  T.ProfilePat[0].title = std::string(60, 'a') + " " + std::string(60, 'b');
+  EXPECT_EQ(Plot_Title(T), T.ProfilePat[0].title);
   const auto l = Log_Intensities(p);
   EXPECT_EQ(l[0], 0);
   EXPECT_EQ(l[1], 0);

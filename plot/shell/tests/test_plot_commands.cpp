@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
@@ -321,6 +323,43 @@ void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button
   wkit::Message m;
   m.kind = kind, m.value1 = button, m.x = x, m.y = y;
   Ihand_WinRoot(S, m);
+}
+
+// The read-out of a mouse move: N, X and Y in parts 2 to 4, blanks outside
+// the plot; part 5 keeps the plot mode.
+TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(wkit::status_bar_text(0, 5), "single");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  EXPECT_EQ(wkit::status_bar_text(0, 2).rfind(" N= ", 0), 0u);
+  EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u);
+  EXPECT_EQ(wkit::status_bar_text(0, 4).rfind(" Y= ", 0), 0u);
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
+  pointer(*S, wkit::MessageKind::MouseMove, 5, 5);
+  for (int part : {2, 3, 4}) EXPECT_EQ(wkit::status_bar_text(0, part), " ") << part;
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
+}
+
+// The read-out of a contour map of pattern numbers: the x in part 3, the
+// pattern under the pointer (rounded) in part 4; blanks off the map.
+TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  for (auto& p : S->ProfilePat) p.t_sample = 300;  // one temperature: the map goes by pattern number
+  send(40031);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  ASSERT_EQ(Patterns_Grid().Grid_Y_Title, "Pattern");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (2.5f - 1) / 4 * 560);
+  EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u) << wkit::status_bar_text(0, 3);
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern: 3");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (4.4f - 1) / 4 * 560);
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern: 4");
+  pointer(*S, wkit::MessageKind::MouseMove, 100, 50);
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
 }
 
 // One profile result: the peak search, the fit, the background and HKL Gen
@@ -843,6 +882,32 @@ TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   EXPECT_NE(S->Shown_Boxes.back().find("zdvk.inf is not in the folder Docs"), std::string::npos) << S->Shown_Boxes.back();
 }
 
+// Qorvex offered on the .sat file just written starts in a console: the
+// console prefix, the program and the file.
+TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  const fs::path program = files.dir / "suite" / "qorvex", console = files.dir / "bin" / "console",
+                 argv_file = files.dir / "qorvex_console.argv";
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(program, fs::perms::owner_all);
+  std::ofstream(console) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << argv_file.string() << ".part'\nmv '"
+                         << argv_file.string() << ".part' '" << argv_file.string() << "'\n";
+  fs::permissions(console, fs::perms::owner_all);
+  S->Config.Console_Prefix = console.string() + " -e";
+  fs::remove(argv_file);
+  const std::string sat = (files.dir / "peaks.sat").string();
+  answered(40177, "button 1 164\nselector " + sat + "\nbox 1 Do you want to run Qorvex?\n");
+  for (int k = 0; k < 100 && !fs::exists(argv_file); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(argv_file);
+  std::vector<std::string> words;
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{"-e", program.string(), sat}));
+  fs::remove(program);
+  fs::remove(console);
+}
+
 // TREOR run on the peak file just written: the handler waits for its end.
 TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   start();
@@ -853,7 +918,7 @@ TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   fs::permissions(program, fs::perms::owner_all);
   fs::remove(done);
   const std::string inp = (files.dir / "peaks.inp").string();
-  answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) + "\nbox 1 " + inp +
+  answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) +
                       "\nbox 1 Do you want to run TREOR90?\n");
   EXPECT_TRUE(fs::exists(done)) << "returned before the program ended";
   std::string arg;
@@ -965,6 +1030,32 @@ TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
   EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
 }
 
+// Graph 2D draws the view limits in force: a zoom stays through a visit to
+// the 3-D view; the log scale takes the whole range, and back again.
+TEST_F(PlotCommands, GraphTwoDKeepsTheViewLimits) {
+  start();
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  Open_Data_Files(*S, xy);
+  Open_Data_Files(*S, xy);
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "multi");
+  const View all = S->Shown;
+  S->Shown = {20, 30, 100, 5000};
+  send(40028);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  send(40027);
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_FLOAT_EQ(S->Shown.x_min, 20);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, 30);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, 5000);
+  send(40226);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, all.x_min);
+  EXPECT_FLOAT_EQ(S->Shown.y_min, 0);
+  send(40027);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, all.x_min);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, all.y_max);
+}
+
 // "Clear all" of the profile fitting keeps the fitted pattern alone: the
 // profiles of its single peaks leave the list.
 TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
@@ -986,6 +1077,44 @@ TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
   EXPECT_EQ(S->ProfilePat.size(), 1u);
   EXPECT_EQ(S->ProfilePRF.front().File_Name, kept);
   EXPECT_TRUE(S->Background_Points.empty());
+}
+
+// The commands of the main toolbars that the menu does not hold.
+TEST_F(PlotCommands, ToolbarCommandsAreNotInTheMenu) {
+  start();
+  for (int c : {40104, 40105, 40113, 40106, 40109, 40133, 40116, 40118, 40119, 40136, 40137, 40155, 40161})
+    EXPECT_EQ(wkit::menu_string(c), "") << c;
+  EXPECT_EQ(wkit::menu_string(40135), "Run Zandrovi");
+}
+
+// After the fit's "Clear all" the next Enable starts afresh: what was picked
+// since is dropped; without a Clear all, Disabled and Enable keep the picks.
+TEST_F(PlotCommands, FitEnableAfterClearAllStartsAfresh) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto pick = [this] {
+    S->Fit_Range = {15.0f, 10.0f, 22.0f, 10.0f, true, true};
+    Fit_Peak f;
+    f.position = 18.6f, f.height = 1000.0f, f.first = true;
+    S->Fit_Peak_List.push_back(f);
+  };
+  send(40095);
+  pick();
+  send(40099);
+  send(40095);
+  EXPECT_EQ(S->Fit_Peak_List.size(), 1u) << "Disabled and Enable keep the picks";
+  send(40146);
+  pick();
+  send(40099);
+  ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
+  send(40095);
+  EXPECT_TRUE(S->Fit_Peak_List.empty()) << "Enable after Clear all starts afresh";
+  EXPECT_FALSE(S->Fit_Range.x2 > 0);
+  pick();
+  send(40099);
+  send(40095);
+  EXPECT_EQ(S->Fit_Peak_List.size(), 1u) << "the restart is taken once";
 }
 
 // The quick view hands its profile to the main window only when it fits
@@ -1522,4 +1651,120 @@ TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
       EXPECT_EQ(p.second, angle);
     }
   }
+}
+
+// The y legend of a data file's own header is the plot's (a profile result
+// keeps the legend of its x space); its title and its name in the legend of
+// profiles are shown whole.
+TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
+  start();
+  const fs::path file = files.dir / "heating_run_of_a_layered_hydroxide_pattern_12.xy";
+  const std::string long_title = "Heating run of a layered hydroxide in air, 300 to 900 K in steps of 25 K, "
+                                 "pattern 12 of 25 at 575 K";
+  ASSERT_GT(long_title.size(), 90u);
+  {
+    std::ofstream out(file);
+    out << "XYDATA\nTITLE " << long_title << "\n! Legend_Y  Counts per step\n!\n!\n!\n";
+    for (int i = 0; i < 50; ++i) out << 10 + 0.1 * i << " " << 100 + i << "\n";
+  }
+  wkit::set_script({});
+  Open_Data_Files(*S, file.string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Counts per step");
+  const std::string svg_file = (files.dir / "legend.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find("Counts per step"), std::string::npos);
+  EXPECT_EQ(svg.find("Intensity (arb. units)"), std::string::npos);
+  EXPECT_NE(svg.find(long_title), std::string::npos);
+  EXPECT_NE(svg.find(">" + file.filename().string() + "<"), std::string::npos);
+  // The frame of the plot area, black and two wide, over the points.
+  const std::size_t points = svg.find("<polygon");
+  std::size_t frame = std::string::npos;
+  for (std::size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    if (tag.find("stroke=\"#000000\"") != std::string::npos && tag.find("stroke-width=\"2\"") != std::string::npos)
+      frame = at;
+  }
+  ASSERT_NE(points, std::string::npos);
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_GT(frame, points);
+}
+
+// A profile result that is not shown keeps its calculated curve, its
+// difference and its reflection ticks; its observed points go (its key in
+// the legend of profiles stays).
+TEST_F(PlotCommands, HiddenProfileResultKeepsItsCurvesAndTicks) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  auto colour = [](int c) {
+    char t[8];
+    std::snprintf(t, sizeof t, "#%02x%02x%02x", c & 255, (c >> 8) & 255, (c >> 16) & 255);
+    return std::string(t);
+  };
+  auto strokes = [&](int c) {
+    const std::string file = (files.dir / "hidden.svg").string();
+    EXPECT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = svg.find("stroke=\"" + colour(c) + "\""); at != std::string::npos;
+         at = svg.find("stroke=\"" + colour(c) + "\"", at + 1))
+      ++n;
+    return n;
+  };
+  const auto& P = S->Prefs;
+  const int observed = P.Profile_Styles[0].LineColour;
+  ASSERT_NE(observed, P.PRF_Calc.Colour);
+  ASSERT_NE(observed, P.PRF_Refl_Colour);
+  const int before = strokes(observed);
+  answered(40023, "cell 1033 119 3 1 0\nbutton 1 119\n");
+  ASSERT_FALSE(Profile_Is_Shown(*S, 0));
+  EXPECT_LT(strokes(observed), before);  // the key of the legend of profiles stays
+  EXPECT_GT(strokes(P.PRF_Calc.Colour), 0);
+  EXPECT_GT(strokes(P.PRF_Refl_Colour), 0);
+}
+
+// The output boxes of both fit set-ups ("Plot Individual Peaks", "Save
+// Calculated Pattern") start unchecked at every opening, whatever the last
+// acceptance chose.
+TEST_F(PlotCommands, FitSetUpOutputBoxesStartUnchecked) {
+  int indiv = -1, save = -1;
+  auto read_boxes = [&](int dialog) {
+    wkit::set_script_probe([&, dialog](const std::string&) {
+      wkit::WDialogSelect(dialog);
+      wkit::WDialogGetCheckBox(1738, indiv);
+      wkit::WDialogGetCheckBox(1737, save);
+    });
+  };
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks = {{18.6f, 500, 0.1f, 68.6f}};
+  Fit_State().Auto_Peaks_Done = false;
+  Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
+  read_boxes(170);
+  answered(40150, "probe boxes\nbutton 2 170\n");
+  EXPECT_EQ(indiv, 0);
+  EXPECT_EQ(save, 0);
+
+  start();
+  profile(files.tof_prf);
+  const auto& pat = S->ProfilePat.front();
+  const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+  S->Background_Points = {{lo, 100}, {hi, 90}};
+  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  Fit_State().Auto_Peaks_Done = false;
+  Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
+  indiv = save = -1;
+  read_boxes(178);
+  answered(40150, "probe boxes\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(indiv, 0);
+  EXPECT_EQ(save, 0);
 }

@@ -50,6 +50,11 @@ pref=$(find_window "^Preferences$")
 [ -n "$pref" ] || fail "no preferences window"
 sleep 0.5
 read -r coloured_p _ _ < <(grab "$shots/xvfb_preferences.png")
+# The dialog moved off the plot: the main window shows its plot again.
+xdotool windowmove --sync "$pref" 700 650
+sleep 0.7
+read -r _ red_p _ < <(grab "$shots/xvfb_preferences_moved.png")
+[ "$red_p" -gt 30 ] || fail "the plot is not shown again beside the preferences ($red_p red pixels)"
 xdotool windowactivate --sync "$pref" key Escape
 for i in $(seq 50); do xdotool search --onlyvisible --name "^Preferences$" >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --name "^Preferences$" >/dev/null 2>&1 && fail "Escape did not close the preferences"

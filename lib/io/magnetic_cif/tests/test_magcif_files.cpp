@@ -234,6 +234,11 @@ TEST(MagcifFiles, Failures) {
       {ops + "1 'x,y,z,+1\n", " Error in the magnetic CIF file magcif_fail.mcif, line 4: the quoted text"},
       {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.mxmymz\n1 x,y,z,+1\n",
        " Error reading the _space_group_symop_magn_operation loop"},
+      // a propagation vector needs its kxkykz column or all three components
+      {"loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kx\n"
+       "_magnetic_propagation_vector_ky\nk1 0.5 0\n" + ops + "1 x,y,z,+1\n",
+       " Error reading the propagation vector loop"},
+      {"loop_\n_parent_propagation_vector.id\nk1\n" + ops + "1 x,y,z,+1\n", " Error reading the propagation vector loop"},
   };
   for (const Case& c : cases) {
     const Read r = read_file(write_temp("magcif_fail.mcif", c.text));
@@ -368,4 +373,25 @@ TEST(MagcifFiles, MomentPartsInUvw) {
       three{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
   EXPECT_EQ(r.g.MSymOp[1].Rot, two);
   EXPECT_EQ(r.g.MSymOp[2].Rot, three);
+}
+
+TEST(MagcifFiles, ItemsAndLoopsInTheOrderOfTheFile) {
+  const std::string ops =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
+  const std::string item = "_magnetic_space_group.transform_to_standard_Pp_abc 'b,a,-c;0,0,0'\n";
+  const std::string transforms =
+      "loop_\n_space_group_magn_transforms.id\n_space_group_magn_transforms.Pp_abc\n"
+      "_space_group_magn_transforms.source\n1 a,b,c;0,0,0 BNS\n2 a,b,c;0,0,0 OG\n";
+  // the transform to the standard setting: the last one read wins
+  Read r = read_file(write_temp("magcif_order.mcif", transforms + item + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.trn_to_standard, "b,a,-c;0,0,0");
+  r = read_file(write_temp("magcif_order.mcif", item + transforms + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.trn_to_standard, "a,b,c;0,0,0");
+  // the first fault of the file is the one told
+  r = read_file(write_temp("magcif_order.mcif", "loop_\n_space_group_magn_transforms.id\n1\n"
+                                                "_cell_length_a 5.x\n" + ops));
+  EXPECT_TRUE(MS::Err_MagSym);
+  EXPECT_EQ(MS::Err_MagSym_Mess, " Error reading _space_group_magn_transforms in loop");
 }

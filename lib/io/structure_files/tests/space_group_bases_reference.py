@@ -67,9 +67,9 @@ def written_values(block):
     def value(*tags):
         for t in tags:
             v = block.find_value(t)
-            if v is not None and not gemmi.cif.is_null(v):
+            if v is not None and not gemmi.cif.is_null(v) and gemmi.cif.as_string(v).strip():
                 return gemmi.cif.as_string(v)
-        return "?"
+        return "?"  # missing, unknown or blank ('')
     loop = block.find_values("_symmetry_equiv_pos_as_xyz")
     return (value("_symmetry_space_group_name_H-M"), value("_symmetry_space_group_name_Hall"),
             [gemmi.cif.as_string(v) for v in loop])

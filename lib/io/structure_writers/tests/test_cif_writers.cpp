@@ -143,7 +143,7 @@ TEST_F(CifWriters, BlockNamesEmptyListsAndOperatorGroups) {
   sf::Write_CIF_Template(path("b.cif"), 2, "   ", writers_fixture::cell(), spg, none);
   auto L = read_lines(path("b.cif"));
   EXPECT_EQ(L[4], "data_?");
-  EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ?");
+  EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ''");
   EXPECT_EQ(L.back(), "# (no atoms)");  // no loop without rows
   sf::Write_CIF_Template(path("b.cif"), 2, " my  block ", writers_fixture::cell(), spg, none);
   L = read_lines(path("b.cif"));
@@ -171,6 +171,7 @@ TEST_F(CifWriters, SubmissionForms) {
     EXPECT_TRUE(has(kind == 1 ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA")) << kind;
     EXPECT_TRUE(has("_refine_ls_R_factor_gt               ?   # Not in version 2.0.1")) << kind;
     EXPECT_TRUE(has("_cell_formula_units_Z                ?")) << kind;
+    EXPECT_TRUE(has("_geom_special_details                ?")) << kind;
     EXPECT_TRUE(has("    _geom_bond_atom_site_label_1")) << kind;
     EXPECT_TRUE(has("?   ?   ?   ?   ?   ?   ?   ?   ?   ?   ?")) << kind;  // hydrogen-bond row
     EXPECT_TRUE(has("# Note: if the displacement parameters were refined anisotropically")) << kind;
@@ -241,6 +242,6 @@ TEST_F(CifWriters, SymbolsAndOperatorsOtherReadersTake) {
   cs::Set_SpaceGroup("  ", gen, &ops, static_cast<int>(ops.size()), std::string("GEN"));
   ASSERT_FALSE(cs::Symm_Error_Flag) << cs::Symm_Error_Text;
   L = symmetry_lines(gen, "gen.cif");
-  EXPECT_EQ(L[0], "_symmetry_space_group_name_H-M       ?");
+  EXPECT_EQ(L[0], "_symmetry_space_group_name_H-M       ''");
   EXPECT_NE(std::find(L.begin(), L.end(), "'x,x-z,2*x+y-z'"), L.end());
 }

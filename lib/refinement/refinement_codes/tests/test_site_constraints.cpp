@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/refinement_codes/site_echelon.h"
 #include "lib/refinement/refinement_codes/tests/refinement_test_support.h"
 #include "tests/support/lines.h"
 
@@ -39,6 +40,26 @@ TEST(SiteConstraints, TiesFollowTheStabiliser) {
     EXPECT_EQ(codes, c.codes) << c.group << " " << c.x[0] << " " << c.x[1] << " " << c.x[2];
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(mult[static_cast<std::size_t>(i)], c.mult[static_cast<std::size_t>(i)]) << c.group;
   }
+}
+
+// The one elimination behind the site ties of the library (constraint rows,
+// pivots z, y, x) and of zdvk (allowed shifts, pivots x, y, z).
+TEST(SiteConstraints, EchelonPivotsInTheOrderGiven) {
+  namespace D = TELK_Refinement_Codes::detail;
+  using Rows = std::vector<std::array<double, 3>>;
+  const Rows y_is_2x = {{0, 0, 0}, {-2, 1, 0}};  // the site x, 2x, z
+  D::Site_Echelon e = D::site_echelon(y_is_2x, {2, 1, 0});
+  EXPECT_EQ(e.pivots, std::vector<int>{1});
+  EXPECT_EQ(e.rows[0], (std::array<double, 3>{-2, 1, 0}));
+  EXPECT_EQ(e.rows[1], (std::array<double, 3>{0, 0, 0}));
+  e = D::site_echelon(y_is_2x, {0, 1, 2});
+  EXPECT_EQ(e.pivots, std::vector<int>{0});
+  EXPECT_EQ(e.rows[0], (std::array<double, 3>{1, -0.5, 0}));
+  e = D::site_echelon(Rows{{0, 0, 1}, {0.5, 1, 0}, {0, 0, 2}}, {0, 1, 2});
+  EXPECT_EQ(e.pivots, (std::vector<int>{0, 2}));
+  EXPECT_EQ(e.rows[0], (std::array<double, 3>{1, 2, 0}));
+  EXPECT_EQ(e.rows[1], (std::array<double, 3>{0, 0, 1}));
+  EXPECT_EQ(e.rows[2], (std::array<double, 3>{0, 0, 0}));
 }
 
 TEST(SiteConstraints, OnlyRefinedCoordinatesGetNumbers) {
