@@ -231,9 +231,9 @@ float Magnetic_Form_Factor(const Control_File_Model& m, int pattern, int atom, f
   const auto& sp = t.Species[static_cast<std::size_t>(M - 1)];
   const int nsc = m.Pattern(pattern).Nsc;
   if (nsc < 0 && M <= -nsc && sp.Form_Npts >= 1) {
-    float f = 0.0f, fpp = 0.0f;
-    Species_Factor(m, pattern, M, s2, false, f, fpp);
-    return f - sp.Dfp;  // the table alone
+    float f = 0.0f;  // the table alone
+    Interp_Form_Factor_Table(m, pattern, 2000.0f * std::sqrt(s2), M, f);
+    return f;
   }
   const auto& c = sp.Form_Coef;
   return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
