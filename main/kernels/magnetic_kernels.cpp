@@ -1595,8 +1595,12 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
       for (int j = 0; j + 1 < set->N_Dom; ++j)
         add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], F[static_cast<std::size_t>(j)] - F.back());
     float N = 0.0f;
-    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
+    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0) {
+      // The nuclear pass clears Mhv: the last domain's vector is kept.
+      const auto mhv = row.Mhv;
       N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
+      if (contrib != 0) row.Mhv = mhv;
+    }
     row.Mag_F2 = M;
     if (domains && contrib != 0) *domains = F;
     return N + M;
