@@ -555,7 +555,11 @@ void cwl_fit_from_control_file(Cardomex& c) {
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);
-  if (c.data_read_ok && c.main_window) dessin(c);
+  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.focus_active = false;
+  if (c.main_window) dessin(c);
+  modification_menus(c);
 }
 
 // ---- Commands ----------------------------------------------------------------------------

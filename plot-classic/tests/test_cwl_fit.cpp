@@ -562,6 +562,29 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The profile of a control-file fit is shown as a fit's profile file: its
+// menus follow it (reload and the profile options), and the computed curves
+// have room beside it.
+TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  std::ofstream(dir / "one.pik") << "One block\n"
+                                    "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                    "28.5 107.0 1\n31.5 113.0 1\n"
+                                    "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  c.zoom_active = true;
+  c.room_for_results = false;
+  scripted_control_file_fit(c, "selector " + (dir / "one.pik").string() + "\nselector " + (dir / "made.xy").string());
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.current_format, 100);
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_TRUE(c.room_for_results);
+  EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
+  rwkit::destroy_window(c.main_window);
+}
+
 // A control file whose second block is bad: the first block is fitted and
 // keeps its files; the bad block is named afterwards.
 TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
