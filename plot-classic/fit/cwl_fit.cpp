@@ -531,6 +531,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.fit_data_format = format;
   } else {
     m.fit_data_file = pik;
+    get_name_directory(pik, c.selected_short_name, c.working_directory);  // a simulation has no data file
   }
   m.control_file_mode = true;
   bool any = false;

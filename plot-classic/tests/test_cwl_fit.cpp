@@ -516,6 +516,23 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A simulation from a control file asks for no data file: the control
+// file's folder becomes the data folder.
+TEST_F(CwlFit, SimulationControlFileGivesTheDataFolder) {
+  Cardomex c = run({});
+  fs::create_directories(dir / "sims");
+  std::ofstream(dir / "sims" / "sim.pik") << "A simulation\n"
+                                            "  20.0 22.0  2 1 50 0 10 4 0\n"
+                                            "1.5406 1.5406\n"
+                                            "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 0\n0 0\n0.5 0\n0 0\n"
+                                            "20.0 10.0 0\n22.0 30.0 0\n"
+                                            "20.8 10.0 0.0 0.0 0 0 0 0\n";
+  c.working_directory = "/elsewhere/";
+  scripted_control_file_fit(c, "selector " + (dir / "sims" / "sim.pik").string());
+  EXPECT_EQ(c.working_directory, (dir / "sims").string() + "/");
+  EXPECT_EQ(trim(c.selected_short_name), "sim.pik");
+}
+
 // A peak of no intensity gives no information on its position: the fit
 // says so with the parameter's name.
 TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
