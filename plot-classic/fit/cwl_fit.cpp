@@ -16,6 +16,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -233,9 +234,11 @@ void lsq_window_line(Cardomex& c, const std::string& text) {
   auto& m = cwl_module(c);
   m.lsq_lines.push_back(text);
   if (!screen_run(c)) return;
-  if (!rwkit::window_exists(m.lsq_window))
+  if (!rwkit::window_exists(m.lsq_window)) {
     m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35, {},
                                         rwkit::load_icon("cardomex_icon"));
+    if (m.lsq_window) rwkit::capture_mouse_events(m.lsq_window, drag_proc, rwkit::MouseTextDrag);
+  }
   rwkit::write_scroll_line(m.lsq_window, text, text.empty() ? 0 : -1);
 }
 
