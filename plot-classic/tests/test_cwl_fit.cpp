@@ -445,6 +445,23 @@ void scripted_control_file_fit(Cardomex& c, const std::string& answers) {
 // peaks picked with the mouse, the dialog confirmed, the fit and its
 // curves; the command again goes to the dialog with the refined values;
 // keeping one peak, a range without peaks, and Cancel.
+// Starting the peak picking adjusts the menus (the fitting mode's items
+// on); a right click before any peak drops it and greys them again.
+TEST_F(CwlFit, PeakPickingAdjustsTheMenus) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}});
+  rw_main(c, false);
+  dessin(c);
+  modification_menus(c);
+  ASSERT_NE(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0);
+  EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(cwl_module(c).fit_requested);
+  EXPECT_EQ(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0) << "the fitting mode is active";
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window));
+  EXPECT_FALSE(cwl_module(c).fit_requested);
+  EXPECT_NE(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0) << "the selection is dropped";
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
   rw_main(c, false);
