@@ -619,6 +619,24 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The resolution file of a fit is announced when it is named after the data
+// file; a data file without a dot gives cdmx_PF.IRF and no box.
+TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
+  for (const std::string name : {"made.xy", "plain"}) {
+    SCOPED_TRACE(name);
+    Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, name);
+    std::ofstream(dir / "irf.pik") << "One block\n"
+                                      "  28.5 31.5  2 1 50 0 10 2 0 0 50 0 0 1\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n";
+    scripted_control_file_fit(c, "selector " + (dir / "irf.pik").string() + "\nselector " + (dir / name).string() +
+                                     (name == "plain" ? "" : "\nbox 1 made_PF.IRF FILE has been created"));
+    EXPECT_TRUE(fs::exists(dir / (name == "plain" ? "cdmx_PF.IRF" : "made_PF.IRF")));
+  }
+}
+
 // A control file whose second block is bad: the first block is fitted and
 // keeps its files; the bad block is named afterwards.
 TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
