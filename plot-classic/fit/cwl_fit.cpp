@@ -367,7 +367,7 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::ve
   auto& m = cwl_module(c);
   if (!platform::replace_file(m.file_code + "_PF.OUT", m.listing, &why)) return false;
   if (!cwl_output_files(c, why) || !cwl_xrf_output_window(c, why)) return false;
-  if (m.create_irf_file && cwl_file_code(m.fit_data_file) != "cdmx") {  // named after the data file
+  if (m.create_irf_file && platform::file_name_part(trim(m.fit_data_file)).find('.') != std::string::npos) {
     if (c.log_window_on) {
       write_log_file(c, " Create IRF file  :");
       write_log_file(c, "  > fit_file_name : " + trim(m.fit_data_file));
