@@ -69,8 +69,9 @@ bool intensities(Engine& e, const int (*hk)[2], int n, double l, double* I, bool
   return true;
 }
 
+// The tolerance line: one blank, then the text with its own lead.
 void tolerance_line(Engine& e, double F, const char* lead) {
-  auto& o = *e.out;
+  auto& o = *e.out << ' ';
   if (F > 1e-6 && F <= 0.1) o << lead << "with a tolerance of one part in " << write_I(nint_half_away(1.0 / F), 6) << '\n';
   else if (F > 0.1) o << lead << "with a tolerance of one part in " << write_F(1.0 / F, 4, 1) << '\n';
   else o << lead << "with a tolerance better than one part in a million.\n";

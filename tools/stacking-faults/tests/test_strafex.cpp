@@ -135,6 +135,31 @@ TEST(StrafexRun, LayersReachingIntoTheNextAreNamed) {
   EXPECT_NE(screen.find(" WARNING: Atoms from layer  1 extend into layer  2\n"), std::string::npos) << screen;
 }
 
+// A point group named in the control file: the fit or the re-evaluation, each
+// tolerance line one blank before its own lead.
+TEST(StrafexRun, NamedPointGroupFitOrReevaluated) {
+  Work_Dir w("named_group");
+  const std::string good = fixture("close_packed.kwep");
+  struct Case {
+    const char* symm;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"SYMM  -3M", "\n => The diffraction data fits the point group symmetry '-3M'\n    with a tolerance of one part in  1.4\n"},
+      {"SYMM  4/M",
+       "\n The cell angle of120.000 degrees,\n  is inconsistent with point group symmetry '4/M'\n"
+       " Re-evaluating diffraction symmetry\n Diffraction point symmetry is found to be '-3M'\n"
+       "   with a tolerance of one part in    100\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = good, screen;
+    text.replace(text.find("SYMM  UNKNOWN"), 13, c.symm);
+    const auto r = run_strafex(text, screen);
+    EXPECT_EQ(r.exit_status, 0) << screen;
+    EXPECT_NE(screen.find(c.lines), std::string::npos) << c.symm << "\n" << screen;
+  }
+}
+
 // Bad input: the message on the screen, a non-zero status, no listing and no
 // pattern file.
 TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
