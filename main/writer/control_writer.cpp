@@ -81,6 +81,7 @@ struct Out {
   std::string text;
   std::string bad;  // what was not finite
   std::string why;  // a section not written by this program
+  bool solution = false;  // a search's solution file: its own phase and atom lines
 
   void line(const std::string& s) {
     text += s;
@@ -673,8 +674,11 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
   if (single) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, 1);
     const auto& po = pp.Pref_hkl[0];
-    o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    o.formatted("(3I4,3F4.1,5I4,F15.3,3I4)", {as_int(ph.Nat), as_int(ph.Dis), as_int(ph.Ang), as_real(po[0]), as_real(po[1]), as_real(po[2]), as_int(ph.Jbt),
+    if (o.solution)
+      o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
+    else
+      o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
+    o.formatted(o.solution ? "(3I4,3F4.1,5I4,F12.2,3I4)" : "(3I4,3F4.1,5I4,F15.3,3I4)", {as_int(ph.Nat), as_int(ph.Dis), as_int(ph.Ang), as_real(po[0]), as_real(po[1]), as_real(po[2]), as_int(ph.Jbt),
                                       as_int(irf ? *irf : pp.Irf), as_int(ph.Isy), as_int(ph.Str), as_int(ph.Furth), as_real(ph.ATZ), as_int(nvk),
                                       as_int(pp.Npr_Phase), as_int(ph.More)});
     o.line("!");
@@ -744,6 +748,8 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
     }
   } else if (ph.Sym_Input == 1) {
     o.formatted("(A,A20)", {as_text("HALL "), as_text(text::fit(ph.SpG_Symbol, 20))});
+  } else if (o.solution) {
+    o.formatted("(A20,'     <--Space group symbol')", {as_text(text::fit(ph.SpG_Symbol, 20))});
   } else {
     o.line("!");
     // Magnetic phases of moments (types 1 and 5) take the group for their reflections only.
@@ -1135,6 +1141,44 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// The crystal atoms of a solution file: no Spc column unless the atom has
+// a Spc or a comment (the reader takes the comment after the Spc), the betas
+// and form-factor pairs in nine columns; the codes kept.
+void solution_atom_lines(Out& o, const Control_File_Model& m, int n, bool betas) {
+  const Phase_Record& ph = m.Phase(n);
+  o.line("!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes");
+  if (betas) o.line("!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    const std::string rest = trimmed(a.Atom_Line_Rest);
+    std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4))};
+    for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Par(k)));
+    v.insert(v.end(), {as_int(a.In_Fin[0]), as_int(a.In_Fin[1]), as_int(a.N_type)});
+    const bool spc = a.Spc != 0 || !rest.empty();
+    if (spc) v.insert(v.end(), {as_int(a.Spc), as_text(rest)});
+    for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Code(k)));
+    o.formatted(spc ? "(a,1x,a,2x,5f9.5,3i4,i5,2x,a/13x,5f9.2)" : "(a,1x,a,2x,5f9.5,3i4/13x,5f9.2)", v);
+    auto run = [&](int from, int count) {
+      std::vector<V> r;
+      for (int j = 0; j < count; ++j) r.push_back(as_real(s.Par(from + j)));
+      for (int j = 0; j < count; ++j) r.push_back(as_real(s.Code(from + j)));
+      return r;
+    };
+    const int nt = std::abs(a.N_type);
+    if (nt == 2) o.formatted("(4X,6F9.5/4X,6F9.2)", run(13, 6));
+    if (nt == 4 || nt == 5) {
+      o.line("! Form-factor refinable parameters");
+      o.formatted("(4X,7F9.5/4X,7F9.2)", run(19, 7));
+      o.formatted("(4X,7F9.5/4X,7F9.2)", run(26, 7));
+      sash_lines(o, m, a);
+    }
+    // N_t -5 takes its betas from Biso: the reader reads no beta lines for it.
+    if (a.N_type == 5) o.formatted("(4X,6F9.5/4X,6F9.2)", run(13, 6));
+  }
+}
+
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (!atom_section(ph)) return;
@@ -1150,6 +1194,7 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
     const int nt = std::abs(m.Atom(first + i).N_type);
     betas = betas || nt == 2 || nt == 5;
   }
+  if (o.solution) return solution_atom_lines(o, m, n, betas);
   o.line("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
   if (betas) o.line("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -1920,6 +1965,7 @@ bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& te
 
 bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::string& text, std::string& why) {
   Out o;
+  o.solution = true;
   auto build = [&](const Control_File_Model& m) {
     const Phase_Record& ph = m.Phase(n);
     const int jbt = std::abs(ph.Jbt);

@@ -13,6 +13,9 @@ anneal4:  the same for Zn1, O1, O2, O3.
 montecarlo: Monte Carlo on Zn1.
 repeat:   one seed twice: identical .anl, .cfg, .so1 and listing figures;
           each .so file's atoms evaluated by the driver give its listed cost.
+solfile:  the lines of a .so1 (phase line, symbol line, crystal atoms with a
+          comment and with betas) as the solution files lay them out, read
+          back as the phase block at its listed cost.
 bad:      broken set-ups: a message, exit 1, the control file untouched.
 brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
@@ -338,6 +341,62 @@ elif case == "repeat":
         got = costs(f"rep_so{k}", [[]])[0][0]
         ref.check(abs(got - listed) < 0.02, f"rep_a.so{k} read as the phase block: cost {got}, listed {listed}")
 
+elif case == "solfile":
+    # The solution file's own lines: the phase line under its header with ATZ
+    # in F12.2, the symbol line right after the "!", crystal atoms without a
+    # Spc column (kept before a comment), betas in nine columns; the block
+    # read back in place of the job's gives the listed cost.
+    job = pcr("sol", [0], seed=3, ntemps=4, ncyc=10, nthc=2, nsolu=2).splitlines()
+    job[job.index("Zn2(dobdc)") + 2] = "   9   0   0 0.0 0.0 1.0   0   4   0   0   0      1234.560   0   0   0"
+    c4 = next(j for j, l in enumerate(job) if l.startswith("C4 "))
+    job[c4] += "  # ring C4"
+    h = next(j for j, l in enumerate(job) if l.startswith("H "))
+    job[h] = job[h][:-9] + "   2    0"
+    job[h + 2:h + 2] = ["    0.00200  0.00200  0.01000  0.00100  0.00000  0.00000", "    " + "     0.00" * 6]
+    with open(os.path.join(work, "sol.pcr"), "w") as f:
+        f.write("\n".join(job) + "\n")
+    run("sol")
+    so = read("sol.so1")
+    block = so.splitlines()
+
+    def fl(l):
+        return [float(v) for v in l.split()]
+
+    k = block.index("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More") if \
+        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More" in block else -1
+    ref.check(k > 0, f"the phase-line header: {[l for l in block if l.startswith('!Nat')]}")
+    want = "   9   0   0 0.0 0.0 1.0   0   0   0   0   0     1234.56   0   0   0"
+    ref.check(k > 0 and block[k + 1] == want, f"phase line {block[k + 1]!r}, not {want!r}")
+    ref.check(k > 0 and block[k + 2:k + 4] == ["!", f"{'R -3':20s}     <--Space group symbol"],
+              f"the lines after the phase line: {block[k + 2:k + 5]}")
+    head = "!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes"
+    ref.check(head in block and block[block.index(head) + 1] ==
+              "!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes", f"atom headers: {block[-24:-20]}")
+    for lab, *_ in ATOMS:
+        j = next(j for j, l in enumerate(block) if l.startswith(lab + " "))
+        v, c = block[j].split(), fl(block[j + 1])
+        shape = f"{v[0]:6s} {v[1]:4s}  " + "".join(f"{float(x):9.5f}" for x in v[2:7]) + "".join(f"{int(x):4d}" for x in v[7:10])
+        if lab == "C4":
+            shape += f"{0:5d}  # ring C4"
+        ref.check(block[j] == shape and block[j + 1] == " " * 13 + "".join(f"{x:9.2f}" for x in c),
+                  f"{lab} lines {block[j:j + 2]}")
+        if lab == "H":
+            b, bc = fl(block[j + 2]), fl(block[j + 3])
+            ref.check(block[j + 2] == "    " + "".join(f"{x:9.5f}" for x in b) and
+                      b == [0.002, 0.002, 0.01, 0.001, 0.0, 0.0] and block[j + 3] == "    " + "     0.00" * 6,
+                      f"H betas {block[j + 2:j + 4]}")
+    # Read back: ATZ, the comment, the betas and the cost.
+    first = job.index("Zn2(dobdc)")
+    last = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
+    k = next(j for j, l in enumerate(block) if l.startswith("!Nat")) + 1
+    block[k] = block[k][:28] + "   4" + block[k][32:]
+    with open(os.path.join(work, "sol_back.pcr"), "w") as f:
+        f.write("\n".join(job[:first] + block + job[last:]) + "\n")
+    shutil.copy(os.path.join(work, "sol.int"), os.path.join(work, "sol_back.int"))
+    listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+    got = costs("sol_back", [[]])[0][0]
+    ref.check(abs(got - listed) < 0.02, f"sol.so1 read as the phase block: cost {got}, listed {listed}")
+
 elif case == "bad":
     cases = {
         "nsolu11": dict(nsolu=11),
@@ -586,6 +645,9 @@ elif case == "brucite":
     run("bsa_two")
     so = read("bsa_two.so1")
     ref.check(so.count("!  Data for PHASE number:") == 2 and "Brucite, profile matching" in so, "both phases in bsa_two.so1")
+    # The phase that was not searched shows the searched phase's cost.
+    listed = re.findall(r"Current R_Bragg:\s*(\S+)", so)
+    ref.check(len(set(listed)) == 1 and float(listed[0]) > 0, f"the costs of the two blocks: {listed}")
     heads = [l.split() for l in read("bsa_two.pcr").splitlines()
              if re.match(r"\s*\d+\s+\d+\s+\d+\s+\d\.\d\s+\d\.\d\s+\d\.\d\s+", l)]
     ref.check([h[6:8] for h in heads] == [["0", "4"], ["2", "2"]], f"Jbt and Irf of the phases after the search: {heads}")
