@@ -929,8 +929,58 @@ void slot_block(Out& o, const Atom_Record& a, int from, int count, const char* n
   o.formatted("(2X," + std::to_string(count) + "F10.2)", xc);
 }
 
+// The atoms of a crystal-and-magnetic phase (types +-10) in a solution file:
+// the headers with their code lines, no Spc column unless the atom has a Spc
+// or a comment, moments and betas from column 1; form-factor atoms as in the
+// control file.
+void solution_crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  o.formatted("(A,A,/,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type"),
+                            as_text("!Line below:Codes")});
+  if (ph.Jbt < 0)
+    o.formatted("(A,A,/,A)", {as_text("!       Rm      Rphi   Rtheta        Im   "), as_text("    Rphi     Rtheta      MagPh"),
+                              as_text("!Line below:Codes or...")});
+  else
+    o.formatted("(A,A,/,A)", {as_text("!       Rx       Ry        Rz        Ix   "), as_text("     Iy        Iz      MagPh"),
+                              as_text("!Line below:Codes or...")});
+  o.formatted("(A,A)", {as_text("!    beta11   beta22   beta33   beta12"), as_text("   beta13   beta23  /Line below:Codes")});
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    const std::string rest = trimmed(a.Atom_Line_Rest);
+    std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
+    for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Par(k)));
+    v.push_back(as_int(a.N_type));
+    const bool spc = a.Spc != 0 || !rest.empty();
+    if (spc) v.insert(v.end(), {as_int(a.Spc), as_text(rest)});
+    o.formatted(spc ? "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)" : "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,I5)", v);
+    std::vector<V> c;
+    for (int k = 1; k <= 5; ++k) c.push_back(as_real(s.Code(k)));
+    o.formatted("(22X,5F10.2)", c);
+    const auto block = [&](int from, int count, const char* note) {
+      std::vector<V> x, xc;
+      for (int k = from; k < from + count; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+      x.push_back(as_text(note));
+      o.formatted("(" + std::to_string(count) + "F10.5,A)", x);
+      o.formatted("(" + std::to_string(count) + "F10.2)", xc);
+    };
+    if (a.N_type == 1 || a.N_type == 3) block(6, 7, " <-MagPar");
+    if (a.N_type == 2 || a.N_type == 3) block(13, 6, " <-Betas");
+    if (a.N_type == 4 || a.N_type == 5 || a.N_type == -5) {
+      multipolar_lines(o, m, a);
+      sash_lines(o, m, a);
+      if (a.N_type == 5) {
+        o.line("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
+        block(13, 6, " <-Betas");
+      }
+    }
+  }
+}
+
 void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
+  if (o.solution && std::abs(ph.Jbt) == 10) return solution_crystal_magnetic_atom_lines(o, m, n);
   o.formatted("(A,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
   // Magnetic-mode phases (-6) head their moments as components.
   const bool spherical = ph.Jbt < 0 && ph.Jbt != -6;

@@ -343,59 +343,80 @@ elif case == "repeat":
 
 elif case == "solfile":
     # The solution file's own lines: the phase line under its header with ATZ
-    # in F12.2, the symbol line right after the "!", crystal atoms without a
-    # Spc column (kept before a comment), betas in nine columns; the block
-    # read back in place of the job's gives the listed cost.
-    job = pcr("sol", [0], seed=3, ntemps=4, ncyc=10, nthc=2, nsolu=2).splitlines()
-    job[job.index("Zn2(dobdc)") + 2] = "   9   0   0 0.0 0.0 1.0   0   4   0   0   0      1234.560   0   0   0"
-    c4 = next(j for j, l in enumerate(job) if l.startswith("C4 "))
-    job[c4] += "  # ring C4"
-    h = next(j for j, l in enumerate(job) if l.startswith("H "))
-    job[h] = job[h][:-9] + "   2    0"
-    job[h + 2:h + 2] = ["    0.00200  0.00200  0.01000  0.00100  0.00000  0.00000", "    " + "     0.00" * 6]
-    with open(os.path.join(work, "sol.pcr"), "w") as f:
-        f.write("\n".join(job) + "\n")
-    run("sol")
-    so = read("sol.so1")
-    block = so.splitlines()
-
+    # in F12.2, the symbol line right after the "!", crystal atoms (types 0
+    # and 10) without a Spc column (kept before a comment), betas under their
+    # atom; each block read back in place of the job's gives the listed cost.
     def fl(l):
         return [float(v) for v in l.split()]
 
-    k = block.index("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More") if \
-        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More" in block else -1
-    ref.check(k > 0, f"the phase-line header: {[l for l in block if l.startswith('!Nat')]}")
-    want = "   9   0   0 0.0 0.0 1.0   0   0   0   0   0     1234.56   0   0   0"
-    ref.check(k > 0 and block[k + 1] == want, f"phase line {block[k + 1]!r}, not {want!r}")
-    ref.check(k > 0 and block[k + 2:k + 4] == ["!", f"{'R -3':20s}     <--Space group symbol"],
-              f"the lines after the phase line: {block[k + 2:k + 5]}")
-    head = "!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes"
-    ref.check(head in block and block[block.index(head) + 1] ==
-              "!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes", f"atom headers: {block[-24:-20]}")
-    for lab, *_ in ATOMS:
-        j = next(j for j, l in enumerate(block) if l.startswith(lab + " "))
-        v, c = block[j].split(), fl(block[j + 1])
-        shape = f"{v[0]:6s} {v[1]:4s}  " + "".join(f"{float(x):9.5f}" for x in v[2:7]) + "".join(f"{int(x):4d}" for x in v[7:10])
-        if lab == "C4":
-            shape += f"{0:5d}  # ring C4"
-        ref.check(block[j] == shape and block[j + 1] == " " * 13 + "".join(f"{x:9.2f}" for x in c),
-                  f"{lab} lines {block[j:j + 2]}")
-        if lab == "H":
-            b, bc = fl(block[j + 2]), fl(block[j + 3])
-            ref.check(block[j + 2] == "    " + "".join(f"{x:9.5f}" for x in b) and
-                      b == [0.002, 0.002, 0.01, 0.001, 0.0, 0.0] and block[j + 3] == "    " + "     0.00" * 6,
-                      f"H betas {block[j + 2:j + 4]}")
-    # Read back: ATZ, the comment, the betas and the cost.
-    first = job.index("Zn2(dobdc)")
-    last = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
-    k = next(j for j, l in enumerate(block) if l.startswith("!Nat")) + 1
-    block[k] = block[k][:28] + "   4" + block[k][32:]
-    with open(os.path.join(work, "sol_back.pcr"), "w") as f:
-        f.write("\n".join(job[:first] + block + job[last:]) + "\n")
-    shutil.copy(os.path.join(work, "sol.int"), os.path.join(work, "sol_back.int"))
-    listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
-    got = costs("sol_back", [[]])[0][0]
-    ref.check(abs(got - listed) < 0.02, f"sol.so1 read as the phase block: cost {got}, listed {listed}")
+    for name, jbt in (("sol", 0), ("solm", 10)):
+        job = pcr(name, [0], seed=3, ntemps=4, ncyc=10, nthc=2, nsolu=2).splitlines()
+        job[job.index("Zn2(dobdc)") + 2] = f"   9   0   0 0.0 0.0 1.0 {jbt:3d}   4   0   0   0      1234.560   0   0   0"
+        at = next(j for j, l in enumerate(job) if l.startswith("!Atom"))
+        end = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
+        atoms = []
+        for j in range(at + 1, end, 2):
+            v, c = job[j].split(), job[j + 1].split()
+            nt, rest = (2 if v[0] == "H" else 0), ("  # ring C4" if v[0] == "C4" else "")
+            x = "".join(f"{float(u):10.5f}" for u in v[2:7])
+            if jbt == 0:
+                atoms += [f"{v[0]:6s} {v[1]:4s} {x}   0   0{nt:4d}    0{rest}", " " * 10 + "".join(f"{float(u):9.2f}" for u in c)]
+            else:
+                atoms += [f"{v[0]:6s} {v[1]:4s}      0  0 {x}{nt:5d}    0{rest}", " " * 22 + "".join(f"{float(u):10.2f}" for u in c)]
+            if nt:
+                atoms += ["  0.00200  0.00200  0.01000  0.00100  0.00000  0.00000", "    " + "     0.00" * 6]
+        job[at + 1:end] = atoms
+        end = at + 1 + len(atoms)
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write("\n".join(job) + "\n")
+        run(name)
+        so = read(name + ".so1")
+        block = so.splitlines()
+        head = "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More"
+        k = block.index(head) if head in block else -1
+        ref.check(k > 0, f"{name}: the phase-line header: {[l for l in block if l.startswith('!Nat')]}")
+        want = f"   9   0   0 0.0 0.0 1.0{jbt:4d}   0   0   0   0     1234.56   0   0   0"
+        ref.check(k > 0 and block[k + 1] == want, f"{name}: phase line {block[k + 1]!r}, not {want!r}")
+        ref.check(k > 0 and block[k + 2:k + 4] == ["!", f"{'R -3':20s}     <--Space group symbol"],
+                  f"{name}: the lines after the phase line: {block[k + 2:k + 5]}")
+        if jbt == 0:
+            heads = ["!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes",
+                     "!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes"]
+        else:
+            heads = ["!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type", "!Line below:Codes",
+                     "!       Rx       Ry        Rz        Ix        Iy        Iz      MagPh", "!Line below:Codes or...",
+                     "!    beta11   beta22   beta33   beta12   beta13   beta23  /Line below:Codes"]
+        h0 = next((j for j, l in enumerate(block) if l.startswith("!Atom")), 0)
+        ref.check(block[h0:h0 + len(heads)] == heads, f"{name}: atom headers {block[h0:h0 + len(heads)]}")
+        for lab, *_ in ATOMS:
+            j = next(j for j, l in enumerate(block) if l.startswith(lab + " "))
+            v, c = block[j].split(), fl(block[j + 1])
+            if jbt == 0:
+                shape = f"{v[0]:6s} {v[1]:4s}  " + "".join(f"{float(x):9.5f}" for x in v[2:7]) + \
+                    "".join(f"{int(x):4d}" for x in v[7:10])
+                codes = " " * 13 + "".join(f"{x:9.2f}" for x in c)
+            else:
+                shape = f"{v[0]:6s} {v[1]:4s}   {int(v[2]):4d} {int(v[3]):2d} " + \
+                    "".join(f"{float(x):10.5f}" for x in v[4:9]) + f"{int(v[9]):5d}"
+                codes = " " * 22 + "".join(f"{x:10.2f}" for x in c)
+            if lab == "C4":
+                shape += f"{0:5d}  # ring C4"
+            ref.check(block[j] == shape and block[j + 1] == codes, f"{name}: {lab} lines {block[j:j + 2]}")
+            if lab == "H":
+                b = fl(block[j + 2].replace("<-Betas", ""))
+                lines = (["    " + "".join(f"{x:9.5f}" for x in b), "    " + "     0.00" * 6] if jbt == 0 else
+                         ["".join(f"{x:10.5f}" for x in b) + " <-Betas", "      0.00" * 6])
+                ref.check(block[j + 2:j + 4] == lines and b == [0.002, 0.002, 0.01, 0.001, 0.0, 0.0],
+                          f"{name}: H betas {block[j + 2:j + 4]}")
+        # Read back in place of the job's block (Irf 4 again).
+        first = job.index("Zn2(dobdc)")
+        block[k + 1] = block[k + 1][:28] + "   4" + block[k + 1][32:]
+        with open(os.path.join(work, name + "_back.pcr"), "w") as f:
+            f.write("\n".join(job[:first] + block + job[end:]) + "\n")
+        shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, name + "_back.int"))
+        listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+        got = costs(name + "_back", [[]])[0][0]
+        ref.check(abs(got - listed) < 0.02, f"{name}.so1 read as the phase block: cost {got}, listed {listed}")
 
 elif case == "bad":
     cases = {
