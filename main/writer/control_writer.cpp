@@ -791,10 +791,30 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
 
 // The atoms of a Fourier-coefficient phase (types +-1): position and real
 // part, then imaginary part, betas and MagPh, each line with its codes.
+// The headers of a Fourier-coefficient or cone phase in a solution file.
+void solution_magnetic_heads(Out& o, const Phase_Record& ph) {
+  const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
+  if (ph.Jbt == 1 && ph.Isy == -2) {
+    o.line(head + "   Biso   Occ      C1      C2      C3");
+    o.line("!       C4     C5     C6      C7      C8      C9     MagPh");
+  } else if (ph.Jbt == 1) {
+    o.line(head + "   Biso   Occ      Rx      Ry      Rz");
+    o.line("!       Ix     Iy     Iz    beta11  beta22  beta33   MagPh");
+  } else if (ph.Jbt == -1) {
+    o.line(head + "   Biso   Occ      Rm      Rphi  Rtheta");
+    o.line("!       Im   Iphi   Itheta  beta11  beta22  beta33   MagPh");
+  } else {
+    o.line(head + "   Biso   Occ      Mom     Phic   Phase");
+    o.line("!     Phi & Theta  of Cone-axis + unused params");
+  }
+}
+
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
-  if (ph.Jbt == 1 && ph.Isy == -2) {
+  if (o.solution) {
+    solution_magnetic_heads(o, ph);
+  } else if (ph.Jbt == 1 && ph.Isy == -2) {
     o.line(head + "   Biso    Occ      C1      C2      C3");
     o.line("!     C4     C5     C6      C7      C8      C9      MagPh");
   } else if (ph.Jbt == 1) {
@@ -818,11 +838,18 @@ void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
     // components with the betas and MagPh, their codes.
     std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
     for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Par(k)));
-    v.push_back(as_text(trimmed(a.Atom_Line_Rest)));
+    const std::string rest = trimmed(a.Atom_Line_Rest);
+    if (!o.solution || !rest.empty()) v.push_back(as_text(rest));
     for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Code(k)));
     for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Par(k)));
     for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Code(k)));
-    o.formatted("(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A/18X,4F8.2,F9.2,3F8.2/2X,6F8.3,F9.5/2X,6F8.2,F9.2)", v);
+    // A solution file keeps the atom's comment after its moment.
+    if (o.solution)
+      o.formatted(rest.empty() ? "(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3/18x,8f8.2/2x,6f8.3,f8.5/2x,7f8.2)"
+                               : "(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3,2x,a/18x,8f8.2/2x,6f8.3,f8.5/2x,7f8.2)",
+                  v);
+    else
+      o.formatted("(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A/18X,4F8.2,F9.2,3F8.2/2X,6F8.3,F9.5/2X,6F8.2,F9.2)", v);
   }
 }
 

@@ -241,6 +241,18 @@ if case == "domains":
         m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", read(name + ".out"))
         print(f"{name}: populations {pops}, moment {mom}, cost {listed_cost(so)}; {'found' if good else 'missed'};"
               f" evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
+        # The atom block in the solution file's columns: its two headers, then
+        # the four lines of Mn (eight columns a value after the label, type,
+        # Mag and Vek).
+        blk = so.splitlines()
+        h = next(j for j, l in enumerate(blk) if l.startswith("!Atom"))
+        ref.check(blk[h:h + 2] == ["!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      Rx      Ry      Rz",
+                                   "!       Ix     Iy     Iz    beta11  beta22  beta33   MagPh"], f"{name}: headers {blk[h:h + 2]}")
+        ok = blk[h + 2][:18] == "Mn     MMN2  1  0 "
+        for l, start, n in zip(blk[h + 2:h + 6], (18, 18, 2, 2), (8, 8, 7, 7)):
+            cols = [l[start + 8 * i:start + 8 * i + 8].strip() for i in range(n)]
+            ok = ok and len(l) == start + 8 * n and cols == l.split()[-n:]
+        ref.check(ok, f"{name}: the Mn lines {blk[h + 2:h + 6]}")
         # The solution read back as the phase block gives its listed cost.
         as_phase_block(job, so, name + "_so")
         shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, name + "_so.int"))
