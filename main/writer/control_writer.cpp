@@ -682,7 +682,14 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
                                       as_int(irf ? *irf : pp.Irf), as_int(ph.Isy), as_int(ph.Str), as_int(ph.Furth), as_real(ph.ATZ), as_int(nvk),
                                       as_int(pp.Npr_Phase), as_int(ph.More)});
     o.line("!");
-    if (ph.More != 0) {
+    // A solution file's line stops at Jtyp when the three after it are 0
+    // (the reader reads them as 0 when absent).
+    if (ph.More != 0 && o.solution && pp.Nsp_Ref == 0 && pp.Ph_Shift == 0 && ph.N_Domains == 0) {
+      o.line("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp");
+      o.formatted("(6I4,4F8.4,I4)", {as_int(ph.Jvi), as_int(ph.Jdi), as_int(ph.Hel), as_int(ph.Sol), as_int(ph.Mom), as_int(ph.Ter),
+                                     as_real(pp.Brind), as_real(pp.Rmua), as_real(pp.Rmub), as_real(pp.Rmuc), as_int(pp.Jtyp)});
+      o.line("!");
+    } else if (ph.More != 0) {
       o.line("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
       o.formatted("(6I4,4F8.4,I5,3I7)", {as_int(ph.Jvi), as_int(ph.Jdi), as_int(ph.Hel), as_int(ph.Sol), as_int(ph.Mom), as_int(ph.Ter), as_real(pp.Brind),
                                  as_real(pp.Rmua), as_real(pp.Rmub), as_real(pp.Rmuc), as_int(pp.Jtyp), as_int(pp.Nsp_Ref), as_int(pp.Ph_Shift),

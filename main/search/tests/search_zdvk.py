@@ -351,7 +351,11 @@ elif case == "solfile":
 
     for name, jbt in (("sol", 0), ("solm", 10)):
         job = pcr(name, [0], seed=3, ntemps=4, ncyc=10, nthc=2, nsolu=2).splitlines()
-        job[job.index("Zn2(dobdc)") + 2] = f"   9   0   0 0.0 0.0 1.0 {jbt:3d}   4   0   0   0      1234.560   0   0   0"
+        more = int(jbt == 0)
+        job[job.index("Zn2(dobdc)") + 2:job.index("Zn2(dobdc)") + 3] = [
+            f"   9   0   0 0.0 0.0 1.0 {jbt:3d}   4   0   0   0      1234.560   0   0{more:4d}"] + \
+            ["!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains",
+             "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0"] * more
         at = next(j for j, l in enumerate(job) if l.startswith("!Atom"))
         end = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
         atoms = []
@@ -375,10 +379,15 @@ elif case == "solfile":
         head = "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More"
         k = block.index(head) if head in block else -1
         ref.check(k > 0, f"{name}: the phase-line header: {[l for l in block if l.startswith('!Nat')]}")
-        want = f"   9   0   0 0.0 0.0 1.0{jbt:4d}   0   0   0   0     1234.56   0   0   0"
+        want = f"   9   0   0 0.0 0.0 1.0{jbt:4d}   0   0   0   0     1234.56   0   0{more:4d}"
         ref.check(k > 0 and block[k + 1] == want, f"{name}: phase line {block[k + 1]!r}, not {want!r}")
-        ref.check(k > 0 and block[k + 2:k + 4] == ["!", f"{'R -3':20s}     <--Space group symbol"],
-                  f"{name}: the lines after the phase line: {block[k + 2:k + 5]}")
+        mv = block[k + 4].split() if more else []
+        after = ["!"] + ["!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp",
+                         "".join(f"{int(v):4d}" for v in mv[:6]) + "".join(f"{float(v):8.4f}" for v in mv[6:10]) +
+                         "".join(f"{int(v):4d}" for v in mv[10:]), "!"] * more
+        after.append(f"{'R -3':20s}     <--Space group symbol")
+        ref.check(k > 0 and block[k + 2:k + 2 + len(after)] == after,
+                  f"{name}: the lines after the phase line: {block[k + 2:k + 3 + len(after)]}")
         if jbt == 0:
             heads = ["!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes",
                      "!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes"]
