@@ -634,7 +634,8 @@ void operator_lines(Out& o, const Phase_Record& ph) {
     }
     return;
   }
-  o.line("!");
+  // A solution file has the lines right after the counts (the reader skips "!" lines).
+  if (!o.solution) o.line("!");
   for (const std::string& l : ph.Sym_Lines) o.line(trimmed(l));
   o.line("!");
 }

@@ -245,6 +245,9 @@ if case == "domains":
         # the four lines of Mn (eight columns a value after the label, type,
         # Mag and Vek).
         blk = so.splitlines()
+        c = blk.index("!Nsym Cen Laue MagMat")
+        ref.check(blk[c + 1:c + 7] == ["   2   1   1   1", "SYMM x,y,z", "MSYM u,v,w,0.0", "SYMM -x,-y,-z",
+                                       "MSYM u,v,w,0.0", "!"], f"{name}: the symmetry lines {blk[c:c + 7]}")
         h = next(j for j, l in enumerate(blk) if l.startswith("!Atom"))
         ref.check(blk[h:h + 2] == ["!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      Rx      Ry      Rz",
                                    "!       Ix     Iy     Iz    beta11  beta22  beta33   MagPh"], f"{name}: headers {blk[h:h + 2]}")
