@@ -648,7 +648,8 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
   o.line("!");
   if (!ph.Command_Lines.empty()) {
     o.line("COMMANDS");
-    // Domain lines carry the refined populations; the last domain's codes are 0.
+    // Domain lines carry the refined populations; the last domain's codes are
+    // 0 in the control file, as held in a solution file.
     const Run_Model::Magnetic_Domain_Set* set =
         ph.Dom_Set >= 1 && ph.Dom_Set <= 3 ? &m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)] : nullptr;
     int j = 0;
@@ -659,7 +660,7 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
         continue;
       }
       const auto d = static_cast<std::size_t>(j++);
-      const bool last = j == set->N_Dom;
+      const bool last = j == set->N_Dom && !o.solution;
       std::string l = c.substr(0, colon + 1);
       if (set->Dom_Pairs != 0)
         l += fortran_io::format("(2F10.5,2F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(set->Dom_Pop[d][1]),

@@ -447,5 +447,17 @@ elif case == "chiral":
     got = [l.split(":")[1].split() for l in read("chi_sa.so1").splitlines() if l.upper().startswith("MAGDOM")]
     ref.check(len(got) == 2 and abs(float(got[0][1]) - 0.3) < 0.01 and abs(float(got[1][1]) - 0.1) < 0.01,
               f"MAGDOM lines of the annealing's best solution: {got}")
+    # The last domain's population searched too: the solution file keeps its code.
+    pars = [(1, 0.0, 0.4, "Pop_Chir_1"), (2, 0.1, 0.3, "Pop_2")]
+    t = chiral_control("chi_last", 0.1, 3)
+    ref.check("0.20000  0.30000 0.00 0.00" in t, "the last domain's line")
+    t = t.replace("0.20000  0.30000 0.00 0.00", "0.20000  0.30000 21.00 0.00")
+    with open(os.path.join(work, "chi_last.pcr"), "w") as f:
+        f.write(t)
+    write_int("chi_last", Qt, It)
+    run("chi_last")
+    got = [l.split(":")[1].split() for l in read("chi_last.so1").splitlines() if l.upper().startswith("MAGDOM")]
+    ref.check(len(got) == 2 and got[0][2:] == ["0.00", "11.00"] and got[1][2:] == ["21.00", "0.00"],
+              f"the codes of the MAGDOM lines: {got}")
 
 ref.finish()
