@@ -361,14 +361,16 @@ elif case == "solfile":
         atoms = []
         for j in range(at + 1, end, 2):
             v, c = job[j].split(), job[j + 1].split()
-            nt, rest = (2 if v[0] == "H" else 0), ("  # ring C4" if v[0] == "C4" else "")
+            nt, rest = (2 if v[0] == "H" else 4 if (v[0], jbt) == ("O1", 0) else 0), ("  # ring C4" if v[0] == "C4" else "")
             x = "".join(f"{float(u):10.5f}" for u in v[2:7])
             if jbt == 0:
                 atoms += [f"{v[0]:6s} {v[1]:4s} {x}   0   0{nt:4d}    0{rest}", " " * 10 + "".join(f"{float(u):9.2f}" for u in c)]
             else:
                 atoms += [f"{v[0]:6s} {v[1]:4s}      0  0 {x}{nt:5d}    0{rest}", " " * 22 + "".join(f"{float(u):10.2f}" for u in c)]
-            if nt:
+            if nt == 2:
                 atoms += ["  0.00200  0.00200  0.01000  0.00100  0.00000  0.00000", "    " + "     0.00" * 6]
+            if nt == 4:
+                atoms += ["  1.23456  2.5  3.0  4.0  5.0  6.0  0.7", " 0 0 0 0 0 0 0", "  0.1  0.2  0.3  0.4  0.5  0.6  0.7", " 0 0 0 0 0 0 0"]
         job[at + 1:end] = atoms
         end = at + 1 + len(atoms)
         with open(os.path.join(work, name + ".pcr"), "w") as f:
@@ -397,6 +399,9 @@ elif case == "solfile":
                      "!    beta11   beta22   beta33   beta12   beta13   beta23  /Line below:Codes"]
         h0 = next((j for j, l in enumerate(block) if l.startswith("!Atom")), 0)
         ref.check(block[h0:h0 + len(heads)] == heads, f"{name}: atom headers {block[h0:h0 + len(heads)]}")
+        def nt_of(lab):
+            return int(next(l for l in block if l.startswith(lab + " ")).split()[9])
+
         for lab, *_ in ATOMS:
             j = next(j for j, l in enumerate(block) if l.startswith(lab + " "))
             v, c = block[j].split(), fl(block[j + 1])
@@ -411,6 +416,11 @@ elif case == "solfile":
             if lab == "C4":
                 shape += f"{0:5d}  # ring C4"
             ref.check(block[j] == shape and block[j + 1] == codes, f"{name}: {lab} lines {block[j:j + 2]}")
+            if nt_of(lab) == 4:
+                ref.check(block[j + 2:j + 7] == ["! Form-factor refinable parameters", "    " + "".join(
+                    f"{x:9.5f}" for x in (1.23456, 2.5, 3, 4, 5, 6, 0.7)), "    " + "     0.00" * 7,
+                    "    " + "".join(f"{x:9.5f}" for x in (0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7)), "    " + "     0.00" * 7],
+                    f"{name}: the form-factor lines of {lab}: {block[j + 2:j + 7]}")
             if lab == "H":
                 b = fl(block[j + 2].replace("<-Betas", ""))
                 lines = (["    " + "".join(f"{x:9.5f}" for x in b), "    " + "     0.00" * 6] if jbt == 0 else
