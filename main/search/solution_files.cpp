@@ -1,6 +1,6 @@
 // CODE.so1 .. CODE.so9: the phase blocks of the stored solutions, in the
-// layouts of the control file (the control-file writer's, so that the reader
-// takes them back).  Code words are formed for writing only; the model's
+// solution-file layouts of the control-file writer (lines that the reader
+// takes back).  Code words are formed for writing only; the model's
 // multipliers are never changed.
 #include <cmath>
 #include <ostream>
