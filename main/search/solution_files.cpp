@@ -1,6 +1,6 @@
 // CODE.so1 .. CODE.so9: the phase blocks of the stored solutions, in the
-// layouts of the control file (the control-file writer's, so that the reader
-// takes them back).  Code words are formed for writing only; the model's
+// solution-file layouts of the control-file writer (lines that the reader
+// takes back).  Code words are formed for writing only; the model's
 // multipliers are never changed.
 #include <cmath>
 #include <ostream>
@@ -53,14 +53,21 @@ bool Write_Solution_Files(Search& s, std::string& error) {
   nsol = std::min(nsol, 9);
   bool reported = false;
   // Solution n of every searched phase; the model ends holding solution 1.
+  // A phase that was not searched shows the cost of the last searched phase.
+  const Phase_Search* last = nullptr;
+  for (const auto& p : s.Phases)
+    if (p.List.Kept >= 1) last = &p;
+  const auto cost_of = [](const Phase_Search& p, int n) {
+    return p.List.Cost[static_cast<std::size_t>(std::min(n, p.List.Kept) - 1)];
+  };
   for (int n = nsol; n >= 1; --n) {
     std::ostringstream text;
     for (int ph = 1; ph <= m.Nph; ++ph) {
       const Phase_Search* p = searched(s, ph);
-      float cost = 0.0f;
+      float cost = last ? cost_of(*last, n) : 0.0f;
       if (p && p->List.Kept >= 1) {
         const int k = std::min(n, p->List.Kept);
-        cost = p->List.Cost[static_cast<std::size_t>(k - 1)];
+        cost = cost_of(*p, n);
         Set_Solution(s, *p, k);
         // Atoms placed from groups follow their groups.
         Structure_Kernels::Ensure_Rigid_Bodies(m);

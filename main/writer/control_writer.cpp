@@ -81,6 +81,7 @@ struct Out {
   std::string text;
   std::string bad;  // what was not finite
   std::string why;  // a section not written by this program
+  bool solution = false;  // a search's solution file: its own phase and atom lines
 
   void line(const std::string& s) {
     text += s;
@@ -633,7 +634,8 @@ void operator_lines(Out& o, const Phase_Record& ph) {
     }
     return;
   }
-  o.line("!");
+  // A solution file has the lines right after the counts (the reader skips "!" lines).
+  if (!o.solution) o.line("!");
   for (const std::string& l : ph.Sym_Lines) o.line(trimmed(l));
   o.line("!");
 }
@@ -646,7 +648,8 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
   o.line("!");
   if (!ph.Command_Lines.empty()) {
     o.line("COMMANDS");
-    // Domain lines carry the refined populations; the last domain's codes are 0.
+    // Domain lines carry the refined populations; the last domain's codes are
+    // 0 in the control file, as held in a solution file.
     const Run_Model::Magnetic_Domain_Set* set =
         ph.Dom_Set >= 1 && ph.Dom_Set <= 3 ? &m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)] : nullptr;
     int j = 0;
@@ -657,7 +660,7 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
         continue;
       }
       const auto d = static_cast<std::size_t>(j++);
-      const bool last = j == set->N_Dom;
+      const bool last = j == set->N_Dom && !o.solution;
       std::string l = c.substr(0, colon + 1);
       if (set->Dom_Pairs != 0)
         l += fortran_io::format("(2F10.5,2F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(set->Dom_Pop[d][1]),
@@ -673,12 +676,22 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
   if (single) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, 1);
     const auto& po = pp.Pref_hkl[0];
-    o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    o.formatted("(3I4,3F4.1,5I4,F15.3,3I4)", {as_int(ph.Nat), as_int(ph.Dis), as_int(ph.Ang), as_real(po[0]), as_real(po[1]), as_real(po[2]), as_int(ph.Jbt),
+    if (o.solution)
+      o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
+    else
+      o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
+    o.formatted(o.solution ? "(3I4,3F4.1,5I4,F12.2,3I4)" : "(3I4,3F4.1,5I4,F15.3,3I4)", {as_int(ph.Nat), as_int(ph.Dis), as_int(ph.Ang), as_real(po[0]), as_real(po[1]), as_real(po[2]), as_int(ph.Jbt),
                                       as_int(irf ? *irf : pp.Irf), as_int(ph.Isy), as_int(ph.Str), as_int(ph.Furth), as_real(ph.ATZ), as_int(nvk),
                                       as_int(pp.Npr_Phase), as_int(ph.More)});
     o.line("!");
-    if (ph.More != 0) {
+    // A solution file's line stops at Jtyp when the three after it are 0
+    // (the reader reads them as 0 when absent).
+    if (ph.More != 0 && o.solution && pp.Nsp_Ref == 0 && pp.Ph_Shift == 0 && ph.N_Domains == 0) {
+      o.line("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp");
+      o.formatted("(6I4,4F8.4,I4)", {as_int(ph.Jvi), as_int(ph.Jdi), as_int(ph.Hel), as_int(ph.Sol), as_int(ph.Mom), as_int(ph.Ter),
+                                     as_real(pp.Brind), as_real(pp.Rmua), as_real(pp.Rmub), as_real(pp.Rmuc), as_int(pp.Jtyp)});
+      o.line("!");
+    } else if (ph.More != 0) {
       o.line("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
       o.formatted("(6I4,4F8.4,I5,3I7)", {as_int(ph.Jvi), as_int(ph.Jdi), as_int(ph.Hel), as_int(ph.Sol), as_int(ph.Mom), as_int(ph.Ter), as_real(pp.Brind),
                                  as_real(pp.Rmua), as_real(pp.Rmub), as_real(pp.Rmuc), as_int(pp.Jtyp), as_int(pp.Nsp_Ref), as_int(pp.Ph_Shift),
@@ -744,6 +757,8 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
     }
   } else if (ph.Sym_Input == 1) {
     o.formatted("(A,A20)", {as_text("HALL "), as_text(text::fit(ph.SpG_Symbol, 20))});
+  } else if (o.solution) {
+    o.formatted("(A20,'     <--Space group symbol')", {as_text(text::fit(ph.SpG_Symbol, 20))});
   } else {
     o.line("!");
     // Magnetic phases of moments (types 1 and 5) take the group for their reflections only.
@@ -785,10 +800,30 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
 
 // The atoms of a Fourier-coefficient phase (types +-1): position and real
 // part, then imaginary part, betas and MagPh, each line with its codes.
+// The headers of a Fourier-coefficient or cone phase in a solution file.
+void solution_magnetic_heads(Out& o, const Phase_Record& ph) {
+  const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
+  if (ph.Jbt == 1 && ph.Isy == -2) {
+    o.line(head + "   Biso   Occ      C1      C2      C3");
+    o.line("!       C4     C5     C6      C7      C8      C9     MagPh");
+  } else if (ph.Jbt == 1) {
+    o.line(head + "   Biso   Occ      Rx      Ry      Rz");
+    o.line("!       Ix     Iy     Iz    beta11  beta22  beta33   MagPh");
+  } else if (ph.Jbt == -1) {
+    o.line(head + "   Biso   Occ      Rm      Rphi  Rtheta");
+    o.line("!       Im   Iphi   Itheta  beta11  beta22  beta33   MagPh");
+  } else {
+    o.line(head + "   Biso   Occ      Mom     Phic   Phase");
+    o.line("!     Phi & Theta  of Cone-axis + unused params");
+  }
+}
+
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
-  if (ph.Jbt == 1 && ph.Isy == -2) {
+  if (o.solution) {
+    solution_magnetic_heads(o, ph);
+  } else if (ph.Jbt == 1 && ph.Isy == -2) {
     o.line(head + "   Biso    Occ      C1      C2      C3");
     o.line("!     C4     C5     C6      C7      C8      C9      MagPh");
   } else if (ph.Jbt == 1) {
@@ -812,11 +847,18 @@ void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
     // components with the betas and MagPh, their codes.
     std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
     for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Par(k)));
-    v.push_back(as_text(trimmed(a.Atom_Line_Rest)));
+    const std::string rest = trimmed(a.Atom_Line_Rest);
+    if (!o.solution || !rest.empty()) v.push_back(as_text(rest));
     for (int k = 1; k <= 8; ++k) v.push_back(as_real(s.Code(k)));
     for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Par(k)));
     for (int k : {9, 10, 11, 13, 14, 15, 12}) v.push_back(as_real(s.Code(k)));
-    o.formatted("(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A/18X,4F8.2,F9.2,3F8.2/2X,6F8.3,F9.5/2X,6F8.2,F9.2)", v);
+    // A solution file keeps the atom's comment after its moment.
+    if (o.solution)
+      o.formatted(rest.empty() ? "(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3/18x,8f8.2/2x,6f8.3,f8.5/2x,7f8.2)"
+                               : "(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3,2x,a/18x,8f8.2/2x,6f8.3,f8.5/2x,7f8.2)",
+                  v);
+    else
+      o.formatted("(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A/18X,4F8.2,F9.2,3F8.2/2X,6F8.3,F9.5/2X,6F8.2,F9.2)", v);
   }
 }
 
@@ -923,8 +965,58 @@ void slot_block(Out& o, const Atom_Record& a, int from, int count, const char* n
   o.formatted("(2X," + std::to_string(count) + "F10.2)", xc);
 }
 
+// The atoms of a crystal-and-magnetic phase (types +-10) in a solution file:
+// the headers with their code lines, no Spc column unless the atom has a Spc
+// or a comment, moments and betas from column 1; form-factor atoms as in the
+// control file.
+void solution_crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  o.formatted("(A,A,/,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type"),
+                            as_text("!Line below:Codes")});
+  if (ph.Jbt < 0)
+    o.formatted("(A,A,/,A)", {as_text("!       Rm      Rphi   Rtheta        Im   "), as_text("    Rphi     Rtheta      MagPh"),
+                              as_text("!Line below:Codes or...")});
+  else
+    o.formatted("(A,A,/,A)", {as_text("!       Rx       Ry        Rz        Ix   "), as_text("     Iy        Iz      MagPh"),
+                              as_text("!Line below:Codes or...")});
+  o.formatted("(A,A)", {as_text("!    beta11   beta22   beta33   beta12"), as_text("   beta13   beta23  /Line below:Codes")});
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    const std::string rest = trimmed(a.Atom_Line_Rest);
+    std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4)), as_int(a.Mag), as_int(a.Vek)};
+    for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Par(k)));
+    v.push_back(as_int(a.N_type));
+    const bool spc = a.Spc != 0 || !rest.empty();
+    if (spc) v.insert(v.end(), {as_int(a.Spc), as_text(rest)});
+    o.formatted(spc ? "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)" : "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,I5)", v);
+    std::vector<V> c;
+    for (int k = 1; k <= 5; ++k) c.push_back(as_real(s.Code(k)));
+    o.formatted("(22X,5F10.2)", c);
+    const auto block = [&](int from, int count, const char* note) {
+      std::vector<V> x, xc;
+      for (int k = from; k < from + count; ++k) x.push_back(as_real(s.Par(k))), xc.push_back(as_real(s.Code(k)));
+      x.push_back(as_text(note));
+      o.formatted("(" + std::to_string(count) + "F10.5,A)", x);
+      o.formatted("(" + std::to_string(count) + "F10.2)", xc);
+    };
+    if (a.N_type == 1 || a.N_type == 3) block(6, 7, " <-MagPar");
+    if (a.N_type == 2 || a.N_type == 3) block(13, 6, " <-Betas");
+    if (a.N_type == 4 || a.N_type == 5 || a.N_type == -5) {
+      multipolar_lines(o, m, a);
+      sash_lines(o, m, a);
+      if (a.N_type == 5) {
+        o.line("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
+        block(13, 6, " <-Betas");
+      }
+    }
+  }
+}
+
 void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
+  if (o.solution && std::abs(ph.Jbt) == 10) return solution_crystal_magnetic_atom_lines(o, m, n);
   o.formatted("(A,A)", {as_text("!Atom   Typ    Mag Vek      X         Y    "), as_text("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
   // Magnetic-mode phases (-6) head their moments as components.
   const bool spherical = ph.Jbt < 0 && ph.Jbt != -6;
@@ -1135,6 +1227,44 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// The crystal atoms of a solution file: no Spc column unless the atom has
+// a Spc or a comment (the reader takes the comment after the Spc), the betas
+// and form-factor pairs in nine columns; the codes kept.
+void solution_atom_lines(Out& o, const Control_File_Model& m, int n, bool betas) {
+  const Phase_Record& ph = m.Phase(n);
+  o.line("!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes");
+  if (betas) o.line("!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    const std::string rest = trimmed(a.Atom_Line_Rest);
+    std::vector<V> v{as_text(text::fit(a.Atom_Lab, 6)), as_text(text::fit(a.Atom_Typ, 4))};
+    for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Par(k)));
+    v.insert(v.end(), {as_int(a.In_Fin[0]), as_int(a.In_Fin[1]), as_int(a.N_type)});
+    const bool spc = a.Spc != 0 || !rest.empty();
+    if (spc) v.insert(v.end(), {as_int(a.Spc), as_text(rest)});
+    for (int k = 1; k <= 5; ++k) v.push_back(as_real(s.Code(k)));
+    o.formatted(spc ? "(a,1x,a,2x,5f9.5,3i4,i5,2x,a/13x,5f9.2)" : "(a,1x,a,2x,5f9.5,3i4/13x,5f9.2)", v);
+    auto run = [&](int from, int count) {
+      std::vector<V> r;
+      for (int j = 0; j < count; ++j) r.push_back(as_real(s.Par(from + j)));
+      for (int j = 0; j < count; ++j) r.push_back(as_real(s.Code(from + j)));
+      return r;
+    };
+    const int nt = std::abs(a.N_type);
+    if (nt == 2) o.formatted("(4X,6F9.5/4X,6F9.2)", run(13, 6));
+    if (nt == 4 || nt == 5) {
+      o.line("! Form-factor refinable parameters");
+      o.formatted("(4X,7F9.5/4X,7F9.2)", run(19, 7));
+      o.formatted("(4X,7F9.5/4X,7F9.2)", run(26, 7));
+      sash_lines(o, m, a);
+    }
+    // N_t -5 takes its betas from Biso: the reader reads no beta lines for it.
+    if (a.N_type == 5) o.formatted("(4X,6F9.5/4X,6F9.2)", run(13, 6));
+  }
+}
+
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (!atom_section(ph)) return;
@@ -1150,6 +1280,7 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
     const int nt = std::abs(m.Atom(first + i).N_type);
     betas = betas || nt == 2 || nt == 5;
   }
+  if (o.solution) return solution_atom_lines(o, m, n, betas);
   o.line("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
   if (betas) o.line("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -1920,6 +2051,7 @@ bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& te
 
 bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::string& text, std::string& why) {
   Out o;
+  o.solution = true;
   auto build = [&](const Control_File_Model& m) {
     const Phase_Record& ph = m.Phase(n);
     const int jbt = std::abs(ph.Jbt);

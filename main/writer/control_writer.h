@@ -44,9 +44,11 @@ void Restore_Cell_Limits(const Run_Model::Control_File_Model& m, std::vector<flo
 bool Control_File_Text(const Run_Model::Control_File_Model& m, int pcr, std::string& text, std::string& why);
 
 // The lines of phase n from its name to its atoms (and mode block), in the
-// single-pattern layout with Irf written as `irf`: a phase block that the
-// reader takes in place of the phase's own.  False with why for a phase type
-// this writer does not write.
+// single-pattern layout of a search's solution files (the phase line with
+// ATZ in F12.2, the symbol line after it, crystal atoms without a Spc
+// column) with Irf written as `irf`: a phase block that the reader takes in
+// place of the phase's own.  False with why for a phase type this writer
+// does not write.
 bool Phase_Block_Text(const Run_Model::Control_File_Model& m, int n, int irf, std::string& text, std::string& why);
 
 // The file: with pcr 1 the control file the job read (Job_Code + ".pcr"),

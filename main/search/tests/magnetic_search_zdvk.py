@@ -241,6 +241,21 @@ if case == "domains":
         m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", read(name + ".out"))
         print(f"{name}: populations {pops}, moment {mom}, cost {listed_cost(so)}; {'found' if good else 'missed'};"
               f" evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
+        # The atom block in the solution file's columns: its two headers, then
+        # the four lines of Mn (eight columns a value after the label, type,
+        # Mag and Vek).
+        blk = so.splitlines()
+        c = blk.index("!Nsym Cen Laue MagMat")
+        ref.check(blk[c + 1:c + 7] == ["   2   1   1   1", "SYMM x,y,z", "MSYM u,v,w,0.0", "SYMM -x,-y,-z",
+                                       "MSYM u,v,w,0.0", "!"], f"{name}: the symmetry lines {blk[c:c + 7]}")
+        h = next(j for j, l in enumerate(blk) if l.startswith("!Atom"))
+        ref.check(blk[h:h + 2] == ["!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      Rx      Ry      Rz",
+                                   "!       Ix     Iy     Iz    beta11  beta22  beta33   MagPh"], f"{name}: headers {blk[h:h + 2]}")
+        ok = blk[h + 2][:18] == "Mn     MMN2  1  0 "
+        for l, start, n in zip(blk[h + 2:h + 6], (18, 18, 2, 2), (8, 8, 7, 7)):
+            cols = [l[start + 8 * i:start + 8 * i + 8].strip() for i in range(n)]
+            ok = ok and len(l) == start + 8 * n and cols == l.split()[-n:]
+        ref.check(ok, f"{name}: the Mn lines {blk[h + 2:h + 6]}")
         # The solution read back as the phase block gives its listed cost.
         as_phase_block(job, so, name + "_so")
         shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, name + "_so.int"))
@@ -432,5 +447,17 @@ elif case == "chiral":
     got = [l.split(":")[1].split() for l in read("chi_sa.so1").splitlines() if l.upper().startswith("MAGDOM")]
     ref.check(len(got) == 2 and abs(float(got[0][1]) - 0.3) < 0.01 and abs(float(got[1][1]) - 0.1) < 0.01,
               f"MAGDOM lines of the annealing's best solution: {got}")
+    # The last domain's population searched too: the solution file keeps its code.
+    pars = [(1, 0.0, 0.4, "Pop_Chir_1"), (2, 0.1, 0.3, "Pop_2")]
+    t = chiral_control("chi_last", 0.1, 3)
+    ref.check("0.20000  0.30000 0.00 0.00" in t, "the last domain's line")
+    t = t.replace("0.20000  0.30000 0.00 0.00", "0.20000  0.30000 21.00 0.00")
+    with open(os.path.join(work, "chi_last.pcr"), "w") as f:
+        f.write(t)
+    write_int("chi_last", Qt, It)
+    run("chi_last")
+    got = [l.split(":")[1].split() for l in read("chi_last.so1").splitlines() if l.upper().startswith("MAGDOM")]
+    ref.check(len(got) == 2 and got[0][2:] == ["0.00", "11.00"] and got[1][2:] == ["21.00", "0.00"],
+              f"the codes of the MAGDOM lines: {got}")
 
 ref.finish()

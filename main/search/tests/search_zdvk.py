@@ -13,6 +13,9 @@ anneal4:  the same for Zn1, O1, O2, O3.
 montecarlo: Monte Carlo on Zn1.
 repeat:   one seed twice: identical .anl, .cfg, .so1 and listing figures;
           each .so file's atoms evaluated by the driver give its listed cost.
+solfile:  the lines of a .so1 (phase line, symbol line, crystal atoms with a
+          comment and with betas) as the solution files lay them out, read
+          back as the phase block at its listed cost.
 bad:      broken set-ups: a message, exit 1, the control file untouched.
 brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
@@ -338,6 +341,102 @@ elif case == "repeat":
         got = costs(f"rep_so{k}", [[]])[0][0]
         ref.check(abs(got - listed) < 0.02, f"rep_a.so{k} read as the phase block: cost {got}, listed {listed}")
 
+elif case == "solfile":
+    # The solution file's own lines: the phase line under its header with ATZ
+    # in F12.2, the symbol line right after the "!", crystal atoms (types 0
+    # and 10) without a Spc column (kept before a comment), betas under their
+    # atom; each block read back in place of the job's gives the listed cost.
+    def fl(l):
+        return [float(v) for v in l.split()]
+
+    for name, jbt in (("sol", 0), ("solm", 10)):
+        job = pcr(name, [0], seed=3, ntemps=4, ncyc=10, nthc=2, nsolu=2).splitlines()
+        more = int(jbt == 0)
+        job[job.index("Zn2(dobdc)") + 2:job.index("Zn2(dobdc)") + 3] = [
+            f"   9   0   0 0.0 0.0 1.0 {jbt:3d}   4   0   0   0      1234.560   0   0{more:4d}"] + \
+            ["!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains",
+             "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0"] * more
+        at = next(j for j, l in enumerate(job) if l.startswith("!Atom"))
+        end = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
+        atoms = []
+        for j in range(at + 1, end, 2):
+            v, c = job[j].split(), job[j + 1].split()
+            nt, rest = (2 if v[0] == "H" else 4 if (v[0], jbt) == ("O1", 0) else 0), ("  # ring C4" if v[0] == "C4" else "")
+            x = "".join(f"{float(u):10.5f}" for u in v[2:7])
+            if jbt == 0:
+                atoms += [f"{v[0]:6s} {v[1]:4s} {x}   0   0{nt:4d}    0{rest}", " " * 10 + "".join(f"{float(u):9.2f}" for u in c)]
+            else:
+                atoms += [f"{v[0]:6s} {v[1]:4s}      0  0 {x}{nt:5d}    0{rest}", " " * 22 + "".join(f"{float(u):10.2f}" for u in c)]
+            if nt == 2:
+                atoms += ["  0.00200  0.00200  0.01000  0.00100  0.00000  0.00000", "    " + "     0.00" * 6]
+            if nt == 4:
+                atoms += ["  1.23456  2.5  3.0  4.0  5.0  6.0  0.7", " 0 0 0 0 0 0 0", "  0.1  0.2  0.3  0.4  0.5  0.6  0.7", " 0 0 0 0 0 0 0"]
+        job[at + 1:end] = atoms
+        end = at + 1 + len(atoms)
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write("\n".join(job) + "\n")
+        run(name)
+        so = read(name + ".so1")
+        block = so.splitlines()
+        head = "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More"
+        k = block.index(head) if head in block else -1
+        ref.check(k > 0, f"{name}: the phase-line header: {[l for l in block if l.startswith('!Nat')]}")
+        want = f"   9   0   0 0.0 0.0 1.0{jbt:4d}   0   0   0   0     1234.56   0   0{more:4d}"
+        ref.check(k > 0 and block[k + 1] == want, f"{name}: phase line {block[k + 1]!r}, not {want!r}")
+        mv = block[k + 4].split() if more else []
+        after = ["!"] + ["!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp",
+                         "".join(f"{int(v):4d}" for v in mv[:6]) + "".join(f"{float(v):8.4f}" for v in mv[6:10]) +
+                         "".join(f"{int(v):4d}" for v in mv[10:]), "!"] * more
+        after.append(f"{'R -3':20s}     <--Space group symbol")
+        ref.check(k > 0 and block[k + 2:k + 2 + len(after)] == after,
+                  f"{name}: the lines after the phase line: {block[k + 2:k + 3 + len(after)]}")
+        if jbt == 0:
+            heads = ["!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes",
+                     "!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes"]
+        else:
+            heads = ["!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type", "!Line below:Codes",
+                     "!       Rx       Ry        Rz        Ix        Iy        Iz      MagPh", "!Line below:Codes or...",
+                     "!    beta11   beta22   beta33   beta12   beta13   beta23  /Line below:Codes"]
+        h0 = next((j for j, l in enumerate(block) if l.startswith("!Atom")), 0)
+        ref.check(block[h0:h0 + len(heads)] == heads, f"{name}: atom headers {block[h0:h0 + len(heads)]}")
+        def nt_of(lab):
+            return int(next(l for l in block if l.startswith(lab + " ")).split()[9])
+
+        for lab, *_ in ATOMS:
+            j = next(j for j, l in enumerate(block) if l.startswith(lab + " "))
+            v, c = block[j].split(), fl(block[j + 1])
+            if jbt == 0:
+                shape = f"{v[0]:6s} {v[1]:4s}  " + "".join(f"{float(x):9.5f}" for x in v[2:7]) + \
+                    "".join(f"{int(x):4d}" for x in v[7:10])
+                codes = " " * 13 + "".join(f"{x:9.2f}" for x in c)
+            else:
+                shape = f"{v[0]:6s} {v[1]:4s}   {int(v[2]):4d} {int(v[3]):2d} " + \
+                    "".join(f"{float(x):10.5f}" for x in v[4:9]) + f"{int(v[9]):5d}"
+                codes = " " * 22 + "".join(f"{x:10.2f}" for x in c)
+            if lab == "C4":
+                shape += f"{0:5d}  # ring C4"
+            ref.check(block[j] == shape and block[j + 1] == codes, f"{name}: {lab} lines {block[j:j + 2]}")
+            if nt_of(lab) == 4:
+                ref.check(block[j + 2:j + 7] == ["! Form-factor refinable parameters", "    " + "".join(
+                    f"{x:9.5f}" for x in (1.23456, 2.5, 3, 4, 5, 6, 0.7)), "    " + "     0.00" * 7,
+                    "    " + "".join(f"{x:9.5f}" for x in (0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7)), "    " + "     0.00" * 7],
+                    f"{name}: the form-factor lines of {lab}: {block[j + 2:j + 7]}")
+            if lab == "H":
+                b = fl(block[j + 2].replace("<-Betas", ""))
+                lines = (["    " + "".join(f"{x:9.5f}" for x in b), "    " + "     0.00" * 6] if jbt == 0 else
+                         ["".join(f"{x:10.5f}" for x in b) + " <-Betas", "      0.00" * 6])
+                ref.check(block[j + 2:j + 4] == lines and b == [0.002, 0.002, 0.01, 0.001, 0.0, 0.0],
+                          f"{name}: H betas {block[j + 2:j + 4]}")
+        # Read back in place of the job's block (Irf 4 again).
+        first = job.index("Zn2(dobdc)")
+        block[k + 1] = block[k + 1][:28] + "   4" + block[k + 1][32:]
+        with open(os.path.join(work, name + "_back.pcr"), "w") as f:
+            f.write("\n".join(job[:first] + block + job[end:]) + "\n")
+        shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, name + "_back.int"))
+        listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+        got = costs(name + "_back", [[]])[0][0]
+        ref.check(abs(got - listed) < 0.02, f"{name}.so1 read as the phase block: cost {got}, listed {listed}")
+
 elif case == "bad":
     cases = {
         "nsolu11": dict(nsolu=11),
@@ -586,6 +685,9 @@ elif case == "brucite":
     run("bsa_two")
     so = read("bsa_two.so1")
     ref.check(so.count("!  Data for PHASE number:") == 2 and "Brucite, profile matching" in so, "both phases in bsa_two.so1")
+    # The phase that was not searched shows the searched phase's cost.
+    listed = re.findall(r"Current R_Bragg:\s*(\S+)", so)
+    ref.check(len(set(listed)) == 1 and float(listed[0]) > 0, f"the costs of the two blocks: {listed}")
     heads = [l.split() for l in read("bsa_two.pcr").splitlines()
              if re.match(r"\s*\d+\s+\d+\s+\d+\s+\d\.\d\s+\d\.\d\s+\d\.\d\s+", l)]
     ref.check([h[6:8] for h in heads] == [["0", "4"], ["2", "2"]], f"Jbt and Irf of the phases after the search: {heads}")
