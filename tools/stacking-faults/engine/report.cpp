@@ -114,7 +114,9 @@ void dump_atoms(Engine& e, int u, std::ostream& o) {
 }
 
 void dump_calculation(Engine& e, std::ostream& o) {
-  o << "\n\n CALCULATION  \n";
+  // Blank lines keep the blank column up to here; from here on lines start
+  // in column 1.
+  o << "  \n  \n CALCULATION  \n";
   switch (e.calculation_type) {
     case 0:
       o << " SIMULATION\n";
@@ -145,7 +147,7 @@ void dump_calculation(Engine& e, std::ostream& o) {
     default:
       *e.out << " ERROR writing *.dmp file: Problem with calculation section\n";
   }
-  o << "\n\n";
+  o << " \n \n";
   if (e.calculation_type == 3 || e.calculation_type == 4) {
     o << "  \n EXPERIMENTAL\n FILE  " << field(e.exp_file, 20) << '\n';
     if (!e.excluded_regions.empty()) {
@@ -195,12 +197,12 @@ void DUMP(Engine& e, const std::string& name, std::ostream& o) {
     o << " Full width half-maximum = " << write_G(e.fwhm, 12, 5) << '\n';
   } else if (e.broadening == 3) {
     o << " Pseudo-Voigt parameters:   u,       v,       w,       x,      Dg,          Dl\n";
-    o << std::string(21, ' ') << "  " << write_F(e.pv_u, 7, 3) << "  " << write_F(e.pv_v, 7, 3) << "  "
+    o << ' ' << std::string(21, ' ') << "  " << write_F(e.pv_u, 7, 3) << "  " << write_F(e.pv_v, 7, 3) << "  "
       << write_F(e.pv_w, 7, 3) << "  " << write_F(e.pv_x, 7, 3) << "    " << write_F(e.pv_dg, 9, 3) << "    "
       << write_F(e.pv_dl, 9, 3) << '\n';
   } else if (e.broadening == 4 || e.broadening == 5) {
     o << (e.broadening == 4 ? " Gaussian parameters:      u,       v,       w\n" : " Lorentzian parameters:    u,       v,       w\n");
-    o << std::string(21, ' ') << "  " << write_F(e.pv_u, 7, 3) << "  " << write_F(e.pv_v, 7, 3) << "  "
+    o << ' ' << std::string(21, ' ') << "  " << write_F(e.pv_u, 7, 3) << "  " << write_F(e.pv_v, 7, 3) << "  "
       << write_F(e.pv_w, 7, 3) << '\n';
   }
   if (e.broadening != 0)

@@ -102,6 +102,13 @@ TEST(StrafexRun, PowderSimulationMatchesTheEngine) {
   const std::string listing = slurp("model1.out");
   EXPECT_NE(listing.find(" => Seeds of the counting noise:"), std::string::npos);
   EXPECT_NE(listing.find(" => Strafex ended normally...."), std::string::npos);
+  // The echo: the profile values after the blank column and 21 blanks; blank
+  // lines keep the blank column before CALCULATION and start in column 1 after.
+  EXPECT_NE(listing.find("\n" + std::string(22, ' ') + "    0.010   -0.010    0.010    0.000     5000.000     5000.000\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("    0.000    0.000\n  \n  \n CALCULATION  \n SIMULATION\n"), std::string::npos);
+  EXPECT_NE(listing.find("   Bckg_Level    20.0000\n \n \n"), std::string::npos);
 
   std::string header;
   const auto values = dat_values(slurp("model1.dat"), header);
@@ -158,6 +165,56 @@ TEST(StrafexRun, NamedPointGroupFitOrReevaluated) {
     EXPECT_EQ(r.exit_status, 0) << screen;
     EXPECT_NE(screen.find(c.lines), std::string::npos) << c.symm << "\n" << screen;
   }
+}
+
+// Atoms closer than 0.1 A along each edge with more than full occupancy
+// between them, an inversion image included; coordinates are compared as
+// listed, not across the cell edge.
+TEST(StrafexRun, CloseAtomsAreNamedWithTheirOccupancy) {
+  Work_Dir w("close_atoms");
+  const std::string atom = "ATOM  Ni 1  0.0 0.0 0.0  0.0  1.0\n          0.0 0.0 0.0 0.0 0.0\n";
+  auto with = [&](const std::string& atoms, const std::string& lsym, const std::string& c) {
+    std::string t = fixture("close_packed.kwep");
+    t.replace(t.find(atom), atom.size(), atoms);
+    t.replace(t.find("LSYM  CENTROSYMMETRIC"), 21, "LSYM  " + lsym);
+    t.replace(t.find("2.04    120.0"), 4, c);
+    return t;
+  };
+  std::string screen;
+  run_strafex(with("ATOM  Ni 1  0.0 0.0 0.0  0.0  0.6\n 0 0 0 0 0\nATOM  Ni 2  0.999 0.0 0.0  0.0  0.5\n 0 0 0 0 0\n"
+                   "ATOM  Ni 3  0.0 0.0 0.0  0.0  0.5\n 0 0 0 0 0\n",
+                   "NONE", "2.04"),
+              screen);
+  EXPECT_NE(screen.find(" => Checking for conflicts in atomic positions . . .\n"
+                        " WARNING: Atom NI   (number   3) and atom NI   (number   1)\n"
+                        "          are too close in layer  1\n"
+                        " Their combined occupancy is   1.1000    \n => "),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("(number   2)"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("No overlap"), std::string::npos) << screen;
+  // 0.005 c below and above the layer's middle, c = 10 A: 0.1 A apart.
+  run_strafex(with("ATOM  Ni 1  0.0 0.0 0.005  0.0  0.6\n 0 0 0 0 0\nATOM  Ni 2  0.01 0.3 0.3  0.0  1.0\n 0 0 0 0 0\n",
+                   "CENTROSYMMETRIC", "10.0"),
+              screen);
+  EXPECT_NE(screen.find(" WARNING: Atom NI   (number   1) and atom NI   (number   1)\n"
+                        "          (inverted) are too close in layer  1\n"
+                        " Their combined occupancy is   1.2000    \n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("(number   2)"), std::string::npos) << screen;
+  // Fifteen atoms on one site: 105 pairs, the check ends after the 101st.
+  std::string many;
+  for (int k = 1; k <= 15; ++k) many += "ATOM  Ni " + std::to_string(k) + "  0.0 0.0 0.0  0.0  1.0\n 0 0 0 0 0\n";
+  run_strafex(with(many, "NONE", "2.04"), screen);
+  std::size_t pairs = 0;
+  for (auto p = screen.find("are too close in layer"); p != std::string::npos; p = screen.find("are too close", p + 1))
+    ++pairs;
+  EXPECT_EQ(pairs, 101u);
+  EXPECT_NE(screen.find("(number   7) and atom NI   (number   3)\n"), std::string::npos);
+  EXPECT_NE(screen.find(" 2.0000    \n  => WARNING: Number of errors exceeds   100\n => Diffraction point"),
+            std::string::npos)
+      << screen;
 }
 
 // Bad input: the message on the screen, a non-zero status, no listing and no

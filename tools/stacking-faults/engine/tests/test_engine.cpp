@@ -295,6 +295,67 @@ TEST(Refusals, BadModelsSayWhyAndComputeNothing) {
   EXPECT_EQ(e.spec[5], 0.0);
 }
 
+// data.sfc in fixed columns: a field without a point has six decimals, the
+// first line of a type wins, electrons need Z, and a missing type lists the
+// file's names as written from the H line on, ten a line.
+TEST(ScatteringData, FixedColumnsFirstLineAndTheListing) {
+  auto row = [](const std::string& name, const std::string& a1, const std::string& rest, const std::string& b,
+                const std::string& z) {
+    std::string s = name;
+    s.resize(4, ' ');
+    s += std::string(11 - a1.size(), ' ') + a1;
+    for (int q = 1; q < 9; ++q) s += std::string(11 - rest.size(), ' ') + rest;
+    return s + std::string(11 - b.size(), ' ') + b + std::string(3 - z.size(), ' ') + z + "\n";
+  };
+  const std::string file = "scattering_case.sfc";
+  {
+    std::ofstream f(file);
+    f << "heading\n" << row("H", "1.0", "1.0", "-0.374", "1") << row("ni", "231000", "2.31000", "1.03", "")
+      << row("FE", "1.0", "1.0", "0.945", "26") << row("FE", "2.0", "2.0", "0.800", "26");
+    for (int t = 0; t < 22; ++t) f << row("X" + std::to_string(t), "1.0", "1.0", "0.5", "5");
+  }
+  struct Case {
+    int radiation;
+    const char* atom;
+    bool ok;
+    double a1, b1;  // X-ray a1, b1 or the neutron length in a1
+  };
+  for (const Case& c : {Case{X_RAY, "NI  ", true, 0.231, 2.31}, Case{X_RAY, "Fe  ", true, 1.0, 1.0},
+                        Case{NEUTRON, "FE  ", true, 0.945, 0.0}, Case{ELECTRON, "FE  ", true, 1.0, 1.0},
+                        Case{ELECTRON, "NI  ", false, 0, 0}, Case{X_RAY, "CU  ", false, 0, 0}}) {
+    Engine e;
+    Quiet q(e);
+    close_packed(e, 0.5, c.radiation);
+    e.sf_file = file;
+    e.atoms[0][0].name = c.atom;
+    ASSERT_EQ(READ_SF_DATA(e), c.ok) << c.atom << c.radiation << "\n" << q.text.str();
+    if (!c.ok) continue;
+    if (c.radiation == NEUTRON) {
+      EXPECT_DOUBLE_EQ(e.neutron_sf[0], c.a1);
+    } else {
+      EXPECT_DOUBLE_EQ(e.xray_sf[0][0], c.a1) << c.atom;
+      EXPECT_DOUBLE_EQ(e.xray_sf[0][1], c.b1) << c.atom;
+    }
+    if (c.radiation == ELECTRON) {
+      EXPECT_EQ(e.type_Z[0], 26);
+    }
+  }
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5, X_RAY);
+  e.sf_file = file;
+  e.atoms[0][0].name = "CU  ";
+  EXPECT_FALSE(READ_SF_DATA(e));
+  const std::string text = q.text.str();
+  EXPECT_NE(text.find(" Legal atom types are: \n  'H   ' 'ni  ' 'FE  ' 'FE  ' 'X0  ' 'X1  ' 'X2  ' 'X3  ' 'X4  ' 'X5  ' \n"
+                      "  'X6  ' 'X7  ' 'X8  ' 'X9  ' 'X10 ' 'X11 ' 'X12 ' 'X13 ' 'X14 ' 'X15 ' \n"
+                      "  'X16 ' 'X17 ' 'X18 ' 'X19 ' 'X20 ' 'X21 ' \n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("heading"), std::string::npos);
+  std::remove(file.c_str());
+}
+
 TEST(Integration, FailuresAreReportedAsFailures) {
   Engine e;
   Quiet q(e);
