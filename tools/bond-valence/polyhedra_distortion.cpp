@@ -49,11 +49,12 @@ void write_measures(std::ostream& lun, int n, float V, float d, float s, float e
     line(" Linear  asphericity: ", s / d);
     line(" Linear   sphericity: ", 1.0f - s / d);
   }
-  // Fewer than four ligands: the volume 0, and the ideal one the same.
+  // Fewer than four ligands: the volume 0, and the ideal one the same, so
+  // no discrepancy.
   const float Vi = ideal_volume(n, d, V);
   line(" Volume of  coordination Polyhedron: ", V);
   line(" Volume of the idealized Polyhedron: ", Vi);
-  if (Vi > 0.0f) line(" Volume   discrepancy factor (v%)  : ", 100.0f * (Vi - V) / Vi);
+  line(" Volume   discrepancy factor (v%)  : ", Vi > 0.0f ? 100.0f * (Vi - V) / Vi : 0.0f);
   if (d > 0.0f) {
     const float q = (d - e) / d;
     line(" Volume eccentricity: ", 1.0f - q * q * q);

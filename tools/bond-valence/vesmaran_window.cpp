@@ -255,7 +255,11 @@ int Vesmaran_Main(Front_End_State& S, const std::vector<std::string>& args) {
   t.blank_directory_first = true;
   t.ask_before_replacing = true;
   View view(S, t);
-  return Front_End::Run_Program(view, t, args);
+  // The code of the argument is its text before the extension: an argument
+  // whose file name has no full stop names no file, and nothing is loaded.
+  std::vector<std::string> a = args;
+  if (!a.empty() && platform::file_name_part(a[0]).find('.') == std::string::npos) a[0].clear();
+  return Front_End::Run_Program(view, t, a);
 }
 
 }  // namespace Vesmaran

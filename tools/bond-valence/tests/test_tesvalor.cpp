@@ -326,7 +326,8 @@ TEST(TesvalorRun, ThreeLigandsGiveZeroVolumesAndNoZeroDivisions) {
   EXPECT_TRUE(has(block, " Polyhedron volume:    0.000\n"));
   EXPECT_TRUE(has(block, " Volume of  coordination Polyhedron:      0.000\n"));
   EXPECT_TRUE(has(block, " Volume of the idealized Polyhedron:      0.000\n"));
-  EXPECT_FALSE(has(block, "discrepancy"));
+  EXPECT_TRUE(has(block, " Volume of the idealized Polyhedron:      0.000\n"
+                         " Volume   discrepancy factor (v%)  :      0.000\n Volume eccentricity:"));
   EXPECT_FALSE(has(block, "NaN") || has(block, "nan") || has(block, "***"));
   EXPECT_TRUE(has(block, " Average distance from Centroid: 1.28"));
   EXPECT_TRUE(has(block, " Linear eccentricity:      0.000\n"));

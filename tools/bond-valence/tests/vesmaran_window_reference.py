@@ -222,6 +222,10 @@ os.makedirs(f"{W}/v1.2")
 shutil.copy(f"{W}/rutile.tkr", f"{W}/v1.2/rut.tkr")
 run("argument", ["field 1004 101 From the argument", "menu 40008", "menu 40004"], args=[f"{W}/v1.2/rut.tkr"])
 ref.check(text(f"{W}/v1.2/rut.tkr").startswith("Title From the argument"), "the argument's file not loaded and saved")
+# An argument without a full stop names no file: nothing is loaded, so
+# Save finds no code and no group.
+run("argument_without_stop", ["menu 40008", "box 1 Codefil is not defined", "box 1 Space Group is not defined",
+                              "menu 40004"], args=[f"{W}/v1.2/rut"])
 
 # 9. The atoms grid follows its spin field (5 rows, then 2 keep their texts;
 # 0 writes no atoms); a missing result file is a box; a close request of the
