@@ -349,6 +349,7 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
   if (G.nx > 1 && G.ny > 1) {
     open_range(x1, x2), open_range(y1, y2), open_range(z1, z2);
     wkit::pg_new_plot(wkit::PlotKind::Contour, 2, G.nx * G.ny);
+    wkit::pg_three_colours(4, 0x808080u, 0xa0a0a0u, 0xc0c0c0u);
     wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);

@@ -703,6 +703,19 @@ TEST_F(PlotCommands, SurfaceTitlesTakeTheirCodes) {
   EXPECT_EQ(t.count(y), 0u);  // no title
 }
 
+// The surface of uniform faces (type 2) shades them in the three greys
+// 128, 160 and 192, not in the colour of its low end.
+TEST_F(PlotCommands, UniformSurfaceFacesInThreeGreys) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  S->Prefs.Surf_Type = 2;
+  send(Cmd_Graph3D_Surface);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  std::map<unsigned, long> n;
+  for (unsigned v : wkit::shown_picture(0).pixels) ++n[v];
+  EXPECT_GT(n[0x808080u] + n[0xa0a0a0u] + n[0xc0c0c0u], 2000);
+}
+
 // About: dialog 103 with the program's name, version and date and the
 // program's icon from the suite folder, closed by OK.  Without the icon
 // the picture stays blank and no box comes up.
