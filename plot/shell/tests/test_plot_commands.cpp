@@ -1290,6 +1290,40 @@ TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
   EXPECT_EQ(S->MoveMode, 0);
 }
 
+// A zoom of the contour map sets the plot's view range: the surface and the
+// 2-D plot chosen next take its x range.
+TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  const float all_min = S->Shown.x_min, all_max = S->Shown.x_max;
+  send(Cmd_Graph2D_Contour);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  pointer(*S, wkit::MessageKind::ButtonDown, 400, 200, 1);
+  pointer(*S, wkit::MessageKind::ButtonUp, 700, 600, 1);
+  ASSERT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.front();
+  const float x1 = S->Shown.x_min, x2 = S->Shown.x_max;
+  const float w = all_max - all_min;
+  EXPECT_NEAR(x1, all_min + (400.0f - 180) / 840 * w, 0.02f * w);
+  EXPECT_NEAR(x2, all_min + (700.0f - 180) / 840 * w, 0.02f * w);
+  send(Cmd_Graph3D_Surface);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  const auto& G = Patterns_Grid();
+  ASSERT_FALSE(G.Grid_X.empty());
+  EXPECT_GT(G.Grid_X.front(), x1);
+  EXPECT_LT(G.Grid_X.back(), x2);
+  EXPECT_LT(G.Grid_X.back() - G.Grid_X.front(), 0.5f * w);
+  send(Cmd_Graph2D);
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_FLOAT_EQ(S->Shown.x_min, x1);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, x2);
+  // The right button takes the whole series again.
+  send(Cmd_Graph2D_Contour);
+  EXPECT_FLOAT_EQ(Series().Last, S->nperfiles);
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, all_min);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, all_max);
+}
+
 // The rubber rectangle of the contour map is drawn with width 2.
 TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
   start();
