@@ -1,5 +1,6 @@
 #include "editor/sections/constraints_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -72,8 +73,14 @@ char category(const std::string& key) {
   return k == "gl" ? 'g' : k == "xl" ? 'x' : k == "pa" ? 'p' : k == "nv" ? 'v' : ' ';
 }
 
-// The order in which values name their numbers: per phase its atoms and
-// vectors, then per pattern its phases and its global parameters.
+int domains(const Control_File_Model& m, int n) {
+  const int set = m.Phase(n).Dom_Set;
+  if (set < 1 || set > static_cast<int>(m.Mag_Domain_Set.size())) return 0;
+  return std::clamp(m.Mag_Domain_Set[static_cast<std::size_t>(set - 1)].N_Dom, 0, Run_Model::N_DOM);
+}
+
+// The order in which values name their numbers: per phase its atoms, vectors
+// and domain populations, then per pattern its phases and its global parameters.
 template <class F>
 void each_in_naming_order(const Control_File_Model& m, F f) {
   for (int n = 1; n <= m.Nph; ++n) {
@@ -81,6 +88,8 @@ void each_in_naming_order(const Control_File_Model& m, F f) {
       for (int j = 1; j <= Run_Model::NAT_P; ++j) f(Code_Place{Code_Place::Atom, m.Atom_Offset(n) + i, j, n});
     for (int v = 1; v <= vectors(m, n); ++v)
       for (int j = 1; j <= 3; ++j) f(Code_Place{Code_Place::Vector, n, v, j});
+    for (int d = 1; d <= domains(m, n); ++d)
+      for (int j = 1; j <= 2; ++j) f(Code_Place{Code_Place::Domain, n, j, d});
   }
   for (int k = 1; k <= m.Npatt; ++k) {
     for (int n = 1; n <= m.Nph; ++n)
@@ -127,6 +136,9 @@ float& Code_At(Control_File_Model& m, const Code_Place& p) {
     case Code_Place::Global: return m.Pattern(p.i).Glb_Code[static_cast<std::size_t>(p.j - 1)];
     case Code_Place::Atom: return m.Atom(p.i).Slots.Code(p.j);
     case Code_Place::Phase: return m.In_Pattern(p.i, p.k).Slots.Code(p.j);
+    case Code_Place::Domain:
+      return m.Mag_Domain_Set[static_cast<std::size_t>(m.Phase(p.i).Dom_Set - 1)]
+          .Dom_Pop_Code[static_cast<std::size_t>(p.k - 1)][static_cast<std::size_t>(p.j - 1)];
     default: return m.Phase(p.i).Kvec_Code[static_cast<std::size_t>(p.j - 1)][static_cast<std::size_t>(p.k - 1)];
   }
 }
@@ -136,6 +148,7 @@ std::string Name_At(const Control_File_Model& m, const Code_Place& p) {
     case Code_Place::Global: return Main_Codes::Pattern_Parameter_Name(m, p.j, p.i);
     case Code_Place::Atom: return Main_Codes::Atom_Parameter_Name(m, p.i, p.j, p.k);
     case Code_Place::Phase: return Main_Codes::Phase_Pattern_Parameter_Name(m, p.i, p.j, p.k);
+    case Code_Place::Domain: return Main_Codes::Domain_Parameter_Name(p.i, p.j, p.k);
     default: return Main_Codes::Kvector_Parameter_Name(p.i, p.j, p.k);
   }
 }

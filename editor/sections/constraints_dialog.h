@@ -3,7 +3,7 @@
 // atom, profile and propagation-vector parameters); a relation started, a
 // value added to it with its factor, a factor changed, a value or a whole
 // relation removed.  The buttons write the code words at once; OK numbers
-// them afresh, Cancel puts back the code words the dialog opened with.
+// them afresh, Cancel keeps them as the buttons left them.
 //
 // The lists of refined values that the restraints dialog offers are built
 // here too: each entry a name and the place of its code word in the model.
@@ -21,10 +21,12 @@ inline constexpr int Constraints_Dialog = 129, Constraint_Entry_Dialog = 246;
 
 // The place of one code word: a global parameter (pattern, slot), an atom
 // parameter (atom over all phases, slot, phase), a phase parameter in a
-// pattern (phase, slot, pattern) or a propagation-vector component (phase,
-// vector, component).
+// pattern (phase, slot, pattern), a propagation-vector component (phase,
+// vector, component) or a magnetic domain population (phase, slot 1 or 2 for
+// the chiral one, domain).  A domain population may head a relation but is
+// listed in no tab.
 struct Code_Place {
-  enum Kind { Global = 1, Atom = 2, Phase = 3, Vector = 4 } kind = Global;
+  enum Kind { Global = 1, Atom = 2, Phase = 3, Vector = 4, Domain = 5 } kind = Global;
   int i = 0, j = 0, k = 0;
   bool operator==(const Code_Place&) const = default;
 };
@@ -52,7 +54,8 @@ struct Constraint_Relation {
 };
 // The relations of a category: one per parameter number that another code
 // word shares (at most 50 sharing), headed by the first value of that number
-// in the naming order, its children the other values of the number.
+// in the naming order (magnetic domain populations included), its children
+// the other values of the number in the four tabs' groups.
 std::vector<Constraint_Relation> Build_Constraint_Relations(const Run_Model::Control_File_Model& m, const std::string& key);
 
 void Dialog_Constraints(Editor_State& E);

@@ -190,6 +190,20 @@ awk -v v="$v" -v w="$w" 'BEGIN { d = (w - 0.005) - 0.5 * (v - 0.01); exit !(v !=
   fail "constraints: V $v and W $w did not move together"
 echo "constraints: V $v, W $w refined together by zdvk"
 
+# Constraints headed by a magnetic domain population: Bck_0 and Bck_1 tied to
+# the first population, whose number it names first; Modify of the head
+# changes the population's factor, the background keeps its own.
+mkdir -p "$work/domains"
+sed '0,/^       21.00        0.00/s//       40.50       41.00/' \
+  "$examples/../main/kernels/tests/data/mag_domain_codes.pcr" > "$work/domains/dom.pcr"
+edit domain-head "$work/domains" dom 'button 1457 181\nfield 1443 129 279\nfield 1446 279 1\nbutton 1453 129\nfield 1444 246 0.8\nbutton 1 246\nbutton 1 129\n'
+# The code words 10 n + factor: t is 10 n.
+t=$(sed -n 's/^MAGDOM u,v,w,0.0 : *0.50000 *\([0-9]*0\)\.80$/\1/p' "$work/edited/dom.pcr")
+[ -n "$t" ] || fail "domain-head: the first population's factor not 0.8"
+grep -q "^ *${t}\.50 *$((t + 1))\.00 " "$work/edited/dom.pcr" || fail "domain-head: the background's codes changed"
+grep -q "^MAGDOM w,u,v,0.0 : *0.30000 *-$((t + 1))\.00$" "$work/edited/dom.pcr" || fail "domain-head: the second population lost its tie"
+echo "domain-head: population 1 factor 0.8 on parameter $((t / 10)), the background kept"
+
 # Restraints and limits: z of O kept from 0.20 to 0.21 (it refines to 0.2126
 # without), and a Mg-O distance restraint of 2.10(1).
 edit restraints "$examples/brucite" brucite 'button 1006 181\nfield 1214 294 1\ncell 1215 294 1 1 Z_O_ph1\ncell 1215 294 2 1 0.20\ncell 1215 294 3 1 0.21\nfield 1508 139 297\nfield 1256 297 1\ncell 1320 297 1 1 Mg\ncell 1320 297 2 1 O\ncell 1320 297 3 1 ( x, y, z)\ncell 1320 297 6 1 2.10\ncell 1320 297 7 1 0.01\nbutton 1 139\n'

@@ -19,6 +19,7 @@
 #include "editor/sections/symmetry_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/codes/parameter_names.h"
 #include "main/model/resolution_file.h"
 
@@ -521,6 +522,53 @@ TEST_F(OvrinModelDialogs, ConstraintsDeleteAnOnlyChildWithItsRelationAndCancelKe
   script("box 1 Nor refinable parameters were found!\n");
   Ovrin::Dialog_Constraints(E);
   followed();
+}
+
+// A magnetic domain population names its number before the pattern's values:
+// a relation of the global tab is then headed by the population, every
+// global value of the number is its child, and Modify and Delete of the head
+// act on the population's code word.
+TEST_F(OvrinModelDialogs, ConstraintRelationHeadedByADomainPopulation) {
+  start("main/kernels/tests/data/mag_domain_codes.pcr", "dom");
+  auto& m = E.Model;
+  const auto& set = m.Mag_Domain_Set[static_cast<std::size_t>(m.Phase(1).Dom_Set - 1)];
+  ASSERT_GE(set.N_Dom, 2);
+  m.Pattern(1).Glb_Code[13] = 40.5f;  // Bck_0 and Bck_1 tied to the first population
+  m.Pattern(1).Glb_Code[14] = 41.0f;
+  std::map<std::string, std::string> items;
+  wkit::set_script_probe([&](const std::string& name) {
+    wkit::WDialogSelect(279);
+    int id = 0;
+    std::string t;
+    wkit::dialog_select_tree_item(1446, name == "child" ? 1001 : name == "child2" ? 1002 : 1);
+    wkit::WDialogGetTreeView(1446, id, t);
+    items[name] = t;
+  });
+  script("field 1443 129 279\nprobe head\nprobe child\nprobe child2\nfield 1446 279 1\nbutton 1453 129\n"
+         "field 1444 246 0.8\nbutton 1 246\nprobe modified\nbutton 2 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  wkit::set_script_probe({});
+  const auto rtrim_to = [](const std::string& t, std::size_t n) { return text::rtrim(t.substr(0, std::min(n, t.size()))); };
+  EXPECT_EQ(rtrim_to(items["head"], 29), "Pop_MagD_1_ph1") << items["head"];
+  EXPECT_EQ(items["head"].substr(std::min<std::size_t>(29, items["head"].size())), "Factor:      0.5000");
+  EXPECT_EQ(rtrim_to(items["child"], 27), "Bck_0_pat1") << items["child"];
+  EXPECT_EQ(rtrim_to(items["child2"], 27), "Bck_1_pat1") << items["child2"];
+  EXPECT_EQ(rtrim_to(items["modified"], 29), "Pop_MagD_1_ph1") << items["modified"];
+  EXPECT_EQ(items["modified"].substr(std::min<std::size_t>(29, items["modified"].size())), "Factor:       0.8000");
+  // Opening numbered the codes afresh; the tie keeps one number n.
+  const float bck0 = m.Pattern(1).Glb_Code[13], n10 = bck0 - 0.5f;
+  EXPECT_FLOAT_EQ(set.Dom_Pop_Code[0][0], n10 + 0.8f);
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[14], n10 + 1.0f);
+  EXPECT_FLOAT_EQ(set.Dom_Pop_Code[1][0], -(n10 + 1.0f));
+  // Delete of the head: the population is refined alone, the others keep the number.
+  script("field 1443 129 279\nfield 1446 279 1\nbutton 1455 129\nbutton 2 129\n");
+  Ovrin::Dialog_Constraints(E);
+  followed();
+  EXPECT_FLOAT_EQ(set.Dom_Pop_Code[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[13], bck0);
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb_Code[14], n10 + 1.0f);
+  EXPECT_FLOAT_EQ(set.Dom_Pop_Code[1][0], -(n10 + 1.0f));
 }
 
 // ---- Restraints

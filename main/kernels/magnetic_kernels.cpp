@@ -231,9 +231,9 @@ float Magnetic_Form_Factor(const Control_File_Model& m, int pattern, int atom, f
   const auto& sp = t.Species[static_cast<std::size_t>(M - 1)];
   const int nsc = m.Pattern(pattern).Nsc;
   if (nsc < 0 && M <= -nsc && sp.Form_Npts >= 1) {
-    float f = 0.0f, fpp = 0.0f;
-    Species_Factor(m, pattern, M, s2, false, f, fpp);
-    return f - sp.Dfp;  // the table alone
+    float f = 0.0f;  // the table alone
+    Interp_Form_Factor_Table(m, pattern, 2000.0f * std::sqrt(s2), M, f);
+    return f;
   }
   const auto& c = sp.Form_Coef;
   return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
@@ -1595,8 +1595,12 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
       for (int j = 0; j + 1 < set->N_Dom; ++j)
         add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], F[static_cast<std::size_t>(j)] - F.back());
     float N = 0.0f;
-    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
+    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0) {
+      // The nuclear pass clears Mhv: the last domain's vector is kept.
+      const auto mhv = row.Mhv;
       N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
+      if (contrib != 0) row.Mhv = mhv;
+    }
     row.Mag_F2 = M;
     if (domains && contrib != 0) *domains = F;
     return N + M;

@@ -326,7 +326,8 @@ void Interp_Form_Factor_Table(const Control_File_Model& m, int pattern, float X,
   }
 }
 
-void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp) {
+void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp,
+                    float table_preset) {
   f = 1.0f, fpp = 0.0f;
   if (M <= 0 || static_cast<int>(m.Scattering.Pattern.size()) < pattern) return;
   const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
@@ -336,7 +337,7 @@ void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, b
   const int nsc = m.Pattern(pattern).Nsc;
   if (nsc < 0 && M <= -nsc && s.Form_Npts >= 1) {
     // The user table is tabulated against R* = 1000/d = 2000 sqrt(s^2).
-    float v = 0.0f;
+    float v = table_preset;
     Interp_Form_Factor_Table(m, pattern, 2000.0f * std::sqrt(s2), M, v);
     f = v + s.Dfp;
     return;
@@ -874,7 +875,7 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
   if (!form && !rest) return false;
   auto& q = e.Parts[k];
   if (form) {
-    Species_Factor(m, pattern, a.M, s2, pv.Electrons, q[0], q[1]);
+    Species_Factor(m, pattern, a.M, s2, pv.Electrons, q[0], q[1], 1.0f);
     q[2] = std::exp(-a.P[3] * s2);
     V.Form = a.Form;
   }
@@ -1015,10 +1016,10 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       // Atoms of one species share its factor at this s^2.
       if (M >= 1 && static_cast<std::size_t>(M) < species_memo.size()) {
         auto& e = species_memo[static_cast<std::size_t>(M)];
-        if (!e.Set) Species_Factor(m, pattern, M, s2, electrons, e.f, e.fpp), e.Set = true;
+        if (!e.Set) Species_Factor(m, pattern, M, s2, electrons, e.f, e.fpp, 1.0f), e.Set = true;
         w.f = e.f, w.fpp = e.fpp;
       } else {
-        Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
+        Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp, 1.0f);
       }
       w.T = std::exp(-atom.Slots.Par(4) * s2);
     }

@@ -34,8 +34,11 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
 void Interp_Form_Factor_Table(const Control_File_Model& m, int pattern, float X, int species, float& value);
 
 // Scattering factor f (f' included; Mott-Bethe for electrons, with its
-// small-s limit at s^2 = 0) and f'' of species M of the pattern.
-void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp);
+// small-s limit at s^2 = 0) and f'' of species M of the pattern.  A user
+// table is looked up with its value preset to `table_preset`: 1 in the
+// nuclear kernel, 0 in the crystal-magnetic ones.
+void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp,
+                    float table_preset = 0.0f);
 
 // An atom that stands for a form-factor object (a negative species in the
 // pattern): what its factor u + i w needs besides the rotated indices, shared

@@ -368,6 +368,7 @@ void data_moins_background(Cardomex& c) {
   d.file.format_number = 1;
   d.file.short_name = "data - background";
   c.nb_calculated_patterns = 1;
+  c.nb_selected_patterns += 1;  // the difference counts as one more data set
   if (static_cast<int>(c.style.size()) > c.nb_patterns) c.style[static_cast<std::size_t>(c.nb_patterns)] = Plot_Style{8388608, 5, 0.0f, 1, 1};
   c.calc.extra_curve_label = "data - background";
   box::log(c, "   . data - background calculation");

@@ -195,6 +195,7 @@ void hkl_generation(Cardomex& c) {
     return;
   }
   const std::string folder = platform::current_directory() + "/";
+  c.working_directory = folder;  // the next file selector starts beside the lists
   const std::string out_name = folder + "gen_hkl.out", txt_name = folder + "gen_hkl_out.txt";
   std::string out, txt;
   write_lists(c, list, out, txt);

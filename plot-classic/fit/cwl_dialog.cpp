@@ -414,6 +414,7 @@ bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
     status(c, "");
     if (m.n_fit_peaks == 0) {
       m.fit_requested = m.fit_shown = false;
+      modification_menus(c);
       general_status_bar(c);
       if (c.main_window) dessin(c);
       return true;
@@ -497,6 +498,7 @@ void cwl_profile_fitting_command(Cardomex& c) {
   c.calc.integration_mode = false;
   c.nb_selected_points = c.nb_background_points = 0;
   status(c, "Mouse: Left: select left background / Right: Valid & exit");
+  modification_menus(c);
   if (c.main_window) dessin(c);
 }
 

@@ -16,6 +16,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -233,9 +234,11 @@ void lsq_window_line(Cardomex& c, const std::string& text) {
   auto& m = cwl_module(c);
   m.lsq_lines.push_back(text);
   if (!screen_run(c)) return;
-  if (!rwkit::window_exists(m.lsq_window))
+  if (!rwkit::window_exists(m.lsq_window)) {
     m.lsq_window = rwkit::create_window("L.S. refinement of CWL data: ", 0.05, 0.05, 0.45, 0.35, {},
                                         rwkit::load_icon("cardomex_icon"));
+    if (m.lsq_window) rwkit::capture_mouse_events(m.lsq_window, drag_proc, rwkit::MouseTextDrag);
+  }
   rwkit::write_scroll_line(m.lsq_window, text, text.empty() ? 0 : -1);
 }
 
@@ -364,7 +367,7 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::ve
   auto& m = cwl_module(c);
   if (!platform::replace_file(m.file_code + "_PF.OUT", m.listing, &why)) return false;
   if (!cwl_output_files(c, why) || !cwl_xrf_output_window(c, why)) return false;
-  if (m.create_irf_file) {
+  if (m.create_irf_file && platform::file_name_part(trim(m.fit_data_file)).find('.') != std::string::npos) {
     if (c.log_window_on) {
       write_log_file(c, " Create IRF file  :");
       write_log_file(c, "  > fit_file_name : " + trim(m.fit_data_file));
@@ -531,6 +534,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.fit_data_format = format;
   } else {
     m.fit_data_file = pik;
+    get_name_directory(pik, c.selected_short_name, c.working_directory);  // a simulation has no data file
   }
   m.control_file_mode = true;
   bool any = false;
@@ -555,7 +559,11 @@ void cwl_fit_from_control_file(Cardomex& c) {
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);
-  if (c.data_read_ok && c.main_window) dessin(c);
+  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.focus_active = false;
+  if (c.main_window) dessin(c);
+  modification_menus(c);
 }
 
 // ---- Commands ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -383,8 +384,11 @@ void show_result_lines(Cardomex& c, const std::vector<std::string>& W) {
   auto& m = cwl_module(c);
   m.result_lines.insert(m.result_lines.end(), W.begin(), W.end());
   if (!screen_run(c)) return;
-  if (!rwkit::window_exists(m.result_window))
-    m.result_window = rwkit::create_window("Constant wavelength data profile refinement:", 0.5, 0.05, 0.45, 0.35);
+  if (!rwkit::window_exists(m.result_window)) {
+    m.result_window = rwkit::create_window("Constant wavelength data profile refinement:", 0.5, 0.05, 0.45, 0.35, {},
+                                           rwkit::load_icon("cardomex_icon"));
+    if (m.result_window) rwkit::capture_mouse_events(m.result_window, drag_proc, rwkit::MouseTextDrag);
+  }
   for (const auto& l : W) {
     const std::string r = text::rtrim(l, " \n\r");
     rwkit::write_scroll_line(m.result_window, r, r.empty() ? 0 : -1);

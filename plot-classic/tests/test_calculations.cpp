@@ -423,6 +423,16 @@ TEST_F(Calc, SubtractionWithAnAutomaticBackground) {
   EXPECT_EQ(d.file.short_name, "data - background");
   EXPECT_NEAR(d.y[0], 0.0f, 2.0f);
   EXPECT_NEAR(d.y[200], 900.0f, 10.0f) << "the peak stands on a removed background";
+  // The difference counts as one more data set: the one-pattern commands
+  // (peak search, derivative, filters) then only write their log line.
+  EXPECT_EQ(c.nb_selected_patterns, 2);
+  answer({});
+  for (const int id : {401, 605, 606, 607}) {
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_FALSE(c.calc.search_peaks_on) << id;
+    EXPECT_EQ(c.pat[2].file.short_name, "data - background") << id;
+  }
+  done();
   // Nothing chosen and nothing found: the message, no curve.
   Cardomex e = run_with({line(3, 10, 1, 5)});
   dessin(e);

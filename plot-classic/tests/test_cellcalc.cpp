@@ -111,6 +111,7 @@ TEST_F(Cellcalc, SymbolListBuildsEveryGroup) {
 // the dialog reopens with it, the run's cell keeps what was typed; the
 // running numbers start at 1 in increasing 2theta.
 TEST_F(Cellcalc, ReflectionListFilesAndLatticeForcing) {
+  c.working_directory = "/elsewhere/";
   hkl_dialog({"4", "5", "6", "80", "80", "80"}, "1.5406", "0", "0", 225);
   const auto out = lines_of(dir / "gen_hkl.out"), txt = lines_of(dir / "gen_hkl_out.txt");
   ASSERT_GT(out.size(), 16u);
@@ -130,6 +131,7 @@ TEST_F(Cellcalc, ReflectionListFilesAndLatticeForcing) {
   }
   EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{4, 5, 6, 80, 80, 80}));
   EXPECT_EQ(c.hkl_cell, (std::array<float, 6>{4, 4, 4, 90, 90, 90}));
+  EXPECT_EQ(fs::path(c.working_directory), fs::current_path() / "") << "the lists' folder is the data folder";
   EXPECT_TRUE(rwkit::window_exists(c.hkl_window));
   EXPECT_NE(rwkit::window_text(c.hkl_window).find(" HKL list generation:"), std::string::npos);
   // the range 50-40 becomes 0-180; group 194 forces gamma to 120

@@ -679,6 +679,28 @@ TEST_F(CifBrowse, LinearFitReportCopiesTheMarkedText) {
   EXPECT_NE(marked.find("\n Mic"), std::string::npos) << marked;
 }
 
+// The two windows of a constant-wavelength fit copy what is marked.
+TEST_F(CifBrowse, FitWindowsCopyTheMarkedText) {
+  {
+    std::ofstream f(dir / "one.xy");
+    for (int i = 0; i <= 150; ++i) {  // a pseudo-Voigt, FWHM 0.25, eta 0.4
+      const double x = 28.5 + 0.02 * i, u = 4 * std::pow((x - 30) / 0.25, 2);
+      f << x << ' ' << 100 + 900 * (0.4 / (1 + u) + 0.6 * std::exp(-std::log(2.0) * u)) + 8 * std::sin(1.7 * i) << '\n';
+    }
+  }
+  Cardomex c = run();
+  c.current_file = (dir / "one.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  script("box 1 Convergence Reached\n");
+  rw_control(c, 616);
+  for (const std::string title : {"L.S. refinement of CWL data: ", "Constant wavelength data profile refinement:"}) {
+    const std::string marked = drag_in(title);
+    EXPECT_FALSE(marked.empty()) << title;
+    EXPECT_EQ(marked.rfind("no window", 0), std::string::npos) << marked;
+  }
+}
+
 // The peak search's two windows copy what is marked.
 TEST_F(CifBrowse, SearchWindowsCopyTheMarkedText) {
   {

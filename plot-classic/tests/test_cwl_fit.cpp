@@ -445,6 +445,23 @@ void scripted_control_file_fit(Cardomex& c, const std::string& answers) {
 // peaks picked with the mouse, the dialog confirmed, the fit and its
 // curves; the command again goes to the dialog with the refined values;
 // keeping one peak, a range without peaks, and Cancel.
+// Starting the peak picking adjusts the menus (the fitting mode's items
+// on); a right click before any peak drops it and greys them again.
+TEST_F(CwlFit, PeakPickingAdjustsTheMenus) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}});
+  rw_main(c, false);
+  dessin(c);
+  modification_menus(c);
+  ASSERT_NE(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0);
+  EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(cwl_module(c).fit_requested);
+  EXPECT_EQ(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0) << "the fitting mode is active";
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window));
+  EXPECT_FALSE(cwl_module(c).fit_requested);
+  EXPECT_NE(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0) << "the selection is dropped";
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
   rw_main(c, false);
@@ -516,6 +533,23 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A simulation from a control file asks for no data file: the control
+// file's folder becomes the data folder.
+TEST_F(CwlFit, SimulationControlFileGivesTheDataFolder) {
+  Cardomex c = run({});
+  fs::create_directories(dir / "sims");
+  std::ofstream(dir / "sims" / "sim.pik") << "A simulation\n"
+                                            "  20.0 22.0  2 1 50 0 10 4 0\n"
+                                            "1.5406 1.5406\n"
+                                            "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 0\n0 0\n0.5 0\n0 0\n"
+                                            "20.0 10.0 0\n22.0 30.0 0\n"
+                                            "20.8 10.0 0.0 0.0 0 0 0 0\n";
+  c.working_directory = "/elsewhere/";
+  scripted_control_file_fit(c, "selector " + (dir / "sims" / "sim.pik").string());
+  EXPECT_EQ(c.working_directory, (dir / "sims").string() + "/");
+  EXPECT_EQ(trim(c.selected_short_name), "sim.pik");
+}
+
 // A peak of no intensity gives no information on its position: the fit
 // says so with the parameter's name.
 TEST_F(CwlFit, SingularMatrixNamesTheParameter) {
@@ -560,6 +594,47 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   EXPECT_FLOAT_EQ(m.fit.Vector.Values[0], 0.5f);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 0.05);
   rwkit::destroy_window(c.main_window);
+}
+
+// The profile of a control-file fit is shown as a fit's profile file: its
+// menus follow it (reload and the profile options), and the computed curves
+// have room beside it.
+TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  std::ofstream(dir / "one.pik") << "One block\n"
+                                    "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                    "28.5 107.0 1\n31.5 113.0 1\n"
+                                    "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  c.zoom_active = true;
+  c.room_for_results = false;
+  scripted_control_file_fit(c, "selector " + (dir / "one.pik").string() + "\nselector " + (dir / "made.xy").string());
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.current_format, 100);
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_TRUE(c.room_for_results);
+  EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
+  rwkit::destroy_window(c.main_window);
+}
+
+// The resolution file of a fit is announced when it is named after the data
+// file; a data file without a dot gives cdmx_PF.IRF and no box.
+TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
+  for (const std::string name : {"made.xy", "plain"}) {
+    SCOPED_TRACE(name);
+    Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, name);
+    std::ofstream(dir / "irf.pik") << "One block\n"
+                                      "  28.5 31.5  2 1 50 0 10 2 0 0 50 0 0 1\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n";
+    scripted_control_file_fit(c, "selector " + (dir / "irf.pik").string() + "\nselector " + (dir / name).string() +
+                                     (name == "plain" ? "" : "\nbox 1 made_PF.IRF FILE has been created"));
+    EXPECT_TRUE(fs::exists(dir / (name == "plain" ? "cdmx_PF.IRF" : "made_PF.IRF")));
+  }
 }
 
 // A control file whose second block is bad: the first block is fitted and

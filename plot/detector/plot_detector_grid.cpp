@@ -152,14 +152,17 @@ Grid_Extent grid_extent(const SXTAL_Numor_Type& R, int ni, int nj, int F) {
   return g;
 }
 
+// Six lines in free format (list-directed), each a label and three values.
 void report(std::ostream& out, const Grid_Extent& g) {
   auto line = [&](const char* label, const std::array<float, 3>& v) {
-    out << label << F(v[0], 12, 5) << F(v[1], 12, 5) << F(v[2], 12, 5) << '\n';
+    out << fortran_io::write_list({std::string(label), v[0], v[1], v[2]}) << '\n';
   };
   line("       h-min(r.l.u.) : ", g.lo);
   line("       h-max(r.l.u.) : ", g.hi);
   line("     h-range(r.l.u.) : ", g.range);
-  out << "   Initial divisions : " << I(g.div[0], 8) << I(g.div[1], 8) << I(g.div[2], 8) << '\n';
+  out << fortran_io::write_list({std::string("   Initial divisions : "), static_cast<long long>(g.div[0]),
+                                 static_cast<long long>(g.div[1]), static_cast<long long>(g.div[2])})
+      << '\n';
   line("     h-steps(r.l.u.) : ", g.step);
   // A step of one r.l.u. along a* is |a*| per angstrom.
   std::array<float, 3> per_angstrom{};

@@ -100,11 +100,12 @@ bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& messa
 
 void Run_Result_Command(Plot_State& S, const std::function<int()>& run) {
   // The list goes first, so that the run's profile becomes position 1; the
-  // display choices of a profile result and the quick-view flag stay.
+  // display choices of a profile result, the quick-view flag and the Info
+  // Window stay.
   const auto& O = S.Ops;
   const std::array<bool, 4> shown{O.Show_Ycalc, O.Show_Difference, O.Show_Reflections, O.Show_Background};
   const bool qv_flag = S.Prefs.QV_Flag;
-  Clear_All_Profiles(S);
+  Clear_All_Profiles(S, true);
   Reset_Menus(S);
   S.Ops.Show_Ycalc = shown[0], S.Ops.Show_Difference = shown[1], S.Ops.Show_Reflections = shown[2];
   S.Ops.Show_Background = shown[3];

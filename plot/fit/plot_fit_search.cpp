@@ -258,6 +258,7 @@ bool Fit_Command(Plot_State& S, int c) {
     case Cmd_Peaks_Auto_Detection:
     case Cmd_Satellites_Detection: {
       const bool ok = Auto_Peak_Detection(S, c == Cmd_Peaks_Auto_Detection ? " " : "satellites", message);
+      if (c == Cmd_Peaks_Auto_Detection) S.Peaks_Shown = true;  // also after a cancel
       if (!ok && text::strip(message) != "Cancelled") Error_Message(S, message);
       Plot_Refresh(S);
       return true;
@@ -273,6 +274,7 @@ bool Fit_Command(Plot_State& S, int c) {
       wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 1);
       status1("Insert or delete peaks can be done before fitting procedure");
       Auto_Peaks_To_Fit(S);
+      S.Peaks_Shown = true;
       Plot_Refresh(S);
       return true;
     case Cmd_Fit_Clear_All:

@@ -114,8 +114,9 @@ void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflectio
   for (const auto step : chain)
     XS::Convert_Pattern_Xspace(p, step, {&r.Refl_Position, &r.Excluded_Low, &r.Excluded_High, &r.Num_Excluded}, rep);
   const std::string name = text::strip(r.File_Name);
-  for (int k : rep.deleted_regions)
-    Error_Message(S, "The excluded region No. " + fortran_io::write_I(k, 3) + " of\r" + name +
+  // The regions are visited from the last to the first: their boxes too.
+  for (auto k = rep.deleted_regions.rbegin(); k != rep.deleted_regions.rend(); ++k)
+    Error_Message(S, "The excluded region No. " + fortran_io::write_I(*k, 3) + " of\r" + name +
                          " contains an invalid value.\rThis excluded region will be deleted");
   if (rep.left_out > 0)
     Info_Box(S, "Information Message",

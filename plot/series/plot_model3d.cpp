@@ -35,7 +35,8 @@ constexpr int Observer_Elevation_Bar = 1263, Observer_Rotation_Bar = 1265, Obser
 constexpr float Deg = 0.017453292f;
 
 std::string f1(float v) { return text::strip(fortran_io::write_F(v, 20, 1)); }
-std::string f2(float v) { return text::strip(fortran_io::write_F(v, 8, 2)); }
+// F8.2 with its leading blanks.
+std::string f2(float v) { return text::rtrim(fortran_io::write_F(v, 8, 2)); }
 
 unsigned kit_rgb(int c) { return static_cast<unsigned>(c) & 0xFFFFFFu; }
 
@@ -536,7 +537,8 @@ void observer_preview() {
   wkit::status_bar_text(M.Win_Model3D, 4, " Elevation : " + f2(M.Observer_Elevation));
 }
 
-// The dialog's loop: trackbar moves redraw, everything else is dropped.
+// The dialog's loop: trackbar moves redraw, everything else (a close
+// request of the main window too) is dropped.
 template <class Moved>
 void control_loop(int dialog, Moved moved) {
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
@@ -546,10 +548,6 @@ void control_loop(int dialog, Moved moved) {
     if (m.kind == wkit::MessageKind::PushButton && m.value2 == dialog &&
         (m.value1 == Close_Control || m.value1 == Cancel_Button))
       break;
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) {
-      wkit::post_message(m);
-      break;
-    }
     if (m.kind == wkit::MessageKind::FieldChanged && m.value2 == dialog && m.value1 == m.value3) {
       int v = 0;
       wkit::WDialogSelect(dialog);

@@ -477,6 +477,7 @@ bool Edit_Command(Plot_State& S, int c) {
         S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
       }
       S.PRF_Profile_Loaded = false;
+      S.Peaks_Shown = false;
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();
       Clear_Profile_Fitting(S);
@@ -499,6 +500,7 @@ bool Edit_Command(Plot_State& S, int c) {
       return true;
     case Cmd_Peaks_Clear_All:
       S.Detected_Peaks.clear();
+      S.Peaks_Shown = false;
       refresh();
       return true;
     case Cmd_Insert_Peak:

@@ -192,6 +192,9 @@ struct Plot_State {
   int Edit_Mode = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
   bool Fit_Restart = false;  // set by the fit's Clear all: the next Enable starts afresh
+  // The peak marks are on: set by the automatic detections of peaks (40092)
+  // and of the peaks to fit (40194), cleared by their "Clear all" (40147, 40146).
+  bool Peaks_Shown = false;
   std::vector<Detected_Peak> Detected_Peaks;
   std::vector<TELK_Peak_Files::Background_Point> Background_Points;
   std::vector<Fit_Peak> Fit_Peak_List;
@@ -240,7 +243,8 @@ std::string Preferences_Path(const Plot_State& S, const std::string& mode);
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);
 
 // ---- Profile list and files
-void Clear_All_Profiles(Plot_State& S);
+// A run of another program keeps the messages' Info Window open.
+void Clear_All_Profiles(Plot_State& S, bool keep_info_window = false);
 // Appends a pair; false with the limit message when the list is full.
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl);
 // Entries 1..nperfiles reordered by their keys (order 1 ascending, 2

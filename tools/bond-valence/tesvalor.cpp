@@ -457,7 +457,7 @@ void closing(Run& r) {
 }  // namespace
 
 std::string Code_From_Argument(const std::string& arg) {
-  const std::string ext = text::lower(platform::file_extension(arg));
+  const std::string ext = platform::file_extension(arg);
   if (ext == ".tkr" || ext == ".cif") return arg.substr(0, arg.size() - ext.size());
   return arg;
 }
@@ -468,6 +468,7 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
   r.In = &in;
   TELK_Math_General::Set_Epsg(0.001f);
   banner(out);
+  out << "\n";
   int status = 0;
   if (!read_structure(r, args, status)) return status;
   banner(r.lst);

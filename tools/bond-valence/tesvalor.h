@@ -64,7 +64,7 @@ struct Run {
 int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out);
 
 // The code of a command-line argument: the file's extension is dropped when
-// it is .tkr or .cif (any case); folders and blanks are kept.
+// it is .tkr or .cif (in lower case); folders and blanks are kept.
 std::string Code_From_Argument(const std::string& arg);
 
 // Bond-length distributions up to dmax from the coordination table.

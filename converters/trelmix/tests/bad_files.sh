@@ -62,9 +62,8 @@ write "loop_
 _space_group_symop_magn_operation.id
 _space_group_symop_magn_operation.xyz
 _space_group_symop_magn_operation.mxmymz
-_space_group_symop_magn_operation.time_reversal
-1 x,y,z mx,my,mz +1
-2 -x,-y,-z mx,q,mz -1" "$moments"
+1 x,y,z,+1 mx,my,mz
+2 -x,-y,-z,-1 mx,q,mz" "$moments"
 refused "moment operator" "Error reading the symmetry operator 'mx,q,mz'"
 write "$ops
 loop_

@@ -666,6 +666,19 @@ bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& 
     rd.cen_rows = lp.rows;
     rd.cen_xyz_col = lp.col_containing("centering_xyz");
     if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
+    // a second centring item that is no mxmymz one marks operator rows of
+    // four fields: identifier, x,y,z, moment text, time reversal
+    const int c_id = lp.col("_space_group_symop.magn_centering_id");
+    if (c_id > 0 && static_cast<std::size_t>(c_id) + 2 <= lp.items.size()) {
+      const std::string& second = lp.items[static_cast<std::size_t>(c_id) + 1];
+      const auto centring = [](const std::string& it) {
+        return contains(it, "_space_group_symop.magn_centering") || contains(it, "_space_group_symop_magn_centering");
+      };
+      if (centring(lp.items[static_cast<std::size_t>(c_id)]) && centring(second) &&
+          !contains(second, "_space_group_symop.magn_centering_mxmymz") &&
+          !contains(second, "_space_group_symop_magn_centering_mxmymz"))
+        rd.four_field = true;
+    }
   } else if (lp.has("_space_group_symop_magn_centering.id") || lp.has("_space_group_symop_magn_centering.xyz")) {
     checked = fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
                           " Error reading the _space_group_symop_magn_centering.xyz loop");
@@ -848,14 +861,8 @@ bool read_operators(Reading& rd, Magnetic_Space_Group_Type& g, const std::string
     set_error(" No symmetry operators have been provided in the MCIF file " + text::strip(filenam, mstruct_detail::blanks));
     return false;
   }
-  {
-    const std::vector<std::string>& rows = nb != 0 ? rd.op_rows_b : rd.op_rows_a;
-    const std::vector<std::string> w = cif_tokens(rows.front());
-    const std::string xyz = word_at(w, rd.op_xyz_col);
-    rd.four_field = w.size() >= 4 && std::count(xyz.begin(), xyz.end(), ',') == 2;
-    if (rd.four_field && nb != 0) rd.op_rows_a = rd.op_rows_b;
-  }
-  if (rd.four_field) return read_four_field_operators(rd.op_rows_a, g);
+  // the four-field rows are those of the first kind of loop, else of the other
+  if (rd.four_field) return read_four_field_operators(na != 0 ? rd.op_rows_a : rd.op_rows_b, g);
   return read_centred_operators(nb != 0 ? rd.op_rows_b : rd.op_rows_a, rd, g);
 }
 

@@ -12,3 +12,5 @@ if(TARGET telk_wkit)
   add_test(NAME main_wzdvk_magnetic_example
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/magnetic_wzdvk.sh $<TARGET_FILE:wzdvk> ${PROJECT_SOURCE_DIR}/examples/magnetic)
 endif()
+# The magnetic structure-factor vector of a Shubnikov phase with a domain set.
+telk_add_reference_test(main_zdvk_magnetic_domain_vectors SCRIPT tests/domain_vectors_zdvk.py DRIVER zdvk)

@@ -1445,3 +1445,16 @@ TEST_F(Magnetic_Modes, AmplitudeDerivativesAgainstCentralDifferences) {
   const Param rz{[this]() -> float& { return m.Atom(1).Slots.Par(8); }, 1.0f, 1e-2f};
   check_derivatives(m, row(0, 1, 1), {ps[0], ps[2], rz}, "own component");
 }
+
+// Slot 12 above 1: Rmom, RPhi, RThet of a mode phase take their derivatives
+// in the spherical form (no amplitude chain), beside the position and B.
+TEST_F(Magnetic_Modes, SphericalMomentDerivativesAgainstCentralDifferences) {
+  auto& fe = m.Atom(1).Slots;
+  fe.Par(12) = 1.5f;
+  fe.Par(6) = 2.0f, fe.Par(7) = 35.0f, fe.Par(8) = 60.0f;
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 3, 4, 6, 7, 8}, n);
+  ps.push_back(amplitude(2, 1.0f, n));  // a magnetic amplitude: no effect on a spherical moment
+  for (const auto& h : std::vector<std::array<int, 3>>{{1, 0, 1}, {0, 1, 1}, {2, 1, 3}})
+    check_derivatives(m, row(h[0], h[1], h[2]), ps, "spherical");
+}

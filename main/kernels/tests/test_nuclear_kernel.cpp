@@ -211,6 +211,28 @@ TEST_F(PnmaKernel, FixedContributionOfTheSearchKernelJoinsTheSineSum) {
 TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) { kept_rows_against_full(false); }
 TEST_F(PnmaKernel, KeptRowsTakenAtOnceGiveTheBitsOfAFullEvaluation) { kept_rows_against_full(true); }
 
+// A user table is looked up with the value preset to 1: where no interval
+// holds the abscissa (a NaN point) the species scatters as a table of 1.
+TEST_F(PnmaKernel, UserTableWithoutAnIntervalKeepsThePresetOfOne) {
+  auto& t = m.Scattering.Pattern[0];
+  m.Pattern(1).Nsc = -t.Nspe;
+  auto tables = [&](std::initializer_list<float> x) {
+    for (auto& sp : t.Species) {
+      sp.Form_Npts = static_cast<int>(x.size());
+      std::size_t k = 0;
+      for (float v : x) sp.Form_Sinl[k] = v, sp.Form_Coef[k] = 1.0f, ++k;
+    }
+  };
+  const std::array<float, 3> h{1, 2, 1};
+  tables({0.0f});
+  const float unit = f2(h, true);
+  tables({0.0f, std::nanf("")});
+  EXPECT_FLOAT_EQ(f2(h, true), unit);
+  float f = 0, fpp = 0;
+  SK::Species_Factor(m, 1, 1, 0.01f, false, f, fpp);
+  EXPECT_FLOAT_EQ(f, t.Species[0].Dfp);  // the crystal-magnetic kernels preset 0
+}
+
 TEST_F(PnmaKernel, ElectronsAtZeroAngleTakeTheLimit) {
   SK::Set_Scattering_Coeffs(m, 1, 1, 3, 4);
   ASSERT_FALSE(m.Main_Error);

@@ -150,6 +150,8 @@ for (i, j, f) in [(NPIX // 2 + 1, NPIX // 2, F // 2), (NPIX // 2, NPIX // 2 + 1,
     step = np.maximum(step, np.abs(T[f - 1, j - 1, i - 1] - c))
 rng_ = hi - lo
 div = nint(rng_ / step)
+shown = {"h-min(r.l.u.)": lo, "h-max(r.l.u.)": hi, "h-range(r.l.u.)": rng_, "Initial divisions": div,
+         "h-steps(r.l.u.)": step.copy()}
 factor = (div.prod() / (F * NPIX * NPIX)) ** (1 / 3)
 step = step * factor
 div = nint(rng_ / step).astype(int)
@@ -162,6 +164,23 @@ while not out[k].startswith("grid"):
         axes[w[0]] = np.array([float(v) for v in w[2:]])
     k += 1
 ours = np.array([float(v) for v in out[k + 1:]])
+# The report before the axes: six lines in free format, a leading blank, the
+# label and three values; reals with nine significant digits.
+labels = ["       h-min(r.l.u.) : ", "       h-max(r.l.u.) : ", "     h-range(r.l.u.) : ",
+          "   Initial divisions : ", "     h-steps(r.l.u.) : ", "   h-steps(1/angstr) : "]
+for line, label in zip(out[:6], labels):
+    ref.check(line.startswith(" " + label), f"report line {line!r} is not the free-format line of {label.strip()!r}")
+    words = line[1 + len(label):].split()
+    ref.check(len(words) == 3, f"{label.strip()}: {words}")
+    if label.strip().startswith("Initial"):
+        ref.check([int(w) for w in words] == [int(v) for v in shown["Initial divisions"]], f"divisions {words}")
+        continue
+    for w in words:
+        digits = w.lstrip("-").split("E")[0].replace(".", "").lstrip("0")
+        ref.check(len(digits) == 9 or float(w) == 0, f"{label.strip()}: {w} has not nine significant digits")
+    name = label.split(":")[0].strip()
+    if name in shown:
+        ref.check(np.allclose([float(w) for w in words], shown[name], atol=1e-4), f"{name}: {words} against numpy")
 ref.check([len(axes[a]) for a in "HKL"] == list(div), f"divisions {[len(axes[a]) for a in 'HKL']} against {list(div)}")
 for a, n_ in zip("HKL", range(3)):
     want_axis = lo[n_] + np.arange(1, div[n_] + 1) * step[n_]

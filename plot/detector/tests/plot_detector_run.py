@@ -96,7 +96,8 @@ ref.check(root_png.size > 0, "the root window is drawn again after the mode")
 # reciprocal-space view, its plane and projection.
 run("mouse", read + "menu 40181\ndrag 1 300 380 1000 380\n" f"snapshot 2 {shot('det_cross.png')}\n"
     "menu 40181\nmenu 40182\ndrag 1 500 250 800 550\n" f"snapshot 3 {shot('det_zone3d_top.png')}\n"
-    "drag 3 600 300 600 500\n" f"snapshot 3 {shot('det_zone3d.png')}\nclose 3\n"
+    "drag 3 600 300 600 500\n" f"snapshot 3 {shot('det_zone3d.png')}\n"
+    "click 3 1 600 300\ndrag 3 600 300 600 500 3\n" f"snapshot 3 {shot('det_zone3d_clicked.png')}\nclose 3\n"
     "menu 40182\nfield 1648 165 2\nbutton 2024 165\n" f"snapshot 1 {shot('det_rlu_L.png')}\n"
     "field 1650 165 1\nbutton 1652 165\nbutton 2024 165\n" f"snapshot 1 {shot('det_rlu_K.png')}\n"
     "button 1653 165\n" f"snapshot 1 {shot('det_rlu_projection.png')}\n"
@@ -112,6 +113,8 @@ ref.check(dark.mean() > 0.0005 and abs(rows.mean() / top.shape[0] - 0.5) < 0.1 a
           f"the 3-D zone draws the edges of its surface ({dark.mean():.4f})")
 ref.check((turned.min(axis=2) < 60).mean() > 2 * dark.mean(), "the turned zone shows the heights of its counts")
 ref.check(not np.array_equal(top, turned), "a drag in the 3-D window turns the surface")
+clicked = np.asarray(Image.open(shot("det_zone3d_clicked.png")).convert("RGB")).astype(int)
+ref.check(np.array_equal(clicked, turned), "after a left click, a right-button drag leaves the 3-D zone as it was")
 for v in ("L", "K"):
     ref.check(coloured(pane(shot(f"det_rlu_{v}.png"))) > 0.002, f"the reciprocal-space plane of {v}-View is drawn")
 ref.check(coloured(pane(shot("det_rlu_projection.png"))) > 0.002, "the reciprocal-space projection is drawn")

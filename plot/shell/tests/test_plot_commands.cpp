@@ -471,6 +471,26 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   fs::remove(program);
 }
 
+// A run empties the list but leaves the messages' Info Window open.
+TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
+  start();
+  static Windowed_Messages::Kit_Messages messages;
+  platform::set_message_service(&messages);
+  profile(files.prf);
+  TELK_Messages::Write_Scroll_Text(" a line of the fit");
+  auto info_windows = [] {
+    int n = 0;
+    for (int h = 1; h < 200; ++h) n += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
+    return n;
+  };
+  ASSERT_EQ(info_windows(), 1);
+  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(info_windows(), 1);
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(nullptr);
+}
+
 // A peak-fit control file that cannot be read is named in the box, after
 // the selector of its two kinds.
 TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
@@ -796,6 +816,29 @@ TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   EXPECT_EQ(S->Pik.Lambda2, 1.79285f);
   EXPECT_EQ(S->Pik.Ka_Ratio, 0.5f);
   answered(40092, "field 1020 148 1\nbutton 1 148\n");
+}
+
+// The peak marks go on with each automatic detection of peaks (a cancelled
+// one too) and of the peaks to fit, and off with their "Clear all"; the
+// satellites leave them alone.
+TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_FALSE(S->Peaks_Shown);
+  send(40096);
+  answered(40092, "button 2 148\n");
+  EXPECT_TRUE(S->Peaks_Shown);
+  send(40147);
+  EXPECT_FALSE(S->Peaks_Shown);
+  answered(40180, "button 2 148\n");
+  EXPECT_FALSE(S->Peaks_Shown);
+  send(40095);
+  answered(40194, "button 1 148\n");
+  EXPECT_FALSE(S->Fit_Peak_List.empty());
+  EXPECT_TRUE(S->Peaks_Shown);
+  send(40146);
+  EXPECT_FALSE(S->Peaks_Shown);
 }
 
 // The fit set-up's background line from two points and five detected peaks
@@ -1322,6 +1365,51 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
   EXPECT_FLOAT_EQ(S->Shown.x_min, all_min);
   EXPECT_FLOAT_EQ(S->Shown.x_max, all_max);
+}
+
+// Excluded regions with a 2theta of zero or below are deleted from the last
+// to the first, each with its box, on the way to d.
+TEST_F(PlotCommands, InvalidExcludedRegionsDeletedFromTheLast) {
+  start();
+  profile(files.prf);
+  auto& r = S->ProfilePRF.front();
+  r.Num_Excluded = 3;
+  r.Excluded_Low[0] = -2, r.Excluded_High[0] = -1;
+  r.Excluded_Low[1] = 20, r.Excluded_High[1] = 25;
+  r.Excluded_Low[2] = 0, r.Excluded_High[2] = 0.5f;
+  answered(40017, "box 1 The excluded region No.   3 of\nbox 1 The excluded region No.   1 of\n");
+  EXPECT_EQ(S->Xspace.Present, "d-space");
+  ASSERT_EQ(r.Num_Excluded, 1);
+  const float lambda = S->ProfilePat.front().wavelengths[0];
+  EXPECT_NEAR(r.Excluded_Low[0], lambda / (2 * std::sin(12.5 * M_PI / 180)), 1e-4);
+  EXPECT_NEAR(r.Excluded_High[0], lambda / (2 * std::sin(10 * M_PI / 180)), 1e-4);
+}
+
+// The light and observer controls of the model write their positions and
+// the observer's angles as F8.2, leading blanks kept; they drop every
+// message but their own.
+TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<std::string>> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    const bool light = name == "light";
+    wkit::WDialogSelect(light ? 130 : 123);
+    for (int id : light ? std::vector<int>{1271, 1272, 1293} : std::vector<int>{1268, 1269, 1270}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      seen[name].push_back(t);
+    }
+    if (!light)
+      for (int part : {3, 4}) seen[name].push_back(wkit::status_bar_text(Model3D().Win_Model3D, part));
+  });
+  // A close request of the main window while a control is open is dropped.
+  answered(40022, "menu 40046\nclose 0\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\n"
+                  "button 1257 123\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["light"], (std::vector<std::string>{"    0.00", "    8.49", "    8.49"}));
+  EXPECT_EQ(seen["observer"], (std::vector<std::string>{"  -13.07", "    7.65", "   13.07", " Rotation :   -45.00",
+                                                        " Elevation :    22.50"}));
 }
 
 // The rubber rectangle of the contour map is drawn with width 2.

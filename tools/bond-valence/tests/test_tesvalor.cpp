@@ -44,7 +44,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 TEST(TesvalorCode, ExtensionIsTheFileNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"abc.tkr", "abc"},           {"abc.cif", "abc"},         {"abc", "abc"},
-      {"dir.v1/abc", "dir.v1/abc"}, {"my file.TKR", "my file"}, {"a.tkr.b.cif", "a.tkr.b"},
+      {"dir.v1/abc", "dir.v1/abc"}, {"my file.TKR", "my file.TKR"}, {"my file.tkr", "my file"}, {"a.tkr.b.cif", "a.tkr.b"},
       {"abc.pcr", "abc.pcr"}};
   for (const auto& [arg, code] : cases) EXPECT_EQ(Tesvalor::Code_From_Argument(arg), code) << arg;
 }
@@ -154,6 +154,22 @@ TEST(TesvalorRun, CodeTypedAtThePromptAndBlankAnswer) {
   r = run({}, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(has(r.screen, " => End of input: no code given, the program ends"));
+}
+
+// The console opens with the banner and two empty lines; an upper-case
+// extension is part of the code, so RUT.TKR names no rutile.tkr.
+TEST(TesvalorRun, BannerAndTheCodeOfAnUpperCaseExtension) {
+  WorkDir w("tesvalor");
+  write("rut.tkr", rutile_with(""));
+  Result r = run({"rut.tkr"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.rfind("\n\n                      ==============================\n", 0), 0u) << r.screen;
+  EXPECT_TRUE(has(r.screen, "(TELK suite, release 2026)\n\n\n")) << r.screen;
+  fs::remove("rut.bvs");
+  r = run({"rut.TKR"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.screen, " File: rut.TKR.tkr (or .cif) does'nt exist!")) << r.screen;
+  EXPECT_FALSE(fs::exists("rut.bvs"));
 }
 
 TEST(TesvalorRun, CifInputWritesTkrFileWhateverTheCode) {

@@ -120,7 +120,8 @@ struct Engine {
   bool generate_sequence = false, random_sequence = false, semirandom_sequence = false;
   float l_cnt = 0.0f;
   std::array<int, MAX_SEQ> layer_sequence{};  // layer types 1..n_layers, 0 = to draw
-  int random_seed = 0;      // seed of GETLAY's draws; 0: taken from the clock once
+  int random_seed = 0;      // seed of GETLAY's last draws; 0: taken from the clock
+  bool seed_from_clock = false;  // the seed is taken from the clock again at every GETLAY
   bool seed_printed = false;
 
   // ---- Lateral size, broadening, range

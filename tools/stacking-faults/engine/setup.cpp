@@ -427,7 +427,8 @@ bool GETLAY(Engine& e) {
   auto& o = *e.out;
   const int N = N_Layers_Of(e);
   o << " => Generating a random sequence of " << fortran_io::write_list({e.l_cnt}) << " layers.\n";
-  if (e.random_seed == 0) {
+  if (e.random_seed == 0 || e.seed_from_clock) {
+    e.seed_from_clock = true;
     const auto t = platform::local_date_time();
     e.random_seed = 1 + (t.hour * 3600 + t.minute * 60 + t.second) * 1000 + t.millisecond;
   }

@@ -239,6 +239,11 @@ TEST(MagcifFiles, Failures) {
        "_magnetic_propagation_vector_ky\nk1 0.5 0\n" + ops + "1 x,y,z,+1\n",
        " Error reading the propagation vector loop"},
       {"loop_\n_parent_propagation_vector.id\nk1\n" + ops + "1 x,y,z,+1\n", " Error reading the propagation vector loop"},
+      // the time reversal in a column of its own is read only where a centring loop asks for four fields
+      {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+       "_space_group_symop_magn_operation.mxmymz\n_space_group_symop_magn_operation.timereversal\n"
+       "1 x,y,z mx,my,mz 1\n",
+       " Error reading the time inversion in line: 1 x,y,z mx,my,mz 1"},
   };
   for (const Case& c : cases) {
     const Read r = read_file(write_temp("magcif_fail.mcif", c.text));
@@ -394,4 +399,21 @@ TEST(MagcifFiles, ItemsAndLoopsInTheOrderOfTheFile) {
                                                 "_cell_length_a 5.x\n" + ops));
   EXPECT_TRUE(MS::Err_MagSym);
   EXPECT_EQ(MS::Err_MagSym_Mess, " Error reading _space_group_magn_transforms in loop");
+}
+
+TEST(MagcifFiles, FourFieldOperatorsWhereTheCentringLoopAsksForThem) {
+  // a centring loop whose second centring item is no mxmymz one: the
+  // operator rows are identifier, x,y,z, moment text and time reversal
+  const std::string text =
+      "loop_\n_magnetic_space_group_symop_id\n_magnetic_space_group_symop_operation_xyz\n"
+      "_magnetic_space_group_symop_operation_mxmymz\n_magnetic_space_group_symop_operation_timereversal\n"
+      "1 x,y,z mx,my,mz 1\n2 -x,-y,z mx,my,-mz -1\n"
+      "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+      "_space_group_symop.magn_centering_timereversal\n1 x,y,z 1\n";
+  const Read r = read_file(write_temp("magcif_four.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  ASSERT_EQ(r.g.Multip, 2);
+  EXPECT_EQ(r.g.MSymOp[1].Phas, -1.0f);
+  const std::vector<std::string> ops = op_set(r.g);
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "-x,-y,z|mx,my,-mz"), ops.end());
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "lib/maths/general/lu_double.h"
 #include "lib/maths/messages/console_messages.h"
@@ -214,6 +216,25 @@ TEST(Probabilities, LayerSequencesRedrawFromOneSeed) {
   for (int i = 0; i < 200; ++i) ones += first[i] == 1;
   EXPECT_GT(ones, 50);
   EXPECT_LT(ones, 110);
+}
+
+// Without a given seed every call takes its seed from the clock again.
+TEST(Probabilities, LayerSequencesReseedFromTheClockAtEveryCall) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.4);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.generate_sequence = true;
+  e.l_cnt = 20.0f;
+  e.l_exist_prob = {0.5, 0.5};
+  ASSERT_TRUE(GETLAY(e));
+  const int first = e.random_seed;
+  EXPECT_NE(first, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  e.layer_sequence.fill(0);
+  ASSERT_TRUE(GETLAY(e));
+  EXPECT_NE(e.random_seed, first);
 }
 
 TEST(Refusals, BadModelsSayWhyAndComputeNothing) {
