@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -436,6 +437,16 @@ unsigned scaled(unsigned rgb, double f) { return blend(0, rgb, f); }
 
 }  // namespace
 
+bool pg_three_colours(int option, unsigned first, unsigned second, unsigned third) {
+  if (option != 4) return set_error("pg_three_colours: no option " + std::to_string(option)), false;
+  if (first > 0xffffffu || second > 0xffffffu || third > 0xffffffu)
+    return set_error("pg_three_colours: not an RGB colour"), false;
+  Presentation& p = pg();
+  p.three[0] = first, p.three[1] = second, p.three[2] = third;
+  p.three_set = true;
+  return true;
+}
+
 bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, unsigned low, unsigned high,
                 SurfaceStyle style) {
   if (!valid_grid("pg_surface", z, nx, ny)) return false;
@@ -462,6 +473,9 @@ bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, u
     }
   std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
   const bool with_lattice = style != SurfaceStyle::Variable;
+  // The uniform faces' colours, darker as the face turns away.
+  unsigned three[3] = {scaled(low, 128 / 255.0), scaled(low, 160 / 255.0), scaled(low, 192 / 255.0)};
+  if (p.three_set) std::copy(std::begin(p.three), std::end(p.three), std::begin(three));
   const unsigned keep_rgb = current_colour();
   const FillCode keep_fill = fill_code();
   drawing_hold(true);
@@ -484,9 +498,8 @@ bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, u
     switch (style) {
       case SurfaceStyle::GraduatedShaded: face = scaled(graded, face_light(unit)); break;
       case SurfaceStyle::Uniform: {
-        // The three greys, darker as the face turns away.
         const double l = face_light(unit);
-        face = l < 0.7 ? 0x808080u : l < 0.85 ? 0xa0a0a0u : 0xc0c0c0u;
+        face = l < 0.7 ? three[0] : l < 0.85 ? three[1] : three[2];
         break;
       }
       case SurfaceStyle::Lattice: face = 0xffffffu; break;

@@ -79,6 +79,7 @@ bool pg_new_plot(PlotKind kind, int sets, int values) {
   p.sets = sets;
   p.values = values;
   p.styles.clear();
+  p.three_set = false;
   return true;
 }
 

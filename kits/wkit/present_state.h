@@ -24,6 +24,8 @@ struct Presentation {
   int decimals[3] = {0, 0, 0};                   // scale numbers of x, y, z: 0 from the tick step
   float label_angle[3] = {0, 0, 0};              // their angles, degrees anticlockwise
   std::vector<double> user_ticks[3];             // the caller's tick values of x, y, z; empty: the kit's
+  bool three_set = false;                        // the uniform surface's three colours given
+  unsigned three[3] = {0, 0, 0};                 // darkest first
 };
 
 Presentation& pg();

@@ -196,7 +196,7 @@ bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<
 // "U" right of the area, "B" below it.
 bool pg_colour_key(const std::vector<std::string>& labels, char placement = 'U');
 // Surfaces by the programs' style codes: 2065 faces graded from `low` to
-// `high` by height and shaded by their slope, 513 faces in three greys by
+// `high` by height and shaded by their slope, 513 faces in three colours by
 // their slope, 33 graded faces, each of these under a lattice in the
 // `lattice` colour; 17 graded faces without the lattice; 5 the lattice on
 // white faces.  Hidden faces are painted over back to front.
@@ -204,6 +204,10 @@ enum class SurfaceStyle : int { GraduatedShaded = 2065, Uniform = 513, Graduated
 bool surface_style_of(int code, SurfaceStyle& style);
 bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, unsigned low, unsigned high,
                 SurfaceStyle style = SurfaceStyle::Graduated);
+// The three-colour setting, option 4: the faces of the uniform style (513)
+// by their slope, the one turned furthest away first; kept until the next
+// pg_new_plot.  Without it those faces are `low` in three shades.
+bool pg_three_colours(int option, unsigned first, unsigned second, unsigned third);
 // The 3-D contour view: the contour lines lifted to their level's height.
 bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels);
 // Contour maps by the programs' codes.  Styles: 16 fine lines (20 levels)

@@ -349,6 +349,7 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
   if (G.nx > 1 && G.ny > 1) {
     open_range(x1, x2), open_range(y1, y2), open_range(z1, z2);
     wkit::pg_new_plot(wkit::PlotKind::Contour, 2, G.nx * G.ny);
+    wkit::pg_three_colours(4, 0x808080u, 0xa0a0a0u, 0xc0c0c0u);
     wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);
@@ -439,7 +440,8 @@ void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int n
 
 void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int last) {
   auto& V = Series();
-  V.Xmin = xmin, V.Xmax = xmax, V.First = first, V.Last = last;
+  S.Shown.x_min = xmin, S.Shown.x_max = xmax;
+  V.First = first, V.Last = last;
   auto& P = S.Prefs;
   const auto& G = Patterns_Grid();
   if (!begin_picture(static_cast<unsigned>(P.Contour_BackColour))) return;
@@ -486,7 +488,7 @@ bool Refresh_Series_Plot(Plot_State& S) {
   } else if (S.Plot_Mode == "graph3dsurf") {
     plot_graph3dsurf(S, V.Rotation, V.Elevation);
   } else {
-    plot_graph2dcontour(S, V.Xmin, V.Xmax, V.First, V.Last);
+    plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last);
   }
   return true;
 }

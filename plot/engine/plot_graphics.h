@@ -56,9 +56,10 @@ void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first,
                          std::string& message, const std::string& option = "");
 
 // ---- Series plots (drawn on the main window; nothing for a window of no size)
+// The x range of a contour map is the plot's own (`Plot_State::Shown`),
+// shared with the 2-D plot; the patterns are the map's.
 struct Series_View {
   float Rotation = 0, Elevation = 22;
-  float Xmin = 0, Xmax = 0;
   int First = 1, Last = 0;
   // Contour zoom band, graphics units.
   bool Band = false;
@@ -68,7 +69,8 @@ Series_View& Series();
 void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, float ymax, float rotation,
                   float elevation);
 void plot_graph3dsurf(Plot_State& S, float rotation, float elevation);
-// The four values are stored for the cursor read-out; the map is the grid's.
+// The four values are stored for the cursor read-out (the x range as the
+// plot's); the map is the grid's.
 void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int last);
 // The custom-fill corrections of the contour preferences (levels 3 to 50,
 // granularity 4 to 20 in steps of 4); stored back.

@@ -294,8 +294,7 @@ bool Graphics_Command(Plot_State& S, int c) {
     case Cmd_Graph2D_Contour:
     case Cmd_Graph2D_Contour_Log: {  // the contour maps
       const bool log = c == Cmd_Graph2D_Contour_Log;
-      const float x1 = is_series_mode(S.Plot_Mode) ? V.Xmin : S.Shown.x_min;
-      const float x2 = is_series_mode(S.Plot_Mode) ? V.Xmax : S.Shown.x_max;
+      const float x1 = S.Shown.x_min, x2 = S.Shown.x_max;
       if (S.nperfiles < 1 || !series_grid(S, x1, x2, 1, S.nperfiles, log)) return true;
       if (log) Set_Menus_Graph2DContour_Log(S);
       else Set_Menus_Graph2DContour(S);
@@ -383,7 +382,7 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
   if (m.kind == wkit::MessageKind::MouseMove) {
     contour_readout(S, m.x, m.y);
     if (V.Band) {
-      plot_graph2dcontour(S, V.Xmin, V.Xmax, V.First, V.Last);
+      plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last);
       wkit::IGrUnits(0, 0, Frame_W, Frame_H);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -401,7 +400,7 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
       plot_graph2dcontour(S, all.XminAll, all.XmaxAll, 1, S.nperfiles);
     } else {
       const int first = V.First, last = V.Last;
-      plot_graph2dcontour(S, V.Xmin, V.Xmax, 1, S.nperfiles);
+      plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles);
       V.First = first, V.Last = last;
     }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && V.Band) {
@@ -414,14 +413,14 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
     float x1 = std::min(xa, xb), x2 = std::max(xa, xb);
     if (std::fabs(xa - xb) > 0.02f) {
       first = std::max(first, 1), last = std::min(last, S.nperfiles);
-      x1 = std::max(V.Xmin, x1), x2 = std::min(V.Xmax, x2);
+      x1 = std::max(S.Shown.x_min, x1), x2 = std::min(S.Shown.x_max, x2);
       if (!series_grid(S, x1, x2, first, last, log)) {
         // A refused view leaves the one shown.
-        x1 = V.Xmin, x2 = V.Xmax, first = V.First, last = V.Last;
+        x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.First, last = V.Last;
         series_grid(S, x1, x2, first, last, log);
       }
     } else {
-      x1 = V.Xmin, x2 = V.Xmax, first = V.First, last = V.Last;
+      x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.First, last = V.Last;
     }
     plot_graph2dcontour(S, x1, x2, first, last);
   }

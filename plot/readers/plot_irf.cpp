@@ -88,14 +88,18 @@ int Read_Irf_For_Fitting(const std::string& name, Irf_Fit& irf, std::string& mes
     const std::string rest4 = from(line, 5), rest6 = from(line, 6);
     auto word = [&](std::size_t n) { return text::upper(text::strip(rest4).substr(0, n)); };
     if (key == "JOBT") {
-      const std::string w = word(4);
+      // The word read free, its first four characters blank-padded; the two
+      // X-ray words by their first three.
+      std::string w;
+      fortran_io::read_list(rest4, {&w});
+      w = text::upper(text::fit(w, 4));
       int code = 0;
       if (w == "NEUT") code = 3;
       else if (w == "NEUC") code = 4;
+      else if (w == "TOF ") code = 5;
       else if (w == "TOFC") code = 6;
-      else if (w.substr(0, 3) == "TOF") code = 5;
+      else if (w.substr(0, 3) == "XR ") code = 1;
       else if (w.substr(0, 3) == "XRC") code = 2;
-      else if (w.substr(0, 2) == "XR") code = 1;
       if (code != 0) irf.Job = code, g[Irf_JOBT] = 1;
     } else if (key == "PROF") {
       float p = 0;

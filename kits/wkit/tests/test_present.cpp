@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <iterator>
 #include <regex>
@@ -632,8 +633,8 @@ TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {
   EXPECT_GT(coloured, 1000);
   ASSERT_TRUE(wkit::pg_contour_3d(ramp(), 5, 3, {1, 2, 3}));
   EXPECT_FALSE(wkit::pg_surface({1, 2}, 2, 2, 0, 0, 0));
-  // The style codes: the lattice alone leaves the faces white; the greys
-  // of the uniform style, and the graded colours, fill them.
+  // The style codes: the lattice alone leaves the faces white; the three
+  // colours given to the uniform style, and the graded colours, fill them.
   struct Case {
     int code;
     bool white_faces, greys, lattice;
@@ -643,6 +644,7 @@ TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {
     wkit::SurfaceStyle st{};
     ASSERT_TRUE(wkit::surface_style_of(c.code, st)) << c.code;
     wkit::IGrAreaClear();
+    ASSERT_TRUE(wkit::pg_three_colours(4, 0x808080u, 0xa0a0a0u, 0xc0c0c0u));
     ASSERT_TRUE(wkit::pg_surface(ramp(), 5, 3, kGreen, kBlue, kRed, st));
     const wkit::Picture q = wkit::selected_picture();
     int grey = 0, graded = 0, lattice = 0;
@@ -657,6 +659,17 @@ TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {
   }
   wkit::SurfaceStyle st{};
   EXPECT_FALSE(wkit::surface_style_of(6, st));
+  // A new plot forgets the three colours: the uniform faces are the low
+  // colour in three shades.
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, 2, 15));
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_surface(ramp(), 5, 3, kGreen, 0xff0000u, kRed, wkit::SurfaceStyle::Uniform));
+  std::map<unsigned, int> faces;
+  for (unsigned v : wkit::selected_picture().pixels) ++faces[v];
+  EXPECT_EQ(faces.count(0x808080u) + faces.count(0xa0a0a0u) + faces.count(0xc0c0c0u), 0u);
+  EXPECT_GT(faces[0x800000u] + faces[0xa00000u] + faces[0xc00000u], 500);
+  EXPECT_FALSE(wkit::pg_three_colours(3, 0, 0, 0));
+  EXPECT_FALSE(wkit::pg_three_colours(4, 0x1000000u, 0, 0));
 }
 
 TEST_F(Present, ScatteredPointsAreGridded) {

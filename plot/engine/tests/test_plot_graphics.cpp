@@ -203,12 +203,12 @@ TEST(ContourMap, DragTakesRoundedPatternNumbers) {
   ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
   EXPECT_EQ(Series().First, 2);
   EXPECT_EQ(Series().Last, 5);
-  EXPECT_NEAR(Series().Xmin, 4, 0.5);
-  EXPECT_NEAR(Series().Xmax, 12, 0.5);
-  const float xmax = Series().Xmax;
+  EXPECT_NEAR(S.Shown.x_min, 4, 0.5);
+  EXPECT_NEAR(S.Shown.x_max, 12, 0.5);
+  const float xmax = S.Shown.x_max;
   drag(6, 2, 6.005f, 3);  // a click
   EXPECT_EQ(Series().First, 2);
-  EXPECT_EQ(Series().Xmax, xmax);
+  EXPECT_EQ(S.Shown.x_max, xmax);
 }
 
 TEST(ContourMap, PreferenceCorrectionsAndKey) {

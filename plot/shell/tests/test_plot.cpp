@@ -808,6 +808,19 @@ TEST(PlotResolutionFile, KeywordsOfBothKindsAndTables) {
   EXPECT_EQ(irf.Geometry, 0);
   EXPECT_FLOAT_EQ(irf.Irf_Rows3[0][2], 3);
   EXPECT_EQ(irf.Irf_Count, 5);
+  // The job word: its first four characters, case-free; XR and XRC by their
+  // first three.  Any other word leaves the code and the flag as they were.
+  for (const auto& [word, code] : std::vector<std::pair<std::string, int>>{
+           {"XR", 1}, {"xr 5", 1}, {"XRC", 2}, {"XRCX", 2}, {"NEUT", 3}, {"neutrons", 3}, {"NEUC", 4},
+           {"tof", 5}, {"TOF,1", 5}, {"TOFC", 6}, {"XRAY", 0}, {"X", 0}, {"TOFX", 0}, {"NEU", 0}}) {
+    platform::replace_file(dir + "/j.irf", "title\nJOBT " + word + "\n");
+    ASSERT_EQ(Read_Irf_For_Fitting(dir + "/j.irf", irf, message), 0);
+    EXPECT_EQ(irf.Job, code) << word;
+    EXPECT_EQ(irf.Irf_Given[Irf_JOBT], code != 0) << word;
+  }
+  platform::replace_file(dir + "/j.irf", "title\nJOBT NEUT\nJOBT XRAY\n");
+  ASSERT_EQ(Read_Irf_For_Fitting(dir + "/j.irf", irf, message), 0);
+  EXPECT_EQ(irf.Job, 3);
   // The word holding "ireso" goes with it; numbers are read up to the first word that is not one.
   platform::replace_file(dir + "/c.irf", "title ireso: 6 (TOF)\nD2TOF 100 2\n1 2 3 bank\n0.5 1 2 3 4 5 six\n");
   ASSERT_EQ(Read_Irf_For_Fitting(dir + "/c.irf", irf, message), 0);

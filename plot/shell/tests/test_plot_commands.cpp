@@ -723,6 +723,19 @@ TEST_F(PlotCommands, SurfaceTitlesTakeTheirCodes) {
   EXPECT_EQ(t.count(y), 0u);  // no title
 }
 
+// The surface of uniform faces (type 2) shades them in the three greys
+// 128, 160 and 192, not in the colour of its low end.
+TEST_F(PlotCommands, UniformSurfaceFacesInThreeGreys) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  S->Prefs.Surf_Type = 2;
+  send(Cmd_Graph3D_Surface);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  std::map<unsigned, long> n;
+  for (unsigned v : wkit::shown_picture(0).pixels) ++n[v];
+  EXPECT_GT(n[0x808080u] + n[0xa0a0a0u] + n[0xc0c0c0u], 2000);
+}
+
 // About: dialog 103 with the program's name, version and date and the
 // program's icon from the suite folder, closed by OK.  Without the icon
 // the picture stays blank and no box comes up.
@@ -1318,6 +1331,40 @@ TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
   EXPECT_GE(lines("#ffff00")["2"], 1) << "the shifting arrow";
   pointer(*S, wkit::MessageKind::ButtonDown, 700, 300, 3);
   EXPECT_EQ(S->MoveMode, 0);
+}
+
+// A zoom of the contour map sets the plot's view range: the surface and the
+// 2-D plot chosen next take its x range.
+TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  const float all_min = S->Shown.x_min, all_max = S->Shown.x_max;
+  send(Cmd_Graph2D_Contour);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  pointer(*S, wkit::MessageKind::ButtonDown, 400, 200, 1);
+  pointer(*S, wkit::MessageKind::ButtonUp, 700, 600, 1);
+  ASSERT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.front();
+  const float x1 = S->Shown.x_min, x2 = S->Shown.x_max;
+  const float w = all_max - all_min;
+  EXPECT_NEAR(x1, all_min + (400.0f - 180) / 840 * w, 0.02f * w);
+  EXPECT_NEAR(x2, all_min + (700.0f - 180) / 840 * w, 0.02f * w);
+  send(Cmd_Graph3D_Surface);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  const auto& G = Patterns_Grid();
+  ASSERT_FALSE(G.Grid_X.empty());
+  EXPECT_GT(G.Grid_X.front(), x1);
+  EXPECT_LT(G.Grid_X.back(), x2);
+  EXPECT_LT(G.Grid_X.back() - G.Grid_X.front(), 0.5f * w);
+  send(Cmd_Graph2D);
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_FLOAT_EQ(S->Shown.x_min, x1);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, x2);
+  // The right button takes the whole series again.
+  send(Cmd_Graph2D_Contour);
+  EXPECT_FLOAT_EQ(Series().Last, S->nperfiles);
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, all_min);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, all_max);
 }
 
 // Excluded regions with a 2theta of zero or below are deleted from the last
