@@ -259,7 +259,11 @@ bool Fit_Command(Plot_State& S, int c) {
     case Cmd_Satellites_Detection: {
       const bool ok = Auto_Peak_Detection(S, c == Cmd_Peaks_Auto_Detection ? " " : "satellites", message);
       if (c == Cmd_Peaks_Auto_Detection) S.Peaks_Shown = true;  // also after a cancel
-      if (!ok && text::strip(message) != "Cancelled") Error_Message(S, message);
+      if (!ok) {
+        // A refused or cancelled search ends the command without a redraw.
+        if (text::strip(message) != "Cancelled") Error_Message(S, message);
+        return true;
+      }
       Plot_Refresh(S);
       return true;
     }

@@ -828,6 +828,52 @@ TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
   EXPECT_FALSE(S->Peaks_Shown);
 }
 
+// A cancelled or failed search of peaks or satellites ends the command
+// without a redraw (peaks put into the table since the last drawing stay
+// off the picture); a search that succeeds draws its peaks.
+TEST_F(PlotCommands, RefusedOrCancelledPeakSearchDrawsNothing) {
+  start();
+  const fs::path flat = files.dir / "flat.xy";
+  {
+    std::ofstream out(flat);
+    for (int i = 0; i < 200; ++i) out << 10 + 0.05 * i << " " << 100 + 0.2 * i << "\n";
+  }
+  // (file, answers of dialog 148, box of the failure)
+  const std::vector<std::array<std::string, 3>> cases = {
+      {(files.dir / "bru_1.xy").string(), "button 2 148\n", ""},
+      {flat.string(), "button 1 148\n", "box 1 peak\n"},
+  };
+  for (const auto& [file, answers, box] : cases) {
+    Clear_All_Profiles(*S);
+    Reset_Menus(*S);
+    Open_Data_Files(*S, file);
+    Plot_ReMake(*S);
+    send(40096);
+    for (int c : {40092, 40180}) {
+      // The window as it stands once a dialog has been up.
+      S->Detected_Peaks.clear();
+      answered(c, answers + box);
+      Plot_Refresh(*S);
+      const wkit::Picture unmarked = wkit::shown_picture(0);
+      S->Detected_Peaks = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}, {30.0f, 120, 0.1f, 95}};
+      answered(c, answers + box);
+      EXPECT_EQ(S->Detected_Peaks.size(), 3u) << c;
+      EXPECT_EQ(wkit::shown_picture(0).pixels, unmarked.pixels) << file << " " << c << ": the plot was redrawn";
+      Plot_Refresh(*S);
+      EXPECT_NE(wkit::shown_picture(0).pixels, unmarked.pixels) << "the peaks are not drawn at all";
+    }
+  }
+  Clear_All_Profiles(*S);
+  Reset_Menus(*S);
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40096);
+  const wkit::Picture before = wkit::shown_picture(0);
+  answered(40092, "button 1 148\n");
+  ASSERT_FALSE(S->Detected_Peaks.empty());
+  EXPECT_NE(wkit::shown_picture(0).pixels, before.pixels);
+}
+
 // The fit set-up's background line from two points and five detected peaks
 // is the plot's background too: the range ends and detected peaks 1 and 3.
 TEST_F(PlotCommands, FitSetUpBackgroundLineIsThePlots) {
