@@ -302,6 +302,10 @@ bool Fit_Command(Plot_State& S, int c) {
     case Cmd_Q_Space:
     case Cmd_S_Space: {
       if (S.nperfiles < 1) return true;
+      if ((c == Cmd_Two_Theta || c == Cmd_Time_Tof) && S.Mixed_Scat_Var) {
+        Error_Message(S, Mixed_Scat_Var_Message);
+        return true;
+      }
       const char* target = c == Cmd_Two_Theta  ? "2theta"
                            : c == Cmd_Time_Tof ? "TOF"
                            : c == Cmd_D_Space  ? "d-space"

@@ -139,11 +139,8 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     message = "Same xspace...";
     return -1;
   }
-  bool mixed = S.Mixed_Scat_Var;
-  for (int i = 1; i < S.nperfiles; ++i)
-    mixed = mixed || Scattering_Word(S.ProfilePat[static_cast<std::size_t>(i)]) != Scattering_Word(S.ProfilePat.front());
-  if ((target == "2theta" || target == "TOF") && mixed) {
-    message = "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
+  if ((target == "2theta" || target == "TOF") && S.Mixed_Scat_Var) {
+    message = Mixed_Scat_Var_Message;
     return -1;
   }
   using St = Xspace_Step;

@@ -1384,6 +1384,41 @@ TEST_F(PlotCommands, InvalidExcludedRegionsDeletedFromTheLast) {
   EXPECT_NEAR(r.Excluded_High[0], lambda / (2 * std::sin(10 * M_PI / 180)), 1e-4);
 }
 
+// Back to 2theta or TOF is refused by the flag of mixed scattering
+// variables that the last rebuild of the plot set, and by nothing else: with
+// it clear the profiles are converted whatever their words; with it set the
+// box comes up and the plot is not rebuilt.
+TEST_F(PlotCommands, ConversionBackToTwoThetaFollowsTheMixedVariablesFlag) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  for (auto& p : S->ProfilePat) p.wavelengths[0] = 1.5406f;
+  const float x0 = S->ProfilePat[1].x[0];
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  // A word that differs after the last rebuild: the flag is still clear.
+  S->ProfilePat[1].scat_var = "TOF";
+  ASSERT_FALSE(S->Mixed_Scat_Var);
+  const std::size_t boxes = S->Shown_Boxes.size();
+  send(40042);
+  EXPECT_EQ(S->Shown_Boxes.size(), boxes) << S->Shown_Boxes.back();
+  EXPECT_EQ(S->Xspace.Present, "2theta");
+  EXPECT_NEAR(S->ProfilePat[1].x[0], x0, 1e-3);
+  // Set by a rebuild: refused, nothing converted or drawn.
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  ASSERT_TRUE(S->Mixed_Scat_Var);
+  const wkit::Picture before = wkit::shown_picture(0);
+  const std::vector<float> x = S->ProfilePat[0].x;
+  for (float& y : S->ProfilePat[0].y) y *= 3;
+  for (int c : {40042, 40043}) {
+    answered(c, "box 1 Profiles with diferent scat_var were loaded.\n");
+    EXPECT_EQ(S->Xspace.Present, "d-space");
+    EXPECT_EQ(S->ProfilePat[0].x, x);
+    EXPECT_EQ(wkit::shown_picture(0).pixels, before.pixels) << c << ": the plot was rebuilt";
+  }
+}
+
 // The light and observer controls of the model write their positions and
 // the observer's angles as F8.2, leading blanks kept; they drop every
 // message but their own.
