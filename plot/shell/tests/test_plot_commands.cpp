@@ -1419,6 +1419,24 @@ TEST_F(PlotCommands, ConversionBackToTwoThetaFollowsTheMixedVariablesFlag) {
   }
 }
 
+// A conversion gives the plot the legend of its new x space; the legends
+// each profile was read with stay as read, through d, Q and back to 2theta.
+TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  S->ProfilePat[2].legend_x = "Two-theta of bank 3";
+  std::vector<std::string> read;
+  for (auto& p : S->ProfilePat) p.wavelengths[0] = 1.5406f, read.push_back(p.legend_x);
+  for (const auto& [c, legend] : std::vector<std::pair<int, std::string>>{
+           {40017, "d-spacing (\u00c5)"}, {40089, "Q (\u00c5-1)"}, {40042, "2theta (deg)"}}) {
+    answered(c, "");
+    EXPECT_EQ(S->Xspace.Xaxis_Legend, legend) << c;
+    for (int i = 0; i < S->nperfiles; ++i)
+      EXPECT_EQ(S->ProfilePat[static_cast<std::size_t>(i)].legend_x, read[static_cast<std::size_t>(i)]) << c << " " << i;
+  }
+}
+
 // The light and observer controls of the model write their positions and
 // the observer's angles as F8.2, leading blanks kept; they drop every
 // message but their own.
