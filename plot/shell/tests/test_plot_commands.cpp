@@ -1437,6 +1437,47 @@ TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
   }
 }
 
+// The model window's loop: a release of another window leaves its drag
+// going; a close of the main window ends the model and is handed on to the
+// main window, so the program's close is not lost.
+TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClose) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  float rotation = -1;
+  bool dragging = false;
+  wkit::set_script_probe([&](const std::string& name) {
+    const auto& M = Model3D();
+    if (name != "drag") {
+      rotation = M.Observer_Rotation, dragging = M.Dragging;
+      return;
+    }
+    wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+    wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+    auto message = [](wkit::MessageKind kind, int window, float x, float y) {
+      wkit::Message m;
+      m.kind = kind, m.window = window, m.value1 = 1, m.x = x, m.y = y;
+      wkit::post_message(m);
+    };
+    message(wkit::MessageKind::ButtonDown, M.Win_Model3D, 600, 400);
+    message(wkit::MessageKind::ButtonUp, 0, 600, 400);
+    message(wkit::MessageKind::MouseMove, M.Win_Model3D, 300, 400);
+  });
+  answered(40022, "probe drag\nprobe look\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_TRUE(dragging);
+  EXPECT_NEAR(rotation, -45 + 180.0f * 300 / 1200, 1e-4);  // a quarter of the width: 45 degrees
+  // The main window's close box while the model is open.
+  wkit::set_script(script("close 0\n"));
+  Plot_Command(*S, 40022);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(Model3D().Win_Model3D, -1);
+  const wkit::Message next = wkit::peek_message();
+  EXPECT_EQ(next.kind, wkit::MessageKind::CloseRequest);
+  EXPECT_EQ(next.window, 0);
+  wkit::end_script();
+  wkit::clear_messages();
+}
+
 // The light and observer controls of the model write their positions and
 // the observer's angles as F8.2, leading blanks kept; they drop every
 // message but their own.
