@@ -106,6 +106,10 @@ std::string Scattering_Word(const Diffraction_Pattern& p);
 void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r,
                             const std::vector<TELK_X_Space::Xspace_Step>& chain);
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
+// The refusal of 2theta and TOF while profiles of different scattering
+// variables are loaded (`Mixed_Scat_Var`).
+inline constexpr const char* Mixed_Scat_Var_Message =
+    "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
 // Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
 int Change_Constants(Plot_State& S, bool tof);
 void Set_Xspace_Menu(const Plot_State& S);

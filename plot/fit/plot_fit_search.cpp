@@ -259,7 +259,11 @@ bool Fit_Command(Plot_State& S, int c) {
     case Cmd_Satellites_Detection: {
       const bool ok = Auto_Peak_Detection(S, c == Cmd_Peaks_Auto_Detection ? " " : "satellites", message);
       if (c == Cmd_Peaks_Auto_Detection) S.Peaks_Shown = true;  // also after a cancel
-      if (!ok && text::strip(message) != "Cancelled") Error_Message(S, message);
+      if (!ok) {
+        // A refused or cancelled search ends the command without a redraw.
+        if (text::strip(message) != "Cancelled") Error_Message(S, message);
+        return true;
+      }
       Plot_Refresh(S);
       return true;
     }
@@ -298,6 +302,10 @@ bool Fit_Command(Plot_State& S, int c) {
     case Cmd_Q_Space:
     case Cmd_S_Space: {
       if (S.nperfiles < 1) return true;
+      if ((c == Cmd_Two_Theta || c == Cmd_Time_Tof) && S.Mixed_Scat_Var) {
+        Error_Message(S, Mixed_Scat_Var_Message);
+        return true;
+      }
       const char* target = c == Cmd_Two_Theta  ? "2theta"
                            : c == Cmd_Time_Tof ? "TOF"
                            : c == Cmd_D_Space  ? "d-space"

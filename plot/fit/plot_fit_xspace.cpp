@@ -18,15 +18,6 @@ using XS::Xspace_Step;
 
 namespace {
 
-std::string legend_of(const std::string& w) {
-  if (w == "2theta") return "2theta (deg)";
-  if (w == "TOF") return "TOF (\u00b5sec)";
-  if (w == "d-space") return "d-spacing (\u00c5)";
-  if (w == "q-space") return "Q (\u00c5-1)";
-  if (w == "s-space") return "s (\u00c5-1)";
-  return {};
-}
-
 // The grid of the constants (dialog 129 or 135); false after Cancel.
 bool constants_grid(Plot_State& S, bool tof) {
   Register_Fit_Tables();
@@ -139,11 +130,8 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     message = "Same xspace...";
     return -1;
   }
-  bool mixed = S.Mixed_Scat_Var;
-  for (int i = 1; i < S.nperfiles; ++i)
-    mixed = mixed || Scattering_Word(S.ProfilePat[static_cast<std::size_t>(i)]) != Scattering_Word(S.ProfilePat.front());
-  if ((target == "2theta" || target == "TOF") && mixed) {
-    message = "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
+  if ((target == "2theta" || target == "TOF") && S.Mixed_Scat_Var) {
+    message = Mixed_Scat_Var_Message;
     return -1;
   }
   using St = Xspace_Step;
@@ -192,7 +180,6 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     return -1;
   }
   convert_all(S, chain);
-  for (int i = 0; i < S.nperfiles; ++i) S.ProfilePat[static_cast<std::size_t>(i)].legend_x = legend_of(target);
   Set_Axis_Legends(S, target);
   return 0;
 }

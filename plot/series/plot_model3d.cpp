@@ -425,6 +425,7 @@ void Model3D_Main(Plot_State& S) {
         }
         break;
       case wkit::MessageKind::ButtonUp:
+        if (!mine) break;
         wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
         M.Dragging = false;
         break;
@@ -439,6 +440,8 @@ void Model3D_Main(Plot_State& S) {
         if (mine) Redraw_Model3D();
         break;
       case wkit::MessageKind::CloseRequest:
+        // The program's close (the main window's, or the end of a script)
+        // ends the model and goes on to the main window.
         if (mine || m.window == 0) leave = true;
         if (m.window == 0) wkit::post_message(m);
         break;

@@ -841,6 +841,52 @@ TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
   EXPECT_FALSE(S->Peaks_Shown);
 }
 
+// A cancelled or failed search of peaks or satellites ends the command
+// without a redraw (peaks put into the table since the last drawing stay
+// off the picture); a search that succeeds draws its peaks.
+TEST_F(PlotCommands, RefusedOrCancelledPeakSearchDrawsNothing) {
+  start();
+  const fs::path flat = files.dir / "flat.xy";
+  {
+    std::ofstream out(flat);
+    for (int i = 0; i < 200; ++i) out << 10 + 0.05 * i << " " << 100 + 0.2 * i << "\n";
+  }
+  // (file, answers of dialog 148, box of the failure)
+  const std::vector<std::array<std::string, 3>> cases = {
+      {(files.dir / "bru_1.xy").string(), "button 2 148\n", ""},
+      {flat.string(), "button 1 148\n", "box 1 peak\n"},
+  };
+  for (const auto& [file, answers, box] : cases) {
+    Clear_All_Profiles(*S);
+    Reset_Menus(*S);
+    Open_Data_Files(*S, file);
+    Plot_ReMake(*S);
+    send(40096);
+    for (int c : {40092, 40180}) {
+      // The window as it stands once a dialog has been up.
+      S->Detected_Peaks.clear();
+      answered(c, answers + box);
+      Plot_Refresh(*S);
+      const wkit::Picture unmarked = wkit::shown_picture(0);
+      S->Detected_Peaks = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}, {30.0f, 120, 0.1f, 95}};
+      answered(c, answers + box);
+      EXPECT_EQ(S->Detected_Peaks.size(), 3u) << c;
+      EXPECT_EQ(wkit::shown_picture(0).pixels, unmarked.pixels) << file << " " << c << ": the plot was redrawn";
+      Plot_Refresh(*S);
+      EXPECT_NE(wkit::shown_picture(0).pixels, unmarked.pixels) << "the peaks are not drawn at all";
+    }
+  }
+  Clear_All_Profiles(*S);
+  Reset_Menus(*S);
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40096);
+  const wkit::Picture before = wkit::shown_picture(0);
+  answered(40092, "button 1 148\n");
+  ASSERT_FALSE(S->Detected_Peaks.empty());
+  EXPECT_NE(wkit::shown_picture(0).pixels, before.pixels);
+}
+
 // The fit set-up's background line from two points and five detected peaks
 // is the plot's background too: the range ends and detected peaks 1 and 3.
 TEST_F(PlotCommands, FitSetUpBackgroundLineIsThePlots) {
@@ -1383,6 +1429,100 @@ TEST_F(PlotCommands, InvalidExcludedRegionsDeletedFromTheLast) {
   const float lambda = S->ProfilePat.front().wavelengths[0];
   EXPECT_NEAR(r.Excluded_Low[0], lambda / (2 * std::sin(12.5 * M_PI / 180)), 1e-4);
   EXPECT_NEAR(r.Excluded_High[0], lambda / (2 * std::sin(10 * M_PI / 180)), 1e-4);
+}
+
+// Back to 2theta or TOF is refused by the flag of mixed scattering
+// variables that the last rebuild of the plot set, and by nothing else: with
+// it clear the profiles are converted whatever their words; with it set the
+// box comes up and the plot is not rebuilt.
+TEST_F(PlotCommands, ConversionBackToTwoThetaFollowsTheMixedVariablesFlag) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  for (auto& p : S->ProfilePat) p.wavelengths[0] = 1.5406f;
+  const float x0 = S->ProfilePat[1].x[0];
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  // A word that differs after the last rebuild: the flag is still clear.
+  S->ProfilePat[1].scat_var = "TOF";
+  ASSERT_FALSE(S->Mixed_Scat_Var);
+  const std::size_t boxes = S->Shown_Boxes.size();
+  send(40042);
+  EXPECT_EQ(S->Shown_Boxes.size(), boxes) << S->Shown_Boxes.back();
+  EXPECT_EQ(S->Xspace.Present, "2theta");
+  EXPECT_NEAR(S->ProfilePat[1].x[0], x0, 1e-3);
+  // Set by a rebuild: refused, nothing converted or drawn.
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  ASSERT_TRUE(S->Mixed_Scat_Var);
+  const wkit::Picture before = wkit::shown_picture(0);
+  const std::vector<float> x = S->ProfilePat[0].x;
+  for (float& y : S->ProfilePat[0].y) y *= 3;
+  for (int c : {40042, 40043}) {
+    answered(c, "box 1 Profiles with diferent scat_var were loaded.\n");
+    EXPECT_EQ(S->Xspace.Present, "d-space");
+    EXPECT_EQ(S->ProfilePat[0].x, x);
+    EXPECT_EQ(wkit::shown_picture(0).pixels, before.pixels) << c << ": the plot was rebuilt";
+  }
+}
+
+// A conversion gives the plot the legend of its new x space; the legends
+// each profile was read with stay as read, through d, Q and back to 2theta.
+TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  S->ProfilePat[2].legend_x = "Two-theta of bank 3";
+  std::vector<std::string> read;
+  for (auto& p : S->ProfilePat) p.wavelengths[0] = 1.5406f, read.push_back(p.legend_x);
+  for (const auto& [c, legend] : std::vector<std::pair<int, std::string>>{
+           {40017, "d-spacing (\u00c5)"}, {40089, "Q (\u00c5-1)"}, {40042, "2theta (deg)"}}) {
+    answered(c, "");
+    EXPECT_EQ(S->Xspace.Xaxis_Legend, legend) << c;
+    for (int i = 0; i < S->nperfiles; ++i)
+      EXPECT_EQ(S->ProfilePat[static_cast<std::size_t>(i)].legend_x, read[static_cast<std::size_t>(i)]) << c << " " << i;
+  }
+}
+
+// The model window's loop: a release of another window leaves its drag
+// going; a close of the main window ends the model and is handed on to the
+// main window, so the program's close is not lost.
+TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClose) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  float rotation = -1;
+  bool dragging = false;
+  wkit::set_script_probe([&](const std::string& name) {
+    const auto& M = Model3D();
+    if (name != "drag") {
+      rotation = M.Observer_Rotation, dragging = M.Dragging;
+      return;
+    }
+    wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+    wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+    auto message = [](wkit::MessageKind kind, int window, float x, float y) {
+      wkit::Message m;
+      m.kind = kind, m.window = window, m.value1 = 1, m.x = x, m.y = y;
+      wkit::post_message(m);
+    };
+    message(wkit::MessageKind::ButtonDown, M.Win_Model3D, 600, 400);
+    message(wkit::MessageKind::ButtonUp, 0, 600, 400);
+    message(wkit::MessageKind::MouseMove, M.Win_Model3D, 300, 400);
+  });
+  answered(40022, "probe drag\nprobe look\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_TRUE(dragging);
+  EXPECT_NEAR(rotation, -45 + 180.0f * 300 / 1200, 1e-4);  // a quarter of the width: 45 degrees
+  // The main window's close box while the model is open.
+  wkit::set_script(script("close 0\n"));
+  Plot_Command(*S, 40022);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(Model3D().Win_Model3D, -1);
+  const wkit::Message next = wkit::peek_message();
+  EXPECT_EQ(next.kind, wkit::MessageKind::CloseRequest);
+  EXPECT_EQ(next.window, 0);
+  wkit::end_script();
+  wkit::clear_messages();
 }
 
 // The light and observer controls of the model write their positions and
