@@ -540,8 +540,8 @@ void observer_preview() {
   wkit::status_bar_text(M.Win_Model3D, 4, " Elevation : " + f2(M.Observer_Elevation));
 }
 
-// The dialog's loop: trackbar moves redraw, everything else (a close
-// request of the main window too) is dropped.
+// The dialog's loop: trackbar moves redraw, a close request of the main
+// window ends it and is handed on, everything else is dropped.
 template <class Moved>
 void control_loop(int dialog, Moved moved) {
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
@@ -551,6 +551,10 @@ void control_loop(int dialog, Moved moved) {
     if (m.kind == wkit::MessageKind::PushButton && m.value2 == dialog &&
         (m.value1 == Close_Control || m.value1 == Cancel_Button))
       break;
+    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) {
+      wkit::post_message(m);
+      break;
+    }
     if (m.kind == wkit::MessageKind::FieldChanged && m.value2 == dialog && m.value1 == m.value3) {
       int v = 0;
       wkit::WDialogSelect(dialog);

@@ -1526,8 +1526,7 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
 }
 
 // The light and observer controls of the model write their positions and
-// the observer's angles as F8.2, leading blanks kept; they drop every
-// message but their own.
+// the observer's angles as F8.2, leading blanks kept.
 TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
@@ -1543,13 +1542,28 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
     if (!light)
       for (int part : {3, 4}) seen[name].push_back(wkit::status_bar_text(Model3D().Win_Model3D, part));
   });
-  // A close request of the main window while a control is open is dropped.
-  answered(40022, "menu 40046\nclose 0\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\n"
+  answered(40022, "menu 40046\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\n"
                   "button 1257 123\nmenu 40041\n");
   wkit::set_script_probe({});
   EXPECT_EQ(seen["light"], (std::vector<std::string>{"    0.00", "    8.49", "    8.49"}));
   EXPECT_EQ(seen["observer"], (std::vector<std::string>{"  -13.07", "    7.65", "   13.07", " Rotation :   -45.00",
                                                         " Elevation :    22.50"}));
+}
+
+// The main window's close box while the light control of the model is open
+// ends the control and the model window and reaches the program.
+TEST_F(PlotCommands, ModelControlHandsOnTheProgramsClose) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  wkit::set_script(script("menu 40046\nclose 0\n"));
+  Plot_Command(*S, 40022);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(Model3D().Win_Model3D, -1);
+  const wkit::Message next = wkit::peek_message();
+  EXPECT_EQ(next.kind, wkit::MessageKind::CloseRequest);
+  EXPECT_EQ(next.window, 0);
+  wkit::end_script();
+  wkit::clear_messages();
 }
 
 // The rubber rectangle of the contour map is drawn with width 2.
