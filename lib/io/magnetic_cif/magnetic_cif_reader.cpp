@@ -585,6 +585,60 @@ bool read_item(const std::string& key, const std::string& qv, Reading& rd, Magne
   return true;
 }
 
+// True for the keys that read_item takes.
+bool single_item(const std::string& key) {
+  if (text_item(key) ||
+      key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting",
+                   "_parent_space_group.name_h-m", "_parent_space_group_name_h-m", "_parent_space_group.name_h-m_alt",
+                   "_parent_space_group_name_h-m_alt", "_parent_space_group.it_number",
+                   "_parent_space_group_it_number"}))
+    return true;
+  for (const auto& names : kCellKeys)
+    if (key == names[0] || key == names[1]) return true;
+  return false;
+}
+
+// Single items whose line holds several words after the key (an unquoted
+// "P 4/m m m"): the value is the rest of the line up to a comment, its
+// outer quotes dropped.  The line is left to the tokenizer as the key and
+// "?", and the value kept by line number.
+using Line_Values = std::vector<std::pair<int, std::string>>;
+Line_Values take_line_values(std::vector<std::string>& lines) {
+  Line_Values out;
+  bool in_text = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& l = lines[i];
+    if (!l.empty() && l[0] == ';') in_text = !in_text;
+    if (in_text) continue;
+    const std::string t = text::ltrim(l, mstruct_detail::blanks);
+    const std::size_t p = t.find(' ');
+    if (t.empty() || t[0] != '_' || p == std::string::npos) continue;
+    const std::string key = SU::L_Case(t.substr(0, p));
+    if (!single_item(key)) continue;
+    const std::string rest = t.substr(p);
+    const std::vector<std::string> w = cif_tokens(rest);
+    if (w.size() < 2) continue;
+    // the text from the first word to the end of the last (a comment cut)
+    std::size_t b = rest.find_first_not_of(" \t"), e = b;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      e = rest.find_first_not_of(" \t", e);
+      if (rest[e] == '\'' || rest[e] == '"') {
+        const char q = rest[e];
+        std::size_t j = e + 1;
+        while (j < rest.size() && !(rest[j] == q && (j + 1 == rest.size() || is_blank(rest[j + 1])))) ++j;
+        e = std::min(j + 1, rest.size());
+      } else {
+        while (e < rest.size() && !is_blank(rest[e])) ++e;
+      }
+    }
+    std::string v = rest.substr(b, e - b);
+    if (v.size() >= 2 && (v[0] == '\'' || v[0] == '"')) v = v.substr(1, v.size() - 2);
+    out.emplace_back(static_cast<int>(i) + 1, v);
+    l = key + " ?";
+  }
+  return out;
+}
+
 bool fail_unless(bool ok, const char* msg) {
   if (!ok) set_error(msg);
   return ok;
@@ -754,12 +808,16 @@ bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
 
 // The items and loops of the block in the order of the file, so that the
 // last one read wins; false (error set) on the first failure.
-bool read_block(const TELK_Structure_Files::cif::Block& block, Reading& rd, Magnetic_Space_Group_Type& g) {
+bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values& line_values, Reading& rd,
+                Magnetic_Space_Group_Type& g) {
   std::size_t ip = 0, il = 0;
   while (ip < block.pairs.size() || il < block.loops.size()) {
     if (il == block.loops.size() || (ip < block.pairs.size() && block.pairs[ip].line < block.loops[il].line)) {
       const auto& pr = block.pairs[ip++];
-      if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
+      std::string v = pr.value.missing() ? std::string("?") : std::string(pr.value.text());
+      for (const auto& [line, text] : line_values)
+        if (line == pr.line) v = text;
+      if (!read_item(pr.tag, v, rd, g)) return false;
     } else {
       Loop lp = loop_of(block.loops[il++]);
       if (!take_loop(lp, rd, g)) return false;
@@ -868,7 +926,8 @@ bool read_operators(Reading& rd, Magnetic_Space_Group_Type& g, const std::string
 
 void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_Group_Type& g,
                AT::MAtom_List_Type& am) {
-  const std::vector<std::string> lines = file_lines(filenam);
+  std::vector<std::string> lines = file_lines(filenam);
+  const Line_Values line_values = take_line_values(lines);
   Reading rd;
   Init_Magnetic_Space_Group(g);
   // One tokenizer for the file: items and loops of its first data block.
@@ -879,7 +938,7 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
     return;
   }
   const TELK_Structure_Files::cif::Block& block = doc.blocks.size() > 1 ? doc.blocks[1] : doc.blocks[0];
-  if (!read_block(block, rd, g)) return;
+  if (!read_block(block, line_values, rd, g)) return;
   if (g.M_cell) set_magnetic_cell(rd, cell);
   if (!read_operators(rd, g, filenam)) return;
   Complete_Magnetic_CIF_Symmetry(g);
