@@ -598,42 +598,75 @@ bool single_item(const std::string& key) {
   return false;
 }
 
-// Single items whose line holds several words after the key (an unquoted
-// "P 4/m m m"): the value is the rest of the line up to a comment, its
-// outer quotes dropped.  The line is left to the tokenizer as the key and
-// "?", and the value kept by line number.
+// The line text from the first word to the end of the last (a comment cut),
+// its outer quotes dropped.
+std::string line_value(const std::string& rest, std::size_t words) {
+  const std::size_t b = rest.find_first_not_of(" \t");
+  std::size_t e = b;
+  for (std::size_t k = 0; k < words; ++k) {
+    e = rest.find_first_not_of(" \t", e);
+    if (rest[e] == '\'' || rest[e] == '"') {
+      const char q = rest[e];
+      std::size_t j = e + 1;
+      while (j < rest.size() && !(rest[j] == q && (j + 1 == rest.size() || is_blank(rest[j + 1])))) ++j;
+      e = std::min(j + 1, rest.size());
+    } else {
+      while (e < rest.size() && !is_blank(rest[e])) ++e;
+    }
+  }
+  std::string v = rest.substr(b, e - b);
+  if (v.size() >= 2 && (v[0] == '\'' || v[0] == '"')) v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+// Item lines the tokenizer would refuse are read by their line: a value of
+// several unquoted words (an unquoted P 4/m m m) is the rest of the line up
+// to a comment; an item with no value before the next item, loop or block
+// has an empty value.  Such a line is left to the tokenizer as the key and
+// "?"; the values of the items read here are kept by line number, those of
+// other items are dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
 Line_Values take_line_values(std::vector<std::string>& lines) {
   Line_Values out;
-  bool in_text = false;
+  bool in_text = false, in_header = false;
+  const auto significant = [&](std::size_t i) {
+    const std::string t = text::ltrim(lines[i], mstruct_detail::blanks);
+    return !t.empty() && t[0] != '#';
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& l = lines[i];
     if (!l.empty() && l[0] == ';') in_text = !in_text;
-    if (in_text) continue;
+    if (in_text || !significant(i)) continue;
     const std::string t = text::ltrim(l, mstruct_detail::blanks);
-    const std::size_t p = t.find(' ');
-    if (t.empty() || t[0] != '_' || p == std::string::npos) continue;
+    const std::size_t p = std::min(t.find(' '), t.size());
     const std::string key = SU::L_Case(t.substr(0, p));
-    if (!single_item(key)) continue;
+    if (key.rfind("loop_", 0) == 0) {
+      in_header = true;
+      continue;
+    }
+    if (t[0] != '_') {
+      in_header = false;
+      continue;
+    }
+    if (in_header) continue;
     const std::string rest = t.substr(p);
     const std::vector<std::string> w = cif_tokens(rest);
-    if (w.size() < 2) continue;
-    // the text from the first word to the end of the last (a comment cut)
-    std::size_t b = rest.find_first_not_of(" \t"), e = b;
-    for (std::size_t k = 0; k < w.size(); ++k) {
-      e = rest.find_first_not_of(" \t", e);
-      if (rest[e] == '\'' || rest[e] == '"') {
-        const char q = rest[e];
-        std::size_t j = e + 1;
-        while (j < rest.size() && !(rest[j] == q && (j + 1 == rest.size() || is_blank(rest[j + 1])))) ++j;
-        e = std::min(j + 1, rest.size());
-      } else {
-        while (e < rest.size() && !is_blank(rest[e])) ++e;
-      }
+    if (std::any_of(w.begin(), w.end(), [](const std::string& x) { return !x.empty() && x[0] == '_'; })) continue;
+    std::string v;
+    if (w.empty()) {
+      std::size_t j = i + 1;
+      while (j < lines.size() && !significant(j)) ++j;
+      const std::string next = j < lines.size() ? SU::L_Case(text::ltrim(lines[j], mstruct_detail::blanks)) : "_";
+      const bool no_value = next[0] == '_' || next.rfind("loop_", 0) == 0 || next.rfind("data_", 0) == 0 ||
+                            next.rfind("save_", 0) == 0 || next.rfind("global_", 0) == 0 ||
+                            next.rfind("stop_", 0) == 0;
+      if (!no_value) continue;
+    } else if (w.size() >= 2) {
+      v = line_value(rest, w.size());
+    } else {
+      continue;
     }
-    std::string v = rest.substr(b, e - b);
-    if (v.size() >= 2 && (v[0] == '\'' || v[0] == '"')) v = v.substr(1, v.size() - 2);
-    out.emplace_back(static_cast<int>(i) + 1, v);
+    if (single_item(key)) out.emplace_back(static_cast<int>(i) + 1, v);
     l = key + " ?";
   }
   return out;

@@ -440,3 +440,23 @@ TEST(MagcifFiles, ItemValuesOfSeveralWordsOnTheirLine) {
   EXPECT_NEAR(r.cell.Len_Sigma[0], 0.03f, 1e-7);
   EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);
 }
+
+TEST(MagcifFiles, ItemsNotReadAndItemsWithoutValueAreNoFault) {
+  const std::string ops =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
+  // an item not read, with an unquoted value of several words, or none
+  Read r = read_file(write_temp("magcif_ignored.mcif", "_chemical_name_common  iron oxide\n_journal_coden\n"
+                                                        "_space_group.magn_name_BNS\n_cell_length_a 4.0\n" + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.BNS_symb, "");
+  EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
+  // a value on the next line is still the item's
+  r = read_file(write_temp("magcif_ignored.mcif", "_space_group.magn_name_BNS\n  \"Pm'\"\n" + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.BNS_symb, "Pm'");
+  // a cell length with no value is told as such
+  r = read_file(write_temp("magcif_ignored.mcif", "_cell_length_a\n_cell_length_b 4.0\n" + ops));
+  EXPECT_TRUE(MS::Err_MagSym);
+  EXPECT_EQ(MS::Err_MagSym_Mess.rfind(" Error reading the magnetic unit cell parameter 'a' -> ", 0), 0u)
+      << MS::Err_MagSym_Mess;
+}
