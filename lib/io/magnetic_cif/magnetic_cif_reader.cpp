@@ -520,7 +520,7 @@ const char* const kCellKeys[6][2] = {{"_magnetic_cell_length_a", "_cell_length_a
 bool read_cell_item(const std::string& key, const std::string& value, Reading& rd, Magnetic_Space_Group_Type& g) {
   for (int c = 0; c < 6; ++c)
     if (key == kCellKeys[c][0] || key == kCellKeys[c][1]) {
-      if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
+      if (!num_std(value, rd.cell[c], rd.cell_std[c])) {
         set_error(std::string(" Error reading the magnetic unit cell parameter '") + kCellNames[c] + "' -> " +
                   text::strip(SU::Err_String_Message, mstruct_detail::blanks));
         return false;

@@ -439,6 +439,11 @@ TEST(MagcifFiles, ItemValuesOfSeveralWordsOnTheirLine) {
   EXPECT_NEAR(r.cell.Cell_Len[0], 5.25f, 1e-6);
   EXPECT_NEAR(r.cell.Len_Sigma[0], 0.03f, 1e-7);
   EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);
+  // every word of a cell value must read as a number
+  read_file(write_temp("magcif_words.mcif", "_cell_length_a 5.0 abc\n"));
+  EXPECT_TRUE(MS::Err_MagSym);
+  EXPECT_EQ(MS::Err_MagSym_Mess.rfind(" Error reading the magnetic unit cell parameter 'a' -> ", 0), 0u)
+      << MS::Err_MagSym_Mess;
 }
 
 TEST(MagcifFiles, ItemsNotReadAndItemsWithoutValueAreNoFault) {
