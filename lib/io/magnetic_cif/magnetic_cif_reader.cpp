@@ -963,15 +963,16 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
   const Line_Values line_values = take_line_values(lines);
   Reading rd;
   Init_Magnetic_Space_Group(g);
-  // One tokenizer for the file: items and loops of its first data block.
+  // One tokenizer for the file: its items and loops.
   TELK_Structure_Files::cif::Document doc;
   TELK_Structure_Files::cif::Parse(lines, 1, static_cast<int>(lines.size()), doc);
   if (!doc.ok) {
     set_error(" Error in the magnetic CIF file " + text::strip(filenam, mstruct_detail::blanks) + ", " + doc.error);
     return;
   }
-  const TELK_Structure_Files::cif::Block& block = doc.blocks.size() > 1 ? doc.blocks[1] : doc.blocks[0];
-  if (!read_block(block, line_values, rd, g)) return;
+  // every block in the order of the file, so the last one read wins
+  for (const TELK_Structure_Files::cif::Block& block : doc.blocks)
+    if (!read_block(block, line_values, rd, g)) return;
   if (g.M_cell) set_magnetic_cell(rd, cell);
   if (!read_operators(rd, g, filenam)) return;
   Complete_Magnetic_CIF_Symmetry(g);

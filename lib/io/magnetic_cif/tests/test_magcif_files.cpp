@@ -465,3 +465,18 @@ TEST(MagcifFiles, ItemsNotReadAndItemsWithoutValueAreNoFault) {
   EXPECT_EQ(MS::Err_MagSym_Mess.rfind(" Error reading the magnetic unit cell parameter 'a' -> ", 0), 0u)
       << MS::Err_MagSym_Mess;
 }
+
+TEST(MagcifFiles, EveryBlockIsReadTheLastOneWinning) {
+  // a block of the parent structure first, the magnetic one after it
+  const std::string text =
+      "data_parent\n_space_group.magn_name_BNS  Pnma\n_cell_length_a 5.0\n_cell_length_b 6.0\n"
+      "data_magnetic\n_cell_length_a 5.5\n"
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n"
+      "2 -x,-y,-z,-1\n";
+  const Read r = read_file(write_temp("magcif_blocks.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 2);
+  EXPECT_EQ(r.g.BNS_symb, "Pnma");
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.5f, 1e-6);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);
+}
