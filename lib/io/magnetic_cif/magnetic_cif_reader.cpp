@@ -622,16 +622,23 @@ std::string line_value(const std::string& rest, std::size_t words) {
 // Item lines the tokenizer would refuse are read by their line: a value of
 // several unquoted words (an unquoted P 4/m m m) is the rest of the line up
 // to a comment; an item with no value before the next item, loop or block
-// has an empty value.  Such a line is left to the tokenizer as the key and
+// has an empty value; a line of text outside any item or loop is passed
+// over.  An item line read here is left to the tokenizer as the key and
 // "?"; the values of the items read here are kept by line number, those of
 // other items are dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
 Line_Values take_line_values(std::vector<std::string>& lines) {
   Line_Values out;
-  bool in_text = false, in_header = false;
+  bool in_text = false;
+  enum class At { item, header, rows } at = At::item;
+  bool awaiting = false;  // an item line whose value stands on the next line
   const auto significant = [&](std::size_t i) {
     const std::string t = text::ltrim(lines[i], mstruct_detail::blanks);
     return !t.empty() && t[0] != '#';
+  };
+  const auto reserved = [](const std::string& w) {
+    return w.rfind("loop_", 0) == 0 || w.rfind("data_", 0) == 0 || w.rfind("save_", 0) == 0 ||
+           w.rfind("global_", 0) == 0 || w.rfind("stop_", 0) == 0;
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& l = lines[i];
@@ -640,15 +647,21 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
     const std::string t = text::ltrim(l, mstruct_detail::blanks);
     const std::size_t p = std::min(t.find(' '), t.size());
     const std::string key = SU::L_Case(t.substr(0, p));
-    if (key.rfind("loop_", 0) == 0) {
-      in_header = true;
+    if (reserved(key)) {
+      at = key.rfind("loop_", 0) == 0 ? At::header : At::item;
+      awaiting = false;
       continue;
     }
     if (t[0] != '_') {
-      in_header = false;
+      if (at == At::header) at = At::rows;
+      // a line of text outside any item or loop is passed over
+      if (at == At::item && !awaiting && t[0] != ';') l.clear();
+      awaiting = false;
       continue;
     }
-    if (in_header) continue;
+    if (at == At::header) continue;
+    at = At::item;
+    awaiting = false;
     const std::string rest = t.substr(p);
     const std::vector<std::string> w = cif_tokens(rest);
     if (std::any_of(w.begin(), w.end(), [](const std::string& x) { return !x.empty() && x[0] == '_'; })) continue;
@@ -657,10 +670,10 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
       std::size_t j = i + 1;
       while (j < lines.size() && !significant(j)) ++j;
       const std::string next = j < lines.size() ? SU::L_Case(text::ltrim(lines[j], mstruct_detail::blanks)) : "_";
-      const bool no_value = next[0] == '_' || next.rfind("loop_", 0) == 0 || next.rfind("data_", 0) == 0 ||
-                            next.rfind("save_", 0) == 0 || next.rfind("global_", 0) == 0 ||
-                            next.rfind("stop_", 0) == 0;
-      if (!no_value) continue;
+      if (next[0] != '_' && !reserved(next)) {
+        awaiting = true;
+        continue;
+      }
     } else if (w.size() >= 2) {
       v = line_value(rest, w.size());
     } else {

@@ -450,8 +450,10 @@ TEST(MagcifFiles, ItemsNotReadAndItemsWithoutValueAreNoFault) {
   const std::string ops =
       "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
   // an item not read, with an unquoted value of several words, or none
-  Read r = read_file(write_temp("magcif_ignored.mcif", "_chemical_name_common  iron oxide\n_journal_coden\n"
-                                                        "_space_group.magn_name_BNS\n_cell_length_a 4.0\n" + ops));
+  // and a line of text outside any item or loop
+  Read r = read_file(write_temp("magcif_ignored.mcif", "Magnetic structure, test\n_chemical_name_common  iron oxide\n"
+                                                        "_journal_coden\n_space_group.magn_name_BNS\n"
+                                                        "_cell_length_a 4.0\nmeasured at 2 K\n" + ops));
   ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
   EXPECT_EQ(r.g.BNS_symb, "");
   EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
