@@ -520,7 +520,7 @@ const char* const kCellKeys[6][2] = {{"_magnetic_cell_length_a", "_cell_length_a
 bool read_cell_item(const std::string& key, const std::string& value, Reading& rd, Magnetic_Space_Group_Type& g) {
   for (int c = 0; c < 6; ++c)
     if (key == kCellKeys[c][0] || key == kCellKeys[c][1]) {
-      if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
+      if (!num_std(value, rd.cell[c], rd.cell_std[c])) {
         set_error(std::string(" Error reading the magnetic unit cell parameter '") + kCellNames[c] + "' -> " +
                   text::strip(SU::Err_String_Message, mstruct_detail::blanks));
         return false;
@@ -583,6 +583,106 @@ bool read_item(const std::string& key, const std::string& qv, Reading& rd, Magne
     return read_cell_item(key, qv, rd, g);
   }
   return true;
+}
+
+// True for the keys that read_item takes.
+bool single_item(const std::string& key) {
+  if (text_item(key) ||
+      key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting",
+                   "_parent_space_group.name_h-m", "_parent_space_group_name_h-m", "_parent_space_group.name_h-m_alt",
+                   "_parent_space_group_name_h-m_alt", "_parent_space_group.it_number",
+                   "_parent_space_group_it_number"}))
+    return true;
+  for (const auto& names : kCellKeys)
+    if (key == names[0] || key == names[1]) return true;
+  return false;
+}
+
+// The line text from the first word to the end of the last (a comment cut),
+// its outer quotes dropped.
+std::string line_value(const std::string& rest, std::size_t words) {
+  const std::size_t b = rest.find_first_not_of(" \t");
+  std::size_t e = b;
+  for (std::size_t k = 0; k < words; ++k) {
+    e = rest.find_first_not_of(" \t", e);
+    if (rest[e] == '\'' || rest[e] == '"') {
+      const char q = rest[e];
+      std::size_t j = e + 1;
+      while (j < rest.size() && !(rest[j] == q && (j + 1 == rest.size() || is_blank(rest[j + 1])))) ++j;
+      e = std::min(j + 1, rest.size());
+    } else {
+      while (e < rest.size() && !is_blank(rest[e])) ++e;
+    }
+  }
+  std::string v = rest.substr(b, e - b);
+  if (v.size() >= 2 && (v[0] == '\'' || v[0] == '"')) v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+// Item lines the tokenizer would refuse are read by their line: a value of
+// several unquoted words (an unquoted P 4/m m m) is the rest of the line up
+// to a comment; an item with no value before the next item, loop or block
+// has an empty value; a line of text outside any item or loop is passed
+// over.  An item line read here is left to the tokenizer as the key and
+// "?"; the values of the items read here are kept by line number, those of
+// other items are dropped.
+using Line_Values = std::vector<std::pair<int, std::string>>;
+Line_Values take_line_values(std::vector<std::string>& lines) {
+  Line_Values out;
+  bool in_text = false;
+  enum class At { item, header, rows } at = At::item;
+  bool awaiting = false;  // an item line whose value stands on the next line
+  const auto significant = [&](std::size_t i) {
+    const std::string t = text::ltrim(lines[i], mstruct_detail::blanks);
+    return !t.empty() && t[0] != '#';
+  };
+  const auto reserved = [](const std::string& w) {
+    return w.rfind("loop_", 0) == 0 || w.rfind("data_", 0) == 0 || w.rfind("save_", 0) == 0 ||
+           w.rfind("global_", 0) == 0 || w.rfind("stop_", 0) == 0;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& l = lines[i];
+    if (!l.empty() && l[0] == ';') in_text = !in_text;
+    if (in_text || !significant(i)) continue;
+    const std::string t = text::ltrim(l, mstruct_detail::blanks);
+    const std::size_t p = std::min(t.find(' '), t.size());
+    const std::string key = SU::L_Case(t.substr(0, p));
+    if (reserved(key)) {
+      at = key.rfind("loop_", 0) == 0 ? At::header : At::item;
+      awaiting = false;
+      continue;
+    }
+    if (t[0] != '_') {
+      if (at == At::header) at = At::rows;
+      // a line of text outside any item or loop is passed over
+      if (at == At::item && !awaiting && t[0] != ';') l.clear();
+      awaiting = false;
+      continue;
+    }
+    if (at == At::header) continue;
+    at = At::item;
+    awaiting = false;
+    const std::string rest = t.substr(p);
+    const std::vector<std::string> w = cif_tokens(rest);
+    if (std::any_of(w.begin(), w.end(), [](const std::string& x) { return !x.empty() && x[0] == '_'; })) continue;
+    std::string v;
+    if (w.empty()) {
+      std::size_t j = i + 1;
+      while (j < lines.size() && !significant(j)) ++j;
+      const std::string next = j < lines.size() ? SU::L_Case(text::ltrim(lines[j], mstruct_detail::blanks)) : "_";
+      if (next[0] != '_' && !reserved(next)) {
+        awaiting = true;
+        continue;
+      }
+    } else if (w.size() >= 2) {
+      v = line_value(rest, w.size());
+    } else {
+      continue;
+    }
+    if (single_item(key)) out.emplace_back(static_cast<int>(i) + 1, v);
+    l = key + " ?";
+  }
+  return out;
 }
 
 bool fail_unless(bool ok, const char* msg) {
@@ -754,12 +854,16 @@ bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
 
 // The items and loops of the block in the order of the file, so that the
 // last one read wins; false (error set) on the first failure.
-bool read_block(const TELK_Structure_Files::cif::Block& block, Reading& rd, Magnetic_Space_Group_Type& g) {
+bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values& line_values, Reading& rd,
+                Magnetic_Space_Group_Type& g) {
   std::size_t ip = 0, il = 0;
   while (ip < block.pairs.size() || il < block.loops.size()) {
     if (il == block.loops.size() || (ip < block.pairs.size() && block.pairs[ip].line < block.loops[il].line)) {
       const auto& pr = block.pairs[ip++];
-      if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
+      std::string v = pr.value.missing() ? std::string("?") : std::string(pr.value.text());
+      for (const auto& [line, text] : line_values)
+        if (line == pr.line) v = text;
+      if (!read_item(pr.tag, v, rd, g)) return false;
     } else {
       Loop lp = loop_of(block.loops[il++]);
       if (!take_loop(lp, rd, g)) return false;
@@ -868,18 +972,20 @@ bool read_operators(Reading& rd, Magnetic_Space_Group_Type& g, const std::string
 
 void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_Group_Type& g,
                AT::MAtom_List_Type& am) {
-  const std::vector<std::string> lines = file_lines(filenam);
+  std::vector<std::string> lines = file_lines(filenam);
+  const Line_Values line_values = take_line_values(lines);
   Reading rd;
   Init_Magnetic_Space_Group(g);
-  // One tokenizer for the file: items and loops of its first data block.
+  // One tokenizer for the file: its items and loops.
   TELK_Structure_Files::cif::Document doc;
   TELK_Structure_Files::cif::Parse(lines, 1, static_cast<int>(lines.size()), doc);
   if (!doc.ok) {
     set_error(" Error in the magnetic CIF file " + text::strip(filenam, mstruct_detail::blanks) + ", " + doc.error);
     return;
   }
-  const TELK_Structure_Files::cif::Block& block = doc.blocks.size() > 1 ? doc.blocks[1] : doc.blocks[0];
-  if (!read_block(block, rd, g)) return;
+  // every block in the order of the file, so the last one read wins
+  for (const TELK_Structure_Files::cif::Block& block : doc.blocks)
+    if (!read_block(block, line_values, rd, g)) return;
   if (g.M_cell) set_magnetic_cell(rd, cell);
   if (!read_operators(rd, g, filenam)) return;
   Complete_Magnetic_CIF_Symmetry(g);

@@ -417,3 +417,68 @@ TEST(MagcifFiles, FourFieldOperatorsWhereTheCentringLoopAsksForThem) {
   const std::vector<std::string> ops = op_set(r.g);
   EXPECT_NE(std::find(ops.begin(), ops.end(), "-x,-y,z|mx,my,-mz"), ops.end());
 }
+
+TEST(MagcifFiles, ItemValuesOfSeveralWordsOnTheirLine) {
+  // an unquoted value of several words is the rest of its line (up to a
+  // comment); the last line read still wins
+  const std::string text =
+      "_space_group.magn_name_BNS  \"Pm'\"\n"
+      "_parent_space_group.name_H-M  P 4/m m m   # unquoted\n"
+      "_space_group.magn_name_BNS  P_C 4/m\n"
+      "_magnetic_space_group_og_number 'P 4' m'\n"
+      "_parent_space_group.IT_number  123 (P4/mmm)\n"
+      "_cell_length_a 5.25(3) 5.3\n"
+      "_cell_length_b 6.0\n"
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
+  const Read r = read_file(write_temp("magcif_words.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Parent_spg, "P 4/m m m");
+  EXPECT_EQ(r.g.BNS_symb, "P_C 4/m");
+  EXPECT_EQ(r.g.OG_num, "P 4' m");  // the outer quotes dropped
+  EXPECT_EQ(r.g.Parent_num, 123);
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.25f, 1e-6);
+  EXPECT_NEAR(r.cell.Len_Sigma[0], 0.03f, 1e-7);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);
+  // every word of a cell value must read as a number
+  read_file(write_temp("magcif_words.mcif", "_cell_length_a 5.0 abc\n"));
+  EXPECT_TRUE(MS::Err_MagSym);
+  EXPECT_EQ(MS::Err_MagSym_Mess.rfind(" Error reading the magnetic unit cell parameter 'a' -> ", 0), 0u)
+      << MS::Err_MagSym_Mess;
+}
+
+TEST(MagcifFiles, ItemsNotReadAndItemsWithoutValueAreNoFault) {
+  const std::string ops =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
+  // an item not read, with an unquoted value of several words, or none
+  // and a line of text outside any item or loop
+  Read r = read_file(write_temp("magcif_ignored.mcif", "Magnetic structure, test\n_chemical_name_common  iron oxide\n"
+                                                        "_journal_coden\n_space_group.magn_name_BNS\n"
+                                                        "_cell_length_a 4.0\nmeasured at 2 K\n" + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.BNS_symb, "");
+  EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
+  // a value on the next line is still the item's
+  r = read_file(write_temp("magcif_ignored.mcif", "_space_group.magn_name_BNS\n  \"Pm'\"\n" + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.BNS_symb, "Pm'");
+  // a cell length with no value is told as such
+  r = read_file(write_temp("magcif_ignored.mcif", "_cell_length_a\n_cell_length_b 4.0\n" + ops));
+  EXPECT_TRUE(MS::Err_MagSym);
+  EXPECT_EQ(MS::Err_MagSym_Mess.rfind(" Error reading the magnetic unit cell parameter 'a' -> ", 0), 0u)
+      << MS::Err_MagSym_Mess;
+}
+
+TEST(MagcifFiles, EveryBlockIsReadTheLastOneWinning) {
+  // a block of the parent structure first, the magnetic one after it
+  const std::string text =
+      "data_parent\n_space_group.magn_name_BNS  Pnma\n_cell_length_a 5.0\n_cell_length_b 6.0\n"
+      "data_magnetic\n_cell_length_a 5.5\n"
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n"
+      "2 -x,-y,-z,-1\n";
+  const Read r = read_file(write_temp("magcif_blocks.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 2);
+  EXPECT_EQ(r.g.BNS_symb, "Pnma");
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.5f, 1e-6);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);
+}
