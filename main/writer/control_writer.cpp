@@ -1,7 +1,9 @@
 #include "main/writer/control_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <sstream>
 #include <variant>
@@ -648,25 +650,41 @@ void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const i
   o.line("!");
   if (!ph.Command_Lines.empty()) {
     o.line("COMMANDS");
-    // Domain lines carry the refined populations; the last domain's codes are
-    // 0 in the control file, as held in a solution file.
+    // Domain lines carry the refined populations. The last domain's population
+    // (in a chiral set its chiral population) takes what the others leave: its
+    // code is 0 in the control file, kept in a solution file.
     const Run_Model::Magnetic_Domain_Set* set =
         ph.Dom_Set >= 1 && ph.Dom_Set <= 3 ? &m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)] : nullptr;
     int j = 0;
+    bool pairs = false;
     for (const std::string& c : ph.Command_Lines) {
       const auto colon = c.find(':');
-      if (!set || text::upper(c).find("MAGDOM") == std::string::npos || colon == std::string::npos || j >= set->N_Dom) {
+      const std::string w = text::upper(c);
+      const auto p = w.find("MAGDOM");
+      if (!set || p == std::string::npos || colon == std::string::npos || j >= set->N_Dom) {
         o.line(trimmed(c));
         continue;
       }
+      // A set reads pairs from its first operator with a phase on: the lines
+      // before it stay single, as they are read.
+      if (w.find("MAGDOMT") == std::string::npos && colon > p + 7) {
+        const std::string op = text::rtrim(w.substr(p + 7, std::min<std::size_t>(30, colon - p - 7)));
+        if (const auto comma = op.rfind(','); comma != std::string::npos) {
+          char* end = nullptr;
+          const std::string f = op.substr(comma + 1);
+          const float ph_mag = std::strtof(f.c_str(), &end);
+          if (end != f.c_str() && ph_mag > 0.001f) pairs = true;
+        }
+      }
       const auto d = static_cast<std::size_t>(j++);
       const bool last = j == set->N_Dom && !o.solution;
+      std::array<float, 2> code = set->Dom_Pop_Code[d];
+      if (last) code[set->Dom_Chiral ? 1 : 0] = 0.0f;
       std::string l = c.substr(0, colon + 1);
-      if (set->Dom_Pairs != 0)
-        l += fortran_io::format("(2F10.5,2F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(set->Dom_Pop[d][1]),
-                                                   as_real(last ? 0.0f : set->Dom_Pop_Code[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][1])});
+      if (set->Dom_Pairs != 0 && pairs)
+        l += fortran_io::format("(2F10.5,2F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(set->Dom_Pop[d][1]), as_real(code[0]), as_real(code[1])});
       else
-        l += fortran_io::format("(F10.5,F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(last ? 0.0f : set->Dom_Pop_Code[d][0])});
+        l += fortran_io::format("(F10.5,F8.2)", {as_real(set->Dom_Pop[d][0]), as_real(code[0])});
       if (set->Dom_Twin != 0) l += "    TWIN";
       o.line(l);
     }

@@ -40,6 +40,14 @@ chiral: a magnetic phase of k = (0.1, 0, 0) and -k (Nvk -1), calculated
       fields (codes F8.2, F9.2); the rewritten file heads the vectors "! Propagation vectors: "
       and the pattern's fraction "! Chiral fraction + code" with 2F14.5; a
       second run reads that file to the same fraction and rewrites it alike.
+domain_codes: the magnetic phase of "chiral" with two MAGDOM domains, its
+      populations carrying codes, calculated once: chirality domains (the
+      operators' phase 0.5), the same with the phase given on the second
+      line only, and domains without chirality. The MAGDOM lines of the
+      rewritten file hold the codes the run's set-up lists (the last
+      domain's population keeps its code in a chiral set, its chiral
+      population and, without chirality, its population go to 0), and a
+      second run reads that file to the same populations and codes.
 integrated: the flipping-ratio example (a phase of integrated intensities)
       with a text after its cell and profile function 8 with its two shape
       parameters: the rewritten cell line keeps the text, the shape line
@@ -363,6 +371,53 @@ def chiral_case():
     ref.check(len(texts) == 2 and texts[0] == texts[1], "the second run rewrites the control file otherwise")
 
 
+def domain_codes_case():
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "kernels", "tests", "data", "mag_fourier.pcr")
+    base = open(src).read().replace("\n   1   0   2  -5", "\n   3   0   2  -5", 1)
+    base = base.replace("       5    !Number of refined parameters", "       0    !Number of refined parameters")
+    base = re.sub(r"\b(11|21|31|41|51)\.00\b", " 0.00", base)
+    # lines of the block, and the populations and codes the set-up lists
+    cases = {
+        "chiral": (["MAGDOM u,v,w,0.5 : 0.40000 0.30000 11.00 21.00", "MAGDOM -u,-v,w,0.5 : 0.20000 0.10000 31.00 41.00"],
+                   [(0.4, 0.3, 11.0, 21.0), (0.2, 0.1, 31.0, 0.0)]),
+        "chiral_from_line_2": (["MAGDOM u,v,w,0.0 : 0.40000 11.00", "MAGDOM -u,-v,w,0.5 : 0.20000 0.10000 31.00 0.00"],
+                               [(0.4, 0.0, 11.0, 0.0), (0.2, 0.1, 31.0, 0.0)]),
+        "plain": (["MAGDOM u,v,w,0.0 : 0.60000 11.00", "MAGDOM -u,-v,w,0.0 : 0.40000 21.00"],
+                  [(0.6, 0.0, 11.0, 0.0), (0.4, 0.0, 0.0, 0.0)]),
+    }
+
+    def listed(out):
+        got = []
+        for l in out.split("\n"):
+            m = re.match(r" +Matrix of Magnetic Domain #: *\d+ -> Populations?: (.*?) +Codes?: (.*)$", l)
+            if m:
+                pops, codes = [float(v) for v in m.group(1).split()], [float(v) for v in m.group(2).split()]
+                got.append((pops[0], pops[1] if len(pops) > 1 else 0.0, codes[0], codes[1] if len(codes) > 1 else 0.0))
+        return got
+
+    def written(text):
+        got = []
+        for l in text.split("\n"):
+            if l.upper().startswith("MAGDOM"):
+                v = [float(x) for x in l.split(":")[1].split()]
+                got.append((v[0], v[1], v[2], v[3]) if len(v) == 4 else (v[0], 0.0, v[1], 0.0))
+        return got
+
+    def same(a, b):
+        return len(a) == len(b) and all(abs(x - y) < 1e-4 for p, q in zip(a, b) for x, y in zip(p, q))
+
+    for name, (lines, want) in cases.items():
+        path = os.path.join(work, name + ".pcr")
+        open(path, "w").write(base.replace("Mn moments\n", "Mn moments\nCOMMANDS\n" + "\n".join(lines) + "\nEND COMMANDS\n", 1))
+        for what in ("first run", "second run"):
+            r = subprocess.run([zdvk, name], cwd=work, capture_output=True, text=True, timeout=60)
+            ref.check(r.returncode == 0 and "=> END" in r.stdout, f"{name}, {what}: status {r.returncode}: {(r.stdout + r.stderr)[-800:]}")
+            got = listed(open(os.path.join(work, name + ".out")).read())
+            ref.check(same(got, want), f"{name}, {what}: the set-up lists {got}, expected {want}")
+            back = written(open(path).read())
+            ref.check(same(back, want), f"{name}, {what}: the rewritten MAGDOM lines hold {back}, expected {want}")
+
+
 def integrated_case():
     src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "flipping")
     for f in ("dz2.pcr", "dz2.int"):
@@ -454,7 +509,7 @@ def file_limit_case():
               "(the file-size limit of 1024 bytes is reached)" in r.stdout, r.stdout[-800:])
 
 
-{"wide": wide_case, "file_limit": file_limit_case, "layered": layered_case, "chiral": chiral_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
+{"wide": wide_case, "file_limit": file_limit_case, "layered": layered_case, "chiral": chiral_case, "domain_codes": domain_codes_case, "tof_resolution": tof_resolution_case, "cell_limits": cell_limits_case, "fitted_range": fitted_range_case, "unknown_uni": unknown_uni_case,
  "small_counts": small_counts_case, "integrated": integrated_case, "rigid": rigid_case, "reflection_file": reflection_file_case}[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -7,6 +7,7 @@ telk_add_reference_test(main_writer_cell_limits_zdvk SCRIPT tests/control_file_z
 telk_add_reference_test(main_writer_tof_resolution_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS tof_resolution)
 telk_add_reference_test(main_writer_layered_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS layered)
 telk_add_reference_test(main_writer_chiral_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS chiral)
+telk_add_reference_test(main_writer_domain_codes_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS domain_codes)
 telk_add_reference_test(main_writer_integrated_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS integrated)
 telk_add_reference_test(main_writer_rigid_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS rigid)
 telk_add_reference_test(main_writer_reflection_file_zdvk SCRIPT tests/control_file_zdvk.py DRIVER zdvk ARGS reflection_file)
