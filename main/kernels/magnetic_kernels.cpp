@@ -1468,7 +1468,9 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
         // domain's translation; a simulation moves them in every kernel.
         Domain_Op dj = d;
         if (ph.Isy == -2 && m.Cry != 4) dj.With_Translation = false;
-        const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), j == 0 && part == 0 ? &mhv : nullptr);
+        // The row keeps the vector of the last domain (its own, not its mate's).
+        const bool keep = j + 1 == set->N_Dom && part == 0;
+        const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), keep ? &mhv : nullptr);
         M += pop * v;
         add_scaled(deriv, d1, pop);
         F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] = v;
@@ -1539,7 +1541,10 @@ float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflect
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool integrated = std::abs(pp.Irf) == 4;
   float N = 0.0f;
-  if (!(integrated && row.ICOD < 0) && ph.Mag_Only == 0) {
+  // A reflection kept for its magnetic part alone has no nuclear part; its
+  // lambda/2 companion at 2h has one.
+  const bool absent = integrated && row.ICOD < 0 && row.Component != 2;
+  if (!absent && ph.Mag_Only == 0) {
     const bool single = integrated && std::abs(pp.ipow) < 2;
     N = Sf_Nuclear(m, pattern, row_index(m, pattern, row), phase, row.H_Eff, s2, !single, deriv).F2;
   }

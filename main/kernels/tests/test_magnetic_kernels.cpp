@@ -1313,7 +1313,7 @@ TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
   }
   EXPECT_TRUE(rows[0].Kept);
   const std::string text = out.str();
-  EXPECT_EQ(text.find(" => Crystallographic components of Fourier Coefficients of Magnetic Moments"), 1u) << text;
+  EXPECT_EQ(text.find(" => Crystallographic components of Fourier Coefficients of Magnetic Moments\n\n    Atom        Rx"), 1u) << text;
   const std::string label = "     " + a.Atom_Lab.substr(0, 6);
   EXPECT_NE(text.find(label), std::string::npos) << text;
   EXPECT_NE(text.find("    0.2500\n"), std::string::npos) << text;
