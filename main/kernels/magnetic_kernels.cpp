@@ -1444,6 +1444,8 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
   float M = 0.0f;
   // Helices are Fourier coefficients built from their semi-axes.
   const auto K = ph.Isy == -2 && ph.Hel != 2 ? Sf_Magnetic_Basis : Sf_Magnetic_Fourier;
+  // The helical description of the moments of +-1 phases and +-10 satellites.
+  const bool helical = ph.Hel == 2 && (std::abs(ph.Jbt) == 1 || (std::abs(ph.Jbt) == 10 && kappa != 0));
   if (!set) {
     if (!ph.Chiral_Flag) {
       M = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);
@@ -1465,9 +1467,10 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
       for (int part = 0; part < (pairs ? 2 : 1); ++part) {
         const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)];
         // In least squares only the Fourier kernel moves the positions with the
-        // domain's translation; a simulation moves them in every kernel.
+        // domain's translation (not the basis-vector or helical descriptions);
+        // a simulation moves them in every kernel.
         Domain_Op dj = d;
-        if (ph.Isy == -2 && m.Cry != 4) dj.With_Translation = false;
+        if ((K == Sf_Magnetic_Basis || helical) && m.Cry != 4) dj.With_Translation = false;
         // The row keeps the vector of the last domain (its own, not its mate's).
         const bool keep = j + 1 == set->N_Dom && part == 0;
         const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), keep ? &mhv : nullptr);

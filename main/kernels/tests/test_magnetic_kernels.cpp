@@ -422,6 +422,38 @@ TEST_F(Fourier, HelixIsItsFourierCoefficients) {
   }
 }
 
+// A helix with a domain set given with translations: in least squares the
+// domains turn the moments alone (only the Fourier description moves the
+// positions); a simulation moves the positions as well.
+TEST_F(Fourier, HelicalDomainsMoveThePositionsOnlyInASimulation) {
+  auto& ph = m.Phase(2);
+  ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  ph.Jbt = -1, ph.Hel = 2;
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f, sl.Par(11) = 0.0f;
+  auto& set = m.Mag_Domain_Set[0];
+  ph.Dom_Set = 1;
+  set.N_Dom = 2, set.Dom_Pairs = 0;
+  set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  set.Dom_Rot[1] = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  set.Dom_Tr[1] = {0.0f, 0.5f, 0.25f};
+  set.Dom_Pop[0] = {0.6f, 0.0f}, set.Dom_Pop[1] = {0.4f, 0.0f};
+  auto F2 = [&](int cry, int trans, std::array<int, 3> h) {
+    m.Cry = cry, set.Dom_Trans = trans;
+    auto r = row(h[0], h[1], h[2]);
+    return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {});
+  };
+  int moved = 0;
+  for (auto h : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}, {2, 1, -1}}) {
+    const float turned = F2(0, 0, h);
+    EXPECT_NEAR(F2(0, -1, h), turned, 1e-6f * turned + 1e-9f) << h[0] << h[1] << h[2];
+    EXPECT_NEAR(F2(4, 0, h), turned, 1e-6f * turned + 1e-9f) << h[0] << h[1] << h[2];
+    if (std::fabs(F2(4, -1, h) - turned) > 1e-3f * turned) ++moved;
+  }
+  EXPECT_GE(moved, 2);
+  m.Cry = 0;
+}
+
 // A cone (type 5): derivatives of moment, half-angle, phase, positions and
 // the first atom's cone axis, on satellites and on the ferromagnetic part;
 // a half-angle of 0 leaves the satellites empty.
