@@ -1586,12 +1586,11 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
       return v.F2 + v.F2_Mag;
     }
     float M = 0.0f;
-    Domain_Op last;
+    // The nuclear part is that of the last domain's call (a twin turns the indices).
+    const Domain_Op last = domain_op(*set, set->N_Dom - 1);
     std::vector<float> F(static_cast<std::size_t>(set->N_Dom), 0.0f);
-    for (int j = 0; j < set->N_Dom; ++j) {
+    for (int j = 0; j < set->N_Dom && contrib != 0; ++j) {
       const Domain_Op d = domain_op(*set, j);
-      last = d;
-      if (contrib == 0) break;
       const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][0];
       const auto v = Sf_Crystal_Magnetic(m, pattern, phase, 3, h, s2, mom, &d, fresh(d1), &row);
       F[static_cast<std::size_t>(j)] = v.F2_Mag;

@@ -177,6 +177,28 @@ TEST_F(Shubnikov, DomainsAndTwins) {
   EXPECT_NEAR(with, SK::Sf_Phase_Dispatch(m, 1, b, s2, {}), 1e-5f * with);
 }
 
+// A twin domain set: a reflection with a nuclear part alone takes the
+// nuclear part of the last domain's call, as the others do.
+TEST_F(Shubnikov, NuclearPartOfATwinSetIsTheLastDomains) {
+  auto& set = m.Mag_Domain_Set[0];
+  m.Phase(1).Dom_Set = 1;
+  set.Dom_Twin = -1, set.Dom_Trans = 0;
+  const Run_Model::IMat3 turn{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, one{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  auto F2 = [&](const std::vector<Run_Model::IMat3>& rots, const std::array<int, 3>& h) {
+    set.N_Dom = static_cast<int>(rots.size());
+    for (std::size_t j = 0; j < rots.size(); ++j) set.Dom_Rot[j] = rots[j], set.Dom_Pop[j][0] = 1.0f / static_cast<float>(rots.size());
+    auto r = row(h[0], h[1], h[2], 0);
+    return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {});
+  };
+  int differ = 0;
+  for (auto h : {std::array<int, 3>{2, 1, 1}, {1, 2, 3}, {3, 1, 2}}) {
+    const float last = F2({turn}, h);
+    EXPECT_NEAR(F2({one, turn}, h), last, 1e-5f * last + 1e-7f) << h[0] << h[1] << h[2];
+    if (std::fabs(F2({one}, h) - last) > 1e-3f * last) ++differ;
+  }
+  EXPECT_GE(differ, 1);
+}
+
 TEST_F(Shubnikov, MomentAlongTheScatteringVectorGivesNoMagneticIntensity) {
   auto& sl = m.Atom(1).Slots;
   sl.Par(6) = 0.0f, sl.Par(7) = 0.0f, sl.Par(8) = 3.0f;
