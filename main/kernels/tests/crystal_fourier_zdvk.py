@@ -7,6 +7,10 @@ half    the lambda/2 companion of (0 1 0), absent for the crystal structure
 domains with two magnetic domains, the identity last, the listed
         structure-factor and interaction vectors are those of the last
         domain's call: the phase's own vectors without domains.
+helix   a helix (type -1, Hel 2) refined over two domains given with a
+        translation (MAGDOMT): in least squares the domains turn the
+        moments and leave the atoms, so the intensities are those of the
+        same domains given on the moments alone (MAGDOM).
 """
 import os
 import subprocess
@@ -94,7 +98,93 @@ def listing(name, half, domains):
     return got
 
 
-if case == "half":
+HELIX = """COMM {title}
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0
+!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0
+!NCY  Eps  R_at  R_an  R_pr  R_gl
+   1  0.01  1.00  1.00  1.00  1.00
+       0    !Number of refined parameters
+!-------------------------------------------------------------------------------
+{title}
+COMMANDS
+{domains}END COMMANDS
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   1   0   0 0.0 0.0 1.0  -1   4  -1   0   0         0.000  -1   0   1
+!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
+   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0
+P 1 21 1                  <--Space group symbol
+!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,y+1/2,-z
+MSYM -u,v,-w,0.0
+!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      Mr      Mi     Chi
+!    Phi  Theta  unused  unused  unused  unused   MagPh
+Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000 2.40000 1.40000 30.00000
+                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00
+         20.000 60.000  0.000  0.000  0.000  0.000  0.00000
+           0.00   0.00   0.00   0.00   0.00   0.00   0.00
+!-------> Profile Parameters for Pattern #  1
+!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale
+    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1
+        0.00        0.00        0.00        0.00        0.00        0.00
+!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model
+   0.000000    0.0000    0.0000    0.0000    0.0000    0.0000    0.0000   0
+       0.00      0.00      0.00      0.00      0.00      0.00      0.00
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   5.000000   5.500000   6.000000  90.000000  90.000000  90.000000
+       0.00       0.00       0.00       0.00       0.00       0.00
+!  x-Lamb1_2   Par36      Par37      Par38      Par39
+   0.00000     0.0000     0.0000     0.0000     0.0000
+      0.00       0.00       0.00       0.00       0.00
+! Propagation vectors:
+   0.3333333   0.0000000   0.0000000          Propagation Vector  1
+    0.000000    0.000000    0.000000
+"""
+SATELLITES = [(0, 0, 1), (1, 0, 0), (0, 1, 1), (1, 1, 0), (1, 0, 2), (2, 1, 1), (0, 2, 1), (1, 2, 3)]
+
+
+def helix_listing(name, domains):
+    """(h, k, l) -> F2cal of the satellites h + k."""
+    with open(os.path.join(work, name + ".pcr"), "w") as f:
+        f.write(HELIX.format(title=name, domains=domains))
+    rows = [f"{h:4d}{k:4d}{l:4d}{1:4d}{10.0:12.4f}{1.0:12.4f}{1:4d}" for h, k, l in SATELLITES]
+    with open(os.path.join(work, name + ".int"), "w") as f:
+        f.write("\n".join([name, "(4i4,2f12.4,i4)", "1.9 0 0 0.0 0.0 0 0 0", "   2", "   1   0.33333   0.00000   0.00000",
+                           "   2  -0.33333   0.00000   0.00000"]
+                          + rows + ["   0   0   0"]) + "\n")
+    res = subprocess.run([zdvk, name, name], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode == 0, f"{name}: zdvk ended with status {res.returncode}: {res.stdout[-1200:]}")
+    if res.returncode != 0:
+        return {}
+    with open(os.path.join(work, name + ".out")) as f:
+        lines = f.read().splitlines()
+    at = max((i for i, l in enumerate(lines) if "Lambda/2-Contr" in l), default=-1)
+    ref.check(at >= 0, f"{name}: no reflection list")
+    got = {}
+    for l in lines[at + 1:]:
+        w = l.split()
+        if len(w) < 23:
+            break
+        got[tuple(int(v) for v in w[:3])] = float(w[6])
+    return got
+
+
+if case == "helix":
+    moved = helix_listing("heltr", "MAGDOMT x,y,z : 0.60 0.00\nMAGDOMT -x,-y,z+1/4 : 0.40 0.00\n")
+    turned = helix_listing("helmom", "MAGDOM u,v,w,0.0 : 0.60 0.00\nMAGDOM -u,-v,w,0.0 : 0.40 0.00\n")
+    plain = helix_listing("helone", "MAGDOM u,v,w,0.0 : 1.00 0.00\n")
+    ref.check(sorted(moved) == sorted(SATELLITES) and sorted(turned) == sorted(SATELLITES),
+              f"satellites listed: {sorted(moved)} and {sorted(turned)}")
+    ref.check(sum(abs(turned[h] - plain.get(h, 0.0)) > 1e-3 * turned[h] for h in turned) >= 2,
+              "the second domain changes some intensities")
+    bad = [(h, moved[h], turned[h]) for h in turned if h in moved and abs(moved[h] - turned[h]) > 1e-4 * turned[h] + 1e-4]
+    ref.check(not bad, f"intensities with MAGDOMT differ from those of the moments turned alone (h, MAGDOMT, MAGDOM): {bad[:3]}")
+elif case == "half":
     x = 0.1
     got = listing("half", x, False)
     ref.check(sorted(got) == sorted(REFL), f"reflections listed: {sorted(got)}")
