@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/atom_orbits.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
 #include "main/kernels/modulated_kernel.h"
@@ -784,6 +785,30 @@ TEST_F(Crystal_Fourier, DerivativesOfFundamentalsAndSatellites) {
   SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {});
   EXPECT_NEAR(both, N + r.Mag_F2, 1e-5f * both);
   EXPECT_GT(r.Mag_F2, 1e-3f);
+}
+
+// The orbits of the phase's atoms (P -1 from its operators): a line of three
+// blanks, then each position in F14.8 with the type and label.
+TEST_F(Crystal_Fourier, AtomOrbitsListEveryPosition) {
+  std::ostringstream out;
+  SK::Write_Atom_Orbits(m, 1, 0, out);
+  std::istringstream in(out.str());
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "   ");
+  const struct {
+    float x[3];
+    const char* name;
+  } want[] = {{{0.13f, 0.21f, 0.34f}, "MMN2  Mn        "}, {{0.87f, 0.79f, 0.66f}, "MMN2  Mn        "},
+              {{0.4f, 0.1f, 0.8f}, "O     O         "}, {{0.6f, 0.9f, 0.2f}, "O     O         "}};
+  for (const auto& w : want) {
+    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_EQ(line.size(), 3u * 14u + 10u + 16u) << line;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(std::stof(line.substr(14 * c, 14)), w.x[c], 1e-6f) << line;
+    EXPECT_EQ(line.substr(42, 10), std::string(10, ' ')) << line;
+    EXPECT_EQ(line.substr(52), w.name) << line;
+  }
+  EXPECT_FALSE(std::getline(in, line)) << line;
 }
 
 // One structure in one phase of type 10 and as a nuclear phase beside a
