@@ -9,6 +9,7 @@
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/crystal/cryst_types/beta_gradient.h"
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -1579,7 +1580,15 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
   };
   const Vec3& h = row.H_Eff;
   if ((std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6) {
-    const int contrib = row.IHKL;
+    int contrib = row.IHKL;
+    // A lambda/2 companion of intensity data carries the flags of h: 2h
+    // takes the parts its own absences leave (1 magnetic, 0 nuclear, 2 both).
+    if (row.Component == 2 && ph.Nvk == 0 && std::abs(m.In_Pattern(phase, pattern).Irf) == 4) {
+      namespace RU = TELK_Reflections_Utilities;
+      const RU::IVec3 h2{row.H[0], row.H[1], row.H[2]};
+      const bool nuc = RU::Hkl_Absent_Sh(h2, ph.MSpG), mag = RU::MHkl_Absent(h2, ph.MSpG);
+      contrib = nuc && !mag ? 1 : !nuc && mag ? 0 : 2;
+    }
     if (!set) {
       const auto v = Sf_Crystal_Magnetic(m, pattern, phase, contrib, h, s2, mom, nullptr, deriv, &row);
       row.Mag_F2 = v.F2_Mag;

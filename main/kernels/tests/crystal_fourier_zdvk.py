@@ -7,6 +7,9 @@ half    the lambda/2 companion of (0 1 0), absent for the crystal structure
 domains with two magnetic domains, the identity last, the listed
         structure-factor and interaction vectors are those of the last
         domain's call: the phase's own vectors without domains.
+shub    the same lambda/2 companion in a Shubnikov phase (P c'): (1 0 1) is
+        magnetic alone, (2 0 2) nuclear and magnetic; the companion of
+        (1 0 1) is the whole F^2 of (2 0 2).
 helix   a helix (type -1, Hel 2) refined over two domains given with a
         translation (MAGDOMT): in least squares the domains turn the
         moments and leave the atoms, so the intensities are those of the
@@ -68,7 +71,7 @@ O    O      0  0  0.40000 0.10000 0.80000 0.30000 1.00000   0   0
 DOMAIN_LINE = ("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
                "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0   1\n")
 DOMAINS = "COMMANDS\nMAGDOM -u,-v,w,0.0 : 0.50 0.00\nMAGDOM u,v,w,0.0 : 0.50 0.00\nEND COMMANDS\n"
-REFL = [(0, 1, 0), (0, 2, 0), (1, 0, 0), (0, 0, 1), (1, 1, 0), (1, 2, 1), (0, 3, 0), (2, 1, 1)]
+REFL = [(0, 1, 0), (0, 2, 0), (1, 0, 0), (0, 0, 1), (1, 1, 0), (1, 2, 1), (0, 3, 0), (2, 1, 1), (1, 0, 1), (2, 0, 2)]
 
 
 def listing(name, half, domains):
@@ -174,7 +177,87 @@ def helix_listing(name, domains):
     return got
 
 
-if case == "helix":
+SHUB = """COMM {title}
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0
+!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0
+!NCY  Eps  R_at  R_an  R_pr  R_gl
+   1  0.01  1.00  1.00  1.00  1.00
+       0    !Number of refined parameters
+!-------------------------------------------------------------------------------
+{title}
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0  10   4   2   0   0         0.000   0   0   0
+P c'                  <--Magnetic Space group symbol
+Transform to standard: a,b,c;0,0,0   <--Basis transformation
+Parent Space Group: P 1 c 1  IT_number:    7    <--Non-magnetic Parent Space group
+Transform from Parent: a,b,c;0,0,0
+! Nsym   Cen  N_Clat N_Ant
+   2      1     0     0
+! Symmetry operators
+  1  x,y,z        u,v,w      +1
+  2  x,-y,z+1/2   u,-v,w     -1
+!Atom Typ  Mag Vek    X      Y      Z     Biso     Occ    N_t Spc
+Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000   1   0
+                  0.00    0.00    0.00    0.00    0.00
+         1.50000  2.00000  0.80000  0.00000  0.00000  0.00000  0.00000
+            0.00     0.00     0.00     0.00     0.00     0.00     0.00
+O    O      0  0  0.40000 0.10000 0.80000 0.30000 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+!-------> Profile Parameters for Pattern #  1
+!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale
+    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1
+        0.00        0.00        0.00        0.00        0.00        0.00
+!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model
+   0.000000    0.0000    0.0000    0.0000    0.0000    0.0000    0.0000   0
+       0.00      0.00      0.00      0.00      0.00      0.00      0.00
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   5.000000   5.500000   6.000000  90.000000  90.000000  90.000000
+       0.00       0.00       0.00       0.00       0.00       0.00
+!  x-Lamb1_2   Par36      Par37      Par38      Par39
+   {half}     0.0000     0.0000     0.0000     0.0000
+      0.00       0.00       0.00       0.00       0.00
+"""
+
+
+def shub_listing(name, half):
+    with open(os.path.join(work, name + ".pcr"), "w") as f:
+        f.write(SHUB.format(title=name, half=f"{half:.5f}"))
+    rows = [f"{h:4d}{k:4d}{l:4d}{10.0:12.3f}{1.0:12.3f}{1:4d}" for h, k, l in REFL]
+    with open(os.path.join(work, name + ".int"), "w") as f:
+        f.write("\n".join([name, "(3i4,2f12.3,i4)", "1.9 0 0 0.0 0.0 0 0 0"] + rows + ["   0   0   0"]) + "\n")
+    res = subprocess.run([zdvk, name, name], cwd=work, capture_output=True, text=True, timeout=120)
+    ref.check(res.returncode == 0, f"{name}: zdvk ended with status {res.returncode}: {res.stdout[-1200:]}")
+    if res.returncode != 0:
+        return {}
+    with open(os.path.join(work, name + ".out")) as f:
+        lines = f.read().splitlines()
+    at = max((i for i, l in enumerate(lines) if "Lambda/2-Contr" in l), default=-1)
+    ref.check(at >= 0, f"{name}: no reflection list")
+    got = {}
+    for l in lines[at + 1:]:
+        w = l.split()
+        if len(w) < 23:
+            break
+        got[tuple(int(v) for v in w[:3])] = {"F2cal": float(w[6]), "mag": float(w[7]), "half": float(w[-13])}
+    return got
+
+
+if case == "shub":
+    x = 0.1
+    got = shub_listing("shub", x)
+    ref.check((1, 0, 1) in got and (2, 0, 2) in got, f"reflections listed: {sorted(got)}")
+    if got:
+        a, b = got[(1, 0, 1)], got[(2, 0, 2)]
+        whole = b["F2cal"] - b["half"]
+        ref.check(a["mag"] > 1e-3 and abs(a["F2cal"] - a["mag"] - a["half"]) < 1e-3 * a["F2cal"] + 2e-4,
+                  f"(1 0 1) is magnetic alone: {a}")
+        ref.check(whole - b["mag"] > 0.5 * whole, f"(2 0 2) has a strong nuclear part: {b}")
+        ref.check(abs(a["half"] - x * whole) < 2e-3 * x * whole + 2e-4,
+                  f"lambda/2 contribution of (1 0 1) {a['half']:.4f}, x F^2(2 0 2) = {x * whole:.4f}"
+                  f" (its magnetic part alone {x * b['mag']:.4f})")
+elif case == "helix":
     moved = helix_listing("heltr", "MAGDOMT x,y,z : 0.60 0.00\nMAGDOMT -x,-y,z+1/4 : 0.40 0.00\n")
     turned = helix_listing("helmom", "MAGDOM u,v,w,0.0 : 0.60 0.00\nMAGDOM -u,-v,w,0.0 : 0.40 0.00\n")
     plain = helix_listing("helone", "MAGDOM u,v,w,0.0 : 1.00 0.00\n")
