@@ -9,6 +9,7 @@
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/crystal/cryst_types/beta_gradient.h"
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -1444,6 +1445,8 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
   float M = 0.0f;
   // Helices are Fourier coefficients built from their semi-axes.
   const auto K = ph.Isy == -2 && ph.Hel != 2 ? Sf_Magnetic_Basis : Sf_Magnetic_Fourier;
+  // The helical description of the moments of +-1 phases and +-10 satellites.
+  const bool helical = ph.Hel == 2 && (std::abs(ph.Jbt) == 1 || (std::abs(ph.Jbt) == 10 && kappa != 0));
   if (!set) {
     if (!ph.Chiral_Flag) {
       M = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);
@@ -1465,10 +1468,13 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
       for (int part = 0; part < (pairs ? 2 : 1); ++part) {
         const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)];
         // In least squares only the Fourier kernel moves the positions with the
-        // domain's translation; a simulation moves them in every kernel.
+        // domain's translation (not the basis-vector or helical descriptions);
+        // a simulation moves them in every kernel.
         Domain_Op dj = d;
-        if (ph.Isy == -2 && m.Cry != 4) dj.With_Translation = false;
-        const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), j == 0 && part == 0 ? &mhv : nullptr);
+        if ((K == Sf_Magnetic_Basis || helical) && m.Cry != 4) dj.With_Translation = false;
+        // The row keeps the vector of the last domain (its own, not its mate's).
+        const bool keep = j + 1 == set->N_Dom && part == 0;
+        const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), keep ? &mhv : nullptr);
         M += pop * v;
         add_scaled(deriv, d1, pop);
         F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] = v;
@@ -1539,7 +1545,10 @@ float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflect
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool integrated = std::abs(pp.Irf) == 4;
   float N = 0.0f;
-  if (!(integrated && row.ICOD < 0) && ph.Mag_Only == 0) {
+  // A reflection kept for its magnetic part alone has no nuclear part; its
+  // lambda/2 companion at 2h has one.
+  const bool absent = integrated && row.ICOD < 0 && row.Component != 2;
+  if (!absent && ph.Mag_Only == 0) {
     const bool single = integrated && std::abs(pp.ipow) < 2;
     N = Sf_Nuclear(m, pattern, row_index(m, pattern, row), phase, row.H_Eff, s2, !single, deriv).F2;
   }
@@ -1571,19 +1580,26 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
   };
   const Vec3& h = row.H_Eff;
   if ((std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6) {
-    const int contrib = row.IHKL;
+    int contrib = row.IHKL;
+    // A lambda/2 companion of intensity data carries the flags of h: 2h
+    // takes the parts its own absences leave (1 magnetic, 0 nuclear, 2 both).
+    if (row.Component == 2 && ph.Nvk == 0 && std::abs(m.In_Pattern(phase, pattern).Irf) == 4) {
+      namespace RU = TELK_Reflections_Utilities;
+      const RU::IVec3 h2{row.H[0], row.H[1], row.H[2]};
+      const bool nuc = RU::Hkl_Absent_Sh(h2, ph.MSpG), mag = RU::MHkl_Absent(h2, ph.MSpG);
+      contrib = nuc && !mag ? 1 : !nuc && mag ? 0 : 2;
+    }
     if (!set) {
       const auto v = Sf_Crystal_Magnetic(m, pattern, phase, contrib, h, s2, mom, nullptr, deriv, &row);
       row.Mag_F2 = v.F2_Mag;
       return v.F2 + v.F2_Mag;
     }
     float M = 0.0f;
-    Domain_Op last;
+    // The nuclear part is that of the last domain's call (a twin turns the indices).
+    const Domain_Op last = domain_op(*set, set->N_Dom - 1);
     std::vector<float> F(static_cast<std::size_t>(set->N_Dom), 0.0f);
-    for (int j = 0; j < set->N_Dom; ++j) {
+    for (int j = 0; j < set->N_Dom && contrib != 0; ++j) {
       const Domain_Op d = domain_op(*set, j);
-      last = d;
-      if (contrib == 0) break;
       const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][0];
       const auto v = Sf_Crystal_Magnetic(m, pattern, phase, 3, h, s2, mom, &d, fresh(d1), &row);
       F[static_cast<std::size_t>(j)] = v.F2_Mag;

@@ -20,7 +20,7 @@ std::vector<Moment_Components> Write_Moment_Fourier_Components(const Run_Model::
     if (num < 1 || num > m.N_Refined || static_cast<std::size_t>(num) >= m.Arrays.SVALX.size()) return 0.0f;
     return std::fabs(s.Code(k)) * static_cast<float>(m.Arrays.SVALX[static_cast<std::size_t>(num)]);
   };
-  out << "\n => Crystallographic components of Fourier Coefficients of Magnetic Moments\n"
+  out << "\n => Crystallographic components of Fourier Coefficients of Magnetic Moments\n\n"
       << "    Atom        Rx        Ry        Rz        Ix        Iy        Iz    Phase(mod 2pi)\n\n";
   std::vector<Moment_Components> rows;
   const int off = m.Atom_Offset(ph);

@@ -14,3 +14,9 @@ if(TARGET telk_wkit)
 endif()
 # The magnetic structure-factor vector of a Shubnikov phase with a domain set.
 telk_add_reference_test(main_zdvk_magnetic_domain_vectors SCRIPT tests/domain_vectors_zdvk.py DRIVER zdvk)
+# A crystal-and-magnetic phase on magnetic matrices: the lambda/2 companion
+# of a reflection kept for its magnetic part, the vectors with domains, and
+# helical domains given with translations.
+foreach(_case half shub domains helix)
+  telk_add_reference_test(main_zdvk_crystal_fourier_${_case} SCRIPT tests/crystal_fourier_zdvk.py DRIVER zdvk ARGS ${_case})
+endforeach()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/atom_orbits.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
 #include "main/kernels/modulated_kernel.h"
@@ -175,6 +176,28 @@ TEST_F(Shubnikov, DomainsAndTwins) {
   m.Phase(1).Dom_Set = 0;
   auto b = r;
   EXPECT_NEAR(with, SK::Sf_Phase_Dispatch(m, 1, b, s2, {}), 1e-5f * with);
+}
+
+// A twin domain set: a reflection with a nuclear part alone takes the
+// nuclear part of the last domain's call, as the others do.
+TEST_F(Shubnikov, NuclearPartOfATwinSetIsTheLastDomains) {
+  auto& set = m.Mag_Domain_Set[0];
+  m.Phase(1).Dom_Set = 1;
+  set.Dom_Twin = -1, set.Dom_Trans = 0;
+  const Run_Model::IMat3 turn{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, one{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  auto F2 = [&](const std::vector<Run_Model::IMat3>& rots, const std::array<int, 3>& h) {
+    set.N_Dom = static_cast<int>(rots.size());
+    for (std::size_t j = 0; j < rots.size(); ++j) set.Dom_Rot[j] = rots[j], set.Dom_Pop[j][0] = 1.0f / static_cast<float>(rots.size());
+    auto r = row(h[0], h[1], h[2], 0);
+    return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {});
+  };
+  int differ = 0;
+  for (auto h : {std::array<int, 3>{2, 1, 1}, {1, 2, 3}, {3, 1, 2}}) {
+    const float last = F2({turn}, h);
+    EXPECT_NEAR(F2({one, turn}, h), last, 1e-5f * last + 1e-7f) << h[0] << h[1] << h[2];
+    if (std::fabs(F2({one}, h) - last) > 1e-3f * last) ++differ;
+  }
+  EXPECT_GE(differ, 1);
 }
 
 TEST_F(Shubnikov, MomentAlongTheScatteringVectorGivesNoMagneticIntensity) {
@@ -420,6 +443,38 @@ TEST_F(Fourier, HelixIsItsFourierCoefficients) {
     auto r = row(hkl[0], hkl[1], hkl[2]);
     EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), f2, 1e-4f * f2 + 1e-7f);
   }
+}
+
+// A helix with a domain set given with translations: in least squares the
+// domains turn the moments alone (only the Fourier description moves the
+// positions); a simulation moves the positions as well.
+TEST_F(Fourier, HelicalDomainsMoveThePositionsOnlyInASimulation) {
+  auto& ph = m.Phase(2);
+  ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  ph.Jbt = -1, ph.Hel = 2;
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f, sl.Par(11) = 0.0f;
+  auto& set = m.Mag_Domain_Set[0];
+  ph.Dom_Set = 1;
+  set.N_Dom = 2, set.Dom_Pairs = 0;
+  set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  set.Dom_Rot[1] = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  set.Dom_Tr[1] = {0.0f, 0.5f, 0.25f};
+  set.Dom_Pop[0] = {0.6f, 0.0f}, set.Dom_Pop[1] = {0.4f, 0.0f};
+  auto F2 = [&](int cry, int trans, std::array<int, 3> h) {
+    m.Cry = cry, set.Dom_Trans = trans;
+    auto r = row(h[0], h[1], h[2]);
+    return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {});
+  };
+  int moved = 0;
+  for (auto h : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}, {2, 1, -1}}) {
+    const float turned = F2(0, 0, h);
+    EXPECT_NEAR(F2(0, -1, h), turned, 1e-6f * turned + 1e-9f) << h[0] << h[1] << h[2];
+    EXPECT_NEAR(F2(4, 0, h), turned, 1e-6f * turned + 1e-9f) << h[0] << h[1] << h[2];
+    if (std::fabs(F2(4, -1, h) - turned) > 1e-3f * turned) ++moved;
+  }
+  EXPECT_GE(moved, 2);
+  m.Cry = 0;
 }
 
 // A cone (type 5): derivatives of moment, half-angle, phase, positions and
@@ -730,6 +785,30 @@ TEST_F(Crystal_Fourier, DerivativesOfFundamentalsAndSatellites) {
   SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {});
   EXPECT_NEAR(both, N + r.Mag_F2, 1e-5f * both);
   EXPECT_GT(r.Mag_F2, 1e-3f);
+}
+
+// The orbits of the phase's atoms (P -1 from its operators): a line of three
+// blanks, then each position in F14.8 with the type and label.
+TEST_F(Crystal_Fourier, AtomOrbitsListEveryPosition) {
+  std::ostringstream out;
+  SK::Write_Atom_Orbits(m, 1, 0, out);
+  std::istringstream in(out.str());
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "   ");
+  const struct {
+    float x[3];
+    const char* name;
+  } want[] = {{{0.13f, 0.21f, 0.34f}, "MMN2  Mn        "}, {{0.87f, 0.79f, 0.66f}, "MMN2  Mn        "},
+              {{0.4f, 0.1f, 0.8f}, "O     O         "}, {{0.6f, 0.9f, 0.2f}, "O     O         "}};
+  for (const auto& w : want) {
+    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_EQ(line.size(), 3u * 14u + 10u + 16u) << line;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(std::stof(line.substr(14 * c, 14)), w.x[c], 1e-6f) << line;
+    EXPECT_EQ(line.substr(42, 10), std::string(10, ' ')) << line;
+    EXPECT_EQ(line.substr(52), w.name) << line;
+  }
+  EXPECT_FALSE(std::getline(in, line)) << line;
 }
 
 // One structure in one phase of type 10 and as a nuclear phase beside a
@@ -1313,7 +1392,7 @@ TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
   }
   EXPECT_TRUE(rows[0].Kept);
   const std::string text = out.str();
-  EXPECT_EQ(text.find(" => Crystallographic components of Fourier Coefficients of Magnetic Moments"), 1u) << text;
+  EXPECT_EQ(text.find(" => Crystallographic components of Fourier Coefficients of Magnetic Moments\n\n    Atom        Rx"), 1u) << text;
   const std::string label = "     " + a.Atom_Lab.substr(0, 6);
   EXPECT_NE(text.find(label), std::string::npos) << text;
   EXPECT_NE(text.find("    0.2500\n"), std::string::npos) << text;
