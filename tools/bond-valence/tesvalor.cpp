@@ -95,7 +95,7 @@ bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
     mode = "CIF";
     r.from_cif = true;
   } else {
-    *r.Out << " File: " << code << ".tkr (or .cif) does'nt exist!\n\n" << kInError << "\n\n";
+    *r.Out << " File: " << code << ".tkr (or .cif) does'nt exist!\n";
     status = 1;
     return false;
   }
@@ -497,7 +497,7 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
            << "\n";
   }
   read_instructions(r);
-  if (!distances(r)) return stop_in_error(r);
+  if (!distances(r)) return finish(r);  // the message alone, as the run stops
   if (r.set.vdist) Bond_Distributions(r.atoms, r.set.dmax, r.lst);
   const bool map = r.set.bvs_map || r.set.bvel_map;
   if ((r.charges_ok || r.set.vdist || map) && !species_table(r)) return stop_in_error(r);

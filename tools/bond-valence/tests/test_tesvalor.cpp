@@ -397,9 +397,12 @@ TEST(TesvalorRun, BadInputTable) {
   struct Case {
     std::string name, file, text, arg, screen;
     bool listing;  // the run reaches the listing
+    bool in_error = true;  // the stop line " => PROGRAM TESVALOR finished in error!" follows the message
   };
   const std::vector<Case> cases = {
-      {"no file", "", "", "none", " File: none.tkr (or .cif) does'nt exist!", false},
+      {"no file", "", "", "none", " File: none.tkr (or .cif) does'nt exist!", false, false},
+      {"restraints file", "rf.tkr", rutile_with("RESTRAINTS\nRESTR_FILE nodir/rf.tpcr\n"), "rf",
+       "\n=> The restraints file cannot be opened: nodir/rf.tpcr\n", true, false},
       {"bad cif", "bad.cif", "data_x\n_cell_length_a 4\nloop_\n_atom_site_label\n", "bad", "", false},
       {"map divisions", "m0.tkr", rutile_with("MAP 0 40 40 Li+1 4.0\n"), "m0",
        " => Error in m0.tkr, line 9 (MAP 0 40 40 Li+1 4.0): the grid divisions must be at least 1", true},
@@ -427,17 +430,23 @@ TEST(TesvalorRun, BadInputTable) {
     const Result r = run({c.arg});
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.screen;
     EXPECT_TRUE(has(r.screen, c.screen)) << c.name << "\n" << r.screen;
-    EXPECT_TRUE(has(r.screen, " => PROGRAM TESVALOR finished in error!")) << c.name;
+    EXPECT_EQ(has(r.screen, " => PROGRAM TESVALOR finished in error!"), c.in_error) << c.name << "\n" << r.screen;
     EXPECT_FALSE(has(r.screen, "Normal End")) << c.name;
     EXPECT_EQ(file_text(c.arg + "_str.vesta"), "earlier vesta\n") << c.name;
     if (!c.listing) {
       EXPECT_EQ(file_text(c.arg + "_sum.bvs"), "earlier summary\n") << c.name;
     }
     EXPECT_FALSE(fs::exists(c.arg + ".map") || fs::exists(c.arg + "_bvs.pgrid")) << c.name;
-    if (c.listing)
-      EXPECT_TRUE(has(file_text(c.arg + ".bvs"), " => PROGRAM TESVALOR finished in error!")) << c.name;
-    else
+    if (c.listing) {
+      const std::string lst = file_text(c.arg + ".bvs");
+      EXPECT_EQ(has(lst, " => PROGRAM TESVALOR finished in error!"), c.in_error) << c.name;
+      EXPECT_FALSE(has(lst, "Normal End")) << c.name;
+      if (!c.in_error) {
+        EXPECT_TRUE(has(lst, c.screen)) << c.name << "\n" << lst;
+      }
+    } else {
       EXPECT_EQ(file_text(c.arg + ".bvs"), "earlier listing\n") << c.name;
+    }
   }
 }
 

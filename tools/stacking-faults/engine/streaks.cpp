@@ -102,7 +102,8 @@ void BROADEN_STREAKS(Engine& e, const std::vector<double>& source, const std::ve
     for (int j = a; j <= b; ++j) {
       const double th = angles[j - 1] * e.deg_to_rad / 2.0;
       const float t = static_cast<float>(std::tan(th)), c = static_cast<float>(std::cos(th));
-      const float HG = std::sqrt(static_cast<float>((u * t + v) * t) + A / (c * c) + static_cast<float>(w));
+      // The width terms are summed in double precision, then rounded.
+      const float HG = static_cast<float>(std::sqrt((u * t + v) * t + static_cast<double>(A / (c * c)) + w));
       const float HL = t * x + C / c;
       float par[2];
       TELK_Profile_Functions::Tch_Fwhm_Eta(HG, HL, par[0], par[1]);

@@ -11,6 +11,7 @@
 
 #include "lib/maths/general/lu_double.h"
 #include "lib/maths/messages/console_messages.h"
+#include "lib/maths/profiles/profile_functions.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "tools/stacking-faults/engine/engine.h"
 
@@ -584,6 +585,40 @@ TEST(Streaks, EachStreakKeepsToItsOwnPoints) {
   e.streaks[1].l1 = e.streaks[1].l0;
   CALC_BROADENED_SPECTRUM(e, "m", "m", ok);
   EXPECT_FALSE(ok);
+}
+
+TEST(Streaks, GaussianWidthIsSummedInDoublePrecision) {
+  // (u t + v) t + A/c^2 + w is summed in double precision and rounded once:
+  // the profile of every point follows that width, where a sum of rounded
+  // single-precision terms is off by an ulp at some of them.
+  Engine e;
+  Quiet q(e);
+  e.lambda = 1.5406;
+  const int n = 240;
+  e.n_points = n;
+  e.streak_first = {1, n};
+  std::vector<double> src(MAX_SPEC, 0.0), res(MAX_SPEC, 0.0);
+  std::vector<float> ang(MAX_SPEC, 0.0f);
+  for (int j = 1; j <= n; ++j) ang[j - 1] = float(4.0 + 0.57 * (j - 1)), src[j - 1] = 1.0 + 0.01 * j;
+  const double u = 0.0123456789, v = -0.00987654321, w = 0.0111111111;
+  const float x = 0.0031f, dg = 523.7f, dl = 1871.3f;
+  BROADEN_STREAKS(e, src, ang, res, {u, v, w, x, dg, dl}, e.streak_first, 1, false);
+  const float A = float(2.772588722239781 * e.lambda * e.lambda * e.rad_to_deg * e.rad_to_deg / (e.pi * dg * dg));
+  const float C = float(2.0 * e.lambda * e.rad_to_deg / (e.pi * dl));
+  std::vector<double> want(n, 0.0);
+  int differ = 0;
+  for (int j = 0; j < n; ++j) {
+    const double th = ang[j] * e.deg_to_rad / 2.0;
+    const float t = float(std::tan(th)), c = float(std::cos(th));
+    const float HG = float(std::sqrt((u * t + v) * t + double(A / (c * c)) + w));
+    const float single = std::sqrt(float((u * t + v) * t) + A / (c * c) + float(w));
+    differ += HG != single;
+    float par[2];
+    TELK_Profile_Functions::Tch_Fwhm_Eta(HG, t * x + C / c, par[0], par[1]);
+    for (int k = 0; k < n; ++k) want[k] += TELK_Profile_Functions::Pseudo_Voigt_Point(ang[k] - ang[j], par) * src[j];
+  }
+  ASSERT_GT(differ, 0);
+  for (int k = 0; k < n; ++k) EXPECT_DOUBLE_EQ(res[k], want[k]) << k;
 }
 
 TEST(SelectedArea, ImageIsWrittenWholeAndMirrored) {
