@@ -642,6 +642,7 @@ std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern
     }
     if (Sk > 0.0) ratio[static_cast<std::size_t>(phase - 1)] = static_cast<float>(So / Sk);
   }
+  if (!m.Extinction_Warning.empty()) Write_Screen_Line(m, m.Extinction_Warning);
   return ratio;
 }
 

@@ -514,8 +514,9 @@ def case_negext():
 
 def case_extwarn():
     """Reflections beyond sin(theta) = 1 at the file's wavelength: their
-    extinction is fixed to 1.0 and the warning, once set, is shown after every
-    later pass and once more at the end of the job, before the CPU time."""
+    extinction is fixed to 1.0 and the warning, once set, is shown by the
+    set-up's scale estimate, after every later pass and once more at the end
+    of the job, before the CPU time."""
     xs = thpp_structure()
     fo = thpp_merged(xs)
     name = "extwarn"
@@ -528,8 +529,11 @@ def case_extwarn():
     lines = res.stdout.splitlines()
     warn = [i for i, l in enumerate(lines) if "WARNING!: Extinction correction fixed to 1.0 for reflection:" in l]
     cycles = sum("Writing results for cycle" in l for l in lines)
-    ref.check(cycles >= 1 and len(warn) == cycles + 1,
-              f"extwarn: the warning after each of the {cycles} cycles and once at the end ({len(warn)} lines)")
+    first_cycle = next((i for i, l in enumerate(lines) if "Writing results for cycle" in l), -1)
+    ref.check(bool(warn) and 0 <= warn[0] < first_cycle,
+              "extwarn: the set-up's scale estimate shows the warning before the first cycle")
+    ref.check(cycles >= 1 and len(warn) == cycles + 2,
+              f"extwarn: the warning at the set-up, after each of the {cycles} cycles and once at the end ({len(warn)} lines)")
     cpu = next((i for i, l in enumerate(lines) if "CPU Time:" in l), -1)
     ref.check(bool(warn) and warn[-1] == cpu - 3 and "final calculations" in lines[warn[-1] - 1],
               "extwarn: the job's last warning line follows the final calculations, right before the CPU time")
