@@ -486,6 +486,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   }
   if (!m.command_line_mode) {
     m.fit_shown = true;
+    update_fit_menu_item(0);
     if (c.main_window) dessin(c);
   }
   return 0;
@@ -564,6 +565,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
   c.zoom_active = c.focus_active = false;
   if (c.main_window) dessin(c);
   modification_menus(c);
+  update_fit_menu_item(0);
 }
 
 // ---- Commands ----------------------------------------------------------------------------

@@ -492,6 +492,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   ASSERT_TRUE(m.fit_shown) << m.fit.Message;
   EXPECT_EQ(m.Jobt, 2);
   EXPECT_FALSE(m.fit_requested);
+
   const auto& v = m.fit.Vector.Values;
   const int p = m.fit.Nbac + 9;
   EXPECT_NEAR(v[p], 25.0f, 2e-3);
@@ -507,10 +508,15 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(c.dlg.excluded_min[0], m.setup.Ang_init);
   EXPECT_EQ(c.dlg.excluded_max[0], m.setup.Ang_fin);
   EXPECT_NEAR(c.dlg.excluded_min[0], 24.3f, 0.02f);
+  // The menus made again over the fit's curves grey the single-pattern
+  // items, the fitting one with them; the end of the next fit sets it on.
+  modification_menus(c);
+  ASSERT_NE(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0);
   // Again: the dialog with the refined values; peak 2 alone kept.
   rwkit::set_dialog_answers({{{{56, "1"}}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
+  EXPECT_EQ(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0) << "the next fitting command reaches the dialog";
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "a refit of the fit shown adds no range";
   EXPECT_EQ(m.fit.Nact, 1);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
@@ -616,6 +622,7 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
   EXPECT_FALSE(c.zoom_active);
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
+  EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "and fitted again";
   rwkit::destroy_window(c.main_window);
 }
 
