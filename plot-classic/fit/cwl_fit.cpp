@@ -291,7 +291,10 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   pf::CW_Fit start;
   if (!pf::CW_Layout(st, start, why)) return 0;
   std::ostringstream out;
-  pf::CW_Report_Header(start, st, title, out, false);
+  // The listing gives the program's wavelengths.
+  pf::CW_Fit_Setup shown = st;
+  shown.Lambda1 = c.default_wavelength, shown.Lambda2 = c.default_wavelength2;
+  pf::CW_Report_Header(start, shown, title, out, false);
   if (c.log_window_on) {
     // The header in the log, without its blank lines.
     std::istringstream h(out.str());

@@ -832,3 +832,33 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
     EXPECT_LT(worst, 2e-3f);
   }
 }
+
+// A control file's wavelengths are the fit's; the result table, the result
+// window and the listing give the program's wavelength and the d of it,
+// as an interactive fit does (where the dialog makes them the same).
+TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "neutrons.pik") << "Neutrons\n"
+                                         "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                         "1.2 1.2\n"
+                                         "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                         "28.5 107.0 1\n31.5 113.0 1\n"
+                                         "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  auto& m = cwl_module(c);
+  scripted_control_file_fit(c, "selector " + (dir / "neutrons.pik").string() + "\nselector " +
+                                   (dir / "made.xy").string());
+  ASSERT_FLOAT_EQ(m.setup.Lambda1, 1.2f) << "the fit's own";
+  const float wave = c.default_wavelength, pos = m.fit.Vector.Values[m.fit.Nbac + 9];
+  ASSERT_FLOAT_EQ(wave, 1.540598f);
+  const auto rst = lines_of(dir / "made_PF.RST");
+  ASSERT_EQ(rst.size(), 7u);
+  EXPECT_EQ(rst[2], "!    wave (A):      1.54060     1.54439     0.50000");
+  std::istringstream row(rst[6]);
+  float p = 0, s = 0, d = 0;
+  row >> p >> s >> d;
+  EXPECT_NEAR(d, wave / (2 * std::sin(pos * M_PI / 360)), 1e-5);
+  const auto& W = m.result_lines;
+  EXPECT_NE(std::find(W.begin(), W.end(), " => Wave (A)                :      1.540598      1.544390"), W.end());
+  const std::string out = slurp(dir / "made_PF.OUT");
+  EXPECT_NE(out.find(" => Wave (A)               :      1.540598      1.544390"), std::string::npos) << out;
+}
