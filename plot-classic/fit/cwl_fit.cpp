@@ -296,10 +296,34 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   shown.Lambda1 = c.default_wavelength, shown.Lambda2 = c.default_wavelength2;
   pf::CW_Report_Header(start, shown, title, out, false);
   if (c.log_window_on) {
-    // The header in the log, without its blank lines.
+    // The header in the log: its two first blank lines, no other, and the
+    // log's own labels of the starting values.
+    static const std::pair<const char*, const char*> labels[] = {
+        {" => Wave (A)               :", " => Wave (A)                :"},
+        {" => Global parameters                 Flag", " => Global parameters                   Flag"},
+        {" => Kalph2/Kalph1 ratio    :", " => Kalph2/Kalph1 ratio     : "},
+        {" => Asymmetry parameter S_L:", " => Asymmetry parameter(S_L): "},
+        {" => Asymmetry parameter D_L:", " => Asymmetry parameter(D_L): "},
+        {" => Parameter  U           :", " => Parameter  U        :"},
+        {" => Parameter  V           :", " => Parameter  V        :"},
+        {" => Parameter  W           :", " => Parameter  W        :"},
+        {" => Parameter  Z           :", " => Parameter  Z        :"},
+        {" => Parameter Eta0         :", " => Parameter Eta0      :"},
+        {" => Parameter  X           :", " => Parameter  X        :"}};
     std::istringstream h(out.str());
-    for (std::string l; std::getline(h, l);)
-      if (!trim(l).empty()) write_log_file(c, l);
+    int n = 0;
+    for (std::string l; std::getline(h, l); ++n) {
+      if (trim(l).empty()) {
+        if (n < 2) write_log_file(c, " ");
+        continue;
+      }
+      for (const auto& [listing, log] : labels)
+        if (l.rfind(listing, 0) == 0) {
+          l = log + l.substr(std::string(listing).size());
+          break;
+        }
+      write_log_file(c, l);
+    }
   }
   m.Npeak = start.Nact;
   m.lsq_lines.clear();

@@ -862,3 +862,30 @@ TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   const std::string out = slurp(dir / "made_PF.OUT");
   EXPECT_NE(out.find(" => Wave (A)               :      1.540598      1.544390"), std::string::npos) << out;
 }
+
+// The log of a fit: the listing's header after its two blank lines, without
+// its other blank lines, and the starting values under the log's labels.
+TEST_F(CwlFit, LogOfTheStartingValues) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.log_window_on = true;
+  EXPECT_EQ(rw_control(c, 616), 1);
+  std::vector<std::string> log;
+  std::istringstream in(rwkit::window_text(c.log_window));
+  for (std::string l; std::getline(in, l);) log.push_back(l);
+  const auto code = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind(" > file_code", 0) == 0; });
+  ASSERT_LT(code + 3, log.end()) << log.size() << " lines in the log";
+  EXPECT_EQ(trim(*(code + 1)), "");
+  EXPECT_EQ(trim(*(code + 2)), "");
+  EXPECT_EQ(*(code + 3), "            ------------------------------------");
+  const auto has = [&](const std::string& l) { return std::find(log.begin(), log.end(), l) != log.end(); };
+  EXPECT_TRUE(has(" => Wave (A)                :      1.540598      1.544390"));
+  EXPECT_TRUE(has(" => Global parameters                   Flag"));
+  EXPECT_TRUE(has(" => Kalph2/Kalph1 ratio     :       0.000000  0"));
+  EXPECT_TRUE(has(" => Asymmetry parameter(D_L):       0.000000  0"));
+  EXPECT_TRUE(has(" => Parameter  W        :      0.000000  0"));
+  EXPECT_TRUE(has(" => Parameter Eta0      :      0.000010  1"));
+  const auto end = std::find(log.begin(), log.end(), " => Parameter  X        :      0.000000  0");
+  ASSERT_NE(end, log.end());
+  EXPECT_NE(trim(*(end + 1)), "") << "no blank line in the starting values";
+}
