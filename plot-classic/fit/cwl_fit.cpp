@@ -149,7 +149,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
       L.number = static_cast<int>(L.text.size());
       return fail("! read title: unknown format ! (another fit block is announced but the file ends)");
     }
-    b.title = line.substr(0, 132);
+    b.title = L.text[static_cast<std::size_t>(L.number - 1)].substr(0, 132);  // whole, leading blanks too
     std::vector<float> v;
     if (!L.get(line) || !reals(line, 8, v))
       return fail("! read ain, afin ...: unknown format ! (expected: Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt)");

@@ -216,7 +216,7 @@ TEST_F(CwlFit, SinglePeakFit) {
   std::string why;
   ASSERT_TRUE(read_cwl_control_file((dir / "made_PF.new").string(), b, why)) << why;
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].title, "=> TITLE: made.xy");
+  EXPECT_EQ(b[0].title, " => TITLE: made.xy") << "the title line whole";
   EXPECT_EQ(b[0].Jobt, 2);
   EXPECT_NEAR(b[0].setup.Peaks[0].Position, v[p], 1e-5);
   EXPECT_NEAR(b[0].setup.Peaks[0].Intensity, v[p + 1], 0.01);
@@ -835,10 +835,11 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
 
 // A control file's wavelengths are the fit's; the result table, the result
 // window and the listing give the program's wavelength and the d of it,
-// as an interactive fit does (where the dialog makes them the same).
+// as an interactive fit does (where the dialog makes them the same). Its
+// title line is taken whole.
 TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  std::ofstream(dir / "neutrons.pik") << "Neutrons\n"
+  std::ofstream(dir / "neutrons.pik") << "  Neutrons\n"
                                          "  28.5 31.5  2 1 50 0 10 2 0\n"
                                          "1.2 1.2\n"
                                          "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
@@ -857,6 +858,8 @@ TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   float p = 0, s = 0, d = 0;
   row >> p >> s >> d;
   EXPECT_NEAR(d, wave / (2 * std::sin(pos * M_PI / 360)), 1e-5);
+  EXPECT_EQ(lines_of(dir / "made_PF.XRF").at(0), " => TITLE:   Neutrons") << "the title line whole";
+  EXPECT_EQ(lines_of(dir / "made_PF.XRF").at(0), " => TITLE:   Neutrons") << "the title line whole";
   const auto& W = m.result_lines;
   EXPECT_NE(std::find(W.begin(), W.end(), " => Wave (A)                :      1.540598      1.544390"), W.end());
   const std::string out = slurp(dir / "made_PF.OUT");
