@@ -892,3 +892,29 @@ TEST_F(CwlFit, LogOfTheStartingValues) {
   ASSERT_NE(end, log.end());
   EXPECT_NE(trim(*(end + 1)), "") << "no blank line in the starting values";
 }
+
+// The asymmetry of a control-file fit is on when S_L or D_L exceeds 1e-6
+// (a sum of exactly 1e-6 leaves it off).
+TEST_F(CwlFit, AsymmetryOnFromEitherValue) {
+  const struct {
+    const char *sl, *dl;
+    bool on;
+  } cases[] = {{"0.000001", "0", false}, {"0.000002", "0", true}, {"0.0", "0.000002", true}, {"0", "0", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.sl) + " " + k.dl);
+    Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    std::ofstream(dir / "asym.pik") << "Asymmetry\n"
+                                       "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                       "1.5406 1.5406\n"
+                                       "0.0 0\n" << k.sl << " 0\n" << k.dl << " 0\n"
+                                       "0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                       "28.5 107.0 1\n31.5 113.0 1\n"
+                                       "30.0 100.0 0.0 0.0 1 1 1 1\n";
+    testing::internal::CaptureStderr();
+    scripted_control_file_fit(c, "selector " + (dir / "asym.pik").string() + "\nselector " + (dir / "made.xy").string());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cwl_module(c).fit.Use_Asymmetry, k.on);
+    EXPECT_TRUE(fs::exists(dir / "made_PF.XRF"));
+    fs::remove(dir / "made_PF.XRF");
+  }
+}
