@@ -41,6 +41,12 @@ const std::string icon_folder = [] {
   rwkit::set_image_folder(d);
   return d;
 }();
+const struct Icon_Folder_Removed {
+  ~Icon_Folder_Removed() {
+    std::error_code ec;
+    std::filesystem::remove_all(icon_folder, ec);
+  }
+} icon_folder_removed;
 
 // The window of that title was given an icon of its own.
 bool window_with_icon(const std::string& title) {
