@@ -9,6 +9,7 @@
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "platform/os.h"
@@ -153,7 +154,7 @@ bool get_hkl_generation_parameters(Cardomex& c) {
   for (int f : cell_field)
     if (empty(d, f)) return false;
   if (pressed != 1) return false;
-  c.hkl_title = trim(text(d, title)).substr(0, 32);
+  c.hkl_title = text::rtrim(text(d, title), " ").substr(0, 32);  // leading blanks are the title's
   std::array<float, 7> v{};
   for (int i = 0; i < 7; ++i) {
     if (!real_of(d, i < 6 ? cell_field[i] : wave, v[static_cast<std::size_t>(i)]) || v[static_cast<std::size_t>(i)] < eps)

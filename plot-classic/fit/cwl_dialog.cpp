@@ -267,7 +267,7 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
     if (end == 3) {
       m.add_peaks_mode = true, m.fit_requested = true;
       status(c, "Mouse: Left: select intensity / Right: Valid & cancel");
-      return;
+      break;
     }
     if (end == 4) {
       m.add_peaks_mode = m.fit_requested = false;
@@ -292,7 +292,10 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
     status(c, "");
     break;
   }
-  if (c.main_window) dessin(c);
+  // The fit's own plot greys the single-pattern items: the fitting item
+  // stays on, for the next command to reach the dialog.
+  update_fit_menu_item(0);
+  if (c.main_window && !(m.add_peaks_mode && !m.fit_shown)) dessin(c);
 }
 
 namespace {
@@ -415,6 +418,7 @@ bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
     if (m.n_fit_peaks == 0) {
       m.fit_requested = m.fit_shown = false;
       modification_menus(c);
+      update_fit_menu_item(0);
       general_status_bar(c);
       if (c.main_window) dessin(c);
       return true;

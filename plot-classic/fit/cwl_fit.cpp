@@ -24,7 +24,7 @@ namespace fio = fortran_io;
 namespace pf = TELK_Peak_Fitting;
 
 Cwl_Module::Cwl_Module() {
-  setup.Asym_Threshold = 1.0e-6f;
+  setup.Asym_Threshold = 1.0e-6f, setup.Asym_Either = true;
   setup.Corr = 50;
   setup.Include_Ends = true;
   setup.Ncyc = 30;
@@ -143,13 +143,13 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
   for (int cont = 1; cont != 0;) {
     Cwl_Block b;
     auto& s = b.setup;
-    s.Asym_Threshold = 1.0e-6f, s.Corr = 50, s.Include_Ends = true;
+    s.Asym_Threshold = 1.0e-6f, s.Asym_Either = true, s.Corr = 50, s.Include_Ends = true;
     if (!L.get(line)) {
       if (blocks.empty()) return fail("! read title: unknown format ! (the file holds no fit)");
       L.number = static_cast<int>(L.text.size());
       return fail("! read title: unknown format ! (another fit block is announced but the file ends)");
     }
-    b.title = line.substr(0, 132);
+    b.title = L.text[static_cast<std::size_t>(L.number - 1)].substr(0, 132);  // whole, leading blanks too
     std::vector<float> v;
     if (!L.get(line) || !reals(line, 8, v))
       return fail("! read ain, afin ...: unknown format ! (expected: Ang_init Ang_fin Nbac Npeak Ncyc Inte Inst Jobt)");
@@ -291,12 +291,39 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   pf::CW_Fit start;
   if (!pf::CW_Layout(st, start, why)) return 0;
   std::ostringstream out;
-  pf::CW_Report_Header(start, st, title, out, false);
+  // The listing gives the program's wavelengths.
+  pf::CW_Fit_Setup shown = st;
+  shown.Lambda1 = c.default_wavelength, shown.Lambda2 = c.default_wavelength2;
+  pf::CW_Report_Header(start, shown, title, out, false);
   if (c.log_window_on) {
-    // The header in the log, without its blank lines.
+    // The header in the log: its two first blank lines, no other, and the
+    // log's own labels of the starting values.
+    static const std::pair<const char*, const char*> labels[] = {
+        {" => Wave (A)               :", " => Wave (A)                :"},
+        {" => Global parameters                 Flag", " => Global parameters                   Flag"},
+        {" => Kalph2/Kalph1 ratio    :", " => Kalph2/Kalph1 ratio     : "},
+        {" => Asymmetry parameter S_L:", " => Asymmetry parameter(S_L): "},
+        {" => Asymmetry parameter D_L:", " => Asymmetry parameter(D_L): "},
+        {" => Parameter  U           :", " => Parameter  U        :"},
+        {" => Parameter  V           :", " => Parameter  V        :"},
+        {" => Parameter  W           :", " => Parameter  W        :"},
+        {" => Parameter  Z           :", " => Parameter  Z        :"},
+        {" => Parameter Eta0         :", " => Parameter Eta0      :"},
+        {" => Parameter  X           :", " => Parameter  X        :"}};
     std::istringstream h(out.str());
-    for (std::string l; std::getline(h, l);)
-      if (!trim(l).empty()) write_log_file(c, l);
+    int n = 0;
+    for (std::string l; std::getline(h, l); ++n) {
+      if (trim(l).empty()) {
+        if (n < 2) write_log_file(c, " ");
+        continue;
+      }
+      for (const auto& [listing, log] : labels)
+        if (l.rfind(listing, 0) == 0) {
+          l = log + l.substr(std::string(listing).size());
+          break;
+        }
+      write_log_file(c, l);
+    }
   }
   m.Npeak = start.Nact;
   m.lsq_lines.clear();
@@ -486,6 +513,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   }
   if (!m.command_line_mode) {
     m.fit_shown = true;
+    update_fit_menu_item(0);
     if (c.main_window) dessin(c);
   }
   return 0;
@@ -564,6 +592,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
   c.zoom_active = c.focus_active = false;
   if (c.main_window) dessin(c);
   modification_menus(c);
+  update_fit_menu_item(0);
 }
 
 // ---- Commands ----------------------------------------------------------------------------

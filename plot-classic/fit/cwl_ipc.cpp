@@ -49,7 +49,7 @@ bool cwl_intrinsic_components(Cardomex& c, bool header, std::vector<std::string>
   const auto& v = f.Vector.Values;
   const Resolution_State& r = c.irf;
   const Dialog_State& d = c.dlg;
-  const float wave1 = m.setup.Lambda1;
+  const float wave1 = c.default_wavelength;  // the program's, as the result tables
   const bool wave = wave1 > 1.0e-6f;
   auto both = [&](const std::string& l) {
     window.push_back(l);

@@ -190,7 +190,8 @@ Result_Tables start_result_tables(Cardomex& c) {
   t.rst_path = m.file_code + "_PF.RST", t.irf_path = m.file_code + "_PF.IRF";
   t.ipc_path = m.file_code + "_PF.IPC";
   t.ipc_existed = platform::file_exists(t.ipc_path);
-  t.wave1 = m.setup.Lambda1, t.wave2 = m.setup.Lambda2;
+  // the program's wavelengths, not the fit's: a control file may give others
+  t.wave1 = c.default_wavelength, t.wave2 = c.default_wavelength2;
   // ".RST" is read back only when a repeated fit replaces its rows.
   const bool rst_new = !platform::file_exists(t.rst_path);
   t.rst_rewrite = m.fit_shown && !rst_new;

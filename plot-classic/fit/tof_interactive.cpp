@@ -35,6 +35,7 @@ void end_selection(Cardomex& c) {
   if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
   w = 0;
   modification_menus(c);
+  update_fit_menu_item(0);
   dessin(c);
 }
 
@@ -227,7 +228,12 @@ bool first_resolution(Cardomex& c) {
 
 void tof_mordax_procedure(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
-  if (!T.fit_shown && !first_resolution(c)) return end_selection(c);
+  if (!T.fit_shown && !first_resolution(c)) {
+    end_selection(c);
+    // a resolution file that does not read: greyed for data of several banks
+    update_fit_menu_item(c.irf.multi_bank && !trim(c.irf.irf_file).empty() ? 1 : 0);
+    return;
+  }
   for (;;) {
     const Ending e = parameter_dialog(c);
     if (e == Ending::Again) continue;
@@ -247,6 +253,7 @@ void tof_mordax_procedure(Cardomex& c) {
   T.fit_shown = !failed;
   status(c, "");
   modification_menus(c);
+  update_fit_menu_item(0);  // the fit's curves grey the single-pattern items, not this one
   c.zoom_active = false;
   dessin(c);
 }

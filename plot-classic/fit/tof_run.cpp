@@ -319,6 +319,7 @@ void tof_show_profile_file(Cardomex& c) {
     c.zoom_active = c.focus_active = false;
     dessin(c);
     modification_menus(c);
+    update_fit_menu_item(0);
   }
 }
 

@@ -399,6 +399,10 @@ void general_status_bar(Cardomex& c);
 void new_status(Cardomex& c);
 void clear_status(Cardomex& c);
 void modification_menus(Cardomex& c);
+// The profile-fitting item (612) after a fit or the end of one: enabled
+// (state 0), so that the next fitting command reaches the fit shown, or
+// greyed (state 1).
+void update_fit_menu_item(int state);
 // The no-data states of the menus (after a reset).
 void redefinition_menus(Cardomex& c);
 // The check mark of a menu item.

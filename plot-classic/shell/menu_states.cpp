@@ -140,4 +140,6 @@ void modification_menus(Cardomex& c) {
   if (d.write_indices || d.write_positions || d.write_dhkl || d.reflexion_comments) on({820});  // 24
 }
 
+void update_fit_menu_item(int state) { rwkit::change_menu_item_enable(612, state == 0); }
+
 }  // namespace cardomex

@@ -5,8 +5,14 @@
 // through the kit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/x_space.h"
@@ -21,10 +27,33 @@ using Answer = rwkit::DialogAnswer;
 
 namespace {
 
-const bool offscreen = [] {
+// The program's icon in a folder of the test's, before any window takes it.
+const std::string icon_folder = [] {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return true;
+  const std::string d = std::filesystem::temp_directory_path() / ("cardomex_calc_icons_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(d);
+  static const unsigned char png[] = {  // one grey pixel
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x04, 0x00, 0x00, 0x00, 0xb5, 0x1c, 0x0c, 0x02, 0x00,
+      0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x64, 0x60, 0x00, 0x00, 0x00, 0x06, 0x00,
+      0x02, 0x30, 0x81, 0xd0, 0x2f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  std::ofstream(d + "/cardomex_icon.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+  rwkit::set_image_folder(d);
+  return d;
 }();
+const struct Icon_Folder_Removed {
+  ~Icon_Folder_Removed() {
+    std::error_code ec;
+    std::filesystem::remove_all(icon_folder, ec);
+  }
+} icon_folder_removed;
+
+// The window of that title was given an icon of its own.
+bool window_with_icon(const std::string& title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == QString::fromStdString(title) && w->isVisible()) return w->testAttribute(Qt::WA_SetWindowIcon);
+  return false;
+}
 
 Cardomex run_with(const std::vector<std::vector<std::pair<float, float>>>& patterns) {
   Cardomex c;
@@ -292,6 +321,7 @@ TEST_F(Calc, IntegrationCases) {
   c.calc.limit_x[0] = 1, c.calc.limit_x[1] = 3, c.calc.limit_y[0] = c.calc.limit_y[1] = 0;
   int i1 = 5, i2 = 1;
   calcul_integration(c, i1, i2);
+  EXPECT_TRUE(window_with_icon("p1")) << "the results window, with the program's icon";
   EXPECT_EQ(i1, 1);
   EXPECT_EQ(i2, 5) << "swapped in the caller's variables";
   EXPECT_DOUBLE_EQ(c.calc.last_integration[0], 4.0);

@@ -66,8 +66,8 @@ class Cellcalc : public testing::Test {
   // The dialog of the reflection list filled: title, cell, wavelength,
   // range, list entry; `press` 23 is OK, 24 Cancel.
   void hkl_dialog(const std::array<std::string, 6>& cell, const std::string& wave, const std::string& lo,
-                  const std::string& hi, int group, int press = 23) {
-    std::vector<std::pair<int, std::string>> v = {{2, "test"}, {16, wave}, {18, lo}, {20, hi}, {22, std::to_string(group)}};
+                  const std::string& hi, int group, int press = 23, const std::string& title = "test") {
+    std::vector<std::pair<int, std::string>> v = {{2, title}, {16, wave}, {18, lo}, {20, hi}, {22, std::to_string(group)}};
     for (int i = 0; i < 6; ++i) v.emplace_back(4 + 2 * i, cell[static_cast<std::size_t>(i)]);
     rwkit::set_dialog_answers({{v, End::Press, press}});
     rw_control(c, 1006);
@@ -135,8 +135,10 @@ TEST_F(Cellcalc, ReflectionListFilesAndLatticeForcing) {
   EXPECT_TRUE(rwkit::window_exists(c.hkl_window));
   EXPECT_NE(rwkit::window_text(c.hkl_window).find(" HKL list generation:"), std::string::npos);
   // the range 50-40 becomes 0-180; group 194 forces gamma to 120
-  hkl_dialog({"3.2", "3.2", "5.2", "90", "90", "90"}, "1.5406", "50", "40", 194);
+  hkl_dialog({"3.2", "3.2", "5.2", "90", "90", "90"}, "1.5406", "50", "40", 194, 23, "  Hexagonal");
   const auto hex = lines_of(dir / "gen_hkl.out");
+  ASSERT_GT(hex.size(), 3u);
+  EXPECT_EQ(hex[3], " Title:       " + std::string("  Hexagonal") + std::string(21, ' ')) << "the title with its leading blanks";
   EXPECT_EQ(hex[5], " 2theta_min:     0.00000");
   EXPECT_EQ(hex[6], " 2theta_max:   180.00000");
   EXPECT_EQ(hex[9], " Cell angles:       90.00000  90.00000 120.00000");

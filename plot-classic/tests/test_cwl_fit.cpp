@@ -216,7 +216,7 @@ TEST_F(CwlFit, SinglePeakFit) {
   std::string why;
   ASSERT_TRUE(read_cwl_control_file((dir / "made_PF.new").string(), b, why)) << why;
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].title, "=> TITLE: made.xy");
+  EXPECT_EQ(b[0].title, " => TITLE: made.xy") << "the title line whole";
   EXPECT_EQ(b[0].Jobt, 2);
   EXPECT_NEAR(b[0].setup.Peaks[0].Position, v[p], 1e-5);
   EXPECT_NEAR(b[0].setup.Peaks[0].Intensity, v[p + 1], 0.01);
@@ -492,6 +492,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   ASSERT_TRUE(m.fit_shown) << m.fit.Message;
   EXPECT_EQ(m.Jobt, 2);
   EXPECT_FALSE(m.fit_requested);
+
   const auto& v = m.fit.Vector.Values;
   const int p = m.fit.Nbac + 9;
   EXPECT_NEAR(v[p], 25.0f, 2e-3);
@@ -507,10 +508,15 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(c.dlg.excluded_min[0], m.setup.Ang_init);
   EXPECT_EQ(c.dlg.excluded_max[0], m.setup.Ang_fin);
   EXPECT_NEAR(c.dlg.excluded_min[0], 24.3f, 0.02f);
+  // The menus made again over the fit's curves grey the single-pattern
+  // items, the fitting one with them; the end of the next fit sets it on.
+  modification_menus(c);
+  ASSERT_NE(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0);
   // Again: the dialog with the refined values; peak 2 alone kept.
   rwkit::set_dialog_answers({{{{56, "1"}}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
+  EXPECT_EQ(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0) << "the next fitting command reaches the dialog";
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "a refit of the fit shown adds no range";
   EXPECT_EQ(m.fit.Nact, 1);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
@@ -616,6 +622,7 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
   EXPECT_FALSE(c.zoom_active);
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
+  EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "and fitted again";
   rwkit::destroy_window(c.main_window);
 }
 
@@ -823,5 +830,91 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
     for (int i = 0; i < f.Data.Nobs; ++i)
       worst = std::max(worst, std::fabs(f.Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : 1.0f) - 1));
     EXPECT_LT(worst, 2e-3f);
+  }
+}
+
+// A control file's wavelengths are the fit's; the result table, the result
+// window and the listing give the program's wavelength and the d of it,
+// as an interactive fit does (where the dialog makes them the same). Its
+// title line is taken whole.
+TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "neutrons.pik") << "  Neutrons\n"
+                                         "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                         "1.2 1.2\n"
+                                         "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                         "28.5 107.0 1\n31.5 113.0 1\n"
+                                         "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  auto& m = cwl_module(c);
+  scripted_control_file_fit(c, "selector " + (dir / "neutrons.pik").string() + "\nselector " +
+                                   (dir / "made.xy").string());
+  ASSERT_FLOAT_EQ(m.setup.Lambda1, 1.2f) << "the fit's own";
+  const float wave = c.default_wavelength, pos = m.fit.Vector.Values[m.fit.Nbac + 9];
+  ASSERT_FLOAT_EQ(wave, 1.540598f);
+  const auto rst = lines_of(dir / "made_PF.RST");
+  ASSERT_EQ(rst.size(), 7u);
+  EXPECT_EQ(rst[2], "!    wave (A):      1.54060     1.54439     0.50000");
+  std::istringstream row(rst[6]);
+  float p = 0, s = 0, d = 0;
+  row >> p >> s >> d;
+  EXPECT_NEAR(d, wave / (2 * std::sin(pos * M_PI / 360)), 1e-5);
+  EXPECT_EQ(lines_of(dir / "made_PF.XRF").at(0), " => TITLE:   Neutrons") << "the title line whole";
+  EXPECT_EQ(lines_of(dir / "made_PF.XRF").at(0), " => TITLE:   Neutrons") << "the title line whole";
+  const auto& W = m.result_lines;
+  EXPECT_NE(std::find(W.begin(), W.end(), " => Wave (A)                :      1.540598      1.544390"), W.end());
+  const std::string out = slurp(dir / "made_PF.OUT");
+  EXPECT_NE(out.find(" => Wave (A)               :      1.540598      1.544390"), std::string::npos) << out;
+}
+
+// The log of a fit: the listing's header after its two blank lines, without
+// its other blank lines, and the starting values under the log's labels.
+TEST_F(CwlFit, LogOfTheStartingValues) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.log_window_on = true;
+  EXPECT_EQ(rw_control(c, 616), 1);
+  std::vector<std::string> log;
+  std::istringstream in(rwkit::window_text(c.log_window));
+  for (std::string l; std::getline(in, l);) log.push_back(l);
+  const auto code = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind(" > file_code", 0) == 0; });
+  ASSERT_LT(code + 3, log.end()) << log.size() << " lines in the log";
+  EXPECT_EQ(trim(*(code + 1)), "");
+  EXPECT_EQ(trim(*(code + 2)), "");
+  EXPECT_EQ(*(code + 3), "            ------------------------------------");
+  const auto has = [&](const std::string& l) { return std::find(log.begin(), log.end(), l) != log.end(); };
+  EXPECT_TRUE(has(" => Wave (A)                :      1.540598      1.544390"));
+  EXPECT_TRUE(has(" => Global parameters                   Flag"));
+  EXPECT_TRUE(has(" => Kalph2/Kalph1 ratio     :       0.000000  0"));
+  EXPECT_TRUE(has(" => Asymmetry parameter(D_L):       0.000000  0"));
+  EXPECT_TRUE(has(" => Parameter  W        :      0.000000  0"));
+  EXPECT_TRUE(has(" => Parameter Eta0      :      0.000010  1"));
+  const auto end = std::find(log.begin(), log.end(), " => Parameter  X        :      0.000000  0");
+  ASSERT_NE(end, log.end());
+  EXPECT_NE(trim(*(end + 1)), "") << "no blank line in the starting values";
+}
+
+// The asymmetry of a control-file fit is on when S_L or D_L exceeds 1e-6
+// (a sum of exactly 1e-6 leaves it off).
+TEST_F(CwlFit, AsymmetryOnFromEitherValue) {
+  const struct {
+    const char *sl, *dl;
+    bool on;
+  } cases[] = {{"0.000001", "0", false}, {"0.000002", "0", true}, {"0.0", "0.000002", true}, {"0", "0", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.sl) + " " + k.dl);
+    Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    std::ofstream(dir / "asym.pik") << "Asymmetry\n"
+                                       "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                       "1.5406 1.5406\n"
+                                       "0.0 0\n" << k.sl << " 0\n" << k.dl << " 0\n"
+                                       "0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                       "28.5 107.0 1\n31.5 113.0 1\n"
+                                       "30.0 100.0 0.0 0.0 1 1 1 1\n";
+    testing::internal::CaptureStderr();
+    scripted_control_file_fit(c, "selector " + (dir / "asym.pik").string() + "\nselector " + (dir / "made.xy").string());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cwl_module(c).fit.Use_Asymmetry, k.on);
+    EXPECT_TRUE(fs::exists(dir / "made_PF.XRF"));
+    fs::remove(dir / "made_PF.XRF");
   }
 }

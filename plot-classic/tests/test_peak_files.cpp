@@ -574,3 +574,49 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   EXPECT_EQ(lines_of(dir / "cdmx_fit.cal").at(0), "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
 }
+
+// After an interactive time-of-flight fit the plot holds the fit's curves,
+// which grey the single-pattern items: the fitting item stays on, so that
+// the next fitting command reaches the dialog of the fit shown.
+TEST_F(CardomexPeakFiles, TimeOfFlightFitKeepsTheFittingItem) {
+  Cardomex c = run();
+  std::ostringstream o;
+  const double a = 0.2, b = 0.03, pos = 15222, d = pos / 7480.0, s2 = 44 * d * d + 2, r = std::sqrt(2 * s2);
+  for (double x = 14800; x <= 15700; x += 4) {
+    const double dt = x - pos, n = a * b / (2 * (a + b));
+    double y = 30 + 30000 * n * (std::exp(0.5 * a * (a * s2 + 2 * dt)) * std::erfc((a * s2 + dt) / r) +
+                                 std::exp(0.5 * b * (b * s2 - 2 * dt)) * std::erfc((b * s2 - dt) / r));
+    y += (static_cast<int>(x) % 8 ? 0.3 : -0.3) * std::sqrt(y);
+    o << x << " " << y << " " << std::sqrt(y) << "\n";
+  }
+  read(c, write("tof.xy", o.str()), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.x_is_tof = true, c.x_is_2theta = false;
+  c.irf.irf_alfbe = {0.2f, 0.03f, 0, 0};
+  c.irf.irf_sigma = {0, 44, 2};
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 14800, s.Tof_fin = 15700, s.d2tof = 7480;
+  s.Bac_Points = {{14800, 30}, {15700, 30}};
+  s.Bac_Flags = {1, 1};
+  s.Glb_Par = {0.2f, 0.03f, 0, 44, 2, 0};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 15220, p.Intensity = 28000, p.Flags = {1, 1, 0, 0, 0, 0};
+  s.Peaks = {p};
+  T.fit_shown = true;  // the dialog of a fit shown
+  rw_main(c, false);
+  dessin(c);
+  modification_menus(c);
+  ASSERT_EQ(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0);
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 612), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(T.fit_shown) << T.fit.Message;
+  EXPECT_GT(c.nb_selected_patterns, 1) << "the fit's curves";
+  EXPECT_NE(rwkit::menu_item_state(605) & rwkit::MenuGrey, 0) << "a single-pattern item";
+  EXPECT_EQ(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0) << "the fitting item";
+  rwkit::destroy_window(c.main_window);
+}

@@ -62,6 +62,7 @@ struct CW_Fit_Setup {
   // correlations reported from this percentage; the points at the range
   // ends fitted too.
   float Asym_Threshold = 1.0e-5f;
+  bool Asym_Either = false;  // used when S_L or D_L exceeds the threshold, not their sum
   int Corr = 70;
   bool Include_Ends = false;
   // The x axis is 2theta (or fitted as such): widths from tan and cos of
