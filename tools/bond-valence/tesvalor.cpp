@@ -272,7 +272,7 @@ bool distances(Run& r) {
     G::Write_Restraints_File(s.dmax, s.dangl, r.cell, r.spg, r.atoms, s.distance ? &r.lst : nullptr);
   }
   if (G::Err_Geometry) {
-    report_error(r, text::strip(G::Err_Geometry_Mess));
+    report_error(r, text::rtrim(G::Err_Geometry_Mess));  // its leading blanks kept
     return false;
   }
   return true;

@@ -402,7 +402,7 @@ TEST(TesvalorRun, BadInputTable) {
   const std::vector<Case> cases = {
       {"no file", "", "", "none", " File: none.tkr (or .cif) does'nt exist!", false, false},
       {"restraints file", "rf.tkr", rutile_with("RESTRAINTS\nRESTR_FILE nodir/rf.tpcr\n"), "rf",
-       "\n=> The restraints file cannot be opened: nodir/rf.tpcr\n", true, false},
+       "\n => The restraints file cannot be opened: nodir/rf.tpcr\n", true, false},
       {"bad cif", "bad.cif", "data_x\n_cell_length_a 4\nloop_\n_atom_site_label\n", "bad", "", false},
       {"map divisions", "m0.tkr", rutile_with("MAP 0 40 40 Li+1 4.0\n"), "m0",
        " => Error in m0.tkr, line 9 (MAP 0 40 40 Li+1 4.0): the grid divisions must be at least 1", true},
