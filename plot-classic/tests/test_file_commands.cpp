@@ -978,6 +978,27 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// A plot file whose graduation line holds no value is refused, naming it.
+TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  std::string text = text_of(plot);
+  const auto at = text.find("[X and Y graduations]: ");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, text.find('\n', at) - at, "[X and Y graduations]:   ");
+  std::ofstream(plot, std::ios::trunc) << text;
+  Cardomex d = run();
+  script("selector " + plot + "\nbox 1 ! Error reading the look.CDMX file: line 9 (X and Y graduations) line !\n");
+  rw_control(d, 111);
+  done();
+  EXPECT_EQ(d.nb_patterns, 0);
+}
+
 // A main title placed left of the window and turned takes its default place
 // when the plot file is read.
 TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {

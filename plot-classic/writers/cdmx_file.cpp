@@ -292,7 +292,7 @@ bool Cdmx_Reader::settings() {
   if (found) {
     bool good = false;
     const auto r = reals(v, good);
-    if (!good) return fail("line 9 (X and Y graduations)");
+    if (!good || r.empty()) return fail("line 9 (X and Y graduations)");
     if (r.size() == 2 || r.size() == 4) {
       c.gx.intervals = std::max(0, whole_number(r[0])), c.gy.intervals = std::max(0, whole_number(r[1]));
       c.gx.minor_intervals = r.size() == 4 ? std::max(0, whole_number(r[2])) : 0;
