@@ -232,6 +232,7 @@ void automatic_search(Cardomex& c) {
     s.search_peaks_on = false;
     if (s.peaks_window && rwkit::window_exists(s.peaks_window)) rwkit::destroy_window(s.peaks_window);
     s.peaks_window = 0;
+    c.nb_selected_points = 0;  // the list is the search's: empty
     return;
   }
   s.position_pic = r.position, s.intensite_pic = r.intensity, s.background_pic = r.background;
