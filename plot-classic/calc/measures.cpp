@@ -20,7 +20,7 @@ namespace {
 // A results window made again: the earlier one closed.
 int results_window(int& window, const std::string& title, double x, double y, double w, double h) {
   if (window && rwkit::window_exists(window)) rwkit::destroy_window(window);
-  window = rwkit::create_window(title, x, y, w, h, {}, 0, rwkit::select_font("courier", 9));
+  window = rwkit::create_window(title, x, y, w, h, {}, rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
   return window;
 }
 

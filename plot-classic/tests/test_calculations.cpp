@@ -469,3 +469,24 @@ TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
   EXPECT_EQ(c.x_space, 3);
 }
+
+// The centroid's and the peak search's results windows carry the program's icon.
+TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  const int icon = rwkit::load_icon("cardomex_icon");
+  ASSERT_NE(icon, 0);
+  calcul_centroide(c, 24.0f, 26.0f);
+  ASSERT_TRUE(c.calc.centroid_shown);
+  EXPECT_EQ(rwkit::window_icon(c.calc.centroid_window), icon);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  ASSERT_EQ(c.calc.position_pic.size(), 1u);
+  EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
+}
