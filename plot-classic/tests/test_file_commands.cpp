@@ -978,6 +978,29 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// The dialog-box font of a plot file becomes the font of the dialogs.
+TEST_F(FileCommands, PlotFileDialogFontTakenByTheDialogs) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.fonts[Font_Dialog] = Font_Spec{"Courier", 15, false, false, false, true};
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  rwkit::set_dialog_font(rwkit::DialogFont{});
+  Cardomex d = run();
+  script("selector " + plot + "\n");
+  rw_control(d, 111);
+  done();
+  const rwkit::DialogFont f = rwkit::dialog_font();
+  rwkit::set_dialog_font(rwkit::DialogFont{});
+  EXPECT_EQ(f.face, "Courier");
+  EXPECT_EQ(f.size, 15);
+  EXPECT_TRUE(f.bold);
+  EXPECT_FALSE(f.italic);
+}
+
 // A plot file whose graduation line holds no value is refused, naming it.
 TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
   std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";

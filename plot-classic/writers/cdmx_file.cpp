@@ -401,6 +401,7 @@ bool Cdmx_Reader::colours_fonts_positions() {
   context = "TEXT FONTS";
   if (!next(line, "TEXT FONTS")) return true;
   for (int k = 0; k < 8 && at < lines.size(); ++k) read_font_params(lines[at++], c.fonts[static_cast<std::size_t>(k)]);
+  font_for_dialog_box(c);
   if (!next(line, "LEGENDS POSITIONS AND ROTATION")) return true;
   const std::array<float, 3> defaults[4] = {
       {0.6f, 0.92f, 0.0f}, {0.75f * c.frame_left, 0.5f, 90.0f}, {-1.0f, 0.05f, 0.0f}, {0.7f, 0.25f, 0.0f}};
