@@ -490,3 +490,21 @@ TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   ASSERT_EQ(c.calc.position_pic.size(), 1u);
   EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
 }
+
+// The difference curve's offset of a profile plot, |ymin - (shift x phases +
+// 1) x range x 0.2| in that order in single precision: a band from 1.2 to
+// 951.7 with the diff. shift 0.5 of one phase puts it 283.94998 below.
+TEST_F(Calc, ProfileDifferenceOffsetInItsOrder) {
+  const std::vector<float> y = {500, 1.2f, 951.7f, 300, 400, 500, 600, 700, 800, 900};
+  std::vector<std::pair<float, float>> obs, ticks = {{2.5f, 0}};
+  for (int i = 0; i < 10; ++i) obs.push_back({float(i), y[i]});
+  Cardomex c = run_with({obs, obs, obs, ticks});
+  c.rietveld_plot = true, c.prf_main_program = true, c.prf_phases = 1;
+  for (int k = 0; k < 4; ++k) c.pat[k].phase.assign(c.pat[k].x.size(), 1);
+  dessin(c);
+  answer({ok({{2, "1"}, {6, "0.5"}})});
+  rw_control(c, 705);
+  done();
+  EXPECT_EQ(c.difference_offset, 283.94998f);
+  EXPECT_EQ(c.pat[2].y[3], 0.0f - 283.94998f);
+}
