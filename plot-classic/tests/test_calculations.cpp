@@ -508,3 +508,22 @@ TEST_F(Calc, ProfileDifferenceOffsetInItsOrder) {
   EXPECT_EQ(c.difference_offset, 283.94998f);
   EXPECT_EQ(c.pat[2].y[3], 0.0f - 283.94998f);
 }
+
+// The sum's standard deviations grow pattern by pattern,
+// sqrt(s^2 + s_i^2) at each step in single precision, as the sum's menu
+// command makes them: 33.2, 28.6 and 8.4 give 44.617935.
+TEST_F(Calc, SumSigmasAccumulatedPatternByPattern) {
+  std::vector<std::vector<std::pair<float, float>>> p(3);
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 3; ++i) p[k].push_back({10.0f + i, 100.0f});
+  Cardomex c = run_with(p);
+  c.use_sigmas = true;
+  const float s[3] = {33.2f, 28.6f, 8.4f};
+  for (int k = 0; k < 3; ++k) c.pat[k].sig.assign(3, s[k]);
+  rw_control(c, 601);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[3].sig[1], 44.617935f);
+  moyenne(c);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[3].sig[1], 44.617935f / 3.0f);
+}
