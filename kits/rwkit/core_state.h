@@ -75,6 +75,7 @@ struct Win {
   MouseRoutine mouse;
   int mask = 0;
   int cursor = 32512;
+  int icon = 0;  // as given to create_window
   int font = 0;
   int text_colour = -1;
   int lines = 0;          // lines written to the text

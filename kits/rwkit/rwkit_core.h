@@ -195,6 +195,7 @@ int load_icon(const std::string& name);
 // System cursors: 32512 arrow, 32513 I-beam, 32514 wait, 32515 cross, 32649 hand.
 int load_cursor(int id);
 int window_cursor(int window);  // the system identifier of the window's cursor
+int window_icon(int window);    // the icon handle it was created with; 0 for none
 Rect get_rect(int window);      // on the screen, pixels
 // Marked text of a text window to the clipboard; the mark removed.
 bool copy_to_clipboard(int window);

@@ -76,6 +76,7 @@ int create_window(const std::string& title, double left, double top, double widt
   auto w = std::make_unique<Win>();
   const int h = kit().next_window++;
   w->handle = h;
+  w->icon = icon;
   auto* topw = new QWidget(nullptr, Qt::Window);
   topw->setWindowTitle(QString::fromStdString(first_chars(title, 128)));
   w->top = topw;
@@ -344,6 +345,11 @@ int load_cursor(int id) {
 int window_cursor(int window) {
   Win* w = find(window);
   return w ? w->cursor : 0;
+}
+
+int window_icon(int window) {
+  Win* w = find(window);
+  return w ? w->icon : 0;
 }
 
 Rect get_rect(int window) {

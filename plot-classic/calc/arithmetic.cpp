@@ -46,10 +46,10 @@ void not_identical(Cardomex& c, const std::string& title) {
 }
 
 // Sum of the shown patterns lined up with the reference: the count taken,
-// the sums and the squared deviations.
+// the sums and the deviations, sqrt(s^2 + s_i^2) pattern by pattern.
 struct Accumulated {
   int taken = 0, with_sigma = 0;
-  std::vector<float> y, var;
+  std::vector<float> y, sig;
   std::string last_name;
 };
 
@@ -57,7 +57,7 @@ Accumulated accumulate(Cardomex& c, int ref) {
   const Pattern& r = c.pat[ref - 1];
   Accumulated a;
   a.y.assign(static_cast<std::size_t>(r.npts), 0.0f);
-  a.var.assign(static_cast<std::size_t>(r.npts), 0.0f);
+  a.sig.assign(static_cast<std::size_t>(r.npts), 0.0f);
   for (int k = 1; k <= c.nb_patterns; ++k) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace || p.npts != r.npts) continue;
@@ -68,7 +68,7 @@ Accumulated accumulate(Cardomex& c, int ref) {
     for (int j = 0; j < r.npts; ++j) {
       if (!(std::fabs(p.x[j] - r.x[j]) < 0.005f)) continue;
       a.y[j] += p.y[j];
-      if (sig) a.var[j] += p.sig[j] * p.sig[j];
+      if (sig) a.sig[j] = std::sqrt(a.sig[j] * a.sig[j] + p.sig[j] * p.sig[j]);
     }
   }
   return a;
@@ -117,8 +117,7 @@ void addition(Cardomex& c) {
   if (ref == 0) return not_identical(c, "Summed curve");
   Accumulated a = accumulate(c, ref);
   if (a.taken <= 1) return not_identical(c, "Summed curve");
-  for (float& v : a.var) v = std::sqrt(v);
-  store_computed_curve(c, ref, a.y, a.var, a.with_sigma > 0, "summed_curve");
+  store_computed_curve(c, ref, a.y, a.sig, a.with_sigma > 0, "summed_curve");
 }
 
 void moyenne(Cardomex& c) {
@@ -129,10 +128,10 @@ void moyenne(Cardomex& c) {
   const bool sigma = a.with_sigma == c.nb_patterns;
   const float f = 1.0f / static_cast<float>(a.taken);
   for (float& v : a.y) v *= f;
-  for (float& v : a.var) v = std::sqrt(v) / static_cast<float>(a.taken);
+  for (float& v : a.sig) v /= static_cast<float>(a.taken);
   std::string label = a.last_name + " \\ ";
   label = "Average curve: " + label.substr(0, 113);
-  store_computed_curve(c, ref, a.y, a.var, sigma, "averaged_curve");
+  store_computed_curve(c, ref, a.y, a.sig, sigma, "averaged_curve");
   c.calc.extra_curve_label = label;
   box::log(c, std::string(10, ' ') + trim(label));
 }

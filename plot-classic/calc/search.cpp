@@ -65,7 +65,8 @@ void write_background_window(Cardomex& c) {
 int peaks_window(Cardomex& c, const std::string& title) {
   Calc_State& s = c.calc;
   if (s.peaks_window && rwkit::window_exists(s.peaks_window)) return s.peaks_window;
-  s.peaks_window = rwkit::create_window(title, 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+  s.peaks_window =
+      rwkit::create_window(title, 0.6, 0.05, 0.4, 0.3, {}, rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
   if (s.peaks_window) rwkit::capture_mouse_events(s.peaks_window, drag_proc, rwkit::MouseTextDrag);
   return s.peaks_window;
 }
@@ -232,6 +233,7 @@ void automatic_search(Cardomex& c) {
     s.search_peaks_on = false;
     if (s.peaks_window && rwkit::window_exists(s.peaks_window)) rwkit::destroy_window(s.peaks_window);
     s.peaks_window = 0;
+    c.nb_selected_points = 0;  // the list is the search's: empty
     return;
   }
   s.position_pic = r.position, s.intensite_pic = r.intensity, s.background_pic = r.background;

@@ -650,7 +650,7 @@ void position_y3y4(Cardomex& c) {
   const float range = hi - lo;
   // A tics shift of 0 puts the ticks at the foot of the curves.
   const float a = c.dlg.prf_diff_shift, b = c.dlg.tics_shift == 0 ? 3.4e38f : c.dlg.tics_shift, cc = c.dlg.tics_interval;
-  const float offset = std::fabs(lo - 0.2f * range * (a * static_cast<float>(c.prf_phases) + 1.0f));
+  const float offset = std::fabs(lo - (a * static_cast<float>(c.prf_phases) + 1.0f) * range * 0.2f);
   c.difference_offset = offset;
   Pattern& d = c.pat[2];
   for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;

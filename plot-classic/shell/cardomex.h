@@ -384,6 +384,8 @@ std::string settings_text(const Cardomex& c);
 // -1 unreadable (the font is kept).
 std::string font_line(const std::string& label, const Font_Spec& f);
 int read_font_params(const std::string& line, Font_Spec& font);
+// The dialog boxes take the dialog-box font.
+void font_for_dialog_box(const Cardomex& c);
 
 // ---- Menus, toolbars, status bar (cardomex_tables.cpp)
 struct Menu_Entry;

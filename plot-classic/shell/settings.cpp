@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "platform/settings.h"
@@ -439,6 +440,7 @@ void read_fonts(Reader& r) {
     if (read_font_params(r.f.lines[k + j], c.fonts[j]) < 0)
       r.problem(k + j, "TEXT FONTS", "typeface, point size and four T/F flags expected");
   }
+  font_for_dialog_box(c);
 }
 
 void read_legend_positions(Reader& r) {
@@ -572,6 +574,14 @@ std::string font_line(const std::string& label, const Font_Spec& f) {
   face.resize(20, ' ');  // the first 20 characters of the blank-padded typeface
   return label + face + "     " + write_I(f.size, 3) + tf(f.italic) + tf(f.underline) +
          tf(f.strikeout) + tf(f.bold);
+}
+
+void font_for_dialog_box(const Cardomex& c) {
+  const Font_Spec& f = c.fonts[Font_Dialog];
+  rwkit::DialogFont d;
+  d.face = trim(f.face), d.size = f.size;
+  d.bold = f.bold, d.italic = f.italic, d.underline = f.underline, d.strike_out = f.strikeout;
+  rwkit::set_dialog_font(d);
 }
 
 int read_font_params(const std::string& line, Font_Spec& font) {

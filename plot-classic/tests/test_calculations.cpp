@@ -499,3 +499,61 @@ TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
   EXPECT_EQ(c.x_space, 3);
 }
+
+// The centroid's and the peak search's results windows carry the program's icon.
+TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  const int icon = rwkit::load_icon("cardomex_icon");
+  ASSERT_NE(icon, 0);
+  calcul_centroide(c, 24.0f, 26.0f);
+  ASSERT_TRUE(c.calc.centroid_shown);
+  EXPECT_EQ(rwkit::window_icon(c.calc.centroid_window), icon);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  ASSERT_EQ(c.calc.position_pic.size(), 1u);
+  EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
+}
+
+// The difference curve's offset of a profile plot, |ymin - (shift x phases +
+// 1) x range x 0.2| in that order in single precision: a band from 1.2 to
+// 951.7 with the diff. shift 0.5 of one phase puts it 283.94998 below.
+TEST_F(Calc, ProfileDifferenceOffsetInItsOrder) {
+  const std::vector<float> y = {500, 1.2f, 951.7f, 300, 400, 500, 600, 700, 800, 900};
+  std::vector<std::pair<float, float>> obs, ticks = {{2.5f, 0}};
+  for (int i = 0; i < 10; ++i) obs.push_back({float(i), y[i]});
+  Cardomex c = run_with({obs, obs, obs, ticks});
+  c.rietveld_plot = true, c.prf_main_program = true, c.prf_phases = 1;
+  for (int k = 0; k < 4; ++k) c.pat[k].phase.assign(c.pat[k].x.size(), 1);
+  dessin(c);
+  answer({ok({{2, "1"}, {6, "0.5"}})});
+  rw_control(c, 705);
+  done();
+  EXPECT_EQ(c.difference_offset, 283.94998f);
+  EXPECT_EQ(c.pat[2].y[3], 0.0f - 283.94998f);
+}
+
+// The sum's standard deviations grow pattern by pattern,
+// sqrt(s^2 + s_i^2) at each step in single precision, as the sum's menu
+// command makes them: 33.2, 28.6 and 8.4 give 44.617935.
+TEST_F(Calc, SumSigmasAccumulatedPatternByPattern) {
+  std::vector<std::vector<std::pair<float, float>>> p(3);
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 3; ++i) p[k].push_back({10.0f + i, 100.0f});
+  Cardomex c = run_with(p);
+  c.use_sigmas = true;
+  const float s[3] = {33.2f, 28.6f, 8.4f};
+  for (int k = 0; k < 3; ++k) c.pat[k].sig.assign(3, s[k]);
+  rw_control(c, 601);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[3].sig[1], 44.617935f);
+  moyenne(c);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[3].sig[1], 44.617935f / 3.0f);
+}

@@ -978,6 +978,50 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// The dialog-box font of a plot file becomes the font of the dialogs.
+TEST_F(FileCommands, PlotFileDialogFontTakenByTheDialogs) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.fonts[Font_Dialog] = Font_Spec{"Courier", 15, false, false, false, true};
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  rwkit::set_dialog_font(rwkit::DialogFont{});
+  Cardomex d = run();
+  script("selector " + plot + "\n");
+  rw_control(d, 111);
+  done();
+  const rwkit::DialogFont f = rwkit::dialog_font();
+  rwkit::set_dialog_font(rwkit::DialogFont{});
+  EXPECT_EQ(f.face, "Courier");
+  EXPECT_EQ(f.size, 15);
+  EXPECT_TRUE(f.bold);
+  EXPECT_FALSE(f.italic);
+}
+
+// A plot file whose graduation line holds no value is refused, naming it.
+TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  std::string text = text_of(plot);
+  const auto at = text.find("[X and Y graduations]: ");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, text.find('\n', at) - at, "[X and Y graduations]:   ");
+  std::ofstream(plot, std::ios::trunc) << text;
+  Cardomex d = run();
+  script("selector " + plot + "\nbox 1 ! Error reading the look.CDMX file: line 9 (X and Y graduations) line !\n");
+  rw_control(d, 111);
+  done();
+  EXPECT_EQ(d.nb_patterns, 0);
+}
+
 // A main title placed left of the window and turned takes its default place
 // when the plot file is read.
 TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {
@@ -1323,5 +1367,64 @@ TEST(PgfYScale, WordSetsOneScale) {
     EXPECT_EQ(c.y_scale_linear, k.linear) << k.word;
     EXPECT_EQ(c.y_scale_log, k.log) << k.word;
     EXPECT_EQ(c.y_scale_sqrt, k.sqrt) << k.word;
+  }
+}
+
+// A profile plot saved as a plot file opens again: the profile read once for
+// its curves, a data file joined to it read after it, and every curve drawn
+// with the attributes the file gives; a micro-structure curve likewise.
+TEST_F(FileCommands, ProfileAndMicrostructurePlotFilesOpenWithTheirAttributes) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  copy("nacl01.dat");
+  copy("sample.whp");
+  const std::string plot = (dir / "look.CDMX").string();
+  const auto save_and_open = [&](Cardomex& c) {
+    script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+    rw_control(c, 125);
+    done();
+    Cardomex d = run();
+    script("selector " + plot + "\n");
+    rw_control(d, 111);
+    done();  // no error box
+    return d;
+  };
+  {
+    Cardomex c = run();
+    read(c, dir / "brucite.prf", 101);
+    dessin(c);
+    script("field 3 0 1\nbutton 19 0\nselector " + (dir / "nacl01.dat").string() + "\n");
+    rw_control(c, 101);
+    done();
+    ASSERT_EQ(c.nb_patterns, 5);
+    profile_style(c, 1)->colour = 12345;
+    profile_style(c, 3)->marker = 6;
+    Plot_Style st = get_plot_features(c, 5).style;
+    st.colour = 777;
+    set_program_style(c, 5, st);
+    c.user_colours = true;
+    Cardomex d = save_and_open(c);
+    ASSERT_TRUE(d.data_read_ok);
+    ASSERT_EQ(d.nb_patterns, 5);
+    EXPECT_TRUE(d.rietveld_plot);
+    EXPECT_EQ(d.pat[0].y, c.pat[0].y);
+    EXPECT_EQ(platform::file_name_part(d.pat[4].file.file_name), "nacl01.dat");
+    EXPECT_EQ(d.pat[4].npts, c.pat[4].npts);
+    EXPECT_EQ(get_plot_features(d, 1).style.colour, 12345);
+    EXPECT_EQ(get_plot_features(d, 3).style.marker, 6);
+    EXPECT_EQ(get_plot_features(d, 5).style.colour, 777);
+  }
+  {
+    Cardomex c = run();
+    script("selector " + (dir / "sample.whp").string() + "\n");
+    rw_control(c, 106);
+    done();
+    ASSERT_TRUE(c.microstructure_plot);
+    Plot_Style st = get_plot_features(c, 1).style;
+    st.colour = 4242, st.marker = 7;
+    c.mic_style[0] = st;
+    Cardomex d = save_and_open(c);
+    ASSERT_TRUE(d.data_read_ok && d.microstructure_plot);
+    EXPECT_EQ(get_plot_features(d, 1).style.colour, 4242);
+    EXPECT_EQ(get_plot_features(d, 1).style.marker, 7);
   }
 }

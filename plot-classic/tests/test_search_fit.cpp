@@ -403,3 +403,18 @@ TEST_F(SearchFit, FirstFitOffersAResolutionFile) {
   EXPECT_EQ(cwl_module(c).n_fit_peaks, 0);
   rwkit::destroy_window(c.main_window);
 }
+
+// A search that finds no peak leaves no selected points behind it: the
+// peaks of the search before are not taken for the new list.
+TEST_F(SearchFit, SearchWithoutPeaksLeavesNoSelectedPoints) {
+  Cardomex c = run(three);
+  search(c);
+  ASSERT_EQ(c.calc.position_pic.size(), 3u);
+  EXPECT_EQ(c.nb_selected_points, 3);
+  rwkit::set_dialog_answers({{{{2, "50"}}, Answer::End::Enter}});  // a threshold no peak reaches
+  EXPECT_EQ(rw_control(c, 401), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_TRUE(c.calc.position_pic.empty());
+  EXPECT_FALSE(c.calc.search_peaks_on);
+  EXPECT_EQ(c.nb_selected_points, 0);
+}

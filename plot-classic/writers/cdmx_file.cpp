@@ -292,7 +292,7 @@ bool Cdmx_Reader::settings() {
   if (found) {
     bool good = false;
     const auto r = reals(v, good);
-    if (!good) return fail("line 9 (X and Y graduations)");
+    if (!good || r.empty()) return fail("line 9 (X and Y graduations)");
     if (r.size() == 2 || r.size() == 4) {
       c.gx.intervals = std::max(0, whole_number(r[0])), c.gy.intervals = std::max(0, whole_number(r[1]));
       c.gx.minor_intervals = r.size() == 4 ? std::max(0, whole_number(r[2])) : 0;
@@ -401,6 +401,7 @@ bool Cdmx_Reader::colours_fonts_positions() {
   context = "TEXT FONTS";
   if (!next(line, "TEXT FONTS")) return true;
   for (int k = 0; k < 8 && at < lines.size(); ++k) read_font_params(lines[at++], c.fonts[static_cast<std::size_t>(k)]);
+  font_for_dialog_box(c);
   if (!next(line, "LEGENDS POSITIONS AND ROTATION")) return true;
   const std::array<float, 3> defaults[4] = {
       {0.6f, 0.92f, 0.0f}, {0.75f * c.frame_left, 0.5f, 90.0f}, {-1.0f, 0.05f, 0.0f}, {0.7f, 0.25f, 0.0f}};
@@ -450,30 +451,38 @@ void open_cdmx_file(Cardomex& c) {
   bool all_read = true;
   for (std::size_t k = 0; k < files.size(); ++k) {
     const Cdmx_File& f = files[k];
-    c.current_file = f.path;
-    bool unknown = false;
-    const int before = c.nb_patterns;
-    lecture_fichier_cmd(c, f.format, unknown);
-    if (!c.data_read_ok || c.nb_patterns == before) {
-      // the files read before it stay shown
-      message(c, "! Error reading the " + f.path + " data file of " + platform::file_name_part(file) + " !",
-              "Cardomex message: ");
-      all_read = false;
-      break;
+    const int at = static_cast<int>(k) + 1;  // the pattern this line stands for
+    // a line after the first of a file that holds several curves (a profile
+    // file) is one of the curves read with it
+    if (at > c.nb_patterns) {
+      c.current_file = f.path;
+      bool unknown = false;
+      const int before = c.nb_patterns;
+      lecture_fichier_cmd(c, f.format, unknown);
+      if (!c.data_read_ok || c.nb_patterns == before) {
+        // the files read before it stay shown
+        message(c, "! Error reading the " + f.path + " data file of " + platform::file_name_part(file) + " !",
+                "Cardomex message: ");
+        all_read = false;
+        break;
+      }
     }
-    Pattern& p = c.pat[static_cast<std::size_t>(c.nb_patterns - 1)];
+    Pattern& p = c.pat[static_cast<std::size_t>(at - 1)];
     for (int i = 0; i < p.npts; ++i) p.x[i] = p.x[i] * f.mult_x + f.offset_x, p.y[i] = p.y[i] * f.mult_y + f.offset_y;
     // the sigmas scaled with Y, as the Multiply command scaled them
     if (p.sigma && c.use_sigmas)
       for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= f.mult_y;
     // kept for the next save
-    per_pattern(c.calc.total_coef_mult_X, c.nb_patterns) = f.mult_x;
-    per_pattern(c.calc.total_coef_mult_Y, c.nb_patterns) = f.mult_y;
-    per_pattern(c.dlg.total_offset_x, c.nb_patterns) = f.offset_x;
-    per_pattern(c.dlg.total_offset_y, c.nb_patterns) = f.offset_y;
+    per_pattern(c.calc.total_coef_mult_X, at) = f.mult_x;
+    per_pattern(c.calc.total_coef_mult_Y, at) = f.mult_y;
+    per_pattern(c.dlg.total_offset_x, at) = f.offset_x;
+    per_pattern(c.dlg.total_offset_y, at) = f.offset_y;
     if (!f.title.empty()) p.file.short_name = f.title;
-    if (c.rietveld_plot && c.nb_patterns <= 4) c.prf_style[static_cast<std::size_t>(c.nb_patterns - 1)] = f.style;
-    else set_program_style(c, c.nb_patterns, f.style);
+    // the attributes go to the table the curve is drawn with
+    if (Plot_Style* s = profile_style(c, at)) *s = f.style;
+    else if (c.microstructure_plot && at <= static_cast<int>(c.mic_style.size()))
+      c.mic_style[static_cast<std::size_t>(at - 1)] = f.style;
+    else set_program_style(c, at, f.style);
   }
   if (all_read) {
     if (std::fabs(c.shift_x) > 1e-6f) shift_calc(c, 'X', c.shift_x);
