@@ -111,7 +111,7 @@ bool moment_rotation(const std::string& text, const std::string& row, IMat3& r) 
 
 struct Loop {
   std::vector<std::string> items;  // lower case
-  std::vector<std::string> rows;   // as in the file, first 132 characters
+  std::vector<std::string> rows;   // the values of each row, one blank between
   int col(std::string_view name) const {
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i] == name) return static_cast<int>(i) + 1;
@@ -792,14 +792,13 @@ bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& 
 }
 
 // The sites and moments loops; false when the loop is neither (see above).
-bool take_structure_loop(Loop& lp, Reading& rd, bool& checked) {
+bool take_structure_loop(const Loop& lp, Reading& rd, bool& checked) {
   if (has_any(lp, {"_magnetic_atom_site_label", "_atom_site_label"})) {
     checked = fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
                               lp.col_containing("_atom_site_fract_z") > 0,
                           " Error reading the asymmetric unit of magnetic atoms");
     if (!checked) return true;
-    for (std::string& r : lp.rows) r = working_line(r);
-    rd.sites = lp;
+    rd.sites = lp;  // rows whole, however wide
   } else if (has_any(lp, {"_magnetic_atom_site_moment_label", "_atom_site_moment_label",
                           "_atom_site_moment.label"})) {
     checked = fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
@@ -817,7 +816,7 @@ bool take_structure_loop(Loop& lp, Reading& rd, bool& checked) {
 
 // One loop of the block, kept for the build stage; the first kind that
 // matches takes it.  False (error set) when its items are incomplete.
-bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
+bool take_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
   if (lp.items.empty()) return true;
   if (lp.has("_space_group_magn_transforms.id")) {
     if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
@@ -865,7 +864,7 @@ bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values
         if (line == pr.line) v = text;
       if (!read_item(pr.tag, v, rd, g)) return false;
     } else {
-      Loop lp = loop_of(block.loops[il++]);
+      const Loop lp = loop_of(block.loops[il++]);
       if (!take_loop(lp, rd, g)) return false;
     }
   }
