@@ -619,19 +619,46 @@ std::string line_value(const std::string& rest, std::size_t words) {
   return v;
 }
 
+// True for a loop that take_loop reads, by its items (lower case).
+bool loop_read(const std::vector<std::string>& items) {
+  static const char* const names[] = {
+      "_space_group_magn_transforms.id", "_irrep_id", "_magnetic_propagation_vector_seq_id",
+      "_parent_propagation_vector.id", "_magnetic_atom_site_moment_symmetry_constraints_label",
+      "_magnetic_space_group_symop_id", "_space_group_symop_magn_operation.id",
+      "_space_group_symop_magn_operation.xyz", "_space_group_symop.magn_id", "_space_group_symop_magn_id",
+      "_space_group_symop.magn_operation_id", "_space_group_symop.magn_operation_xyz",
+      "_space_group_symop_magn_operation_xyz", "_space_group_symop.magn_centering_id",
+      "_space_group_symop.magn_centering_xyz", "_space_group_symop_magn_centering_xyz",
+      "_space_group_symop_magn_centering.id", "_space_group_symop_magn_centering.xyz", "_magnetic_atom_site_label",
+      "_atom_site_label", "_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"};
+  if (!items.empty() && items[0] == "_atom_type_symbol") return true;
+  for (const std::string& it : items)
+    for (const char* n : names)
+      if (it == n) return true;
+  return false;
+}
+
 // Item lines the tokenizer would refuse are read by their line: a value of
 // several unquoted words (an unquoted P 4/m m m) is the rest of the line up
 // to a comment; an item with no value before the next item, loop or block
 // has an empty value; a line of text outside any item or loop is passed
-// over.  An item line read here is left to the tokenizer as the key and
-// "?"; the values of the items read here are kept by line number, those of
-// other items are dropped.
+// over, and so are the value on its line of an item not read and a loop
+// not read, whatever they hold.  An item line read here is left to the
+// tokenizer as the key and "?"; the values of the items read here are kept
+// by line number, those of other items are dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
 Line_Values take_line_values(std::vector<std::string>& lines) {
   Line_Values out;
   bool in_text = false;
   enum class At { item, header, rows } at = At::item;
   bool awaiting = false;  // an item line whose value stands on the next line
+  std::size_t loop_start = 0;
+  std::vector<std::string> loop_items;
+  const auto end_loop = [&](std::size_t end) {
+    if (!loop_items.empty() && !loop_read(loop_items))
+      for (std::size_t j = loop_start; j < end; ++j) lines[j].clear();
+    loop_items.clear();
+  };
   const auto significant = [&](std::size_t i) {
     const std::string t = text::ltrim(lines[i], mstruct_detail::blanks);
     return !t.empty() && t[0] != '#';
@@ -648,7 +675,9 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
     const std::size_t p = std::min(t.find(' '), t.size());
     const std::string key = SU::L_Case(t.substr(0, p));
     if (reserved(key)) {
+      end_loop(i);
       at = key.rfind("loop_", 0) == 0 ? At::header : At::item;
+      loop_start = i;
       awaiting = false;
       continue;
     }
@@ -659,7 +688,11 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
       awaiting = false;
       continue;
     }
-    if (at == At::header) continue;
+    if (at == At::header) {
+      loop_items.push_back(key);
+      continue;
+    }
+    end_loop(i);
     at = At::item;
     awaiting = false;
     const std::string rest = t.substr(p);
@@ -676,12 +709,13 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
       }
     } else if (w.size() >= 2) {
       v = line_value(rest, w.size());
-    } else {
+    } else if (single_item(key)) {
       continue;
     }
     if (single_item(key)) out.emplace_back(static_cast<int>(i) + 1, v);
     l = key + " ?";
   }
+  end_loop(lines.size());
   return out;
 }
 

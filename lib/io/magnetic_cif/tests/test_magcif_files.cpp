@@ -504,3 +504,23 @@ TEST(MagcifFiles, WideAtomSiteRowsKeepTheirLastColumns) {
   EXPECT_EQ(fe.Mult, 2);
   EXPECT_EQ(fe.Wyckoff, "i");
 }
+
+
+TEST(MagcifFiles, ItemsAndLoopsNotReadArePassedOverWhateverTheyHold) {
+  const std::string ops =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
+  const std::vector<std::string> cases = {
+      // a quote left open in the value of an item not read
+      "_chemical_name_common 'iron oxide\n_cell_length_a 4.0\n" + ops,
+      // a loop not read with a short row, or with a quote left open
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\nFe1 0.01\nO1 0.02 0.03\n\n"
+      "_cell_length_a 4.0\n" + ops,
+      "loop_\n_publ_author_name\n'O'Brien, J.'\n'Smith, A.\n_cell_length_a 4.0\n" + ops,
+  };
+  for (const std::string& text : cases) {
+    const Read r = read_file(write_temp("magcif_passed_over.mcif", text));
+    ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess << "\n" << text;
+    EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
+    EXPECT_EQ(r.g.Multip, 1);
+  }
+}
