@@ -642,8 +642,8 @@ bool loop_read(const std::vector<std::string>& items) {
 // several unquoted words (an unquoted P 4/m m m) is the rest of the line up
 // to a comment; an item with no value before the next item, loop or block
 // has an empty value; a line of text outside any item or loop is passed
-// over, and so are the value on its line of an item not read and a loop
-// not read, whatever they hold.  An item line read here is left to the
+// over, and so are the value of an item not read (on its line or the next,
+// a text field apart) and a loop not read, whatever they hold.  An item line read here is left to the
 // tokenizer as the key and "?"; the values of the items read here are kept
 // by line number, those of other items are dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
@@ -704,8 +704,11 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
       while (j < lines.size() && !significant(j)) ++j;
       const std::string next = j < lines.size() ? SU::L_Case(text::ltrim(lines[j], mstruct_detail::blanks)) : "_";
       if (next[0] != '_' && !reserved(next)) {
-        awaiting = true;
-        continue;
+        if (single_item(key) || next[0] == ';') {
+          awaiting = true;
+          continue;
+        }
+        lines[j].clear();  // the value line of an item not read
       }
     } else if (w.size() >= 2) {
       v = line_value(rest, w.size());

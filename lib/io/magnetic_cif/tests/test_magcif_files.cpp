@@ -512,6 +512,7 @@ TEST(MagcifFiles, ItemsAndLoopsNotReadArePassedOverWhateverTheyHold) {
   const std::vector<std::string> cases = {
       // a quote left open in the value of an item not read
       "_chemical_name_common 'iron oxide\n_cell_length_a 4.0\n" + ops,
+      "_chemical_name_common\n'iron oxide\n_cell_length_a 4.0\n" + ops,
       // a loop not read with a short row, or with a quote left open
       "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\nFe1 0.01\nO1 0.02 0.03\n\n"
       "_cell_length_a 4.0\n" + ops,
