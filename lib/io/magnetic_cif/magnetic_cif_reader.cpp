@@ -643,9 +643,10 @@ bool loop_read(const std::vector<std::string>& items) {
 // to a comment; an item with no value before the next item, loop or block
 // has an empty value; a line of text outside any item or loop is passed
 // over, and so are the value of an item not read (on its line or the next,
-// a text field apart) and a loop not read, whatever they hold.  An item line read here is left to the
-// tokenizer as the key and "?"; the values of the items read here are kept
-// by line number, those of other items are dropped.
+// a text field apart) and a loop not read, whatever they hold.  An item
+// line read here is left to the tokenizer as the key and "?"; the values of
+// the items read here are kept by line number, those of other items are
+// dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
 Line_Values take_line_values(std::vector<std::string>& lines) {
   Line_Values out;
