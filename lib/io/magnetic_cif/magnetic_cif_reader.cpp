@@ -111,7 +111,7 @@ bool moment_rotation(const std::string& text, const std::string& row, IMat3& r) 
 
 struct Loop {
   std::vector<std::string> items;  // lower case
-  std::vector<std::string> rows;   // as in the file, first 132 characters
+  std::vector<std::string> rows;   // the values of each row, one blank between
   int col(std::string_view name) const {
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i] == name) return static_cast<int>(i) + 1;
@@ -619,19 +619,47 @@ std::string line_value(const std::string& rest, std::size_t words) {
   return v;
 }
 
+// True for a loop that take_loop reads, by its items (lower case).
+bool loop_read(const std::vector<std::string>& items) {
+  static const char* const names[] = {
+      "_space_group_magn_transforms.id", "_irrep_id", "_magnetic_propagation_vector_seq_id",
+      "_parent_propagation_vector.id", "_magnetic_atom_site_moment_symmetry_constraints_label",
+      "_magnetic_space_group_symop_id", "_space_group_symop_magn_operation.id",
+      "_space_group_symop_magn_operation.xyz", "_space_group_symop.magn_id", "_space_group_symop_magn_id",
+      "_space_group_symop.magn_operation_id", "_space_group_symop.magn_operation_xyz",
+      "_space_group_symop_magn_operation_xyz", "_space_group_symop.magn_centering_id",
+      "_space_group_symop.magn_centering_xyz", "_space_group_symop_magn_centering_xyz",
+      "_space_group_symop_magn_centering.id", "_space_group_symop_magn_centering.xyz", "_magnetic_atom_site_label",
+      "_atom_site_label", "_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"};
+  if (!items.empty() && items[0] == "_atom_type_symbol") return true;
+  for (const std::string& it : items)
+    for (const char* n : names)
+      if (it == n) return true;
+  return false;
+}
+
 // Item lines the tokenizer would refuse are read by their line: a value of
 // several unquoted words (an unquoted P 4/m m m) is the rest of the line up
 // to a comment; an item with no value before the next item, loop or block
 // has an empty value; a line of text outside any item or loop is passed
-// over.  An item line read here is left to the tokenizer as the key and
-// "?"; the values of the items read here are kept by line number, those of
-// other items are dropped.
+// over, and so are the value of an item not read (on its line or the next,
+// a text field apart) and a loop not read, whatever they hold.  An item
+// line read here is left to the tokenizer as the key and "?"; the values of
+// the items read here are kept by line number, those of other items are
+// dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
 Line_Values take_line_values(std::vector<std::string>& lines) {
   Line_Values out;
   bool in_text = false;
   enum class At { item, header, rows } at = At::item;
   bool awaiting = false;  // an item line whose value stands on the next line
+  std::size_t loop_start = 0;
+  std::vector<std::string> loop_items;
+  const auto end_loop = [&](std::size_t end) {
+    if (!loop_items.empty() && !loop_read(loop_items))
+      for (std::size_t j = loop_start; j < end; ++j) lines[j].clear();
+    loop_items.clear();
+  };
   const auto significant = [&](std::size_t i) {
     const std::string t = text::ltrim(lines[i], mstruct_detail::blanks);
     return !t.empty() && t[0] != '#';
@@ -648,7 +676,9 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
     const std::size_t p = std::min(t.find(' '), t.size());
     const std::string key = SU::L_Case(t.substr(0, p));
     if (reserved(key)) {
+      end_loop(i);
       at = key.rfind("loop_", 0) == 0 ? At::header : At::item;
+      loop_start = i;
       awaiting = false;
       continue;
     }
@@ -659,7 +689,11 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
       awaiting = false;
       continue;
     }
-    if (at == At::header) continue;
+    if (at == At::header) {
+      loop_items.push_back(key);
+      continue;
+    }
+    end_loop(i);
     at = At::item;
     awaiting = false;
     const std::string rest = t.substr(p);
@@ -671,17 +705,21 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
       while (j < lines.size() && !significant(j)) ++j;
       const std::string next = j < lines.size() ? SU::L_Case(text::ltrim(lines[j], mstruct_detail::blanks)) : "_";
       if (next[0] != '_' && !reserved(next)) {
-        awaiting = true;
-        continue;
+        if (single_item(key) || next[0] == ';') {
+          awaiting = true;
+          continue;
+        }
+        lines[j].clear();  // the value line of an item not read
       }
     } else if (w.size() >= 2) {
       v = line_value(rest, w.size());
-    } else {
+    } else if (single_item(key)) {
       continue;
     }
     if (single_item(key)) out.emplace_back(static_cast<int>(i) + 1, v);
     l = key + " ?";
   }
+  end_loop(lines.size());
   return out;
 }
 
@@ -792,14 +830,13 @@ bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& 
 }
 
 // The sites and moments loops; false when the loop is neither (see above).
-bool take_structure_loop(Loop& lp, Reading& rd, bool& checked) {
+bool take_structure_loop(const Loop& lp, Reading& rd, bool& checked) {
   if (has_any(lp, {"_magnetic_atom_site_label", "_atom_site_label"})) {
     checked = fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
                               lp.col_containing("_atom_site_fract_z") > 0,
                           " Error reading the asymmetric unit of magnetic atoms");
     if (!checked) return true;
-    for (std::string& r : lp.rows) r = working_line(r);
-    rd.sites = lp;
+    rd.sites = lp;  // rows whole, however wide
   } else if (has_any(lp, {"_magnetic_atom_site_moment_label", "_atom_site_moment_label",
                           "_atom_site_moment.label"})) {
     checked = fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
@@ -817,7 +854,7 @@ bool take_structure_loop(Loop& lp, Reading& rd, bool& checked) {
 
 // One loop of the block, kept for the build stage; the first kind that
 // matches takes it.  False (error set) when its items are incomplete.
-bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
+bool take_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
   if (lp.items.empty()) return true;
   if (lp.has("_space_group_magn_transforms.id")) {
     if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
@@ -865,7 +902,7 @@ bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values
         if (line == pr.line) v = text;
       if (!read_item(pr.tag, v, rd, g)) return false;
     } else {
-      Loop lp = loop_of(block.loops[il++]);
+      const Loop lp = loop_of(block.loops[il++]);
       if (!take_loop(lp, rd, g)) return false;
     }
   }

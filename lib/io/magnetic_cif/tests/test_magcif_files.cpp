@@ -482,3 +482,46 @@ TEST(MagcifFiles, EveryBlockIsReadTheLastOneWinning) {
   EXPECT_NEAR(r.cell.Cell_Len[0], 5.5f, 1e-6);
   EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);
 }
+
+TEST(MagcifFiles, WideAtomSiteRowsKeepTheirLastColumns) {
+  // coordinates with many digits push the occupancy, multiplicity and
+  // Wyckoff letter past column 132
+  const std::string digits = "0.125" + std::string(40, '0');
+  std::string row = "Fe1 Fe " + digits + " " + digits + " " + digits + " 0.01 0.5 2 i";
+  ASSERT_GT(row.find("0.5 2 i"), 132u);
+  const std::string text =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "1 x,y,z,+1\n2 -x,-y,-z,+1\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n_atom_site_symmetry_multiplicity\n"
+      "_atom_site_Wyckoff_label\n" + row + "\n";
+  const Read r = read_file(write_temp("magcif_wide.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  ASSERT_EQ(r.atoms.Natoms, 1);
+  const AT::MAtom_Type& fe = r.atoms.Atoms[0];
+  EXPECT_NEAR(fe.Coord[2], 0.125f, 1e-7);
+  EXPECT_NEAR(fe.Occ, 0.5f, 1e-6);  // 0.5 of a site of 2 in a group of 2
+  EXPECT_EQ(fe.Mult, 2);
+  EXPECT_EQ(fe.Wyckoff, "i");
+}
+
+
+TEST(MagcifFiles, ItemsAndLoopsNotReadArePassedOverWhateverTheyHold) {
+  const std::string ops =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n";
+  const std::vector<std::string> cases = {
+      // a quote left open in the value of an item not read
+      "_chemical_name_common 'iron oxide\n_cell_length_a 4.0\n" + ops,
+      "_chemical_name_common\n'iron oxide\n_cell_length_a 4.0\n" + ops,
+      // a loop not read with a short row, or with a quote left open
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\nFe1 0.01\nO1 0.02 0.03\n\n"
+      "_cell_length_a 4.0\n" + ops,
+      "loop_\n_publ_author_name\n'O'Brien, J.'\n'Smith, A.\n_cell_length_a 4.0\n" + ops,
+  };
+  for (const std::string& text : cases) {
+    const Read r = read_file(write_temp("magcif_passed_over.mcif", text));
+    ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess << "\n" << text;
+    EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
+    EXPECT_EQ(r.g.Multip, 1);
+  }
+}
