@@ -416,17 +416,37 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   EXPECT_EQ(S->Config.Last_Data_File, "bru.dat");
 }
 
-// The runs' results replace the list: it is emptied before the run, so a
-// cancelled run leaves an empty plot; the pair-distribution result takes
-// the legends of a profile file ("G(R) x 1000").
+// The runs' results replace the list, and only they: a cancelled selector
+// or a run that cannot start leaves the loaded profiles and their display;
+// the pair-distribution result takes the legends of a profile file
+// ("G(R) x 1000") and leaves the Info Window open.
 TEST_F(PlotCommands, RunResultsReplaceTheList) {
   start();
+  static Windowed_Messages::Kit_Messages messages;
+  platform::set_message_service(&messages);
   profile(files.prf);
-  ASSERT_EQ(S->nperfiles, 1);
-  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
-  EXPECT_EQ(S->nperfiles, 0);
-  EXPECT_TRUE(S->ProfilePat.empty());
-  EXPECT_EQ(S->Plot_Mode, "none");
+  send(40102);  // a copy of it
+  ASSERT_EQ(S->nperfiles, 2);
+  const std::string mode = S->Plot_Mode, present = S->Xspace.Present;
+  const int second_points = S->ProfilePat[1].npts;
+  const fs::path no_main = files.dir / "no main program";
+  fs::create_directories(no_main);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", no_main / "bru.pcr", fs::copy_options::overwrite_existing);
+  std::ofstream(no_main / "bru.dat") << "10 1\n";
+  const auto path = platform::get_env("PATH");
+  platform::set_env("PATH", (files.dir / "bin").string());
+  for (const std::string& steps : {std::string("selector\n"),
+                                   "selector " + (no_main / "bru.pcr").string() + "\nbox 1 The main program\n"}) {
+    SCOPED_TRACE(steps);
+    answered(40135, steps + "box 1 Error loading PRF file ...\n");
+    ASSERT_EQ(S->nperfiles, 2);
+    EXPECT_EQ(S->ProfilePat[1].npts, second_points);
+    EXPECT_EQ(S->Plot_Mode, mode);
+    EXPECT_EQ(S->Xspace.Present, present);
+    EXPECT_TRUE(enabled(40037));  // Delete profiles: the list is still there
+  }
+  if (path) platform::set_env("PATH", *path);
+  TELK_Messages::Write_Scroll_Text(" a line of the fit");
 
   const fs::path pdf = files.dir / "pdf run";
   fs::create_directories(pdf);
@@ -448,7 +468,7 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
                          << "'\nexec \"$@\"\n";
   fs::permissions(console, fs::perms::owner_all);
   S->Config.Console_Prefix = console.string() + " ";
-  profile(files.prf);
+  ASSERT_EQ(S->nperfiles, 2);
   // What dialog 119 and the preferences chose stays through the run.
   S->Ops.Show_Ycalc = S->Ops.Show_Reflections = false;
   S->Prefs.QV_Flag = false;
@@ -468,10 +488,15 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   EXPECT_EQ(S->Xspace.Yaxis_Legend, "G(R) x 1000");
   EXPECT_TRUE(S->PRF_Profile_Loaded);
   EXPECT_EQ(S->Plot_Mode, "single");
+  int info_windows = 0;
+  for (int h = 1; h < 200; ++h) info_windows += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
+  EXPECT_EQ(info_windows, 1);
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(nullptr);
   fs::remove(program);
 }
 
-// A run empties the list but leaves the messages' Info Window open.
+// A cancelled run keeps the list and the messages' Info Window open.
 TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
   start();
   static Windowed_Messages::Kit_Messages messages;
@@ -485,7 +510,7 @@ TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
   };
   ASSERT_EQ(info_windows(), 1);
   answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
-  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(S->nperfiles, 1);
   EXPECT_EQ(info_windows(), 1);
   TELK_Messages::Close_Scroll_Window();
   platform::set_message_service(nullptr);
