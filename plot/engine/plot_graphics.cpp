@@ -213,8 +213,8 @@ void Focus_Plot_In_View(Plot_State& S) {
 void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first, int last, int& status,
                          std::string& message, const std::string& option) {
   status = -1;
-  const std::string xs = text::lower(text::strip(Present_Xspace(S)));
-  if (xs != "2theta" && xs != "tof" && xs != "mono" && xs != "distance" && xs != "lambda") {
+  const std::string xs = text::rtrim(Present_Xspace(S));
+  if (xs != "2theta" && xs != "TOF" && xs != "mono" && xs != "Distance" && xs != "Lambda") {
     message = "Graphic type not permitted in present xspace";
     return;
   }

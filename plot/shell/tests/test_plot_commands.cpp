@@ -694,6 +694,28 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// The series views take the x-space word as it is written: a fitted-peak
+// file in "lambda" and three copies of it give no grid.
+TEST_F(PlotCommands, SeriesViewsTakeTheXspaceWordInItsCase) {
+  for (const std::string word : {"Lambda", "lambda"}) {
+    SCOPED_TRACE(word);
+    start();
+    const fs::path xrf = files.dir / ("series_" + word + ".xrf");
+    {
+      std::ofstream f(xrf);
+      f << "Fitted peaks\nxrft\nScattering Variable: " << word << "\nNPOINTS: 20\nNPEAKS: 0\n"
+        << "  X  Yobs  Ycalc  Yobs-Ycalc  Backg\n";
+      for (int i = 0; i < 20; ++i) f << 1.0 + 0.1 * i << "  " << 100 + i << "  " << 100 + i << "  0  10\n";
+    }
+    profile(xrf.string());
+    for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+    ASSERT_EQ(S->nperfiles, 4);
+    ASSERT_EQ(S->Xspace.Present, word);
+    answered(Cmd_Graph3D_Surface, word == "Lambda" ? "" : "box 1 ERROR: Graphic type not permitted in present xspace\n");
+    EXPECT_EQ(S->Plot_Mode == "graph3dsurf", word == "Lambda") << S->Plot_Mode;
+  }
+}
+
 // The surface's scales and titles are drawn whole inside the picture.
 TEST_F(PlotCommands, SurfaceTextsInsideThePicture) {
   start();
