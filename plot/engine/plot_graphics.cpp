@@ -305,7 +305,6 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::pg_title(text::strip(P.G3D_Title));
   wkit::WGrTextFont(102, 0, 0.013333f * 0.6f, 0.04f * 0.6f);
   wkit::pg_box_3d();
-  wkit::pg_scale_3d(wkit::ScaleAxis::Z, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::X, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::Y, "NT");
   wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns", "C");

@@ -694,26 +694,50 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
 }
 
+// A fitted-peak file of 20 points at x 1.0 to 2.9 in the x space `word`,
+// counts from y0 up by 1000 a point.
+fs::path series_xrf(const std::string& word, int y0) {
+  const fs::path xrf = files.dir / ("series_" + word + ".xrf");
+  std::ofstream f(xrf);
+  f << "Fitted peaks\nxrft\nScattering Variable: " << word << "\nNPOINTS: 20\nNPEAKS: 0\n"
+    << "  X  Yobs  Ycalc  Yobs-Ycalc  Backg\n";
+  for (int i = 0; i < 20; ++i) f << 1.0 + 0.1 * i << "  " << y0 + 1000 * i << "  " << y0 + 1000 * i << "  0  10\n";
+  return xrf;
+}
+
 // The series views take the x-space word as it is written: a fitted-peak
 // file in "lambda" and three copies of it give no grid.
 TEST_F(PlotCommands, SeriesViewsTakeTheXspaceWordInItsCase) {
   for (const std::string word : {"Lambda", "lambda"}) {
     SCOPED_TRACE(word);
     start();
-    const fs::path xrf = files.dir / ("series_" + word + ".xrf");
-    {
-      std::ofstream f(xrf);
-      f << "Fitted peaks\nxrft\nScattering Variable: " << word << "\nNPOINTS: 20\nNPEAKS: 0\n"
-        << "  X  Yobs  Ycalc  Yobs-Ycalc  Backg\n";
-      for (int i = 0; i < 20; ++i) f << 1.0 + 0.1 * i << "  " << 100 + i << "  " << 100 + i << "  0  10\n";
-    }
-    profile(xrf.string());
+    profile(series_xrf(word, 100).string());
     for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
     ASSERT_EQ(S->nperfiles, 4);
     ASSERT_EQ(S->Xspace.Present, word);
     answered(Cmd_Graph3D_Surface, word == "Lambda" ? "" : "box 1 ERROR: Graphic type not permitted in present xspace\n");
     EXPECT_EQ(S->Plot_Mode == "graph3dsurf", word == "Lambda") << S->Plot_Mode;
   }
+}
+
+// The 3-D plot draws scales on its X (patterns) and Y (x values) edges
+// only: of counts 10000 to 29000 no number is written.
+TEST_F(PlotCommands, LinesPlotHasNoIntensityScale) {
+  start();
+  profile(series_xrf("Lambda", 10000).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  send(40028);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  const std::string file = (files.dir / "lines3d.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex number("<text[^>]*>\\s*(-?[0-9]+\\.?[0-9]*)\\s*</text>");
+  std::vector<double> small, large;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), number); it != std::sregex_iterator(); ++it)
+    (std::stod((*it)[1].str()) < 100 ? small : large).push_back(std::stod((*it)[1].str()));
+  EXPECT_GE(small.size(), 4u);  // the pattern numbers and the x values
+  EXPECT_TRUE(large.empty()) << large.size() << " intensity numbers, the first " << large.front();
 }
 
 // The surface's scales and titles are drawn whole inside the picture.
