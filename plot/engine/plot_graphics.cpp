@@ -213,8 +213,8 @@ void Focus_Plot_In_View(Plot_State& S) {
 void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first, int last, int& status,
                          std::string& message, const std::string& option) {
   status = -1;
-  const std::string xs = text::lower(text::strip(Present_Xspace(S)));
-  if (xs != "2theta" && xs != "tof" && xs != "mono" && xs != "distance" && xs != "lambda") {
+  const std::string xs = text::rtrim(Present_Xspace(S));
+  if (xs != "2theta" && xs != "TOF" && xs != "mono" && xs != "Distance" && xs != "Lambda") {
     message = "Graphic type not permitted in present xspace";
     return;
   }
@@ -305,7 +305,6 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::pg_title(text::strip(P.G3D_Title));
   wkit::WGrTextFont(102, 0, 0.013333f * 0.6f, 0.04f * 0.6f);
   wkit::pg_box_3d();
-  wkit::pg_scale_3d(wkit::ScaleAxis::Z, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::X, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::Y, "NT");
   wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns", "C");

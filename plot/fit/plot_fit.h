@@ -124,9 +124,10 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
 // The profile file of a run appended to the list; with prf_legends the axis
 // legends of a profile file by its scattering variable.
 bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& message, bool prf_legends = false);
-// The menu commands of a run: the list emptied and the menus reset, then
-// the run (0 when its profile was appended), its profile checked as
-// position 1, and the plot remade.
+// The menu commands of a run: the run into an empty list (0 when its
+// profile was appended), its profile checked as position 1; only then the
+// loaded list replaced by it, the menus reset and the plot remade.  A run
+// that fails or is cancelled leaves the list as it was.
 void Run_Result_Command(Plot_State& S, const std::function<int()>& run);
 bool Run_Command(Plot_State& S, int command);
 // A program of the suite run in the current folder, the window served

@@ -98,10 +98,63 @@ bool Load_Run_Profile(Plot_State& S, const std::string& name, std::string& messa
   return true;
 }
 
+namespace {
+
+// The profile list with what names its x space, set aside while a run reads
+// its result into an empty list.
+struct Profile_List {
+  std::vector<Diffraction_Pattern> pat;
+  std::vector<PRF_Reflections> prf;
+  std::vector<int> marks;
+  int n = 0, active = 0;
+  bool prf_loaded = false, mixed = false;
+  Xspace_Session xspace;
+};
+
+Profile_List take_list(Plot_State& S) {
+  Profile_List l{std::move(S.ProfilePat), std::move(S.ProfilePRF), std::move(S.Selection_Marks), S.nperfiles,
+                 S.ProfilePRFactive, S.PRF_Profile_Loaded, S.Mixed_Scat_Var, std::move(S.Xspace)};
+  S.ProfilePat.clear(), S.ProfilePRF.clear(), S.Selection_Marks.clear();
+  S.nperfiles = S.ProfilePRFactive = 0;
+  S.PRF_Profile_Loaded = S.Mixed_Scat_Var = false;
+  S.Xspace = {};
+  return l;
+}
+
+void put_list(Plot_State& S, Profile_List l) {
+  S.ProfilePat = std::move(l.pat), S.ProfilePRF = std::move(l.prf), S.Selection_Marks = std::move(l.marks);
+  S.nperfiles = l.n, S.ProfilePRFactive = l.active;
+  S.PRF_Profile_Loaded = l.prf_loaded, S.Mixed_Scat_Var = l.mixed;
+  S.Xspace = std::move(l.xspace);
+}
+
+}  // namespace
+
 void Run_Result_Command(Plot_State& S, const std::function<int()>& run) {
-  // The list goes first, so that the run's profile becomes position 1; the
-  // display choices of a profile result, the quick-view flag and the Info
-  // Window stay.
+  // The run's profile becomes position 1 of an empty list; the loaded list
+  // is replaced only by it, so a cancelled selector, a failed run or a
+  // refused profile leaves the plot as it was.
+  Profile_List loaded_list = take_list(S);
+  const int status = run();
+  int code = -1;
+  std::string message;
+  if (status == 0) {
+    // The legends that a loader of profile files set stay: the check finds
+    // the profile in its own x space.
+    const Xspace_Session legends = S.Xspace;
+    Set_Profiles_Xspace(S, S.ProfilePat.front(), S.ProfilePRF.front(), code, message);
+    if (code == 0 && legends.Present != "----") S.Xspace = legends;
+  }
+  if (code != 0) {
+    put_list(S, std::move(loaded_list));
+    Error_Message(S, status != 0 ? std::string("Error loading PRF file ...") : text::strip(message));
+    Plot_Refresh(S);
+    return;
+  }
+  Profile_List result = take_list(S);
+  put_list(S, std::move(loaded_list));
+  // The display choices of a profile result, the quick-view flag and the
+  // Info Window stay.
   const auto& O = S.Ops;
   const std::array<bool, 4> shown{O.Show_Ycalc, O.Show_Difference, O.Show_Reflections, O.Show_Background};
   const bool qv_flag = S.Prefs.QV_Flag;
@@ -110,24 +163,9 @@ void Run_Result_Command(Plot_State& S, const std::function<int()>& run) {
   S.Ops.Show_Ycalc = shown[0], S.Ops.Show_Difference = shown[1], S.Ops.Show_Reflections = shown[2];
   S.Ops.Show_Background = shown[3];
   S.Prefs.QV_Flag = qv_flag;
-  if (run() != 0) {
-    Error_Message(S, "Error loading PRF file ...");
-  } else {
-    Set_Menus_Profiles(S);
-    S.PRF_Profile_Loaded = true;
-    int code = -1;
-    std::string message;
-    // The legends that a loader of profile files set stay: the check finds
-    // the profile in its own x space.
-    const Xspace_Session loaded = S.Xspace;
-    Set_Profiles_Xspace(S, S.ProfilePat.front(), S.ProfilePRF.front(), code, message);
-    if (code == 0 && loaded.Present != "----") S.Xspace = loaded;
-    if (code != 0) {
-      Error_Message(S, text::strip(message));
-      Reset_Menus(S);
-      S.PRF_Profile_Loaded = false;
-    }
-  }
+  put_list(S, std::move(result));
+  Set_Menus_Profiles(S);
+  S.PRF_Profile_Loaded = true;
   Plot_ReMake(S);
 }
 

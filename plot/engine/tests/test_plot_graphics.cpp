@@ -133,6 +133,7 @@ TEST(PatternsGrid, RefusalsInOrder) {
     std::string message;
   } cases[] = {
       {5, 50, "r.l.u.", 0, 100, true, true, "Graphic type not permitted in present xspace"},
+      {5, 50, "distance", 0, 100, true, true, "Graphic type not permitted in present xspace"},  // words keep their case
       {5, 50, "2theta", 0, 100, true, true, "X Size mismatch data"},
       {5, 50, "TOF", 0, 100, false, true, "X-values of different patterns are not equal "},
       {3, 50, "2theta", 0, 100, false, false, "Data points along Y < 4"},

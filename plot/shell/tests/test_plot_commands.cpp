@@ -416,17 +416,37 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   EXPECT_EQ(S->Config.Last_Data_File, "bru.dat");
 }
 
-// The runs' results replace the list: it is emptied before the run, so a
-// cancelled run leaves an empty plot; the pair-distribution result takes
-// the legends of a profile file ("G(R) x 1000").
+// The runs' results replace the list, and only they: a cancelled selector
+// or a run that cannot start leaves the loaded profiles and their display;
+// the pair-distribution result takes the legends of a profile file
+// ("G(R) x 1000") and leaves the Info Window open.
 TEST_F(PlotCommands, RunResultsReplaceTheList) {
   start();
+  static Windowed_Messages::Kit_Messages messages;
+  platform::set_message_service(&messages);
   profile(files.prf);
-  ASSERT_EQ(S->nperfiles, 1);
-  answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
-  EXPECT_EQ(S->nperfiles, 0);
-  EXPECT_TRUE(S->ProfilePat.empty());
-  EXPECT_EQ(S->Plot_Mode, "none");
+  send(40102);  // a copy of it
+  ASSERT_EQ(S->nperfiles, 2);
+  const std::string mode = S->Plot_Mode, present = S->Xspace.Present;
+  const int second_points = S->ProfilePat[1].npts;
+  const fs::path no_main = files.dir / "no main program";
+  fs::create_directories(no_main);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", no_main / "bru.pcr", fs::copy_options::overwrite_existing);
+  std::ofstream(no_main / "bru.dat") << "10 1\n";
+  const auto path = platform::get_env("PATH");
+  platform::set_env("PATH", (files.dir / "bin").string());
+  for (const std::string& steps : {std::string("selector\n"),
+                                   "selector " + (no_main / "bru.pcr").string() + "\nbox 1 The main program\n"}) {
+    SCOPED_TRACE(steps);
+    answered(40135, steps + "box 1 Error loading PRF file ...\n");
+    ASSERT_EQ(S->nperfiles, 2);
+    EXPECT_EQ(S->ProfilePat[1].npts, second_points);
+    EXPECT_EQ(S->Plot_Mode, mode);
+    EXPECT_EQ(S->Xspace.Present, present);
+    EXPECT_TRUE(enabled(40037));  // Delete profiles: the list is still there
+  }
+  if (path) platform::set_env("PATH", *path);
+  TELK_Messages::Write_Scroll_Text(" a line of the fit");
 
   const fs::path pdf = files.dir / "pdf run";
   fs::create_directories(pdf);
@@ -448,7 +468,7 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
                          << "'\nexec \"$@\"\n";
   fs::permissions(console, fs::perms::owner_all);
   S->Config.Console_Prefix = console.string() + " ";
-  profile(files.prf);
+  ASSERT_EQ(S->nperfiles, 2);
   // What dialog 119 and the preferences chose stays through the run.
   S->Ops.Show_Ycalc = S->Ops.Show_Reflections = false;
   S->Prefs.QV_Flag = false;
@@ -468,10 +488,15 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   EXPECT_EQ(S->Xspace.Yaxis_Legend, "G(R) x 1000");
   EXPECT_TRUE(S->PRF_Profile_Loaded);
   EXPECT_EQ(S->Plot_Mode, "single");
+  int info_windows = 0;
+  for (int h = 1; h < 200; ++h) info_windows += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
+  EXPECT_EQ(info_windows, 1);
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(nullptr);
   fs::remove(program);
 }
 
-// A run empties the list but leaves the messages' Info Window open.
+// A cancelled run keeps the list and the messages' Info Window open.
 TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
   start();
   static Windowed_Messages::Kit_Messages messages;
@@ -485,7 +510,7 @@ TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
   };
   ASSERT_EQ(info_windows(), 1);
   answered(40135, "selector\nbox 1 Error loading PRF file ...\n");
-  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(S->nperfiles, 1);
   EXPECT_EQ(info_windows(), 1);
   TELK_Messages::Close_Scroll_Window();
   platform::set_message_service(nullptr);
@@ -667,6 +692,52 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :    29.00");
   send(40125);
   EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
+}
+
+// A fitted-peak file of 20 points at x 1.0 to 2.9 in the x space `word`,
+// counts from y0 up by 1000 a point.
+fs::path series_xrf(const std::string& word, int y0) {
+  const fs::path xrf = files.dir / ("series_" + word + ".xrf");
+  std::ofstream f(xrf);
+  f << "Fitted peaks\nxrft\nScattering Variable: " << word << "\nNPOINTS: 20\nNPEAKS: 0\n"
+    << "  X  Yobs  Ycalc  Yobs-Ycalc  Backg\n";
+  for (int i = 0; i < 20; ++i) f << 1.0 + 0.1 * i << "  " << y0 + 1000 * i << "  " << y0 + 1000 * i << "  0  10\n";
+  return xrf;
+}
+
+// The series views take the x-space word as it is written: a fitted-peak
+// file in "lambda" and three copies of it give no grid.
+TEST_F(PlotCommands, SeriesViewsTakeTheXspaceWordInItsCase) {
+  for (const std::string word : {"Lambda", "lambda"}) {
+    SCOPED_TRACE(word);
+    start();
+    profile(series_xrf(word, 100).string());
+    for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+    ASSERT_EQ(S->nperfiles, 4);
+    ASSERT_EQ(S->Xspace.Present, word);
+    answered(Cmd_Graph3D_Surface, word == "Lambda" ? "" : "box 1 ERROR: Graphic type not permitted in present xspace\n");
+    EXPECT_EQ(S->Plot_Mode == "graph3dsurf", word == "Lambda") << S->Plot_Mode;
+  }
+}
+
+// The 3-D plot draws scales on its X (patterns) and Y (x values) edges
+// only: of counts 10000 to 29000 no number is written.
+TEST_F(PlotCommands, LinesPlotHasNoIntensityScale) {
+  start();
+  profile(series_xrf("Lambda", 10000).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  send(40028);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  const std::string file = (files.dir / "lines3d.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex number("<text[^>]*>\\s*(-?[0-9]+\\.?[0-9]*)\\s*</text>");
+  std::vector<double> small, large;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), number); it != std::sregex_iterator(); ++it)
+    (std::stod((*it)[1].str()) < 100 ? small : large).push_back(std::stod((*it)[1].str()));
+  EXPECT_GE(small.size(), 4u);  // the pattern numbers and the x values
+  EXPECT_TRUE(large.empty()) << large.size() << " intensity numbers, the first " << large.front();
 }
 
 // The surface's scales and titles are drawn whole inside the picture.
