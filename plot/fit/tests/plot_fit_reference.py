@@ -404,14 +404,15 @@ ref.check(os.path.exists(os.path.join(work, "brucite.prf")), "Run Zandrovi wrote
 red, black = colours(png) if os.path.exists(png) else (0, 0)
 ref.check(red > 50 and black > 100, f"the run's profile is not drawn (red {red}, black {black})")
 # A control file the main program refuses: its screen lines and status in the
-# box; the list was reset before the run, so no profile is drawn.
+# box; the list is replaced only by an accepted result, so the data file
+# loaded before the run is still drawn.
 open(os.path.join(work, "bad.pcr"), "w").write("junk title\nnothing here\n")
 shutil.copy(os.path.join(work, "brucite.xy"), os.path.join(work, "bad.dat"))
 png = os.path.join(shots, "run_failed.png")
 r = run("zandrovi_bad", ["brucite.xy"], prefs + "menu 40135\nselector bad.pcr\n"
         f"box 1 failed with exit status 1\nbox 1 Error loading PRF file ...\nsnapshot 0 {png}\n")
 red, black = colours(png) if os.path.exists(png) else (0, 0)
-ref.check(os.path.exists(png) and red < 50, f"a failed run still draws the profile shown before it (red {red})")
+ref.check(os.path.exists(png) and red > 50, f"a failed run lost the profile shown before it (red {red})")
 # The sequential mode over five numbered files, its script written.
 for i in range(1, 6):
     shutil.copy(os.path.join(work, "brucite.xy"), os.path.join(work, f"brc{i}.xy"))
