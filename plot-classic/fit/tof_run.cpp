@@ -12,6 +12,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -241,10 +242,12 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   std::ostringstream out;
   out << "\n\n";
   // The fit's progress window collects the cycle lines of every fit.
-  if (!T.fit_window || !rwkit::window_exists(T.fit_window))
+  if (!T.fit_window || !rwkit::window_exists(T.fit_window)) {
     T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {},
                                         rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 9));
+    if (T.fit_window) rwkit::capture_mouse_events(T.fit_window, drag_proc, rwkit::MouseTextDrag);
+  }
   rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
   auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, trim(l)); };
   auto more = [&](const PF::TOF_Fit& f) {
