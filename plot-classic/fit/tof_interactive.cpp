@@ -244,7 +244,7 @@ void tof_mordax_procedure(Cardomex& c) {
   int failed = 0;
   tof_profile_fitting(c, failed);
   T.fit_requested = false;
-  T.fit_shown = !failed;
+  T.fit_shown = true;  // also after a failed fit: the next command goes back to the dialog
   status(c, "");
   modification_menus(c);
   c.zoom_active = false;

@@ -555,6 +555,39 @@ TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 5500.0f / 5000.0f);
 }
 
+// A time-of-flight fit that fails still counts as the fit in hand: the next
+// fitting command goes back to the parameter dialog, not to a new selection.
+TEST_F(CardomexPeakFiles, FailedTimeOfFlightFitReopensTheDialog) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5200, s.Tof_fin = 5300, s.d2tof = 4000;  // no data point in the range
+  s.Bac_Points = {{5200, 10}, {5300, 12}};
+  s.Bac_Flags = {1, 1};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5250, p.Intensity = 100;
+  s.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_shown = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  const std::string said = testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_NE(said.find("No data point in the fitted range"), std::string::npos) << said;
+  EXPECT_TRUE(T.fit_shown);
+  rwkit::set_dialog_answers({{{}, Answer::End::Escape}});
+  testing::internal::CaptureStderr();
+  start_tof_selection(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog of the fit in hand";
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(T.fit_shown) << "Cancel ends the fit";
+}
+
 // Time-of-flight fit curves: each file is headed by the title of the pattern
 // fitted as it stands when written ("Yobs" after the first); a curve whose
 // pattern number would equal the table's size is skipped.
