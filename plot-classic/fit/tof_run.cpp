@@ -194,6 +194,49 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   }
 }
 
+namespace {
+
+// The log: the listing's head as it stands, then the starting values in the
+// log's own, shorter fields.
+void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::string& listing_head) {
+  write_log_file(c, " "), write_log_file(c, " ");
+  std::istringstream head(listing_head);
+  for (std::string l; std::getline(head, l);) {
+    write_log_file(c, l);
+    if (l.rfind(" => Number of cycles:", 0) == 0) break;
+  }
+  const auto& v = f.Vector;
+  write_log_file(c, " ");
+  write_log_file(c, " => Global parameters        Flag");
+  static const char* const g[] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
+                                  " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
+  for (std::size_t n = 0; n < 6; ++n) write_log_file(c, g[n] + fio::write_F(v.Values[n], 12, 4) + fio::write_I(v.Codes[n], 3));
+  write_log_file(c, " ");
+  write_log_file(c, " => Background parameters");
+  write_log_file(c, "      Scatt. Variable     Background  Flag");
+  for (int j = 0; j < f.Nbac; ++j) {
+    const auto i = static_cast<std::size_t>(6 + j);
+    write_log_file(c, fio::write_F(f.Bac_Pos[static_cast<std::size_t>(j)], 12, 4) + fio::write_F(v.Values[i], 12, 4) +
+                          fio::write_I(v.Codes[i], 4));
+  }
+  write_log_file(c, " ");
+  write_log_file(c, "    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
+  write_log_file(c, " ");
+  for (int k = 0; k < f.Nact; ++k) {
+    const auto i = static_cast<std::size_t>(6 + f.Nbac + 6 * k);
+    std::string l = fio::write_F(v.Values[i], 14, 4) + fio::write_F(v.Values[i + 1], 14, 2);
+    for (std::size_t q = 2; q < 6; ++q) l += fio::write_F(v.Values[i + q], 14, 5);
+    l += "     ";
+    for (std::size_t q = 0; q < 6; ++q) l += fio::write_I(v.Codes[i + q], 2);
+    write_log_file(c, l);
+  }
+  write_log_file(c, " ");
+  write_log_file(c, " => Total number of refined parameters: " + fio::write_I(f.Cond.Free_Count, 4));
+  write_log_file(c, " ");
+}
+
+}  // namespace
+
 void tof_profile_fitting(Cardomex& c, int& failed) {
   Tof_Fit_State& T = c.tof;
   failed = 0;
@@ -262,11 +305,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
-  PF::TOF_Report_Header(f, s, title, out);
-  if (c.log_window_on) {
-    std::istringstream head(out.str());
-    for (std::string l; std::getline(head, l);) write_log_file(c, l);
-  }
+  std::ostringstream listing_head;
+  PF::TOF_Report_Header(f, s, title, listing_head);
+  out << listing_head.str();
+  if (c.log_window_on) tof_log_starting_values(c, f, listing_head.str());
   const std::size_t n = static_cast<std::size_t>(p.npts);
   if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
                         std::function<bool(const PF::TOF_Fit&)>(more), progress)) {
