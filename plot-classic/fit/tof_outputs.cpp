@@ -232,7 +232,11 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     const std::string title = current < c.pat.size() ? trim(c.pat[current].file.short_name) : std::string();
     std::string text = "! TITLE: " + title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
     for (std::size_t i = 0; i < k.x.size(); ++i) text += "  " + write_F(k.x[i], 12, 5) + "  " + write_F(k.y[i], 12, 5) + "\n";
-    const std::string path = (c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory) + k.file;
+    // the observed curve under its bare name, in the current folder
+    const std::string folder = c.working_directory.empty() || std::string(k.file) == "cdmx_fit.dom"
+                                   ? platform::current_directory() + "/"
+                                   : c.working_directory;
+    const std::string path = folder + k.file;
     write_or_say(c, path, text);
     const int m = ++c.nb_patterns;
     if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));

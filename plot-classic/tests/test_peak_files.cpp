@@ -607,3 +607,22 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   EXPECT_EQ(lines_of(dir / "cdmx_fit.cal").at(0), "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
 }
+
+// The observed curve of a time-of-flight fit goes to cdmx_fit.dom in the
+// current folder; the other curves beside the data.
+TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  fs::create_directories(dir / "data");
+  c.working_directory = (dir / "data").string() + "/";
+  Tof_Fit_State& T = c.tof;
+  T.x = {5000, 5500, 6000}, T.yobs = {10, 110, 12}, T.ycalc = {11, 109, 12};
+  T.n_fit_peaks = 1;
+  tof_fit_final_plot(c, 0);
+  EXPECT_TRUE(fs::exists(dir / "cdmx_fit.dom"));
+  EXPECT_FALSE(fs::exists(dir / "data" / "cdmx_fit.dom"));
+  for (const char* f : {"cdmx_fit.cal", "obs_calc.xy", "peaks.xy"}) EXPECT_TRUE(fs::exists(dir / "data" / f)) << f;
+  EXPECT_EQ(lines_of(c.pat[0].file.file_name).size(), 4u) << "the observed pattern names its file";
+}
