@@ -322,7 +322,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
-    if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !");
+    if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");
     // The range of a mouse selection, once fitted, is kept among the
     // excluded regions, shown in their colour; the fit's own curves, which
     // span just that range, keep their pens.

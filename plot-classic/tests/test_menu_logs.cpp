@@ -386,4 +386,5 @@ TEST_F(MenuLogs, TofFitLogsItsStartingValues) {
                               " => Total number of refined parameters:    3"})
     EXPECT_NE(said.find(logged(l)), std::string::npos) << l << "\n" << said;
   EXPECT_EQ(said.find(" => Global parameters          Flag"), std::string::npos) << "the listing's table";
+  EXPECT_NE(said.find(logged(" => Profile fitting:  Convergence Reached !") + logged(" ")), std::string::npos) << said;
 }
