@@ -608,6 +608,24 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
 }
 
+// A time-of-flight selection dropped with the right button gives back the
+// general status bar: a pointer move afterwards keeps its six fields.
+TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 406);  // background points with the mouse: the mode's three fields
+  ASSERT_EQ(rwkit::status_texts(c.main_window).size(), 3u);
+  start_tof_selection(c);
+  EXPECT_TRUE(tof_mordax_proc(c, rwkit::MouseRightClick, 0.5, 0.5));
+  EXPECT_FALSE(c.tof.fit_requested);
+  status_coordinates(c, "5500.0", "110.0");
+  EXPECT_EQ(rwkit::status_texts(c.main_window).size(), 6u);
+  rwkit::destroy_window(c.main_window);
+}
+
 // The observed curve of a time-of-flight fit goes to cdmx_fit.dom in the
 // current folder; the other curves beside the data.
 TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
