@@ -618,6 +618,28 @@ TEST_F(CwlFit, AutomaticFitEndsTheAddingOfPeaks) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The observed curve of a fit keeps the path of pattern 1: a second
+// automatic fit on the plot of the first is named after the data file.
+TEST_F(CwlFit, SecondAutomaticFitKeepsTheDataFileName) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const Data_File_Features data = c.pat[0].file;
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(cwl_module(c).fit_shown);
+  EXPECT_EQ(c.pat[0].file.file_name, data.file_name);
+  EXPECT_EQ(c.pat[0].file.format_number, data.format_number);
+  EXPECT_EQ(trim(c.pat[0].file.short_name), "Yobs");
+  fs::remove(dir / "made_PF.new");
+  c.selected_pattern = 1;
+  c.zoom_xmin = 29.0f, c.zoom_xmax = 31.0f, c.zoom_active = true;
+  EXPECT_EQ(rw_control(c, 616), 1);
+  EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
+  EXPECT_FALSE(fs::exists(dir / "cdmx_fit_PF.new"));
+  rwkit::destroy_window(c.main_window);
+}
+
 // The profile of a control-file fit is shown as a fit's profile file: its
 // menus follow it (reload and the profile options), and the computed curves
 // have room beside it.
