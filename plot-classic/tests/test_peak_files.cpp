@@ -7,6 +7,7 @@
 // accepted after a read of a file with a header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -606,6 +607,40 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   EXPECT_EQ(lines_of(dir / "cdmx_fit.dom").at(0), "! TITLE: " + title);
   EXPECT_EQ(lines_of(dir / "cdmx_fit.cal").at(0), "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
+}
+
+// The listing of a time-of-flight fit made from the plot is titled with the
+// fitted pattern's title (a GSAS bank's name), not its file's.
+TEST_F(CardomexPeakFiles, TimeOfFlightListingTitledWithThePattern) {
+  std::string text;
+  for (int i = 0; i <= 875; ++i) {
+    const double x = 12500 + 4.0 * i;
+    text += std::to_string(x) + " " + std::to_string(30 + 2000 * std::exp(-0.5 * std::pow((x - 15222) / 12, 2)) + 3 * std::sin(1.3 * i)) + "\n";
+  }
+  Cardomex c = run();
+  read(c, write("bank.xy", text), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "BANK_1";
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 12500, s.Tof_fin = 16000, s.d2tof = 7480, s.Ncyc = 30;
+  s.Bac_Points = {{12500, 28}, {16000, 27}};
+  s.Bac_Flags = {1, 1};
+  s.Glb_Par = {0.2f, 0.03f, 0, 44, 2, 0};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 15222, p.Intensity = 50000, p.Flags = {0, 1, 0, 0, 0, 0};
+  s.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_shown = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  const auto out = lines_of(dir / "bank_PF.OUT");
+  EXPECT_NE(std::find(out.begin(), out.end(), " => TITLE: BANK_1"), out.end());
+  EXPECT_EQ(lines_of(dir / "bank_PF.new").at(0), "TITLE: bank.xy") << "the control file keeps the file's name";
 }
 
 // A time-of-flight selection dropped with the right button gives back the
