@@ -466,6 +466,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   pk.Active = 1;
   pk.Position = xm, pk.Intensity = h0 * (ymax - bgr(xm)), pk.Shift_Fwhm = h0;
   m.n_fit_peaks = 1;
+  m.add_peaks_mode = false;  // the clicks no longer add peaks to this set-up
   // Wavelengths.
   const std::string t = u_case(trim(mode));
   if (t.empty() || t == "CMD") {

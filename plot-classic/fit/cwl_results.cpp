@@ -428,6 +428,8 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     std::string why;
     if (!platform::replace_file(path, o.str(), &why)) message(c, "! " + why, "Cardomex message:");
   };
+  // pattern 1 keeps its path and format: a later fit is named after its data
+  const Data_File_Features first = c.pat.empty() ? Data_File_Features{} : c.pat[0].file;
   int np = 0;
   auto add = [&](const std::string& name, const std::string& shown, const std::vector<float>& x,
                  const std::vector<float>& y, Plot_Style st) -> bool {
@@ -437,6 +439,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     p = Pattern{};
     store(p, x, y, std::vector<float>(x.size(), 1.0f));
     p.file = {1, name, shown, {}};
+    if (np == 0 && !trim(first.file_name).empty()) p.file = first, p.file.short_name = shown;
     p.fit_result = true;  // spans the fitted range, keeps its pen there
     p.wavelength = m.setup.Lambda1;
     if (np < static_cast<int>(c.style.size())) c.style[np] = st;

@@ -26,11 +26,17 @@ const char* const selection_status = "Mouse: Left: select left background / Righ
 
 void status(Cardomex& c, const std::string& text) { set_status_texts(c, text, ""); }
 
+// The general status bar back, its text emptied.
+void general_status(Cardomex& c) {
+  general_status_bar(c);
+  status(c, "");
+}
+
 void end_selection(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   T.fit_requested = T.fit_shown = false;
   T.n_fit_peaks = 0;
-  status(c, "");
+  general_status(c);
   int& w = c.irf.report_window;
   if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
   w = 0;
@@ -250,8 +256,8 @@ void tof_mordax_procedure(Cardomex& c) {
   int failed = 0;
   tof_profile_fitting(c, failed);
   T.fit_requested = false;
-  T.fit_shown = !failed;
-  status(c, "");
+  T.fit_shown = true;  // also after a failed fit: the next command goes back to the dialog
+  general_status(c);
   modification_menus(c);
   update_fit_menu_item(0);  // the fit's curves grey the single-pattern items, not this one
   c.zoom_active = false;

@@ -12,6 +12,7 @@
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -296,8 +297,9 @@ std::vector<std::string> irf_info_lines(const Cardomex& c) {
 void write_irf_info(Cardomex& c) {
   int& w = c.irf.report_window;
   if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
-  w = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35, {}, 0,
-                           rwkit::select_font("courier", 9));
+  w = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35, {},
+                           rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
+  if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   for (const std::string& l : irf_info_lines(c)) rwkit::write_scroll_line(w, trim(l).empty() ? " " : l);
 }
 

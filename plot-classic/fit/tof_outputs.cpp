@@ -11,6 +11,7 @@
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -92,9 +93,11 @@ void tof_xrf_output_window(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   const PF::TOF_Fit& f = T.fit;
   const auto& s = T.setup;
-  if (!T.result_window || !rwkit::window_exists(T.result_window))
-    T.result_window = rwkit::create_window("Time of flight data profile refinement:", 0.5, 0.05, 0.45, 0.35, {}, 0,
-                                           rwkit::select_font("courier", 9));
+  if (!T.result_window || !rwkit::window_exists(T.result_window)) {
+    T.result_window = rwkit::create_window("Time of flight data profile refinement:", 0.5, 0.05, 0.45, 0.35, {},
+                                           rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
+    if (T.result_window) rwkit::capture_mouse_events(T.result_window, drag_proc, rwkit::MouseTextDrag);
+  }
   const int w = T.result_window;
   auto show = [&](const std::string& l) {
     const std::string t = trim(l).empty() ? " " : trim(l);
@@ -229,7 +232,11 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     const std::string title = current < c.pat.size() ? trim(c.pat[current].file.short_name) : std::string();
     std::string text = "! TITLE: " + title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
     for (std::size_t i = 0; i < k.x.size(); ++i) text += "  " + write_F(k.x[i], 12, 5) + "  " + write_F(k.y[i], 12, 5) + "\n";
-    const std::string path = (c.working_directory.empty() ? platform::current_directory() + "/" : c.working_directory) + k.file;
+    // the observed curve under its bare name, in the current folder
+    const std::string folder = c.working_directory.empty() || std::string(k.file) == "cdmx_fit.dom"
+                                   ? platform::current_directory() + "/"
+                                   : c.working_directory;
+    const std::string path = folder + k.file;
     write_or_say(c, path, text);
     const int m = ++c.nb_patterns;
     if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));

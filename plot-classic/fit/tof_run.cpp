@@ -12,6 +12,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -193,6 +194,49 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   }
 }
 
+namespace {
+
+// The log: the listing's head as it stands, then the starting values in the
+// log's own, shorter fields.
+void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::string& listing_head) {
+  write_log_file(c, " "), write_log_file(c, " ");
+  std::istringstream head(listing_head);
+  for (std::string l; std::getline(head, l);) {
+    write_log_file(c, l);
+    if (l.rfind(" => Number of cycles:", 0) == 0) break;
+  }
+  const auto& v = f.Vector;
+  write_log_file(c, " ");
+  write_log_file(c, " => Global parameters        Flag");
+  static const char* const g[] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
+                                  " => Sig-1       ", " => Sig-0       ", " => Global-Eta  "};
+  for (std::size_t n = 0; n < 6; ++n) write_log_file(c, g[n] + fio::write_F(v.Values[n], 12, 4) + fio::write_I(v.Codes[n], 3));
+  write_log_file(c, " ");
+  write_log_file(c, " => Background parameters");
+  write_log_file(c, "      Scatt. Variable     Background  Flag");
+  for (int j = 0; j < f.Nbac; ++j) {
+    const auto i = static_cast<std::size_t>(6 + j);
+    write_log_file(c, fio::write_F(f.Bac_Pos[static_cast<std::size_t>(j)], 12, 4) + fio::write_F(v.Values[i], 12, 4) +
+                          fio::write_I(v.Codes[i], 4));
+  }
+  write_log_file(c, " ");
+  write_log_file(c, "    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags");
+  write_log_file(c, " ");
+  for (int k = 0; k < f.Nact; ++k) {
+    const auto i = static_cast<std::size_t>(6 + f.Nbac + 6 * k);
+    std::string l = fio::write_F(v.Values[i], 14, 4) + fio::write_F(v.Values[i + 1], 14, 2);
+    for (std::size_t q = 2; q < 6; ++q) l += fio::write_F(v.Values[i + q], 14, 5);
+    l += "     ";
+    for (std::size_t q = 0; q < 6; ++q) l += fio::write_I(v.Codes[i + q], 2);
+    write_log_file(c, l);
+  }
+  write_log_file(c, " ");
+  write_log_file(c, " => Total number of refined parameters: " + fio::write_I(f.Cond.Free_Count, 4));
+  write_log_file(c, " ");
+}
+
+}  // namespace
+
 void tof_profile_fitting(Cardomex& c, int& failed) {
   Tof_Fit_State& T = c.tof;
   failed = 0;
@@ -212,7 +256,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   }
   T.file_code = PF::Output_Base(T.fit_data_file);
   if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
-  const std::string title = trim(T.short_file_name);
+  // the listing's title: the control file's name, or the fitted pattern's title
+  const std::string title =
+      T.control_file_mode || trim(p.file.short_name).empty() ? trim(T.short_file_name) : trim(p.file.short_name);
   // The range ends on the first and last points inside it.
   auto& s = T.setup;
   const float lo = std::min(s.Tof_init, s.Tof_fin), hi = std::max(s.Tof_init, s.Tof_fin);
@@ -241,10 +287,12 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   std::ostringstream out;
   out << "\n\n";
   // The fit's progress window collects the cycle lines of every fit.
-  if (!T.fit_window || !rwkit::window_exists(T.fit_window))
+  if (!T.fit_window || !rwkit::window_exists(T.fit_window)) {
     T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {},
                                         rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 9));
+    if (T.fit_window) rwkit::capture_mouse_events(T.fit_window, drag_proc, rwkit::MouseTextDrag);
+  }
   rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
   auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, trim(l)); };
   auto more = [&](const PF::TOF_Fit& f) {
@@ -259,11 +307,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
-  PF::TOF_Report_Header(f, s, title, out);
-  if (c.log_window_on) {
-    std::istringstream head(out.str());
-    for (std::string l; std::getline(head, l);) write_log_file(c, l);
-  }
+  std::ostringstream listing_head;
+  PF::TOF_Report_Header(f, s, title, listing_head);
+  out << listing_head.str();
+  if (c.log_window_on) tof_log_starting_values(c, f, listing_head.str());
   const std::size_t n = static_cast<std::size_t>(p.npts);
   if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
                         std::function<bool(const PF::TOF_Fit&)>(more), progress)) {
@@ -277,7 +324,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
-    if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !");
+    if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");
     // The range of a mouse selection, once fitted, is kept among the
     // excluded regions, shown in their colour; the fit's own curves, which
     // span just that range, keep their pens.

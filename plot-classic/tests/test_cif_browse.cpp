@@ -701,6 +701,43 @@ TEST_F(CifBrowse, FitWindowsCopyTheMarkedText) {
   }
 }
 
+// The windows of a time-of-flight fit and the resolution report copy what
+// is marked.
+TEST_F(CifBrowse, TofFitAndResolutionWindowsCopyTheMarkedText) {
+  {
+    std::ofstream f(dir / "tof.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500 + 4.0 * i;
+      f << x << ' ' << 30 + 2000 * std::exp(-0.5 * std::pow((x - 15222) / 12, 2)) + 3 * std::sin(1.3 * i) << '\n';
+    }
+  }
+  std::ofstream(dir / "tof.pik") << "One nickel peak\n"
+                                    "  12500.0  16000.0   2   1  30  10   0   0   0  50   0   0\n"
+                                    "  7480.0\n"
+                                    "0.2 0\n0.03 0\n0.0 0\n44.0 0\n2.0 0\n0.0 0\n"
+                                    "12500.0 28.0 1\n16000.0 27.0 1\n"
+                                    "15222.0 50000.0 0 0 0 0  0 1 0 0 0 0\n";
+  std::ofstream(dir / "tof.irf") << "Nickel bank 1\nJOBT TOF\nD2TOF 7480.0\nSIGMA 0.0 44.0 2.0\n"
+                                    "GAMMA 0.0 0.0 0.0\nALFBE 0.2 0.03 0.0 0.0\nEND\n";
+  Cardomex c = run();
+  c.current_file = (dir / "tof.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  script("selector " + (dir / "tof.pik").string() + "\nbox 1 Convergence Reached\n");
+  rw_control(c, 615);
+  done();
+  // the resolution kind dialog: "IRESO =  5 (TOF data)" (item 6), OK (item 8)
+  script("selector " + (dir / "tof.irf").string() + "\nfield 6 0 1\nbutton 8 0\n");
+  rw_control(c, 625);
+  done();
+  for (const std::string title :
+       {"L.S. refinement of T.O.F. data:", "Time of flight data profile refinement:", " Instrumental Resolution Function:"}) {
+    const std::string marked = drag_in(title, true);
+    EXPECT_FALSE(marked.empty()) << title;
+    EXPECT_EQ(marked.rfind("no window", 0), std::string::npos) << marked;
+  }
+}
+
 // The peak search's two windows copy what is marked.
 TEST_F(CifBrowse, SearchWindowsCopyTheMarkedText) {
   {

@@ -602,6 +602,50 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The automatic fit of a single peak ends the adding of peaks that the
+// dialog's "Add peak(s)" started: a later click adds no peak to its set-up.
+TEST_F(CwlFit, AutomaticFitEndsTheAddingOfPeaks) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(m.fit_shown);
+  rwkit::set_dialog_answers({{{}, End::Press, 61}});  // "Add peak(s)" with one peak
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(m.add_peaks_mode);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  EXPECT_FALSE(m.add_peaks_mode);
+  cwl_mordax_proc(c, rwkit::MouseLeftClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window);
+  EXPECT_EQ(m.setup.Peaks.size(), 1u);
+  rwkit::destroy_window(c.main_window);
+}
+
+// The observed curve of a fit keeps the path of pattern 1: a second
+// automatic fit on the plot of the first is named after the data file.
+TEST_F(CwlFit, SecondAutomaticFitKeepsTheDataFileName) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const Data_File_Features data = c.pat[0].file;
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(cwl_module(c).fit_shown);
+  EXPECT_EQ(c.pat[0].file.file_name, data.file_name);
+  EXPECT_EQ(c.pat[0].file.format_number, data.format_number);
+  EXPECT_EQ(trim(c.pat[0].file.short_name), "Yobs");
+  fs::remove(dir / "made_PF.new");
+  c.selected_pattern = 1;
+  c.zoom_xmin = 29.0f, c.zoom_xmax = 31.0f, c.zoom_active = true;
+  EXPECT_EQ(rw_control(c, 616), 1);
+  EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
+  EXPECT_FALSE(fs::exists(dir / "cdmx_fit_PF.new"));
+  rwkit::destroy_window(c.main_window);
+}
+
 // The profile of a control-file fit is shown as a fit's profile file: its
 // menus follow it (reload and the profile options), and the computed curves
 // have room beside it.

@@ -355,3 +355,36 @@ TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
   EXPECT_EQ(w->text, "Our lab");
   EXPECT_EQ(w->hint, "Link to the lab pages");
 }
+
+// A time-of-flight fit logs the head of its listing, then its starting
+// values in the log's own fields (values of 12 with 4 decimals, peak shifts
+// with 5).
+TEST_F(MenuLogs, TofFitLogsItsStartingValues) {
+  {
+    std::ofstream f(dir / "tof.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500 + 4.0 * i;
+      f << x << ' ' << 30 + 2000 * std::exp(-0.5 * std::pow((x - 15222) / 12, 2)) + 3 * std::sin(1.3 * i) << '\n';
+    }
+  }
+  std::ofstream(dir / "tof.pik") << "One nickel peak\n"
+                                    "  12500.0  16000.0   2   1  30  10   0   0   0  50   0   0\n"
+                                    "  7480.0\n"
+                                    "0.2 0\n0.03 0\n0.0 0\n44.0 0\n2.0 0\n0.0 0\n"
+                                    "12500.0 28.0 1\n16000.0 27.0 1\n"
+                                    "15222.0 50000.0 0 0 0 0  0 1 0 0 0 0\n";
+  Cardomex c = run();
+  c.current_file = (dir / "tof.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const std::string said =
+      log_of(c, 615, "selector " + (dir / "tof.pik").string() + "\nbox 1 Convergence Reached\n");
+  for (const std::string l : {" => Number of cycles:    30", " => Global parameters        Flag",
+                              " => Global-Alpha      0.2000  0", " => Sig-1            44.0000  0",
+                              "  12500.0000     28.0000   1",
+                              "    15222.0000      50000.00       0.00000       0.00000       0.00000       0.00000      0 1 0 0 0 0",
+                              " => Total number of refined parameters:    3"})
+    EXPECT_NE(said.find(logged(l)), std::string::npos) << l << "\n" << said;
+  EXPECT_EQ(said.find(" => Global parameters          Flag"), std::string::npos) << "the listing's table";
+  EXPECT_NE(said.find(logged(" => Profile fitting:  Convergence Reached !") + logged(" ")), std::string::npos) << said;
+}

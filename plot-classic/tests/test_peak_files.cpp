@@ -7,6 +7,7 @@
 // accepted after a read of a file with a header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -555,6 +556,39 @@ TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 5500.0f / 5000.0f);
 }
 
+// A time-of-flight fit that fails still counts as the fit in hand: the next
+// fitting command goes back to the parameter dialog, not to a new selection.
+TEST_F(CardomexPeakFiles, FailedTimeOfFlightFitReopensTheDialog) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5200, s.Tof_fin = 5300, s.d2tof = 4000;  // no data point in the range
+  s.Bac_Points = {{5200, 10}, {5300, 12}};
+  s.Bac_Flags = {1, 1};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5250, p.Intensity = 100;
+  s.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_shown = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  const std::string said = testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_NE(said.find("No data point in the fitted range"), std::string::npos) << said;
+  EXPECT_TRUE(T.fit_shown);
+  rwkit::set_dialog_answers({{{}, Answer::End::Escape}});
+  testing::internal::CaptureStderr();
+  start_tof_selection(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog of the fit in hand";
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(T.fit_shown) << "Cancel ends the fit";
+}
+
 // Time-of-flight fit curves: each file is headed by the title of the pattern
 // fitted as it stands when written ("Yobs" after the first); a curve whose
 // pattern number would equal the table's size is skipped.
@@ -619,4 +653,75 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFitKeepsTheFittingItem) {
   EXPECT_NE(rwkit::menu_item_state(605) & rwkit::MenuGrey, 0) << "a single-pattern item";
   EXPECT_EQ(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0) << "the fitting item";
   rwkit::destroy_window(c.main_window);
+}
+
+// The listing of a time-of-flight fit made from the plot is titled with the
+// fitted pattern's title (a GSAS bank's name), not its file's.
+TEST_F(CardomexPeakFiles, TimeOfFlightListingTitledWithThePattern) {
+  std::string text;
+  for (int i = 0; i <= 875; ++i) {
+    const double x = 12500 + 4.0 * i;
+    text += std::to_string(x) + " " + std::to_string(30 + 2000 * std::exp(-0.5 * std::pow((x - 15222) / 12, 2)) + 3 * std::sin(1.3 * i)) + "\n";
+  }
+  Cardomex c = run();
+  read(c, write("bank.xy", text), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "BANK_1";
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 12500, s.Tof_fin = 16000, s.d2tof = 7480, s.Ncyc = 30;
+  s.Bac_Points = {{12500, 28}, {16000, 27}};
+  s.Bac_Flags = {1, 1};
+  s.Glb_Par = {0.2f, 0.03f, 0, 44, 2, 0};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 15222, p.Intensity = 50000, p.Flags = {0, 1, 0, 0, 0, 0};
+  s.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_shown = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  const auto out = lines_of(dir / "bank_PF.OUT");
+  EXPECT_NE(std::find(out.begin(), out.end(), " => TITLE: BANK_1"), out.end());
+  EXPECT_EQ(lines_of(dir / "bank_PF.new").at(0), "TITLE: bank.xy") << "the control file keeps the file's name";
+}
+
+// A time-of-flight selection dropped with the right button gives back the
+// general status bar: a pointer move afterwards keeps its six fields.
+TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 406);  // background points with the mouse: the mode's three fields
+  ASSERT_EQ(rwkit::status_texts(c.main_window).size(), 3u);
+  start_tof_selection(c);
+  EXPECT_TRUE(tof_mordax_proc(c, rwkit::MouseRightClick, 0.5, 0.5));
+  EXPECT_FALSE(c.tof.fit_requested);
+  status_coordinates(c, "5500.0", "110.0");
+  EXPECT_EQ(rwkit::status_texts(c.main_window).size(), 6u);
+  rwkit::destroy_window(c.main_window);
+}
+
+// The observed curve of a time-of-flight fit goes to cdmx_fit.dom in the
+// current folder; the other curves beside the data.
+TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  fs::create_directories(dir / "data");
+  c.working_directory = (dir / "data").string() + "/";
+  Tof_Fit_State& T = c.tof;
+  T.x = {5000, 5500, 6000}, T.yobs = {10, 110, 12}, T.ycalc = {11, 109, 12};
+  T.n_fit_peaks = 1;
+  tof_fit_final_plot(c, 0);
+  EXPECT_TRUE(fs::exists(dir / "cdmx_fit.dom"));
+  EXPECT_FALSE(fs::exists(dir / "data" / "cdmx_fit.dom"));
+  for (const char* f : {"cdmx_fit.cal", "obs_calc.xy", "peaks.xy"}) EXPECT_TRUE(fs::exists(dir / "data" / f)) << f;
+  EXPECT_EQ(lines_of(c.pat[0].file.file_name).size(), 4u) << "the observed pattern names its file";
 }
