@@ -8,6 +8,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/control_file.h"
@@ -278,7 +279,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   item(13, EDIT_TEXT, "20", 80, 90, 40);
   item(14, STATIC_TEXT, "* Experimental parameters:", 10, 105, 200, {.font = heading});
   item(15, STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 115);
-  item(16, EDIT_TEXT, trim(fio::write_G(p.wavelength, 12, 6)), 80, 115, 40);
+  item(16, EDIT_TEXT, transf_variable_text_formate(p.wavelength), 80, 115, 40);
   item(17, STATIC_TEXT, "zero_shift:", 130, 115);
   item(18, EDIT_TEXT, "0", 190, 115, 40);
   item(19, STATIC_TEXT, "* Figure of merit as stop limit:", 10, 130, 200, {.font = heading});

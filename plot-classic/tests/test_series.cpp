@@ -12,6 +12,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "main/model/seq_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -604,6 +605,29 @@ TEST_F(Series, TreorInputFile) {
   std::string calls;
   for (int i = 0; i < 500 && (calls = text_of(dir / "calls.txt")).find('\n') == std::string::npos; ++i) ::usleep(20000);
   EXPECT_EQ(calls, (dir / "bin/wtreor90").string() + " sample.inp\n");
+}
+
+// The TREOR dialog shows the pattern's wavelength in full: accepted as it
+// stands, the pattern keeps it and the file writes it.
+TEST_F(Series, TreorDialogKeepsTheWavelength) {
+  fs::current_path(dir);
+  for (const float w : {1.540598f, 0.7093171f}) {
+    script("box 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+    rwkit::set_dialog_answers({{.press = 22}});
+    Cardomex c = run();
+    c.selected_pattern = 1;
+    c.pat[0].file.short_name = "sample.dat";
+    c.pat[0].wavelength = w;
+    c.nb_patterns = 2;
+    c.dlg.series_pattern = 2;
+    c.pat[1].x = {40, 41};
+    c.pat[1].y = {500, 250};
+    c.nb_selected_points = 2;
+    c.peak_list_on = true;
+    EXPECT_EQ(rw_control(c, 412), 1);
+    EXPECT_EQ(c.pat[0].wavelength, w);
+    EXPECT_NE(text_of(dir / "sample.inp").find("  WAVE=" + fortran_io::write_F(w, 8, 5) + ",\n"), std::string::npos);
+  }
 }
 
 // A console editor and a console TREOR (kind "DOS version") run in a terminal
