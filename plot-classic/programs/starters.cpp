@@ -7,6 +7,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/engine/guides.h"
+#include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/indexing_sources.h"
@@ -259,7 +260,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   if (c.help_windows_on) treor_ins_affichage(c);
   if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
   using namespace rwkit;
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(23);
   const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
     set_dialog_item(d[static_cast<std::size_t>(i - 1)], kind, t, x, y, w, kind == EDIT_TEXT ? 10 : KitSize, std::move(o));
