@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/programs.h"
 
@@ -147,7 +148,7 @@ void dialog_box_marbix06(Cardomex& c) {
   if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
   const Peak_List peaks = current_peak_list(c);
   const int peaks_count = static_cast<int>(peaks.size());
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(52);
   const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
     set_dialog_item(d[static_cast<std::size_t>(i - 1)], kind, t, x, y, w, kind == EDIT_TEXT ? 10 : KitSize,
@@ -257,7 +258,7 @@ std::string mcmaille_text(const std::string& title, float wave, float zero, cons
 void dialog_box_mcmaille(Cardomex& c) {
   static float zero = 0.0f;
   Pattern& p = current(c);
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(9);
   set_dialog_item(d[0], STATIC_TEXT, "* TITLE:", 10, 10, KitSize, KitSize, {.font = heading});
   set_dialog_item(d[1], EDIT_TEXT, cut(c.title, 64), 50, 10, 150, 10, {.length = 64});
@@ -340,7 +341,7 @@ void dialog_box_habrinel(Cardomex& c) {
   for (float* v : {&h.alpha, &h.beta, &h.gamma})
     if (*v < 0.001f) *v = 90.0f;
   h.wavelength = displayed_wavelength(c, h.wavelength);
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(36);
   const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
     set_dialog_item(d[static_cast<std::size_t>(i - 1)], kind, t, x, y, w, kind == EDIT_TEXT ? 10 : KitSize,
@@ -410,7 +411,7 @@ void dialog_box_kvt_0(Cardomex& c) {
   h.heading = "=> Input parameter for a commensurate Habrinel search:";
   for (int* v : {&h.iamax, &h.ibmax, &h.icmax})
     if (*v == 0) *v = 5;
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d;
   const auto add = [&](int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
     d.emplace_back();
@@ -470,7 +471,7 @@ void dialog_box_kvt_0(Cardomex& c) {
 void dialog_box_kvt_1(Cardomex& c) {
   Habrinel_Module& h = habrinel_module();
   h.heading = "=> Input parameters for a incommensurate habrinel search:";
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d;
   const auto add = [&](int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
     d.emplace_back();
@@ -598,7 +599,7 @@ void dialog_box_qorvex(Cardomex& c) {
   if (trim(q.title).empty()) q.title = cut(c.prf_title, 128);
   q.wavelength_value = displayed_wavelength(c, q.wavelength_value);
   q.wavelength = number(q.wavelength_value);
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(20);
   const char* captions[] = {"Title", "Lattice type", "Cell parameters", "Tolerance (TOF/2theta)",
                             "K range (kx_min, kx_max, ky_min ...)", "Number of points (Na*Nb*Nc)",

@@ -7,7 +7,9 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/engine/guides.h"
+#include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialog_state.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/control_file.h"
@@ -258,7 +260,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   if (c.help_windows_on) treor_ins_affichage(c);
   if (p.wavelength < 0.01f) p.wavelength = 1.540598f;
   using namespace rwkit;
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(23);
   const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
     set_dialog_item(d[static_cast<std::size_t>(i - 1)], kind, t, x, y, w, kind == EDIT_TEXT ? 10 : KitSize, std::move(o));
@@ -278,7 +280,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   item(13, EDIT_TEXT, "20", 80, 90, 40);
   item(14, STATIC_TEXT, "* Experimental parameters:", 10, 105, 200, {.font = heading});
   item(15, STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 115);
-  item(16, EDIT_TEXT, trim(fio::write_G(p.wavelength, 12, 6)), 80, 115, 40);
+  item(16, EDIT_TEXT, transf_variable_text_formate(p.wavelength), 80, 115, 40);
   item(17, STATIC_TEXT, "zero_shift:", 130, 115);
   item(18, EDIT_TEXT, "0", 190, 115, 40);
   item(19, STATIC_TEXT, "* Figure of merit as stop limit:", 10, 130, 200, {.font = heading});

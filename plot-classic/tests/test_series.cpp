@@ -3,6 +3,8 @@
 // results table plotted; the main program's start through a stub.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "main/model/seq_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -606,6 +609,77 @@ TEST_F(Series, TreorInputFile) {
   EXPECT_EQ(calls, (dir / "bin/wtreor90").string() + " sample.inp\n");
 }
 
+// The TREOR dialog shows the pattern's wavelength in full: accepted as it
+// stands, the pattern keeps it and the file writes it.
+TEST_F(Series, TreorDialogKeepsTheWavelength) {
+  fs::current_path(dir);
+  for (const float w : {1.540598f, 0.7093171f}) {
+    script("box 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+    rwkit::set_dialog_answers({{.press = 22}});
+    Cardomex c = run();
+    c.selected_pattern = 1;
+    c.pat[0].file.short_name = "sample.dat";
+    c.pat[0].wavelength = w;
+    c.nb_patterns = 2;
+    c.dlg.series_pattern = 2;
+    c.pat[1].x = {40, 41};
+    c.pat[1].y = {500, 250};
+    c.nb_selected_points = 2;
+    c.peak_list_on = true;
+    EXPECT_EQ(rw_control(c, 412), 1);
+    EXPECT_EQ(c.pat[0].wavelength, w);
+    EXPECT_NE(text_of(dir / "sample.inp").find("  WAVE=" + fortran_io::write_F(w, 8, 5) + ",\n"), std::string::npos);
+  }
+}
+
+// The section headings of the indexing dialogs are the bold variant of the
+// dialogs' font: a larger dialog font makes them grow with the dialog.
+TEST_F(Series, IndexingDialogHeadingsFollowTheDialogFont) {
+  fs::current_path(dir);
+  const rwkit::DialogFont before = rwkit::dialog_font();
+  // The share of the dialog's width that the ink of a band of rows takes.
+  const auto ink_share = [](const std::string& png, double top, double bottom) {
+    QImage im(QString::fromStdString(png));
+    im = im.convertToFormat(QImage::Format_RGB32);
+    int first = im.width(), last = -1;
+    for (int y = static_cast<int>(top * im.height()); y < static_cast<int>(bottom * im.height()); ++y)
+      for (int x = 0; x < im.width(); ++x)
+        if (qGray(im.pixel(x, y)) < 80) first = std::min(first, x), last = std::max(last, x);
+    return last < first ? 0.0 : double(last - first + 1) / im.width();
+  };
+  struct Case {
+    int command, press;
+    double top, bottom;  // the heading's band, in shares of the dialog's height
+  };
+  const Case cases[] = {
+      {411, 52, 181.0 / 285, 189.0 / 285},
+      {412, 23, 66.0 / 185, 74.0 / 185},
+      {415, 36, 108.0 / 185, 116.0 / 185},
+  };
+  for (const Case& k : cases) {
+    double share[2] = {0, 0};
+    for (int big = 0; big < 2; ++big) {
+      rwkit::set_dialog_font({before.face, big ? 18 : 9});
+      const std::string png = (dir / ("h" + std::to_string(k.command) + std::to_string(big) + ".png")).string();
+      rwkit::set_dialog_answers({{.press = k.press, .snapshot = png}});
+      Cardomex c = run();
+      c.selected_pattern = 1;
+      c.pat[0].file.short_name = "sample.dat";
+      c.nb_patterns = 2;
+      c.dlg.series_pattern = 2;
+      c.pat[1].x = {40, 41};
+      c.pat[1].y = {500, 250};
+      c.nb_selected_points = 2;
+      c.peak_list_on = true;
+      EXPECT_EQ(rw_control(c, k.command), 1);
+      share[big] = ink_share(png, k.top, k.bottom);
+    }
+    ASSERT_GT(share[0], 0.0) << k.command;
+    EXPECT_GT(share[1] / share[0], 0.8) << k.command;
+  }
+  rwkit::set_dialog_font(before);
+}
+
 // A console editor and a console TREOR (kind "DOS version") run in a terminal
 // window; TREOR's "(1)" asks for its argument file first.
 TEST_F(Series, ConsoleProgramsRunInATerminal) {
@@ -617,7 +691,7 @@ TEST_F(Series, ConsoleProgramsRunInATerminal) {
   rwkit::set_dialog_answers({{.press = 22}});
   Cardomex c = run();
   read_outside_programs(c.programs,
-                        {"[RUN PROGRAMS]", "   Edit = ed ! editor ! DOS version", "   TREOR = tr ! indexing ! DOS version (1)", ""},
+                        {"[RUN PROGRAMS]", "   Edit = ed ! editor ! DOS version", "   TREOR = tr ! indexing ! DOS version (1)"},
                         true);
   c.selected_pattern = 1;
   c.pat[0].file.short_name = "sample.dat";
