@@ -248,7 +248,9 @@ void run_zdvr_seq(Cardomex& c) {
   const std::string code = code_of(a.pcr_file);
   if (!dir_file.empty() && platform::file_exists(dir_file)) {
     std::string why;
-    if (!Job_Directory_File::Write_Directory_File(dir_file, {trim(c.working_directory), code}, &why)) {
+    // the job is the control file less its ".pcr"
+    const std::string job = a.pcr_file.substr(0, a.pcr_file.size() - 4);
+    if (!Job_Directory_File::Write_Directory_File(dir_file, {trim(c.working_directory), job}, &why)) {
       message(c, "! " + dir_file + " can not be written: " + why, "Cardomex message:");
       return;
     }
