@@ -680,6 +680,18 @@ TEST_F(Dialogs, Resolution) {
   dialog_box_irf_hg_hl(own, 1, lo, hi);
   done();
   EXPECT_FALSE(own.dlg.dialog_accepted) << "the Z field has no default";
+  // Cancel with the fields cleared: the next opening shows the defaults.
+  Cardomex later = run_with(1);
+  answer({{{{4, ""}, {6, ""}, {8, ""}, {10, ""}}, End::Escape},
+          {{{3, ""}, {5, ""}}, End::Escape}});
+  dialog_box_u_v_w(later);
+  dialog_box_irf_ireso_4(later, lo, hi);
+  done();
+  EXPECT_FALSE(later.dlg.dialog_accepted);
+  std::vector<std::string> texts;
+  for (int f : {4, 6, 8, 10}) texts.push_back(later.dlg.uvw_items[static_cast<std::size_t>(f - 1)].text);
+  for (int f : {3, 5}) texts.push_back(later.dlg.irf4_items[static_cast<std::size_t>(f - 1)].text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "0.0", "0.05", "0.0", "0.0", "179."}));
 }
 
 TEST_F(Dialogs, ReferenceLines) {
