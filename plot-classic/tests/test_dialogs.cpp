@@ -632,6 +632,13 @@ TEST_F(Dialogs, SearchParameters) {
   EXPECT_TRUE(c.dlg.excluded_regions_on);
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[1], 30);
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[1], 40);
+  // Every empty limit becomes 0.0 before the first is read, also those after
+  // an unreadable one.
+  answer({{{{2, "2"}}, End::Press, 3}, {{{4, "abc"}, {7, ""}, {8, ""}}, End::Press, 9}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  EXPECT_FALSE(c.dlg.excluded_regions_on);
+  EXPECT_EQ(c.dlg.excluded_items[6].text + " " + c.dlg.excluded_items[7].text, "0.0 0.0");
   // Peak search: noisy data raise the thresholds; a Cu doublet clears the wavelength.
   answer({{{{4, "4"}, {8, "1"}, {14, "1"}}, End::Press, 16, shot("peaks")}});
   dialog_box_peak_thresholds(c);
