@@ -80,17 +80,17 @@ void background_search(Cardomex& c) {
 void multiply(Cardomex& c) {
   box::log(c, "> Multiply X and Y data by a given coefficient");
   if (no_data(c)) return;
-  bool every = true;
-  int one = std::max(1, c.selected_pattern);
   if (c.nb_selected_patterns > 1) {
     dialog_box_select_every_or_single(c);
     if (!c.dlg.dialog_accepted) return;
-    every = !c.dlg.multiply_one_file;
-    if (!every) {  // the pattern's index asked
-      dialog_box_enter_integer(c, "only_one_file", one);
-      if (!c.dlg.dialog_accepted) return;
-    }
   }
+  // A particular pattern chosen once stays the scope until the next choice.
+  const bool every = !c.dlg.multiply_one_file;
+  if (!every) {
+    dialog_box_enter_integer(c, "only_one_file", c.dlg.selected_file);
+    if (!c.dlg.dialog_accepted) return;
+  }
+  const int one = c.dlg.selected_file;
   // Every coefficient asked first, the calculated curve included: a Cancel
   // leaves every pattern as it was.
   const int last = std::min<int>(c.nb_patterns + c.nb_calculated_patterns, static_cast<int>(c.pat.size()));

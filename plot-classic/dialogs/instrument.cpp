@@ -45,19 +45,24 @@ void range_rows(Builder& b, float tmin, float tmax, int& lo, int& hi) {
   hi = b.field("2theta_max (deg.):", transf_variable_text_formate(tmax), 90);
 }
 
-bool read_range(rwkit::DialogItems& d, int lo, int hi, float& tmin, float& tmax) {
+// Empty range fields take their defaults, whatever closed the dialog.
+void range_defaults(rwkit::DialogItems& d, int lo, int hi) {
   default_text(d, lo, "0.0");
   default_text(d, hi, "179.");
+}
+
+bool read_range(rwkit::DialogItems& d, int lo, int hi, float& tmin, float& tmax) {
   if (!real_of(d, lo, tmin) || !real_of(d, hi, tmax)) return false;
   range_check(tmin, tmax);
   return true;
 }
 
-// U, V, W, Z of fields 4, 6, 8, 10 (empty ones take their defaults) into the
-// Caglioti parameters, copied to the user's ones once all four were read.
+const int uvwz_fields[4] = {4, 6, 8, 10};
+
+// U, V, W, Z of fields 4, 6, 8, 10 into the Caglioti parameters, copied to
+// the user's ones once all four were read.
 bool take_uvwz(rwkit::DialogItems& d, Dialog_State& s) {
-  const int f[4] = {4, 6, 8, 10};
-  parameter_defaults(d, f);
+  const int (&f)[4] = uvwz_fields;
   float* out[4] = {&s.caglioti_u, &s.caglioti_v, &s.caglioti_w, &s.caglioti_z};
   for (int k = 0; k < 4; ++k)
     if (!real_of(d, f[k], *out[k])) return false;
@@ -122,7 +127,9 @@ void dialog_box_u_v_w(Cardomex& c) {
     b.field("Z:", transf_variable_text_formate(s.irf_z), 20);
     b.ok_cancel();
   }
-  s.dialog_accepted = show(c, d, "Instrumental resolutions:") == 1 && take_uvwz(d, s);
+  const int r = show(c, d, "Instrumental resolutions:");
+  parameter_defaults(d, uvwz_fields);
+  s.dialog_accepted = r == 1 && take_uvwz(d, s);
 }
 
 void dialog_box_caglioti_params(Cardomex& c, float& tmin, float& tmax) {
@@ -144,7 +151,10 @@ void dialog_box_caglioti_params(Cardomex& c, float& tmin, float& tmax) {
     range_rows(b, a, e, lo, hi);
     b.ok_cancel();
   }
-  s.dialog_accepted = show(c, d, "Instrumental resolutions:") == 1 && take_uvwz(d, s) && read_range(d, lo, hi, tmin, tmax);
+  const int r = show(c, d, "Instrumental resolutions:");
+  parameter_defaults(d, uvwz_fields);
+  range_defaults(d, lo, hi);
+  s.dialog_accepted = r == 1 && take_uvwz(d, s) && read_range(d, lo, hi, tmin, tmax);
 }
 
 void dialog_box_irf_hg_hl(Cardomex& c, int ireso, float& tmin, float& tmax) {
@@ -170,6 +180,7 @@ void dialog_box_irf_hg_hl(Cardomex& c, int ireso, float& tmin, float& tmax) {
   const int r = show(c, d, "Instrumental resolution:");
   const int four[4] = {f[0], f[1], f[2], f[3]};
   parameter_defaults(d, four);
+  range_defaults(d, lo, hi);
   s.dialog_accepted = false;
   if (r != 1) return;
   for (int k = 0; k < 6; ++k)
@@ -189,6 +200,7 @@ void dialog_box_irf_ireso_4(Cardomex& c, float& tmin, float& tmax) {
     b.ok_cancel();
   }
   const int r = show(c, d, "Instrumental resolution:");
+  range_defaults(d, lo, hi);
   s.dialog_accepted = false;
   if (r != 1) return;
   if (!read_range(d, lo, hi, tmin, tmax)) return;

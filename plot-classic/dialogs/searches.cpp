@@ -59,9 +59,12 @@ void dialog_box_excluded_regions(Cardomex& c) {
   if (show(c, d, "Enter excluded regions limits:") != 1) return;
   s.dialog_accepted = true;
   for (int i = 1; i <= n; ++i) {
-    const int lo = 2 + 3 * (i - 1) + 2, hi = lo + 1;
+    const int lo = 2 + 3 * (i - 1) + 2;
     default_text(d, lo, "0.0");
-    default_text(d, hi, "0.0");
+    default_text(d, lo + 1, "0.0");
+  }
+  for (int i = 1; i <= n; ++i) {
+    const int lo = 2 + 3 * (i - 1) + 2, hi = lo + 1;
     float a = 0, z = 0;
     if (!real_of(d, lo, a)) return;
     s.excluded_min[i - 1] = a;

@@ -156,7 +156,7 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   text(22, STATIC_TEXT, "Temperatures file:");
   text(23, EDIT_TEXT, trim(s.temperatures_file), {.length = 256});
   text(24, CALLBACK_BUTTON, "Browse", {.callback = [](int dialog, DialogItems& items, int item) {
-         std::string file = trim(items[static_cast<std::size_t>(item - 2)].text);
+         std::string file = trim(series_state().temperatures_file);
          if (!get_open_file_name(file, {{"temperatures file", "*.*"}}, "Select temperature file")) return 0;
          update_dialog_item_s(dialog, items, item - 1, trim(platform::file_name_part(file)));
          return 1;
@@ -248,7 +248,9 @@ void run_zdvr_seq(Cardomex& c) {
   const std::string code = code_of(a.pcr_file);
   if (!dir_file.empty() && platform::file_exists(dir_file)) {
     std::string why;
-    if (!Job_Directory_File::Write_Directory_File(dir_file, {trim(c.working_directory), code}, &why)) {
+    // the job is the control file less its ".pcr"
+    const std::string job = a.pcr_file.substr(0, a.pcr_file.size() - 4);
+    if (!Job_Directory_File::Write_Directory_File(dir_file, {trim(c.working_directory), job}, &why)) {
       message(c, "! " + dir_file + " can not be written: " + why, "Cardomex message:");
       return;
     }

@@ -632,6 +632,13 @@ TEST_F(Dialogs, SearchParameters) {
   EXPECT_TRUE(c.dlg.excluded_regions_on);
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[1], 30);
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[1], 40);
+  // Every empty limit becomes 0.0 before the first is read, also those after
+  // an unreadable one.
+  answer({{{{2, "2"}}, End::Press, 3}, {{{4, "abc"}, {7, ""}, {8, ""}}, End::Press, 9}});
+  EXPECT_EQ(rw_control(c, 216), 1);
+  done();
+  EXPECT_FALSE(c.dlg.excluded_regions_on);
+  EXPECT_EQ(c.dlg.excluded_items[6].text + " " + c.dlg.excluded_items[7].text, "0.0 0.0");
   // Peak search: noisy data raise the thresholds; a Cu doublet clears the wavelength.
   answer({{{{4, "4"}, {8, "1"}, {14, "1"}}, End::Press, 16, shot("peaks")}});
   dialog_box_peak_thresholds(c);
@@ -680,6 +687,18 @@ TEST_F(Dialogs, Resolution) {
   dialog_box_irf_hg_hl(own, 1, lo, hi);
   done();
   EXPECT_FALSE(own.dlg.dialog_accepted) << "the Z field has no default";
+  // Cancel with the fields cleared: the next opening shows the defaults.
+  Cardomex later = run_with(1);
+  answer({{{{4, ""}, {6, ""}, {8, ""}, {10, ""}}, End::Escape},
+          {{{3, ""}, {5, ""}}, End::Escape}});
+  dialog_box_u_v_w(later);
+  dialog_box_irf_ireso_4(later, lo, hi);
+  done();
+  EXPECT_FALSE(later.dlg.dialog_accepted);
+  std::vector<std::string> texts;
+  for (int f : {4, 6, 8, 10}) texts.push_back(later.dlg.uvw_items[static_cast<std::size_t>(f - 1)].text);
+  for (int f : {3, 5}) texts.push_back(later.dlg.irf4_items[static_cast<std::size_t>(f - 1)].text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "0.0", "0.05", "0.0", "0.0", "179."}));
 }
 
 TEST_F(Dialogs, ReferenceLines) {

@@ -168,6 +168,34 @@ TEST_F(Series, RefusalsChangeNothing) {
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
 }
 
+// A control file with a dot in its name: the main program's record names
+// the whole job, the command line the name up to its first dot.
+TEST_F(Series, JobOfAControlFileWithADotInItsName) {
+  touch("x.y.pcr", "control\n");
+  touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
+  touch("b1.dat");
+  touch("b2.dat");
+  script("selector " + (dir / "x.y.pcr").string() + "\nbox 1 SEQ_x.bat script file has been created.\n");
+  rwkit::set_dialog_answers({series_answer("b.dat", 1, 2, {{18, "0"}, {19, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx.y\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+}
+
+// Browse opens on the temperatures file of the last series and puts the
+// chosen file's name into the field.
+TEST_F(Series, BrowseStartsFromTheLastTemperaturesFile) {
+  touch("x.pcr", "control\n");
+  touch("t.txt", "300\n");
+  series_state().temperatures_file = "last.txt";
+  script("selector " + (dir / "x.pcr").string() + "\nselector " + (dir / "t.txt").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{23, "typed.txt"}}, .press = 24}, {.press = 26}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(wkit::last_selector_name(), "last.txt");
+}
+
 // A run of the main program, once or in sequential mode, and a first
 // results table start the program over, even when the selector is then
 // cancelled; the control file and the folder stay for the single run; a
