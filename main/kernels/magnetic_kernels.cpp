@@ -853,7 +853,8 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
   using CVec = std::array<C, 3>;
   const auto& ph = m.Phase(phase);
   const Vec3 h = indices_of(h_in, dom);
-  const int c = ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  // A centre that reverses time (types +-10, +-15): both sums.
+  const int c = Reversed_Centre(ph) || ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
   const bool sines = c == 1;
   float g = 1.0f;
   const bool equiv = k_equiv(ph, kappa);
@@ -918,7 +919,7 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
       for (int i = 0; i < 3; ++i) r[i] = moved[i] + dom->Trans[i];
     }
     // Crystal-and-magnetic phases with Cen 2: half the amplitude on the doubled cosines.
-    const double b_mu = std::abs(ph.Jbt) == 10 && c == 2 ? 0.5 * mu_b : mu_b;
+    const double b_mu = (std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15) && c == 2 ? 0.5 * mu_b : mu_b;
     const double base = b_mu * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
     w.pf_occ = static_cast<float>(base), w.pf = static_cast<float>(base * sl.Par(5));
     std::array<C, Run_Model::NBASIS> coef{};
