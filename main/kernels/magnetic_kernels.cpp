@@ -905,7 +905,7 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
     auto& w = parts[static_cast<std::size_t>(j - 1)];
     if (a.N_type == 0 || a.N_type == 2) continue;
     if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
-    if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
+    if (kappa == 0 && a.Vek != 0) continue;  // no vector: the atoms of every vector only
     const int slot = slot0 + a.Mag;
     if (slot < 1 || slot > static_cast<int>(m.Irreps.size())) continue;
     const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];

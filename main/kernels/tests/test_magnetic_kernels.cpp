@@ -718,6 +718,18 @@ TEST_F(Fourier, BasisValueIsTheSumOverOperatorsTermByTerm) {
     EXPECT_NEAR(reversed, plain, 1e-5f * plain) << "time-reversed centre at " << h1 << h2 << h3;
   }
   ph.Jbt = jbt, ph.Time_Rev = {};
+  // Without propagation vectors an atom of a vector adds nothing.
+  const int nvk = ph.Nvk, vek = m.Atom(3).Vek;
+  const Run_Model::Vec3 hv{1.0f, -1.0f, 1.0f};
+  const auto s2 = static_cast<float>(fr.s2(hv));
+  ph.Nvk = 0;
+  for (int v : {0, 1, -1}) {
+    m.Atom(3).Vek = v;
+    const float f2 = SK::Sf_Magnetic_Basis(m, 1, 2, 0, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    if (v == 0) EXPECT_GT(f2, 1e-4f);
+    else EXPECT_EQ(f2, 0.0f) << "Vek " << v;
+  }
+  ph.Nvk = nvk, m.Atom(3).Vek = vek;
 }
 
 // A cone: T (Fr^2 + Fi^2) with the cosine c of the angle between the axis
