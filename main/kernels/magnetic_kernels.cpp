@@ -853,7 +853,8 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
   using CVec = std::array<C, 3>;
   const auto& ph = m.Phase(phase);
   const Vec3 h = indices_of(h_in, dom);
-  const int c = ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  // A centre that reverses time (types +-10, +-15): both sums.
+  const int c = Reversed_Centre(ph) || ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
   const bool sines = c == 1;
   float g = 1.0f;
   const bool equiv = k_equiv(ph, kappa);
@@ -904,7 +905,7 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
     auto& w = parts[static_cast<std::size_t>(j - 1)];
     if (a.N_type == 0 || a.N_type == 2) continue;
     if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
-    if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
+    if (kappa == 0 && a.Vek != 0) continue;  // no vector: the atoms of every vector only
     const int slot = slot0 + a.Mag;
     if (slot < 1 || slot > static_cast<int>(m.Irreps.size())) continue;
     const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
@@ -918,7 +919,7 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
       for (int i = 0; i < 3; ++i) r[i] = moved[i] + dom->Trans[i];
     }
     // Crystal-and-magnetic phases with Cen 2: half the amplitude on the doubled cosines.
-    const double b_mu = std::abs(ph.Jbt) == 10 && c == 2 ? 0.5 * mu_b : mu_b;
+    const double b_mu = (std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15) && c == 2 ? 0.5 * mu_b : mu_b;
     const double base = b_mu * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
     w.pf_occ = static_cast<float>(base), w.pf = static_cast<float>(base * sl.Par(5));
     std::array<C, Run_Model::NBASIS> coef{};

@@ -703,6 +703,33 @@ TEST_F(Fourier, BasisValueIsTheSumOverOperatorsTermByTerm) {
     ASSERT_GT(both, 1e-4f);
     EXPECT_NEAR(cen2, both, 1e-5f * both) << "Cen 2 at " << h1 << h2 << h3;
   }
+  // Type 10 with a centre that reverses time: cosines and sines of the listed
+  // operators at the full amplitude, as without the centre.
+  const int jbt = ph.Jbt;
+  for (auto [h1, h2, h3] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -2}}) {
+    const Run_Model::Vec3 hv{h1 + 0.3f, h2 + 0.1f, static_cast<float>(h3)};
+    const auto s2 = static_cast<float>(fr.s2(hv));
+    ph.Jbt = jbt, ph.Cen = 1, ph.Nsym = 1, ph.Time_Rev = {};
+    const float plain = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    ph.Jbt = 10, ph.Cen = 2, ph.Time_Rev = {1, -1};
+    ASSERT_TRUE(SK::Reversed_Centre(ph));
+    const float reversed = SK::Sf_Magnetic_Basis(m, 1, 2, 1, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    ASSERT_GT(plain, 1e-4f);
+    EXPECT_NEAR(reversed, plain, 1e-5f * plain) << "time-reversed centre at " << h1 << h2 << h3;
+  }
+  ph.Jbt = jbt, ph.Time_Rev = {};
+  // Without propagation vectors an atom of a vector adds nothing.
+  const int nvk = ph.Nvk, vek = m.Atom(3).Vek;
+  const Run_Model::Vec3 hv{1.0f, -1.0f, 1.0f};
+  const auto s2 = static_cast<float>(fr.s2(hv));
+  ph.Nvk = 0;
+  for (int v : {0, 1, -1}) {
+    m.Atom(3).Vek = v;
+    const float f2 = SK::Sf_Magnetic_Basis(m, 1, 2, 0, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    if (v == 0) EXPECT_GT(f2, 1e-4f);
+    else EXPECT_EQ(f2, 0.0f) << "Vek " << v;
+  }
+  ph.Nvk = nvk, m.Atom(3).Vek = vek;
 }
 
 // A cone: T (Fr^2 + Fi^2) with the cosine c of the angle between the axis
