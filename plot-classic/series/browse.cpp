@@ -559,7 +559,7 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 
 }  // namespace
 
-bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file) {
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, bool of_series) {
   Series_State& s = series_state();
   // a list of the kind shown chosen again: its curve follows those in memory
   const bool again = s.list_kind == kind;
@@ -578,7 +578,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[2], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
     set_dialog_item(d[3], OK_BUTTON, "OK");
     set_dialog_item(d[4], CANCEL_BUTTON, "Cancel");
-    const std::string phase = list_phase(file, "_seq.dis");
+    const std::string phase = of_series ? list_phase(file, "_seq.dis") : "";
     const std::string title = phase.empty() ? "Select calculated distance to plot:"
                                             : "Select calculated distance to plot for phase #" + phase + ":";
     if (dialog_box(d, {title}) != 1) return false;
@@ -608,7 +608,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[4], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
     set_dialog_item(d[5], OK_BUTTON, "OK");
     set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
-    const std::string phase = list_phase(file, "_seq.mic");
+    const std::string phase = of_series ? list_phase(file, "_seq.mic") : "";
     const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
     if (dialog_box(d, {title}) != 1) return false;
     if (g_mic.data_files == 0) {
@@ -640,7 +640,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   set_dialog_item(d[5], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
   set_dialog_item(d[6], OK_BUTTON, "OK");
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
-  const std::string phase = list_phase(file, "_zdvrseq");
+  const std::string phase = of_series ? list_phase(file, "_zdvrseq") : "";
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return false;
   if (data_files == 0) {

@@ -289,7 +289,7 @@ void run_zdvr_seq(Cardomex& c) {
   if (a.save_dis) write_lists(c, a, width, "dis", s.dis_lists);
   if (a.save_mic) write_lists(c, a, width, "mic", s.mic_lists);
   const auto plot_list = [&](const std::vector<std::string>& lists, const char* kind) {
-    if (!lists.empty()) lecture_seq_list(c, kind, lists.front());
+    if (!lists.empty()) lecture_seq_list(c, kind, lists.front(), true);
   };
   if (a.plot == 2 && a.save_hkl) plot_list(s.hkl_lists, "hkl");
   if (a.plot == 1 && a.save_dis) plot_list(s.dis_lists, "dis");

@@ -54,8 +54,9 @@ void lecture_seq_file(Cardomex& c);
 // A reflection, distance or microstructure list of a series, one item
 // chosen in a dialog and plotted; step moves to the previous/next item
 // (distances: the distance buttons), stopping at the first and the last.
-// False when nothing was plotted (a bad file, Cancel).
-bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file);
+// False when nothing was plotted (a bad file, Cancel).  The dialog names
+// the list's phase only after a series (a chosen file's phase is not known).
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, bool of_series = false);
 void plot_next_item(Cardomex& c, int step, bool distances = false);
 // A results table is the plot: a further table is added to it.
 bool seq_table_shown(const Cardomex& c);

@@ -560,6 +560,25 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(c.title, "");
 }
 
+// A list chosen in the file selector: its phase is not known, the dialog's
+// title names none, whatever the file's name.
+TEST_F(Programs, ChosenListsNameNoPhase) {
+  touch("a_2_seq.dis", "# Sequential Zandrovi: \n# Number of data files:     1\n" + listing("  2.0345(12)", "", false));
+  touch("a_2_zdvrseq.hkl", "# Sequential Zandrovi: \n# Number of data files:     1\n#\n Pattern#  1 Phase No:   2\n"
+                           "       1       0   100.00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n");
+  Cardomex c = run();
+  script("selector " + (dir / "a_2_seq.dis").string() + "\nselector " + (dir / "a_2_zdvrseq.hkl").string() + "\n");
+  // no answer: the dialog closes as cancelled and its title is named
+  for (const auto& [id, title] : {std::pair{921, "\"Select calculated distance to plot:\""},
+                                  std::pair{920, "\"Select reflexion to plot:\""}}) {
+    rwkit::set_dialog_answers({});
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_NE(rwkit::dialog_answers_failure().find(title), std::string::npos) << rwkit::dialog_answers_failure();
+    EXPECT_EQ(c.nb_patterns, 0);
+  }
+  rwkit::end_dialog_answers();
+}
+
 // A file of the user's own kinds and the help file opened in the editor.
 TEST_F(Programs, UserFileKindsAndHelpFile) {
   Cardomex c = run();
