@@ -651,20 +651,21 @@ using Line_Values = std::vector<std::pair<int, std::string>>;
 using Loop_Rows = std::vector<std::pair<int, std::vector<std::string>>>;
 
 // A loop read whose rows do not split into whole rows of its items, or
-// whose values of one line run into the next row (a short row, a long one):
-// each line is then one row, as written, kept under the line of "loop_", and
-// the line left to the tokenizer holds one value per item.
+// whose values of one line run on into the next row (a short row, a long
+// one; whole rows on one line are read as such): each line is then one row,
+// as written, kept under the line of "loop_", and the line left to the
+// tokenizer holds one value per item.
 void rows_by_line(std::vector<std::string>& lines, const std::vector<std::size_t>& row_lines, std::size_t n_items,
                   int loop_line, Loop_Rows& loop_rows) {
   std::size_t count = 0;
   bool by_line = false;
   for (std::size_t j : row_lines) {
     const std::vector<std::string> w = cif_tokens(lines[j]);
-    // a list or table value may run over blanks and lines: the tokenizer's
-    if (std::any_of(w.begin(), w.end(), [](const std::string& v) { return !v.empty() && (v[0] == '[' || v[0] == '{'); }))
-      return;
-    const std::size_t k = w.size();
-    if (count % n_items + k > n_items) by_line = true;
+    // a list or table value may run over blanks and lines: left to the tokenizer
+    const auto list = [](const std::string& v) { return !v.empty() && (v[0] == '[' || v[0] == '{'); };
+    if (std::any_of(w.begin(), w.end(), list)) return;
+    const std::size_t k = w.size(), o = count % n_items;
+    if (o + k > n_items && !(o == 0 && k % n_items == 0)) by_line = true;
     count += k;
   }
   if (!by_line && count % n_items == 0) return;

@@ -540,11 +540,14 @@ TEST(MagcifFiles, LoopRowsAreLinesWhenTheyDoNotMakeWholeRows) {
       {"Fe1 Fe 0.1 0.2 0.3\nO1 O 0.4 0.5 0.6 1.0\nO2 O 0.7 0.8 0.9 1.0\n", 1.0f, 0.7f},  // a short row
       {"Fe1 Fe 0.1 0.2 0.3\nO1 O 0.4 0.5 0.6 1.0 extra\nO2 O 0.7 0.8 0.9 0.5\n", 1.0f, 0.7f},  // short, then long
       {"Fe1 Fe 0.1 0.2 0.3 0.5\nO1 O 0.4 0.5 0.6 1.0\nO2 O\n 0.7 0.8 0.9 1.0\n", 0.5f, 0.7f},  // a row over two lines
+      {"Fe1 Fe 0.1 0.2 0.3 0.5 O1 O 0.4 0.5 0.6 1.0\nO2 O 0.7 0.8 0.9 1.0\n", 0.5f, 0.7f},  // two rows on a line
   };
   for (const Case& c : cases) {
     const Read r = read_file(write_temp("magcif_row_lines.mcif", head + c.rows));
     ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess << "\n" << c.rows;
+    ASSERT_NE(atom(r, "O1"), nullptr) << c.rows;
     ASSERT_NE(atom(r, "O2"), nullptr) << c.rows;
+    EXPECT_NEAR(atom(r, "O1")->Coord[1], 0.5f, 1e-6) << c.rows;
     EXPECT_NEAR(atom(r, "Fe1")->Coord[2], 0.3f, 1e-6) << c.rows;
     EXPECT_NEAR(atom(r, "Fe1")->Occ, c.fe_occ, 1e-6) << c.rows;  // a site of 2 in a group of 2
     EXPECT_NEAR(atom(r, "O2")->Coord[0], c.o2_x, 1e-6) << c.rows;
