@@ -648,17 +648,56 @@ bool loop_read(const std::vector<std::string>& items) {
 // the items read here are kept by line number, those of other items are
 // dropped.
 using Line_Values = std::vector<std::pair<int, std::string>>;
-Line_Values take_line_values(std::vector<std::string>& lines) {
+using Loop_Rows = std::vector<std::pair<int, std::vector<std::string>>>;
+
+// A loop read whose rows do not split into whole rows of its items, or
+// whose values of one line run on into the next row (a short row, a long
+// one; whole rows on one line are read as such): each line is then one row,
+// as written, kept under the line of "loop_", and the line left to the
+// tokenizer holds one value per item.
+void rows_by_line(std::vector<std::string>& lines, const std::vector<std::size_t>& row_lines, std::size_t n_items,
+                  int loop_line, Loop_Rows& loop_rows) {
+  std::size_t count = 0;
+  bool by_line = false;
+  for (std::size_t j : row_lines) {
+    const std::vector<std::string> w = cif_tokens(lines[j]);
+    // a list or table value may run over blanks and lines: left to the tokenizer
+    const auto list = [](const std::string& v) { return !v.empty() && (v[0] == '[' || v[0] == '{'); };
+    if (std::any_of(w.begin(), w.end(), list)) return;
+    const std::size_t k = w.size(), o = count % n_items;
+    if (o + k > n_items && !(o == 0 && k % n_items == 0)) by_line = true;
+    count += k;
+  }
+  if (!by_line && count % n_items == 0) return;
+  std::vector<std::string> rows;
+  for (std::size_t j : row_lines) {
+    std::vector<std::string> w = cif_tokens(lines[j]);
+    rows.push_back(text::strip(lines[j], mstruct_detail::blanks));
+    w.resize(n_items, "?");
+    std::string l;
+    for (const std::string& v : w) l += (l.empty() ? "" : " ") + (v == "?" ? v : row_word(v));
+    lines[j] = l;
+  }
+  loop_rows.emplace_back(loop_line, std::move(rows));
+}
+
+Line_Values take_line_values(std::vector<std::string>& lines, Loop_Rows& loop_rows) {
   Line_Values out;
   bool in_text = false;
   enum class At { item, header, rows } at = At::item;
   bool awaiting = false;  // an item line whose value stands on the next line
   std::size_t loop_start = 0;
   std::vector<std::string> loop_items;
+  std::vector<std::size_t> row_lines;
+  bool text_in_rows = false;
   const auto end_loop = [&](std::size_t end) {
     if (!loop_items.empty() && !loop_read(loop_items))
       for (std::size_t j = loop_start; j < end; ++j) lines[j].clear();
+    else if (!loop_items.empty() && !text_in_rows && !row_lines.empty())
+      rows_by_line(lines, row_lines, loop_items.size(), static_cast<int>(loop_start) + 1, loop_rows);
     loop_items.clear();
+    row_lines.clear();
+    text_in_rows = false;
   };
   const auto significant = [&](std::size_t i) {
     const std::string t = text::ltrim(lines[i], mstruct_detail::blanks);
@@ -670,7 +709,10 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& l = lines[i];
-    if (!l.empty() && l[0] == ';') in_text = !in_text;
+    if (!l.empty() && l[0] == ';') {
+      in_text = !in_text;
+      if (at != At::item) text_in_rows = true;
+    }
     if (in_text || !significant(i)) continue;
     const std::string t = text::ltrim(l, mstruct_detail::blanks);
     const std::size_t p = std::min(t.find(' '), t.size());
@@ -684,6 +726,7 @@ Line_Values take_line_values(std::vector<std::string>& lines) {
     }
     if (t[0] != '_') {
       if (at == At::header) at = At::rows;
+      if (at == At::rows) row_lines.push_back(i);
       // a line of text outside any item or loop is passed over
       if (at == At::item && !awaiting && t[0] != ';') l.clear();
       awaiting = false;
@@ -891,8 +934,8 @@ bool take_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
 
 // The items and loops of the block in the order of the file, so that the
 // last one read wins; false (error set) on the first failure.
-bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values& line_values, Reading& rd,
-                Magnetic_Space_Group_Type& g) {
+bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values& line_values,
+                const Loop_Rows& loop_rows, Reading& rd, Magnetic_Space_Group_Type& g) {
   std::size_t ip = 0, il = 0;
   while (ip < block.pairs.size() || il < block.loops.size()) {
     if (il == block.loops.size() || (ip < block.pairs.size() && block.pairs[ip].line < block.loops[il].line)) {
@@ -902,7 +945,10 @@ bool read_block(const TELK_Structure_Files::cif::Block& block, const Line_Values
         if (line == pr.line) v = text;
       if (!read_item(pr.tag, v, rd, g)) return false;
     } else {
-      const Loop lp = loop_of(block.loops[il++]);
+      const int at_line = block.loops[il].line;
+      Loop lp = loop_of(block.loops[il++]);
+      for (const auto& [line, rows] : loop_rows)
+        if (line == at_line) lp.rows = rows;
       if (!take_loop(lp, rd, g)) return false;
     }
   }
@@ -1010,7 +1056,8 @@ bool read_operators(Reading& rd, Magnetic_Space_Group_Type& g, const std::string
 void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_Group_Type& g,
                AT::MAtom_List_Type& am) {
   std::vector<std::string> lines = file_lines(filenam);
-  const Line_Values line_values = take_line_values(lines);
+  Loop_Rows loop_rows;
+  const Line_Values line_values = take_line_values(lines, loop_rows);
   Reading rd;
   Init_Magnetic_Space_Group(g);
   // One tokenizer for the file: its items and loops.
@@ -1022,7 +1069,7 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
   }
   // every block in the order of the file, so the last one read wins
   for (const TELK_Structure_Files::cif::Block& block : doc.blocks)
-    if (!read_block(block, line_values, rd, g)) return;
+    if (!read_block(block, line_values, loop_rows, rd, g)) return;
   if (g.M_cell) set_magnetic_cell(rd, cell);
   if (!read_operators(rd, g, filenam)) return;
   Complete_Magnetic_CIF_Symmetry(g);

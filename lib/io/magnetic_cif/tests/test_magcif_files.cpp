@@ -228,8 +228,8 @@ TEST(MagcifFiles, Failures) {
       {ops + "1 x,y,z,+1\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
              "Fe 0 0 0\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n"
              "_atom_site_moment.crystalaxis_y\n_atom_site_moment.crystalaxis_z\nFe 1 2\n",
-       // a short row is a fault of the loop itself, told with its line
-       " Error in the magnetic CIF file magcif_fail.mcif, line 11: the loop of _atom_site_moment.label has 3 values"},
+       // a short moment row is told with its number and text
+       " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
       // a quote left open
       {ops + "1 'x,y,z,+1\n", " Error in the magnetic CIF file magcif_fail.mcif, line 4: the quoted text"},
       {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.mxmymz\n1 x,y,z,+1\n",
@@ -523,5 +523,34 @@ TEST(MagcifFiles, ItemsAndLoopsNotReadArePassedOverWhateverTheyHold) {
     ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess << "\n" << text;
     EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
     EXPECT_EQ(r.g.Multip, 1);
+  }
+}
+
+TEST(MagcifFiles, LoopRowsAreLinesWhenTheyDoNotMakeWholeRows) {
+  const std::string head =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "1 x,y,z,+1\n2 -x,-y,-z,+1\n\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_occupancy\n";
+  struct Case {
+    std::string rows;
+    float fe_occ, o2_x;
+  };
+  const std::vector<Case> cases = {
+      {"Fe1 Fe 0.1 0.2 0.3\nO1 O 0.4 0.5 0.6 1.0\nO2 O 0.7 0.8 0.9 1.0\n", 1.0f, 0.7f},  // a short row
+      {"Fe1 Fe 0.1 0.2 0.3\nO1 O 0.4 0.5 0.6 1.0 extra\nO2 O 0.7 0.8 0.9 0.5\n", 1.0f, 0.7f},  // short, then long
+      {"Fe1 Fe 0.1 0.2 0.3 0.5\nO1 O 0.4 0.5 0.6 1.0\nO2 O\n 0.7 0.8 0.9 1.0\n", 0.5f, 0.7f},  // a row over two lines
+      {"Fe1 Fe 0.1 0.2 0.3 0.5 O1 O 0.4 0.5 0.6 1.0\nO2 O 0.7 0.8 0.9 1.0\n", 0.5f, 0.7f},  // two rows on a line
+  };
+  for (const Case& c : cases) {
+    const Read r = read_file(write_temp("magcif_row_lines.mcif", head + c.rows));
+    ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess << "\n" << c.rows;
+    ASSERT_NE(atom(r, "O1"), nullptr) << c.rows;
+    ASSERT_NE(atom(r, "O2"), nullptr) << c.rows;
+    EXPECT_NEAR(atom(r, "O1")->Coord[1], 0.5f, 1e-6) << c.rows;
+    EXPECT_NEAR(atom(r, "Fe1")->Coord[2], 0.3f, 1e-6) << c.rows;
+    EXPECT_NEAR(atom(r, "Fe1")->Occ, c.fe_occ, 1e-6) << c.rows;  // a site of 2 in a group of 2
+    EXPECT_NEAR(atom(r, "O2")->Coord[0], c.o2_x, 1e-6) << c.rows;
+    EXPECT_NEAR(atom(r, "O2")->Coord[2], 0.9f, 1e-6) << c.rows;
   }
 }
