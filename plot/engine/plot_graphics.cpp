@@ -19,10 +19,6 @@ namespace {
 
 constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
 constexpr float Big = std::numeric_limits<float>::max();
-// The kit's view of rotation 0 looks straight along the second axis; the
-// program's rotation 0 looks along the series at an angle, the x axis of the
-// patterns running across the picture.
-constexpr float Lines_Turn = -60.0f, Surface_Turn = -30.0f;
 
 std::string x_legend(const Plot_State& S) { return Plot_X_Legend(S); }
 
@@ -299,7 +295,7 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);  // room for the intensity title on the left
   wkit::IPgUnits(0, xmin, static_cast<float>(std::max(n - 1, 1)), xmax);
   wkit::IPgUnitsZ(ymin, ymax);
-  wkit::pg_view_angles(rotation + Lines_Turn, elevation);
+  wkit::pg_view_angles(rotation, elevation);
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.013333f, 0.04f);
   wkit::pg_title(text::strip(P.G3D_Title));
@@ -352,7 +348,7 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
     wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);
-    wkit::pg_view_angles(rotation + Surface_Turn, elevation);
+    wkit::pg_view_angles(rotation, elevation);
     int nx = G.nx, ny = G.ny;
     const std::vector<float> z = surface_detail(G, nx, ny);
     wkit::pg_surface(z, nx, ny, static_cast<unsigned>(P.Surf_LatticeColour), static_cast<unsigned>(P.Surf_MinZColour),
