@@ -292,7 +292,6 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   open_range(xmin, xmax);
   open_range(ymin, ymax);
   wkit::pg_new_plot(wkit::PlotKind::Curves, std::max(n, 1), std::max(nmin, 1));
-  wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);  // room for the intensity title on the left
   wkit::IPgUnits(0, xmin, static_cast<float>(std::max(n - 1, 1)), xmax);
   wkit::IPgUnitsZ(ymin, ymax);
   wkit::pg_view_angles(rotation, elevation);
@@ -345,7 +344,6 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
     open_range(x1, x2), open_range(y1, y2), open_range(z1, z2);
     wkit::pg_new_plot(wkit::PlotKind::Contour, 2, G.nx * G.ny);
     wkit::pg_three_colours(4, 0x808080u, 0xa0a0a0u, 0xc0c0c0u);
-    wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);
     wkit::pg_view_angles(rotation, elevation);

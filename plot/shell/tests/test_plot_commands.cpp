@@ -2062,3 +2062,27 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTakeTheSetRotation) {
     EXPECT_GT(std::fabs(ay - by), 10.0f);
   }
 }
+
+// Both 3-D views draw in the plot area of the 2-D plots, 0.15 to 0.85 of the
+// window both ways: the centre of the view box is the window's centre.
+TEST_F(PlotCommands, ThreeDimensionalViewsDrawInThePlotArea) {
+  start();
+  profile(series_xrf("Lambda", 100).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  for (const int command : {Cmd_Graph3D, Cmd_Graph3D_Surface}) {
+    SCOPED_TRACE(command);
+    send(command);
+    std::array<float, 4> area{};
+    wkit::pg_area(area[0], area[1], area[2], area[3]);
+    EXPECT_EQ(area, (std::array<float, 4>{0.15f, 0.15f, 0.85f, 0.85f}));
+    // Opposite corners of the box project symmetrically about its centre.
+    const bool lines = command == Cmd_Graph3D;
+    const auto& G = Patterns_Grid();
+    const float x1 = lines ? 0.0f : G.Grid_X.front(), x2 = lines ? 3.0f : G.Grid_X.back(),
+                y1 = lines ? S->Shown.x_min : G.Grid_Y.front(), y2 = lines ? S->Shown.x_max : G.Grid_Y.back();
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    ASSERT_TRUE(wkit::pg_project(x1, y1, 0, ax, ay));
+    ASSERT_TRUE(wkit::pg_project(x2, y2, 0, bx, by));
+    EXPECT_NEAR(0.5f * (ax + bx), 600.0f, 1.0f);
+  }
+}
