@@ -313,12 +313,10 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
     st.colour = static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(k % 12)].LineColour);
     wkit::pg_set_style(k + 1, st);
     X.clear(), Y.clear(), Z.clear();
-    // The points inside the x window (the box of the view).
+    // The first nmin points of every pattern.
     for (int i = 0; i < nmin; ++i) {
-      const float x = p.x[static_cast<std::size_t>(i)];
-      if (x < xmin || x > xmax) continue;
-      X.push_back(static_cast<float>(k)), Y.push_back(x);
-      Z.push_back(std::clamp(p.y[static_cast<std::size_t>(i)], ymin, ymax));
+      X.push_back(static_cast<float>(k)), Y.push_back(p.x[static_cast<std::size_t>(i)]);
+      Z.push_back(p.y[static_cast<std::size_t>(i)]);
     }
     wkit::pg_line_3d(k + 1, X, Y, Z);
   }

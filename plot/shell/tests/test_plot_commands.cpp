@@ -2086,3 +2086,36 @@ TEST_F(PlotCommands, ThreeDimensionalViewsDrawInThePlotArea) {
     EXPECT_NEAR(0.5f * (ax + bx), 600.0f, 1.0f);
   }
 }
+
+// The 3-D plot draws the first points of every pattern, as many as the
+// shortest has, whatever the x range in view: patterns of 20 and 15 points,
+// 15 points of each.
+TEST_F(PlotCommands, LinesPlotDrawsTheFirstPointsOfEveryPattern) {
+  start();
+  for (const int n : {20, 20, 20, 15}) {
+    const fs::path xy = files.dir / ("lines_" + std::to_string(n) + ".xy");
+    std::ofstream f(xy);
+    for (int i = 0; i < n; ++i) f << 10.0 + 0.1 * i << " " << 100 + 1000 * i << "\n";
+    f.close();
+    Open_Data_Files(*S, xy.string());
+  }
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 4);
+  ASSERT_EQ(S->ProfilePat[3].npts, 15);
+  const unsigned colours[4] = {0x102030u, 0x405060u, 0x708090u, 0xa0b0c0u};
+  for (int k = 0; k < 4; ++k) S->Prefs.Profile_Styles[static_cast<std::size_t>(k)].LineColour = static_cast<int>(colours[k]);
+  S->Shown.x_min = 10.45f, S->Shown.x_max = 10.95f;  // 5 points of each inside
+  send(Cmd_Graph3D);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  const std::string file = (files.dir / "lines_points.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex path("<path stroke=\"(#[0-9a-f]{6})\"[^>]* d=\"([^\"]*)\"");
+  std::map<std::string, long> points;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it) {
+    const std::string d = (*it)[2].str();
+    points[(*it)[1].str()] += std::count(d.begin(), d.end(), 'M') + std::count(d.begin(), d.end(), 'L');
+  }
+  for (const std::string c : {"#302010", "#605040", "#908070", "#c0b0a0"}) EXPECT_EQ(points[c], 15) << c;
+}
