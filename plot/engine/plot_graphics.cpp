@@ -19,10 +19,6 @@ namespace {
 
 constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
 constexpr float Big = std::numeric_limits<float>::max();
-// The kit's view of rotation 0 looks straight along the second axis; the
-// program's rotation 0 looks along the series at an angle, the x axis of the
-// patterns running across the picture.
-constexpr float Lines_Turn = -60.0f, Surface_Turn = -30.0f;
 
 std::string x_legend(const Plot_State& S) { return Plot_X_Legend(S); }
 
@@ -296,10 +292,9 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   open_range(xmin, xmax);
   open_range(ymin, ymax);
   wkit::pg_new_plot(wkit::PlotKind::Curves, std::max(n, 1), std::max(nmin, 1));
-  wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);  // room for the intensity title on the left
   wkit::IPgUnits(0, xmin, static_cast<float>(std::max(n - 1, 1)), xmax);
   wkit::IPgUnitsZ(ymin, ymax);
-  wkit::pg_view_angles(rotation + Lines_Turn, elevation);
+  wkit::pg_view_angles(rotation, elevation);
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.013333f, 0.04f);
   wkit::pg_title(text::strip(P.G3D_Title));
@@ -318,12 +313,10 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
     st.colour = static_cast<unsigned>(P.Profile_Styles[static_cast<std::size_t>(k % 12)].LineColour);
     wkit::pg_set_style(k + 1, st);
     X.clear(), Y.clear(), Z.clear();
-    // The points inside the x window (the box of the view).
+    // The first nmin points of every pattern.
     for (int i = 0; i < nmin; ++i) {
-      const float x = p.x[static_cast<std::size_t>(i)];
-      if (x < xmin || x > xmax) continue;
-      X.push_back(static_cast<float>(k)), Y.push_back(x);
-      Z.push_back(std::clamp(p.y[static_cast<std::size_t>(i)], ymin, ymax));
+      X.push_back(static_cast<float>(k)), Y.push_back(p.x[static_cast<std::size_t>(i)]);
+      Z.push_back(p.y[static_cast<std::size_t>(i)]);
     }
     wkit::pg_line_3d(k + 1, X, Y, Z);
   }
@@ -349,10 +342,9 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
     open_range(x1, x2), open_range(y1, y2), open_range(z1, z2);
     wkit::pg_new_plot(wkit::PlotKind::Contour, 2, G.nx * G.ny);
     wkit::pg_three_colours(4, 0x808080u, 0xa0a0a0u, 0xc0c0c0u);
-    wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f);
     wkit::IPgUnits(x1, y1, x2, y2);
     wkit::IPgUnitsZ(z1, z2);
-    wkit::pg_view_angles(rotation + Surface_Turn, elevation);
+    wkit::pg_view_angles(rotation, elevation);
     int nx = G.nx, ny = G.ny;
     const std::vector<float> z = surface_detail(G, nx, ny);
     wkit::pg_surface(z, nx, ny, static_cast<unsigned>(P.Surf_LatticeColour), static_cast<unsigned>(P.Surf_MinZColour),

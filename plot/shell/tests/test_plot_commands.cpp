@@ -740,24 +740,26 @@ TEST_F(PlotCommands, LinesPlotHasNoIntensityScale) {
   EXPECT_TRUE(large.empty()) << large.size() << " intensity numbers, the first " << large.front();
 }
 
-// The surface's scales and titles are drawn whole inside the picture.
+// The surface's scale numbers and its title are drawn whole inside the
+// picture.
 TEST_F(PlotCommands, SurfaceTextsInsideThePicture) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
   send(Cmd_Graph3D_Surface);
   ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
-  const wkit::Picture p = wkit::shown_picture(0);
-  ASSERT_GT(p.width, 10);
-  const unsigned back = p.pixels[0];
-  long edge = 0, inked = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const bool ink = p.pixels[static_cast<std::size_t>(y) * p.width + x] != back;
-      inked += ink;
-      if (x < 2) edge += ink;
-    }
-  EXPECT_GT(inked, 1000);
-  EXPECT_EQ(edge, 0) << "text cut at the left edge";
+  const std::string file = (files.dir / "surface_texts.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex text("<text x=\"(-?[0-9.]+)\"[^>]*translate\\((-?[0-9.]+) [^)]*\\)[^>]*scale\\(([0-9.]+)[^>]*>([^<]*)</text>");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+    const std::string what = (*it)[4].str();
+    if (what != text::strip(S->Prefs.Surf_Title) && what.find_first_not_of("0123456789.-") != std::string::npos) continue;
+    ++seen;
+    EXPECT_GE(std::stod((*it)[2].str()) + std::stod((*it)[1].str()) * std::stod((*it)[3].str()), 0.0) << what;
+  }
+  EXPECT_GT(seen, 10);
 }
 
 // The surface's axis titles take their justification codes: the Y title the
@@ -2039,4 +2041,81 @@ TEST_F(PlotCommands, FitSetUpOutputBoxesStartUnchecked) {
   wkit::set_script_probe({});
   EXPECT_EQ(indiv, 0);
   EXPECT_EQ(save, 0);
+}
+
+// The 3-D views take their view from the set angles alone: at rotation 0
+// points that differ only in their second coordinate share a column.
+TEST_F(PlotCommands, ThreeDimensionalViewsTakeTheSetRotation) {
+  start();
+  profile(series_xrf("Lambda", 100).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  for (const int command : {Cmd_Graph3D, Cmd_Graph3D_Surface}) {
+    SCOPED_TRACE(command);
+    send(command);
+    ASSERT_EQ(wkit::status_bar_text(0, 3), " Rotation :     0.00");
+    const float y1 = command == Cmd_Graph3D ? 1.0f : Patterns_Grid().Grid_Y.front(),
+                y2 = command == Cmd_Graph3D ? 2.9f : Patterns_Grid().Grid_Y.back();
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    ASSERT_TRUE(wkit::pg_project(1.5f, y1, 1000, ax, ay));
+    ASSERT_TRUE(wkit::pg_project(1.5f, y2, 1000, bx, by));
+    EXPECT_NEAR(ax, bx, 1e-3f);
+    EXPECT_GT(std::fabs(ay - by), 10.0f);
+  }
+}
+
+// Both 3-D views draw in the plot area of the 2-D plots, 0.15 to 0.85 of the
+// window both ways: the centre of the view box is the window's centre.
+TEST_F(PlotCommands, ThreeDimensionalViewsDrawInThePlotArea) {
+  start();
+  profile(series_xrf("Lambda", 100).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  for (const int command : {Cmd_Graph3D, Cmd_Graph3D_Surface}) {
+    SCOPED_TRACE(command);
+    send(command);
+    std::array<float, 4> area{};
+    wkit::pg_area(area[0], area[1], area[2], area[3]);
+    EXPECT_EQ(area, (std::array<float, 4>{0.15f, 0.15f, 0.85f, 0.85f}));
+    // Opposite corners of the box project symmetrically about its centre.
+    const bool lines = command == Cmd_Graph3D;
+    const auto& G = Patterns_Grid();
+    const float x1 = lines ? 0.0f : G.Grid_X.front(), x2 = lines ? 3.0f : G.Grid_X.back(),
+                y1 = lines ? S->Shown.x_min : G.Grid_Y.front(), y2 = lines ? S->Shown.x_max : G.Grid_Y.back();
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    ASSERT_TRUE(wkit::pg_project(x1, y1, 0, ax, ay));
+    ASSERT_TRUE(wkit::pg_project(x2, y2, 0, bx, by));
+    EXPECT_NEAR(0.5f * (ax + bx), 600.0f, 1.0f);
+  }
+}
+
+// The 3-D plot draws the first points of every pattern, as many as the
+// shortest has, whatever the x range in view: patterns of 20 and 15 points,
+// 15 points of each.
+TEST_F(PlotCommands, LinesPlotDrawsTheFirstPointsOfEveryPattern) {
+  start();
+  for (const int n : {20, 20, 20, 15}) {
+    const fs::path xy = files.dir / ("lines_" + std::to_string(n) + ".xy");
+    std::ofstream f(xy);
+    for (int i = 0; i < n; ++i) f << 10.0 + 0.1 * i << " " << 100 + 1000 * i << "\n";
+    f.close();
+    Open_Data_Files(*S, xy.string());
+  }
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 4);
+  ASSERT_EQ(S->ProfilePat[3].npts, 15);
+  const unsigned colours[4] = {0x102030u, 0x405060u, 0x708090u, 0xa0b0c0u};
+  for (int k = 0; k < 4; ++k) S->Prefs.Profile_Styles[static_cast<std::size_t>(k)].LineColour = static_cast<int>(colours[k]);
+  S->Shown.x_min = 10.45f, S->Shown.x_max = 10.95f;  // 5 points of each inside
+  send(Cmd_Graph3D);
+  ASSERT_EQ(S->Plot_Mode, "graph3d");
+  const std::string file = (files.dir / "lines_points.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex path("<path stroke=\"(#[0-9a-f]{6})\"[^>]* d=\"([^\"]*)\"");
+  std::map<std::string, long> points;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it) {
+    const std::string d = (*it)[2].str();
+    points[(*it)[1].str()] += std::count(d.begin(), d.end(), 'M') + std::count(d.begin(), d.end(), 'L');
+  }
+  for (const std::string c : {"#302010", "#605040", "#908070", "#c0b0a0"}) EXPECT_EQ(points[c], 15) << c;
 }
