@@ -433,7 +433,16 @@ bool title_3d(ScaleAxis axis, const std::string& text, float position, float deg
     return ok;
   }
   const TextAlign al = ox < -0.3 ? TextAlign::Right : ox > 0.3 ? TextAlign::Left : TextAlign::Centre;
-  return text_at(tx, ty, text, al, oy < -0.3 ? VAlign::Top : oy > 0.3 ? VAlign::Bottom : VAlign::Centre);
+  // A level title is kept within the picture's width.
+  float x = tx, tw = 0, th = 0;
+  if (const Frame* f = selected_frame(); f && text_extent(text, tw, th)) {
+    const float m = 0.005f * std::abs(f->ux2 - f->ux1);
+    const float lo = std::min(f->ux1, f->ux2) + m, hi = std::max(f->ux1, f->ux2) - m;
+    const float start = al == TextAlign::Right ? x - tw : al == TextAlign::Centre ? x - 0.5f * tw : x;
+    if (start < lo) x += lo - start;
+    else if (start + tw > hi) x -= std::min(start + tw - hi, start - lo);
+  }
+  return text_at(x, ty, text, al, oy < -0.3 ? VAlign::Top : oy > 0.3 ? VAlign::Bottom : VAlign::Centre);
 }
 }  // namespace
 

@@ -755,7 +755,9 @@ TEST_F(PlotCommands, SurfaceTextsInsideThePicture) {
   int seen = 0;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
     const std::string what = (*it)[4].str();
-    if (what != text::strip(S->Prefs.Surf_Title) && what.find_first_not_of("0123456789.-") != std::string::npos) continue;
+    if (what != text::strip(S->Prefs.Surf_Title) && what != "Intensity (arb. units)" &&
+        what.find_first_not_of("0123456789.-") != std::string::npos)
+      continue;
     ++seen;
     EXPECT_GE(std::stod((*it)[2].str()) + std::stod((*it)[1].str()) * std::stod((*it)[3].str()), 0.0) << what;
   }
