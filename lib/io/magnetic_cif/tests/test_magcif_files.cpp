@@ -554,3 +554,43 @@ TEST(MagcifFiles, LoopRowsAreLinesWhenTheyDoNotMakeWholeRows) {
     EXPECT_NEAR(atom(r, "O2")->Coord[2], 0.9f, 1e-6) << c.rows;
   }
 }
+
+TEST(MagcifFiles, CellOnlyWithLengthAAndMomentPartsFromTheTimeReversal) {
+  const std::string ops =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "1 x,y,z,+1\n2 -x,-y,-z,+1\n3 x,y,z+1/2,-1\n4 -x,-y,-z+1/2,-1";  // rows end with the file
+  // an item name in capitals is read; the length b without the length a
+  // leaves the cell as it was
+  Read r;
+  for (int i = 0; i < 3; ++i) r.cell.Cell_Len[i] = 9.0f;
+  MS::Read_Magnetic_CIF(write_temp("magcif_cellb.mcif", "_CELL_LENGTH_B 4.0\n" + ops),
+                        r.cell, r.g, r.atoms);
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_FALSE(r.g.M_cell);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(r.cell.Cell_Len[i], 9.0f);
+  r = read_file(write_temp("magcif_cella.mcif", "_CELL_LENGTH_A 4.0(2)\n" + ops));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_TRUE(r.g.M_cell);
+  EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 1e-6);
+  EXPECT_NEAR(r.cell.Len_Sigma[0], 0.2f, 1e-6);
+  // no moment column: the moment part is det(R) times the time reversal times R
+  ASSERT_EQ(r.g.Multip, 4);
+  const std::vector<std::string> s = op_set(r.g);
+  for (const char* want : {"x,y,z|mx,my,mz", "-x,-y,-z|mx,my,mz", "x,y,z+1/2|-mx,-my,-mz", "-x,-y,-z+1/2|-mx,-my,-mz"})
+    EXPECT_NE(std::find(s.begin(), s.end(), want), s.end()) << want;
+}
+
+TEST(MagcifFiles, EachFurtherCentringAddsACopyOfEveryOperator) {
+  const std::string text =
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "1 x,y,z,+1\n2 -x,-y,z,+1\n3 -x+1/2,y,-z,-1\n4 x+1/2,-y,-z,-1\n\n"
+      "loop_\n_space_group_symop_magn_centering.id\n_space_group_symop_magn_centering.xyz\n"
+      "1 x,y,z,+1\n2 x+1/2,y+1/2,z,-1\n";
+  const Read r = read_file(write_temp("magcif_cen8.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  ASSERT_EQ(r.g.Multip, 8);
+  const std::vector<std::string> s = op_set(r.g);
+  for (const char* want : {"x+1/2,y+1/2,z|-mx,-my,-mz", "-x+1/2,-y+1/2,z|mx,my,-mz", "-x,y+1/2,-z|-mx,my,-mz",
+                           "x,-y+1/2,-z|mx,-my,-mz"})
+    EXPECT_NE(std::find(s.begin(), s.end(), want), s.end()) << want;
+}
