@@ -48,8 +48,10 @@ std::string existing(Cardomex& c, const std::string& file) {
 // from the run.
 void start_editor(Cardomex& c, const std::vector<std::string>& argv) {
   const std::vector<std::string> redo = c.redo_argv;
+  const std::string folder = c.redo_folder;
   start_suite_program(c, argv);
   c.redo_argv = redo;
+  c.redo_folder = folder;
   update_toolbar_redo(c, c.redo_command);
 }
 

@@ -170,6 +170,9 @@ void run_progr(Cardomex& c, int i) {
       }
     }
     if (folder.empty()) return;  // a program without its folder is not started
+    c.redo_argv = {p};
+    c.redo_folder = folder;
+    update_toolbar_redo(c, p);
     const auto r = installed(p) ? platform::start_program({p}, folder) : platform::RunResult{};
     if (!r.ok) message(c, "! The program " + p + " is not installed !", "Cardomex message: ");
     return;

@@ -150,6 +150,7 @@ void run_zandrovi(Cardomex& c) {
   for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
   c.redo_command = line;
   c.redo_argv = argv;
+  c.redo_folder.clear();
   update_toolbar_redo(c, line);
   const bool found = program.find('/') != std::string::npos ? platform::file_exists(program)
                                                              : platform::program_on_path(program);

@@ -199,16 +199,16 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   const int k = std::max(1, c.selected_pattern) - 1;
   Pattern& p = c.pat[static_cast<std::size_t>(k)];
   using namespace rwkit;
-  const DialogFont heading{"", 9, true};
+  const DialogFont heading = box::bold_font();
   DialogItems d(9);
   set_dialog_item(d[0], STATIC_TEXT, "* TITLE:", 10, 10, KitSize, KitSize, {.font = heading});
   set_dialog_item(d[1], EDIT_TEXT, c.title.substr(0, std::min<std::size_t>(64, c.title.size())), 50, 10, 150, 10,
                   {.length = 64});
   set_dialog_item(d[2], STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 25, 200, KitSize, {.font = heading});
   set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
-  set_dialog_item(d[4], EDIT_TEXT, fio::write_G(p.wavelength, 12, 5), 75, 35, 40, 10);
+  set_dialog_item(d[4], EDIT_TEXT, transf_variable_text_formate(p.wavelength), 75, 35, 40, 10);
   set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
-  set_dialog_item(d[6], EDIT_TEXT, fio::write_G(f.ito_zero, 12, 5), 160, 35, 40, 10);
+  set_dialog_item(d[6], EDIT_TEXT, transf_variable_text_formate(f.ito_zero), 160, 35, 40, 10);
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
   set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
   if (dialog_box(d, {"Input parameters for ITO", std::nullopt, 250, 80}) != 1) return false;

@@ -274,6 +274,7 @@ void run_zdvr_seq(Cardomex& c) {
   const auto argv = seq_arguments(program, code, a);
   c.redo_command = s.seq_command_line.substr(0, 256);
   c.redo_argv = argv;
+  c.redo_folder.clear();
   update_toolbar_redo(c, c.redo_command);
   const bool found = program.find('/') != std::string::npos ? platform::file_exists(program)
                                                              : platform::program_on_path(program);

@@ -205,6 +205,7 @@ struct Cardomex {
   int navigation_toggle = 1, hkl_pair_toggle = 0, prf_pair_toggle = 0, dist_pair_toggle = 0;
   std::string redo_command;
   std::vector<std::string> redo_argv;  // what the REDO button starts again
+  std::string redo_folder;             // where it starts; blank: the working directory
   std::string self_path = "cardomex";  // this program, for a command file run by a new one
   bool dialog_confirmed = false;
   int nb_background_points = 0, nb_selected_points = 0;

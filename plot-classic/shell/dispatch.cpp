@@ -378,7 +378,7 @@ void environment_variables(Cardomex& c) {
 // Starts a program of the suite (or the one the REDO button repeats) from its
 // argument vector without waiting; a program that cannot be found or started
 // is named in a box.
-void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
+void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder) {
   const std::string& prog = argv.front();
   const bool found = prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog);
   if (!found) {
@@ -390,7 +390,7 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
   const std::string qpa = platform::get_env("QT_QPA_PLATFORM").value_or("");
   const bool own_screen = qpa.rfind("offscreen:", 0) == 0;
   if (own_screen) platform::set_env("QT_QPA_PLATFORM", "offscreen");
-  const auto r = platform::start_program(argv, c.working_directory);
+  const auto r = platform::start_program(argv, folder.empty() ? c.working_directory : folder);
   if (own_screen) platform::set_env("QT_QPA_PLATFORM", qpa);
   if (!r.ok) {
     message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
@@ -399,6 +399,7 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv) {
   std::string line;
   for (const auto& a : argv) line += (line.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
   c.redo_argv = argv;
+  c.redo_folder = folder;
   update_toolbar_redo(c, line);
 }
 
@@ -585,7 +586,7 @@ int rw_control(Cardomex& c, int id) {
       case 1009: remove_empty_lines(c); break;
       case 2023:
         log_line(c, "> Execute REDO instruction: " + trim(c.redo_command));
-        if (!redo_zandrovi(c) && !c.redo_argv.empty()) start_suite_program(c, c.redo_argv);
+        if (!redo_zandrovi(c) && !c.redo_argv.empty()) start_suite_program(c, c.redo_argv, c.redo_folder);
         break;
       case 1123:
         log_line(c, "> Display Cardomex settings (Cardomex.set file)");

@@ -600,6 +600,7 @@ void launch_lumidor(Cardomex& c, const std::string& mode) {
   const std::string file = trim(c.ykvx_file);
   c.redo_command = "lumidor " + file;
   c.redo_argv = {viewer, file};
+  c.redo_folder.clear();
   update_toolbar_redo(c, c.redo_command);
   if (installed(viewer)) platform::start_program({viewer, file}, c.working_directory);
 }

@@ -646,7 +646,7 @@ TEST_F(Programs, SummingAndExpoPrograms) {
       "  Expo = " + (dir / "bin/expo").string() + " ! expo ! Windows version", ""};
   read_outside_programs(c.programs, settings, true);
   stub("mpdsumw", "printf 'sum.dat\\n1\\n' > \"$CARDOMEX/sum_dat.tmp\"\nprintf '12.0 100\\n12.1 110\\n' > sum.dat\n");
-  stub("expo");
+  stub("expo", "pwd >> \"" + (dir / "expo_cwd.txt").string() + "\"\n");
   touch("bin/sirware.cfg", "one\ntwo\nthree\nfour\nfive\nsix\n");
   c.working_directory = dir.string() + "/";
   EXPECT_EQ(rw_control(c, 930), 1);
@@ -658,6 +658,14 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   EXPECT_EQ(rw_control(c, 931), 1);
   EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/expo").string() + " ");
   EXPECT_EQ(text_of(dir / "bin/sirware.cfg"), "one\n" + dir.string() + "/\nexpo.in\nexpo.out\nfive\nsix\n");
+  // REDO starts EXPO again, in its own folder.
+  EXPECT_EQ(c.redo_command, (dir / "bin/expo").string());
+  c.working_directory = "/";
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_EQ(lines_of(calls(3)), (std::vector<std::string>{lines_of(calls())[0], (dir / "bin/expo").string() + " ",
+                                                         (dir / "bin/expo").string() + " "}));
+  for (int i = 0; i < 200 && lines_of(text_of(dir / "expo_cwd.txt")).size() < 2; ++i) ::usleep(20000);
+  EXPECT_EQ(text_of(dir / "expo_cwd.txt"), (dir / "bin").string() + "\n" + (dir / "bin").string() + "\n");
   unsetenv("CARDOMEX");
 }
 

@@ -657,6 +657,15 @@ TEST_F(Series, TreorDialogKeepsTheWavelength) {
     EXPECT_EQ(rw_control(c, 412), 1);
     EXPECT_EQ(c.pat[0].wavelength, w);
     EXPECT_NE(text_of(dir / "sample.inp").find("  WAVE=" + fortran_io::write_F(w, 8, 5) + ",\n"), std::string::npos);
+    // ITO likewise, with its zero shift.
+    script("box 1 sample.ito file has been created\nbox 1 sample.ito file has been created\n");
+    rwkit::set_dialog_answers({{.values = {{7, "123.456789"}}, .press = 8}, {.press = 8}});
+    for (int i = 0; i < 18; ++i) c.pat[1].x.push_back(42.0f + i);
+    c.nb_selected_points = 20;
+    EXPECT_EQ(rw_control(c, 413), 1);
+    EXPECT_EQ(rw_control(c, 413), 1);
+    EXPECT_EQ(c.pat[0].wavelength, w);
+    EXPECT_NE(text_of(dir / "sample.ito").find(" 123.45679   4.00000"), std::string::npos) << "the zero shift kept";
   }
 }
 
@@ -683,6 +692,7 @@ TEST_F(Series, IndexingDialogHeadingsFollowTheDialogFont) {
       {411, 52, 181.0 / 285, 189.0 / 285},
       {412, 23, 66.0 / 185, 74.0 / 185},
       {415, 36, 108.0 / 185, 116.0 / 185},
+      {413, 8, 10.0 / 80, 18.0 / 80},
   };
   for (const Case& k : cases) {
     double share[2] = {0, 0};
@@ -699,6 +709,10 @@ TEST_F(Series, IndexingDialogHeadingsFollowTheDialogFont) {
       c.pat[1].y = {500, 250};
       c.nb_selected_points = 2;
       c.peak_list_on = true;
+      if (k.command == 413) {  // ITO asks for 20 points
+        for (int i = 0; i < 18; ++i) c.pat[1].x.push_back(42.0f + i);
+        c.nb_selected_points = 20;
+      }
       EXPECT_EQ(rw_control(c, k.command), 1);
       share[big] = ink_share(png, k.top, k.bottom);
     }
