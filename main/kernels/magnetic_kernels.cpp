@@ -670,7 +670,7 @@ void fourier_atoms(const Control_File_Model& m, int pattern, int phase, int kapp
     if (!k.want) w.on = false, w.C = {}, w.S = {}, w.Sraw = {};
     if (!q.Magnetic || a.N_type == 0 || a.N_type == 2) continue;
     if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
-    if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
+    if (kappa == 0 && a.Vek != 0) continue;  // no vector: the atoms of every vector only
     const int set = std::clamp(a.Mag, 1, std::max(sets, 1)) - 1;
     if (sets == 0) continue;
     w.on = true;

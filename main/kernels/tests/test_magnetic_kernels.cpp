@@ -638,6 +638,18 @@ TEST_F(Fourier, ValueIsTheSumOverOperatorsTermByTerm) {
       }
     }
   }
+  // Without propagation vectors an atom of a vector adds nothing.
+  const int nvk = ph.Nvk, vek = m.Atom(3).Vek;
+  const Run_Model::Vec3 hv{1.0f, -1.0f, 1.0f};
+  const auto s2 = static_cast<float>(fr.s2(hv));
+  ph.Nvk = 0;
+  for (int v : {0, 1, -1}) {
+    m.Atom(3).Vek = v;
+    const float f2 = SK::Sf_Magnetic_Fourier(m, 1, 2, 0, hv, s2, SK::Convert_Moments(m, 2), false, nullptr, {});
+    if (v == 0) EXPECT_GT(f2, 1e-4f);
+    else EXPECT_EQ(f2, 0.0f) << "Vek " << v;
+  }
+  ph.Nvk = nvk, m.Atom(3).Vek = vek;
 }
 
 // Basis vectors: M = sum_l pf exp(i phi_l) sum_m g C_m ((1 - I_m) - i s I_m)
