@@ -83,6 +83,10 @@ Scale scale_of(const Run_Model::Phase_Pattern_Record& pp, int n_domains, int k) 
 
 }  // namespace
 
+float Observation_Pattern_Weight(const Control_File_Model& m, int pattern) {
+  return m.Any_Domains != 0 ? 1.0f : m.Pattern(pattern).W_PAT;
+}
+
 float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lam) {
   return Laue_Corrections::Evaluate(p, row, lam).Total();
 }
@@ -246,7 +250,7 @@ void value_rows(Control_File_Model& m, int pattern, int phase, int r0, int r1, b
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& pat = m.Pattern(pattern);
-  const float wpat = pat.W_PAT;
+  const float wpat = Observation_Pattern_Weight(m, pattern);
   auto& S = w.Row_S;
   auto& rows = w.Kernel_Rows;
   auto& s2 = w.Kernel_S2;
@@ -575,7 +579,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   b.nf = static_cast<std::size_t>(std::max(nfit, 0));
   b.dF2.assign(b.nf, 0.0f), b.D.assign(b.nf, 0.0f), b.dh.assign(b.nf, 0.0f);
   Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
-  b.wpat = m.Pattern(pattern).W_PAT;
+  b.wpat = Observation_Pattern_Weight(m, pattern);
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     auto& pp = m.In_Pattern(phase, pattern);
     if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
@@ -651,8 +655,9 @@ namespace {
 // The weight of an observation in the agreement factors: the cycle's, without
 // the pattern weight; with Iwg 2 the variance takes 0.04 P^2 where the cycle
 // takes 0.01 P^2.
-double agreement_weight(const Run_Model::Pattern_Record& pat, const Reflection_Row& row, double Fc, float weight) {
-  double wt = weight / (pat.W_PAT > 0.0f ? pat.W_PAT : 1.0f);
+double agreement_weight(const Run_Model::Pattern_Record& pat, float wpat, const Reflection_Row& row, double Fc,
+                        float weight) {
+  double wt = weight / (wpat > 0.0f ? wpat : 1.0f);
   if (pat.Iwg == 2) {
     const double P = (2.0 * Fc + row.FOBS) / 3.0, s2 = static_cast<double>(row.SIGM) * row.SIGM;
     if (s2 + 0.04 * P * P > 0.0) wt *= (s2 + 0.01 * P * P) / (s2 + 0.04 * P * P);
@@ -684,7 +689,7 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
       const auto& row = tab.Rows[q];
       const double Fo = row.FOBS, Fc = w.Ic[q];
-      const double wt = agreement_weight(pat, row, Fc, w.Weight[q]);
+      const double wt = agreement_weight(pat, Observation_Pattern_Weight(m, pattern), row, Fc, w.Weight[q]);
       ++s.Used;
       if (plot) pat.Y.push_back(row.FOBS), pat.YC.push_back(w.Ic[q]), pat.TXV.push_back(row.REFS[3]);
       s.Residual += wt * (Fo - Fc) * (Fo - Fc);
@@ -835,7 +840,8 @@ void Write_Final_Agreement(const Control_File_Model& m, int pattern, int phase, 
     const auto q = static_cast<std::size_t>(r);
     if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
     const auto& row = tab.Rows[q];
-    const double Fo = row.FOBS, Fc = w.Ic[q], wt = agreement_weight(m.Pattern(pattern), row, Fc, w.Weight[q]);
+    const double Fo = row.FOBS, Fc = w.Ic[q];
+    const double wt = agreement_weight(m.Pattern(pattern), Observation_Pattern_Weight(m, pattern), row, Fc, w.Weight[q]);
     const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
     double* x = a[row.IHKL != 0 ? 1 : 0];
     x[0] += std::abs(Fo - Fc), x[1] += std::abs(Fo), x[2] += std::abs(fo - fc), x[3] += fo;

@@ -48,6 +48,11 @@ float Extinction_Mosaic(float P, const float record[4], float q, float rho, int 
 // Laue_Corrections gives its parts and derivatives.
 float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lambda);
 
+// The pattern weight that multiplies the weight of every observation of
+// the pattern: W_PAT, or 1 in a job where some phase has crystallographic
+// domains (N_Domains), whose observations take no pattern weight.
+float Observation_Pattern_Weight(const Control_File_Model& m, int pattern);
+
 // Variance of an observation: scheme Iwg of the pattern, Rmuc's scale.
 float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q);
 

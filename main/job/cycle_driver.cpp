@@ -296,7 +296,7 @@ struct Cycle_Steps {
     if (again) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
     Integrated_Cycle::Agreement_Sums(m, k, iw);
     // The observations' weights carry the pattern weight; the global Chi2 applies it once.
-    const float wpat = m.Pattern(k).W_PAT;
+    const float wpat = Integrated_Cycle::Observation_Pattern_Weight(m, k);
     const double unweighted = iw.Residual / (wpat > 0.0f ? wpat : 1.0f);
     const float chi2 = static_cast<float>(unweighted / std::max(1, iw.Used - p_prime));
     for (int ph = 1; ph <= m.Phase_Count(); ++ph)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "main/cycle/integrated_cycle.h"
 #include "main/reader/tests/pcr_fixture.h"
@@ -192,3 +193,43 @@ TEST(IntegratedCycle, EveryChi2OfAPhaseDividesByItsOwnDegreesOfFreedom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pass's weight of each row's observation for a phase of two rows with
+// sigma 2 (Iwg 0: v = 4) in a pattern of weight 0.25.
+std::vector<float> observation_weights(bool domains) {
+  Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+  EXPECT_EQ(pcr_test::status(), 0);
+  m.Pattern(1).Int = true, m.Pattern(1).Iwg = 0, m.Pattern(1).W_PAT = 0.25f;
+  m.Any_Domains = domains ? -1 : 0;
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Irf = 4, pp.Phase_Contrib = 1, pp.Rmua = 1.0f, pp.Rmub = 0.0f, pp.Rmuc = 0.0f;
+  m.Reflections.assign(1, {});
+  auto& tab = m.Reflections[0];
+  tab.NREF = {2};
+  for (int k : {1, 2}) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.ICOD = 1, r.H = {k, 0, 0}, r.H_Eff = {static_cast<float>(k), 0.0f, 0.0f};
+    r.FOBS = 50.0f, r.SIGM = 2.0f;
+    tab.Rows.push_back(r);
+  }
+  IC::Work w;
+  IC::Integrated_Pass(m, 1, nullptr, 0, w);
+  return w.Weight;
+}
+
+}  // namespace
+
+// The observations of a pattern take its weight, except in a job where a
+// phase has crystallographic domains.
+TEST(IntegratedCycle, PatternWeightOfTheObservations) {
+  const std::vector<float> plain = observation_weights(false), flagged = observation_weights(true);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(flagged.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(plain[i], 0.25f / 4.0f) << i;
+    EXPECT_FLOAT_EQ(flagged[i], 1.0f / 4.0f) << i;
+  }
+}
