@@ -53,7 +53,8 @@ std::string write_vectors(const Run_Model::Control_File_Model& m, int ph, const 
                           const std::vector<int>& rows) {
   const auto& phase = m.Phase(ph);
   const auto& tab = m.Reflections[0].Rows;
-  const std::string name = text::strip(code) + "_ph" + std::to_string(ph) + ".mstf";
+  // Every blank of the job code is left out of the name.
+  const std::string name = text::strip(TELK_String_Utilities::Pack_String(code + "_ph" + std::to_string(ph) + ".mstf"));
   const int unit = 61;
   std::string why;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic structure-factor file " + name + " is not written: " + why;

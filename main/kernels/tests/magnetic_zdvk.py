@@ -825,6 +825,13 @@ def fourier():
     check_atm(np.array(got))
     rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
     atm_records()
+    # A job code with a blank: the .mstf name leaves it out, the other files keep it.
+    for ext in (".pcr", ".dat"):
+        shutil.copy(os.path.join(work, "fou" + ext), os.path.join(work, "f ou2" + ext))
+    status, screen = run("f ou2")
+    ref.check(status == 0 and os.path.exists(os.path.join(work, "fou2_ph2.mstf")) and
+              os.path.exists(os.path.join(work, "f ou22.hkl")),
+              f"the .mstf file of the job 'f ou2' is fou2_ph2.mstf: status {status}, {sorted(os.listdir(work))}")
     return out
 
 
