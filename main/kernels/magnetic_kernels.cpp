@@ -1452,8 +1452,9 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
     if (!ph.Chiral_Flag) {
       M = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);
     } else {
-      const float a = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, fresh(d1), &mhv);
-      const float b = K(m, pattern, phase, kappa, h, s2, mom, true, nullptr, fresh(d2), nullptr);
+      // The row keeps the vector of the last call, the mate's.
+      const float a = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, fresh(d1), nullptr);
+      const float b = K(m, pattern, phase, kappa, h, s2, mom, true, nullptr, fresh(d2), &mhv);
       M = (1.0f - c) * a + c * b;
       add_scaled(deriv, d1, 1.0f - c);
       add_scaled(deriv, d2, c);
@@ -1473,8 +1474,8 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
         // a simulation moves them in every kernel.
         Domain_Op dj = d;
         if ((K == Sf_Magnetic_Basis || helical) && m.Cry != 4) dj.With_Translation = false;
-        // The row keeps the vector of the last domain (its own, not its mate's).
-        const bool keep = j + 1 == set->N_Dom && part == 0;
+        // The row keeps the vector of the last call: the last domain's (its mate's in a chiral set).
+        const bool keep = j + 1 == set->N_Dom && part == (pairs ? 1 : 0);
         const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), keep ? &mhv : nullptr);
         M += pop * v;
         add_scaled(deriv, d1, pop);

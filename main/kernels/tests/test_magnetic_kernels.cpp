@@ -336,6 +336,22 @@ TEST_F(Fourier, ChiralMixtureAndChiralDomains) {
   pp.Slots.Num(39) = ++n;
   ps.push_back({[&pp]() -> float& { return pp.Slots.Par(39); }, 1.0f, 1e-2f});
   for (auto [h, k, l] : {std::array<int, 3>{1, -1, 1}, {0, 1, 2}}) check_derivatives(m, row(h, k, l), ps, "chiral mixture");
+  // The row keeps the structure-factor vector of the last kernel call: the
+  // mate's, or in a chiral domain set that of the last domain's mate.
+  const auto vector_of = [&](bool mate, const SK::Domain_Op* d) {
+    SK::Magnetic_Vector v{};
+    const auto r = row(1, -1, 1);
+    SK::Sf_Magnetic_Fourier(m, 1, 2, 1, r.H_Eff, s2_of(m, 2, r.H_Eff), SK::Convert_Moments(m, 2), mate, d, {}, &v);
+    return v;
+  };
+  const auto kept = [&] {
+    auto r = row(1, -1, 1);
+    SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {});
+    return r.Mhv;
+  };
+  const SK::Magnetic_Vector plain = vector_of(false, nullptr), mate = vector_of(true, nullptr);
+  ASSERT_GT(std::abs(plain[0] - mate[0]) + std::abs(plain[1] - mate[1]) + std::abs(plain[2] - mate[2]), 1e-4f);
+  EXPECT_EQ(kept(), mate);
   ph.Chiral_Flag = false;
   ps.pop_back();
   pp.Slots.Num(39) = 0, --n;
@@ -356,6 +372,11 @@ TEST_F(Fourier, ChiralMixtureAndChiralDomains) {
                     [&set]() -> float& { return set.Dom_Pop[1][1]; }});
     }
   check_derivatives(m, row(1, -1, 1), ps, "chiral domains");
+  SK::Domain_Op last;
+  last.Rot = set.Dom_Rot[1], last.Trans = set.Dom_Tr[1], last.With_Translation = true;
+  EXPECT_EQ(kept(), vector_of(true, &last));
+  set.Dom_Pairs = 0;
+  EXPECT_EQ(kept(), vector_of(false, &last));
 }
 
 // The centre given as an operator (Cen 1) or as Cen 2 on the identity alone:
