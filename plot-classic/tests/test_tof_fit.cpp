@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "kits/rwkit/rwkit.h"
 #include "main/model/resolution_file.h"
 #include "plot-classic/fit/tof_fit.h"
 
@@ -187,7 +188,11 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     Cardomex c = fitted({0.0f});
     tof_xrf_output_window(c);
     const auto& L = c.tof.result_lines;
-    EXPECT_NE(std::find(L.begin(), L.end(), "=> TITLE: nickel bank 1"), L.end());
+    // The lines keep the leading blanks of their formats.
+    for (const char* line : {" Data file            :", " => TITLE: nickel bank 1", "  10000.0000  20000.0000        1",
+                             "    15000.0000        2.0053     1000.0000", "    . nickel.xy_PF.new:  input file with refined parameters",
+                             "    . nickel.xy_PF.prf:  calculated and observed profiles"})
+      EXPECT_EQ(std::count_if(L.begin(), L.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }), 1) << line;
     const auto rp = std::find(L.begin(), L.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2");
     ASSERT_NE(rp, L.end());
     std::istringstream in(*(rp + 1));
@@ -215,7 +220,7 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
       std::istringstream in(l);
       int n = 0;
       for (std::string w; in >> w;) ++n;
-      return l.rfind("15000.0000", 0) == 0 && n == 14;
+      return l.rfind("    15000.0000", 0) == 0 && n == 14;
     };
     EXPECT_EQ(std::count_if(L.begin(), L.end(), row), 1);
     EXPECT_EQ(std::find(L.begin(), L.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2"), L.end());
@@ -223,6 +228,43 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     int rows = 0;
     for (std::string l; std::getline(ref, l);) rows += l.find("15000.0000") != std::string::npos;
     EXPECT_EQ(rows, 1) << "the first peak's row only";
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// The progress window of a fit shows the cycle lines as the fit gives them,
+// leading blanks included.
+TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_progress_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
+    Pattern& p = c.pat[0];
+    for (int i = 0; i < 81; ++i) {
+      const float x = 14000.0f + 25.0f * i, u = (x - 15000.0f) / 120.0f;
+      p.x.push_back(x), p.y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sig.push_back(5.0f);
+    }
+    p.npts = 81, p.file.file_name = (dir / "nickel.xy").string(), p.file.short_name = "nickel.xy";
+    c.nb_patterns = 1, c.selected_pattern = 1;
+    auto& s = c.tof.setup;
+    s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 3;
+    s.Bac_Points = {{14000, 20}, {16000, 20}}, s.Bac_Flags = {0, 0};
+    s.Glb_Par = {0.2f, 0.03f, 0, 0, 14400, 0.1f};
+    TELK_Peak_Fitting::TOF_Peak pk;
+    pk.Position = 15010, pk.Intensity = 150000;
+    s.Peaks = {pk};
+    c.tof.n_fit_peaks = c.tof.npeak = 1;
+    c.tof.search_peaks_on = true;  // no final plot
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    const std::string shown = rwkit::window_text(c.tof.fit_window);
+    EXPECT_NE(shown.find("\n => Iteration number:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\n=> Iteration number:"), std::string::npos) << shown;
   }
   fs::current_path(home);
   fs::remove_all(dir);
