@@ -269,3 +269,41 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
   fs::current_path(home);
   fs::remove_all(dir);
 }
+
+// With a diffractometer chosen in the fitting set-up the FWHM and IRF
+// curves ask nothing and are drawn over the previous range, whatever the
+// last dialog of the program answered.
+TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_preset_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    c.working_directory = dir.string() + "/";
+    c.dlg.diffractometer_choice = 2;
+    c.dlg.caglioti_u = 0.01f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.02f, c.dlg.caglioti_z = 0;
+    c.dlg.irf_u = 0.01f, c.dlg.irf_v = -0.01f, c.dlg.irf_w = 0.02f, c.dlg.irf_x = 0.01f, c.dlg.irf_y = 0.001f;
+    c.irf.caglioti_min = 20, c.irf.caglioti_max = 22, c.irf.irf_min = 30, c.irf.irf_max = 31;
+    c.irf.IRESO = 1;
+    for (const bool last_answer : {false, true}) {
+      c.dlg.dialog_accepted = last_answer;  // left by an earlier, unrelated dialog
+      fs::remove(dir / "caglioti.xy"), fs::remove(dir / "IRF_HG.xy");
+      fwhm_calculation(c);
+      std::ifstream cag(dir / "caglioti.xy");
+      std::vector<std::string> rows;
+      for (std::string l; std::getline(cag, l);) rows.push_back(l);
+      ASSERT_EQ(rows.size(), 3u + 3) << last_answer;
+      EXPECT_EQ(rows[2], "!   20.0   1.0  22.0");
+      EXPECT_EQ(rows[3].substr(0, 7), "  20.00");
+      irf_calculation(c);
+      std::ifstream hg(dir / "IRF_HG.xy");
+      rows.clear();
+      for (std::string l; std::getline(hg, l);) rows.push_back(l);
+      ASSERT_EQ(rows.size(), 7u + 2) << last_answer;
+      EXPECT_EQ(rows[8].substr(0, 7), "  31.00");
+    }
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
