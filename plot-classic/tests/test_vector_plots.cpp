@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/rwkit/rwkit.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/postscript.h"
@@ -490,4 +491,37 @@ TEST_F(Plot, ZeroLineSpansTheDrawnDifferencePoints) {
   EXPECT_NEAR(left, 105.0f + (17 - c.gx.axis_min) * scale, 0.01f);
   EXPECT_NEAR(right, 105.0f + (43 - c.gx.axis_min) * scale, 0.01f);
   EXPECT_EQ(v[static_cast<std::size_t>(width + 3)], "stroke");
+}
+
+// Drawing a curve makes the folder of its data file the working directory
+// (the file dialogs start there); the curves of a profile plot, a graphics
+// file's plot and a 1/d abscissa leave it.
+TEST_F(Plot, DrawnCurveGivesItsFolder) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  rw_main(c, false);  // the plot is drawn in its window
+  ASSERT_NE(c.main_window, 0);
+  c.pat[0].file.file_name = "/data/quartz/run7.dat";
+  c.working_directory = "/elsewhere/";
+  dessin(c);
+  EXPECT_EQ(c.working_directory, "/data/quartz/");
+  struct Case {
+    const char* what;
+    int x_space, format;
+    bool profile;
+  };
+  const Case kept[] = {{"1/d", 5, 0, false}, {"graphics file", 1, -1, false}, {"profile plot", 1, 0, true}};
+  for (const Case& k : kept) {
+    c.working_directory = "/elsewhere/";
+    c.x_space = k.x_space, c.current_format = k.format, c.rietveld_plot = k.profile;
+    dessin(c);
+    EXPECT_EQ(c.working_directory, "/elsewhere/") << k.what;
+  }
+  c.x_space = 1, c.current_format = 0, c.rietveld_plot = false;
+  c.pat[0].file.file_name.clear();
+  dessin(c);
+  EXPECT_EQ(c.working_directory, "/elsewhere/") << "a curve with no file";
+  c.pat[0].file.file_name = "run7.dat";
+  dessin(c);
+  EXPECT_EQ(c.working_directory, "/elsewhere/") << "a name without a folder";
+  rwkit::destroy_window(c.main_window);
 }
