@@ -307,3 +307,21 @@ TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
   fs::current_path(home);
   fs::remove_all(dir);
 }
+
+// The report of a resolution file keeps each keyword's text from column 5,
+// after its label, with the blanks of the file.
+TEST(TofFit, ResolutionReportKeywordTexts) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_texts_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "d1b.irf").string();
+  std::ofstream(path) << "resolution\nJOBT  NEUT\nRKK  0.5\nGEOM BRAG\n0.01 -0.02 0.03 0.04 0.05 0.06\n";
+  Cardomex c = fresh();
+  auto& r = c.irf;
+  r.IRESO = 1, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+  read_irf_file(c, "no");
+  ASSERT_TRUE(r.read_ok);
+  const auto L = irf_info_lines(c);
+  for (const char* line : {" JOBT   NEUT", " RKK   0.5", " GEOM  BRAG"})
+    EXPECT_NE(std::find(L.begin(), L.end(), line), L.end()) << line;
+  fs::remove_all(dir);
+}
