@@ -86,6 +86,7 @@ class Programs : public ::testing::Test {
     rwkit::end_dialog_answers();
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
+    wkit::set_script_probe({});
     setenv("PATH", path_before.c_str(), 1);
     fs::current_path(home);
     std::error_code ec;
@@ -277,7 +278,6 @@ TEST_F(Programs, MarbixGuideAndConsoleRun) {
   EXPECT_EQ(rw_control(c, 411), 1);
   EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed once the file is written";
   EXPECT_EQ(guide_up, std::vector<bool>{true}) << "open beside the message that names the file";
-  wkit::set_script_probe({});
   EXPECT_TRUE(fs::exists(dir / "sample.dic"));
   EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx sample.dic extra.dat\n");
   unsetenv("CARDOMEX");
@@ -310,7 +310,6 @@ TEST_F(Programs, TreorGuideOpenUntilTheFileIsAnnounced) {
   EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed after it";
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_TRUE(fs::exists(dir / "sample.inp"));
-  wkit::set_script_probe({});
   unsetenv("CARDOMEX");
 }
 
