@@ -268,6 +268,13 @@ bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step) {
   State& s = state();
   if (!s.script_on) return false;
   if (s.script_failed) return false;
+  // A probe before the answer reads what stands while the box or selector is up.
+  while (s.script_probe && s.script_pos < s.script.size() && s.script[s.script_pos].kind == ScriptStep::Kind::Probe) {
+    const std::string name = s.script[s.script_pos++].text;
+    const int selected = dialogs().selected;
+    s.script_probe(name);
+    dialogs().selected = selected;
+  }
   if (s.script_pos >= s.script.size() || s.script[s.script_pos].kind != kind) {
     fail_script(std::string("a ") + (kind == ScriptStep::Kind::Box ? "message box" : "selector") +
                 " with no scripted answer");

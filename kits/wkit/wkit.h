@@ -567,7 +567,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // FILE exists (an outside driver that has seen them makes it); after 60 s
 // without it the script fails.
 // "probe NAME" calls the probe set by set_script_probe with NAME, where the
-// script stands (a test reads a modal page's controls there); without a
+// script stands (a test reads a modal page's controls there, or what is on
+// the screen while the message box or selector after it is up); without a
 // probe the script fails.
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);

@@ -484,6 +484,17 @@ Plot_Features get_plot_features(const Cardomex& c, int k) {
   return f;
 }
 
+void take_data_directory(Cardomex& c, int k) {
+  if (k < 1 || k > static_cast<int>(c.pat.size()) || profile_style(c, k)) return;
+  const bool microstructure = c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order;
+  if (!microstructure && (c.current_format == -1 || c.x_space == 5)) return;
+  const std::string path = trim(c.pat[static_cast<std::size_t>(k - 1)].file.file_name);
+  if (path.empty()) return;
+  std::string name, folder;
+  get_name_directory(path, name, folder);
+  if (!folder.empty()) c.working_directory = folder;  // a bare name keeps the folder in hand
+}
+
 bool test_zone_exclue(const Cardomex& c, float x) {
   const Dialog_State& s = c.dlg;
   const int n = std::min<int>(s.nb_excluded_regions, static_cast<int>(std::min(s.excluded_min.size(), s.excluded_max.size())));
@@ -725,6 +736,13 @@ void dessin(Cardomex& c) {
   const int f0 = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
   if (c.powder_toolbar_on && (f0 == 57 || ((f0 == 9 || f0 == 56) && (c.x_space == 6 || c.x_space == 8))))
     set_single_crystal_toolbar(c);
+  // The curves drawn on the screen, in their order, give the working folder.
+  const int n = last_plotted(c);
+  for (int step = 0; step < n; ++step) {
+    const int k = c.positive_plot_order ? step + 1 : n - step;
+    if (c.pat[static_cast<std::size_t>(k - 1)].trace && c.pat[static_cast<std::size_t>(k - 1)].npts > 0)
+      take_data_directory(c, k);
+  }
   rwkit::Target t;
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);

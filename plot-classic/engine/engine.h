@@ -50,6 +50,11 @@ struct Plot_Features {
   std::string name;
 };
 Plot_Features get_plot_features(const Cardomex& c, int k);
+// As the drawing and the plot-file writers name curve k, the folder of its
+// data file becomes the working directory; the curves of a profile plot, a
+// plot of a graphics file and a 1/d abscissa leave it, as does a curve
+// whose file has no folder.
+void take_data_directory(Cardomex& c, int k);
 // Pattern k's style in use and its settings-file twin, for a curve the
 // program styles itself (the drawing takes what the user did not choose
 // from the twin).

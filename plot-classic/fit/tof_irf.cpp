@@ -44,7 +44,10 @@ void take_texts(Resolution_State& r, const IRF::Irf_File_Values& v, bool tof) {
     const bool tof_key = k >= 6 || k == 0;
     if (tof != tof_key && k != 0) continue;
     if (!met(v, text_keys[k])) continue;
-    r.irf_text[static_cast<std::size_t>(k)] = IRF::Irf_Keyword_Text(v, text_keys[k]);
+    std::string t = IRF::Irf_Keyword_Text(v, text_keys[k]);
+    // Every constant-wavelength text is kept from column 5, RKK's too.
+    if (k == 3 && !t.empty()) t.erase(0, 1);
+    r.irf_text[static_cast<std::size_t>(k)] = t;
     r.seen[static_cast<std::size_t>(text_seen[k])] = true;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
@@ -99,8 +100,10 @@ void tof_xrf_output_window(Cardomex& c) {
     if (T.result_window) rwkit::capture_mouse_events(T.result_window, drag_proc, rwkit::MouseTextDrag);
   }
   const int w = T.result_window;
+  // Each line without its trailing blanks: right-aligned numbers and
+  // leading blanks stay as their formats give them.
   auto show = [&](const std::string& l) {
-    const std::string t = trim(l).empty() ? " " : trim(l);
+    const std::string t = text::rtrim(l, " \t\r\n").empty() ? " " : text::rtrim(l, " \t\r\n");
     rwkit::write_scroll_line(w, t);
     T.result_lines.push_back(t);
   };

@@ -128,11 +128,13 @@ float calcul_beta(float beta_g, float beta_l) {
 void fwhm_calculation(Cardomex& c) {
   Resolution_State& r = c.irf;
   Dialog_State& s = c.dlg;
+  // A diffractometer chosen in the fitting set-up stands for the dialog: its
+  // curve is drawn over the previous range, whatever an earlier dialog answered.
   if (s.diffractometer_choice == 0) {
     r.caglioti_min = 10, r.caglioti_max = 150;
     dialog_box_caglioti_params(c, r.caglioti_min, r.caglioti_max);
+    if (!s.dialog_accepted) return;
   }
-  if (!s.dialog_accepted) return;
   std::ostringstream o;
   o << "! Instrumental resolution fonction: U = " << write_F(s.caglioti_u, 7, 4) << " V = " << write_F(s.caglioti_v, 7, 4)
     << " W = " << write_F(s.caglioti_w, 7, 4) << " Z = " << write_F(s.caglioti_z, 7, 4) << "\n"
@@ -164,8 +166,8 @@ void irf_calculation(Cardomex& c) {
     r.irf_min = 10, r.irf_max = 150;
     if (k == 1 || k == -1) dialog_box_irf_hg_hl(c, k, r.irf_min, r.irf_max);
     else dialog_box_irf_ireso_4(c, r.irf_min, r.irf_max);
+    if (!s.dialog_accepted) return;
   }
-  if (!s.dialog_accepted) return;
   const bool table = k == 4 || k == 8;
   if (table && r.n_ireso_4 < 1) {
     box::say(c, "! No resolution table in memory: read an IRF file of IRESO = 4 or 8 first !");

@@ -7,6 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -294,9 +295,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     if (T.fit_window) rwkit::capture_mouse_events(T.fit_window, drag_proc, rwkit::MouseTextDrag);
   }
   rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
-  auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, trim(l)); };
+  auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, text::rtrim(l, " \r\n")); };
   auto more = [&](const PF::TOF_Fit& f) {
-    rwkit::write_scroll_line(T.fit_window, trim(f.Message));
+    rwkit::write_scroll_line(T.fit_window, text::rtrim(f.Message, " \r\n"));
     return message(c, "Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
            rwkit::IDYES;
   };

@@ -288,6 +288,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   item(21, EDIT_TEXT, "10", 75, 140, 40);
   item(22, OK_BUTTON, "OK", 50, 165);
   item(23, CANCEL_BUTTON, "Cancel", 150, 165);
+  c.dlg.dialog_accepted = false;
   if (dialog_box(d, {"Input parameters for TREOR", std::nullopt, 300, 185}) != 1) {
     close_treor_guide();
     return false;
@@ -316,8 +317,10 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   v.doublet = c.dlg.peak_detection_mode;
   f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
   if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
-  close_treor_guide();
+  // The guide stays beside the message that names the file.
   message(c, f.treor + " file has been created", "Cardomex message:");
+  c.dlg.dialog_accepted = true;
+  close_treor_guide();
   const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);
   if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)
     edition_fichier(c, f.treor);

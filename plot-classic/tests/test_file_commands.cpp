@@ -978,6 +978,27 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// The plot file and the graphics file name each curve from its data file's
+// path: that folder becomes the working folder, not the folder they went to.
+TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "plots");
+  std::ofstream(dir / "data" / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "data" / "p.xy", 1);
+  c.working_directory = (dir / "plots").string() + "/";
+  script("selector " + (dir / "plots" / "look.CDMX").string() + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  ASSERT_TRUE(fs::exists(dir / "plots" / "look.CDMX"));
+  EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+  // The graphics file likewise.
+  script("selector " + (dir / "plots" / "look.PGF").string() + "\nbox 1 look.PGF file has been created\n");
+  EXPECT_TRUE(save_as_pgf(c, "save"));
+  done();
+  EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+}
+
 // The dialog-box font of a plot file becomes the font of the dialogs.
 TEST_F(FileCommands, PlotFileDialogFontTakenByTheDialogs) {
   std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";

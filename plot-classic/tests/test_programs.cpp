@@ -86,6 +86,7 @@ class Programs : public ::testing::Test {
     rwkit::end_dialog_answers();
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
+    wkit::set_script_probe({});
     setenv("PATH", path_before.c_str(), 1);
     fs::current_path(home);
     std::error_code ec;
@@ -262,8 +263,10 @@ TEST_F(Programs, MarbixGuideAndConsoleRun) {
   stub("x-terminal-emulator");
   touch("extra.dat");
   select_points(c, 5);
+  std::vector<bool> guide_up;  // the guide's window while the message naming the file is up
+  wkit::set_script_probe([&](const std::string&) { guide_up.push_back(rwkit::window_exists(guide_window())); });
   script("box 1 ! Number of impurity lines = Number of peaks !\n"
-         "box 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
+         "probe guide\nbox 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
          "selector " + (dir / "extra.dat").string() + "\n");
   rwkit::set_dialog_answers({{.values = {{47, "5"}}, .press = 51}, {.press = 52}, {.values = {{47, "0"}}, .press = 51}});
   EXPECT_EQ(rw_control(c, 411), 1);
@@ -274,8 +277,39 @@ TEST_F(Programs, MarbixGuideAndConsoleRun) {
   EXPECT_FALSE(fs::exists(dir / "sample.dic"));
   EXPECT_EQ(rw_control(c, 411), 1);
   EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed once the file is written";
+  EXPECT_EQ(guide_up, std::vector<bool>{true}) << "open beside the message that names the file";
   EXPECT_TRUE(fs::exists(dir / "sample.dic"));
   EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx sample.dic extra.dat\n");
+  unsetenv("CARDOMEX");
+}
+
+// The TREOR guide beside its dialog: kept after an unreadable box, closed
+// after Cancel, and open while the message names the file written, closed
+// after it.
+TEST_F(Programs, TreorGuideOpenUntilTheFileIsAnnounced) {
+  Cardomex c = run();
+  fs::create_directories(dir / "cd" / "docs");
+  std::ofstream(dir / "cd" / "docs" / "treor.ins") << "treor guide\n";
+  setenv("CARDOMEX", (dir / "cd").c_str(), 1);
+  c.help_windows_on = true;
+  select_points(c, 5);
+  std::vector<bool> guide_up;
+  wkit::set_script_probe([&](const std::string&) { guide_up.push_back(rwkit::window_exists(guide_window())); });
+  script("box 1 MERIT \"x\" is not a number\n"
+         "probe guide\nbox 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.values = {{21, "x"}}, .press = 22}, {.press = 23}, {.values = {{2, "Si"}}, .press = 22}});
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_TRUE(rwkit::window_exists(guide_window())) << "the guide stays open after an unreadable box";
+  EXPECT_EQ(guide_text(), "treor guide");
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed after Cancel";
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_FALSE(fs::exists(dir / "sample.inp"));
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_EQ(guide_up, std::vector<bool>{true}) << "open beside the message that names the file";
+  EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed after it";
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_TRUE(fs::exists(dir / "sample.inp"));
   unsetenv("CARDOMEX");
 }
 

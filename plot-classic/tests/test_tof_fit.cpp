@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "kits/rwkit/rwkit.h"
 #include "main/model/resolution_file.h"
 #include "plot-classic/fit/tof_fit.h"
 
@@ -187,7 +188,11 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     Cardomex c = fitted({0.0f});
     tof_xrf_output_window(c);
     const auto& L = c.tof.result_lines;
-    EXPECT_NE(std::find(L.begin(), L.end(), "=> TITLE: nickel bank 1"), L.end());
+    // The lines keep the leading blanks of their formats.
+    for (const char* line : {" Data file            :", " => TITLE: nickel bank 1", "  10000.0000  20000.0000        1",
+                             "    15000.0000        2.0053     1000.0000", "    . nickel.xy_PF.new:  input file with refined parameters",
+                             "    . nickel.xy_PF.prf:  calculated and observed profiles"})
+      EXPECT_EQ(std::count_if(L.begin(), L.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }), 1) << line;
     const auto rp = std::find(L.begin(), L.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2");
     ASSERT_NE(rp, L.end());
     std::istringstream in(*(rp + 1));
@@ -215,7 +220,7 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
       std::istringstream in(l);
       int n = 0;
       for (std::string w; in >> w;) ++n;
-      return l.rfind("15000.0000", 0) == 0 && n == 14;
+      return l.rfind("    15000.0000", 0) == 0 && n == 14;
     };
     EXPECT_EQ(std::count_if(L.begin(), L.end(), row), 1);
     EXPECT_EQ(std::find(L.begin(), L.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2"), L.end());
@@ -225,5 +230,98 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     EXPECT_EQ(rows, 1) << "the first peak's row only";
   }
   fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// The progress window of a fit shows the cycle lines as the fit gives them,
+// leading blanks included.
+TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_progress_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
+    Pattern& p = c.pat[0];
+    for (int i = 0; i < 81; ++i) {
+      const float x = 14000.0f + 25.0f * i, u = (x - 15000.0f) / 120.0f;
+      p.x.push_back(x), p.y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sig.push_back(5.0f);
+    }
+    p.npts = 81, p.file.file_name = (dir / "nickel.xy").string(), p.file.short_name = "nickel.xy";
+    c.nb_patterns = 1, c.selected_pattern = 1;
+    auto& s = c.tof.setup;
+    s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 3;
+    s.Bac_Points = {{14000, 20}, {16000, 20}}, s.Bac_Flags = {0, 0};
+    s.Glb_Par = {0.2f, 0.03f, 0, 0, 14400, 0.1f};
+    TELK_Peak_Fitting::TOF_Peak pk;
+    pk.Position = 15010, pk.Intensity = 150000;
+    s.Peaks = {pk};
+    c.tof.n_fit_peaks = c.tof.npeak = 1;
+    c.tof.search_peaks_on = true;  // no final plot
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    const std::string shown = rwkit::window_text(c.tof.fit_window);
+    EXPECT_NE(shown.find("\n => Iteration number:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\n=> Iteration number:"), std::string::npos) << shown;
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// With a diffractometer chosen in the fitting set-up the FWHM and IRF
+// curves ask nothing and are drawn over the previous range, whatever the
+// last dialog of the program answered.
+TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_preset_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    c.working_directory = dir.string() + "/";
+    c.dlg.diffractometer_choice = 2;
+    c.dlg.caglioti_u = 0.01f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.02f, c.dlg.caglioti_z = 0;
+    c.dlg.irf_u = 0.01f, c.dlg.irf_v = -0.01f, c.dlg.irf_w = 0.02f, c.dlg.irf_x = 0.01f, c.dlg.irf_y = 0.001f;
+    c.irf.caglioti_min = 20, c.irf.caglioti_max = 22, c.irf.irf_min = 30, c.irf.irf_max = 31;
+    c.irf.IRESO = 1;
+    for (const bool last_answer : {false, true}) {
+      c.dlg.dialog_accepted = last_answer;  // left by an earlier, unrelated dialog
+      fs::remove(dir / "caglioti.xy"), fs::remove(dir / "IRF_HG.xy");
+      fwhm_calculation(c);
+      std::ifstream cag(dir / "caglioti.xy");
+      std::vector<std::string> rows;
+      for (std::string l; std::getline(cag, l);) rows.push_back(l);
+      ASSERT_EQ(rows.size(), 3u + 3) << last_answer;
+      EXPECT_EQ(rows[2], "!   20.0   1.0  22.0");
+      EXPECT_EQ(rows[3].substr(0, 7), "  20.00");
+      irf_calculation(c);
+      std::ifstream hg(dir / "IRF_HG.xy");
+      rows.clear();
+      for (std::string l; std::getline(hg, l);) rows.push_back(l);
+      ASSERT_EQ(rows.size(), 7u + 2) << last_answer;
+      EXPECT_EQ(rows[8].substr(0, 7), "  31.00");
+    }
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// The report of a resolution file keeps each keyword's text from column 5,
+// after its label, with the blanks of the file.
+TEST(TofFit, ResolutionReportKeywordTexts) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_texts_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "d1b.irf").string();
+  std::ofstream(path) << "resolution\nJOBT  NEUT\nRKK  0.5\nGEOM BRAG\n0.01 -0.02 0.03 0.04 0.05 0.06\n";
+  Cardomex c = fresh();
+  auto& r = c.irf;
+  r.IRESO = 1, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+  read_irf_file(c, "no");
+  ASSERT_TRUE(r.read_ok);
+  const auto L = irf_info_lines(c);
+  for (const char* line : {" JOBT   NEUT", " RKK   0.5", " GEOM  BRAG"})
+    EXPECT_NE(std::find(L.begin(), L.end(), line), L.end()) << line;
   fs::remove_all(dir);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/rwkit/rwkit.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/postscript.h"
@@ -459,4 +460,68 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
                                            "-90 rotate", "   425.25   732.00 moveto", "90 rotate",
                                            "( \\0501\\0401\\0400\\051)  show", "-90 rotate"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + font + 1, v.begin() + font + 9), labels);
+}
+
+// The zero line of a profile plot's difference curve spans the points of
+// that curve drawn inside the frame: zoomed in, from the first to the last
+// point inside, not from the frame's edges.
+TEST_F(Plot, ZeroLineSpansTheDrawnDifferencePoints) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  c.pat[2].x = {10, 17, 23, 30, 37, 43, 50};
+  c.pat[2].y = {0, 0, 0, 0, 0, 0, 0}, c.pat[2].npts = 7;
+  c.nb_patterns = 4;
+  c.draw_zero_difference = true;
+  c.prf_style[2].colour = 16711680;
+  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
+  dessin(c);
+  const auto v = lines_of(postscript_text(c, false));
+  const int width = find(v, "1 setlinewidth");
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(width - 1)], " 0.00 0.00 1.00  setrgbcolor") << "the difference curve's colour";
+  const std::string from = v[static_cast<std::size_t>(width + 1)], to = v[static_cast<std::size_t>(width + 2)];
+  ASSERT_EQ(from.substr(18), " moveto");
+  ASSERT_EQ(to.substr(18), " lineto");
+  EXPECT_EQ(from.substr(9, 9), to.substr(9, 9)) << "level";
+  // The frame spans the graduations: x of 17 and 43 on its scale.
+  const float left = std::stof(from.substr(0, 9)), right = std::stof(to.substr(0, 9));
+  const float scale = (532.0f - 105.0f) / (c.gx.axis_max - c.gx.axis_min);
+  EXPECT_NEAR(left, 105.0f + (17 - c.gx.axis_min) * scale, 0.01f);
+  EXPECT_NEAR(right, 105.0f + (43 - c.gx.axis_min) * scale, 0.01f);
+  EXPECT_EQ(v[static_cast<std::size_t>(width + 3)], "stroke");
+}
+
+// Drawing a curve makes the folder of its data file the working directory
+// (the file dialogs start there); the curves of a profile plot, a graphics
+// file's plot and a 1/d abscissa leave it.
+TEST_F(Plot, DrawnCurveGivesItsFolder) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  rw_main(c, false);  // the plot is drawn in its window
+  ASSERT_NE(c.main_window, 0);
+  c.pat[0].file.file_name = "/data/quartz/run7.dat";
+  c.working_directory = "/elsewhere/";
+  dessin(c);
+  EXPECT_EQ(c.working_directory, "/data/quartz/");
+  struct Case {
+    const char* what;
+    int x_space, format;
+    bool profile;
+  };
+  const Case kept[] = {{"1/d", 5, 0, false}, {"graphics file", 1, -1, false}, {"profile plot", 1, 0, true}};
+  for (const Case& k : kept) {
+    c.working_directory = "/elsewhere/";
+    c.x_space = k.x_space, c.current_format = k.format, c.rietveld_plot = k.profile;
+    dessin(c);
+    EXPECT_EQ(c.working_directory, "/elsewhere/") << k.what;
+  }
+  c.x_space = 1, c.current_format = 0, c.rietveld_plot = false;
+  c.pat[0].file.file_name.clear();
+  dessin(c);
+  EXPECT_EQ(c.working_directory, "/elsewhere/") << "a curve with no file";
+  c.pat[0].file.file_name = "run7.dat";
+  dessin(c);
+  EXPECT_EQ(c.working_directory, "/elsewhere/") << "a name without a folder";
+  rwkit::destroy_window(c.main_window);
 }

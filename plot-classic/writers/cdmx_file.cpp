@@ -111,6 +111,7 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
     if (!p.trace) continue;
     const Plot_Features f = get_plot_features(c, k);
+    take_data_directory(c, k);
     std::string name = item(trim(p.file.file_name).empty() ? f.name : recorded_name(folder, trim(p.file.file_name)));
     name.resize(name.size() <= 24 ? 24 : std::max<std::size_t>(48, name.size()), ' ');
     L.push_back("  " + name + " " + write_I(p.file.format_number, 4) + "  " + get_rgb_color(f.style.colour) + "  " +

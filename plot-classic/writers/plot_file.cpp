@@ -267,7 +267,9 @@ std::string pgf_text(Cardomex& c, bool tpl) {
   L.push_back("# NUMBER OF PATTERNS:" + std::string(7, ' ') + write_I(n, 6));
   for (int k = 0; k < n; ++k) {
     const int p = c.positive_plot_order ? k + 1 : n - k;
-    if (tpl || p > held || c.pat[static_cast<std::size_t>(p - 1)].trace) pattern_lines(c, p, L, tpl);
+    if (!(tpl || p > held || c.pat[static_cast<std::size_t>(p - 1)].trace)) continue;
+    if (p <= held) take_data_directory(c, p);
+    pattern_lines(c, p, L, tpl);
   }
   L.push_back("# END OF FILE");
   std::string text;

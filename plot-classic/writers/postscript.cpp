@@ -217,10 +217,19 @@ void trace_zero_difference_ps(Ps& o) {
   o.colour(c.prf_style[2].colour);
   o.rec("1 setlinewidth");
   const float y = o.f.bottom - (c.difference_offset + o.f.data_bottom) * o.f.scale_y;
+  // From the first to the last point of the difference curve that the plot
+  // draws, the points inside the frame's x range.
   const Pattern& d = c.pat[2];
-  const float x1 = std::max(o.f.left, o.page_x(d.x[0]));
-  const float x2 = std::min(o.f.right, o.page_x(d.x[static_cast<std::size_t>(d.npts - 1)]));
-  o.moveto(x1, y), o.lineto(x2, y), o.rec("stroke");
+  int first = -1, last = -1;
+  for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
+    if (o.inside_x(o.page_x(d.x[static_cast<std::size_t>(i)]))) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (first < 0) return;
+  o.moveto(o.page_x(d.x[static_cast<std::size_t>(first)]), y);
+  o.lineto(o.page_x(d.x[static_cast<std::size_t>(last)]), y);
+  o.rec("stroke");
 }
 
 // ---- frame, ticks and labels
