@@ -333,6 +333,17 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], "        10.00000         5.00000        10.50000        50.00000");
   EXPECT_EQ(rows[3], "        13.00000         8.00000 000000000000000 000000000000000");
+
+  // A Y cell is a value only strictly inside the plot's X range: the points
+  // on its edges give missing values, a row of them alone is left out.
+  e.x = {false, false};
+  e.xmin = 11.0f, e.xmax = 12.0f;
+  e.path = (h.dir / "edges").string();
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  rows.clear();
+  for (const auto& l : lines_of(h.dir / "edges.XYN"))
+    if (!l.empty() && l[0] != '!') rows.push_back(l);
+  EXPECT_EQ(rows, (std::vector<std::string>{" 000000000000000        60.00000"}));
 }
 
 TEST(CardomexControlFile, CellWavelengthAndGroup) {

@@ -338,9 +338,9 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
         value = value || has;
       }
       if (chosen(e.y, k)) {
-        // outside the plot's range the cells stay, as missing values, so that the columns keep their
-        // places; points on the frame's edges are kept
-        const bool in = has && e.xmin <= p.x[i] && p.x[i] <= e.xmax;
+        // only strictly inside the plot's range; elsewhere the cells stay, as
+        // missing values, so that the columns keep their places
+        const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
         cell(in, "F16.5", in ? p.y[i] : 0.0f);
         if (c.error_bars) cell(in, "F16.5", in ? p.sig[i] : 0.0f);
         value = value || in;
