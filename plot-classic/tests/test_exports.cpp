@@ -444,6 +444,27 @@ struct Err_Capture {
 
 }  // namespace
 
+// A pattern without a data file (a computed curve) names its exports after
+// its own title, not the plot's.
+TEST(CardomexExports, ExportsOfAPatternWithoutDataFile) {
+  Here h;
+  Cardomex c = quiet_run();
+  store(c.pat[0], {10, 11, 12, 13}, {5, 6, 7, 8}, {1, 1, 1, 1});
+  c.pat[0].file = {1, "", "smooth", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.title = "A plot";
+  Xy_Export xy;
+  xy.cmd = false, xy.xmin = 0, xy.xmax = 100;
+  EXPECT_EQ(save_as_xy_file(c, xy), "smooth.XY");
+  EXPECT_TRUE(fs::exists(h.dir / "smooth.XY"));
+  Instrm0_Export in0 = instrm0_from_data(c);
+  in0.cmd = false;
+  EXPECT_EQ(save_as_instrm_0_file(c, in0), "smooth_INSTRM0.dat");
+  const auto lines = lines_of(h.dir / "smooth_INSTRM0.dat");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("A plot"), std::string::npos) << "the data line carries the plot's title";
+}
+
 // SAVE_AS_XY writes the pattern as it is plotted: after a change of its x
 // values (an x-space conversion, an offset) the whole pattern in its new x.
 TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {

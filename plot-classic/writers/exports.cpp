@@ -104,7 +104,7 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
   } else {
     const std::string source = e.cmd ? c.current_file : p.file.file_name;
     stem_and_extension(source, stem, ext);
-    name = trim(source).empty() ? trim(c.title) + ".XY" : stem + "_" + trim(ext) + ".XY";
+    name = trim(source).empty() ? trim(p.file.short_name) + ".XY" : stem + "_" + trim(ext) + ".XY";
   }
   if (!e.path.empty()) name = e.path;
   if (name.size() > 256) name.resize(256);
@@ -186,7 +186,7 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   std::string stem, ext;
   const std::string source = e.cmd ? c.current_file : p.file.file_name;
   stem_and_extension(source, stem, ext);
-  const std::string name = (trim(source).empty() ? trim(c.title) : stem) + "_INSTRM0.dat";
+  const std::string name = (trim(source).empty() ? trim(p.file.short_name) : stem) + "_INSTRM0.dat";
   std::vector<std::string> h;
   if (e.checkcell) {
     h.assign(4, "");
