@@ -211,14 +211,22 @@ void cardomex_set(Cardomex& c) {
 }
 
 void text_about_cardomex(Cardomex& c) {
-  message(c,
-          "Cardomex, a graphic tool for powder diffraction [May 2016]\n\n"
-          "The developers of the Telkora suite\n\n"
-          "Zandrovi Institute, diffraction laboratory\n1 Suite Road, North Telkora\n\n"
-          "Zandrovi Institute, neutron laboratory\n2 Suite Road, South Telkora\n\n"
-          "Contact: cardomex@cardomex.example.org\n\n"
-          "https://cardomex.example.org/cardomex",
-          "About Cardomex:");
+  const std::string text =
+      "Cardomex, a graphic tool for powder diffraction [May 2016]\n\n"
+      "The developers of the Telkora suite\n\n"
+      "Zandrovi Institute, diffraction laboratory\n1 Suite Road, North Telkora\n\n"
+      "Zandrovi Institute, neutron laboratory\n2 Suite Road, South Telkora\n\n"
+      "Contact: cardomex@cardomex.example.org\n\n"
+      "https://cardomex.example.org/cardomex";
+  if (c.log_window_on) {
+    // the text line by line between two blank lines
+    write_log_file(c, "");
+    std::size_t a = 0;
+    for (std::size_t e; (e = text.find('\n', a)) != std::string::npos; a = e + 1) write_log_file(c, text.substr(a, e - a));
+    write_log_file(c, text.substr(a));
+    write_log_file(c, "");
+  }
+  message_unlogged(c, text, "About Cardomex:");
 }
 
 bool guide_command(Cardomex& c, int id) {

@@ -249,6 +249,7 @@ struct Cardomex {
   bool save_esd = false;                   // "Save esd's" of the XY save
   std::string last_xyn_file, last_xyy_file;  // proposed names of the next column files
   std::string last_background_file, last_selected_points_file;
+  std::string last_sup_file;  // proposed name of the next pattern-operation file
   std::string cdmx_file_name;
   // single-crystal profile files: the plot type and the sorting
   bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;
@@ -431,6 +432,8 @@ void write_log_file(Cardomex& c, const std::string& text);
 // A box; the same text on standard error in a command-file run; with the
 // log on, " => " and the text in the log.
 int message(Cardomex& c, const std::string& text, const std::string& title, int flags = 0);
+// The same box, the log left as it is.
+int message_unlogged(Cardomex& c, const std::string& text, const std::string& title, int flags = 0);
 // A message box with a log line of its own (and a blank line) in place of
 // " => " and the text.
 void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log);

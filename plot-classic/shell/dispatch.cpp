@@ -115,10 +115,9 @@ void export_bmp(Cardomex& c) {
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
   // the chosen file is the current one and its folder the working folder
   c.plot_file_name = file;
-  std::string name;
-  get_name_directory(file, name, c.working_directory);
+  get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!create_bmp_file(c, false, file)) return;
-  message(c, "Bitmap " + name + " file has been created", "Cardomex message: ");
+  message(c, "Bitmap " + trim(c.selected_short_name) + " file has been created", "Cardomex message: ");
   launch_appli(c, "BMP");
 }
 
@@ -285,7 +284,6 @@ std::string fixed_width(std::string s, std::size_t n) {
 
 // The held files and their extents in a text window.
 void display_file_infos(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   if (c.info_window && rwkit::window_exists(c.info_window)) rwkit::destroy_window(c.info_window);
   static const char* const kinds[3][5] = {
       {"Constant wavelength data: plot in 2theta (deg.) space:", "Constant wavelength data: plot in Q(A-1) space",
@@ -297,8 +295,9 @@ void display_file_infos(Cardomex& c) {
       {"Energy dispersive data: plot in energy (KeV) space:", "Energy dispersive data: plot in Q(A-1) space",
        "Energy dispersive data: plot in d(A) space", "Energy dispersive data: plot in sinTheta/lambda (A-1) space",
        "Energy dispersive data: plot in 1/d (A-1) space"}};
-  const int kind = c.x_is_tof ? 1 : c.x_is_energy ? 2 : 0;
-  const std::string title = c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
+  // the first data kind set: constant wavelength, time of flight, energy
+  const int kind = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : -1;
+  const std::string title = kind >= 0 && c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
   c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, 0, rwkit::select_font("courier", 8));
   rwkit::capture_mouse_events(c.info_window, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(c.info_window, fortran_io::format("(6X,A,5X,A,13X,A,11X,A,3(13X,A))",
@@ -307,7 +306,7 @@ void display_file_infos(Cardomex& c) {
                                                                std::string("Ymax"), std::string("Xmin"),
                                                                std::string("Xmax")}));
   rwkit::write_scroll_line(c.info_window, "", 0);
-  for (int k = 1; k <= c.nb_patterns + c.nb_calculated_patterns; ++k) {
+  for (int k = 1; k <= c.nb_patterns; ++k) {
     const Pattern& p = c.pat[k - 1];
     float xl = 0, xh = 0, yl = 0, yh = 0;
     if (p.npts > 0) {
@@ -342,6 +341,7 @@ void filenames_window(Cardomex& c) {
   rwkit::write_scroll_line(c.names_window, "", 0);
   for (int k = 1; k <= c.nb_patterns; ++k) {
     rwkit::redefine_window(c.names_window, 0, k == 1 ? 255 : 0);
+    rwkit::update_window(c.names_window);
     rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + trim(c.pat[k - 1].file.short_name));
   }
 }

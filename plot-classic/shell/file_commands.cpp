@@ -613,15 +613,17 @@ namespace {
 
 bool save_as_sup_file(Cardomex& c, int k) {
   if (k < 1 || k > static_cast<int>(c.pat.size()) || c.pat[k - 1].npts == 0) return false;
-  std::string path;
+  // the name chosen in the previous save of this kind is proposed
+  std::string path = c.last_sup_file;
   if (!rwkit::get_save_file_name(path, {{"Save data in a file (XY format)", "*.*"}},
                                  "Select a file name to save the data:", c.working_directory) ||
       trim(path).empty())
     return false;
   path = trim(path);
   if (platform::file_name_part(path).find('.') == std::string::npos) path += ".XY";
-  std::string name;
-  get_name_directory(path, name, c.working_directory);
+  c.last_sup_file = path;
+  get_name_directory(path, c.selected_short_name, c.working_directory);
+  const std::string name = trim(c.selected_short_name);
   const Pattern& p = c.pat[k - 1];
   const std::string operation = trim(c.calc.extra_curve_label);
   const std::vector<std::string> h = {"! " + operation, "!", "! Saved as Sup. File in Cardomex",
@@ -655,6 +657,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
   const auto dot = split.name.rfind('.');
   // a name without a dot has an empty stem, as the XY export's
   const std::string base = split.folder + (dot == std::string::npos ? std::string() : split.name.substr(0, dot));
+  if (!split.folder.empty()) c.working_directory = split.folder;
   const int digits = static_cast<int>(std::to_string(c.nb_patterns).size());
   std::vector<std::string> names, list;
   auto fail = [&](const std::string& name) {

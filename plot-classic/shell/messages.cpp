@@ -67,6 +67,10 @@ int message(Cardomex& c, const std::string& text, const std::string& title, int 
   return show_box(c, text, title, flags);
 }
 
+int message_unlogged(Cardomex& c, const std::string& text, const std::string& title, int flags) {
+  return show_box(c, text, title, flags);
+}
+
 void input_error(Cardomex& c, const std::string& file, const std::string& text) {
   message_logged_as(c, trim(text), "Cardomex message: ERROR in file " + trim(file),
                     " => ERROR in file " + trim(file) + " : " + trim(text));

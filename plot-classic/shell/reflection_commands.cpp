@@ -107,9 +107,6 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
 
 void display_liste_reflexions(Cardomex& c) {
   log_line(c, "> Display the reflexions list");
-  int& w = c.reflections_list_window;
-  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
-  w = 0;
   if (c.nb_patterns == 0) return warning_no_file(c);
   std::string refusal;
   const std::string text = reflections_positions_text(c, refusal);
@@ -123,6 +120,10 @@ void display_liste_reflexions(Cardomex& c) {
     message(c, refusal, "Cardomex message: ");
     return;
   }
+  // the list shown before gives way to this one; a refusal leaves it
+  int& w = c.reflections_list_window;
+  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  w = 0;
   if (c.log_window_on) {
     std::size_t a = 0;
     for (std::size_t e; (e = text.find('\n', a)) != std::string::npos; a = e + 1) write_log_file(c, text.substr(a, e - a));

@@ -132,7 +132,11 @@ labels = next(l for l in lines[1:] if not l.startswith("!-") and "X_1" in l)
 ref.check(labels.split() == ["!", "X_1", "run12.dat", "run13.dat"], f"labels: {labels!r}")
 table = np.array([[float(l[k:k + 16]) for k in (0, 16, 32)] for l in lines if not l.startswith("!")])
 ref.check(table.shape[0] == x1.size, f"one row a point of the longer pattern: {table.shape}")
-ref.check(np.allclose(table[:, 0], x1, atol=1e-4) and np.allclose(table[:, 1], y1, atol=1e-3), "X_1 and Y_1")
+# a Y cell is a value strictly inside the plot's X range: on the frame's
+# edges it is a missing value
+ends = [v == 0 or abs(v - y) < 1e-3 for v, y in zip(table[[0, -1], 1], y1[[0, -1]])]
+ref.check(np.allclose(table[:, 0], x1, atol=1e-4) and np.allclose(table[1:-1, 1], y1[1:-1], atol=1e-3) and all(ends),
+          "X_1 and Y_1")
 ref.check(np.allclose(table[:x2.size, 2], y2, atol=1e-3) and np.all(table[x2.size:, 2] == 0), "Y_2, then missing cells")
 
 # ---- XYY: one X column, one Y column a pattern, read back with numpy

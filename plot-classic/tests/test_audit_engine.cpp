@@ -5,12 +5,16 @@
 // the sigma columns of a multi-column file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -781,6 +785,37 @@ TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
   EXPECT_EQ(std::stoi(one.substr(44, 6)), 301);
   EXPECT_NEAR(std::stod(one.substr(120, 15)), sum, 1e-5 * sum);
   EXPECT_NEAR(std::stod(lines[3].substr(120, 15)), 0.0, 1e-9);  // an empty pattern sums to 0
+}
+
+// Without a pattern the window holds its heading and a blank line; with no
+// data kind set its title is "Data file infos:"; a computed curve after the
+// held patterns has no line.
+TEST_F(AuditEngine, FileInformationWithoutDataOrDataKind) {
+  const auto titled = [](const std::string& title) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle().toStdString() == title) return true;
+    return false;
+  };
+  Cardomex c = run();
+  c.x_space = 1;
+  rw_control(c, 116);
+  ASSERT_TRUE(c.info_window);
+  const std::string text = rwkit::window_text(c.info_window);
+  EXPECT_EQ(text.substr(6, 9), "File_name");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "the heading and an empty line";
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_TRUE(titled("Constant wavelength data: plot in 2theta (deg.) space:"));
+  two_patterns(c);
+  c.x_is_tof = true, c.x_is_2theta = false;
+  rw_control(c, 116);
+  EXPECT_TRUE(titled("Time of flight data: plot in t.o.f. (microsec.) space:"));
+  c.pat[2] = c.pat[0];
+  c.nb_calculated_patterns = 1;
+  c.x_is_tof = false;
+  rw_control(c, 116);
+  EXPECT_TRUE(titled("Data file infos:"));
+  EXPECT_EQ(lines_of(rwkit::window_text(c.info_window)).size(), 4u);
+  rwkit::destroy_window(c.info_window);
 }
 
 // ---- the profile-file reader

@@ -333,6 +333,17 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], "        10.00000         5.00000        10.50000        50.00000");
   EXPECT_EQ(rows[3], "        13.00000         8.00000 000000000000000 000000000000000");
+
+  // A Y cell is a value only strictly inside the plot's X range: the points
+  // on its edges give missing values, a row of them alone is left out.
+  e.x = {false, false};
+  e.xmin = 11.0f, e.xmax = 12.0f;
+  e.path = (h.dir / "edges").string();
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  rows.clear();
+  for (const auto& l : lines_of(h.dir / "edges.XYN"))
+    if (!l.empty() && l[0] != '!') rows.push_back(l);
+  EXPECT_EQ(rows, (std::vector<std::string>{" 000000000000000        60.00000"}));
 }
 
 TEST(CardomexControlFile, CellWavelengthAndGroup) {
@@ -432,6 +443,27 @@ struct Err_Capture {
 };
 
 }  // namespace
+
+// A pattern without a data file (a computed curve) names its exports after
+// its own title, not the plot's.
+TEST(CardomexExports, ExportsOfAPatternWithoutDataFile) {
+  Here h;
+  Cardomex c = quiet_run();
+  store(c.pat[0], {10, 11, 12, 13}, {5, 6, 7, 8}, {1, 1, 1, 1});
+  c.pat[0].file = {1, "", "smooth", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.title = "A plot";
+  Xy_Export xy;
+  xy.cmd = false, xy.xmin = 0, xy.xmax = 100;
+  EXPECT_EQ(save_as_xy_file(c, xy), "smooth.XY");
+  EXPECT_TRUE(fs::exists(h.dir / "smooth.XY"));
+  Instrm0_Export in0 = instrm0_from_data(c);
+  in0.cmd = false;
+  EXPECT_EQ(save_as_instrm_0_file(c, in0), "smooth_INSTRM0.dat");
+  const auto lines = lines_of(h.dir / "smooth_INSTRM0.dat");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("A plot"), std::string::npos) << "the data line carries the plot's title";
+}
 
 // SAVE_AS_XY writes the pattern as it is plotted: after a change of its x
 // values (an x-space conversion, an offset) the whole pattern in its new x.

@@ -196,10 +196,12 @@ TEST_F(FileCommands, ScansOfADataFileWithoutDotNamedByTheirEndings) {
   Cardomex c = run();
   read(c, dir / "scans", 56);
   ASSERT_EQ(c.nb_patterns, 2);
+  c.working_directory = "/";
   script("box 1    2 individual scan files have been created (INSTRM10 format).\n");
   EXPECT_EQ(rw_control(c, 123), 1);
   for (const char* f : {"_s1.dat", "_s2.dat", "_scans.buf"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   EXPECT_FALSE(fs::exists(dir / "scans_scans.buf"));
+  EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/")) << "the data file's folder is the working one";
 }
 
 TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
@@ -391,6 +393,7 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   script("selector " + (dir / "one").string() + "\nbox 1 has been created\n");
   rw_control(c, 117);
   ASSERT_TRUE(fs::exists(dir / "one.XY"));
+  EXPECT_EQ(wkit::last_selector_name(), (dir / "calc.xy").string()) << "the previous save's name is proposed";
   // Neither: nothing asked, nothing shown.
   c.nb_selected_patterns = 2;
   rw_control(c, 117);
@@ -479,6 +482,12 @@ TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
   EXPECT_TRUE(fs::exists(dir / "pictures" / "plot.BMP"));
   EXPECT_EQ(c.plot_file_name, (dir / "pictures" / "plot.BMP").string());
   EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "pictures" / "").lexically_normal());
+  EXPECT_EQ(c.selected_short_name, "plot.BMP");
+  // the plot saved as a graphics file: its name the current one too
+  script("selector " + (dir / "pictures" / "again").string() + "\nbox 1 again.PGF file has been created\n");
+  rw_control(c, 126);
+  EXPECT_TRUE(fs::exists(dir / "pictures" / "again.PGF"));
+  EXPECT_EQ(c.selected_short_name, "again.PGF");
 }
 
 // The standard x legends, or a leading part of one, printed with their
@@ -1083,8 +1092,9 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   save_selected_points(c);
   done();
   const std::string text = text_of(pic);
-  EXPECT_NE(text.find("#    tof(micrsec.)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity"), std::string::npos)
-      << text;
+  const std::string heading = "#    tof(micrsec.)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
+  // written in a field of 128 characters (the two "\u00c5" take two bytes each)
+  EXPECT_NE(text.find(heading + std::string(128 - (heading.size() - 2), ' ') + "\n"), std::string::npos) << text;
   const std::string first = "   1      5000.00000         1.00000         6.28319         0.50000        10.00000";
   EXPECT_NE(text.find(first + "\n"), std::string::npos) << text;
   EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";

@@ -77,7 +77,7 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
   };
   const std::vector<Case> cases = {
       {114, no_data, {"> Select sections:"}},
-      {116, no_data, {"> Display infos about the data files:"}},
+      {116, "", {"> Display infos about the data files:"}},  // without data: the heading alone
       {218, no_data, {"> Draw an horizontal line (Y constant):"}},
       {219, no_data, {"> Draw a vertical line (X constant):"}},
       {614, "selector\n", {"> Profile fitting from a PIK file:"}},

@@ -774,6 +774,16 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   EXPECT_EQ(rwkit::window_text(guide_window()), "[WINDOW]");
   script("box 1 Cardomex, a graphic tool for powder diffraction [May 2016]\n");
   EXPECT_EQ(rw_control(c, 1139), 1);
+  // with the log on, the about text goes to it between two blank lines
+  c.log_window_on = true;
+  c.log_file = (dir / "about.log").string();
+  script("box 1 Cardomex, a graphic tool for powder diffraction [May 2016]\n");
+  EXPECT_EQ(rw_control(c, 1139), 1);
+  const std::string log = text_of(dir / "about.log");
+  EXPECT_NE(log.find(" \n Cardomex, a graphic tool for powder diffraction [May 2016]\n \n"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 41), " https://cardomex.example.org/cardomex\n \n") << log;
+  EXPECT_EQ(log.find("=>"), std::string::npos) << log;
+  c.log_window_on = false;
 }
 
 // An indexing program's settings file that is not beside cardomex.set is

@@ -230,6 +230,25 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
     EXPECT_EQ(refusal, text);
     EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 2) << "the header only";
   }
+
+  // A refusal leaves the list shown before on the screen; the next list replaces it.
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  c.working_directory = f.dir.string() + "/";
+  c.crystal_prf = false, c.pat[0].file.format_number = 101, c.pat[0].wavelength = 1.5406f;
+  display_liste_reflexions(c);
+  const int shown = c.reflections_list_window;
+  ASSERT_TRUE(shown && rwkit::window_exists(shown));
+  c.pat[0].file.format_number = 103;
+  display_liste_reflexions(c);
+  EXPECT_TRUE(rwkit::window_exists(shown));
+  EXPECT_EQ(c.reflections_list_window, shown);
+  const std::string refused_file = text_of(f.dir / "reflections_positions.lst");
+  EXPECT_EQ(std::count(refused_file.begin(), refused_file.end(), '\n'), 2) << "the header only";
+  c.pat[0].file.format_number = 101;
+  display_liste_reflexions(c);
+  EXPECT_FALSE(rwkit::window_exists(shown));
+  rwkit::destroy_window(c.reflections_list_window);
 }
 
 // A reflection file over a plain pattern: the list of positions lists the
@@ -471,6 +490,35 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);
+}
+
+// A graphics file of a profile plot: each reflection's comment ends with
+// its propagation vector; the d-spacings of the texts take the wavelength
+// of the first plotted pattern when several files are shown.
+TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.working_directory = f.dir.string() + "/";
+  c.current_file = magnetic_prf(f);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const std::string k = "[   0.50000   0.50000   0.50000]";
+  std::string pgf = pgf_text(c);
+  EXPECT_NE(pgf.find("     (  1  1  1) ph: 1  Lambda:  1  1    \n"), std::string::npos) << pgf;
+  EXPECT_NE(pgf.find("     (  1  1  1) ph: 1, nvk[ 0.5000 0.5000 0.5000]  Lambda:  1  1    " + k + "\n"),
+            std::string::npos)
+      << pgf;
+  EXPECT_NE(pgf.find("     (  0  0  2) ph: 1, nvk[ 0.5000 0.5000 0.5000]  Lambda:  2  1    " + k + "\n"),
+            std::string::npos)
+      << pgf;
+
+  c.dlg.write_indices = c.dlg.write_positions = true;
+  c.dlg.display_position = {0}, c.dlg.display_d = {1};
+  c.nb_selected_patterns = 2;
+  c.pat[0].trace = false, c.pat[1].wavelength = 2.0f;
+  pgf = pgf_text(c);
+  EXPECT_NE(pgf.find("Lambda:  1  1    " + k + "  [d = 4.6202 A]\n"), std::string::npos) << pgf;
 }
 
 // Powder CIF reflections list and describe their F2_obs, F2_calc and F_phase

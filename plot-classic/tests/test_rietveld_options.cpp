@@ -315,9 +315,16 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   c.title = "Second plot";
   show();
   const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
+  const std::size_t write_text = tpl.find('\n', tpl.find("# WRITE TEXT"));
+  ASSERT_NE(write_text, std::string::npos);
+  const bool names_in_template = tpl[write_text - 1] == '1';
+  c.show_file_names = true, c.write_prf_filename = !names_in_template;
   script("selector " + (dir / "look.TPL").string() + "\n");
   rw_control(c, 709);
   wkit::end_script();
+  // its WRITE TEXT line clears both file-name switches and sets the template's
+  EXPECT_FALSE(c.show_file_names);
+  EXPECT_EQ(c.write_prf_filename, names_in_template);
   EXPECT_EQ(c.prf_style[0].colour, rgb(255, 0, 255));
   EXPECT_EQ(c.prf_style[0].marker, 4);
   EXPECT_EQ(c.prf_style[2].colour, rgb(255, 128, 0));

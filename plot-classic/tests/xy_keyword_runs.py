@@ -116,9 +116,12 @@ def save_columns(data, *keywords):
 # sin(theta)/lambda, read back by both programs.
 for (path, rows), form in zip(save_columns("big.dat"), ("1", "-2")):
     got = values(rows)
-    ref.check(got.shape == (counts.size, 2) and np.array_equal(got[:, 1].astype(np.float32), counts)
-              and not any("*" in l for l in rows), f"{os.path.basename(path)} counts written {rows}")
-    if got.shape == (counts.size, 2):
+    whole = got.shape == (counts.size, 2)
+    # an XYN Y cell on the frame's edges (the first and last x) is a missing value
+    same = whole and all(g == n or (form == "1" and k in (0, counts.size - 1) and g == 0)
+                         for k, (g, n) in enumerate(zip(got[:, 1].astype(np.float32), counts)))
+    ref.check(same and not any("*" in l for l in rows), f"{os.path.basename(path)} counts written {rows}")
+    if whole:
         read_back(path, got, form)
 for (path, rows), form in zip(save_columns("brucite.xy", "WAVE 1.54056", "TRANSF_2THETA_TO_STL"), ("1", "-2")):
     got = values(rows)

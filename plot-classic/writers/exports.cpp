@@ -104,7 +104,7 @@ std::string save_as_xy_file(Cardomex& c, const Xy_Export& e) {
   } else {
     const std::string source = e.cmd ? c.current_file : p.file.file_name;
     stem_and_extension(source, stem, ext);
-    name = trim(source).empty() ? trim(c.title) + ".XY" : stem + "_" + trim(ext) + ".XY";
+    name = trim(source).empty() ? trim(p.file.short_name) + ".XY" : stem + "_" + trim(ext) + ".XY";
   }
   if (!e.path.empty()) name = e.path;
   if (name.size() > 256) name.resize(256);
@@ -186,7 +186,7 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   std::string stem, ext;
   const std::string source = e.cmd ? c.current_file : p.file.file_name;
   stem_and_extension(source, stem, ext);
-  const std::string name = (trim(source).empty() ? trim(c.title) : stem) + "_INSTRM0.dat";
+  const std::string name = (trim(source).empty() ? trim(p.file.short_name) : stem) + "_INSTRM0.dat";
   std::vector<std::string> h;
   if (e.checkcell) {
     h.assign(4, "");
@@ -338,9 +338,9 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
         value = value || has;
       }
       if (chosen(e.y, k)) {
-        // outside the plot's range the cells stay, as missing values, so that the columns keep their
-        // places; points on the frame's edges are kept
-        const bool in = has && e.xmin <= p.x[i] && p.x[i] <= e.xmax;
+        // only strictly inside the plot's range; elsewhere the cells stay, as
+        // missing values, so that the columns keep their places
+        const bool in = has && e.xmin < p.x[i] && p.x[i] < e.xmax;
         cell(in, "F16.5", in ? p.y[i] : 0.0f);
         if (c.error_bars) cell(in, "F16.5", in ? p.sig[i] : 0.0f);
         value = value || in;

@@ -12,6 +12,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/plot_file_detail.h"
@@ -139,13 +140,11 @@ bool reflection_file_texts(const Cardomex& c) { return c.reflections_file_read &
 
 bool text_pattern_written(const Cardomex& c) { return profile_texts(c) || reflection_file_texts(c); }
 
-// The label of reflection i (from 0): its text, its phase (I2) and four
-// blanks (no propagation vector is kept with the reflections).
-std::string reflection_label(const Cardomex& c, int i) {
+// The label of reflection i (from 0) of pattern r: its text, its phase
+// (I2), four blanks and its propagation vector (blank without one).
+std::string reflection_label(const Cardomex& c, int r, int i) {
   const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
-  const std::vector<int>& ph = c.nb_patterns >= 4 ? c.pat[3].phase : c.pat[0].phase;
-  const int phase = i < static_cast<int>(ph.size()) ? ph[i] : 1;
-  return text + " " + write_I(phase, 2) + "    ";
+  return text + " " + write_I(reflection_phase(c, r, i), 2) + "    " + trim(k_text(c, r, i));
 }
 
 int phase_flag(const std::vector<int>& v, int phase) {
@@ -156,7 +155,7 @@ int phase_flag(const std::vector<int>& v, int phase) {
 // position and d-spacing as the phase's switches ask.
 std::string composed_text(const Cardomex& c, int i, float wavelength) {
   const Dialog_State& s = c.dlg;
-  std::string text = s.write_indices ? reflection_label(c, i) : std::string();
+  std::string text = s.write_indices ? reflection_label(c, 4, i) : std::string();
   if (!s.write_positions) return text;
   const float x = c.pat[3].x[static_cast<std::size_t>(i)];
   std::string comment;
@@ -184,7 +183,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
   }
   if (text_pattern) {
     const Pattern& r = c.pat[3];
-    const int first = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : 1;
+    const int first = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
     const float wave = c.pat[static_cast<std::size_t>(first - 1)].wavelength;
     L.push_back("#   DATA: X Y TEXT");
     for (int i = 0; i < r.npts; ++i) L.push_back(xy(r.x[i], r.y[i]) + "     " + composed_text(c, i, wave));
@@ -192,7 +191,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
   }
   if (p >= 4 && result_file_plot(c)) {
     L.push_back("#   DATA: X Y COMMENT");
-    for (int i = 0; i < n; ++i) L.push_back(xy(q.x[i], q.y[i]) + "     " + reflection_label(c, i));
+    for (int i = 0; i < n; ++i) L.push_back(xy(q.x[i], q.y[i]) + "     " + reflection_label(c, p, i));
     return;
   }
   if (c.crystal_prf && p == 1) {  // single-crystal intensities with their reflections
@@ -200,12 +199,10 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
     for (int i = 0; i < n; ++i) {
       std::string line = xy(q.x[i], q.y[i]) + "     ";
       if (c.plot_f2_f2) {
-        line += reflection_label(c, i);
+        line += reflection_label(c, 1, i);
       } else {
         const float calc = c.nb_patterns >= 2 && i < c.pat[1].npts ? c.pat[1].y[i] : 0.0f;
-        const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
-        const int phase = i < static_cast<int>(q.phase.size()) ? q.phase[i] : 1;
-        line += " " + write_F(calc, 12, 4) + "     " + text + " " + write_I(phase, 2) + "    ";
+        line += " " + write_F(calc, 12, 4) + "     " + reflection_label(c, 1, i);
       }
       L.push_back(line);
     }
@@ -292,8 +289,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
       return false;
     if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
     c.prf_template_file = path;
-    std::string name;
-    get_name_directory(path, name, c.working_directory);
+    get_name_directory(path, c.selected_short_name, c.working_directory);
   } else {
     path = c.plot_file_name;
     if (!rwkit::get_save_file_name(path, {{"Cardomex file (*.PGF)", "*.PGF"}},
@@ -303,8 +299,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
       return false;
     if (platform::file_name_part(path).find('.') == std::string::npos) path += ".PGF";
     c.plot_file_name = path;
-    std::string name;
-    get_name_directory(path, name, c.working_directory);
+    get_name_directory(path, c.selected_short_name, c.working_directory);
   }
   std::string why;
   if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
@@ -569,6 +564,8 @@ bool Pgf_Reader::write_text(const std::string& v) {
   for (int k = 0; k < 4; ++k)
     if (!read_int(items[k], f[k])) return stop("four switches expected");
   c.write_x_labels = f[0] == 1, c.write_y_labels = f[1] == 1, c.write_y_negative_graduations = f[2] == 1;
+  // both file-name switches cleared, then the template's or the plot's set
+  c.write_prf_filename = c.show_file_names = false;
   (tpl ? c.write_prf_filename : c.show_file_names) = f[3] == 1;
   return true;
 }

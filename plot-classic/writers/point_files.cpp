@@ -147,7 +147,10 @@ void save_selected_points(Cardomex& c) {
                                  : "#         sinTh/l      Q(\u00c5-1)         d(\u00c5) ") +
           own + " intensity";
     }
-    b.push_back(h);
+    // the heading in a field of 128 characters, its trailing blanks kept
+    std::size_t chars = 0;
+    for (const char ch : h) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    b.push_back(h + std::string(chars < 128 ? 128 - chars : 0, ' '));
     b.push_back("#" + std::string(80, '-'));
     const std::size_t first_point = b.size();
     const Pattern& q = series(c);
