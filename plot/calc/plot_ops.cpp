@@ -46,7 +46,7 @@ wkit::Message Next_Dialog_Message(Plot_State& S, int dialog) {
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == K::Expose && m.window == 0) {
-      Plot_Refresh(S);
+      Repaint_Window(S);
     } else if (m.kind == K::CloseRequest && (m.window == 0 || m.value2 == dialog)) {
       return m;
     } else if (m.kind == K::Timer || m.kind == K::Command) {

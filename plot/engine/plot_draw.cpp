@@ -402,6 +402,20 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
   }
 }
 
+// The editing and HKL Gen overlays over the plot area of the view shown.
+void draw_overlays(const Plot_State& S) {
+  if (S.nperfiles < 1) return;
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  const Mapping M{S.Shown};
+  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  draw_edit_overlay(S, M);
+  draw_hkl_gen(S, M);
+  wkit::IGrClipOff();
+}
+
+int plot_bitmap = 0;  // the main window's picture as last drawn in full
+
 }  // namespace
 
 float Thousandths_To_Real(int n) { return static_cast<float>(n) / 1000.0f; }
@@ -447,6 +461,7 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::WGrTextString(600, 160, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date),
                       wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
+  if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
 }
 
 void Focus_Plot(Plot_State& S) {
@@ -528,7 +543,10 @@ void Plot_Refresh(Plot_State& S) {
     Draw_Empty_Window(S);
     return;
   }
-  if (Refresh_Series_Plot(S)) return;
+  if (Refresh_Series_Plot(S)) {
+    if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+    return;
+  }
   // A minimised window (no pixels) draws nothing until it is shown again.
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
   wkit::WindowSelect(0);
@@ -583,8 +601,6 @@ void Plot_Refresh(Plot_State& S) {
       }
     }
   }
-  draw_edit_overlay(S, M);
-  draw_hkl_gen(S, M);
   wkit::IGrClipOff();
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
@@ -628,7 +644,28 @@ void Plot_Refresh(Plot_State& S) {
     }
     wkit::text_style(0);
   }
+  // The picture kept for a repaint holds no overlay; the overlay follows it.
+  if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+  draw_overlays(S);
   wkit::drawing_hold(false);
+}
+
+void Keep_Window_Picture(int& bitmap, int window) {
+  if (bitmap) wkit::WBitmapDestroy(bitmap);
+  bitmap = 0;
+  if (!wkit::WindowSelect(window)) return;
+  bitmap = wkit::WBitmapGet();
+}
+
+void Repaint_Window(Plot_State& S) {
+  if (S.QV_Open && S.QV.Bitmap && wkit::WindowSelect(S.QV.Window)) wkit::WBitmapPut(S.QV.Bitmap);
+  wkit::WindowSelect(0);
+  static const char* const shown[] = {"none", "single", "multi", "multi_log", "graph3d", "graph2dcontour",
+                                      "graph2dcontour_log", "graph_2dcontour", "graph_2dcontour_log", "graph3dsurf"};
+  const bool calculation = S.Plot_Mode == "calculation";
+  if (!calculation && std::find(std::begin(shown), std::end(shown), S.Plot_Mode) == std::end(shown)) return;
+  if (plot_bitmap) wkit::WBitmapPut(plot_bitmap);
+  if (calculation && S.nperfiles > 0) draw_overlays(S);
 }
 
 }  // namespace cardomex

@@ -81,7 +81,7 @@ void draw_markers(const Plot_State& S, float gx) {
 // The found reflections marked and their labels in a box beside the pointer:
 // those of the profile result, then the generated ones (labels of 14).
 void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector<int>& generated, float gx, float gy) {
-  Plot_Refresh(S);
+  Repaint_Window(S);
   if (!found.empty()) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
     std::vector<int> which;

@@ -1038,6 +1038,7 @@ void Preferences_Dialog(Plot_State& S) {
       Show_Swatches_PRF();
       Show_Swatches_QuickView();
       Show_Swatches_Contour();
+      Repaint_Window(S);
       wkit::WDialogSelect(Pref_Dialog);
       continue;
     }

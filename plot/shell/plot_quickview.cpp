@@ -58,7 +58,7 @@ void buttons(const Plot_State& S) {
   wkit::WMenuSetState(Cmd_Next_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
 }
 
-void draw_empty(const Plot_State& S) {
+void draw_empty(Plot_State& S) {
   wkit::WindowSelect(S.QV.Window);
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
@@ -69,6 +69,7 @@ void draw_empty(const Plot_State& S) {
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.02f, 0.05f);
   wkit::WGrTextString(0.5f, 0.5f, "Select the directory to view", wkit::TextAlign::Centre);
+  Keep_Window_Picture(S.QV.Bitmap, S.QV.Window);
   wkit::WindowSelect(0);
 }
 
@@ -178,6 +179,8 @@ void toggle_band(const Plot_State& S) {
 }
 
 void close_window(Plot_State& S) {
+  if (S.QV.Bitmap) wkit::WBitmapDestroy(S.QV.Bitmap);
+  S.QV.Bitmap = 0;
   wkit::WindowCloseChild(S.QV.Window);
   S.QV.Window = -1;
   S.QV_Open = false;
@@ -302,6 +305,7 @@ void Plot_QuickView(Plot_State& S, View v) {
     wkit::WGrTextString(gx(xv), GY0 - 40, text::strip(fortran_io::write_F(xv, 12, 2)), wkit::TextAlign::Centre);
     wkit::WGrTextString(GX0 - 8, gy(yv) - 8, text::strip(fortran_io::write_F(yv, 12, 0)), wkit::TextAlign::Right);
   }
+  Keep_Window_Picture(Q.Bitmap, Q.Window);
   wkit::drawing_hold(false);
   wkit::WindowSelect(0);
 }

@@ -129,6 +129,7 @@ struct Quick_View {
   bool Band = false;
   float Band_X = 0, Band_Y = 0;   // fixed corner, plot units
   float Band_G[4] = {0, 0, 0, 0};  // fixed and moving corners, graphics units
+  int Bitmap = 0;  // the window's picture as last drawn (kit bitmap; 0 none)
 };
 
 // The x space the loaded profiles are drawn in ("----": none chosen yet) and
@@ -348,6 +349,11 @@ std::vector<float> Log_Intensities(const Diffraction_Pattern& p);
 // preferences (five characters or more), else the profile's without its cell.
 std::string Plot_Title(const Plot_State& S);
 void Plot_Refresh(Plot_State& S);
+// Shows the pictures of the last full drawings again, the quick view's first,
+// then the main window's with the editing overlay in calculation mode.
+void Repaint_Window(Plot_State& S);
+// Replaces `bitmap` by a copy of the picture of `window`.
+void Keep_Window_Picture(int& bitmap, int window);
 void Focus_Plot(Plot_State& S);
 // Plot units of a pointer given in graphics units (the plot frame 0..1200 x 0..800).
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y);

@@ -386,7 +386,7 @@ void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
     case wkit::MessageKind::ButtonDown:
     case wkit::MessageKind::ButtonUp:
     case wkit::MessageKind::MouseMove: mouse(S, m); break;
-    case wkit::MessageKind::Expose:
+    case wkit::MessageKind::Expose: Repaint_Window(S); break;
     case wkit::MessageKind::Resize: Plot_Refresh(S); break;
     case wkit::MessageKind::CloseRequest: exit_sequence(S); break;
     default: break;

@@ -2121,3 +2121,59 @@ TEST_F(PlotCommands, LinesPlotDrawsTheFirstPointsOfEveryPattern) {
   }
   for (const std::string c : {"#302010", "#605040", "#908070", "#c0b0a0"}) EXPECT_EQ(points[c], 15) << c;
 }
+
+// An exposure shows the picture of the last full drawing again (a view
+// changed since is not drawn), with the editing overlay in calculation mode
+// only; a resize draws the window anew.  The quick view's picture comes back
+// first.
+TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Plot_Mode = "calculation";
+  Plot_Refresh(*S);
+  const wkit::Picture plain = wkit::shown_picture(0);
+  S->Edit_Mode = 3;
+  S->Background_Points = {{15, 100}, {45, 90}, {60, 80}};
+  Plot_Refresh(*S);
+  const wkit::Picture with_overlay = wkit::shown_picture(0);
+  ASSERT_NE(plain.pixels, with_overlay.pixels);
+  auto paint_over = [](int window) {
+    wkit::WindowSelect(window);
+    wkit::IGrUnits(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    return wkit::shown_picture(window);
+  };
+  wkit::Message m;
+  m.window = 0;
+  m.kind = wkit::MessageKind::Expose;
+  paint_over(0);
+  Ihand_WinRoot(*S, m);
+  EXPECT_EQ(wkit::shown_picture(0).pixels, with_overlay.pixels) << "calculation mode: the picture, then its overlay";
+  S->Plot_Mode = "single";
+  const View was = S->Shown;
+  S->Shown.x_max = was.x_min + 0.5f * (was.x_max - was.x_min);
+  Ihand_WinRoot(*S, m);
+  EXPECT_EQ(wkit::shown_picture(0).pixels, plain.pixels) << "single mode: the picture kept, without the overlay";
+  S->Plot_Mode = "no such mode";
+  const wkit::Picture painted = paint_over(0);
+  Ihand_WinRoot(*S, m);
+  EXPECT_EQ(wkit::shown_picture(0).pixels, painted.pixels) << "another mode shows nothing";
+  S->Plot_Mode = "single";
+  m.kind = wkit::MessageKind::Resize;
+  Ihand_WinRoot(*S, m);
+  EXPECT_NE(wkit::shown_picture(0).pixels, plain.pixels) << "a resize draws the changed view";
+  S->Shown = was;
+
+  Open_QuickView_Window(*S);
+  ASSERT_TRUE(S->QV_Open);
+  const wkit::Picture qv = wkit::shown_picture(S->QV.Window);
+  ASSERT_NE(paint_over(S->QV.Window).pixels, qv.pixels);
+  m.kind = wkit::MessageKind::Expose;
+  Ihand_WinRoot(*S, m);
+  EXPECT_EQ(wkit::shown_picture(S->QV.Window).pixels, qv.pixels) << "the quick view's picture";
+  wkit::WindowSelect(0);
+}

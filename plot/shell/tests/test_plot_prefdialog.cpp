@@ -513,3 +513,26 @@ TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
 }
 
 }  // namespace
+
+// An exposure while the dialog is up shows the main window's plot picture
+// again beside the swatches.
+TEST_F(PlotPrefDialog, ExposureRepaintsTheMainWindowFromItsPicture) {
+  S.Plot_Mode = "none";
+  Draw_Empty_Window(S);
+  const wkit::Picture drawn = wkit::shown_picture(0);
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(255);
+  wkit::IGrRectangle(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  ASSERT_NE(wkit::shown_picture(0).pixels, drawn.pixels);
+  wkit::Message expose;
+  expose.kind = wkit::MessageKind::Expose;
+  expose.window = 0;
+  wkit::post_message(expose);
+  script("button 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels);
+}
