@@ -233,6 +233,35 @@ TEST_F(PnmaKernel, UserTableWithoutAnIntervalKeepsThePresetOfOne) {
   EXPECT_FLOAT_EQ(f, t.Species[0].Dfp);  // the crystal-magnetic kernels preset 0
 }
 
+// The user table between and beyond its abscissae: the end values outside,
+// the straight line inside, an inner abscissa its own value.
+TEST_F(PnmaKernel, UserTableLookupInterpolatesAndClampsToItsEnds) {
+  auto& sp = m.Scattering.Pattern[0].Species[0];
+  const auto look = [&](std::initializer_list<std::array<float, 2>> pts, float X) {
+    sp.Form_Npts = static_cast<int>(pts.size());
+    std::size_t k = 0;
+    for (const auto& p : pts) sp.Form_Sinl[k] = p[0], sp.Form_Coef[k] = p[1], ++k;
+    float v = -7.0f;
+    SK::Interp_Form_Factor_Table(m, 1, X, 1, v);
+    return v;
+  };
+  const struct {
+    std::initializer_list<std::array<float, 2>> pts;
+    float X, want;
+  } cases[] = {
+      {{{300.0f, 0.8f}}, 0.0f, 0.8f},
+      {{{300.0f, 0.8f}}, 300.0f, 0.8f},
+      {{{300.0f, 0.8f}}, 5000.0f, 0.8f},
+      {{{0.0f, 1.0f}, {1000.0f, 0.5f}}, 500.0f, 0.75f},
+      {{{0.0f, 1.0f}, {1000.0f, 0.5f}}, -10.0f, 1.0f},
+      {{{0.0f, 1.0f}, {1000.0f, 0.5f}}, 1000.0f, 0.5f},
+      {{{0.0f, 1.0f}, {1000.0f, 0.5f}}, 2500.0f, 0.5f},
+      {{{0.0f, 1.0f}, {400.0f, 0.6f}, {1000.0f, 0.3f}}, 400.0f, 0.6f},
+      {{{0.0f, 1.0f}, {400.0f, 0.6f}, {1000.0f, 0.3f}}, 700.0f, 0.45f},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(look(c.pts, c.X), c.want, 1e-6f) << "X = " << c.X;
+}
+
 TEST_F(PnmaKernel, ElectronsAtZeroAngleTakeTheLimit) {
   SK::Set_Scattering_Coeffs(m, 1, 1, 3, 4);
   ASSERT_FALSE(m.Main_Error);
