@@ -290,6 +290,7 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
     c.zoom_active = false;
     if (s.integration_window && rwkit::window_exists(s.integration_window)) rwkit::destroy_window(s.integration_window);
     s.integration_window = 0;
+    general_status_bar(c);
     dessin(c);
     return true;
   }
@@ -313,6 +314,13 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
   lim.npts = k + 1;
   lim.file.short_name = "integration_limits";
   c.nb_calculated_patterns = 1;
+  // the limit markers: red filled circles joined by a line, unless the user chose colours or symbols
+  const std::size_t e = static_cast<std::size_t>(c.nb_patterns);
+  if (c.style.size() <= e) c.style.resize(e + 1);
+  Plot_Style& st = c.style[e];
+  if (!c.user_markers) st.marker = 5, st.size = 2.5f;
+  if (!c.user_colours) st.colour = 255;
+  st.style = 1;
   if (s.integration_clicks == 2) {
     int a = s.integration_first, b = s.integration_second;
     calcul_integration(c, a, b);

@@ -242,10 +242,10 @@ void display_title(Cardomex& c, rwkit::Target& t) {
 void display_legendes(Cardomex& c, rwkit::Target& t) {
   if (!c.title.empty()) display_title(c, t);
   if (!trim(c.x_legend).empty()) display_x_legend(c, t);
-  rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
-  const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
-  rwkit::write_text(t, c.y_legend, std::max(0.0f, std::min(c.y_legend_pos[0], yx)), c.y_legend_pos[1] + 0.15,
-                    c.text_colors[2], rwkit::Transparent);
+  if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
+    rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
+    rwkit::write_text(t, y, c.y_legend_pos[0], c.y_legend_pos[1], c.text_colors[2], rwkit::Transparent);
+  }
 }
 
 // The list of the plotted files: a heading with the profile file's name, one
@@ -512,7 +512,8 @@ void calcul_extrema(Cardomex& c) {
   if (c.error_bars) {
     float sigma_max = 0;
     for (int k = 1; k <= last_plotted(c); ++k)
-      for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
+      if (c.pat[k - 1].trace)  // the patterns plotted only
+        for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
     c.data_ymin -= sigma_max, c.data_ymax += sigma_max;
   }
   if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;

@@ -44,7 +44,15 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
     p.wavelength = c.pat[0].wavelength;
-    set_program_style(c, s.series_pattern, background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1});
+    Plot_Style st{32768, 5, 3.0f, 1, 1};
+    if (!background) {
+      // selected points: green sticks, but the symbols and colours the user chose stay
+      const std::size_t k = static_cast<std::size_t>(s.series_pattern - 1);
+      st = k < c.set_pattern.size() ? c.set_pattern[k] : Plot_Style{0, 0, 0.0f, 1, 1};
+      if (!c.user_markers) st.marker = 1, st.size = 0.0f, st.style = 4;
+      if (!c.user_colours) st.colour = 32768;
+    }
+    set_program_style(c, s.series_pattern, st);
   }
   Pattern& p = c.pat[s.series_pattern - 1];
   p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);

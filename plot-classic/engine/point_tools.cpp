@@ -198,6 +198,14 @@ void remove_end(Cardomex& c) {
         kept.x.push_back(w->x[i]), kept.y.push_back(w->y[i]);
     kept.npts = static_cast<int>(kept.x.size());
     const bool peaks = peak_list_edit(c);
+    if (kept.npts > 0) {
+      // what is left: red sticks for points and peaks, circles for background points
+      const int k = peaks ? c.calc.search_pattern : s.series_pattern;
+      Plot_Style st = get_plot_features(c, k).style;
+      if (peaks || !s.series_background) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
+      else st.marker = 5;
+      set_program_style(c, k, st);
+    }
     if (kept.npts > 0 && peaks) {
       std::vector<float> b;
       for (int i = 0; i < w->npts; ++i)

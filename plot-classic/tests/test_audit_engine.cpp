@@ -15,6 +15,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -311,6 +312,49 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
 }
 
+// Opening a file without sigma columns keeps the error-bar choice; sigma
+// columns turn the bars and their menu check on.
+TEST_F(AuditEngine, MultiColumnFileKeepsTheErrorBarChoice) {
+  std::ofstream(dir / "plain.xyy") << "!2theta\ty1\n10\t5\n11\t6\n";
+  std::ofstream(dir / "sig.xyy") << "!2theta\ty1\tsig(y1)\n10\t5\t1\n11\t6\t1\n";
+  const auto checked = [] { return (rwkit::menu_item_state(213) & rwkit::MenuChecked) != 0; };
+  for (bool before : {true, false}) {
+    Cardomex c = run();
+    c.error_bars = before;
+    script("selector " + (dir / "plain.xyy").string() + "\n");
+    rw_control(c, 109);
+    done();
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.error_bars, before);
+  }
+  Cardomex c = run();
+  check_menu_item(213, false);
+  script("selector " + (dir / "sig.xyy").string() + "\n");
+  rw_control(c, 109);
+  done();
+  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(checked());
+}
+
+// The error-bar margin of the y range comes from the plotted patterns only.
+TEST_F(AuditEngine, ErrorBarMarginFromPlottedPatternsOnly) {
+  Cardomex c = run();
+  for (int k = 0; k < 2; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 10; ++i) p.x.push_back(10.0f + i), p.y.push_back(100.0f + i), p.sig.push_back(k ? 1000.0f : 5.0f);
+    p.npts = 11;
+    p.sigma = true;
+    p.trace = k == 0;
+  }
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.nb_patterns = 2;
+  c.data_read_ok = c.error_bars = true;
+  calcul_extrema(c);
+  EXPECT_FLOAT_EQ(c.data_ymin, 95.0f);
+  EXPECT_FLOAT_EQ(c.data_ymax, 115.0f);
+}
+
 // The screen gives error bars to the patterns the plot files give them to:
 // with the sigma arrays kept, each pattern its own; else the last one drawn
 // only, with the sigmas of pattern 1.
@@ -585,6 +629,35 @@ TEST_F(AuditMouse, IntegrationModeStatusAndFile) {
   fs::remove_all(d);
 }
 
+// The two integration limits are red circles joined by a line; the right
+// click ends the mode with the six-pane status bar.
+TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
+  two_patterns(c);
+  show();
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_limits_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "scan.dat";
+  rw_control(c, 611);
+  ASSERT_EQ(panes().size(), 3u);
+  const float x0 = c.pat[0].x[100], x1 = c.pat[0].x[140];
+  calc_mouse(c, rwkit::MouseLeftClick, value(x0, 300), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(x1, 300), c.main_window);
+  fs::current_path(here);
+  fs::remove_all(d);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Plot_Style& st = c.style[static_cast<std::size_t>(c.nb_patterns)];
+  EXPECT_EQ(st.colour, 255);
+  EXPECT_EQ(st.marker, 5);
+  EXPECT_FLOAT_EQ(st.size, 2.5f);
+  EXPECT_EQ(st.style, 1);
+  calc_mouse(c, rwkit::MouseRightClick, value(x1, 300), c.main_window);
+  EXPECT_FALSE(c.calc.integration_mode);
+  EXPECT_EQ(panes().size(), 6u);
+}
+
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.
 TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
   two_patterns(c);
@@ -656,6 +729,27 @@ TEST_F(AuditMouse, ProfileRewrittenByARefinementIsReadAgain) {
   EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
 }
 
+// The pointer over a reflection tick marks it on a profile of the main
+// program; the result files of the other programs get no marks.
+TEST_F(AuditMouse, TicksMarkedUnderThePointerOnMainProgramProfiles) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+  c.current_file = (dir / "brucite.prf").string();
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 0);
+  int i = 0;
+  while (i + 1 < r.npts && r.x[i] < c.gx.axis_min + 1) ++i;
+  move(value(r.x[i], r.y[i]));
+  EXPECT_GE(c.mouse.n_marks, 1);
+  c.mouse.n_marks = 0;
+  c.prf_main_program = false;
+  move(value(r.x[i], r.y[i]));
+  EXPECT_EQ(c.mouse.n_marks, 0);
+}
+
 TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
   std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nlocked_cursor = y\n";
   c = run();
@@ -708,6 +802,22 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
     fs::copy_file(dir / "names.bmp", fs::path(keep) / "names.bmp", fs::copy_options::overwrite_existing);
     fs::copy_file(dir / "prf.bmp", fs::path(keep) / "prf.bmp", fs::copy_options::overwrite_existing);
   }
+}
+
+// The Y legend stands where its record places it, also right of the frame.
+TEST_F(AuditEngine, YLegendAtItsOwnPlace) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.show_file_names = false;
+  c.title.clear();
+  c.x_legend.clear();
+  c.y_legend = "Counts per channel";
+  c.y_legend_pos = {0.92f, 0.7f, 90.0f};
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "ylegend.bmp").string()));
+  const Bitmap b(dir / "ylegend.bmp");
+  EXPECT_GT(b.ink_in(0.87, 0.97, 0.0, 1.0), 20) << "the legend right of the frame";
+  EXPECT_EQ(b.ink_in(0.0, 0.08, 0.0, 1.0), 0) << "nothing left of the graduations";
 }
 
 // ---- free-format files

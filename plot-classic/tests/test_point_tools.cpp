@@ -154,6 +154,37 @@ TEST_F(PointTools, AddAndRemovePoints) {
   for (int id : {417, 418, 419}) EXPECT_NE(rwkit::menu_item_state(id) & rwkit::MenuGrey, 0) << id;
 }
 
+// What the remove tool leaves of a list: selected points as red sticks,
+// background points as circles in their own colour.
+TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background);
+    c.nb_patterns = 1;
+    c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+    show();
+    rw_control(c, background ? 406 : 408);
+    for (float x : {20.0f, 60.0f, 80.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
+    mouse(rwkit::MouseRightClick, at(50, 5));
+    ASSERT_EQ(c.nb_patterns, 2);
+    const int colour = get_plot_features(c, 2).style.colour;
+    rw_control(c, 418);
+    mouse(rwkit::MouseLeftClick, at(60, 5));
+    mouse(rwkit::MouseRightClick, at(50, 5));
+    ASSERT_EQ(c.pat[1].npts, 2);
+    const Plot_Style st = get_plot_features(c, 2).style;
+    EXPECT_EQ(st.colour, background ? colour : 255);
+    EXPECT_EQ(st.marker, background ? 5 : 1);
+    if (!background) EXPECT_EQ(st.style, 4);
+    if (!background) EXPECT_FLOAT_EQ(st.size, 0.0f);
+    rwkit::destroy_window(c.main_window);
+    c = Cardomex{};
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+  }
+}
+
 // Selected points: added points draw as red vertical lines until the mode
 // ends; the picture changes where they are.
 TEST_F(PointTools, AddedPointsAreDrawn) {
