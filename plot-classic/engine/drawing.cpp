@@ -284,7 +284,8 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
                       rwkit::Transparent);
   }
   int line = -1;
-  for (int k = 1; k <= n; ++k) {
+  for (int step = 0; step < n; ++step) {  // in the drawing order
+    const int k = c.positive_plot_order ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
     if (!p.trace) continue;
     const double y = fy + 0.025 * ++line;

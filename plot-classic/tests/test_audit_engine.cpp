@@ -820,6 +820,43 @@ TEST_F(AuditEngine, YLegendAtItsOwnPlace) {
   EXPECT_EQ(b.ink_in(0.0, 0.08, 0.0, 1.0), 0) << "nothing left of the graduations";
 }
 
+// The file names are listed in the drawing order: from the last pattern
+// down when the order is reversed.
+TEST_F(AuditEngine, FileNamesFollowTheDrawingOrder) {
+  const auto blue_in = [](const Bitmap& b, double x0, double x1, double y0, double y1) {
+    int n = 0;
+    const int bytes = b.bpp / 8, row = (b.w * bytes + 3) / 4 * 4, h = std::abs(b.h);
+    for (int y = static_cast<int>(y0 * h); y <= static_cast<int>(y1 * h); ++y)
+      for (int x = static_cast<int>(x0 * b.w); x <= static_cast<int>(x1 * b.w); ++x) {
+        const int r = b.h > 0 ? h - 1 - y : y;
+        const std::size_t at = static_cast<std::size_t>(b.offset) + static_cast<std::size_t>(r) * row +
+                               static_cast<std::size_t>(x) * bytes;
+        // the kit's bitmap holds red, green, blue in that order
+        const auto rd = static_cast<std::uint8_t>(b.data[at]), g = static_cast<std::uint8_t>(b.data[at + 1]),
+                   bl = static_cast<std::uint8_t>(b.data[at + 2]);
+        n += bl > 150 && g < 100 && rd < 100 ? 1 : 0;
+      }
+    return n;
+  };
+  for (bool positive : {true, false}) {
+    Cardomex c = run();
+    two_patterns(c);
+    c.style[0] = Plot_Style{255, 0, 0.0f, 1, 1};
+    c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
+    c.own_styles = true;
+    c.show_file_names = true;
+    c.positive_plot_order = positive;
+    dessin(c);
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "order.bmp").string()));
+    const Bitmap b(dir / "order.bmp");
+    const double fx = c.names_pos[0], fy = c.names_pos[1];
+    SCOPED_TRACE(positive);
+    // the blue pattern 2 on the second line, or on the first when reversed
+    EXPECT_EQ(blue_in(b, fx + 0.02, fx + 0.12, fy, fy + 0.02) > 0, !positive);
+    EXPECT_EQ(blue_in(b, fx + 0.02, fx + 0.12, fy + 0.025, fy + 0.045) > 0, positive);
+  }
+}
+
 // ---- free-format files
 
 TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
