@@ -645,7 +645,6 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_pen(t, c.plot_color);
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
-  draw_integration_area(c, t);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
   if (c.crystal_prf && c.positive_plot_order && !c.own_styles && c.nb_calculated_patterns == 0)
     for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
@@ -670,6 +669,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   display_legendes(c, t);
   if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
   if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
+  draw_integration_area(c, t);  // over the plot, until the next full redraw
 }
 
 namespace {
@@ -731,6 +731,7 @@ void dessin(Cardomex& c) {
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);
   rwkit::end_autopaint(t);
+  c.calc.shaded[0] = c.calc.shaded[1] = 0;  // the integrated area is drawn once
   c.plot_on_screen = true;
   install_zoom_mouse(c);
 }

@@ -658,6 +658,34 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   EXPECT_EQ(panes().size(), 6u);
 }
 
+// The integrated area is shaded over the plot until the next full redraw.
+TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
+  two_patterns(c);
+  show();
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_area_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "scan.dat";
+  rw_control(c, 611);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[120], 150), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[180], 150), c.main_window);
+  fs::current_path(here);
+  fs::remove_all(d);
+  const auto picture = [&](const std::string& name) {
+    const fs::path p = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
+    return text_of(p);
+  };
+  const std::string shaded = picture("shaded.png");
+  dessin(c);
+  const std::string again = picture("again.png");
+  EXPECT_NE(shaded, again) << "the full redraw leaves the area out";
+  dessin(c);
+  EXPECT_EQ(again, picture("third.png"));
+}
+
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.
 TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
   two_patterns(c);
