@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -153,6 +154,7 @@ void crystallinity_rate(Cardomex& c) {
     return;
   }
   std::vector<float> bx(b.x.begin(), b.x.begin() + m), by(b.y.begin(), b.y.begin() + m);
+  TELK_Peak_Fitting::Sort_Points_By_X(bx, by);  // the points in any clicked order
   double B = 0, T = 0;
   for (int j = 0; j < d.npts; ++j) {
     const float x = d.x[j];

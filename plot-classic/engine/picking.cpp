@@ -7,6 +7,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -295,7 +296,10 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   }
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
-    if (background && c.calc.crystallinity_mode) crystallinity_rate(c);
+    if (background && c.calc.crystallinity_mode) {
+      TELK_Peak_Fitting::Sort_Points_By_X(s.background_x, s.background_y);  // the list by increasing x
+      crystallinity_rate(c);
+    }
     return true;
   }
   if (event == rwkit::MouseLeftClick) {

@@ -154,6 +154,24 @@ TEST_F(PointTools, AddAndRemovePoints) {
   for (int id : {417, 418, 419}) EXPECT_NE(rwkit::menu_item_state(id) & rwkit::MenuGrey, 0) << id;
 }
 
+// Background points picked for the crystallinity from right to left: the
+// list sorted by x, the rate computed.
+TEST_F(PointTools, CrystallinityPointsSortedByX) {
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 406);
+  c.calc.crystallinity_mode = true;
+  testing::internal::CaptureStderr();
+  for (float x : {90.0f, 10.0f}) mouse(rwkit::MouseLeftClick, at(x, 1));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(c.dlg.background_x.size(), 2u);
+  EXPECT_LT(c.dlg.background_x[0], c.dlg.background_x[1]);
+  EXPECT_NE(said.find("crystallinity rate"), std::string::npos) << said;
+  EXPECT_FALSE(c.calc.crystallinity_mode);
+}
+
 // What the remove tool leaves of a list: selected points as red sticks,
 // background points as circles in their own colour.
 TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
