@@ -84,9 +84,14 @@ void sqrt_y_scale(Cardomex& c, const std::string& mode) {
 }
 
 bool log_y_scale(Cardomex& c, const std::string& mode) {
+  // the intensities of the plot's extent: plotted patterns, points of the excluded regions left out
   float ymin = 0;
-  for (int k = 0; k < held(c); ++k)
-    for (int i = 0; i < c.pat[k].npts; ++i) ymin = std::min(ymin, c.pat[k].y[i]);
+  for (int k = 0; k < held(c); ++k) {
+    if (!c.pat[k].trace) continue;
+    for (int i = 0; i < c.pat[k].npts; ++i)
+      if (!(excluded_regions_skipped(c) && !c.pat[k].fit_result && test_zone_exclue(c, c.pat[k].x[i])))
+        ymin = std::min(ymin, c.pat[k].y[i]);
+  }
   // the square-root and Y.Q^2 scales keep the sign: a negative value there is one in the data
   if (ymin < 0 && !c.prf_main_program && !c.y_scale_log) {
     message(c, " >> At least one point has a negative Y value: LOG(Y) can not be calculated !",

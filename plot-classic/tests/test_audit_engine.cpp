@@ -936,6 +936,19 @@ TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
   linear_y_scale(c, "plot");
   EXPECT_FLOAT_EQ(c.pat[1].y[7], -4);
   done();
+  // a hidden pattern's negative value does not count: it goes to 0
+  c.pat[1].trace = false;
+  ASSERT_TRUE(log_y_scale(c, "plot"));
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], 0.0f);
+  linear_y_scale(c, "plot");
+  // nor does one in an excluded region left out of the plot
+  c.pat[1].trace = true;
+  c.pat[1].y[7] = -4;
+  c.dlg.nb_excluded_regions = 1;
+  c.dlg.excluded_min = {c.pat[1].x[7] - 0.01f};
+  c.dlg.excluded_max = {c.pat[1].x[7] + 0.01f};
+  c.dlg.excluded_regions_on = true;
+  EXPECT_TRUE(log_y_scale(c, "plot"));
 }
 
 // ---- information windows
