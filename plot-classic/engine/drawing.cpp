@@ -668,7 +668,8 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
-  if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
+  if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
+  if (c.show_file_names) display_file_names(c, t);
   draw_integration_area(c, t);  // over the plot, until the next full redraw
 }
 

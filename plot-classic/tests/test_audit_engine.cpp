@@ -832,6 +832,18 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   }
 }
 
+// A result file's plot shows the file names as its own setting says, and
+// the plot keeps that choice afterwards.
+TEST_F(AuditEngine, ResultFileNamesSettingTakesOver) {
+  for (bool names : {false, true}) {
+    Cardomex c = profile();
+    c.show_file_names = !names;
+    c.write_prf_filename = names;
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));
+    EXPECT_EQ(c.show_file_names, names);
+  }
+}
+
 // The Y legend stands where its record places it, also right of the frame.
 TEST_F(AuditEngine, YLegendAtItsOwnPlace) {
   Cardomex c = run();
