@@ -391,7 +391,8 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
       const double x = window_x(c, s.tool_x[i]), y = std::clamp(window_y(c, s.tool_y[i]), double(c.frame_top),
                                                                 double(c.frame_bottom));
       if (!inside(x)) continue;
-      if (s.add_points_mode && !s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
+      // the sticks of point and peak lists: drawn when added, drawn over when marked for removal
+      if (!s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
       trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
     }
   }
