@@ -646,10 +646,10 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
-  if (c.crystal_prf && c.positive_plot_order && !c.own_styles && c.nb_calculated_patterns == 0)
+  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && c.nb_calculated_patterns == 0)
     for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
       c.prf_style[k].style = 0;
-      if (!c.dlg.marker_changed) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
+      if (!c.user_markers) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
     }
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
