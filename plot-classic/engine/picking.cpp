@@ -307,7 +307,10 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
     if (plot_values(c, window, p, x, y)) add_series_point(c, background, x, y);
     return true;
   }
-  return false;
+  // while a series is picked a move only shows the pointer's values, and a drag does not zoom
+  if (event == rwkit::MouseMove)
+    pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
+  return true;
 }
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {

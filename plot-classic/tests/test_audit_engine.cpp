@@ -686,6 +686,20 @@ TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
   EXPECT_EQ(again, picture("third.png"));
 }
 
+// While background points are picked a drag does not zoom, and a move
+// only shows the pointer's values.
+TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
+  two_patterns(c);
+  show();
+  start_point_series(c, true);
+  // the series takes the drag and the move: the zoom callback gets neither
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseRectangle, value(15, 300), c.main_window));
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseMove, value(20, 500), c.main_window));
+  EXPECT_EQ(panes()[4].rfind("2Th = ", 0), 0u) << panes()[4];
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+}
+
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.
 TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
   two_patterns(c);
