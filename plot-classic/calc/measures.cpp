@@ -296,7 +296,11 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
     dessin(c);
     return true;
   }
-  if (event != rwkit::MouseLeftClick) return event != rwkit::MouseMove;
+  if (event == rwkit::MouseMove) {  // a move only shows the pointer's values
+    pointer_info(c, rwkit::x_pixel_to_portion(window, pt.x), rwkit::y_pixel_to_portion(window, pt.y));
+    return true;
+  }
+  if (event != rwkit::MouseLeftClick) return true;
   float x = 0, y = 0;
   if (!plot_values(c, window, pt, x, y)) return true;
   const Pattern& p = c.pat[current_pattern(c) - 1];

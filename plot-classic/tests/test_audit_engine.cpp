@@ -700,6 +700,24 @@ TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
   picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
 }
 
+// In integration mode a move over the ticks of a profile marks nothing.
+TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+  c.current_file = (dir / "brucite.prf").string();
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  rw_control(c, 611);
+  ASSERT_TRUE(c.calc.integration_mode);
+  const Pattern& r = c.pat[3];
+  int i = 0;
+  while (i + 1 < r.npts && r.x[i] < c.gx.axis_min + 1) ++i;
+  EXPECT_TRUE(calc_mouse(c, rwkit::MouseMove, value(r.x[i], r.y[i]), c.main_window));
+  EXPECT_EQ(c.mouse.n_marks, 0);
+  calc_mouse(c, rwkit::MouseRightClick, value(r.x[i], r.y[i]), c.main_window);
+}
+
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.
 TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
   two_patterns(c);
