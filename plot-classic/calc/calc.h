@@ -65,7 +65,7 @@ bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);
 // Centroid of the peak inside the x range [xa, xb]; the results window.
 void calcul_centroide(Cardomex& c, float xa, float xb);
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t);
-// The last integrated range shaded, drawn under the patterns.
+// The last integrated range shaded in grey over the plot.
 void draw_integration_area(Cardomex& c, rwkit::Target& t);
 void crystallinity_procedure(Cardomex& c);
 // The peak list of the search (position, intensity, background) in its window.

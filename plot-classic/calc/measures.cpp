@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -153,6 +154,7 @@ void crystallinity_rate(Cardomex& c) {
     return;
   }
   std::vector<float> bx(b.x.begin(), b.x.begin() + m), by(b.y.begin(), b.y.begin() + m);
+  TELK_Peak_Fitting::Sort_Points_By_X(bx, by);  // the points in any clicked order
   double B = 0, T = 0;
   for (int j = 0; j < d.npts; ++j) {
     const float x = d.x[j];
@@ -290,10 +292,15 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
     c.zoom_active = false;
     if (s.integration_window && rwkit::window_exists(s.integration_window)) rwkit::destroy_window(s.integration_window);
     s.integration_window = 0;
+    general_status_bar(c);
     dessin(c);
     return true;
   }
-  if (event != rwkit::MouseLeftClick) return event != rwkit::MouseMove;
+  if (event == rwkit::MouseMove) {  // a move only shows the pointer's values
+    pointer_info(c, rwkit::x_pixel_to_portion(window, pt.x), rwkit::y_pixel_to_portion(window, pt.y));
+    return true;
+  }
+  if (event != rwkit::MouseLeftClick) return true;
   float x = 0, y = 0;
   if (!plot_values(c, window, pt, x, y)) return true;
   const Pattern& p = c.pat[current_pattern(c) - 1];
@@ -313,6 +320,13 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
   lim.npts = k + 1;
   lim.file.short_name = "integration_limits";
   c.nb_calculated_patterns = 1;
+  // the limit markers: red filled circles joined by a line, unless the user chose colours or symbols
+  const std::size_t e = static_cast<std::size_t>(c.nb_patterns);
+  if (c.style.size() <= e) c.style.resize(e + 1);
+  Plot_Style& st = c.style[e];
+  if (!c.user_markers) st.marker = 5, st.size = 2.5f;
+  if (!c.user_colours) st.colour = 255;
+  st.style = 1;
   if (s.integration_clicks == 2) {
     int a = s.integration_first, b = s.integration_second;
     calcul_integration(c, a, b);

@@ -242,10 +242,10 @@ void display_title(Cardomex& c, rwkit::Target& t) {
 void display_legendes(Cardomex& c, rwkit::Target& t) {
   if (!c.title.empty()) display_title(c, t);
   if (!trim(c.x_legend).empty()) display_x_legend(c, t);
-  rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
-  const float yx = 0.5f - 0.5f * c.frame_width - 0.08f;
-  rwkit::write_text(t, c.y_legend, std::max(0.0f, std::min(c.y_legend_pos[0], yx)), c.y_legend_pos[1] + 0.15,
-                    c.text_colors[2], rwkit::Transparent);
+  if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
+    rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
+    rwkit::write_text(t, y, c.y_legend_pos[0], c.y_legend_pos[1], c.text_colors[2], rwkit::Transparent);
+  }
 }
 
 // The list of the plotted files: a heading with the profile file's name, one
@@ -284,7 +284,8 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
                       rwkit::Transparent);
   }
   int line = -1;
-  for (int k = 1; k <= n; ++k) {
+  for (int step = 0; step < n; ++step) {  // in the drawing order
+    const int k = c.positive_plot_order ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
     if (!p.trace) continue;
     const double y = fy + 0.025 * ++line;
@@ -523,7 +524,8 @@ void calcul_extrema(Cardomex& c) {
   if (c.error_bars) {
     float sigma_max = 0;
     for (int k = 1; k <= last_plotted(c); ++k)
-      for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
+      if (c.pat[k - 1].trace)  // the patterns plotted only
+        for (float s : c.pat[k - 1].sig) sigma_max = std::max(sigma_max, s);
     c.data_ymin -= sigma_max, c.data_ymax += sigma_max;
   }
   if (c.data_ymin > c.data_ymax) c.data_ymin = 0.0f, c.data_ymax = 1.0f;
@@ -654,12 +656,11 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_pen(t, c.plot_color);
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
-  draw_integration_area(c, t);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
-  if (c.crystal_prf && c.positive_plot_order && !c.own_styles && c.nb_calculated_patterns == 0)
+  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && c.nb_calculated_patterns == 0)
     for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
       c.prf_style[k].style = 0;
-      if (!c.dlg.marker_changed) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
+      if (!c.user_markers) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
     }
   trace_des_points(c, t);
   if (c.error_bars) trace_error_bars(c, t);
@@ -678,7 +679,9 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   display_legendes(c, t);
   if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
-  if (c.rietveld_plot ? c.write_prf_filename : c.show_file_names) display_file_names(c, t);
+  if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
+  if (c.show_file_names) display_file_names(c, t);
+  draw_integration_area(c, t);  // over the plot, until the next full redraw
 }
 
 namespace {
@@ -747,6 +750,7 @@ void dessin(Cardomex& c) {
   rwkit::start_autopaint(c.main_window, t);
   plot_patterns(c, t);
   rwkit::end_autopaint(t);
+  c.calc.shaded[0] = c.calc.shaded[1] = 0;  // the integrated area is drawn once
   c.plot_on_screen = true;
   install_zoom_mouse(c);
 }

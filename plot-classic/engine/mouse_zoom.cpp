@@ -201,7 +201,7 @@ bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int wi
     const double x = value_x(c, fx);
     if (x < c.gx.axis_min || x > c.gx.axis_max) return true;
     follow_profile_file(c);
-    if (c.rietveld_plot) mark_reflections_under(c, fx, fy);
+    if (c.prf_main_program) mark_reflections_under(c, fx, fy);  // the main program's profiles only
     if (locked) locked_cursor_routine(c, fx);
     return true;
   }

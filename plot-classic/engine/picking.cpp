@@ -7,6 +7,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/calc/calc.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -44,7 +45,15 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
     p.wavelength = c.pat[0].wavelength;
-    set_program_style(c, s.series_pattern, background ? Plot_Style{32768, 5, 3.0f, 1, 1} : Plot_Style{32768, 1, 0.0f, 4, 1});
+    Plot_Style st{32768, 5, 3.0f, 1, 1};
+    if (!background) {
+      // selected points: green sticks, but the symbols and colours the user chose stay
+      const std::size_t k = static_cast<std::size_t>(s.series_pattern - 1);
+      st = k < c.set_pattern.size() ? c.set_pattern[k] : Plot_Style{0, 0, 0.0f, 1, 1};
+      if (!c.user_markers) st.marker = 1, st.size = 0.0f, st.style = 4;
+      if (!c.user_colours) st.colour = 32768;
+    }
+    set_program_style(c, s.series_pattern, st);
   }
   Pattern& p = c.pat[s.series_pattern - 1];
   p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);
@@ -287,7 +296,10 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   }
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
-    if (background && c.calc.crystallinity_mode) crystallinity_rate(c);
+    if (background && c.calc.crystallinity_mode) {
+      TELK_Peak_Fitting::Sort_Points_By_X(s.background_x, s.background_y);  // the list by increasing x
+      crystallinity_rate(c);
+    }
     return true;
   }
   if (event == rwkit::MouseLeftClick) {
@@ -295,7 +307,10 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
     if (plot_values(c, window, p, x, y)) add_series_point(c, background, x, y);
     return true;
   }
-  return false;
+  // while a series is picked a move only shows the pointer's values, and a drag does not zoom
+  if (event == rwkit::MouseMove)
+    pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
+  return true;
 }
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {

@@ -198,6 +198,14 @@ void remove_end(Cardomex& c) {
         kept.x.push_back(w->x[i]), kept.y.push_back(w->y[i]);
     kept.npts = static_cast<int>(kept.x.size());
     const bool peaks = peak_list_edit(c);
+    if (kept.npts > 0) {
+      // what is left: red sticks for points and peaks, circles for background points
+      const int k = peaks ? c.calc.search_pattern : s.series_pattern;
+      Plot_Style st = get_plot_features(c, k).style;
+      if (peaks || !s.series_background) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
+      else st.marker = 5;
+      set_program_style(c, k, st);
+    }
     if (kept.npts > 0 && peaks) {
       std::vector<float> b;
       for (int i = 0; i < w->npts; ++i)
@@ -383,7 +391,8 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
       const double x = window_x(c, s.tool_x[i]), y = std::clamp(window_y(c, s.tool_y[i]), double(c.frame_top),
                                                                 double(c.frame_bottom));
       if (!inside(x)) continue;
-      if (s.add_points_mode && !s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
+      // the sticks of point and peak lists: drawn when added, drawn over when marked for removal
+      if (!s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
       trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
     }
   }

@@ -6,7 +6,9 @@
 
 #include <map>
 
+#include "kits/rwkit/rwkit.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/cif_profile.h"
 #include "plot-classic/readers/readers.h"
@@ -44,6 +46,11 @@ void set_scale(Cardomex& c, bool lin, bool sq, bool lg, bool q2) {
 
 void scale_end(Cardomex& c, const std::string& mode) {
   if (c.rietveld_plot) position_y3y4(c);
+  // the y extent of every held intensity, on the new scale
+  float lo = 3.40282e38f, hi = -3.40282e38f;
+  for (int k = 0; k < held(c); ++k)
+    for (int i = 0; i < c.pat[k].npts; ++i) lo = std::min(lo, c.pat[k].y[i]), hi = std::max(hi, c.pat[k].y[i]);
+  if (lo <= hi) c.data_ymin = lo, c.data_ymax = hi;
   if (c.zoom_active || c.range_from_command) {
     // The x limits stay; the y limits follow the new intensities.
     const bool zoom = c.zoom_active;
@@ -53,6 +60,7 @@ void scale_end(Cardomex& c, const std::string& mode) {
   } else {
     calcul_extrema(c);
   }
+  c.initial_ymin = c.data_ymin, c.initial_ymax = c.data_ymax;
   if (mode.rfind("plot", 0) == 0) dessin(c);
 }
 
@@ -76,9 +84,14 @@ void sqrt_y_scale(Cardomex& c, const std::string& mode) {
 }
 
 bool log_y_scale(Cardomex& c, const std::string& mode) {
+  // the intensities of the plot's extent: plotted patterns, points of the excluded regions left out
   float ymin = 0;
-  for (int k = 0; k < held(c); ++k)
-    for (int i = 0; i < c.pat[k].npts; ++i) ymin = std::min(ymin, c.pat[k].y[i]);
+  for (int k = 0; k < held(c); ++k) {
+    if (!c.pat[k].trace) continue;
+    for (int i = 0; i < c.pat[k].npts; ++i)
+      if (!(excluded_regions_skipped(c) && !c.pat[k].fit_result && test_zone_exclue(c, c.pat[k].x[i])))
+        ymin = std::min(ymin, c.pat[k].y[i]);
+  }
   // the square-root and Y.Q^2 scales keep the sign: a negative value there is one in the data
   if (ymin < 0 && !c.prf_main_program && !c.y_scale_log) {
     message(c, " >> At least one point has a negative Y value: LOG(Y) can not be calculated !",
@@ -113,6 +126,20 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
   const std::string from = norm(from_word), to = norm(to_word);
   const auto chain = x_space_chain(from, to);
   if (chain.size() < 2) return false;
+  // A single-crystal profile goes from sin(theta)/lambda to 2theta with the
+  // wavelength of its first pattern, asked when under 0.1 A, for all three.
+  if ((from == "stl" || from == "1sd") && to == "2theta" && c.prf_main_program && c.crystal_prf && c.nb_patterns >= 1) {
+    float& w = c.pat[0].wavelength;
+    if (w < 0.1f) {
+      if (nobody_to_answer() && !rwkit::dialog_answers_on()) {
+        w = c.default_wavelength, c.dlg.wavelength_ok = true;
+      } else {
+        select_longueurdonde(c, 1);
+        if (!c.dlg.wavelength_ok) return false;
+      }
+    }
+    for (int k = 2; k <= 3 && k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].wavelength = w;
+  }
   using Member = bool (*)(Cardomex&);
   static const std::map<std::string, Member> members = {
       {"2theta>q", passage_2theta_q},   {"q>2theta", passage_q_2theta},   {"2theta>d", passage_2theta_d},

@@ -114,7 +114,17 @@ void get_header_info(Cardomex& c, const std::string& line) {
   auto at = line.find(':');
   if (at == std::string::npos) at = line.find('=');
   if (at == std::string::npos) return;
-  const auto items = free_items(line.substr(at + 1));
+  const std::string rest = line.substr(at + 1);
+  // the columns are the blank-separated fields; the numbers read free-format
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    if (i >= rest.size()) break;
+    ++columns;
+    while (i < rest.size() && rest[i] != ' ' && rest[i] != '\t') ++i;
+  }
+  if (columns == 0) return;
+  const auto items = free_items(rest);
   std::vector<float> v;
   for (const auto& it : items) {
     float a = 0;
@@ -125,8 +135,8 @@ void get_header_info(Cardomex& c, const std::string& line) {
   p.wavelength = v[0];  // lambda1, the pattern's own
   // One number is also the program's lambda1; three are lambda1, lambda2
   // and their ratio. A lambda1 of zero gives the copper pair.
-  if (items.size() == 1) c.default_wavelength = v[0];
-  if (items.size() == 3) {  // a value that does not read leaves its target
+  if (columns == 1) c.default_wavelength = v[0];
+  if (columns == 3) {  // a value that does not read leaves its target
     c.default_wavelength = v[0];
     if (v.size() > 1) c.default_wavelength2 = v[1];
     if (v.size() > 2) c.wavelength_ratio = v[2];
@@ -841,7 +851,10 @@ void lecture_fichier_xyy(Cardomex& c) {
   const int ncol = static_cast<int>(titles.size());
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
-  if (std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end()) c.error_bars = true;
+  if (std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end()) {
+    c.error_bars = true;
+    if (!c.command_line_plot) check_menu_item(213, true);
+  }
   std::vector<Pattern> out;
   int col = 0;
   for (++k; k < lines.size(); ++k) {

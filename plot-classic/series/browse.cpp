@@ -621,7 +621,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.list_file = file;
     const std::string legend = trim(d[4].text);
     plot_mic(c, again);
-    if (c.x_legend != "File order") c.x_legend = legend;
+    // the dialog's legend, but "File order" for a series of one file
+    if (c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].npts > 1) c.x_legend = legend;
     dessin(c);
     show_list_buttons(c, "hkl");
     return true;

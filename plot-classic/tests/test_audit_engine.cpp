@@ -19,6 +19,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -315,6 +316,49 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
 }
 
+// Opening a file without sigma columns keeps the error-bar choice; sigma
+// columns turn the bars and their menu check on.
+TEST_F(AuditEngine, MultiColumnFileKeepsTheErrorBarChoice) {
+  std::ofstream(dir / "plain.xyy") << "!2theta\ty1\n10\t5\n11\t6\n";
+  std::ofstream(dir / "sig.xyy") << "!2theta\ty1\tsig(y1)\n10\t5\t1\n11\t6\t1\n";
+  const auto checked = [] { return (rwkit::menu_item_state(213) & rwkit::MenuChecked) != 0; };
+  for (bool before : {true, false}) {
+    Cardomex c = run();
+    c.error_bars = before;
+    script("selector " + (dir / "plain.xyy").string() + "\n");
+    rw_control(c, 109);
+    done();
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.error_bars, before);
+  }
+  Cardomex c = run();
+  check_menu_item(213, false);
+  script("selector " + (dir / "sig.xyy").string() + "\n");
+  rw_control(c, 109);
+  done();
+  EXPECT_TRUE(c.error_bars);
+  EXPECT_TRUE(checked());
+}
+
+// The error-bar margin of the y range comes from the plotted patterns only.
+TEST_F(AuditEngine, ErrorBarMarginFromPlottedPatternsOnly) {
+  Cardomex c = run();
+  for (int k = 0; k < 2; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 10; ++i) p.x.push_back(10.0f + i), p.y.push_back(100.0f + i), p.sig.push_back(k ? 1000.0f : 5.0f);
+    p.npts = 11;
+    p.sigma = true;
+    p.trace = k == 0;
+  }
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.nb_patterns = 2;
+  c.data_read_ok = c.error_bars = true;
+  calcul_extrema(c);
+  EXPECT_FLOAT_EQ(c.data_ymin, 95.0f);
+  EXPECT_FLOAT_EQ(c.data_ymax, 115.0f);
+}
+
 // The screen gives error bars to the patterns the plot files give them to:
 // with the sigma arrays kept, each pattern its own; else the last one drawn
 // only, with the sigmas of pattern 1.
@@ -589,6 +633,95 @@ TEST_F(AuditMouse, IntegrationModeStatusAndFile) {
   fs::remove_all(d);
 }
 
+// The two integration limits are red circles joined by a line; the right
+// click ends the mode with the six-pane status bar.
+TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
+  two_patterns(c);
+  show();
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_limits_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "scan.dat";
+  rw_control(c, 611);
+  ASSERT_EQ(panes().size(), 3u);
+  const float x0 = c.pat[0].x[100], x1 = c.pat[0].x[140];
+  calc_mouse(c, rwkit::MouseLeftClick, value(x0, 300), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(x1, 300), c.main_window);
+  fs::current_path(here);
+  fs::remove_all(d);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Plot_Style& st = c.style[static_cast<std::size_t>(c.nb_patterns)];
+  EXPECT_EQ(st.colour, 255);
+  EXPECT_EQ(st.marker, 5);
+  EXPECT_FLOAT_EQ(st.size, 2.5f);
+  EXPECT_EQ(st.style, 1);
+  calc_mouse(c, rwkit::MouseRightClick, value(x1, 300), c.main_window);
+  EXPECT_FALSE(c.calc.integration_mode);
+  EXPECT_EQ(panes().size(), 6u);
+}
+
+// The integrated area is shaded over the plot until the next full redraw.
+TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
+  two_patterns(c);
+  show();
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_area_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = "scan.dat";
+  rw_control(c, 611);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[120], 150), c.main_window);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[180], 150), c.main_window);
+  fs::current_path(here);
+  fs::remove_all(d);
+  const auto picture = [&](const std::string& name) {
+    const fs::path p = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
+    return text_of(p);
+  };
+  const std::string shaded = picture("shaded.png");
+  dessin(c);
+  const std::string again = picture("again.png");
+  EXPECT_NE(shaded, again) << "the full redraw leaves the area out";
+  dessin(c);
+  EXPECT_EQ(again, picture("third.png"));
+}
+
+// While background points are picked a drag does not zoom, and a move
+// only shows the pointer's values.
+TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
+  two_patterns(c);
+  show();
+  start_point_series(c, true);
+  // the series takes the drag and the move: the zoom callback gets neither
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseRectangle, value(15, 300), c.main_window));
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseMove, value(20, 500), c.main_window));
+  EXPECT_EQ(panes()[4].rfind("2Th = ", 0), 0u) << panes()[4];
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+}
+
+// In integration mode a move over the ticks of a profile marks nothing.
+TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+  c.current_file = (dir / "brucite.prf").string();
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  rw_control(c, 611);
+  ASSERT_TRUE(c.calc.integration_mode);
+  const Pattern& r = c.pat[3];
+  int i = 0;
+  while (i + 1 < r.npts && r.x[i] < c.gx.axis_min + 1) ++i;
+  EXPECT_TRUE(calc_mouse(c, rwkit::MouseMove, value(r.x[i], r.y[i]), c.main_window));
+  EXPECT_EQ(c.mouse.n_marks, 0);
+  calc_mouse(c, rwkit::MouseRightClick, value(r.x[i], r.y[i]), c.main_window);
+}
+
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.
 TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
   two_patterns(c);
@@ -660,6 +793,27 @@ TEST_F(AuditMouse, ProfileRewrittenByARefinementIsReadAgain) {
   EXPECT_FLOAT_EQ(c.pat[0].y[100], 99999.0f);
 }
 
+// The pointer over a reflection tick marks it on a profile of the main
+// program; the result files of the other programs get no marks.
+TEST_F(AuditMouse, TicksMarkedUnderThePointerOnMainProgramProfiles) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);
+  c.current_file = (dir / "brucite.prf").string();
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 0);
+  int i = 0;
+  while (i + 1 < r.npts && r.x[i] < c.gx.axis_min + 1) ++i;
+  move(value(r.x[i], r.y[i]));
+  EXPECT_GE(c.mouse.n_marks, 1);
+  c.mouse.n_marks = 0;
+  c.prf_main_program = false;
+  move(value(r.x[i], r.y[i]));
+  EXPECT_EQ(c.mouse.n_marks, 0);
+}
+
 TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
   std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nlocked_cursor = y\n";
   c = run();
@@ -714,6 +868,71 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   }
 }
 
+// A result file's plot shows the file names as its own setting says, and
+// the plot keeps that choice afterwards.
+TEST_F(AuditEngine, ResultFileNamesSettingTakesOver) {
+  for (bool names : {false, true}) {
+    Cardomex c = profile();
+    c.show_file_names = !names;
+    c.write_prf_filename = names;
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "names.bmp").string()));
+    EXPECT_EQ(c.show_file_names, names);
+  }
+}
+
+// The Y legend stands where its record places it, also right of the frame.
+TEST_F(AuditEngine, YLegendAtItsOwnPlace) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.show_file_names = false;
+  c.title.clear();
+  c.x_legend.clear();
+  c.y_legend = "Counts per channel";
+  c.y_legend_pos = {0.92f, 0.7f, 90.0f};
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "ylegend.bmp").string()));
+  const Bitmap b(dir / "ylegend.bmp");
+  EXPECT_GT(b.ink_in(0.87, 0.97, 0.0, 1.0), 20) << "the legend right of the frame";
+  EXPECT_EQ(b.ink_in(0.0, 0.08, 0.0, 1.0), 0) << "nothing left of the graduations";
+}
+
+// The file names are listed in the drawing order: from the last pattern
+// down when the order is reversed.
+TEST_F(AuditEngine, FileNamesFollowTheDrawingOrder) {
+  const auto blue_in = [](const Bitmap& b, double x0, double x1, double y0, double y1) {
+    int n = 0;
+    const int bytes = b.bpp / 8, row = (b.w * bytes + 3) / 4 * 4, h = std::abs(b.h);
+    for (int y = static_cast<int>(y0 * h); y <= static_cast<int>(y1 * h); ++y)
+      for (int x = static_cast<int>(x0 * b.w); x <= static_cast<int>(x1 * b.w); ++x) {
+        const int r = b.h > 0 ? h - 1 - y : y;
+        const std::size_t at = static_cast<std::size_t>(b.offset) + static_cast<std::size_t>(r) * row +
+                               static_cast<std::size_t>(x) * bytes;
+        // the kit's bitmap holds red, green, blue in that order
+        const auto rd = static_cast<std::uint8_t>(b.data[at]), g = static_cast<std::uint8_t>(b.data[at + 1]),
+                   bl = static_cast<std::uint8_t>(b.data[at + 2]);
+        n += bl > 150 && g < 100 && rd < 100 ? 1 : 0;
+      }
+    return n;
+  };
+  for (bool positive : {true, false}) {
+    Cardomex c = run();
+    two_patterns(c);
+    c.style[0] = Plot_Style{255, 0, 0.0f, 1, 1};
+    c.style[1] = Plot_Style{16711680, 0, 0.0f, 1, 1};
+    c.own_styles = true;
+    c.show_file_names = true;
+    c.positive_plot_order = positive;
+    dessin(c);
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "order.bmp").string()));
+    const Bitmap b(dir / "order.bmp");
+    const double fx = c.names_pos[0], fy = c.names_pos[1];
+    SCOPED_TRACE(positive);
+    // the blue pattern 2 on the second line, or on the first when reversed
+    EXPECT_EQ(blue_in(b, fx + 0.02, fx + 0.12, fy, fy + 0.02) > 0, !positive);
+    EXPECT_EQ(blue_in(b, fx + 0.02, fx + 0.12, fy + 0.025, fy + 0.045) > 0, positive);
+  }
+}
+
 // ---- free-format files
 
 TEST_F(AuditEngine, ChiFilesThroughTheDispatcher) {
@@ -765,6 +984,19 @@ TEST_F(AuditEngine, LogScaleRefusedForNegativeDataInEveryScale) {
   linear_y_scale(c, "plot");
   EXPECT_FLOAT_EQ(c.pat[1].y[7], -4);
   done();
+  // a hidden pattern's negative value does not count: it goes to 0
+  c.pat[1].trace = false;
+  ASSERT_TRUE(log_y_scale(c, "plot"));
+  EXPECT_FLOAT_EQ(c.pat[1].y[7], 0.0f);
+  linear_y_scale(c, "plot");
+  // nor does one in an excluded region left out of the plot
+  c.pat[1].trace = true;
+  c.pat[1].y[7] = -4;
+  c.dlg.nb_excluded_regions = 1;
+  c.dlg.excluded_min = {c.pat[1].x[7] - 0.01f};
+  c.dlg.excluded_max = {c.pat[1].x[7] + 0.01f};
+  c.dlg.excluded_regions_on = true;
+  EXPECT_TRUE(log_y_scale(c, "plot"));
 }
 
 // ---- information windows

@@ -356,6 +356,12 @@ TEST_F(Calc, CrystallinityRate) {
   crystallinity_rate(c);
   EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6) << "points on the background ends count";
   EXPECT_FALSE(c.calc.crystallinity_mode);
+  // the background points clicked from right to left give the same rate
+  b.x = {4, 0};
+  c.calc.last_crystallinity = 0;
+  c.calc.crystallinity_mode = true;
+  crystallinity_rate(c);
+  EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6);
 }
 
 TEST_F(Calc, ZeroShiftAndStaircase) {

@@ -257,6 +257,43 @@ TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
   EXPECT_EQ(c.screen_text_color, rgb(0, 0, 255));
 }
 
+// Under a zoom the y extent of the data follows a change of scale.
+TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2, 3};
+  c.pat[0].y = {1, 100, 10000};
+  c.pat[0].npts = 3;
+  c.zoom_xmin = 0, c.zoom_xmax = 4, c.zoom_active = true;
+  sqrt_y_scale(c, "no_plot");
+  EXPECT_FLOAT_EQ(c.data_ymin, 1.0f);
+  EXPECT_FLOAT_EQ(c.data_ymax, 100.0f);
+  EXPECT_TRUE(c.zoom_active);
+  log_y_scale(c, "no_plot");
+  EXPECT_NEAR(c.data_ymax, std::log(10000.0f), 1e-4f);
+  EXPECT_FLOAT_EQ(c.data_ymin, 0.0f);
+}
+
+// A single-crystal profile against sin(theta)/lambda goes to 2theta with one
+// wavelength for its three patterns, the default one when under 0.1 A.
+TEST(CardomexScales, SingleCrystalProfileToTwoTheta) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 3;
+  for (int k = 0; k < 3; ++k) {
+    c.pat[k] = Pattern{};
+    c.pat[k].x = {0.1f, 0.2f};
+    c.pat[k].y = {1, 2};
+    c.pat[k].npts = 2;
+    c.pat[k].wavelength = 0.05f;
+  }
+  c.prf_main_program = c.crystal_prf = c.rietveld_plot = true;
+  c.x_is_2theta = true;
+  c.default_wavelength = 1.5406f;
+  ASSERT_TRUE(transf_x_space(c, "stl", "2theta"));
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, 1.5406f) << k;
+  EXPECT_NEAR(c.pat[0].x[1], 2 * std::asin(0.2 * 1.5406) * 180 / 3.14159265, 1e-3);
+}
+
 TEST(CardomexScales, RoundTripsAndRefusal) {
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
@@ -746,6 +783,37 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(rwkit::menu_item_state(419) & rwkit::MenuGrey, 0);
   rwkit::destroy_window(c.main_window);
+}
+
+// Selected points are drawn as green sticks; symbols the user chose stay.
+TEST(CardomexPlot, SelectedPointsKeepTheUserSymbols) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  for (bool user : {false, true}) {
+    Cardomex c = quiet_run();
+    c.nb_patterns = 1;
+    c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+    c.data_read_ok = true;
+    c.user_markers = user;
+    const Plot_Style own{16711680, 3, 2.0f, 2, 1};
+    for (auto* v : {&c.style, &c.set_pattern}) {
+      if (v->size() < 2) v->resize(2);
+      (*v)[1] = own;
+    }
+    rw_main(c, false);
+    dessin(c);
+    const int w = c.main_window;
+    EXPECT_EQ(rw_control(c, 408), 1);
+    const auto px = pixel_at(w, c.frame_left + (30 - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (3 - c.gy.axis_min) * c.gy.scale);
+    EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, px, w));
+    ASSERT_EQ(c.nb_patterns, 2);
+    const Plot_Style& st = c.style[1];
+    SCOPED_TRACE(user);
+    EXPECT_EQ(st.colour, 32768);
+    EXPECT_EQ(st.marker, user ? 3 : 1);
+    EXPECT_FLOAT_EQ(st.size, user ? 2.0f : 0.0f);
+    EXPECT_EQ(st.style, user ? 2 : 4);
+    rwkit::destroy_window(c.main_window);
+  }
 }
 
 // In zoom mode a left click on reflection marks lists them in the

@@ -687,7 +687,10 @@ TEST(CardomexExports, WaveHeaderLineReachesTheSavedWavelengths) {
   const std::pair<const char*, const char*> cases[] = {
       {"! WAVE: 1.3000 1.3500 0.4", "! WAVE (A):      1.30000     1.35000     0.40000"},
       {"! WAVE = 1.3000", "! WAVE (A):      1.30000     1.54439     0.50000"},
-      {"! WAVE = 0", "! WAVE (A):      1.54060     1.54439     0.50000"}};
+      {"! WAVE = 0", "! WAVE (A):      1.54060     1.54439     0.50000"},
+      // one blank-separated column: its first number is lambda1 only
+      {"! WAVE = 1.3000,1.3500,0.4", "! WAVE (A):      1.30000     1.54439     0.50000"},
+      {"! WAVE: 1.3000 1.3500", "! WAVE (A):      1.30000     1.54439     0.50000"}};
   for (const auto& [head, want] : cases) {
     Here h;
     std::string data = std::string(head) + "\n";

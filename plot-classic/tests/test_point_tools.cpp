@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,96 @@ TEST_F(PointTools, AddAndRemovePoints) {
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_TRUE(c.dlg.background_x.empty());
   for (int id : {417, 418, 419}) EXPECT_NE(rwkit::menu_item_state(id) & rwkit::MenuGrey, 0) << id;
+}
+
+// A selected point marked for removal loses its stick at once.
+TEST_F(PointTools, MarkedStickDrawnOver) {
+  c.plot_color = 16777215;  // a white plot
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 408);
+  for (float x : {30.0f, 70.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  rw_control(c, 418);
+  mouse(rwkit::MouseLeftClick, at(70, 5));
+  ASSERT_EQ(c.dlg.tool_marked.size(), 1u);
+  const fs::path bmp = dir / "marked.bmp";
+  ASSERT_TRUE(create_bmp_file(c, false, bmp.string()));
+  std::ifstream in(bmp, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(d.size(), 54u);
+  const auto u32 = [&](int at) {
+    return int(std::uint8_t(d[at])) | int(std::uint8_t(d[at + 1])) << 8 | int(std::uint8_t(d[at + 2])) << 16 |
+           int(std::uint8_t(d[at + 3])) << 24;
+  };
+  const int offset = u32(10), w = u32(18), h = u32(22), bytes = std::uint8_t(d[28]) / 8, row = (w * bytes + 3) / 4 * 4;
+  const auto ink = [&](float x, float y0, float y1) {  // pixels not white in the column at x
+    int n = 0;
+    const double fx = c.frame_left + (x - c.gx.axis_min) * c.gx.scale;
+    for (double fy = c.frame_bottom - (y1 - c.gy.axis_min) * c.gy.scale;
+         fy <= c.frame_bottom - (y0 - c.gy.axis_min) * c.gy.scale; fy += 0.5 / std::abs(h))
+      for (int px = int(fx * w) - 1; px <= int(fx * w) + 1; ++px) {
+        const int py = int(fy * std::abs(h)), r = h > 0 ? std::abs(h) - 1 - py : py;
+        const std::size_t at = std::size_t(offset) + std::size_t(r) * row + std::size_t(px) * bytes;
+        bool dark = false;
+        for (int k = 0; k < 3; ++k) dark |= std::uint8_t(d[at + k]) < 200;
+        n += dark ? 1 : 0;
+      }
+    return n;
+  };
+  EXPECT_GT(ink(30, 1.5f, 4), 0) << "the other stick stays";
+  EXPECT_EQ(ink(70, 1.5f, 4), 0) << "the marked one is drawn over";
+  mouse(rwkit::MouseRightClick, at(50, 5));
+}
+
+// Background points picked for the crystallinity from right to left: the
+// list sorted by x, the rate computed.
+TEST_F(PointTools, CrystallinityPointsSortedByX) {
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 406);
+  c.calc.crystallinity_mode = true;
+  testing::internal::CaptureStderr();
+  for (float x : {90.0f, 10.0f}) mouse(rwkit::MouseLeftClick, at(x, 1));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(c.dlg.background_x.size(), 2u);
+  EXPECT_LT(c.dlg.background_x[0], c.dlg.background_x[1]);
+  EXPECT_NE(said.find("crystallinity rate"), std::string::npos) << said;
+  EXPECT_FALSE(c.calc.crystallinity_mode);
+}
+
+// What the remove tool leaves of a list: selected points as red sticks,
+// background points as circles in their own colour.
+TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background);
+    c.nb_patterns = 1;
+    c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+    show();
+    rw_control(c, background ? 406 : 408);
+    for (float x : {20.0f, 60.0f, 80.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
+    mouse(rwkit::MouseRightClick, at(50, 5));
+    ASSERT_EQ(c.nb_patterns, 2);
+    const int colour = get_plot_features(c, 2).style.colour;
+    rw_control(c, 418);
+    mouse(rwkit::MouseLeftClick, at(60, 5));
+    mouse(rwkit::MouseRightClick, at(50, 5));
+    ASSERT_EQ(c.pat[1].npts, 2);
+    const Plot_Style st = get_plot_features(c, 2).style;
+    EXPECT_EQ(st.colour, background ? colour : 255);
+    EXPECT_EQ(st.marker, background ? 5 : 1);
+    if (!background) EXPECT_EQ(st.style, 4);
+    if (!background) EXPECT_FLOAT_EQ(st.size, 0.0f);
+    rwkit::destroy_window(c.main_window);
+    c = Cardomex{};
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+  }
 }
 
 // Selected points: added points draw as red vertical lines until the mode

@@ -594,6 +594,30 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(c.title, "");
 }
 
+// A microstructure series of one file is plotted against the file order;
+// a longer one chosen next takes the legend typed in the dialog.
+TEST_F(Programs, MicrostructureSeriesLegendAfterOneFile) {
+  const std::string header =
+      "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain"
+      "    h     k     l\n";
+  std::string block = "#\n" + header;
+  block += "0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    100.00      7.50"
+           "         1     0     1\n\n";
+  touch("one_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     1\n" + block);
+  touch("two_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     2\n" + block + block);
+  Cardomex c = run();
+  script("selector " + (dir / "one_seq.mic").string() + "\nselector " + (dir / "two_seq.mic").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {5, "run"}}, .press = 6},
+                             {.values = {{1, "1"}, {5, "Temperature (K)"}}, .press = 6}});
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1}));
+  EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.x_legend, "Temperature (K)");
+  rwkit::end_dialog_answers();
+}
+
 // A list chosen in the file selector: its phase is not known, the dialog's
 // title names none, whatever the file's name.
 TEST_F(Programs, ChosenListsNameNoPhase) {

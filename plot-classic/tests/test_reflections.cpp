@@ -321,6 +321,19 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
       EXPECT_EQ(c.prf_style[p].marker, 4) << p;
       EXPECT_FLOAT_EQ(c.prf_style[p].size, 2.5f) << p;
     }
+    if (k.f2) {
+      // line styles and symbols the user chose stay, whatever a later cancelled dialog says
+      const Plot_Style kept = c.prf_style[0];
+      c.user_styles = c.user_markers = true;
+      c.dlg.marker_changed = false;
+      c.prf_style[0].style = 1, c.prf_style[0].marker = 6, c.prf_style[0].size = 1.5f;
+      ASSERT_TRUE(create_bmp_file(c, false, (f.dir / "u.bmp").string()));
+      EXPECT_EQ(c.prf_style[0].style, 1);
+      EXPECT_EQ(c.prf_style[0].marker, 6);
+      EXPECT_FLOAT_EQ(c.prf_style[0].size, 1.5f);
+      c.user_styles = c.user_markers = false;
+      c.prf_style[0] = kept;
+    }
     const std::string text = click(c, k.x, k.y);
     EXPECT_NE(text.find(k.line), std::string::npos) << text;
     EXPECT_EQ(c.click_marks, (std::vector<int>{k.f2 ? 2 : k.flipping ? 3 : 2}));
