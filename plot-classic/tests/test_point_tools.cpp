@@ -234,8 +234,10 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
     const Plot_Style st = get_plot_features(c, 2).style;
     EXPECT_EQ(st.colour, background ? colour : 255);
     EXPECT_EQ(st.marker, background ? 5 : 1);
-    if (!background) EXPECT_EQ(st.style, 4);
-    if (!background) EXPECT_FLOAT_EQ(st.size, 0.0f);
+    if (!background) {
+      EXPECT_EQ(st.style, 4);
+      EXPECT_FLOAT_EQ(st.size, 0.0f);
+    }
     rwkit::destroy_window(c.main_window);
     c = Cardomex{};
     c.command_file_mode = true;
