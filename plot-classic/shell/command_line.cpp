@@ -67,7 +67,6 @@ int get_numero_format(Cardomex& c, const std::string& name, int current) {
   if (e == "mic") return 201;
   if (e == "whp") return 202;
   if (e == "ass") return 203;
-  if (e == "ipc") return 204;
   if (e == "pgf") return -1;
   if (e == "xyy") return -2;
   if (e == "seq") return -10;
@@ -148,7 +147,7 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
   int format = 999;
   if (args.size() == 1) {
     c.current_file = trim(args[0]);
-    const std::string lower = l_case(platform::file_name_part(c.current_file));
+    const std::string lower = l_case(c.current_file);
     if (lower.rfind("last", 0) == 0) {
       c.current_file = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
       c.working_directory = c.program_directory;

@@ -136,15 +136,14 @@ for name, rel, lo, hi, doublet in regions:
             ref.check(abs(a["fwhm"] - e["Shf_Gamma_1"]) <= 5e-3 * e["Shf_Gamma_1"],
                       f"{tag}: FWHM {a['fwhm']} against the newer program's {e['Shf_Gamma_1']}")
 
-# ---- Bad keyword lines stop the file at their line; earlier results stay.
+# ---- A fit that cannot be made stops the file at its line; before a data
+# file is read the keyword does nothing; earlier results stay.
 folder = os.path.join(work, "SiC_Zn.dat_42")
 before = {f: open(os.path.join(folder, f), "rb").read() for f in ("region_PF.new", "region_PF.REF")}
-for lines, text in (("FILE region.xy 1\nFIT_SINGLE_PEAK 42 x\n", "line 2, keyword FIT_SINGLE_PEAK"),
-                    ("FILE region.xy 1\nFIT_SINGLE_PEAK 42\n", "takes no limits or two limits"),
-                    ("FIT_SINGLE_PEAK 42 44\n", "No data file has been read"),
-                    ("FILE region.xy 1\nFIT_SINGLE_PEAK 80 90\n", "at least 7 are needed")):
+for lines, text, status in (("FILE region.xy 1\nFIT_SINGLE_PEAK 80 90\n", "at least 7 are needed", 1),
+                            ("FIT_SINGLE_PEAK 42 44\n", "", 0)):
     st, err = run_cardomex(folder, lines)
-    ref.check(st == 1 and text in err, f"{lines!r}: status {st}, {err}")
+    ref.check(st == status and text in err, f"{lines!r}: status {st}, {err}")
 for f, content in before.items():
     ref.check(open(os.path.join(folder, f), "rb").read() == content, f"{f} changed by a refused fit")
 

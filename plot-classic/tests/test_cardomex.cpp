@@ -75,7 +75,8 @@ TEST(CardomexCommandLine, FormatNumbers) {
   Cardomex c = quiet_run();
   const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
                                                {"e.uxd", 56}, {"f.prf", 101}, {"g.xyy", -2}, {"h.seq", -10},
-                                               {"i.abc", 999}, {"dir.v2/run", 999}};
+                                               {"i.abc", 999}, {"dir.v2/run", 999}, {"j.ipc", 999},
+                                               {"k.whp", 202}};
   for (const auto& [name, n] : table) EXPECT_EQ(get_numero_format(c, name, 999), n) << name;
   for (int n : {-2, -1, 1, 16, 51, 58, 100, 106, 201, 204}) EXPECT_TRUE(test_format(n)) << n;
   for (int n : {-10, 0, 17, 50, 59, 99, 107, 200, 205, 999}) EXPECT_FALSE(test_format(n)) << n;
@@ -105,6 +106,21 @@ TEST(CardomexCommandLine, RefusalsOfArguments) {
     EXPECT_FALSE(c.command_line_plot);
     EXPECT_EQ(c.nb_patterns, 0);
   }
+}
+
+// "last" is the first four letters of the argument as given: a data file
+// in a folder whose name begins so is that file, not the last plot.
+TEST(CardomexCommandLine, LastOnlyAtTheStartOfTheArgument) {
+  Folder f;
+  const std::string data = f.write("lastrun.dat", "no numbers here\n");
+  Cardomex c = quiet_run();
+  c.program_directory = f.dir.string();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {data});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.current_file, data) << err;
+  EXPECT_EQ(err.find("last.pgf"), std::string::npos) << err;
+  EXPECT_FALSE(c.command_line_plot);
 }
 
 TEST(CardomexReaders, FreeFormatFiles) {
