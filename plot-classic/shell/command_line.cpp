@@ -137,13 +137,6 @@ void plot_from_cmd(Cardomex& c, bool loaded) {
 void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
   if (args.empty()) return;
   c.command_line_plot = true;
-  if (args[0] == "-keywords") {
-    if (args.size() != 2) return fail_line(c, "! Usage: cardomex -keywords FILE.cmd !");
-    c.command_file_mode = true;
-    c.exit_status = run_command_file(c, args[1]) ? 0 : 1;
-    c.command_line_plot = false;
-    return;
-  }
   int format = 999;
   if (args.size() == 1) {
     c.current_file = trim(args[0]);

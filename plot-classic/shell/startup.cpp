@@ -412,10 +412,8 @@ int shutdown_check(Cardomex& c, int window) {
 }
 
 namespace {
-// A keyword command file named on the command line ("-keywords FILE" or
-// FILE.cmd).
+// A keyword command file named alone on the command line.
 bool keyword_run(const std::vector<std::string>& args) {
-  if (args.size() == 2 && args[0] == "-keywords") return true;
   if (args.size() != 1) return false;
   const std::string lower = l_case(platform::file_name_part(trim(args[0])));
   return lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd";

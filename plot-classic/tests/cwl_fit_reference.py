@@ -32,7 +32,7 @@ L1, L2 = 1.540598, 1.54439
 def run_cardomex(folder, lines):
     with open(os.path.join(folder, "fit.cmd"), "w") as f:
         f.write(lines)
-    r = subprocess.run([prog, "-keywords", "fit.cmd"], cwd=folder, env=env, capture_output=True, text=True,
+    r = subprocess.run([prog, "fit.cmd"], cwd=folder, env=env, capture_output=True, text=True,
                        timeout=120)
     return r.returncode, r.stderr
 
@@ -196,7 +196,7 @@ script = ("menu 616\nbox 1 Convergence Reached\nsnapshot 0 " + os.path.join(shot
           "\nmenu 614\nselector " + os.path.join(folder, "sim.pik") + "\n"
           "close 0\nbox 1 Do you really want to quit\n")
 open(os.path.join(folder, "s.script"), "w").write(script)
-r = subprocess.run([prog, "-keywords", "s.cmd"], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=os.path.join(folder, "s.script")),
+r = subprocess.run([prog, "s.cmd"], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=os.path.join(folder, "s.script")),
                    capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0, f"session: status {r.returncode}: {r.stderr[-1500:]}")
 for f in ("cdmx_fit.dom", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy", "made_PF.new", "made_PF.XRF"):

@@ -58,7 +58,7 @@ def session(name, lines, script=None, args=None, folder=None, extra_env=None):
         with open(os.path.join(d, name + ".script"), "w") as f:
             f.write(script)
         env["CARDOMEX_SCRIPT"] = os.path.join(d, name + ".script")
-    argv = [prog] + (args if args is not None else ["-keywords", name + ".cmd"])
+    argv = [prog] + (args if args is not None else [name + ".cmd"])
     r = subprocess.run(argv, cwd=d, env=env, capture_output=True, text=True, timeout=120)
     return r.returncode, r.stderr, d
 
@@ -189,7 +189,7 @@ for k, (text, msg, line, kw) in enumerate(bad):
     ref.check(msg in err, f"{name}: no '{msg}' in: {err[-300:]}")
     ref.check(f"{name}.cmd, line {line}, keyword {kw}" in err, f"{name}: place not named: {err[-300:]}")
     ref.check(md5(os.path.join(d, "brucite.BMP")) == earlier, f"{name}: the earlier bitmap was changed")
-st, err, _ = session("missing", "", args=["-keywords", "nowhere.cmd"])
+st, err, _ = session("missing", "", args=["nowhere.cmd"])
 ref.check(st == 1 and "nowhere.cmd command file does not exist" in err, f"missing command file: {st} {err[-200:]}")
 # A command file given alone on the command line runs the same way.
 st, err, d = session("alone", "FILE zn2dobdc.prf 101\nBMP\n", args=["alone.cmd"])
