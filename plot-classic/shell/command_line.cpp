@@ -176,8 +176,9 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");
   if (c.current_file.find(".buf") != std::string::npos) {
     lecture_fichier_tampon(c);
-    if (!c.data_read_ok) {
+    if (!c.data_read_ok) {  // the empty window opens
       c.file_list_mode = false;
+      c.command_line_plot = false;
       return;
     }
   }

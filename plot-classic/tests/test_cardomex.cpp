@@ -2,6 +2,7 @@
 // numbers of the command line, the free-format reader, the settings file
 // read and written, the dispatcher's answers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -120,6 +121,20 @@ TEST(CardomexCommandLine, LastOnlyAtTheStartOfTheArgument) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(c.current_file, data) << err;
   EXPECT_EQ(err.find("last.pgf"), std::string::npos) << err;
+  EXPECT_FALSE(c.command_line_plot);
+}
+
+// A buffer file that cannot be read leaves the start-up its empty window.
+TEST(CardomexCommandLine, UnreadableBufferFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every file can be read here";
+  Folder f;
+  const std::string list = f.write("runs.buf", "a.dat\n");
+  fs::permissions(list, fs::perms::none);
+  Cardomex c = quiet_run();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {list, "1"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR OPENING THE"), std::string::npos) << err;
   EXPECT_FALSE(c.command_line_plot);
 }
 
