@@ -279,6 +279,31 @@ TEST_F(Programs, MarbixGuideAndConsoleRun) {
   unsetenv("CARDOMEX");
 }
 
+// MARBIX started from its menu item on a chosen file: a console entry
+// ("DOS version (1)") asks for its argument and runs in a terminal; the
+// kind word's first letter counts as written, so "dos" starts it as it is.
+TEST_F(Programs, MarbixMenuStartByKind) {
+  stub("mx");
+  stub("x-terminal-emulator");
+  touch("run.dic");
+  touch("extra.dat");
+  const std::string pick = "selector " + (dir / "run.dic").string() + "\n";
+  {
+    Cardomex c = run();
+    read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! DOS version (1)", ""}, true);
+    script(pick + "selector " + (dir / "extra.dat").string() + "\n");
+    EXPECT_EQ(rw_control(c, 923), 1);
+    EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx " + (dir / "run.dic").string() +
+                           " extra.dat\n");
+  }
+  fs::remove(dir / "calls.txt");
+  Cardomex c = run();
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! dos version (1)", ""}, true);
+  script(pick);
+  EXPECT_EQ(rw_control(c, 923), 1);
+  EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
+}
+
 // McMaille, Habrinel and Qorvex from the menu: their refusals, dialogs and files.
 TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   Cardomex c = run();
