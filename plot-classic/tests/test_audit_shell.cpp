@@ -239,6 +239,12 @@ TEST_F(AuditShell, SettingsReaderCases) {
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
       {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",
        [](const Cardomex& c) { EXPECT_FALSE(c.gx.grid || c.gy.grid); }},
+      {"colours without the word RGB", "[TEXT COLORS]\n  main title:      (  0,128,  0)\n  X legend:        rgb(255,0,0)\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.text_colors[0], rgb(0, 128, 0));
+         EXPECT_EQ(c.text_colors[1], rgb(255, 0, 0));
+         EXPECT_TRUE(c.settings_problems.empty());
+       }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
        [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
       {"a frame feature of 10", "[FRAME FEATURES]\n  3 3 3 1 1 4 4 10 3\n",
