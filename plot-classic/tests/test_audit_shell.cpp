@@ -699,6 +699,29 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
   unsetenv("ZANDROVI");
 }
 
+// The indexing programs' settings files: in the working folder that
+// cardomex.dir names, else in the program folder, whichever folder the
+// settings file comes from; the editor opens the one found.
+TEST_F(AuditShell, IniFilesOfTheWorkingFolder) {
+  fs::create_directories(dir / "prog");
+  fs::create_directories(dir / "work");
+  std::ofstream(dir / "prog/cardomex.dir") << "  " << (dir / "work").string() << "\n";
+  std::ofstream(dir / "prog/cardomex.set") << "[GRID]\n  1  1\n";
+  std::ofstream(dir / "prog/wtreor90.ini") << "treor\n";
+  std::ofstream(dir / "work/wmarbix04.ini") << "marbix\n";
+  setenv("CARDOMEX", (dir / "prog").string().c_str(), 1);
+  Cardomex c = run();
+  ASSERT_TRUE(read_dimensions(c));
+  unsetenv("CARDOMEX");
+  EXPECT_EQ(c.settings_file, (dir / "prog/cardomex.set").string());
+  stub("xdg-open");
+  EXPECT_EQ(rw_control(c, 915), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "work/wmarbix04.ini").string() + "\n");
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 916), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wtreor90.ini").string() + "\n");
+}
+
 // The capacities at start-up: 15, 15000 and 6000 without a settings file;
 // else the three lines after the section title by their place, a line
 // without a number giving the default of its place.

@@ -767,13 +767,12 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   EXPECT_EQ(rw_control(c, 1139), 1);
 }
 
-// An indexing program's settings file that is not beside cardomex.set is
-// taken from the program directory.
+// An indexing program's settings file found at start-up in the program
+// directory opens in the editor.
 TEST_F(Programs, IniFileFromTheProgramDirectory) {
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
   fs::create_directories(dir / "prog");
-  c.program_directory = (dir / "prog").string() + "/";
+  c.treor_ini_file = (dir / "prog/wtreor90.ini").string();
   stub("xdg-open");
   touch("prog/wtreor90.ini");
   EXPECT_EQ(rw_control(c, 916), 1);
@@ -786,6 +785,7 @@ TEST_F(Programs, IniFileFromTheProgramDirectory) {
 TEST_F(Programs, ShellStartsAndExcludedColour) {
   Cardomex c = run();
   c.settings_file = (dir / "cardomex.set").string();
+  c.marbix_ini_file = (dir / "wmarbix04.ini").string(), c.treor_ini_file = (dir / "wtreor90.ini").string();
   stub("xdg-open");
   stub("pdf");
   touch("wmarbix04.ini");
