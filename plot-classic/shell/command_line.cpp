@@ -145,8 +145,7 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
       c.current_file = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
       c.working_directory = c.program_directory;
       c.plot_file_name = c.current_file;
-    }
-    if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
+    } else if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
       c.command_file_mode = true;
       c.exit_status = run_command_file(c, c.current_file) ? 0 : 1;
       c.command_line_plot = false;

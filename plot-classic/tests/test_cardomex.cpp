@@ -122,6 +122,15 @@ TEST(CardomexCommandLine, LastOnlyAtTheStartOfTheArgument) {
   EXPECT_EQ(c.current_file, data) << err;
   EXPECT_EQ(err.find("last.pgf"), std::string::npos) << err;
   EXPECT_FALSE(c.command_line_plot);
+  // a command file whose name begins with "last" is the last plot too
+  Cardomex k = quiet_run();
+  k.program_directory = f.dir.string();
+  testing::internal::CaptureStderr();
+  ligne_commande(k, {"lastjob.cmd"});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find((f.dir / "last.pgf").string() + " does not exist in the current directory"), std::string::npos)
+      << said;
+  EXPECT_EQ(k.exit_status, 0);
 }
 
 // A buffer file that cannot be read leaves the start-up its empty window.
