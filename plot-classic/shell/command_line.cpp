@@ -1,5 +1,7 @@
 // The command line: a data file (format from its extension, or given), an
 // instrument code, "last", or a keyword command file.
+#include <algorithm>
+
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -135,7 +137,8 @@ void plot_from_cmd(Cardomex& c, bool loaded) {
 }
 
 void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
-  if (args.empty()) return;
+  // a command line of blanks is none
+  if (std::all_of(args.begin(), args.end(), [](const std::string& a) { return trim(a).empty(); })) return;
   c.command_line_plot = true;
   int format = 999;
   if (args.size() == 1) {

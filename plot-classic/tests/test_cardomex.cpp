@@ -107,6 +107,12 @@ TEST(CardomexCommandLine, RefusalsOfArguments) {
     EXPECT_FALSE(c.command_line_plot);
     EXPECT_EQ(c.nb_patterns, 0);
   }
+  // Blank words are no command line: nothing said, the start goes on.
+  Cardomex c = quiet_run();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {"  ", ""});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(c.command_line_plot);
 }
 
 // "last" is the first four letters of the argument as given: a data file
