@@ -1,4 +1,4 @@
-// cardomex [FILE [FORMAT|INSTRM=n [PATTERN]] | FILE.cmd | -keywords FILE.cmd]:
+// cardomex [FILE [FORMAT|INSTRM=n [PATTERN]] | FILE.cmd]:
 // the older plotting program.
 #include <filesystem>
 #include <iostream>
@@ -11,9 +11,9 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const std::string bad = platform::unknown_option(args, {"-keywords"}); !bad.empty()) {
+  if (const std::string bad = platform::unknown_option(args); !bad.empty()) {
     std::cout << platform::unknown_option_line("cardomex", bad)
-              << "\nUsage: cardomex [FILE [FORMAT|INSTRM=n [PATTERN]] | FILE.cmd | -keywords FILE.cmd]\n";
+              << "\nUsage: cardomex [FILE [FORMAT|INSTRM=n [PATTERN]] | FILE.cmd]\n";
     return 1;
   }
   // CARDOMEX_SCRIPT names a script of the kit that stands in for the person.

@@ -86,7 +86,7 @@ def main():
             with open(os.path.join(d, "cardomex.set"), "w") as f:
                 f.write("[DIMENSIONS OF ARRAYS]\n Max_Patterns =       15\n Max_Points   =    50000\n"
                         " Max_Refl     =     6000\n")
-            ours = [cardomex, "-keywords", "conv.cmd"]
+            ours = [cardomex, "conv.cmd"]
             theirs = [xyconv, "p.xy", "p_xyconv.txt"]
             child_cpu(ours, d, env)
             child_cpu(theirs, d, env)

@@ -69,7 +69,7 @@ def cardomex(with_fits):
     shutil.copy(os.path.join(work, "pattern.xy"), d)
     lines = ["FILE pattern.xy 1"] + ([f"FIT_SINGLE_PEAK {a:.4f} {b:.4f}" for a, b in windows] if with_fits else [])
     open(os.path.join(d, "fits.cmd"), "w").write("\n".join(lines) + "\n")
-    t, r = run([prog, "-keywords", "fits.cmd"], d)
+    t, r = run([prog, "fits.cmd"], d)
     if r.returncode != 0:
         sys.exit(f"cardomex failed: {r.stderr[-2000:]}")
     return t, d

@@ -646,18 +646,13 @@ bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<
                      std::string& why) {
   std::string mode = "CMD";
   if (keyword.rfind("FIT_SINGLE_DOUBLET_", 0) == 0) mode += "_" + keyword.substr(19);
+  // Two limits replace the plotted range, each one that reads.
   float lo = 0, hi = 0;
-  if (items.empty()) plot_x_range(c, lo, hi);
+  plot_x_range(c, lo, hi);
   if (items.size() == 2) {
-    float a = 0, b = 0;
-    if (!read_real(items[0], a) || !read_real(items[1], b)) {
-      why = "! " + keyword + " takes two limits (x_min x_max): \"" + items[0] + " " + items[1] + "\" do not read !";
-      return false;
-    }
-    lo = std::min(a, b), hi = std::max(a, b);
-  } else if (!items.empty()) {
-    why = "! " + keyword + " takes no limits or two limits (x_min x_max) !";
-    return false;
+    read_real(items[0], lo);
+    read_real(items[1], hi);
+    if (lo > hi) std::swap(lo, hi);
   }
   auto& m = cwl_module(c);
   m.command_line_mode = true;

@@ -24,7 +24,8 @@ void log_line(Cardomex& c, const std::string& text) {
 }  // namespace
 
 bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv) {
-  const std::string kind = u_case(trim(c.programs.version[static_cast<std::size_t>(row - 1)]));
+  // the kind word's first letter, as written: "D" a console program
+  const std::string kind = trim(c.programs.version[static_cast<std::size_t>(row - 1)]);
   if (kind.empty() || kind[0] != 'D') return true;
   std::vector<std::string> more;
   if (!get_dos_arguments(c, row, more)) return false;

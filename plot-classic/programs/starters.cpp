@@ -37,12 +37,11 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
 }
 
 // A run-program entry started on its file, if any: a console entry first
-// asks for the files it declares, appended after it.
+// asks for the files it declares, appended after it, and runs in a terminal.
 void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file) {
   std::vector<std::string> argv{program_entry(c, row, fallback)};
   if (!file.empty()) argv.push_back(file);
-  if (!console_arguments(c, row, argv)) return;
-  start_suite_program(c, argv);
+  start_by_kind(c, row, argv);
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ struct Cardomex {
 
   // ---- files and folders
   std::string program_directory, working_directory, settings_file, log_file;
+  // the windowed indexing programs' settings files, found at start-up
+  std::string marbix_ini_file, treor_ini_file;
   std::string last_selected_file, selected_short_name, last_data_file, plot_file_name;
   // The last file of cardomex.dir by its format: raw data (51-58), profile
   // (100-106), format -1.

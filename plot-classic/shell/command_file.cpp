@@ -3,10 +3,12 @@
 //
 // Keywords are compared in upper case; file names keep the case they are
 // written in (file systems here tell the cases apart).  The arguments are
-// the items after the keyword where it stands.  A blank line is passed over.
-// An unknown keyword, an argument that does not read or a keyword whose
-// work this build does not carry stops the file with a message naming the
-// file, the line and the keyword; the run then ends with status 1.
+// the items after the keyword where it stands.  A blank line ends the run,
+// an unknown keyword is passed over, a number that does not read takes the
+// keyword's fallback, and the keywords that work on data do nothing before
+// a file is read.  The errors of FILE and SUBSTRACT stop the file with a
+// message naming the file, the line and the keyword; the run then ends with
+// status 1.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -48,15 +50,8 @@ struct Run {
   }
 };
 
-bool needs_data(Run& r) {
-  if (!trim(r.c.current_file).empty() && r.c.nb_patterns > 0) return true;
-  return r.stop("! No data file has been read before this keyword !");
-}
-
-bool read_number(Run& r, const std::string& item, float& v) {
-  if (read_real(item, v)) return true;
-  return r.stop("! \"" + item + "\" is not a number !");
-}
+// The keywords that work on data do nothing before a file is read.
+bool has_data(const Run& r) { return !trim(r.c.current_file).empty() && r.c.nb_patterns > 0; }
 
 // The x range of pattern k (from 1) becomes the writers' range.
 void range_of(Run& r, int k) {
@@ -95,9 +90,9 @@ bool do_file(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
   std::string name;
   int format = 0;
-  if (items.size() == 2 && read_int(items[1], format)) {
+  if (items.size() >= 2 && read_int(items[1], format)) {
     name = items[0];
-  } else if (items.size() == 2 && read_int(items[0], format)) {
+  } else if (items.size() >= 2 && read_int(items[0], format)) {
     name = items[1];
   } else {
     return r.stop(" ! Error reading 'FILE' arguments in " + platform::file_name_part(r.file) + " !",
@@ -121,18 +116,16 @@ bool do_file(Run& r, const std::vector<std::string>& items) {
 
 bool do_plot(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
-  if (!needs_data(r)) return false;
   if (items.size() == 2) {
-    float lo = 0, hi = 0;
-    if (!read_number(r, items[0], lo) || !read_number(r, items[1], hi)) return false;
+    // a limit that does not read keeps the extremum of the data
     calcul_extrema(c);
+    float lo = c.zoom_xmin, hi = c.zoom_xmax;
+    read_real(items[0], lo);
+    read_real(items[1], hi);
     if (lo > hi) std::swap(lo, hi);
-    if (hi - lo < 1e-6f) return r.stop("! The two limits of PLOT are equal !");
     c.zoom_xmin = lo, c.zoom_xmax = hi;
     c.range_from_command = true;
     calcul_yextrema_range(c);
-  } else if (!items.empty()) {
-    return r.stop("! PLOT takes no limits or two limits (x_min x_max) !");
   }
   plot_from_cmd(c, r.loaded);
   return true;
@@ -140,7 +133,7 @@ bool do_plot(Run& r, const std::vector<std::string>& items) {
 
 bool do_bitmap(Run& r) {
   Cardomex& c = r.c;
-  if (!needs_data(r)) return false;
+  if (!has_data(r)) return true;
   if (!c.main_window) {
     c.command_line_plot = true;
     rw_main(c, false);
@@ -153,9 +146,9 @@ bool do_bitmap(Run& r) {
 
 bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, char what, char axis) {
   Cardomex& c = r.c;
-  if (items.empty()) return r.stop("! A value is expected after the keyword !");
+  // A value that does not read is 0: shifts and offsets are cleared, nothing moves.
   float v = 0;
-  if (!read_number(r, items[0], v)) return false;
+  if (items.empty() || !read_real(items[0], v)) v = 0;
   if (what == 'S') (axis == 'X' ? c.shift_x : c.shift_y) = v;
   if (what == 'O') (axis == 'X' ? c.offset_x : c.offset_y) = v;
   if (std::fabs(v) <= 1e-6f || c.nb_patterns == 0) return true;
@@ -176,27 +169,11 @@ bool do_shift_offset_multiply(Run& r, const std::vector<std::string>& items, cha
 
 bool do_wave(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
-  if (c.nb_patterns == 0) return needs_data(r);
+  if (c.nb_patterns == 0) return true;  // no pattern takes it
   float& w = c.pat[c.nb_patterns - 1].wavelength;
-  if (items.empty()) {
-    w = c.default_wavelength;
-    return true;
-  }
   float v = 0;
-  if (!read_number(r, items[0], v)) return false;
+  if (items.empty() || !read_real(items[0], v)) v = 0;
   w = v < 0.001f ? c.default_wavelength : v;
-  return true;
-}
-
-// SUBSTRACT alone: the difference of the two patterns read, which the
-// later keywords then work on.
-bool substract_loaded(Run& r) {
-  Cardomex& c = r.c;
-  if (!needs_data(r)) return false;
-  std::string why;
-  if (!substract_keyword(c, why)) return r.stop(why);
-  c.selected_pattern = c.nb_patterns + 1;
-  range_of_selected(r);
   return true;
 }
 
@@ -204,7 +181,6 @@ bool substract_loaded(Run& r) {
 // "stem1-stem2.xy"; the patterns are then given up.
 bool do_substract(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
-  if (items.empty()) return substract_loaded(r);
   if (items.size() < 3)
     return r.stop(" ! \"SUBSTRACT\" keyword needs at least 3 arguments (file_1, file_2, common format) !",
                   "Cardomex message:");
@@ -285,10 +261,17 @@ bool draws_nothing(const std::string& k) {
   return one_of(k, words) || conversions().count(k) != 0;
 }
 
+bool known_keyword(const std::string& k) {
+  static const char* const words[] = {"SAVE_AS_XY", "SAVE_AS_INSTRM_0", "SUBSTRACT"};
+  return draws_nothing(k) || one_of(k, words) || one_of(k, bitmap_words) || one_of(k, postscript_words) ||
+         one_of(k, normalisation_words) || one_of(k, single_peak_words);
+}
+
 // One keyword; false when the run stops.
 bool run_keyword(Run& r, const std::vector<std::string>& items) {
   Cardomex& c = r.c;
   const std::string& k = r.keyword;
+  if (!known_keyword(k)) return true;  // passed over
   if (!draws_nothing(k) && !rwkit::initialise_kit())
     return r.stop("! The windowing kit cannot start: " + rwkit::last_error() + " !");
   if (k == "FILE") return do_file(r, items);
@@ -300,23 +283,23 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   }
   if (one_of(k, bitmap_words)) return do_bitmap(r);
   if (one_of(k, postscript_words)) return postscript_keyword(c);
-  if (k == "SAVE_AS_XY") return needs_data(r) && save_xy_keyword(c, items, r.save_x_min, r.save_x_max);
-  if (k == "SAVE_AS_INSTRM_0") return needs_data(r) && save_instrm0_keyword(c);
-  if (one_of(k, normalisation_words)) return needs_data(r) && !constant_time_normalization(c, true).empty();
+  if (k == "SAVE_AS_XY") return !has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max);
+  if (k == "SAVE_AS_INSTRM_0") return !has_data(r) || save_instrm0_keyword(c);
+  if (one_of(k, normalisation_words)) return !has_data(r) || !constant_time_normalization(c, true).empty();
   if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());
   if (k == "WAVE") return do_wave(r, items);
   if (k == "SUBSTRACT") return do_substract(r, items);
   if (const auto it = conversions().find(k); it != conversions().end()) {
-    if (!needs_data(r)) return false;
+    if (!has_data(r)) return true;
     if (!transf_x_space(c, it->second.first, it->second.second))
       return r.stop("! The x-space conversion could not be made !");
     range_of_selected(r);
     return true;
   }
-  if (one_of(k, single_peak_words)) return needs_data(r) && (cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure));
-  return r.stop("! Unknown keyword \"" + k + "\" !");
+  if (one_of(k, single_peak_words)) return !has_data(r) || cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure);
+  return true;  // an unknown keyword is passed over
 }
 
 }  // namespace
@@ -335,7 +318,7 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.size() > 256) text.resize(256);
     const auto items = free_items(text);
-    if (items.empty()) continue;
+    if (items.empty()) break;  // a blank line ends the run
     r.keyword = u_case(items[0]);
     const std::vector<std::string> args(items.begin() + 1, items.end());
     if (args.size() > 10) {
@@ -345,6 +328,7 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     c.data_read_ok = r.loaded;
     // PLOT hands the run to the window's loop: no later line is read.
     if (r.keyword == "PLOT") {
+      if (!has_data(r)) continue;
       if (!rwkit::initialise_kit()) return r.stop("! The windowing kit cannot start: " + rwkit::last_error() + " !");
       return do_plot(r, args) && !r.failed;
     }

@@ -1,5 +1,7 @@
 // The command line: a data file (format from its extension, or given), an
 // instrument code, "last", or a keyword command file.
+#include <algorithm>
+
 #include "kits/rwkit/rwkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
@@ -67,7 +69,6 @@ int get_numero_format(Cardomex& c, const std::string& name, int current) {
   if (e == "mic") return 201;
   if (e == "whp") return 202;
   if (e == "ass") return 203;
-  if (e == "ipc") return 204;
   if (e == "pgf") return -1;
   if (e == "xyy") return -2;
   if (e == "seq") return -10;
@@ -136,25 +137,18 @@ void plot_from_cmd(Cardomex& c, bool loaded) {
 }
 
 void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
-  if (args.empty()) return;
+  // a command line of blanks is none
+  if (std::all_of(args.begin(), args.end(), [](const std::string& a) { return trim(a).empty(); })) return;
   c.command_line_plot = true;
-  if (args[0] == "-keywords") {
-    if (args.size() != 2) return fail_line(c, "! Usage: cardomex -keywords FILE.cmd !");
-    c.command_file_mode = true;
-    c.exit_status = run_command_file(c, args[1]) ? 0 : 1;
-    c.command_line_plot = false;
-    return;
-  }
   int format = 999;
   if (args.size() == 1) {
     c.current_file = trim(args[0]);
-    const std::string lower = l_case(platform::file_name_part(c.current_file));
+    const std::string lower = l_case(c.current_file);
     if (lower.rfind("last", 0) == 0) {
       c.current_file = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
       c.working_directory = c.program_directory;
       c.plot_file_name = c.current_file;
-    }
-    if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
+    } else if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
       c.command_file_mode = true;
       c.exit_status = run_command_file(c, c.current_file) ? 0 : 1;
       c.command_line_plot = false;
@@ -184,8 +178,9 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");
   if (c.current_file.find(".buf") != std::string::npos) {
     lecture_fichier_tampon(c);
-    if (!c.data_read_ok) {
+    if (!c.data_read_ok) {  // the empty window opens
       c.file_list_mode = false;
+      c.command_line_plot = false;
       return;
     }
   }

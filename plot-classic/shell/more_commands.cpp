@@ -17,22 +17,11 @@ void log_line(Cardomex& c, const std::string& text) {
 }
 
 // The settings files of the windowed indexing programs, beside cardomex.set.
-std::string beside_settings(const Cardomex& c, const std::string& name) {
-  const auto cut = c.settings_file.find_last_of('/');
-  return (cut == std::string::npos ? std::string() : c.settings_file.substr(0, cut + 1)) + name;
-}
-
-void edit_ini(Cardomex& c, const std::string& log, const std::string& name) {
+// The settings file of an indexing program, as found at start-up.
+void edit_ini(Cardomex& c, const std::string& log, const std::string& path, const std::string& name) {
   log_line(c, log);
-  std::string path = beside_settings(c, name);
-  // not there: the program directory's
-  if (!platform::file_exists(path) && !trim(c.program_directory).empty()) {
-    std::string own = trim(c.program_directory);
-    if (own.back() != '/') own += '/';
-    if (platform::file_exists(own + name)) path = own + name;
-  }
   if (!platform::file_exists(path)) {
-    message(c, path + " does not exist", "Cardomex message:");
+    message(c, (trim(path).empty() ? name : path) + " does not exist", "Cardomex message:");
     return;
   }
   edition_fichier(c, path);
@@ -64,8 +53,8 @@ bool shell_command(Cardomex& c, int id) {
       if (c.nb_patterns > 0) dessin(c);
       return true;
     }
-    case 915: edit_ini(c, "> Edit the WMARBIX04.ini file", "wmarbix04.ini"); return true;
-    case 916: edit_ini(c, "> Edit the WTREOR90.ini file", "wtreor90.ini"); return true;
+    case 915: edit_ini(c, "> Edit the WMARBIX04.ini file", c.marbix_ini_file, "wmarbix04.ini"); return true;
+    case 916: edit_ini(c, "> Edit the WTREOR90.ini file", c.treor_ini_file, "wtreor90.ini"); return true;
     case 949:
       log_line(c, "> Run the Windows calculator.");
       start_suite_program(c, {"calc.exe"});

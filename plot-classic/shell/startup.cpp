@@ -167,6 +167,7 @@ bool read_dimensions(Cardomex& c) {
     else startup_notice(text, "Cardomex message:");
   }
   c.working_directory = with_slash(platform::current_directory());
+  c.marbix_ini_file.clear(), c.treor_ini_file.clear();
   if (!c.program_directory.empty()) {
     const std::string dir_file = c.program_directory + "cardomex.dir";
     if (platform::file_exists(dir_file)) {
@@ -177,11 +178,16 @@ bool read_dimensions(Cardomex& c) {
       }
       std::string first;
       if (std::getline(in, first) && !trim(first).empty()) c.working_directory = with_slash(first);
+      c.marbix_ini_file = c.working_directory + "wmarbix04.ini";
+      c.treor_ini_file = c.working_directory + "wtreor90.ini";
     }
   }
   c.settings_file = c.working_directory + "cardomex.set";
   if (!platform::file_exists(c.settings_file) && !c.program_directory.empty())
     c.settings_file = c.program_directory + "cardomex.set";
+  // not in the working folder: the program folder's, else none
+  for (auto [file, name] : {std::pair{&c.marbix_ini_file, "wmarbix04.ini"}, std::pair{&c.treor_ini_file, "wtreor90.ini"}})
+    if (!platform::file_exists(*file)) *file = c.program_directory.empty() ? std::string() : c.program_directory + name;
   c.settings_problems.clear();
   get_dimensions_arrays(c);
   return true;
@@ -412,10 +418,8 @@ int shutdown_check(Cardomex& c, int window) {
 }
 
 namespace {
-// A keyword command file named on the command line ("-keywords FILE" or
-// FILE.cmd).
+// A keyword command file named alone on the command line.
 bool keyword_run(const std::vector<std::string>& args) {
-  if (args.size() == 2 && args[0] == "-keywords") return true;
   if (args.size() != 1) return false;
   const std::string lower = l_case(platform::file_name_part(trim(args[0])));
   return lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd";

@@ -136,17 +136,18 @@ std::string get_rgb_color(int colour) {
   return buf;
 }
 
+// The three components between "(", the first comma, the last comma and
+// ")"; the word before "(" is not looked at.
 bool decode_rgb_color(const std::string& text, int& colour) {
-  const std::string u = u_case(text);
-  const auto a = u.find("RGB(");
+  const auto a = text.find('(');
   if (a == std::string::npos) return false;
-  const auto e = u.find(')', a);
-  const auto c1 = u.find(',', a);
-  const auto c2 = u.rfind(',', e);
+  const auto e = text.find(')', a);
+  const auto c1 = text.find(',', a);
+  const auto c2 = text.rfind(',', e);
   if (e == std::string::npos || c1 == std::string::npos || c2 == c1 || c2 > e) return false;
   int r = 0, g = 0, b = 0;
-  if (!read_int(u.substr(a + 4, c1 - a - 4), r) || !read_int(u.substr(c1 + 1, c2 - c1 - 1), g) ||
-      !read_int(u.substr(c2 + 1, e - c2 - 1), b))
+  if (!read_int(text.substr(a + 1, c1 - a - 1), r) || !read_int(text.substr(c1 + 1, c2 - c1 - 1), g) ||
+      !read_int(text.substr(c2 + 1, e - c2 - 1), b))
     return false;
   if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
   colour = rgb(r, g, b);

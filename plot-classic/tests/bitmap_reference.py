@@ -33,7 +33,7 @@ script = ("snapshot 0 screen.png\n"
           "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "bmp.script"), "w") as f:
     f.write(script)
-r = subprocess.run([prog, "-keywords", "one.cmd"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "bmp.script")),
+r = subprocess.run([prog, "one.cmd"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "bmp.script")),
                    capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0, f"session: status {r.returncode}: {r.stderr[-800:]}")
 bmp = os.path.join(work, "pic.BMP")
@@ -71,7 +71,7 @@ if os.path.exists(bmp):
 # The BITMAP keyword: run12 in runs.v2 gives runs.v2/run12.BMP, the same plot.
 with open(os.path.join(work, "bmp.cmd"), "w") as f:
     f.write('FILE "runs.v2/run12" 1\nBITMAP\n')
-r = subprocess.run([prog, "-keywords", "bmp.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+r = subprocess.run([prog, "bmp.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
 keyword_bmp = os.path.join(data, "run12.BMP")
 ref.check(r.returncode == 0 and os.path.exists(keyword_bmp), f"BITMAP keyword: {r.returncode} {r.stderr[-300:]}")
 ref.check(not os.path.exists(os.path.join(work, "runs.BMP")), "no runs.BMP beside the folder")

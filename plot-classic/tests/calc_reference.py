@@ -85,10 +85,12 @@ ref.check(np.allclose(p4[3]["a"][:, 1], 2 * y0 - y0), "difference y2 - y1 (secon
 # SUBSTRACT keyword: the second shown pattern from the first, no dialog.
 shifted = os.path.join(work, "shifted.dat")
 np.savetxt(shifted, np.column_stack([x0 + 0.01, y0]), fmt="%.4f")
-r5, p5, _ = run(f"read 1 {sic}\nread 1 {shifted}\nkeyword SUBSTRACT\nprint 3\n")
+r5, p5, _ = run(f"keyword SUBSTRACT {sic} {shifted} 1\nprint 3\n")
 ref.check("keyword failed" in r5.stdout, "SUBSTRACT of patterns without common abscissae fails with a message")
-r5, p5, _ = run(f"read 1 {sic}\nread 1 {sic}\nkeyword SUBSTRACT\nprint 3\n")
+r5, p5, _ = run(f"keyword SUBSTRACT {sic} {sic} 1\nprint 3\n")
 ref.check(np.allclose(p5[3]["a"][:, 1], 0) and p5[3]["name"] == "difference_curve", "SUBSTRACT of equal patterns")
+r5, p5, _ = run(f"read 1 {sic}\nread 1 {sic}\nkeyword SUBSTRACT\n")
+ref.check("keyword failed" in r5.stdout, "SUBSTRACT without its three arguments stops the keyword file")
 
 # ---- Smoothing: the binomial weights 10, 5, 1 without the point itself
 r, p, s = run(f"read 1 {sic}\nanswer 2=3\nmenu 606\nprint 2\nstate\n")

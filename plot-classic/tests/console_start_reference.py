@@ -31,7 +31,10 @@ def written_points(path):
     return np.array([[float(a), float(b)] for a, b, *_ in rows])
 
 
-for how in (["-keywords", "conv.cmd"], ["conv.cmd"]):
+# The command file is the one argument; an option of that name is refused.
+r = subprocess.run([prog, "-keywords", "conv.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+ref.check(r.returncode == 1 and "unknown option -keywords" in r.stdout, f"-keywords: {r.returncode} {r.stdout[-200:]}")
+for how in (["conv.cmd"],):
     with open(os.path.join(work, "conv.cmd"), "w") as f:
         f.write("FILE p.xy 1\nMULTIPLY_Y 2\nSAVE_AS_XY\n")
     out = os.path.join(work, "p_xy.XY")
@@ -47,7 +50,7 @@ for how in (["-keywords", "conv.cmd"], ["conv.cmd"]):
 
 if shutil.which("strace"):
     trace = os.path.join(work, "trace")
-    r = subprocess.run(["strace", "-f", "-e", "trace=openat", "-o", trace, prog, "-keywords", "conv.cmd"], cwd=work,
+    r = subprocess.run(["strace", "-f", "-e", "trace=openat", "-o", trace, prog, "conv.cmd"], cwd=work,
                        env=dict(env, QT_QPA_PLATFORM="offscreen"), capture_output=True, text=True, timeout=60)
     if r.returncode == 0:
         opened = [l for l in open(trace) if "openat(" in l and "ENOENT" not in l]
@@ -57,7 +60,7 @@ if shutil.which("strace"):
 # A drawing keyword starts the kit itself.
 with open(os.path.join(work, "draw.cmd"), "w") as f:
     f.write("FILE p.xy 1\nSAVE_AS_XY\nBITMAP\n")
-r = subprocess.run([prog, "-keywords", "draw.cmd"], cwd=work, env=dict(env, QT_QPA_PLATFORM="offscreen"),
+r = subprocess.run([prog, "draw.cmd"], cwd=work, env=dict(env, QT_QPA_PLATFORM="offscreen"),
                    capture_output=True, text=True, timeout=60)
 bmps = [f for f in os.listdir(work) if f.upper().endswith(".BMP")]
 ref.check(r.returncode == 0 and len(bmps) == 1, f"BITMAP after the conversion: {r.returncode} {bmps} {r.stderr[-300:]}")

@@ -159,7 +159,7 @@ with open(os.path.join(d, "three.script"), "w") as f:
 with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write(settings)
 e = dict(env, CARDOMEX_SCRIPT=os.path.join(d, "three.script"), CARDOMEX=d)
-r = subprocess.run([prog, "-keywords", "three.cmd"], cwd=d, env=e, capture_output=True, text=True, timeout=120)
+r = subprocess.run([prog, "three.cmd"], cwd=d, env=e, capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0, f"three files: status {r.returncode}: {r.stderr[-600:]}")
 
 

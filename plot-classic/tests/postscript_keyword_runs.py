@@ -34,7 +34,7 @@ def eps(data, fmt, settings=None):
     out = os.path.join(work, os.path.splitext(data)[0] + ".EPS")
     if os.path.exists(out):
         os.remove(out)
-    r = subprocess.run([prog, "-keywords", "run.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+    r = subprocess.run([prog, "run.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
     ref.check(r.returncode == 0 and os.path.exists(out), f"{data}: status {r.returncode} {r.stderr[-300:]}")
     with open(out, encoding="latin-1") as f:
         return f.read().split("\n")[:-1]

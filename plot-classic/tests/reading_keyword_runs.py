@@ -24,7 +24,7 @@ for k in ("CARDOMEX_SCRIPT", "ZANDROVI"):
 def keywords(lines):
     with open(os.path.join(work, "run.cmd"), "w") as f:
         f.write(lines)
-    return subprocess.run([prog, "-keywords", "run.cmd"], cwd=work, env=env, capture_output=True, text=True,
+    return subprocess.run([prog, "run.cmd"], cwd=work, env=env, capture_output=True, text=True,
                           timeout=120)
 
 

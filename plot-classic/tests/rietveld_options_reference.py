@@ -49,7 +49,7 @@ def session(name, script, cmd=None, args=None, settings=None):
     if cmd is not None:
         with open(os.path.join(d, name + ".cmd"), "w") as f:
             f.write(cmd)
-        argv += ["-keywords", name + ".cmd"]
+        argv += [name + ".cmd"]
     argv += args or []
     with open(os.path.join(d, name + ".script"), "w") as f:
         f.write(script.replace("@", d + "/") + "close 0\nbox 1 Do you really want to quit\n")

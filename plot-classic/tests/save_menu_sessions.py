@@ -73,7 +73,7 @@ script = (
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
-r = subprocess.run([prog, "-keywords", "two.cmd"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "saves.script")),
+r = subprocess.run([prog, "two.cmd"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "saves.script")),
                    capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0, f"session: status {r.returncode}: {r.stderr[-800:]}")
 
@@ -204,7 +204,7 @@ for name, png in (("PostScript", eps_png), ("HP-GL", hgl_png)):
 # .EPS (a dot of the folder is not an extension); an earlier picture replaced
 with open(os.path.join(work, "eps.cmd"), "w") as f:
     f.write('FILE "runs.v2/run12.dat" 1\nEPS\n')
-r = subprocess.run([prog, "-keywords", "eps.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+r = subprocess.run([prog, "eps.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
 keyword_eps = os.path.join(data, "run12.EPS")
 ref.check(r.returncode == 0 and os.path.exists(keyword_eps), f"EPS keyword: {r.returncode} {r.stderr[-300:]}")
 r = render_page(keyword_eps, eps_png, True)
@@ -314,7 +314,7 @@ for name, want in (("cut.pgf", f"cut.pgf file, line {starts[0] + 20}: the file e
                    ("empty.pgf", 'empty.pgf file, line 0: no "END OF FILE" line')):
     with open(os.path.join(work, "bad.cmd"), "w") as f:
         f.write(f"FILE {name} -1\nBITMAP\n")
-    r = subprocess.run([prog, "-keywords", "bad.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    r = subprocess.run([prog, "bad.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
     ref.check(r.returncode == 1 and want in r.stderr, f"{name}: status {r.returncode}: {r.stderr[-300:]}")
 
 keep = os.environ.get("CARDOMEX_SHOTS")

@@ -239,6 +239,12 @@ TEST_F(AuditShell, SettingsReaderCases) {
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
       {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",
        [](const Cardomex& c) { EXPECT_FALSE(c.gx.grid || c.gy.grid); }},
+      {"colours without the word RGB", "[TEXT COLORS]\n  main title:      (  0,128,  0)\n  X legend:        rgb(255,0,0)\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.text_colors[0], rgb(0, 128, 0));
+         EXPECT_EQ(c.text_colors[1], rgb(255, 0, 0));
+         EXPECT_TRUE(c.settings_problems.empty());
+       }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
        [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
       {"a frame feature of 10", "[FRAME FEATURES]\n  3 3 3 1 1 4 4 10 3\n",
@@ -691,6 +697,29 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
   }
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");
+}
+
+// The indexing programs' settings files: in the working folder that
+// cardomex.dir names, else in the program folder, whichever folder the
+// settings file comes from; the editor opens the one found.
+TEST_F(AuditShell, IniFilesOfTheWorkingFolder) {
+  fs::create_directories(dir / "prog");
+  fs::create_directories(dir / "work");
+  std::ofstream(dir / "prog/cardomex.dir") << "  " << (dir / "work").string() << "\n";
+  std::ofstream(dir / "prog/cardomex.set") << "[GRID]\n  1  1\n";
+  std::ofstream(dir / "prog/wtreor90.ini") << "treor\n";
+  std::ofstream(dir / "work/wmarbix04.ini") << "marbix\n";
+  setenv("CARDOMEX", (dir / "prog").string().c_str(), 1);
+  Cardomex c = run();
+  ASSERT_TRUE(read_dimensions(c));
+  unsetenv("CARDOMEX");
+  EXPECT_EQ(c.settings_file, (dir / "prog/cardomex.set").string());
+  stub("xdg-open");
+  EXPECT_EQ(rw_control(c, 915), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "work/wmarbix04.ini").string() + "\n");
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 916), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wtreor90.ini").string() + "\n");
 }
 
 // The capacities at start-up: 15, 15000 and 6000 without a settings file;

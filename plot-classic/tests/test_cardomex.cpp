@@ -2,6 +2,7 @@
 // numbers of the command line, the free-format reader, the settings file
 // read and written, the dispatcher's answers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -75,7 +76,8 @@ TEST(CardomexCommandLine, FormatNumbers) {
   Cardomex c = quiet_run();
   const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
                                                {"e.uxd", 56}, {"f.prf", 101}, {"g.xyy", -2}, {"h.seq", -10},
-                                               {"i.abc", 999}, {"dir.v2/run", 999}};
+                                               {"i.abc", 999}, {"dir.v2/run", 999}, {"j.ipc", 999},
+                                               {"k.whp", 202}};
   for (const auto& [name, n] : table) EXPECT_EQ(get_numero_format(c, name, 999), n) << name;
   for (int n : {-2, -1, 1, 16, 51, 58, 100, 106, 201, 204}) EXPECT_TRUE(test_format(n)) << n;
   for (int n : {-10, 0, 17, 50, 59, 99, 107, 200, 205, 999}) EXPECT_FALSE(test_format(n)) << n;
@@ -105,6 +107,50 @@ TEST(CardomexCommandLine, RefusalsOfArguments) {
     EXPECT_FALSE(c.command_line_plot);
     EXPECT_EQ(c.nb_patterns, 0);
   }
+  // Blank words are no command line: nothing said, the start goes on.
+  Cardomex c = quiet_run();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {"  ", ""});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(c.command_line_plot);
+}
+
+// "last" is the first four letters of the argument as given: a data file
+// in a folder whose name begins so is that file, not the last plot.
+TEST(CardomexCommandLine, LastOnlyAtTheStartOfTheArgument) {
+  Folder f;
+  const std::string data = f.write("lastrun.dat", "no numbers here\n");
+  Cardomex c = quiet_run();
+  c.program_directory = f.dir.string();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {data});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.current_file, data) << err;
+  EXPECT_EQ(err.find("last.pgf"), std::string::npos) << err;
+  EXPECT_FALSE(c.command_line_plot);
+  // a command file whose name begins with "last" is the last plot too
+  Cardomex k = quiet_run();
+  k.program_directory = f.dir.string();
+  testing::internal::CaptureStderr();
+  ligne_commande(k, {"lastjob.cmd"});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find((f.dir / "last.pgf").string() + " does not exist in the current directory"), std::string::npos)
+      << said;
+  EXPECT_EQ(k.exit_status, 0);
+}
+
+// A buffer file that cannot be read leaves the start-up its empty window.
+TEST(CardomexCommandLine, UnreadableBufferFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every file can be read here";
+  Folder f;
+  const std::string list = f.write("runs.buf", "a.dat\n");
+  fs::permissions(list, fs::perms::none);
+  Cardomex c = quiet_run();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {list, "1"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR OPENING THE"), std::string::npos) << err;
+  EXPECT_FALSE(c.command_line_plot);
 }
 
 TEST(CardomexReaders, FreeFormatFiles) {

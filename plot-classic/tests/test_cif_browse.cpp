@@ -410,7 +410,7 @@ TEST_F(CifBrowse, CommandLineRunOfTheProgram) {
   std::ofstream(dir / "run.script") << "menu 2016\nmenu 2016\nmenu 2016\nclose 0\nbox 1 Do you really want to quit\n";
   setenv("CARDOMEX_SCRIPT", (dir / "run.script").c_str(), 1);
   setenv("CARDOMEX", dir.c_str(), 1);
-  const auto k = platform::run_program({CARDOMEX_PATH, "-keywords", "plot.cmd"}, (dir / "out.txt").string(), "/dev/null");
+  const auto k = platform::run_program({CARDOMEX_PATH, "plot.cmd"}, (dir / "out.txt").string(), "/dev/null");
   unsetenv("CARDOMEX_SCRIPT");
   unsetenv("CARDOMEX");
   ASSERT_TRUE(k.ok) << k.error;

@@ -193,10 +193,11 @@ TEST(CardomexExports, FailedWriteKeepsTheEarlierFile) {
   Cardomex c = quiet_run();
   EXPECT_FALSE(run_command_file(c, cmd));
   EXPECT_TRUE(fs::is_directory(h.dir / "run12_dat.XY"));
-  // Without data the keywords refuse.
-  const std::string none = h.write("none.cmd", "SAVE_AS_INSTRM_0\n");
+  // Without data the keywords do nothing and write nothing.
+  const std::string none = h.write("none.cmd", "SAVE_AS_INSTRM_0\nSAVE_AS_XY\nBITMAP\n");
   Cardomex c2 = quiet_run();
-  EXPECT_FALSE(run_command_file(c2, none));
+  EXPECT_TRUE(run_command_file(c2, none));
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.dir), fs::directory_iterator()), 4);
 }
 
 TEST(CardomexExports, BitmapNamedFromTheFileNameOnly) {
@@ -502,8 +503,7 @@ TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
 }
 
 // SUBSTRACT with its files writes file_1 - file_2 (times the factor) to
-// stem1-stem2.xy; alone, it makes the difference of the two patterns read
-// the pattern that later keywords write.
+// stem1-stem2.xy; without its three arguments it stops the run.
 TEST(CardomexExports, SubstractWritesTheDifference) {
   Here h;
   const std::string a = h.write("a.dat", "14.9 1000\n15.0 1100\n15.1 1200\n");
@@ -528,15 +528,9 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_FLOAT_EQ(rows[1].second, 1540.0f);
 
-  h.write("bare.cmd", "FILE " + a + " 1\nFILE " + b + " 1\nSUBSTRACT\nSAVE_AS_XY\n");
-  Cardomex c3 = quiet_run();
-  ASSERT_TRUE(run_command_file(c3, (h.dir / "bare.cmd").string()));
-  rows = xy_rows(h.dir / "b_dat.XY");
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_FLOAT_EQ(rows[1].second, 770.0f);
-
   // The argument errors stop the run with their message.
   const std::pair<std::string, const char*> bad[] = {
+      {"FILE " + a + " 1\nFILE " + b + " 1\nSUBSTRACT", "\"SUBSTRACT\" keyword needs at least 3 arguments"},
       {"SUBSTRACT " + a + " " + b, "\"SUBSTRACT\" keyword needs at least 3 arguments"},
       {"SUBSTRACT " + a + " " + b + " one", "Error reading 'REMOVE_FILES' argument in bad.cmd"},
       {"SUBSTRACT " + a + " " + b + " 14", "Wrong format (#14) for SUBSTRACT routine"},
@@ -549,6 +543,40 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
     Err_Capture err;
     EXPECT_FALSE(run_command_file(k, (h.dir / "bad.cmd").string())) << line;
     EXPECT_NE(err.text.str().find(want), std::string::npos) << line << "\n" << err.text.str();
+  }
+}
+
+// Keywords whose numbers do not read take their fallbacks, an unknown
+// keyword is passed over, a blank line ends the run and FILE takes its
+// first two items.
+TEST(CardomexExports, KeywordFallbacksAndTheEndOfTheRun) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  struct Case {
+    std::string lines;
+    bool written;
+    float y0, wave;  // first y written; wavelength of the pattern (0: the default)
+  };
+  const Case cases[] = {
+      {"file " + data + " 1 extra\nshift_x abc\nmultiply_y two\nwave 1.54x\nzoomx 1 2\nsave_as_xy\n", true, 1010, 0},
+      {"FILE " + data + " 1\nMULTIPLY_Y 2\nSHIFT_Y 0.0000005\nWAVE 0\nSAVE_AS_XY\n", true, 2020, 0},
+      {"FILE " + data + " 1\nWAVE 1.2\nSAVE_AS_XY\n\nMULTIPLY_Y 2\nSAVE_AS_XY\n", true, 1010, 1.2f},
+      {"FILE " + data + " 1\n   \nSAVE_AS_XY\n", false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    fs::remove(h.dir / "ramp_dat.XY");
+    h.write("k.cmd", k.lines);
+    Cardomex c = quiet_run();
+    Err_Capture err;
+    ASSERT_TRUE(run_command_file(c, (h.dir / "k.cmd").string())) << k.lines << err.text.str();
+    ASSERT_EQ(fs::exists(h.dir / "ramp_dat.XY"), k.written) << k.lines;
+    ASSERT_EQ(c.nb_patterns, 1);
+    EXPECT_FLOAT_EQ(c.pat[0].wavelength, k.wave > 0 ? k.wave : c.default_wavelength) << k.lines;
+    if (!k.written) continue;
+    const auto rows = xy_rows(h.dir / "ramp_dat.XY");
+    ASSERT_EQ(rows.size(), 501u);
+    EXPECT_NEAR(rows.front().first, 10.0f, 1e-4f) << k.lines;
+    EXPECT_NEAR(rows.front().second, k.y0, 1e-3f) << k.lines;
   }
 }
 

@@ -313,6 +313,31 @@ TEST_F(Programs, TreorGuideOpenUntilTheFileIsAnnounced) {
   unsetenv("CARDOMEX");
 }
 
+// MARBIX started from its menu item on a chosen file: a console entry
+// ("DOS version (1)") asks for its argument and runs in a terminal; the
+// kind word's first letter counts as written, so "dos" starts it as it is.
+TEST_F(Programs, MarbixMenuStartByKind) {
+  stub("mx");
+  stub("x-terminal-emulator");
+  touch("run.dic");
+  touch("extra.dat");
+  const std::string pick = "selector " + (dir / "run.dic").string() + "\n";
+  {
+    Cardomex c = run();
+    read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! DOS version (1)", ""}, true);
+    script(pick + "selector " + (dir / "extra.dat").string() + "\n");
+    EXPECT_EQ(rw_control(c, 923), 1);
+    EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx " + (dir / "run.dic").string() +
+                           " extra.dat\n");
+  }
+  fs::remove(dir / "calls.txt");
+  Cardomex c = run();
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! dos version (1)", ""}, true);
+  script(pick);
+  EXPECT_EQ(rw_control(c, 923), 1);
+  EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
+}
+
 // McMaille, Habrinel and Qorvex from the menu: their refusals, dialogs and files.
 TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   Cardomex c = run();
@@ -810,13 +835,12 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   c.log_window_on = false;
 }
 
-// An indexing program's settings file that is not beside cardomex.set is
-// taken from the program directory.
+// An indexing program's settings file found at start-up in the program
+// directory opens in the editor.
 TEST_F(Programs, IniFileFromTheProgramDirectory) {
   Cardomex c = run();
-  c.settings_file = (dir / "cardomex.set").string();
   fs::create_directories(dir / "prog");
-  c.program_directory = (dir / "prog").string() + "/";
+  c.treor_ini_file = (dir / "prog/wtreor90.ini").string();
   stub("xdg-open");
   touch("prog/wtreor90.ini");
   EXPECT_EQ(rw_control(c, 916), 1);
@@ -829,6 +853,7 @@ TEST_F(Programs, IniFileFromTheProgramDirectory) {
 TEST_F(Programs, ShellStartsAndExcludedColour) {
   Cardomex c = run();
   c.settings_file = (dir / "cardomex.set").string();
+  c.marbix_ini_file = (dir / "wmarbix04.ini").string(), c.treor_ini_file = (dir / "wtreor90.ini").string();
   stub("xdg-open");
   stub("pdf");
   touch("wmarbix04.ini");

@@ -535,9 +535,9 @@ TEST_F(Series, IndexingProgramsAndEditor) {
 }
 
 // A console entry of the run-program table asks for the files it declares
-// and starts the program on them.
+// and starts the program on them in a terminal.
 TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
-  stub("habrinel");
+  stub("x-terminal-emulator");
   touch("cardomex.set", "[RUN PROGRAMS]\n   Habrinel = habrinel ! cell search ! DOS version (1)\n\n");
   touch("h.sat", "sat\n");
   script("selector " + (dir / "h.sat").string() + "\n");
@@ -546,7 +546,7 @@ TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
   read_cardomex_set(c, false);
   EXPECT_EQ(rw_control(c, 926), 1);
   for (int i = 0; i < 200 && text_of(dir / "calls.txt").empty(); ++i) ::usleep(20000);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/habrinel").string() + " h.sat\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/x-terminal-emulator").string() + " -e habrinel h.sat\n");
 }
 
 // The ITO input file: the layout of its lines, the dialog's values.

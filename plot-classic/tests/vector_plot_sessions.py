@@ -170,7 +170,7 @@ ref.check(started == sorted([f"{stubs['psviewer']} {os.path.join(work, 'plot.EPS
 shutil.copy(os.path.join(root, "examples", "brucite", "brucite.xy"), work)
 with open(os.path.join(work, "b.cmd"), "w") as f:
     f.write("FILE brucite.xy 1\nEPS\n")
-r = subprocess.run([prog, "-keywords", "b.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+r = subprocess.run([prog, "b.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
 size = os.path.getsize(os.path.join(work, "brucite.EPS")) if os.path.exists(os.path.join(work, "brucite.EPS")) else 0
 ref.check(r.returncode == 0 and 0 < size < 1_000_000, f"brucite.EPS: {size} bytes, {r.stderr[-300:]}")
 sizes = []
@@ -179,7 +179,7 @@ for n in (200, 400):
     np.savetxt(os.path.join(work, f"p{n}.dat"), np.column_stack([xs, 100 + 50 * np.sin(xs)]), fmt="%.4f")
     with open(os.path.join(work, f"p{n}.cmd"), "w") as f:
         f.write(f"FILE p{n}.dat 1\nEPS\n")
-    r = subprocess.run([prog, "-keywords", f"p{n}.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    r = subprocess.run([prog, f"p{n}.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
     ref.check(r.returncode == 0, f"p{n}: {r.stderr[-300:]}")
     sizes.append(os.path.getsize(os.path.join(work, f"p{n}.EPS")))
 per_point = (sizes[1] - sizes[0]) / 200

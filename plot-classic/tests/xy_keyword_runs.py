@@ -29,7 +29,7 @@ for k in ("CARDOMEX_SCRIPT", "ZANDROVI"):
 def save_xy(data, *keywords):
     with open(os.path.join(work, "run.cmd"), "w") as f:
         f.write(f"FILE {data} 1\n" + "".join(k + "\n" for k in keywords) + "SAVE_AS_XY\n")
-    r = subprocess.run([prog, "-keywords", "run.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+    r = subprocess.run([prog, "run.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
     stem, ext = os.path.splitext(data)
     out = os.path.join(work, f"{stem}_{ext[1:]}.XY")
     ref.check(r.returncode == 0 and os.path.exists(out), f"{data}: status {r.returncode} {r.stderr[-300:]}")
@@ -101,7 +101,7 @@ def save_columns(data, *keywords):
         f.write(f"menu 119\nbutton 5 0\nselector {xyn}\nbox 1 The multicolumns cols.xyn file has been created\n"
                 f"menu 120\nbutton 4 0\nselector {xyy}\nbox 1 The multicolumns cols.xyy file has been created\n"
                 "close 0\nbox 1 Do you really want to quit\n")
-    r = subprocess.run([prog, "-keywords", "cols.cmd"], cwd=work, capture_output=True, text=True, timeout=60,
+    r = subprocess.run([prog, "cols.cmd"], cwd=work, capture_output=True, text=True, timeout=60,
                        env=dict(env, CARDOMEX_SCRIPT=os.path.join(work, "cols.script")))
     ref.check(r.returncode == 0 and os.path.exists(xyn) and os.path.exists(xyy),
               f"{data} XYN/XYY: status {r.returncode} {r.stderr[-300:]}")
@@ -143,7 +143,7 @@ for stem, base in (("big", 2e6), ("high", 1.5e9)):
     np.savetxt(os.path.join(work, stem + ".xy"), np.c_[x, y, np.sqrt(y)], fmt="%.6f")
     with open(os.path.join(work, "fit.cmd"), "w") as f:
         f.write(f"FILE {stem}.xy 1\nFIT_SINGLE_PEAK 20.01 23.99\n")
-    r = subprocess.run([prog, "-keywords", "fit.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+    r = subprocess.run([prog, "fit.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
     xrf = os.path.join(work, stem + "_PF.XRF")
     if not ref.check(r.returncode == 0 and os.path.exists(xrf), f"{stem} fit: status {r.returncode} {r.stderr[-300:]}"):
         continue
@@ -154,7 +154,7 @@ for stem, base in (("big", 2e6), ("high", 1.5e9)):
               f"{stem} XRF columns {body[:2]}")
     with open(os.path.join(work, "open.cmd"), "w") as f:
         f.write(f"FILE {stem}_PF.XRF 100\n")
-    r = subprocess.run([prog, "-keywords", "open.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+    r = subprocess.run([prog, "open.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
     ref.check(r.returncode == 0 and "Error" not in r.stderr, f"the program opens {stem}_PF.XRF: {r.returncode} {r.stderr[-300:]}")
     r = subprocess.run([read_classic, "100", xrf], capture_output=True, text=True, timeout=60)
     pts = [l.split() for l in r.stdout.splitlines()]

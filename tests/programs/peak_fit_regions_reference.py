@@ -112,7 +112,7 @@ def fit_older(folder, data, pik, unusable, lo, hi):
                             "close 0\nbox 1 Do you really want to quit\n")
     cmd = os.path.join(folder, "older.cmd")
     open(cmd, "w").write(f"FILE {os.path.basename(data)} 1\nPLOT {lo:.3f} {hi:.3f}\n")
-    return subprocess.run([older, "-keywords", cmd], cwd=folder,
+    return subprocess.run([older, cmd], cwd=folder,
                           env=dict(env, CARDOMEX_SCRIPT=script, CARDOMEX=folder), capture_output=True, text=True,
                           timeout=120)
 
