@@ -1190,3 +1190,26 @@ TEST(Echo, SequenceCompositionAndWidths) {
   EXPECT_EQ(l3, row3);
   EXPECT_EQ(l4, "  ");
 }
+
+// A drawn sequence and a step too fine for the spectrum: the console and the
+// echo carry their own lines and nothing between them.
+TEST(Echo, DrawnSequenceAndAFineStepAddNoLines) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.generate_sequence = e.random_sequence = true;
+  e.l_cnt = 30.0f;
+  e.sym_group_no = 1;
+  e.simulation_type = 3;
+  e.th2_min = 5 * PI / 180, e.th2_max = 120 * PI / 180, e.d_theta = 1e-6;
+  std::ostringstream listing;
+  ASSERT_TRUE(Prepare_Engine(e, "model.kwep", &listing)) << q.text.str();
+  const std::string screen = q.text.str(), t = listing.str();
+  EXPECT_NE(screen.find(" layers.\n => Checking for conflicts in layer stackings . . .\n"), std::string::npos) << screen;
+  EXPECT_NE(t.find(" Sequencing is defined RANDOMLY by Strafex.\n Sequence for   30 layers is:\n"), std::string::npos) << t;
+  const auto powder = t.find("\nPOWDER");
+  ASSERT_NE(powder, std::string::npos) << t;
+  EXPECT_EQ(t.substr(t.find('\n', powder + 1), 5), "\n \n \n") << t.substr(powder);
+}
