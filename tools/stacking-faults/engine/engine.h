@@ -122,7 +122,6 @@ struct Engine {
   std::array<int, MAX_SEQ> layer_sequence{};  // layer types 1..n_layers, 0 = to draw
   int random_seed = 0;      // seed of GETLAY's last draws; 0: taken from the clock
   bool seed_from_clock = false;  // the seed is taken from the clock again at every GETLAY
-  bool seed_printed = false;
 
   // ---- Lateral size, broadening, range
   bool finite_lateral = false;

@@ -124,9 +124,6 @@ void dump_calculation(Engine& e, std::ostream& o) {
         o << " ! Range of powder pattern:th2_min, th2_max, d_theta;   Scale_Factor and Background Level\n";
         o << "POWDER" << write_F(e.th2_min, 10, 4) << write_F(e.th2_max, 10, 4) << write_F(e.d_theta, 10, 4)
           << "    ScaleF " << write_G(e.Scale_Factor, 14, 5) << "   Bckg_Level " << write_F(e.Bckg_Level, 10, 4) << '\n';
-        if (e.d_theta > 0 && (e.th2_max - e.th2_min) / 2 / e.d_theta + 1 > MAX_SPEC)
-          o << " d_theta is too small and will be adjusted to "
-            << write_G(2.0 * (e.th2_max - e.th2_min) / 2 / (MAX_SPEC - 1) * e.rad_to_deg, 12, 5) << '\n';
       } else {
         o << " !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\n";
         o << "SADP" << write_I(e.i_plane, 7) << write_F(e.l_upper, 11, 4) << write_I(e.loglin, 7)
@@ -248,7 +245,6 @@ void DUMP(Engine& e, const std::string& name, std::ostream& o) {
     if (e.random_sequence) o << " Sequencing is defined RANDOMLY by Strafex.\n";
     else if (e.semirandom_sequence) o << " Sequencing is defined SEMIRANDOMLY by Strafex.\n";
     else o << " Sequencing is defined EXPLICITLY by the user.\n";
-    if (e.generate_sequence) o << " Random layers drawn from the seed " << e.random_seed << '\n';
     const int N = N_Layers_Of(e);
     o << " Sequence for " << write_I(N, 4) << " layers is:\n";
     for (int p = 0; p < N; p += 25) {

@@ -432,10 +432,6 @@ bool GETLAY(Engine& e) {
     const auto t = platform::local_date_time();
     e.random_seed = 1 + (t.hour * 3600 + t.minute * 60 + t.second) * 1000 + t.millisecond;
   }
-  if (!e.seed_printed) {
-    o << " => Seed of the random layer sequences: " << e.random_seed << '\n';
-    e.seed_printed = true;
-  }
   const int seeds[1] = {e.random_seed};
   TELK_Random_Deviates::set_random_seeds(seeds);
   auto seq = [&](int p) -> int& { return e.layer_sequence[p - 1]; };

@@ -941,3 +941,275 @@ TEST(TextAndConsole, LengthToBlankAndTheEndPrompt) {
   std::getline(in, rest);
   EXPECT_EQ(rest, "next");
 }
+
+// The fast-path flags, the stack exponent, the lateral table and the
+// threshold of the optimisation, each from the rule that sets it.
+TEST(Optimisation, FlagsExponentLateralTableAndThreshold) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  EXPECT_TRUE(e.fw_all_zero && e.fw_uniform && e.trans_no_fw[0][1] && e.trans_no_fw[1][0]);
+  EXPECT_EQ(e.fw_avg_11, 0.0);
+  EXPECT_EQ(e.fw_avg_31, 0.0);
+  const double threshold = e.intensity_threshold;
+  EXPECT_GT(threshold, 0.0);
+  bool ok = true;
+  OPTIMZ(e, "model.kwep", ok);  // the generator restarts: the same points again
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(e.intensity_threshold, threshold);
+
+  // A probability of 1e-7 is a transition; 9.9e-8 is none.
+  for (auto [p, exists] : {std::pair{1e-7, true}, {9.9e-8, false}}) {
+    e.alpha_ij[0][1] = p, e.alpha_ij[0][0] = 1.0 - p;
+    OPTIMZ(e, "model.kwep", ok);
+    EXPECT_EQ(e.trans_exists[0][1], exists) << p;
+  }
+  e.alpha_ij[0] = {0.5, 0.5};
+
+  // One displacement factor per layer within 0.1 % of the mean deviation.
+  e.l_atom_count[0] = 2;
+  e.atoms[0][1] = e.atoms[0][0];
+  for (auto [b1, b2, uniform] : {std::tuple{1.0, 1.001, true}, {1.0, 1.01, false}, {0.0, 0.0, true}}) {
+    e.atoms[0][0].Biso = b1, e.atoms[0][1].Biso = b2;
+    OPTIMZ(e, "model.kwep", ok);
+    EXPECT_EQ(e.uniform_B[0], uniform) << b1 << " " << b2;
+  }
+  e.l_atom_count[0] = 1;
+
+  // Equal negative C12 everywhere: the mean is of magnitudes, the deviations
+  // signed, so not uniform; the means after it keep their values.
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) e.FW_11[i][j] = e.FW_22[i][j] = 1.0, e.FW_12[i][j] = -0.1;
+  e.fw_avg_23 = 42.0;
+  OPTIMZ(e, "model.kwep", ok);
+  ASSERT_TRUE(ok) << q.text.str();
+  EXPECT_FALSE(e.fw_uniform);
+  EXPECT_FALSE(e.fw_all_zero);
+  EXPECT_DOUBLE_EQ(e.fw_avg_11, 1.0);
+  EXPECT_DOUBLE_EQ(e.fw_avg_12, 0.1);
+  EXPECT_EQ(e.fw_avg_23, 42.0);
+
+  // Finite stacks: 1022 layers take all ten digits, 1023 are refused.
+  e.infinite_stacking = false;
+  e.l_cnt = 1022.0f;
+  OPTIMZ(e, "model.kwep", ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(e.pow_top, 10);
+  for (int d : e.pow_digits) EXPECT_EQ(d, 1);
+  q.text.str("");
+  e.l_cnt = 1023.0f;
+  OPTIMZ(e, "model.kwep", ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(q.text.str(),
+            "  ERROR in BINPOW: Invalid exponent     1024\n  Maximum No. of layers allowed =     1022\n"
+            "  Maximum supported by Nolvexa is    2047\n => ERROR returned by BINPOW to OPTIMZ\n"
+            "    The argument passed was l_cnt+1 =   1024\n");
+  e.infinite_stacking = true;
+
+  // The lateral table: Lorentzian to x = 7, then a line down to 0 at k = 100.
+  e.finite_lateral = true;
+  e.diameter_a = 100.0, e.diameter_b = 200.0;
+  ok = true;
+  OPTIMZ(e, "model.kwep", ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(e.lat_profile[0], 1.0);
+  EXPECT_NEAR(e.lat_profile[66], 1.0 / (1.0 + 6.977142857142858 * 6.977142857142858), 1e-15);
+  EXPECT_NEAR(e.lat_profile[67], 0.0004 * (148.0 - 14.0 * 7.082857142857143), 1e-15);
+  EXPECT_NEAR(e.lat_profile[100], 0.0, 1e-15);
+  const double wa = 1.0 / (100.0 * std::sin(PI - 2.0 * PI / 3.0)), wb = 1.0 / 200.0;
+  EXPECT_NEAR(e.lat_00l_width, std::sqrt(wa * wa + wb * wb), 1e-15);
+}
+
+// The unique wedge of each kind of group, and 2/M(2) with its mirror flags
+// undecided falling back to -1.
+TEST(Optimisation, WedgesOfThePointGroups) {
+  struct Case {
+    int group;
+    bool hl, kl, hexagonal;
+    double start, end, multiplicity, edge;
+    bool skip;
+  };
+  const Case cases[] = {
+      {8, false, false, false, 0.0, PI / 4, 8, 0.5, false},   {4, false, false, false, 0.0, PI / 2, 4, 0.5, false},
+      {3, true, false, false, 0.0, PI, 2, 0.5, false},        {3, false, true, false, PI / 2, -PI / 2, 2, 0.5, false},
+      {5, false, false, true, 0.0, 2 * PI / 3, 3, 1, true},   {10, false, false, true, 0.0, PI / 6, 12, 0.5, false},
+      {11, false, false, true, -PI, PI, 1, 1, true},          {3, false, false, false, -PI, PI, 1, 1, true},
+      {3, true, true, false, -PI, PI, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    Quiet q(e);
+    e.cell_a = e.cell_b = 3.0;
+    e.cell_c = 2.0;
+    e.cell_gamma = c.hexagonal ? 2 * PI / 3 : PI / 2;
+    SET_RECIP_CONSTANTS(e);
+    e.sym_group_no = c.group;
+    e.mirror_hl = c.hl, e.mirror_kl = c.kl;
+    SET_WEDGE(e);
+    Set_Wedge_Angles(e);
+    const std::string what = std::to_string(c.group) + (c.hl ? " hl" : "") + (c.kl ? " kl" : "");
+    EXPECT_NEAR(e.wedge_start, c.start, 1e-12) << what;
+    EXPECT_NEAR(e.wedge_end, c.end, 1e-12) << what;
+    EXPECT_EQ(e.row_multiplicity, c.multiplicity) << what;
+    EXPECT_EQ(e.edge_factor, c.edge) << what;
+    EXPECT_EQ(e.skip_wedge_end, c.skip) << what;
+    const bool confused = c.group == 3 && c.hl == c.kl;
+    EXPECT_EQ(q.text.str(), confused ? " => Nolvexa is confused about vertical mirrors.\n"
+                                       " => To be safe, symmetry is being set to -1\n"
+                                     : "")
+        << what;
+    if (confused) {
+      EXPECT_EQ(e.sym_group_no, 1);
+      EXPECT_EQ(e.point_group, "-1          ");
+    }
+  }
+}
+
+// Two layer types that only follow themselves, at the origin with the
+// factor 0.999 taken away: T - I is zero and the point is reported.
+TEST(Interference, SingularSystemIsReportedWithItsPoint) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.alpha_ij[0] = {1.0, 0.0};
+  e.alpha_ij[1] = {0.0, 1.0};
+  e.R_ij[0][0] = e.R_ij[1][1] = {0.0, 0.0, 1.0};
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  EXPECT_DOUBLE_EQ(e.l_exist_prob[0], 0.5);
+  EXPECT_DOUBLE_EQ(e.l_exist_prob[1], 0.5);
+  for (auto& row : e.alpha_scale) row.fill(1.0);
+  q.text.str("");
+  bool ok = true;
+  EXPECT_EQ(PNTINT(e, 0, 0, 0.0, ok), 0.0);
+  EXPECT_FALSE(ok);
+  const std::string text = q.text.str();
+  EXPECT_EQ(text.find(" GET_S: Solving for sequence produces a singular matrix.\n h =   0 k =   0 l = "), 0u) << text;
+  EXPECT_NE(text.find("\n     f( 1) = (  1.0300    ,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n     f( 2) = (  1.0300    ,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n ERROR returned from INTENS in subroutine PNTINT\n h,k,l =   0,  0,"), std::string::npos)
+      << text;
+}
+
+// Absorbing layer types share the probability; a given entry that cannot
+// follow the one before it moves down and the place it leaves is drawn; a
+// layer that nothing may follow stops the drawing.
+TEST(Probabilities, AbsorbingTypesAndTheRepairOfGivenEntries) {
+  Engine e;
+  Quiet q(e);
+  e.n_layers = 3;
+  e.alpha_ij[0] = {1.0, 0.0, 0.0};
+  e.alpha_ij[1] = {0.0, 1.0, 0.0};
+  e.alpha_ij[2] = {0.3, 0.3, 0.4};
+  ASSERT_TRUE(GET_G(e));
+  EXPECT_EQ(e.l_exist_prob[0], 0.5);
+  EXPECT_EQ(e.l_exist_prob[1], 0.5);
+  EXPECT_EQ(e.l_exist_prob[2], 0.0);
+
+  close_packed(e, 0.5);
+  e.alpha_ij[0] = {1.0, 0.0};
+  e.alpha_ij[1] = {0.5, 0.5};
+  e.l_exist_prob = {1.0, 0.0};
+  e.l_cnt = 6.0f;
+  e.layer_sequence.fill(0);
+  e.layer_sequence[2] = 2;
+  for (int run = 0; run < 20; ++run) {
+    e.layer_sequence.fill(0);
+    e.layer_sequence[2] = 2;
+    ASSERT_TRUE(GETLAY(e)) << q.text.str();
+    // 1 drawn, 1 drawn after it, the given 2 moved down to its place.
+    EXPECT_EQ(e.layer_sequence[0], 1);
+    EXPECT_EQ(e.layer_sequence[1], 2);
+    for (int p = 2; p < 6; ++p) {
+      ASSERT_GE(e.layer_sequence[p], 1);
+      EXPECT_GT(e.alpha_ij[e.layer_sequence[p - 1] - 1][e.layer_sequence[p] - 1], 0.0) << p;
+    }
+    EXPECT_EQ(e.layer_sequence[6], 0);
+  }
+  e.alpha_ij[0] = {0.0, 1.0};
+  e.alpha_ij[1] = {0.0, 0.0};
+  e.l_cnt = 5.0f;
+  e.layer_sequence.fill(0);
+  e.layer_sequence[0] = 1;
+  q.text.str("");
+  EXPECT_FALSE(GETLAY(e));
+  EXPECT_EQ(e.layer_sequence[1], 2);
+  EXPECT_NE(q.text.str().find("\n ERROR: GETLAY could not generate layer    3.$\n"), std::string::npos) << q.text.str();
+}
+
+// The echo of an explicit sequence: 25 layers a line, the layer composition
+// over every type number up to the layer's largest, no width line for a
+// width of 10000 A or more, no average composition.
+TEST(Echo, SequenceCompositionAndWidths) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.n_unique_layers = 2;
+  e.l_unique = {0, 1};
+  e.l_atom_count[0] = 2;
+  e.atoms[0][1] = e.atoms[0][0];
+  e.atoms[0][1].name = "CU  ";
+  e.l_atom_count[1] = 2;
+  e.atoms[1][0] = e.atoms[0][0];
+  e.atoms[1][1] = e.atoms[0][0];
+  e.atoms[1][1].name = "ZN  ";
+  e.atoms[1][1].occ = 0.25;
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.l_cnt = 60.0f;
+  for (int p = 0; p < 60; ++p) e.layer_sequence[p] = 1 + p % 2;
+  e.finite_lateral = true;
+  e.diameter_a = 20000.0, e.diameter_b = 500.0;
+  e.sym_group_no = 1;
+  std::ostringstream listing;
+  ASSERT_TRUE(Prepare_Engine(e, "model.kwep", &listing)) << q.text.str();
+  const std::string t = listing.str();
+  EXPECT_NE(t.find(" cell_a,      cell_b,      cell_c,      cell_gamma     2.500000    2.500000    2.040000      120.00\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("width along"), std::string::npos) << t;
+  EXPECT_NE(t.find(" fundamental LAYER    2\n symmetry = NONE" + std::string(76, ' ') +
+                   "\n LAYER composition is:\n" + std::string(23, ' ') + "NI  :   1.00\n" + std::string(23, ' ') +
+                   "CU  :   0.00\n" + std::string(23, ' ') + "ZN  :   0.25\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("Average crystal composition"), std::string::npos);
+  std::string row1 = " ", row2 = " ", row3 = " ";
+  for (int p = 0; p < 25; ++p) row1 += p % 2 ? "  2" : "  1", row2 += p % 2 ? "  1" : "  2";
+  for (int p = 0; p < 10; ++p) row3 += p % 2 ? "  2" : "  1";
+  const auto at = t.find(" Sequencing is defined EXPLICITLY by the user.\n Sequence for   60 layers is:\n");
+  ASSERT_NE(at, std::string::npos) << t;
+  std::istringstream lines(t.substr(at));
+  std::string how, head, l1, l2, l3, l4;
+  std::getline(lines, how), std::getline(lines, head);
+  std::getline(lines, l1), std::getline(lines, l2), std::getline(lines, l3), std::getline(lines, l4);
+  EXPECT_EQ(l1, row1);
+  EXPECT_EQ(l2, row2);
+  EXPECT_EQ(l3, row3);
+  EXPECT_EQ(l4, "  ");
+}
+
+// A drawn sequence and a step too fine for the spectrum: the console and the
+// echo carry their own lines and nothing between them.
+TEST(Echo, DrawnSequenceAndAFineStepAddNoLines) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.generate_sequence = e.random_sequence = true;
+  e.l_cnt = 30.0f;
+  e.sym_group_no = 1;
+  e.simulation_type = 3;
+  e.th2_min = 5 * PI / 180, e.th2_max = 120 * PI / 180, e.d_theta = 1e-6;
+  std::ostringstream listing;
+  ASSERT_TRUE(Prepare_Engine(e, "model.kwep", &listing)) << q.text.str();
+  const std::string screen = q.text.str(), t = listing.str();
+  EXPECT_NE(screen.find(" layers.\n => Checking for conflicts in layer stackings . . .\n"), std::string::npos) << screen;
+  EXPECT_NE(t.find(" Sequencing is defined RANDOMLY by Strafex.\n Sequence for   30 layers is:\n"), std::string::npos) << t;
+  const auto powder = t.find("\nPOWDER");
+  ASSERT_NE(powder, std::string::npos) << t;
+  EXPECT_EQ(t.substr(t.find('\n', powder + 1), 5), "\n \n \n") << t.substr(powder);
+}
