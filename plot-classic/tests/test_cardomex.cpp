@@ -669,11 +669,13 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_EQ(settings_text(r), settings_text(c));
   EXPECT_EQ(r.programs.user[0].path, "/opt/lum/lumidor");
   EXPECT_EQ(r.programs.version[8], "DOS version (2)");
-  // The menu of user programs shows the one defined.
+  // The menu of user programs shows the one defined; the eleven others are
+  // there too, blank and live like every item of the menu.
   ASSERT_TRUE(rwkit::initialise_kit());
   rw_main(r, false);
   EXPECT_FALSE(rwkit::menu_item_state(930) & rwkit::MenuGrey);
-  EXPECT_TRUE(rwkit::menu_item_state(931) & rwkit::MenuGrey);
+  EXPECT_FALSE(rwkit::menu_item_state(931) & rwkit::MenuGrey);
+  EXPECT_FALSE(rwkit::menu_item_state(941) & rwkit::MenuGrey);
   rwkit::destroy_window(r.main_window);
   // The toolbar's last folder, from the file where the toolbar writes it
   // (~/.qmx here, not the suite folder), the blank after "=" left out.
