@@ -606,6 +606,8 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
        [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = true; }, {613}, {}},
       {"no fitting mode", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = false; },
        {}, {613}},
+      {"the fitting mode with nothing held", [](Cardomex& k) { cwl_module(k).fit_requested = true; }, {125, 126}, {130}},
+      {"nothing held, no fitting mode", [](Cardomex& k) { cwl_module(k).fit_requested = false; }, {}, {125, 126}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
