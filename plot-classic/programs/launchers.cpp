@@ -485,11 +485,12 @@ bool launcher_command(Cardomex& c, int id) {
         message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
       return true;
     }
-    case 944: run_viewer(c, "PDF"); return true;
-    case 945: run_viewer(c, "POSTSCRIPT"); return true;
-    case 946: run_viewer(c, "BITMAP"); return true;
-    case 947: run_viewer(c, "HGL"); return true;
-    case 948: run_viewer(c, "CIF"); return true;
+    // each viewer asks its file again, whatever an earlier one was shown
+    case 944: c.chosen_file.clear(); run_viewer(c, "PDF"); return true;
+    case 945: c.chosen_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
+    case 946: c.chosen_file.clear(); run_viewer(c, "BITMAP"); return true;
+    case 947: c.chosen_file.clear(); run_viewer(c, "HGL"); return true;
+    case 948: c.chosen_file.clear(); run_viewer(c, "CIF"); return true;
     default: return false;
   }
 }

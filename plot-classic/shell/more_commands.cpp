@@ -25,15 +25,12 @@ std::string beside_settings(const Cardomex& c, const std::string& name) {
 void edit_ini(Cardomex& c, const std::string& log, const std::string& name) {
   log_line(c, log);
   std::string path = beside_settings(c, name);
-  // not there: the program directory's
-  if (!platform::file_exists(path) && !trim(c.program_directory).empty()) {
-    std::string own = trim(c.program_directory);
-    if (own.back() != '/') own += '/';
-    if (platform::file_exists(own + name)) path = own + name;
-  }
+  // not there: the program directory's, else no file to edit
   if (!platform::file_exists(path)) {
-    message(c, path + " does not exist", "Cardomex message:");
-    return;
+    std::string own = trim(c.program_directory);
+    if (own.empty()) return;
+    if (own.back() != '/') own += '/';
+    path = own + name;
   }
   edition_fichier(c, path);
 }

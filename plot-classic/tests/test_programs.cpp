@@ -480,8 +480,7 @@ TEST_F(Programs, ViewersAndBrowser) {
          "box 1  No browser defined in the Cardomex.Set file!\n");
   EXPECT_EQ(rw_control(c, 945), 1);  // the PostScript file asked, the quoted viewer started on it
   calls(1);
-  c.chosen_file.clear();
-  EXPECT_EQ(rw_control(c, 944), 1);
+  EXPECT_EQ(rw_control(c, 944), 1);  // the PDF asked, not the PostScript file of before
   calls(2);
   EXPECT_EQ(rw_control(c, 948), 1);  // the CIF viewer does not exist
   EXPECT_EQ(rw_control(c, 947), 1);  // no HGL viewer
@@ -753,6 +752,10 @@ TEST_F(Programs, IniFileFromTheProgramDirectory) {
   touch("prog/wtreor90.ini");
   EXPECT_EQ(rw_control(c, 916), 1);
   EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wtreor90.ini").string() + "\n");
+  // in neither folder: the program directory's name goes to the editor
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 915), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wmarbix04.ini").string() + "\n");
 }
 
 // The shell's own starts: the indexing programs' settings files beside
@@ -766,8 +769,8 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   touch("wmarbix04.ini");
   EXPECT_EQ(rw_control(c, 915), 1);
   EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "wmarbix04.ini").string() + "\n");
-  script("box 1 " + (dir / "wtreor90.ini").string() + " does not exist\n"
-         "box 1 The program calc.exe is not installed\n"
+  // no such file beside the settings and no program directory: nothing to edit
+  script("box 1 The program calc.exe is not installed\n"
          "selector " + (dir / "go.sh").string() + "\n");
   EXPECT_EQ(rw_control(c, 916), 1);
   EXPECT_EQ(rw_control(c, 949), 1);
