@@ -271,10 +271,7 @@ void open_buffer_file(Cardomex& c) {
   }
   c.current_format = c.dlg.numero_format;
   log_line(c, "          format:    " + trim(filter.description));
-  if (c.log_window_on)
-    for (int k = 1; k <= c.nb_selected_patterns; ++k)
-      write_log_file(c, "          file name: " + trim(c.pat[k - 1].file.file_name));
-  read_listed_files(c);
+  read_listed_files(c, true);
   if (!c.data_read_ok) return;
   c.zoom_active = c.range_from_command = false;
   dessin(c);

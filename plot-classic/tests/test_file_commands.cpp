@@ -337,11 +337,14 @@ TEST_F(FileCommands, BufferFileReadsEveryListedFile) {
   EXPECT_NE(l.find("buffer file name: " + (dir / "list.buf").string()), std::string::npos);
   EXPECT_NE(l.find("file name: " + (dir / "b.dat").string()), std::string::npos);
   EXPECT_FALSE(c.file_list_mode);
-  // A listed file missing: the plot stays empty.
-  std::ofstream(dir / "gap.buf") << "a.dat\nmissing.dat\n";
+  // A listed file missing: the plot stays empty, and the names after it are
+  // neither read nor logged.
+  std::ofstream(dir / "gap.buf") << "a.dat\nmissing.dat\nz.dat\n";
   script("selector " + (dir / "gap.buf").string() + "\nfield 3 0 1\nbutton 19 0\nbox 1 missing.dat\n");
   rw_control(c, 110);
   EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_NE(log().find("file name: " + (dir / "missing.dat").string()), std::string::npos);
+  EXPECT_EQ(log().find("z.dat"), std::string::npos);
   EXPECT_FALSE(c.file_list_mode);
 }
 
