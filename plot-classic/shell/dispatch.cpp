@@ -137,6 +137,8 @@ void y_scale(Cardomex& c, int id) {
   }
 }
 
+void display_file_infos(Cardomex& c);
+
 void x_space_change(Cardomex& c, int id) {
   static const char* const logs[] = {"> Plot in 2Theta/tof/energy space", "> Plot in Q space", "> Plot in d space",
                                      "> Plot in sin(Theta)/l space", "> Plot in 1/d space"};
@@ -148,6 +150,9 @@ void x_space_change(Cardomex& c, int id) {
   if (transf_x_space(c, from[space], to)) {
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
+    // the list of reflections in 2theta only, of a profile plot or a peak search
+    rwkit::change_menu_item_enable(802, id == 502 && c.x_is_2theta && (c.rietveld_plot || c.calc.search_peaks_on));
+    if (c.info_window && rwkit::window_exists(c.info_window)) display_file_infos(c);
   }
 }
 

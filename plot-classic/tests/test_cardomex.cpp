@@ -421,6 +421,34 @@ TEST(CardomexWindows, FileInfosAndNames) {
   EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
 }
 
+// A change of X space redraws the open file information window in the new
+// space, and leaves the reflections list only to 2theta.
+TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace = true;
+  c.pat[0].wavelength = 1.5406f;
+  c.pat[0].file = {1, "/data/run1.xy", "run1.xy", {}};
+  c.calc.search_peaks_on = true;
+  EXPECT_EQ(rw_control(c, 116), 1);
+  ASSERT_NE(rwkit::window_text(c.info_window).find("10.00000"), std::string::npos);
+  rwkit::change_menu_item_enable(802, true);
+  EXPECT_EQ(rw_control(c, 503), 1);
+  ASSERT_EQ(c.x_space, 2);
+  const std::string q = rwkit::window_text(c.info_window);
+  EXPECT_EQ(q.find("10.00000"), std::string::npos) << q;
+  EXPECT_NE(q.find("0.71"), std::string::npos) << q;
+  EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  ASSERT_EQ(c.x_space, 1);
+  EXPECT_NE(rwkit::window_text(c.info_window).find("10.00000"), std::string::npos);
+  EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST(CardomexPlot, StackedView) {
   Cardomex c = quiet_run();
   c.nb_patterns = 3;
