@@ -144,8 +144,7 @@ bool calc_command(Cardomex& c, int id) {
       data_normalization(c);
       if (c.dlg.dialog_accepted) dessin(c);
       return true;
-    case 512:
-      box::log(c, "> Change wavelength");
+    case 512:  // no log line of its own
       if (no_data(c)) return true;
       change_wave_length(c);
       if (c.dlg.dialog_accepted) dessin(c);

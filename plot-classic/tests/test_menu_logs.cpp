@@ -119,6 +119,9 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
+  // Change wavelength has no line of its own: only the warning without data.
+  Cardomex empty = run();
+  EXPECT_EQ(log_of(empty, 512, no_data), logged(" => WARNING: ! No data on screen!") + " \n");
 }
 
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
