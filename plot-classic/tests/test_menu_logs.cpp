@@ -119,9 +119,11 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
-  // Change wavelength has no line of its own: only the warning without data.
+  // Change wavelength, the X1-to-X2 change and the bitmap export have no line
+  // of their own: only the warning without data.
   Cardomex empty = run();
-  EXPECT_EQ(log_of(empty, 512, no_data), logged(" => WARNING: ! No data on screen!") + " \n");
+  for (int id : {512, 507, 134})
+    EXPECT_EQ(log_of(empty, id, no_data), logged(" => WARNING: ! No data on screen!") + " \n") << id;
 }
 
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
