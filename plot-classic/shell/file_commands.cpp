@@ -530,7 +530,8 @@ void open_prf(Cardomex& c) {
   c.dlg.rietveld_kind[format - 100] = 1;
   const File_Filter& f = entry->second;
   const std::string pattern = f.pattern + ";" + l_case(f.pattern);
-  if (!choose(c, c.last_selected_file, main ? "Select a Zandrovi .PRF file :" : "Select a Jana2000/2006 .PRF file :",
+  // the selector starts on the last name of Open Rietveld/profile file
+  if (!choose(c, c.rietveld_file_name, main ? "Select a Zandrovi .PRF file :" : "Select a Jana2000/2006 .PRF file :",
               {{trim(f.description), pattern}}))
     return;
   c.current_format = format;

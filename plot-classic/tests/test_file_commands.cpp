@@ -725,8 +725,11 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
 
   Cardomex d = run();
+  d.rietveld_file_name = (dir / "before.prf").string();
+  d.last_selected_file = (dir / "p.dat").string();
   script("selector " + (dir / "brucite.prf").string() + "\n");
   EXPECT_EQ(rw_control(d, 2017), 1);
+  EXPECT_EQ(wkit::last_selector_name(), (dir / "before.prf").string()) << "the profile file's own last name";
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_TRUE(d.rietveld_plot);
   EXPECT_EQ(d.pat[0].npts, yobs.npts);
