@@ -7,6 +7,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
@@ -137,6 +138,11 @@ void select_files(Cardomex& c) {
     if (c.nb_selected_patterns > 1) c.title.clear();
     c.zoom_active = false;
     dessin(c);
+    // one pattern chosen: the file Reload reads again
+    if (c.nb_selected_patterns == 1 && c.selected_pattern >= 1 && c.selected_pattern <= pattern_total(c)) {
+      const Data_File_Features& f = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)].file;
+      c.reload_choice = {trim(f.file_name), fit_file_in_use(c), f.format_number};
+    }
   }
   modification_menus(c);
   for (int k = 1; k <= pattern_total(c); ++k) {

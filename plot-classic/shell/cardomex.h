@@ -276,6 +276,12 @@ struct Cardomex {
   std::array<std::string, 4> mic_file_name{};
   std::string active_file_name, active_short_name, bank_file_name;  // what Reload reads again
   int active_file_format = 0;
+  // The pattern chosen alone in Select files, which Reload reads unless a fit
+  // started since (the fit's data file then: `fit_file` is the one of the choice).
+  struct Reload_Choice {
+    std::string file, fit_file;
+    int format = 0;
+  } reload_choice;
   bool saved_first_tof = false;  // with saved_first: its kind and the title of its read
   std::string saved_title;
   bool prf_series_numbered = false, prf_series_list = false;

@@ -347,6 +347,9 @@ void reload_data_file(Cardomex& c) {
     std::string name = c.cwl ? trim(c.cwl->fit_data_file) : std::string();
     int format = c.cwl ? c.cwl->fit_data_format : 0;
     if (name.empty()) name = trim(c.tof.fit_data_file), format = c.tof.fit_data_format;
+    // a pattern chosen alone since the last fit began is the one read again
+    const Cardomex::Reload_Choice& chosen = c.reload_choice;
+    if (!chosen.file.empty() && chosen.fit_file == name) name = chosen.file, format = chosen.format;
     if (name.empty() && c.nb_patterns > 0) {  // no fit yet: the file of the pattern shown
       const Pattern& p = c.pat[std::clamp(c.selected_pattern, 1, c.nb_patterns) - 1];
       name = trim(p.file.file_name), format = p.file.format_number;
@@ -560,6 +563,11 @@ bool installed(const std::string& program) {
 }
 
 }  // namespace
+
+std::string fit_file_in_use(const Cardomex& c) {
+  const std::string cwl = c.cwl ? trim(c.cwl->fit_data_file) : std::string();
+  return cwl.empty() ? trim(c.tof.fit_data_file) : cwl;
+}
 
 // The structure viewer on the scene file of the last run ("auto": only when it
 // exists, without a question) or on one the user chooses.

@@ -20,6 +20,7 @@
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
@@ -638,6 +639,36 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   const std::string l = log();
   EXPECT_NE(l.find("> Reload data file"), std::string::npos);
   EXPECT_NE(l.find("          format   :   1\n"), std::string::npos);
+}
+
+// A pattern chosen alone in Select files after a fit is the one Reload reads;
+// a fit begun after the choice takes its own data file back.
+TEST_F(FileCommands, ReloadReadsThePatternChosenAlone) {
+  copy("nacl01.dat", "a.dat");
+  copy("nacl01.dat", "b.dat");
+  Cardomex c = run();
+  read(c, dir / "a.dat", 1);
+  read(c, dir / "b.dat", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  cwl_module(c).fit_data_file = (dir / "a.dat").string(), cwl_module(c).fit_data_format = 1;  // a fit of a.dat
+  rwkit::set_dialog_answers({{.values = {{1, "0"}}, .press = 3}});
+  EXPECT_EQ(rw_control(c, 113), 1);
+  ASSERT_EQ(c.nb_selected_patterns, 1);
+  ASSERT_EQ(c.selected_pattern, 2);
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(trim(c.pat[0].file.file_name), (dir / "b.dat").string());
+  // b.dat chosen again, then a fit of c.dat begun: that fit's file
+  copy("nacl01.dat", "c.dat");
+  read(c, dir / "a.dat", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
+  EXPECT_EQ(rw_control(c, 113), 1);
+  cwl_module(c).fit_data_file = (dir / "c.dat").string();
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(trim(c.pat[0].file.file_name), (dir / "c.dat").string());
 }
 
 TEST_F(FileCommands, ReloadOfDataBanksKeepsNoExcludedRegion) {
