@@ -322,6 +322,13 @@ TEST(CardomexDispatch, Answers) {
   Cardomex c = quiet_run();
   c.command_file_mode = false;
   EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // every other position without a command, and the two spare button numbers
+  std::string boxes;
+  for (int k = 0; k < 8; ++k) boxes += "box 1 Command not yet implemented\n";
+  ASSERT_TRUE(wkit::parse_script(boxes + "box 1 No data on screen\n", script, why)) << why;
+  wkit::set_script(script);
+  for (int id : {118, 124, 131, 206, 410, 1131, 2029, 2030}) EXPECT_EQ(rw_control(c, id), 1) << id;
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
   EXPECT_EQ(rw_control(c, 800), 1) << "a reflection file needs a plot";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
