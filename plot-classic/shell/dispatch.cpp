@@ -50,12 +50,22 @@ bool choose_file(Cardomex& c, std::string& initial, const std::string& title,
   return true;
 }
 
-void after_read(Cardomex& c) {
-  if (!c.data_read_ok) return close_reading_data_box(c);
+// After the read of a file that replaced the plot: no calculated curve and no
+// search result held; a profile file refreshes the menus also when it failed.
+void after_read(Cardomex& c, bool menus_in_any_case = false) {
+  const auto zero_counters = [&c] {
+    c.nb_calculated_patterns = 0;
+    c.calc.search_peaks_on = c.calc.search_background_on = false;
+  };
+  if (!c.data_read_ok) {
+    close_reading_data_box(c);
+    if (menus_in_any_case) zero_counters(), modification_menus(c);
+    return;
+  }
   create_reading_data_box(c, "process");
   c.zoom_active = c.range_from_command = false;
   dessin(c);
-  c.nb_calculated_patterns = 0;
+  zero_counters();
   modification_menus(c);
 }
 
@@ -70,7 +80,7 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
   c.current_format = format;
   if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));
   reader(c);
-  after_read(c);
+  after_read(c, format >= 100 && format <= 106);
 }
 
 void save_settings(Cardomex& c) {

@@ -1138,6 +1138,21 @@ TEST_F(FileCommands, ReadClearsTheSearchResults) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FALSE(c.calc.search_peaks_on);
   EXPECT_FALSE(c.calc.search_background_on);
+  // A multicolumn file too; a profile file also when it cannot be read.
+  std::ofstream(dir / "m.xyy") << "X\tA\n10.0\t5\n10.1\t6\n";
+  c.calc.search_peaks_on = c.calc.search_background_on = true;
+  script("selector " + (dir / "m.xyy").string() + "\n");
+  rw_control(c, 109);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
+  std::ofstream(dir / "bad.cif") << "not a profile file\n";
+  c.calc.search_peaks_on = true;
+  script("field 8 0 1\nbutton 10 0\nselector " + (dir / "bad.cif").string() + "\nbox 1 No profile data included\n");
+  rw_control(c, 103);
+  done();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_FALSE(c.calc.search_peaks_on);
 }
 
 // A Williamson-Hall plot is saved as a plot file (x space 0, kind -1) and
