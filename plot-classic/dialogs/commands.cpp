@@ -152,11 +152,16 @@ void select_files(Cardomex& c) {
 }
 
 void reflection_texts(Cardomex& c) {
-  // the texts of a reflection file are chosen like those of a plain pattern
-  if (c.rietveld_plot && c.prf_phases >= 1 && !c.reflections_file_read) return reflexion_text_dialog_box3(c, c.prf_phases);
-  // a micro-structure plot: with the indices of its reflections, the box of one phase
-  if (c.microstructure_plot && !c.rietveld_plot && !c.reflections_file_read)
-    return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
+  // The phases' boxes for a profile or micro-structure plot alone; with a
+  // fit result, a peak list or a reflection file, the texts of a plain pattern.
+  const bool fit_result = c.rietveld_plot && c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
+  const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
+  if (!fit_result && !peaks && !c.reflections_file_read) {
+    if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
+    // a micro-structure plot: with the indices of its reflections, the box of one phase
+    if (c.microstructure_plot && !c.rietveld_plot)
+      return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
+  }
   const int k = c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
   if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].wavelength > 1e-6f)
     reflexion_text_dialog_box_2t_d(c);

@@ -1194,6 +1194,23 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
 }
 
+// Reflection texts of a profile plot: the phases' box; with a peak search
+// held, the box of a plain pattern.
+TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  for (const bool peaks : {false, true}) {
+    SCOPED_TRACE(peaks);
+    Cardomex c = run();
+    read(c, dir / "brucite.prf", 101);
+    ASSERT_GE(c.prf_phases, 1);
+    c.calc.search_peaks_on = peaks;
+    rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_phase_items.empty(), peaks);
+  }
+}
+
 // The reflection texts of a micro-structure plot: indices, position and d
 // when the file gives the reflections' indices, else the position alone.
 TEST_F(FileCommands, ReflexionTextsOfMicrostructurePlots) {
