@@ -186,6 +186,7 @@ void background_colour(Cardomex& c, int id) {
   if (chosen < 0) return;
   *target = static_cast<int>(chosen);
   if (id == 312) main_window_brush(c);
+  if (id == 313 && c.main_window) rwkit::update_window(c.main_window);  // the start screen's text
   if (c.nb_patterns > 0) dessin(c);
 }
 

@@ -271,6 +271,22 @@ TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
   EXPECT_EQ(c.excluded_color, 65280);
 }
 
+// A new start-screen text colour repaints the main window at once.
+TEST_F(MenuLogs, StartScreenTextColourRepaints) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  int paints = 0;
+  rwkit::set_paint_routine(c.main_window, [&paints](rwkit::Target&) { return ++paints, 0; });
+  rwkit::process_events();
+  const int before = paints;
+  log_of(c, 313, "selector 255\n");
+  rwkit::process_events();
+  EXPECT_EQ(c.screen_text_color, 255);
+  EXPECT_GT(paints, before);
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
   Cardomex c = with_pattern();
   const std::string l = log_of(c, 814, "selector Courier|10|b\n");
