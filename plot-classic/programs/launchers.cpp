@@ -412,8 +412,9 @@ bool launcher_command(Cardomex& c, int id) {
     const int i = id - 929;
     static const char* const nth[] = {"1st", "2nd", "3rd"};
     const std::string rank = i <= 3 ? nth[i - 1] : std::to_string(i) + "th";
-    if (i <= static_cast<int>(c.programs.user.size()))
-      log_line(c, "> Run " + rank + " program defined by the user: " + c.programs.user[static_cast<std::size_t>(i - 1)].name);
+    const bool defined = i <= static_cast<int>(c.programs.user.size());
+    log_line(c, "> Run " + rank + " program defined by the user: " +
+                    (defined ? c.programs.user[static_cast<std::size_t>(i - 1)].name : std::string()));
     run_progr(c, i);
     return true;
   }

@@ -97,6 +97,7 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       {2018, "", {"> Display evolution of previous interatomic distance coming    from sequential Zandrovi refinements"}},
       {2019, "", {"> Display evolution of next interatomic distance coming     from sequential Zandrovi refinements"}},
       {2023, "", {"> Execute REDO instruction: "}},
+      {934, "", {"> Run 5th program defined by the user: "}},  // none defined: the line alone
       {109, "selector " + (dir / "m.xyy").string() + "\n",
        {"> Open a XYY file:", "          Multicolumns XYY file name: " + (dir / "m.xyy").string()}},
       {1002, "selector " + (dir / "job.sh").string() + "\n",
