@@ -588,6 +588,7 @@ int rw_control(Cardomex& c, int id) {
       case 803:
         toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen");
         check_menu_item(803, c.show_file_names);
+        c.write_prf_filename = c.show_file_names;  // the copy the settings file saves
         break;
       case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;

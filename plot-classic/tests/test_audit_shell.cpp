@@ -631,11 +631,14 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   // The file-name toggles check and uncheck their items.
   const auto checked = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuChecked) != 0; };
   const bool names = c.show_file_names;
+  c.write_prf_filename = names;
   EXPECT_EQ(rw_control(c, 803), 1);
   EXPECT_EQ(checked(803), !names);
+  EXPECT_EQ(c.write_prf_filename, !names) << "the settings' copy follows";
   EXPECT_EQ(rw_control(c, 803), 1);
   EXPECT_EQ(checked(803), names);
   EXPECT_EQ(c.show_file_names, names);
+  EXPECT_EQ(c.write_prf_filename, names);
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_TRUE(checked(804));
   EXPECT_EQ(rw_control(c, 804), 1);
