@@ -162,7 +162,8 @@ void reflection_texts(Cardomex& c) {
     if (c.microstructure_plot && !c.rietveld_plot)
       return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
   }
-  const int k = c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
+  // the wavelength of the pattern shown alone, else of the first one plotted
+  const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
   if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].wavelength > 1e-6f)
     reflexion_text_dialog_box_2t_d(c);
   else

@@ -1211,6 +1211,28 @@ TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
   }
 }
 
+// With a peak list on two plotted patterns, the first one's wavelength
+// chooses the box: none, the position box; one, the position and d box.
+TEST_F(FileCommands, ReflexionTextsOfTwoPatternsTakeTheFirstWavelength) {
+  copy("nacl01.dat", "a.dat");
+  copy("nacl01.dat", "b.dat");
+  for (const float first : {0.0f, 1.5406f}) {
+    SCOPED_TRACE(first);
+    Cardomex c = run();
+    read(c, dir / "a.dat", 1);
+    read(c, dir / "b.dat", 1);
+    c.pat[0].wavelength = first, c.pat[1].wavelength = 1.5406f - first;
+    c.pat[0].trace = c.pat[1].trace = true;
+    c.nb_selected_patterns = 2, c.selected_pattern = 2;
+    c.calc.search_peaks_on = true;
+    rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_2t_d_items.empty(), first == 0.0f);
+    EXPECT_EQ(c.dlg.refl_one_items.empty(), first != 0.0f);
+  }
+}
+
 // The reflection texts of a micro-structure plot: indices, position and d
 // when the file gives the reflections' indices, else the position alone.
 TEST_F(FileCommands, ReflexionTextsOfMicrostructurePlots) {
