@@ -420,6 +420,7 @@ bool launcher_command(Cardomex& c, int id) {
   }
   if (id >= 910 && id <= 913) {  // the user's own file kinds
     const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(id - 910)];
+    log_line(c, "> Select and edit a " + trim(pattern) + " " + trim(type));
     if (trim(pattern).empty()) return true;
     std::string file, name;
     if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))

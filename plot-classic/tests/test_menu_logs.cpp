@@ -386,6 +386,8 @@ TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->text, "Our lab");
   EXPECT_EQ(w->hint, "Link to the lab pages");
+  // the item logs the kind it edits before its selector
+  EXPECT_EQ(log_of(c, 910, "selector\n"), logged("> Select and edit a *.sum Summary files"));
 }
 
 // A time-of-flight fit logs the head of its listing, then its starting
