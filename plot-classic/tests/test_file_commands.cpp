@@ -999,6 +999,7 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   rw_control(c, 111);
   done();
   ASSERT_TRUE(c.data_read_ok);
+  EXPECT_NE(log().find(" \n > Open a Cardomex file:\n \n           file name: " + plot + "\n"), std::string::npos) << log();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 28.0f) << "the sigmas scaled with Y";
   script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
