@@ -135,7 +135,7 @@ void select_files(Cardomex& c) {
   if (nb_item > 33) new_dialog_box_select_files(c);
   else dialob_box_select_files_nb_item(c, nb_item);
   if (c.dlg.selection_ok && c.nb_selected_patterns > 0) {
-    if (c.nb_selected_patterns > 1) c.title.clear();
+    c.title.clear();
     c.zoom_active = false;
     dessin(c);
     // one pattern chosen: the file Reload reads again
