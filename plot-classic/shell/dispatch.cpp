@@ -85,6 +85,12 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
 
 void save_settings(Cardomex& c) {
   log_line(c, "> Save current settings in the Cardomex.set file");
+  save_cardomex_setup(c);
+}
+
+}  // namespace
+
+void save_cardomex_setup(Cardomex& c) {
   if (message(c, "Do you want to save settings ?", "Cardomex message: ",
               rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
     return;
@@ -97,6 +103,8 @@ void save_settings(Cardomex& c) {
   const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
   message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
 }
+
+namespace {
 
 // Another settings file chosen: the program rebuilt from it.
 void load_setting_file(Cardomex& c) {

@@ -462,14 +462,19 @@ TEST_F(Programs, ViewersAndBrowser) {
   stub("viewer");
   stub("browser");
   const std::string viewer = (dir / "bin/viewer").string();
-  rwkit::set_dialog_answers({{.values = {{5, "browser"}, {8, viewer}}, .press = 23},
-                             {.values = {{5, "browser"}, {8, "'" + viewer + "\""}, {11, viewer}, {20, "nowhere"}},
-                              .press = 22}});
+  const rwkit::DialogAnswer paths{.values = {{5, "browser"}, {8, "'" + viewer + "\""}, {11, viewer}, {20, "nowhere"}},
+                                   .press = 22};
+  rwkit::set_dialog_answers({{.values = {{5, "browser"}, {8, viewer}}, .press = 23}, paths, paths});
   EXPECT_EQ(rw_control(c, 943), 1);
   EXPECT_TRUE(trim(c.programs.system[0]).empty()) << "Cancel keeps every path";
+  // confirmed: the settings are saved as Save settings saves them, asked first
+  script("box 2 Do you want to save settings ?\n");
   EXPECT_EQ(rw_control(c, 943), 1);
   EXPECT_EQ(c.programs.system[1], "'" + viewer + "\"");
-  EXPECT_NE(text_of(dir / "cardomex.set").find(viewer), std::string::npos) << "saved at once";
+  EXPECT_FALSE(fs::exists(dir / "cardomex.set")) << "not saved when the answer is No";
+  script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in\n");
+  EXPECT_EQ(rw_control(c, 943), 1);
+  EXPECT_NE(text_of(dir / "cardomex.set").find(viewer), std::string::npos) << "saved";
   touch("plot.ps");
   touch("m.pdf");
   fs::create_directories(dir / "zdv/tutorials");
