@@ -315,9 +315,11 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   c.title = "Second plot";
   show();
   const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
+  c.working_directory = "/elsewhere/";
   script("selector " + (dir / "look.TPL").string() + "\n");
   rw_control(c, 709);
   wkit::end_script();
+  EXPECT_EQ(c.working_directory, (dir / "").string()) << "the template's folder is the working folder";
   EXPECT_EQ(c.prf_style[0].colour, rgb(255, 0, 255));
   EXPECT_EQ(c.prf_style[0].marker, 4);
   EXPECT_EQ(c.prf_style[2].colour, rgb(255, 128, 0));
