@@ -360,9 +360,8 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
       if (r.id >= 930 && r.id <= 941) {  // the user's programs of the settings file
         const std::size_t u = static_cast<std::size_t>(r.id - 930);
         const bool defined = u < c.programs.user.size();
-        item.text = defined ? c.programs.user[u].name : "";
+        item.text = defined ? c.programs.user[u].name.substr(0, 16) : "";
         item.hint = defined ? c.programs.user[u].help : "";
-        item.state = defined ? 0 : rwkit::MenuGrey;
       }
       if (r.id >= 910 && r.id <= 913) {  // the user's file kinds of the settings file
         const auto& [extension, type] = c.programs.user_files[static_cast<std::size_t>(r.id - 910)];

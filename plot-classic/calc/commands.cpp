@@ -96,7 +96,7 @@ void multiply(Cardomex& c) {
   const int last = std::min<int>(c.nb_patterns + c.nb_calculated_patterns, static_cast<int>(c.pat.size()));
   std::vector<int> asked;
   for (int k = 1; k <= last; ++k) {
-    if (every ? !c.pat[k - 1].trace : k != one) continue;
+    if (!c.pat[k - 1].trace || (!every && k != one)) continue;  // plotted patterns only
     enter_coef(c, k);
     if (!c.dlg.dialog_accepted) return;
     if (c.calc.coefficients_read) asked.push_back(k);
@@ -144,8 +144,7 @@ bool calc_command(Cardomex& c, int id) {
       data_normalization(c);
       if (c.dlg.dialog_accepted) dessin(c);
       return true;
-    case 512:
-      box::log(c, "> Change wavelength");
+    case 512:  // no log line of its own
       if (no_data(c)) return true;
       change_wave_length(c);
       if (c.dlg.dialog_accepted) dessin(c);

@@ -7,6 +7,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/save_menu.h"
 
 namespace cardomex {
@@ -134,9 +135,14 @@ void select_files(Cardomex& c) {
   if (nb_item > 33) new_dialog_box_select_files(c);
   else dialob_box_select_files_nb_item(c, nb_item);
   if (c.dlg.selection_ok && c.nb_selected_patterns > 0) {
-    if (c.nb_selected_patterns > 1) c.title.clear();
+    c.title.clear();
     c.zoom_active = false;
     dessin(c);
+    // one pattern chosen: the file Reload reads again
+    if (c.nb_selected_patterns == 1 && c.selected_pattern >= 1 && c.selected_pattern <= pattern_total(c)) {
+      const Data_File_Features& f = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)].file;
+      c.reload_choice = {trim(f.file_name), fit_file_in_use(c), f.format_number};
+    }
   }
   modification_menus(c);
   for (int k = 1; k <= pattern_total(c); ++k) {
@@ -146,12 +152,18 @@ void select_files(Cardomex& c) {
 }
 
 void reflection_texts(Cardomex& c) {
-  // the texts of a reflection file are chosen like those of a plain pattern
-  if (c.rietveld_plot && c.prf_phases >= 1 && !c.reflections_file_read) return reflexion_text_dialog_box3(c, c.prf_phases);
-  // a micro-structure plot: with the indices of its reflections, the box of one phase
-  if (c.microstructure_plot && !c.rietveld_plot && !c.reflections_file_read)
-    return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
-  const int k = c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
+  // The phases' boxes for a profile or micro-structure plot alone; with a
+  // fit result, a peak list or a reflection file, the texts of a plain pattern.
+  const bool fit_result = c.rietveld_plot && c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
+  const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
+  if (!fit_result && !peaks && !c.reflections_file_read) {
+    if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
+    // a micro-structure plot: with the indices of its reflections, the box of one phase
+    if (c.microstructure_plot && !c.rietveld_plot)
+      return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
+  }
+  // the wavelength of the pattern shown alone, else of the first one plotted
+  const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));
   if (c.x_space == 1 && c.x_is_2theta && k <= pattern_total(c) && c.pat[k - 1].wavelength > 1e-6f)
     reflexion_text_dialog_box_2t_d(c);
   else
@@ -213,7 +225,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 308: case 309: case 310: case 311: if (!no_data(c)) pattern_features(c, id); return true;
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
     case 501: if (!no_data(c)) enter_wavelength(c); return true;
-    case 507: log(c, "> Change X space from X1 to X2"); if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
+    case 507: if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
     case 419:  // the picked points no longer shown: the series pattern dropped
       log(c, "> Cancel display of peak/background points");
       c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;
@@ -250,8 +262,8 @@ bool dialog_command(Cardomex& c, int id) {
       if (no_data(c)) return true;
       dialog_box_write_grad(c);
       log(c, "> Write or not graduations: ");
-      log(c, std::string(" . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
-      log(c, std::string(" . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
+      log(c, std::string("           . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
+      log(c, std::string("           . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
       return true;
     case 821:
       log(c, " > Change X_axis, Y_axis, main legend positions and rotation values:");

@@ -412,13 +412,15 @@ bool launcher_command(Cardomex& c, int id) {
     const int i = id - 929;
     static const char* const nth[] = {"1st", "2nd", "3rd"};
     const std::string rank = i <= 3 ? nth[i - 1] : std::to_string(i) + "th";
-    if (i <= static_cast<int>(c.programs.user.size()))
-      log_line(c, "> Run " + rank + " program defined by the user: " + c.programs.user[static_cast<std::size_t>(i - 1)].name);
+    const bool defined = i <= static_cast<int>(c.programs.user.size());
+    log_line(c, "> Run " + rank + " program defined by the user: " +
+                    (defined ? c.programs.user[static_cast<std::size_t>(i - 1)].name : std::string()));
     run_progr(c, i);
     return true;
   }
   if (id >= 910 && id <= 913) {  // the user's own file kinds
     const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(id - 910)];
+    log_line(c, "> Select and edit a " + trim(pattern) + " " + trim(type));
     if (trim(pattern).empty()) return true;
     std::string file, name;
     if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
@@ -479,17 +481,15 @@ bool launcher_command(Cardomex& c, int id) {
   switch (id) {
     case 943: {
       log_line(c, "> Define applications for Cardomex.");
-      if (!define_system_applications(c)) return true;
-      std::string why;
-      if (!write_cardomex_set(c, c.settings_file, why))
-        message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+      if (define_system_applications(c)) save_cardomex_setup(c);
       return true;
     }
-    case 944: run_viewer(c, "PDF"); return true;
-    case 945: run_viewer(c, "POSTSCRIPT"); return true;
-    case 946: run_viewer(c, "BITMAP"); return true;
-    case 947: run_viewer(c, "HGL"); return true;
-    case 948: run_viewer(c, "CIF"); return true;
+    // each viewer asks its file again, whatever an earlier one was shown
+    case 944: c.chosen_file.clear(); run_viewer(c, "PDF"); return true;
+    case 945: c.chosen_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
+    case 946: c.chosen_file.clear(); run_viewer(c, "BITMAP"); return true;
+    case 947: c.chosen_file.clear(); run_viewer(c, "HGL"); return true;
+    case 948: c.chosen_file.clear(); run_viewer(c, "CIF"); return true;
     default: return false;
   }
 }

@@ -330,7 +330,9 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
 
 void save_points_for_treor(Cardomex& c) {
   log_line(c, "> Save selected points for TREOR");
-  if (peaks_for_indexing(c, Indexing_File::treor)) dialog_box_treor(c, current_peak_list(c));
+  if (!peaks_for_indexing(c, Indexing_File::treor)) return;
+  keep_search_background(c);
+  dialog_box_treor(c, current_peak_list(c));
 }
 
 void save_points_for_ito(Cardomex& c) {

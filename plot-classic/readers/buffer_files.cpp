@@ -60,7 +60,7 @@ void lecture_fichier_tampon(Cardomex& c) {
   c.data_read_ok = true;
 }
 
-void read_listed_files(Cardomex& c) {
+void read_listed_files(Cardomex& c, bool log_names) {
   const int m = c.nb_selected_patterns;
   std::vector<std::string> names;
   for (int k = 0; k < m; ++k) names.push_back(trim(c.pat[k].file.file_name));
@@ -68,6 +68,7 @@ void read_listed_files(Cardomex& c) {
   for (int k = 1; k <= m && c.data_read_ok; ++k) {
     c.nb_patterns = k;
     c.current_file = names[k - 1];
+    if (log_names && c.log_window_on) write_log_file(c, "          file name: " + c.current_file);
     lecture_fichier(c);
   }
   c.nb_patterns = c.data_read_ok ? m : 0;

@@ -13,6 +13,7 @@ namespace cardomex {
 void lecture_fichier_tampon(Cardomex& c);
 // Reads every listed file with format `current_format`; the first failure
 // stops the list and leaves no pattern.  `file_list_mode` is cleared.
-void read_listed_files(Cardomex& c);
+// With `log_names` each name goes to the log (when it is on) before its read.
+void read_listed_files(Cardomex& c, bool log_names = false);
 
 }  // namespace cardomex

@@ -279,6 +279,12 @@ struct Cardomex {
   std::array<std::string, 4> mic_file_name{};
   std::string active_file_name, active_short_name, bank_file_name;  // what Reload reads again
   int active_file_format = 0;
+  // The pattern chosen alone in Select files, which Reload reads unless a fit
+  // started since (the fit's data file then: `fit_file` is the one of the choice).
+  struct Reload_Choice {
+    std::string file, fit_file;
+    int format = 0;
+  } reload_choice;
   bool saved_first_tof = false;  // with saved_first: its kind and the title of its read
   std::string saved_title;
   bool prf_series_numbered = false, prf_series_list = false;
@@ -382,6 +388,8 @@ void read_cardomex_set(Cardomex& c, bool report);
 // false with why.
 bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string& why);
 std::string settings_text(const Cardomex& c);
+// Save settings: asked first, then written with its backup and reported in a box.
+void save_cardomex_setup(Cardomex& c);
 // One font line of the settings and plot files: the label, the typeface
 // (A20), 5X, the size (I3) and four T/F switches (italic, underline,
 // strike-out, bold).  Reading: 1 read, 0 nothing after the ":" (ignored),

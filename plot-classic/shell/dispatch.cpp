@@ -50,12 +50,22 @@ bool choose_file(Cardomex& c, std::string& initial, const std::string& title,
   return true;
 }
 
-void after_read(Cardomex& c) {
-  if (!c.data_read_ok) return close_reading_data_box(c);
+// After the read of a file that replaced the plot: no calculated curve and no
+// search result held; a profile file refreshes the menus also when it failed.
+void after_read(Cardomex& c, bool menus_in_any_case = false) {
+  const auto zero_counters = [&c] {
+    c.nb_calculated_patterns = 0;
+    c.calc.search_peaks_on = c.calc.search_background_on = false;
+  };
+  if (!c.data_read_ok) {
+    close_reading_data_box(c);
+    if (menus_in_any_case) zero_counters(), modification_menus(c);
+    return;
+  }
   create_reading_data_box(c, "process");
   c.zoom_active = c.range_from_command = false;
   dessin(c);
-  c.nb_calculated_patterns = 0;
+  zero_counters();
   modification_menus(c);
 }
 
@@ -72,11 +82,17 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
   c.current_format = format;
   if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));
   reader(c);
-  after_read(c);
+  after_read(c, format >= 100 && format <= 106);
 }
 
 void save_settings(Cardomex& c) {
   log_line(c, "> Save current settings in the Cardomex.set file");
+  save_cardomex_setup(c);
+}
+
+}  // namespace
+
+void save_cardomex_setup(Cardomex& c) {
   if (message(c, "Do you want to save settings ?", "Cardomex message: ",
               rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
     return;
@@ -89,6 +105,8 @@ void save_settings(Cardomex& c) {
   const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
   message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
 }
+
+namespace {
 
 // Another settings file chosen: the program rebuilt from it.
 void load_setting_file(Cardomex& c) {
@@ -107,7 +125,6 @@ void load_setting_file(Cardomex& c) {
 }
 
 void export_bmp(Cardomex& c) {
-  log_line(c, "> Export as BMP file");
   if (c.nb_patterns == 0) return warning_no_file(c);
   std::string file;
   if (!rwkit::get_save_file_name(file, {{"Bitmap file", "*.BMP"}}, "Select a file name to save as Bitmap file:",
@@ -138,6 +155,8 @@ void y_scale(Cardomex& c, int id) {
   }
 }
 
+void display_file_infos(Cardomex& c);
+
 void x_space_change(Cardomex& c, int id) {
   static const char* const logs[] = {"> Plot in 2Theta/tof/energy space", "> Plot in Q space", "> Plot in d space",
                                      "> Plot in sin(Theta)/l space", "> Plot in 1/d space"};
@@ -149,6 +168,9 @@ void x_space_change(Cardomex& c, int id) {
   if (transf_x_space(c, from[space], to)) {
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
+    // the list of reflections in 2theta only, of a profile plot or a peak search
+    rwkit::change_menu_item_enable(802, id == 502 && c.x_is_2theta && (c.rietveld_plot || c.calc.search_peaks_on));
+    if (c.info_window && rwkit::window_exists(c.info_window)) display_file_infos(c);
   }
 }
 
@@ -173,6 +195,7 @@ void background_colour(Cardomex& c, int id) {
   if (chosen < 0) return;
   *target = static_cast<int>(chosen);
   if (id == 312) main_window_brush(c);
+  if (id == 313 && c.main_window) rwkit::update_window(c.main_window);  // the start screen's text
   if (c.nb_patterns > 0) dessin(c);
 }
 
@@ -575,6 +598,7 @@ int rw_control(Cardomex& c, int id) {
       case 803:
         toggle(c, c.show_file_names, "> Write files names on screen", "> Don't write files names on screen");
         check_menu_item(803, c.show_file_names);
+        c.write_prf_filename = c.show_file_names;  // the copy the settings file saves
         break;
       case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;

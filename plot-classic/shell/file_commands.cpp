@@ -271,10 +271,7 @@ void open_buffer_file(Cardomex& c) {
   }
   c.current_format = c.dlg.numero_format;
   log_line(c, "          format:    " + trim(filter.description));
-  if (c.log_window_on)
-    for (int k = 1; k <= c.nb_selected_patterns; ++k)
-      write_log_file(c, "          file name: " + trim(c.pat[k - 1].file.file_name));
-  read_listed_files(c);
+  read_listed_files(c, true);
   if (!c.data_read_ok) return;
   c.zoom_active = c.range_from_command = false;
   dessin(c);
@@ -350,6 +347,9 @@ void reload_data_file(Cardomex& c) {
     std::string name = c.cwl ? trim(c.cwl->fit_data_file) : std::string();
     int format = c.cwl ? c.cwl->fit_data_format : 0;
     if (name.empty()) name = trim(c.tof.fit_data_file), format = c.tof.fit_data_format;
+    // a pattern chosen alone since the last fit began is the one read again
+    const Cardomex::Reload_Choice& chosen = c.reload_choice;
+    if (!chosen.file.empty() && chosen.fit_file == name) name = chosen.file, format = chosen.format;
     if (name.empty() && c.nb_patterns > 0) {  // no fit yet: the file of the pattern shown
       const Pattern& p = c.pat[std::clamp(c.selected_pattern, 1, c.nb_patterns) - 1];
       name = trim(p.file.file_name), format = p.file.format_number;
@@ -533,7 +533,8 @@ void open_prf(Cardomex& c) {
   c.dlg.rietveld_kind[format - 100] = 1;
   const File_Filter& f = entry->second;
   const std::string pattern = f.pattern + ";" + l_case(f.pattern);
-  if (!choose(c, c.last_selected_file, main ? "Select a Zandrovi .PRF file :" : "Select a Jana2000/2006 .PRF file :",
+  // the selector starts on the last name of Open Rietveld/profile file
+  if (!choose(c, c.rietveld_file_name, main ? "Select a Zandrovi .PRF file :" : "Select a Jana2000/2006 .PRF file :",
               {{trim(f.description), pattern}}))
     return;
   c.current_format = format;
@@ -562,6 +563,11 @@ bool installed(const std::string& program) {
 }
 
 }  // namespace
+
+std::string fit_file_in_use(const Cardomex& c) {
+  const std::string cwl = c.cwl ? trim(c.cwl->fit_data_file) : std::string();
+  return cwl.empty() ? trim(c.tof.fit_data_file) : cwl;
+}
 
 // The structure viewer on the scene file of the last run ("auto": only when it
 // exists, without a question) or on one the user chooses.

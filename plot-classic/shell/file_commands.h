@@ -66,6 +66,9 @@ void prf_series_buttons(Cardomex& c);
 // Marked text of a text window to the clipboard (the mark removed).
 // The description of micro-structure format 201 to 204 ("202: Williamson Hall plot file").
 std::string mic_format_description(int format);
+// The data file of the fit begun last (constant wavelength, else time of
+// flight); empty before any fit.
+std::string fit_file_in_use(const Cardomex& c);
 int drag_proc(int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect rect, int keys);
 
 }  // namespace cardomex

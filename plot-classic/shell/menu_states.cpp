@@ -65,6 +65,7 @@ void modification_menus(Cardomex& c) {
   }
   if (!(selected == 1 && c.x_is_2theta && own_x)) off({121, 122});  // 2
   if (n > 1) on({113});                                              // 3
+  if (cwl_module(c).fit_requested) on({125, 126});                   // 4
   if (multi_detector) on({114}), set(113, c.dlg.nb_sections == 1);   // 5
   if (n >= 1) {                                                      // 6
     on({201, 202, 213});

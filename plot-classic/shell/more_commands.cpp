@@ -16,15 +16,11 @@ void log_line(Cardomex& c, const std::string& text) {
   if (c.log_window_on) write_log_file(c, text);
 }
 
-// The settings files of the windowed indexing programs, beside cardomex.set.
 // The settings file of an indexing program, as found at start-up.
-void edit_ini(Cardomex& c, const std::string& log, const std::string& path, const std::string& name) {
+void edit_ini(Cardomex& c, const std::string& log, const std::string& path) {
   log_line(c, log);
-  if (!platform::file_exists(path)) {
-    message(c, (trim(path).empty() ? name : path) + " does not exist", "Cardomex message:");
-    return;
-  }
-  edition_fichier(c, path);
+  // a blank name: neither folder had it at start-up
+  if (!trim(path).empty()) edition_fichier(c, trim(path));
 }
 
 void run_script(Cardomex& c) {
@@ -53,8 +49,8 @@ bool shell_command(Cardomex& c, int id) {
       if (c.nb_patterns > 0) dessin(c);
       return true;
     }
-    case 915: edit_ini(c, "> Edit the WMARBIX04.ini file", c.marbix_ini_file, "wmarbix04.ini"); return true;
-    case 916: edit_ini(c, "> Edit the WTREOR90.ini file", c.treor_ini_file, "wtreor90.ini"); return true;
+    case 915: edit_ini(c, "> Edit the WMARBIX04.ini file", c.marbix_ini_file); return true;
+    case 916: edit_ini(c, "> Edit the WTREOR90.ini file", c.treor_ini_file); return true;
     case 949:
       log_line(c, "> Run the Windows calculator.");
       start_suite_program(c, {"calc.exe"});

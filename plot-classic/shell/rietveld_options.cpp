@@ -129,11 +129,11 @@ void apply_template(Cardomex& c) {
   if (!rwkit::get_open_file_name(file, {{"PRF template", "*.TPL"}}, "Select a PRF template file (.TPL)",
                                  c.working_directory))
     return;
-  std::string name, folder;
-  get_name_directory(file, name, folder);
+  // the chosen folder becomes the working folder, as for every file chosen
+  get_name_directory(file, c.selected_short_name, c.working_directory);
   c.prf_template_file = c.last_selected_file = file;
   log_line(c, "");
-  log_line(c, std::string(10, ' ') + " PRF template file: " + trim(name));
+  log_line(c, std::string(10, ' ') + " PRF template file: " + trim(c.selected_short_name));
   const bool read_before = c.data_read_ok;
   lecture_fichier_pgf(c, "TPL");
   const bool applied = c.data_read_ok;

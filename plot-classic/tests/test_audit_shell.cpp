@@ -612,6 +612,8 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
        [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = true; }, {613}, {}},
       {"no fitting mode", [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, cwl_module(k).fit_requested = false; },
        {}, {613}},
+      {"the fitting mode with nothing held", [](Cardomex& k) { cwl_module(k).fit_requested = true; }, {125, 126}, {130}},
+      {"nothing held, no fitting mode", [](Cardomex& k) { cwl_module(k).fit_requested = false; }, {}, {125, 126}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -635,11 +637,14 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   // The file-name toggles check and uncheck their items.
   const auto checked = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuChecked) != 0; };
   const bool names = c.show_file_names;
+  c.write_prf_filename = names;
   EXPECT_EQ(rw_control(c, 803), 1);
   EXPECT_EQ(checked(803), !names);
+  EXPECT_EQ(c.write_prf_filename, !names) << "the settings' copy follows";
   EXPECT_EQ(rw_control(c, 803), 1);
   EXPECT_EQ(checked(803), names);
   EXPECT_EQ(c.show_file_names, names);
+  EXPECT_EQ(c.write_prf_filename, names);
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_TRUE(checked(804));
   EXPECT_EQ(rw_control(c, 804), 1);

@@ -274,14 +274,15 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
   EXPECT_FLOAT_EQ(c.calc.total_coef_mult_Y[1], 3.0f);
   // With one plotted pattern left, the particular pattern chosen before is
-  // asked again and multiplied, not the plotted one.
+  // asked again; no longer plotted, it is neither asked nor multiplied, and
+  // the plotted one stays as it was.
   c.pat[1].trace = false;
   c.nb_selected_patterns = 1;
-  answer({ok(), ok({{4, "10"}})});
+  answer({ok()});
   EXPECT_EQ(rw_control(c, 604), 1);
   done();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
-  EXPECT_FLOAT_EQ(c.pat[1].y[1], 6000.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
 }
 
 TEST_F(Calc, BackgroundInterpolationAndSubtraction) {

@@ -405,6 +405,13 @@ TEST(CardomexDispatch, Answers) {
   Cardomex c = quiet_run();
   c.command_file_mode = false;
   EXPECT_EQ(rw_control(c, 104), 1) << "a sub-menu's position has no command";
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // every other position without a command, and the two spare button numbers
+  std::string boxes;
+  for (int k = 0; k < 8; ++k) boxes += "box 1 Command not yet implemented\n";
+  ASSERT_TRUE(wkit::parse_script(boxes + "box 1 No data on screen\n", script, why)) << why;
+  wkit::set_script(script);
+  for (int id : {118, 124, 131, 206, 410, 1131, 2029, 2030}) EXPECT_EQ(rw_control(c, id), 1) << id;
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
   EXPECT_EQ(rw_control(c, 800), 1) << "a reflection file needs a plot";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
@@ -502,6 +509,34 @@ TEST(CardomexWindows, FileInfosAndNames) {
   EXPECT_NE(rwkit::window_text(c.names_window).find("     2. run2.xy"), std::string::npos);
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
+}
+
+// A change of X space redraws the open file information window in the new
+// space, and leaves the reflections list only to 2theta.
+TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace = true;
+  c.pat[0].wavelength = 1.5406f;
+  c.pat[0].file = {1, "/data/run1.xy", "run1.xy", {}};
+  c.calc.search_peaks_on = true;
+  EXPECT_EQ(rw_control(c, 116), 1);
+  ASSERT_NE(rwkit::window_text(c.info_window).find("10.00000"), std::string::npos);
+  rwkit::change_menu_item_enable(802, true);
+  EXPECT_EQ(rw_control(c, 503), 1);
+  ASSERT_EQ(c.x_space, 2);
+  const std::string q = rwkit::window_text(c.info_window);
+  EXPECT_EQ(q.find("10.00000"), std::string::npos) << q;
+  EXPECT_NE(q.find("0.71"), std::string::npos) << q;
+  EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  ASSERT_EQ(c.x_space, 1);
+  EXPECT_NE(rwkit::window_text(c.info_window).find("10.00000"), std::string::npos);
+  EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  rwkit::destroy_window(c.main_window);
 }
 
 TEST(CardomexPlot, StackedView) {
@@ -752,11 +787,13 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_EQ(settings_text(r), settings_text(c));
   EXPECT_EQ(r.programs.user[0].path, "/opt/lum/lumidor");
   EXPECT_EQ(r.programs.version[8], "DOS version (2)");
-  // The menu of user programs shows the one defined.
+  // The menu of user programs shows the one defined; the eleven others are
+  // there too, blank and live like every item of the menu.
   ASSERT_TRUE(rwkit::initialise_kit());
   rw_main(r, false);
   EXPECT_FALSE(rwkit::menu_item_state(930) & rwkit::MenuGrey);
-  EXPECT_TRUE(rwkit::menu_item_state(931) & rwkit::MenuGrey);
+  EXPECT_FALSE(rwkit::menu_item_state(931) & rwkit::MenuGrey);
+  EXPECT_FALSE(rwkit::menu_item_state(941) & rwkit::MenuGrey);
   rwkit::destroy_window(r.main_window);
   // The toolbar's last folder, from the file where the toolbar writes it
   // (~/.qmx here, not the suite folder), the blank after "=" left out.

@@ -122,7 +122,7 @@ TEST_F(Dialogs, MultiFileSelection) {
     EXPECT_TRUE(c.pat[1].trace);
     EXPECT_EQ(c.nb_selected_patterns, 1);
     EXPECT_EQ(c.selected_pattern, 2);
-    EXPECT_EQ(c.title, "run 2 at 300 K.xy") << "a single choice names the plot";
+    EXPECT_EQ(c.title, "") << "a new choice blanks the title";
   }
   {
     Cardomex c = run_with(50);

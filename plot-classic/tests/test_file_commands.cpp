@@ -20,6 +20,7 @@
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
@@ -339,11 +340,14 @@ TEST_F(FileCommands, BufferFileReadsEveryListedFile) {
   EXPECT_NE(l.find("buffer file name: " + (dir / "list.buf").string()), std::string::npos);
   EXPECT_NE(l.find("file name: " + (dir / "b.dat").string()), std::string::npos);
   EXPECT_FALSE(c.file_list_mode);
-  // A listed file missing: the plot stays empty.
-  std::ofstream(dir / "gap.buf") << "a.dat\nmissing.dat\n";
+  // A listed file missing: the plot stays empty, and the names after it are
+  // neither read nor logged.
+  std::ofstream(dir / "gap.buf") << "a.dat\nmissing.dat\nz.dat\n";
   script("selector " + (dir / "gap.buf").string() + "\nfield 3 0 1\nbutton 19 0\nbox 1 missing.dat\n");
   rw_control(c, 110);
   EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_NE(log().find("file name: " + (dir / "missing.dat").string()), std::string::npos);
+  EXPECT_EQ(log().find("z.dat"), std::string::npos);
   EXPECT_FALSE(c.file_list_mode);
 }
 
@@ -646,6 +650,36 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   EXPECT_NE(l.find("          format   :   1\n"), std::string::npos);
 }
 
+// A pattern chosen alone in Select files after a fit is the one Reload reads;
+// a fit begun after the choice takes its own data file back.
+TEST_F(FileCommands, ReloadReadsThePatternChosenAlone) {
+  copy("nacl01.dat", "a.dat");
+  copy("nacl01.dat", "b.dat");
+  Cardomex c = run();
+  read(c, dir / "a.dat", 1);
+  read(c, dir / "b.dat", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  cwl_module(c).fit_data_file = (dir / "a.dat").string(), cwl_module(c).fit_data_format = 1;  // a fit of a.dat
+  rwkit::set_dialog_answers({{.values = {{1, "0"}}, .press = 3}});
+  EXPECT_EQ(rw_control(c, 113), 1);
+  ASSERT_EQ(c.nb_selected_patterns, 1);
+  ASSERT_EQ(c.selected_pattern, 2);
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(trim(c.pat[0].file.file_name), (dir / "b.dat").string());
+  // b.dat chosen again, then a fit of c.dat begun: that fit's file
+  copy("nacl01.dat", "c.dat");
+  read(c, dir / "a.dat", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
+  EXPECT_EQ(rw_control(c, 113), 1);
+  cwl_module(c).fit_data_file = (dir / "c.dat").string();
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(trim(c.pat[0].file.file_name), (dir / "c.dat").string());
+}
+
 TEST_F(FileCommands, ReloadOfDataBanksKeepsNoExcludedRegion) {
   copy("banks.dat");
   Cardomex c = run();
@@ -731,8 +765,11 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
 
   Cardomex d = run();
+  d.rietveld_file_name = (dir / "before.prf").string();
+  d.last_selected_file = (dir / "p.dat").string();
   script("selector " + (dir / "brucite.prf").string() + "\n");
   EXPECT_EQ(rw_control(d, 2017), 1);
+  EXPECT_EQ(wkit::last_selector_name(), (dir / "before.prf").string()) << "the profile file's own last name";
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_TRUE(d.rietveld_plot);
   EXPECT_EQ(d.pat[0].npts, yobs.npts);
@@ -971,6 +1008,7 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   rw_control(c, 111);
   done();
   ASSERT_TRUE(c.data_read_ok);
+  EXPECT_NE(log().find(" \n > Open a Cardomex file:\n \n           file name: " + plot + "\n"), std::string::npos) << log();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 28.0f) << "the sigmas scaled with Y";
   script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
@@ -1132,6 +1170,21 @@ TEST_F(FileCommands, ReadClearsTheSearchResults) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FALSE(c.calc.search_peaks_on);
   EXPECT_FALSE(c.calc.search_background_on);
+  // A multicolumn file too; a profile file also when it cannot be read.
+  std::ofstream(dir / "m.xyy") << "X\tA\n10.0\t5\n10.1\t6\n";
+  c.calc.search_peaks_on = c.calc.search_background_on = true;
+  script("selector " + (dir / "m.xyy").string() + "\n");
+  rw_control(c, 109);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
+  std::ofstream(dir / "bad.cif") << "not a profile file\n";
+  c.calc.search_peaks_on = true;
+  script("field 8 0 1\nbutton 10 0\nselector " + (dir / "bad.cif").string() + "\nbox 1 No profile data included\n");
+  rw_control(c, 103);
+  done();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_FALSE(c.calc.search_peaks_on);
 }
 
 // A Williamson-Hall plot is saved as a plot file (x space 0, kind -1) and
@@ -1171,6 +1224,45 @@ TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
   ASSERT_EQ(d.nb_patterns, 1);
   EXPECT_EQ(d.pat[0].npts, 6);
   EXPECT_NEAR(d.pat[0].x[0], 0.2f, 1e-4f);
+}
+
+// Reflection texts of a profile plot: the phases' box; with a peak search
+// held, the box of a plain pattern.
+TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  for (const bool peaks : {false, true}) {
+    SCOPED_TRACE(peaks);
+    Cardomex c = run();
+    read(c, dir / "brucite.prf", 101);
+    ASSERT_GE(c.prf_phases, 1);
+    c.calc.search_peaks_on = peaks;
+    rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_phase_items.empty(), peaks);
+  }
+}
+
+// With a peak list on two plotted patterns, the first one's wavelength
+// chooses the box: none, the position box; one, the position and d box.
+TEST_F(FileCommands, ReflexionTextsOfTwoPatternsTakeTheFirstWavelength) {
+  copy("nacl01.dat", "a.dat");
+  copy("nacl01.dat", "b.dat");
+  for (const float first : {0.0f, 1.5406f}) {
+    SCOPED_TRACE(first);
+    Cardomex c = run();
+    read(c, dir / "a.dat", 1);
+    read(c, dir / "b.dat", 1);
+    c.pat[0].wavelength = first, c.pat[1].wavelength = 1.5406f - first;
+    c.pat[0].trace = c.pat[1].trace = true;
+    c.nb_selected_patterns = 2, c.selected_pattern = 2;
+    c.calc.search_peaks_on = true;
+    rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_2t_d_items.empty(), first == 0.0f);
+    EXPECT_EQ(c.dlg.refl_one_items.empty(), first != 0.0f);
+  }
 }
 
 // The reflection texts of a micro-structure plot: indices, position and d

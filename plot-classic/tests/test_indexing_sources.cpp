@@ -193,6 +193,12 @@ TEST_F(IndexingSources, EveryFileFromTheSearch) {
   EXPECT_EQ(rows(inp, 4, n, 3), peaks);
   EXPECT_EQ(inp[4 + n], " ");
   EXPECT_EQ(inp[5 + n], "  CHOICE=3,");
+  // TREOR by itself keeps the search's background beside the data file too.
+  fs::remove(dir / "brucite_background.xy");
+  script("box 1 brucite.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.press = 22}});
+  EXPECT_EQ(rw_control(c, 412), 1);
+  EXPECT_EQ(text_of(dir / "brucite_background.xy"), text_of(dir / "background.xy"));
 
   // ITO: positions only, between the zero-shift line and "0.0 ".
   auto ito = lines_of(dir / "brucite.ito");

@@ -97,6 +97,7 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       {2018, "", {"> Display evolution of previous interatomic distance coming    from sequential Zandrovi refinements"}},
       {2019, "", {"> Display evolution of next interatomic distance coming     from sequential Zandrovi refinements"}},
       {2023, "", {"> Execute REDO instruction: "}},
+      {934, "", {"> Run 5th program defined by the user: "}},  // none defined: the line alone
       {109, "selector " + (dir / "m.xyy").string() + "\n",
        {"> Open a XYY file:", "          Multicolumns XYY file name: " + (dir / "m.xyy").string()}},
       {1002, "selector " + (dir / "job.sh").string() + "\n",
@@ -119,6 +120,11 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
+  // Change wavelength, the X1-to-X2 change and the bitmap export have no line
+  // of their own: only the warning without data.
+  Cardomex empty = run();
+  for (int id : {512, 507, 134})
+    EXPECT_EQ(log_of(empty, id, no_data), logged(" => WARNING: ! No data on screen!") + " \n") << id;
 }
 
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
@@ -266,6 +272,22 @@ TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
   EXPECT_EQ(c.excluded_color, 65280);
 }
 
+// A new start-screen text colour repaints the main window at once.
+TEST_F(MenuLogs, StartScreenTextColourRepaints) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  int paints = 0;
+  rwkit::set_paint_routine(c.main_window, [&paints](rwkit::Target&) { return ++paints, 0; });
+  rwkit::process_events();
+  const int before = paints;
+  log_of(c, 313, "selector 255\n");
+  rwkit::process_events();
+  EXPECT_EQ(c.screen_text_color, 255);
+  EXPECT_GT(paints, before);
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
   Cardomex c = with_pattern();
   const std::string l = log_of(c, 814, "selector Courier|10|b\n");
@@ -294,7 +316,8 @@ TEST_F(MenuLogs, WrittenGraduationsLogged) {
   Cardomex c = with_pattern();
   rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
   const std::string l = log_of(c, 806);
-  EXPECT_NE(l.find(logged("> Write or not graduations:") + logged(" . on X axis: Y") + logged(" . on Y axis: N")),
+  EXPECT_NE(l.find(logged("> Write or not graduations:") + logged("           . on X axis: Y") +
+                      logged("           . on Y axis: N")),
             std::string::npos)
       << l;
 }
@@ -363,6 +386,8 @@ TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->text, "Our lab");
   EXPECT_EQ(w->hint, "Link to the lab pages");
+  // the item logs the kind it edits before its selector
+  EXPECT_EQ(log_of(c, 910, "selector\n"), logged("> Select and edit a *.sum Summary files"));
 }
 
 // A time-of-flight fit logs the head of its listing, then its starting

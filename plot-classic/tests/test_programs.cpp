@@ -521,14 +521,19 @@ TEST_F(Programs, ViewersAndBrowser) {
   stub("viewer");
   stub("browser");
   const std::string viewer = (dir / "bin/viewer").string();
-  rwkit::set_dialog_answers({{.values = {{5, "browser"}, {8, viewer}}, .press = 23},
-                             {.values = {{5, "browser"}, {8, "'" + viewer + "\""}, {11, viewer}, {20, "nowhere"}},
-                              .press = 22}});
+  const rwkit::DialogAnswer paths{.values = {{5, "browser"}, {8, "'" + viewer + "\""}, {11, viewer}, {20, "nowhere"}},
+                                   .press = 22};
+  rwkit::set_dialog_answers({{.values = {{5, "browser"}, {8, viewer}}, .press = 23}, paths, paths});
   EXPECT_EQ(rw_control(c, 943), 1);
   EXPECT_TRUE(trim(c.programs.system[0]).empty()) << "Cancel keeps every path";
+  // confirmed: the settings are saved as Save settings saves them, asked first
+  script("box 2 Do you want to save settings ?\n");
   EXPECT_EQ(rw_control(c, 943), 1);
   EXPECT_EQ(c.programs.system[1], "'" + viewer + "\"");
-  EXPECT_NE(text_of(dir / "cardomex.set").find(viewer), std::string::npos) << "saved at once";
+  EXPECT_FALSE(fs::exists(dir / "cardomex.set")) << "not saved when the answer is No";
+  script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in\n");
+  EXPECT_EQ(rw_control(c, 943), 1);
+  EXPECT_NE(text_of(dir / "cardomex.set").find(viewer), std::string::npos) << "saved";
   touch("plot.ps");
   touch("m.pdf");
   fs::create_directories(dir / "zdv/tutorials");
@@ -539,8 +544,7 @@ TEST_F(Programs, ViewersAndBrowser) {
          "box 1  No browser defined in the Cardomex.Set file!\n");
   EXPECT_EQ(rw_control(c, 945), 1);  // the PostScript file asked, the quoted viewer started on it
   calls(1);
-  c.chosen_file.clear();
-  EXPECT_EQ(rw_control(c, 944), 1);
+  EXPECT_EQ(rw_control(c, 944), 1);  // the PDF asked, not the PostScript file of before
   calls(2);
   EXPECT_EQ(rw_control(c, 948), 1);  // the CIF viewer does not exist
   EXPECT_EQ(rw_control(c, 947), 1);  // no HGL viewer
@@ -845,6 +849,12 @@ TEST_F(Programs, IniFileFromTheProgramDirectory) {
   touch("prog/wtreor90.ini");
   EXPECT_EQ(rw_control(c, 916), 1);
   EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wtreor90.ini").string() + "\n");
+  // in neither folder: start-up names the program directory's, which goes
+  // to the editor
+  fs::remove(dir / "calls.txt");
+  c.marbix_ini_file = (dir / "prog/wmarbix04.ini").string();
+  EXPECT_EQ(rw_control(c, 915), 1);
+  EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "prog/wmarbix04.ini").string() + "\n");
 }
 
 // The shell's own starts: the indexing programs' settings files beside
@@ -859,8 +869,10 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   touch("wmarbix04.ini");
   EXPECT_EQ(rw_control(c, 915), 1);
   EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "wmarbix04.ini").string() + "\n");
-  script("box 1 " + (dir / "wtreor90.ini").string() + " does not exist\n"
-         "box 1 The program calc.exe is not installed\n"
+  // no such file beside the settings and no program directory: blank at
+  // start-up, nothing to edit
+  c.treor_ini_file.clear();
+  script("box 1 The program calc.exe is not installed\n"
          "selector " + (dir / "go.sh").string() + "\n");
   EXPECT_EQ(rw_control(c, 916), 1);
   EXPECT_EQ(rw_control(c, 949), 1);

@@ -439,6 +439,10 @@ void open_cdmx_file(Cardomex& c) {
     return;
   reinitialisation(c);
   c.cdmx_file_name = file;
+  if (c.log_window_on) {
+    write_log_file(c, " ");
+    write_log_file(c, "          file name: " + trim(file));
+  }
   std::vector<Cdmx_File> files;
   std::string context;
   if (!lecture_fichier_cdmx(c, files, context)) {
