@@ -607,6 +607,7 @@ TEST(Streaks, GaussianWidthIsSummedInDoublePrecision) {
   const float C = float(2.0 * e.lambda * e.rad_to_deg / (e.pi * dl));
   std::vector<double> want(n, 0.0);
   int differ = 0;
+  float last[4] = {};
   for (int j = 0; j < n; ++j) {
     const double th = ang[j] * e.deg_to_rad / 2.0;
     const float t = float(std::tan(th)), c = float(std::cos(th));
@@ -615,10 +616,17 @@ TEST(Streaks, GaussianWidthIsSummedInDoublePrecision) {
     differ += HG != single;
     float par[2];
     TELK_Profile_Functions::Tch_Fwhm_Eta(HG, t * x + C / c, par[0], par[1]);
+    last[0] = HG, last[1] = t * x + C / c, last[2] = par[0], last[3] = par[1];
     for (int k = 0; k < n; ++k) want[k] += TELK_Profile_Functions::Pseudo_Voigt_Point(ang[k] - ang[j], par) * src[j];
   }
   ASSERT_GT(differ, 0);
   for (int k = 0; k < n; ++k) EXPECT_DOUBLE_EQ(res[k], want[k]) << k;
+  // The widths and mixing of the last point are kept.
+  EXPECT_EQ(e.tch_hg, last[0]);
+  EXPECT_EQ(e.tch_hl, last[1]);
+  EXPECT_EQ(e.tch_fwhm, last[2]);
+  EXPECT_EQ(e.tch_eta, last[3]);
+  EXPECT_GT(e.tch_fwhm, 0.0f);
 }
 
 TEST(SelectedArea, ImageIsWrittenWholeAndMirrored) {
@@ -900,6 +908,35 @@ TEST(Dialogues, EndOfInputEndsThem) {
   EXPECT_TRUE(ok);
   EXPECT_NE(q.text.str().find("Integrated intensity = "), std::string::npos);
   EXPECT_NE(q.text.str().find("End of input"), std::string::npos);
+}
+
+TEST(Dialogues, PointListsItsWavesAndEchoesFileAnswers) {
+  // An explicit sequence: one crystal wavefunction line; an unreadable
+  // answer repeats the prompt alone; " y" is not "y"; answers from a file
+  // are echoed after one blank.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.l_cnt = 3.0f;
+  for (int i = 0; i < 3; ++i) e.layer_sequence[i] = i % 2 + 1;
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  e.input_from_file = true;
+  std::istringstream in("x\n1 0 0.5\n y\n");
+  e.in = &in;
+  bool ok = true;
+  q.text.str("");
+  POINT(e, ok);
+  EXPECT_TRUE(ok);
+  const std::string t = q.text.str();
+  EXPECT_EQ(t.find("\n Enter h, k, l :  Enter h, k, l : "), 0u) << t;
+  EXPECT_NE(t.find("l :    1  0 0.50000    \n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n \n Layer scattering factors\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n Crystal wavefunction psi = ("), std::string::npos) << t;
+  EXPECT_NE(t.find(")\n \n Intensity at   1  0"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Enter h, k, l", t.find("Another point?")), std::string::npos) << t;
 }
 
 TEST(Symmetry, AGivenGroupAgainstTheCell) {
