@@ -206,6 +206,8 @@ struct Engine {
   std::vector<double> brd_spc = std::vector<double>(MAX_SPEC, 0.0);
   std::vector<float> streak_2theta = std::vector<float>(MAX_SPEC, 0.0f);
   std::vector<Reflection> refl;
+  // Widths and mixing of the last streak point spread.
+  float tch_hg = 0, tch_hl = 0, tch_fwhm = 0, tch_eta = 0;
   bool sharp_stacking = false;
   double lat_hk_width = 0;
   std::vector<double> lat_weights;  // work of SPREAD_LATERAL

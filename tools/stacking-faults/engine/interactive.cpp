@@ -38,11 +38,14 @@ void POINT(Engine& e, bool& ok) {
   for (;;) {
     int h = 0, k = 0;
     double l = 0.0;
-    o << "\n Enter h, k, l : " << std::flush;
-    const Read r = read_values(e, h, k, l);
+    o << '\n';
+    Read r;
+    do {
+      o << " Enter h, k, l : " << std::flush;
+      r = read_values(e, h, k, l);
+    } while (r == Read::bad);
     if (r == Read::end) return ended(e);
-    if (r == Read::bad) continue;
-    if (e.input_from_file) o << write_I(h, 3) << write_I(k, 3) << write_G(l, 12, 5) << '\n';
+    if (e.input_from_file) o << ' ' << write_I(h, 3) << write_I(k, 3) << write_G(l, 12, 5) << '\n';
     const double q = Q2_Of(e, h, k, l);
     if (q < 0.0) {
       o << " ERROR: In POINT(), 1/d**2 = " << write_G(q, 12, 5) << '\n';
@@ -81,25 +84,24 @@ void POINT(Engine& e, bool& ok) {
     o << " 2theta = " << write_G(2.0 * theta * e.rad_to_deg, 12, 5) << " degrees\n";
     if (q > 0.0) o << " d = " << write_G(1.0 / std::sqrt(q), 12, 5) << '\n';
     o << " 1/d = " << write_G(std::sqrt(q), 12, 5) << '\n';
-    o << "  \n Layer scattering factors\n";
+    o << " \n Layer scattering factors\n";
     for (int i = 0; i < e.n_layers; ++i)
       o << " f(" << write_I(i + 1, 2) << ") = (" << write_G(f[i].real(), 14, 7) << "," << write_G(f[i].imag(), 14, 7) << ")\n";
-    o << "  \n";
+    o << " \n";
     if (e.recursive_stacking) {
       o << " Average scattered wavefunctions\n";
       for (int i = 0; i < e.n_layers; ++i)
         o << " psi(" << write_I(i + 1, 2) << ") = (" << write_G(psi[i].real(), 14, 7) << ","
           << write_G(psi[i].imag(), 14, 7) << ")\n";
     } else {
-      o << " Crystal wavefunction\n  psi = (" << write_G(e.seq_wave.real(), 14, 7) << ","
+      o << " Crystal wavefunction psi = (" << write_G(e.seq_wave.real(), 14, 7) << ","
         << write_G(e.seq_wave.imag(), 14, 7) << ")\n";
     }
-    o << "  \n Intensity at " << write_I(h, 3) << write_I(k, 3) << write_G(l, 12, 5) << " = " << write_G(x, 14, 7) << '\n';
+    o << " \n Intensity at " << write_I(h, 3) << write_I(k, 3) << write_G(l, 12, 5) << " = " << write_G(x, 14, 7) << '\n';
     o << "Another point? (y/n)" << std::flush;
     std::string answer;
     if (!std::getline(*e.in, answer)) return ended(e);
-    const auto p = answer.find_first_not_of(' ');
-    if (p == std::string::npos || (answer[p] != 'y' && answer[p] != 'Y')) return;
+    if (answer.empty() || (answer[0] != 'y' && answer[0] != 'Y')) return;
   }
 }
 
@@ -114,7 +116,7 @@ void INTEGRATE_INTERVAL(Engine& e, const Integrator& integrator, bool& ok) {
     const Read r = read_values(e, h, k, l0, l1);
     if (r == Read::end) return ended(e);
     if (r == Read::bad) continue;
-    if (e.input_from_file) o << write_I(h, 3) << write_I(k, 3) << write_G(l0, 12, 5) << write_G(l1, 12, 5) << '\n';
+    if (e.input_from_file) o << ' ' << write_I(h, 3) << write_I(k, 3) << write_G(l0, 12, 5) << write_G(l1, 12, 5) << '\n';
     if (l1 == l0) {
       o << " Illegal input: l1 equals l0\n";
       if (!e.input_from_file) continue;
@@ -177,7 +179,7 @@ void INTERVAL_DIALOG(Engine& e, bool& ok) {
       r = read_values(e, answer);
     } while (r == Read::bad);
     if (r == Read::end) return ended(e);
-    if (e.input_from_file) o << write_I(answer, 3) << '\n';
+    if (e.input_from_file) o << ' ' << write_I(answer, 3) << '\n';
     INTEGRATE_INTERVAL(e, answer == 1 ? Adaptive(e) : Fixed16(e), ok);
     if (!ok) return;
     int again = 1;
@@ -186,7 +188,7 @@ void INTERVAL_DIALOG(Engine& e, bool& ok) {
       r = read_values(e, again);
     } while (r == Read::bad);
     if (r == Read::end) return ended(e);
-    if (e.input_from_file) o << write_I(again, 3) << '\n';
+    if (e.input_from_file) o << ' ' << write_I(again, 3) << '\n';
     if (again != 1) return;
   }
 }

@@ -107,6 +107,7 @@ void BROADEN_STREAKS(Engine& e, const std::vector<double>& source, const std::ve
       const float HL = t * x + C / c;
       float par[2];
       TELK_Profile_Functions::Tch_Fwhm_Eta(HG, HL, par[0], par[1]);
+      e.tch_hg = HG, e.tch_hl = HL, e.tch_fwhm = par[0], e.tch_eta = par[1];
       const double L = source[j - 1];
       if (L == 0.0) continue;
       for (int q = a; q <= b; ++q)

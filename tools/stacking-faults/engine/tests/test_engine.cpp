@@ -514,6 +514,54 @@ TEST(Powder, EachStepGoesWholeToThePointWhereItStarts) {
   }
 }
 
+TEST(Powder, RangeCellCyclesAndReflectionRules) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.3);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  // A step too fine for the arrays is enlarged before the cell is refused.
+  e.th2_min = 0.0, e.th2_max = 100 * PI / 180, e.d_theta = 1e-7;
+  const double aa = e.rcp_aa, bb = e.rcp_bb, ab = e.rcp_ab;
+  e.rcp_aa = e.rcp_bb = 1.0, e.rcp_ab = 2.0;
+  e.spec[3] = 1.0;
+  EXPECT_FALSE(GETSPC(e, Adaptive(e), "m"));
+  EXPECT_DOUBLE_EQ(e.d_theta, (e.th2_max / 2) / 200000);
+  EXPECT_LE(e.n_points, MAX_SPEC);
+  EXPECT_EQ(e.spec[3], 0.0);
+  std::string t = q.text.str();
+  EXPECT_NE(t.find(" \n d_theta is too small and has been adjusted to "), std::string::npos) << t;
+  EXPECT_NE(t.find(" Illegal cell parameters in GETSPC.\n 4*a0*b0-d0*d0 = "), std::string::npos) << t;
+  e.rcp_aa = aa, e.rcp_bb = bb, e.rcp_ab = ab;
+  // Cycles of one layer with z shifts 1 and 2.0005 are commensurate, 1 and 2.5 are not.
+  e.R_ij[1][1][2] = 2.0005;
+  bool ok = true;
+  L_STEP(e, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(e.sharp_stacking);
+  e.R_ij[1][1][2] = 2.5;
+  L_STEP(e, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(e.sharp_stacking);
+  e.R_ij[1][1][2] = 1.0;
+  // A reflection is listed once, and only within 0.01 of an integral l.
+  e.refl.clear();
+  ADD_REFLECTION(e, 1, 0, 1.995);
+  ADD_REFLECTION(e, 1, 0, 2.0);
+  ADD_REFLECTION(e, 1, 0, 3.0105);
+  ASSERT_EQ(e.refl.size(), 1u);
+  EXPECT_EQ(e.refl[0].l, 2);
+  const double tt = 2 * 180 / PI * std::asin(0.5 * e.lambda * std::sqrt(e.rcp_aa + 4 * e.rcp_cc));
+  EXPECT_FLOAT_EQ(e.refl[0].two_theta, static_cast<float>(tt));
+  // From th2_min = 0 the 00l row alone starts one step up, at point 2.
+  e.sym_group_no = 11;
+  e.th2_max = 40 * PI / 180, e.d_theta = 0.02 * PI / 180;
+  ASSERT_TRUE(GETSPC(e, Adaptive(e), "m")) << q.text.str();
+  EXPECT_EQ(e.spec[0], 0.0);
+  EXPECT_GT(e.spec[1], 0.0);
+  for (const auto& r : e.refl) EXPECT_TRUE(r.h == 0 && r.k == 0) << r.h << " " << r.k;
+}
+
 TEST(Broadening, OnePointSpreadsIntoAUnitProfile) {
   Engine e;
   Quiet q(e);
@@ -607,6 +655,7 @@ TEST(Streaks, GaussianWidthIsSummedInDoublePrecision) {
   const float C = float(2.0 * e.lambda * e.rad_to_deg / (e.pi * dl));
   std::vector<double> want(n, 0.0);
   int differ = 0;
+  float last[4] = {};
   for (int j = 0; j < n; ++j) {
     const double th = ang[j] * e.deg_to_rad / 2.0;
     const float t = float(std::tan(th)), c = float(std::cos(th));
@@ -615,10 +664,17 @@ TEST(Streaks, GaussianWidthIsSummedInDoublePrecision) {
     differ += HG != single;
     float par[2];
     TELK_Profile_Functions::Tch_Fwhm_Eta(HG, t * x + C / c, par[0], par[1]);
+    last[0] = HG, last[1] = t * x + C / c, last[2] = par[0], last[3] = par[1];
     for (int k = 0; k < n; ++k) want[k] += TELK_Profile_Functions::Pseudo_Voigt_Point(ang[k] - ang[j], par) * src[j];
   }
   ASSERT_GT(differ, 0);
   for (int k = 0; k < n; ++k) EXPECT_DOUBLE_EQ(res[k], want[k]) << k;
+  // The widths and mixing of the last point are kept.
+  EXPECT_EQ(e.tch_hg, last[0]);
+  EXPECT_EQ(e.tch_hl, last[1]);
+  EXPECT_EQ(e.tch_fwhm, last[2]);
+  EXPECT_EQ(e.tch_eta, last[3]);
+  EXPECT_GT(e.tch_fwhm, 0.0f);
 }
 
 TEST(SelectedArea, ImageIsWrittenWholeAndMirrored) {
@@ -902,6 +958,35 @@ TEST(Dialogues, EndOfInputEndsThem) {
   EXPECT_NE(q.text.str().find("End of input"), std::string::npos);
 }
 
+TEST(Dialogues, PointListsItsWavesAndEchoesFileAnswers) {
+  // An explicit sequence: one crystal wavefunction line; an unreadable
+  // answer repeats the prompt alone; " y" is not "y"; answers from a file
+  // are echoed after one blank.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.l_cnt = 3.0f;
+  for (int i = 0; i < 3; ++i) e.layer_sequence[i] = i % 2 + 1;
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  e.input_from_file = true;
+  std::istringstream in("x\n1 0 0.5\n y\n");
+  e.in = &in;
+  bool ok = true;
+  q.text.str("");
+  POINT(e, ok);
+  EXPECT_TRUE(ok);
+  const std::string t = q.text.str();
+  EXPECT_EQ(t.find("\n Enter h, k, l :  Enter h, k, l : "), 0u) << t;
+  EXPECT_NE(t.find("l :    1  0 0.50000    \n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n \n Layer scattering factors\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n Crystal wavefunction psi = ("), std::string::npos) << t;
+  EXPECT_NE(t.find(")\n \n Intensity at   1  0"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Enter h, k, l", t.find("Another point?")), std::string::npos) << t;
+}
+
 TEST(Symmetry, AGivenGroupAgainstTheCell) {
   // 4/M on a hexagonal cell is re-evaluated; -3M is tested and fits.
   Engine e;
@@ -924,6 +1009,41 @@ TEST(Symmetry, AGivenGroupAgainstTheCell) {
   EXPECT_NE(f.mirror_hl, f.mirror_diag);
   EXPECT_NE(r.text.str().find("   with a tolerance of one part in "), std::string::npos) << r.text.str();
   EXPECT_EQ(f.sym_group_no, 6);
+}
+
+TEST(Symmetry, CellTolerancesAndTheToleranceLine) {
+  // Without trials every test is false at once: the search gives -1, a
+  // check reports the fit with the deviation it came in with.
+  Engine e;
+  Quiet q(e);
+  e.cell_a = 4.0, e.cell_b = 4.000003, e.cell_gamma = PI / 2;
+  bool ok = true;
+  EXPECT_EQ(GET_SYM(e, ok), 1);
+  EXPECT_EQ(e.point_group, "-1          ");
+  struct Case {
+    int code;
+    double b, gamma_deg, deviation;
+    const char* line;
+  };
+  const Case cases[] = {
+      {7, 4.000003, 90.0, 0.25, " => The diffraction data fits the point group symmetry '4/M'\n    with a tolerance of one part in  4.0\n"},
+      {2, 4.0, 90.0, 0.004, "    with a tolerance of one part in    250\n"},
+      {4, 4.0, 90.0, 0.0, "    with a tolerance better than one part in a million.\n"},
+      {7, 4.00001, 90.0, 0.0, "    are inconsistent with point group symmetry '4/M'\n Re-evaluating diffraction symmetry\n"},
+      {7, 4.0, 90.001, 0.0, " The cell angle of 90.001 degrees,\n  is inconsistent with point group symmetry '4/M'\n"},
+  };
+  for (const auto& c : cases) {
+    Engine f;
+    Quiet r(f);
+    f.cell_a = 4.0, f.cell_b = c.b, f.cell_gamma = c.gamma_deg * PI / 180;
+    f.sym_group_no = c.code;
+    f.point_group = c.code == 7 ? "4/M         " : c.code == 2 ? "2/M(1)      " : "MMM         ";
+    f.sym_max_deviation = c.deviation;
+    ok = true;
+    CHK_SYM(f, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(r.text.str().find(c.line), std::string::npos) << c.code << "\n" << r.text.str();
+  }
 }
 
 TEST(TextAndConsole, LengthToBlankAndTheEndPrompt) {
