@@ -479,10 +479,7 @@ bool launcher_command(Cardomex& c, int id) {
   switch (id) {
     case 943: {
       log_line(c, "> Define applications for Cardomex.");
-      if (!define_system_applications(c)) return true;
-      std::string why;
-      if (!write_cardomex_set(c, c.settings_file, why))
-        message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+      if (define_system_applications(c)) save_cardomex_setup(c);
       return true;
     }
     case 944: run_viewer(c, "PDF"); return true;

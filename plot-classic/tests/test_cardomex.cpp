@@ -197,6 +197,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   c.style[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};  // the styles in use are saved
   c.gx.grid = true;
   c.gy.intervals = 4, c.gy.automatic = false;
+  c.gx.minor_intervals = 2;
   c.default_wavelength = 0.70930f;
   c.excluded_color = rgb(1, 2, 3);
   c.fonts[Font_X_Grad] = {"Courier", 9, true, false, false, true, 0};
@@ -218,6 +219,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_TRUE(r.gx.grid);
   EXPECT_FALSE(r.gy.automatic);
   EXPECT_EQ(r.gy.intervals, 4);
+  EXPECT_EQ(r.gx.minor_intervals, 5) << "the minor counts are not saved";
   EXPECT_NEAR(r.default_wavelength, 0.7093f, 1e-5f);
   EXPECT_EQ(r.excluded_color, rgb(1, 2, 3));
   EXPECT_EQ(r.fonts[Font_X_Grad].face, "Courier");
@@ -229,6 +231,8 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_NE(text.find(" X graduations:  Courier                    9          T          F          F          T\n"),
             std::string::npos)
       << "the typeface left in its 20 columns";
+  EXPECT_NE(text.find("[GRADUATIONS]\n   0  4\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n     1  56 101\n"), std::string::npos);
   EXPECT_NE(text.find("[MY NOTES]\n  kept = yes\n"), std::string::npos) << "a section this build does not model is kept";
   EXPECT_NE(text.find("[RUN PROGRAMS]\n     Zandrovi = wzdvk    ! Zandrovi program    !  Windows version\n"), std::string::npos)
       << text;
