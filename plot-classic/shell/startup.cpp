@@ -213,7 +213,7 @@ void init_param(Cardomex& c) {
   c.philips_multi_scan = false;
   c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
   c.x_space = 1;
-  c.title.clear();
+  c.title.clear(), c.buffer_title.clear();
   c.x_legend = "2 Theta (deg.)";
   c.y_legend = "Intensity (arb. units)";
   c.legends_changed = false;

@@ -387,6 +387,19 @@ TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   c.current_file = buf;
   lecture_fichier_tampon(c);
   EXPECT_EQ(c.buffer_title, "the runs of May");
+  // After a reset a list without a title line gives a blank title, not the
+  // older list's nor the one a listed file holds.
+  h.write("titled.dat", "XYDATA\nTITLE my run\nx\nx\nx\nx\n10 5\n11 6\n");
+  h.write("plot.buf", "titled.dat\n");
+  init_param(c);
+  EXPECT_TRUE(c.buffer_title.empty());
+  c.working_directory = h.dir.string();
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  c.current_format = 1;
+  read_listed_files(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.title, "");
   // A listed file that is missing: no pattern stays.
   h.write("bad.buf", "a.dat\nmissing.dat\n");
   Cardomex d = quiet_run();
