@@ -126,21 +126,44 @@ bool instrument_rules(Cardomex& c) {
     }
     if (!trim(rest).empty()) c.title = trim(rest);
   }
-  if (f == 4) {
-    const std::size_t head = std::min(first + 3, lines.empty() ? 0 : lines.size() - 1);
-    if (p.npts > 0 && p.x[0] > 180.0f) {
-      refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", head, " => ! Erroneous format: THmin > 180.00 !");
-      return false;
-    }
-    if (p.npts > 0 && p.x[p.npts - 1] > 180.0f) {
-      refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", head, " => ! Erroneous format: THmax > 180.00 !");
-      return false;
-    }
-    if (first + 1 < lines.size() && lines[first + 1].size() > 32) c.title = trim(lines[first + 1].substr(32));
-  }
   if (f == 5)
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
+  if (f == 6 && !sigma_block_given(c)) {
+    // sigma sqrt|(r1/r2)^2 y| from the last two values of the fourth line
+    std::size_t k = first + 3;
+    while (k < lines.size() && !trim(lines[k]).empty() && trim(lines[k])[0] == '!') ++k;
+    const auto items = k < lines.size() ? free_items(lines[k]) : std::vector<std::string>{};
+    float r1 = 0, r2 = 0;
+    const bool given = items.size() > 5 && read_real(items[4], r1) && read_real(items[5], r2);
+    const double factor = given && r1 > 1.0f && r2 > 1.0f ? (static_cast<double>(r1) / r2) * (r1 / r2) : 1.0;
+    for (int i = 0; i < p.npts; ++i) {
+      const float sd = static_cast<float>(std::sqrt(std::fabs(factor * p.y[i])));
+      p.sig[i] = sd > 1e-5f ? sd : 1.0f;
+    }
+  }
+  if (f == 7) {
+    // A count below 1e-6 counts 1: sigma sqrt(monitor ratio / counters).
+    const std::vector<std::string> all = file_lines(c);
+    float m1 = 0, m2 = 0;
+    if (first + 3 < all.size()) {
+      const std::string_view l = all[first + 3];
+      if (!l.empty() && !fortran_io::read_F(l.substr(0, std::min<std::size_t>(8, l.size())), 3, m1)) m1 = 0;
+      if (l.size() > 8 && !fortran_io::read_F(l.substr(8, std::min<std::size_t>(8, l.size() - 8)), 3, m2)) m2 = 0;
+    }
+    const float ratio = m2 >= 1.0f ? m1 / m2 : 1.0f;
+    for (int i = 0; i < p.npts; ++i) {
+      if (!(p.y[i] < 1e-6f)) continue;
+      float counters = 0;
+      const std::size_t line = first + 4 + static_cast<std::size_t>(i / 10), col = static_cast<std::size_t>(i % 10) * 8;
+      if (line < all.size() && col < all[line].size() &&
+          !fortran_io::read_F(std::string_view(all[line]).substr(col, 2), 0, counters))
+        counters = 0;
+      if (counters < 1e-6f) counters = 1.0f;
+      p.y[i] = 1.0f;
+      p.sig[i] = std::sqrt(std::fabs(ratio / counters));
+    }
+  }
   return true;
 }
 
@@ -200,8 +223,7 @@ int read_short_grid(Cardomex& c) {
   if (!(points >= 2.0) || points > 2.0e9) return 0;
   const int n = static_cast<int>(points);
   if (n > c.max_points) {
-    increase_maxpoints(c, n);
-    c.data_read_ok = false;
+    increase_maxpoints(c, c.max_points);
     return -1;
   }
   std::vector<float> y;
@@ -240,6 +262,10 @@ int read_counts_and_sigmas(Cardomex& c) {
     return -1;
   }
   const int n = static_cast<int>(points);
+  if (n > c.max_points) {
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
   std::vector<float> y, s;
   std::size_t next = range + 1;
   if (!free_values(c, lines, range + 1, n, y, next, "Error reading the counts")) return -1;
@@ -259,13 +285,80 @@ int read_counts_and_sigmas(Cardomex& c) {
     x[i] = v[0] + static_cast<float>(i) * v[1];
     if (s[i] <= 1e-5f) s[i] = 1.0f;
   }
-  if (n > c.max_points) {  // the notice, and the first Max_Points points kept
-    increase_maxpoints(c, n);
-    x.resize(static_cast<std::size_t>(c.max_points)), y.resize(x.size()), s.resize(x.size());
-  }
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
   if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  return 1;
+}
+
+int read_instrm3(Cardomex& c) {
+  if (c.current_format != 4) return 0;
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k + 1, numbers = k + 3;
+  if (numbers >= lines.size()) {
+    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  // nine numbers, over as many lines as they take: the third the start, the
+  // ninth the step
+  std::vector<float> v;
+  std::size_t next = numbers;
+  if (!free_values(c, lines, numbers, 9, v, next, "Error reading line 4")) return -1;
+  if (v.size() < 9) {
+    refuse_at_line(c, "Error reading line 4", lines.size() - 1);
+    return -1;
+  }
+  const float start = v[2], step = v[8];
+  if (start > 180.0f) {
+    refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", numbers, " => ! Erroneous format: THmin > 180.00 !");
+    return -1;
+  }
+  long long n = 0;
+  static const fortran_io::Format count = fortran_io::Format::parse("(i4)");
+  if (next >= lines.size() || count.read({lines[next]}, {&n}).status != 0) {
+    refuse_at_line(c, "Error reading line 5", std::min(next, lines.empty() ? 0 : lines.size() - 1));
+    return -1;
+  }
+  if (n > c.max_points) {
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
+  if (n < 1) {
+    refuse_at_line(c, "! Problem with the number of points !", next);
+    return -1;
+  }
+  // ten (counters F2.0, count F8.0) pairs a line, the last line shorter
+  std::vector<float> x, y, s;
+  const std::size_t j = next + 1;
+  for (long long i = 0; i < n; ++i) {
+    const std::size_t line = j + static_cast<std::size_t>(i / 10);
+    if (line >= lines.size()) {
+      refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.size() - 1);
+      return -1;
+    }
+    const std::string_view l = lines[line];
+    const std::size_t col = static_cast<std::size_t>(i % 10) * 10;
+    float counters = 0, counts = 0;
+    if ((col < l.size() && !fortran_io::read_F(l.substr(col, 2), 0, counters)) ||
+        (col + 2 < l.size() && !fortran_io::read_F(l.substr(col + 2, 8), 0, counts))) {
+      refuse_at_line(c, "Error reading the (counters, counts) pairs", line);
+      return -1;
+    }
+    if (counters <= 1e-5f) counters = 1.0f;
+    const float sd = std::sqrt(std::fabs(counts) / counters);
+    x.push_back(start + static_cast<float>(i) * step);
+    y.push_back(counts);
+    s.push_back(sd > 1e-5f ? sd : 1.0f);
+  }
+  if (x.back() > 180.0f) {
+    refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", numbers, " => ! Erroneous format: THmax > 180.00 !");
+    return -1;
+  }
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
+  if (title < lines.size() && lines[title].size() > 32) c.title = trim(lines[title].substr(32));
   return 1;
 }
 

@@ -1,7 +1,7 @@
 // What cardomex asks of the instrument formats 2 to 10 beyond the points
 // that the library's readers give: the refusals of a 2theta range that
 // holds no pattern ("! THmin <= THmax !", "! Problem with THmin, step &
-// THmax !", the 180-degree limits of format 4) with the line of the range,
+// THmax !", with the line of the range, the format-4 reader with its 180-degree limits,
 // the titles that the library does not take (format 2: the text after the
 // three numbers of the range line; format 4: line 2 from column 33), and
 // format 5's rule for a count below 1e-5 (the previous point's count).
@@ -33,6 +33,13 @@ int read_short_grid(Cardomex& c);
 // takes; standard deviations of 1e-5 or less count 1.  1 read, 0 another
 // format, -1 refused after the message.
 int read_counts_and_sigmas(Cardomex& c);
+// Format 4: three lines (the second's text from column 33 the title), nine
+// free numbers (the third the start, the ninth the step; over more lines
+// when they run on), the point count in columns 1-4 of the next line, then
+// ten (counters F2.0, count F8.0) pairs a line; sigma sqrt(|count| /
+// counters), a counter number of 1e-5 or less counting 1; the grid within
+// 180 degrees.  1 read, 0 another format, -1 refused after the message.
+int read_instrm3(Cardomex& c);
 // Format 6 whose fourth line's flag says that standard deviations follow
 // the counts.
 bool sigma_block_given(const Cardomex& c);

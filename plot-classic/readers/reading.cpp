@@ -199,6 +199,14 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
+  if (c.current_format == 4) {
+    if (read_instrm3(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.raw_sigma = p.sigma = true;
+    p.zdvr_format = library_zdvr[4];
+    c.data_read_ok = true;
+    return;
+  }
   if (c.current_format == 8) {
     if (read_counts_and_sigmas(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
@@ -261,7 +269,12 @@ void read_with_library(Cardomex& c, const char* word) {
                       own_log_line(c.current_format, why));
   }
   if (d.npts <= 0) return line_error(c, 0, "! The file holds no data points !");
-  // Beyond Max_Points: the notice, and the first Max_Points points kept.
+  // A grid of the instrument formats beyond Max_Points is refused with the
+  // notice (format 5 names its own count); the others keep their first
+  // Max_Points points after it.
+  const int f = c.current_format;
+  if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
+    return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
   const int n = std::min(d.npts, c.max_points);
   if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
