@@ -294,14 +294,27 @@ int next_record(const std::vector<std::string>& lines, std::size_t& k, std::size
   return 1;
 }
 
+// Larger tables built as at start: the settings read again for the new
+// room (a plot style for every pattern), the colours, the start values; the
+// file being read, its format and the command-line mode kept.
+void rebuild_tables(Cardomex& c, int patterns, int points) {
+  const int format = c.current_format;
+  const std::string file = c.current_file;
+  const bool command_line = c.command_line_plot;
+  c.max_patterns = patterns;
+  c.max_points = points;
+  allocate_arrays(c);
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  init_param(c);
+  c.current_format = format, c.current_file = file, c.command_line_plot = command_line;
+}
+
 // Formats 52 and 53 need more patterns than a plot usually has: the tables
 // are made larger first.
 void enlarge_for(Cardomex& c, int patterns, int new_patterns, int new_points) {
   if (c.max_patterns >= patterns) return;
-  c.max_patterns = new_patterns;
-  c.max_points = new_points;
-  allocate_arrays(c);
-  definition_couleurs(c);
+  rebuild_tables(c, new_patterns, new_points);
 }
 
 void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector<std::vector<float>>& ys,
@@ -522,10 +535,12 @@ void read_crystal_scans(Cardomex& c) {
     for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
     const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
     if (c.max_patterns < patterns || c.max_points < points) {
-      c.max_patterns = std::max(c.max_patterns, patterns);
-      c.max_points = std::max(c.max_points, points);
-      allocate_arrays(c);
-      definition_couleurs(c);
+      const int selected = c.selected_pattern;
+      rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
+      c.selected_pattern = selected;
+      // the file read is the last one chosen
+      c.last_selected_file = trim(c.current_file);
+      get_name_directory(c.current_file, c.selected_short_name, c.working_directory);
     }
     c.room_for_results = true;
   }

@@ -622,6 +622,45 @@ TEST(CardomexReaders, MoreColumnsThanPatterns) {
   EXPECT_EQ(c.pat[5].file.short_name, "column  7");
 }
 
+// Files that need more patterns than the tables hold rebuild them as at
+// start: every pattern, the 16th and later too, takes its plot style from
+// the settings (the colour table by position).
+TEST(CardomexReaders, EnlargedTablesTakeTheSettingsStyles) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = (f.dir / "none.set").string();
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  ASSERT_EQ(c.max_patterns, 15);
+  c.current_format = 53;
+  c.current_file = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/banks.mpd";
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.max_patterns, 75);
+  ASSERT_EQ(c.nb_patterns, 70);
+  EXPECT_EQ(c.pat[19].file.short_name, "counter_20");
+  EXPECT_EQ(c.style[19].colour, rgb(0, 255, 255)) << "entry 10 of the colour table";
+  EXPECT_EQ(c.style[19].marker, 4);
+  // sixteen scans of one point: a series of 32 patterns
+  std::string scans;
+  for (int k = 1; k <= 16; ++k)
+    scans += "FILE scan " + std::to_string(k) + "\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 " + std::to_string(k) +
+             " 0 0\n " + std::to_string(1000 + k) + " 0 0 0 " + std::to_string(100 + k) + "\n";
+  Cardomex d = quiet_run();
+  d.settings_file = c.settings_file;
+  read_cardomex_set(d, false);
+  definition_couleurs(d);
+  d.current_format = 57;
+  d.current_file = f.write("series.q7v", scans);
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 16);
+  EXPECT_EQ(d.max_patterns, 32);
+  EXPECT_EQ(d.pat[15].file.short_name, "#16 (  16   0   0)");
+  EXPECT_EQ(d.style[15].colour, rgb(0, 255, 0)) << "entry 6 of the colour table";
+  EXPECT_FLOAT_EQ(d.pat[15].x[0], 10.16f);
+}
+
 TEST(CardomexSettings, OutsidePrograms) {
   // Kind words and the argument counts of console programs.
   const std::pair<const char*, int> kinds[] = {{"Windows version", 7}, {"wx", 7}, {"DOS version", 0},
