@@ -98,6 +98,7 @@ void read_banks(Cardomex& c) {
   }
   c.nb_patterns = c.nb_selected_patterns = last;
   c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  c.use_sigmas = true;  // every bank keeps its own standard deviations
   c.data_read_ok = true;
 }
 

@@ -661,6 +661,23 @@ TEST(CardomexReaders, EnlargedTablesTakeTheSettingsStyles) {
   EXPECT_FLOAT_EQ(d.pat[15].x[0], 10.16f);
 }
 
+// Normalised time-of-flight banks: y and sigma times 1000, and the sigma
+// arrays switched on so that every bank keeps its own.
+TEST(CardomexReaders, BanksKeepTheirSigmas) {
+  Folder f;
+  Cardomex c = quiet_run();
+  ASSERT_FALSE(c.use_sigmas);
+  c.current_format = 14;
+  c.current_file = f.write("banks.dat", "title\nBANK 1\n1000 2 0.1\n1010 3 0.2\nBANK 2\n2000 5 0.5\n2010 6 0.6\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.use_sigmas);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
+  EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
+}
+
 TEST(CardomexSettings, OutsidePrograms) {
   // Kind words and the argument counts of console programs.
   const std::pair<const char*, int> kinds[] = {{"Windows version", 7}, {"wx", 7}, {"DOS version", 0},
