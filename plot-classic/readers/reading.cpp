@@ -424,6 +424,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   std::size_t k = first;
   const std::string l1 = trim(lines[k]);
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  // IGOR text: x-y pairs up to END, a repeated x kept
+  const bool igor = ext == ".int" && u_case(l1).rfind("IGOR", 0) == 0;
   if (u_case(l1).rfind("XYDATA", 0) == 0) {
     if (k + 1 < lines.size()) {
       // the title line starts with its keyword, which is not part of the title
@@ -434,7 +436,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     }
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
-  } else if (ext == ".int" && (u_case(l1).rfind("GENERAL", 0) == 0 || u_case(l1).rfind("IGOR", 0) == 0)) {
+  } else if (igor || (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0)) {
     k += 3;
   } else if (k + 1 < lines.size() && trim(lines[k + 1]).rfind("----------", 0) == 0) {
     k += 2;
@@ -478,7 +480,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
       s.push_back(sigma_of(v[0]));
       continue;
     }
-    if (!x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) continue;  // a repeated x is dropped
+    if (!igor && !x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) continue;  // a repeated x is dropped
     x.push_back(v[0]);
     if (items >= 4) {
       for (int j = 0; j < m; ++j) ys[j].push_back(v[j + 1]);

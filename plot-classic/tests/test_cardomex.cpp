@@ -113,6 +113,7 @@ TEST(CardomexReaders, FreeFormatFiles) {
     const char* text;
     int patterns;
     std::vector<float> x, y, sig;
+    const char* name = nullptr;
   };
   const Case cases[] = {
       {"# header\n12.0 100\n12.1 110\n", 1, {12.0f, 12.1f}, {100, 110}, {10.0f, std::sqrt(110.0f)}},
@@ -120,11 +121,13 @@ TEST(CardomexReaders, FreeFormatFiles) {
       {"REM made by hand\n1 10\n1 11\n2 12\n", 1, {1, 2}, {10, 12}, {}},          // a repeated x is dropped
       {"1 10 0\n2 11 3\n", 1, {1, 2}, {10, 11}, {1, 3}},                           // sigma 0 becomes 1
       {"1\t10\t20\t30\t40\n2\t11\t21\t31\t41\n3\t12\t22\t32\t42\n", 4, {1, 2, 3}, {10, 11, 12}, {}},
+      // an IGOR text file keeps a repeated x, up to its END line
+      {"IGOR\nWAVES/O x, y\nBEGIN\n1 10\n1 11\n2 12\nEND\n3 13\n", 1, {1, 1, 2}, {10, 11, 12}, {}, "igor.int"},
   };
   int k = 0;
   for (const Case& t : cases) {
     Cardomex c = quiet_run();
-    c.current_file = f.write("p" + std::to_string(k++) + ".dat", t.text);
+    c.current_file = f.write(t.name ? std::string(t.name) : "p" + std::to_string(k++) + ".dat", t.text);
     c.current_format = 1;
     lecture_fichier(c);
     ASSERT_TRUE(c.data_read_ok) << t.text;
