@@ -427,13 +427,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   // IGOR text: x-y pairs up to END, a repeated x kept
   const bool igor = ext == ".int" && u_case(l1).rfind("IGOR", 0) == 0;
   if (u_case(l1).rfind("XYDATA", 0) == 0) {
-    if (k + 1 < lines.size()) {
-      // the title line starts with its keyword, which is not part of the title
-      std::string t = trim(lines[k + 1]);
-      if (u_case(t.substr(0, 5)) == "TITLE" && (t.size() == 5 || t[5] == ' ' || t[5] == ':'))
-        t = trim(t.substr(t.size() > 5 && t[5] == ':' ? 6 : 5));
-      c.title = t;
-    }
+    if (k + 1 < lines.size()) c.title = trim(lines[k + 1].substr(0, 256));  // the whole line after it
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
   } else if (igor || (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0)) {
