@@ -681,6 +681,31 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
 }
 
+// The x unit of GSAS data holds for the files after the first one until a
+// reset: 2theta in centidegrees, then, after the reset, time of flight.
+TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;  // decided from the binning, without the question
+  const auto esd = [&](const std::string& name, int start, int step) {
+    return f.write(name, "title\nBANK 1 2 1 CONST " + std::to_string(start) + " " + std::to_string(step) +
+                             " 0 0 ESD\n     100      10     200      20\n");
+  };
+  c.current_format = 11;
+  c.current_file = esd("cw.gsa", 1000, 5);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.05f) << "centidegrees";
+  EXPECT_EQ(c.gsas_x_unit, 1);
+  init_param(c);
+  c.current_format = 11;
+  c.current_file = esd("tof.gsa", 20000, 10);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f) << "microseconds, the unit decided anew";
+  EXPECT_TRUE(c.x_is_tof);
+}
+
 TEST(CardomexSettings, OutsidePrograms) {
   // Kind words and the argument counts of console programs.
   const std::pair<const char*, int> kinds[] = {{"Windows version", 7}, {"wx", 7}, {"DOS version", 0},
