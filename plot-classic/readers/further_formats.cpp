@@ -56,7 +56,33 @@ bool extension_fits(Cardomex& c) {
   return false;
 }
 
+// The values of a Rigaku text export's header ("key TAB value" up to the
+// "Step" line) that do not read, each named with its line; the reading goes
+// on, the points giving the grid.
+void rigaku_header_report(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  const std::string name = platform::file_name_part(trim(c.current_file));
+  int number = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++number;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::string t = trim(l.substr(0, 256));
+    const auto tab = t.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;
+    const std::string key = t.substr(0, tab);
+    if (key != "Start" && key != "Stop" && key != "Step") continue;
+    const auto items = free_items(t.substr(tab + 1));
+    float v = 0;
+    if (!items.empty() && !read_real(items[0], v))
+      input_error(c, c.current_file,
+                  "Error readind the \"" + key + "\" field (" + name + ", line " + std::to_string(number) + ")");
+    if (key == "Step") return;
+  }
+}
+
 void read_single(Cardomex& c, const char* word) {
+  const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
+  if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c);
   PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));

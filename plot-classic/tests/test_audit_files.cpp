@@ -171,6 +171,17 @@ TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   }
 }
 
+// A value of the Rigaku text export's header that does not read is named
+// with its line and the reading goes on (the points give the grid).
+TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
+  const std::string txt = write("run.txt", "Sample\tquartz\nStart\tfive\nStep\t0.02\n5.00,123\n5.02,124\n");
+  Cardomex a = run();
+  open_data(a, 15, txt, "box 1 Error readind the \"Start\" field (run.txt, line 2)\n");
+  ASSERT_TRUE(a.data_read_ok);
+  EXPECT_EQ(a.pat[0].npts, 2);
+  done();
+}
+
 // Multi-analyser data start a new plot: what the plot held goes.
 TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   const std::string one = write("one.dat", "10 5\n11 6\n12 7\n");
