@@ -93,7 +93,11 @@ void read_single(Cardomex& c, const char* word) {
   if (cpi && d.npts > c.max_points) return increase_maxpoints(c, c.max_points);
   if (asc && d.npts >= c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
+  // the text export keeps its first Max_Points points and names one more
+  const bool beyond = !cpi && !asc && d.npts > c.max_points;
+  if (beyond) d.npts = c.max_points;
   keep_points(c, p, d, true);
+  if (beyond) increase_maxpoints(c, c.max_points + 1);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
