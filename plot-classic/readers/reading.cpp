@@ -591,6 +591,8 @@ void lecture_fichier(Cardomex& c) {
   c.nb_calculated_patterns = 0;
   c.data_read_ok = false;
   const std::size_t first = lecture_lignes_commentaires(c, lines);
+  // the reading notice (none for a file named on the command line)
+  if (first < lines.size()) create_reading_data_box(c, "read");
   if (first >= lines.size()) {
     message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
   } else if (c.current_format == 1 || c.current_format == 16) {
@@ -619,6 +621,7 @@ void lecture_fichier(Cardomex& c) {
       c.pat[before - 1] = replaced;
       c.multi_column_read = true;
     }
+    close_reading_data_box(c);
     return;
   }
   name_pattern(c);
@@ -633,6 +636,7 @@ void lecture_fichier(Cardomex& c) {
     c.active_short_name = trim(c.selected_short_name);
   }
   if (header_format(c.current_format)) c.header_features_read = true;
+  create_reading_data_box(c, "process");
 }
 
 // ---- Profile files

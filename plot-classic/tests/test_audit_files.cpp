@@ -182,6 +182,33 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   done();
 }
 
+// The reader itself shows the reading notice, whoever asks for the file (a
+// buffer file's list, a reload, a run's result): "process" after a read,
+// none after a refusal, none for a file named on the command line.
+TEST_F(AuditFiles, ReadingNoticeShownByTheReader) {
+  const std::string good = write("good.xy", "10 5\n11 6\n");
+  const std::string bad = write("bad.xy", "10 5\nx y\n");
+  Cardomex c = run();
+  script("box 1 Error reading X and Y data\n");
+  c.current_format = 1;
+  c.current_file = good;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_NE(c.dlg.reading_box, 0);
+  c.current_file = bad;
+  lecture_fichier(c);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.dlg.reading_box, 0);
+  Cardomex d = run();
+  d.command_line_plot = true;
+  d.current_format = 1;
+  d.current_file = good;
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.dlg.reading_box, 0);
+  done();
+}
+
 // Multi-analyser data start a new plot: what the plot held goes.
 TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   const std::string one = write("one.dat", "10 5\n11 6\n12 7\n");
