@@ -129,19 +129,6 @@ bool instrument_rules(Cardomex& c) {
   if (f == 5)
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
-  if (f == 6 && !sigma_block_given(c)) {
-    // sigma sqrt|(r1/r2)^2 y| from the last two values of the fourth line
-    std::size_t k = first + 3;
-    while (k < lines.size() && !trim(lines[k]).empty() && trim(lines[k])[0] == '!') ++k;
-    const auto items = k < lines.size() ? free_items(lines[k]) : std::vector<std::string>{};
-    float r1 = 0, r2 = 0;
-    const bool given = items.size() > 5 && read_real(items[4], r1) && read_real(items[5], r2);
-    const double factor = given && r1 > 1.0f && r2 > 1.0f ? (static_cast<double>(r1) / r2) * (r1 / r2) : 1.0;
-    for (int i = 0; i < p.npts; ++i) {
-      const float sd = static_cast<float>(std::sqrt(std::fabs(factor * p.y[i])));
-      p.sig[i] = sd > 1e-5f ? sd : 1.0f;
-    }
-  }
   if (f == 7) {
     // A count below 1e-6 counts 1: sigma sqrt(monitor ratio / counters).
     const std::vector<std::string> all = file_lines(c);
@@ -291,6 +278,86 @@ int read_counts_and_sigmas(Cardomex& c) {
   return 1;
 }
 
+int read_instrm5(Cardomex& c) {
+  if (c.current_format != 6) return 0;
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k;
+  std::size_t l4 = k + 3;
+  while (l4 < lines.size() && !trim(lines[l4]).empty() && trim(lines[l4])[0] == '!') ++l4;
+  if (l4 >= lines.size()) {
+    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  // I6, 1X, 2F10.3, I5, 2F10.1: a point count and two values not used, the
+  // flag of the sigma block, r1 and r2
+  static const fortran_io::Format layout = fortran_io::Format::parse("(i6,1x,2f10.3,i5,2f10.1)");
+  long long count = 0, flag = 0;
+  float a = 0, b = 0, r1 = 0, r2 = 0;
+  if (layout.read({lines[l4]}, {&count, &a, &b, &flag, &r1, &r2}).status > 0) {
+    refuse_at_line(c, "Error reading line 4", l4);
+    return -1;
+  }
+  std::vector<float> v;
+  std::size_t next = l4 + 1;
+  if (!free_values(c, lines, l4 + 1, 3, v, next, "Error reading the \"2Theta_min step 2Theta_max\" line")) return -1;
+  if (v.size() < 3) {
+    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.size() - 1);
+    return -1;
+  }
+  const float start = v[0], step = v[1], end = v[2];
+  if (!(end > start)) {
+    refuse_at_line(c, "! THmin <= THmax !", l4 + 1, " => ! THmin <= THmax !");
+    return -1;
+  }
+  const double points = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
+  if (points > c.max_points) {
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
+  if (!(points >= 2.0)) {
+    refuse_at_line(c, "! Problem with THmin, step & THmax !", l4 + 1, " => ! Problem with THmin, step & THmax !");
+    return -1;
+  }
+  const int n = static_cast<int>(points);
+  std::vector<float> y, s;
+  if (!free_values(c, lines, next, n, y, next, "Error reading the counts")) return -1;
+  // a block cut short by the end of the file: the counts not there are 0
+  const bool whole = y.size() >= static_cast<std::size_t>(n);
+  y.resize(static_cast<std::size_t>(n), 0.0f);
+  s.assign(y.size(), 0.0f);
+  std::size_t given = 0;
+  if (flag != 0 && whole) {
+    // the standard deviations: lines of ten F8.2 fields
+    for (std::size_t j = next; j < lines.size() && given < y.size(); ++j)
+      for (std::size_t col = 0; col < 80 && given < y.size(); col += 8) {
+        const std::string_view l = lines[j];
+        if (col >= l.size()) break;
+        float sd = 0;
+        if (!fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), 2, sd)) {
+          refuse_at_line(c, "Error reading the standard deviations", j);
+          return -1;
+        }
+        s[given++] = sd;
+      }
+  }
+  // without the block: sigma sqrt|(r1/r2)^2 y|
+  const double factor = r1 > 1.0f && r2 > 1.0f ? (static_cast<double>(r1) / r2) * (r1 / r2) : 1.0;
+  std::vector<float> x(y.size());
+  for (int i = 0; i < n; ++i) {
+    x[i] = start + static_cast<float>(i) * step;
+    if (flag == 0 || static_cast<std::size_t>(i) >= given)
+      s[i] = static_cast<float>(std::sqrt(std::fabs((flag == 0 ? factor : 1.0) * y[i])));
+    if (s[i] <= 1e-5f) s[i] = 1.0f;
+  }
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.raw_sigma = flag != 0;
+  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  return 1;
+}
+
 int read_instrm3(Cardomex& c) {
   if (c.current_format != 4) return 0;
   const std::vector<std::string> lines = file_lines(c);
@@ -360,18 +427,6 @@ int read_instrm3(Cardomex& c) {
   store(p, std::move(x), std::move(y), std::move(s));
   if (title < lines.size() && lines[title].size() > 32) c.title = trim(lines[title].substr(32));
   return 1;
-}
-
-bool sigma_block_given(const Cardomex& c) {
-  if (c.current_format != 6) return false;
-  std::size_t k = 0;
-  const std::vector<std::string> lines = head_lines(c, k);
-  k += 3;  // the title and two lines
-  while (k < lines.size() && !trim(lines[k]).empty() && trim(lines[k])[0] == '!') ++k;
-  if (k >= lines.size()) return false;
-  const auto items = free_items(lines[k]);
-  float flag = 0;
-  return items.size() > 3 && read_real(items[3], flag) && flag != 0;
 }
 
 bool raw_time_variable_counts(Cardomex& c) {

@@ -40,9 +40,13 @@ int read_counts_and_sigmas(Cardomex& c);
 // counters), a counter number of 1e-5 or less counting 1; the grid within
 // 180 degrees.  1 read, 0 another format, -1 refused after the message.
 int read_instrm3(Cardomex& c);
-// Format 6 whose fourth line's flag says that standard deviations follow
-// the counts.
-bool sigma_block_given(const Cardomex& c);
+// Format 6: the title, two lines, the fixed line I6,1X,2F10.3,I5,2F10.1
+// (a count and two values not used, the sigma-block flag F, r1, r2), the
+// range "start step end", the counts free; with F not 0 the standard
+// deviations follow as lines of ten F8.2 fields, else sigma sqrt|f y| with
+// f = (r1/r2)^2 when both are above 1; sigmas of 1e-5 or less count 1.
+// 1 read, 0 another format, -1 refused after the message.
+int read_instrm5(Cardomex& c);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

@@ -199,6 +199,14 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
+  if (c.current_format == 6) {
+    if (read_instrm5(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.sigma = true;
+    p.zdvr_format = library_zdvr[6];
+    c.data_read_ok = true;
+    return;
+  }
   if (c.current_format == 4) {
     if (read_instrm3(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
@@ -290,7 +298,7 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
-      c.current_format == 8 || c.current_format == 10 || sigma_block_given(c))
+      c.current_format == 8 || c.current_format == 10)
     p.raw_sigma = true;
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);

@@ -214,8 +214,9 @@ if p is not None:
     same(p, x0, y5, floor1(sig5), "format 5: points")
 
 # Format 6 (INSTRM 5) without the sigma block (flag 0), r1 = 4 and r2 = 2:
-# sigma sqrt((r1/r2)^2 y).
-l4_6 = "%6d %10.3f%10.3f%5d%10.1f%10.1f" % (x0.size, 0.0, 0.0, 0, 4.0, 2.0)
+# sigma sqrt((r1/r2)^2 y).  The parameter line is read in its columns
+# (I6,1X,2F10.3,I5,2F10.1): the two values not used left blank.
+l4_6 = "%6d %10s%10s%5d%10.1f%10.1f" % (x0.size, "", "", 0, 4.0, 2.0)
 f6 = write("run.in5", "two-axis\nx\nx\n" + l4_6 + "\n 10.0 0.1 12.5\n" + " ".join("%d" % v for v in counts) + "\n")
 p, _ = one(6, f6, "format 6")
 if p is not None:
