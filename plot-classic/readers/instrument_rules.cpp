@@ -7,6 +7,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -129,28 +130,6 @@ bool instrument_rules(Cardomex& c) {
   if (f == 5)
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
-  if (f == 7) {
-    // A count below 1e-6 counts 1: sigma sqrt(monitor ratio / counters).
-    const std::vector<std::string> all = file_lines(c);
-    float m1 = 0, m2 = 0;
-    if (first + 3 < all.size()) {
-      const std::string_view l = all[first + 3];
-      if (!l.empty() && !fortran_io::read_F(l.substr(0, std::min<std::size_t>(8, l.size())), 3, m1)) m1 = 0;
-      if (l.size() > 8 && !fortran_io::read_F(l.substr(8, std::min<std::size_t>(8, l.size() - 8)), 3, m2)) m2 = 0;
-    }
-    const float ratio = m2 >= 1.0f ? m1 / m2 : 1.0f;
-    for (int i = 0; i < p.npts; ++i) {
-      if (!(p.y[i] < 1e-6f)) continue;
-      float counters = 0;
-      const std::size_t line = first + 4 + static_cast<std::size_t>(i / 10), col = static_cast<std::size_t>(i % 10) * 8;
-      if (line < all.size() && col < all[line].size() &&
-          !fortran_io::read_F(std::string_view(all[line]).substr(col, 2), 0, counters))
-        counters = 0;
-      if (counters < 1e-6f) counters = 1.0f;
-      p.y[i] = 1.0f;
-      p.sig[i] = std::sqrt(std::fabs(ratio / counters));
-    }
-  }
   return true;
 }
 
@@ -354,6 +333,70 @@ int read_instrm5(Cardomex& c) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
   p.raw_sigma = flag != 0;
+  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  return 1;
+}
+
+int read_instrm6(Cardomex& c) {
+  if (c.current_format != 7) return 0;
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k;
+  const auto field = [&](std::size_t line, std::size_t col, std::size_t width, int decimals, float& v) {
+    if (line >= lines.size()) return false;
+    const std::string_view l = lines[line];
+    v = 0;
+    return col >= l.size() || fortran_io::read_F(l.substr(col, std::min(width, l.size() - col)), decimals, v);
+  };
+  float step = 0, start = 0, m1 = 0, m2 = 0;
+  if (!field(k + 1, 16, 8, 3, step)) {
+    refuse_at_line(c, "Error reading the \"Step\" parameter", std::min(k + 1, lines.size() - 1));
+    return -1;
+  }
+  if (!field(k + 2, 0, 8, 3, start)) {
+    refuse_at_line(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
+    return -1;
+  }
+  if (!field(k + 3, 0, 8, 3, m1) || !field(k + 3, 8, 8, 3, m2)) {
+    refuse_at_line(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
+    return -1;
+  }
+  const float ratio = m2 >= 1.0f ? m1 / m2 : 1.0f;
+  // lines of ten (counters F2.0, count F6.0) pairs, at most Max_Points / 10
+  // of them, up to the line whose first count is -1000
+  std::vector<float> counters, counts;
+  std::size_t read = 0;
+  for (std::size_t j = k + 4; j < lines.size() && read < static_cast<std::size_t>(c.max_points / 10); ++j) {
+    float n[10], y[10];
+    for (int i = 0; i < 10; ++i)
+      if (!field(j, static_cast<std::size_t>(8 * i), 2, 0, n[i]) || !field(j, static_cast<std::size_t>(8 * i + 2), 6, 0, y[i])) {
+        refuse_at_line(c, "Error reading the (counters, counts) pairs", j);
+        return -1;
+      }
+    if (std::fabs(y[0] + 1000.0f) < 0.001f) break;
+    ++read;
+    counters.insert(counters.end(), n, n + 10), counts.insert(counts.end(), y, y + 10);
+  }
+  // the last line read before the marker holds no point of the pattern
+  const int npts = static_cast<int>(read) * 10 - 10;
+  if (npts < 1) {
+    refuse_at_line(c, "! The file holds no data points !", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  std::vector<float> x(static_cast<std::size_t>(npts)), y(x.size()), s(x.size());
+  double sum = 0;
+  for (int i = 0; i < npts; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    y[u] = counts[u] < 1e-6f ? 1.0f : counts[u];
+    const float n = counters[u] < 1e-6f ? 1.0f : counters[u];
+    sum += n;
+    s[u] = std::sqrt(std::fabs(y[u]) * ratio / n);
+    x[u] = start + static_cast<float>(i) * step;
+  }
+  mean_detector_number() = static_cast<float>(sum / npts);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
   if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
   return 1;
 }

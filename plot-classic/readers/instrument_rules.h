@@ -33,6 +33,13 @@ int read_short_grid(Cardomex& c);
 // takes; standard deviations of 1e-5 or less count 1.  1 read, 0 another
 // format, -1 refused after the message.
 int read_counts_and_sigmas(Cardomex& c);
+// Format 7: the title, the step (16X,F8.3), the start (F8.3), the monitors
+// m1 and m2 (2F8.3), then lines of ten (counters F2.0, count F6.0) pairs,
+// at most Max_Points / 10 of them, up to the line whose first count is
+// -1000; the points of every line but the last read; counts and counter
+// numbers below 1e-6 count 1; sigma sqrt(|y| f / counters), f = m1/m2 when
+// m2 is 1 or more.  1 read, 0 another format, -1 refused after the message.
+int read_instrm6(Cardomex& c);
 // Format 4: three lines (the second's text from column 33 the title), nine
 // free numbers (the third the start, the ninth the step; over more lines
 // when they run on), the point count in columns 1-4 of the next line, then

@@ -207,6 +207,14 @@ void read_with_library(Cardomex& c, const char* word) {
     c.data_read_ok = true;
     return;
   }
+  if (c.current_format == 7) {
+    if (read_instrm6(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.raw_sigma = p.sigma = true;
+    p.zdvr_format = library_zdvr[7];
+    c.data_read_ok = true;
+    return;
+  }
   if (c.current_format == 4) {
     if (read_instrm3(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];

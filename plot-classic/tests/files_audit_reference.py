@@ -238,6 +238,12 @@ if p is not None:
         y7 = np.where(y3[:n7] < 1e-6, 1.0, y3[:n7])
         same(p, x0[:n7], y7, floor1(np.sqrt(y7 * 2.0 / n3[:n7])), "format 7: points")
     ref.check(head.get("title") == "two-axis quartz", f"format 7: title {head.get('title')!r}")
+# Monitors written without a decimal point take the three implied decimals
+# of F8.3: m2 = 0.5 is below 1, so f = 1.
+f7i = write("int.in6", open(f7).read().replace("%8.1f%8.1f" % (2000.0, 1000.0), "%8d%8d" % (1000, 500), 1))
+p, _ = one(7, f7i, "format 7, monitors without a point")
+if p is not None and p["n"] == n7:
+    same(p, x0[:n7], y7, floor1(np.sqrt(y7 / n3[:n7])), "format 7, monitors without a point: f = 1")
 
 # Format 10 (INSTRM 11): four lines, the range, then five (time F6.0, count
 # F10.0) pairs a line; from the command line the counts are normalised to
