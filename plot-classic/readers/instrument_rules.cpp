@@ -127,9 +127,22 @@ bool instrument_rules(Cardomex& c) {
     }
     if (!trim(rest).empty()) c.title = trim(rest);
   }
-  if (f == 5)
+  if (f == 5) {
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
+    // the standard deviations are F8.1 fields: one written without a point
+    // has an implied decimal
+    const std::vector<std::string> all = file_lines(c);
+    for (int i = 0; i < p.npts; ++i) {
+      const std::size_t line = r + 2 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
+      if (line >= all.size() || col >= all[line].size()) continue;
+      const std::string_view field = std::string_view(all[line]).substr(col, 8);
+      float sd = 0;
+      if (field.find('.') != std::string_view::npos || trim(std::string(field)).empty() || !fortran_io::read_F(field, 1, sd))
+        continue;
+      p.sig[i] = sd < 1e-5f ? 1.0f : sd;
+    }
+  }
   return true;
 }
 

@@ -212,6 +212,13 @@ y5 = counts.copy()
 y5[4] = y5[3]
 if p is not None:
     same(p, x0, y5, floor1(sig5), "format 5: points")
+# Sigmas written without a point take the implied decimal of F8.1.
+blocks_i = ""
+for i in range(0, x0.size, 10):
+    blocks_i += "".join("%8.0f" % v for v in counts[i:i + 10]) + "\n" + "".join("%8d" % round(10 * v) for v in sig5[i:i + 10]) + "\n"
+p, _ = one(5, write("int.in4", " 10.0 0.1 12.5\n" + blocks_i), "format 5, sigmas without a point")
+if p is not None:
+    same(p, x0, y5, floor1(np.round(10 * sig5) / 10), "format 5, sigmas without a point: F8.1")
 
 # Format 6 (INSTRM 5) without the sigma block (flag 0), r1 = 4 and r2 = 2:
 # sigma sqrt((r1/r2)^2 y).  The parameter line is read in its columns
