@@ -350,6 +350,26 @@ int read_instrm5(Cardomex& c) {
   return 1;
 }
 
+float instrm1_mean_counters(Cardomex& c, int npts) {
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  // the pairs follow the three numbers of the range, over as many lines as
+  // they take
+  std::size_t pairs = k, got = 0;
+  for (; pairs < lines.size() && got < 3; ++pairs) got += free_items(lines[pairs]).size();
+  double sum = 0;
+  for (int i = 0; i < npts; ++i) {
+    const std::size_t line = pairs + static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
+    float n = 0;
+    if (line < lines.size() && col < lines[line].size() &&
+        !fortran_io::read_F(std::string_view(lines[line]).substr(col, 2), 0, n))
+      n = 0;
+    sum += n <= 1e-5f ? 1.0 : n;
+  }
+  return npts > 0 ? static_cast<float>(sum / npts) : 1.0f;
+}
+
 int read_instrm6(Cardomex& c) {
   if (c.current_format != 7) return 0;
   const std::vector<std::string> lines = file_lines(c);

@@ -33,6 +33,9 @@ int read_short_grid(Cardomex& c);
 // takes; standard deviations of 1e-5 or less count 1.  1 read, 0 another
 // format, -1 refused after the message.
 int read_counts_and_sigmas(Cardomex& c);
+// Format 3: the mean of the counter numbers of the first npts (counters,
+// count) pairs, a counter number of 1e-5 or less counting 1.
+float instrm1_mean_counters(Cardomex& c, int npts);
 // Format 7: the title, the step (16X,F8.3), the start (F8.3), the monitors
 // m1 and m2 (2F8.3), then lines of ten (counters F2.0, count F6.0) pairs,
 // at most Max_Points / 10 of them, up to the line whose first count is

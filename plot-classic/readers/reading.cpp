@@ -295,15 +295,7 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
-  if (c.current_format == 3 || c.current_format == 7) {
-    // the counters of each point, from sigma = sqrt(|y| / counters)
-    double sum = 0;
-    for (int i = 0; i < p.npts; ++i) {
-      const double y = std::fabs(p.y[i]), s = p.sig[i];
-      sum += y > 1e-5 && s > 1e-5 ? std::max(1.0, std::round(y / (s * s))) : 1.0;
-    }
-    mean_detector_number() = p.npts > 0 ? static_cast<float>(sum / p.npts) : 1.0f;
-  }
+  if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
       c.current_format == 8 || c.current_format == 10)

@@ -706,15 +706,15 @@ TEST(CardomexExports, WaveHeaderLineSetsTheProgramWavelength) {
   }
 }
 
-// A file of the multi-counter format 3 (two counters a point): its
-// INSTRM_0 export writes the counts as counted, twice those plotted, and
-// says so in its header.
+// A file of the multi-counter format 3 (two counters a point, a count of 0
+// among them): its INSTRM_0 export writes the counts as counted, twice those
+// plotted, and says so in its header.
 TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   Here h;
   std::string t = "10.0 0.1 11.0\n";
   for (int i = 0; i < 11; ++i) {
     char pair[16];
-    std::snprintf(pair, sizeof pair, "%2d%6d", 2, 100 + i);
+    std::snprintf(pair, sizeof pair, "%2d%6d", 2, i == 1 ? 0 : 100 + i);
     t += pair;
     if (i == 9) t += "\n";
   }
@@ -732,9 +732,11 @@ TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   while (k < in0.size() && (in0[k].empty() || in0[k][0] == '!')) ++k;
   ASSERT_LT(k + 1, in0.size());
   std::istringstream counts(in0[k + 1]);
-  long long first = 0;
-  ASSERT_TRUE(counts >> first) << in0[k + 1];
+  long long first = 0, second = 1, third = 0;
+  ASSERT_TRUE(counts >> first >> second >> third) << in0[k + 1];
   EXPECT_EQ(first, 200);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(third, 204) << "the mean of the counter numbers, the point of 0 counts too";
 }
 
 // Format 6 with its block of standard deviations: the INSTRM_0 export warns
