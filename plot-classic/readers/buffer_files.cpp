@@ -73,7 +73,7 @@ void read_listed_files(Cardomex& c, bool log_names) {
   }
   c.nb_patterns = c.data_read_ok ? m : 0;
   if (!c.data_read_ok) c.nb_selected_patterns = 0;
-  if (c.data_read_ok && !c.buffer_title.empty()) c.title = c.buffer_title;
+  if (c.data_read_ok) c.title = c.buffer_title;  // blank without a TITLE or COMMENT line
   c.file_list_mode = false;
 }
 

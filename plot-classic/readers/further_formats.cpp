@@ -56,7 +56,33 @@ bool extension_fits(Cardomex& c) {
   return false;
 }
 
+// The values of a Rigaku text export's header ("key TAB value" up to the
+// "Step" line) that do not read, each named with its line; the reading goes
+// on, the points giving the grid.
+void rigaku_header_report(Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  const std::string name = platform::file_name_part(trim(c.current_file));
+  int number = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++number;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::string t = trim(l.substr(0, 256));
+    const auto tab = t.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;
+    const std::string key = t.substr(0, tab);
+    if (key != "Start" && key != "Stop" && key != "Step") continue;
+    const auto items = free_items(t.substr(tab + 1));
+    float v = 0;
+    if (!items.empty() && !read_real(items[0], v))
+      input_error(c, c.current_file,
+                  "Error readind the \"" + key + "\" field (" + name + ", line " + std::to_string(number) + ")");
+    if (key == "Step") return;
+  }
+}
+
 void read_single(Cardomex& c, const char* word) {
+  const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
+  if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c);
   PF::Diffraction_Pattern& d = library_record();
   PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
@@ -67,7 +93,11 @@ void read_single(Cardomex& c, const char* word) {
   if (cpi && d.npts > c.max_points) return increase_maxpoints(c, c.max_points);
   if (asc && d.npts >= c.max_points) return increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
+  // the text export keeps its first Max_Points points and names one more
+  const bool beyond = !cpi && !asc && d.npts > c.max_points;
+  if (beyond) d.npts = c.max_points;
   keep_points(c, p, d, true);
+  if (beyond) increase_maxpoints(c, c.max_points + 1);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
   if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
@@ -98,6 +128,7 @@ void read_banks(Cardomex& c) {
   }
   c.nb_patterns = c.nb_selected_patterns = last;
   c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+  c.use_sigmas = true;  // every bank keeps its own standard deviations
   c.data_read_ok = true;
 }
 
@@ -294,14 +325,27 @@ int next_record(const std::vector<std::string>& lines, std::size_t& k, std::size
   return 1;
 }
 
+// Larger tables built as at start: the settings read again for the new
+// room (a plot style for every pattern), the colours, the start values; the
+// file being read, its format and the command-line mode kept.
+void rebuild_tables(Cardomex& c, int patterns, int points) {
+  const int format = c.current_format;
+  const std::string file = c.current_file;
+  const bool command_line = c.command_line_plot;
+  c.max_patterns = patterns;
+  c.max_points = points;
+  allocate_arrays(c);
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  init_param(c);
+  c.current_format = format, c.current_file = file, c.command_line_plot = command_line;
+}
+
 // Formats 52 and 53 need more patterns than a plot usually has: the tables
 // are made larger first.
 void enlarge_for(Cardomex& c, int patterns, int new_patterns, int new_points) {
   if (c.max_patterns >= patterns) return;
-  c.max_patterns = new_patterns;
-  c.max_points = new_points;
-  allocate_arrays(c);
-  definition_couleurs(c);
+  rebuild_tables(c, new_patterns, new_points);
 }
 
 void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector<std::vector<float>>& ys,
@@ -522,10 +566,12 @@ void read_crystal_scans(Cardomex& c) {
     for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
     const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
     if (c.max_patterns < patterns || c.max_points < points) {
-      c.max_patterns = std::max(c.max_patterns, patterns);
-      c.max_points = std::max(c.max_points, points);
-      allocate_arrays(c);
-      definition_couleurs(c);
+      const int selected = c.selected_pattern;
+      rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
+      c.selected_pattern = selected;
+      // the file read is the last one chosen
+      c.last_selected_file = trim(c.current_file);
+      get_name_directory(c.current_file, c.selected_short_name, c.working_directory);
     }
     c.room_for_results = true;
   }

@@ -7,6 +7,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
+#include "plot-classic/readers/library_record.h"
 #include "plot-classic/readers/readers.h"
 
 namespace cardomex {
@@ -126,21 +127,22 @@ bool instrument_rules(Cardomex& c) {
     }
     if (!trim(rest).empty()) c.title = trim(rest);
   }
-  if (f == 4) {
-    const std::size_t head = std::min(first + 3, lines.empty() ? 0 : lines.size() - 1);
-    if (p.npts > 0 && p.x[0] > 180.0f) {
-      refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", head, " => ! Erroneous format: THmin > 180.00 !");
-      return false;
-    }
-    if (p.npts > 0 && p.x[p.npts - 1] > 180.0f) {
-      refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", head, " => ! Erroneous format: THmax > 180.00 !");
-      return false;
-    }
-    if (first + 1 < lines.size() && lines[first + 1].size() > 32) c.title = trim(lines[first + 1].substr(32));
-  }
-  if (f == 5)
+  if (f == 5) {
     for (int i = 1; i < p.npts; ++i)
       if (p.y[i] < 1e-5f) p.y[i] = p.y[i - 1];
+    // the standard deviations are F8.1 fields: one written without a point
+    // has an implied decimal
+    const std::vector<std::string> all = file_lines(c);
+    for (int i = 0; i < p.npts; ++i) {
+      const std::size_t line = r + 2 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
+      if (line >= all.size() || col >= all[line].size()) continue;
+      const std::string_view field = std::string_view(all[line]).substr(col, 8);
+      float sd = 0;
+      if (field.find('.') != std::string_view::npos || trim(std::string(field)).empty() || !fortran_io::read_F(field, 1, sd))
+        continue;
+      p.sig[i] = sd < 1e-5f ? 1.0f : sd;
+    }
+  }
   return true;
 }
 
@@ -200,8 +202,7 @@ int read_short_grid(Cardomex& c) {
   if (!(points >= 2.0) || points > 2.0e9) return 0;
   const int n = static_cast<int>(points);
   if (n > c.max_points) {
-    increase_maxpoints(c, n);
-    c.data_read_ok = false;
+    increase_maxpoints(c, c.max_points);
     return -1;
   }
   std::vector<float> y;
@@ -240,6 +241,10 @@ int read_counts_and_sigmas(Cardomex& c) {
     return -1;
   }
   const int n = static_cast<int>(points);
+  if (n > c.max_points) {
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
   std::vector<float> y, s;
   std::size_t next = range + 1;
   if (!free_values(c, lines, range + 1, n, y, next, "Error reading the counts")) return -1;
@@ -259,26 +264,245 @@ int read_counts_and_sigmas(Cardomex& c) {
     x[i] = v[0] + static_cast<float>(i) * v[1];
     if (s[i] <= 1e-5f) s[i] = 1.0f;
   }
-  if (n > c.max_points) {  // the notice, and the first Max_Points points kept
-    increase_maxpoints(c, n);
-    x.resize(static_cast<std::size_t>(c.max_points)), y.resize(x.size()), s.resize(x.size());
-  }
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
   if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
   return 1;
 }
 
-bool sigma_block_given(const Cardomex& c) {
-  if (c.current_format != 6) return false;
+int read_instrm5(Cardomex& c) {
+  if (c.current_format != 6) return 0;
+  const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
-  const std::vector<std::string> lines = head_lines(c, k);
-  k += 3;  // the title and two lines
-  while (k < lines.size() && !trim(lines[k]).empty() && trim(lines[k])[0] == '!') ++k;
-  if (k >= lines.size()) return false;
-  const auto items = free_items(lines[k]);
-  float flag = 0;
-  return items.size() > 3 && read_real(items[3], flag) && flag != 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k;
+  std::size_t l4 = k + 3;
+  while (l4 < lines.size() && !trim(lines[l4]).empty() && trim(lines[l4])[0] == '!') ++l4;
+  if (l4 >= lines.size()) {
+    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  // I6, 1X, 2F10.3, I5, 2F10.1: a point count and two values not used, the
+  // flag of the sigma block, r1 and r2
+  static const fortran_io::Format layout = fortran_io::Format::parse("(i6,1x,2f10.3,i5,2f10.1)");
+  long long count = 0, flag = 0;
+  float a = 0, b = 0, r1 = 0, r2 = 0;
+  if (layout.read({lines[l4]}, {&count, &a, &b, &flag, &r1, &r2}).status > 0) {
+    refuse_at_line(c, "Error reading line 4", l4);
+    return -1;
+  }
+  std::vector<float> v;
+  std::size_t next = l4 + 1;
+  if (!free_values(c, lines, l4 + 1, 3, v, next, "Error reading the \"2Theta_min step 2Theta_max\" line")) return -1;
+  if (v.size() < 3) {
+    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.size() - 1);
+    return -1;
+  }
+  const float start = v[0], step = v[1], end = v[2];
+  if (!(end > start)) {
+    refuse_at_line(c, "! THmin <= THmax !", l4 + 1, " => ! THmin <= THmax !");
+    return -1;
+  }
+  const double points = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
+  if (points > c.max_points) {
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
+  if (!(points >= 2.0)) {
+    refuse_at_line(c, "! Problem with THmin, step & THmax !", l4 + 1, " => ! Problem with THmin, step & THmax !");
+    return -1;
+  }
+  const int n = static_cast<int>(points);
+  std::vector<float> y, s;
+  if (!free_values(c, lines, next, n, y, next, "Error reading the counts")) return -1;
+  // a block cut short by the end of the file: the counts not there are 0
+  const bool whole = y.size() >= static_cast<std::size_t>(n);
+  y.resize(static_cast<std::size_t>(n), 0.0f);
+  s.assign(y.size(), 0.0f);
+  std::size_t given = 0;
+  if (flag != 0 && whole) {
+    // the standard deviations: lines of ten F8.2 fields
+    for (std::size_t j = next; j < lines.size() && given < y.size(); ++j)
+      for (std::size_t col = 0; col < 80 && given < y.size(); col += 8) {
+        const std::string_view l = lines[j];
+        if (col >= l.size()) break;
+        float sd = 0;
+        if (!fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), 2, sd)) {
+          refuse_at_line(c, "Error reading the standard deviations", j);
+          return -1;
+        }
+        s[given++] = sd;
+      }
+  }
+  // without the block: sigma sqrt|(r1/r2)^2 y|
+  const double factor = r1 > 1.0f && r2 > 1.0f ? (static_cast<double>(r1) / r2) * (r1 / r2) : 1.0;
+  std::vector<float> x(y.size());
+  for (int i = 0; i < n; ++i) {
+    x[i] = start + static_cast<float>(i) * step;
+    if (flag == 0 || static_cast<std::size_t>(i) >= given)
+      s[i] = static_cast<float>(std::sqrt(std::fabs((flag == 0 ? factor : 1.0) * y[i])));
+    if (s[i] <= 1e-5f) s[i] = 1.0f;
+  }
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
+  p.raw_sigma = flag != 0;
+  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  return 1;
+}
+
+float instrm1_mean_counters(Cardomex& c, int npts) {
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  // the pairs follow the three numbers of the range, over as many lines as
+  // they take
+  std::size_t pairs = k, got = 0;
+  for (; pairs < lines.size() && got < 3; ++pairs) got += free_items(lines[pairs]).size();
+  double sum = 0;
+  for (int i = 0; i < npts; ++i) {
+    const std::size_t line = pairs + static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
+    float n = 0;
+    if (line < lines.size() && col < lines[line].size() &&
+        !fortran_io::read_F(std::string_view(lines[line]).substr(col, 2), 0, n))
+      n = 0;
+    sum += n <= 1e-5f ? 1.0 : n;
+  }
+  return npts > 0 ? static_cast<float>(sum / npts) : 1.0f;
+}
+
+int read_instrm6(Cardomex& c) {
+  if (c.current_format != 7) return 0;
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k;
+  const auto field = [&](std::size_t line, std::size_t col, std::size_t width, int decimals, float& v) {
+    if (line >= lines.size()) return false;
+    const std::string_view l = lines[line];
+    v = 0;
+    return col >= l.size() || fortran_io::read_F(l.substr(col, std::min(width, l.size() - col)), decimals, v);
+  };
+  float step = 0, start = 0, m1 = 0, m2 = 0;
+  if (!field(k + 1, 16, 8, 3, step)) {
+    refuse_at_line(c, "Error reading the \"Step\" parameter", std::min(k + 1, lines.size() - 1));
+    return -1;
+  }
+  if (!field(k + 2, 0, 8, 3, start)) {
+    refuse_at_line(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
+    return -1;
+  }
+  if (!field(k + 3, 0, 8, 3, m1) || !field(k + 3, 8, 8, 3, m2)) {
+    refuse_at_line(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
+    return -1;
+  }
+  const float ratio = m2 >= 1.0f ? m1 / m2 : 1.0f;
+  // lines of ten (counters F2.0, count F6.0) pairs, at most Max_Points / 10
+  // of them, up to the line whose first count is -1000
+  std::vector<float> counters, counts;
+  std::size_t read = 0;
+  for (std::size_t j = k + 4; j < lines.size() && read < static_cast<std::size_t>(c.max_points / 10); ++j) {
+    float n[10], y[10];
+    for (int i = 0; i < 10; ++i)
+      if (!field(j, static_cast<std::size_t>(8 * i), 2, 0, n[i]) || !field(j, static_cast<std::size_t>(8 * i + 2), 6, 0, y[i])) {
+        refuse_at_line(c, "Error reading the (counters, counts) pairs", j);
+        return -1;
+      }
+    if (std::fabs(y[0] + 1000.0f) < 0.001f) break;
+    ++read;
+    counters.insert(counters.end(), n, n + 10), counts.insert(counts.end(), y, y + 10);
+  }
+  // the last line read before the marker holds no point of the pattern
+  const int npts = static_cast<int>(read) * 10 - 10;
+  if (npts < 1) {
+    refuse_at_line(c, "! The file holds no data points !", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  std::vector<float> x(static_cast<std::size_t>(npts)), y(x.size()), s(x.size());
+  double sum = 0;
+  for (int i = 0; i < npts; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    y[u] = counts[u] < 1e-6f ? 1.0f : counts[u];
+    const float n = counters[u] < 1e-6f ? 1.0f : counters[u];
+    sum += n;
+    s[u] = std::sqrt(std::fabs(y[u]) * ratio / n);
+    x[u] = start + static_cast<float>(i) * step;
+  }
+  mean_detector_number() = static_cast<float>(sum / npts);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
+  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  return 1;
+}
+
+int read_instrm3(Cardomex& c) {
+  if (c.current_format != 4) return 0;
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  const std::size_t title = k + 1, numbers = k + 3;
+  if (numbers >= lines.size()) {
+    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    return -1;
+  }
+  // nine numbers, over as many lines as they take: the third the start, the
+  // ninth the step
+  std::vector<float> v;
+  std::size_t next = numbers;
+  if (!free_values(c, lines, numbers, 9, v, next, "Error reading line 4")) return -1;
+  if (v.size() < 9) {
+    refuse_at_line(c, "Error reading line 4", lines.size() - 1);
+    return -1;
+  }
+  const float start = v[2], step = v[8];
+  if (start > 180.0f) {
+    refuse_at_line(c, "! Erroneous format: THmin > 180.00 !", numbers, " => ! Erroneous format: THmin > 180.00 !");
+    return -1;
+  }
+  long long n = 0;
+  static const fortran_io::Format count = fortran_io::Format::parse("(i4)");
+  if (next >= lines.size() || count.read({lines[next]}, {&n}).status != 0) {
+    refuse_at_line(c, "Error reading line 5", std::min(next, lines.empty() ? 0 : lines.size() - 1));
+    return -1;
+  }
+  if (n > c.max_points) {
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
+  if (n < 1) {
+    refuse_at_line(c, "! Problem with the number of points !", next);
+    return -1;
+  }
+  // ten (counters F2.0, count F8.0) pairs a line, the last line shorter
+  std::vector<float> x, y, s;
+  const std::size_t j = next + 1;
+  for (long long i = 0; i < n; ++i) {
+    const std::size_t line = j + static_cast<std::size_t>(i / 10);
+    if (line >= lines.size()) {
+      refuse_at_line(c, "! The file ends before its " + std::to_string(n) + " counts !", lines.size() - 1);
+      return -1;
+    }
+    const std::string_view l = lines[line];
+    const std::size_t col = static_cast<std::size_t>(i % 10) * 10;
+    float counters = 0, counts = 0;
+    if ((col < l.size() && !fortran_io::read_F(l.substr(col, 2), 0, counters)) ||
+        (col + 2 < l.size() && !fortran_io::read_F(l.substr(col + 2, 8), 0, counts))) {
+      refuse_at_line(c, "Error reading the (counters, counts) pairs", line);
+      return -1;
+    }
+    if (counters <= 1e-5f) counters = 1.0f;
+    const float sd = std::sqrt(std::fabs(counts) / counters);
+    x.push_back(start + static_cast<float>(i) * step);
+    y.push_back(counts);
+    s.push_back(sd > 1e-5f ? sd : 1.0f);
+  }
+  if (x.back() > 180.0f) {
+    refuse_at_line(c, "! Erroneous format: THmax > 180.00 !", numbers, " => ! Erroneous format: THmax > 180.00 !");
+    return -1;
+  }
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, std::move(x), std::move(y), std::move(s));
+  if (title < lines.size() && lines[title].size() > 32) c.title = trim(lines[title].substr(32));
+  return 1;
 }
 
 bool raw_time_variable_counts(Cardomex& c) {

@@ -1,7 +1,7 @@
 // What cardomex asks of the instrument formats 2 to 10 beyond the points
 // that the library's readers give: the refusals of a 2theta range that
 // holds no pattern ("! THmin <= THmax !", "! Problem with THmin, step &
-// THmax !", the 180-degree limits of format 4) with the line of the range,
+// THmax !", with the line of the range, the format-4 reader with its 180-degree limits,
 // the titles that the library does not take (format 2: the text after the
 // three numbers of the range line; format 4: line 2 from column 33), and
 // format 5's rule for a count below 1e-5 (the previous point's count).
@@ -33,9 +33,30 @@ int read_short_grid(Cardomex& c);
 // takes; standard deviations of 1e-5 or less count 1.  1 read, 0 another
 // format, -1 refused after the message.
 int read_counts_and_sigmas(Cardomex& c);
-// Format 6 whose fourth line's flag says that standard deviations follow
-// the counts.
-bool sigma_block_given(const Cardomex& c);
+// Format 3: the mean of the counter numbers of the first npts (counters,
+// count) pairs, a counter number of 1e-5 or less counting 1.
+float instrm1_mean_counters(Cardomex& c, int npts);
+// Format 7: the title, the step (16X,F8.3), the start (F8.3), the monitors
+// m1 and m2 (2F8.3), then lines of ten (counters F2.0, count F6.0) pairs,
+// at most Max_Points / 10 of them, up to the line whose first count is
+// -1000; the points of every line but the last read; counts and counter
+// numbers below 1e-6 count 1; sigma sqrt(|y| f / counters), f = m1/m2 when
+// m2 is 1 or more.  1 read, 0 another format, -1 refused after the message.
+int read_instrm6(Cardomex& c);
+// Format 4: three lines (the second's text from column 33 the title), nine
+// free numbers (the third the start, the ninth the step; over more lines
+// when they run on), the point count in columns 1-4 of the next line, then
+// ten (counters F2.0, count F8.0) pairs a line; sigma sqrt(|count| /
+// counters), a counter number of 1e-5 or less counting 1; the grid within
+// 180 degrees.  1 read, 0 another format, -1 refused after the message.
+int read_instrm3(Cardomex& c);
+// Format 6: the title, two lines, the fixed line I6,1X,2F10.3,I5,2F10.1
+// (a count and two values not used, the sigma-block flag F, r1, r2), the
+// range "start step end", the counts free; with F not 0 the standard
+// deviations follow as lines of ten F8.2 fields, else sigma sqrt|f y| with
+// f = (r1/r2)^2 when both are above 1; sigmas of 1e-5 or less count 1.
+// 1 read, 0 another format, -1 refused after the message.
+int read_instrm5(Cardomex& c);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

@@ -209,6 +209,30 @@ void read_with_library(Cardomex& c, const char* word) {
       return;
     }
   }
+  if (c.current_format == 6) {
+    if (read_instrm5(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.sigma = true;
+    p.zdvr_format = library_zdvr[6];
+    c.data_read_ok = true;
+    return;
+  }
+  if (c.current_format == 7) {
+    if (read_instrm6(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.raw_sigma = p.sigma = true;
+    p.zdvr_format = library_zdvr[7];
+    c.data_read_ok = true;
+    return;
+  }
+  if (c.current_format == 4) {
+    if (read_instrm3(c) < 0) return;
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    p.raw_sigma = p.sigma = true;
+    p.zdvr_format = library_zdvr[4];
+    c.data_read_ok = true;
+    return;
+  }
   if (c.current_format == 8) {
     if (read_counts_and_sigmas(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];
@@ -271,23 +295,20 @@ void read_with_library(Cardomex& c, const char* word) {
                       own_log_line(c.current_format, why));
   }
   if (d.npts <= 0) return line_error(c, 0, "! The file holds no data points !");
-  // Beyond Max_Points: the notice, and the first Max_Points points kept.
+  // A grid of the instrument formats beyond Max_Points is refused with the
+  // notice (format 5 names its own count); the others keep their first
+  // Max_Points points after it.
+  const int f = c.current_format;
+  if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
+    return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
   const int n = std::min(d.npts, c.max_points);
   if (d.npts > n) increase_maxpoints(c, d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
-  if (c.current_format == 3 || c.current_format == 7) {
-    // the counters of each point, from sigma = sqrt(|y| / counters)
-    double sum = 0;
-    for (int i = 0; i < p.npts; ++i) {
-      const double y = std::fabs(p.y[i]), s = p.sig[i];
-      sum += y > 1e-5 && s > 1e-5 ? std::max(1.0, std::round(y / (s * s))) : 1.0;
-    }
-    mean_detector_number() = p.npts > 0 ? static_cast<float>(sum / p.npts) : 1.0f;
-  }
+  if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
-      c.current_format == 8 || c.current_format == 10 || sigma_block_given(c))
+      c.current_format == 8 || c.current_format == 10)
     p.raw_sigma = true;
   for (int i = 0; i < p.npts; ++i) p.sig[i] = p.sig[i] > 1e-5f ? p.sig[i] : sigma_of(p.y[i]);
   if (titled_format(c.current_format) && !trim(d.title).empty()) c.title = trim(d.title);
@@ -421,17 +442,13 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   std::size_t k = first;
   const std::string l1 = trim(lines[k]);
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  // IGOR text: x-y pairs up to END, a repeated x kept
+  const bool igor = ext == ".int" && u_case(l1).rfind("IGOR", 0) == 0;
   if (u_case(l1).rfind("XYDATA", 0) == 0) {
-    if (k + 1 < lines.size()) {
-      // the title line starts with its keyword, which is not part of the title
-      std::string t = trim(lines[k + 1]);
-      if (u_case(t.substr(0, 5)) == "TITLE" && (t.size() == 5 || t[5] == ' ' || t[5] == ':'))
-        t = trim(t.substr(t.size() > 5 && t[5] == ':' ? 6 : 5));
-      c.title = t;
-    }
+    if (k + 1 < lines.size()) c.title = trim(lines[k + 1].substr(0, 256));  // the whole line after it
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
-  } else if (ext == ".int" && (u_case(l1).rfind("GENERAL", 0) == 0 || u_case(l1).rfind("IGOR", 0) == 0)) {
+  } else if (igor || (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0)) {
     k += 3;
   } else if (k + 1 < lines.size() && trim(lines[k + 1]).rfind("----------", 0) == 0) {
     k += 2;
@@ -475,7 +492,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
       s.push_back(sigma_of(v[0]));
       continue;
     }
-    if (!x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) continue;  // a repeated x is dropped
+    if (!igor && !x.empty() && std::fabs(v[0] - x.back()) < 1e-6f) continue;  // a repeated x is dropped
     x.push_back(v[0]);
     if (items >= 4) {
       for (int j = 0; j < m; ++j) ys[j].push_back(v[j + 1]);
@@ -592,6 +609,8 @@ void lecture_fichier(Cardomex& c) {
   c.nb_calculated_patterns = 0;
   c.data_read_ok = false;
   const std::size_t first = lecture_lignes_commentaires(c, lines);
+  // the reading notice (none for a file named on the command line)
+  if (first < lines.size()) create_reading_data_box(c, "read");
   if (first >= lines.size()) {
     message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
   } else if (c.current_format == 1 || c.current_format == 16) {
@@ -620,6 +639,7 @@ void lecture_fichier(Cardomex& c) {
       c.pat[before - 1] = replaced;
       c.multi_column_read = true;
     }
+    close_reading_data_box(c);
     return;
   }
   name_pattern(c);
@@ -634,6 +654,7 @@ void lecture_fichier(Cardomex& c) {
     c.active_short_name = trim(c.selected_short_name);
   }
   if (header_format(c.current_format)) c.header_features_read = true;
+  create_reading_data_box(c, "process");
 }
 
 // ---- Profile files

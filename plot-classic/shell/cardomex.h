@@ -388,7 +388,7 @@ void read_cardomex_set(Cardomex& c, bool report);
 // false with why.
 bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string& why);
 std::string settings_text(const Cardomex& c);
-// Save settings: asked first, then written with its backup and reported in a box.
+// Asks, then writes the settings in use to the settings file and says where.
 void save_cardomex_setup(Cardomex& c);
 // One font line of the settings and plot files: the label, the typeface
 // (A20), 5X, the size (I3) and four T/F switches (italic, underline,

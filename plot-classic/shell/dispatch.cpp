@@ -85,29 +85,6 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
   after_read(c, format >= 100 && format <= 106);
 }
 
-void save_settings(Cardomex& c) {
-  log_line(c, "> Save current settings in the Cardomex.set file");
-  save_cardomex_setup(c);
-}
-
-}  // namespace
-
-void save_cardomex_setup(Cardomex& c) {
-  if (message(c, "Do you want to save settings ?", "Cardomex message: ",
-              rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
-    return;
-  std::string why;
-  if (!write_cardomex_set(c, c.settings_file, why)) {
-    message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
-    return;
-  }
-  const auto at = c.settings_file.find("cardomex.set");
-  const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
-  message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
-}
-
-namespace {
-
 // Another settings file chosen: the program rebuilt from it.
 void load_setting_file(Cardomex& c) {
   log_line(c, "> Select and load a Cardomex settings file");
@@ -575,7 +552,10 @@ int rw_control(Cardomex& c, int id) {
         break;
       }
       case 128: load_setting_file(c); break;
-      case 129: save_settings(c); break;
+      case 129:
+        log_line(c, "> Save current settings in the Cardomex.set file");
+        save_cardomex_setup(c);
+        break;
       case 134: export_bmp(c); break;
       case 214: frame_step(c, 0.01f); break;
       case 215: frame_step(c, -0.01f); break;

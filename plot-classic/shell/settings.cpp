@@ -639,8 +639,8 @@ std::string settings_text(const Cardomex& c) {
   L.push_back(" " + write_I(c.gx.grid, 3) + write_I(c.gy.grid, 3));
   L.push_back("");
   L.push_back("[GRADUATIONS]");
-  L.push_back(" " + write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) + write_I(c.gy.automatic ? 0 : c.gy.intervals, 3) +
-              write_I(c.gx.minor_intervals, 3) + write_I(c.gy.minor_intervals, 3));
+  // the major counts only, 0 for an automatic axis
+  L.push_back(" " + write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) + write_I(c.gy.automatic ? 0 : c.gy.intervals, 3));
   L.push_back("");
   L.push_back("[TEXT COLORS]");
   const char* tl[6] = {"  main title:      ", "  X legend:        ", "  Y legend:        ",
@@ -674,7 +674,7 @@ std::string settings_text(const Cardomex& c) {
   L.push_back("");
   for (const auto& k : resolution_lines(c)) L.push_back(k);
   L.push_back("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]");
-  L.push_back("  " + write_I(c.default_pattern_format, 3) + "  " + write_I(c.default_raw_format, 3) + "  " +
+  L.push_back("   " + write_I(c.default_pattern_format, 3) + " " + write_I(c.default_raw_format, 3) + " " +
               write_I(c.default_profile_format, 3));
   L.push_back("");
   L.push_back("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]");
@@ -710,6 +710,21 @@ bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string&
     a = e + 1;
   }
   return platform::write_settings_file(path, items, &why);
+}
+
+void save_cardomex_setup(Cardomex& c) {
+  if (message(c, "Do you want to save settings ?", "Cardomex message: ",
+              rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES)
+    return;
+  std::string why;
+  if (!write_cardomex_set(c, c.settings_file, why)) {
+    message(c, "! The settings file " + c.settings_file + " can not be written: " + why, "Cardomex message: ");
+    return;
+  }
+  // the folder: the name before "cardomex.set" written in lower case
+  const auto at = c.settings_file.find("cardomex.set");
+  const std::string folder = at == std::string::npos ? std::string() : c.settings_file.substr(0, std::min<std::size_t>(at, 220));
+  message(c, "Cardomex.set file has been saved in " + folder + " folder.", "Save Cardomex settings: ");
 }
 
 }  // namespace cardomex

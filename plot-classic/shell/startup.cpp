@@ -218,8 +218,9 @@ void init_param(Cardomex& c) {
   c.multi_column_read = c.file_list_mode = false;
   c.philips_multi_scan = false;
   c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
+  c.gsas_x_unit = 0;  // the x unit of GSAS data decided again
   c.x_space = 1;
-  c.title.clear();
+  c.title.clear(), c.buffer_title.clear();
   c.x_legend = "2 Theta (deg.)";
   c.y_legend = "Intensity (arb. units)";
   c.legends_changed = false;

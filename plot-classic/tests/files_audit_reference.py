@@ -186,6 +186,13 @@ p, head = one(4, f4, "format 4")
 if p is not None:
     same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 4: points")
     ref.check(head.get("title") == "quartz two-axis", f"format 4: title {head.get('title')!r}")
+# The numbers of line 4 in free format, one blank apart and running on to
+# the next line: the same points.
+line4_free = "100000 1 10 4 5\n6 7 8 0.1 1 2 3"
+f4_free = write("free.in3", open(f4).read().replace(line4, line4_free, 1))
+p, _ = one(4, f4_free, "format 4, free line 4")
+if p is not None:
+    same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 4 (free line 4): points")
 # A grid that ends above 180 degrees is refused.
 r, _, _ = read(4, write("high.in3", open(f4).read().replace("%8.3f" % 10.0, "%8.3f" % 178.0, 1)))
 ref.check(r.returncode == 1 and "THmax > 180.00" in r.stderr and "line" in r.stderr, f"format 4 above 180: {r.stderr[-200:]}")
@@ -205,6 +212,22 @@ y5 = counts.copy()
 y5[4] = y5[3]
 if p is not None:
     same(p, x0, y5, floor1(sig5), "format 5: points")
+# Sigmas written without a point take the implied decimal of F8.1.
+blocks_i = ""
+for i in range(0, x0.size, 10):
+    blocks_i += "".join("%8.0f" % v for v in counts[i:i + 10]) + "\n" + "".join("%8d" % round(10 * v) for v in sig5[i:i + 10]) + "\n"
+p, _ = one(5, write("int.in4", " 10.0 0.1 12.5\n" + blocks_i), "format 5, sigmas without a point")
+if p is not None:
+    same(p, x0, y5, floor1(np.round(10 * sig5) / 10), "format 5, sigmas without a point: F8.1")
+
+# Format 6 (INSTRM 5) without the sigma block (flag 0), r1 = 4 and r2 = 2:
+# sigma sqrt((r1/r2)^2 y).  The parameter line is read in its columns
+# (I6,1X,2F10.3,I5,2F10.1): the two values not used left blank.
+l4_6 = "%6d %10s%10s%5d%10.1f%10.1f" % (x0.size, "", "", 0, 4.0, 2.0)
+f6 = write("run.in5", "two-axis\nx\nx\n" + l4_6 + "\n 10.0 0.1 12.5\n" + " ".join("%d" % v for v in counts) + "\n")
+p, _ = one(6, f6, "format 6")
+if p is not None:
+    same(p, x0, counts, floor1(np.sqrt(4.0 * counts)), "format 6: sigma (r1/r2) sqrt(y)")
 
 # Format 7 (INSTRM 6): title, step in columns 17-24, start in 1-8, monitors
 # m1, m2, then ten (F2.0, F6.0) pairs a line up to the line whose first
@@ -218,8 +241,16 @@ if p is not None:
     ok_n = p["n"] == n7
     ref.check(ok_n, f"format 7: {p['n']} points, the layout's rule gives {n7}")
     if ok_n:
-        same(p, x0[:n7], y3[:n7], floor1(np.sqrt(y3[:n7] * 2.0 / n3[:n7])), "format 7: points")
+        # a count below 1e-6 counts 1
+        y7 = np.where(y3[:n7] < 1e-6, 1.0, y3[:n7])
+        same(p, x0[:n7], y7, floor1(np.sqrt(y7 * 2.0 / n3[:n7])), "format 7: points")
     ref.check(head.get("title") == "two-axis quartz", f"format 7: title {head.get('title')!r}")
+# Monitors written without a decimal point take the three implied decimals
+# of F8.3: m2 = 0.5 is below 1, so f = 1.
+f7i = write("int.in6", open(f7).read().replace("%8.1f%8.1f" % (2000.0, 1000.0), "%8d%8d" % (1000, 500), 1))
+p, _ = one(7, f7i, "format 7, monitors without a point")
+if p is not None and p["n"] == n7:
+    same(p, x0[:n7], y7, floor1(np.sqrt(y7 / n3[:n7])), "format 7, monitors without a point: f = 1")
 
 # Format 10 (INSTRM 11): four lines, the range, then five (time F6.0, count
 # F10.0) pairs a line; from the command line the counts are normalised to
@@ -411,15 +442,18 @@ for fmt, path, xs, ys in ((54, f54, 10.0 + 0.2 * np.arange(400), c400), (55, f55
     if p is not None:
         same(p, xs, ys, floor1(np.sqrt(ys)), f"format {fmt}: points")
 
-# ---- The point limit: the notice and the first Max_Points points kept.
+# ---- The point limit: GSAS and the instrument grids are refused with the
+# notice (format 5 names its own count, the others Max_Points); the other
+# formats keep their first Max_Points points after it.
 for fmt, path in cases:
     if fmt in (7,):
         continue  # its point count is read up to Max_Points / 10 lines
     r, pats, _ = read(fmt, path, max_points=12)
     name = os.path.basename(path)
-    if fmt == 11:  # GSAS: the read stops at the notice
-        ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr,
-                  f"{name} (GSAS) under Max_Points = 12: refused ({r.returncode}, {r.stderr[-200:]})")
+    if fmt in (2, 3, 4, 5, 6, 8, 10, 11):
+        named = "NPTS = %d." % (x0.size if fmt == 5 else 12)
+        ref.check(r.returncode == 1 and not pats and "Please increase MaxPoints" in r.stderr and named in r.stderr,
+                  f"{name} (format {fmt}) under Max_Points = 12: refused ({r.returncode}, {r.stderr[-200:]})")
         continue
     ok = r.returncode == 0 and pats and max(p["n"] for p in pats) == 12
     ref.check(ok, f"{name} (format {fmt}) under Max_Points = 12: {[p['n'] for p in pats]} ({r.stderr[-200:]})")

@@ -350,6 +350,8 @@ for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: point-limit notice ({r.stderr[-200:]})")
+    if name == "sample.txt":  # the text export names one point more than fits
+        ref.check("NPTS = 101." in r.stderr, f"{name}: the count one above the limit ({r.stderr[-200:]})")
 
 # ---- The main program's profile file (current kind): the abscissa by the
 # space code of line 2 (7 fields: time of flight when GLB8 > 10, by the

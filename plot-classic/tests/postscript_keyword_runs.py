@@ -99,10 +99,10 @@ short = sorted({round((a[0] - left) / (right - left) * 40 + 10, 3)
 want = [x for x in range(12, 49, 2) if x not in (20, 30, 40)]
 ref.check(short == want, f"short x ticks at {short}, not {want}")
 
-# ---- The title of brucite.xy ("TITLE Brucite Mg(OH)2, ..."), centred.
+# ---- The title line of brucite.xy ("TITLE Brucite Mg(OH)2, ..."), centred.
 shutil.copy(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite", "brucite.xy"), work)
 v = eps("brucite.xy", 1)
-want = "( " + "Brucite Mg(OH)2, X-ray powder pattern, Cu K-alpha1/K-alpha2".replace(" ", "\\040").replace(
+want = "( " + "TITLE Brucite Mg(OH)2, X-ray powder pattern, Cu K-alpha1/K-alpha2".replace(" ", "\\040").replace(
     "(", "\\050").replace(")", "\\051") + ")  "
 ref.check(want in v and v[v.index(want) + 1] == "dup stringwidth pop",
           f"the main title: {[l for l in v if l.endswith(')  ')]}")

@@ -4,7 +4,7 @@
 # then 1024x768 and 800x600: at each size the main title lies inside the
 # window (not cut at both ends) and the file-names block inside the frame,
 # as a plot drawn at that size has them.  Then brucite.xy from the command
-# line: its title without the keyword of its title line.  CARDOMEX_SHOTS=DIR
+# line: its whole title line.  CARDOMEX_SHOTS=DIR
 # keeps the pictures.  Skipped (77) without Xvfb, openbox or xdotool.
 set -u
 prog=$1 zdvk=$2 root=$3
@@ -76,11 +76,11 @@ for size in "1900 1150" "1024 768" "800 600"; do
 done
 kill -0 $ppid 2>/dev/null || fail "the program ended: $(cat prog.out)"
 kill $ppid
-# The title of an XY file with the keyword of its title line: the plot's
-# title, kept in the plot file saved from the File menu.
+# The title line of an XY file, keyword and all: the plot's title, kept in
+# the plot file saved from the File menu.
 printf 'menu 126\nselector %s\nbox 1 xy.PGF file has been created\nclose 0\nbox 1 Do you really want to quit\n' \
   "$work/xy" > s.script
 CARDOMEX_SCRIPT=$work/s.script QT_QPA_PLATFORM=offscreen "$prog" brucite.xy > prog2.out 2>&1 || fail "brucite.xy: $(cat prog2.out)"
 title=$(grep "^# MAIN LEGEND TEXT" xy.PGF)
-[ "$title" = "# MAIN LEGEND TEXT: Brucite Mg(OH)2, X-ray powder pattern, Cu K-alpha1/K-alpha2" ] || fail "title: $title"
+[ "$title" = "# MAIN LEGEND TEXT: TITLE Brucite Mg(OH)2, X-ray powder pattern, Cu K-alpha1/K-alpha2" ] || fail "title: $title"
 echo PASS

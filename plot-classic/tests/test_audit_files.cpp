@@ -171,6 +171,44 @@ TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   }
 }
 
+// A value of the Rigaku text export's header that does not read is named
+// with its line and the reading goes on (the points give the grid).
+TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
+  const std::string txt = write("run.txt", "Sample\tquartz\nStart\tfive\nStep\t0.02\n5.00,123\n5.02,124\n");
+  Cardomex a = run();
+  open_data(a, 15, txt, "box 1 Error readind the \"Start\" field (run.txt, line 2)\n");
+  ASSERT_TRUE(a.data_read_ok);
+  EXPECT_EQ(a.pat[0].npts, 2);
+  done();
+}
+
+// The reader itself shows the reading notice, whoever asks for the file (a
+// buffer file's list, a reload, a run's result): "process" after a read,
+// none after a refusal, none for a file named on the command line.
+TEST_F(AuditFiles, ReadingNoticeShownByTheReader) {
+  const std::string good = write("good.xy", "10 5\n11 6\n");
+  const std::string bad = write("bad.xy", "10 5\nx y\n");
+  Cardomex c = run();
+  script("box 1 Error reading X and Y data\n");
+  c.current_format = 1;
+  c.current_file = good;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_NE(c.dlg.reading_box, 0);
+  c.current_file = bad;
+  lecture_fichier(c);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.dlg.reading_box, 0);
+  Cardomex d = run();
+  d.command_line_plot = true;
+  d.current_format = 1;
+  d.current_file = good;
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.dlg.reading_box, 0);
+  done();
+}
+
 // Multi-analyser data start a new plot: what the plot held goes.
 TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   const std::string one = write("one.dat", "10 5\n11 6\n12 7\n");

@@ -159,6 +159,7 @@ TEST(CardomexReaders, FreeFormatFiles) {
     const char* text;
     int patterns;
     std::vector<float> x, y, sig;
+    const char* name = nullptr;
   };
   const Case cases[] = {
       {"# header\n12.0 100\n12.1 110\n", 1, {12.0f, 12.1f}, {100, 110}, {10.0f, std::sqrt(110.0f)}},
@@ -166,11 +167,13 @@ TEST(CardomexReaders, FreeFormatFiles) {
       {"REM made by hand\n1 10\n1 11\n2 12\n", 1, {1, 2}, {10, 12}, {}},          // a repeated x is dropped
       {"1 10 0\n2 11 3\n", 1, {1, 2}, {10, 11}, {1, 3}},                           // sigma 0 becomes 1
       {"1\t10\t20\t30\t40\n2\t11\t21\t31\t41\n3\t12\t22\t32\t42\n", 4, {1, 2, 3}, {10, 11, 12}, {}},
+      // an IGOR text file keeps a repeated x, up to its END line
+      {"IGOR\nWAVES/O x, y\nBEGIN\n1 10\n1 11\n2 12\nEND\n3 13\n", 1, {1, 1, 2}, {10, 11, 12}, {}, "igor.int"},
   };
   int k = 0;
   for (const Case& t : cases) {
     Cardomex c = quiet_run();
-    c.current_file = f.write("p" + std::to_string(k++) + ".dat", t.text);
+    c.current_file = f.write(t.name ? std::string(t.name) : "p" + std::to_string(k++) + ".dat", t.text);
     c.current_format = 1;
     lecture_fichier(c);
     ASSERT_TRUE(c.data_read_ok) << t.text;
@@ -243,6 +246,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   c.style[2] = {rgb(10, 20, 30), 5, 2.5f, 2, 3};  // the styles in use are saved
   c.gx.grid = true;
   c.gy.intervals = 4, c.gy.automatic = false;
+  c.gx.minor_intervals = 2;
   c.default_wavelength = 0.70930f;
   c.excluded_color = rgb(1, 2, 3);
   c.fonts[Font_X_Grad] = {"Courier", 9, true, false, false, true, 0};
@@ -264,6 +268,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_TRUE(r.gx.grid);
   EXPECT_FALSE(r.gy.automatic);
   EXPECT_EQ(r.gy.intervals, 4);
+  EXPECT_EQ(r.gx.minor_intervals, 5) << "the minor counts are not saved";
   EXPECT_NEAR(r.default_wavelength, 0.7093f, 1e-5f);
   EXPECT_EQ(r.excluded_color, rgb(1, 2, 3));
   EXPECT_EQ(r.fonts[Font_X_Grad].face, "Courier");
@@ -275,6 +280,8 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_NE(text.find(" X graduations:  Courier                    9          T          F          F          T\n"),
             std::string::npos)
       << "the typeface left in its 20 columns";
+  EXPECT_NE(text.find("[GRADUATIONS]\n   0  4\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n     1  56 101\n"), std::string::npos);
   EXPECT_NE(text.find("[MY NOTES]\n  kept = yes\n"), std::string::npos) << "a section this build does not model is kept";
   EXPECT_NE(text.find("[RUN PROGRAMS]\n     Zandrovi = wzdvk    ! Zandrovi program    !  Windows version\n"), std::string::npos)
       << text;
@@ -734,6 +741,87 @@ TEST(CardomexReaders, MoreColumnsThanPatterns) {
   EXPECT_EQ(c.nb_patterns, 6) << "every column is read, none dropped";
   EXPECT_FLOAT_EQ(c.pat[5].y[1], 7);
   EXPECT_EQ(c.pat[5].file.short_name, "column  7");
+}
+
+// Files that need more patterns than the tables hold rebuild them as at
+// start: every pattern, the 16th and later too, takes its plot style from
+// the settings (the colour table by position).
+TEST(CardomexReaders, EnlargedTablesTakeTheSettingsStyles) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = (f.dir / "none.set").string();
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  ASSERT_EQ(c.max_patterns, 15);
+  c.current_format = 53;
+  c.current_file = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/banks.mpd";
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.max_patterns, 75);
+  ASSERT_EQ(c.nb_patterns, 70);
+  EXPECT_EQ(c.pat[19].file.short_name, "counter_20");
+  EXPECT_EQ(c.style[19].colour, rgb(0, 255, 255)) << "entry 10 of the colour table";
+  EXPECT_EQ(c.style[19].marker, 4);
+  // sixteen scans of one point: a series of 32 patterns
+  std::string scans;
+  for (int k = 1; k <= 16; ++k)
+    scans += "FILE scan " + std::to_string(k) + "\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 " + std::to_string(k) +
+             " 0 0\n " + std::to_string(1000 + k) + " 0 0 0 " + std::to_string(100 + k) + "\n";
+  Cardomex d = quiet_run();
+  d.settings_file = c.settings_file;
+  read_cardomex_set(d, false);
+  definition_couleurs(d);
+  d.current_format = 57;
+  d.current_file = f.write("series.q7v", scans);
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 16);
+  EXPECT_EQ(d.max_patterns, 32);
+  EXPECT_EQ(d.pat[15].file.short_name, "#16 (  16   0   0)");
+  EXPECT_EQ(d.style[15].colour, rgb(0, 255, 0)) << "entry 6 of the colour table";
+  EXPECT_FLOAT_EQ(d.pat[15].x[0], 10.16f);
+}
+
+// Normalised time-of-flight banks: y and sigma times 1000, and the sigma
+// arrays switched on so that every bank keeps its own.
+TEST(CardomexReaders, BanksKeepTheirSigmas) {
+  Folder f;
+  Cardomex c = quiet_run();
+  ASSERT_FALSE(c.use_sigmas);
+  c.current_format = 14;
+  c.current_file = f.write("banks.dat", "title\nBANK 1\n1000 2 0.1\n1010 3 0.2\nBANK 2\n2000 5 0.5\n2010 6 0.6\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.use_sigmas);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
+  EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
+}
+
+// The x unit of GSAS data holds for the files after the first one until a
+// reset: 2theta in centidegrees, then, after the reset, time of flight.
+TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;  // decided from the binning, without the question
+  const auto esd = [&](const std::string& name, int start, int step) {
+    return f.write(name, "title\nBANK 1 2 1 CONST " + std::to_string(start) + " " + std::to_string(step) +
+                             " 0 0 ESD\n     100      10     200      20\n");
+  };
+  c.current_format = 11;
+  c.current_file = esd("cw.gsa", 1000, 5);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 10.05f) << "centidegrees";
+  EXPECT_EQ(c.gsas_x_unit, 1);
+  init_param(c);
+  c.current_format = 11;
+  c.current_file = esd("tof.gsa", 20000, 10);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f) << "microseconds, the unit decided anew";
+  EXPECT_TRUE(c.x_is_tof);
 }
 
 TEST(CardomexSettings, OutsidePrograms) {

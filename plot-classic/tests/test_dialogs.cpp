@@ -225,7 +225,7 @@ TEST_F(Dialogs, Formats) {
   dialog_box_format_raw_data(c, f);
   done();
   EXPECT_EQ(c.dlg.numero_format, 56);
-  EXPECT_NE(settings_text(c).find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n   11   56  101\n"),
+  EXPECT_NE(settings_text(c).find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n    11  56 101\n"),
             std::string::npos)
       << "the choices are kept in the settings";
   EXPECT_EQ(f.pattern, "*.UXD");

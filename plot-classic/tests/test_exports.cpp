@@ -399,6 +399,19 @@ TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   c.current_file = buf;
   lecture_fichier_tampon(c);
   EXPECT_EQ(c.buffer_title, "the runs of May");
+  // After a reset a list without a title line gives a blank title, not the
+  // older list's nor the one a listed file holds.
+  h.write("titled.dat", "XYDATA\nTITLE my run\nx\nx\nx\nx\n10 5\n11 6\n");
+  h.write("plot.buf", "titled.dat\n");
+  init_param(c);
+  EXPECT_TRUE(c.buffer_title.empty());
+  c.working_directory = h.dir.string();
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  c.current_format = 1;
+  read_listed_files(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.title, "");
   // A listed file that is missing: no pattern stays.
   h.write("bad.buf", "a.dat\nmissing.dat\n");
   Cardomex d = quiet_run();
@@ -756,15 +769,15 @@ TEST(CardomexExports, WaveHeaderLineSetsTheProgramWavelength) {
   }
 }
 
-// A file of the multi-counter format 3 (two counters a point): its
-// INSTRM_0 export writes the counts as counted, twice those plotted, and
-// says so in its header.
+// A file of the multi-counter format 3 (two counters a point, a count of 0
+// among them): its INSTRM_0 export writes the counts as counted, twice those
+// plotted, and says so in its header.
 TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   Here h;
   std::string t = "10.0 0.1 11.0\n";
   for (int i = 0; i < 11; ++i) {
     char pair[16];
-    std::snprintf(pair, sizeof pair, "%2d%6d", 2, 100 + i);
+    std::snprintf(pair, sizeof pair, "%2d%6d", 2, i == 1 ? 0 : 100 + i);
     t += pair;
     if (i == 9) t += "\n";
   }
@@ -782,9 +795,11 @@ TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   while (k < in0.size() && (in0[k].empty() || in0[k][0] == '!')) ++k;
   ASSERT_LT(k + 1, in0.size());
   std::istringstream counts(in0[k + 1]);
-  long long first = 0;
-  ASSERT_TRUE(counts >> first) << in0[k + 1];
+  long long first = 0, second = 1, third = 0;
+  ASSERT_TRUE(counts >> first >> second >> third) << in0[k + 1];
   EXPECT_EQ(first, 200);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(third, 204) << "the mean of the counter numbers, the point of 0 counts too";
 }
 
 // Format 6 with its block of standard deviations: the INSTRM_0 export warns

@@ -501,6 +501,25 @@ TEST_F(Programs, UserPrograms) {
             (std::vector<std::string>{"a", "b", "c", "/w/", "e"}));
 }
 
+// Saved settings: no backup before the first save; the backup of a second
+// save holds the first.
+TEST_F(Programs, SettingsBackupHoldsTheEarlierSave) {
+  Cardomex c = run();
+  c.settings_file = (dir / "cardomex.set").string();
+  const std::string saved = "box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in " +
+                            dir.string() + "/ folder.\n";
+  script(saved);
+  c.gx.grid = true;
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_TRUE(fs::exists(c.settings_file));
+  EXPECT_FALSE(fs::exists(dir / "cardomex.bak")) << "nothing to back up";
+  script(saved);
+  c.gx.grid = false;
+  EXPECT_EQ(rw_control(c, 129), 1);
+  EXPECT_NE(text_of(dir / "cardomex.bak").find("[GRID]\n   1  0\n"), std::string::npos) << "the first save";
+  EXPECT_NE(text_of(dir / "cardomex.set").find("[GRID]\n   0  0\n"), std::string::npos);
+}
+
 // A user program plotted after its run: waited for, then its profile file drawn.
 TEST_F(Programs, UserProgramPlottedAfterItsRun) {
   Cardomex c = run();
