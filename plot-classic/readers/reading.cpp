@@ -19,6 +19,7 @@
 #include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/vendor_texts.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -699,9 +700,54 @@ void prf_cell_and_space_group(Cardomex& c) {
   c.prf_space_group = line.substr(spgr + 5, temp == std::string::npos ? std::string::npos : temp - spgr - 5).substr(0, 64);
 }
 
+// GLB8 of a profile file, the time-of-flight or energy conversion constant
+// of its patterns: columns 47-58 of line 2 (current layout), or 41-50 of
+// line 4 (IPL2 = 1, whose line 2 begins "3111").
+float prf_glb8(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  std::getline(in, line), std::getline(in, line);
+  std::size_t from = 46, width = 12;
+  if (line.rfind("3111", 0) == 0) {
+    std::getline(in, line), std::getline(in, line);
+    from = 40, width = 10;
+  }
+  float v = 0;
+  if (line.size() <= from || !fortran_io::read_F(std::string_view(line).substr(from, width), 5, v) || !std::isfinite(v))
+    return 0;
+  return v;
+}
+
+// The label the main program's reflection list gives: "(  h  k  l)", the
+// indices of the library's longer text.
+std::string hkl_part(const std::string& label) {
+  const auto open = label.find('('), close = label.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return trim(label);
+  return label.substr(open, close - open + 1);
+}
+
+}  // namespace
+
+namespace {
+
+void read_rietveld_file(Cardomex& c);
+
 }  // namespace
 
 void lecture_rietveld_file(Cardomex& c) {
+  read_rietveld_file(c);
+  // A profile file opened from the menu: its folder's profile files are the
+  // previous-file and next-file series (a file named on the command line or
+  // in a command file, or one of a set of patterns, makes none).
+  const bool quiet = c.command_line_plot || c.command_file_mode;
+  if (c.data_read_ok && (c.current_format == 101 || c.current_format == 102) && !quiet && !c.prf_series_numbered &&
+      !c.cif_profile_plot)
+    dir_prf_files(c);
+}
+
+namespace {
+
+void read_rietveld_file(Cardomex& c) {
   const Reading_Notice notice(c);
   c.current_file = trim(c.current_file);
   c.prf_cell.clear(), c.prf_space_group.clear();
@@ -762,9 +808,13 @@ void lecture_rietveld_file(Cardomex& c) {
   std::vector<float> rx(r.Refl_Position.begin(), r.Refl_Position.begin() + r.Num_Reflections);
   store(c.pat[3], rx, std::vector<float>(rx.size(), 0.0f), std::vector<float>(rx.size(), 1.0f));
   c.pat[3].phase.assign(r.Refl_Phase.begin(), r.Refl_Phase.begin() + r.Num_Reflections);
-  c.refl_labels.assign(r.Refl_Label.begin(), r.Refl_Label.begin() + r.Num_Reflections);
   c.pat[3].kvec.assign(r.Refl_Kvec.begin(), r.Refl_Kvec.begin() + r.Num_Reflections);
-  for (const std::string& label : c.refl_labels) c.pat[3].wave.push_back(wavelength_index(label));
+  c.refl_labels.clear();
+  for (int j = 0; j < r.Num_Reflections; ++j) {
+    const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
+    c.pat[3].wave.push_back(wavelength_index(label));
+    c.refl_labels.push_back(hkl_part(label));
+  }
   c.vecteur_k.assign(static_cast<std::size_t>(r.Num_Phases), {});
   for (int p = 1; p <= r.Num_Phases && p <= static_cast<int>(r.Phase_Num_Kvecs.size()); ++p)
     for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
@@ -796,6 +846,12 @@ void lecture_rietveld_file(Cardomex& c) {
   c.x_is_energy = d.scat_var == "Energy";
   c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
   c.x_space = 1;
+  // Time-of-flight and energy patterns carry the conversion constant GLB8
+  // for the x-space changes.
+  if (const float glb8 = c.x_is_2theta ? 0.0f : prf_glb8(c.current_file); std::fabs(glb8) >= 1.0e-6f) {
+    for (int k = 1; k <= 4; ++k) per_pattern(c.dlg.p1, k) = glb8;
+    c.dlg.coef_ok = true;
+  }
   c.data_read_ok = true;
   remember_profile_time(c);
   if (!c.legends_changed) {
@@ -806,6 +862,8 @@ void lecture_rietveld_file(Cardomex& c) {
   if (!c.zoom_active && !c.file_list_mode && n > 0) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   position_y3y4(c);
 }
+
+}  // namespace
 
 // ---- Multi-column XYY files
 

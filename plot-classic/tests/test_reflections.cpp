@@ -473,6 +473,47 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The reflections of a profile file are labelled "(  h  k  l)" alone (a
+// plot file keeps no longer text); a time-of-flight profile file gives its
+// patterns the conversion constant GLB8, so that they go to d without a
+// question.
+TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = magnetic_prf(f);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)", "(  0  0  2)"}));
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{1, 1, 2}));
+  c.dlg.write_indices = true;
+  const std::string pgf = pgf_text(c);
+  EXPECT_NE(pgf.find("(  0  0  2)  1    "), std::string::npos) << pgf;
+  EXPECT_EQ(pgf.find("ph:"), std::string::npos) << pgf;
+
+  std::string t = "tof test\n  1      3     0.00000     0.00000     0.00000  5000.00000     0.00000\n     1     0     0\n"
+                  " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  char line[160];
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\n", 10000.0 + 10 * i, 100.0, 90.0, 10.0, 5.0);
+    t += line;
+  }
+  std::snprintf(line, sizeof line, "%12.4f\t        \t        \t        \t        \t%8d\t(%3d%3d%3d)\t%3d%3d\n", 10010.0, 0, 1,
+                1, 0, 0, 1);
+  t += line;
+  Cardomex d = quiet_run();
+  d.current_file = f.write("tof.prf", t);
+  d.current_format = 101;
+  lecture_rietveld_file(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_TRUE(d.x_is_tof);
+  ASSERT_TRUE(transf_x_space(d, "tof", "d"));
+  EXPECT_EQ(d.x_space, 3);
+  EXPECT_FLOAT_EQ(d.pat[0].x[0], 2.0f) << "t / GLB8";
+  EXPECT_FLOAT_EQ(d.pat[3].x[0], 10010.0f / 5000.0f);
+}
+
 // Powder CIF reflections list and describe their F2_obs, F2_calc and F_phase
 // (CIF's unknown "?" read as 0).
 TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
