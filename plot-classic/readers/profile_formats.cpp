@@ -693,6 +693,11 @@ void read_other_profile(Cardomex& c) {
   c.crystal_prf = form == 3;
   c.distance_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
+  if (form == 2) {  // distances, not Bragg positions: no comments, no x-space change
+    c.pat[3].file.short_name = "Distance r (A)";
+    c.x_space = -10;
+    c.dlg.reflexion_comments = false;
+  }
   if (form == 3) name_crystal_patterns(c);
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
