@@ -805,6 +805,28 @@ TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   rwkit::destroy_window(c.main_window);
 }
 
+// Opened from the menu (not from a command file), a profile file makes the
+// series of its folder's profile files too.
+TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
+  for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
+  Cardomex c = run();
+  c.command_file_mode = false;
+  script("selector " + (dir / "b.prf").string() + "\n");
+  EXPECT_EQ(rw_control(c, 2017), 1);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.prf_series_list);
+  EXPECT_EQ(c.prf_series_count, 3);
+  EXPECT_EQ(c.prf_series_index, 2);
+  rw_control(c, 2016);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
+  EXPECT_EQ(c.prf_series_index, 3);
+  // From a command file: no series.
+  Cardomex d = run();
+  read(d, dir / "b.prf", 101);
+  EXPECT_FALSE(d.prf_series_list);
+}
+
 TEST_F(FileCommands, NumberedProfileSeries) {
   for (int k = 8; k <= 10; ++k) fs::copy_file(brucite_prf(), dir / ("cycle_" + std::to_string(k) + ".prf"));
   Cardomex c = run();
