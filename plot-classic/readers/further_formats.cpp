@@ -121,14 +121,17 @@ void read_scans(Cardomex& c) {
   }
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
   int m = static_cast<int>(scans.size());
-  if (m > c.max_patterns) {
+  // UXD scans leave the last pattern free: the scan that would take it is
+  // refused with the warning; XRDML scans fill every pattern.
+  const int room = c.current_format == 56 ? c.max_patterns - 1 : c.max_patterns;
+  if (m > room) {
     const std::string w = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
     message(c, w, "Cardomex warning:");
     if (c.log_window_on) {
       write_log_file(c, " => WARNING: " + w);
       write_log_file(c, "");
     }
-    m = c.max_patterns;
+    m = std::max(room, 0);
   }
   for (int k = 0; k < m; ++k) {
     Pattern& p = c.pat[k];
