@@ -18,6 +18,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
+#include "plot-classic/writers/normalisation.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -142,6 +143,16 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     open_data(o, 13, write("ONE", "2\n1\n1.0\n100\n125\n5\n6\n7\n"));
     ASSERT_TRUE(o.data_read_ok);
     EXPECT_EQ(o.pat[0].file.short_name, "ONE");
+    done();
+  }
+  // scan codes 1 and 1: the second scan fills the pattern again, which keeps the file's name
+  {
+    Cardomex o = run();
+    open_data(o, 13, write("TWICE", "2\n1\n1.0\n100\n125\n5\n6\n7\n\n2\n1\n1.0\n100\n125\n8\n9\n10\n"));
+    ASSERT_TRUE(o.data_read_ok);
+    EXPECT_EQ(o.nb_patterns, 1);
+    EXPECT_EQ(o.pat[0].y, (std::vector<float>{8, 9, 10}));
+    EXPECT_EQ(o.pat[0].file.short_name, "TWICE");
     done();
   }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
@@ -301,6 +312,16 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_FLOAT_EQ(e.default_wavelength2, 1.5444f);
   EXPECT_FLOAT_EQ(e.wavelength_ratio, 0.51f);
   done();
+  // Every scan with Max_Patterns = 2: the scan that would take the last
+  // pattern is refused with the warning.
+  Cardomex m = run();
+  m.max_patterns = 2;
+  allocate_arrays(m);
+  open_data(m, 56, multi, "box 1 !! Max_Patterns =   2 in Cardomex.set !!\nbutton 3 0\n");
+  ASSERT_TRUE(m.data_read_ok);
+  EXPECT_EQ(m.nb_patterns, 1);
+  EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 0}));
+  done();
   // No step time: counts per second cannot be given.
   const std::string untimed = write("u.uxd", "_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
   for (const int format : {9, 56}) {
@@ -348,6 +369,18 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   done();
   EXPECT_FALSE(rwkit::window_exists(first));
   EXPECT_TRUE(rwkit::window_exists(c.normalisation_window));
+  // From a command file: the report too, the scans kept.
+  const int menu_window = c.normalisation_window;
+  Cardomex k = run();
+  k.current_file = f, k.current_format = 58;
+  lecture_fichier(k);
+  ASSERT_TRUE(k.data_read_ok);
+  EXPECT_FALSE(constant_time_normalization(k, true).empty());
+  ASSERT_TRUE(rwkit::window_exists(k.normalisation_window));
+  EXPECT_NE(rwkit::window_text(k.normalisation_window).find("      #  2"), std::string::npos);
+  EXPECT_EQ(k.nb_patterns, 2);
+  rwkit::destroy_window(k.normalisation_window);
+  rwkit::destroy_window(menu_window);
 }
 
 // Refusals of the instrument, CPI, GSAS and free-format readers from the
