@@ -378,6 +378,7 @@ void read_counter_bank(Cardomex& c) {
   if (x0.empty()) return refuse(c, "! The counter-bank file holds no record !" + at_line(c, lines.size()));
   std::vector<float> off(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) off[j] = -shift[j];
+  if (wave > 1e-6f) c.default_wavelength = wave;  // the program's lambda1
   store_counters(c, x0, ys, off, wave);
 }
 

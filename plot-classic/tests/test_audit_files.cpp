@@ -198,6 +198,20 @@ TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   done();
 }
 
+// A counter bank: a pattern a counter; the wavelength of its second line
+// becomes the program's lambda1.
+TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
+  Cardomex c = run();
+  c.default_wavelength = 1.540598f;
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "bank.r4m").string();
+  c.current_format = 52;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_GE(c.nb_patterns, 20);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.594f);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.594f);
+}
+
 // The first pattern read is the file that the raw-data selector and
 // Reload start from; a second one leaves it.
 TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
