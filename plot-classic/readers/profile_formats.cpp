@@ -117,7 +117,7 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
     } else if (l[0] == 'X' || l.rfind("END", 0) == 0) {
       break;
     } else {
-      return fail(c, L, "Problem reading the data file: erroneous format ?");
+      return fail(c, L, "! Erroneous format: a line of no Rietan block !");
     }
   }
   P.refl_label.assign(P.refl_x.size(), "");
@@ -258,7 +258,7 @@ bool select_plot_type(Cardomex& c) {
 // two more values (F12.2), h, k, l (I4) and a text.
 bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
-  if (!quiet && !select_plot_type(c)) return false;
+  if (!quiet && !select_plot_type(c)) return c.plot_type_cancelled = true, false;
   if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
   L.next = 2;
   // At most Max_Points lines, cut without a notice; short lines end in

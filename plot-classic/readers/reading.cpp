@@ -735,7 +735,11 @@ void read_rietveld_file(Cardomex& c);
 }  // namespace
 
 void lecture_rietveld_file(Cardomex& c) {
+  c.plot_type_cancelled = false;
   read_rietveld_file(c);
+  // A file that opened and did not read (the plot type not cancelled).
+  if (!c.data_read_ok && !c.plot_type_cancelled && platform::file_exists(trim(c.current_file)))
+    message(c, "Problem reading the data file: erroneous format ?", "Cardomex message: " + trim(c.current_file));
   // A profile file opened from the menu: its folder's profile files are the
   // previous-file and next-file series (a file named on the command line or
   // in a command file, or one of a set of patterns, makes none).

@@ -517,7 +517,7 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
   for (const auto& k : cases) {
     std::ofstream(dir / "f.cif") << k.text;
     Cardomex c = run();
-    script("box 1 " + k.box + "\n");
+    script("box 1 " + k.box + "\nbox 1 Problem reading the data file: erroneous format ?\n");
     read(c, dir / "f.cif");
     done();
     EXPECT_FALSE(c.data_read_ok) << k.what;
