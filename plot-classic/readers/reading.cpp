@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -737,6 +738,12 @@ void read_rietveld_file(Cardomex& c);
 void lecture_rietveld_file(Cardomex& c) {
   c.plot_type_cancelled = false;
   read_rietveld_file(c);
+  // A cancelled plot type: the reflection information windows go.
+  if (c.plot_type_cancelled)
+    for (int* w : {&c.dlg.reflections_window, &c.dlg.fit_reflections_window}) {
+      if (*w && rwkit::window_exists(*w)) rwkit::destroy_window(*w);
+      *w = 0;
+    }
   // A file that opened and did not read (the plot type not cancelled).
   if (!c.data_read_ok && !c.plot_type_cancelled && platform::file_exists(trim(c.current_file)))
     message(c, "Problem reading the data file: erroneous format ?", "Cardomex message: " + trim(c.current_file));

@@ -77,6 +77,21 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   Cardomex none = read();
   EXPECT_FALSE(none.data_read_ok);
   EXPECT_EQ(none.nb_patterns, 0);
+  // A cancelled plot type closes the reflection information windows.
+  rwkit::set_dialog_answers({{.press = 6}});
+  Cardomex shown;
+  allocate_arrays(shown);
+  init_param(shown);
+  shown.dlg.reflections_window = rwkit::create_window("reflections", 0.1, 0.1, 0.3, 0.3);
+  shown.dlg.fit_reflections_window = rwkit::create_window("fitted reflections", 0.1, 0.1, 0.3, 0.3);
+  const int a = shown.dlg.reflections_window, b = shown.dlg.fit_reflections_window;
+  ASSERT_TRUE(rwkit::window_exists(a) && rwkit::window_exists(b));
+  shown.current_format = 101;
+  shown.current_file = file.string();
+  lecture_rietveld_file(shown);
+  EXPECT_FALSE(shown.data_read_ok);
+  EXPECT_FALSE(rwkit::window_exists(a));
+  EXPECT_FALSE(rwkit::window_exists(b));
 }
 
 // Each plot type names its patterns, its y axis and its x space.
