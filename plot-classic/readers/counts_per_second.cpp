@@ -232,4 +232,18 @@ bool uxd_scans_counts_per_second(Cardomex& c) {
   return true;
 }
 
+bool xrdml_scans_counts_per_second(Cardomex& c) {
+  for (int k = 0; k < c.nb_patterns; ++k) {
+    if (!ask_cps(c, " :")) return false;
+    Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    if (c.data_cps && p.counting_time < 1e-6f) {
+      message(c, " \"commonCountingTime\" item not defined in the .XRDML file !", "Cardomex message: ");
+      c.data_read_ok = false;
+      return false;
+    }
+    convert(c.data_cps, false, p.counting_time, p);
+  }
+  return true;
+}
+
 }  // namespace cardomex

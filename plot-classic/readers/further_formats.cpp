@@ -151,6 +151,7 @@ void read_scans(Cardomex& c) {
   c.selected_pattern = 1;
   c.data_read_ok = true;
   if (c.current_format == 56 && !uxd_scans_counts_per_second(c)) c.data_read_ok = false;
+  if (c.current_format == 58 && !xrdml_scans_counts_per_second(c)) c.data_read_ok = false;
 }
 
 // Formats 201 to 204: the reflections of a micro-structure file (.mic) or of

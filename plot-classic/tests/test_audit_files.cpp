@@ -346,6 +346,38 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   }
 }
 
+// Every scan of an XRDML file: the question for each scan, counts per
+// second with each scan's own counting time; a scan without a counting time
+// cannot be given so.
+TEST_F(AuditFiles, EveryXrdmlScanInCountsPerSecond) {
+  const auto xrdml = [](const std::vector<std::string>& times) {
+    std::string x = "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+                    "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+    for (const std::string& t : times)
+      x += "<scan><dataPoints><positions axis=\"2Theta\"><startPosition>10.0</startPosition>"
+           "<endPosition>10.2</endPosition></positions>" +
+           (t.empty() ? std::string() : "<commonCountingTime>" + t + "</commonCountingTime>") +
+           "<counts>100 64 0</counts></dataPoints></scan>\n";
+    return x + "</xrdMeasurement></xrdMeasurements>\n";
+  };
+  const std::string cps = "field 2 0 1\nbutton 3 0\n";
+  Cardomex c = run();
+  open_data(c, 58, write("two.xrdml", xrdml({"2.0", "4.0"})), cps + cps);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(c.pat[0].sig, (std::vector<float>{5, 4, 1}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{25, 16, 0}));
+  EXPECT_EQ(c.pat[1].sig, (std::vector<float>{2.5f, 2, 1}));
+  done();
+  Cardomex d = run();
+  open_data(d, 58, write("untimed.xrdml", xrdml({"2.0", ""})),
+            cps + cps + "box 1  \"commonCountingTime\" item not defined in the .XRDML file !\n");
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
+  done();
+}
+
 // The menu's constant-time normalisation: its report window, the file
 // loaded in place of the scans.
 TEST_F(AuditFiles, NormalisationReportWindow) {
