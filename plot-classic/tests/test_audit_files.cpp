@@ -314,13 +314,21 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
                                   "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_CPS\n50 32 0\n; scan 2\n"
                                   "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
   Cardomex e = run();
-  open_data(e, 56, multi, "button 3 0\n");
+  open_data(e, 56, multi, "button 3 0\nbutton 3 0\n");
   ASSERT_TRUE(e.data_read_ok);
   ASSERT_EQ(e.nb_patterns, 2);
   for (int k = 0; k < 2; ++k) {
     EXPECT_EQ(e.pat[k].y, (std::vector<float>{100, 64, 0})) << k;
     EXPECT_EQ(e.pat[k].sig, (std::vector<float>{10, 8, 1})) << k;
   }
+  // each scan its own answer: counts for the first, counts per second for the second
+  Cardomex e2 = run();
+  open_data(e2, 56, multi, "button 3 0\nfield 2 0 1\nbutton 3 0\n");
+  ASSERT_TRUE(e2.data_read_ok);
+  EXPECT_EQ(e2.pat[0].y, (std::vector<float>{100, 64, 0}));
+  EXPECT_EQ(e2.pat[1].y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(e2.pat[1].sig, (std::vector<float>{5, 4, 1}));
+  done();
   EXPECT_EQ(e.title, "quartz");
   EXPECT_EQ(measure_date(), "31-Dec-2026");
   EXPECT_FLOAT_EQ(e.default_wavelength2, 1.5444f);
