@@ -844,7 +844,7 @@ void read_rietveld_file(Cardomex& c) {
   // The plot title is the first line (cut before its cell when asked); the
   // file's own title is what stands before "CELL:".
   const std::string line1 = trim(d.title);
-  c.title = line1;
+  c.title = trim(line1.substr(0, 128));  // the title read is 128 characters
   if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
     c.title = trim(line1.substr(0, cell));
   const auto cell = line1.find("CELL:");

@@ -492,7 +492,7 @@ TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
   EXPECT_NE(pgf.find("(  0  0  2)  1    "), std::string::npos) << pgf;
   EXPECT_EQ(pgf.find("ph:"), std::string::npos) << pgf;
 
-  std::string t = "tof test\n  1      3     0.00000     0.00000     0.00000  5000.00000     0.00000\n     1     0     0\n"
+  std::string t = "tof test " + std::string(140, 'x') + "\n  1      3     0.00000     0.00000     0.00000  5000.00000     0.00000\n     1     0     0\n"
                   " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
   char line[160];
   for (int i = 0; i < 3; ++i) {
@@ -508,6 +508,7 @@ TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
   lecture_rietveld_file(d);
   ASSERT_TRUE(d.data_read_ok);
   ASSERT_TRUE(d.x_is_tof);
+  EXPECT_EQ(d.title, "tof test " + std::string(119, 'x')) << "the title's first 128 characters";
   ASSERT_TRUE(transf_x_space(d, "tof", "d"));
   EXPECT_EQ(d.x_space, 3);
   EXPECT_FLOAT_EQ(d.pat[0].x[0], 2.0f) << "t / GLB8";
