@@ -76,6 +76,7 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
   while (L.get(l)) {
     if (l.rfind("WAVES/O twoth, yobs, ycal, delta, bg", 0) == 0) {
       if (!begin_block(c, L)) return false;
+      P.x.clear(), P.yobs.clear(), P.ycalc.clear();  // the points of the block, from its first
       while (L.get(l) && l.rfind("END", 0) != 0) {
         if (l.rfind("NaN NaN NaN NaN NaN", 0) == 0) continue;
         float v[5];

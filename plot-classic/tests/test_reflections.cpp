@@ -515,6 +515,21 @@ TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
   EXPECT_FLOAT_EQ(d.pat[3].x[0], 10010.0f / 5000.0f);
 }
 
+// A Rietan plot file whose data block comes twice: the points are the last
+// block's.
+TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
+  Folder f;
+  const std::string block = "WAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n";
+  Cardomex c = quiet_run();
+  c.current_file = f.write("twice.pat", "IGOR\n" + block + "10.0 1 2 0 0\n10.2 3 4 0 0\n10.4 5 6 0 0\nEND\n" + block +
+                                            "20.0 7 8 0 0\n20.2 9 10 0 0\nEND\nX end\n");
+  c.current_format = 103;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{20.0f, 20.2f}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{8, 10}));
+}
+
 // Powder CIF reflections list and describe their F2_obs, F2_calc and F_phase
 // (CIF's unknown "?" read as 0).
 TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
