@@ -198,6 +198,17 @@ TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   done();
 }
 
+// A CSV file cut after "[Scan points]", before its column titles: the
+// erroneous-format refusal, no points made up.
+TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
+  Cardomex c = run();
+  open_data(c, 13, write("cut.csv", "Title 1,w\nK-Alpha1 wavelength,1.54056\nNo. of points,5\n[Scan points]\n"),
+            "box 1 ! Erroneous format !\n");
+  done();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // A counter bank: a pattern a counter; the wavelength of its second line
 // becomes the program's lambda1.
 TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
