@@ -145,7 +145,7 @@ TEST_F(FileCommands, EachOpeningCommandReopensOnItsOwnFile) {
 TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   copy("scans.uxd");
   Cardomex c = run();
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
   EXPECT_EQ(rw_control(c, 102), 1);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
@@ -210,7 +210,7 @@ TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   Cardomex c = run();
   read(c, dir / "nacl01.dat", 1);
   sqrt_y_scale(c, "no_plot");
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.y_scale_sqrt);
