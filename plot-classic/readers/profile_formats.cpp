@@ -608,7 +608,9 @@ void store_profile(Cardomex& c, Profile& P) {
     c.x_legend = !P.x_legend.empty() ? P.x_legend : P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = !P.y_legend.empty() ? P.y_legend : "Intensity (arb. units)";
   }
-  c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
+  // The x range asked for is the file's own; the main program's other
+  // profile kinds keep a range the user fixed, and a list of files keeps its own.
+  if (c.current_format != 101 || (!c.zoom_active && !c.file_list_mode)) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   c.data_read_ok = true;
   if (cut) increase_maxpoints(c, static_cast<int>(P.x.size())), c.data_read_ok = true;
   position_y3y4(c);

@@ -530,6 +530,28 @@ TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{8, 10}));
 }
 
+// An IGOR text profile file of the main program keeps the x range the
+// user fixed; a Rietan file (an IGOR file of another program) takes its own.
+TEST(CardomexReflectionTexts, IgorProfileKeepsTheRangeTheUserFixed) {
+  Folder f;
+  const std::string igor = "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n10.0 1 2 0\n10.2 3 4 0\n"
+                           "10.4 5 6 0\n10.6 7 8 0\nEND\nX end\n";
+  for (const int format : {101, 103}) {
+    Cardomex c = quiet_run();
+    c.zoom_active = true, c.zoom_xmin = 10.1f, c.zoom_xmax = 10.5f;
+    c.current_file = f.write(format == 101 ? "igor.prf" : "igor.pat",
+                             format == 101 ? igor
+                                           : "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\n"
+                                             "10.2 3 4 0 0\n10.4 5 6 0 0\n10.6 7 8 0 0\nEND\nX end\n");
+    c.current_format = format;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << format;
+    ASSERT_EQ(c.pat[0].npts, 4) << format;
+    EXPECT_FLOAT_EQ(c.zoom_xmin, format == 101 ? 10.1f : 10.0f) << format;
+    EXPECT_FLOAT_EQ(c.zoom_xmax, format == 101 ? 10.5f : 10.6f) << format;
+  }
+}
+
 // Powder CIF reflections list and describe their F2_obs, F2_calc and F_phase
 // (CIF's unknown "?" read as 0).
 TEST(CardomexReflectionTexts, PowderCifStructureFactors) {
