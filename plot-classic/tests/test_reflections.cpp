@@ -515,6 +515,30 @@ TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
   EXPECT_FLOAT_EQ(d.pat[3].x[0], 10010.0f / 5000.0f);
 }
 
+// Combined lines (a column-title line of 52 characters) with more
+// reflections than points: the reflections beside the points are read, the
+// others are not in the file.
+TEST(CardomexReflectionTexts, CombinedLinesWithMoreReflectionsThanPoints) {
+  Folder f;
+  std::string t = "combined\n  1      3     1.54056     1.54439     0.00000     0.00000     0.00000    0\n     5     0     0\n"
+                  " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\tXXXXX\n";
+  char line[200];
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t%12.4f\t%8.1f\t\t%3d%3d%3d\t\t%3d\n", 20 + 0.5 * i,
+                  100.0, 90.0, 10.0, 5.0, 20.2 + 0.3 * i, -10.0, 1, i, 0, 0);
+    t += line;
+  }
+  Cardomex c = quiet_run();
+  c.current_file = f.write("combined.prf", t);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].npts, 3);
+  ASSERT_EQ(c.pat[3].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[3].x[2], 20.8f);
+  EXPECT_EQ(c.refl_labels[2], "(  1  2  0)");
+}
+
 // A Rietan plot file whose data block comes twice: the points are the last
 // block's.
 TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
