@@ -523,6 +523,15 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
     EXPECT_FALSE(c.data_read_ok) << k.what;
     EXPECT_EQ(c.nb_patterns, 0) << k.what;
   }
+  // Without a reflection loop: three patterns, no empty reflection pattern.
+  {
+    std::ofstream(dir / "f.cif") << head + profile;
+    Cardomex n = run();
+    read(n, dir / "f.cif");
+    ASSERT_TRUE(n.data_read_ok);
+    EXPECT_EQ(n.nb_patterns, 3);
+    EXPECT_EQ(n.pat[0].npts, 3);
+  }
   // The good file: the "." row skipped, the uncertainty dropped, the marks by Bragg's law.
   std::ofstream(dir / "f.cif") << head + profile + refl;
   Cardomex c = run();
