@@ -702,6 +702,8 @@ void read_other_profile(Cardomex& c) {
     c.dlg.reflexion_comments = false;
   }
   if (form == 3) name_crystal_patterns(c);
+  // intensities or flipping ratios: observed, calculated and difference
+  if (form == 3 && !c.plot_f2_f2) c.nb_patterns = c.nb_selected_patterns = 3;
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;

@@ -634,7 +634,8 @@ void lecture_fichier(Cardomex& c) {
 bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
 
 void position_y3y4(Cardomex& c) {
-  if (c.nb_patterns < 4) return;
+  // a profile plot of three patterns (no reflections shown) has its difference too
+  if (c.nb_patterns < 3 || (c.nb_patterns == 3 && !c.rietveld_plot)) return;
   // The band of the observed and calculated curves strictly inside the
   // plotted x range, out of the excluded regions whether they are drawn or
   // not; pattern 1's count serves both.
@@ -657,7 +658,8 @@ void position_y3y4(Cardomex& c) {
   Pattern& d = c.pat[2];
   for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
   Pattern& r = c.pat[3];
-  if (c.background_pattern4) return;
+  // no marks below a background, a single-crystal plot or a plot without reflections
+  if (c.background_pattern4 || c.crystal_prf || c.nb_patterns < 4) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     // The marks of a pair-distribution file stand on one row.

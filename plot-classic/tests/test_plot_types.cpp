@@ -110,7 +110,7 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
   for (const auto& k : cases) {
     Cardomex c = read();
     ASSERT_TRUE(c.data_read_ok) << k.button;
-    ASSERT_GE(c.nb_patterns, static_cast<int>(k.names.size())) << k.button;
+    ASSERT_EQ(c.nb_patterns, static_cast<int>(k.names.size())) << k.button;
     for (std::size_t i = 0; i < k.names.size(); ++i) EXPECT_EQ(c.pat[i].file.short_name, k.names[i]) << k.button;
     EXPECT_EQ(c.y_legend, k.y_legend) << k.button;
     EXPECT_EQ(c.x_space, k.x_space) << k.button;
