@@ -531,6 +531,10 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
     ASSERT_TRUE(n.data_read_ok);
     EXPECT_EQ(n.nb_patterns, 3);
     EXPECT_EQ(n.pat[0].npts, 3);
+    // the difference follows the band of the range shown
+    n.pat[0].y[1] = 5000.0f;
+    position_y3y4(n);
+    EXPECT_FLOAT_EQ(n.pat[2].y[1], n.pat[0].y[1] - n.pat[1].y[1] - n.difference_offset);
   }
   // The good file: the "." row skipped, the uncertainty dropped, the marks by Bragg's law.
   std::ofstream(dir / "f.cif") << head + profile + refl;
