@@ -746,6 +746,8 @@ void lecture_rietveld_file(Cardomex& c) {
       if (*w && rwkit::window_exists(*w)) rwkit::destroy_window(*w);
       *w = 0;
     }
+  // Read from the menu: the reading box says the data are being processed.
+  if (c.data_read_ok && !c.command_file_mode) create_reading_data_box(c, "process");
   // A file that opened and did not read (the plot type not cancelled).
   if (!c.data_read_ok && !c.plot_type_cancelled && platform::file_exists(trim(c.current_file)))
     message(c, "Problem reading the data file: erroneous format ?", "Cardomex message: " + trim(c.current_file));

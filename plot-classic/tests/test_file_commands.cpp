@@ -815,6 +815,9 @@ TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
   EXPECT_EQ(rw_control(c, 2017), 1);
   done();
   ASSERT_TRUE(c.data_read_ok);
+  // the reading box said "process" before the plot closed it
+  ASSERT_FALSE(c.dlg.reading_items.empty());
+  EXPECT_EQ(c.dlg.reading_items[0].text, "Processing data for plot. Please wait ...");
   ASSERT_TRUE(c.prf_series_list);
   EXPECT_EQ(c.prf_series_count, 3);
   EXPECT_EQ(c.prf_series_index, 2);
