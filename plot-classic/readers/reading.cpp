@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
@@ -763,7 +764,9 @@ void lecture_rietveld_file(Cardomex& c) {
 namespace {
 
 void read_rietveld_file(Cardomex& c) {
-  const Reading_Notice notice(c);
+  // no reading box for a file named on the command line or in a command file
+  std::optional<Reading_Notice> notice;
+  if (!c.command_file_mode) notice.emplace(c);
   c.current_file = trim(c.current_file);
   c.prf_cell.clear(), c.prf_space_group.clear();
   if (c.current_format == 101) prf_cell_and_space_group(c);

@@ -824,10 +824,13 @@ TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
   rw_control(c, 2016);
   EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
   EXPECT_EQ(c.prf_series_index, 3);
-  // From a command file: no series.
+  // From a command file: no series, no reading box (even with someone to answer).
   Cardomex d = run();
+  script("");
   read(d, dir / "b.prf", 101);
+  done();
   EXPECT_FALSE(d.prf_series_list);
+  EXPECT_TRUE(d.dlg.reading_items.empty());
 }
 
 TEST_F(FileCommands, NumberedProfileSeries) {
