@@ -295,7 +295,8 @@ void store_block(Cardomex& c, Block& B) {
   store_profile(c, P);
   if (!c.data_read_ok) return;
   if (B.d_only) c.x_space = 3;
-  if (hidden) c.nb_patterns = c.nb_selected_patterns = 3;  // the reflections come with the d-spacing plot
+  // the reflections come with the d-spacing plot; a block without any has three patterns
+  if (hidden || c.pat[3].npts == 0) c.nb_patterns = c.nb_selected_patterns = 3;
   if (f.point_d.size() > static_cast<std::size_t>(c.pat[0].npts)) f.point_d.resize(static_cast<std::size_t>(c.pat[0].npts));
   c.cif_profile_plot = true;
 }

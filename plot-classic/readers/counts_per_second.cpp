@@ -213,21 +213,39 @@ bool counts_per_second(Cardomex& c, float t) {
 }
 
 bool uxd_scans_counts_per_second(Cardomex& c) {
-  if (!ask_cps(c, " !")) return false;
   const Uxd_Head head = uxd_head(trim(c.current_file));
   const int n = std::min<int>(c.nb_patterns, static_cast<int>(head.cps.size()));
-  for (int k = 0; k < n; ++k)
+  // the question for each scan, answered before anything changes
+  std::vector<bool> per_second(static_cast<std::size_t>(std::max(n, 0)));
+  for (int k = 0; k < n; ++k) {
+    if (!ask_cps(c, " !")) return false;
     if (c.data_cps && head.step_time[static_cast<std::size_t>(k)] < 1e-6f) {
       message(c, no_step_time, "Cardomex message: ");
       c.data_read_ok = false;
       return false;
     }
+    per_second[static_cast<std::size_t>(k)] = c.data_cps;
+  }
   uxd_header_items(c, head);
   for (int k = 0; k < n; ++k) {
     Pattern& p = c.pat[static_cast<std::size_t>(k)];
     const float t = head.step_time[static_cast<std::size_t>(k)];
     p.counting_time = t;
-    convert(c.data_cps, head.cps[static_cast<std::size_t>(k)], t, p);
+    convert(per_second[static_cast<std::size_t>(k)], head.cps[static_cast<std::size_t>(k)], t, p);
+  }
+  return true;
+}
+
+bool xrdml_scans_counts_per_second(Cardomex& c) {
+  for (int k = 0; k < c.nb_patterns; ++k) {
+    if (!ask_cps(c, " :")) return false;
+    Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    if (c.data_cps && p.counting_time < 1e-6f) {
+      message(c, " \"commonCountingTime\" item not defined in the .XRDML file !", "Cardomex message: ");
+      c.data_read_ok = false;
+      return false;
+    }
+    convert(c.data_cps, false, p.counting_time, p);
   }
   return true;
 }

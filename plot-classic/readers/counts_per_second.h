@@ -24,6 +24,9 @@ bool counts_per_second(Cardomex& c, float step_time);
 // The same for every scan of a UXD file read whole (format 56, patterns 1
 // to nb_patterns), each scan with its own form and step time.
 bool uxd_scans_counts_per_second(Cardomex& c);
+// Every scan of an XRDML file read whole (format 58): the question for each
+// scan and its own counting time.
+bool xrdml_scans_counts_per_second(Cardomex& c);
 // The numbers of a UXD file's header lines: false after the file is refused
 // for a value that is not a number (its line named).
 bool uxd_header_numbers(Cardomex& c);

@@ -152,14 +152,17 @@ void read_scans(Cardomex& c) {
   }
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
   int m = static_cast<int>(scans.size());
-  if (m > c.max_patterns) {
+  // UXD scans leave the last pattern free: the scan that would take it is
+  // refused with the warning; XRDML scans fill every pattern.
+  const int room = c.current_format == 56 ? c.max_patterns - 1 : c.max_patterns;
+  if (m > room) {
     const std::string w = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
     message(c, w, "Cardomex warning:");
     if (c.log_window_on) {
       write_log_file(c, " => WARNING: " + w);
       write_log_file(c, "");
     }
-    m = c.max_patterns;
+    m = std::max(room, 0);
   }
   for (int k = 0; k < m; ++k) {
     Pattern& p = c.pat[k];
@@ -179,6 +182,7 @@ void read_scans(Cardomex& c) {
   c.selected_pattern = 1;
   c.data_read_ok = true;
   if (c.current_format == 56 && !uxd_scans_counts_per_second(c)) c.data_read_ok = false;
+  if (c.current_format == 58 && !xrdml_scans_counts_per_second(c)) c.data_read_ok = false;
 }
 
 // Formats 201 to 204: the reflections of a micro-structure file (.mic) or of
@@ -419,6 +423,7 @@ void read_counter_bank(Cardomex& c) {
   if (x0.empty()) return refuse(c, "! The counter-bank file holds no record !" + at_line(c, lines.size()));
   std::vector<float> off(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) off[j] = -shift[j];
+  if (wave > 1e-6f) c.default_wavelength = wave;  // the program's lambda1
   store_counters(c, x0, ys, off, wave);
 }
 

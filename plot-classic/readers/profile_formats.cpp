@@ -76,6 +76,7 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
   while (L.get(l)) {
     if (l.rfind("WAVES/O twoth, yobs, ycal, delta, bg", 0) == 0) {
       if (!begin_block(c, L)) return false;
+      P.x.clear(), P.yobs.clear(), P.ycalc.clear();  // the points of the block, from its first
       while (L.get(l) && l.rfind("END", 0) != 0) {
         if (l.rfind("NaN NaN NaN NaN NaN", 0) == 0) continue;
         float v[5];
@@ -117,7 +118,7 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
     } else if (l[0] == 'X' || l.rfind("END", 0) == 0) {
       break;
     } else {
-      return fail(c, L, "Problem reading the data file: erroneous format ?");
+      return fail(c, L, "! Erroneous format: a line of no Rietan block !");
     }
   }
   P.refl_label.assign(P.refl_x.size(), "");
@@ -258,7 +259,7 @@ bool select_plot_type(Cardomex& c) {
 // two more values (F12.2), h, k, l (I4) and a text.
 bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
-  if (!quiet && !select_plot_type(c)) return false;
+  if (!quiet && !select_plot_type(c)) return c.plot_type_cancelled = true, false;
   if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
   L.next = 2;
   // At most Max_Points lines, cut without a notice; short lines end in
@@ -607,7 +608,9 @@ void store_profile(Cardomex& c, Profile& P) {
     c.x_legend = !P.x_legend.empty() ? P.x_legend : P.tof ? "t.o.f. (microsec.)" : P.energy ? "Energy (Kev)" : "2 Theta (deg.)";
     c.y_legend = !P.y_legend.empty() ? P.y_legend : "Intensity (arb. units)";
   }
-  c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
+  // The x range asked for is the file's own; the main program's other
+  // profile kinds keep a range the user fixed, and a list of files keeps its own.
+  if (c.current_format != 101 || (!c.zoom_active && !c.file_list_mode)) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   c.data_read_ok = true;
   if (cut) increase_maxpoints(c, static_cast<int>(P.x.size())), c.data_read_ok = true;
   position_y3y4(c);
@@ -693,7 +696,14 @@ void read_other_profile(Cardomex& c) {
   c.crystal_prf = form == 3;
   c.distance_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
+  if (form == 2) {  // distances, not Bragg positions: no comments, no x-space change
+    c.pat[3].file.short_name = "Distance r (A)";
+    c.x_space = -10;
+    c.dlg.reflexion_comments = false;
+  }
   if (form == 3) name_crystal_patterns(c);
+  // intensities or flipping ratios: observed, calculated and difference
+  if (form == 3 && !c.plot_f2_f2) c.nb_patterns = c.nb_selected_patterns = 3;
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -19,6 +21,7 @@
 #include "plot-classic/readers/instrument_rules.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/vendor_texts.h"
+#include "plot-classic/shell/file_commands.h"
 
 namespace cardomex {
 
@@ -663,7 +666,8 @@ void lecture_fichier(Cardomex& c) {
 bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
 
 void position_y3y4(Cardomex& c) {
-  if (c.nb_patterns < 4) return;
+  // a profile plot of three patterns (no reflections shown) has its difference too
+  if (c.nb_patterns < 3 || (c.nb_patterns == 3 && !c.rietveld_plot)) return;
   // The band of the observed and calculated curves strictly inside the
   // plotted x range, out of the excluded regions whether they are drawn or
   // not; pattern 1's count serves both.
@@ -686,7 +690,8 @@ void position_y3y4(Cardomex& c) {
   Pattern& d = c.pat[2];
   for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
   Pattern& r = c.pat[3];
-  if (c.background_pattern4) return;
+  // no marks below a background, a single-crystal plot or a plot without reflections
+  if (c.background_pattern4 || c.crystal_prf || c.nb_patterns < 4) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     // The marks of a pair-distribution file stand on one row.
@@ -730,10 +735,69 @@ void prf_cell_and_space_group(Cardomex& c) {
   c.prf_space_group = line.substr(spgr + 5, temp == std::string::npos ? std::string::npos : temp - spgr - 5).substr(0, 64);
 }
 
+// GLB8 of a profile file, the time-of-flight or energy conversion constant
+// of its patterns: columns 47-58 of line 2 (current layout), or 41-50 of
+// line 4 (IPL2 = 1, whose line 2 begins "3111").
+float prf_glb8(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  std::getline(in, line), std::getline(in, line);
+  std::size_t from = 46, width = 12;
+  if (line.rfind("3111", 0) == 0) {
+    std::getline(in, line), std::getline(in, line);
+    from = 40, width = 10;
+  }
+  float v = 0;
+  if (line.size() <= from || !fortran_io::read_F(std::string_view(line).substr(from, width), 5, v) || !std::isfinite(v))
+    return 0;
+  return v;
+}
+
+// The label the main program's reflection list gives: "(  h  k  l)", the
+// indices of the library's longer text.
+std::string hkl_part(const std::string& label) {
+  const auto open = label.find('('), close = label.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return trim(label);
+  return label.substr(open, close - open + 1);
+}
+
+}  // namespace
+
+namespace {
+
+void read_rietveld_file(Cardomex& c);
+
 }  // namespace
 
 void lecture_rietveld_file(Cardomex& c) {
-  const Reading_Notice notice(c);
+  c.plot_type_cancelled = false;
+  read_rietveld_file(c);
+  // A cancelled plot type: the reflection information windows go.
+  if (c.plot_type_cancelled)
+    for (int* w : {&c.dlg.reflections_window, &c.dlg.fit_reflections_window}) {
+      if (*w && rwkit::window_exists(*w)) rwkit::destroy_window(*w);
+      *w = 0;
+    }
+  // Read from the menu: the reading box says the data are being processed.
+  if (c.data_read_ok && !c.command_file_mode) create_reading_data_box(c, "process");
+  // A file that opened and did not read (the plot type not cancelled).
+  if (!c.data_read_ok && !c.plot_type_cancelled && platform::file_exists(trim(c.current_file)))
+    message(c, "Problem reading the data file: erroneous format ?", "Cardomex message: " + trim(c.current_file));
+  // A profile file opened from the menu: its folder's profile files are the
+  // previous-file and next-file series (a file named on the command line or
+  // in a command file, or one of a set of patterns, makes none).
+  const bool quiet = c.command_line_plot || c.command_file_mode;
+  if (c.data_read_ok && (c.current_format == 101 || c.current_format == 102) && !quiet && !c.prf_series_numbered &&
+      !c.cif_profile_plot)
+    dir_prf_files(c);
+}
+
+namespace {
+
+void read_rietveld_file(Cardomex& c) {
+  // no reading box for a file named on the command line or in a command file
+  std::optional<Reading_Notice> notice;
+  if (!c.command_file_mode) notice.emplace(c);
   c.current_file = trim(c.current_file);
   c.prf_cell.clear(), c.prf_space_group.clear();
   if (c.current_format == 101) prf_cell_and_space_group(c);
@@ -793,9 +857,13 @@ void lecture_rietveld_file(Cardomex& c) {
   std::vector<float> rx(r.Refl_Position.begin(), r.Refl_Position.begin() + r.Num_Reflections);
   store(c.pat[3], rx, std::vector<float>(rx.size(), 0.0f), std::vector<float>(rx.size(), 1.0f));
   c.pat[3].phase.assign(r.Refl_Phase.begin(), r.Refl_Phase.begin() + r.Num_Reflections);
-  c.refl_labels.assign(r.Refl_Label.begin(), r.Refl_Label.begin() + r.Num_Reflections);
   c.pat[3].kvec.assign(r.Refl_Kvec.begin(), r.Refl_Kvec.begin() + r.Num_Reflections);
-  for (const std::string& label : c.refl_labels) c.pat[3].wave.push_back(wavelength_index(label));
+  c.refl_labels.clear();
+  for (int j = 0; j < r.Num_Reflections; ++j) {
+    const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
+    c.pat[3].wave.push_back(wavelength_index(label));
+    c.refl_labels.push_back(hkl_part(label));
+  }
   c.vecteur_k.assign(static_cast<std::size_t>(r.Num_Phases), {});
   for (int p = 1; p <= r.Num_Phases && p <= static_cast<int>(r.Phase_Num_Kvecs.size()); ++p)
     for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
@@ -814,7 +882,7 @@ void lecture_rietveld_file(Cardomex& c) {
   // The plot title is the first line (cut before its cell when asked); the
   // file's own title is what stands before "CELL:".
   const std::string line1 = trim(d.title);
-  c.title = line1;
+  c.title = trim(line1.substr(0, 128));  // the title read is 128 characters
   if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
     c.title = trim(line1.substr(0, cell));
   const auto cell = line1.find("CELL:");
@@ -827,6 +895,12 @@ void lecture_rietveld_file(Cardomex& c) {
   c.x_is_energy = d.scat_var == "Energy";
   c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
   c.x_space = 1;
+  // Time-of-flight and energy patterns carry the conversion constant GLB8
+  // for the x-space changes.
+  if (const float glb8 = c.x_is_2theta ? 0.0f : prf_glb8(c.current_file); std::fabs(glb8) >= 1.0e-6f) {
+    for (int k = 1; k <= 4; ++k) per_pattern(c.dlg.p1, k) = glb8;
+    c.dlg.coef_ok = true;
+  }
   c.data_read_ok = true;
   remember_profile_time(c);
   if (!c.legends_changed) {
@@ -837,6 +911,8 @@ void lecture_rietveld_file(Cardomex& c) {
   if (!c.zoom_active && !c.file_list_mode && n > 0) c.zoom_xmin = x.front(), c.zoom_xmax = x.back();
   position_y3y4(c);
 }
+
+}  // namespace
 
 // ---- Multi-column XYY files
 

@@ -75,7 +75,8 @@ void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
 
 void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   const int entry = c.nb_patterns;
-  int p = entry, most = 0, records = 0;
+  int p = entry, most = 0, records = 0, last_code = 1;
+  c.philips_multi_scan = false;
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   float v = 0;
@@ -97,6 +98,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     if (n < 1) return refuse_at_line(c, "! Erroneous number of points of an old Philips scan !", at[0]);
     if (code != 1 && code != 2) return refuse_at_line(c, "! Erroneous scan code (1 or 2) !", at[1]);
     if (records > 0) p += code - 1;  // the first scan fills the pattern the read was given
+    last_code = code;
     if (p > c.max_patterns)
       return refuse_at_line(c, "! Too many scans: please increase Max_Patterns in \"cardomex.set\" !", at[1]);
     const int npts = n + 1, kept = std::min(npts, c.max_points);
@@ -121,7 +123,8 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   }
   if (records == 0) return refuse_at_line(c, "! No old Philips scan in the file !", last_line(lines));
   c.nb_patterns = c.nb_selected_patterns = p;
-  if (records > 1) c.philips_multi_scan = true;
+  // scans on patterns of their own when the last scan code is not 1
+  if (last_code != 1) c.philips_multi_scan = true;
   c.data_read_ok = true;
   if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
 }

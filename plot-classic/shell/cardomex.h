@@ -255,6 +255,7 @@ struct Cardomex {
   std::string cdmx_file_name;
   // single-crystal profile files: the plot type and the sorting
   bool plot_f2_f2 = false, plot_i_stl = true, plot_flipping_ratio = false, sort_by_x = false;
+  bool plot_type_cancelled = false;  // the plot-type box of the single-crystal file read was cancelled
   int pgf_x_variable = 0;             // graphics files: the x variable and the scale word
   std::string pgf_y_scale = "LINEAR";  // of the last save, kept when no flag is set
   // ---- constant-wavelength profile fit (fit/cwl_fit.h): kept between fits

@@ -1072,7 +1072,8 @@ TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
   e.max_patterns = 3;
   e.current_file = d.current_file;
   e.current_format = 101;
-  script("box 1 !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n");
+  script("box 1 !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n"
+         "box 1 Problem reading the data file: erroneous format ?\n");
   lecture_rietveld_file(e);
   done();
   EXPECT_FALSE(e.data_read_ok);

@@ -18,6 +18,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
+#include "plot-classic/writers/normalisation.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -144,6 +145,16 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     EXPECT_EQ(o.pat[0].file.short_name, "ONE");
     done();
   }
+  // scan codes 1 and 1: the second scan fills the pattern again, which keeps the file's name
+  {
+    Cardomex o = run();
+    open_data(o, 13, write("TWICE", "2\n1\n1.0\n100\n125\n5\n6\n7\n\n2\n1\n1.0\n100\n125\n8\n9\n10\n"));
+    ASSERT_TRUE(o.data_read_ok);
+    EXPECT_EQ(o.nb_patterns, 1);
+    EXPECT_EQ(o.pat[0].y, (std::vector<float>{8, 9, 10}));
+    EXPECT_EQ(o.pat[0].file.short_name, "TWICE");
+    done();
+  }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
   const std::string udf = write("run.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2600,/\n"
                                            "ScanStepSize,    0.100,/\nRawScan\n     100,     200,     300,     400/\n");
@@ -223,6 +234,31 @@ TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   EXPECT_EQ(c.pat[0].file.short_name, "analyser_1");
   EXPECT_TRUE(trim(c.title).empty()) << c.title;
   done();
+}
+
+// A CSV file cut after "[Scan points]", before its column titles: the
+// erroneous-format refusal, no points made up.
+TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
+  Cardomex c = run();
+  open_data(c, 13, write("cut.csv", "Title 1,w\nK-Alpha1 wavelength,1.54056\nNo. of points,5\n[Scan points]\n"),
+            "box 1 ! Erroneous format !\n");
+  done();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
+// A counter bank: a pattern a counter; the wavelength of its second line
+// becomes the program's lambda1.
+TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
+  Cardomex c = run();
+  c.default_wavelength = 1.540598f;
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "bank.r4m").string();
+  c.current_format = 52;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_GE(c.nb_patterns, 20);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.594f);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.594f);
 }
 
 // The first pattern read is the file that the raw-data selector and
@@ -327,17 +363,35 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
                                   "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_CPS\n50 32 0\n; scan 2\n"
                                   "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
   Cardomex e = run();
-  open_data(e, 56, multi, "button 3 0\n");
+  open_data(e, 56, multi, "button 3 0\nbutton 3 0\n");
   ASSERT_TRUE(e.data_read_ok);
   ASSERT_EQ(e.nb_patterns, 2);
   for (int k = 0; k < 2; ++k) {
     EXPECT_EQ(e.pat[k].y, (std::vector<float>{100, 64, 0})) << k;
     EXPECT_EQ(e.pat[k].sig, (std::vector<float>{10, 8, 1})) << k;
   }
+  // each scan its own answer: counts for the first, counts per second for the second
+  Cardomex e2 = run();
+  open_data(e2, 56, multi, "button 3 0\nfield 2 0 1\nbutton 3 0\n");
+  ASSERT_TRUE(e2.data_read_ok);
+  EXPECT_EQ(e2.pat[0].y, (std::vector<float>{100, 64, 0}));
+  EXPECT_EQ(e2.pat[1].y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(e2.pat[1].sig, (std::vector<float>{5, 4, 1}));
+  done();
   EXPECT_EQ(e.title, "quartz");
   EXPECT_EQ(measure_date(), "31-Dec-2026");
   EXPECT_FLOAT_EQ(e.default_wavelength2, 1.5444f);
   EXPECT_FLOAT_EQ(e.wavelength_ratio, 0.51f);
+  done();
+  // Every scan with Max_Patterns = 2: the scan that would take the last
+  // pattern is refused with the warning.
+  Cardomex m = run();
+  m.max_patterns = 2;
+  allocate_arrays(m);
+  open_data(m, 56, multi, "box 1 !! Max_Patterns =   2 in Cardomex.set !!\nbutton 3 0\n");
+  ASSERT_TRUE(m.data_read_ok);
+  EXPECT_EQ(m.nb_patterns, 1);
+  EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 0}));
   done();
   // No step time: counts per second cannot be given.
   const std::string untimed = write("u.uxd", "_STEPSIZE=0.02\n_START=10.0\n_STEPCOUNT=3\n_COUNTS\n100 64 0\n");
@@ -347,6 +401,38 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
     EXPECT_FALSE(g.data_read_ok) << format;
     done();
   }
+}
+
+// Every scan of an XRDML file: the question for each scan, counts per
+// second with each scan's own counting time; a scan without a counting time
+// cannot be given so.
+TEST_F(AuditFiles, EveryXrdmlScanInCountsPerSecond) {
+  const auto xrdml = [](const std::vector<std::string>& times) {
+    std::string x = "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+                    "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+    for (const std::string& t : times)
+      x += "<scan><dataPoints><positions axis=\"2Theta\"><startPosition>10.0</startPosition>"
+           "<endPosition>10.2</endPosition></positions>" +
+           (t.empty() ? std::string() : "<commonCountingTime>" + t + "</commonCountingTime>") +
+           "<counts>100 64 0</counts></dataPoints></scan>\n";
+    return x + "</xrdMeasurement></xrdMeasurements>\n";
+  };
+  const std::string cps = "field 2 0 1\nbutton 3 0\n";
+  Cardomex c = run();
+  open_data(c, 58, write("two.xrdml", xrdml({"2.0", "4.0"})), cps + cps);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 32, 0}));
+  EXPECT_EQ(c.pat[0].sig, (std::vector<float>{5, 4, 1}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{25, 16, 0}));
+  EXPECT_EQ(c.pat[1].sig, (std::vector<float>{2.5f, 2, 1}));
+  done();
+  Cardomex d = run();
+  open_data(d, 58, write("untimed.xrdml", xrdml({"2.0", ""})),
+            cps + cps + "box 1  \"commonCountingTime\" item not defined in the .XRDML file !\n");
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
+  done();
 }
 
 // The menu's constant-time normalisation: its report window, the file
@@ -386,6 +472,18 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   done();
   EXPECT_FALSE(rwkit::window_exists(first));
   EXPECT_TRUE(rwkit::window_exists(c.normalisation_window));
+  // From a command file: the report too, the scans kept.
+  const int menu_window = c.normalisation_window;
+  Cardomex k = run();
+  k.current_file = f, k.current_format = 58;
+  lecture_fichier(k);
+  ASSERT_TRUE(k.data_read_ok);
+  EXPECT_FALSE(constant_time_normalization(k, true).empty());
+  ASSERT_TRUE(rwkit::window_exists(k.normalisation_window));
+  EXPECT_NE(rwkit::window_text(k.normalisation_window).find("      #  2"), std::string::npos);
+  EXPECT_EQ(k.nb_patterns, 2);
+  rwkit::destroy_window(k.normalisation_window);
+  rwkit::destroy_window(menu_window);
 }
 
 // Refusals of the instrument, CPI, GSAS and free-format readers from the

@@ -517,11 +517,24 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
   for (const auto& k : cases) {
     std::ofstream(dir / "f.cif") << k.text;
     Cardomex c = run();
-    script("box 1 " + k.box + "\n");
+    script("box 1 " + k.box + "\nbox 1 Problem reading the data file: erroneous format ?\n");
     read(c, dir / "f.cif");
     done();
     EXPECT_FALSE(c.data_read_ok) << k.what;
     EXPECT_EQ(c.nb_patterns, 0) << k.what;
+  }
+  // Without a reflection loop: three patterns, no empty reflection pattern.
+  {
+    std::ofstream(dir / "f.cif") << head + profile;
+    Cardomex n = run();
+    read(n, dir / "f.cif");
+    ASSERT_TRUE(n.data_read_ok);
+    EXPECT_EQ(n.nb_patterns, 3);
+    EXPECT_EQ(n.pat[0].npts, 3);
+    // the difference follows the band of the range shown
+    n.pat[0].y[1] = 5000.0f;
+    position_y3y4(n);
+    EXPECT_FLOAT_EQ(n.pat[2].y[1], n.pat[0].y[1] - n.pat[1].y[1] - n.difference_offset);
   }
   // The good file: the "." row skipped, the uncertainty dropped, the marks by Bragg's law.
   std::ofstream(dir / "f.cif") << head + profile + refl;

@@ -146,7 +146,7 @@ TEST_F(FileCommands, EachOpeningCommandReopensOnItsOwnFile) {
 TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
   copy("scans.uxd");
   Cardomex c = run();
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
   EXPECT_EQ(rw_control(c, 102), 1);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 2);
@@ -213,7 +213,7 @@ TEST_F(FileCommands, RawDataFileTakesTheScaleShown) {
   Cardomex c = run();
   read(c, dir / "nacl01.dat", 1);
   sqrt_y_scale(c, "no_plot");
-  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\n");
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
   rw_control(c, 102);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.y_scale_sqrt);
@@ -849,6 +849,34 @@ TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   EXPECT_NE(l.find("> Load previous PRF file"), std::string::npos);
   EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled);
   rwkit::destroy_window(c.main_window);
+}
+
+// Opened from the menu (not from a command file), a profile file makes the
+// series of its folder's profile files too.
+TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
+  for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
+  Cardomex c = run();
+  c.command_file_mode = false;
+  script("selector " + (dir / "b.prf").string() + "\n");
+  EXPECT_EQ(rw_control(c, 2017), 1);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  // the reading box said "process" before the plot closed it
+  ASSERT_FALSE(c.dlg.reading_items.empty());
+  EXPECT_EQ(c.dlg.reading_items[0].text, "Processing data for plot. Please wait ...");
+  ASSERT_TRUE(c.prf_series_list);
+  EXPECT_EQ(c.prf_series_count, 3);
+  EXPECT_EQ(c.prf_series_index, 2);
+  rw_control(c, 2016);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
+  EXPECT_EQ(c.prf_series_index, 3);
+  // From a command file: no series, no reading box (even with someone to answer).
+  Cardomex d = run();
+  script("");
+  read(d, dir / "b.prf", 101);
+  done();
+  EXPECT_FALSE(d.prf_series_list);
+  EXPECT_TRUE(d.dlg.reading_items.empty());
 }
 
 TEST_F(FileCommands, NumberedProfileSeries) {

@@ -77,6 +77,21 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   Cardomex none = read();
   EXPECT_FALSE(none.data_read_ok);
   EXPECT_EQ(none.nb_patterns, 0);
+  // A cancelled plot type closes the reflection information windows.
+  rwkit::set_dialog_answers({{.press = 6}});
+  Cardomex shown;
+  allocate_arrays(shown);
+  init_param(shown);
+  shown.dlg.reflections_window = rwkit::create_window("reflections", 0.1, 0.1, 0.3, 0.3);
+  shown.dlg.fit_reflections_window = rwkit::create_window("fitted reflections", 0.1, 0.1, 0.3, 0.3);
+  const int a = shown.dlg.reflections_window, b = shown.dlg.fit_reflections_window;
+  ASSERT_TRUE(rwkit::window_exists(a) && rwkit::window_exists(b));
+  shown.current_format = 101;
+  shown.current_file = file.string();
+  lecture_rietveld_file(shown);
+  EXPECT_FALSE(shown.data_read_ok);
+  EXPECT_FALSE(rwkit::window_exists(a));
+  EXPECT_FALSE(rwkit::window_exists(b));
 }
 
 // Each plot type names its patterns, its y axis and its x space.
@@ -95,7 +110,7 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
   for (const auto& k : cases) {
     Cardomex c = read();
     ASSERT_TRUE(c.data_read_ok) << k.button;
-    ASSERT_GE(c.nb_patterns, static_cast<int>(k.names.size())) << k.button;
+    ASSERT_EQ(c.nb_patterns, static_cast<int>(k.names.size())) << k.button;
     for (std::size_t i = 0; i < k.names.size(); ++i) EXPECT_EQ(c.pat[i].file.short_name, k.names[i]) << k.button;
     EXPECT_EQ(c.y_legend, k.y_legend) << k.button;
     EXPECT_EQ(c.x_space, k.x_space) << k.button;
@@ -127,12 +142,22 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
                       << "\nNPOINTS: 2\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n1.1 0.6 0.0 0.7\n";
   std::ofstream(pairs) << "pairs\nNumber of pairs: 1\n  n\n       1\n Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n";
-  Cardomex c = read();
+  Cardomex c;
+  allocate_arrays(c);
+  init_param(c);
+  c.dlg.reflexion_comments = true;  // from an earlier plot
+  c.current_format = 101;
+  c.current_file = file.string();
+  lecture_rietveld_file(c);
   fs::remove(pairs);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.x_legend, "Distance (r) (\u00c5)");
   EXPECT_EQ(c.y_legend, "G(r) * 1000");
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{500, 600}));
+  // The marks are distances: their own name and x space, no comments.
+  EXPECT_EQ(c.pat[3].file.short_name, "Distance r (A)");
+  EXPECT_EQ(c.x_space, -10);
+  EXPECT_FALSE(c.dlg.reflexion_comments);
   // A pairs file without a name: refused at its line.
   std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file:   \nNPOINTS: 1\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n";
   Cardomex d;

@@ -518,11 +518,11 @@ TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
   ASSERT_TRUE(c.data_read_ok);
   const std::string k = "[   0.50000   0.50000   0.50000]";
   std::string pgf = pgf_text(c);
-  EXPECT_NE(pgf.find("     (  1  1  1) ph: 1  Lambda:  1  1    \n"), std::string::npos) << pgf;
-  EXPECT_NE(pgf.find("     (  1  1  1) ph: 1, nvk[ 0.5000 0.5000 0.5000]  Lambda:  1  1    " + k + "\n"),
+  EXPECT_NE(pgf.find("     (  1  1  1)  1    \n"), std::string::npos) << pgf;
+  EXPECT_NE(pgf.find("     (  1  1  1)  1    " + k + "\n"),
             std::string::npos)
       << pgf;
-  EXPECT_NE(pgf.find("     (  0  0  2) ph: 1, nvk[ 0.5000 0.5000 0.5000]  Lambda:  2  1    " + k + "\n"),
+  EXPECT_NE(pgf.find("     (  0  0  2)  1    " + k + "\n"),
             std::string::npos)
       << pgf;
 
@@ -531,7 +531,110 @@ TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
   c.nb_selected_patterns = 2;
   c.pat[0].trace = false, c.pat[1].wavelength = 2.0f;
   pgf = pgf_text(c);
-  EXPECT_NE(pgf.find("Lambda:  1  1    " + k + "  [d = 4.6202 A]\n"), std::string::npos) << pgf;
+  EXPECT_NE(pgf.find("(  1  1  1)  1    " + k + "  [d = 4.6202 A]\n"), std::string::npos) << pgf;
+}
+
+// The reflections of a profile file are labelled "(  h  k  l)" alone (a
+// plot file keeps no longer text); a time-of-flight profile file gives its
+// patterns the conversion constant GLB8, so that they go to d without a
+// question.
+TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = magnetic_prf(f);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)", "(  0  0  2)"}));
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{1, 1, 2}));
+  c.dlg.write_indices = true;
+  const std::string pgf = pgf_text(c);
+  EXPECT_NE(pgf.find("(  0  0  2)  1    "), std::string::npos) << pgf;
+  EXPECT_EQ(pgf.find("ph:"), std::string::npos) << pgf;
+
+  std::string t = "tof test " + std::string(140, 'x') + "\n  1      3     0.00000     0.00000     0.00000  5000.00000     0.00000\n     1     0     0\n"
+                  " T.O.F.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  char line[160];
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\n", 10000.0 + 10 * i, 100.0, 90.0, 10.0, 5.0);
+    t += line;
+  }
+  std::snprintf(line, sizeof line, "%12.4f\t        \t        \t        \t        \t%8d\t(%3d%3d%3d)\t%3d%3d\n", 10010.0, 0, 1,
+                1, 0, 0, 1);
+  t += line;
+  Cardomex d = quiet_run();
+  d.current_file = f.write("tof.prf", t);
+  d.current_format = 101;
+  lecture_rietveld_file(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_TRUE(d.x_is_tof);
+  EXPECT_EQ(d.title, "tof test " + std::string(119, 'x')) << "the title's first 128 characters";
+  ASSERT_TRUE(transf_x_space(d, "tof", "d"));
+  EXPECT_EQ(d.x_space, 3);
+  EXPECT_FLOAT_EQ(d.pat[0].x[0], 2.0f) << "t / GLB8";
+  EXPECT_FLOAT_EQ(d.pat[3].x[0], 10010.0f / 5000.0f);
+}
+
+// Combined lines (a column-title line of 52 characters) with more
+// reflections than points: the reflections beside the points are read, the
+// others are not in the file.
+TEST(CardomexReflectionTexts, CombinedLinesWithMoreReflectionsThanPoints) {
+  Folder f;
+  std::string t = "combined\n  1      3     1.54056     1.54439     0.00000     0.00000     0.00000    0\n     5     0     0\n"
+                  " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\tXXXXX\n";
+  char line[200];
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t%12.4f\t%8.1f\t\t%3d%3d%3d\t\t%3d\n", 20 + 0.5 * i,
+                  100.0, 90.0, 10.0, 5.0, 20.2 + 0.3 * i, -10.0, 1, i, 0, 0);
+    t += line;
+  }
+  Cardomex c = quiet_run();
+  c.current_file = f.write("combined.prf", t);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].npts, 3);
+  ASSERT_EQ(c.pat[3].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[3].x[2], 20.8f);
+  EXPECT_EQ(c.refl_labels[2], "(  1  2  0)");
+}
+
+// A Rietan plot file whose data block comes twice: the points are the last
+// block's.
+TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
+  Folder f;
+  const std::string block = "WAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n";
+  Cardomex c = quiet_run();
+  c.current_file = f.write("twice.pat", "IGOR\n" + block + "10.0 1 2 0 0\n10.2 3 4 0 0\n10.4 5 6 0 0\nEND\n" + block +
+                                            "20.0 7 8 0 0\n20.2 9 10 0 0\nEND\nX end\n");
+  c.current_format = 103;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{20.0f, 20.2f}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{8, 10}));
+}
+
+// An IGOR text profile file of the main program keeps the x range the
+// user fixed; a Rietan file (an IGOR file of another program) takes its own.
+TEST(CardomexReflectionTexts, IgorProfileKeepsTheRangeTheUserFixed) {
+  Folder f;
+  const std::string igor = "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n10.0 1 2 0\n10.2 3 4 0\n"
+                           "10.4 5 6 0\n10.6 7 8 0\nEND\nX end\n";
+  for (const int format : {101, 103}) {
+    Cardomex c = quiet_run();
+    c.zoom_active = true, c.zoom_xmin = 10.1f, c.zoom_xmax = 10.5f;
+    c.current_file = f.write(format == 101 ? "igor.prf" : "igor.pat",
+                             format == 101 ? igor
+                                           : "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\n"
+                                             "10.2 3 4 0 0\n10.4 5 6 0 0\n10.6 7 8 0 0\nEND\nX end\n");
+    c.current_format = format;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << format;
+    ASSERT_EQ(c.pat[0].npts, 4) << format;
+    EXPECT_FLOAT_EQ(c.zoom_xmin, format == 101 ? 10.1f : 10.0f) << format;
+    EXPECT_FLOAT_EQ(c.zoom_xmax, format == 101 ? 10.5f : 10.6f) << format;
+  }
 }
 
 // Powder CIF reflections list and describe their F2_obs, F2_calc and F_phase

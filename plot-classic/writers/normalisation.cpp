@@ -133,8 +133,8 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
     message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
     return {};
   }
-  if (cmd) return name;
   normalisation_report(c, fmt, h);
+  if (cmd) return name;
   message(c, " >> The " + base + "_INSTRM10.dat file has been created. ", "Cardomex message:");
   c.nb_patterns = c.nb_selected_patterns = 0;  // the joined pattern in place of the scans
   c.current_file = name;

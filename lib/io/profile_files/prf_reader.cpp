@@ -291,10 +291,10 @@ bool read_phase_counts(Pattern_Unit& unit, const Header& hd, PRF_Reflections& r,
     r.Num_Excluded = 0;
     return false;
   }
-  // A count far beyond the lines of the file is a damaged file, not a request for memory.
+  // A count far beyond the lines of the file is a damaged file, not a request
+  // for memory (the reflections are checked once the layout is known).
   const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());
-  if (static_cast<long long>(r.Num_Reflections) > lines_left || static_cast<long long>(hd.N) > lines_left ||
-      static_cast<long long>(nvk_sum) > lines_left) {
+  if (static_cast<long long>(hd.N) > lines_left || static_cast<long long>(nvk_sum) > lines_left) {
     message = "ERROR: the file ends before its " + std::to_string(hd.N) + " points and " +
               std::to_string(r.Num_Reflections) + " reflections";
     return false;
@@ -302,10 +302,14 @@ bool read_phase_counts(Pattern_Unit& unit, const Header& hd, PRF_Reflections& r,
   return true;
 }
 
-// The vector and reflection arrays for the counts read.
-void size_reflection_arrays(int P, PRF_Reflections& r, Refl_Read& w) {
+// The vector arrays for the counts read.
+void size_vector_arrays(int P, PRF_Reflections& r) {
   r.Kvectors.assign(static_cast<std::size_t>(3 * r.Max_Kvecs * P), 0.0f);
   r.Kvector_Text.assign(static_cast<std::size_t>(r.Max_Kvecs * P), std::string(30, ' '));
+}
+
+// The reflection arrays for the reflections the layout holds.
+void size_reflection_arrays(PRF_Reflections& r, Refl_Read& w) {
   const auto NR = static_cast<std::size_t>(r.Num_Reflections);
   if (NR > 0) {
     w.height.assign(NR, 0.0f);
@@ -462,7 +466,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   if (!read_phase_counts(unit, hd, r, nvk_sum, message)) return false;
   Refl_Read w;
   w.real_heights = rules;
-  size_reflection_arrays(hd.P, r, w);
+  size_vector_arrays(hd.P, r);
   if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message)) return false;
   const Unshift unshift{hd, rules, tof, energy};
   if (!read_excluded_regions(unit, unshift, r, message)) return false;
@@ -470,6 +474,16 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   std::string head;
   std::size_t L = 0;
   if (!read_headings(unit, pat, head, L, message)) return false;
+  // Combined lines hold a reflection beside each of the first points: those
+  // beyond the points are not in the file.  Separate lists follow the points.
+  const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());
+  if (L == 52) r.Num_Reflections = std::min(r.Num_Reflections, hd.N);
+  if (L == 46 && static_cast<long long>(r.Num_Reflections) > lines_left) {
+    message = "ERROR: the file ends before its " + std::to_string(hd.N) + " points and " +
+              std::to_string(r.Num_Reflections) + " reflections";
+    return false;
+  }
+  size_reflection_arrays(r, w);
   if (L == 46) {
     if (!read_points_then_reflections(unit, unshift, pat, r, w, message)) return false;
   } else if (L == 52) {
