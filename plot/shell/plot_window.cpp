@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <span>
 #include <string>
 
 #include "kits/wkit/wkit.h"
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -293,8 +295,8 @@ void mouse(Plot_State& S, const wkit::Message& m) {
   if (m.kind == wkit::MessageKind::MouseMove) {
     const auto& p = S.ProfilePat.front();
     if (x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max) {
-      const auto at = std::lower_bound(p.x.begin(), p.x.begin() + p.npts, x) - p.x.begin();
-      show_status(2, " N= " + text::strip(fortran_io::write_I(std::max<long>(1, at), 6)));
+      const int at = TELK_Math_General::Locate_R(std::span<const float>(p.x).first(static_cast<std::size_t>(p.npts)), p.npts, x);
+      show_status(2, " N= " + text::strip(fortran_io::write_I(std::max(1, at), 6)));
       show_status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
       show_status(4, " Y= " + text::strip(fortran_io::write_F(y, 12, 1)));
     } else {

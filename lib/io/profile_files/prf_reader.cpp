@@ -671,8 +671,12 @@ void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r)
     for (std::size_t j = 0; j < counts.size(); ++j) {
       u.read(l);
       if (u.read(name)) {
-        name = text::ltrim(name.substr(0, std::min<std::size_t>(name.size(), 60)));
-        name = name.substr(0, name.find(' '));
+        // The name field is 60 characters; one that fills them without a blank gives no name.
+        std::string field = name.substr(0, std::min<std::size_t>(name.size(), 60));
+        field.resize(60, ' ');
+        name = text::ltrim(field);
+        const auto blank = name.find(' ');
+        name = blank == std::string::npos ? std::string() : name.substr(0, blank);
       }
       u.read(l);
       for (int c = 0; c < counts[j] && at < total; ++c, ++at) {

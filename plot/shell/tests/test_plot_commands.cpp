@@ -342,6 +342,21 @@ TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
   EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
 }
 
+// The point number of the read-out is the pattern's interval at x: the last
+// point when x lies on it, the first below the pattern.
+TEST_F(PlotCommands, PointerReadOutNumbersThePointOfTheInterval) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  const auto& p = S->ProfilePat.front();
+  ASSERT_GT(p.npts, 2);
+  S->Shown.x_min = 0, S->Shown.x_max = p.x[static_cast<std::size_t>(p.npts - 1)];
+  pointer(*S, wkit::MessageKind::MouseMove, 1020, 400);  // the right end of the plot area
+  EXPECT_EQ(wkit::status_bar_text(0, 2), " N= " + std::to_string(p.npts));
+  pointer(*S, wkit::MessageKind::MouseMove, 181, 400);
+  EXPECT_EQ(wkit::status_bar_text(0, 2), " N= 1");
+}
+
 // The read-out of a contour map of pattern numbers: the x in part 3, the
 // pattern under the pointer (rounded) in part 4; blanks off the map.
 TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
