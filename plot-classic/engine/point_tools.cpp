@@ -12,6 +12,7 @@
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 
 namespace cardomex {
 
@@ -23,22 +24,93 @@ using fortran_io::write_I;
 double tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
 double tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
 
+bool fit_file_plotted(const Cardomex& c);
+
+// A peak-fit file shown: the tools edit its reflections (pattern 5), the
+// peaks of its fit.
+bool fit_list_edit(const Cardomex& c) { return fit_file_plotted(c); }
+
 // The peak list of the last search is edited when it is on display and no
 // series of background or selected points is.
 bool peak_list_edit(const Cardomex& c) {
+  if (fit_list_edit(c)) return false;
   const int w = c.dlg.series_pattern;
   if (w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0) return false;
   const int k = c.calc.search_pattern;
   return c.calc.search_peaks_on && k >= 1 && k <= c.nb_patterns;
 }
 
-// The list the tools edit: the pattern of the last series and its arrays,
-// else the peak list's pattern.
-Pattern* list_pattern(Cardomex& c) {
-  if (peak_list_edit(c)) return &c.pat[c.calc.search_pattern - 1];
+// The pattern the tools edit (from 1), 0 when none: the reflections of a
+// peak-fit file, the peak list's pattern, else the pattern of the last series.
+int list_index(const Cardomex& c) {
+  if (fit_list_edit(c)) return 5;
+  if (peak_list_edit(c)) return c.calc.search_pattern;
   const int w = c.dlg.series_pattern;
-  if (w < 1 || w > c.nb_patterns || c.pat[w - 1].npts == 0) return nullptr;
-  return &c.pat[w - 1];
+  return w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0 ? w : 0;
+}
+
+Pattern* list_pattern(Cardomex& c) {
+  const int k = list_index(c);
+  return k ? &c.pat[static_cast<std::size_t>(k - 1)] : nullptr;
+}
+
+// The reflections of a fit file and selected points are peaks of the fit
+// model: one per point, in the points' order (by position).
+bool points_in_fit_model(const Cardomex& c) {
+  return fit_list_edit(c) || (!peak_list_edit(c) && !c.dlg.series_background);
+}
+
+// The list's intensities: a fit file's from its profile parameters.
+std::vector<float> list_intensities(const Cardomex& c, const Pattern& w) {
+  std::vector<float> v(w.y.begin(), w.y.begin() + std::min<std::size_t>(w.y.size(), static_cast<std::size_t>(w.npts)));
+  if (fit_list_edit(c))
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.profile_parameter.size() ? c.profile_parameter[i][0] : 0.0f;
+  return v;
+}
+
+// The fit model's peaks for the points `kept` (indices into the old model,
+// -1 for a new peak) at the given positions and intensities, intensities
+// refined; a peak the model lacked starts from the defaults.
+void rewrite_fit_model(Cardomex& c, const std::vector<int>& kept, const std::vector<float>& x,
+                       const std::vector<float>& y) {
+  std::vector<TELK_Peak_Fitting::CW_Peak>& peaks = cwl_module(c).setup.Peaks;
+  std::vector<TELK_Peak_Fitting::CW_Peak> next;
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    TELK_Peak_Fitting::CW_Peak q;
+    if (kept[j] >= 0 && kept[j] < static_cast<int>(peaks.size())) q = peaks[static_cast<std::size_t>(kept[j])];
+    else q.Flags = {0, 1, 0, 0};
+    q.Position = x[j], q.Intensity = y[j], q.Flags[1] = 1;
+    next.push_back(q);
+  }
+  peaks = next;
+  cwl_module(c).n_fit_peaks = static_cast<int>(peaks.size());
+}
+
+// A point list edited: points (x, intensity, origin) sorted by position
+// into the pattern, the fit model and a fit file's profile parameters.
+struct Edited_Point {
+  float x = 0, y = 0;
+  int from = -1;  // index of the point before the edit, -1 when added
+};
+
+void store_edited_points(Cardomex& c, Pattern& w, std::vector<Edited_Point> e, bool y_zero) {
+  std::stable_sort(e.begin(), e.end(), [](const Edited_Point& a, const Edited_Point& b) { return a.x < b.x; });
+  std::vector<float> x, y;
+  std::vector<int> from;
+  for (const auto& p : e) x.push_back(p.x), y.push_back(p.y), from.push_back(p.from);
+  if (fit_list_edit(c)) {
+    std::vector<std::array<float, 3>> par;
+    for (const auto& p : e)
+      par.push_back(p.from >= 0 && p.from < static_cast<int>(c.profile_parameter.size())
+                        ? c.profile_parameter[static_cast<std::size_t>(p.from)]
+                        : std::array<float, 3>{p.y, 0.0f, 0.0f});
+    c.profile_parameter = par;
+  }
+  rewrite_fit_model(c, from, x, y);
+  w.x = x;
+  w.y = y_zero ? std::vector<float>(x.size(), 0.0f) : y;
+  w.npts = static_cast<int>(x.size());
+  w.sig.assign(x.size(), 0.0f);
 }
 
 // The peaks of the list into the fit model of the search: positions and
@@ -136,25 +208,52 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   dessin(c);
 }
 
+// The background levels of the peaks kept, in their places (0 where unknown).
+std::vector<float> kept_levels(const Cardomex& c, const std::vector<int>& from) {
+  std::vector<float> b;
+  for (int i : from) b.push_back(i >= 0 && i < static_cast<int>(c.calc.background_pic.size()) ? c.calc.background_pic[i] : 0.0f);
+  return b;
+}
+
+// A fit file's reflections as the peak list, with their intensities.
+void store_fit_peaks(Cardomex& c, const Pattern& w, const std::vector<float>& intensities, const std::vector<float>& levels) {
+  Calc_State& k = c.calc;
+  k.position_pic = w.x, k.intensite_pic = intensities, k.background_pic = levels;
+  c.nb_selected_points = w.npts;
+  write_peaks_window(c);
+}
+
 // The added points join the list, which is sorted again; added peaks take
 // the mean background of the peaks listed before them (0 without any).
 void add_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
-  const bool peaks = peak_list_edit(c);
+  const bool peaks = peak_list_edit(c), fit = fit_list_edit(c);
   if (w && !s.tool_x.empty() && w->npts + static_cast<int>(s.tool_x.size()) <= c.max_points) {
     const std::size_t old_n = static_cast<std::size_t>(w->npts);
+    std::vector<float> b = c.calc.background_pic;
+    b.resize(std::min(b.size(), old_n));
+    double mean = 0;
+    for (float v : b) mean += v;
+    mean = b.empty() ? 0.0 : mean / static_cast<double>(b.size());
+    b.resize(old_n + s.tool_x.size(), static_cast<float>(mean));
+    if (points_in_fit_model(c)) {
+      // the list and the fit model take the added points together
+      const std::vector<float> in = list_intensities(c, *w);
+      std::vector<Edited_Point> e;
+      for (std::size_t i = 0; i < old_n; ++i) e.push_back({w->x[i], in[i], static_cast<int>(i)});
+      for (std::size_t j = 0; j < s.tool_x.size(); ++j) e.push_back({s.tool_x[j], s.tool_y[j], -1});
+      store_edited_points(c, *w, e, false);
+      if (fit) store_fit_peaks(c, *w, w->y, b);
+      else store_list(c, *w);
+      end_tool(c);
+      return;
+    }
     w->x.resize(old_n), w->y.resize(old_n);
     w->x.insert(w->x.end(), s.tool_x.begin(), s.tool_x.end());
     w->y.insert(w->y.end(), s.tool_y.begin(), s.tool_y.end());
     w->npts = static_cast<int>(w->x.size());
     if (peaks) {
-      std::vector<float> b = c.calc.background_pic;
-      b.resize(std::min(b.size(), old_n));
-      double mean = 0;
-      for (float v : b) mean += v;
-      mean = b.empty() ? 0.0 : mean / static_cast<double>(b.size());
-      b.resize(static_cast<std::size_t>(w->npts), static_cast<float>(mean));
       // the added peaks join the fit model, their intensities refined
       for (std::size_t j = 0; j < s.tool_x.size(); ++j) {
         TELK_Peak_Fitting::CW_Peak q;
@@ -191,44 +290,53 @@ void remove_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
   if (w && !s.tool_marked.empty()) {
-    Pattern kept = *w;
-    kept.x.clear(), kept.y.clear();
+    const bool peaks = peak_list_edit(c), fit = fit_list_edit(c), model = points_in_fit_model(c);
+    const int k = list_index(c);
+    const std::vector<float> in = list_intensities(c, *w);
+    std::vector<Edited_Point> e;
     for (int i = 0; i < w->npts; ++i)
       if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) == s.tool_marked.end())
-        kept.x.push_back(w->x[i]), kept.y.push_back(w->y[i]);
+        e.push_back({w->x[i], model ? in[static_cast<std::size_t>(i)] : w->y[i], i});
+    Pattern kept = *w;
+    kept.x.clear(), kept.y.clear();
+    for (const auto& p : e) kept.x.push_back(p.x), kept.y.push_back(p.y);
     kept.npts = static_cast<int>(kept.x.size());
-    const bool peaks = peak_list_edit(c);
     if (kept.npts > 0) {
       // what is left: red sticks for points and peaks, circles for background points
-      const int k = peaks ? c.calc.search_pattern : s.series_pattern;
       Plot_Style st = get_plot_features(c, k).style;
-      if (peaks || !s.series_background) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
+      if (peaks || fit || !s.series_background) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
       else st.marker = 5;
       set_program_style(c, k, st);
     }
-    if (kept.npts > 0 && peaks) {
-      std::vector<float> b;
-      for (int i = 0; i < w->npts; ++i)
-        if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) == s.tool_marked.end())
-          b.push_back(i < static_cast<int>(c.calc.background_pic.size()) ? c.calc.background_pic[i] : 0.0f);
+    if (kept.npts > 0 && model) {
+      std::vector<int> from;
+      for (const auto& p : e) from.push_back(p.from);
+      store_edited_points(c, *w, e, fit);
+      if (fit) store_fit_peaks(c, *w, kept.y, kept_levels(c, from));
+      else store_list(c, *w);
+    } else if (kept.npts > 0 && peaks) {
+      std::vector<int> from;
+      for (const auto& p : e) from.push_back(p.from);
       *w = kept;
-      store_peak_list(c, *w, b, true);
+      store_peak_list(c, *w, kept_levels(c, from), true);
     } else if (kept.npts > 0) {
       *w = kept;
       store_list(c, *w);
-    } else if (peaks) {
-      Calc_State& k = c.calc;
-      k.position_pic.clear(), k.intensite_pic.clear(), k.background_pic.clear(), k.search_fit.Peaks.clear();
+    } else if (peaks || fit) {
+      Calc_State& q = c.calc;
+      q.position_pic.clear(), q.intensite_pic.clear(), q.background_pic.clear();
+      (fit ? cwl_module(c).setup.Peaks : q.search_fit.Peaks).clear();
+      if (fit) c.profile_parameter.clear(), cwl_module(c).n_fit_peaks = 0;
       c.nb_selected_points = 0;
       for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
-      if (k.search_pattern == c.nb_patterns) c.nb_patterns -= 1;
-      k.search_pattern = 0;
-      k.search_peaks_on = false;
+      if (k == c.nb_patterns) c.nb_patterns -= 1;
+      if (peaks) q.search_pattern = 0, q.search_peaks_on = false;
       if (c.selected_pattern > c.nb_patterns) c.selected_pattern = c.nb_patterns;
     } else {
       (s.series_background ? s.background_x : s.select_point_x).clear();
       (s.series_background ? s.background_y : s.select_point_y).clear();
       c.nb_selected_points = c.nb_background_points = 0;
+      if (!s.series_background) cwl_module(c).setup.Peaks.clear(), cwl_module(c).n_fit_peaks = 0;
       for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
       if (s.series_pattern == c.nb_patterns) c.nb_patterns -= 1;
       s.series_pattern = 0;
@@ -382,7 +490,7 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
   const auto inside = [&](double x) { return x >= c.frame_left && x <= c.frame_right; };
   if (s.add_points_mode || s.remove_points_mode) {
-    const int w = s.series_pattern;
+    const int w = list_index(c);
     const Plot_Style st = w >= 1 ? pattern_style(c, w) : Plot_Style{};
     // added points in red; points to remove drawn over in the plot's colour
     const int colour = s.add_points_mode ? 255 : c.plot_color;

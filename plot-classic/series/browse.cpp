@@ -503,8 +503,6 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
   q.npts = static_cast<int>(q.x.size());
   q.file.file_name = q.file.short_name = name;
   q.file.format_number = -10;
-  series_state().use_file_order = q.npts <= 1;
-  if (q.npts <= 1) c.x_legend = "File order";
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars = q.sigma;
   c.title = title;
@@ -525,6 +523,8 @@ void plot_distance(Cardomex& c, bool add) {
       points.emplace_back(k, l[static_cast<std::size_t>(d - 1)]);
   }
   const std::string label = trim(g_distances.labels[static_cast<std::size_t>(d - 1)]);
+  series_state().use_file_order = points.size() <= 1;
+  if (points.size() <= 1) c.x_legend = "File order";
   plot_file_curve(c, label, points, "dist_" + label, "distance (\xc3\x85)", add);
 }
 
@@ -540,7 +540,13 @@ void plot_mic(Cardomex& c, bool add) {
     if (!std::isnan(v)) points.push_back({j, {true, v, 0.0f}});
   }
   const std::string label = trim(g_mic.labels[static_cast<std::size_t>(r - 1)]);
+  // a series of one file turns to file order, which then stays for the
+  // series added after it
+  Series_State& o = series_state();
+  if (!o.use_file_order && points.size() <= 1) o.use_file_order = true, c.x_legend = "File order";
+  const std::string legend = c.x_legend;  // kept across the reset of a first curve
   plot_file_curve(c, label, points, label, size ? "size (\xc3\x85)" : "strain (%% x10000)", add);
+  c.x_legend = legend;
   if (c.nb_patterns > 1) c.title.clear();  // the title names the first reflection only
   c.x_space = 0;                            // file numbers: no diffraction variable
 }
@@ -619,10 +625,9 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
     s.list_kind = kind;
     s.list_file = file;
-    const std::string legend = trim(d[4].text);
+    // the dialog's legend, but "File order" for a first series of one file
+    c.x_legend = trim(d[4].text);
     plot_mic(c, again);
-    // the dialog's legend, but "File order" for a series of one file
-    if (c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].npts > 1) c.x_legend = legend;
     dessin(c);
     show_list_buttons(c, "hkl");
     return true;

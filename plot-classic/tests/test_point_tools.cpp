@@ -17,6 +17,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -374,4 +375,87 @@ TEST_F(PointTools, PeakListOfASearchEdited) {
   EXPECT_EQ(c.nb_selected_points, 2);
   ASSERT_EQ(s.search_fit.Peaks.size(), 2u);
   EXPECT_FLOAT_EQ(s.search_fit.Peaks[0].Position, 20.0f);
+}
+
+// On a peak-fit file the tools edit its reflections (pattern 5): an added
+// reflection joins them and the fit's peaks, its intensity refined; a
+// removed one leaves both, the others keeping their intensities.
+TEST_F(PointTools, PeakFitReflectionsEdited) {
+  read(100, "fit.xrf",
+       " => TITLE: test fit\n => Data file name: x.dat\n => Instrm        :    0\n => Lambda(1&2)   :    1.54056   1.54439\n"
+       " => Numb.of.points:      6\n => Numb.of.peaks :      2\n"
+       "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n"
+       "   28.0000    103.00     99.91      3.09    100.00   28.1000   9100.00    1520.50  0.0810  0.4500\n"
+       "   28.2000    203.00    196.91      6.09    100.00   28.9000   9100.00      40.20  0.0850  1.2000\n"
+       "   28.4000   8045.00   7803.65    241.35    100.00\n"
+       "   28.6000   1321.00   1281.37     39.63    100.00\n"
+       "   28.8000    103.00     99.91      3.09    100.00\n"
+       "   29.0000    103.00     99.91      3.09    100.00\n");
+  show();
+  auto& peaks = cwl_module(c).setup.Peaks;
+  peaks.resize(2);
+  peaks[0].Position = 28.1f, peaks[0].Shift_Fwhm = 0.01f, peaks[1].Position = 28.9f;
+  EXPECT_EQ(rw_control(c, 417), 1);
+  ASSERT_TRUE(c.dlg.add_points_mode) << "the reflections are the list";
+  mouse(rwkit::MouseLeftClick, at(28.5f, 500));
+  mouse(rwkit::MouseRightClick, at(28.5f, 500));
+  ASSERT_EQ(c.pat[4].npts, 3);
+  EXPECT_NEAR(c.pat[4].x[1], 28.5f, 0.01f);
+  ASSERT_EQ(c.calc.intensite_pic.size(), 3u);
+  EXPECT_FLOAT_EQ(c.calc.intensite_pic[0], 1520.5f) << "the fitted intensity";
+  EXPECT_NEAR(c.calc.intensite_pic[1], 500.0f, 10.0f);
+  EXPECT_EQ(c.calc.background_pic, (std::vector<float>{0, 0, 0}));
+  ASSERT_EQ(peaks.size(), 3u);
+  EXPECT_NEAR(peaks[1].Position, 28.5f, 0.01f);
+  EXPECT_NEAR(peaks[1].Intensity, 500.0f, 10.0f);
+  EXPECT_EQ(peaks[1].Flags[1], 1);
+  EXPECT_FLOAT_EQ(peaks[0].Shift_Fwhm, 0.01f) << "a fitted peak keeps its other values";
+  ASSERT_EQ(c.profile_parameter.size(), 3u);
+  EXPECT_FLOAT_EQ(c.profile_parameter[2][0], 40.2f) << "the profile parameters follow their reflections";
+
+  EXPECT_EQ(rw_control(c, 418), 1);
+  mouse(rwkit::MouseLeftClick, at(28.1f, 500));
+  mouse(rwkit::MouseRightClick, at(28.5f, 500));
+  ASSERT_EQ(c.pat[4].npts, 2);
+  EXPECT_NEAR(c.pat[4].x[0], 28.5f, 0.01f);
+  EXPECT_EQ(c.pat[4].y, (std::vector<float>{0, 0}));
+  ASSERT_EQ(c.calc.intensite_pic.size(), 2u);
+  EXPECT_FLOAT_EQ(c.calc.intensite_pic[1], 40.2f);
+  ASSERT_EQ(peaks.size(), 2u);
+  EXPECT_FLOAT_EQ(peaks[1].Position, 28.9f);
+  EXPECT_FLOAT_EQ(peaks[1].Intensity, 40.2f);
+  EXPECT_EQ(peaks[1].Flags[1], 1);
+  EXPECT_EQ(c.nb_selected_points, 2);
+}
+
+// Selected points are peaks of the fit model: an added point becomes a
+// peak (its intensity refined), a removed one leaves the model.
+TEST_F(PointTools, SelectedPointsEnterTheFitModel) {
+  c.nb_patterns = 1;
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 408);
+  for (float x : {30.0f, 70.0f}) mouse(rwkit::MouseLeftClick, at(x, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(c.dlg.select_point_x.size(), 2u);
+  auto& peaks = cwl_module(c).setup.Peaks;
+  EXPECT_EQ(rw_control(c, 417), 1);
+  mouse(rwkit::MouseLeftClick, at(50, 8));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(c.dlg.select_point_x.size(), 3u);
+  ASSERT_EQ(peaks.size(), 3u);
+  for (std::size_t j = 0; j < 3; ++j) {
+    EXPECT_FLOAT_EQ(peaks[j].Position, c.dlg.select_point_x[j]) << j;
+    EXPECT_FLOAT_EQ(peaks[j].Intensity, c.dlg.select_point_y[j]) << j;
+    EXPECT_EQ(peaks[j].Flags[1], 1) << j;
+  }
+  EXPECT_NEAR(peaks[1].Position, 50.0f, 0.6f);
+  EXPECT_EQ(cwl_module(c).n_fit_peaks, 3);
+  EXPECT_EQ(rw_control(c, 418), 1);
+  mouse(rwkit::MouseLeftClick, at(30, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(peaks.size(), 2u);
+  EXPECT_NEAR(peaks[0].Position, 50.0f, 0.6f);
+  EXPECT_NEAR(peaks[1].Position, 70.0f, 0.6f);
+  EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
 }

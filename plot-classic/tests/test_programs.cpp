@@ -643,7 +643,8 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
 }
 
 // A microstructure series of one file is plotted against the file order;
-// a longer one chosen next takes the legend typed in the dialog.
+// a longer one added next takes the legend typed in the dialog and leaves
+// the file order set.
 TEST_F(Programs, MicrostructureSeriesLegendAfterOneFile) {
   const std::string header =
       "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain"
@@ -654,15 +655,22 @@ TEST_F(Programs, MicrostructureSeriesLegendAfterOneFile) {
   touch("one_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     1\n" + block);
   touch("two_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     2\n" + block + block);
   Cardomex c = run();
-  script("selector " + (dir / "one_seq.mic").string() + "\nselector " + (dir / "two_seq.mic").string() + "\n");
+  script("selector " + (dir / "one_seq.mic").string() + "\nselector " + (dir / "two_seq.mic").string() +
+         "\nselector " + (dir / "one_seq.mic").string() + "\n");
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {5, "run"}}, .press = 6},
-                             {.values = {{1, "1"}, {5, "Temperature (K)"}}, .press = 6}});
+                             {.values = {{1, "1"}, {5, "Temperature (K)"}}, .press = 6},
+                             {.values = {{1, "1"}, {5, "T (K)"}}, .press = 6}});
   EXPECT_EQ(rw_control(c, 922), 1);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1}));
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_EQ(rw_control(c, 922), 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.x_legend, "Temperature (K)");
+  EXPECT_TRUE(series_state().use_file_order) << "file order stays set for the series added";
+  // file order already set: a further series of one file keeps the dialog's legend
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.x_legend, "T (K)");
   rwkit::end_dialog_answers();
 }
 
