@@ -1208,7 +1208,8 @@ TEST_F(FileCommands, ReadClearsTheSearchResults) {
   EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
   std::ofstream(dir / "bad.cif") << "not a profile file\n";
   c.calc.search_peaks_on = true;
-  script("field 8 0 1\nbutton 10 0\nselector " + (dir / "bad.cif").string() + "\nbox 1 No profile data included\n");
+  script("field 8 0 1\nbutton 10 0\nselector " + (dir / "bad.cif").string() + "\nbox 1 No profile data included\n"
+         "box 1 Problem reading the data file: erroneous format ?\n");
   rw_control(c, 103);
   done();
   EXPECT_FALSE(c.data_read_ok);
