@@ -216,7 +216,11 @@ void text_font(Cardomex& c, int id) {
                                    {"Select a font for (hkl) indices: ", " > Select (hkl) indices font: "}};
   const Choice& ch = choices[id - 814];
   Font_Spec& f = c.fonts[static_cast<std::size_t>(id - 814)];
-  const int h = rwkit::choose_font({f.face, f.size, f.bold, f.italic, f.underline, f.strikeout}, ch.title);
+  // the graduation and file-name choosers start on no font of their own
+  const bool from_none = id >= 817 && id <= 819;
+  const int h = rwkit::choose_font(from_none ? rwkit::DialogFont{}
+                                             : rwkit::DialogFont{f.face, f.size, f.bold, f.italic, f.underline, f.strikeout},
+                                   ch.title);
   const auto chosen = rwkit::chosen_font(h);
   if (!h || !chosen) return;
   f = Font_Spec{chosen->face, chosen->size, chosen->italic, chosen->underline, chosen->strike_out, chosen->bold, 0};

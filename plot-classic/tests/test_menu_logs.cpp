@@ -302,6 +302,14 @@ TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
   EXPECT_TRUE(c.x_legend_font_set);
   EXPECT_EQ(log_of(c, 820, "selector\n"), "") << "Cancel does nothing";
   EXPECT_EQ(rwkit::last_chooser_title(), "Select a font for (hkl) indices: ");
+  // An answer that gives no size keeps the chooser's starting one: the
+  // current font for the title, none (the chooser's own) for graduations.
+  c.fonts[0].size = c.fonts[3].size = 21;
+  log_of(c, 814, "selector Courier||\n");
+  EXPECT_EQ(c.fonts[0].size, 21);
+  log_of(c, 817, "selector Courier||\n");
+  EXPECT_EQ(c.fonts[3].size, rwkit::DialogFont{}.size) << "X graduations start on no font";
+  EXPECT_EQ(c.fonts[3].face, "Courier");
 }
 
 TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
