@@ -11,6 +11,7 @@
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "platform/os.h"
@@ -156,11 +157,17 @@ bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& out, std::string& message, 
   if (CM::Crys_Err_Flag) return message = "Wrong cell parameters", false;
   CS::Space_Group_Type sg;
   CS::Set_SpaceGroup(text::strip(in.group), sg);
-  // The atom lines: those ended by a line feed, blank ones dropped.
+  // The atom lines: those ended by a line feed (not one between double
+  // quotes), blank ones dropped.
+  std::vector<int> feeds(in.atoms.size() + 1);
+  int nfeeds = 0;
+  TELK_String_Utilities::Get_Separator_Pos(in.atoms, '\n', feeds, nfeeds);
   std::vector<std::string> lines;
   std::size_t a = 0;
-  for (std::size_t b = in.atoms.find('\n'); b != std::string::npos; a = b + 1, b = in.atoms.find('\n', a)) {
+  for (int k = 0; k < nfeeds; ++k) {
+    const auto b = static_cast<std::size_t>(feeds[static_cast<std::size_t>(k)] - 1);
     std::string l = in.atoms.substr(a, b - a);
+    a = b + 1;
     if (!l.empty() && l.back() == '\r') l.pop_back();
     l = l.substr(0, 132);
     if (!text::strip(l).empty()) lines.push_back(l);

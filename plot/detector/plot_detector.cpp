@@ -135,6 +135,7 @@ void leave_mode(Plot_State& S) {
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
   wkit::WindowSelect(0);
+  Update_Recent_Files_Menu(S);
   Reset_Menus(S);
   wkit::IGrUnits(D.Saved_Units[0], D.Saved_Units[1], D.Saved_Units[2], D.Saved_Units[3]);
   wkit::IPgArea(D.Saved_Area[0], D.Saved_Area[1], D.Saved_Area[2], D.Saved_Area[3]);

@@ -17,7 +17,7 @@ namespace {
 
 std::string kind_of(const Plot_State& S, int k) { return text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k)].Kind); }
 
-// A copy of profile 1 appended as "SMOO", the Fourier one titled after its
+// A copy of profile 1 appended as "SMOO", titled after its smoothing and its
 // file; its index, or -1 when the list is full.
 int new_smoothed(Plot_State& S, bool fourier) {
   if (S.nperfiles >= MaxProfiles) {
@@ -26,7 +26,7 @@ int new_smoothed(Plot_State& S, bool fourier) {
   }
   Diffraction_Pattern p = S.ProfilePat.front();
   PRF_Reflections r = S.ProfilePRF.front();
-  if (fourier) p.title = ("Smoothing Fourier of " + r.File_Name).substr(0, 180);
+  p.title = ((fourier ? "Smoothing Fourier of " : "Smoothing polynomial of ") + r.File_Name).substr(0, 180);
   r.Kind = "SMOO";
   r.File_Name = "<smoothing>";
   if (!Append_Profile(S, std::move(p), std::move(r))) return -1;

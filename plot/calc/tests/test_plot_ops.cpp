@@ -417,6 +417,11 @@ TEST(PlotOps, PdfInputText) {
   EXPECT_NE(text.find("\nJOBTYPE Neutrons\n"), std::string::npos);
   EXPECT_NE(text.find("Cl"), std::string::npos);
   EXPECT_EQ(text.find("K "), std::string::npos);
+  // A line feed between double quotes does not end the line.
+  in.atoms = "Atom Na Na 0 0 0 0.5 1.0 \"x\r\nAtom K K 0.25 0.25 0.25 1 1 y\"\r\n";
+  ASSERT_TRUE(Pdf_Tkr_Text(in, text, message)) << message;
+  EXPECT_NE(text.find("Na"), std::string::npos);
+  EXPECT_EQ(text.find("K "), std::string::npos);
   in.cell = "5.64 5.64";
   EXPECT_FALSE(Pdf_Tkr_Text(in, text, message));
   in.cell = "5.64 5.64 5.64 90 90 90";

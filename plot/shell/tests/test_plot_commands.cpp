@@ -999,9 +999,11 @@ TEST_F(PlotCommands, FitSetUpBackgroundLineIsThePlots) {
 }
 
 // The detector mode lays its pane out in the main window's user units as it
-// finds them and gives the main window back the plot area it had.
+// finds them and gives the main window back the plot area it had; the recent
+// files menu shows the list as it stands when the mode ends.
 TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
   start();
+  S->Config.Recent_Files[4] = "-";
   wkit::WindowSelect(0);
   ASSERT_TRUE(wkit::IGrUnits(0, 0, 1000, 700));
   ASSERT_TRUE(wkit::IPgArea(0.22f, 0.15f, 0.92f, 0.85f));
@@ -1014,6 +1016,7 @@ TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
   std::array<float, 4> area{};
   wkit::pg_area(area[0], area[1], area[2], area[3]);
   EXPECT_EQ(area, (std::array<float, 4>{0.22f, 0.15f, 0.92f, 0.85f}));
+  EXPECT_EQ(wkit::WMenuGetState(Cmd_Recent5, wkit::MenuState::Enabled), 0);
 }
 
 // The Help documents are taken from the folder Docs of the suite: found
@@ -1092,18 +1095,17 @@ TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
   EXPECT_NEAR(S->Fit_Peak_List[0].position, 18.56f, 0.05f);
 }
 
-// A new five-point smoothed profile keeps the title of the first profile;
-// a new Fourier-filtered one is titled after its file.
+// A new smoothed profile is titled after its smoothing and the file of the
+// first profile, the five-point one as the Fourier-filtered one.
 TEST_F(PlotCommands, NewSmoothedProfilesAndTheirTitles) {
   start();
   const std::string data = (files.dir / "brucite" / "brucite.xy").string();
   Open_Data_Files(*S, data);
   Plot_ReMake(*S);
-  const std::string title = S->ProfilePat[0].title;
   answered(40090, "button 1 140\n");
   answered(40020, "button 1 140\n");
   ASSERT_EQ(S->nperfiles, 3);
-  EXPECT_EQ(S->ProfilePat[1].title, title);
+  EXPECT_EQ(S->ProfilePat[1].title, ("Smoothing polynomial of " + S->ProfilePRF[0].File_Name).substr(0, 180));
   EXPECT_EQ(text::rtrim(S->ProfilePRF[1].Kind), "SMOO");
   EXPECT_EQ(S->ProfilePRF[1].File_Name, "<smoothing>");
   EXPECT_EQ(S->ProfilePat[2].title, ("Smoothing Fourier of " + S->ProfilePRF[0].File_Name).substr(0, 180));
