@@ -573,7 +573,9 @@ void search_numor(Plot_State& S) {
   const std::string dir = cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
   ID::Set_Instrm_Directory(&dir);
   wkit::WDialogPutString(DI::Data_Directory, text::rtrim(ID::Instrm_Dir));
+  wkit::WCursorShape(wkit::CursorShape::Wait);
   List_Numor_Files(true);
+  wkit::WCursorShape(wkit::CursorShape::Arrow);
   wkit::WDialogPutInteger(DI::Read_From, numor);
   wkit::WDialogPutInteger(DI::Read_To, numor);
 }
