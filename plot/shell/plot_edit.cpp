@@ -3,6 +3,7 @@
 // saved to (the library's background points and peak files).
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ namespace {
 void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " " : t); }
 
 // A save selector with the overwrite question; false when cancelled.
+// With `keep_directory` the working directory stays as it was.
 bool save_name(const std::string& proposed, const std::string& filter, const std::string& title,
-               const std::string& ending, std::string& name) {
+               const std::string& ending, std::string& name, bool keep_directory = false) {
   name = proposed;
-  if (!wkit::WSelectFile(filter, wkit::SelectOption::Save, name, title)) return false;
+  const std::string before = platform::current_directory();
+  const bool chosen = wkit::WSelectFile(filter, wkit::SelectOption::Save, name, title);
+  if (chosen && keep_directory && platform::current_directory() != before) {
+    if (!name.empty()) name = std::filesystem::absolute(name).string();
+    platform::change_directory(before);
+  }
+  if (!chosen) return false;
   name = text::rtrim(name);
   if (name.empty()) return false;
   if (!ending.empty() && platform::file_extension(name).empty()) name += ending;
@@ -357,7 +365,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
     wavelengths(S, in.wave1, in.wave2, in.ratio);
     if (!treor_dialog(S, in) ||
-        !save_name(proposed_name(S, ".inp"), "Treor90 data file (*.inp)|*.inp|", "Treor90 Data File", ".inp", name)) {
+        !save_name(proposed_name(S, ".inp"), "Treor90 data file (*.inp)|*.inp|", "Treor90 Data File", ".inp", name, true)) {
       message = "Cancelled";
       return;
     }
@@ -382,7 +390,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
     in.wave = ito_wavelength(S);
     if (!ito_dialog(in) ||
-        !save_name(proposed_name(S, ".ito"), "Ito 15 data file (*.ito)|*.ito|", "Ito15 Data File", ".ito", name)) {
+        !save_name(proposed_name(S, ".ito"), "Ito 15 data file (*.ito)|*.ito|", "Ito15 Data File", ".ito", name, true)) {
       message = "Cancelled";
       return;
     }

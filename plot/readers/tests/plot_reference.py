@@ -495,6 +495,21 @@ ref.check(len(t) == 7 and abs(float(t[3]) - a[0, 0]) < 1e-4 and t[-1] == "END", 
 t = open(sat).read()
 ref.check("\nSPGR     P -3 m 1" in t and "\nK_COMMENSURATE\nCWTOL 1.54056    0.300\n" in t and "\n2THETA_LIST      2\n" in t, f"QORVEX input {t}")
 print(f"editing: {len(b)} background points, {len(a)} peaks saved")
+# The ITO and TREOR selectors leave the working directory where it was: a
+# peak list named without a folder afterwards lands there, not beside them.
+sub = os.path.join(work, "indexing")
+os.makedirs(sub, exist_ok=True)
+for stale in (os.path.join(work, "after.aps"), os.path.join(sub, "after.aps")):
+    if os.path.exists(stale):
+        os.remove(stale)
+run("indexing_dir", ["brucite.prf"], "menu 40096\nmenu 40093\nclick 0 1 450 500\n"
+    f"menu 40160\nbutton 1 167\nselector {os.path.join(sub, 'one')}\nbox 2 ITO15\n"
+    f"menu 40191\nbutton 1 168\nselector {os.path.join(sub, 'one')}\nbox 2 TREOR90\n"
+    "menu 40010\nselector after.aps\n")
+ref.check(os.path.exists(os.path.join(sub, "one.ito")) and os.path.exists(os.path.join(sub, "one.inp")),
+          "ITO and TREOR inputs not written in the chosen folder")
+ref.check(os.path.exists(os.path.join(work, "after.aps")) and not os.path.exists(os.path.join(sub, "after.aps")),
+          "the ITO or TREOR selector changed the working directory")
 # A raw multidetector file (.d20: 20 detectors), corrected for efficiency:
 # 20 profiles, shifted in angle by the detector shifts.
 raw = os.path.join(work, "nickel run.d20")
