@@ -111,8 +111,9 @@ bool seq_header(Seq_File& f, std::string& message) {
   const int chi = chi2_line(f, 1);
   const auto line_at = [&](int l) { return l >= 1 && l <= e ? f.Lines[static_cast<std::size_t>(l - 1)] : std::string(); };
   for (int k = 1; k <= 3; ++k) {
+    // Four words are taken: what follows the fourth is not looked at.
     const auto w = Seq_Words(line_at(chi < 1 ? 0 : chi + k));
-    if (w.size() != 4) return message = "Error reading the Phase Parameters!\rline " + std::to_string(chi + k), false;
+    if (w.size() < 4) return message = "Error reading the Phase Parameters!\rline " + std::to_string(chi + k), false;
     f.Names.push_back(w[1].substr(0, w[1].find(':')));
   }
   for (int k = 1; k <= f.NumPar; ++k) {

@@ -140,7 +140,16 @@ bool Read_Multidetector_File(const std::string& name, int detectors, bool ignore
   return true;
 }
 
-void Open_Raw_Data_File(Plot_State& S, const std::string& name) {
+void Open_Raw_Data_File(Plot_State& S, const std::string& given) {
+  // A selector result ends in a double NUL; a NUL left inside separates
+  // several chosen names.
+  std::string name = given.substr(0, std::min<std::size_t>(given.size(), 250));
+  const auto nul = name.find('\0');
+  if (nul != std::string::npos && nul + 2 == text::rtrim(name).size()) name.resize(nul);
+  if (name.find('\0') != std::string::npos) {
+    Error_Message(S, "Trying to select more than one file!");
+    return;
+  }
   if (!wkit::WDialogLoad(Raw_Dialog::Id)) return;
   wkit::WDialogPutRadioButton(S.Raw_Efficiency_Correction ? Raw_Dialog::Correct : Raw_Dialog::Do_Not_Correct);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);

@@ -381,6 +381,14 @@ TEST(SequentialFile, QuantitiesFromEveryBlock) {
     const std::string m = Final_Outputs::Read_Seq(temp_file("bad.seq", c.body)).File_Error;
     EXPECT_EQ(m.substr(0, c.message.size()), c.message);
   }
+  // A phase line is read by its first four words; a parameter line must hold four.
+  const Final_Outputs::Seq_Reading five = Final_Outputs::Read_Seq(temp_file(
+      "five.seq", "NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2 300\nGLOBAL_CHI_2 1\n1 R: 1 2 (phase one)\n"
+                  "1 V: 1 2\n1 W: 1 2\n1 a 2 3\n"));
+  ASSERT_TRUE(five.File_Error.empty()) << five.File_Error;
+  EXPECT_EQ(five.File.Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R", "V", "W", "a"}));
+  ASSERT_TRUE(Final_Outputs::Seq_Quantity(five.File, 3, 1, v, sd));
+  EXPECT_FLOAT_EQ(sd, 2.0f);
 }
 
 TEST(Model3D, ViewSteps) {

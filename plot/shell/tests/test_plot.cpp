@@ -601,6 +601,26 @@ TEST(PlotRawData, MultidetectorFile) {
   EXPECT_EQ(Raw_Detector_Count("a.d50"), 50);
   EXPECT_EQ(Raw_Detector_Count("a.d70"), 70);
   EXPECT_EQ(Raw_Detector_Count("a.d70.d20"), 20);
+  // A selector's double NUL ends one name; NULs inside it separate several.
+  Plot_State S;
+  S.Raw_Efficiency_Correction = true;
+  platform::replace_file(path, head + "10.0 100 200 300\n");
+  Open_Raw_Data_File(S, dir + std::string("\0run.d50\0b.d50\0\0", 17));
+  ASSERT_FALSE(S.Shown_Boxes.empty());
+  EXPECT_EQ(S.Shown_Boxes.back(), "Trying to select more than one file!");
+  EXPECT_TRUE(S.Raw_Efficiency_Correction);
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  Register_Tables();
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("button 1526 158\nbutton 1 158\nbox 1\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Open_Raw_Data_File(S, path + std::string("\0\0", 2));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_FALSE(S.Raw_Efficiency_Correction);
+  EXPECT_EQ(S.Shown_Boxes.back().rfind("ERROR: Reading line #4: 3 values for 50 detectors", 0), 0u) << S.Shown_Boxes.back();
+  EXPECT_EQ(S.nperfiles, 0);
   std::filesystem::remove_all(dir);
 }
 
