@@ -148,14 +148,15 @@ bool store(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
       P.Bac_Flags[static_cast<std::size_t>(i - 1)] = box(Bac_Grid, 3, i);
     }
   }
-  std::array<float, 6> g{};
-  for (int j = 1; j <= 6; ++j) g[static_cast<std::size_t>(j - 1)] = cell(Glb_Grid, 2 * j - 1, 1);
+  // The globals read stay stored when a cell fails; the dialog stays open.
+  for (int j = 1; j <= 6; ++j) {
+    P.Glb_Par[static_cast<std::size_t>(j - 1)] = cell(Glb_Grid, 2 * j - 1, 1);
+    P.Glb_Flags[static_cast<std::size_t>(j - 1)] = box(Glb_Grid, 2 * j, 1);
+  }
   if (grid_failed()) {
     Error_Message(S, "Profiles values were undefined! Please check it!");
     return false;
   }
-  P.Glb_Par = g;
-  for (int j = 1; j <= 6; ++j) P.Glb_Flags[static_cast<std::size_t>(j - 1)] = box(Glb_Grid, 2 * j, 1);
   for (int k = 1; k <= P.Npeak; ++k) {
     auto& p = P.Fit_Peaks[static_cast<std::size_t>(k - 1)];
     float* v[6] = {&p.Position, &p.Intensity, &p.Shift_Sigma, &p.Shift_Alpha, &p.Shift_Beta, &p.Shift_Eta};

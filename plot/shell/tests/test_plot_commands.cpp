@@ -873,6 +873,22 @@ TEST_F(PlotCommands, FitSetUpTakesThePlotsBackgroundPoints) {
   EXPECT_EQ(S->Pik.Ang_fin, 45.0f);
 }
 
+// A global cell of the time-of-flight set-up that does not read keeps the
+// dialog open; what was read stays stored, also after a Cancel.
+TEST_F(PlotCommands, TofSetUpKeepsTheGlobalsReadBeforeAFailedCell) {
+  start();
+  profile(files.tof_prf);
+  const auto& pat = S->ProfilePat.front();
+  const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+  S->Background_Points = {{lo, 100}, {hi, 90}};
+  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  Fit_State().Auto_Peaks_Done = false;
+  answered(40150, "cell 1053 178 1 1 0.55\ncell 1053 178 3 1 0.25\ncell 1053 178 11 1 abc\nbutton 1 178\n"
+                  "box 1 Profiles values were undefined! Please check it!\nbutton 2 178\n");
+  EXPECT_FLOAT_EQ(S->Pik.Glb_Par[0], 0.55f);
+  EXPECT_FLOAT_EQ(S->Pik.Glb_Par[1], 0.25f);
+}
+
 // The time-of-flight set-up after an automatic detection: the first
 // estimate's d2tof (5000) is stored, the field keeps the value of the opening.
 TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
