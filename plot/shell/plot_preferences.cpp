@@ -260,6 +260,16 @@ std::string Preferences_Path(const Plot_State& S, const std::string& mode) {
   return home + sep + ".qmx" + sep + name;
 }
 
+std::string Startup_Preferences_Path(const Plot_State& S) {
+  const auto& C = S.Config;
+  if (C.Platform_Word != "WIND") return Preferences_Path(S, "global");
+  const std::string name = text::strip(C.Preferences_File_Name);
+  const std::string sep(1, C.Path_Separator);
+  const std::string here = text::strip(platform::current_directory()) + sep + name;
+  if (platform::file_exists(here)) return here;
+  return text::strip(C.Suite_Directory) + sep + name;
+}
+
 void Write_Preferences_File(const Plot_State& S, int& status, std::string& message, const std::string& mode) {
   status = -1;
   const std::string path = Preferences_Path(S, mode);

@@ -239,6 +239,9 @@ std::string Preferences_File_Text(const Plot_State& S);
 // Dialog 115, the tabbed preference dialog (plot/shell/plot_prefdialog.h).
 void Preferences_Dialog(Plot_State& S);
 std::string Preferences_Path(const Plot_State& S, const std::string& mode);
+// The preferences file looked for at start: on Windows in the current
+// directory, else in the suite directory; elsewhere under HOME/.qmx only.
+std::string Startup_Preferences_Path(const Plot_State& S);
 
 // ---- Command line: the file (quotes dropped), then width and height.
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);

@@ -415,7 +415,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   // file is named with its line, left as it is, and the defaults hold.
   Init_Environment_Preferences(S);
   Init_Plot_Titles(S);
-  const std::string prefs = Preferences_Path(S, "global");
+  const std::string prefs = Startup_Preferences_Path(S);
   const bool have_prefs = platform::file_exists(prefs);
   int prefs_status = 0;
   std::string prefs_message;

@@ -262,6 +262,13 @@ for f, msg in bad:
 png = os.path.join(shots, "other_extension.png")
 run("other_extension", ["pattern.gss"], f"snapshot 0 {png}\n")
 ref.check(colours(png)[0] == 0, "pattern.gss: a file of another extension was loaded")
+# A point only in a folder name: the text after it is the extension, which
+# no reader takes.
+os.makedirs(os.path.join(work, "sub.dat"), exist_ok=True)
+shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "sub.dat", "noextension"))
+png = os.path.join(shots, "point_in_folder.png")
+run("point_in_folder", [os.path.join("sub.dat", "noextension")], f"snapshot 0 {png}\n")
+ref.check(colours(png)[0] == 0, "sub.dat/noextension: a file without extension was loaded")
 for f in prfs:
     ref.check(md5(os.path.join(work, f)) == before[f], f"{f}: changed by the runs")
 # A data file whose fourth column holds a calculated pattern is a

@@ -309,6 +309,31 @@ TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
   std::filesystem::remove_all(dir);
 }
 
+// At start on Windows the preferences are looked for in the current
+// directory, then in the suite directory; elsewhere under HOME/.qmx only,
+// whatever the current directory holds.
+TEST(PlotStartUp, PreferencesFileLookedForByPlatform) {
+  const std::string root = std::filesystem::temp_directory_path().string() + "/plot_startprefs_" + std::to_string(::getpid());
+  const std::string here = root + "/here", suite = root + "/suite";
+  for (const auto& d : {here, suite, root + "/.qmx"}) std::filesystem::create_directories(d);
+  const std::string old = platform::current_directory();
+  const auto old_home = platform::get_env("HOME");
+  platform::set_env("HOME", root);
+  platform::change_directory(here);
+  Plot_State S;
+  init_configure(S);
+  S.Config.Suite_Directory = suite;
+  std::ofstream(here + "/cdmxp050.set") << "x\n";
+  EXPECT_EQ(Startup_Preferences_Path(S), root + "/.qmx/cdmxp050.set");
+  S.Config.Platform_Word = "WIND";
+  EXPECT_EQ(Startup_Preferences_Path(S), platform::current_directory() + "/cdmxp050.set");
+  std::filesystem::remove(here + "/cdmxp050.set");
+  EXPECT_EQ(Startup_Preferences_Path(S), suite + "/cdmxp050.set");
+  platform::change_directory(old);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(root);
+}
+
 TEST(PlotStartUp, LastDirectoryFromTheToolbarSettings) {
   const std::string home = std::filesystem::temp_directory_path().string() + "/plot_kvzq_" + std::to_string(::getpid());
   const std::string there = home + "/last dir", not_there = home + "/other";
