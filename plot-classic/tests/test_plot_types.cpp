@@ -221,3 +221,38 @@ TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
   fs::remove(set);
 }
 
+
+// Each reflection's label is its indices and the text after them as it
+// stands; a line whose indices or further values do not read stops the load.
+TEST_F(PlotTypes, SingleCrystalLabelsAndBadFields) {
+  const auto write = [&](const std::string& tail) {
+    std::ofstream out(file);
+    out << "crystal\n Sinthet/lamb   F2obs  F2calc\n";
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d", 0.1, 300.0, 290.0, 1.0, 0.0, 1, 0, 0);
+    out << buf << "  strong   \n" << tail;
+  };
+  const auto quiet = [&] {
+    Cardomex c;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    c.command_file_mode = true, c.plot_i_stl = true;  // no box: messages go to stderr
+    c.current_format = 101;
+    c.current_file = file.string();
+    lecture_rietveld_file(c);
+    return c;
+  };
+  write("     0.20000      100.00      110.00        1.00        0.00   2   0   0\n");
+  Cardomex c = quiet();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.refl_labels.size(), 2u);
+  EXPECT_EQ(c.refl_labels[0], "(  1  0  0)  strong");
+  EXPECT_EQ(c.refl_labels[1], "(  2  0  0)");
+  for (const char* bad : {"     0.20000      100.00      110.00        1.00        0.00   x   0   0\n",
+                          "     0.20000      100.00      110.00        one         0.00   2   0   0\n"}) {
+    write(bad);
+    Cardomex d = quiet();
+    EXPECT_FALSE(d.data_read_ok) << bad;
+  }
+}
