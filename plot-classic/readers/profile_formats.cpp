@@ -172,6 +172,12 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
   return true;
 }
 
+// The first free-format item of a text as an integer.
+bool free_int(const std::string& text, int& v) {
+  const auto items = free_items(text);
+  return !items.empty() && read_int(items[0], v);
+}
+
 // The pair-distribution profile file: G(r) observed and calculated (times
 // 1000), and the distances of its pairs file as marks.
 bool read_gr(Cardomex& c, Lines& L, Profile& P) {
@@ -182,7 +188,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   if (pairs.empty()) return fail(c, L, "Error reading Pairs file name");
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
   int n = 0;
-  if (!read_int(trim(l.substr(l.find(':') + 1)), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
+  if (!free_int(l.substr(l.find(':') + 1), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_X\" line");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_Y\" line");
   for (int i = 0; i < n; ++i) {
@@ -208,7 +214,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   if (!Q.get(l)) return bad("Error reading line #1");
   if (!Q.get(l)) return bad("Error reading line #2");
   if (l.find(':') == std::string::npos) return true;
-  if (!read_int(trim(l.substr(l.find(':') + 1)), count) || count < 0) return bad("Error reading line #2");
+  if (!free_int(l.substr(l.find(':') + 1), count) || count < 0) return bad("Error reading line #2");
   if (!Q.get(l)) return bad("Error reading line #3");
   std::vector<int> sizes;
   for (int p = 0; p < count; ++p) {

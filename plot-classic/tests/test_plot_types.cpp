@@ -136,16 +136,17 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
 }
 
 // A pair-distribution profile file: G(r) against the distance, its pairs
-// file's distances as marks.
+// file's distances as marks; the counts are read free-format.
 TEST_F(PlotTypes, PairDistributionLegends) {
   const fs::path pairs = fs::temp_directory_path() / ("cardomex_pairs_" + std::to_string(::getpid()));
   std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
-                      << "\nNPOINTS: 2\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n1.1 0.6 0.0 0.7\n";
-  std::ofstream(pairs) << "pairs\nNumber of pairs: 1\n  n\n       1\n Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n";
+                      << "\nNPOINTS: 2 points\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n1.1 0.6 0.0 0.7\n";
+  std::ofstream(pairs) << "pairs\nNumber of pairs: 1, Ni-O\n  n\n       1\n Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n";
   Cardomex c;
   allocate_arrays(c);
   init_param(c);
   c.dlg.reflexion_comments = true;  // from an earlier plot
+  c.command_file_mode = true;        // a refusal on standard error, no box
   c.current_format = 101;
   c.current_file = file.string();
   lecture_rietveld_file(c);
@@ -154,6 +155,7 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   EXPECT_EQ(c.x_legend, "Distance (r) (\u00c5)");
   EXPECT_EQ(c.y_legend, "G(r) * 1000");
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{500, 600}));
+  EXPECT_EQ(c.pat[3].npts, 1) << "the pair's distance";
   // The marks are distances: their own name and x space, no comments.
   EXPECT_EQ(c.pat[3].file.short_name, "Distance r (A)");
   EXPECT_EQ(c.x_space, -10);
