@@ -172,6 +172,12 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
   return true;
 }
 
+// The first free-format item of a text as an integer.
+bool free_int(const std::string& text, int& v) {
+  const auto items = free_items(text);
+  return !items.empty() && read_int(items[0], v);
+}
+
 // The pair-distribution profile file: G(r) observed and calculated (times
 // 1000), and the distances of its pairs file as marks.
 bool read_gr(Cardomex& c, Lines& L, Profile& P) {
@@ -182,7 +188,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   if (pairs.empty()) return fail(c, L, "Error reading Pairs file name");
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
   int n = 0;
-  if (!read_int(trim(l.substr(l.find(':') + 1)), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
+  if (!free_int(l.substr(l.find(':') + 1), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_X\" line");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_Y\" line");
   for (int i = 0; i < n; ++i) {
@@ -208,7 +214,7 @@ bool read_gr(Cardomex& c, Lines& L, Profile& P) {
   if (!Q.get(l)) return bad("Error reading line #1");
   if (!Q.get(l)) return bad("Error reading line #2");
   if (l.find(':') == std::string::npos) return true;
-  if (!read_int(trim(l.substr(l.find(':') + 1)), count) || count < 0) return bad("Error reading line #2");
+  if (!free_int(l.substr(l.find(':') + 1), count) || count < 0) return bad("Error reading line #2");
   if (!Q.get(l)) return bad("Error reading line #3");
   std::vector<int> sizes;
   for (int p = 0; p < count; ++p) {
@@ -270,15 +276,19 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
       continue;
     }
     const std::string l = L.text[L.next++] + std::string(72, ' ');
-    float stl = 0, obs = 0, calc = 0;
-    if (!fortran_io::read_F(std::string_view(l).substr(0, 12), 5, stl) ||
-        !fortran_io::read_F(std::string_view(l).substr(12, 12), 2, obs) ||
-        !fortran_io::read_F(std::string_view(l).substr(24, 12), 2, calc)) {
+    const std::string_view f(l);
+    float stl = 0, obs = 0, calc = 0, dropped = 0;
+    long long h = 0, k = 0, m = 0;
+    if (!fortran_io::read_F(f.substr(0, 12), 5, stl) || !fortran_io::read_F(f.substr(12, 12), 2, obs) ||
+        !fortran_io::read_F(f.substr(24, 12), 2, calc) || !fortran_io::read_F(f.substr(36, 12), 2, dropped) ||
+        !fortran_io::read_F(f.substr(48, 12), 2, dropped) || !fortran_io::read_I(f.substr(60, 4), h) ||
+        !fortran_io::read_I(f.substr(64, 4), k) || !fortran_io::read_I(f.substr(68, 4), m)) {
       if (c.log_window_on) write_log_file(c, " => Problem to read      file for single crystal data"), write_log_file(c, "");
       return fail(c, L, "! Problem !");
     }
-    const std::string text = trim(l.substr(72)).substr(0, 64);
-    P.refl_label.push_back(hkl_label(field_int(l, 60, 4), field_int(l, 64, 4), field_int(l, 68, 4)) + text);
+    // the 64 characters after the indices, trailing blanks removed
+    const std::string text = text::rtrim(l.substr(72, 64));
+    P.refl_label.push_back(hkl_label(h, k, m) + text);
     P.refl_phase.push_back(1);
     const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
     P.x.push_back(x), P.yobs.push_back(c.plot_f2_f2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);

@@ -213,7 +213,7 @@ ref.check(r.returncode == 0 and "nio.pairs does not exist" in r.stderr, f"G(r) w
 
 # ---- A single-crystal profile file (second line " Sinthet/lamb"), read
 # without a screen as intensity against sinTheta/lambda: F2obs and F2calc
-# per reflection, each labelled with its indices and text.
+# per reflection, each labelled with its indices and the text as it stands.
 sc = ["YMnO3 single crystal", " Sinthet/lamb   F2obs       F2calc    sigma     extra      h   k   l  text"]
 stls = [0.12345, 0.23456, 0.34567]
 for j, stl in enumerate(stls):
@@ -225,7 +225,7 @@ r = read("crystal.prf", 101)
 refl, labels, _, pats = parse(r.stdout)
 ref.check(r.returncode == 0 and np.allclose(pats[1][:, 0], stls) and np.allclose(pats[1][:, 1], [100, 200, 300])
           and np.allclose(pats[2][:, 1], [101, 202, 303]), f"single crystal: F2obs and F2calc: {r.stderr[-200:]}")
-ref.check(labels[2].strip() == "(  2  1 -2)obs2", f"single crystal: labels {labels}")
+ref.check(labels[2].strip() == "(  2  1 -2)  obs2", f"single crystal: labels {labels}")
 # Lines that end after F2calc read blank fields; at most Max_Points lines
 # are read, without a notice.
 with open(os.path.join(work, "crystal_short.prf"), "w") as f:

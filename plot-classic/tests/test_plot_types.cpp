@@ -136,16 +136,17 @@ TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
 }
 
 // A pair-distribution profile file: G(r) against the distance, its pairs
-// file's distances as marks.
+// file's distances as marks; the counts are read free-format.
 TEST_F(PlotTypes, PairDistributionLegends) {
   const fs::path pairs = fs::temp_directory_path() / ("cardomex_pairs_" + std::to_string(::getpid()));
   std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
-                      << "\nNPOINTS: 2\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n1.1 0.6 0.0 0.7\n";
-  std::ofstream(pairs) << "pairs\nNumber of pairs: 1\n  n\n       1\n Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n";
+                      << "\nNPOINTS: 2 points\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n1.1 0.6 0.0 0.7\n";
+  std::ofstream(pairs) << "pairs\nNumber of pairs: 1, Ni-O\n  n\n       1\n Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n";
   Cardomex c;
   allocate_arrays(c);
   init_param(c);
   c.dlg.reflexion_comments = true;  // from an earlier plot
+  c.command_file_mode = true;        // a refusal on standard error, no box
   c.current_format = 101;
   c.current_file = file.string();
   lecture_rietveld_file(c);
@@ -154,6 +155,7 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   EXPECT_EQ(c.x_legend, "Distance (r) (\u00c5)");
   EXPECT_EQ(c.y_legend, "G(r) * 1000");
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{500, 600}));
+  EXPECT_EQ(c.pat[3].npts, 1) << "the pair's distance";
   // The marks are distances: their own name and x space, no comments.
   EXPECT_EQ(c.pat[3].file.short_name, "Distance r (A)");
   EXPECT_EQ(c.x_space, -10);
@@ -221,3 +223,38 @@ TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
   fs::remove(set);
 }
 
+
+// Each reflection's label is its indices and the text after them as it
+// stands; a line whose indices or further values do not read stops the load.
+TEST_F(PlotTypes, SingleCrystalLabelsAndBadFields) {
+  const auto write = [&](const std::string& tail) {
+    std::ofstream out(file);
+    out << "crystal\n Sinthet/lamb   F2obs  F2calc\n";
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d", 0.1, 300.0, 290.0, 1.0, 0.0, 1, 0, 0);
+    out << buf << "  strong   \n" << tail;
+  };
+  const auto quiet = [&] {
+    Cardomex c;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    c.command_file_mode = true, c.plot_i_stl = true;  // no box: messages go to stderr
+    c.current_format = 101;
+    c.current_file = file.string();
+    lecture_rietveld_file(c);
+    return c;
+  };
+  write("     0.20000      100.00      110.00        1.00        0.00   2   0   0\n");
+  Cardomex c = quiet();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.refl_labels.size(), 2u);
+  EXPECT_EQ(c.refl_labels[0], "(  1  0  0)  strong");
+  EXPECT_EQ(c.refl_labels[1], "(  2  0  0)");
+  for (const char* bad : {"     0.20000      100.00      110.00        1.00        0.00   x   0   0\n",
+                          "     0.20000      100.00      110.00        one         0.00   2   0   0\n"}) {
+    write(bad);
+    Cardomex d = quiet();
+    EXPECT_FALSE(d.data_read_ok) << bad;
+  }
+}

@@ -82,7 +82,7 @@ void one_pattern(Cardomex& c, float wavelength) {
 }
 
 // A single-crystal profile file: sinTheta/lambda, F2obs, F2calc, two more
-// values, h k l and a text.
+// values, h k l and a text (four blanks, then "ok").
 std::string crystal_file(const Folder& f) {
   std::string t = "YMnO3 single crystal\n Sinthet/lamb   F2obs       F2calc    sigma     extra      h   k   l  text\n";
   const struct { float stl, obs, calc; int h, k, l; } rows[] = {
@@ -302,9 +302,9 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     float x, y;
     std::string line;
   } plots[] = {
-      {true, false, 300, 320, "      2     300.0000     320.0000   (  1  1  0)ok  1    "},
-      {false, false, 0.2f, 300, "      2       0.2000     300.0000     320.0000   (  1  1  0)ok  1    "},
-      {false, true, 3, 150, "      3       3.0000     150.0000     140.0000   (  2  0  0)ok  1    "},
+      {true, false, 300, 320, "      2     300.0000     320.0000   (  1  1  0)    ok  1    "},
+      {false, false, 0.2f, 300, "      2       0.2000     300.0000     320.0000   (  1  1  0)    ok  1    "},
+      {false, true, 3, 150, "      3       3.0000     150.0000     140.0000   (  2  0  0)    ok  1    "},
   };
   for (const auto& k : plots) {
     Cardomex c = quiet_run();
@@ -709,8 +709,8 @@ TEST(CardomexReflectionTexts, SteppingOnEachKindOfPlot) {
        " number  1/d (\u00c5-1)          beta_star x1000      (h k l)",
        {"      1       0.1000       1.5000     (  1  0  0)", "      2       0.1414       1.9000     (  1  1  0)"}, 0.14142f},
       {101, crystal_file(f), " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz",
-       {"      1       0.1000     500.0000     480.0000   (  1  0  0)ok  1",
-        "      2       0.2000     300.0000     320.0000   (  1  1  0)ok  1"},
+       {"      1       0.1000     500.0000     480.0000   (  1  0  0)    ok  1",
+        "      2       0.2000     300.0000     320.0000   (  1  1  0)    ok  1"},
        0.2f},
   };
   for (const auto& k : plots) {
