@@ -500,3 +500,14 @@ TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
 }
 
 }  // namespace
+
+// The header of the distributions heads the section also when no atom is listed.
+TEST(TesvalorDistributions, HeaderWithoutAtoms) {
+  TELK_Atoms::Atom_List_Type none;
+  none.Natoms = 0;
+  std::ostringstream o;
+  Tesvalor::Bond_Distributions(none, 2.8f, o);
+  EXPECT_EQ(o.str(),
+            "\n  ---------------------------------------------\n  {--- BONDS DISTRIBUTIONS (UP TO  2.800 ) ---}\n"
+            "  ---------------------------------------------\n");
+}
