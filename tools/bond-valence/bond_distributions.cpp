@@ -22,7 +22,6 @@ void Bond_Distributions(const TELK_Atoms::Atom_List_Type& A, float dmax, std::os
   using fortran_io::write_F;
   using fortran_io::write_I;
   const auto& ci = TELK_Geometry_Calc::Coordination_Info;
-  if (A.Natoms <= 0) return;
   lun << "\n  ---------------------------------------------\n";
   lun << "  {--- BONDS DISTRIBUTIONS (UP TO " << write_F(dmax, 6, 3) << " ) ---}\n";
   lun << "  ---------------------------------------------\n";

@@ -72,7 +72,6 @@ void Polyhedra_Distortion(const TELK_Bond_Valence::BV_Atom_List_Type& A,
                           const TELK_Crystal_Metrics::Cell_Type& cell, std::ostream& lun, std::ostream* console) {
   using TELK_Math_3D::mat_vec;
   const auto& ci = TELK_Geometry_Calc::Coordination_Info;
-  if (A.Num_Atoms <= 0) return;
   lun << "\n  -----------------------------------------------\n";
   lun << "  ---- Distortion for Coordination Polyhedra ----\n";
   lun << "  -----------------------------------------------\n \n";

@@ -500,3 +500,27 @@ TEST(TesvalorRun, MissingChargesStillListDistancesAndEndNormally) {
 }
 
 }  // namespace
+
+// The header of the distributions heads the section also when no atom is listed.
+TEST(TesvalorDistributions, HeaderWithoutAtoms) {
+  TELK_Atoms::Atom_List_Type none;
+  none.Natoms = 0;
+  std::ostringstream o;
+  Tesvalor::Bond_Distributions(none, 2.8f, o);
+  EXPECT_EQ(o.str(),
+            "\n  ---------------------------------------------\n  {--- BONDS DISTRIBUTIONS (UP TO  2.800 ) ---}\n"
+            "  ---------------------------------------------\n");
+}
+
+// The distortion section is headed also when the list holds no atom.
+TEST(TesvalorDistortion, HeaderWithoutAtoms) {
+  TELK_Bond_Valence::BV_Atom_List_Type none;
+  none.Num_Atoms = 0;
+  TELK_Crystallographic_Symmetry::Space_Group_Type spg;
+  TELK_Crystal_Metrics::Cell_Type cell;
+  std::ostringstream o;
+  Tesvalor::Polyhedra_Distortion(none, spg, cell, o, nullptr);
+  EXPECT_EQ(o.str(),
+            "\n  -----------------------------------------------\n  ---- Distortion for Coordination Polyhedra ----\n"
+            "  -----------------------------------------------\n \n");
+}
