@@ -27,6 +27,7 @@ Cwl_Module::Cwl_Module() {
   setup.Asym_Threshold = 1.0e-6f, setup.Asym_Either = true;
   setup.Corr = 50;
   setup.Include_Ends = true;
+  setup.Eta_Floor_Derivative = true;
   setup.Ncyc = 30;
   setup.Lambda1 = setup.Lambda2 = 1.5406f;
   setup.Ka_Ratio = 0;
@@ -143,7 +144,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
   for (int cont = 1; cont != 0;) {
     Cwl_Block b;
     auto& s = b.setup;
-    s.Asym_Threshold = 1.0e-6f, s.Asym_Either = true, s.Corr = 50, s.Include_Ends = true;
+    s.Asym_Threshold = 1.0e-6f, s.Asym_Either = true, s.Corr = 50, s.Include_Ends = true, s.Eta_Floor_Derivative = true;
     if (!L.get(line)) {
       if (blocks.empty()) return fail("! read title: unknown format ! (the file holds no fit)");
       L.number = static_cast<int>(L.text.size());

@@ -962,3 +962,23 @@ TEST_F(CwlFit, AsymmetryOnFromEitherValue) {
     fs::remove(dir / "made_PF.XRF");
   }
 }
+
+// A first-line mixing below its floor of 1e-6 is used as 1e-6 and keeps the
+// derivative taken there, for the mixing shift, eta0 and X alike.
+TEST_F(CwlFit, MixingBelowItsFloorKeepsItsDerivative) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  TELK_Peak_Fitting::CW_Fit f = m.fit;
+  auto& v = f.Vector;
+  const int p = f.Nbac + 9;
+  v.Values[7] = 0, v.Values[8] = 0, v.Values[p + 3] = -0.2f;  // eta = -0.2
+  const float x = v.Values[p] + 0.1f;
+  TELK_Peak_Fitting::CW_Profile_Point(f, 0, x, v, true);
+  ASSERT_LT(f.Work[0].Eta, 1.0e-6f);
+  const float dE = v.Derivatives[p + 3];
+  EXPECT_GT(std::fabs(dE), 1.0e-3f) << "the mixing shift's derivative at the floor";
+  EXPECT_FLOAT_EQ(v.Derivatives[7], dE);
+  EXPECT_FLOAT_EQ(v.Derivatives[8], dE * v.Values[p]);
+}

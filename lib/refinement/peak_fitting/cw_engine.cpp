@@ -96,6 +96,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
                                   f, why))
     return false;
   f.Angle_Axis = s.Angle_Axis;
+  f.Eta_Floor_Derivative = s.Eta_Floor_Derivative;
   f.Doublet = s.Angle_Axis && std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
   f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
   if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {
@@ -158,8 +159,9 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
     const float P = v.Values[p], A = v.Values[p + 1];
     Component c1, c2;
     const bool on1 = component(f, v, x, P, std::max(1.0e-6f, w.Eta), w.Fwhm, true, c1);
-    // Below its floor the mixing does not change the profile: no derivative.
-    if (w.Eta < 1.0e-6f) c1.dE = 0;
+    // Below its floor the mixing does not change the profile: no derivative,
+    // unless the set-up keeps the one at the floor.
+    if (w.Eta < 1.0e-6f && !f.Eta_Floor_Derivative) c1.dE = 0;
     const bool on2 = f.Doublet && component(f, v, x, w.P2, w.Eta2, w.Fwhm2, false, c2);
     if (on1) sum += w.I1 * c1.p;
     if (on2) sum += w.I2 * c2.p;

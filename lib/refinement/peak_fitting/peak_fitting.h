@@ -65,6 +65,9 @@ struct CW_Fit_Setup {
   bool Asym_Either = false;  // used when S_L or D_L exceeds the threshold, not their sum
   int Corr = 70;
   bool Include_Ends = false;
+  // A first-line mixing below its floor of 1e-6 keeps the derivative taken
+  // at the floor (the older program), else it has none.
+  bool Eta_Floor_Derivative = false;
   // The x axis is 2theta (or fitted as such): widths from tan and cos of
   // theta, the second wavelength's line and the axial asymmetry.  Any other
   // axis (energy, d, Q, s): FWHM = sqrt((U x + V) x + W) + Z + shift at the
@@ -104,6 +107,7 @@ struct CW_Fit : Fit_State_Base {
   std::vector<CW_Peak_Work> Work;
   bool Doublet = false, Use_Asymmetry = false, Asym_Split = false;
   bool Angle_Axis = true;  // of the set-up
+  bool Eta_Floor_Derivative = false;  // of the set-up
   float Lambda_Ratio = 1;
 };
 
