@@ -318,7 +318,7 @@ bool Command(Document_View& doc, const Texts& t, const std::string& suite_dir, i
       if (doc.Read_Dialog()) Save_As(doc, t);
       return true;
     case 40002: Run(doc, t); return true;
-    case 40003: Show_Help(suite_dir, t.help_page); return true;
+    case 40003: Show_Help(suite_dir, t.menu_help_page.empty() ? t.help_page : t.menu_help_page); return true;
     case 40004:
     case 40011: return false;
     default: break;
