@@ -298,7 +298,10 @@ void Run(Document_View& doc, const Texts& t) {
 void Select_Working_Directory(const Texts& t) {
   wkit::WDialogSelect(Input_Dialog);
   if (t.blank_directory_first) wkit::WDialogPutString(1022, "");
+  // The chosen folder is entered only when the dialog is next read.
+  const std::string here = platform::current_directory();
   const std::string dir = Select_Directory("Select Working Directory");
+  platform::change_directory(here);
   wkit::WDialogSelect(Input_Dialog);
   if (t.blank_directory_first || !dir.empty()) wkit::WDialogPutString(1022, dir);
 }

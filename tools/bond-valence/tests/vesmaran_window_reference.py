@@ -255,6 +255,18 @@ if os.path.exists(f"{W}/help.argv"):
     page = text(f"{W}/help.argv").splitlines()[1]
     ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "tesvalor.html"), f"help button page {page}")
 
+# 9b. Browse... puts the folder into field 1022 only: the results are still
+# those of the document's folder until the next Save, which writes there.
+run("browse", [
+    "menu 40006", f"selector {W}/rutile.tkr",
+    "button 1023 101", f"selector {W}/sub",
+    "menu 40007", f"snapshot 1 {W}/browse.txt", "close 1",
+    "menu 40008",
+    "menu 40004"])
+ref.check(os.path.exists(f"{W}/browse.txt") and text(f"{W}/browse.txt").rstrip("\n") == text(f"{W}/rutile.bvs").rstrip("\n"),
+          "after Browse... the results of the document's folder are not shown")
+ref.check(os.path.exists(f"{W}/sub/rutile.tkr"), "the Save after Browse... did not write into the chosen folder")
+
 # 10. A VESTA path that names no program: a box naming it.
 other_home = os.path.join(W, "home2")
 os.makedirs(os.path.join(other_home, ".qmx"))
