@@ -298,7 +298,10 @@ void Run(Document_View& doc, const Texts& t) {
 void Select_Working_Directory(const Texts& t) {
   wkit::WDialogSelect(Input_Dialog);
   if (t.blank_directory_first) wkit::WDialogPutString(1022, "");
+  // The chosen folder is entered only when the dialog is next read.
+  const std::string here = platform::current_directory();
   const std::string dir = Select_Directory("Select Working Directory");
+  platform::change_directory(here);
   wkit::WDialogSelect(Input_Dialog);
   if (t.blank_directory_first || !dir.empty()) wkit::WDialogPutString(1022, dir);
 }
@@ -318,7 +321,7 @@ bool Command(Document_View& doc, const Texts& t, const std::string& suite_dir, i
       if (doc.Read_Dialog()) Save_As(doc, t);
       return true;
     case 40002: Run(doc, t); return true;
-    case 40003: Show_Help(suite_dir, t.help_page); return true;
+    case 40003: Show_Help(suite_dir, t.menu_help_page.empty() ? t.help_page : t.menu_help_page); return true;
     case 40004:
     case 40011: return false;
     default: break;

@@ -61,7 +61,8 @@ struct Texts {
   std::string editor_title;       // of the result viewer
   std::string program;            // the console program
   std::string result_extension;   // shown after a run, ".bvs"
-  std::string help_page;          // under <suite>/Html/
+  std::string help_page;          // under <suite>/Html/, for the dialog's help button
+  std::string menu_help_page;     // for the Help command; help_page when empty
   std::string missing_file;       // the box when <full_code><extension> is missing
   int notice_dialog = 0;          // shown while the program runs (0: none)
   bool reload_after_run = false;  // the file just written becomes the document

@@ -249,6 +249,7 @@ int Vesmaran_Main(Front_End_State& S, const std::vector<std::string>& args) {
   t.program = "tesvalor";
   t.result_extension = ".bvs";
   t.help_page = "tesvalor.html";
+  t.menu_help_page = "Tesvalor.html";
   t.missing_file = "Operation Cancelled: File does not exist";
   t.notice_dialog = kRunning;
   t.reload_after_run = true;

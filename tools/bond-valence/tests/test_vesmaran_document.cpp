@@ -86,6 +86,13 @@ TEST(VesmaranDocument, FallbacksAndSurplusAtoms) {
   EXPECT_EQ(d.dmax_text, " 3.200 0.000");
   EXPECT_EQ(d.tol_text, "  20.000");
   EXPECT_EQ(d.restda_text, "   2.500  45.000");
+  // An atom line the library cannot read: the library's own message.
+  write("s.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti+4 0 0 0 0.4 1\nAtom Bad\n");
+  Document s;
+  const auto ms = Vesmaran::Read_Input_Keywords(s, "s.tkr");
+  ASSERT_EQ(ms.errors.size(), 1u);
+  EXPECT_NE(ms.errors[0].find_first_not_of(' '), std::string::npos);
+  EXPECT_NE(ms.errors[0], "The number of atoms is zero!, Check the CIF file ");
   Document none;
   write("z.tkr", "Cell 4 4 4 90 90 90\nSpgr P 1\n");
   const auto z = Vesmaran::Read_Input_Keywords(none, "z.tkr");

@@ -99,7 +99,7 @@ if os.path.exists(f"{W}/result.txt"):
 ref.check(wait_for(f"{W}/help.argv"), "Help started no browser")
 if os.path.exists(f"{W}/help.argv"):
     page = text(f"{W}/help.argv").splitlines()[1]
-    ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "tesvalor.html"), f"help page {page}")
+    ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "Tesvalor.html"), f"help page {page}")
     ref.check(os.path.exists(page), f"no help page {page}")
 ref.check(not os.path.exists(f"{W}/vesta.argv"), "VESTA started without a map file")
 # Nothing changed in the dialog: Run asked nothing and left rutile.tkr as it was.
@@ -251,6 +251,21 @@ ref.check(atoms_of(f"{W}/two.tkr") == ["Atom A1 Fe+3 0.1 0.1 0.1 0.5 1.0", "Atom
 ref.check(atoms_of(f"{W}/none.tkr") == [], "a zero atom count still wrote atoms")
 ref.check(text(f"{W}/none.tkr").startswith("Title after the viewer"), "the program did not go on after the viewer")
 ref.check(wait_for(f"{W}/help.argv"), "the Help button started no browser")
+if os.path.exists(f"{W}/help.argv"):
+    page = text(f"{W}/help.argv").splitlines()[1]
+    ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "tesvalor.html"), f"help button page {page}")
+
+# 9b. Browse... puts the folder into field 1022 only: the results are still
+# those of the document's folder until the next Save, which writes there.
+run("browse", [
+    "menu 40006", f"selector {W}/rutile.tkr",
+    "button 1023 101", f"selector {W}/sub",
+    "menu 40007", f"snapshot 1 {W}/browse.txt", "close 1",
+    "menu 40008",
+    "menu 40004"])
+ref.check(os.path.exists(f"{W}/browse.txt") and text(f"{W}/browse.txt").rstrip("\n") == text(f"{W}/rutile.bvs").rstrip("\n"),
+          "after Browse... the results of the document's folder are not shown")
+ref.check(os.path.exists(f"{W}/sub/rutile.tkr"), "the Save after Browse... did not write into the chosen folder")
 
 # 10. A VESTA path that names no program: a box naming it.
 other_home = os.path.join(W, "home2")
