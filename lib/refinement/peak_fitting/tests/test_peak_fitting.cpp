@@ -73,6 +73,11 @@ TEST(CWPeakFit, RecoversItsOwnModelFromOffsetStarts) {
   const auto rep = CW_Final_Report(f);
   EXPECT_EQ(rep.back().size(), 72u);
   EXPECT_NE(rep[5].find("Kalph2/Kalph1 ratio: "), std::string::npos);
+  // The end of the report file: the final chi2 line, then the summary.
+  std::ostringstream end;
+  CW_Report_Final(f, end);
+  EXPECT_EQ(end.str().substr(0, 17), " => Final   Chi2:") << end.str().substr(0, 200);
+  EXPECT_EQ(end.str().find("Convergence"), std::string::npos);
 }
 
 TEST(CWPeakFit, Refusals) {
