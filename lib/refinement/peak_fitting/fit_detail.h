@@ -27,6 +27,12 @@ using Bounds_Check = std::function<int(const LSQ_State_Vector_Type& v)>;
 using Usable_Check = std::function<std::string(const LSQ_State_Vector_Type& v)>;
 
 int Free_Count(const LSQ_State_Vector_Type& v);
+// The pattern title in its 180-character field of the report.
+inline std::string Title_Field(const std::string& title) {
+  std::string t = title.substr(0, 180);
+  t.resize(180, ' ');
+  return t;
+}
 // The set-up checks both engines share: two to Max_Bac_Points background
 // points and a range whose end is above its start.
 bool Check_Background_And_Range(int nbac, float init, float fin, std::string& why);

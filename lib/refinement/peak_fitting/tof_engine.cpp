@@ -219,7 +219,7 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
     << "              (Author: the Cardomex-2006 developers)\n"
     << "                 (version 4.0 June - 2015) \n"
     << "            ------------------------------------ \n";
-  o << "\n => TITLE: " << title << "\n";
+  o << "\n => TITLE: " << detail::Title_Field(title) << "\n";
   o << "\n => TOF range, peaks and cycles read \n";
   o << " => TOF(init)       : " << write_F(f.Bac_Pos.front(), 14, 3) << "\n";
   o << " => TOF(fin )       : " << write_F(f.Bac_Pos.back(), 14, 3) << "\n";

@@ -378,7 +378,8 @@ r = run("few", ["brucite.xy"], "menu 40095\nmenu 40224\nselector few.pik\nbutton
         "box 2 Do you want continue\nbox 1 Convergence NOT reached\n", status=1)
 written = sorted(f for f in os.listdir(work) if f.endswith(".pik") and f != "few.pik" and
                  before.get(f) != os.stat(os.path.join(work, f)).st_mtime_ns)
-ref.check(len(written) == 1 and "Convergence NOT reached" in open(os.path.join(work, "brucite_pf.out")).read(),
+few_out = open(os.path.join(work, "brucite_pf.out")).read()
+ref.check(len(written) == 1 and " => Final   Chi2:" in few_out and "Convergence NOT reached" not in few_out,
           f"the unconverged fit's files: {written}")
 ref.check("the fit did not converge: Convergence NOT reached" in r.stderr, f"the failure is not said: {r.stderr[-300:]}")
 

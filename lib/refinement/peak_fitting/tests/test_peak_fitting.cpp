@@ -73,6 +73,11 @@ TEST(CWPeakFit, RecoversItsOwnModelFromOffsetStarts) {
   const auto rep = CW_Final_Report(f);
   EXPECT_EQ(rep.back().size(), 72u);
   EXPECT_NE(rep[5].find("Kalph2/Kalph1 ratio: "), std::string::npos);
+  // The end of the report file: the final chi2 line, then the summary.
+  std::ostringstream end;
+  CW_Report_Final(f, end);
+  EXPECT_EQ(end.str().substr(0, 17), " => Final   Chi2:") << end.str().substr(0, 200);
+  EXPECT_EQ(end.str().find("Convergence"), std::string::npos);
 }
 
 TEST(CWPeakFit, Refusals) {
@@ -204,6 +209,33 @@ TEST(CWOutputs, ResolutionFileCountFollowsEntriesAndPikNeverOverwritten) {
   EXPECT_EQ(Output_Base(".hidden"), ".hidden");
   EXPECT_EQ(Output_Base("a/run.dat"), "a/run");
   std::filesystem::remove_all(d);
+}
+
+// Both report heads carry the title in its 180-character field.
+TEST(CWOutputs, ReportHeadsShowTheTitleInItsField) {
+  std::string why;
+  CW_Fit_Setup c = truth();
+  CW_Fit cf;
+  ASSERT_TRUE(CW_Layout(c, cf, why)) << why;
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  TOF_Fit tf;
+  ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
+  const std::string longer(200, 'x');
+  for (const std::string& title : {std::string("Brucite 300K"), longer}) {
+    std::ostringstream a, b;
+    CW_Report_Header(cf, c, title, a);
+    TOF_Report_Header(tf, t, title, b);
+    for (const std::string& r : {a.str(), b.str()}) {
+      const auto at = r.find(" => TITLE: ");
+      ASSERT_NE(at, std::string::npos);
+      const std::string line = r.substr(at, r.find('\n', at) - at);
+      EXPECT_EQ(line.size(), 11u + 180u);
+      EXPECT_EQ(line.substr(11, std::min<std::size_t>(title.size(), 180)), title.substr(0, 180));
+    }
+  }
 }
 
 // The split gives back the widths whose TCH sum and mixing were split.
