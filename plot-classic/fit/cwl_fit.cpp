@@ -349,12 +349,15 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   };
   if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return 0;
   const auto& f = m.fit;
-  pf::CW_Report_Final(f, out);
+  pf::CW_Report_Final(f, out, true);
   for (const auto& l : pf::CW_Final_Report(f)) lsq_window_line(c, l);
   lsq_window_line(c, " => " + text::rtrim(f.Message, " \n\r"));
   pf::CW_Store_Back(f, st);
   st.Lambda2 = m.setup.Lambda2;
   m.setup = st;
+  // The fit's U, V, W, Z are the Caglioti law of the FWHM curve.
+  c.dlg.caglioti_u = st.Glb_Par[0], c.dlg.caglioti_v = st.Glb_Par[1];
+  c.dlg.caglioti_w = st.Glb_Par[2], c.dlg.caglioti_z = st.Glb_Par[3];
   if (f.Cond.Reached) {
     if (!m.command_line_mode) {
       message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");

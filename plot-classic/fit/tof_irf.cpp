@@ -120,6 +120,8 @@ bool read_keywords_tof(Cardomex& c, const IRF::Irf_File_Values& v) {
     r.read_ok = false;
     return false;
   }
+  // the constant-wavelength fit keeps its global parameters fixed as after any keyword file
+  cwl_take_resolution(c, false, false);
   return true;
 }
 
@@ -203,6 +205,7 @@ void read_irf_file(Cardomex& c, const std::string& show) {
   if (table) ok = read_table(c, v);
   else if (r.tof_data) ok = read_keywords_tof(c, v);
   else if (r.twotheta_data) ok = read_keywords_cw(c, v);
+  else cwl_take_resolution(c, false, false);
   if (!ok) return;
   r.irf_loaded = true;
   if (report) write_irf_info(c);

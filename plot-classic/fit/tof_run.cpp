@@ -320,7 +320,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     return;
   }
   rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
-  PF::TOF_Report_Final(f, out);
+  PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
   if (f.Cond.Reached) {

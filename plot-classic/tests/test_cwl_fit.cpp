@@ -16,7 +16,9 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -981,4 +983,44 @@ TEST_F(CwlFit, MixingBelowItsFloorKeepsItsDerivative) {
   EXPECT_GT(std::fabs(dE), 1.0e-3f) << "the mixing shift's derivative at the floor";
   EXPECT_FLOAT_EQ(v.Derivatives[7], dE);
   EXPECT_FLOAT_EQ(v.Derivatives[8], dE * v.Values[p]);
+}
+
+// The FWHM curve follows the Caglioti parameters of the last fit: with a
+// diffractometer chosen (no dialog) the curve of "caglioti.xy" is the one
+// of the refined W, not that of the preset.
+TEST_F(CwlFit, FwhmCurveTakesTheRefinedCaglioti) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.0f}}, {{27.0f, 60.0f, 0.2f, 0.0f}}}, "two.xy");
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  m.setup.Ang_init = 24.0f, m.setup.Ang_fin = 28.0f;
+  m.setup.Bac_Points = {{24.0f, 98.0f}, {28.0f, 106.0f}};
+  m.setup.Bac_Flags = {1, 1};
+  m.setup.Glb_Par = {0, 0, 0.03f, 0, 1.0e-4f, 0};
+  m.setup.Glb_Flags = {0, 0, 1, 0, 0, 0};
+  m.setup.Peaks.clear();
+  for (float at : {25.0f, 27.0f}) {
+    TELK_Peak_Fitting::CW_Peak p;
+    p.Position = at, p.Intensity = 50, p.Shift_Fwhm = 0;
+    p.Flags = {1, 1, 0, 0};
+    m.setup.Peaks.push_back(p);
+  }
+  m.Jobt = 2, m.fit_data_file = (dir / "two.xy").string();
+  c.dlg.diffractometer_choice = 2;
+  c.dlg.caglioti_u = 0.016f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.008f, c.dlg.caglioti_z = 0;
+  std::string why;
+  ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].x, c.pat[0].y, c.pat[0].sig, why)) << why;
+  const float w = m.setup.Glb_Par[2];
+  ASSERT_NEAR(w, 0.04f, 0.004f);
+  c.working_directory = dir.string() + "/";
+  c.irf.caglioti_min = 20, c.irf.caglioti_max = 21;
+  fwhm_calculation(c);
+  const auto rows = lines_of(dir / "caglioti.xy");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], "! Instrumental resolution fonction: U =  0.0000 V =  0.0000 W = " + fortran_io::write_F(w, 7, 4) +
+                         " Z =  0.0000");
+  std::istringstream in(rows[3]);
+  float at = 0, fwhm = 0;
+  in >> at >> fwhm;
+  EXPECT_EQ(at, 20.0f);
+  EXPECT_NEAR(fwhm, std::sqrt(w), 1e-4);
 }

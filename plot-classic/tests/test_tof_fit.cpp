@@ -14,6 +14,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "main/model/resolution_file.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 
 namespace fs = std::filesystem;
@@ -323,5 +324,40 @@ TEST(TofFit, ResolutionReportKeywordTexts) {
   const auto L = irf_info_lines(c);
   for (const char* line : {" JOBT   NEUT", " RKK   0.5", " GEOM  BRAG"})
     EXPECT_NE(std::find(L.begin(), L.end(), line), L.end()) << line;
+  fs::remove_all(dir);
+}
+
+// A time-of-flight resolution file hands its widths to the time-of-flight
+// fit and, as every keyword file, leaves the nine global parameters of the
+// constant-wavelength fit fixed; a file without the bank asked changes no
+// switch.
+TEST(TofFit, TofResolutionFileFixesTheConstantWavelengthGlobals) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_tof_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "bank.irf").string();
+  std::ofstream(path) << "bank file\nD2TOF 7000.0\nSIGMA 1 2 3\nEND\nSIGMA 4 5 6\nEND\n";
+  Cardomex c = fresh();
+  auto& r = c.irf;
+  auto& s = cwl_module(c).setup;
+  struct Case {
+    bool multi;
+    int bank;
+    bool read, cleared;
+    float sig0;
+  } cases[] = {{false, 1, true, true, 1}, {true, 2, true, true, 4}, {true, 3, false, false, 4}};
+  for (const auto& k : cases) {
+    s.Glb_Flags.fill(1), s.Ka_Ratio_Flag = 1, s.Asym_Flags.fill(1);
+    r.IRESO = 5, r.tof_data = true, r.twotheta_data = false, r.irf_file = path, r.read_ok = true;
+    r.multi_bank = k.multi, r.bank_number = k.bank;
+    testing::internal::CaptureStderr();
+    read_irf_file(c, "no");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.read_ok, k.read) << k.bank;
+    EXPECT_FLOAT_EQ(c.tof.setup.d2tof, 7000.0f);
+    EXPECT_FLOAT_EQ(c.tof.setup.Glb_Par[2], k.sig0) << k.bank;
+    for (int f : s.Glb_Flags) EXPECT_EQ(f, k.cleared ? 0 : 1) << k.bank;
+    EXPECT_EQ(s.Ka_Ratio_Flag, k.cleared ? 0 : 1) << k.bank;
+    for (int f : s.Asym_Flags) EXPECT_EQ(f, k.cleared ? 0 : 1) << k.bank;
+  }
   fs::remove_all(dir);
 }

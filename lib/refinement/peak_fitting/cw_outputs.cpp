@@ -73,7 +73,9 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
   o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
 }
 
-void CW_Report_Final(const CW_Fit& f, std::ostream& o) { detail::Report_Final(f, o); }
+void CW_Report_Final(const CW_Fit& f, std::ostream& o, bool with_message) {
+  detail::Report_Final(f, o, with_message);
+}
 
 std::vector<std::string> CW_Final_Report(const CW_Fit& f) {
   static const char* const g[] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1(S_L)   : ", "Asymmetry-2(D_L)   : ",

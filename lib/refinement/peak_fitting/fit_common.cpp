@@ -85,7 +85,8 @@ std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? 
 
 }  // namespace
 
-void Report_Final(const Fit_State_Base& f, std::ostream& o) {
+void Report_Final(const Fit_State_Base& f, std::ostream& o, bool with_message) {
+  if (with_message) o << " => " << text::rtrim(f.Message, " \r\n") << "\n";
   o << " => Final   Chi2:" << fio::write_F(f.Chi2, 15, 5) << "\n";
   TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
                                          f.Cond, f.Vector);

@@ -43,9 +43,10 @@ bool Place_Background(std::span<const std::array<float, 2>> bac, float init, flo
 // Nact active peaks, 1 to Max_Fit_Peaks of them.
 bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why);
 
-// The end of the report file: the message, the final chi2 and the
-// least-squares summary.
-void Report_Final(const Fit_State_Base& f, std::ostream& o);
+// The end of the report file: the final chi2 and the least-squares
+// summary, after the run's message when asked (the older plotting
+// program's listing carries it).
+void Report_Final(const Fit_State_Base& f, std::ostream& o, bool with_message);
 // The final parameters in the scroll window: the globals (values 0 .. with
 // their labels), the background, the peaks (per_peak values each from the
 // first after the background, their intensities, the second, scaled to at

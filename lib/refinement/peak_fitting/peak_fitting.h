@@ -205,7 +205,8 @@ struct TOF_Pik_Control {
 };
 std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older_comments);
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out);
-void TOF_Report_Final(const TOF_Fit& f, std::ostream& out);
+// The message line before the final chi2 only when with_message is set.
+void TOF_Report_Final(const TOF_Fit& f, std::ostream& out, bool with_message = false);
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);
 
 // ---- Outputs -----------------------------------------------------------------
@@ -215,7 +216,7 @@ std::string Output_Base(const std::string& file_name);
 // plotting program, or (false) the older one.
 void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& out,
                       bool in_cardomex_2006 = true);
-void CW_Report_Final(const CW_Fit& f, std::ostream& out);
+void CW_Report_Final(const CW_Fit& f, std::ostream& out, bool with_message = false);
 std::vector<std::string> CW_Final_Report(const CW_Fit& f);
 // The resolution lines of the active peaks (position, HG, HL, S_L, D_L).
 std::vector<std::string> CW_Irf_Lines(const CW_Fit& f);

@@ -245,7 +245,9 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
   o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
 }
 
-void TOF_Report_Final(const TOF_Fit& f, std::ostream& o) { detail::Report_Final(f, o); }
+void TOF_Report_Final(const TOF_Fit& f, std::ostream& o, bool with_message) {
+  detail::Report_Final(f, o, with_message);
+}
 
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f) {
   static const char* const g[] = {"     Global-Alpha  : ", "     Global-Beta   : ", "        Sig-2      : ",
