@@ -396,4 +396,29 @@ TEST(PrfReader, OldFixedColumnFiles) {
   }
 }
 
+TEST(PrfReader, OldFileWithNinePhases) {
+  // Nine phases, one reflection of phase 9 written with a negative code; the
+  // second counts line holds its count, its vector count and an excluded count.
+  const int code = -((1 << 27) + (1 << 24) + 128 * 65793);
+  std::string t = "Nine\n3111 old\n 200.040 200.000  0.02000       3\n";
+  t += write_I(9, 3) + write_I(2, 7) + write_F(1.0, 10, 5) + write_F(1.0, 10, 5) + write_F(0.0, 10, 5) +
+       write_F(0.0, 10, 5) + write_F(0.0, 10, 5) + "\n";
+  for (int k = 0; k < 16; ++k) t += write_I(0, 5);  // phases 1-8: no reflections, no vectors
+  t += "\n";
+  t += write_I(1, 5) + write_I(0, 5) + write_I(7, 5) + "\n";
+  t += "    1.0     2.0 \n    1.5     2.5 \n" + write_I(code, 10) + "\n" + write_F(200.02, 8, 3) + "\n";
+  t += write_I(0, 8) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("old9.prf", t), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  ASSERT_EQ(r.Num_Reflections, 1);
+  EXPECT_EQ(r.Refl_Phase[0], 9);
+  EXPECT_EQ(r.Num_Excluded, 0);  // the count of the last line replaces the one of the counts line
+  EXPECT_EQ(r.Refl_Label[0], " (  0  0  0) ph: 9  Lambda:  1");
+  EXPECT_EQ(pat.scat_var, "TOF");
+}
+
 }  // namespace
