@@ -1118,6 +1118,29 @@ TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
   EXPECT_EQ(d.nb_patterns, 0);
 }
 
+// A blank line in the pattern list is no pattern line: the file is refused.
+TEST_F(FileCommands, PlotFileBlankPatternLineRefused) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  std::string text = text_of(plot);
+  const auto at = text.find("offset_Y\n");
+  ASSERT_NE(at, std::string::npos);
+  const auto row = text.find('\n', at + 9);
+  text.insert(row + 1, "\n");
+  std::ofstream(plot, std::ios::trunc) << text;
+  Cardomex d = run();
+  script("selector " + plot +
+         "\nbox 1 ! Error reading the look.CDMX file: \"File_name  format ...\" (line 17) line !\n");
+  rw_control(d, 111);
+  done();
+  EXPECT_EQ(d.nb_patterns, 0);
+}
+
 // A main title placed left of the window and turned takes its default place
 // when the plot file is read.
 TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {

@@ -462,6 +462,21 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   EXPECT_EQ(std::vector<std::string>(v.begin() + font + 1, v.begin() + font + 9), labels);
 }
 
+// In a microstructure plot the curve takes the microstructure colour, the
+// title in the legend the pattern's own colour.
+TEST_F(Plot, MicrostructureLegendKeepsThePatternColour) {
+  c.microstructure_plot = true;
+  c.mic_style.assign(2, Plot_Style{16711680, 0, 0.0f, 1, 2});
+  c.style[0].colour = 255;
+  const auto v = lines_of(postscript_text(c, false));
+  const int curve = find(v, "   105.00   456.00 moveto", find(v, " 1.0 setlinewidth"));
+  ASSERT_GT(curve, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(curve - 1)], " 0.00 0.00 1.00  setrgbcolor");
+  const int name = find(v, "( run7.dat)  show");
+  ASSERT_GT(name, curve);
+  EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
+}
+
 // The zero line of a profile plot's difference curve spans the points of
 // that curve drawn inside the frame: zoomed in, from the first to the last
 // point inside, not from the frame's edges.

@@ -375,7 +375,6 @@ bool Cdmx_Reader::patterns() {
   for (;;) {
     if (!next(line, "\"File_name  format ...\"")) return !files.empty() || fail("\"File_name  format ...\"");
     if (line.compare(0, 10, "----------") == 0) break;
-    if (trim(line).empty()) continue;
     const std::size_t before = files.size();
     if (!pattern_line(line, new_layout)) return fail("\"File_name  format ...\" (line " + std::to_string(at) + ")");
     if (static_cast<int>(files.size()) > c.max_patterns) files.resize(before), dropped = true;

@@ -367,6 +367,15 @@ void x_title_ps(Ps& o) {
   }
 }
 
+// The colour of a pattern's title in the legend: the curve's colour, but
+// never that of the microstructure table.
+int legend_colour(const Cardomex& c, int k) {
+  if (const Plot_Style* s = profile_style(c, k)) return s->colour;
+  const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
+  if (c.nb_calculated_patterns == 0 && !c.user_colours && i < c.set_pattern.size()) return c.set_pattern[i].colour;
+  return c.style[i].colour;
+}
+
 void ecrire_texte_ps(Ps& o) {
   const Cardomex& c = o.c;
   const Ps_Frame& f = o.f;
@@ -402,7 +411,7 @@ void ecrire_texte_ps(Ps& o) {
     for (int k : drawing_order(c)) {
       const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
       if (!p.trace) continue;
-      o.colour(get_plot_features(c, k).style.colour);
+      o.colour(legend_colour(c, k));
       offset += 10;
       o.moveto(f.right - 100, f.top - 30 - offset);
       o.show(trim(p.file.short_name));
