@@ -20,10 +20,9 @@ void fit_points_dialog_box(Cardomex& c) {
   const int k = c.selected_pattern;
   if (k < 1 || k > pattern_total(c)) return;
   const int n = c.pat[k - 1].npts;
-  if (n == 0) return;
   rwkit::DialogItems d;
   Builder b(d);
-  c.dlg.fit_point.assign(static_cast<std::size_t>(n), 1);
+  if (n > 0) c.dlg.fit_point.assign(static_cast<std::size_t>(n), 1);
   for (int i = 1; i <= n; ++i) {
     b.set_y(8 + ((i - 1) % 20) * 12);
     const std::string ref = i <= static_cast<int>(c.dlg.h_ref.size()) ? trim(c.dlg.h_ref[i - 1]) : "";

@@ -230,7 +230,18 @@ void run_zdvr_seq(Cardomex& c) {
   o.Last = a.last;
   const int width = Sequential_Runs::Find_Number_Width(o);
   if (width < 0) {
-    message(c, "! Illegal format for names of data files! -> " + Sequential_Runs::Missing_Files_Text(o), Seq_Title);
+    // what is left of the zero-padded trial name after the widths 8 .. d+1
+    const int m = std::min(a.first, a.last);
+    int d = 0;
+    Sequential_Runs::Int_Format_Width(m, d);
+    std::string stem = s.data_file_code + "00000000";
+    const std::string digits = std::to_string(m);
+    for (int round = 0; round < 8 - d; ++round) {
+      stem.replace(stem.size() - digits.size(), digits.size(), digits);
+      stem.pop_back();
+    }
+    message(c, "! Illegal format for names of data files! -> " + stem + s.data_file_extension, Seq_Title);
+    message(c, " Initial Datafile -> " + data_name(s, m, 0), Seq_Title);
     return;
   }
   s.nb_data_files = 0;

@@ -791,6 +791,18 @@ TEST_F(Dialogs, LinearFit) {
   EXPECT_EQ(c.style[0].style, 0);
 }
 
+// A pattern without points still shows the point list, with OK and Cancel
+// only, and leaves the selection as it was.
+TEST_F(Dialogs, LinearFitPointsOfAnEmptyPattern) {
+  Cardomex c = run_with(1);
+  c.pat[0].npts = 0;
+  c.dlg.fit_point = {1, 0, 1};
+  answer({{{}, End::Press, 1}});
+  fit_points_dialog_box(c);
+  done();
+  EXPECT_EQ(c.dlg.fit_point, (std::vector<int>{1, 0, 1}));
+}
+
 TEST_F(Dialogs, ThreeDLinesAndOrientation) {
   Cardomex s = run_with(3);
   answer({{{{1, "101"}}, End::Press, 2, shot("lines3d")}, {{{1, "100"}}, End::Press, 2}, {{{1, "20"}}, End::Press, 2}});

@@ -146,7 +146,8 @@ TEST_F(Series, RefusalsChangeNothing) {
   touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
   stub("zdvk");
   const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
-  script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names\n" + pick +
+  script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names of data files! -> a0.dat\n" +
+         "box 1 Initial Datafile -> a1.dat\n" + pick +
          "box 1 SEQ_x.bat script file has been created.\n");
   rwkit::set_dialog_answers({{.press = 26},
                              series_answer("", 1, 2),
