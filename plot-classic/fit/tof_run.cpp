@@ -309,7 +309,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     return;
   }
   std::ostringstream listing_head;
-  PF::TOF_Report_Header(f, s, title, listing_head);
+  PF::TOF_Report_Header(f, s, title, listing_head, false);
   out << listing_head.str();
   if (c.log_window_on) tof_log_starting_values(c, f, listing_head.str());
   const std::size_t n = static_cast<std::size_t>(p.npts);

@@ -41,7 +41,7 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
     << (in_cardomex_2006 ? "              (Author: the Cardomex-2006 developers)\n" : "              (Author: the Cardomex developers)\n")
     << "                (version 5.0 November - 2015) \n"
     << "            ------------------------------------ \n";
-  o << "\n => TITLE: " << detail::Title_Field(title) << "\n";
+  o << "\n => TITLE: " << (in_cardomex_2006 ? detail::Title_Field(title) : title) << "\n";
   o << "\n => 2Theta range, peaks and cycles read \n";
   o << " => 2Theta(init)    : " << write_F(f.Bac_Pos.front(), 12, 6) << "\n";
   o << " => 2Theta(fin )    : " << write_F(f.Bac_Pos.back(), 12, 6) << "\n";

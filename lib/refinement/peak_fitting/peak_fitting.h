@@ -204,7 +204,10 @@ struct TOF_Pik_Control {
   float Percent = 0;
 };
 std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older_comments);
-void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out);
+// The newer plotting program's report gives the title its 180-character
+// field (title_field); the older program's listing writes it as it stands.
+void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out,
+                       bool title_field = true);
 // The message line before the final chi2 only when with_message is set.
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& out, bool with_message = false);
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);

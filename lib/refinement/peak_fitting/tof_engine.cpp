@@ -212,14 +212,15 @@ std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool 
   return t;
 }
 
-void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o) {
+void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o,
+                       bool title_field) {
   const auto& v = f.Vector;
   o << " \n            ------------------------------------ \n"
     << "     --- PROGRAM: MORDAX-TOF (Embedded in Cardomex-2006 ---\n"
     << "              (Author: the Cardomex-2006 developers)\n"
     << "                 (version 4.0 June - 2015) \n"
     << "            ------------------------------------ \n";
-  o << "\n => TITLE: " << detail::Title_Field(title) << "\n";
+  o << "\n => TITLE: " << (title_field ? detail::Title_Field(title) : title) << "\n";
   o << "\n => TOF range, peaks and cycles read \n";
   o << " => TOF(init)       : " << write_F(f.Bac_Pos.front(), 14, 3) << "\n";
   o << " => TOF(fin )       : " << write_F(f.Bac_Pos.back(), 14, 3) << "\n";
