@@ -499,7 +499,7 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   c.settings_file = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   const std::string pcr = (dir / "t.pcr").string();
-  script("selector " + pcr + "\nbox 1 Error reading the\n");
+  script("selector " + pcr + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(2), (std::vector<std::string>{bin("zdvk") + " t", bin("lumidor") + " " + (dir / "t1.ykvx").string()}));
 
@@ -523,7 +523,7 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   std::ofstream(dir / "arg.txt") << "x\n";
   settings("", "DOS version (1)");
   read_cardomex_set(c, false);
-  script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\n");
+  script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
 }
