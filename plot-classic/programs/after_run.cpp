@@ -45,14 +45,25 @@ std::string existing(Cardomex& c, const std::string& file) {
 }
 
 // An editor of the after-run steps, started without taking the redo button
-// from the run.
-void start_editor(Cardomex& c, const std::vector<std::string>& argv) {
+// from the run; one that is not there is named (the text editor by its
+// command line, the control-file editor by its path) and false returned.
+bool start_editor(Cardomex& c, const std::vector<std::string>& argv, bool by_path) {
+  const std::string& prog = argv.front();
+  if (!(prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog))) {
+    std::string line = "\"" + prog + "\"";
+    for (std::size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
+    message(c, by_path ? "Program can not be launched : Is " + prog + " really exists?"
+                       : "Program can not be launched : Is " + line + " command correct ?",
+            "Cardomex warning :");
+    return false;
+  }
   const std::vector<std::string> redo = c.redo_argv;
   const std::string folder = c.redo_folder;
   start_suite_program(c, argv);
   c.redo_argv = redo;
   c.redo_folder = folder;
   update_toolbar_redo(c, c.redo_command);
+  return true;
 }
 
 }  // namespace
@@ -129,10 +140,9 @@ void after_zandrovi(Cardomex& c) {
       if ((file = existing(c, pcr.substr(0, pcr.size() - dot.size()) + ".new")).empty()) return;
     }
     std::vector<std::string> argv{program_entry(c, 3, "xdg-open"), file};
-    if (!command_by_kind(c, 3, argv)) return;
-    start_editor(c, argv);
+    if (!command_by_kind(c, 3, argv) || !start_editor(c, argv, false)) return;
   } else if (p.ovrin_after_run && !pcr.empty()) {
-    start_editor(c, {program_entry(c, 8, "ovrin"), pcr});
+    if (!start_editor(c, {program_entry(c, 8, "ovrin"), pcr}, true)) return;
   }
   if (p.draw_ykvx_after_run) launch_lumidor(c, "auto");
 }

@@ -221,7 +221,7 @@ void dialog_box_marbix06(Cardomex& c) {
                                           {45, &m.fom}};
   for (const auto& [box, target] : reals) {
     if (!box_real(d, box, *target)) return;
-    if (target == &m.wave) p.wavelength = m.wave;
+    if (target == &m.delden) p.wavelength = m.wave;  // the pattern's once the experiment line is read
   }
   if (!box_int(d, 47, m.n_imp)) return;
   if (std::abs(m.n_imp) >= m.n) {

@@ -5,6 +5,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -176,8 +177,9 @@ void edit_file(Cardomex& c, int id) {
 }
 
 std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks) {
-  std::string t = trim(title).substr(0, std::min<std::size_t>(64, trim(title).size()));
-  if (t.empty()) t = " ITO input parameters:";
+  // leading blanks of the title are kept
+  std::string t = text::rtrim(title).substr(0, std::min<std::size_t>(64, text::rtrim(title).size()));
+  if (trim(t).empty()) t = " ITO input parameters:";
   std::string o = "NAME= " + t + "\n";
   if (wave < 0.001f) {
     o += "9\n";
@@ -241,7 +243,7 @@ std::string treor_text(const Treor_Values& v, const Peak_List& peaks) {
     const Doublet& w = d[v.doublet - 1];
     o += "! WAVE:  " + fio::write_F(w.a1, 8, 5) + " " + fio::write_F(w.a2, 8, 5) + w.ratio + "\n";
   }
-  const std::string title = trim(v.title).empty() ? " TREOR input parameters:" : trim(v.title);
+  const std::string title = trim(v.title).empty() ? " TREOR input parameters:" : text::rtrim(v.title);
   o += " " + title + "\n";
   o += peak_lines(peaks);
   o += " \n  CHOICE=" + fio::write_I(v.choice, 1) + ",\n  WAVE=" + fio::write_F(v.wave, 8, 5) + ",\n";
@@ -293,7 +295,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
     return false;
   }
   Treor_Values v;
-  v.title = trim(d[1].text).substr(0, 64);
+  v.title = text::rtrim(d[1].text).substr(0, 64);
   if (d[3].options.state) choice = 2;
   else if (d[4].options.state) choice = 3;
   else if (d[5].options.state) choice = 4;

@@ -499,7 +499,7 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   c.settings_file = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   const std::string pcr = (dir / "t.pcr").string();
-  script("selector " + pcr + "\nbox 1 Error reading the\n");
+  script("selector " + pcr + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(2), (std::vector<std::string>{bin("zdvk") + " t", bin("lumidor") + " " + (dir / "t1.ykvx").string()}));
 
@@ -523,9 +523,40 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   std::ofstream(dir / "arg.txt") << "x\n";
   settings("", "DOS version (1)");
   read_cardomex_set(c, false);
-  script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\n");
+  script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
+}
+
+// An editor of the after-run steps that is not there is named as the run
+// started it, and the steps end there: no structure viewer after it.
+TEST_F(AfterRun, MissingEditorNamedAndTheStepsEnd) {
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
+  std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
+  std::ofstream(dir / "t1.ykvx") << "scene\n";
+  for (const char* p : {"zdvk", "lumidor"}) stub(p);
+  Cardomex c = brucite();
+  const auto settings = [&](const std::string& after) {
+    std::ofstream(dir / "cardomex.set") << "[RUN PROGRAMS]\n   Zandrovi = zdvk\n   Edit = no_such_editor\n"
+                                        << "   Ovrin = " << bin("ovrin") << "\n\n[AFTER ZANDROVI RUN]\n  " << after << "\n\n";
+    c.settings_file = (dir / "cardomex.set").string();
+    read_cardomex_set(c, false);
+  };
+  settings("EDIT_PCR DRAW_YKVX");
+  const std::string pcr = (dir / "t.pcr").string();
+  script("selector " + pcr + "\nbox 1 Program can not be launched : Is \"no_such_editor\" " + pcr +
+         " command correct ?\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(1), (std::vector<std::string>{bin("zdvk") + " t"}));
+  settings("OVRIN DRAW_YKVX");
+  script("selector " + pcr + "\nbox 1 Program can not be launched : Is " + bin("ovrin") + " really exists?\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  ::usleep(200000);
+  EXPECT_EQ(calls(2), (std::vector<std::string>{bin("zdvk") + " t", bin("zdvk") + " t"})) << "no structure viewer";
+  stub("ovrin");
+  script("selector " + pcr + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(5).size(), 5u) << "the run, the control-file editor and the structure viewer";
 }
 
 // After the run, the main program's own record of it (~/.zandrovi_dir

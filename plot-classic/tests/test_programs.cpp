@@ -250,6 +250,31 @@ TEST_F(Programs, MarbixFromTheMenu) {
   EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/Wmarbix06").string() + " sample.dic");
 }
 
+// A MARBIX dialog that ends on an unreadable experiment box leaves the
+// pattern's wavelength as it was; the wavelength is the pattern's once the
+// whole experiment line has been read.
+TEST_F(Programs, MarbixWavelengthTakenWithTheExperimentLine) {
+  Cardomex c = run();
+  select_points(c, 12);
+  c.x_space = 1;
+  c.pat[0].wavelength = 1.2f;
+  script("box 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 2 Run MARBIX06 ?\n");
+  rwkit::set_dialog_answers({{.values = {{34, "1.7"}, {36, "x"}}, .press = 51},
+                             {.values = {{34, "1.7"}, {40, "y"}}, .press = 51},
+                             {.values = {{34, "1.7"}, {43, "z"}}, .press = 51},
+                             {.values = {{34, "1.8"}}, .press = 51}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f) << "molecular weight unreadable";
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f) << "density error unreadable";
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.7f) << "a later box (EPS) unreadable: the wavelength is taken";
+  EXPECT_FALSE(fs::exists(dir / "sample.dic"));
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.8f);
+  EXPECT_EQ(lines_of(text_of(dir / "sample.dic"))[8].substr(0, 9), "  1.80000");
+}
+
 // The MARBIX guide beside its dialog: kept after a refused impurity count,
 // closed after Cancel and once the file is written. A console MARBIX entry
 // ("DOS version (1)") asks for its argument file and runs in a terminal.

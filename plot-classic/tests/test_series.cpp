@@ -559,6 +559,8 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_EQ(control.size(), 44u);
   EXPECT_EQ(ito_text("Si", 0.0f, 0.0f, {}), "NAME= Si\n9\n   0.00000   4.00000  14.00000   0.00000\n0.0 \nEND\n");
   EXPECT_EQ(ito_text("x", 12345.678f, 0, {}).substr(8, 44).substr(20, 10), "**********");
+  EXPECT_EQ(ito_text("  Si  ", 0.0f, 0.0f, {}).substr(0, 11), "NAME=   Si\n") << "leading blanks of the title kept";
+  EXPECT_EQ(ito_text("   ", 0.0f, 0.0f, {}).substr(0, 29), "NAME=  ITO input parameters:\n");
   fs::current_path(dir);
   script("box 1 sample.ito file has been created\nbox 1 is not a number: no ITO file written\n");
   rwkit::set_dialog_answers({{.values = {{2, "Si standard"}, {5, "1.5406"}, {7, "0.01"}}, .press = 8},
@@ -604,6 +606,9 @@ TEST_F(Series, TreorInputFile) {
             "! DATA FILE: si.dat\n! INSTRM: 10\n! WAVE:   1.54060  1.54439   0.5\n  TREOR input parameters:\n"
             "         28.44000        100.00000\n \n  CHOICE=3,\n  WAVE= 1.54060,\n  MONO=125.00,\n  VOL=  1500.,\n"
             "  CEM=  20.,\n  MERIT=  10.,\n  END*\n");
+  v.title = "  Si  ";
+  EXPECT_NE(treor_text(v, {}).find("\n   Si\n"), std::string::npos) << "leading blanks of the title kept";
+  v.title.clear();
   v.mono = 0, v.merit = 0, v.cem = 0, v.doublet = 7;
   const std::string t = treor_text(v, {});
   EXPECT_EQ(t.find("MONO="), std::string::npos);
