@@ -59,6 +59,7 @@ void cwl_search_fit(Cardomex& c) {
   auto& f = m.setup;
   f = s.search_fit;
   f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Corr = 50, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
+  f.Outer_Span_Background = true;
   f.Glb_Par[0] = c.dlg.caglioti_u, f.Glb_Par[1] = c.dlg.caglioti_v, f.Glb_Par[2] = c.dlg.caglioti_w;
   if (f.Ncyc == 0) f.Ncyc = 20;
   m.Jobt = f.Ka_Ratio > 1.0e-6f ? 1 : 2;

@@ -1024,3 +1024,34 @@ TEST_F(CwlFit, FwhmCurveTakesTheRefinedCaglioti) {
   EXPECT_EQ(at, 20.0f);
   EXPECT_NEAR(fwhm, std::sqrt(w), 1e-4);
 }
+
+// Outside every background interval the heights of the first two points
+// are taken over the span from the first to the last position; with two
+// points that is the line through both.
+TEST_F(CwlFit, BackgroundOutsideItsPointsSpansTheFirstToTheLast) {
+  struct Case {
+    std::vector<std::array<float, 2>> points;
+    float x, background;
+  };
+  const Case cases[] = {
+      {{{20, 100}, {30, 200}, {40, 150}}, 45, 225},  // 100 + 100 (45 - 20) / 20
+      {{{20, 100}, {30, 200}, {40, 150}}, 15, 75},
+      {{{20, 100}, {30, 200}, {40, 150}}, 30, 200},  // a shared position: the lower interval
+      {{{20, 100}, {30, 200}, {40, 150}}, 35, 175},
+      {{{20, 100}, {40, 200}}, 50, 250},
+  };
+  for (const Case& k : cases) {
+    Cwl_Module m;
+    auto s = m.setup;
+    s.Ang_init = k.points.front()[0], s.Ang_fin = k.points.back()[0];
+    s.Bac_Points = k.points;
+    s.Bac_Flags.assign(k.points.size(), 0);
+    s.Peaks.resize(1);
+    s.Peaks[0].Active = 1, s.Peaks[0].Position = 30, s.Peaks[0].Intensity = 0, s.Peaks[0].Shift_Fwhm = 0.1f;
+    s.Lambda2 = s.Lambda1;
+    TELK_Peak_Fitting::CW_Fit f;
+    std::string why;
+    ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(s, f, why)) << why;
+    EXPECT_NEAR(TELK_Peak_Fitting::CW_Profile_Point(f, 0, k.x, f.Vector, false), k.background, 1e-3) << "x = " << k.x;
+  }
+}

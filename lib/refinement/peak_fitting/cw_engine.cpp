@@ -97,6 +97,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
     return false;
   f.Angle_Axis = s.Angle_Axis;
   f.Eta_Floor_Derivative = s.Eta_Floor_Derivative;
+  f.Outer_Span_Background = s.Outer_Span_Background;
   f.Doublet = s.Angle_Axis && std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
   f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
   if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {
@@ -147,7 +148,11 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
   // Background: linear between the two points around x.
   int j = 0;
   while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
-  const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
+  float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
+  if (f.Outer_Span_Background && f.Nbac > 2 && !(x >= f.Bac_Pos.front() && x <= f.Bac_Pos[f.Nbac - 1])) {
+    j = 0;
+    t = (x - f.Bac_Pos.front()) / (f.Bac_Pos[f.Nbac - 1] - f.Bac_Pos.front());
+  }
   const float B = v.Values[9 + j] + t * (v.Values[10 + j] - v.Values[9 + j]);
   if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
   if (derivs) v.Derivatives[9 + j] = 1 - t, v.Derivatives[10 + j] = t;

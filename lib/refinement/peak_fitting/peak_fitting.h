@@ -68,6 +68,10 @@ struct CW_Fit_Setup {
   // A first-line mixing below its floor of 1e-6 keeps the derivative taken
   // at the floor (the older program), else it has none.
   bool Eta_Floor_Derivative = false;
+  // A point outside every background interval takes the heights of the
+  // first two points over the span from the first to the last position
+  // (the older program), else the end interval is extended.
+  bool Outer_Span_Background = false;
   // The x axis is 2theta (or fitted as such): widths from tan and cos of
   // theta, the second wavelength's line and the axial asymmetry.  Any other
   // axis (energy, d, Q, s): FWHM = sqrt((U x + V) x + W) + Z + shift at the
@@ -108,6 +112,7 @@ struct CW_Fit : Fit_State_Base {
   bool Doublet = false, Use_Asymmetry = false, Asym_Split = false;
   bool Angle_Axis = true;  // of the set-up
   bool Eta_Floor_Derivative = false;  // of the set-up
+  bool Outer_Span_Background = false;  // of the set-up
   float Lambda_Ratio = 1;
 };
 
