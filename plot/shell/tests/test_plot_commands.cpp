@@ -1766,6 +1766,35 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
+// A scan whose files are all unreadable keeps the last plot: an expose of
+// the window shows it again, not the empty picture of the opening.
+TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const fs::path bad = files.dir / "unreadable_listing";
+  fs::create_directories(bad);
+  std::ofstream(bad / "broken.prf") << "not a profile\n";
+  answered(40127, "selector " + bad.string() + "\nbox 1 Unkown format files:\nbox 1 No valid PRF\n");
+  ASSERT_EQ(S->QV.Count(), 0);
+  const int w = S->QV.Window;
+  const wkit::Picture last = wkit::shown_picture(w);
+  wkit::WindowSelect(w);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(255);
+  wkit::IGrRectangle(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  ASSERT_NE(wkit::shown_picture(w).pixels, last.pixels);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Expose, m.window = w;
+  Ihand_QuickView(*S, m);
+  EXPECT_EQ(wkit::shown_picture(w).pixels, last.pixels);
+  wkit::WindowSelect(0);
+  send(40114);
+}
+
 // The quick view draws the observed points as markers in the marker colour
 // of style row 1, the calculated curve in its own line style and the title
 // in the title font.
