@@ -1167,6 +1167,18 @@ TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
   EXPECT_EQ(S->nperfiles, 0);
 }
 
+// A profile file named with trailing blanks opens under its name without
+// them, and that name goes first into the recent files.
+TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
+  start();
+  bool error = false;
+  std::string message;
+  Open_Prf_File(*S, files.prf + "   ", error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Config.Recent_Files[0], files.prf);
+}
+
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
 // The log plot of two profiles runs from 0 to the logarithm of the padded
