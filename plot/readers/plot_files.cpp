@@ -100,7 +100,8 @@ void Add_Recent_File(Plot_State& S, const std::string& name) {
   R[0] = path;
 }
 
-void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message) {
+void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::string& message) {
+  const std::string name = text::rtrim(given);
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);

@@ -341,6 +341,13 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
       close_window(S);
       break;
     case wkit::MessageKind::Expose:
+      // The kept picture: after a scan with no readable file, the last plot.
+      if (Q.Bitmap && wkit::WindowSelect(Q.Window)) {
+        wkit::WBitmapPut(Q.Bitmap);
+        wkit::WindowSelect(0);
+        break;
+      }
+      [[fallthrough]];
     case wkit::MessageKind::Resize:
       if (Q.Count() == 0) draw_empty(S);
       else Plot_QuickView(S, Q.Shown);

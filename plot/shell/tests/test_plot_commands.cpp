@@ -1167,6 +1167,18 @@ TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
   EXPECT_EQ(S->nperfiles, 0);
 }
 
+// A profile file named with trailing blanks opens under its name without
+// them, and that name goes first into the recent files.
+TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
+  start();
+  bool error = false;
+  std::string message;
+  Open_Prf_File(*S, files.prf + "   ", error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Config.Recent_Files[0], files.prf);
+}
+
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
 // The log plot of two profiles runs from 0 to the logarithm of the padded
@@ -1764,6 +1776,35 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   }
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+}
+
+// A scan whose files are all unreadable keeps the last plot: an expose of
+// the window shows it again, not the empty picture of the opening.
+TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const fs::path bad = files.dir / "unreadable_listing";
+  fs::create_directories(bad);
+  std::ofstream(bad / "broken.prf") << "not a profile\n";
+  answered(40127, "selector " + bad.string() + "\nbox 1 Unkown format files:\nbox 1 No valid PRF\n");
+  ASSERT_EQ(S->QV.Count(), 0);
+  const int w = S->QV.Window;
+  const wkit::Picture last = wkit::shown_picture(w);
+  wkit::WindowSelect(w);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(255);
+  wkit::IGrRectangle(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  ASSERT_NE(wkit::shown_picture(w).pixels, last.pixels);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Expose, m.window = w;
+  Ihand_QuickView(*S, m);
+  EXPECT_EQ(wkit::shown_picture(w).pixels, last.pixels);
+  wkit::WindowSelect(0);
+  send(40114);
 }
 
 // The quick view draws the observed points as markers in the marker colour
