@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "kits/wkit/windowed_messages.h"
@@ -536,7 +537,35 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
     Error_Message(S, "ERROR Opening file: " + F.Last_Report + "\r" + werr);
 }
 
+void Fit_Allocation_Failed(Plot_State& S, int& error, const std::string& message, const std::string& report_name,
+                           const std::ostringstream& report) {
+  error = 1;
+  try {
+    // The report's head as far as it was written.
+    std::string werr;
+    if (!report_name.empty() && !report.str().empty()) platform::replace_file(report_name, report.str(), &werr);
+  } catch (const std::bad_alloc&) {
+  }
+  Error_Message(S, message);
+}
+
+namespace {
+void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name);
+}
+
 void CW_Peak_Fit_Program(Plot_State& S, int& error) {
+  std::ostringstream report;
+  std::string report_name;
+  try {
+    cw_fit(S, report, report_name);
+  } catch (const std::bad_alloc&) {
+    Fit_Allocation_Failed(S, error, "Error allocating Space for Fitting Procedure!", report_name, report);
+  }
+}
+
+namespace {
+
+void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name) {
   Fit_Session& F = Fit_State();
   auto& P = S.Pik;
   // The profile list changes while the results go in: the title is kept.
@@ -548,11 +577,11 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, why);
     return;
   }
-  if (!Fit_Points_Of_Pattern(S, f)) return;
   const std::string data_file = First_Profile_File(S);
   const std::string base = PF::Output_Base(data_file);
-  std::ostringstream report;
+  report_name = base + "_pf.out";
   PF::CW_Report_Header(f, setup, title, report);
+  if (!Fit_Points_Of_Pattern(S, f)) return;
   status1("Fitting ...");
   Fit_Runs_And_Report(
       S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] { return PF::CW_Final_Report(f); },
@@ -583,8 +612,9 @@ void CW_Peak_Fit_Program(Plot_State& S, int& error) {
   if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, text::strip(title).empty() ? S.Pik.Pik_Title : title), &werr))
     Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
   status1("Fit done: " + platform::file_name_part(pik));
-  error = 0;
 }
+
+}  // namespace
 
 void Start_Refinement(Plot_State& S) {
   if (S.nperfiles < 1) {

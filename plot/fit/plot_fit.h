@@ -52,6 +52,10 @@ void Sync_Pik_From_Plot(Plot_State& S);
 // Dialog 170; true when cancelled.
 bool Start_CW_Profile_Fitting(Plot_State& S);
 void CW_Peak_Fit_Program(Plot_State& S, int& error);
+// Work storage of a fit not available: the box with message, error = 1 and
+// the report file holding the head written so far.
+void Fit_Allocation_Failed(Plot_State& S, int& error, const std::string& message, const std::string& report_name,
+                           const std::ostringstream& report);
 // Dialog 178; true when cancelled.
 bool Start_TOF_Profile_Fitting(Plot_State& S);
 void TOF_Peak_Fit_Program(Plot_State& S, int& error);

@@ -2,6 +2,7 @@
 // library's engine, its report and the new control file.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <sstream>
 
 #include "kits/wkit/wkit.h"
@@ -254,7 +255,9 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
   return cancel;
 }
 
-void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
+namespace {
+
+void tof_fit(Plot_State& S, std::ostringstream& report, std::string& report_name) {
   Fit_Session& F = Fit_State();
   auto& P = S.Pik;
   // The profile list changes while the results go in: the title is kept.
@@ -266,10 +269,10 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
     Error_Message(S, why);
     return;
   }
-  if (!Fit_Points_Of_Pattern(S, f)) return;
   const std::string data_file = First_Profile_File(S);
-  std::ostringstream report;
+  report_name = PF::Output_Base(data_file) + "_pf.out";
   PF::TOF_Report_Header(f, setup, title, report);
+  if (!Fit_Points_Of_Pattern(S, f)) return;
   Fit_Runs_And_Report(
       S, f, [&f](const auto& progress) { PF::TOF_Run(f, progress); }, [&f] { return PF::TOF_Final_Report(f); },
       [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file), true);
@@ -294,7 +297,19 @@ void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   const std::string pik_title = text::strip(title).empty() ? P.Pik_Title : title;
   if (!Write_TOF_Pik_File(P, f.Chi2, data_file, pik_title, written, message)) Error_Message(S, message);
   else wkit::status_bar_text(0, 1, "Fit done: " + platform::file_name_part(written));
+}
+
+}  // namespace
+
+void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   error = 0;
+  std::ostringstream report;
+  std::string report_name;
+  try {
+    tof_fit(S, report, report_name);
+  } catch (const std::bad_alloc&) {
+    Fit_Allocation_Failed(S, error, "Error allocating Space for TOF Fitting Procedure!", report_name, report);
+  }
 }
 
 }  // namespace cardomex

@@ -7,13 +7,31 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 
 #include "main/model/directory_file.h"
 #include "platform/os.h"
+#include "plot/fit/plot_fit.h"
 #include "plot/readers/plot_irf.h"
 #include "plot/shell/plot_state.h"
 #include "plot/shell/plot_tables_detail.h"
+
+// Allocations of at least this many bytes fail (0: none), as when the
+// memory is exhausted.
+static std::size_t Failing_Allocation = 0;
+
+// The replacements below pair malloc with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  if (Failing_Allocation != 0 && n >= Failing_Allocation) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -760,6 +778,60 @@ TEST(PlotPeakFitFile, TimeOfFlightRoundTripAndNames) {
   for (const char* next : {"/run_01.pik", "/run_02.pik"}) {
     ASSERT_TRUE(Write_TOF_Pik_File(P, 1, dir + "/run.dat", "t", written, message));
     EXPECT_EQ(written, dir + next);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Both fits with no storage for their points: the box, error 1, the report's
+// head in base_pf.out, and nothing fitted, drawn or stored back.
+TEST(PlotPeakFit, StorageForThePointsNotAvailable) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_fitmem_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  for (const bool tof : {false, true}) {
+    Plot_State S;
+    Diffraction_Pattern p;
+    const int n = 300000;
+    p.npts = n, p.title = "big", p.scat_var = tof ? "TOF" : "2theta";
+    for (int i = 0; i < n; ++i) {
+      p.x.push_back(tof ? 10000.0f + 0.02f * i : 10.0f + 0.0001f * i);
+      p.y.push_back(100.0f), p.sigma.push_back(100.0f);
+    }
+    p.sigma_is_variance = true;
+    S.ProfilePat.push_back(p);
+    PRF_Reflections r;
+    r.File_Name = dir + (tof ? "/tof.dat" : "/cw.dat");
+    S.ProfilePRF.push_back(r);
+    S.nperfiles = 1;
+    auto& P = S.Pik;
+    P.Tof = tof, P.d2tof = 7000;
+    P.Ang_init = p.x[1], P.Ang_fin = p.x[n - 2];
+    P.Lambda1 = P.Lambda2 = 1.5406f;
+    P.Glb_Par = tof ? std::array<float, 6>{0.1f, 0.02f, 10, 5, 1, 0.5f} : std::array<float, 6>{0, 0, 0.01f, 0, 0.5f, 0};
+    P.Glb_Flags = {0, 0, 1, 0, 0, 0};
+    P.Bac_Points = {{P.Ang_init, 100}, {P.Ang_fin, 100}};
+    P.Bac_Flags = {1, 1}, P.Nbac = 2;
+    const float at = tof ? 13000.0f : 25.0f;
+    P.Fit_Peaks = {Pik_Peak{at, 500, 0.1f, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+    P.Npeak = 1;
+    int error = 0;
+    Failing_Allocation = 512 * 1024;
+    if (tof) TOF_Peak_Fit_Program(S, error);
+    else CW_Peak_Fit_Program(S, error);
+    Failing_Allocation = 0;
+    EXPECT_EQ(error, 1);
+    ASSERT_FALSE(S.Shown_Boxes.empty());
+    EXPECT_EQ(S.Shown_Boxes.back(), tof ? "Error allocating Space for TOF Fitting Procedure!"
+                                        : "Error allocating Space for Fitting Procedure!");
+    const auto report = file_lines(dir + (tof ? "/tof_pf.out" : "/cw_pf.out"));
+    ASSERT_FALSE(report.empty());
+    std::string all;
+    for (const auto& l : report) all += l + "\n";
+    EXPECT_NE(all.find(" => TITLE: big"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Final   Chi2"), std::string::npos) << all;
+    EXPECT_FALSE(S.ProfilePRFactive == 1 && S.PRF_Profile_Loaded);
+    EXPECT_FALSE(S.ProfilePat.front().y_calc_allocated);
+    EXPECT_FLOAT_EQ(S.Pik.Fit_Peaks[0].Intensity, 500);
+    EXPECT_FALSE(Fit_State().Peak_Fit_Done);
   }
   std::filesystem::remove_all(dir);
 }
