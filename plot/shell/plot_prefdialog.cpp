@@ -1028,7 +1028,7 @@ void Preferences_Dialog(Plot_State& S) {
                              Page_Profiles, Page_PRF,        Page_QuickView, Page_Contour};
   for (;;) {
     const wkit::Message msg = wkit::wait_message();
-    if (msg.kind == wkit::MessageKind::CloseRequest && msg.window == 0) break;
+    if (msg.kind == wkit::MessageKind::CloseRequest) break;  // of any window
     if (msg.kind == wkit::MessageKind::Expose) {
       // Every tab's swatches from the edit copy.
       Show_Swatches_Graph2D();

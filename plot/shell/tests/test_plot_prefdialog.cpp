@@ -268,6 +268,21 @@ TEST_F(PlotPrefDialog, ChosenProgramIsKeptWithoutApply) {
   EXPECT_EQ(S.Config.Text_Editor, editor);
 }
 
+// A close request of any window ends the dialog; what was not applied is lost.
+TEST_F(PlotPrefDialog, CloseRequestOfAnyWindowEndsTheDialog) {
+  const Preferences before = S.Prefs;
+  const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 10, 10, 300, 200, "Child");
+  ASSERT_GT(child, 0);
+  for (int window : {0, child}) {
+    script("field 1075 115 116\nfield 1189 116 5\nclose " + std::to_string(window) + "\nbutton 1 115\nbutton 2 115\n");
+    Preferences_Dialog(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_TRUE(S.Prefs == before) << "close of window " << window;
+  }
+  wkit::WindowCloseChild(child);
+  script("");
+}
+
 TEST_F(PlotPrefDialog, FieldChangesActAfterADialogThatSwitchedThemOff) {
   // Offset/Align, Scaling, Playing and HKL Gen switch field-changed messages
   // off when they close; the dialog takes its own back, then leaves them so.
