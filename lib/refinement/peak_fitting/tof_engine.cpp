@@ -36,7 +36,8 @@ void peak_tables(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
     f.Int_Peak[k] = V[i + 1];
     const float d = V[i] / f.d2tof, d2 = d * d;
     f.Sig2_Peak[k] = (V[2] * d2 + V[3]) * d2 + V[4];
-    f.Sig_Factors[k] = {d2 * d2, d2, 1};
+    // The global widths take no share of a peak of (near) zero variance.
+    if (f.Sig2_Peak[k] > 1.0e-4f) f.Sig_Factors[k] = {d2 * d2, d2, 1};
   }
   f.Lorentzian = lor;
 }

@@ -433,6 +433,20 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
     return TOF_Profile_Point(f, i, x, v, d);
   }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
 
+  // A peak whose global variance is at most 1e-4 moves only its own shift
+  // of sigma, not the global Sig-2, Sig-1 and Sig-0.
+  t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 0.0001f, 0.3f};
+  ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
+  tf.Bgr.assign(1, 0);
+  TOF_Profile_Point(tf, 0, 10003, tf.Vector, true);
+  const int sp = 6 + tf.Nbac + 2;
+  EXPECT_NE(tf.Vector.Derivatives[sp], 0.0f);
+  for (int g = 2; g < 5; ++g) EXPECT_EQ(tf.Vector.Derivatives[g], 0.0f) << tf.Vector.Param_Names[g];
+  t.Glb_Par[4] = 0.0002f;
+  ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
+  TOF_Profile_Point(tf, 0, 10003, tf.Vector, true);
+  EXPECT_NE(tf.Vector.Derivatives[4], 0.0f);
+
   CW_Fit_Setup c = truth();
   c.Glb_Par = {0.01f, -0.005f, 0.01f, 0.002f, 0.4f, 0.001f};
   c.Glb_Flags = {1, 1, 1, 1, 1, 1};
