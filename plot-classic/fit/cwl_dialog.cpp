@@ -188,7 +188,11 @@ void take_codes_and_files(Cardomex& c, const Starting_Dialog& g) {
   std::vector<pf::CW_Peak> kept;
   for (int j = 0; j < n; ++j)
     if (ticked(d, g.keep[j])) kept.push_back(s.Peaks[j]);
-  if (!kept.empty()) s.Peaks = kept;
+  if (!kept.empty()) {
+    s.Peaks = kept;
+    m.n_fit_peaks = static_cast<int>(kept.size());
+    m.click_count = 2 * m.n_fit_peaks + 2;
+  }
   // Output files.
   const int o = radio_on(d, g.opt, g.opt + 2);
   m.create_irf_file = o == 2;
@@ -216,14 +220,21 @@ void settle_fit_setup(Cardomex& c) {
       write_log_file(c, " ");
     }
   }
+  const bool dropped = !inside.empty() && inside.size() < s.Peaks.size();
   s.Peaks = inside;
   m.n_fit_peaks = static_cast<int>(inside.size());
+  if (dropped) m.click_count = 2 * m.n_fit_peaks + 2;
   if (s.Lambda1 < 1.0e-6f || s.Lambda2 < 1.0e-6f || s.Ka_Ratio < 1.0e-6f) {
     m.Jobt = 2;
   } else {
     m.Jobt = 1;
   }
   m.Cont = 0, m.Inte = 1;
+}
+
+// Every end but a value that does not read: the floors of eta0 and D_L.
+void settle_mixing_and_asymmetry(Cardomex& c) {
+  auto& s = cwl_module(c).setup;
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 2.0e-4f;
   if (s.D_L < 1.0e-6f) s.D_L = 0;
 }
@@ -244,9 +255,13 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   } else {
     return 5;
   }
-  if (end == 2 || end == 3 || end == 4) return end;
+  if (end == 2 || end == 3 || end == 4) {
+    settle_mixing_and_asymmetry(c);
+    return end;
+  }
   take_codes_and_files(c, g);
   settle_fit_setup(c);
+  settle_mixing_and_asymmetry(c);
   if (c.header_features_read) save_as_mordax_cwl_file(c);
   return 1;
 }

@@ -283,6 +283,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (!s.Bac_Points.empty()) s.Bac_Points.front()[0] = first, s.Bac_Points.back()[0] = last;
   s.Position_Name = "Bragg_Pos_";
   s.Include_Ends = true;
+  s.Sig_Floor_Derivatives = true;
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;

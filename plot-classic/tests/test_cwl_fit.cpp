@@ -737,6 +737,46 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
 }
 
+// The parameter dialog: D_L below its floor is zero at every end but an
+// unreadable value; the peaks that remain set the count of clicks.
+TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true;
+  m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
+  for (const End end : {End::Escape, End::Enter}) {
+    m.setup.D_L = -0.003f;
+    rwkit::set_dialog_answers({{{}, end}});
+    testing::internal::CaptureStderr();
+    cwl_dialog_box_mordax_parameters(c);
+    testing::internal::GetCapturedStderr();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(m.setup.D_L, 0.0f) << static_cast<int>(end);
+  }
+  // Two peaks, the second outside the range; then both inside, the first kept
+  // (item 47: the keep box of peak 1).
+  TELK_Peak_Fitting::CW_Peak one;
+  one.Position = 30.0f, one.Intensity = 100.0f;
+  struct Case {
+    float second;
+    std::vector<std::pair<int, std::string>> answers;
+  };
+  for (const Case& k : {Case{35.0f, {}}, Case{31.0f, {{47, "1"}}}}) {
+    auto two = one;
+    two.Position = k.second;
+    m.setup.Peaks = {one, two};
+    m.n_fit_peaks = 2, m.click_count = 6;
+    rwkit::set_dialog_answers({{k.answers, End::Enter}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+    testing::internal::GetCapturedStderr();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(m.n_fit_peaks, 1) << k.second;
+    EXPECT_EQ(m.click_count, 4) << k.second;
+  }
+}
+
 // The fit's curve files are headed by the title of the pattern fitted as it
 // stands when each is written; a curve whose pattern number would equal the
 // table's size is skipped.

@@ -266,6 +266,7 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     const std::string shown = rwkit::window_text(c.tof.fit_window);
     EXPECT_NE(shown.find("\n => Iteration number:"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("\n=> Iteration number:"), std::string::npos) << shown;
+    EXPECT_TRUE(c.tof.fit.Sig_Floor_Derivatives) << "this program's fit drops the Sig derivatives of a narrow peak";
   }
   fs::current_path(home);
   fs::remove_all(dir);

@@ -183,10 +183,14 @@ struct TOF_Fit_Setup {
   bool Constr = false;
   float Percent = 0;
   int Weight = 0;  // 1: the points weighted by 1 / calculated value
+  // The derivatives by Sig-2, Sig-1 and Sig-0 of a peak whose variance from
+  // them is 1e-4 or less are 0, in both plotting programs' fits.
+  bool Sig_Floor_Derivatives = true;
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;
   bool Lorentzian = false;
+  bool Sig_Floor_Derivatives = true;  // of the set-up
   std::vector<float> Sig2_Peak, Int_Peak;
   std::vector<std::array<float, 3>> Sig_Factors;  // d^4, d^2, 1 of each active peak
 };

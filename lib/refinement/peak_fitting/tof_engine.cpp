@@ -37,7 +37,10 @@ void peak_tables(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
     const float d = V[i] / f.d2tof, d2 = d * d;
     f.Sig2_Peak[k] = (V[2] * d2 + V[3]) * d2 + V[4];
     // The global widths take no share of a peak of (near) zero variance.
-    if (f.Sig2_Peak[k] > 1.0e-4f) f.Sig_Factors[k] = {d2 * d2, d2, 1};
+    if (f.Sig_Floor_Derivatives && !(f.Sig2_Peak[k] > 1.0e-4f))
+      f.Sig_Factors[k] = {0, 0, 0};
+    else
+      f.Sig_Factors[k] = {d2 * d2, d2, 1};
   }
   f.Lorentzian = lor;
 }
@@ -76,6 +79,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
                                   f, why))
     return false;
   f.d2tof = s.d2tof;
+  f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;
   auto& v = f.Vector;
   v.Code_Numbers = false;
   v.Param_Count = 6 + nbac + 6 * f.Nact;

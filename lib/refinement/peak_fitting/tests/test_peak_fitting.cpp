@@ -416,6 +416,33 @@ void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const 
   }
 }
 
+// A time-of-flight peak whose variance from the Sig terms is at most 1e-4:
+// with the floor its Sig derivatives are 0, its value and its own variance
+// shift unchanged; without it they stay.
+TEST(PeakFitDerivatives, TimeOfFlightSigFloor) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Bac_Flags = {1, 1};
+  t.Glb_Par = {0.05f, 0.02f, 0, 0, 5.0e-5f, 0.3f};
+  t.Glb_Flags = {1, 1, 1, 1, 1, 1};
+  t.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  float value[2] = {}, shift[2] = {};
+  for (const bool floor : {false, true}) {
+    t.Sig_Floor_Derivatives = floor;
+    TOF_Fit f;
+    std::string why;
+    ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+    value[floor] = TOF_Profile_Point(f, 0, 10001.0f, f.Vector, true);
+    const auto& D = f.Vector.Derivatives;
+    for (int k = 2; k <= 4; ++k) EXPECT_EQ(D[k] == 0.0f, floor) << "Sig term " << k << " floor " << floor;
+    shift[floor] = D[6 + f.Nbac + 2];
+  }
+  EXPECT_EQ(value[0], value[1]);
+  EXPECT_NE(shift[1], 0.0f);
+  EXPECT_EQ(shift[0], shift[1]);
+}
+
 TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   TOF_Fit_Setup t;
   t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
