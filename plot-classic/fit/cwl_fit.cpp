@@ -589,7 +589,10 @@ void cwl_fit_from_control_file(Cardomex& c) {
   }
   m.control_file_mode = false;
   tell_bad();
-  if (!any || !fits) return;
+  // A block whose lines after the second do not read ends the command
+  // without the profile of the blocks before it.
+  const bool wrong_format = bad.find("Wrong PIK file format") != std::string::npos;
+  if (!any || !fits || wrong_format) return;
   // The fitted profile on screen.
   reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);

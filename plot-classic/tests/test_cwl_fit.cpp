@@ -694,21 +694,32 @@ TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
 
 // A control file whose second block is bad: the first block is fitted and
 // keeps its files; the bad block is named afterwards.
+// The profile of the blocks before is shown after a bad second line, not
+// after a bad wavelength line.
 TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
-  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  std::ofstream(dir / "two.pik") << "First block\n"
-                                    "  28.5 31.5  2 1 50 0 10 2 1\n"
-                                    "1.5406 1.5406\n"
-                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
-                                    "28.5 107.0 1\n31.5 113.0 1\n"
-                                    "30.0 100.0 0.0 0.0 1 1 1 1\n"
-                                    "Broken block\n"
-                                    "20.5 21.0\n";
-  scripted_control_file_fit(c, "selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
-                                   "\nbox 1 two.pik, line 17: ! read ain, afin\n");
-  for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
-  const int p = cwl_module(c).fit.Nbac + 9;
-  EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+  const struct {
+    const char* broken;
+    const char* box;
+    bool shown;
+  } cases[] = {{"20.5 21.0\n", "two.pik, line 17: ! read ain, afin", true},
+               {"28.5 31.5  2 1 50 0 10 2 0\nabc\n", "two.pik, line 18:  ! Wrong PIK file format", false}};
+  for (const auto& k : cases) {
+    Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    std::ofstream(dir / "two.pik") << "First block\n"
+                                      "  28.5 31.5  2 1 50 0 10 2 1\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n"
+                                      "Broken block\n"
+                                   << k.broken;
+    scripted_control_file_fit(c, "selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                     "\nbox 1 " + k.box + "\n");
+    for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    const int p = cwl_module(c).fit.Nbac + 9;
+    EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+    EXPECT_EQ(c.current_format == 100, k.shown) << k.box;
+  }
 }
 
 // The parameter dialog: no ratio takes the program's, also after a fit of
