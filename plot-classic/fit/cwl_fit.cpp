@@ -581,6 +581,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.create_irf_file = b.Irf != 0;
     m.n_fit_peaks = static_cast<int>(b.setup.Peaks.size());
     if (!cwl_profile_fitting(c, x, y, s, why)) {
+      close_reading_data_box(c);
       message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
               "Cardomex message: ");
       break;

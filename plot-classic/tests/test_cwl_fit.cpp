@@ -694,6 +694,23 @@ TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
 
 // A control file whose second block is bad: the first block is fitted and
 // keeps its files; the bad block is named afterwards.
+// A block whose range holds no point: its message, and the reading box
+// of the data goes.
+TEST_F(CwlFit, ControlFileFitErrorClosesTheReadingBox) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "far.pik") << "Far block\n"
+                                    "  50.5 51.5  2 1 50 0 10 2 0\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                    "50.5 107.0 1\n51.5 113.0 1\n"
+                                    "51.0 100.0 0.0 0.0 1 1 1 1\n";
+  c.dlg.busy_window = rwkit::create_notice_window();
+  scripted_control_file_fit(c, "selector " + (dir / "far.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                   "\nbox 1 ! far.pik, block \"Far block\"\n");
+  EXPECT_EQ(c.dlg.busy_window, 0);
+  EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+}
+
 // The profile of the blocks before is shown after a bad second line, not
 // after a bad wavelength line.
 TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
