@@ -378,6 +378,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
       d.excluded_max[static_cast<std::size_t>(d.nb_excluded_regions)] = st.Ang_fin;
       ++d.nb_excluded_regions;
     }
+    d.excluded_regions_on = false;  // the data of the ranges are drawn, in the ranges' colour
   } else {
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }
@@ -580,6 +581,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.create_irf_file = b.Irf != 0;
     m.n_fit_peaks = static_cast<int>(b.setup.Peaks.size());
     if (!cwl_profile_fitting(c, x, y, s, why)) {
+      close_reading_data_box(c);
       message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
               "Cardomex message: ");
       break;
@@ -588,7 +590,10 @@ void cwl_fit_from_control_file(Cardomex& c) {
   }
   m.control_file_mode = false;
   tell_bad();
-  if (!any || !fits) return;
+  // A block whose lines after the second do not read ends the command
+  // without the profile of the blocks before it.
+  const bool wrong_format = bad.find("Wrong PIK file format") != std::string::npos;
+  if (!any || !fits || wrong_format) return;
   // The fitted profile on screen.
   reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);

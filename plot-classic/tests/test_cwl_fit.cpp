@@ -487,6 +487,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(m.n_fit_peaks, 2);
   // Right click: the dialog, confirmed with Enter with no second
   // wavelength (a single-wavelength fit); the fit of both peaks.
+  c.dlg.excluded_regions_on = true;  // "Don't plot in excluded regions" chosen before
   rwkit::set_dialog_answers({{{{8, "0"}}, End::Enter}});
   EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(25, 100), w));
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
@@ -510,6 +511,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(c.dlg.excluded_min[0], m.setup.Ang_init);
   EXPECT_EQ(c.dlg.excluded_max[0], m.setup.Ang_fin);
   EXPECT_NEAR(c.dlg.excluded_min[0], 24.3f, 0.02f);
+  EXPECT_FALSE(c.dlg.excluded_regions_on) << "the fitted range is drawn";
   // The menus made again over the fit's curves grey the single-pattern
   // items, the fitting one with them; the end of the next fit sets it on.
   modification_menus(c);
@@ -692,21 +694,49 @@ TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
 
 // A control file whose second block is bad: the first block is fitted and
 // keeps its files; the bad block is named afterwards.
-TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
+// A block whose range holds no point: its message, and the reading box
+// of the data goes.
+TEST_F(CwlFit, ControlFileFitErrorClosesTheReadingBox) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  std::ofstream(dir / "two.pik") << "First block\n"
-                                    "  28.5 31.5  2 1 50 0 10 2 1\n"
+  std::ofstream(dir / "far.pik") << "Far block\n"
+                                    "  50.5 51.5  2 1 50 0 10 2 0\n"
                                     "1.5406 1.5406\n"
                                     "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
-                                    "28.5 107.0 1\n31.5 113.0 1\n"
-                                    "30.0 100.0 0.0 0.0 1 1 1 1\n"
-                                    "Broken block\n"
-                                    "20.5 21.0\n";
-  scripted_control_file_fit(c, "selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
-                                   "\nbox 1 two.pik, line 17: ! read ain, afin\n");
-  for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
-  const int p = cwl_module(c).fit.Nbac + 9;
-  EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+                                    "50.5 107.0 1\n51.5 113.0 1\n"
+                                    "51.0 100.0 0.0 0.0 1 1 1 1\n";
+  c.dlg.busy_window = rwkit::create_notice_window();
+  scripted_control_file_fit(c, "selector " + (dir / "far.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                   "\nbox 1 ! far.pik, block \"Far block\"\n");
+  EXPECT_EQ(c.dlg.busy_window, 0);
+  EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+}
+
+// The profile of the blocks before is shown after a bad second line, not
+// after a bad wavelength line.
+TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
+  const struct {
+    const char* broken;
+    const char* box;
+    bool shown;
+  } cases[] = {{"20.5 21.0\n", "two.pik, line 17: ! read ain, afin", true},
+               {"28.5 31.5  2 1 50 0 10 2 0\nabc\n", "two.pik, line 18:  ! Wrong PIK file format", false}};
+  for (const auto& k : cases) {
+    Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    std::ofstream(dir / "two.pik") << "First block\n"
+                                      "  28.5 31.5  2 1 50 0 10 2 1\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n"
+                                      "Broken block\n"
+                                   << k.broken;
+    scripted_control_file_fit(c, "selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                     "\nbox 1 " + k.box + "\n");
+    for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    const int p = cwl_module(c).fit.Nbac + 9;
+    EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+    EXPECT_EQ(c.current_format == 100, k.shown) << k.box;
+  }
 }
 
 // The parameter dialog: no ratio takes the program's, also after a fit of

@@ -178,6 +178,24 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_TRUE(fs::exists(dir / "other_PF.new"));
 }
 
+// The fitted profile of a search replaces the plot with the fitting item
+// still on, and room for a computed curve.
+TEST_F(SearchFit, SearchFitProfileKeepsTheFittingItem) {
+  Cardomex c = run(three);
+  rw_main(c, false);
+  dessin(c);
+  search(c);
+  c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
+  c.room_for_results = false;
+  rwkit::set_dialog_answers({});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  ASSERT_EQ(c.current_format, 100);
+  EXPECT_TRUE(c.room_for_results);
+  EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "the next fit starts from the refined values";
+  rwkit::destroy_window(c.main_window);
+}
+
 // A time-of-flight fit from a control file shows its profile file in place
 // of the pattern without starting the program over: the resolution in
 // memory and the fit's own windows stay, zoom and focus are off.
