@@ -242,6 +242,7 @@ std::vector<std::vector<Reflection_Point>> g_blocks;
 void lecture_seq_file(Cardomex& c) {
   Series_State& s = series_state();
   const Final_Outputs::Seq_Table t = Final_Outputs::Read_Seq(s.seq_file).Table;
+  s.seq_refused = true;  // until the curves are stored
   if (!t.Error.empty()) {
     message(c, "! " + s.seq_file + (t.Error_Line > 0 ? ", line " + std::to_string(t.Error_Line) : std::string()) +
                    ": " + t.Error,
@@ -305,6 +306,7 @@ void lecture_seq_file(Cardomex& c) {
   }
   const int n = static_cast<int>(curves.size());
   if (!make_room(c, n)) return;
+  s.seq_refused = false;
   const int b = c.nb_patterns;
   for (int i = 0; i < n; ++i) {
     Pattern& q = curves[static_cast<std::size_t>(i)];
@@ -321,6 +323,7 @@ void lecture_seq_file(Cardomex& c) {
     set_program_style(c, b + i + 1, st);
   }
   c.error_bars = true;
+  check_menu_item(213, true);
   c.current_file = s.seq_file;
   if (!select_curves(c, b, n, platform::file_name_part(s.seq_file))) {
     c.nb_patterns = 0;
@@ -597,7 +600,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.list_file = file;
     const std::string legend = trim(d[2].text);
     plot_distance(c, again);
-    if (c.x_legend != "File order" && !legend.empty()) c.x_legend = legend;
+    c.x_legend = s.use_file_order ? "File order" : legend;
     dessin(c);
     show_list_buttons(c, "dist");
     return true;
@@ -660,7 +663,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   s.list_file = file;
   c.dlg.seq_hkl_plot = true;
   plot_reflection(c, g_labels, g_blocks, again);
-  c.x_legend = c.x_legend == "File order" || legend.empty() ? c.x_legend : legend;
+  if (!s.use_file_order) c.x_legend = legend;
   dessin(c);
   show_list_buttons(c, "hkl");
   return true;
@@ -691,7 +694,8 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
 }
 
 bool seq_table_shown(const Cardomex& c) {
-  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && series_state().list_kind.empty();
+  const Series_State& s = series_state();
+  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.list_kind.empty() && !s.seq_refused;
 }
 
 void select_zdvrseq_file(Cardomex& c, const std::string& kind) {

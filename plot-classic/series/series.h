@@ -28,6 +28,7 @@ struct Series_State {
   std::string seq_command_line, seq_file;
   std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
   bool use_file_order = false, skip_background = true;
+  bool seq_refused = false;  // the last table chosen was refused: the next one starts over
   std::string hkl_quantity = "intensity";
   int selected_item = 0;  // reflection or distance shown (1-based)
   std::string list_kind, list_file;  // the list shown: "hkl", "dis", "mic"
@@ -58,7 +59,8 @@ void lecture_seq_file(Cardomex& c);
 // the list's phase only after a series (a chosen file's phase is not known).
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, bool of_series = false);
 void plot_next_item(Cardomex& c, int step, bool distances = false);
-// A results table is the plot: a further table is added to it.
+// A results table is the plot and the last one chosen was read: a further
+// table is added to it.
 bool seq_table_shown(const Cardomex& c);
 // The file of one kind ("seq", "hkl", "dis", "mic") chosen and read.
 void select_zdvrseq_file(Cardomex& c, const std::string& kind);

@@ -718,6 +718,37 @@ TEST_F(Programs, ChosenListsNameNoPhase) {
   rwkit::end_dialog_answers();
 }
 
+// The x legend typed in a list's dialog replaces the "File order" that a
+// list of one data file left, once the x values differ.
+TEST_F(Programs, ListDialogLegendReplacesFileOrder) {
+  const std::string head = "# Sequential Zandrovi: \n# Number of data files:     ";
+  touch("a_1_seq.dis", head + "1\n" + listing("  2.0345(12)", "", false));
+  touch("b_1_seq.dis", head + "2\n" + listing("  2.0345(12)", "", false) + listing("  2.0400(12)", "", false));
+  std::string hkl = head + "2\n";
+  for (int n : {1, 2})
+    hkl += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+           ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("b_1_zdvrseq.hkl", hkl);
+  Cardomex c = run();
+  script("selector " + (dir / "a_1_seq.dis").string() + "\nselector " + (dir / "b_1_seq.dis").string() +
+         "\nselector " + (dir / "a_1_seq.dis").string() + "\nselector " + (dir / "b_1_zdvrseq.hkl").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{3, "Pressure (GPa)"}}, .press = 4},
+                             {.values = {{3, "Pressure (GPa)"}}, .press = 4},
+                             {.values = {{3, "Pressure (GPa)"}}, .press = 4},
+                             {.values = {{6, "Temperature (K)"}}, .press = 7}});
+  EXPECT_EQ(rw_control(c, 921), 1);
+  EXPECT_EQ(c.x_legend, "File order") << "one data file";
+  EXPECT_EQ(rw_control(c, 921), 1);
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.x_legend, "Pressure (GPa)");
+  EXPECT_EQ(rw_control(c, 921), 1);
+  EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.x_legend, "Temperature (K)");
+  rwkit::end_dialog_answers();
+}
+
 // A file of the user's own kinds and the help file opened in the editor.
 TEST_F(Programs, UserFileKindsAndHelpFile) {
   Cardomex c = run();

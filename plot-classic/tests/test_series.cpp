@@ -430,14 +430,41 @@ TEST_F(Series, SeqXValuesFollowTheDialogChoice) {
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {6, "1"}}, .press = 10},
                              {.values = {{1, "1"}, {7, "1"}}, .press = 10}});
   Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);  // the menu bar, for the error bars' check
+  check_menu_item(213, false);
+  ASSERT_EQ(rwkit::menu_item_state(213) & rwkit::MenuChecked, 0);
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_TRUE(c.error_bars);
+  EXPECT_EQ(rwkit::menu_item_state(213) & rwkit::MenuChecked, rwkit::MenuChecked) << "the error bars' menu check";
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2}));
   EXPECT_EQ(series_state().first_data_file, "s1.dat");
   EXPECT_EQ(series_state().last_data_file, "s2.dat");
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 10);
   EXPECT_EQ(c.pat[5].x, (std::vector<float>{10, 20}));
+}
+
+// A refused table clears the table's place in the plot: the next table
+// starts over instead of following the curves still shown.
+TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
+  touch("s.seq", "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+                 "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+                 "     1  Weight_Fraction:  100.0  0.0\n");
+  touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\nGLOBAL_CHI_2 1\n");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "nophase.seq\nbox 1 nophase.seq: Number of phase not defined !!\n" + pick +
+         "s.seq\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 10}, {.values = {{2, "1"}}, .press = 10}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 5) << "the third table replaces the first";
+  EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
+  EXPECT_TRUE(c.pat[1].trace);
 }
 
 // A reflection list chosen again adds its curve after the one in memory;
