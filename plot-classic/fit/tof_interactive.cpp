@@ -138,15 +138,18 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
   float lo = 0, hi = 0, dt = 0;
-  if (!value(d, it.xmin, lo) || !value(d, it.xmax, hi) || !value(d, it.dtt1, dt)) return false;
+  if (!value(d, it.xmin, lo) || !value(d, it.xmax, hi)) return false;
+  // the range stands even when the coefficient is refused: the dialog shows it again
+  s.Tof_init = lo, s.Tof_fin = hi;
+  s.Bac_Points[0][0] = lo, s.Bac_Points[1][0] = hi;
+  if (!value(d, it.dtt1, dt)) return false;
   if (dt < Eps) {
     message(c, " d to TOF coefficient must absolutely be entered !", "Cardomex warning!");
     return false;
   }
-  s.Tof_init = lo, s.Tof_fin = hi, s.d2tof = dt;
+  s.d2tof = dt;
   // The coefficient also converts the pattern in hand between t.o.f. and d.
   if (c.nb_patterns >= 1) per_pattern(c.dlg.p1, std::clamp(c.selected_pattern, 1, c.nb_patterns)) = dt;
-  s.Bac_Points[0][0] = lo, s.Bac_Points[1][0] = hi;
   for (int j = 0; j < 2; ++j) {
     if (!value(d, it.bac[j], s.Bac_Points[static_cast<std::size_t>(j)][1])) return false;
     s.Bac_Flags[static_cast<std::size_t>(j)] = box::ticked(d, it.bac_box[j]) ? 1 : 0;

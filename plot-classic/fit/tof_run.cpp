@@ -338,6 +338,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
         ++d.nb_excluded_regions;
       }
     }
+    c.dlg.excluded_regions_on = true;
   }
   // A run that did not converge, or whose matrix was singular, says why and
   // names the parameter.

@@ -253,7 +253,7 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     p.npts = 81, p.file.file_name = (dir / "nickel.xy").string(), p.file.short_name = "nickel.xy";
     c.nb_patterns = 1, c.selected_pattern = 1;
     auto& s = c.tof.setup;
-    s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 3;
+    s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 30;
     s.Bac_Points = {{14000, 20}, {16000, 20}}, s.Bac_Flags = {0, 0};
     s.Glb_Par = {0.2f, 0.03f, 0, 0, 14400, 0.1f};
     TELK_Peak_Fitting::TOF_Peak pk;
@@ -267,6 +267,12 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     EXPECT_NE(shown.find("\n => Iteration number:"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("\n=> Iteration number:"), std::string::npos) << shown;
     EXPECT_TRUE(c.tof.fit.Sig_Floor_Derivatives) << "this program's fit drops the Sig derivatives of a narrow peak";
+    // Converged after a selection: the fitted range is excluded from then on.
+    ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
+    ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
+    EXPECT_EQ(c.dlg.excluded_min[0], 14000.0f);
+    EXPECT_EQ(c.dlg.excluded_max[0], 16000.0f);
+    EXPECT_TRUE(c.dlg.excluded_regions_on);
   }
   fs::current_path(home);
   fs::remove_all(dir);

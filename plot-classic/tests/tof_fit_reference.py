@@ -223,14 +223,14 @@ for name in ("cdmx_fit.dom", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"):
 marks = [l for l in open(os.path.join(di, "peaks.xy")).read().splitlines() if not l.startswith("!")]
 ref.check(len(marks) == 2, f"peak marks {marks}")
 # The dialog again after the fit: a d to TOF coefficient of 0 refused (the
-# dialog comes back), then the range cut to 14000 (the second peak dropped)
+# dialog comes back, the range cut to 14000 kept in it: the second peak dropped)
 # and 150 cycles (held to 99); Cancel at the next command ends the fit.
 shutil.copy(os.path.join(di, "nickel tof_PF.new"), os.path.join(di, "first.new"))
 run(di, ["nickel tof.xy"],
     "menu 612\nclick 0 1 0.255 0.80\nclick 0 1 0.8325 0.80\nclick 0 1 0.3568 0.5\nclick 0 1 0.7139 0.3\n"
     "click 0 3 0.5 0.5\nselector %s\nbutton 68 0\nbox 1 Convergence Reached\n"
-    "menu 612\nfield 6 0 0\nbutton 68 0\nbox 1 d to TOF coefficient must absolutely be entered\n"
-    "field 4 0 14000\nfield 67 0 150\nbutton 68 0\nbox 1 Convergence Reached\n"
+    "menu 612\nfield 4 0 14000\nfield 6 0 0\nbutton 68 0\nbox 1 d to TOF coefficient must absolutely be entered\n"
+    "field 67 0 150\nbutton 68 0\nbox 1 Convergence Reached\n"
     "menu 612\nbutton 55 0\n" % os.path.join(di, "nickel.irf"))
 head_c, _, _, _ = refined(os.path.join(di, "nickel tof_PF.new"))
 ref.check(head_c[3] == "1" and head_c[4] == "99" and float(head_c[1]) <= 14000, f"cut range, cycles: {head_c}")
