@@ -378,7 +378,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
       d.excluded_max[static_cast<std::size_t>(d.nb_excluded_regions)] = st.Ang_fin;
       ++d.nb_excluded_regions;
     }
-    d.excluded_regions_on = false;  // the data of the ranges are drawn, in the ranges' colour
+    d.excluded_regions_on = true;  // the excluded regions, the fitted range among them, in force
   } else {
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }

@@ -487,7 +487,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(m.n_fit_peaks, 2);
   // Right click: the dialog, confirmed with Enter with no second
   // wavelength (a single-wavelength fit); the fit of both peaks.
-  c.dlg.excluded_regions_on = true;  // "Don't plot in excluded regions" chosen before
+  c.dlg.excluded_regions_on = false;  // the excluded regions not in force before
   rwkit::set_dialog_answers({{{{8, "0"}}, End::Enter}});
   EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(25, 100), w));
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
@@ -511,7 +511,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(c.dlg.excluded_min[0], m.setup.Ang_init);
   EXPECT_EQ(c.dlg.excluded_max[0], m.setup.Ang_fin);
   EXPECT_NEAR(c.dlg.excluded_min[0], 24.3f, 0.02f);
-  EXPECT_FALSE(c.dlg.excluded_regions_on) << "the fitted range is drawn";
+  EXPECT_TRUE(c.dlg.excluded_regions_on) << "the excluded regions, the fitted range among them, in force";
   // The menus made again over the fit's curves grey the single-pattern
   // items, the fitting one with them; the end of the next fit sets it on.
   modification_menus(c);
