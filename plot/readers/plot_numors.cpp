@@ -434,7 +434,7 @@ void Open_Instrument_Numors(Plot_State& S) {
   if (c.Instrument.empty() || c.Save_Only) return;
   std::vector<int> runs;
   for (int n = c.First; n <= c.Last; ++n) runs.push_back(n);
-  Instrument_Word = c.Instrument;
+  // The powder dialog's instrument is its own: the stored word stays.
   Load_Numors(S, c.Instrument, c.Data_Directory, runs, std::vector<bool>(runs.size(), c.Compressed), false);
 }
 

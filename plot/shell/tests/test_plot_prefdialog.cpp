@@ -527,6 +527,21 @@ TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
   EXPECT_EQ(fs::file_size(dir / "000016.Z"), size);
 }
 
+
+// The powder dialog's instrument serves its own command only: picked run
+// files still ask the instrument chooser.
+TEST_F(PlotPrefDialog, PickedRunsAskTheInstrumentAfterThePowderDialog) {
+  const std::string fixture = std::string(TELK_SOURCE_DIR) + "/lib/io/instrument_data/tests/data/pl2_a.num";
+  fs::copy_file(fixture, dir / "000012");
+  script("field 1661 182 5\nfield 1662 182 0\nbutton 1 182\nbox 1 No Numors\nselector " + (dir / "000012").string() +
+         "\nbutton 2 180\n");
+  Open_Instrument_Numors(S);
+  EXPECT_EQ(S.nperfiles, 0);
+  Open_Numor_File(S);
+  EXPECT_EQ(S.nperfiles, 0);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
 }  // namespace
 
 // An exposure while the dialog is up shows the main window's plot picture
