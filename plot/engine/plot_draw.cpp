@@ -522,6 +522,8 @@ void Plot_ReMake(Plot_State& S) {
     Draw_Empty_Window(S);
     return;
   }
+  // The series plots start on every loaded pattern.
+  Series().First = 1, Series().Last = S.nperfiles;
   if (S.nperfiles == 1) {
     Set_Menus_Edit_Mode(S, 0);
     Set_Menus_Profiles(S);

@@ -295,14 +295,16 @@ bool Graphics_Command(Plot_State& S, int c) {
     case Cmd_Graph2D_Contour_Log: {  // the contour maps
       const bool log = c == Cmd_Graph2D_Contour_Log;
       const float x1 = S.Shown.x_min, x2 = S.Shown.x_max;
-      if (S.nperfiles < 1 || !series_grid(S, x1, x2, 1, S.nperfiles, log)) return true;
+      // The patterns of the series view: all of them, or those of a zoom.
+      const int first = V.First, last = V.Last;
+      if (S.nperfiles < 1 || !series_grid(S, x1, x2, first, last, log)) return true;
       if (log) Set_Menus_Graph2DContour_Log(S);
       else Set_Menus_Graph2DContour(S);
-      plot_graph2dcontour(S, x1, x2, 1, S.nperfiles);
+      plot_graph2dcontour(S, x1, x2, first, last);
       return true;
     }
     case Cmd_OpenGL_3D_Model:  // OpenGL 3D model
-      if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles, false)) return true;
+      if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last, false)) return true;
       Model3D_Main(S);
       return true;
     case Cmd_Save_Graphic: Save_Graphics_File(S); return true;

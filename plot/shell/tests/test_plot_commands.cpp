@@ -1500,7 +1500,7 @@ TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
 }
 
 // A zoom of the contour map sets the plot's view range: the surface and the
-// 2-D plot chosen next take its x range.
+// 2-D plot chosen next take its x range, the contour its patterns too.
 TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
@@ -1511,6 +1511,8 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   pointer(*S, wkit::MessageKind::ButtonUp, 700, 600, 1);
   ASSERT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.front();
   const float x1 = S->Shown.x_min, x2 = S->Shown.x_max;
+  const int first = Series().First, last = Series().Last;
+  ASSERT_LT(last - first + 1, S->nperfiles);
   const float w = all_max - all_min;
   EXPECT_NEAR(x1, all_min + (400.0f - 180) / 840 * w, 0.02f * w);
   EXPECT_NEAR(x2, all_min + (700.0f - 180) / 840 * w, 0.02f * w);
@@ -1525,9 +1527,12 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   EXPECT_EQ(S->Plot_Mode, "multi");
   EXPECT_FLOAT_EQ(S->Shown.x_min, x1);
   EXPECT_FLOAT_EQ(S->Shown.x_max, x2);
-  // The right button takes the whole series again.
+  // The contour chosen again keeps the zoom's patterns; the right button
+  // takes the whole series again.
   send(Cmd_Graph2D_Contour);
-  EXPECT_FLOAT_EQ(Series().Last, S->nperfiles);
+  EXPECT_EQ(Series().First, first);
+  EXPECT_EQ(Series().Last, last);
+  EXPECT_EQ(Patterns_Grid().ny, last - first + 1);
   pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
   EXPECT_FLOAT_EQ(S->Shown.x_min, all_min);
   EXPECT_FLOAT_EQ(S->Shown.x_max, all_max);
