@@ -19,7 +19,7 @@ void Platform_Defaults(Plot_Program_Config& C) {
     C.Path_Separator = '\\';
     C.Text_Editor = "notepad.exe", C.File_Explorer = "explorer.exe";
     C.Web_Browser = "C:\\Program Files\\Internet Explorer\\iexplore.exe", C.Pdf_Reader = "";
-    C.Compression = "7zFM ", C.Terminal = "cmd.exe", C.Console_Prefix = "cmd /t:0e /c";
+    C.Compression = "7zFM ", C.Terminal = "conhost.exe", C.Console_Prefix = "conhost.exe";  // a console, no interpreter
     C.Program_Table = {"wzdvk.exe",   "ovrin.exe",  "lumidor.exe", "vesmaran.exe", "gkirenza.exe", "tandimor.exe",
                        "wmarbix06.exe", "qorvex.exe", "wtreor90.exe", "Yelbrick",     "wito15.exe"};
   } else if (C.Platform_Word == "MACO") {

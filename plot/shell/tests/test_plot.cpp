@@ -70,7 +70,7 @@ TEST(PlotStartUp, PlatformDefaults) {
       {"LINU", "gedit", "gnome-open", "firefox", "acroread", "gzip", "xterm -e", "wzdvk", '/'},
       {"MACO", "bbedit", "open .", "open -a firefox", "open -a acroread", "", "xterm -e", "wzdvk", '/'},
       {"WIND", "notepad.exe", "explorer.exe", "C:\\Program Files\\Internet Explorer\\iexplore.exe", "", "7zFM ",
-       "cmd /t:0e /c", "wzdvk.exe", '\\'},
+       "conhost.exe", "wzdvk.exe", '\\'},
   };
   for (const auto& c : cases) {
     Plot_Program_Config C;
