@@ -627,13 +627,12 @@ void Start_Refinement(Plot_State& S) {
     F.Auto_Peaks_Done = true;
   }
   // The peak models are those of 2theta (a distance is fitted as 2theta)
-  // and time of flight, in the x space profile 1 is shown in.
+  // and time of flight; every other variable (energy, d, Q, s, a
+  // wavelength, a temperature...) takes the constant-wavelength model on its
+  // own axis: the x space profile 1 is shown in (its variable, or the one
+  // converted to).
   const std::string v = text::lower(Present_Xspace(S));
   const bool cw = v != "tof";
-  if (cw && v != "2theta" && v != "distance") {
-    Error_Message(S, "Fitting procedure is not available for this type of data");
-    return;
-  }
   Sync_Pik_From_Plot(S);
   if (cw) {
     if (Start_CW_Profile_Fitting(S)) return;

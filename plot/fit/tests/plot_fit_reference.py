@@ -357,16 +357,21 @@ for png in pics:
     red, black = colours(png) if os.path.exists(png) else (0, 0)
     ref.check(red > 30, f"{os.path.basename(png)}: the converted pattern is not drawn (red {red})")
 
-# ---- On the d axis the fit is refused: the control file is read, no fit
-# is written.
+# ---- Brucite's (001) line fitted on the d axis (one line, symmetric: the
+# K-alpha2 shoulder pulls it only a little): near d = 1.5406 / (2 sin 9.28).
 to_d = "menu 40017\nfield 1327 129 1.5406\nbutton 1328 129\nbutton 1 129\n"
 d_pik = pik.splitlines()[:2] + ["    4.6000    4.9500     2     1    50     0     0     0     0    70     0     0"]
 d_pik += pik.splitlines()[3:16] + ["        4.6000     1500.0000     1", "        4.9500     1500.0000     1"]
 d_pik += pik.splitlines()[18:20] + ["      4.780000      5000.000      0.040000      0.500000  1  1  1  1"]
 open(os.path.join(work, "brucite_d.pik"), "w").write("\n".join(d_pik) + "\n")
-run("xspace_fit", ["brucite.xy"], to_d + "menu 40095\nmenu 40224\nselector brucite_d.pik\n"
-    "box 1 Fitting procedure is not available for this type of data\n")
-ref.check(not os.path.exists(os.path.join(work, "brucite-0046-0049.pik")), "a fit on the d axis was written")
+run("xspace_fit", ["brucite.xy"], to_d + "menu 40095\nmenu 40224\nselector brucite_d.pik\nbutton 1 170\n"
+    "box 1 Convergence reached\n")
+dpik = os.path.join(work, "brucite-0046-0049.pik")
+if ref.check(os.path.exists(dpik), f"no control file of the fit on the d axis: {sorted(os.listdir(work))}"):
+    dpeak = pik_values(dpik)[0][0]
+    print(f"fit on the d axis: {dpeak}")
+    ref.check(abs(dpeak[0] - 1.5406 / (2 * np.sin(np.radians(18.56 / 2)))) < 5e-3 and dpeak[2] > 0,
+              f"brucite (001) on the d axis at {dpeak}")
 
 # ---- A fit that ends not converged (three evaluations, no further run asked
 # for): its report and control files are written, and the scripted run's
