@@ -136,6 +136,10 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
   }
   using St = Xspace_Step;
   std::vector<St> chain;
+  if (target != "2theta" && target != "TOF" && target != "d-space" && target != "q-space" && target != "s-space") {
+    message = "Unknown Xspace target";
+    return -1;
+  }
   const bool known = present == "2theta" || present == "TOF" || present == "d-space" || present == "q-space" ||
                      present == "s-space" || present == "mono";
   const std::string unknown = "Cardomex in unknown xspace : " + present;
@@ -147,7 +151,7 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     message = "Cardomex in unknown xspace  : " + present;
     return -1;
   }
-  if (present == "mono" && !target.empty()) {
+  if (present == "mono") {
     message = target == "s-space" ? "Conversion not posible" : "Conversion not possible";
     return -1;
   }
@@ -161,7 +165,7 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     if (present == "q-space") chain.push_back(St::Q_To_D);
     if (present == "s-space") chain.push_back(St::S_To_D);
     chain.push_back(target == "2theta" ? St::D_To_Two_Theta : St::D_To_Tof);
-  } else if (target == "d-space" || target == "q-space" || target == "s-space") {
+  } else {  // d, Q or s
     if (present == "2theta" || present == "TOF") {
       const int code = check_constants(S, present == "TOF", message);
       if (code != 0) return -1;
@@ -175,9 +179,6 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     } else {  // s-space
       chain.push_back(target == "d-space" ? St::S_To_D : St::S_To_Q);
     }
-  } else {
-    message = "Unknown Xspace target";
-    return -1;
   }
   convert_all(S, chain);
   Set_Axis_Legends(S, target);

@@ -1591,6 +1591,35 @@ TEST_F(PlotCommands, ConversionBackToTwoThetaFollowsTheMixedVariablesFlag) {
   }
 }
 
+// The refusals of the conversion table: the target is named first, then the
+// present x space; nothing is converted by a refusal.
+TEST_F(PlotCommands, ConversionRefusalsDispatchOnTheTargetFirst) {
+  start();
+  profile(files.prf);
+  const std::vector<float> x = S->ProfilePat.front().x;
+  const struct {
+    const char *present, *target, *message;
+  } cases[] = {
+      {"mono", "r.l.u.", "Unknown Xspace target"},
+      {"Energy", "Lambda", "Unknown Xspace target"},
+      {"mono", "d-space", "Conversion not possible"},
+      {"mono", "s-space", "Conversion not posible"},
+      {"Energy", "q-space", "Cardomex in unknown xspace  : Energy"},
+      {"Energy", "d-space", "Cardomex in unknown xspace : Energy"},
+      {"TOF", "2theta", "Fault in Cardomex: Impossible to convert TOF -> 2theta"},
+      {"2theta", "TOF", "Fault in Cardomex: Impossible to convert 2theta -> TOF"},
+      {"d-space", "d-space", "Same xspace..."},
+  };
+  for (const auto& c : cases) {
+    S->Xspace.Present = c.present;
+    std::string message;
+    EXPECT_EQ(Convert_Profiles_Xspace(*S, c.target, message), -1) << c.present << " -> " << c.target;
+    EXPECT_EQ(message, c.message) << c.present << " -> " << c.target;
+    EXPECT_EQ(S->Xspace.Present, c.present);
+    EXPECT_EQ(S->ProfilePat.front().x, x);
+  }
+}
+
 // A conversion gives the plot the legend of its new x space; the legends
 // each profile was read with stay as read, through d, Q and back to 2theta.
 TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
