@@ -134,4 +134,72 @@ TEST(XSpace, ReflectionPositionsBothWays) {
   EXPECT_TRUE(std::isnan(XS::Xspace_To_Stl("r.l.u.", 1, 1, 1, 1)));
 }
 
+// Whole patterns: the point order follows a decreasing mapping, the limits
+// are recomputed, regions swap their ends, and invalid regions are deleted.
+TEST(XSpace, WholePatternConversions) {
+  namespace XS = TELK_X_Space;
+  using St = XS::Xspace_Step;
+  auto convert = [](Diffraction_Pattern& p, St step, std::vector<float>* lo = nullptr, std::vector<float>* hi = nullptr,
+                    int* n = nullptr) {
+    XS::Xspace_Report rep;
+    XS::Convert_Pattern_Xspace(p, step, {nullptr, lo, hi, n}, rep);
+    return rep;
+  };
+  const float lambda = 1.5406f;
+  auto d_of = [&](double tt) { return static_cast<float>(lambda / (2 * std::sin(tt / 2 * M_PI / 180))); };
+  // 2theta 10..100 to d: increasing d (the old last point first), y limits kept.
+  auto p = pattern({10, 55, 100}, {1, 7, 3});
+  p.wavelengths[0] = lambda;
+  std::vector<float> lo{20}, hi{30};
+  int nreg = 1;
+  convert(p, St::Two_Theta_To_D, &lo, &hi, &nreg);
+  EXPECT_NEAR(p.x[0], d_of(100), 1e-5);
+  EXPECT_NEAR(p.x[2], d_of(10), 1e-5);
+  EXPECT_EQ(p.y, (std::vector<float>{3, 7, 1}));
+  EXPECT_FLOAT_EQ(p.y_min, 1);
+  EXPECT_FLOAT_EQ(p.y_max, 7);
+  EXPECT_FLOAT_EQ(p.x_min, p.x[0]);
+  EXPECT_FLOAT_EQ(p.x_max, p.x[2]);
+  EXPECT_NEAR(lo[0], d_of(30), 1e-5);
+  EXPECT_NEAR(hi[0], d_of(20), 1e-5);
+  // d to 2theta beyond the Bragg limit gives 180.
+  auto b = pattern({0.5f, 2}, {1, 1});
+  b.wavelengths[0] = lambda;
+  convert(b, St::D_To_Two_Theta);
+  EXPECT_FLOAT_EQ(b.x[1], 180);
+  // s to Q and back keeps the order; d to Q to d returns to it.
+  auto s = pattern({0.25f, 0.5f}, {1, 2});
+  convert(s, St::S_To_Q);
+  EXPECT_FLOAT_EQ(s.x[0], static_cast<float>(0.25 * 6.283185307179586));
+  convert(s, St::Q_To_S);
+  EXPECT_NEAR(s.x[0], 0.25f, 1e-7);
+  EXPECT_EQ(s.y, (std::vector<float>{1, 2}));
+  auto d = pattern({1, 2, 4}, {1, 2, 3});
+  convert(d, St::D_To_Q);
+  EXPECT_EQ(d.y, (std::vector<float>{3, 2, 1}));
+  convert(d, St::Q_To_D);
+  EXPECT_EQ(d.y, (std::vector<float>{1, 2, 3}));
+  EXPECT_NEAR(d.x[2], 4, 1e-5);
+  // TOF with Dtt2 = 0: d = TOF / Dtt1 for points and regions; region 2 of 3
+  // starting at 0 is deleted, 1 and 3 (now 2) are converted.
+  auto t = pattern({5000, 10000, 20000}, {1, 2, 3});
+  t.wavelengths[0] = 5000, t.wavelengths[1] = 0;
+  std::vector<float> tl{6000, 0, 15000}, th{7000, 8000, 16000};
+  int tn = 3;
+  const auto rep = convert(t, St::Tof_To_D, &tl, &th, &tn);
+  EXPECT_EQ(t.x, (std::vector<float>{1, 2, 4}));
+  ASSERT_EQ(tn, 2);
+  EXPECT_EQ(rep.deleted_regions, (std::vector<int>{2}));
+  EXPECT_FLOAT_EQ(tl[0], 1.2f);
+  EXPECT_FLOAT_EQ(th[0], 1.4f);
+  EXPECT_FLOAT_EQ(tl[1], 3);
+  EXPECT_FLOAT_EQ(th[1], 3.2f);
+  // A 2theta of zero takes the d of the point after it.
+  auto z = pattern({0, 30, 60}, {1, 2, 3});
+  z.wavelengths[0] = lambda;
+  convert(z, St::Two_Theta_To_D);
+  ASSERT_EQ(z.npts, 3);
+  EXPECT_FLOAT_EQ(z.x[2], z.x[1]);
+}
+
 }  // namespace
