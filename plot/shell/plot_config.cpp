@@ -105,13 +105,13 @@ void Read_Directory_Settings(Plot_State& S) {
 
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args) {
   if (!args.empty()) {
-    // A name in double quotes (part of the argument) opens as typed inside them.
+    // A double quote first and one last (part of the argument) become
+    // blanks, and the name is left-adjusted.
     std::string name = args[0];
     const auto last = text::len_trim(name);
-    if (last >= 2 && name[0] == '"' && name[last - 1] == '"') name = name.substr(1, last - 2);
-    else if (!name.empty() && name[0] == '"') name = name.substr(1);
-    else if (last >= 1 && name[last - 1] == '"') name = name.substr(0, last - 1);
-    S.Command_Line_File = name;
+    if (!name.empty() && name[0] == '"') name[0] = ' ';
+    if (last >= 1 && name[last - 1] == '"') name[last - 1] = ' ';
+    S.Command_Line_File = text::strip(name);
   }
   if (args.size() >= 3) {
     int w = 0, h = 0;

@@ -48,6 +48,8 @@ TEST(PlotStartUp, CommandLine) {
       {{"a b.PRF"}, "a b.PRF", 800, 500},
       {{"\"x.prf"}, "x.prf", 800, 500},
       {{"x.prf\"  "}, "x.prf", 800, 500},  // a quote as the last non-blank character
+      {{"\"  a b.prf\""}, "a b.prf", 800, 500},  // left-adjusted once the quotes are blanks
+      {{"  x.dat"}, "x.dat", 800, 500},
       {{"x.dat", "640"}, "x.dat", 800, 500},  // one number: both from the preferences
       {{"x.dat", "wide", "600"}, "x.dat", 800, 600},
       {{"x.dat", "1024", "700"}, "x.dat", 1024, 700},
