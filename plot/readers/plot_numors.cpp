@@ -3,6 +3,7 @@
 #include "plot/readers/plot_numors.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -170,15 +171,16 @@ int Numor_Of_Name(const std::string& name) {
 }
 
 bool Numor_Range_Of_Folder(const std::string& folder, int& first, int& last) {
+  // Every entry of the folder, by the first six characters of its name.
   bool any = false;
-  for (const char* ext : {"", ".Z", ".z"})
-    for (const auto& n : platform::files_with_extension(folder, ext)) {
-      const int v = Numor_Of_Name(n);
-      if (v < 1) continue;
-      first = any ? std::min(first, v) : v;
-      last = any ? std::max(last, v) : v;
-      any = true;
-    }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const int v = Numor_Of_Name(it->path().filename().string());
+    if (v < 1) continue;
+    first = any ? std::min(first, v) : v;
+    last = any ? std::max(last, v) : v;
+    any = true;
+  }
   return any;
 }
 

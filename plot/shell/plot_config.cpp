@@ -48,12 +48,16 @@ void init_configure(Plot_State& S) {
 
 namespace {
 
-std::string first_line(const std::string& path) {
+// Line 1 of a file (blank when it has none); false when it cannot be opened.
+bool first_line(const std::string& path, std::string& text) {
   std::ifstream in(path);
+  text.clear();
+  if (!in) return false;
   std::string line;
-  if (!in || !std::getline(in, line)) return {};
+  if (!std::getline(in, line)) return true;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return text::strip(line);
+  text = text::strip(line);
+  return true;
 }
 
 }  // namespace
@@ -76,18 +80,18 @@ void Read_Directory_Settings(Plot_State& S) {
     C.Settings_Directory.pop_back();
   const std::string dir = C.Settings_Directory + C.Path_Separator;
   // The toolbar's settings file, when there is one, owns the last directory.
+  // A settings file that cannot be opened ends the reading.
   if (platform::file_exists(dir + "kvzq.set")) {
     std::vector<platform::Settings_Line> lines;
-    if (platform::read_settings_file(dir + "kvzq.set", lines, 132)) {
-      for (const auto& l : lines) {
-        if (!platform::settings_key_is(l, "LASTD", true)) continue;
-        C.Last_Directory = l.has_value ? text::strip(l.value) : std::string();
-        if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
-        break;
-      }
+    if (!platform::read_settings_file(dir + "kvzq.set", lines, 132)) return;
+    for (const auto& l : lines) {
+      if (!platform::settings_key_is(l, "LASTD", true)) continue;
+      C.Last_Directory = l.has_value ? text::strip(l.value) : std::string();
+      if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
+      break;
     }
   } else if (platform::file_exists(dir + "cardomex.dir")) {
-    C.Last_Directory = first_line(dir + "cardomex.dir");
+    if (!first_line(dir + "cardomex.dir", C.Last_Directory)) return;
     if (!C.Last_Directory.empty()) platform::change_directory(C.Last_Directory);
   }
   // The main program's record of its last run, where it writes it.  Line 2
@@ -105,13 +109,13 @@ void Read_Directory_Settings(Plot_State& S) {
 
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args) {
   if (!args.empty()) {
-    // A name in double quotes (part of the argument) opens as typed inside them.
+    // A double quote first and one last (part of the argument) become
+    // blanks, and the name is left-adjusted.
     std::string name = args[0];
     const auto last = text::len_trim(name);
-    if (last >= 2 && name[0] == '"' && name[last - 1] == '"') name = name.substr(1, last - 2);
-    else if (!name.empty() && name[0] == '"') name = name.substr(1);
-    else if (last >= 1 && name[last - 1] == '"') name = name.substr(0, last - 1);
-    S.Command_Line_File = name;
+    if (!name.empty() && name[0] == '"') name[0] = ' ';
+    if (last >= 1 && name[last - 1] == '"') name[last - 1] = ' ';
+    S.Command_Line_File = text::strip(name);
   }
   if (args.size() >= 3) {
     int w = 0, h = 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 #include <sstream>
+#include <unistd.h>
 
 #include "main/model/directory_file.h"
 #include "platform/os.h"
@@ -48,6 +49,8 @@ TEST(PlotStartUp, CommandLine) {
       {{"a b.PRF"}, "a b.PRF", 800, 500},
       {{"\"x.prf"}, "x.prf", 800, 500},
       {{"x.prf\"  "}, "x.prf", 800, 500},  // a quote as the last non-blank character
+      {{"\"  a b.prf\""}, "a b.prf", 800, 500},  // left-adjusted once the quotes are blanks
+      {{"  x.dat"}, "x.dat", 800, 500},
       {{"x.dat", "640"}, "x.dat", 800, 500},  // one number: both from the preferences
       {{"x.dat", "wide", "600"}, "x.dat", 800, 600},
       {{"x.dat", "1024", "700"}, "x.dat", 1024, 700},
@@ -128,6 +131,34 @@ TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolderAndTheMainProgramsRecord
   ASSERT_TRUE(Job_Directory_File::Write_Directory_File(record, {"/tmp/jobs", "/data/run/b.pcr"}));
   Read_Directory_Settings(S);
   EXPECT_EQ(S.Config.Last_Control_File, "/data/run/b.pcr");
+  platform::change_directory(old_dir);
+  if (old_home) platform::set_env("HOME", *old_home);
+}
+
+// A settings file that is there but cannot be opened ends the reading: the
+// directory stays and the main program's record is not read.
+TEST(PlotStartUp, SettingsFileThatCannotBeOpenedEndsTheReading) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every file opens for root";
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_locked_" + std::to_string(::getpid());
+  platform::make_directory(home + "/.qmx");
+  const auto old_home = platform::get_env("HOME");
+  const std::string old_dir = platform::current_directory();
+  platform::set_env("HOME", home);
+  platform::set_env("ZANDROVI", home);
+  ASSERT_TRUE(Job_Directory_File::Write_Directory_File(Job_Directory_File::Directory_File_Path(), {"/tmp/jobs/", "brucite"}));
+  for (const char* name : {"kvzq.set", "cardomex.dir"}) {
+    const std::string f = home + "/.qmx/" + name;
+    platform::replace_file(f, std::string(name) == "kvzq.set" ? "LastDirectory = " + home + "\n" : home + "\n");
+    std::filesystem::permissions(f, std::filesystem::perms::none);
+    Plot_State S;
+    init_configure(S);
+    Read_Directory_Settings(S);
+    EXPECT_EQ(S.Config.Last_Directory, "") << name;
+    EXPECT_EQ(S.Config.Last_Control_File, "") << name;
+    EXPECT_EQ(platform::current_directory(), old_dir) << name;
+    std::filesystem::remove(f);
+  }
+  std::filesystem::remove_all(home);
   platform::change_directory(old_dir);
   if (old_home) platform::set_env("HOME", *old_home);
 }

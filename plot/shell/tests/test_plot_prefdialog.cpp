@@ -474,6 +474,10 @@ TEST(PlotNumors, NamesRangesAndTheRetrievalCommandLine) {
   ASSERT_TRUE(Numor_Range_Of_Folder(d.string(), first, last));
   EXPECT_EQ(first, 100);
   EXPECT_EQ(last, 107);
+  std::ofstream(d / "000120.dat") << "x\n";  // any entry, by its first six characters
+  ASSERT_TRUE(Numor_Range_Of_Folder(d.string(), first, last));
+  EXPECT_EQ(first, 100);
+  EXPECT_EQ(last, 120);
   fs::remove_all(d);
   struct Case {
     float monitor;
