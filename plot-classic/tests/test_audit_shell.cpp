@@ -576,6 +576,16 @@ TEST_F(AuditShell, OvrinFromTheSuiteFolderOrThePath) {
   fs::copy_file(dir / "bin" / "ovrin", dir / "prog" / "ovrin");
   EXPECT_EQ(rw_control(c, 927), 1);
   EXPECT_EQ(calls(), (dir / "prog" / "ovrin").string() + " \n");
+  // the editor named under OVRIN in the settings, bare or as a path
+  stub("my_ovrin");
+  c.programs.path[7] = "my_ovrin";
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 927), 1);
+  EXPECT_EQ(calls(), (dir / "bin" / "my_ovrin").string() + " \n");
+  c.programs.path[7] = (dir / "bin" / "my_ovrin").string();
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 927), 1);
+  EXPECT_EQ(calls(), (dir / "bin" / "my_ovrin").string() + " \n");
 }
 
 // The menu states follow the display state: a table of states and of the
