@@ -172,7 +172,8 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
       return fail_line(c, "! Problem in reading third command line argument !");
     if (!test_format(format)) return fail_line(c, "! Erroneous Cardomex format number !");
   }
-  if (platform::file_name_part(c.current_file).find('.') == std::string::npos)
+  // a point anywhere counts, a folder's too (./runs/scan1 with a format)
+  if (c.current_file.find('.') == std::string::npos)
     return fail_line(c, "! No extension in the data file name !");
   if (!platform::file_exists(c.current_file))
     return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");

@@ -415,9 +415,12 @@ void run_suite_program(Cardomex& c, int id) {
   const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};
   log_line(c, logs[id - 927]);
   if (id == 927) {
-    // the suite folder's own copy first, else the one on the PATH
-    const std::string own = c.program_directory.empty() ? std::string() : c.program_directory + "ovrin";
-    start_suite_program(c, {!own.empty() && platform::file_exists(own) ? own : std::string("ovrin")});
+    // the editor the settings name ("ovrin" by default): a path as it
+    // stands, a bare name from the suite folder first, else from the PATH
+    const std::string name = program_entry(c, 8, "ovrin");
+    const std::string own =
+        c.program_directory.empty() || name.find('/') != std::string::npos ? std::string() : c.program_directory + name;
+    start_suite_program(c, {!own.empty() && platform::file_exists(own) ? own : name});
   } else
     start_suite_program(c, {id == 928 ? "vesmaran" : "tandimor"});
 }

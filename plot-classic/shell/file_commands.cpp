@@ -370,6 +370,7 @@ void reload_data_file(Cardomex& c) {
   c.irf = irf;
   c.current_format = c.active_file_format;
   c.current_file = trim(c.active_file_name);
+  c.pattern_file_name = c.current_file;  // Open pattern file starts on it
   c.selected_short_name = c.active_short_name;
   c.default_wavelength = w1, c.default_wavelength2 = w2, c.wavelength_ratio = ratio;
   // Data banks and scans keep no excluded region; the others keep theirs.

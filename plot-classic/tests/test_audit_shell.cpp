@@ -17,6 +17,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/plot_file.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -576,6 +577,16 @@ TEST_F(AuditShell, OvrinFromTheSuiteFolderOrThePath) {
   fs::copy_file(dir / "bin" / "ovrin", dir / "prog" / "ovrin");
   EXPECT_EQ(rw_control(c, 927), 1);
   EXPECT_EQ(calls(), (dir / "prog" / "ovrin").string() + " \n");
+  // the editor named under OVRIN in the settings, bare or as a path
+  stub("my_ovrin");
+  c.programs.path[7] = "my_ovrin";
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 927), 1);
+  EXPECT_EQ(calls(), (dir / "bin" / "my_ovrin").string() + " \n");
+  c.programs.path[7] = (dir / "bin" / "my_ovrin").string();
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 927), 1);
+  EXPECT_EQ(calls(), (dir / "bin" / "my_ovrin").string() + " \n");
 }
 
 // The menu states follow the display state: a table of states and of the
@@ -765,3 +776,31 @@ TEST_F(AuditShell, FailedAllocationEndsTheProgram) {
 }
 
 }  // namespace
+
+// A .cdmx file opened again: the staircase shift of the plot first, then the
+// factor and the offset of each pattern, so (y + shift) * factor + offset.
+TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
+  std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
+  std::ofstream(dir / "b.xy") << "10 10\n11 20\n12 30\n";
+  Cardomex c = run();
+  c.working_directory = dir.string() + "/";
+  for (const char* name : {"a.xy", "b.xy"}) {
+    c.current_file = (dir / name).string();
+    bool unknown = false;
+    lecture_fichier_cmd(c, 1, unknown);
+    ASSERT_TRUE(c.data_read_ok) << name;
+  }
+  ASSERT_EQ(c.nb_patterns, 2);
+  c.nb_selected_patterns = 2;
+  per_pattern(c.calc.total_coef_mult_Y, 2) = 2.0f;
+  per_pattern(c.dlg.total_offset_y, 2) = 5.0f;
+  c.dlg.total_shift_y = 100.0f;
+  const std::string plot = (dir / "plot.CDMX").string();
+  script("selector " + plot + "\nbox 1 file has been created\nselector " + plot + "\n");
+  ASSERT_TRUE(save_as_cdmx(c));
+  EXPECT_EQ(rw_control(c, 111), 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[0], (10.0f + 100.0f) * 2.0f + 5.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[2], (30.0f + 100.0f) * 2.0f + 5.0f);
+}

@@ -115,6 +115,23 @@ TEST(CardomexCommandLine, RefusalsOfArguments) {
   EXPECT_FALSE(c.command_line_plot);
 }
 
+// A point in the folder's name is the name's point: the file without an
+// extension of its own goes to the reader of the format given beside it
+// (here a file of no numbers, refused by that reader, so no window opens).
+TEST(CardomexCommandLine, PointOfTheFolderCounts) {
+  Folder f;
+  fs::create_directories(f.dir / "set.v2");
+  const std::string data = f.write("set.v2/scan1", "no numbers here\n");
+  Cardomex c = quiet_run();
+  testing::internal::CaptureStderr();
+  ligne_commande(c, {data, "1"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("No extension"), std::string::npos) << err;
+  EXPECT_NE(err.find("scan1"), std::string::npos) << err;
+  EXPECT_EQ(c.current_format, 1) << err;
+  EXPECT_FALSE(c.command_line_plot);
+}
+
 // "last" is the first four letters of the argument as given: a data file
 // in a folder whose name begins so is that file, not the last plot.
 TEST(CardomexCommandLine, LastOnlyAtTheStartOfTheArgument) {

@@ -637,8 +637,10 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   c.nb_calculated_patterns = 1;
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
   c.default_wavelength = 0.7093f;
+  c.pattern_file_name = (dir / "elsewhere.dat").string();
   EXPECT_EQ(rw_control(c, 613), 1);
   ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pattern_file_name, (dir / "nacl01.dat").string()) << "Open pattern file starts on the reloaded file";
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.nb_calculated_patterns, 0);
   EXPECT_EQ(c.pat[0].y[5], original.y[5]);

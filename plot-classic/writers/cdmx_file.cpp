@@ -472,10 +472,6 @@ void open_cdmx_file(Cardomex& c) {
       }
     }
     Pattern& p = c.pat[static_cast<std::size_t>(at - 1)];
-    for (int i = 0; i < p.npts; ++i) p.x[i] = p.x[i] * f.mult_x + f.offset_x, p.y[i] = p.y[i] * f.mult_y + f.offset_y;
-    // the sigmas scaled with Y, as the Multiply command scaled them
-    if (p.sigma && c.use_sigmas)
-      for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= f.mult_y;
     // kept for the next save
     per_pattern(c.calc.total_coef_mult_X, at) = f.mult_x;
     per_pattern(c.calc.total_coef_mult_Y, at) = f.mult_y;
@@ -488,10 +484,25 @@ void open_cdmx_file(Cardomex& c) {
       c.mic_style[static_cast<std::size_t>(at - 1)] = f.style;
     else set_program_style(c, at, f.style);
   }
+  // the staircase shifts first, then each pattern's factors and offsets
   if (all_read) {
     if (std::fabs(c.shift_x) > 1e-6f) shift_calc(c, 'X', c.shift_x);
     if (std::fabs(c.shift_y) > 1e-6f) shift_calc(c, 'Y', c.shift_y);
     c.dlg.total_shift_x = c.shift_x, c.dlg.total_shift_y = c.shift_y;
+  }
+  for (std::size_t k = 0; k < files.size() && static_cast<int>(k) < c.nb_patterns; ++k) {
+    const Cdmx_File& f = files[k];
+    Pattern& p = c.pat[k];
+    for (int i = 0; i < p.npts; ++i) p.x[i] *= f.mult_x, p.y[i] *= f.mult_y;
+    // the sigmas scaled with Y, as the Multiply command scaled them
+    if (p.sigma && c.use_sigmas)
+      for (int i = 0; i < p.npts && i < static_cast<int>(p.sig.size()); ++i) p.sig[i] *= f.mult_y;
+    if (std::fabs(f.offset_x) > 1e-6f)
+      for (int i = 0; i < p.npts; ++i) p.x[i] += f.offset_x;
+    if (std::fabs(f.offset_y) > 1e-6f)
+      for (int i = 0; i < p.npts; ++i) p.y[i] += f.offset_y;
+  }
+  if (all_read) {
     c.data_read_ok = true;
     c.zoom_active = zoom;
     if (zoom) c.zoom_xmin = limits[0], c.zoom_xmax = limits[1], c.zoom_ymin = limits[2], c.zoom_ymax = limits[3];
