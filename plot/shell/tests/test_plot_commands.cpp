@@ -1714,7 +1714,8 @@ TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
 }
 
 // A band dragged over the only profile becomes its excluded region without
-// asking which profiles; a full list is named in the box.
+// asking which profiles, nor about the control file beside it, which stays
+// as it was; a full list is named in the box.
 TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
   start();
   profile(files.prf);
@@ -1730,7 +1731,14 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
     wkit::end_script();
     wkit::clear_messages();
   };
-  band("box 2 Write the excluded regions\n");
+  const fs::path pcr = files.dir / "brucite" / "brucite.pcr";
+  auto content = [&] {
+    std::ifstream in(pcr, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string pcr_before = content();
+  band("");
+  EXPECT_EQ(content(), pcr_before);
   ASSERT_EQ(r.Num_Excluded, before + 1);
   const auto k = static_cast<std::size_t>(before);
   EXPECT_LT(r.Excluded_Low[k], r.Excluded_High[k]);
