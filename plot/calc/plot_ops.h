@@ -40,11 +40,6 @@ std::string Excluded_Region_Text(int k, float low, float high);
 std::vector<int> Add_Excluded_Region(Plot_State& S, const std::vector<int>& ticked, float low, float high);
 // Region k (from 1) of profile p (from 0) removed, the later ones moved down.
 void Delete_Excluded_Region(Plot_State& S, int p, int k);
-// A profile result of a control file beside it: its regions written back
-// into the pattern of that file through the main program's reader and
-// writer.  True when written or when there is no such file; false with the
-// reason.
-bool Write_Back_Excluded_Regions(Plot_State& S, int p, std::string& message);
 
 // ---- Deletion (dialog 138)
 void Delete_Profiles(Plot_State& S);

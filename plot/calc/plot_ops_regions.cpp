@@ -1,16 +1,11 @@
-// Excluded regions of the profiles (dialogs 121 and 110), written back into
-// the control file of a profile result, and the deletion of profiles
-// (dialog 138).
+// Excluded regions of the profiles (dialogs 121 and 110) and the deletion
+// of profiles (dialog 138).
 #include <algorithm>
 #include <sstream>
 
 #include "kits/wkit/wkit.h"
-#include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/model/pcr_defaults.h"
-#include "main/reader/control_reader.h"
-#include "main/writer/control_writer.h"
 #include "platform/os.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
@@ -18,8 +13,6 @@
 namespace cardomex {
 
 namespace {
-
-namespace SU = TELK_String_Utilities;
 
 // Tree items: profile p (from 1) is Tree_Base * p, its region k Tree_Base * p + k.
 // The base leaves room for all 100 regions of a profile.
@@ -100,39 +93,6 @@ void insert_dialog(Plot_State& S, float x1, float x2, int& status, std::string& 
   wkit::WDialogUnload(Exclude_Dialog::Id);
 }
 
-void write_back_all(Plot_State& S) {
-  for (int p = 0; p < S.nperfiles; ++p) {
-    std::string why;
-    if (!Write_Back_Excluded_Regions(S, p, why)) Error_Message(S, why);
-  }
-}
-
-// The control file and pattern of a profile result: "code.prf" is pattern 1
-// of "code.pcr", "code_n.prf" pattern n.
-bool control_file_of(const PRF_Reflections& r, std::string& code, int& pattern) {
-  const std::string name = text::rtrim(r.File_Name);
-  const std::string dir = text::rtrim(r.Directory);
-  if (text::lower(platform::file_extension(name)) != ".prf") return false;
-  std::string stem = name.substr(0, name.size() - 4);
-  std::string base = dir.empty() ? stem : dir + (dir.back() == '/' ? "" : "/") + stem;
-  pattern = 1;
-  code = base;
-  if (platform::file_exists(code + ".pcr")) return true;
-  const auto u = stem.find_last_of('_');
-  if (u == std::string::npos || u + 1 >= stem.size()) return false;
-  const std::string digits = stem.substr(u + 1);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  pattern = std::stoi(digits);
-  code = base.substr(0, base.size() - digits.size() - 1);
-  return platform::file_exists(code + ".pcr");
-}
-
-std::ostream& quiet() {
-  static std::ostringstream sink;
-  sink.str({});
-  return sink;
-}
-
 }  // namespace
 
 std::string Excluded_Region_Text(int k, float low, float high) {
@@ -171,7 +131,6 @@ void Delete_Excluded_Region(Plot_State& S, int p, int k) {
 
 void Insert_Excluded_Region(Plot_State& S, float x1, float x2, int& status, std::string& message) {
   insert_dialog(S, x1, x2, status, message);
-  if (status == 0) write_back_all(S);
 }
 
 void Fill_Excluded_Regions_Tree(const Plot_State& S) {
@@ -196,9 +155,7 @@ void Admin_Excluded_Regions(Plot_State& S) {
   if (!wkit::WDialogLoad(Regions_Dialog::Id)) return;
   Fill_Excluded_Regions_Tree(S);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  bool changed = false;
   auto refresh = [&] {
-    changed = true;
     wkit::WDialogSelect(Regions_Dialog::Id);
     Fill_Excluded_Regions_Tree(S);
     Plot_Refresh(S);
@@ -240,65 +197,6 @@ void Admin_Excluded_Regions(Plot_State& S) {
     }
   }
   wkit::WDialogUnload(Regions_Dialog::Id);
-  if (changed) write_back_all(S);
-}
-
-bool Write_Back_Excluded_Regions(Plot_State& S, int p, std::string& message) {
-  const auto& r = S.ProfilePRF[static_cast<std::size_t>(p)];
-  const auto& pat = S.ProfilePat[static_cast<std::size_t>(p)];
-  std::string code;
-  int k = 1;
-  if (text::rtrim(r.Kind) != "PRF" || !control_file_of(r, code, k)) return true;
-  // Regions are in the profile's x space, which the control file keeps only
-  // in its own units.
-  const std::string var = text::rtrim(pat.scat_var);
-  if (var != "2theta" && var != "TOF") return true;
-  const std::string path = code + ".pcr";
-  Run_Model::Control_File_Model m;
-  m.Screen = &quiet();
-  Run_Model::Set_Pcr_Defaults(m);
-  m.Job_Code = code;
-  std::string why;
-  if (!fortran_io::open_unit(1, path, fortran_io::UnitMode::Read, &why)) {
-    message = "The excluded regions are not written back: " + path + " cannot be opened: " + why;
-    return false;
-  }
-  SU::Init_FindFMT();
-  Pcr_Reader::Read_Control_File(m);
-  fortran_io::close_unit(1);
-  m.Screen = &quiet();
-  if (m.Main_Error || SU::FindFMT_Status != 0) {
-    message = "The excluded regions are not written back: " + path + " cannot be read";
-    return false;
-  }
-  if (k < 1 || k > m.Npatt) return true;
-  auto& P = m.Pattern(k);
-  const int n = r.Num_Excluded;
-  bool same = P.Nex == n;
-  for (int j = 0; same && j < n; ++j)
-    same = P.Excl_Low[static_cast<std::size_t>(j)] == r.Excluded_Low[static_cast<std::size_t>(j)] &&
-           P.Excl_High[static_cast<std::size_t>(j)] == r.Excluded_High[static_cast<std::size_t>(j)];
-  if (same) return true;
-  const std::string question = "Write the excluded regions of " + text::rtrim(r.File_Name) + "\rinto pattern " +
-                               std::to_string(k) + " of the control file " + path + " ?";
-  if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, question, "Excluded regions") != 1)
-    return true;
-  if (n > Run_Model::IEXCL) {
-    message = "The excluded regions of " + text::rtrim(r.File_Name) + " are not written back to " + path + ": " +
-              std::to_string(n) + " regions, the control file holds " + std::to_string(Run_Model::IEXCL) + " at most";
-    return false;
-  }
-  P.Nex = n;
-  P.Excl_Low.assign(r.Excluded_Low.begin(), r.Excluded_Low.begin() + n);
-  P.Excl_High.assign(r.Excluded_High.begin(), r.Excluded_High.begin() + n);
-  m.Keep_Single_Layout = m.Single_Format && m.Npatt == 1;
-  const Pcr_Writer::Writer_Result w = Pcr_Writer::Write_Control_File(m, 1);
-  if (w.Status != Pcr_Writer::Write_Status::Written) {
-    message = "The excluded regions are not written back: " + w.Path + " " + w.Message;
-    return false;
-  }
-  wkit::status_bar_text(0, 1, " Excluded regions written to " + path);
-  return true;
 }
 
 // ---- Deletion

@@ -503,6 +503,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
                          const std::string& base, bool split_box) {
   Fit_Session& F = Fit_State();
+  f.Iter_Count = F.Iteration_Count;
   run(scroll);
   float previous = 1.0e8f;
   while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol) {
@@ -512,6 +513,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
       break;
     run(scroll);
   }
+  F.Iteration_Count = f.Iter_Count;
   const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
   // The initial chi2 and the rest of a converged run's message on two
   // lines; any other message whole.

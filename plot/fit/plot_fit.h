@@ -21,6 +21,8 @@ struct Fit_Session {
   TELK_Peak_Fitting::CW_Fit Fit;
   TELK_Peak_Fitting::TOF_Fit Tof_Fit;
   int Fit_Cycles = 30;
+  // Iteration lines of both kinds of fit count on from one another.
+  int Iteration_Count = 0;
   bool Plot_Indiv_Peaks = false, Save_Calc_Pattern = false, Create_Irf = false, Create_Ipc = false;
   bool Auto_Peaks_Done = false, New_Auto_Peaks = false, Intensities_Integrated = false, Peak_Fit_Done = false;
   // The picked peaks and range the parameter set was last made from.

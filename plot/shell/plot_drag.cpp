@@ -123,12 +123,9 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
     end_mode(S);
     if (S.nperfiles == 1) {
       // One profile: the region is its own, no question asked.
-      std::string why;
       if (!Add_Excluded_Region(S, {1}, std::min(a, b), std::max(a, b)).empty())
         Error_Message(S, "Profile No " + text::rtrim(S.ProfilePRF[0].File_Name) +
                              "has too much number of Excluded Regions");
-      else if (!Write_Back_Excluded_Regions(S, 0, why))
-        Error_Message(S, why);
     } else {
       int status = 0;
       std::string message;

@@ -2,8 +2,8 @@
 sums and means of real patterns against numpy (single precision, in the
 order ticked), multiplication twice with its efficiency file, the
 efficiency correction of a file, deletion and sorting (the first profile
-exported and read back), the excluded regions inserted and deleted and
-written into the control file (then read by zdvk), HKL Gen's positions
+exported and read back), the excluded regions inserted and deleted with
+the control file left as it was, HKL Gen's positions
 against gemmi over many groups and cells and drawn in the program, and the
 pair-distribution input file written and run by harvend.
 PLOT_SHOTS=DIR keeps the pictures."""
@@ -190,8 +190,7 @@ with open(os.path.join(work, "twocol.xy"), "w") as f:
 run("efficiency_xy", ["p300.xys"], f"menu 40163\nselector {os.path.join(work, 'twocol.xy')}\n" + export("same.xys"))
 close(read_xys("same.xys")[0][:, 1], ys[300], what="an unreadable efficiency file changes nothing")
 
-# ---- Excluded regions of a profile result, written into its control file
-# and read by zdvk.
+# ---- Excluded regions of a profile result of zdvk: the profile's own.
 for f in ("brucite.pcr", "brucite.xy", "brucite.irf"):
     shutil.copy(os.path.join(root, "examples", "brucite", f), work)
 r = subprocess.run([zdvk, "brucite", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=300,
@@ -199,15 +198,7 @@ r = subprocess.run([zdvk, "brucite", "brucite.xy"], cwd=work, capture_output=Tru
 ref.check(os.path.exists(os.path.join(work, "brucite.prf")), f"zdvk wrote no profile file: {r.stdout[-400:]}")
 
 
-def pcr_regions():
-    """Nex of pattern 1 and the region lines under the excluded-region comment."""
-    lines = open(os.path.join(work, "brucite.pcr")).read().split("\n")
-    job = next(i for i, l in enumerate(lines) if l.startswith("!Job"))
-    nex = int(lines[job + 1].split()[lines[job].split().index("Nex")])
-    at = next((i for i, l in enumerate(lines) if "Excluded regions" in l), None)
-    return nex, ([[float(v) for v in lines[at + 1 + k].split()[:2]] for k in range(nex)] if at is not None else [])
-
-
+pcr_before = open(os.path.join(work, "brucite.pcr"), "rb").read()
 before = os.path.join(shots, "excl_before.png")
 after = os.path.join(shots, "excl_after.png")
 run("exclude", ["brucite.prf"],
@@ -216,15 +207,10 @@ run("exclude", ["brucite.prf"],
     "menu 40151\nfield 1225 121 30\nfield 1224 121 40\nbutton 1 121\n"
     "box 1 ERROR: No profile selected to add excluded region\n"
     "menu 40151\nfield 1225 121 30.5\nfield 1224 121 40.25\ncell 1228 121 3 1 1\nbutton 1 121\n"
-    f"box 1 Write the excluded regions\nsnapshot 0 {after}\n")
-nex, regions = pcr_regions()
-ref.check(nex == 1 and regions and abs(regions[0][0] - 30.5) < 1e-4 and abs(regions[0][1] - 40.25) < 1e-4,
-          f"the control file holds the inserted region: {nex} {regions}")
-r = subprocess.run([zdvk, "brucite", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=300,
-                   stdin=subprocess.DEVNULL)
-ref.check(r.returncode == 0, f"zdvk reads the control file with the region: {r.stdout[-400:]}")
-prf = open(os.path.join(work, "brucite.prf")).read()
-ref.check("30.5" in prf and "40.25" in prf, "zdvk's profile file carries the excluded region")
+    f"snapshot 0 {after}\n")
+# The region is the profile's own: the control file beside it stays as it was.
+ref.check(open(os.path.join(work, "brucite.pcr"), "rb").read() == pcr_before,
+          "inserting an excluded region leaves the control file unchanged")
 
 
 def grey(png):
@@ -232,37 +218,18 @@ def grey(png):
     return int(((a[:, :, 0] == 192) & (a[:, :, 1] == 192) & (a[:, :, 2] == 192)).sum())
 
 
-# The region comes back with the profile file; deleted in the tree, the
-# control file loses it (Yes) and the picture too.
+# Inserted in the tree and deleted again, confirmed: no question about the
+# control file, which keeps its content.
 gone = os.path.join(shots, "excl_deleted.png")
 tree = os.path.join(shots, "excl_tree.png")
-run("admin", ["brucite.prf"], f"menu 40034\nsnapshot dialog 110 {tree}\nfield 1319 110 1001\nbutton 1322 110\n"
+run("admin", ["brucite.prf"], "menu 40034\nbutton 1324 110\nfield 1225 121 30.5\nfield 1224 121 40.25\n"
+    f"cell 1228 121 3 1 1\nbutton 1 121\nsnapshot dialog 110 {tree}\nfield 1319 110 1001\nbutton 1322 110\n"
     "box 2 Do you want to delete the excluded region\nbutton 1322 110\nbox 1 Do you want to delete the excluded region\n"
-    f"button 1322 110\nbutton 1 110\nbox 1 Write the excluded regions\nsnapshot 0 {gone}\n")
-nex, regions = pcr_regions()
-ref.check(nex == 0, f"the deleted region left the control file: {nex} {regions}")
+    f"button 1322 110\nbutton 1 110\nsnapshot 0 {gone}\n")
+ref.check(open(os.path.join(work, "brucite.pcr"), "rb").read() == pcr_before,
+          "deleting excluded regions leaves the control file unchanged")
 # The points of the region are drawn again over the curve in the region's colour.
 ref.check(grey(after) > grey(before) + 150, f"the region is drawn ({grey(before)} -> {grey(after)})")
-
-# Pattern 2 of a control file of two banks: nickel_tof_2.prf takes its
-# region into pattern 2 only, and zdvk reads the file back.
-tof_dir = os.path.join(root, "main", "cycle", "tests", "data", "tof")
-shutil.copy(os.path.join(root, "examples", "nickel_tof", "nickel_tof.pcr"), work)
-shutil.copy(os.path.join(tof_dir, "nickel_2banks.dat"), work)
-r = subprocess.run([zdvk, "nickel_tof"], cwd=work, capture_output=True, text=True, timeout=300, stdin=subprocess.DEVNULL)
-ref.check(os.path.exists(os.path.join(work, "nickel_tof_2.prf")), f"zdvk wrote no nickel_tof_2.prf: {r.stdout[-400:]}")
-run("exclude_bank2", ["nickel_tof_2.prf"],
-    "menu 40151\nfield 1225 121 6000\nfield 1224 121 6500\ncell 1228 121 3 1 1\nbutton 1 121\n"
-    "box 1 into pattern 2 of the control file\n")
-lines = open(os.path.join(work, "nickel_tof.pcr")).read().split("\n")
-job = next(i for i, l in enumerate(lines) if l.startswith("!Job"))
-nex = [int(lines[job + k].split()[lines[job].split().index("Nex")]) for k in (1, 2)]
-at = next((i for i, l in enumerate(lines) if "Excluded regions" in l), None)
-ref.check(nex == [0, 1] and at is not None and "Pattern#  2" in lines[at] and
-          [float(v) for v in lines[at + 1].split()] == [6000.0, 6500.0],
-          f"pattern 2 of nickel_tof.pcr holds the region: Nex {nex}, {lines[at:at + 2] if at else None}")
-r = subprocess.run([zdvk, "nickel_tof"], cwd=work, capture_output=True, text=True, timeout=300, stdin=subprocess.DEVNULL)
-ref.check(r.returncode == 0, f"zdvk reads nickel_tof.pcr with the region: {r.stdout[-400:]}")
 
 # ---- HKL Gen against gemmi: unique reflections (Friedel's law, absences
 # left out) of many groups and cells in 2theta, d, Q and TOF windows.

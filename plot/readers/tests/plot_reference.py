@@ -536,8 +536,7 @@ def grey(png):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
     return int(((a[:, :, 0] == 192) & (a[:, :, 1] == 192) & (a[:, :, 2] == 192)).sum())
 g0, g1 = os.path.join(shots, "excluded_before.png"), os.path.join(shots, "excluded_after.png")
-run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 850 400\n"
-    f"box 2 Write the excluded regions\nsnapshot 0 {g1}\n")
+run("excluded", ["brucite.prf"], f"snapshot 0 {g0}\nmenu 40110\ndrag 0 700 400 850 400\nsnapshot 0 {g1}\n")
 run("offset_scale", ["brucite.xy"], "menu 40149\ncell 1340 105 3 1 1\nbutton 1 105\ndrag 0 500 400 520 450\n"
     "box 1 The following profiles will be shift to\n"
     "menu 40124\ncell 1416 154 3 1 1\nbutton 1 154\nclick 0 1 600 400\ndrag 0 600 400 700 400\nbox 2 X' = \n")

@@ -567,10 +567,20 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
          "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
          "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
          "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+  // The lines of the time-of-flight fit's scroll window.
+  struct Lines : Windowed_Messages::Kit_Messages {
+    std::vector<std::string> all;
+    void append_line(int handle, const std::string& line) override {
+      all.push_back(line);
+      Kit_Messages::append_line(handle, line);
+    }
+  } lines;
+  int cw_iterations = 0;
   for (const bool tof : {false, true}) {
     SCOPED_TRACE(tof ? "time of flight" : "constant wavelength");
     start();
     if (tof) {
+      platform::set_message_service(&lines);
       answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
     } else {
       wkit::set_script({});
@@ -592,6 +602,16 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
     EXPECT_EQ(std::count(box.begin(), box.end(), '\r'), tof ? 2 : 1) << box;
     if (tof) {
       EXPECT_EQ(box.find('\r'), 26u) << box;
+      // The iteration lines count on from those of the constant-wavelength fit.
+      platform::set_message_service(nullptr);
+      const auto first = std::find_if(lines.all.begin(), lines.all.end(), [](const std::string& l) {
+        return l.rfind(" => Iteration number:", 0) == 0;
+      });
+      ASSERT_NE(first, lines.all.end());
+      EXPECT_EQ(std::stoi(first->substr(22, 6)), cw_iterations + 1) << *first;
+    } else {
+      cw_iterations = Fit_State().Fit.Iter_Count;
+      EXPECT_GT(cw_iterations, 0);
     }
   }
 }
@@ -1743,7 +1763,8 @@ TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
 }
 
 // A band dragged over the only profile becomes its excluded region without
-// asking which profiles; a full list is named in the box.
+// asking which profiles, nor about the control file beside it, which stays
+// as it was; a full list is named in the box.
 TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
   start();
   profile(files.prf);
@@ -1759,7 +1780,14 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
     wkit::end_script();
     wkit::clear_messages();
   };
-  band("box 2 Write the excluded regions\n");
+  const fs::path pcr = files.dir / "brucite" / "brucite.pcr";
+  auto content = [&] {
+    std::ifstream in(pcr, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string pcr_before = content();
+  band("");
+  EXPECT_EQ(content(), pcr_before);
   ASSERT_EQ(r.Num_Excluded, before + 1);
   const auto k = static_cast<std::size_t>(before);
   EXPECT_LT(r.Excluded_Low[k], r.Excluded_High[k]);
