@@ -101,7 +101,16 @@ void Add_Recent_File(Plot_State& S, const std::string& name) {
 }
 
 void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::string& message) {
-  const std::string name = text::rtrim(given);
+  std::string name = text::rtrim(given);
+  // A selector result ends in a double NUL; a NUL left inside separates
+  // several chosen names.
+  const auto nul = name.find('\0');
+  if (nul != std::string::npos && nul + 2 == name.size()) name.resize(nul);
+  if (name.find('\0') != std::string::npos) {
+    error = true;
+    message = "Trying to select more than one file!";
+    return;
+  }
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);

@@ -1179,6 +1179,25 @@ TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
   EXPECT_EQ(S->Config.Recent_Files[0], files.prf);
 }
 
+// A selector's double NUL ends the name; a NUL inside it means several
+// files, refused with the list unchanged.
+TEST_F(PlotCommands, ProfileFileNameFromTheSelectorWithNuls) {
+  start();
+  bool error = false;
+  std::string message;
+  Open_Prf_File(*S, files.prf + std::string(2, '\0'), error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Config.Recent_Files[0], files.prf);
+  wkit::set_script({});  // a question would be cancelled, not awaited
+  Open_Prf_File(*S, files.prf + std::string(1, '\0') + "b.prf" + std::string(2, '\0'), error, message);
+  wkit::end_script();
+  wkit::clear_messages();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "Trying to select more than one file!");
+  EXPECT_EQ(S->nperfiles, 1);
+}
+
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
 // The log plot of two profiles runs from 0 to the logarithm of the padded
