@@ -111,6 +111,12 @@ void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::st
     message = "Trying to select more than one file!";
     return;
   }
+  // The new profile takes a place of its own before it may replace the shown one.
+  if (S.nperfiles >= MaxProfiles) {
+    error = true;
+    message = "The maximum number of profiles has been attained!";
+    return;
+  }
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);

@@ -1198,6 +1198,27 @@ TEST_F(PlotCommands, ProfileFileNameFromTheSelectorWithNuls) {
   EXPECT_EQ(S->nperfiles, 1);
 }
 
+// A full list takes no profile file, not even one that would replace the
+// shown profile result.
+TEST_F(PlotCommands, FullListRefusesAProfileFile) {
+  start();
+  profile(files.prf);
+  while (S->nperfiles < 2000) {
+    PRF_Reflections r;
+    r.Kind = "DATA";
+    Append_Profile(*S, S->ProfilePat.front(), r);
+  }
+  bool error = false;
+  std::string message;
+  wkit::set_script({});
+  Open_Prf_File(*S, files.prf, error, message);
+  wkit::end_script();
+  wkit::clear_messages();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "The maximum number of profiles has been attained!");
+  EXPECT_EQ(S->nperfiles, 2000);
+}
+
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
 // The log plot of two profiles runs from 0 to the logarithm of the padded
