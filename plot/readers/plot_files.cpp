@@ -309,8 +309,8 @@ bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& 
   // A bank that fails a check is left out; the others are kept.
   std::vector<Diffraction_Pattern> kept;
   for (auto& b : banks) {
-    if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
-    else if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
+    if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
+    else if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
     else if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)]))
       why.push_back("ERROR Opening file: " + name + "\rx(1)>=x(npts)");
     else kept.push_back(std::move(b));

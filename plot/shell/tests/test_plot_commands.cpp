@@ -1198,6 +1198,24 @@ TEST_F(PlotCommands, ProfileFileNameFromTheSelectorWithNuls) {
   EXPECT_EQ(S->nperfiles, 1);
 }
 
+// A bank of no points fails the x-range check first; the other banks stay.
+TEST_F(PlotCommands, EmptyBankFailsItsXRangeFirst) {
+  const std::string path = (files.dir / "empty_bank.dat").string();
+  std::string body = "three banks\nfac_y 1.0\n";
+  for (int b = 1; b <= 3; ++b) {
+    body += "BANK " + std::to_string(b) + "\n";
+    if (b != 3)
+      for (int j = 0; j < 20; ++j) body += std::to_string(1000 + 100 * j) + " " + std::to_string(50 + j) + " 1.0\n";
+  }
+  ASSERT_TRUE(platform::replace_file(path, body));
+  std::vector<Diffraction_Pattern> banks;
+  std::vector<std::string> why;
+  ASSERT_TRUE(Read_Data_Banks(path, banks, why));
+  EXPECT_EQ(banks.size(), 2u);
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_EQ(why[0], "ERROR Opening file: empty_bank.dat\rxmin value >= xmax value");
+}
+
 // A full list takes no profile file, not even one that would replace the
 // shown profile result.
 TEST_F(PlotCommands, FullListRefusesAProfileFile) {
