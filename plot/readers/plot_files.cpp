@@ -101,7 +101,22 @@ void Add_Recent_File(Plot_State& S, const std::string& name) {
 }
 
 void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::string& message) {
-  const std::string name = text::rtrim(given);
+  std::string name = text::rtrim(given);
+  // A selector result ends in a double NUL; a NUL left inside separates
+  // several chosen names.
+  const auto nul = name.find('\0');
+  if (nul != std::string::npos && nul + 2 == name.size()) name.resize(nul);
+  if (name.find('\0') != std::string::npos) {
+    error = true;
+    message = "Trying to select more than one file!";
+    return;
+  }
+  // The new profile takes a place of its own before it may replace the shown one.
+  if (S.nperfiles >= MaxProfiles) {
+    error = true;
+    message = "The maximum number of profiles has been attained!";
+    return;
+  }
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
@@ -294,8 +309,8 @@ bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& 
   // A bank that fails a check is left out; the others are kept.
   std::vector<Diffraction_Pattern> kept;
   for (auto& b : banks) {
-    if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
-    else if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
+    if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
+    else if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
     else if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)]))
       why.push_back("ERROR Opening file: " + name + "\rx(1)>=x(npts)");
     else kept.push_back(std::move(b));

@@ -1199,6 +1199,64 @@ TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
   EXPECT_EQ(S->Config.Recent_Files[0], files.prf);
 }
 
+// A selector's double NUL ends the name; a NUL inside it means several
+// files, refused with the list unchanged.
+TEST_F(PlotCommands, ProfileFileNameFromTheSelectorWithNuls) {
+  start();
+  bool error = false;
+  std::string message;
+  Open_Prf_File(*S, files.prf + std::string(2, '\0'), error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->Config.Recent_Files[0], files.prf);
+  wkit::set_script({});  // a question would be cancelled, not awaited
+  Open_Prf_File(*S, files.prf + std::string(1, '\0') + "b.prf" + std::string(2, '\0'), error, message);
+  wkit::end_script();
+  wkit::clear_messages();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "Trying to select more than one file!");
+  EXPECT_EQ(S->nperfiles, 1);
+}
+
+// A bank of no points fails the x-range check first; the other banks stay.
+TEST_F(PlotCommands, EmptyBankFailsItsXRangeFirst) {
+  const std::string path = (files.dir / "empty_bank.dat").string();
+  std::string body = "three banks\nfac_y 1.0\n";
+  for (int b = 1; b <= 3; ++b) {
+    body += "BANK " + std::to_string(b) + "\n";
+    if (b != 3)
+      for (int j = 0; j < 20; ++j) body += std::to_string(1000 + 100 * j) + " " + std::to_string(50 + j) + " 1.0\n";
+  }
+  ASSERT_TRUE(platform::replace_file(path, body));
+  std::vector<Diffraction_Pattern> banks;
+  std::vector<std::string> why;
+  ASSERT_TRUE(Read_Data_Banks(path, banks, why));
+  EXPECT_EQ(banks.size(), 2u);
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_EQ(why[0], "ERROR Opening file: empty_bank.dat\rxmin value >= xmax value");
+}
+
+// A full list takes no profile file, not even one that would replace the
+// shown profile result.
+TEST_F(PlotCommands, FullListRefusesAProfileFile) {
+  start();
+  profile(files.prf);
+  while (S->nperfiles < 2000) {
+    PRF_Reflections r;
+    r.Kind = "DATA";
+    Append_Profile(*S, S->ProfilePat.front(), r);
+  }
+  bool error = false;
+  std::string message;
+  wkit::set_script({});
+  Open_Prf_File(*S, files.prf, error, message);
+  wkit::end_script();
+  wkit::clear_messages();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "The maximum number of profiles has been attained!");
+  EXPECT_EQ(S->nperfiles, 2000);
+}
+
 // Reset forgets the shift the Shift dialog keeps, so the same shift after
 // it moves the new profiles again; it closes the messages' Info Window.
 // The log plot of two profiles runs from 0 to the logarithm of the padded
