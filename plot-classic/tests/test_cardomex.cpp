@@ -379,6 +379,27 @@ TEST(CardomexScales, RoundTripsAndRefusal) {
   EXPECT_FALSE(transf_x_space(c, "q", "z"));
 }
 
+// Data whose variable is none of 2theta, time of flight and energy (an
+// omega scan) have no conversion of their measured variable.
+TEST(CardomexScales, NoMeasuredKindNoConversion) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.pat[0].x = {10, 20};
+  c.pat[0].y = {1, 2};
+  c.pat[0].npts = 2;
+  c.pat[0].wavelength = 1.5406f;
+  c.x_is_2theta = c.x_is_tof = c.x_is_energy = false;
+  c.x_legend = " Omega (deg.)", c.x_space = 6;
+  for (const char* to : {"q", "d", "stl", "1sdd"}) {
+    EXPECT_FALSE(transf_x_space(c, "2theta", to)) << to;
+    EXPECT_FLOAT_EQ(c.pat[0].x[1], 20.0f) << to;
+    EXPECT_EQ(c.x_legend, " Omega (deg.)") << to;
+    EXPECT_EQ(c.x_space, 6) << to;
+  }
+  ASSERT_TRUE(transf_x_space(c, "d", "stl")) << "the derived spaces among themselves";
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 0.025f);
+}
+
 // Time of flight to Q by way of d = t / p1, from the menu: the same Q as
 // 2 pi over the d of the d-space item, whatever the calibration's zero and DIFA.
 TEST(CardomexScales, TimeOfFlightToQByTheDSpacing) {
