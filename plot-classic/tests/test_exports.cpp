@@ -306,7 +306,12 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   e.path = (h.dir / "both").string();
   e.y = {true, true};
   e.xmax = 12.5f;  // the last point of a.dat is outside the plot
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(save_as_xyy_file(c, e));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(" The multicolumns both.XYY file has been created"),
+            std::string::npos)
+      << "the name with the extension it was given";
+  EXPECT_EQ(c.selected_short_name, "both.XYY");
   ASSERT_TRUE(fs::exists(h.dir / "both.XYY"));
   Cardomex r = quiet_run();
   r.current_file = (h.dir / "both.XYY").string();
