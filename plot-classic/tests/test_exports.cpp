@@ -625,6 +625,48 @@ std::vector<std::vector<int>> bmp_pixels(const fs::path& p) {
 
 }  // namespace
 
+// The zero line of a profile's difference curve, zoomed in: from the first
+// to the last point of the curve drawn, not from the frame's edges.
+TEST(CardomexDrawing, ZeroLineSpansTheDrawnDifferencePoints) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Here h;
+  Cardomex c = quiet_run();
+  c.rietveld_plot = c.prf_main_program = true;
+  c.nb_patterns = c.nb_selected_patterns = 4;
+  for (int k = 0; k < 4; ++k) {
+    Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    p = Pattern{};
+    p.x = {10, 17, 23, 30, 37, 43, 50};
+    p.y.assign(7, k == 2 ? 0.0f : 90.0f);
+    p.sig.assign(7, 0.0f);
+    p.npts = k == 3 ? 0 : 7;
+    p.trace = k < 3;
+    p.file.format_number = 101;
+  }
+  c.pat[0].file.file_name = (h.dir / "run7.prf").string();
+  c.draw_zero_difference = true;
+  c.prf_style[2].colour = 16711680, c.plot_color = 16777215;
+  c.difference_offset = -53;  // the zero of the difference at Y = 53, off the ticks
+  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
+  dessin(c);
+  const std::string bmp = (h.dir / "zero.BMP").string();
+  ASSERT_TRUE(create_bmp_file(c, false, bmp));
+  const auto px = bmp_pixels(bmp);
+  ASSERT_GT(px.size(), 100u);
+  const int height = static_cast<int>(px.size()), width = static_cast<int>(px[0].size());
+  const int row = static_cast<int>(window_y(c, 53.0f) * height);
+  const int left = static_cast<int>((c.frame_left + 0.015) * width), first = static_cast<int>(window_x(c, 17.0f) * width) - 3;
+  const int background = px[row - 12][(left + first) / 2];
+  int before = 0, along = 0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int x = left; x < first; ++x) before += px[row + dy][x] != background;
+    for (int x = static_cast<int>(window_x(c, 20.0f) * width); x < static_cast<int>(window_x(c, 40.0f) * width); ++x)
+      along += px[row + dy][x] != background;
+  }
+  EXPECT_GT(along, 50) << "the line is drawn";
+  EXPECT_EQ(before, 0) << "left of the first point drawn";
+}
+
 // A plot drawn as narrow as the window of a 1024 x 768 screen (the BITMAP
 // keyword draws the main window's plot): the long title is shown whole
 // (smaller, or on two lines), and the names block, whose place leaves it too
