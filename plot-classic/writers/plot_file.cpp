@@ -638,6 +638,7 @@ bool Pgf_Reader::look_keyword(const std::string& line, const std::string& v, boo
       // the Greek font stood for the 2theta legend, which is written in full here
       if (read_font_params(line, f) > 0 && !(k == Font_X_Legend && f.face == "Symbol"))
         c.fonts[static_cast<std::size_t>(k)] = f;
+      if (k == Font_Dialog) font_for_dialog_box(c);
       return true;
     }
   return false;
