@@ -184,6 +184,31 @@ TEST(CardomexExports, Instrm0KeepsTheCountsOfEveryPoint) {
   EXPECT_EQ(off, 0) << "counts changed on export, e.g. at 12.36: " << counts[118];
 }
 
+// A command file's XY export writes the standard deviations when the XY
+// dialog's "Save esd's" was last left ticked, and not otherwise.
+TEST(CardomexExports, CommandFileXyTakesTheLastSaveEsdsChoice) {
+  for (const bool esd : {true, false}) {
+    Here h;
+    char line4[80];
+    std::snprintf(line4, sizeof line4, "%6d %10.3f%10.3f%5d%10.1f%10.1f", 3, 0.0, 0.0, 1, 0.0, 0.0);
+    h.write("run.dat", std::string("title six\nline 2\nline 3\n") + line4 + "\n10 0.5 11\n100 200 300\n" +
+                           "    10.00    14.00    17.00\n");
+    const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 6\nSAVE_AS_XY\n");
+    Cardomex c = quiet_run();
+    c.save_esd = esd;
+    ASSERT_TRUE(run_command_file(c, cmd)) << esd;
+    ASSERT_TRUE(c.pat[0].sigma) << esd;
+    const auto lines = lines_of(h.dir / "run_dat.XY");
+    ASSERT_FALSE(lines.empty()) << esd;
+    std::istringstream last(lines.back());
+    std::vector<double> v;
+    for (double d; last >> d;) v.push_back(d);
+    ASSERT_EQ(v.size(), esd ? 3u : 2u) << lines.back();
+    if (esd) EXPECT_NEAR(v[2], c.pat[0].sig[2], 1e-4);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), esd ? "!     X         Y        sig_Y" : "!     X         Y"), lines.end());
+  }
+}
+
 TEST(CardomexExports, FailedWriteKeepsTheEarlierFile) {
   Here h;
   const std::string data = h.write("run12.dat", "10 5\n11 6\n12 7\n");

@@ -407,6 +407,7 @@ bool save_xy_keyword(Cardomex& c, const std::vector<std::string>& items, float& 
   }
   Xy_Export e;
   e.xmin = xmin, e.xmax = xmax;
+  e.save_esd = c.save_esd;  // as the XY dialog last left it
   return !save_as_xy_file(c, e).empty();
 }
 
