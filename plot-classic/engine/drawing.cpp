@@ -385,11 +385,17 @@ void trace_zero_difference(const Cardomex& c, rwkit::Target& t) {
   if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
   const Mapper m{c};
   const double y = c.frame_bottom - (-c.difference_offset - c.gy.axis_min) * c.gy.scale;
+  // from the first to the last point of the difference curve drawn
   const Pattern& d = c.pat[2];
-  const double x0 = std::max<double>(c.frame_left, m.wx(d.x[0]));
-  const double x1 = std::min<double>(c.frame_right, m.wx(d.x[d.npts - 1]));
+  int first = -1, last = -1;
+  for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
+    if (m.inside_x(m.wx(d.x[i]))) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (first < 0) return;
   rwkit::new_pen(t, c.prf_style[2].colour, 0, 0, 1);
-  rwkit::draw_line(t, x1, y, x0, y);
+  rwkit::draw_line(t, m.wx(d.x[last]), y, m.wx(d.x[first]), y);
 }
 
 }  // namespace

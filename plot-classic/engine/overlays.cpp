@@ -136,11 +136,14 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
     return i < static_cast<int>(r->phase.size()) ? r->phase[i] : 1;
   };
   const auto height = [&](int i) { return src.y ? (*src.y)[i] : label_height(c, rx[i]); };
+  // without a d-spacing (no wavelength, or not in 2theta) a position is written whatever the phase's switches
+  const bool no_d = !(lambda >= 1e-6f && c.x_space == 1 && c.x_is_2theta);
   for (int i = 0; i < n; ++i) {
     if (r && reflection_wave(c, i) == 2) continue;  // only the first line of a doublet is labelled
     const int phase = phase_of(i);
     const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
-    const bool position = phase_switch(s.display_position, phase, s.write_positions) && s.write_positions;
+    const bool position =
+        s.write_positions && (no_d || phase_switch(s.display_position, phase, s.write_positions));
     const bool dspacing = src.peaks ? s.write_dhkl : phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
     if (!indices && !position && !dspacing) continue;
     if (skip > 0) {
@@ -156,7 +159,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
     std::string p;
     const std::string at = fortran_io::write_F(rx[i], 12, 4);
     std::string d;
-    if (lambda >= 1e-6f && c.x_space == 1 && c.x_is_2theta)
+    if (!no_d)
       d = " [d = " + trim(fortran_io::write_F(lambda / (2 * std::sin(rx[i] * M_PI / 360.0)), 12, 4)) + " A]";
     if (src.peaks) p = position ? at + (dspacing ? d : std::string()) : dspacing ? trim(d) : std::string();
     else if (position && (!dspacing || d.empty())) p = at;

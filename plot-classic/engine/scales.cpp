@@ -126,6 +126,9 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
   const std::string from = norm(from_word), to = norm(to_word);
   const auto chain = x_space_chain(from, to);
   if (chain.size() < 2) return false;
+  // A measured variable of no known kind (an omega or Qh scan, a
+  // micro-structure plot) has no conversion: nothing changes.
+  if (!c.x_is_2theta && !c.x_is_tof && !c.x_is_energy && (from == measured || to == measured)) return false;
   // A single-crystal profile goes from sin(theta)/lambda to 2theta with the
   // wavelength of its first pattern, asked when under 0.1 A, for all three.
   if ((from == "stl" || from == "1sd") && to == "2theta" && c.prf_main_program && c.crystal_prf && c.nb_patterns >= 1) {

@@ -209,6 +209,7 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
   Xy_Export e;
   e.keyword = "SUBSTRACT";
   e.factor = factor;
+  e.save_esd = c.save_esd;
   e.xmin = -3.4e38f, e.xmax = 3.4e38f;  // the whole difference
   if (save_as_xy_file(c, e).empty()) return false;
   c.nb_patterns = 0, c.nb_selected_patterns = 0;

@@ -18,6 +18,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/plot_file.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -394,6 +395,55 @@ TEST(CardomexScales, RoundTripsAndRefusal) {
   EXPECT_FLOAT_EQ(c.pat[0].x[2], 0.125f);
   EXPECT_FALSE(transf_x_space(c, "q", "q"));
   EXPECT_FALSE(transf_x_space(c, "q", "z"));
+}
+
+// Data whose variable is none of 2theta, time of flight and energy (an
+// omega scan) have no conversion of their measured variable.
+TEST(CardomexScales, NoMeasuredKindNoConversion) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.pat[0].x = {10, 20};
+  c.pat[0].y = {1, 2};
+  c.pat[0].npts = 2;
+  c.pat[0].wavelength = 1.5406f;
+  c.x_is_2theta = c.x_is_tof = c.x_is_energy = false;
+  c.x_legend = " Omega (deg.)", c.x_space = 6;
+  for (const char* to : {"q", "d", "stl", "1sdd"}) {
+    EXPECT_FALSE(transf_x_space(c, "2theta", to)) << to;
+    EXPECT_FLOAT_EQ(c.pat[0].x[1], 20.0f) << to;
+    EXPECT_EQ(c.x_legend, " Omega (deg.)") << to;
+    EXPECT_EQ(c.x_space, 6) << to;
+  }
+  ASSERT_TRUE(transf_x_space(c, "d", "stl")) << "the derived spaces among themselves";
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 0.025f);
+}
+
+// A graphics file spells the standard 2theta legend in the Greek font's
+// letters, and names that font for the legend when it is the standard one
+// or a leading part of it.
+TEST(CardomexPlot, GraphicsFileTwoThetaLegendAndItsFont) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.pat[0].x = {10, 20};
+  c.pat[0].y = {1, 2};
+  c.pat[0].npts = 2;
+  c.fonts[Font_X_Legend].face = "Arial";
+  const struct {
+    const char* legend;
+    const char* text;
+    const char* face;
+  } cases[] = {{"2 Theta", "2 Theta", "Symbol"},
+               {"2 Theta (deg.)", "2q (\xB0)", "Symbol"},
+               {"2 Theta (deg.) x", "2q (\xB0)", "Arial"},
+               {"d (A)", "d (A)", "Arial"}};
+  for (const auto& k : cases) {
+    c.x_legend = k.legend;
+    const std::string pgf = pgf_text(c);
+    EXPECT_NE(pgf.find(std::string("# X LEGEND TEXT   : ") + k.text + "\n"), std::string::npos) << k.legend;
+    std::string face = k.face;
+    face.resize(20, ' ');
+    EXPECT_NE(pgf.find("#      X LEGEND:  " + face), std::string::npos) << k.legend;
+  }
 }
 
 // Time of flight to Q by way of d = t / p1, from the menu: the same Q as

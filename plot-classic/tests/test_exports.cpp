@@ -184,6 +184,31 @@ TEST(CardomexExports, Instrm0KeepsTheCountsOfEveryPoint) {
   EXPECT_EQ(off, 0) << "counts changed on export, e.g. at 12.36: " << counts[118];
 }
 
+// A command file's XY export writes the standard deviations when the XY
+// dialog's "Save esd's" was last left ticked, and not otherwise.
+TEST(CardomexExports, CommandFileXyTakesTheLastSaveEsdsChoice) {
+  for (const bool esd : {true, false}) {
+    Here h;
+    char line4[80];
+    std::snprintf(line4, sizeof line4, "%6d %10.3f%10.3f%5d%10.1f%10.1f", 3, 0.0, 0.0, 1, 0.0, 0.0);
+    h.write("run.dat", std::string("title six\nline 2\nline 3\n") + line4 + "\n10 0.5 11\n100 200 300\n" +
+                           "    10.00    14.00    17.00\n");
+    const std::string cmd = h.write("run.cmd", "FILE " + (h.dir / "run.dat").string() + " 6\nSAVE_AS_XY\n");
+    Cardomex c = quiet_run();
+    c.save_esd = esd;
+    ASSERT_TRUE(run_command_file(c, cmd)) << esd;
+    ASSERT_TRUE(c.pat[0].sigma) << esd;
+    const auto lines = lines_of(h.dir / "run_dat.XY");
+    ASSERT_FALSE(lines.empty()) << esd;
+    std::istringstream last(lines.back());
+    std::vector<double> v;
+    for (double d; last >> d;) v.push_back(d);
+    ASSERT_EQ(v.size(), esd ? 3u : 2u) << lines.back();
+    if (esd) EXPECT_NEAR(v[2], c.pat[0].sig[2], 1e-4);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), esd ? "!     X         Y        sig_Y" : "!     X         Y"), lines.end());
+  }
+}
+
 TEST(CardomexExports, FailedWriteKeepsTheEarlierFile) {
   Here h;
   const std::string data = h.write("run12.dat", "10 5\n11 6\n12 7\n");
@@ -306,7 +331,12 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   e.path = (h.dir / "both").string();
   e.y = {true, true};
   e.xmax = 12.5f;  // the last point of a.dat is outside the plot
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(save_as_xyy_file(c, e));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(" The multicolumns both.XYY file has been created"),
+            std::string::npos)
+      << "the name with the extension it was given";
+  EXPECT_EQ(c.selected_short_name, "both.XYY");
   ASSERT_TRUE(fs::exists(h.dir / "both.XYY"));
   Cardomex r = quiet_run();
   r.current_file = (h.dir / "both.XYY").string();
@@ -619,6 +649,48 @@ std::vector<std::vector<int>> bmp_pixels(const fs::path& p) {
 }
 
 }  // namespace
+
+// The zero line of a profile's difference curve, zoomed in: from the first
+// to the last point of the curve drawn, not from the frame's edges.
+TEST(CardomexDrawing, ZeroLineSpansTheDrawnDifferencePoints) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Here h;
+  Cardomex c = quiet_run();
+  c.rietveld_plot = c.prf_main_program = true;
+  c.nb_patterns = c.nb_selected_patterns = 4;
+  for (int k = 0; k < 4; ++k) {
+    Pattern& p = c.pat[static_cast<std::size_t>(k)];
+    p = Pattern{};
+    p.x = {10, 17, 23, 30, 37, 43, 50};
+    p.y.assign(7, k == 2 ? 0.0f : 90.0f);
+    p.sig.assign(7, 0.0f);
+    p.npts = k == 3 ? 0 : 7;
+    p.trace = k < 3;
+    p.file.format_number = 101;
+  }
+  c.pat[0].file.file_name = (h.dir / "run7.prf").string();
+  c.draw_zero_difference = true;
+  c.prf_style[2].colour = 16711680, c.plot_color = 16777215;
+  c.difference_offset = -53;  // the zero of the difference at Y = 53, off the ticks
+  c.zoom_xmin = 15, c.zoom_xmax = 45, c.zoom_ymin = 0, c.zoom_ymax = 100, c.zoom_active = true;
+  dessin(c);
+  const std::string bmp = (h.dir / "zero.BMP").string();
+  ASSERT_TRUE(create_bmp_file(c, false, bmp));
+  const auto px = bmp_pixels(bmp);
+  ASSERT_GT(px.size(), 100u);
+  const int height = static_cast<int>(px.size()), width = static_cast<int>(px[0].size());
+  const int row = static_cast<int>(window_y(c, 53.0f) * height);
+  const int left = static_cast<int>((c.frame_left + 0.015) * width), first = static_cast<int>(window_x(c, 17.0f) * width) - 3;
+  const int background = px[row - 12][(left + first) / 2];
+  int before = 0, along = 0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int x = left; x < first; ++x) before += px[row + dy][x] != background;
+    for (int x = static_cast<int>(window_x(c, 20.0f) * width); x < static_cast<int>(window_x(c, 40.0f) * width); ++x)
+      along += px[row + dy][x] != background;
+  }
+  EXPECT_GT(along, 50) << "the line is drawn";
+  EXPECT_EQ(before, 0) << "left of the first point drawn";
+}
 
 // A plot drawn as narrow as the window of a 1024 x 768 screen (the BITMAP
 // keyword draws the main window's plot): the long title is shown whole

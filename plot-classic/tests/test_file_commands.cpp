@@ -1099,6 +1099,25 @@ TEST_F(FileCommands, PlotFileDialogFontTakenByTheDialogs) {
   EXPECT_FALSE(f.italic);
 }
 
+// The dialog-box font of a graphics file becomes the font of the dialogs.
+TEST_F(FileCommands, GraphicsFileDialogFontTakenByTheDialogs) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.fonts[Font_Dialog] = Font_Spec{"Courier", 15, false, false, false, true};
+  std::ofstream(dir / "look.pgf") << pgf_text(c);
+  rwkit::set_dialog_font(rwkit::DialogFont{});
+  Cardomex d = run();
+  d.current_file = (dir / "look.pgf").string();
+  lecture_fichier_pgf(d);
+  const rwkit::DialogFont f = rwkit::dialog_font();
+  rwkit::set_dialog_font(rwkit::DialogFont{});
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(f.face, "Courier");
+  EXPECT_EQ(f.size, 15);
+  EXPECT_TRUE(f.bold);
+}
+
 // A plot file whose graduation line holds no value is refused, naming it.
 TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
   std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";

@@ -500,6 +500,18 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   const auto kept = reflection_labels(c);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].text, "(  1  1  1)");
+  // Out of 2theta the positions are written even where the phase's
+  // position and d switches are both off.
+  c.dlg.excluded_regions_on = false, c.dlg.nb_excluded_regions = 0;
+  c.dlg.write_indices = false, c.dlg.write_positions = true;
+  c.dlg.display_position = {0}, c.dlg.display_d = {0};
+  c.x_space = 3;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "20.0000");
+  c.x_space = 1;
+  EXPECT_TRUE(reflection_labels(c).empty()) << "in 2theta the switches decide";
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);

@@ -390,9 +390,12 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
                                   : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
     }
   }
+  // the extension joins the name before it becomes the current one (the
+  // XYN file keeps the name as typed)
   const std::string name = with_xyn(e.path, ".XYY");
   if (!write_or_tell(c, name, out, formats, rows)) return false;
-  message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  c.selected_short_name = platform::file_name_part(name);
+  message(c, " The multicolumns " + c.selected_short_name + " file has been created", "Cardomex message:");
   return true;
 }
 
@@ -404,6 +407,7 @@ bool save_xy_keyword(Cardomex& c, const std::vector<std::string>& items, float& 
   }
   Xy_Export e;
   e.xmin = xmin, e.xmax = xmax;
+  e.save_esd = c.save_esd;  // as the XY dialog last left it
   return !save_as_xy_file(c, e).empty();
 }
 

@@ -116,9 +116,11 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   L.push_back(std::string("# DRAW ERROR BARRS       :  ") + (c.error_bars ? "Y" : "N"));
   for (int k = 0; k < 9; ++k) L.push_back(colour_labels[k] + get_rgb_color(colour_of(c, k)));
   L.push_back("# TEXT FONTS:     Typeface               point     italic  underline  strikeout       bold");
+  // the Greek font for a legend that is the standard 2theta one or a leading part of it
+  const bool greek = standard_x_legend(c.x_legend) == 1;
   for (const auto& [label, k] : font_labels) {
     Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
-    if (k == Font_X_Legend && two_theta) f.face = "Symbol";
+    if (k == Font_X_Legend && greek) f.face = "Symbol";
     if (k == Font_Dialog && text_pattern_written(c)) L.push_back(font_line("# (hkl) INDICES:  ", c.fonts[Font_Hkl]));
     L.push_back(font_line(label, f));
   }
@@ -636,6 +638,7 @@ bool Pgf_Reader::look_keyword(const std::string& line, const std::string& v, boo
       // the Greek font stood for the 2theta legend, which is written in full here
       if (read_font_params(line, f) > 0 && !(k == Font_X_Legend && f.face == "Symbol"))
         c.fonts[static_cast<std::size_t>(k)] = f;
+      if (k == Font_Dialog) font_for_dialog_box(c);
       return true;
     }
   return false;
