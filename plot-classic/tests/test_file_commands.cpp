@@ -549,8 +549,13 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   Cardomex c = run();
   script("box 1 ! No data on screen!\n");
   rw_control(c, 220);
+  // A series begins from the defaults, even with room enough for it.
+  c.y_scale_linear = false, c.y_scale_log = true, c.dlg.nb_excluded_regions = 1;
   read(c, dir / "crystal.scn", 57);
   ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.y_scale_linear);
+  EXPECT_FALSE(c.y_scale_log);
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
   c.selected_pattern = 1;
   script("field 1 0 2\nbutton 2 0\n");
   EXPECT_EQ(rw_control(c, 220), 1);
