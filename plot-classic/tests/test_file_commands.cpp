@@ -747,6 +747,34 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
   EXPECT_EQ(&pattern_style(c, 5), &c.style[4]);
 }
 
+// A fit of one point is plotted; another program's result file of one point is refused.
+TEST_F(FileCommands, OnePointResultFiles) {
+  const std::string all = text_of(data_dir / "sample.xrf");
+  std::string one;
+  std::size_t at = 0;
+  for (int k = 0; k < 8; ++k) {
+    const auto e = all.find('\n', at);
+    std::string l = all.substr(at, e - at + 1);
+    if (k == 4) l = " => Numb.of.points:      1\n";
+    if (k == 5) l = " => Numb.of.peaks :      1\n";
+    one += l, at = e + 1;
+  }
+  std::ofstream(dir / "one.xrf") << one;
+  Cardomex c = run();
+  read(c, dir / "one.xrf", 100);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].npts, 1);
+  dessin(c);
+  std::ofstream(dir / "one.pat") << "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 100 90 10 5\nEND\nX end\n";
+  Cardomex d = run();
+  script("box 1 ! Erroneous format: NPTS = 1 !\nbox 1 Problem reading the data file: erroneous format ?\n");
+  d.current_file = (dir / "one.pat").string(), d.current_format = 103;
+  lecture_rietveld_file(d);
+  done();
+  EXPECT_FALSE(d.data_read_ok);
+}
+
 // ---- Reload PRF, Open PRF, the profile-file series
 
 TEST_F(FileCommands, ReloadAndOpenProfileFile) {
