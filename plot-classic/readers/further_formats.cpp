@@ -572,8 +572,10 @@ void read_crystal_scans(Cardomex& c) {
     for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
     const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
     const int selected = c.selected_pattern;
+    const Resolution_State irf = c.irf;  // a resolution function goes on with the scans (Reload)
     rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
     c.selected_pattern = selected;
+    c.irf = irf;
     // the file read is the last one chosen
     c.last_selected_file = trim(c.current_file);
     get_name_directory(c.current_file, c.selected_short_name, c.working_directory);
