@@ -910,6 +910,19 @@ TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
   done();
   EXPECT_FALSE(d.prf_series_list);
   EXPECT_TRUE(d.dlg.reading_items.empty());
+  // A profile file named on the command line that is not among them stands before the first.
+  fs::copy_file(brucite_prf(), dir / "run.out");
+  Cardomex e = run();
+  e.current_file = (dir / "run.out").string();
+  bool unknown = false;
+  lecture_fichier_cmd(e, 101, unknown);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_TRUE(e.prf_series_list);
+  EXPECT_EQ(e.prf_series_count, 3);
+  EXPECT_EQ(e.prf_series_index, 0);
+  rw_control(e, 2016);
+  EXPECT_EQ(platform::file_name_part(e.pat[0].file.file_name), "a.prf");
+  EXPECT_EQ(e.prf_series_index, 1);
 }
 
 TEST_F(FileCommands, NumberedProfileSeries) {
