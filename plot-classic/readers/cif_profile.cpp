@@ -241,7 +241,7 @@ bool read_block(Cardomex& c, File& f, Block& B) {
       float wave = 0;
       if (!cif_value(c, f, l, w, error, v)) return false;
       if (!cif_real(v, wave) || wave <= 0) return fail(c, f.next, error);
-      f.wavelength = wave;
+      f.wavelength = c.profile_wavelength = wave;
     } else if (w == "_pd_calc_intensity_total") {
       if (c.prf_series_numbered) ++c.cif_block_index;
       if (!profile_loop(c, f, at, B)) return false;
@@ -336,7 +336,7 @@ bool cif_tof_plot(const Cardomex& c) { return c.cif_profile_plot && c.rietveld_p
 void lecture_fichier_cif_profile_nb_pattern(Cardomex& c) {
   File& f = c.cif;
   f.next = f.list_end = 0;
-  f.wavelength = 0, f.tof = false;
+  f.wavelength = c.profile_wavelength, f.tof = false;
   c.prf_series_last = c.cif_block_index = 0;
   c.data_read_ok = true;
   const std::string name = "_pd_block_diffractogram_id";

@@ -565,19 +565,20 @@ void read_crystal_scans(Cardomex& c) {
     scans[j].label = lab;
   }
   if (scans.size() > 1) {
-    // A series takes the whole plot: room for twice its scans and twice its
-    // longest scan (the capacities are never made smaller).
+    // A series takes the whole plot, begun from the defaults: room for twice
+    // its scans and twice its longest scan (the capacities, which the
+    // settings file keeps, are never made smaller).
     std::size_t most = 0;
     for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
     const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
-    if (c.max_patterns < patterns || c.max_points < points) {
-      const int selected = c.selected_pattern;
-      rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
-      c.selected_pattern = selected;
-      // the file read is the last one chosen
-      c.last_selected_file = trim(c.current_file);
-      get_name_directory(c.current_file, c.selected_short_name, c.working_directory);
-    }
+    const int selected = c.selected_pattern;
+    const Resolution_State irf = c.irf;  // a resolution function goes on with the scans (Reload)
+    rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
+    c.selected_pattern = selected;
+    c.irf = irf;
+    // the file read is the last one chosen
+    c.last_selected_file = trim(c.current_file);
+    get_name_directory(c.current_file, c.selected_short_name, c.working_directory);
     c.room_for_results = true;
   }
   const int first = scans.size() > 1 ? 1 : c.nb_patterns;

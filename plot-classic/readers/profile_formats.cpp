@@ -680,8 +680,8 @@ void read_other_profile(Cardomex& c) {
     }
     std::vector<float> diff, marks;
     if (!read_xrf(c, L, P, diff, marks)) return;
-    if (P.x.size() < 2) {
-      fail(c, L, "! The file holds fewer than two profile points !");
+    if (P.x.empty()) {  // a fit of one point is a plot
+      fail(c, L, "! The file holds no profile point !");
       return;
     }
     return store_xrf(c, P, diff, marks);
@@ -698,9 +698,10 @@ void read_other_profile(Cardomex& c) {
   // IGOR, Rietan, DEBVIN and XND files beyond the point limit are refused
   const bool limited = form == 1 || (form == 0 && c.current_format >= 103 && c.current_format != 105);
   if (limited && static_cast<int>(P.x.size()) > c.max_points) return increase_maxpoints(c, static_cast<int>(P.x.size()));
-  if (P.x.size() == 1) return erroneous_npts_1(c, L.line());
-  if (P.x.size() < 2) {
-    fail(c, L, "! The file holds fewer than two profile points !");
+  // the main program's profile files of one point are plotted, the other programs' refused
+  if (P.x.size() == 1 && c.current_format != 101) return erroneous_npts_1(c, L.line());
+  if (P.x.empty()) {
+    fail(c, L, "! The file holds no profile point !");
     return;
   }
   c.crystal_prf = form == 3;

@@ -819,6 +819,13 @@ void read_rietveld_file(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  // refused before anything is read
+  if (c.max_patterns < 4) {
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
+    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
+    c.data_read_ok = false;
+    return;
+  }
   PF::Diffraction_Pattern d;
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
@@ -841,12 +848,6 @@ void read_rietveld_file(Cardomex& c) {
   // The capacities grow to hold the whole file.
   c.max_points = std::max({c.max_points, d.npts, r.Num_Reflections});
   c.max_refl = std::max(c.max_refl, r.Num_Reflections);
-  if (c.max_patterns < 4) {
-    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
-    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
-    c.data_read_ok = false;
-    return;
-  }
   const int n = d.npts;
   const std::vector<float> x(d.x.begin(), d.x.begin() + n);
   const std::vector<float> yo(d.y.begin(), d.y.begin() + n), yc(d.y_calc.begin(), d.y_calc.begin() + n);
@@ -894,6 +895,7 @@ void read_rietveld_file(Cardomex& c) {
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_energy = d.scat_var == "Energy";
   c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
+  if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) c.profile_wavelength = d.wavelengths[0];
   c.x_space = 1;
   // Time-of-flight and energy patterns carry the conversion constant GLB8
   // for the x-space changes.

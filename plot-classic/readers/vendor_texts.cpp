@@ -187,6 +187,7 @@ void panalytical_header(Cardomex& c) {
 }
 
 void panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio) {
+  if (lambda1 > 1e-6f) c.default_wavelength = lambda1;
   if (lambda2 > 1e-6f) c.default_wavelength2 = lambda2;
   if (ratio > 1e-6f) c.wavelength_ratio = ratio;
   // One line only: a UDF file measured with a monochromator, an XRDML file

@@ -39,7 +39,7 @@ void panalytical_header(Cardomex& c);
 // A UDF file whose "DataAngleRange," holds its two angles without the comma
 // between them: refused with the line; true when the file may be read.
 bool udf_angle_range_readable(Cardomex& c);
-// The second wavelength and the ratio of a PANalytical file, kept from
+// The wavelengths and the ratio of a PANalytical file, the program's own, kept from
 // before where the file gives none; lambda2 = lambda1 and a ratio of 1 for
 // a UDF file whose monochromator is used or an XRDML file that intends
 // K-Alpha 1.

@@ -298,6 +298,9 @@ struct Cardomex {
   std::vector<float> reflection_file_x;             // positions of the last reflection file
   std::vector<std::string> reflection_file_labels;  // their labels, apart from the profile's
   float prf_wavelength2 = 0.0f;                     // the profile file's second wavelength
+  // the wavelength of the last 2theta profile or powder CIF that gave one,
+  // for a later CIF that gives none (0: none known)
+  float profile_wavelength = 0.0f;
   bool pgf_reflections = false;                     // the plot file gave points with comments
   int pgf_reflection_pattern = 0;
   std::vector<std::string> pgf_reflection_texts;

@@ -902,10 +902,11 @@ void dir_prf_files(Cardomex& c) {
   const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
     return platform::file_name_part(n) == platform::file_name_part(file);
   });
-  if (names.size() < 2 || at == names.end()) return;
+  if (names.size() < 2) return;
   c.prf_file_list = names;
   c.prf_series_count = static_cast<int>(names.size());
-  c.prf_series_index = static_cast<int>(at - names.begin()) + 1;
+  // a file outside the list stands before its first file
+  c.prf_series_index = at == names.end() ? 0 : static_cast<int>(at - names.begin()) + 1;
   c.prf_series_list = true;
   show_prf_buttons(c);
 }

@@ -1077,6 +1077,16 @@ TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
   lecture_rietveld_file(e);
   done();
   EXPECT_FALSE(e.data_read_ok);
+  // before anything is read: a damaged file gives the same box and no larger tables
+  std::ofstream(dir / "cut.prf") << text_of(dir / "brucite.prf").substr(0, 300);
+  e.current_file = (dir / "cut.prf").string();
+  const int points = e.max_points;
+  script("box 1 !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n"
+         "box 1 Problem reading the data file: erroneous format ?\n");
+  lecture_rietveld_file(e);
+  done();
+  EXPECT_FALSE(e.data_read_ok);
+  EXPECT_EQ(e.max_points, points);
 }
 
 // ---- the plot limits

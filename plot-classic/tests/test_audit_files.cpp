@@ -261,6 +261,23 @@ TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.594f);
 }
 
+// A PANalytical file's first wavelength is the program's lambda1, beside its
+// second wavelength and ratio.
+TEST_F(AuditFiles, PanalyticalWavelengthsAreTheProgramsPair) {
+  const std::string f = write("co.udf",
+                              "SampleIdent,cobalt tube ,/\nLabdaAlpha1,1.78897,/\nLabdaAlpha2,1.79285,/\n"
+                              "RatioAlpha21,0.50000,/\nDataAngleRange,   10.0000,   10.7000,/\nScanStepSize,    0.100,/\n"
+                              "RawScan\n     100      101      102      103      104      105      106      107\n");
+  Cardomex c = run();
+  c.default_wavelength = 1.540598f;
+  open_data(c, 13, f);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.78897f);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.78897f);
+  EXPECT_FLOAT_EQ(c.default_wavelength2, 1.79285f);
+  done();
+}
+
 // The first pattern read is the file that the raw-data selector and
 // Reload start from; a second one leaves it.
 TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {

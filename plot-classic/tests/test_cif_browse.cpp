@@ -549,6 +549,12 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
   EXPECT_FLOAT_EQ(c.pat[3].x[1], 180.0f);
   EXPECT_EQ(c.title, "test");
   EXPECT_EQ(c.refl_labels[0], "(   1   0   0)");
+  // A CIF without a wavelength after one that gave it takes the wavelength known.
+  std::ofstream(dir / "g.cif") << "data_x\n_pd_block_id test\n" + profile + refl;
+  read(c, dir / "g.cif");
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[3].npts, 2);
+  EXPECT_NEAR(c.pat[3].x[0], 100.76, 0.01);
 }
 
 // ---- Time of flight

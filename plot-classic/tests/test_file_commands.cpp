@@ -549,8 +549,13 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   Cardomex c = run();
   script("box 1 ! No data on screen!\n");
   rw_control(c, 220);
+  // A series begins from the defaults, even with room enough for it.
+  c.y_scale_linear = false, c.y_scale_log = true, c.dlg.nb_excluded_regions = 1;
   read(c, dir / "crystal.scn", 57);
   ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.y_scale_linear);
+  EXPECT_FALSE(c.y_scale_log);
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
   c.selected_pattern = 1;
   script("field 1 0 2\nbutton 2 0\n");
   EXPECT_EQ(rw_control(c, 220), 1);
@@ -744,6 +749,34 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
   EXPECT_EQ(&pattern_style(c, 5), &c.style[4]);
 }
 
+// A fit of one point is plotted; another program's result file of one point is refused.
+TEST_F(FileCommands, OnePointResultFiles) {
+  const std::string all = text_of(data_dir / "sample.xrf");
+  std::string one;
+  std::size_t at = 0;
+  for (int k = 0; k < 8; ++k) {
+    const auto e = all.find('\n', at);
+    std::string l = all.substr(at, e - at + 1);
+    if (k == 4) l = " => Numb.of.points:      1\n";
+    if (k == 5) l = " => Numb.of.peaks :      1\n";
+    one += l, at = e + 1;
+  }
+  std::ofstream(dir / "one.xrf") << one;
+  Cardomex c = run();
+  read(c, dir / "one.xrf", 100);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].npts, 1);
+  dessin(c);
+  std::ofstream(dir / "one.pat") << "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 100 90 10 5\nEND\nX end\n";
+  Cardomex d = run();
+  script("box 1 ! Erroneous format: NPTS = 1 !\nbox 1 Problem reading the data file: erroneous format ?\n");
+  d.current_file = (dir / "one.pat").string(), d.current_format = 103;
+  lecture_rietveld_file(d);
+  done();
+  EXPECT_FALSE(d.data_read_ok);
+}
+
 // ---- Reload PRF, Open PRF, the profile-file series
 
 TEST_F(FileCommands, ReloadAndOpenProfileFile) {
@@ -879,6 +912,19 @@ TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
   done();
   EXPECT_FALSE(d.prf_series_list);
   EXPECT_TRUE(d.dlg.reading_items.empty());
+  // A profile file named on the command line that is not among them stands before the first.
+  fs::copy_file(brucite_prf(), dir / "run.out");
+  Cardomex e = run();
+  e.current_file = (dir / "run.out").string();
+  bool unknown = false;
+  lecture_fichier_cmd(e, 101, unknown);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_TRUE(e.prf_series_list);
+  EXPECT_EQ(e.prf_series_count, 3);
+  EXPECT_EQ(e.prf_series_index, 0);
+  rw_control(e, 2016);
+  EXPECT_EQ(platform::file_name_part(e.pat[0].file.file_name), "a.prf");
+  EXPECT_EQ(e.prf_series_index, 1);
 }
 
 TEST_F(FileCommands, NumberedProfileSeries) {
