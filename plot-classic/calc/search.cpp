@@ -46,8 +46,11 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   return q;
 }
 
+// Shown only outside peak-list mode: a peak search keeps its background
+// levels to itself.
 void write_background_window(Cardomex& c) {
   Calc_State& s = c.calc;
+  if (c.peak_list_on) return;
   if (s.background_list_window && rwkit::window_exists(s.background_list_window))
     rwkit::destroy_window(s.background_list_window);
   const int w = s.background_list_window =

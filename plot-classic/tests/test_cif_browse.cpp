@@ -757,7 +757,8 @@ TEST_F(CifBrowse, TofFitAndResolutionWindowsCopyTheMarkedText) {
   }
 }
 
-// The peak search's two windows copy what is marked.
+// The search windows copy what is marked: the peak search shows its peaks
+// only (a peak list is current), the background search its points.
 TEST_F(CifBrowse, SearchWindowsCopyTheMarkedText) {
   {
     std::ofstream f(dir / "peaks.xy");
@@ -774,16 +775,24 @@ TEST_F(CifBrowse, SearchWindowsCopyTheMarkedText) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   dessin(c);
-  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});
-  rw_control(c, 401);
-  rwkit::end_dialog_answers();
-  for (const std::string title : {"Background points:", "Automatic peaks search results: "}) {
+  auto shown = [](const std::string& title) {
     QWidget* w = nullptr;
     for (QWidget* tw : QApplication::topLevelWidgets())
       if (tw->isVisible() && tw->windowTitle().toStdString().rfind(title, 0) == 0) w = tw;
-    ASSERT_TRUE(w) << title;
-    EXPECT_NE(drag_in(title).find("! "), std::string::npos) << title;
-  }
+    return w;
+  };
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});
+  rw_control(c, 401);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(shown("Automatic peaks search results: "));
+  EXPECT_NE(drag_in("Automatic peaks search results: ").find("! "), std::string::npos);
+  EXPECT_FALSE(shown("Background points:")) << "a peak search shows no background window";
+  c.peak_list_on = c.peak_list_auto = false;
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});
+  rw_control(c, 405);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(shown("Background points:"));
+  EXPECT_NE(drag_in("Background points:").find("! "), std::string::npos);
 }
 
 // ---- The animation of single-crystal scans
