@@ -211,8 +211,11 @@ void allocate_arrays(Cardomex& c) {
 
 void init_param(Cardomex& c) {
   mean_detector_number() = 1.0f;
-  // without a program folder the log goes to the current folder
-  if (trim(c.program_directory).empty()) c.log_file = "cardomex.log";
+  // The program folder again, from CARDOMEX alone (ZANDROVI served only the
+  // start-up paths); without it the log goes to the current folder.
+  const std::string own = trim(platform::get_env("CARDOMEX").value_or(""));
+  c.program_directory = with_slash(own);
+  c.log_file = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   c.multi_column_read = c.file_list_mode = false;

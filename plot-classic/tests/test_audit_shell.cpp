@@ -498,6 +498,11 @@ TEST_F(AuditShell, DirectoryFileFormatAndStylesOfTheReader) {
   fs::create_directories(dir / "data");
   std::ofstream(dir / "my.set") << "[GRID]\n  1  0\n";
   Cardomex c = run();
+  // the program folder of cardomex.dir, which the reset takes from CARDOMEX again
+  setenv("CARDOMEX", (dir / "prog").c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("CARDOMEX"); }
+  } unset;
   c.program_directory = (dir / "prog").string() + "/";
   c.working_directory = (dir / "data").string() + "/";
   const struct {
@@ -699,6 +704,34 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
         << err;
     // no settings file here: the one of the program folder, when there is one
     EXPECT_EQ(c.settings_file, (*k.program ? std::string(k.program) : platform::current_directory() + "/") + "cardomex.set");
+  }
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+}
+
+// After the start-up paths the defaults take the program folder from
+// CARDOMEX alone: ZANDROVI alone leaves none, and the log in the current
+// folder; with CARDOMEX the log is the program folder's.
+TEST_F(AuditShell, DefaultsTakeTheProgramFolderFromCardomexAlone) {
+  const struct {
+    const char *cardomex, *zandrovi, *program, *log;
+  } cases[] = {
+      {nullptr, "/opt/zdv/", "", "cardomex.log"},
+      {"  ", "/opt/zdv", "", "cardomex.log"},
+      {"/opt/cdx/", "/opt/zdv", "/opt/cdx/", "/opt/cdx/cardomex.log"},
+      {nullptr, nullptr, "", "cardomex.log"},
+  };
+  for (const auto& k : cases) {
+    k.cardomex ? setenv("CARDOMEX", k.cardomex, 1) : unsetenv("CARDOMEX");
+    k.zandrovi ? setenv("ZANDROVI", k.zandrovi, 1) : unsetenv("ZANDROVI");
+    Cardomex c;
+    ::testing::internal::CaptureStderr();
+    read_dimensions(c);
+    ::testing::internal::GetCapturedStderr();
+    allocate_arrays(c);
+    init_param(c);
+    EXPECT_EQ(c.program_directory, k.program) << (k.zandrovi ? k.zandrovi : "-");
+    EXPECT_EQ(c.log_file, k.log);
   }
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");

@@ -1242,6 +1242,11 @@ TEST_F(FileCommands, ReadClearsTheSearchResults) {
 // A Williamson-Hall plot is saved as a plot file (x space 0, kind -1) and
 // opened again as that plot.
 TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
+  // the program folder, where last.pgf goes, outlives the reading's reset
+  setenv("CARDOMEX", dir.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("CARDOMEX"); }
+  } unset;
   copy("sample.whp");
   Cardomex c = run();
   script("selector " + (dir / "sample.whp").string() + "\n");
