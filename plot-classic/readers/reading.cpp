@@ -244,6 +244,19 @@ void read_with_library(Cardomex& c, const char* word) {
     c.data_read_ok = true;
     return;
   }
+  const auto short_grid_read = [&c]() {
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    if (!instrument_rules(c)) return;
+    p.zdvr_format = library_zdvr[c.current_format];
+    p.sigma = true;
+    c.data_read_ok = true;
+  };
+  // counts free over lines of any length
+  if (long_count_lines(c)) {
+    const int got = read_short_grid(c);
+    if (got < 0) return;
+    if (got > 0) return short_grid_read();
+  }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
   if (c.current_format == 13 && !udf_angle_range_readable(c)) return;
@@ -276,14 +289,7 @@ void read_with_library(Cardomex& c, const char* word) {
       if (got == 0)  // no range line among the first 15
         return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
                           " Error reading the \"2Theta_min step 2Theta_max\" line");
-      if (got > 0) {
-        Pattern& p = c.pat[c.nb_patterns - 1];
-        if (!instrument_rules(c)) return;
-        p.zdvr_format = library_zdvr[c.current_format];
-        p.sigma = true;
-        c.data_read_ok = true;
-        return;
-      }
+      if (got > 0) return short_grid_read();
     }
     // a UDF, JCP or CSV header cut short
     if (c.current_format == 13 && why.size() >= 17 && why.compare(why.size() - 17, 17, "file: end of file") == 0)

@@ -639,12 +639,16 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
 TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
   std::string many = "t1\nt2\nt3\nt4\nt5\nt6\nt7\nt8\nt9\n 10.0 0.1 12.0 nine lines\n";
   for (int i = 1; i <= 21; ++i) many += " " + std::to_string(i);
+  // every count on one line, far past 180 columns
+  std::string wide = "10.0 0.05 100.0 sample one\n";
+  for (int i = 1; i <= 1801; ++i) wide += std::to_string(i) + " ";
   struct Case {
     std::string text, title;
     int npts;
     float last_x, last_y;
   } cases[] = {{"10.0 0.5 12.0 sample\n1 2\n3 4 5\n", "sample", 5, 12.0f, 5.0f},
-               {many + "\n", "nine lines", 21, 12.0f, 21.0f}};
+               {many + "\n", "nine lines", 21, 12.0f, 21.0f},
+               {wide + "\n", "sample one", 1801, 100.0f, 1801.0f}};
   for (const Case& k : cases) {
     const std::string f = write("grid.dat", k.text);
     Cardomex c = run();
