@@ -719,6 +719,7 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
   Cardomex c = run();
   read(c, dir / "sample.xrf", 100);
   ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.title, " => TITLE: silicon test fit") << "the first line whole";
   const std::string pgf = pgf_text(c);
   for (int k = 1; k <= 5; ++k) {
     const Plot_Style want = c.set_xrf_pattern[static_cast<std::size_t>(k - 1)];
