@@ -231,7 +231,8 @@ TEST(CardomexReaders, RefusedFiles) {
   s.current_format = 1;
   testing::internal::CaptureStderr();
   lecture_fichier(s);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints in \"cardomex.set\" !"),
+            std::string::npos);
   EXPECT_FALSE(s.data_read_ok);
 }
 
