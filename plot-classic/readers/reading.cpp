@@ -178,6 +178,15 @@ void check_tof(Cardomex& c) {
   if (p.npts > 0) check_tof(c, p.x[0]);
 }
 
+// The instrument formats of a 2theta grid from start, step (and end).
+bool grid_format(int f) { return f >= 2 && f <= 10 && f != 9; }
+
+// A grid that starts above 180 is a time-of-flight pattern.
+void grid_tof(Cardomex& c) {
+  const Pattern& p = c.pat[c.nb_patterns - 1];
+  if (p.npts > 0 && p.x[0] > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+}
+
 // Formats read by the library's pattern readers, by the main program's word.
 const char* library_word(int format) {
   switch (format) {
@@ -328,7 +337,8 @@ void read_with_library(Cardomex& c, const char* word) {
     panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
-  if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
+  // the grid formats decide by their first x (grid_tof), not by their last
+  if (!grid_format(c.current_format) && u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
   p.sigma = true;
   c.data_read_ok = true;
@@ -651,6 +661,7 @@ void lecture_fichier(Cardomex& c) {
     close_reading_data_box(c);
     return;
   }
+  if (grid_format(c.current_format)) grid_tof(c);
   name_pattern(c);
   settle_wavelength(c);
   if (c.nb_patterns == 1) {

@@ -676,6 +676,33 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
+// An instrument grid is a time-of-flight pattern when it starts above 180,
+// whatever its end.
+TEST_F(AuditFiles, InstrumentGridStartingAbove180IsTimeOfFlight) {
+  const auto counts = [](int n) {
+    std::string t;
+    for (int i = 1; i <= n; ++i) t += std::to_string(i) + (i % 10 ? " " : "\n");
+    return t + "\n";
+  };
+  const struct {
+    int format;
+    std::string text;
+    bool tof;
+  } cases[] = {{2, "100 1 300\n" + counts(201), false},
+               {2, "200 1 300\n" + counts(101), true},
+               {8, "title\nline\n1000 10 1020\n1 2 3\n1 1 1\n", true},
+               {8, "title\nline\n100 100 300\n1 2 3\n1 1 1\n", false}};
+  for (const auto& k : cases) {
+    const std::string f = write("grid.dat", k.text);
+    Cardomex c = run();
+    open_data(c, k.format, f);
+    ASSERT_TRUE(c.data_read_ok) << k.text.substr(0, 20);
+    EXPECT_EQ(c.x_is_tof, k.tof) << k.format << ": " << k.text.substr(0, 20);
+    EXPECT_EQ(c.x_legend, k.tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)");
+    done();
+  }
+}
+
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {
   std::string list = "TITLE  twenty-five runs\n";
   for (int k = 1; k <= 25; ++k) list += "run" + std::to_string(k) + ".dat  " + std::to_string(280 + k) + ".0\n";
