@@ -274,6 +274,9 @@ void init_param(Cardomex& c) {
   c.cif_profile_plot = false;
   c.distance_prf = false;
   c.vecteur_k.clear();
+  // the cell of the volume calculation and of the reflection generation
+  c.cell_parameters = {10, 10, 10, 90, 90, 90};
+  c.cell_volume = 1000;
   c.cif_block_index = 0;
   c.cif = {};
 }

@@ -437,7 +437,10 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   // So do the shifts, excluded regions and lines of the earlier plot.
   c.dlg.total_shift_x = 0.5f, c.dlg.nb_excluded_regions = 2, c.dlg.excluded_regions_on = true;
   c.dlg.draw_horizontal_line = true;
+  // and the cell typed for the volume calculation
+  c.cell_parameters = {5.431f, 5.431f, 5.431f, 90, 90, 120};
   EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{10, 10, 10, 90, 90, 90}));
   EXPECT_FALSE(c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot);
   EXPECT_EQ(c.dlg.total_shift_x, 0.0f);
   EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
