@@ -274,6 +274,9 @@ void init_param(Cardomex& c) {
   c.cif_profile_plot = false;
   c.distance_prf = false;
   c.vecteur_k.clear();
+  // every mouse tool off
+  c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.calc.integration_mode = c.calc.crystallinity_mode = false;
   // the cell of the volume calculation and of the reflection generation
   c.cell_parameters = {10, 10, 10, 90, 90, 90};
   c.cell_volume = 1000;

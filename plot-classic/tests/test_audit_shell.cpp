@@ -439,7 +439,11 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   c.dlg.draw_horizontal_line = true;
   // and the cell typed for the volume calculation
   c.cell_parameters = {5.431f, 5.431f, 5.431f, 90, 90, 120};
+  // and the mouse tools
+  c.dlg.mouse_points = c.calc.integration_mode = c.calc.crystallinity_mode = true;
   EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_FALSE(c.dlg.mouse_points || c.dlg.mouse_background_points || c.calc.integration_mode ||
+               c.calc.crystallinity_mode);
   EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{10, 10, 10, 90, 90, 90}));
   EXPECT_FALSE(c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot);
   EXPECT_EQ(c.dlg.total_shift_x, 0.0f);
