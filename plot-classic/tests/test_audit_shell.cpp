@@ -441,7 +441,11 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   c.cell_parameters = {5.431f, 5.431f, 5.431f, 90, 90, 120};
   // and the mouse tools
   c.dlg.mouse_points = c.calc.integration_mode = c.calc.crystallinity_mode = true;
+  // and the files remembered (no cardomex.dir gives one back here)
+  c.last_data_file = (dir / "a.dat").string(), c.last_profile_file = (dir / "a.prf").string();
+  c.postscript_file = (dir / "a.ps").string();
   EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(c.last_data_file + c.last_profile_file + c.postscript_file, "");
   EXPECT_FALSE(c.dlg.mouse_points || c.dlg.mouse_background_points || c.calc.integration_mode ||
                c.calc.crystallinity_mode);
   EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{10, 10, 10, 90, 90, 90}));
