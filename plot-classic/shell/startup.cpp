@@ -68,11 +68,13 @@ void get_dimensions_arrays(Cardomex& c) {
     *cap.target = cap.fallback;
     const std::size_t k = title + 1 + j;
     if (k >= lines.size()) continue;
-    std::string v = lines[k];
-    const auto eq = v.find('=');
-    if (eq != std::string::npos) v = v.substr(eq + 1);
-    const auto bang = v.find('!');
-    if (bang != std::string::npos) v = v.substr(0, bang);
+    // the text between the first "=" and the first "!" of the line (none
+    // when that "!" stands before the "=")
+    const std::string& line = lines[k];
+    const auto eq = line.find('='), bang = line.find('!');
+    const std::size_t from = eq == std::string::npos ? 0 : eq + 1;
+    const std::size_t to = bang == std::string::npos ? line.size() : bang;
+    const std::string v = to > from ? line.substr(from, to - from) : std::string();
     int n = 0;
     if (trim(v).empty() || !read_int(v, n)) continue;
     if (n >= cap.low && n <= cap.high)

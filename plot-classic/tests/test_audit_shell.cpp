@@ -795,6 +795,16 @@ TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
     EXPECT_EQ(c.max_points, 50000);
     EXPECT_EQ(c.max_refl, 77777);
   }
+  // a "!" before the "=": no value, the default of the line's place
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =  21\n Max_Points ! = 7777\n"
+                                         " Max_Refl   ! max = 9000\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 21);
+    EXPECT_EQ(c.max_points, 50000);
+    EXPECT_EQ(c.max_refl, 6000);
+  }
   unsetenv("CARDOMEX");
 }
 
