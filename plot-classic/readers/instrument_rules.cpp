@@ -190,6 +190,18 @@ bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t
 
 }  // namespace
 
+bool long_count_lines(const Cardomex& c) {
+  if (c.current_format != 2) return false;
+  std::size_t first = 0;
+  const std::vector<std::string> head = head_lines(c, first);
+  const std::size_t r = range_line(2, head, first);
+  if (r >= head.size()) return false;
+  const std::vector<std::string> lines = file_lines(c);
+  for (std::size_t j = r + 1; j < lines.size(); ++j)
+    if (lines[j].find_last_not_of(" \t") != std::string::npos && lines[j].find_last_not_of(" \t") >= 180) return true;
+  return false;
+}
+
 int read_short_grid(Cardomex& c) {
   if (c.current_format != 2) return 0;
   std::size_t first = 0;

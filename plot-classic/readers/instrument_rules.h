@@ -28,6 +28,9 @@ bool zero_time_refused(Cardomex& c);
 // pattern `nb_patterns`: 1 read, 0 no such grid, -1 refused after the
 // message.
 int read_short_grid(Cardomex& c);
+// A format-2 file with a line of counts longer than the 180 columns that
+// the library's reader takes: read by read_short_grid, every count kept.
+bool long_count_lines(const Cardomex& c);
 // Format 8: the title, a line, the range "start step end", then the counts
 // and their standard deviations, each block free over as many lines as it
 // takes; standard deviations of 1e-5 or less count 1.  1 read, 0 another

@@ -92,7 +92,7 @@ void erroneous_npts_1(Cardomex& c, std::size_t line) {
 }
 
 void increase_maxpoints(Cardomex& c, int n) {
-  message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ");
+  message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ");
   if (c.log_window_on) {
     write_log_file(c, " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
     write_log_file(c, " ");
@@ -178,6 +178,15 @@ void check_tof(Cardomex& c) {
   if (p.npts > 0) check_tof(c, p.x[0]);
 }
 
+// The instrument formats of a 2theta grid from start, step (and end).
+bool grid_format(int f) { return f >= 2 && f <= 10 && f != 9; }
+
+// A grid that starts above 180 is a time-of-flight pattern.
+void grid_tof(Cardomex& c) {
+  const Pattern& p = c.pat[c.nb_patterns - 1];
+  if (p.npts > 0 && p.x[0] > 180.0f) c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
+}
+
 // Formats read by the library's pattern readers, by the main program's word.
 const char* library_word(int format) {
   switch (format) {
@@ -244,6 +253,19 @@ void read_with_library(Cardomex& c, const char* word) {
     c.data_read_ok = true;
     return;
   }
+  const auto short_grid_read = [&c]() {
+    Pattern& p = c.pat[c.nb_patterns - 1];
+    if (!instrument_rules(c)) return;
+    p.zdvr_format = library_zdvr[c.current_format];
+    p.sigma = true;
+    c.data_read_ok = true;
+  };
+  // counts free over lines of any length
+  if (long_count_lines(c)) {
+    const int got = read_short_grid(c);
+    if (got < 0) return;
+    if (got > 0) return short_grid_read();
+  }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
   if (c.current_format == 13 && !udf_angle_range_readable(c)) return;
@@ -276,14 +298,7 @@ void read_with_library(Cardomex& c, const char* word) {
       if (got == 0)  // no range line among the first 15
         return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
                           " Error reading the \"2Theta_min step 2Theta_max\" line");
-      if (got > 0) {
-        Pattern& p = c.pat[c.nb_patterns - 1];
-        if (!instrument_rules(c)) return;
-        p.zdvr_format = library_zdvr[c.current_format];
-        p.sigma = true;
-        c.data_read_ok = true;
-        return;
-      }
+      if (got > 0) return short_grid_read();
     }
     // a UDF, JCP or CSV header cut short
     if (c.current_format == 13 && why.size() >= 17 && why.compare(why.size() - 17, 17, "file: end of file") == 0)
@@ -322,7 +337,8 @@ void read_with_library(Cardomex& c, const char* word) {
     panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]);
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
-  if (u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
+  // the grid formats decide by their first x (grid_tof), not by their last
+  if (!grid_format(c.current_format) && u_case(d.scat_var).rfind("TOF", 0) == 0) c.x_is_tof = true, c.x_is_2theta = false;
   p.zdvr_format = library_zdvr[c.current_format];
   p.sigma = true;
   c.data_read_ok = true;
@@ -645,6 +661,7 @@ void lecture_fichier(Cardomex& c) {
     close_reading_data_box(c);
     return;
   }
+  if (grid_format(c.current_format)) grid_tof(c);
   name_pattern(c);
   settle_wavelength(c);
   if (c.nb_patterns == 1) {

@@ -446,7 +446,9 @@ void read_fonts(Reader& r) {
 void read_legend_positions(Reader& r) {
   Cardomex& c = r.c;
   c.x_legend_pos = {0.6f, 0.92f, 0.0f};
-  c.y_legend_pos = {0.5f - 0.5f * c.frame_width_setting - 0.08f, 0.5f, 90.0f};
+  // left of the frame in use, which the reading has reset to 0.7 wide
+  constexpr float frame_in_use = 0.7f;
+  c.y_legend_pos = {0.5f - 0.5f * frame_in_use - 0.08f, 0.5f, 90.0f};
   c.title_pos = {-1.0f, 0.05f, 0.0f};
   c.names_pos = {0.7f, 0.25f, 0.0f};
   const int k = find_section(r.f, "LEGENDS POSITIONS AND ROTATION");

@@ -68,11 +68,13 @@ void get_dimensions_arrays(Cardomex& c) {
     *cap.target = cap.fallback;
     const std::size_t k = title + 1 + j;
     if (k >= lines.size()) continue;
-    std::string v = lines[k];
-    const auto eq = v.find('=');
-    if (eq != std::string::npos) v = v.substr(eq + 1);
-    const auto bang = v.find('!');
-    if (bang != std::string::npos) v = v.substr(0, bang);
+    // the text between the first "=" and the first "!" of the line (none
+    // when that "!" stands before the "=")
+    const std::string& line = lines[k];
+    const auto eq = line.find('='), bang = line.find('!');
+    const std::size_t from = eq == std::string::npos ? 0 : eq + 1;
+    const std::size_t to = bang == std::string::npos ? line.size() : bang;
+    const std::string v = to > from ? line.substr(from, to - from) : std::string();
     int n = 0;
     if (trim(v).empty() || !read_int(v, n)) continue;
     if (n >= cap.low && n <= cap.high)
@@ -211,8 +213,11 @@ void allocate_arrays(Cardomex& c) {
 
 void init_param(Cardomex& c) {
   mean_detector_number() = 1.0f;
-  // without a program folder the log goes to the current folder
-  if (trim(c.program_directory).empty()) c.log_file = "cardomex.log";
+  // The program folder again, from CARDOMEX alone (ZANDROVI served only the
+  // start-up paths); without it the log goes to the current folder.
+  const std::string own = trim(platform::get_env("CARDOMEX").value_or(""));
+  c.program_directory = with_slash(own);
+  c.log_file = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
   c.multi_column_read = c.file_list_mode = false;
@@ -271,6 +276,17 @@ void init_param(Cardomex& c) {
   c.cif_profile_plot = false;
   c.distance_prf = false;
   c.vecteur_k.clear();
+  // no file remembered (the settings reader takes the last one from cardomex.dir)
+  for (std::string* f : {&c.last_selected_file, &c.selected_short_name, &c.last_data_file, &c.plot_file_name,
+                         &c.last_raw_data_file, &c.last_profile_file, &c.last_format_m1_file, &c.bmp_file,
+                         &c.postscript_file, &c.hgl_file})
+    f->clear();
+  // every mouse tool off
+  c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.calc.integration_mode = c.calc.crystallinity_mode = false;
+  // the cell of the volume calculation and of the reflection generation
+  c.cell_parameters = {10, 10, 10, 90, 90, 90};
+  c.cell_volume = 1000;
   c.cif_block_index = 0;
   c.cif = {};
 }

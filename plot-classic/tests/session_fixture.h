@@ -83,6 +83,7 @@ class Session_Folder : public ::testing::Test {
     if (settings) c.settings_file = (dir / "cardomex.set").string();
     cardomex::allocate_arrays(c);
     cardomex::init_param(c);
+    c.program_directory = dir.string() + "/";  // as CARDOMEX would give it
     if (settings) cardomex::read_cardomex_set(c, false);
     cardomex::definition_couleurs(c);
     return c;

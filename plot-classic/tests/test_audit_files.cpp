@@ -656,12 +656,16 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
 TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
   std::string many = "t1\nt2\nt3\nt4\nt5\nt6\nt7\nt8\nt9\n 10.0 0.1 12.0 nine lines\n";
   for (int i = 1; i <= 21; ++i) many += " " + std::to_string(i);
+  // every count on one line, far past 180 columns
+  std::string wide = "10.0 0.05 100.0 sample one\n";
+  for (int i = 1; i <= 1801; ++i) wide += std::to_string(i) + " ";
   struct Case {
     std::string text, title;
     int npts;
     float last_x, last_y;
   } cases[] = {{"10.0 0.5 12.0 sample\n1 2\n3 4 5\n", "sample", 5, 12.0f, 5.0f},
-               {many + "\n", "nine lines", 21, 12.0f, 21.0f}};
+               {many + "\n", "nine lines", 21, 12.0f, 21.0f},
+               {wide + "\n", "sample one", 1801, 100.0f, 1801.0f}};
   for (const Case& k : cases) {
     const std::string f = write("grid.dat", k.text);
     Cardomex c = run();
@@ -687,6 +691,33 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
   open_data(c, 2, cut, "box 1 ! The file ends before its 5 counts ! (cut.dat, line 2)\n");
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 0);
+}
+
+// An instrument grid is a time-of-flight pattern when it starts above 180,
+// whatever its end.
+TEST_F(AuditFiles, InstrumentGridStartingAbove180IsTimeOfFlight) {
+  const auto counts = [](int n) {
+    std::string t;
+    for (int i = 1; i <= n; ++i) t += std::to_string(i) + (i % 10 ? " " : "\n");
+    return t + "\n";
+  };
+  const struct {
+    int format;
+    std::string text;
+    bool tof;
+  } cases[] = {{2, "100 1 300\n" + counts(201), false},
+               {2, "200 1 300\n" + counts(101), true},
+               {8, "title\nline\n1000 10 1020\n1 2 3\n1 1 1\n", true},
+               {8, "title\nline\n100 100 300\n1 2 3\n1 1 1\n", false}};
+  for (const auto& k : cases) {
+    const std::string f = write("grid.dat", k.text);
+    Cardomex c = run();
+    open_data(c, k.format, f);
+    ASSERT_TRUE(c.data_read_ok) << k.text.substr(0, 20);
+    EXPECT_EQ(c.x_is_tof, k.tof) << k.format << ": " << k.text.substr(0, 20);
+    EXPECT_EQ(c.x_legend, k.tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)");
+    done();
+  }
 }
 
 TEST_F(AuditFiles, BufferFileTakesTheFirstMaxPatternsNames) {

@@ -438,7 +438,18 @@ TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   // So do the shifts, excluded regions and lines of the earlier plot.
   c.dlg.total_shift_x = 0.5f, c.dlg.nb_excluded_regions = 2, c.dlg.excluded_regions_on = true;
   c.dlg.draw_horizontal_line = true;
+  // and the cell typed for the volume calculation
+  c.cell_parameters = {5.431f, 5.431f, 5.431f, 90, 90, 120};
+  // and the mouse tools
+  c.dlg.mouse_points = c.calc.integration_mode = c.calc.crystallinity_mode = true;
+  // and the files remembered (no cardomex.dir gives one back here)
+  c.last_data_file = (dir / "a.dat").string(), c.last_profile_file = (dir / "a.prf").string();
+  c.postscript_file = (dir / "a.ps").string();
   EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(c.last_data_file + c.last_profile_file + c.postscript_file, "");
+  EXPECT_FALSE(c.dlg.mouse_points || c.dlg.mouse_background_points || c.calc.integration_mode ||
+               c.calc.crystallinity_mode);
+  EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{10, 10, 10, 90, 90, 90}));
   EXPECT_FALSE(c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot);
   EXPECT_EQ(c.dlg.total_shift_x, 0.0f);
   EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
@@ -499,6 +510,11 @@ TEST_F(AuditShell, DirectoryFileFormatAndStylesOfTheReader) {
   fs::create_directories(dir / "data");
   std::ofstream(dir / "my.set") << "[GRID]\n  1  0\n";
   Cardomex c = run();
+  // the program folder of cardomex.dir, which the reset takes from CARDOMEX again
+  setenv("CARDOMEX", (dir / "prog").c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("CARDOMEX"); }
+  } unset;
   c.program_directory = (dir / "prog").string() + "/";
   c.working_directory = (dir / "data").string() + "/";
   const struct {
@@ -715,6 +731,34 @@ TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
   unsetenv("ZANDROVI");
 }
 
+// After the start-up paths the defaults take the program folder from
+// CARDOMEX alone: ZANDROVI alone leaves none, and the log in the current
+// folder; with CARDOMEX the log is the program folder's.
+TEST_F(AuditShell, DefaultsTakeTheProgramFolderFromCardomexAlone) {
+  const struct {
+    const char *cardomex, *zandrovi, *program, *log;
+  } cases[] = {
+      {nullptr, "/opt/zdv/", "", "cardomex.log"},
+      {"  ", "/opt/zdv", "", "cardomex.log"},
+      {"/opt/cdx/", "/opt/zdv", "/opt/cdx/", "/opt/cdx/cardomex.log"},
+      {nullptr, nullptr, "", "cardomex.log"},
+  };
+  for (const auto& k : cases) {
+    k.cardomex ? setenv("CARDOMEX", k.cardomex, 1) : unsetenv("CARDOMEX");
+    k.zandrovi ? setenv("ZANDROVI", k.zandrovi, 1) : unsetenv("ZANDROVI");
+    Cardomex c;
+    ::testing::internal::CaptureStderr();
+    read_dimensions(c);
+    ::testing::internal::GetCapturedStderr();
+    allocate_arrays(c);
+    init_param(c);
+    EXPECT_EQ(c.program_directory, k.program) << (k.zandrovi ? k.zandrovi : "-");
+    EXPECT_EQ(c.log_file, k.log);
+  }
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+}
+
 // The indexing programs' settings files: in the working folder that
 // cardomex.dir names, else in the program folder, whichever folder the
 // settings file comes from; the editor opens the one found.
@@ -761,6 +805,16 @@ TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
     EXPECT_EQ(c.max_patterns, 21);
     EXPECT_EQ(c.max_points, 50000);
     EXPECT_EQ(c.max_refl, 77777);
+  }
+  // a "!" before the "=": no value, the default of the line's place
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =  21\n Max_Points ! = 7777\n"
+                                         " Max_Refl   ! max = 9000\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 21);
+    EXPECT_EQ(c.max_points, 50000);
+    EXPECT_EQ(c.max_refl, 6000);
   }
   unsetenv("CARDOMEX");
 }

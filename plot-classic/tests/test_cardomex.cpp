@@ -249,7 +249,8 @@ TEST(CardomexReaders, RefusedFiles) {
   s.current_format = 1;
   testing::internal::CaptureStderr();
   lecture_fichier(s);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints in \"cardomex.set\" !"),
+            std::string::npos);
   EXPECT_FALSE(s.data_read_ok);
 }
 
@@ -304,6 +305,21 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
   EXPECT_NE(text.find("[RUN PROGRAMS]\n     Zandrovi = wzdvk    ! Zandrovi program    !  Windows version\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("       prog_1 = /bin/true  !   !\n"), std::string::npos) << "the user program written back";
+}
+
+// Without legend positions the Y legend stands left of the frame the reading
+// puts in use (0.7 wide), whatever frame width the file gives.
+TEST(CardomexSettings, YLegendDefaultBesideTheFrameInUse) {
+  Folder f;
+  Cardomex c = quiet_run();
+  for (const char* width : {"0.50", "0.80", "0.70"}) {
+    c.settings_file = f.write("cardomex.set", std::string("[FRAME WIDTH [0.2-0.8]]\n  ") + width + "\n");
+    read_cardomex_set(c, true);
+    EXPECT_NEAR(c.y_legend_pos[0], 0.07f, 1e-6f) << width;
+    EXPECT_FLOAT_EQ(c.y_legend_pos[1], 0.5f);
+    EXPECT_FLOAT_EQ(c.y_legend_pos[2], 90.0f);
+  }
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.7f);
 }
 
 TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {

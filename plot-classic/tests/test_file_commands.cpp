@@ -726,6 +726,7 @@ TEST_F(FileCommands, FitProfileCurvesTakeTheirOwnStyles) {
   Cardomex c = run();
   read(c, dir / "sample.xrf", 100);
   ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.title, " => TITLE: silicon test fit") << "the first line whole";
   const std::string pgf = pgf_text(c);
   for (int k = 1; k <= 5; ++k) {
     const Plot_Style want = c.set_xrf_pattern[static_cast<std::size_t>(k - 1)];
@@ -1309,6 +1310,11 @@ TEST_F(FileCommands, ReadClearsTheSearchResults) {
 // A Williamson-Hall plot is saved as a plot file (x space 0, kind -1) and
 // opened again as that plot.
 TEST_F(FileCommands, MicrostructurePlotFileSavedAndOpened) {
+  // the program folder, where last.pgf goes, outlives the reading's reset
+  setenv("CARDOMEX", dir.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("CARDOMEX"); }
+  } unset;
   copy("sample.whp");
   Cardomex c = run();
   script("selector " + (dir / "sample.whp").string() + "\n");
