@@ -508,7 +508,7 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
   q.file.format_number = -10;
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars = q.sigma;
-  c.title = title;
+  c.title = c.nb_patterns > 1 ? std::string() : title;  // no title over several curves
   c.y_legend = y_legend;
   list_curve_shown(c);
   c.data_read_ok = true;
