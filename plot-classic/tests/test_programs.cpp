@@ -741,6 +741,8 @@ TEST_F(Programs, ListDialogLegendReplacesFileOrder) {
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.x_legend, "Pressure (GPa)");
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "") << "no title over two distance curves";
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_EQ(rw_control(c, 920), 1);
@@ -823,6 +825,7 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   EXPECT_TRUE(fs::exists(dir / "qd5_mpd.tmp"));
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{12.0f, 12.1f}));
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/mpdsumw").string() + "\"") << "the summing program on the redo button";
   read_outside_programs(c.programs, settings, true);  // loading read the (absent) settings file again
   c.working_directory = dir.string() + "/";
   EXPECT_EQ(rw_control(c, 931), 1);
