@@ -186,6 +186,11 @@ void run_progr(Cardomex& c, int i) {
   }
   std::vector<std::string> argv{p};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // The programs waited for below leave the redo button on the program,
+  // without its arguments; the others on their whole command (when started).
+  c.redo_argv = {p};
+  c.redo_folder.clear();
+  update_toolbar_redo(c, "\"" + p + "\"");
   const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
   if (u.zandrovi) {  // plotted after the run
     if (!run_and_wait(c, argv)) return;

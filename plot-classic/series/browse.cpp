@@ -201,7 +201,7 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
                      const std::vector<std::vector<Reflection_Point>>& blocks, bool add) {
   Series_State& s = series_state();
   Pattern& q = list_curve_slot(c, add);
-  const int r = s.selected_item;
+  const int r = s.selected_reflection;
   for (const auto& b : blocks) {
     if (r > static_cast<int>(b.size())) continue;
     const Reflection_Point& p = b[static_cast<std::size_t>(r - 1)];
@@ -508,7 +508,7 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
   q.file.format_number = -10;
   q.sigma = std::any_of(q.sig.begin(), q.sig.end(), [](float v) { return v >= 0.0001f; });
   c.error_bars = q.sigma;
-  c.title = title;
+  c.title = c.nb_patterns > 1 ? std::string() : title;  // no title over several curves
   c.y_legend = y_legend;
   list_curve_shown(c);
   c.data_read_ok = true;
@@ -517,7 +517,7 @@ void plot_file_curve(Cardomex& c, const std::string& name, const std::vector<std
 
 void plot_distance(Cardomex& c, bool add) {
   const Series_State& s = series_state();
-  const int d = s.selected_item;
+  const int d = s.selected_distance;
   std::vector<std::pair<int, Distance_Value>> points;
   // A data file whose listing lacks the distance gives no point.
   for (int k = 1; k <= g_distances.data_files && k <= static_cast<int>(g_distances.listings.size()); ++k) {
@@ -533,7 +533,7 @@ void plot_distance(Cardomex& c, bool add) {
 
 void plot_mic(Cardomex& c, bool add) {
   const Series_State& s = series_state();
-  const int r = s.selected_item;
+  const int r = s.selected_reflection;
   const bool size = s.hkl_quantity != "Max_strain";
   std::vector<std::pair<int, Distance_Value>> points;
   for (int j = 1; j <= g_mic.data_files && j <= static_cast<int>(g_mic.blocks.size()); ++j) {
@@ -574,9 +574,11 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   const bool again = s.list_kind == kind;
   using namespace rwkit;
   const DialogFont courier{"Courier New", kind == "mic" ? 11 : 10};
+  // each kind's list opens on the item last chosen in it
+  const int chosen = kind == "dis" ? s.selected_distance : s.selected_reflection;
   const auto list_item = [&](DialogItem& it, const std::vector<std::string>& labels) {
     set_dialog_item(it, LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
-                    {.font = courier, .state = std::max(1, std::min<int>(s.selected_item, labels.size())), .entries = labels});
+                    {.font = courier, .state = std::max(1, std::min<int>(chosen, labels.size())), .entries = labels});
   };
   if (kind == "dis") {
     g_distances = Distance_List{};
@@ -595,7 +597,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
       message(c, "Number of data files = 0 !", "Cardomex");
       return false;
     }
-    s.selected_item = std::max(1, d[0].options.state);
+    s.selected_distance = std::max(1, d[0].options.state);
     s.list_kind = kind;
     s.list_file = file;
     const std::string legend = trim(d[2].text);
@@ -624,7 +626,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
       message(c, "Number of data files = 0 !", "Cardomex");
       return false;
     }
-    s.selected_item = std::max(1, d[0].options.state);
+    s.selected_reflection = std::max(1, d[0].options.state);
     s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
     s.list_kind = kind;
     s.list_file = file;
@@ -656,7 +658,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     message(c, "Number of data files = 0 !", "Cardomex");
     return false;
   }
-  s.selected_item = std::max(1, d[0].options.state);
+  s.selected_reflection = std::max(1, d[0].options.state);
   s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
   const std::string legend = trim(d[5].text);
   s.list_kind = kind;
@@ -682,9 +684,9 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
     warning_no_file(c);
     return;
   }
-  const int next = s.selected_item + by;
+  const int next = s.selected_item() + by;
   if (next < 1 || next > static_cast<int>(count)) return;  // the first or the last: nothing redrawn
-  s.selected_item = next;
+  s.selected_item() = next;
   const std::string legend = c.x_legend;
   if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks, false);
   else if (s.list_kind == "mic") plot_mic(c, false);

@@ -30,7 +30,10 @@ struct Series_State {
   bool use_file_order = false, skip_background = true;
   bool seq_refused = false;  // the last table chosen was refused: the next one starts over
   std::string hkl_quantity = "intensity";
-  int selected_item = 0;  // reflection or distance shown (1-based)
+  // The reflection (of the reflection and microstructure lists) and the
+  // distance last chosen (1-based, 0: none yet); each list opens on its own.
+  int selected_reflection = 0, selected_distance = 0;
+  int& selected_item() { return list_kind == "dis" ? selected_distance : selected_reflection; }
   std::string list_kind, list_file;  // the list shown: "hkl", "dis", "mic"
   // The temperatures of the patterns held when the series was asked for:
   // the reset before the run empties the patterns, the lists still carry them.

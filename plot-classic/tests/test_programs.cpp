@@ -741,11 +741,43 @@ TEST_F(Programs, ListDialogLegendReplacesFileOrder) {
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
   EXPECT_EQ(c.x_legend, "Pressure (GPa)");
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "") << "no title over two distance curves";
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.x_legend, "File order");
   EXPECT_EQ(rw_control(c, 920), 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{100, 200}));
   EXPECT_EQ(c.x_legend, "Temperature (K)");
+  rwkit::end_dialog_answers();
+}
+
+// A reflection list and a distance list each open on the item last chosen
+// in a list of their kind, not on the other kind's.
+TEST_F(Programs, ListsOpenOnTheirOwnLastChoice) {
+  const std::string head = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  touch("a_1_seq.dis", head + listing("  2.0345(12)", "  2.1000(5) ", true) + listing("  2.0400(12)", "  2.1100(5) ", true));
+  std::string hkl = head;
+  for (int n : {1, 2})
+    hkl += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+           ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+           "   1   1   0    6         50.000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", hkl);
+  Cardomex c = run();
+  const std::string dis = "selector " + (dir / "a_1_seq.dis").string() + "\n";
+  const std::string ref = "selector " + (dir / "a_1_zdvrseq.hkl").string() + "\n";
+  script(dis + ref + dis + ref);
+  // the list's own choice only where it is typed; the others keep their opening state
+  rwkit::set_dialog_answers({{.values = {{1, "2"}}, .press = 4}, {.press = 7}, {.press = 4}, {.press = 7}});
+  EXPECT_EQ(rw_control(c, 921), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "the reflection list opens on its first reflection";
+  EXPECT_EQ(rw_control(c, 2014), 1);  // next reflection
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(rw_control(c, 921), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)") << "the distance list opens on the distance chosen before";
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)") << "and the reflection list on the reflection stepped to";
   rwkit::end_dialog_answers();
 }
 
@@ -823,6 +855,7 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   EXPECT_TRUE(fs::exists(dir / "qd5_mpd.tmp"));
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{12.0f, 12.1f}));
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/mpdsumw").string() + "\"") << "the summing program on the redo button";
   read_outside_programs(c.programs, settings, true);  // loading read the (absent) settings file again
   c.working_directory = dir.string() + "/";
   EXPECT_EQ(rw_control(c, 931), 1);
