@@ -18,6 +18,17 @@ using XS::Xspace_Step;
 
 namespace {
 
+// A constant in a grid cell in a text that reads back to the same 32-bit
+// value: six decimals when they hold it, else as many digits as it needs.
+void put_constant(int grid, int column, int row, double value) {
+  const float v = static_cast<float>(value);
+  for (const char* format : {"(f12.6)", "(g15.7)", "(g16.9)"}) {
+    wkit::WGridPutCellReal(grid, column, row, v, format);
+    double back = 0;
+    if (wkit::WGridGetCellReal(grid, column, row, back) && static_cast<float>(back) == v) return;
+  }
+}
+
 // The grid of the constants (dialog 129 or 135); false after Cancel.
 bool constants_grid(Plot_State& S, bool tof) {
   Register_Fit_Tables();
@@ -27,8 +38,8 @@ bool constants_grid(Plot_State& S, bool tof) {
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
     wkit::WGridPutCellString(grid, 1, i, text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
-    wkit::WGridPutCellReal(grid, 2, i, p.wavelengths[0], "(f12.6)");
-    wkit::WGridPutCellReal(grid, 3, i, p.wavelengths[1], "(f12.6)");
+    put_constant(grid, 2, i, p.wavelengths[0]);
+    put_constant(grid, 3, i, p.wavelengths[1]);
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool ok = false;
@@ -43,8 +54,8 @@ bool constants_grid(Plot_State& S, bool tof) {
       wkit::WDialogGetReal(tof ? 1306 : 1327, a);
       if (tof) wkit::WDialogGetReal(1307, b);
       for (int i = 1; i <= S.nperfiles; ++i) {
-        wkit::WGridPutCellReal(grid, 2, i, a, "(f12.6)");
-        if (tof) wkit::WGridPutCellReal(grid, 3, i, b, "(f12.6)");
+        put_constant(grid, 2, i, a);
+        if (tof) put_constant(grid, 3, i, b);
       }
     } else if (m.value1 == 1) {
       for (int i = 1; i <= S.nperfiles; ++i) {

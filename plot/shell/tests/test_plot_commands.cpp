@@ -1698,6 +1698,31 @@ TEST_F(PlotCommands, ConversionRefusalsDispatchOnTheTargetFirst) {
   }
 }
 
+// The grids of the wavelengths and of the d-to-TOF constants: OK without
+// a change keeps every constant to its last digit, and "Set all" stores the
+// value as typed (the second constant kept in dialog 129).
+TEST_F(PlotCommands, ConstantGridsKeepTheValuesAsTheyWere) {
+  start();
+  profile(files.prf);
+  auto& w = S->ProfilePat.front().wavelengths;
+  const struct {
+    int command, dialog;
+    float first, second;
+  } cases[] = {{40087, 129, 0.1234567f, 0.01241573f}, {40088, 135, 7476.1235f, -1.2345678e-5f}};
+  for (const auto& c : cases) {
+    w[0] = c.first, w[1] = c.second;
+    answered(c.command, "button 1 " + std::to_string(c.dialog) + "\n");
+    EXPECT_EQ(w[0], c.first) << c.command;
+    EXPECT_EQ(w[1], c.second) << c.command;
+  }
+  answered(40087, "field 1327 129 0.01241573\nbutton 1328 129\nbutton 1 129\n");
+  EXPECT_EQ(w[0], 0.01241573f);
+  EXPECT_EQ(w[1], -1.2345678e-5f);
+  answered(40088, "field 1306 135 7476.1235\nfield 1307 135 -0.00000123\nbutton 1328 135\nbutton 1 135\n");
+  EXPECT_EQ(w[0], 7476.1235f);
+  EXPECT_EQ(w[1], -0.00000123f);
+}
+
 // A conversion gives the plot the legend of its new x space; the legends
 // each profile was read with stay as read, through d, Q and back to 2theta.
 TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
