@@ -435,6 +435,42 @@ TEST_F(PlotCommands, MenuStatesOfTheEditingToolsAndTheSeriesViews) {
   EXPECT_TRUE(enabled(40180));
 }
 
+// The legends of a first profile on a general abscissa: the file's two, or
+// its x legend alone, or the defaults; a word outside the legend table is
+// the x space with the legends as they were and the X space menu cleared.
+TEST_F(PlotCommands, FirstProfileLegendsAndAWordOutsideTheTable) {
+  start();
+  struct Case {
+    std::string word, x, y, want_x, want_y;
+  };
+  const Case cases[] = {
+      {"Distance", "r (A)", "G(r) obs", "r (A)", "G(r) obs"},
+      {"Distance", " ", "G(r) obs", "Distance(R) (Angstroms)", "G(R)"},
+      {"Energy", "E (keV)", " ", "E (keV)", "F(Energy)."},
+      {"2theta", "Two theta", "Counts", "2theta (deg)", "Intensity (arb. units)"},
+  };
+  for (const Case& c : cases) {
+    Diffraction_Pattern pat;
+    PRF_Reflections refl;
+    pat.scat_var = c.word, pat.legend_x = c.x, pat.legend_y = c.y;
+    int code = -1;
+    std::string message;
+    Set_Profiles_Xspace(*S, pat, refl, code, message);
+    EXPECT_EQ(code, 0) << c.word;
+    EXPECT_EQ(message, "noerror");
+    EXPECT_EQ(S->Xspace.Present, c.word);
+    EXPECT_EQ(S->Xspace.Xaxis_Legend, c.want_x) << c.word << " " << c.x;
+    EXPECT_EQ(S->Xspace.Yaxis_Legend, c.want_y) << c.word << " " << c.y;
+  }
+  EXPECT_EQ(wkit::WMenuGetState(40042, wkit::MenuState::Checked), 1);
+  Set_Axis_Legends(*S, "Wavenumber");
+  EXPECT_EQ(S->Xspace.Present, "Wavenumber");
+  EXPECT_EQ(S->Xspace.Xaxis_Legend, "2theta (deg)");
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Intensity (arb. units)");
+  for (int c : {40042, 40043, 40017, 40089, 40081}) EXPECT_EQ(wkit::WMenuGetState(c, wkit::MenuState::Checked), 0) << c;
+  for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_FALSE(enabled(c)) << c;
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
