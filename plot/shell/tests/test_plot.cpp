@@ -629,6 +629,34 @@ TEST(PlotEditing, FitRangeAndFitPeaks) {
   EXPECT_TRUE(S.Fit_Peak_List.empty());
   Mouse_Fit_Peaks(S, 30.02f, 1100, false);  // further: added
   EXPECT_EQ(S.Fit_Peak_List.size(), 1u);
+  // A full list refuses every click, removals too.
+  S.Fit_Peak_List.resize(300);
+  S.Fit_Peak_List.back().position = 30;
+  Mouse_Fit_Peaks(S, 30, 1100, false);
+  EXPECT_EQ(S.Fit_Peak_List.size(), 300u);
+  EXPECT_EQ(S.Shown_Boxes.back(), "The maximum number of peaks to fit was reached!");
+  // The click of the fitting tool by the first profile's variable: a time of
+  // flight without a width, another word nothing.
+  S.Fit_Peak_List.clear();
+  S.Edit_Mode = 1;
+  for (const char* word : {"Energy", "d-space"}) {
+    S.ProfilePat.front().scat_var = word;
+    Edit_Click(S, 30, 1100);
+    EXPECT_TRUE(S.Fit_Peak_List.empty()) << word;
+  }
+  S.ProfilePat.front().scat_var = "TOF ";
+  Edit_Click(S, 30, 1100);
+  ASSERT_EQ(S.Fit_Peak_List.size(), 1u);
+  EXPECT_TRUE(S.Fit_Peak_List[0].first && !S.Fit_Peak_List[0].second);
+  EXPECT_EQ(S.Fit_Peak_List[0].fwhm, 0);
+  S.ProfilePat.front().scat_var = "2Theta";
+  Edit_Click(S, 30.1f, 1100);
+  ASSERT_EQ(S.Fit_Peak_List.size(), 2u);
+  EXPECT_TRUE(S.Fit_Peak_List[1].second && S.Fit_Peak_List[1].fwhm > 0);
+  // A width that cannot be found (a pattern without its points) changes nothing.
+  S.ProfilePat.front().npts = 0;
+  Edit_Click(S, 31, 1100);
+  EXPECT_EQ(S.Fit_Peak_List.size(), 2u);
 }
 
 }  // namespace

@@ -390,6 +390,87 @@ TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
   EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
 }
 
+// The editing tools offer their searches only where they apply: the
+// satellites beside a profile result, the background search off a plot of
+// several patterns; the 3-D views grey the peak-fit control file, the
+// contours leave it; the empty window keeps the open commands and the three
+// tools' "Enable" (40024, 40091, 40120 are switches without an item).
+TEST_F(PlotCommands, MenuStatesOfTheEditingToolsAndTheSeriesViews) {
+  start();
+  for (int c : {40014, 40016, 40015, 40157, 40006, 40095, 40096, 40138}) EXPECT_TRUE(enabled(c)) << c;
+  for (int c : {40009, 40122, 40044, 40021, 40027, 40125, 40022, 40037, 40042, 40017, 40100, 40154, 40215,
+                40099, 40150, 40180, 40159})
+    EXPECT_FALSE(enabled(c)) << c;
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40096);  // peak detection
+  EXPECT_EQ(S->Plot_Mode, "calculation");
+  EXPECT_FALSE(enabled(40180));
+  EXPECT_TRUE(enabled(40092) && enabled(40093));
+  send(40097);
+  send(40138);  // background from the single plot
+  EXPECT_TRUE(enabled(40159));
+  send(40139);
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->Plot_Mode, "multi");
+  send(40138);  // background from several patterns
+  EXPECT_FALSE(enabled(40159));
+  EXPECT_TRUE(enabled(40144) && enabled(40002));
+  for (int c : {40014, 40027, 40105, 40154}) EXPECT_FALSE(enabled(c)) << c;
+  send(40139);
+  ASSERT_GE(S->nperfiles, 2);
+  for (auto& p : S->ProfilePat) p.t_sample = 300;
+  for (int c : {40225, 40224}) wkit::WMenuSetState(c, wkit::MenuState::Enabled, 1);
+  send(40031);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  EXPECT_TRUE(enabled(40225) && enabled(40224));
+  EXPECT_FALSE(enabled(40031));
+  EXPECT_TRUE(enabled(40125) && enabled(40227));
+  send(40125);
+  ASSERT_EQ(S->Plot_Mode, "graph3dsurf");
+  EXPECT_FALSE(enabled(40225) || enabled(40224) || enabled(40125));
+  EXPECT_TRUE(enabled(40031));
+  profile(files.prf);  // a profile result beside them: the satellites
+  Set_Menus_Edit_Mode(*S, 2);
+  EXPECT_TRUE(enabled(40180));
+}
+
+// The legends of a first profile on a general abscissa: the file's two, or
+// its x legend alone, or the defaults; a word outside the legend table is
+// the x space with the legends as they were and the X space menu cleared.
+TEST_F(PlotCommands, FirstProfileLegendsAndAWordOutsideTheTable) {
+  start();
+  struct Case {
+    std::string word, x, y, want_x, want_y;
+  };
+  const Case cases[] = {
+      {"Distance", "r (A)", "G(r) obs", "r (A)", "G(r) obs"},
+      {"Distance", " ", "G(r) obs", "Distance(R) (Angstroms)", "G(R)"},
+      {"Energy", "E (keV)", " ", "E (keV)", "F(Energy)."},
+      {"2theta", "Two theta", "Counts", "2theta (deg)", "Intensity (arb. units)"},
+  };
+  for (const Case& c : cases) {
+    Diffraction_Pattern pat;
+    PRF_Reflections refl;
+    pat.scat_var = c.word, pat.legend_x = c.x, pat.legend_y = c.y;
+    int code = -1;
+    std::string message;
+    Set_Profiles_Xspace(*S, pat, refl, code, message);
+    EXPECT_EQ(code, 0) << c.word;
+    EXPECT_EQ(message, "noerror");
+    EXPECT_EQ(S->Xspace.Present, c.word);
+    EXPECT_EQ(S->Xspace.Xaxis_Legend, c.want_x) << c.word << " " << c.x;
+    EXPECT_EQ(S->Xspace.Yaxis_Legend, c.want_y) << c.word << " " << c.y;
+  }
+  EXPECT_EQ(wkit::WMenuGetState(40042, wkit::MenuState::Checked), 1);
+  Set_Axis_Legends(*S, "Wavenumber");
+  EXPECT_EQ(S->Xspace.Present, "Wavenumber");
+  EXPECT_EQ(S->Xspace.Xaxis_Legend, "2theta (deg)");
+  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Intensity (arb. units)");
+  for (int c : {40042, 40043, 40017, 40089, 40081}) EXPECT_EQ(wkit::WMenuGetState(c, wkit::MenuState::Checked), 0) << c;
+  for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_FALSE(enabled(c)) << c;
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
