@@ -45,13 +45,14 @@ bool run_and_wait(Cardomex& c, const std::vector<std::string>& argv) {
   return r.ok;
 }
 
-// A data file loaded in a format and drawn.
-void load_file(Cardomex& c, const std::string& name, int format) {
+// A data file loaded in a format and drawn; the peak program's result
+// leaves the menus as they were.
+void load_file(Cardomex& c, const std::string& name, int format, bool menus = true) {
   reinitialisation(c);
   c.current_format = format;
   c.current_file = name;
   lecture_fichier(c);
-  modification_menus(c);
+  if (menus) modification_menus(c);
   if (!c.data_read_ok) return;
   c.zoom_active = c.focus_active = c.range_from_command = false;
   dessin(c);
@@ -223,7 +224,7 @@ void run_progr(Cardomex& c, int i) {
     return;
   }
   if (starts(name, "peakoc")) {
-    if (run_and_wait(c, argv) && !first.empty()) load_file(c, first.substr(0, first.find('.') + 1) + "txt", 2);
+    if (run_and_wait(c, argv) && !first.empty()) load_file(c, first.substr(0, first.find('.') + 1) + "txt", 2, false);
     return;
   }
   // A console program gets its window; those waited for above run attached,

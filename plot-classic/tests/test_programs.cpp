@@ -526,6 +526,26 @@ TEST_F(Programs, UserPrograms) {
             (std::vector<std::string>{"a", "b", "c", "/w/", "e"}));
 }
 
+// The peak program: waited for, its .txt result loaded as free-format data
+// with the menus left as they were.
+TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Peaks = " + (dir / "bin/peakoc").string() + " ! peaks ! Windows version (1)", ""},
+                        true);
+  c.programs.nb_dos_arg[8] = 1;
+  stub("peakoc", "printf '10.0 0.1 10.4\\n5 6 7 8 9\\n' > \"$(dirname \"$1\")/run.txt\"\n");
+  touch("run.dat");
+  rw_main(c, false);
+  ASSERT_EQ(rwkit::menu_item_state(201) & rwkit::MenuGrey, rwkit::MenuGrey) << "no data: greyed";
+  script("selector " + (dir / "run.dat").string() + "\n");
+  EXPECT_EQ(rw_control(c, 930), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].npts, 5);
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/peakoc").string() + "\"");
+  EXPECT_EQ(rwkit::menu_item_state(201), rwkit::MenuGrey) << "the menus are not updated after the peak program";
+}
+
 // Saved settings: no backup before the first save; the backup of a second
 // save holds the first.
 TEST_F(Programs, SettingsBackupHoldsTheEarlierSave) {
