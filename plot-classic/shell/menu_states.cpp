@@ -58,6 +58,8 @@ void modification_menus(Cardomex& c) {
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
   const bool background = c.calc.search_background_on || c.dlg.mouse_background_points || c.nb_background_points > 0;
   const bool own_x = c.x_space == 1;
+  // the profile-fitting mode, of constant-wavelength or time-of-flight data
+  const bool mouse_fit = cwl_module(c).fit_requested || c.tof.fit_requested;
   if (n >= 1) {  // 1
     on({115, 116, 117, 127, 128, 129, 130, 16385, 119, 120, 121, 122, 125, 126, 132, 133, 134});
     for (const char* sub : {"save data as ...", "save graphics &as", "&Export graphics"}) enable_submenu(sub, true);
@@ -65,7 +67,7 @@ void modification_menus(Cardomex& c) {
   }
   if (!(selected == 1 && c.x_is_2theta && own_x)) off({121, 122});  // 2
   if (n > 1) on({113});                                              // 3
-  if (cwl_module(c).fit_requested) on({125, 126});                   // 4
+  if (mouse_fit) on({125, 126});                                     // 4
   if (multi_detector) on({114}), set(113, c.dlg.nb_sections == 1);   // 5
   if (n >= 1) {                                                      // 6
     on({201, 202, 213});
@@ -120,7 +122,7 @@ void modification_menus(Cardomex& c) {
       profile_fit_button(false);
       off({621, 622});
     }
-    set(613, xrf || cwl_module(c).fit_requested);  // a fit result, or the fitting mode active
+    set(613, xrf || mouse_fit);  // a fit result, or the fitting mode active
     off({626});
   } else {
     set(626, n == 1);

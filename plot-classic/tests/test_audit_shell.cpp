@@ -641,6 +641,8 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
        {}, {613}},
       {"the fitting mode with nothing held", [](Cardomex& k) { cwl_module(k).fit_requested = true; }, {125, 126}, {130}},
       {"nothing held, no fitting mode", [](Cardomex& k) { cwl_module(k).fit_requested = false; }, {}, {125, 126}},
+      {"the time-of-flight fitting mode active",
+       [](Cardomex& k) { k.nb_patterns = 1, k.nb_selected_patterns = 1, k.tof.fit_requested = true; }, {613, 125, 126}, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -652,6 +654,24 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
     for (int id : k.enabled) EXPECT_FALSE(grey(id)) << id << " greyed";
     for (int id : k.greyed) EXPECT_TRUE(grey(id)) << id << " enabled";
   }
+  c.tof.fit_requested = false;
+  // Profile fitting of time-of-flight data: the menus follow the picking
+  // mode (Reload enabled), then the plot file is greyed while it lasts.
+  init_param(c);
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.x_is_tof = true, c.x_is_2theta = false;
+  c.pat[0].npts = 50;
+  for (int i = 0; i < 50; ++i) c.pat[0].x.push_back(1000.0f + 10.0f * i), c.pat[0].y.push_back(100.0f + i % 7);
+  redefinition_menus(c);
+  modification_menus(c);
+  ASSERT_TRUE(grey(613));
+  EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(c.tof.fit_requested);
+  EXPECT_FALSE(grey(613)) << "Reload data file during the picking";
+  EXPECT_FALSE(grey(126));
+  EXPECT_TRUE(grey(125)) << "no plot file while the peaks are picked";
+  c.tof.fit_requested = false;
+  c.x_is_tof = false, c.x_is_2theta = true;
   // One pattern shown in Q: no profile fit, its button hidden.
   init_param(c);
   c.nb_patterns = 1, c.nb_selected_patterns = 1, c.x_space = 2;

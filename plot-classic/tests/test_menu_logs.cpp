@@ -189,6 +189,21 @@ TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
   EXPECT_FALSE(c.error_bars);
 }
 
+// Profile fitting of time-of-flight data logs its command line first, in
+// its own space and in the spaces where it is refused.
+TEST_F(MenuLogs, TimeOfFlightFittingLogsItsCommand) {
+  for (const int space : {1, 3}) {
+    Cardomex c = with_pattern();
+    c.nb_selected_patterns = c.selected_pattern = 1;
+    c.x_is_tof = true, c.x_is_2theta = false;
+    c.x_space = space;
+    const std::string l = log_of(c, 612, space == 1 ? "" : "box 1 => Plot in 2Theta space !\n");
+    EXPECT_EQ(l.rfind(logged("> Fit calculation"), 0), 0u) << space << "\n" << l;
+    const bool refused = l.find(" => MORDAX not available: Plot in 2Theta space !") != std::string::npos;
+    EXPECT_EQ(refused, space != 1) << l;
+  }
+}
+
 TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
   Cardomex c = run();
   for (const auto& [id, line] : std::vector<std::pair<int, std::string>>{
