@@ -379,6 +379,47 @@ TEST_F(Dialogs, PatternStyles) {
   EXPECT_TRUE(refused_with("from 1 to 3"));
 }
 
+// A style or marker outside the lists (from a plot file) leaves every button
+// off: OK keeps one pattern's value but still redraws; for all patterns the
+// dialog's last choice (none yet: 0) is given.
+TEST_F(Dialogs, StyleOutsideTheLists) {
+  Cardomex c = run_with(2);
+  c.style[0].style = 9, c.style[0].marker = 12;
+  c.pat[1].trace = false;
+  answer({{{}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 9) << "no button on: the style stays";
+  EXPECT_TRUE(c.dlg.style_changed) << "OK redraws";
+  c.pat[1].trace = true;
+  c.style[1].style = 9;
+  answer({{{}, End::Press, 4}, {{}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 0) << "no choice yet in this dialog";
+  EXPECT_EQ(c.style[1].style, 0);
+  answer({{{}, End::Press, 4}, {{{5, "1"}}, End::Press, 8}});  // dotted for both
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  c.style[0].style = c.style[1].style = 9;
+  answer({{{}, End::Press, 4}, {{}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 3) << "the last choice of the dialog";
+  EXPECT_EQ(c.style[1].style, 3);
+  // markers: a circle chosen for all, then none on: the circle again
+  answer({{{}, End::Press, 4}, {{{5, "1"}, {11, "2"}}, End::Press, 12}});
+  EXPECT_EQ(rw_control(c, 309), 1);
+  done();
+  c.style[0].marker = c.style[1].marker = 12;
+  answer({{{}, End::Press, 4}, {{{11, "3"}}, End::Press, 12}});
+  EXPECT_EQ(rw_control(c, 309), 1);
+  done();
+  EXPECT_EQ(c.style[0].marker, 4);
+  EXPECT_EQ(c.style[1].marker, 4);
+  EXPECT_FLOAT_EQ(c.style[1].size, 3.0f);
+}
+
 // A curve is drawn with the attributes the user chose and, for the others,
 // the settings' ones, unless a computed curve is held.
 TEST_F(Dialogs, ChosenAttributesOverTheSettings) {
