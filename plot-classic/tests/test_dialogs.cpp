@@ -561,6 +561,16 @@ TEST_F(Dialogs, ZoomRefusals) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find(" ! Erroneous value for the number of Y intervals !"), std::string::npos);
   done();
   EXPECT_FALSE(c.zoom_active);
+  // A stop keeps the limits taken before it: Xmin 30, then an unreadable
+  // last X graduation.
+  answer({{{{3, "30"}, {6, "70"}, {12, "25"}, {13, "0"}, {15, "?"}, {16, "0"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Erroneous value for the last X graduation"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 25) << "Xmin taken, then lowered to the first graduation";
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 70);
 }
 
 TEST_F(Dialogs, ShiftsAndOffsets) {
