@@ -342,7 +342,7 @@ void lecture_seq_file(Cardomex& c) {
     for (int i = 0; i < n; ++i)
       for (std::size_t p = 0; p < t.Blocks.size(); ++p)
         c.pat[static_cast<std::size_t>(b + i)].x[p] = static_cast<float>(t.Blocks[p].Number);
-  if (c.nb_selected_patterns == 0) return;
+  if (c.nb_selected_patterns == 0) return modification_menus(c);  // nothing to draw
   if (default_x_legend(c.x_legend)) c.x_legend = "PARVAL";
   c.title.clear();
   s.list_kind.clear();
