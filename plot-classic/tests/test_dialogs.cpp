@@ -184,7 +184,8 @@ TEST_F(Dialogs, ColumnsDialogAndExtension) {
   EXPECT_FALSE(c.pat[1].trace) << "check box 2i-1 stands for pattern i";
   EXPECT_EQ(c.nb_selected_patterns, 2);
   const std::pair<const char*, const char*> ext[] = {{"dat", "*.dat"}, {".dat", "*.dat"}, {"*.dat", "*.dat"},
-                                                     {"dat;xy", "*.dat"}, {"dat xy", "*.dat"}, {"*", "*.*"}};
+                                                     {"dat;xy", "*.dat"}, {"dat xy", "*.dat"}, {"*", "*.*"},
+                                                     {"dat/xy", "*.dat"}, {"'d/t'", "*.d/t"}};
   for (const auto& [typed, want] : ext) {
     std::string e = "*.old";
     answer({{{{2, typed}}, End::Press, 3}});
