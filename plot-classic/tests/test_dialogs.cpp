@@ -706,6 +706,21 @@ TEST_F(Dialogs, SearchParameters) {
   done();
   EXPECT_FALSE(c.dlg.dialog_accepted) << "an empty iterations field";
   EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.08f);
+  // The conventional smoothing asks for the iterations the searches use:
+  // 3 from the first opening of a search dialog.
+  Cardomex one = run_with(1);
+  one.room_for_results = true;  // as the reader leaves it with a pattern to spare
+  answer({{{}, End::Escape, 0}});
+  dialog_box_background_threshold(one);
+  done();
+  answer({{{}, End::Press, 3}});
+  EXPECT_EQ(rw_control(one, 606), 1);
+  done();
+  EXPECT_NE(one.calc.extra_curve_label.find("with  3 iterations"), std::string::npos) << one.calc.extra_curve_label;
+  answer({{{{2, "4"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(one, 606), 1);
+  done();
+  EXPECT_EQ(one.dlg.nb_smoothing_iterations, 4);
 }
 
 TEST_F(Dialogs, Resolution) {
