@@ -34,16 +34,17 @@ void calcul_derivative(Cardomex& c) {
 
 void calcul_smoothing(Cardomex& c) {
   Calc_State& s = c.calc;
-  dialog_box_enter_integer(c, "iterations", s.iterations);
-  if (!c.dlg.dialog_accepted || s.iterations == 0) return;
+  int& iterations = c.dlg.nb_smoothing_iterations;  // those of the automatic searches
+  dialog_box_enter_integer(c, "iterations", iterations);
+  if (!c.dlg.dialog_accepted || iterations == 0) return;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   std::vector<float> w(p.y.begin(), p.y.begin() + n);
-  mg::SmoothingVec(w, n, s.iterations);
+  mg::SmoothingVec(w, n, iterations);
   const std::string name = trim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "smoothed_curve");
-  s.extra_curve_label = name + " smoothed_curve with " + write_I(s.iterations, 2) + " iterations:";
+  s.extra_curve_label = name + " smoothed_curve with " + write_I(iterations, 2) + " iterations:";
   box::log(c, std::string(10, ' ') + s.extra_curve_label);
 }
 

@@ -27,6 +27,7 @@ struct Dialog_State {
   bool same_for_all = false, only_one_file = false, multiply_one_file = false;
   int selected_file = 1;
   bool color_changed = false, marker_changed = false, style_changed = false, pen_width_changed = false;
+  int last_style_choice = 0, last_marker_choice = 0;  // the buttons last on in those dialogs
   bool columns_file = false, seq_hkl_plot = false;
 
   // ---- formats

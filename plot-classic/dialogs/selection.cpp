@@ -113,10 +113,14 @@ void get_extension_box(Cardomex& c, std::string& extension) {
   b.at(100, rwkit::EDIT_TEXT, trim(extension), {.length = 16});
   b.ok_cancel();
   if (show(c, d, "Cardomex: create buffer file") != 1) return;
-  const auto words = free_items(text(d, 2));
+  const std::string typed = text(d, 2);
+  const auto words = free_items(typed);
   if (words.empty()) return;
   std::string v = words[0];
-  if (const auto slash = v.find('/'); slash != std::string::npos) v.resize(slash);
+  // a slash ends the item unless it is quoted
+  const auto start = typed.find_first_not_of(" \t,");
+  const bool quoted = start != std::string::npos && (typed[start] == '\'' || typed[start] == '"');
+  if (const auto slash = v.find('/'); slash != std::string::npos && !quoted) v.resize(slash);
   if (v.size() > 16) v.resize(16);
   if (const auto semi = v.find(';'); semi != std::string::npos) v.resize(semi);
   if (!v.empty() && v[0] == '.') v = "*" + v;

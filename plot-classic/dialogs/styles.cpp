@@ -76,12 +76,14 @@ void dialog_box_select_style(Cardomex& c, int i) {
   b.close_group();
   b.ok_cancel();
   if (show(c, d, s.same_for_all ? "Same style for all curves" : per_pattern_title(c, i)) != 1) return;
+  // no button on (a style outside the list): one pattern keeps its style,
+  // all patterns take the last style chosen in this dialog
   const int k = radio_on(d, 2, 7);
-  if (k == 0) return;
+  if (k) s.last_style_choice = k - 1;
   s.style_changed = true;
   c.user_styles = true;
-  if (s.same_for_all) for_traced(c, [&](int j) { pattern_style(c, j).style = k - 1; });
-  else pattern_style(c, i).style = k - 1;
+  if (s.same_for_all) for_traced(c, [&](int j) { pattern_style(c, j).style = s.last_style_choice; });
+  else if (k) pattern_style(c, i).style = k - 1;
   if (!c.log_window_on) return;
   for (int j = 1; j <= pattern_total(c); ++j) {
     const int v = pattern_style(c, j).style;
@@ -132,13 +134,14 @@ void dialog_box_select_marker(Cardomex& c, int i) {
   if (r != 1) return;
   s.marker_changed = true;
   const int type = radio_on(d, 2, 9);
+  if (type) s.last_marker_choice = type;
   float size = 0;
   const bool size_read = real_of(d, f, size);
   c.user_markers = true;
   if (s.same_for_all) {
     if (!size_read) return;
     for_traced(c, [&](int j) {
-      if (type) pattern_style(c, j).marker = type;
+      pattern_style(c, j).marker = s.last_marker_choice;
       pattern_style(c, j).size = size;
     });
   } else {

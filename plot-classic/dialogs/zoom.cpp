@@ -53,6 +53,11 @@ bool take_axis(Taking& t, int f, Axis_Graduations& g, float& lo, float& hi, floa
   typed_hi = hi;
   const int fi = f + 6, ff = f + 9, fl = f + 12;
   const char* bad_count = x ? " ! Erroneous value for the number of X intervals" : " ! Erroneous value for the number of Y intervals !";
+  // the count read again for given graduations
+  const bool both_given = !ticked(t.d, ff + 1) && !ticked(t.d, fl + 1);
+  const char* bad_again = x || both_given ? (x ? " ! Erroneous value for the number of X intervals !"
+                                               : " ! Erroneous value for the number of Y intervals !")
+                                          : " ! Erroneous value for the number of Y intervals";
   if (ticked(t.d, fi + 1)) g.intervals = 0;
   else if (!t.whole(fi, g.intervals, bad_count)) return false;
   g.automatic = g.intervals == 0;
@@ -81,7 +86,7 @@ bool take_axis(Taking& t, int f, Axis_Graduations& g, float& lo, float& hi, floa
   }
   if (!g.auto_first || !g.auto_last) {
     // with both X graduations given an unreadable count stops without a word
-    if (!t.whole(fi, g.intervals, x && !g.auto_first && !g.auto_last ? nullptr : bad_count)) return false;
+    if (!t.whole(fi, g.intervals, x && !g.auto_first && !g.auto_last ? nullptr : bad_again)) return false;
     if (g.intervals == 0) g.intervals = 5;
     g.automatic = false;
   }
@@ -121,12 +126,12 @@ void new_dialog_box_zoom(Cardomex& c) {
   c.zoom_active = false;
   if (r != 1) return;
   Taking t{c, d};
-  float xl = c.zoom_xmin, xh = c.zoom_xmax, yl = c.zoom_ymin, yh = c.zoom_ymax;
+  // each value is stored as it is taken; a stop keeps those taken before
   s.zoom_typed = true;
-  if (!take_axis(t, xmin, c.gx, xl, xh, s.typed_xmin, s.typed_xmax, s.auto_xmin, s.auto_xmax, 'X')) return;
-  c.zoom_xmin = xl, c.zoom_xmax = xh;
-  if (!take_axis(t, ymin, c.gy, yl, yh, s.typed_ymin, s.typed_ymax, s.auto_ymin, s.auto_ymax, 'Y')) return;
-  c.zoom_ymin = yl, c.zoom_ymax = yh;
+  if (!take_axis(t, xmin, c.gx, c.zoom_xmin, c.zoom_xmax, s.typed_xmin, s.typed_xmax, s.auto_xmin, s.auto_xmax, 'X'))
+    return;
+  if (!take_axis(t, ymin, c.gy, c.zoom_ymin, c.zoom_ymax, s.typed_ymin, s.typed_ymax, s.auto_ymin, s.auto_ymax, 'Y'))
+    return;
   for (auto [f, g] : {std::pair{nx, &c.gx}, std::pair{ny, &c.gy}}) {
     float v = 1;
     g->minor_intervals = real_of(d, f, v) ? std::max(1, static_cast<int>(v)) : 1;

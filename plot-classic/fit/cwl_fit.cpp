@@ -289,6 +289,8 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     }
     st.Ang_init = first, st.Ang_fin = last;
   }
+  // the range the FWHM dialog offers after a fit of U, V, W and Z
+  c.dlg.fit_2theta_min = st.Ang_init, c.dlg.fit_2theta_max = st.Ang_fin;
 
   // Listing header with the starting values.
   pf::CW_Fit start;
@@ -360,6 +362,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   // The fit's U, V, W, Z are the Caglioti law of the FWHM curve.
   c.dlg.caglioti_u = st.Glb_Par[0], c.dlg.caglioti_v = st.Glb_Par[1];
   c.dlg.caglioti_w = st.Glb_Par[2], c.dlg.caglioti_z = st.Glb_Par[3];
+  c.dlg.fit_refined_uvwz = st.Glb_Flags[0] && st.Glb_Flags[1] && st.Glb_Flags[2] && st.Glb_Flags[3];
   if (f.Cond.Reached) {
     if (!m.command_line_mode) {
       message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");

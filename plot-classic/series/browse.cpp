@@ -342,7 +342,7 @@ void lecture_seq_file(Cardomex& c) {
     for (int i = 0; i < n; ++i)
       for (std::size_t p = 0; p < t.Blocks.size(); ++p)
         c.pat[static_cast<std::size_t>(b + i)].x[p] = static_cast<float>(t.Blocks[p].Number);
-  if (c.nb_selected_patterns == 0) return;
+  if (c.nb_selected_patterns == 0) return modification_menus(c);  // nothing to draw
   if (default_x_legend(c.x_legend)) c.x_legend = "PARVAL";
   c.title.clear();
   s.list_kind.clear();
@@ -554,13 +554,6 @@ void plot_mic(Cardomex& c, bool add) {
   c.x_space = 0;                            // file numbers: no diffraction variable
 }
 
-// The phase number of "<code>_<k>_<ending>", empty when none.
-std::string list_phase(const std::string& file, const std::string& ending) {
-  const std::string name = platform::file_name_part(file);
-  const auto u = name.rfind(ending);
-  return u != std::string::npos && u >= 2 && name[u - 2] == '_' ? name.substr(u - 1, 1) : "";
-}
-
 void show_list_buttons(Cardomex& c, const std::string& kind) {
   int& shown = kind == "dist" ? c.dist_pair_toggle : c.hkl_pair_toggle;
   if (shown == 0) modif_toolbar(c, kind);
@@ -568,7 +561,7 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 
 }  // namespace
 
-bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, bool of_series) {
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase) {
   Series_State& s = series_state();
   // a list of the kind shown chosen again: its curve follows those in memory
   const bool again = s.list_kind == kind;
@@ -589,7 +582,6 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[2], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
     set_dialog_item(d[3], OK_BUTTON, "OK");
     set_dialog_item(d[4], CANCEL_BUTTON, "Cancel");
-    const std::string phase = of_series ? list_phase(file, "_seq.dis") : "";
     const std::string title = phase.empty() ? "Select calculated distance to plot:"
                                             : "Select calculated distance to plot for phase #" + phase + ":";
     if (dialog_box(d, {title}) != 1) return false;
@@ -619,7 +611,6 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[4], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
     set_dialog_item(d[5], OK_BUTTON, "OK");
     set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
-    const std::string phase = of_series ? list_phase(file, "_seq.mic") : "";
     const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
     if (dialog_box(d, {title}) != 1) return false;
     if (g_mic.data_files == 0) {
@@ -651,7 +642,6 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   set_dialog_item(d[5], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
   set_dialog_item(d[6], OK_BUTTON, "OK");
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
-  const std::string phase = of_series ? list_phase(file, "_zdvrseq") : "";
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return false;
   if (data_files == 0) {

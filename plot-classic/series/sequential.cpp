@@ -48,17 +48,24 @@ std::string data_name(const Series_State& s, int n, int width) {
 }
 
 // One list file per phase of a kind: the blocks of every per-file result.
+// The first phase found has the kind's own list name (<code>_zdvrseq.hkl,
+// <code>_seq.mic; distances <code>_<k>_seq.dis), a further phase its own
+// list beside it rather than replacing it; `first_phase` is the number of
+// the first phase found.
 void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::string& ext,
-                 std::vector<std::string>& lists) {
+                 std::vector<std::string>& lists, std::string& first_phase) {
   Series_State& s = series_state();
   lists.clear();
+  first_phase.clear();
   const int m = std::min(a.first, a.last), step = a.first > a.last ? -1 : 1;
   const char* head = ext == "hkl" ? "#  HKL file: " : ext == "dis" ? "#  DIS file: " : "#  MIC file: ";
   for (int k = 1; k <= 9; ++k) {
     const std::string suffix = "_" + std::to_string(k) + "." + ext;
     if (!platform::file_exists(platform::file_stem(data_name(s, m, width)) + suffix)) continue;
-    const std::string list = s.data_file_code + "_" + std::to_string(k) +
+    const bool own_name = ext == "dis" || !first_phase.empty();
+    const std::string list = s.data_file_code + (own_name ? "_" + std::to_string(k) : "") +
                              (ext == "hkl" ? "_zdvrseq.hkl" : ext == "dis" ? "_seq.dis" : "_seq.mic");
+    if (first_phase.empty()) first_phase = std::to_string(k);
     std::ostringstream o;
     o << "# Sequential Zandrovi: \n# Number of data files: " << fio::write_I(s.nb_data_files, 5) << '\n';
     for (int n = a.first;; n += step) {
@@ -297,11 +304,13 @@ void run_zdvr_seq(Cardomex& c) {
   }
   if (!checked_copy(c, a.pcr_file, code + "_final.pcr")) return;
   if (!checked_copy(c, code + "_save.pcr", a.pcr_file)) return;
-  if (a.save_hkl) write_lists(c, a, width, "hkl", s.hkl_lists);
-  if (a.save_dis) write_lists(c, a, width, "dis", s.dis_lists);
-  if (a.save_mic) write_lists(c, a, width, "mic", s.mic_lists);
+  std::string hkl_phase, dis_phase, mic_phase;
+  if (a.save_hkl) write_lists(c, a, width, "hkl", s.hkl_lists, hkl_phase);
+  if (a.save_dis) write_lists(c, a, width, "dis", s.dis_lists, dis_phase);
+  if (a.save_mic) write_lists(c, a, width, "mic", s.mic_lists, mic_phase);
   const auto plot_list = [&](const std::vector<std::string>& lists, const char* kind) {
-    if (!lists.empty()) lecture_seq_list(c, kind, lists.front(), true);
+    const std::string& phase = kind[0] == 'h' ? hkl_phase : kind[0] == 'd' ? dis_phase : mic_phase;
+    if (!lists.empty()) lecture_seq_list(c, kind, lists.front(), phase);
   };
   if (a.plot == 2 && a.save_hkl) plot_list(s.hkl_lists, "hkl");
   if (a.plot == 1 && a.save_dis) plot_list(s.dis_lists, "dis");

@@ -59,8 +59,8 @@ void lecture_seq_file(Cardomex& c);
 // chosen in a dialog and plotted; step moves to the previous/next item
 // (distances: the distance buttons), stopping at the first and the last.
 // False when nothing was plotted (a bad file, Cancel).  The dialog names
-// the list's phase only after a series (a chosen file's phase is not known).
-bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, bool of_series = false);
+// `phase`, the phase of a series' list (a chosen file's phase is not known).
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase = "");
 void plot_next_item(Cardomex& c, int step, bool distances = false);
 // A results table is the plot and the last one chosen was read: a further
 // table is added to it.

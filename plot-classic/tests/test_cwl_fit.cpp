@@ -15,6 +15,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -1093,6 +1094,53 @@ TEST_F(CwlFit, FwhmCurveTakesTheRefinedCaglioti) {
   in >> at >> fwhm;
   EXPECT_EQ(at, 20.0f);
   EXPECT_NEAR(fwhm, std::sqrt(w), 1e-4);
+}
+
+// After a fit that refined U, V, W and Z the FWHM dialog offers the fitted
+// values and the fitted range; after one that did not, the user's own
+// values and the range asked for.
+TEST_F(CwlFit, FwhmDialogOffersTheFittedCaglioti) {
+  for (const bool all : {true, false}) {
+    Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.3f}}, {{30.0f, 70.0f, 0.22f, 0.3f}}, {{35.0f, 60.0f, 0.25f, 0.3f}}},
+                     "three_widths.xy");
+    auto& m = cwl_module(c);
+    m.command_line_mode = true;
+    m.setup.Ang_init = 22.5f, m.setup.Ang_fin = 37.505f;
+    m.setup.Bac_Points = {{22.5f, 95.0f}, {37.5f, 125.0f}};
+    m.setup.Bac_Flags = {1, 1};
+    m.setup.Glb_Par = {0.01f, -0.01f, 0.04f, 0.001f, 0.3f, 0};
+    m.setup.Glb_Flags = {all, all, 1, all, 0, 0};
+    m.setup.Peaks.clear();
+    for (float at : {25.0f, 30.0f, 35.0f}) {
+      TELK_Peak_Fitting::CW_Peak p;
+      p.Position = at, p.Intensity = 50, p.Shift_Fwhm = 0;
+      p.Flags = {1, 1, 0, 0};
+      m.setup.Peaks.push_back(p);
+    }
+    m.Jobt = 2, m.fit_data_file = (dir / "three_widths.xy").string();
+    c.dlg.irf_u = 0.5f, c.dlg.irf_v = -0.25f, c.dlg.irf_w = 0.125f, c.dlg.irf_z = 0;
+    std::string why;
+    ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].x, c.pat[0].y, c.pat[0].sig, why)) << why;
+    float lo = 10, hi = 150;
+    rwkit::set_dialog_answers({{{}, End::Escape}});
+    dialog_box_caglioti_params(c, lo, hi);
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    rwkit::end_dialog_answers();
+    const auto& d = c.dlg.caglioti_items;
+    ASSERT_GE(d.size(), 14u);
+    if (all) {
+      EXPECT_EQ(d[3].text, transf_variable_text_formate(m.setup.Glb_Par[0]));
+      EXPECT_EQ(d[9].text, transf_variable_text_formate(m.setup.Glb_Par[3]));
+      EXPECT_EQ(d[11].text, transf_variable_text_formate(22.5f)) << "the first point fitted";
+      EXPECT_EQ(d[13].text, transf_variable_text_formate(c.dlg.fit_2theta_max));
+      EXPECT_NEAR(c.dlg.fit_2theta_max, 37.5f, 1e-3f);
+    } else {
+      EXPECT_EQ(d[3].text, "0.5");
+      EXPECT_EQ(d[7].text, "0.125");
+      EXPECT_EQ(d[11].text, "10");
+      EXPECT_EQ(d[13].text, "150");
+    }
+  }
 }
 
 // Outside every background interval the heights of the first two points

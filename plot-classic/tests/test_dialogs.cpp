@@ -184,7 +184,8 @@ TEST_F(Dialogs, ColumnsDialogAndExtension) {
   EXPECT_FALSE(c.pat[1].trace) << "check box 2i-1 stands for pattern i";
   EXPECT_EQ(c.nb_selected_patterns, 2);
   const std::pair<const char*, const char*> ext[] = {{"dat", "*.dat"}, {".dat", "*.dat"}, {"*.dat", "*.dat"},
-                                                     {"dat;xy", "*.dat"}, {"dat xy", "*.dat"}, {"*", "*.*"}};
+                                                     {"dat;xy", "*.dat"}, {"dat xy", "*.dat"}, {"*", "*.*"},
+                                                     {"dat/xy", "*.dat"}, {"'d/t'", "*.d/t"}};
   for (const auto& [typed, want] : ext) {
     std::string e = "*.old";
     answer({{{{2, typed}}, End::Press, 3}});
@@ -379,6 +380,47 @@ TEST_F(Dialogs, PatternStyles) {
   EXPECT_TRUE(refused_with("from 1 to 3"));
 }
 
+// A style or marker outside the lists (from a plot file) leaves every button
+// off: OK keeps one pattern's value but still redraws; for all patterns the
+// dialog's last choice (none yet: 0) is given.
+TEST_F(Dialogs, StyleOutsideTheLists) {
+  Cardomex c = run_with(2);
+  c.style[0].style = 9, c.style[0].marker = 12;
+  c.pat[1].trace = false;
+  answer({{{}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 9) << "no button on: the style stays";
+  EXPECT_TRUE(c.dlg.style_changed) << "OK redraws";
+  c.pat[1].trace = true;
+  c.style[1].style = 9;
+  answer({{{}, End::Press, 4}, {{}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 0) << "no choice yet in this dialog";
+  EXPECT_EQ(c.style[1].style, 0);
+  answer({{{}, End::Press, 4}, {{{5, "1"}}, End::Press, 8}});  // dotted for both
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  c.style[0].style = c.style[1].style = 9;
+  answer({{{}, End::Press, 4}, {{}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  EXPECT_EQ(c.style[0].style, 3) << "the last choice of the dialog";
+  EXPECT_EQ(c.style[1].style, 3);
+  // markers: a circle chosen for all, then none on: the circle again
+  answer({{{}, End::Press, 4}, {{{5, "1"}, {11, "2"}}, End::Press, 12}});
+  EXPECT_EQ(rw_control(c, 309), 1);
+  done();
+  c.style[0].marker = c.style[1].marker = 12;
+  answer({{{}, End::Press, 4}, {{{11, "3"}}, End::Press, 12}});
+  EXPECT_EQ(rw_control(c, 309), 1);
+  done();
+  EXPECT_EQ(c.style[0].marker, 4);
+  EXPECT_EQ(c.style[1].marker, 4);
+  EXPECT_FLOAT_EQ(c.style[1].size, 3.0f);
+}
+
 // A curve is drawn with the attributes the user chose and, for the others,
 // the settings' ones, unless a computed curve is held.
 TEST_F(Dialogs, ChosenAttributesOverTheSettings) {
@@ -520,6 +562,16 @@ TEST_F(Dialogs, ZoomRefusals) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find(" ! Erroneous value for the number of Y intervals !"), std::string::npos);
   done();
   EXPECT_FALSE(c.zoom_active);
+  // A stop keeps the limits taken before it: Xmin 30, then an unreadable
+  // last X graduation.
+  answer({{{{3, "30"}, {6, "70"}, {12, "25"}, {13, "0"}, {15, "?"}, {16, "0"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Erroneous value for the last X graduation"), std::string::npos);
+  done();
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 25) << "Xmin taken, then lowered to the first graduation";
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 70);
 }
 
 TEST_F(Dialogs, ShiftsAndOffsets) {
@@ -654,6 +706,21 @@ TEST_F(Dialogs, SearchParameters) {
   done();
   EXPECT_FALSE(c.dlg.dialog_accepted) << "an empty iterations field";
   EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.08f);
+  // The conventional smoothing asks for the iterations the searches use:
+  // 3 from the first opening of a search dialog.
+  Cardomex one = run_with(1);
+  one.room_for_results = true;  // as the reader leaves it with a pattern to spare
+  answer({{{}, End::Escape, 0}});
+  dialog_box_background_threshold(one);
+  done();
+  answer({{{}, End::Press, 3}});
+  EXPECT_EQ(rw_control(one, 606), 1);
+  done();
+  EXPECT_NE(one.calc.extra_curve_label.find("with  3 iterations"), std::string::npos) << one.calc.extra_curve_label;
+  answer({{{{2, "4"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(one, 606), 1);
+  done();
+  EXPECT_EQ(one.dlg.nb_smoothing_iterations, 4);
 }
 
 TEST_F(Dialogs, Resolution) {

@@ -249,8 +249,10 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
   EXPECT_EQ(text_of(dir / "x.pcr"), "control before\n");
   EXPECT_FALSE(fs::exists(dir / "x.SEQ")) << "the old table is removed when the run starts";
+  // the first phase's list under the series' list name, the second beside it
+  EXPECT_FALSE(fs::exists(dir / "a_1_zdvrseq.hkl"));
   for (int k : {1, 2}) {
-    const std::string list = text_of(dir / ("a_" + std::to_string(k) + "_zdvrseq.hkl"));
+    const std::string list = text_of(dir / (k == 1 ? "a_zdvrseq.hkl" : "a_2_zdvrseq.hkl"));
     EXPECT_EQ(list.rfind("# Sequential Zandrovi: \n# Number of data files:     3\n#\n#  PCR file: x.pcr\n"
                          "#  DAT file: a003.dat\n#  HKL file: a003_" + std::to_string(k) +
                              ".hkl\n#  TEMPERATURE:  300.50\n Pattern#",
@@ -410,6 +412,27 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+}
+
+// OK with no curve ticked and nothing shown before: nothing drawn, the
+// menus brought up to date.
+TEST_F(Series, SeqTableWithNoCurveTickedUpdatesTheMenus) {
+  touch("s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n");
+  script("selector " + dir.string() + "/s.seq\n");
+  rwkit::set_dialog_answers({{.press = 10}});  // five curves: OK is item 10
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 0);
+  std::vector<int> states;
+  for (int id = 100; id < 1000; ++id) states.push_back(rwkit::menu_item_state(id));
+  modification_menus(c);
+  for (int id = 100; id < 1000; ++id) EXPECT_EQ(rwkit::menu_item_state(id), states[static_cast<std::size_t>(id - 100)]) << id;
 }
 
 // The x values follow the choice of each dialog: file numbers with " File
