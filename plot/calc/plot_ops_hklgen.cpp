@@ -338,10 +338,9 @@ void Generate_HKL_Positions(Plot_State& S, int& status, std::string& message) {
     }
     constrain(sys, c);
   }
-  const auto kept = S.Ops.Hkl_Cell;
+  // The cell read is the tool's cell, also when it is refused.
   S.Ops.Hkl_Cell = c;
   Generate_HKL_From_Cell(S, status, message);
-  if (status != 0 && message == "Wrong cell parameters") S.Ops.Hkl_Cell = kept;
 }
 
 bool Ihand_HklGen(Plot_State& S, const wkit::Message& m) {

@@ -352,7 +352,8 @@ bool model_command(Plot_State& S, int c) {
     case Cmd_Model_About:
       if (!wkit::WDialogLoad(About_Dialog::Id)) break;
       wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
-      wkit::WDialogPutString(About_Dialog::Version, (S.Config.Version + S.Config.Date).substr(0, 60));
+      // The version and the date each in their 30 characters, untrimmed.
+      wkit::WDialogPutString(About_Dialog::Version, text::fit(S.Config.Version, 30) + text::fit(S.Config.Date, 30));
       Put_Program_Icon(S);
       wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
       wkit::WDialogUnload(About_Dialog::Id);

@@ -386,6 +386,43 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   EXPECT_FALSE(S.Ops.Hkl_Open);
 }
 
+// A refused cell is still the tool's cell: the settings' "Change" puts it
+// back into the fields, the previous reflections stay.
+TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
+  add(1);
+  S.ProfilePat[0].x = {10, 50, 90};
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.5406f;
+  S.Shown = {10, 90, 0, 1};
+  script("field 1424 157 P 4/m m m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  S.Ops.Hkl_Reflections = {Hkl_Gen_Reflection{}};
+  wkit::Message m;
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
+  wkit::WDialogSelect(156);
+  wkit::WDialogPutReal(1423, -2.0);
+  wkit::WDialogPutReal(1427, 7.0);
+  script("box 1 Wrong cell parameters\n");
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FALSE(S.Ops.Hkl_Running);
+  EXPECT_EQ(S.Ops.Hkl_Reflections.size(), 1u);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], -2);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], -2);  // b = a in the tetragonal system
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 7);
+  script("button 1 157\n");
+  m.value1 = 1441;
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  wkit::WDialogSelect(156);
+  double a = 0, c = 0;
+  wkit::WDialogGetReal(1425, a);
+  wkit::WDialogGetReal(1427, c);
+  EXPECT_DOUBLE_EQ(a, -2);
+  EXPECT_DOUBLE_EQ(c, 7);
+  m.value1 = 2;
+  Ihand_HklGen(S, m);
+}
+
 // Closing the tool leaves its editing mode in the profile menus' single
 // style, whatever the number of profiles.
 TEST_F(PlotOpsDialogs, HklGenCloseSetsTheProfileMenus) {

@@ -1888,6 +1888,20 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
                                                         " Elevation :    22.50"}));
 }
 
+// The model's About box: the version in its 30 characters, then the date.
+TEST_F(PlotCommands, ModelAboutShowsTheVersionInItsFieldThenTheDate) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::string version;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(103);
+    wkit::WDialogGetString(1231, version);
+  });
+  answered(40022, "menu 40066\nprobe about\nbutton 1 103\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(text::rtrim(version), text::fit(S->Config.Version, 30) + text::strip(S->Config.Date));
+}
+
 // The main window's close box while the light control of the model is open
 // ends the control and the model window and reaches the program.
 TEST_F(PlotCommands, ModelControlHandsOnTheProgramsClose) {
