@@ -1248,12 +1248,41 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   save_selected_points(c);
   done();
   const std::string text = text_of(pic);
-  const std::string heading = "#    tof(micrsec.)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
+  const std::string heading = "#    tof(micrsec.)        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
   // written in a field of 128 characters (the two "\u00c5" take two bytes each)
   EXPECT_NE(text.find(heading + std::string(128 - (heading.size() - 2), ' ') + "\n"), std::string::npos) << text;
   const std::string first = "   1      5000.00000         1.00000         6.28319         0.50000        10.00000";
   EXPECT_NE(text.find(first + "\n"), std::string::npos) << text;
   EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
+}
+
+// The heading of energy data and the wave line of 2theta data: the
+// program's wavelength pair and ratio, whatever the pattern's own.
+TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
+  for (const bool energy : {true, false}) {
+    Cardomex c = run();
+    c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
+    c.x_is_energy = energy, c.x_is_2theta = !energy, c.x_space = 1;
+    c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+    c.pat[0].wavelength = 1.2f;
+    c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f, c.wavelength_ratio = 0.5f;
+    c.dlg.p1.assign(2, 0.0f);
+    c.dlg.p1[0] = 60.0f;  // keV angstrom
+    c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+    c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+    const std::string pic = (dir / (energy ? "e.PIC" : "w.PIC")).string();
+    script("box 1 Save selected points ?\nselector " + pic + "\n");
+    save_selected_points(c);
+    done();
+    const std::string text = text_of(pic);
+    if (energy) {
+      EXPECT_EQ(text.rfind("#    Energy (KeV)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity  ", 0), 0u) << text;
+      EXPECT_NE(text.find("   1        20.00000         3.00000"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.rfind("#\n# Wave (A):      1.54060     1.54439     0.50000\n#\n", 0), 0u) << text;
+      EXPECT_NE(text.find("\n#     2Theta(deg.)        d(\u00c5)       Q(\u00c5-1)"), std::string::npos) << text;
+    }
+  }
 }
 
 // A data file opened on a profile plot joins it as the next pattern; the
