@@ -1101,6 +1101,41 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// The extra minor ticks of each axis are the seventh value of its range line
+// and come back with the file; a range line of six values keeps them.
+TEST_F(FileCommands, PlotFileKeepsTheExtraMinorTicks) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  c.gx.extra_minor = true, c.gy.extra_minor = false;
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  const std::string saved = text_of(plot);
+  const auto x_line = saved.find("[Xmin Xmax]:"), y_line = saved.find("[Ymin Ymax]:");
+  ASSERT_NE(x_line, std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(saved.find('\n', x_line) - 12, 12), "   1   1   1") << saved;
+  EXPECT_EQ(saved.substr(saved.find('\n', y_line) - 12, 12), "   1   1   0") << saved;
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.gx.extra_minor);
+  EXPECT_FALSE(c.gy.extra_minor);
+  // six values on the x line: the ticks as they were before the reading
+  std::string six = saved;
+  six.replace(six.find('\n', x_line) - 4, 4, "");
+  std::ofstream(plot, std::ios::trunc) << six;
+  c.gx.extra_minor = false;
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.gx.extra_minor);
+}
+
 // The plot file and the graphics file name each curve from its data file's
 // path: that folder becomes the working folder, not the folder they went to.
 TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
