@@ -167,6 +167,17 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   ASSERT_EQ(r.npts, 4);
   EXPECT_FLOAT_EQ(r.x[2], 12.0f);
   EXPECT_FLOAT_EQ(r.y[3], 3.0f);
+  // No pair at all: the warning, then the curve's label, in the log.
+  Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
+  const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(log);
+  f.log_window_on = true, f.log_file = log;
+  soustraction(f, "CMD");
+  EXPECT_EQ(f.nb_calculated_patterns, 0);
+  std::ifstream in(log);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(text.find("  => WARNING: X values are not identical !\n \n           p1 - p2\n"), std::string::npos) << text;
+  std::filesystem::remove(log);
 }
 
 TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
