@@ -304,13 +304,21 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   b.x = {10, 20, 30}, b.y = {100, 200, 150}, b.sig = {0, 0, 0}, b.npts = 3;
   c.nb_background_points = 3;
   c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  // the curves keep their own pen widths
+  c.style.resize(std::max<std::size_t>(c.style.size(), 3)), c.set_pattern.resize(std::max<std::size_t>(c.set_pattern.size(), 3));
+  c.style[1].pen_width = c.set_pattern[1].pen_width = 3;
+  c.style[2].pen_width = 4;
   interpolate_background_points(c, 1);
+  EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
+  EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 3);
   const std::vector<float> expect = {100, 100, 150, 200, 175, 150};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].y[i], expect[i]) << i;
   EXPECT_EQ(c.nb_background_points, 0);
   data_moins_background(c);
   EXPECT_FLOAT_EQ(c.pat[2].y[2], 150.0f);
   EXPECT_FLOAT_EQ(c.pat[2].sig[2], std::sqrt(4.0f + 150.0f)) << "sqrt(sigma^2 + background)";
+  EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
+  EXPECT_EQ(get_plot_features(c, 3).style.pen_width, 4);
   // One point: a constant background.
   c.calc.background_X = {12}, c.calc.background_Y = {42};
   interpolate_background_points(c, 1);
