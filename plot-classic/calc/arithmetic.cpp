@@ -179,7 +179,8 @@ void soustraction(Cardomex& c, const std::string& mode) {
     y.push_back(A.y[j - 1] - B.y[k - 1]);
     s.push_back(sig ? std::sqrt(A.sig[j - 1] * A.sig[j - 1] + B.sig[k - 1] * B.sig[k - 1]) : 0.0f);
   }
-  if (x.empty()) return not_identical(c, "Difference curve");
+  const auto log_label = [&c] { box::log(c, std::string(10, ' ') + trim(c.calc.extra_curve_label)); };
+  if (x.empty()) return not_identical(c, "Difference curve"), log_label();
   const float wavelength = A.wavelength;
   Pattern& r = computed_slot(c);
   r.x = x, r.y = y, r.sig = s;
@@ -189,7 +190,7 @@ void soustraction(Cardomex& c, const std::string& mode) {
   r.file.format_number = 1;
   r.file.short_name = "difference_curve";
   c.nb_calculated_patterns = 1;
-  box::log(c, std::string(10, ' ') + trim(c.calc.extra_curve_label));
+  log_label();
 }
 
 void enter_coef(Cardomex& c, int pattern) {

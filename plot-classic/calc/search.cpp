@@ -351,7 +351,10 @@ void interpolate_background_points(Cardomex& c, int kind) {
   b.npts = src.npts;
   b.trace = true;
   b.sigma = false;
-  set_program_style(c, c.nb_patterns, Plot_Style{32768, 5, 0.0f, 1, 1});
+  // green circles joined by a line, in the pattern's own pen width
+  const std::size_t slot = static_cast<std::size_t>(c.nb_patterns - 1);
+  const int pen = slot < c.set_pattern.size() ? c.set_pattern[slot].pen_width : slot < c.style.size() ? c.style[slot].pen_width : 1;
+  set_program_style(c, c.nb_patterns, Plot_Style{32768, 5, 0.0f, 1, pen});
   c.nb_background_points = 0;
   c.dlg.series_pattern = 0;
 }
@@ -374,7 +377,10 @@ void data_moins_background(Cardomex& c) {
   d.file.short_name = "data - background";
   c.nb_calculated_patterns = 1;
   c.nb_selected_patterns += 1;  // the difference counts as one more data set
-  if (static_cast<int>(c.style.size()) > c.nb_patterns) c.style[static_cast<std::size_t>(c.nb_patterns)] = Plot_Style{8388608, 5, 0.0f, 1, 1};
+  if (static_cast<int>(c.style.size()) > c.nb_patterns) {
+    Plot_Style& st = c.style[static_cast<std::size_t>(c.nb_patterns)];
+    st = Plot_Style{8388608, 5, 0.0f, 1, st.pen_width};
+  }
   c.calc.extra_curve_label = "data - background";
   box::log(c, "   . data - background calculation");
 }

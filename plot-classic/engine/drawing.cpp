@@ -404,7 +404,8 @@ const Plot_Style* profile_style(const Cardomex& c, int k) {
   if (!c.rietveld_plot || k < 1 || !c.positive_plot_order || c.own_styles) return nullptr;
   const bool fit_profile = c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
   if (fit_profile) return k <= 5 ? &c.xrf_style[static_cast<std::size_t>(k - 1)] : nullptr;
-  return k <= 4 ? &c.prf_style[static_cast<std::size_t>(k - 1)] : nullptr;
+  // a file whose pattern 4 is its background (DEBVIN, XND without reflections) has three profile curves
+  return k <= (c.background_pattern4 ? 3 : 4) ? &c.prf_style[static_cast<std::size_t>(k - 1)] : nullptr;
 }
 
 Plot_Style* profile_style(Cardomex& c, int k) {

@@ -90,7 +90,9 @@ struct Reflection_Label {
   double x = 0, y = 0;
   float at = 0, height = 0;
 };
-std::vector<Reflection_Label> reflection_labels(const Cardomex& c);
+// The PostScript and HP-GL files join the parts of a label with one blank
+// and write the propagation vector as " +k" (`file_texts`).
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts = false);
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
 // Height of the label of a reflection at x: above the observed and
 // calculated profiles around it.

@@ -114,8 +114,9 @@ Label_Source label_source(const Cardomex& c) {
 
 }  // namespace
 
-std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts) {
   std::vector<Reflection_Label> out;
+  const std::string gap = file_texts ? " " : "  ", plus_k = file_texts ? " +k" : " + k";
   const Dialog_State& s = c.dlg;
   const Label_Source src = label_source(c);
   if (!s.write_indices && !s.write_positions && !(src.peaks && s.write_dhkl)) return out;
@@ -170,13 +171,13 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c) {
       label = text_of(i);
       for (int j = i + 1; j < n && std::fabs(rx[j] - rx[i]) < 1e-5f; ++j) {
         if (!phase_switch(s.display_indices, phase_of(j), true)) continue;
-        label += "  " + text_of(j);
+        label += gap + text_of(j);
         ++skip;
       }
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
-      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + " + k" + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      if (!trim(p).empty()) label = trim(label) + "  " + trim(p);
+      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
+      if (!trim(p).empty()) label = trim(label) + gap + trim(p);
     } else {
       label = trim(p);
     }

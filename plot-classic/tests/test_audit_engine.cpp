@@ -175,6 +175,19 @@ TEST_F(AuditEngine, NoDataIsAWarning) {
   EXPECT_NE(log().find(" => WARNING: ! No data on screen!\n \n"), std::string::npos) << log();
 }
 
+// A profile whose pattern 4 is its background has three profile curves: the
+// background takes the pattern's own style; a profile with reflections four.
+TEST_F(AuditEngine, BackgroundOfAProfileTakesThePatternStyle) {
+  Cardomex c = profile();
+  for (std::size_t k = 0; k < 4; ++k) c.prf_style[k].colour = 100 + static_cast<int>(k);
+  c.user_colours = true;
+  c.style[3].colour = 777;
+  EXPECT_EQ(get_plot_features(c, 4).style.colour, 103);
+  c.background_pattern4 = true;
+  EXPECT_EQ(get_plot_features(c, 3).style.colour, 102);
+  EXPECT_EQ(get_plot_features(c, 4).style.colour, 777);
+}
+
 // ---- stepping through the reflections
 
 TEST_F(AuditEngine, StepThroughReflections) {

@@ -167,6 +167,17 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   ASSERT_EQ(r.npts, 4);
   EXPECT_FLOAT_EQ(r.x[2], 12.0f);
   EXPECT_FLOAT_EQ(r.y[3], 3.0f);
+  // No pair at all: the warning, then the curve's label, in the log.
+  Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
+  const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(log);
+  f.log_window_on = true, f.log_file = log;
+  soustraction(f, "CMD");
+  EXPECT_EQ(f.nb_calculated_patterns, 0);
+  std::ifstream in(log);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(text.find("  => WARNING: X values are not identical !\n \n           p1 - p2\n"), std::string::npos) << text;
+  std::filesystem::remove(log);
 }
 
 TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
@@ -293,13 +304,21 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   b.x = {10, 20, 30}, b.y = {100, 200, 150}, b.sig = {0, 0, 0}, b.npts = 3;
   c.nb_background_points = 3;
   c.calc.background_X = b.x, c.calc.background_Y = b.y;
+  // the curves keep their own pen widths
+  c.style.resize(std::max<std::size_t>(c.style.size(), 3)), c.set_pattern.resize(std::max<std::size_t>(c.set_pattern.size(), 3));
+  c.style[1].pen_width = c.set_pattern[1].pen_width = 3;
+  c.style[2].pen_width = 4;
   interpolate_background_points(c, 1);
+  EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
+  EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 3);
   const std::vector<float> expect = {100, 100, 150, 200, 175, 150};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].y[i], expect[i]) << i;
   EXPECT_EQ(c.nb_background_points, 0);
   data_moins_background(c);
   EXPECT_FLOAT_EQ(c.pat[2].y[2], 150.0f);
   EXPECT_FLOAT_EQ(c.pat[2].sig[2], std::sqrt(4.0f + 150.0f)) << "sqrt(sigma^2 + background)";
+  EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
+  EXPECT_EQ(get_plot_features(c, 3).style.pen_width, 4);
   // One point: a constant background.
   c.calc.background_X = {12}, c.calc.background_Y = {42};
   interpolate_background_points(c, 1);

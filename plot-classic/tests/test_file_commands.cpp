@@ -1102,6 +1102,41 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// The extra minor ticks of each axis are the seventh value of its range line
+// and come back with the file; a range line of six values keeps them.
+TEST_F(FileCommands, PlotFileKeepsTheExtraMinorTicks) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  c.gx.extra_minor = true, c.gy.extra_minor = false;
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  const std::string saved = text_of(plot);
+  const auto x_line = saved.find("[Xmin Xmax]:"), y_line = saved.find("[Ymin Ymax]:");
+  ASSERT_NE(x_line, std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(saved.find('\n', x_line) - 12, 12), "   1   1   1") << saved;
+  EXPECT_EQ(saved.substr(saved.find('\n', y_line) - 12, 12), "   1   1   0") << saved;
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.gx.extra_minor);
+  EXPECT_FALSE(c.gy.extra_minor);
+  // six values on the x line: the ticks as they were before the reading
+  std::string six = saved;
+  six.replace(six.find('\n', x_line) - 4, 4, "");
+  std::ofstream(plot, std::ios::trunc) << six;
+  c.gx.extra_minor = false;
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.gx.extra_minor);
+}
+
 // The plot file and the graphics file name each curve from its data file's
 // path: that folder becomes the working folder, not the folder they went to.
 TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
@@ -1249,12 +1284,41 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   save_selected_points(c);
   done();
   const std::string text = text_of(pic);
-  const std::string heading = "#    tof(micrsec.)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
+  const std::string heading = "#    tof(micrsec.)        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
   // written in a field of 128 characters (the two "\u00c5" take two bytes each)
   EXPECT_NE(text.find(heading + std::string(128 - (heading.size() - 2), ' ') + "\n"), std::string::npos) << text;
   const std::string first = "   1      5000.00000         1.00000         6.28319         0.50000        10.00000";
   EXPECT_NE(text.find(first + "\n"), std::string::npos) << text;
   EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
+}
+
+// The heading of energy data and the wave line of 2theta data: the
+// program's wavelength pair and ratio, whatever the pattern's own.
+TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
+  for (const bool energy : {true, false}) {
+    Cardomex c = run();
+    c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
+    c.x_is_energy = energy, c.x_is_2theta = !energy, c.x_space = 1;
+    c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+    c.pat[0].wavelength = 1.2f;
+    c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f, c.wavelength_ratio = 0.5f;
+    c.dlg.p1.assign(2, 0.0f);
+    c.dlg.p1[0] = 60.0f;  // keV angstrom
+    c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+    c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+    const std::string pic = (dir / (energy ? "e.PIC" : "w.PIC")).string();
+    script("box 1 Save selected points ?\nselector " + pic + "\n");
+    save_selected_points(c);
+    done();
+    const std::string text = text_of(pic);
+    if (energy) {
+      EXPECT_EQ(text.rfind("#    Energy (KeV)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity  ", 0), 0u) << text;
+      EXPECT_NE(text.find("   1        20.00000         3.00000"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.rfind("#\n# Wave (A):      1.54060     1.54439     0.50000\n#\n", 0), 0u) << text;
+      EXPECT_NE(text.find("\n#     2Theta(deg.)        d(\u00c5)       Q(\u00c5-1)"), std::string::npos) << text;
+    }
+  }
 }
 
 // A data file opened on a profile plot joins it as the next pattern; the

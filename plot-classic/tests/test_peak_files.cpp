@@ -494,6 +494,9 @@ TEST_F(CardomexPeakFiles, TimeOfFlightBackup) {
   l.pop_back();
   ASSERT_EQ(l.size(), 17u) << empty;
   EXPECT_EQ(l[0], "TITLE: bank1.dat");
+  c.selected_short_name = "picked.PIC";
+  EXPECT_EQ(mordax_tof_backup_text(c).substr(0, 18), "TITLE: picked.PIC\n") << "the name last chosen in a dialog";
+  c.selected_short_name.clear();
   EXPECT_EQ(l[1], "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ");
   EXPECT_EQ(l[2].size(), 30u + 10 * 6) << "twelve values";
   EXPECT_EQ(numbers(l[2]), (std::vector<double>{5000, 6000, 2, 0, 20, 0, 1, 0, 0, 50, 0, 4}));

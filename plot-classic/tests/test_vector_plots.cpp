@@ -441,7 +441,7 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   c.pat[0].file.file_name = "/data/run7.prf";
   c.pat[0].file.format_number = 101;
   Pattern& r = c.pat[3];
-  r.x = {30, 30, 40}, r.y = {0, 0, 0}, r.npts = 3, r.phase = {1, 1, 1};
+  r.x = {30, 30, 40}, r.y = {0, 0, 0}, r.npts = 3, r.phase = {1, 1, 1}, r.kvec = {0, 0, 2};
   c.refl_labels = {"(1 0 0)", "(0 1 0)", "(1 1 0)"};
   c.nb_patterns = 4;
   c.dlg.write_indices = true;
@@ -454,12 +454,16 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   const int font = find(v, "/Times findfont  7.50 scalefont setfont", heading);
   ASSERT_GT(font, heading);
   EXPECT_EQ(v[static_cast<std::size_t>(font - 1)], " 1.00 0.00 0.00  setrgbcolor");
-  // two reflections at 30 share one label, at the highest profile point next to them
+  // two reflections at 30 share one label, at the highest profile point next
+  // to them, their indices one blank apart; the vector of the third follows as " +k"
   const std::vector<std::string> labels = {"   318.50   732.00 moveto", "90 rotate",
-                                           "( \\0501\\0400\\0400\\051\\040\\040\\0500\\0401\\0400\\051)  show",
+                                           "( \\0501\\0400\\0400\\051\\040\\0500\\0401\\0400\\051)  show",
                                            "-90 rotate", "   425.25   732.00 moveto", "90 rotate",
-                                           "( \\0501\\0401\\0400\\051)  show", "-90 rotate"};
+                                           "( \\0501\\0401\\0400\\051\\040+k2)  show", "-90 rotate"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + font + 1, v.begin() + font + 9), labels);
+  const std::string hpgl = hpgl_text(c);
+  EXPECT_NE(hpgl.find(" LB (1 0 0) (0 1 0)\x03;\n"), std::string::npos) << hpgl;
+  EXPECT_NE(hpgl.find(" LB (1 1 0) +k2\x03;\n"), std::string::npos) << hpgl;
 }
 
 // In a microstructure plot the curve takes the microstructure colour, the

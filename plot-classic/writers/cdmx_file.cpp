@@ -60,7 +60,7 @@ std::string item(const std::string& s) {
 std::string range_line(const char* label, float lo, float hi, const Axis_Graduations& g) {
   std::string s = label;
   for (float v : {lo, hi, g.start, g.end}) s += "  " + write_F(v, 15, 5);
-  for (bool b : {g.auto_first, g.auto_last, false}) s += "  " + write_I(b ? 1 : 0, 2);
+  for (bool b : {g.auto_first, g.auto_last, g.extra_minor}) s += "  " + write_I(b ? 1 : 0, 2);
   return s;
 }
 
@@ -219,6 +219,7 @@ bool Cdmx_Reader::range(const std::string& v, bool x) {
   (x ? c.zoom_xmin : c.zoom_ymin) = r[0];
   (x ? c.zoom_xmax : c.zoom_ymax) = r[1];
   if (r.size() >= 6) g.first = r[2], g.last = r[3], g.auto_first = r[4] == 1.0f, g.auto_last = r[5] == 1.0f;
+  if (r.size() == 7) g.extra_minor = r[6] == 1.0f;  // the extra minor ticks; six items keep them as they are
   return true;
 }
 

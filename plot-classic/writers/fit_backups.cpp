@@ -17,8 +17,10 @@ namespace PF = TELK_Peak_Fitting;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-// The name of the fitted data file without its folder.
+// The name of the file last chosen in a file dialog; before any, the
+// fitted data file's name without its folder.
 std::string data_name(const std::string& fit_file, const Cardomex& c) {
+  if (!trim(c.selected_short_name).empty()) return trim(c.selected_short_name);
   return platform::file_name_part(trim(fit_file.empty() ? c.current_file : fit_file));
 }
 

@@ -129,12 +129,12 @@ void save_selected_points(Cardomex& c) {
     std::vector<std::string> b;
     if (space == 1 && cw && wave >= eps) {
       b = {"#", fortran_io::format("(A,3(2X,F10.5))", {fortran_io::Value{std::string("# Wave (A): ")},
-                                                       fortran_io::Value{wave}, fortran_io::Value{c.default_wavelength2},
+                                                       fortran_io::Value{c.default_wavelength}, fortran_io::Value{c.default_wavelength2},
                                                        fortran_io::Value{c.wavelength_ratio}}),
            "#"};
       h = "#     2Theta(deg.)" + dqs;
     } else if (space == 1 && !cw && known) {
-      h = (tof ? "#    tof(micrsec.) " : "#    Energy (KeV)  ") + dqs;
+      h = (tof ? "#    tof(micrsec.)" : "#    Energy (KeV) ") + dqs;
     } else if (space == 1) {
       h = cw ? "#     2Theta(deg.)   intensity" : tof ? "#    tof(micrsec.)   intensity" : "#    Energy (KeV)    intensity";
     } else if (space == 2) {

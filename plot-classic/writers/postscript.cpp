@@ -417,7 +417,7 @@ void ecrire_texte_ps(Ps& o) {
       o.show(trim(p.file.short_name));
     }
   }
-  const std::vector<Reflection_Label> labels = reflection_labels(c);
+  const std::vector<Reflection_Label> labels = reflection_labels(c, true);
   if (labels.empty()) return;
   o.colour(c.text_colors[5]);
   o.font(c.fonts[Font_Hkl]);
