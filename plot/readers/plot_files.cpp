@@ -278,7 +278,7 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
     PF::ERR_Patt_Mess = e.what();
   }
   if (PF::ERR_Patt) {
-    why = "ERROR in file: " + path + "\r" + text::rtrim(PF::ERR_Patt_Mess) + "\r(read as " + word + ")";
+    why = "ERROR in file: " + platform::file_name_part(path) + "\r" + text::strip(PF::ERR_Patt_Mess);
     return false;
   }
   // The checks of a pattern read, in this order (one point has no x range).

@@ -287,7 +287,7 @@ bool Accept_New_Profiles(Plot_State& S, int added, int appended = -1);
 void Open_Data_Files(Plot_State& S, const std::string& name);
 void Add_Recent_File(Plot_State& S, const std::string& path);
 // Reads one data file in the format of `code` (1 to 13); false with the
-// message of the box (file, what was wrong, the format tried).
+// message of the box (the file's name and what was wrong).
 bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
 // The banks of an ISIS multi-bank file that pass the checks, with the
 // messages of those that do not; false when the file cannot be read.

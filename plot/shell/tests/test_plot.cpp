@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "main/model/directory_file.h"
 #include "platform/os.h"
 #include "plot/fit/plot_fit.h"
@@ -1081,6 +1082,43 @@ TEST(PlotTables, FormatButtonsFollowTheFormatTable) {
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids.size(), 9u);
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A selection read from its last name to its first: a file that cannot be
+// read ends the opening with its name (no folder) and the reader's message;
+// the files read before it stay, those after it are not read.
+TEST(PlotFiles, UnreadableFileOfASelectionEndsTheOpening) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_open_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string good;
+  for (int i = 0; i < 20; ++i) good += std::to_string(10.0 + 0.1 * i) + " " + std::to_string(100 + i) + " 10\n";
+  platform::replace_file(dir + "/a.xy", good);
+  platform::replace_file(dir + "/c.xy", good);
+  std::string binary;
+  for (int k = 0; k < 40; ++k)
+    for (int c = 0; c < 256; ++c) binary += static_cast<char>(c);
+  platform::replace_file(dir + "/b.xy", binary);
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  Register_Tables();
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + dir + "/a.xy|" + dir + "/b.xy|" + dir + "/c.xy\nbox 1\n", steps, why))
+      << why;
+  Plot_State S;
+  wkit::set_script(steps);
+  Open_Data_Files(S, "");
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_EQ(S.nperfiles, 1);
+  EXPECT_EQ(S.ProfilePRF[0].File_Name, "c.xy");
+  ASSERT_EQ(S.Shown_Boxes.size(), 1u);
+  EXPECT_EQ(S.Shown_Boxes[0], "ERROR in file: b.xy\r" + text::strip(TELK_Pattern_Files::ERR_Patt_Mess));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
