@@ -492,7 +492,8 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
     std::string why;
     if (!Read_Data_File(f, code, pat, why)) {
       // The files of this buffer are given up; the profiles loaded before stay.
-      Error_Message(S, "ERROR Opening file: " + text::strip(f) + "\r" + why);
+      // one header: the name as listed, then the reader's own words
+      Error_Message(S, "ERROR Opening file: " + text::strip(f) + "\r" + why.substr(why.find('\r') + 1));
       S.ProfilePat.resize(static_cast<std::size_t>(before));
       S.ProfilePRF.resize(static_cast<std::size_t>(before));
       S.Selection_Marks.resize(static_cast<std::size_t>(before));

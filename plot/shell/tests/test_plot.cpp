@@ -1121,4 +1121,29 @@ TEST(PlotFiles, UnreadableFileOfASelectionEndsTheOpening) {
   std::filesystem::remove_all(dir);
 }
 
+// A listed file of a buffer that cannot be read: one header, the name as
+// listed, then the reader's message.
+TEST(PlotFiles, UnreadableFileOfABufferNamesItOnce) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_buf_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string good;
+  for (int i = 0; i < 20; ++i) good += std::to_string(10.0 + 0.1 * i) + " " + std::to_string(100 + i) + " 10\n";
+  platform::replace_file(dir + "/a.xy", good);
+  platform::replace_file(dir + "/list.buf", dir + "/a.xy\n" + dir + "/none.xy\n");
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  Register_Tables();
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("field 1010 104 1\nbutton 1 104\nbox 1\n", steps, why)) << why;
+  Plot_State S;
+  wkit::set_script(steps);
+  Load_Buffer_File(S, dir + "/list.buf");
+  wkit::end_script();
+  EXPECT_EQ(S.nperfiles, 0);
+  ASSERT_EQ(S.Shown_Boxes.size(), 1u);
+  EXPECT_EQ(S.Shown_Boxes[0], "ERROR Opening file: " + dir + "/none.xy\r" + text::strip(TELK_Pattern_Files::ERR_Patt_Mess));
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
