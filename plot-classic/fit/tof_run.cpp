@@ -200,7 +200,6 @@ namespace {
 // The log: the listing's head as it stands, then the starting values in the
 // log's own, shorter fields.
 void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::string& listing_head) {
-  write_log_file(c, " "), write_log_file(c, " ");
   std::istringstream head(listing_head);
   for (std::string l; std::getline(head, l);) {
     write_log_file(c, l);
@@ -287,7 +286,6 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;
-  out << "\n\n";
   // The fit's progress window collects the cycle lines of every fit.
   if (!T.fit_window || !rwkit::window_exists(T.fit_window)) {
     T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {},
