@@ -316,6 +316,51 @@ TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
   fs::remove_all(dir);
 }
 
+// IRESO -1: H from U, V, W and the mixing of the law split by the TCH
+// relations; a zero width gives zero widths, a mixing outside 0..1 ends the
+// curves with their "problem" line.
+TEST(TofFit, MixingLawWidthsAndTheirCurves) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_mixing_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Cardomex c = fresh();
+  c.working_directory = dir.string() + "/";
+  c.dlg.diffractometer_choice = 2;  // no range dialog
+  c.irf.IRESO = -1, c.irf.irf_min = 30, c.irf.irf_max = 32;
+  struct Case {
+    float w, eta0;
+    bool problem;
+  } cases[] = {{0.0f, 0.5f, false}, {0.01f, 0.5f, false}, {0.01f, 1.5f, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.w) + " " + std::to_string(k.eta0));
+    c.dlg.irf_u = c.dlg.irf_v = c.dlg.irf_y = c.dlg.irf_z = 0, c.dlg.irf_w = k.w, c.dlg.irf_x = k.eta0;
+    irf_calculation(c);
+    std::ifstream g(dir / "IRF_HG.xy"), l(dir / "IRF_HL.xy");
+    std::vector<std::string> G, L;
+    for (std::string t; std::getline(g, t);) if (t[0] != '!') G.push_back(t);
+    for (std::string t; std::getline(l, t);) if (t[0] != '!') L.push_back(t);
+    if (k.problem) {
+      ASSERT_EQ(G.size(), 1u);
+      EXPECT_EQ(G[0], "  30.00 problem");
+      continue;
+    }
+    ASSERT_EQ(G.size(), 3u);
+    ASSERT_EQ(L.size(), 3u);
+    const float hg = std::stof(G[1].substr(8)), hl = std::stof(L[1].substr(8));
+    if (k.w == 0) {
+      EXPECT_EQ(G[1], "  31.00   0.0000");
+      EXPECT_EQ(L[1], "  31.00   0.0000");
+      continue;
+    }
+    // the Voigt of these widths has the law's H and mixing
+    const double H5 = std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                      4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5);
+    const double H = std::pow(H5, 0.2), q = hl / H;
+    EXPECT_NEAR(H, 0.1, 2e-4);
+    EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 2e-3);
+  }
+  fs::remove_all(dir);
+}
+
 // The report of a resolution file keeps each keyword's text from column 5,
 // after its label, with the blanks of the file.
 TEST(TofFit, ResolutionReportKeywordTexts) {
