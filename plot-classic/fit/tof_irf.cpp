@@ -10,6 +10,7 @@
 #include "main/model/irf_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/shell/file_commands.h"
@@ -52,38 +53,46 @@ void take_texts(Resolution_State& r, const IRF::Irf_File_Values& v, bool tof) {
   }
 }
 
-// The coefficient line of a keyword file: the first line after the title
-// that neither begins with a keyword nor is a comment, an empty one
-// included; it ends the read.  0: there is none; 1: its six numbers in u;
-// -1: it does not hold six numbers.
-int coefficient_line(const std::string& path, std::array<float, 6>& u) {
-  static const char* const keys[8] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF", "ASYM", "WAVE"};
-  std::ifstream in(path, std::ios::binary);
+// A keyword file of 2theta data, line by line after the title: the texts,
+// ASYM (handed to the constant-wavelength fit at once) and WAVE up to the
+// first line that is neither a keyword nor a comment, an empty one
+// included, which holds the six coefficients and ends the read.
+bool read_keywords_cw(Cardomex& c) {
+  Resolution_State& r = c.irf;
+  static const char* const keys[6] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF"};
+  auto col = [](const std::string& l, std::size_t n) { return n - 1 < l.size() ? l.substr(n - 1) : std::string(); };
+  std::ifstream in(trim(r.irf_file), std::ios::binary);
   std::string line;
-  if (!std::getline(in, line)) return 0;
-  while (std::getline(in, line)) {
+  std::getline(in, line);  // the title
+  int coefficients = 0;
+  std::array<float, 6> u{};
+  bool asym = false;
+  while (coefficients == 0 && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string l = text::ltrim(line);
-    if (!l.empty() && (l[0] == '!' || l[0] == '#')) continue;
-    if (std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.rfind(k, 0) == 0; })) continue;
-    const auto got = fortran_io::read_list_reals(l, u);
-    return got.status != 1 && got.count == 6 ? 1 : -1;
-  }
-  return 0;
-}
-
-bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
-  Resolution_State& r = c.irf;
-  std::array<float, 6> u{};
-  const int coefficients = coefficient_line(trim(r.irf_file), u);
-  take_texts(r, v, false);
-  if (met(v, "ASYM")) {
-    if (v.Has_Asym) r.S_L = v.Asym[0], r.D_L = v.Asym[1];
-    r.seen[Seen_Asym] = true;
-  }
-  if (met(v, "WAVE")) {
-    read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
-    if (!r.read_ok) return false;
+    const int k = static_cast<int>(std::find_if(std::begin(keys), std::end(keys),
+                                                [&](const char* key) { return l.rfind(key, 0) == 0; }) -
+                                   std::begin(keys));
+    if (k < 6) {
+      r.irf_text[static_cast<std::size_t>(k)] = col(l, 5);
+      r.seen[static_cast<std::size_t>(text_seen[k])] = true;
+    } else if (l.rfind("ASYM", 0) == 0) {
+      float a[2];
+      const auto got = fortran_io::read_list_reals(col(l, 6), a);
+      if (got.status != 1 && got.count == 2) r.S_L = a[0], r.D_L = a[1];
+      r.seen[Seen_Asym] = true;
+      asym = true;
+      auto& s = cwl_module(c).setup;
+      s.S_L = r.S_L, s.D_L = r.D_L;
+    } else if (!l.empty() && (l[0] == '!' || l[0] == '#')) {
+      continue;
+    } else if (l.rfind("WAVE", 0) == 0) {
+      read_wave(c, col(l, 5));
+      if (!r.read_ok) return false;
+    } else {
+      const auto got = fortran_io::read_list_reals(l, u);
+      coefficients = got.status != 1 && got.count == 6 ? 1 : -1;
+    }
   }
   if (coefficients < 0) {
     box::say(c, "Problem reading " + r.irf_file + " file ");
@@ -95,7 +104,7 @@ bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
     s.irf_u = u[0], s.irf_v = u[1], s.irf_w = u[2], s.irf_x = u[3], s.irf_y = u[4], s.irf_z = u[5];
     r.irf_loaded = true;
   }
-  cwl_take_resolution(c, coefficients > 0, met(v, "ASYM"));
+  cwl_take_resolution(c, coefficients > 0, asym);
   return true;
 }
 
@@ -204,7 +213,7 @@ void read_irf_file(Cardomex& c, const std::string& show) {
   bool ok = true;
   if (table) ok = read_table(c, v);
   else if (r.tof_data) ok = read_keywords_tof(c, v);
-  else if (r.twotheta_data) ok = read_keywords_cw(c, v);
+  else if (r.twotheta_data) ok = read_keywords_cw(c);
   else cwl_take_resolution(c, false, false);
   if (!ok) return;
   r.irf_loaded = true;

@@ -379,6 +379,41 @@ TEST(TofFit, ResolutionReportKeywordTexts) {
   fs::remove_all(dir);
 }
 
+// A keyword file is read line by line up to its coefficient line: what
+// follows it is not read, an empty line there ends the read as a bad
+// coefficient line, and an ASYM line reaches the fit even when the read
+// fails after it.
+TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_order_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "cw.irf").string();
+  struct Case {
+    const char* name;
+    const char* body;
+    bool ok, geom;
+    float S_L;
+  } cases[] = {
+      {"after the coefficients", "ASYM 0.01 0.02\n0.1 0.2 0.3 0.4 0.5 0.6\nASYM 0.05 0.06\nGEOM DEBY\n", true, false, 0.01f},
+      {"empty line", "JOBT XR\n\nGEOM BRAG\n0.1 0.2 0.3 0.4 0.5 0.6\n", false, false, 0.0f},
+      {"bad coefficients", "! comment\nASYM 0.03 0.04\n0.1 0.2 three\n", false, false, 0.03f},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(path) << "resolution\n" << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = 1, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+    read_irf_file(c, "no");
+    EXPECT_EQ(r.read_ok, k.ok);
+    EXPECT_FLOAT_EQ(r.S_L, k.S_L);
+    EXPECT_FLOAT_EQ(cwl_module(c).setup.S_L, k.S_L) << "the fit's S_L";
+    const auto L = irf_info_lines(c);
+    EXPECT_EQ(std::any_of(L.begin(), L.end(), [](const std::string& l) { return l.rfind(" GEOM", 0) == 0; }), k.geom);
+    if (k.ok) EXPECT_FLOAT_EQ(c.dlg.irf_w, 0.3f);
+  }
+  fs::remove_all(dir);
+}
+
 // A time-of-flight resolution file hands its widths to the time-of-flight
 // fit and, as every keyword file, leaves the nine global parameters of the
 // constant-wavelength fit fixed; a file without the bank asked changes no
