@@ -191,7 +191,9 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   T.control_file_mode = mode;
   if (!whole) {
     message(c, why, box_title);
-    c.dlg.dialog_accepted = false;
+    // too many background points end the reading: the blocks fitted before
+    // are shown; any other bad line ends the command without them
+    if (why.find("too many background parameters") == std::string::npos) c.dlg.dialog_accepted = false;
   }
 }
 

@@ -240,6 +240,42 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
   EXPECT_FALSE(c.focus_active);
 }
 
+// A control file whose second block has too many background points: the
+// first block is fitted and its profile shown after the message.
+TEST_F(SearchFit, TofBlocksBeforeTooManyBackgroundPointsAreShown) {
+  {
+    std::ofstream o(dir / "ni.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500.0 + 4.0 * i, d = 15222.0 / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
+      double y = 28.0 + 25000.0 / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - 15222.0) * (x - 15222.0) / (s * s));
+      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
+      o << x << " " << y << "\n";
+    }
+  }
+  std::ofstream(dir / "ni.pik") << "One nickel peak\n"
+                                   "  12500.0  16000.0   2   1  30  10   0   1   0  50   0   0\n  7480.0\n"
+                                   "    0.2000    0\n    0.0300    0\n    0.0000    0\n   40.0000    0\n"
+                                   "    2.0000    0\n    0.0000    0\n  12500.0   28.0   1\n  16000.0   28.0   1\n"
+                                   "  15215.0  25000.0  0 0 0 0   1 1 0 0 0 0\n"
+                                   "Too many\n  12500.0  16000.0  61   1  30  10   0   0   0  50   0   0\n";
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "ni.xy").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  c.irf.irf_loaded = true;
+  script("selector " + (dir / "ni.pik").string() + "\nbox 1 Convergence Reached\nbox 1 too many background parameters\n");
+  EXPECT_EQ(rw_control(c, 615), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "ni_TOF.prf");
+}
+
 // Two searched peaks go through a control file (its selector, cancelled
 // here); a search whose peaks are no longer the last pattern is not taken:
 // the command starts the mouse selection.
