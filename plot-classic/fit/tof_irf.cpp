@@ -25,32 +25,14 @@ namespace {
 
 const char* const box_title = "Cardomex message:";
 
-// Keyword texts kept for the report, in the order of irf_text; the seen
-// flag of each (JOBT, THRG, CTHM, RKK, GEOM, PROF, ASYM, WAVE, TOFRG, D2TOF, TWOTH).
-const char* const text_keys[9] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF", "TOFRG", "TWOTH", "D2TOF"};
+// The seen flag (JOBT, THRG, CTHM, RKK, GEOM, PROF, ASYM, WAVE, TOFRG, D2TOF,
+// TWOTH) of each kept text, in the order of irf_text (JOBT, THRG, CTHM, RKK,
+// GEOM, PROF, TOFRG, TWOTH, D2TOF).
 const int text_seen[9] = {0, 1, 2, 3, 4, 5, 8, 10, 9};
 constexpr int Seen_Asym = 6, Seen_Wave = 7;
 
 bool met(const IRF::Irf_File_Values& v, const std::string& key) {
   return std::any_of(v.Keyword_Texts.begin(), v.Keyword_Texts.end(), [&](const auto& e) { return e.first == key; });
-}
-
-bool first_real(const std::string& text, float& v) {
-  float buf[1];
-  return fortran_io::read_list_reals(text, buf).count == 1 && (v = buf[0], true);
-}
-
-void take_texts(Resolution_State& r, const IRF::Irf_File_Values& v, bool tof) {
-  for (int k = 0; k < 9; ++k) {
-    const bool tof_key = k >= 6 || k == 0;
-    if (tof != tof_key && k != 0) continue;
-    if (!met(v, text_keys[k])) continue;
-    std::string t = IRF::Irf_Keyword_Text(v, text_keys[k]);
-    // Every constant-wavelength text is kept from column 5, RKK's too.
-    if (k == 3 && !t.empty()) t.erase(0, 1);
-    r.irf_text[static_cast<std::size_t>(k)] = t;
-    r.seen[static_cast<std::size_t>(text_seen[k])] = true;
-  }
 }
 
 // A keyword file of 2theta data, line by line after the title: the texts,
@@ -108,22 +90,59 @@ bool read_keywords_cw(Cardomex& c) {
   return true;
 }
 
-bool read_keywords_tof(Cardomex& c, const IRF::Irf_File_Values& v) {
+// A time-of-flight keyword file, line by line: every SIGMA line counts a
+// bank, an END line ends the read for one bank or at the bank asked; a
+// number that does not read leaves the values before.
+bool read_keywords_tof(Cardomex& c) {
   Resolution_State& r = c.irf;
-  take_texts(r, v, true);
-  float d = 0;
-  if (met(v, "D2TOF") && first_real(IRF::Irf_Keyword_Text(v, "D2TOF"), d)) {
-    r.dtt1 = d;
-    c.tof.setup.d2tof = d;
+  auto col = [](const std::string& l, std::size_t n) { return n - 1 < l.size() ? l.substr(n - 1) : std::string(); };
+  auto text = [&](int k, const std::string& t) {
+    r.irf_text[static_cast<std::size_t>(k)] = t;
+    r.seen[static_cast<std::size_t>(text_seen[k])] = true;
+  };
+  auto reals = [](const std::string& t, std::span<float> out) {
+    std::array<float, 4> buf{};
+    const auto got = fortran_io::read_list_reals(t, std::span<float>(buf.data(), out.size()));
+    if (got.status == 1 || got.count != static_cast<int>(out.size())) return false;
+    std::copy(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(out.size()), out.begin());
+    return true;
+  };
+  std::ifstream in(trim(r.irf_file), std::ios::binary);
+  std::string line;
+  std::getline(in, line);  // the title
+  int banks = 0;
+  bool ended = false;
+  while (!ended && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string l = text::ltrim(line);
+    auto is = [&](const char* key) { return l.rfind(key, 0) == 0; };
+    if (is("END")) {
+      ended = !r.multi_bank || banks == r.bank_number;
+    } else if (l.empty() || l[0] == '!' || l[0] == '#') {
+      continue;
+    } else if (is("JOBT")) {
+      text(0, col(l, 5));
+    } else if (is("TOFRG")) {
+      text(6, col(l, 6));
+    } else if (is("TWOTH")) {
+      text(7, col(l, 6));
+    } else if (is("D2TOF")) {
+      text(8, col(l, 6));
+      float d = 0;
+      if (reals(col(l, 6), std::span<float>(&d, 1))) r.dtt1 = d, c.tof.setup.d2tof = d;
+    } else if (is("SIGMA")) {
+      reals(col(l, 6), r.irf_sigma);
+      for (int j = 0; j < 3; ++j) c.tof.setup.Glb_Par[static_cast<std::size_t>(2 + j)] = r.irf_sigma[static_cast<std::size_t>(j)];
+      ++banks;
+    } else if (is("GAMMA")) {
+      reals(col(l, 6), r.irf_gamma);
+    } else if (is("ALFBE")) {
+      reals(col(l, 6), r.irf_alfbe);
+    } else if (is("ALFBT")) {
+      reals(col(l, 6), r.irf_alfbt);
+    }
   }
-  if (v.Has_Sigma) {
-    r.irf_sigma = v.Sigma;
-    for (int j = 0; j < 3; ++j) c.tof.setup.Glb_Par[static_cast<std::size_t>(2 + j)] = v.Sigma[static_cast<std::size_t>(j)];
-  }
-  if (v.Has_Gamma) r.irf_gamma = v.Gamma;
-  if (v.Has_Alfbe) r.irf_alfbe = v.Alfbe;
-  if (v.Has_Alfbt) r.irf_alfbt = v.Alfbt;
-  if (r.multi_bank && v.Banks_Read < r.bank_number) {
+  if (!ended && r.multi_bank && r.bank_number > banks) {
     box::say(c, "! NO IRF defined for the BANK #" + std::to_string(r.bank_number % 10) + " in the " + r.irf_file +
                     " IRF file !");
     r.read_ok = false;
@@ -212,7 +231,7 @@ void read_irf_file(Cardomex& c, const std::string& show) {
   }
   bool ok = true;
   if (table) ok = read_table(c, v);
-  else if (r.tof_data) ok = read_keywords_tof(c, v);
+  else if (r.tof_data) ok = read_keywords_tof(c);
   else if (r.twotheta_data) ok = read_keywords_cw(c);
   else cwl_take_resolution(c, false, false);
   if (!ok) return;

@@ -448,3 +448,39 @@ TEST(TofFit, TofResolutionFileFixesTheConstantWavelengthGlobals) {
   }
   fs::remove_all(dir);
 }
+
+// The banks of a time-of-flight file are counted by their SIGMA lines: a
+// last block without its END line still gives the bank asked, and an
+// unreadable SIGMA keeps the values before while counting its bank.
+TEST(TofFit, TofBanksCountedBySigmaLines) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_banks_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "banks.irf").string();
+  struct Case {
+    const char* body;
+    int bank;
+    bool read;
+    float sig2, gamma2;
+  } cases[] = {
+      {"SIGMA 1 2 3\nGAMMA 0.1 0 0\nEND\nSIGMA 4 5 6\nGAMMA 0.2 0 0\n", 2, true, 4, 0.2f},
+      {"SIGMA 1 2 3\nEND\nSIGMA x 5 6\nEND\nSIGMA 7 8 9\nEND\n", 2, true, 1, 0},
+      {"SIGMA 1 2 3\nEND\n", 2, false, 1, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.body);
+    std::ofstream(path) << "banks\nD2TOF 7000.0\n" << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = 5, r.tof_data = true, r.twotheta_data = false, r.irf_file = path, r.read_ok = true;
+    r.multi_bank = true, r.bank_number = k.bank;
+    testing::internal::CaptureStderr();
+    read_irf_file(c, "no");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.read_ok, k.read);
+    EXPECT_FLOAT_EQ(r.irf_sigma[0], k.sig2);
+    EXPECT_FLOAT_EQ(c.tof.setup.Glb_Par[2], k.sig2);
+    EXPECT_FLOAT_EQ(r.irf_gamma[0], k.gamma2);
+    EXPECT_FLOAT_EQ(r.dtt1, 7000.0f);
+  }
+  fs::remove_all(dir);
+}
