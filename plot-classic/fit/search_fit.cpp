@@ -80,6 +80,7 @@ void cwl_search_fit(Cardomex& c) {
   const bool done = cwl_profile_fitting(c, m.data_x, m.data_y, m.data_s, why);
   m.auto_search = false;
   if (!done) {
+    close_reading_data_box(c);
     message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why), fit_title);
     return;
   }

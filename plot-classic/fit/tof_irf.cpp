@@ -10,6 +10,7 @@
 #include "main/model/irf_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/shell/file_commands.h"
@@ -24,9 +25,9 @@ namespace {
 
 const char* const box_title = "Cardomex message:";
 
-// Keyword texts kept for the report, in the order of irf_text; the seen
-// flag of each (JOBT, THRG, CTHM, RKK, GEOM, PROF, ASYM, WAVE, TOFRG, D2TOF, TWOTH).
-const char* const text_keys[9] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF", "TOFRG", "TWOTH", "D2TOF"};
+// The seen flag (JOBT, THRG, CTHM, RKK, GEOM, PROF, ASYM, WAVE, TOFRG, D2TOF,
+// TWOTH) of each kept text, in the order of irf_text (JOBT, THRG, CTHM, RKK,
+// GEOM, PROF, TOFRG, TWOTH, D2TOF).
 const int text_seen[9] = {0, 1, 2, 3, 4, 5, 8, 10, 9};
 constexpr int Seen_Asym = 6, Seen_Wave = 7;
 
@@ -34,56 +35,46 @@ bool met(const IRF::Irf_File_Values& v, const std::string& key) {
   return std::any_of(v.Keyword_Texts.begin(), v.Keyword_Texts.end(), [&](const auto& e) { return e.first == key; });
 }
 
-bool first_real(const std::string& text, float& v) {
-  float buf[1];
-  return fortran_io::read_list_reals(text, buf).count == 1 && (v = buf[0], true);
-}
-
-void take_texts(Resolution_State& r, const IRF::Irf_File_Values& v, bool tof) {
-  for (int k = 0; k < 9; ++k) {
-    const bool tof_key = k >= 6 || k == 0;
-    if (tof != tof_key && k != 0) continue;
-    if (!met(v, text_keys[k])) continue;
-    std::string t = IRF::Irf_Keyword_Text(v, text_keys[k]);
-    // Every constant-wavelength text is kept from column 5, RKK's too.
-    if (k == 3 && !t.empty()) t.erase(0, 1);
-    r.irf_text[static_cast<std::size_t>(k)] = t;
-    r.seen[static_cast<std::size_t>(text_seen[k])] = true;
-  }
-}
-
-// The coefficient line of a keyword file: the first line after the title
-// that neither begins with a keyword nor is a comment, an empty one
-// included; it ends the read.  0: there is none; 1: its six numbers in u;
-// -1: it does not hold six numbers.
-int coefficient_line(const std::string& path, std::array<float, 6>& u) {
-  static const char* const keys[8] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF", "ASYM", "WAVE"};
-  std::ifstream in(path, std::ios::binary);
+// A keyword file of 2theta data, line by line after the title: the texts,
+// ASYM (handed to the constant-wavelength fit at once) and WAVE up to the
+// first line that is neither a keyword nor a comment, an empty one
+// included, which holds the six coefficients and ends the read.
+bool read_keywords_cw(Cardomex& c) {
+  Resolution_State& r = c.irf;
+  static const char* const keys[6] = {"JOBT", "THRG", "CTHM", "RKK", "GEOM", "PROF"};
+  auto col = [](const std::string& l, std::size_t n) { return n - 1 < l.size() ? l.substr(n - 1) : std::string(); };
+  std::ifstream in(trim(r.irf_file), std::ios::binary);
   std::string line;
-  if (!std::getline(in, line)) return 0;
-  while (std::getline(in, line)) {
+  std::getline(in, line);  // the title
+  int coefficients = 0;
+  std::array<float, 6> u{};
+  bool asym = false;
+  while (coefficients == 0 && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string l = text::ltrim(line);
-    if (!l.empty() && (l[0] == '!' || l[0] == '#')) continue;
-    if (std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return l.rfind(k, 0) == 0; })) continue;
-    const auto got = fortran_io::read_list_reals(l, u);
-    return got.status != 1 && got.count == 6 ? 1 : -1;
-  }
-  return 0;
-}
-
-bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
-  Resolution_State& r = c.irf;
-  std::array<float, 6> u{};
-  const int coefficients = coefficient_line(trim(r.irf_file), u);
-  take_texts(r, v, false);
-  if (met(v, "ASYM")) {
-    if (v.Has_Asym) r.S_L = v.Asym[0], r.D_L = v.Asym[1];
-    r.seen[Seen_Asym] = true;
-  }
-  if (met(v, "WAVE")) {
-    read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
-    if (!r.read_ok) return false;
+    const int k = static_cast<int>(std::find_if(std::begin(keys), std::end(keys),
+                                                [&](const char* key) { return l.rfind(key, 0) == 0; }) -
+                                   std::begin(keys));
+    if (k < 6) {
+      r.irf_text[static_cast<std::size_t>(k)] = col(l, 5);
+      r.seen[static_cast<std::size_t>(text_seen[k])] = true;
+    } else if (l.rfind("ASYM", 0) == 0) {
+      float a[2];
+      const auto got = fortran_io::read_list_reals(col(l, 6), a);
+      if (got.status != 1 && got.count == 2) r.S_L = a[0], r.D_L = a[1];
+      r.seen[Seen_Asym] = true;
+      asym = true;
+      auto& s = cwl_module(c).setup;
+      s.S_L = r.S_L, s.D_L = r.D_L;
+    } else if (!l.empty() && (l[0] == '!' || l[0] == '#')) {
+      continue;
+    } else if (l.rfind("WAVE", 0) == 0) {
+      read_wave(c, col(l, 5));
+      if (!r.read_ok) return false;
+    } else {
+      const auto got = fortran_io::read_list_reals(l, u);
+      coefficients = got.status != 1 && got.count == 6 ? 1 : -1;
+    }
   }
   if (coefficients < 0) {
     box::say(c, "Problem reading " + r.irf_file + " file ");
@@ -95,26 +86,63 @@ bool read_keywords_cw(Cardomex& c, const IRF::Irf_File_Values& v) {
     s.irf_u = u[0], s.irf_v = u[1], s.irf_w = u[2], s.irf_x = u[3], s.irf_y = u[4], s.irf_z = u[5];
     r.irf_loaded = true;
   }
-  cwl_take_resolution(c, coefficients > 0, met(v, "ASYM"));
+  cwl_take_resolution(c, coefficients > 0, asym);
   return true;
 }
 
-bool read_keywords_tof(Cardomex& c, const IRF::Irf_File_Values& v) {
+// A time-of-flight keyword file, line by line: every SIGMA line counts a
+// bank, an END line ends the read for one bank or at the bank asked; a
+// number that does not read leaves the values before.
+bool read_keywords_tof(Cardomex& c) {
   Resolution_State& r = c.irf;
-  take_texts(r, v, true);
-  float d = 0;
-  if (met(v, "D2TOF") && first_real(IRF::Irf_Keyword_Text(v, "D2TOF"), d)) {
-    r.dtt1 = d;
-    c.tof.setup.d2tof = d;
+  auto col = [](const std::string& l, std::size_t n) { return n - 1 < l.size() ? l.substr(n - 1) : std::string(); };
+  auto text = [&](int k, const std::string& t) {
+    r.irf_text[static_cast<std::size_t>(k)] = t;
+    r.seen[static_cast<std::size_t>(text_seen[k])] = true;
+  };
+  auto reals = [](const std::string& t, std::span<float> out) {
+    std::array<float, 4> buf{};
+    const auto got = fortran_io::read_list_reals(t, std::span<float>(buf.data(), out.size()));
+    if (got.status == 1 || got.count != static_cast<int>(out.size())) return false;
+    std::copy(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(out.size()), out.begin());
+    return true;
+  };
+  std::ifstream in(trim(r.irf_file), std::ios::binary);
+  std::string line;
+  std::getline(in, line);  // the title
+  int banks = 0;
+  bool ended = false;
+  while (!ended && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string l = text::ltrim(line);
+    auto is = [&](const char* key) { return l.rfind(key, 0) == 0; };
+    if (is("END")) {
+      ended = !r.multi_bank || banks == r.bank_number;
+    } else if (l.empty() || l[0] == '!' || l[0] == '#') {
+      continue;
+    } else if (is("JOBT")) {
+      text(0, col(l, 5));
+    } else if (is("TOFRG")) {
+      text(6, col(l, 6));
+    } else if (is("TWOTH")) {
+      text(7, col(l, 6));
+    } else if (is("D2TOF")) {
+      text(8, col(l, 6));
+      float d = 0;
+      if (reals(col(l, 6), std::span<float>(&d, 1))) r.dtt1 = d, c.tof.setup.d2tof = d;
+    } else if (is("SIGMA")) {
+      reals(col(l, 6), r.irf_sigma);
+      for (int j = 0; j < 3; ++j) c.tof.setup.Glb_Par[static_cast<std::size_t>(2 + j)] = r.irf_sigma[static_cast<std::size_t>(j)];
+      ++banks;
+    } else if (is("GAMMA")) {
+      reals(col(l, 6), r.irf_gamma);
+    } else if (is("ALFBE")) {
+      reals(col(l, 6), r.irf_alfbe);
+    } else if (is("ALFBT")) {
+      reals(col(l, 6), r.irf_alfbt);
+    }
   }
-  if (v.Has_Sigma) {
-    r.irf_sigma = v.Sigma;
-    for (int j = 0; j < 3; ++j) c.tof.setup.Glb_Par[static_cast<std::size_t>(2 + j)] = v.Sigma[static_cast<std::size_t>(j)];
-  }
-  if (v.Has_Gamma) r.irf_gamma = v.Gamma;
-  if (v.Has_Alfbe) r.irf_alfbe = v.Alfbe;
-  if (v.Has_Alfbt) r.irf_alfbt = v.Alfbt;
-  if (r.multi_bank && v.Banks_Read < r.bank_number) {
+  if (!ended && r.multi_bank && r.bank_number > banks) {
     box::say(c, "! NO IRF defined for the BANK #" + std::to_string(r.bank_number % 10) + " in the " + r.irf_file +
                     " IRF file !");
     r.read_ok = false;
@@ -203,8 +231,8 @@ void read_irf_file(Cardomex& c, const std::string& show) {
   }
   bool ok = true;
   if (table) ok = read_table(c, v);
-  else if (r.tof_data) ok = read_keywords_tof(c, v);
-  else if (r.twotheta_data) ok = read_keywords_cw(c, v);
+  else if (r.tof_data) ok = read_keywords_tof(c);
+  else if (r.twotheta_data) ok = read_keywords_cw(c);
   else cwl_take_resolution(c, false, false);
   if (!ok) return;
   r.irf_loaded = true;

@@ -1,6 +1,7 @@
 // Resolution curves against 2theta (the Caglioti FWHM, the Gaussian,
 // Lorentzian and pseudo-Voigt widths of the resolution in memory) written
 // to small files and loaded as patterns; the instrumental widths.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -99,13 +100,28 @@ void calcul_hg_hl(Cardomex& c, float two_theta, float& hg, float& hl) {
         hg = Invalid_Width;
         return;
       }
-      float g = 0, l = 0;
-      if (!TELK_Peak_Fitting::Tch_Split(std::sqrt(h2), c.irf.tch_eta, g, l)) {
+      // q = HL/H from the mixing, then HG from H and HL (TCH relations).
+      namespace pf = TELK_Peak_Fitting;
+      const float H = std::sqrt(h2), eta = c.irf.tch_eta;
+      bool bracketed = false;
+      const float q = pf::Find_Root_Brent(
+          [&](float x) { return eta - ((0.11116f * x - 0.47719f) * x + 1.36603f) * x; }, 0, 1, 1.0e-6f, bracketed);
+      if (!bracketed) {
+        box::say(c, " Wrong values to apply T.C.H. formulae !!");
         box::say(c, "! Problem to solve the TCH equations !");
         hg = Invalid_Width;
         return;
       }
-      hg = g, hl = l;
+      hl = q * H;
+      const float L = hl;
+      hg = pf::Find_Root_Brent(
+          [&](float g) {
+            const float s5 = static_cast<float>(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * L + 2.42843 * std::pow(g, 3) * L * L +
+                                                4.47163 * g * g * std::pow(L, 3) + 0.07842 * g * std::pow(L, 4) + std::pow(L, 5));
+            return H - std::pow(std::max(s5, 0.0f), 0.2f);
+          },
+          0, H, 1.0e-6f, bracketed);
+      if (!bracketed) box::say(c, " Wrong values to apply T.C.H. formulae !!");
       return;
     }
     default: return;

@@ -191,7 +191,9 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   T.control_file_mode = mode;
   if (!whole) {
     message(c, why, box_title);
-    c.dlg.dialog_accepted = false;
+    // too many background points end the reading: the blocks fitted before
+    // are shown; any other bad line ends the command without them
+    if (why.find("too many background parameters") == std::string::npos) c.dlg.dialog_accepted = false;
   }
 }
 
@@ -200,7 +202,6 @@ namespace {
 // The log: the listing's head as it stands, then the starting values in the
 // log's own, shorter fields.
 void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::string& listing_head) {
-  write_log_file(c, " "), write_log_file(c, " ");
   std::istringstream head(listing_head);
   for (std::string l; std::getline(head, l);) {
     write_log_file(c, l);
@@ -287,7 +288,6 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;
-  out << "\n\n";
   // The fit's progress window collects the cycle lines of every fit.
   if (!T.fit_window || !rwkit::window_exists(T.fit_window)) {
     T.fit_window = rwkit::create_window("L.S. refinement of T.O.F. data:", 0.05, 0.05, 0.45, 0.35, {},

@@ -444,4 +444,14 @@ TEST_F(MenuLogs, TofFitLogsItsStartingValues) {
     EXPECT_NE(said.find(logged(l)), std::string::npos) << l << "\n" << said;
   EXPECT_EQ(said.find(" => Global parameters          Flag"), std::string::npos) << "the listing's table";
   EXPECT_NE(said.find(logged(" => Profile fitting:  Convergence Reached !") + logged(" ")), std::string::npos) << said;
+  // The listing opens with two blank lines and this program's banner.
+  std::ifstream in(dir / "tof_PF.OUT");
+  const std::string listing{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(listing.rfind(" \n \n            ------------------------------------ \n"
+                          "                --- PROGRAM: MORDAX-TOF ---\n", 0),
+            0u)
+      << listing.substr(0, 300);
+  EXPECT_EQ(listing.find("Cardomex-2006"), std::string::npos);
+  EXPECT_NE(said.find("--- PROGRAM: MORDAX-TOF ---"), std::string::npos);
+  EXPECT_EQ(said.find("Cardomex-2006"), std::string::npos);
 }

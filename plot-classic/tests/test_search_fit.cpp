@@ -240,6 +240,42 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
   EXPECT_FALSE(c.focus_active);
 }
 
+// A control file whose second block has too many background points: the
+// first block is fitted and its profile shown after the message.
+TEST_F(SearchFit, TofBlocksBeforeTooManyBackgroundPointsAreShown) {
+  {
+    std::ofstream o(dir / "ni.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500.0 + 4.0 * i, d = 15222.0 / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
+      double y = 28.0 + 25000.0 / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - 15222.0) * (x - 15222.0) / (s * s));
+      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
+      o << x << " " << y << "\n";
+    }
+  }
+  std::ofstream(dir / "ni.pik") << "One nickel peak\n"
+                                   "  12500.0  16000.0   2   1  30  10   0   1   0  50   0   0\n  7480.0\n"
+                                   "    0.2000    0\n    0.0300    0\n    0.0000    0\n   40.0000    0\n"
+                                   "    2.0000    0\n    0.0000    0\n  12500.0   28.0   1\n  16000.0   28.0   1\n"
+                                   "  15215.0  25000.0  0 0 0 0   1 1 0 0 0 0\n"
+                                   "Too many\n  12500.0  16000.0  61   1  30  10   0   0   0  50   0   0\n";
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "ni.xy").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  c.irf.irf_loaded = true;
+  script("selector " + (dir / "ni.pik").string() + "\nbox 1 Convergence Reached\nbox 1 too many background parameters\n");
+  EXPECT_EQ(rw_control(c, 615), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "ni_TOF.prf");
+}
+
 // Two searched peaks go through a control file (its selector, cancelled
 // here); a search whose peaks are no longer the last pattern is not taken:
 // the command starts the mouse selection.
@@ -435,4 +471,58 @@ TEST_F(SearchFit, SearchWithoutPeaksLeavesNoSelectedPoints) {
   EXPECT_TRUE(c.calc.position_pic.empty());
   EXPECT_FALSE(c.calc.search_peaks_on);
   EXPECT_EQ(c.nb_selected_points, 0);
+}
+
+// A fit of the searched peaks that fails takes the reading box and the
+// waiting box down before its message.
+TEST_F(SearchFit, FailedSearchFitClosesTheReadingBox) {
+  Cardomex c = run(three);
+  search(c);
+  c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
+  fs::create_directory(dir / "made_PF.OUT");  // the listing can not be written
+  c.dlg.busy_window = rwkit::create_notice_window();
+  ASSERT_NE(c.dlg.busy_window, 0);
+  script("box 1 Convergence Reached\nbox 1 ! Profile fitting of made.xy\n");
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(c.dlg.busy_window, 0);
+  EXPECT_TRUE(c.calc.search_peaks_on) << "the search stays for another try";
+}
+
+// A tabulated resolution (IRESO 4): the instrumental widths of the
+// intrinsic components come from its spline at the peak, the window names
+// the kind, and an ".IPC" file that was there gets the rows, not the head.
+TEST_F(SearchFit, TabulatedResolutionInTheIntrinsicComponents) {
+  std::ofstream(dir / "made_PF.IPC") << "! earlier rows\n";
+  Cardomex c = run({{{30.0f, 400.0f}}});
+  c.wavelength_ratio = 0.0f;
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_active = true;
+  Resolution_State& r = c.irf;
+  r.irf_loaded = true, r.read_ok = true, r.irf_file = "table.irf", r.IRESO = 4;
+  r.twotheta_data = true, r.tof_data = false;
+  r.X_IRESO_4 = {20, 26, 33, 41}, r.n_ireso_4 = 4;
+  for (float t : r.X_IRESO_4) r.HG_IRESO_4.push_back(0.001f * t + 0.02f), r.HL_IRESO_4.push_back(0.0005f * t + 0.01f);
+  rwkit::set_dialog_answers({});
+  EXPECT_EQ(rw_control(c, 616), 1);
+  rwkit::end_dialog_answers();
+  auto& m = cwl_module(c);
+  ASSERT_TRUE(m.fit_shown);
+  script("field 60 0 1\nbutton 63 0\nbox 1 Convergence Reached\nbox 1 made_PF.IPC FILE has been created\n");
+  EXPECT_EQ(rw_control(c, 612), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  const std::string ipc = text(dir / "made_PF.IPC");
+  EXPECT_EQ(ipc.rfind("! earlier rows\n", 0), 0u) << ipc;
+  EXPECT_EQ(ipc.find("Instrumental resolution function is defined"), std::string::npos) << "no head again";
+  const auto row = ipc.find("\n   30.0");
+  ASSERT_NE(row, std::string::npos) << ipc;
+  std::istringstream in(ipc.substr(row));
+  float pos = 0, ds = 0, hg = 0, hgi = 0, hgs = 0, hl = 0, hli = 0;
+  in >> pos >> ds >> hg >> hgi >> hgs >> hl >> hli;
+  EXPECT_NEAR(hgi, 0.001 * pos + 0.02, 1e-4);
+  EXPECT_NEAR(hli, 0.0005 * pos + 0.01, 1e-4);
+  const auto& W = m.result_lines;
+  EXPECT_NE(std::find(W.begin(), W.end(), "!  IRESO = 4"), W.end());
+  EXPECT_NE(std::find(W.begin(), W.end(), "!  Instrumental resolution function is defined : "), W.end());
 }

@@ -316,6 +316,51 @@ TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
   fs::remove_all(dir);
 }
 
+// IRESO -1: H from U, V, W and the mixing of the law split by the TCH
+// relations; a zero width gives zero widths, a mixing outside 0..1 ends the
+// curves with their "problem" line.
+TEST(TofFit, MixingLawWidthsAndTheirCurves) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_mixing_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Cardomex c = fresh();
+  c.working_directory = dir.string() + "/";
+  c.dlg.diffractometer_choice = 2;  // no range dialog
+  c.irf.IRESO = -1, c.irf.irf_min = 30, c.irf.irf_max = 32;
+  struct Case {
+    float w, eta0;
+    bool problem;
+  } cases[] = {{0.0f, 0.5f, false}, {0.01f, 0.5f, false}, {0.01f, 1.5f, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.w) + " " + std::to_string(k.eta0));
+    c.dlg.irf_u = c.dlg.irf_v = c.dlg.irf_y = c.dlg.irf_z = 0, c.dlg.irf_w = k.w, c.dlg.irf_x = k.eta0;
+    irf_calculation(c);
+    std::ifstream g(dir / "IRF_HG.xy"), l(dir / "IRF_HL.xy");
+    std::vector<std::string> G, L;
+    for (std::string t; std::getline(g, t);) if (t[0] != '!') G.push_back(t);
+    for (std::string t; std::getline(l, t);) if (t[0] != '!') L.push_back(t);
+    if (k.problem) {
+      ASSERT_EQ(G.size(), 1u);
+      EXPECT_EQ(G[0], "  30.00 problem");
+      continue;
+    }
+    ASSERT_EQ(G.size(), 3u);
+    ASSERT_EQ(L.size(), 3u);
+    const float hg = std::stof(G[1].substr(8)), hl = std::stof(L[1].substr(8));
+    if (k.w == 0) {
+      EXPECT_EQ(G[1], "  31.00   0.0000");
+      EXPECT_EQ(L[1], "  31.00   0.0000");
+      continue;
+    }
+    // the Voigt of these widths has the law's H and mixing
+    const double H5 = std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                      4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5);
+    const double H = std::pow(H5, 0.2), q = hl / H;
+    EXPECT_NEAR(H, 0.1, 2e-4);
+    EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 2e-3);
+  }
+  fs::remove_all(dir);
+}
+
 // The report of a resolution file keeps each keyword's text from column 5,
 // after its label, with the blanks of the file.
 TEST(TofFit, ResolutionReportKeywordTexts) {
@@ -331,6 +376,41 @@ TEST(TofFit, ResolutionReportKeywordTexts) {
   const auto L = irf_info_lines(c);
   for (const char* line : {" JOBT   NEUT", " RKK   0.5", " GEOM  BRAG"})
     EXPECT_NE(std::find(L.begin(), L.end(), line), L.end()) << line;
+  fs::remove_all(dir);
+}
+
+// A keyword file is read line by line up to its coefficient line: what
+// follows it is not read, an empty line there ends the read as a bad
+// coefficient line, and an ASYM line reaches the fit even when the read
+// fails after it.
+TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_order_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "cw.irf").string();
+  struct Case {
+    const char* name;
+    const char* body;
+    bool ok, geom;
+    float S_L;
+  } cases[] = {
+      {"after the coefficients", "ASYM 0.01 0.02\n0.1 0.2 0.3 0.4 0.5 0.6\nASYM 0.05 0.06\nGEOM DEBY\n", true, false, 0.01f},
+      {"empty line", "JOBT XR\n\nGEOM BRAG\n0.1 0.2 0.3 0.4 0.5 0.6\n", false, false, 0.0f},
+      {"bad coefficients", "! comment\nASYM 0.03 0.04\n0.1 0.2 three\n", false, false, 0.03f},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(path) << "resolution\n" << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = 1, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+    read_irf_file(c, "no");
+    EXPECT_EQ(r.read_ok, k.ok);
+    EXPECT_FLOAT_EQ(r.S_L, k.S_L);
+    EXPECT_FLOAT_EQ(cwl_module(c).setup.S_L, k.S_L) << "the fit's S_L";
+    const auto L = irf_info_lines(c);
+    EXPECT_EQ(std::any_of(L.begin(), L.end(), [](const std::string& l) { return l.rfind(" GEOM", 0) == 0; }), k.geom);
+    if (k.ok) EXPECT_FLOAT_EQ(c.dlg.irf_w, 0.3f);
+  }
   fs::remove_all(dir);
 }
 
@@ -365,6 +445,42 @@ TEST(TofFit, TofResolutionFileFixesTheConstantWavelengthGlobals) {
     for (int f : s.Glb_Flags) EXPECT_EQ(f, k.cleared ? 0 : 1) << k.bank;
     EXPECT_EQ(s.Ka_Ratio_Flag, k.cleared ? 0 : 1) << k.bank;
     for (int f : s.Asym_Flags) EXPECT_EQ(f, k.cleared ? 0 : 1) << k.bank;
+  }
+  fs::remove_all(dir);
+}
+
+// The banks of a time-of-flight file are counted by their SIGMA lines: a
+// last block without its END line still gives the bank asked, and an
+// unreadable SIGMA keeps the values before while counting its bank.
+TEST(TofFit, TofBanksCountedBySigmaLines) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_banks_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "banks.irf").string();
+  struct Case {
+    const char* body;
+    int bank;
+    bool read;
+    float sig2, gamma2;
+  } cases[] = {
+      {"SIGMA 1 2 3\nGAMMA 0.1 0 0\nEND\nSIGMA 4 5 6\nGAMMA 0.2 0 0\n", 2, true, 4, 0.2f},
+      {"SIGMA 1 2 3\nEND\nSIGMA x 5 6\nEND\nSIGMA 7 8 9\nEND\n", 2, true, 1, 0},
+      {"SIGMA 1 2 3\nEND\n", 2, false, 1, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.body);
+    std::ofstream(path) << "banks\nD2TOF 7000.0\n" << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = 5, r.tof_data = true, r.twotheta_data = false, r.irf_file = path, r.read_ok = true;
+    r.multi_bank = true, r.bank_number = k.bank;
+    testing::internal::CaptureStderr();
+    read_irf_file(c, "no");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.read_ok, k.read);
+    EXPECT_FLOAT_EQ(r.irf_sigma[0], k.sig2);
+    EXPECT_FLOAT_EQ(c.tof.setup.Glb_Par[2], k.sig2);
+    EXPECT_FLOAT_EQ(r.irf_gamma[0], k.gamma2);
+    EXPECT_FLOAT_EQ(r.dtt1, 7000.0f);
   }
   fs::remove_all(dir);
 }

@@ -214,9 +214,10 @@ struct TOF_Pik_Control {
 };
 std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool older_comments);
 // The newer plotting program's report gives the title its 180-character
-// field (title_field); the older program's listing writes it as it stands.
+// field and names that program in the banner; the older program's listing
+// opens with two blank lines, its own banner and the title as it stands.
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out,
-                       bool title_field = true);
+                       bool in_cardomex_2006 = true);
 // The message line before the final chi2 only when with_message is set.
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& out, bool with_message = false);
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);

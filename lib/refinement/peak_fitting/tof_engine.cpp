@@ -218,14 +218,14 @@ std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool 
 }
 
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o,
-                       bool title_field) {
+                       bool in_cardomex_2006) {
   const auto& v = f.Vector;
-  o << " \n            ------------------------------------ \n"
-    << "     --- PROGRAM: MORDAX-TOF (Embedded in Cardomex-2006 ---\n"
-    << "              (Author: the Cardomex-2006 developers)\n"
+  o << (in_cardomex_2006 ? " \n" : " \n \n") << "            ------------------------------------ \n"
+    << (in_cardomex_2006 ? "     --- PROGRAM: MORDAX-TOF (Embedded in Cardomex-2006 ---\n" : "                --- PROGRAM: MORDAX-TOF ---\n")
+    << (in_cardomex_2006 ? "              (Author: the Cardomex-2006 developers)\n" : "              (Author: the Cardomex developers)\n")
     << "                 (version 4.0 June - 2015) \n"
     << "            ------------------------------------ \n";
-  o << "\n => TITLE: " << (title_field ? detail::Title_Field(title) : title) << "\n";
+  o << "\n => TITLE: " << (in_cardomex_2006 ? detail::Title_Field(title) : title) << "\n";
   o << "\n => TOF range, peaks and cycles read \n";
   o << " => TOF(init)       : " << write_F(f.Bac_Pos.front(), 14, 3) << "\n";
   o << " => TOF(fin )       : " << write_F(f.Bac_Pos.back(), 14, 3) << "\n";
