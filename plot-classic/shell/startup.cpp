@@ -313,8 +313,22 @@ void init_param(Cardomex& c) {
   c.dlg.color_changed = c.dlg.marker_changed = c.dlg.style_changed = c.dlg.pen_width_changed = false;
   c.dlg.x_min_save = c.dlg.x_max_save = c.dlg.x_step_save = 0;
   c.dlg.add_points_mode = c.dlg.remove_points_mode = false;
+  c.dlg.selected_file = 1;
+  c.dlg.auto_xmin = c.dlg.auto_xmax = c.dlg.auto_ymin = c.dlg.auto_ymax = true;
   c.prn_output = false;
   c.hklrama_stop = false;
+  // every section traced; no conversion coefficient or wavelength entered
+  c.dlg.trace_section.assign(7, 1);
+  c.dlg.p1.clear();
+  c.dlg.coef_ok = c.dlg.wavelength_ok = false;
+  // the first 30 excluded regions cleared, no reflection text or mark left
+  for (std::size_t k = 0; k < 30 && k < c.dlg.excluded_min.size(); ++k) c.dlg.excluded_min[k] = 0;
+  for (std::size_t k = 0; k < 30 && k < c.dlg.excluded_max.size(); ++k) c.dlg.excluded_max[k] = 0;
+  c.dlg.h_ref.clear(), c.mic_hkl.clear();
+  c.dlg.write_indices = c.dlg.write_positions = c.dlg.write_dhkl = c.dlg.reflexion_comments = false;
+  // no search result or centroid kept
+  c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = 0;
+  c.calc.centroid_shown = false;
   // the names the selectors and viewers start from
   for (std::string* f : {&c.pcr_file, &c.chosen_file, &c.cdmx_file_name, &c.last_xyn_file, &c.last_xyy_file,
                          &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,

@@ -768,6 +768,7 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
     std::function<void(Cardomex&)> change;
     std::function<bool(const Cardomex&)> at_start;
   };
+  using Indices = std::vector<std::array<int, 3>>;
 #define START_VALUE(field, other, start) \
   Value { #field, [](Cardomex& c) { c.field = other; }, [](const Cardomex& c) { return c.field == start; } }
   const std::vector<Value> values = {
@@ -852,6 +853,35 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(last_peak_file, "a.aps", ""),
       START_VALUE(ykvx_file, "a1.ykvx", ""),
       START_VALUE(bank_file_name, "a.dat", ""),
+      START_VALUE(dlg.selected_file, 3, 1),
+      START_VALUE(dlg.auto_xmin, false, true),
+      START_VALUE(dlg.auto_ymax, false, true),
+      START_VALUE(dlg.coef_ok, true, false),
+      START_VALUE(dlg.wavelength_ok, true, false),
+      START_VALUE(dlg.write_indices, true, false),
+      START_VALUE(dlg.write_positions, true, false),
+      START_VALUE(dlg.write_dhkl, true, false),
+      START_VALUE(dlg.reflexion_comments, true, false),
+      START_VALUE(calc.search_peaks_on, true, false),
+      START_VALUE(calc.search_background_on, true, false),
+      START_VALUE(calc.search_pattern, 2, 0),
+      START_VALUE(calc.centroid_shown, true, false),
+      START_VALUE(dlg.trace_section, std::vector<int>(7, 0), std::vector<int>(7, 1)),
+      START_VALUE(dlg.p1, std::vector<float>(2, 300.0f), std::vector<float>{}),
+      START_VALUE(dlg.h_ref, std::vector<std::string>{"1 0 0"}, std::vector<std::string>{}),
+      START_VALUE(mic_hkl, (Indices{{1, 0, 0}}), Indices{}),
+      // the first 30 excluded regions cleared, the others as they were
+      Value{"excluded regions",
+            [](Cardomex& c) {
+              c.dlg.excluded_min.assign(100, 5.0f), c.dlg.excluded_max.assign(100, 6.0f);
+            },
+            [](const Cardomex& c) {
+              for (std::size_t k = 0; k < 100; ++k)
+                if (c.dlg.excluded_min[k] != (k < 30 ? 0.0f : c.dlg.excluded_min[99]) ||
+                    c.dlg.excluded_max[k] != (k < 30 ? 0.0f : c.dlg.excluded_max[99]))
+                  return false;
+              return true;
+            }},
   };
 #undef START_VALUE
   const Cardomex fresh = run();
