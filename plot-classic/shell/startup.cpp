@@ -14,6 +14,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
@@ -334,6 +335,9 @@ void init_param(Cardomex& c) {
                          &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,
                          &c.ykvx_file, &c.bank_file_name})
     f->clear();
+  // the input files of the indexing programs and of the profile fitting
+  Input_Files& inputs = input_files();
+  inputs.marbix.clear(), inputs.treor.clear(), inputs.ito.clear(), inputs.sat.clear(), inputs.pik.clear();
 }
 
 void definition_couleurs(Cardomex& c) {

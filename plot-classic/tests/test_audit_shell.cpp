@@ -16,6 +16,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -870,6 +871,12 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(dlg.p1, std::vector<float>(2, 300.0f), std::vector<float>{}),
       START_VALUE(dlg.h_ref, std::vector<std::string>{"1 0 0"}, std::vector<std::string>{}),
       START_VALUE(mic_hkl, (Indices{{1, 0, 0}}), Indices{}),
+      Value{"input files",
+            [](Cardomex&) { input_files() = Input_Files{"a.dic", "a.inp", "a.ito", "a.sat", "a.pik", 0.0f}; },
+            [](const Cardomex&) {
+              const Input_Files& f = input_files();
+              return f.marbix.empty() && f.treor.empty() && f.ito.empty() && f.sat.empty() && f.pik.empty();
+            }},
       // the first 30 excluded regions cleared, the others as they were
       Value{"excluded regions",
             [](Cardomex& c) {
