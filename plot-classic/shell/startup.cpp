@@ -311,6 +311,7 @@ void init_param(Cardomex& c) {
   c.dlg.linear_fit_shown = false;
   // the dialogs' answers asked again
   c.dlg.diffractometer_choice = 0;
+  c.dlg.peak_detection_mode = 1;  // the peak search's doublet choice
   c.dlg.same_for_all = c.dlg.only_one_file = c.dlg.multiply_one_file = false;
   c.dlg.color_changed = c.dlg.marker_changed = c.dlg.style_changed = c.dlg.pen_width_changed = false;
   c.dlg.x_min_save = c.dlg.x_max_save = c.dlg.x_step_save = 0;

@@ -856,6 +856,7 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(bank_file_name, "a.dat", ""),
       START_VALUE(dlg.selected_file, 3, 1),
       START_VALUE(dlg.diffractometer_choice, 3, 0),
+      START_VALUE(dlg.peak_detection_mode, 4, 1),
       START_VALUE(dlg.auto_xmin, false, true),
       START_VALUE(dlg.auto_ymax, false, true),
       START_VALUE(dlg.coef_ok, true, false),
