@@ -34,7 +34,7 @@ struct Dialog_State {
   // kind flags of formats 100..106: xrf, prf, jana, rietan, debvin, cif, xnd
   int rietveld_kind[7] = {0, 0, 0, 0, 0, 0, 0};
   bool tof_decided = false;
-  std::vector<int> trace_section = std::vector<int>(7, 0);
+  std::vector<int> trace_section = std::vector<int>(7, 1);
   int nb_sections = 0, section_number = 0;
 
   // ---- save ranges
@@ -53,7 +53,7 @@ struct Dialog_State {
   float tics_shift = 20.0f, tics_interval = 1.0f, prf_diff_shift = 0.1875f;
   float typed_xmin = 0, typed_xmax = 1, typed_ymin = 0, typed_ymax = 1;  // limits last typed in the zoom
   bool zoom_typed = false;
-  bool auto_xmin = false, auto_xmax = false, auto_ymin = false, auto_ymax = false;
+  bool auto_xmin = true, auto_xmax = true, auto_ymin = true, auto_ymax = true;
 
   // ---- searches
   int nb_smoothing_iterations = 1, nb_excluded_regions = 0, nb_filter_points = 0;

@@ -49,8 +49,10 @@ void cwl_reset_fit(Cardomex& c) {
 
 void reset_keeping_fit(Cardomex& c) {
   const TELK_Peak_Fitting::CW_Fit kept = cwl_module(c).fit;
+  const int diffractometer = c.dlg.diffractometer_choice;
   reinitialisation(c);
   cwl_module(c).fit = kept;
+  c.dlg.diffractometer_choice = diffractometer;
 }
 
 std::string cwl_file_code(const std::string& data_file) {

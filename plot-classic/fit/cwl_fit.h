@@ -60,7 +60,7 @@ Cwl_Module& cwl_module(Cardomex& c);
 void cwl_reset_fit(Cardomex& c);
 // The program reset to show the result file of the fit just made: that
 // fit's parameter vector is kept through the reset, so that what is drawn
-// and the fit agree.
+// and the fit agree; the diffractometer chosen for it stays for the next fit.
 void reset_keeping_fit(Cardomex& c);
 
 // The data-file name up to its last dot; "cdmx" when it has none.

@@ -169,7 +169,9 @@ void run_zandrovi(Cardomex& c) {
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
   if (!prf.empty() && platform::file_exists(prf)) {
+    const std::string pcr = c.pcr_file;  // the after-run editors open it
     reinitialisation(c);
+    c.pcr_file = pcr;
     c.current_file = prf;
     c.current_format = 101;
     lecture_rietveld_file(c);

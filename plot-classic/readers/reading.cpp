@@ -598,7 +598,7 @@ void lecture_fichier(Cardomex& c) {
     // multi-analyser data replace the plot
     const bool list = c.file_list_mode;
     reinitialisation(c);
-    c.file_list_mode = list;
+    c.file_list_mode = list, c.current_format = 51;  // the start values say 1
   }
   if (further_format(c.current_format)) prepare_further_format(c);
   const bool counted = !c.file_list_mode && !c.multi_column_read;

@@ -14,6 +14,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
@@ -289,6 +290,56 @@ void init_param(Cardomex& c) {
   c.cell_volume = 1000;
   c.cif_block_index = 0;
   c.cif = {};
+  c.current_format = 1;
+  c.room_for_results = false;
+  c.same_wavelength = false, c.common_wavelength = 0;
+  c.difference_offset = 0;
+  // Shifts, offsets and tics of the settings; the settings reader, which
+  // follows at start-up and at a reset, gives them back.
+  c.shift_x = c.shift_y = c.offset_x = c.offset_y = 0;
+  c.dlg.tics_shift = 20.0f, c.dlg.tics_interval = 1.0f, c.dlg.prf_diff_shift = 0.1875f;
+  // the frame as at start: four sides, graduation texts on both axes, portrait
+  c.write_x_labels = c.write_y_labels = true;
+  c.dlg.draw_down_x_line = c.dlg.draw_up_x_line = c.dlg.draw_left_y_line = c.dlg.draw_right_y_line = true;
+  c.dlg.landscape = false;
+  c.printing = false;
+  // no zero shift of the x scale, no shift in force, reference lines at 0
+  c.dlg.zero_shift_z1 = c.dlg.zero_shift_z2 = c.dlg.zero_shift_z3 = 0;
+  c.dlg.x_shift_applied = c.dlg.y_shift_applied = false;
+  c.dlg.x_line_position = c.dlg.y_line_position = 0;
+  c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 1;
+  c.dlg.linear_fit_shown = false;
+  // the dialogs' answers asked again
+  c.dlg.diffractometer_choice = 0;
+  c.dlg.peak_detection_mode = 1;  // the peak search's doublet choice
+  c.dlg.same_for_all = c.dlg.only_one_file = c.dlg.multiply_one_file = false;
+  c.dlg.color_changed = c.dlg.marker_changed = c.dlg.style_changed = c.dlg.pen_width_changed = false;
+  c.dlg.x_min_save = c.dlg.x_max_save = c.dlg.x_step_save = 0;
+  c.dlg.add_points_mode = c.dlg.remove_points_mode = false;
+  c.dlg.selected_file = 1;
+  c.dlg.auto_xmin = c.dlg.auto_xmax = c.dlg.auto_ymin = c.dlg.auto_ymax = true;
+  c.prn_output = false;
+  c.hklrama_stop = false;
+  // every section traced; no conversion coefficient or wavelength entered
+  c.dlg.trace_section.assign(7, 1);
+  c.dlg.p1.clear();
+  c.dlg.coef_ok = c.dlg.wavelength_ok = false;
+  // the first 30 excluded regions cleared, no reflection text or mark left
+  for (std::size_t k = 0; k < 30 && k < c.dlg.excluded_min.size(); ++k) c.dlg.excluded_min[k] = 0;
+  for (std::size_t k = 0; k < 30 && k < c.dlg.excluded_max.size(); ++k) c.dlg.excluded_max[k] = 0;
+  c.dlg.h_ref.clear(), c.mic_hkl.clear();
+  c.dlg.write_indices = c.dlg.write_positions = c.dlg.write_dhkl = c.dlg.reflexion_comments = false;
+  // no search result or centroid kept
+  c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = 0;
+  c.calc.centroid_shown = false;
+  // the names the selectors and viewers start from
+  for (std::string* f : {&c.pcr_file, &c.chosen_file, &c.cdmx_file_name, &c.last_xyn_file, &c.last_xyy_file,
+                         &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,
+                         &c.ykvx_file, &c.bank_file_name})
+    f->clear();
+  // the input files of the indexing programs and of the profile fitting
+  Input_Files& inputs = input_files();
+  inputs.marbix.clear(), inputs.treor.clear(), inputs.ito.clear(), inputs.sat.clear(), inputs.pik.clear();
 }
 
 void definition_couleurs(Cardomex& c) {

@@ -16,6 +16,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -777,6 +778,150 @@ TEST_F(AuditShell, DefaultsTakeTheProgramFolderFromCardomexAlone) {
   }
   unsetenv("CARDOMEX");
   unsetenv("ZANDROVI");
+}
+
+// The start values: a fresh start has them, and File > Reset and the start
+// values alone (as after a rebuild of the tables, where they follow the
+// settings reader) give them back, each value changed first.
+TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
+  struct Value {
+    const char* name;
+    std::function<void(Cardomex&)> change;
+    std::function<bool(const Cardomex&)> at_start;
+  };
+  using Indices = std::vector<std::array<int, 3>>;
+#define START_VALUE(field, other, start) \
+  Value { #field, [](Cardomex& c) { c.field = other; }, [](const Cardomex& c) { return c.field == start; } }
+  const std::vector<Value> values = {
+      START_VALUE(current_format, 56, 1),
+      START_VALUE(x_space, 3, 1),
+      START_VALUE(nb_selected_patterns, 2, 0),
+      START_VALUE(selected_pattern, 2, 0),
+      START_VALUE(room_for_results, true, false),
+      START_VALUE(same_wavelength, true, false),
+      START_VALUE(common_wavelength, 2.5f, 0.0f),
+      START_VALUE(difference_offset, 3.0f, 0.0f),
+      START_VALUE(y_scale_linear, false, true),
+      START_VALUE(y_scale_log, true, false),
+      START_VALUE(x_is_2theta, false, true),
+      START_VALUE(x_is_tof, true, false),
+      START_VALUE(gsas_x_unit, -1, 0),
+      START_VALUE(rietveld_plot, true, false),
+      START_VALUE(microstructure_plot, true, false),
+      START_VALUE(raw_data_plot, true, false),
+      START_VALUE(cif_profile_plot, true, false),
+      START_VALUE(reflections_file_read, true, false),
+      START_VALUE(prf_series_numbered, true, false),
+      START_VALUE(cif_block_index, 2, 0),
+      START_VALUE(shift_x, 5.0f, 0.0f),
+      START_VALUE(shift_y, 5.0f, 0.0f),
+      START_VALUE(offset_x, 5.0f, 0.0f),
+      START_VALUE(offset_y, 5.0f, 0.0f),
+      START_VALUE(dlg.tics_shift, 7.0f, 20.0f),
+      START_VALUE(dlg.tics_interval, 3.0f, 1.0f),
+      START_VALUE(dlg.prf_diff_shift, 0.5f, 0.1875f),
+      START_VALUE(dlg.total_shift_x, 2.0f, 0.0f),
+      START_VALUE(dlg.x_shift_applied, true, false),
+      START_VALUE(dlg.y_shift_applied, true, false),
+      START_VALUE(dlg.zero_shift_z1, 0.1f, 0.0f),
+      START_VALUE(dlg.zero_shift_z2, 0.1f, 0.0f),
+      START_VALUE(dlg.zero_shift_z3, 0.1f, 0.0f),
+      START_VALUE(write_x_labels, false, true),
+      START_VALUE(write_y_labels, false, true),
+      START_VALUE(dlg.draw_down_x_line, false, true),
+      START_VALUE(dlg.draw_up_x_line, false, true),
+      START_VALUE(dlg.draw_left_y_line, false, true),
+      START_VALUE(dlg.draw_right_y_line, false, true),
+      START_VALUE(dlg.landscape, true, false),
+      START_VALUE(printing, true, false),
+      START_VALUE(no_equi_f2_line, false, true),
+      START_VALUE(dlg.nb_excluded_regions, 2, 0),
+      START_VALUE(dlg.x_line_position, 30.0f, 0.0f),
+      START_VALUE(dlg.y_line_position, 30.0f, 0.0f),
+      START_VALUE(dlg.draw_vertical_line, true, false),
+      START_VALUE(dlg.color_3dlines, 255, 0),
+      START_VALUE(dlg.pen_width_3dlines, 3, 1),
+      START_VALUE(dlg.linear_fit_shown, true, false),
+      START_VALUE(dlg.same_for_all, true, false),
+      START_VALUE(dlg.only_one_file, true, false),
+      START_VALUE(dlg.multiply_one_file, true, false),
+      START_VALUE(dlg.color_changed, true, false),
+      START_VALUE(dlg.marker_changed, true, false),
+      START_VALUE(dlg.style_changed, true, false),
+      START_VALUE(dlg.pen_width_changed, true, false),
+      START_VALUE(dlg.x_min_save, 10.0f, 0.0f),
+      START_VALUE(dlg.x_max_save, 10.0f, 0.0f),
+      START_VALUE(dlg.x_step_save, 0.1f, 0.0f),
+      START_VALUE(dlg.mouse_points, true, false),
+      START_VALUE(dlg.add_points_mode, true, false),
+      START_VALUE(dlg.remove_points_mode, true, false),
+      START_VALUE(powder_toolbar_on, false, true),
+      START_VALUE(hkl_pair_toggle, 1, 0),
+      START_VALUE(prn_output, true, false),
+      START_VALUE(hklrama_stop, true, false),
+      START_VALUE(cell_volume, 5.0f, 1000.0f),
+      START_VALUE(last_data_file, "a.dat", ""),
+      START_VALUE(last_profile_file, "a.prf", ""),
+      START_VALUE(postscript_file, "a.ps", ""),
+      START_VALUE(pcr_file, "a.pcr", ""),
+      START_VALUE(chosen_file, "a.cif", ""),
+      START_VALUE(cdmx_file_name, "a.cdmx", ""),
+      START_VALUE(last_xyn_file, "a.xyn", ""),
+      START_VALUE(last_xyy_file, "a.xyy", ""),
+      START_VALUE(last_background_file, "a.bgr", ""),
+      START_VALUE(last_selected_points_file, "a.pts", ""),
+      START_VALUE(last_sup_file, "a.sup", ""),
+      START_VALUE(last_peak_file, "a.aps", ""),
+      START_VALUE(ykvx_file, "a1.ykvx", ""),
+      START_VALUE(bank_file_name, "a.dat", ""),
+      START_VALUE(dlg.selected_file, 3, 1),
+      START_VALUE(dlg.diffractometer_choice, 3, 0),
+      START_VALUE(dlg.peak_detection_mode, 4, 1),
+      START_VALUE(dlg.auto_xmin, false, true),
+      START_VALUE(dlg.auto_ymax, false, true),
+      START_VALUE(dlg.coef_ok, true, false),
+      START_VALUE(dlg.wavelength_ok, true, false),
+      START_VALUE(dlg.write_indices, true, false),
+      START_VALUE(dlg.write_positions, true, false),
+      START_VALUE(dlg.write_dhkl, true, false),
+      START_VALUE(dlg.reflexion_comments, true, false),
+      START_VALUE(calc.search_peaks_on, true, false),
+      START_VALUE(calc.search_background_on, true, false),
+      START_VALUE(calc.search_pattern, 2, 0),
+      START_VALUE(calc.centroid_shown, true, false),
+      START_VALUE(dlg.trace_section, std::vector<int>(7, 0), std::vector<int>(7, 1)),
+      START_VALUE(dlg.p1, std::vector<float>(2, 300.0f), std::vector<float>{}),
+      START_VALUE(dlg.h_ref, std::vector<std::string>{"1 0 0"}, std::vector<std::string>{}),
+      START_VALUE(mic_hkl, (Indices{{1, 0, 0}}), Indices{}),
+      Value{"input files",
+            [](Cardomex&) { input_files() = Input_Files{"a.dic", "a.inp", "a.ito", "a.sat", "a.pik", 0.0f}; },
+            [](const Cardomex&) {
+              const Input_Files& f = input_files();
+              return f.marbix.empty() && f.treor.empty() && f.ito.empty() && f.sat.empty() && f.pik.empty();
+            }},
+      // the first 30 excluded regions cleared, the others as they were
+      Value{"excluded regions",
+            [](Cardomex& c) {
+              c.dlg.excluded_min.assign(100, 5.0f), c.dlg.excluded_max.assign(100, 6.0f);
+            },
+            [](const Cardomex& c) {
+              for (std::size_t k = 0; k < 100; ++k)
+                if (c.dlg.excluded_min[k] != (k < 30 ? 0.0f : c.dlg.excluded_min[99]) ||
+                    c.dlg.excluded_max[k] != (k < 30 ? 0.0f : c.dlg.excluded_max[99]))
+                  return false;
+              return true;
+            }},
+  };
+#undef START_VALUE
+  const Cardomex fresh = run();
+  for (const Value& v : values) EXPECT_TRUE(v.at_start(fresh)) << v.name << " at start";
+  Cardomex c = run();
+  for (const Value& v : values) v.change(c);
+  EXPECT_EQ(rw_control(c, 127), 1);
+  for (const Value& v : values) EXPECT_TRUE(v.at_start(c)) << v.name << " after File > Reset";
+  for (const Value& v : values) v.change(c);
+  init_param(c);
+  for (const Value& v : values) EXPECT_TRUE(v.at_start(c)) << v.name << " after the start values";
 }
 
 // The indexing programs' settings files: in the working folder that

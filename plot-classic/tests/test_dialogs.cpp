@@ -272,7 +272,8 @@ TEST_F(Dialogs, NormalisationAndCounts) {
 
 TEST_F(Dialogs, SectionsOfMultiCounterData) {
   Cardomex c = run_with(70);
-  answer({{{{2, "1"}, {5, "1"}}, End::Press, 8, shot("sections")}});
+  // every section ticked at first; all but 2 and 5 unticked
+  answer({{{{1, "0"}, {3, "0"}, {4, "0"}, {6, "0"}, {7, "0"}}, End::Press, 8, shot("sections")}});
   dialog_box_select_sections(c);
   done();
   EXPECT_EQ(c.dlg.nb_sections, 2);
