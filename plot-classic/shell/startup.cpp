@@ -227,8 +227,7 @@ void init_param(Cardomex& c) {
   c.gsas_x_unit = 0;  // the x unit of GSAS data decided again
   c.x_space = 1;
   c.title.clear(), c.buffer_title.clear();
-  c.x_legend = "2 Theta (deg.)";
-  c.y_legend = "Intensity (arb. units)";
+  c.x_legend.clear(), c.y_legend.clear();
   c.legends_changed = false;
   c.x_legend_font_set = false;
   c.rietveld_plot = c.prf_main_program = false;

@@ -63,6 +63,7 @@ struct Plot : ::testing::Test {
     Pattern& p = c.pat[0];
     p.x = {10, 20, 30, 40, 50}, p.y = {0, 50, 100, 25, 10}, p.npts = 5;
     p.file.short_name = "run7.dat";
+    c.x_legend = "2 Theta (deg.)", c.y_legend = "Intensity (arb. units)";  // as a 2theta reader names them
     c.nb_patterns = 1, c.data_read_ok = true;
     c.gx.minor_intervals = c.gy.minor_intervals = 1;
     dessin(c);
