@@ -205,7 +205,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 212:
       dialog_box_frame_width(c);
       log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
-      if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
+      if (c.nb_selected_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
     case 216: if (!no_data(c)) excluded_regions(c); return true;
     case 218: case 219:

@@ -360,7 +360,7 @@ void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {
 }
 
 void plot_3d(Cardomex& c, const std::string& sign) {
-  if (c.nb_patterns < 2) return warning_no_file(c);
+  if (c.nb_patterns == 0) return warning_no_file(c);
   plot_3d_options(c, sign);
   c.zoom_active = c.range_from_command = false;
   dessin(c);

@@ -335,6 +335,24 @@ TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
   EXPECT_EQ(l.substr(l.size() - std::min(l.size(), line.size())), line) << l;
 }
 
+// The frame width redraws only patterns on show, and the stacked view takes
+// the one pattern left after the picked points are dropped.
+TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = 0, c.pat[0].trace = false;  // none ticked for plotting
+  dessin(c);
+  c.data_xmin = 10.0f;
+  rwkit::set_dialog_answers({{.values = {{2, "0.50"}}, .end = rwkit::DialogAnswer::End::Enter}});
+  log_of(c, 212);
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_FLOAT_EQ(c.data_xmin, 10.0f) << "nothing on show: not redrawn";
+  c.nb_selected_patterns = 1, c.pat[0].trace = true;
+  c.shift_3d_total_x = 0;
+  const std::string l = log_of(c, 207);
+  EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
+  EXPECT_LT(c.shift_3d_total_x, 0.0f) << "the negative stacked view";
+}
+
 TEST_F(MenuLogs, WrittenGraduationsLogged) {
   Cardomex c = with_pattern();
   rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
