@@ -118,8 +118,8 @@ void export_bmp(Cardomex& c) {
 }
 
 void y_scale(Cardomex& c, int id) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
-  // only a scale other than the current one; Y(Q).Q2 only in Q
+  // only a scale other than the current one; Y(Q).Q2 only in Q (with no
+  // data held, the scale that the next file read takes)
   switch (id) {
     case 302: if (!c.y_scale_linear) log_line(c, "> Change Y scale to linear Y"), linear_y_scale(c, "plot"); break;
     case 303: if (!c.y_scale_log) log_line(c, "> Change Y scale to log(Y)"), log_y_scale(c, "plot"); break;

@@ -353,6 +353,36 @@ TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
   EXPECT_LT(c.shift_3d_total_x, 0.0f) << "the negative stacked view";
 }
 
+// A failed read of a profile file leaves the Options items, Offsets, Zero
+// shift and Excluded regions enabled with no data: they work on no data and
+// tell of none (the scale chosen is the next file's); Focus still does.
+TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
+  Cardomex c = run();
+  const std::string none = "No data on screen";
+  EXPECT_EQ(log_of(c, 303), logged("> Change Y scale to log(Y)"));
+  EXPECT_TRUE(c.y_scale_log);
+  struct Case {
+    int id;
+    std::string line;
+  };
+  const Case cases[] = {{203, "> Zero shift on 2theta: constant, COS, SIN"},
+                        {205, "> Offset X and Y values for all the patterns"},
+                        {306, "> Select number of X and Y graduations"},
+                        {307, "> Grid:"},
+                        {309, "> Change patterns markers"},
+                        {216, "> Excluded regions:       0"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    rwkit::set_dialog_answers({{.end = k.id == 216 || k.id == 307 ? rwkit::DialogAnswer::End::Enter
+                                                                   : rwkit::DialogAnswer::End::Escape}});
+    const std::string l = log_of(c, k.id);
+    rwkit::end_dialog_answers();
+    EXPECT_NE(l.find(logged(k.line)), std::string::npos) << l;
+    EXPECT_EQ(l.find(none), std::string::npos) << l;
+  }
+  EXPECT_NE(log_of(c, 201, "box 1 ! No data on screen!\n").find(none), std::string::npos);
+}
+
 TEST_F(MenuLogs, WrittenGraduationsLogged) {
   Cardomex c = with_pattern();
   rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
