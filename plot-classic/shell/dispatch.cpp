@@ -264,7 +264,6 @@ void plot_range(Cardomex& c, int id) {
 }
 
 void error_bars(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   c.error_bars = !c.error_bars;
   log_line(c, c.error_bars ? "> Plot error barrs" : "> Don't plot error barrs");
   check_menu_item(213, c.error_bars);

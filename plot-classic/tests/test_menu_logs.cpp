@@ -354,7 +354,7 @@ TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
 }
 
 // A failed read of a profile file leaves the Options items, Offsets, Zero
-// shift and Excluded regions enabled with no data: they work on no data and
+// shift, Error bars and Excluded regions enabled with no data: they work on no data and
 // tell of none (the scale chosen is the next file's); Focus still does.
 TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
   Cardomex c = run();
@@ -370,6 +370,7 @@ TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
                         {306, "> Select number of X and Y graduations"},
                         {307, "> Grid:"},
                         {309, "> Change patterns markers"},
+                        {213, "> Plot error barrs"},
                         {216, "> Excluded regions:       0"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.id);
