@@ -192,9 +192,12 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 201: log(c, "> Focus on plot:"); if (!no_data(c)) dialog_box_focus(c); return true;
     case 202: log(c, "> Zoom on plot:"); if (!no_data(c)) new_dialog_box_zoom(c); return true;
-    case 203: log(c, "> Zero shift on 2theta: constant, COS, SIN"); if (!no_data(c)) dialog_box_zero_shifts(c); return true;
+    // The items below are enabled by the menu states only with data, but
+    // for those a failed read of a profile file leaves enabled: they then
+    // work on no data, as they stand.
+    case 203: log(c, "> Zero shift on 2theta: constant, COS, SIN"); dialog_box_zero_shifts(c); return true;
     case 204: log(c, "> Shifts X and Y values with respect to the first pattern"); if (!no_data(c)) dialog_box_shifts(c); return true;
-    case 205: if (!no_data(c)) offsets(c); return true;
+    case 205: offsets(c); return true;
     case 210:
       if (no_data(c)) return true;
       dialog_box_3dlines_step(c);
@@ -205,24 +208,23 @@ bool dialog_command(Cardomex& c, int id) {
     case 212:
       dialog_box_frame_width(c);
       log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
-      if (c.nb_patterns > 0 && s.dialog_accepted) dessin(c);
+      if (c.nb_selected_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
-    case 216: if (!no_data(c)) excluded_regions(c); return true;
+    case 216: excluded_regions(c); return true;
     case 218: case 219:
       log(c, id == 218 ? "> Draw an horizontal line (Y constant):" : "> Draw a vertical line (X constant):");
       if (no_data(c)) return true;
       select_xy_line_value(c, id == 218 ? 'Y' : 'X');
       if (s.dialog_accepted) dessin(c);
       return true;
-    case 306: log(c, "> Select number of X and Y graduations"); if (!no_data(c)) dialog_box_graduations(c); return true;
+    case 306: log(c, "> Select number of X and Y graduations"); dialog_box_graduations(c); return true;
     case 307:
-      if (no_data(c)) return true;
       dialog_box_grille(c);
       log(c, "> Grid:");
       log(c, c.gx.grid ? "        grid on X axis" : "        no grid on X axis");
       log(c, c.gy.grid ? "        grid on Y axis" : "        no grid on Y axis");
       return true;
-    case 308: case 309: case 310: case 311: if (!no_data(c)) pattern_features(c, id); return true;
+    case 308: case 309: case 310: case 311: pattern_features(c, id); return true;
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
     case 501: if (!no_data(c)) enter_wavelength(c); return true;
     case 507: if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;

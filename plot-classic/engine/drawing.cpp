@@ -785,10 +785,14 @@ std::string reflection_under(const Cardomex& c, double fx, double fy) {
 
 void pointer_info(Cardomex& c, double fx, double fy) { affichage_coordonnees(c, fx, fy); }
 
+namespace {
+bool fitting_mouse_mode(const Cardomex& c) { return c.tof.fit_requested || (c.cwl && c.cwl->fit_requested); }
+}  // namespace
+
 bool editing_mouse_mode(const Cardomex& c) {
   const Dialog_State& s = c.dlg;
   return s.mouse_background_points || s.mouse_points || s.add_points_mode || s.remove_points_mode ||
-         c.calc.integration_mode || c.tof.fit_requested || (c.cwl && c.cwl->fit_requested);
+         c.calc.integration_mode || fitting_mouse_mode(c);
 }
 
 void install_zoom_mouse(Cardomex& c) {
@@ -806,12 +810,19 @@ void install_zoom_mouse(Cardomex& c) {
         if (tof_mordax_proc(c, event, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y)))
           return 1;
         if (cwl_mordax_proc(c, event, p1, window)) return 1;
+        if (fitting_mouse_mode(c)) {  // the fit's clicks: a move shows the pointer's values only
+          if (event == rwkit::MouseMove)
+            pointer_info(c, rwkit::x_pixel_to_portion(window, p1.x), rwkit::y_pixel_to_portion(window, p1.y));
+          return 1;
+        }
         if (calc_mouse(c, event, p1, window)) return 1;
         if (picking_mouse(c, event, p1, window)) return 1;
         mouse_zoom(c, event, p1, p2, window);
         return 1;
       },
-      rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove | rwkit::MouseLeftClick);
+      // the editing modes take no rubber band: a drag there is a click where it began
+      editing_mouse_mode(c) ? rwkit::MouseRightClick | rwkit::MouseMove | rwkit::MouseLeftClick
+                            : rwkit::MouseRectangle | rwkit::MouseRightClick | rwkit::MouseMove | rwkit::MouseLeftClick);
 }
 
 void bitmap_size(const Cardomex& c, int& width, int& height) {

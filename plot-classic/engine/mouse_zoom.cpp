@@ -189,6 +189,9 @@ void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, doubl
 bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int window) {
   const double fx = rwkit::x_pixel_to_portion(window, p1.x), fy = rwkit::y_pixel_to_portion(window, p1.y);
   if (event == rwkit::MouseRightClick) {
+    // the whole data again, also under a focus (which then keeps this range)
+    c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
+    c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
     c.zoom_active = c.range_from_command = false;
     automatic_graduations(c);
     general_status_bar(c);

@@ -118,8 +118,8 @@ void export_bmp(Cardomex& c) {
 }
 
 void y_scale(Cardomex& c, int id) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
-  // only a scale other than the current one; Y(Q).Q2 only in Q
+  // only a scale other than the current one; Y(Q).Q2 only in Q (with no
+  // data held, the scale that the next file read takes)
   switch (id) {
     case 302: if (!c.y_scale_linear) log_line(c, "> Change Y scale to linear Y"), linear_y_scale(c, "plot"); break;
     case 303: if (!c.y_scale_log) log_line(c, "> Change Y scale to log(Y)"), log_y_scale(c, "plot"); break;
@@ -264,7 +264,6 @@ void plot_range(Cardomex& c, int id) {
 }
 
 void error_bars(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   c.error_bars = !c.error_bars;
   log_line(c, c.error_bars ? "> Plot error barrs" : "> Don't plot error barrs");
   check_menu_item(213, c.error_bars);
@@ -360,7 +359,7 @@ void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {
 }
 
 void plot_3d(Cardomex& c, const std::string& sign) {
-  if (c.nb_patterns < 2) return warning_no_file(c);
+  if (c.nb_patterns == 0) return warning_no_file(c);
   plot_3d_options(c, sign);
   c.zoom_active = c.range_from_command = false;
   dessin(c);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QTest>
 #include <QWidget>
 
 #include "kits/rwkit/rwkit.h"
@@ -21,6 +23,7 @@
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/cardomex.h"
@@ -621,6 +624,55 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   EXPECT_FALSE(c.zoom_active);
   EXPECT_FLOAT_EQ(c.zoom_xmin, 10);
   EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
+}
+
+// A right click under a focus of the X range also gives back the whole
+// data, and the focus then keeps that range.
+TEST_F(AuditMouse, RightClickUnderAFocusShowsTheWholeData) {
+  two_patterns(c);
+  show();
+  c.zoom_xmin = 20, c.zoom_xmax = 30, c.focus_active = true;
+  calcul_yextrema_range(c);
+  dessin(c);
+  ASSERT_FLOAT_EQ(c.zoom_xmin, 20);
+  mouse_zoom(c, rwkit::MouseRightClick, value(25, 200), value(25, 200), c.main_window);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 10);
+  EXPECT_NEAR(c.zoom_xmax, 40, 1e-4);
+  EXPECT_FLOAT_EQ(c.zoom_ymin, c.data_ymin);
+  EXPECT_FLOAT_EQ(c.zoom_ymax, c.data_ymax);
+  dessin(c);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 10) << "the next redraw keeps the whole range";
+}
+
+// While a fit's peaks are picked the plot takes no rubber band: a drag
+// there is a click where it began, and zooms nothing; back in zoom mode a
+// drag zooms.
+TEST_F(AuditMouse, DragWhileAFitPicksIsAClick) {
+  two_patterns(c);
+  show();
+  QWidget* view = nullptr;
+  for (QWidget* tw : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(tw); m && m->isVisible()) view = m->centralWidget();
+  ASSERT_NE(view, nullptr);
+  const auto drag = [&](rwkit::Point a, rwkit::Point b) {
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(a.x, a.y));
+    QTest::mouseMove(view, QPoint((a.x + b.x) / 2, (a.y + b.y) / 2));
+    QTest::mouseMove(view, QPoint(b.x, b.y));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(b.x, b.y));
+  };
+  Cwl_Module& m = cwl_module(c);
+  m.fit_requested = true, m.click_count = 0;
+  dessin(c);
+  drag(value(15, 300), value(30, 900));
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_EQ(m.click_count, 1) << "the left background taken where the drag began";
+  EXPECT_NEAR(m.setup.Ang_init, 15, 0.2);
+  m.fit_requested = false, m.clicks.clear();
+  dessin(c);
+  drag(value(15, 300), value(30, 900));
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_NEAR(c.zoom_xmin, 15, 0.2);
+  EXPECT_NEAR(c.zoom_xmax, 30, 0.2);
 }
 
 // The integration command puts the three-pane mouse status up and its

@@ -335,6 +335,55 @@ TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
   EXPECT_EQ(l.substr(l.size() - std::min(l.size(), line.size())), line) << l;
 }
 
+// The frame width redraws only patterns on show, and the stacked view takes
+// the one pattern left after the picked points are dropped.
+TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = 0, c.pat[0].trace = false;  // none ticked for plotting
+  dessin(c);
+  c.data_xmin = 10.0f;
+  rwkit::set_dialog_answers({{.values = {{2, "0.50"}}, .end = rwkit::DialogAnswer::End::Enter}});
+  log_of(c, 212);
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_FLOAT_EQ(c.data_xmin, 10.0f) << "nothing on show: not redrawn";
+  c.nb_selected_patterns = 1, c.pat[0].trace = true;
+  c.shift_3d_total_x = 0;
+  const std::string l = log_of(c, 207);
+  EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
+  EXPECT_LT(c.shift_3d_total_x, 0.0f) << "the negative stacked view";
+}
+
+// A failed read of a profile file leaves the Options items, Offsets, Zero
+// shift, Error bars and Excluded regions enabled with no data: they work on no data and
+// tell of none (the scale chosen is the next file's); Focus still does.
+TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
+  Cardomex c = run();
+  const std::string none = "No data on screen";
+  EXPECT_EQ(log_of(c, 303), logged("> Change Y scale to log(Y)"));
+  EXPECT_TRUE(c.y_scale_log);
+  struct Case {
+    int id;
+    std::string line;
+  };
+  const Case cases[] = {{203, "> Zero shift on 2theta: constant, COS, SIN"},
+                        {205, "> Offset X and Y values for all the patterns"},
+                        {306, "> Select number of X and Y graduations"},
+                        {307, "> Grid:"},
+                        {309, "> Change patterns markers"},
+                        {213, "> Plot error barrs"},
+                        {216, "> Excluded regions:       0"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    rwkit::set_dialog_answers({{.end = k.id == 216 || k.id == 307 ? rwkit::DialogAnswer::End::Enter
+                                                                   : rwkit::DialogAnswer::End::Escape}});
+    const std::string l = log_of(c, k.id);
+    rwkit::end_dialog_answers();
+    EXPECT_NE(l.find(logged(k.line)), std::string::npos) << l;
+    EXPECT_EQ(l.find(none), std::string::npos) << l;
+  }
+  EXPECT_NE(log_of(c, 201, "box 1 ! No data on screen!\n").find(none), std::string::npos);
+}
+
 TEST_F(MenuLogs, WrittenGraduationsLogged) {
   Cardomex c = with_pattern();
   rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
