@@ -413,7 +413,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     in.tolerance = in.variable == "2theta" ? "  0.300 " : in.variable == "TOF" ? " 2000.00 " : "";
     in.k_range = "   0.0  0.5    0.0  0.5    0.0  0.5 ";
     in.points = "      100         100         100 ";
-    in.wave = text::strip(fortran_io::write_F(S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f, 14, 5));
+    in.wave = text::rtrim(fortran_io::write_F(S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f, 14, 5));
     if (!sat_dialog(in) ||
         !save_name("qorvex.sat", "qorvex data file (*.sat)|*.sat|", "Save Satellites Data File", ".sat", name)) {
       message = "Cancelled";

@@ -1225,6 +1225,23 @@ TEST_F(PlotCommands, IndexingDialogsStartAtThePeakTypeWavelength) {
   TELK_Peak_Fitting::Search_Pars.peak_type = kept;
 }
 
+// The .sat file of a 2theta pattern written with the dialog's presets: the
+// wavelength as F14.5 and the tolerance keep their leading blanks.
+TEST_F(PlotCommands, SatelliteFileKeepsTheLeadingBlanksOfItsFields) {
+  start();
+  profile(files.prf);
+  ASSERT_EQ(text::rtrim(S->ProfilePat[0].scat_var), "2theta");
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  const std::string sat = (files.dir / "blanks.sat").string();
+  fs::remove(sat);
+  answered(40177, "button 1 164\nselector " + sat + "\nbox 2 Do you want to run Qorvex?\n");
+  std::ifstream in(sat);
+  const std::string t((std::istreambuf_iterator<char>(in)), {});
+  const std::string wave = fortran_io::write_F(S->ProfilePat[0].wavelengths[0], 14, 5);
+  ASSERT_EQ(wave.substr(0, 6), "      ");
+  EXPECT_NE(t.find("\nCWTOL " + wave + "    0.300\n"), std::string::npos) << t;
+}
+
 // A fit loaded from a peak-fit control file fits the file's peaks, not the
 // peaks that the peak detection left.
 TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
