@@ -190,6 +190,13 @@ constexpr const char* Wavelength_Format = "(f12.6)";
 // Wavelength 1, 2 and ratio of the "! WAVE:" comment, after the peak type.
 void wavelengths(const Plot_State& S, float& w1, float& w2, float& ratio) { Peak_Type_Wavelengths(S, w1, w2, ratio); }
 
+// The wavelength field of the indexing dialogs starts at wavelength 1, or at
+// Cu K-alpha1 when the peak type is none of the four.
+float dialog_wavelength(float w1) {
+  const int t = Detection_Peak_Type();
+  return t >= 1 && t <= 4 ? w1 : 1.540599f;
+}
+
 // The ITO dialog's own wavelength for each peak type.
 float ito_wavelength(const Plot_State& S) {
   switch (Detection_Peak_Type()) {
@@ -216,7 +223,7 @@ bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
   wkit::WDialogPutReal(Treor_Dialog::Cell_Edge, 20.0);
   wkit::WDialogPutReal(Treor_Dialog::Volume, 1500.0);
   wkit::WDialogPutReal(Treor_Dialog::Beta, 125.0);
-  wkit::WDialogPutReal(Treor_Dialog::Wavelength, in.wave1 > 0 ? in.wave1 : 1.540599, Wavelength_Format);
+  wkit::WDialogPutReal(Treor_Dialog::Wavelength, dialog_wavelength(in.wave1), Wavelength_Format);
   wkit::WDialogPutReal(Treor_Dialog::Zero_Shift, 0.0);
   wkit::WDialogPutReal(Treor_Dialog::Merit, 10.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
@@ -377,7 +384,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     in.instrument = instrument;
     in.title = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().title) : std::string();
     wavelengths(S, in.wave1, in.wave2, in.ratio);
-    in.wave = in.wave1 > 0 ? in.wave1 : 1.540599f;
+    in.wave = dialog_wavelength(in.wave1);
     in.lines = static_cast<int>(peaks.size());
     if (!dic_dialog(in) || !save_name(proposed_name(S, ".dic"), "Marbix06 data file (*.dic)|*.dic;*.dic04;*.dic06|",
                                       "Marbix06 Data File", ".dic", name)) {
@@ -406,7 +413,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     in.tolerance = in.variable == "2theta" ? "  0.300 " : in.variable == "TOF" ? " 2000.00 " : "";
     in.k_range = "   0.0  0.5    0.0  0.5    0.0  0.5 ";
     in.points = "      100         100         100 ";
-    in.wave = text::strip(fortran_io::write_F(S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f, 14, 5));
+    in.wave = text::rtrim(fortran_io::write_F(S.nperfiles > 0 ? S.ProfilePat.front().wavelengths[0] : 0.0f, 14, 5));
     if (!sat_dialog(in) ||
         !save_name("qorvex.sat", "qorvex data file (*.sat)|*.sat|", "Save Satellites Data File", ".sat", name)) {
       message = "Cancelled";

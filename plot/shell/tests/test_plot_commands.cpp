@@ -24,6 +24,7 @@
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot/detector/plot_detector.h"
 #include "plot/engine/plot_graphics.h"
@@ -1194,6 +1195,51 @@ TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   std::ifstream(done) >> arg;
   EXPECT_EQ(arg, inp);
   fs::remove(program);
+}
+
+// The wavelength field of the TREOR and MARBIX dialogs starts at the peak
+// type's wavelength 1, a zero one included (single peaks of a pattern without
+// wavelength); Cu K-alpha1 only for a peak type outside the four.
+TEST_F(PlotCommands, IndexingDialogsStartAtThePeakTypeWavelength) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  S->ProfilePat[0].wavelengths[0] = 0.0f;
+  const int kept = TELK_Peak_Fitting::Search_Pars.peak_type;
+  struct Case {
+    int peak_type;
+    std::string wave;
+  };
+  for (const Case& c : {Case{1, " 0.00000"}, Case{0, " 1.54060"}}) {
+    TELK_Peak_Fitting::Search_Pars.peak_type = c.peak_type;
+    const std::string inp = (files.dir / "wave.inp").string(), dic = (files.dir / "wave.dic").string();
+    fs::remove(inp);
+    fs::remove(dic);
+    answered(40191, "button 1 168\nselector " + inp + "\nbox 2 Do you want to run TREOR90?\n");
+    answered(40098, "button 1 150\nselector " + dic + "\nbox 2 Do you want to run MARBIX06?\n");
+    std::ifstream treor(inp), marbix(dic);
+    const std::string t((std::istreambuf_iterator<char>(treor)), {}), m((std::istreambuf_iterator<char>(marbix)), {});
+    EXPECT_NE(t.find("  WAVE=" + c.wave + ",\n"), std::string::npos) << c.peak_type << "\n" << t;
+    EXPECT_NE(m.find("\n " + c.wave + "    0.000    0.000    0.000"), std::string::npos) << c.peak_type << "\n" << m;
+  }
+  TELK_Peak_Fitting::Search_Pars.peak_type = kept;
+}
+
+// The .sat file of a 2theta pattern written with the dialog's presets: the
+// wavelength as F14.5 and the tolerance keep their leading blanks.
+TEST_F(PlotCommands, SatelliteFileKeepsTheLeadingBlanksOfItsFields) {
+  start();
+  profile(files.prf);
+  ASSERT_EQ(text::rtrim(S->ProfilePat[0].scat_var), "2theta");
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  const std::string sat = (files.dir / "blanks.sat").string();
+  fs::remove(sat);
+  answered(40177, "button 1 164\nselector " + sat + "\nbox 2 Do you want to run Qorvex?\n");
+  std::ifstream in(sat);
+  const std::string t((std::istreambuf_iterator<char>(in)), {});
+  const std::string wave = fortran_io::write_F(S->ProfilePat[0].wavelengths[0], 14, 5);
+  ASSERT_EQ(wave.substr(0, 6), "      ");
+  EXPECT_NE(t.find("\nCWTOL " + wave + "    0.300\n"), std::string::npos) << t;
 }
 
 // A fit loaded from a peak-fit control file fits the file's peaks, not the
