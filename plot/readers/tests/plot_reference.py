@@ -500,7 +500,7 @@ ref.check(nums == [[25.0, 25.0, 25.0, 0.0, 2500.0, 90.0, 125.0], [round(wave1 if
 t = open(ito).read().splitlines()
 ref.check(len(t) == 7 and abs(float(t[3]) - a[0, 0]) < 1e-4 and t[-1] == "END", f"ITO input {t}")
 t = open(sat).read()
-ref.check("\nSPGR     P -3 m 1" in t and "\nK_COMMENSURATE\nCWTOL 1.54056    0.300\n" in t and "\n2THETA_LIST      2\n" in t, f"QORVEX input {t}")
+ref.check("\nSPGR     P -3 m 1" in t and "\nK_COMMENSURATE\nCWTOL        1.54056    0.300\n" in t and "\n2THETA_LIST      2\n" in t, f"QORVEX input {t}")
 print(f"editing: {len(b)} background points, {len(a)} peaks saved")
 # The ITO and TREOR selectors leave the working directory where it was: a
 # peak list named without a folder afterwards lands there, not beside them.
