@@ -141,7 +141,7 @@ void crystallinity_procedure(Cardomex& c) {
   c.calc.integration_mode = false;
   box::log(c, "   . background points selection");
   start_point_series(c, true);
-  general_status_bar(c);
+  new_status(c);
 }
 
 void crystallinity_rate(Cardomex& c) {
