@@ -73,8 +73,9 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
     return;
   }
   const double cx = SX / S;
-  // The bracketing point, in either direction of the abscissae.
-  const bool decreasing = c.x_space == 3 || X(last) < X(first);
+  // The bracketing point, in the direction of the abscissae (d falls with
+  // the index for angles and energies, rises for times of flight).
+  const bool decreasing = X(last) < X(first);
   int k = first;
   while (k < last && (decreasing ? X(k) > cx : X(k) < cx)) ++k;
   k = std::max(k, first + 1);
@@ -140,7 +141,7 @@ void crystallinity_procedure(Cardomex& c) {
   c.calc.integration_mode = false;
   box::log(c, "   . background points selection");
   start_point_series(c, true);
-  general_status_bar(c);
+  new_status(c);
 }
 
 void crystallinity_rate(Cardomex& c) {

@@ -535,6 +535,30 @@ TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   EXPECT_EQ(c.x_space, 3);
 }
 
+// The intensity at the centroid comes from the two points around it, for
+// abscissae that fall with the index (2theta data in d) as for ones that
+// rise (time-of-flight data in d): a Gaussian of sigma 0.1 and height 2000
+// on a flat 100 gives about 2000 at the centre and a FWHM of 0.2355.
+TEST_F(Calc, CentroidIntensityInEitherOrderOfTheAbscissae) {
+  for (const bool rising : {true, false}) {
+    SCOPED_TRACE(rising);
+    std::vector<std::pair<float, float>> pts;
+    for (int i = 0; i <= 400; ++i) {
+      const float x = rising ? 1 + 0.005f * i : 3 - 0.005f * i;
+      pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 2) / 0.1f, 2))});
+    }
+    Cardomex c = run_with({pts});
+    c.x_is_2theta = !rising, c.x_is_tof = rising;
+    c.x_space = 3;
+    dessin(c);
+    calcul_centroide(c, 1.0f, 3.0f);
+    ASSERT_TRUE(c.calc.centroid_shown);
+    EXPECT_NEAR(c.calc.centroid_x, 2.0f, 1e-4f);
+    EXPECT_NEAR(c.calc.centroid_height, 2000.0f, 2.0f);
+    EXPECT_NEAR(c.calc.centroid_fwhm, 0.2355f, 1e-3f);
+  }
+}
+
 // The centroid's and the peak search's results windows carry the program's icon.
 TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   std::vector<std::pair<float, float>> pts;

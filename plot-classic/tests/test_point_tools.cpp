@@ -198,13 +198,17 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
 }
 
 // Background points picked for the crystallinity from right to left: the
-// list sorted by x, the rate computed.
+// status bar tells the mouse's use while they are picked, the list is
+// sorted by x, the rate computed.
 TEST_F(PointTools, CrystallinityPointsSortedByX) {
   c.nb_patterns = 1;
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
-  rw_control(c, 406);
-  c.calc.crystallinity_mode = true;
+  rw_control(c, 627);
+  EXPECT_TRUE(c.calc.crystallinity_mode && c.dlg.mouse_background_points);
+  const std::vector<std::string> panes = rwkit::status_texts(c.main_window);
+  ASSERT_EQ(panes.size(), 3u);
+  EXPECT_EQ(panes[0], "Mouse: Left : select point / Right: Valid & exit");
   testing::internal::CaptureStderr();
   for (float x : {90.0f, 10.0f}) mouse(rwkit::MouseLeftClick, at(x, 1));
   mouse(rwkit::MouseRightClick, at(50, 5));
