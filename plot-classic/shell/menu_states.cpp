@@ -44,6 +44,8 @@ void redefinition_menus(Cardomex&) {
   range(501, 512, false);
   range(601, 613, false), range(616, 622, false), off({626});
   range(701, 709, false), range(800, 821, false);
+  // a greyed toggle loses its check mark
+  for (int id : {213, 803, 804}) check_menu_item(id, false);
   profile_fit_button(false);
 }
 
@@ -78,6 +80,7 @@ void modification_menus(Cardomex& c) {
   on({205});                                                                // 9
   set(213, !(prf_main || multi_detector));                                  // 10
   set(216, !prf_main);                                                      // 11
+  check_menu_item(213, c.error_bars);  // the mark follows the error bars drawn
   range(302, 311, true), on({316});                                         // 12
   if (!c.microstructure_plot) {                                             // 13
     range(401, 409, true), range(411, 416, true);

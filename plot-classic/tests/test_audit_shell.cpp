@@ -700,9 +700,19 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   EXPECT_TRUE(checked(213) && c.error_bars);
   EXPECT_EQ(rw_control(c, 213), 1);
   EXPECT_FALSE(checked(213) || c.error_bars);
-  // Reset: the no-data state.
+  // The Error bars mark follows the bars drawn: a fit draws none.
+  EXPECT_EQ(rw_control(c, 213), 1);
+  ASSERT_TRUE(checked(213));
+  c.error_bars = false;
+  modification_menus(c);
+  EXPECT_FALSE(checked(213));
+  c.error_bars = true;
+  modification_menus(c);
+  EXPECT_TRUE(checked(213));
+  // Reset: the no-data state, the greyed toggles without their marks.
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_TRUE(grey(302) && grey(601) && grey(803));
+  EXPECT_FALSE(checked(213) || c.error_bars);
   EXPECT_FALSE(grey(127) || grey(128) || grey(110) || grey(101));
   EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
   rwkit::destroy_window(c.main_window);
