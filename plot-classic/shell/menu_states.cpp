@@ -55,7 +55,7 @@ void modification_menus(Cardomex& c) {
   const bool prf_main = c.prf_main_program, xrf = format == 100;
   const bool other_prf = format == 102, rietan = format == 103;
   const bool crystal = c.crystal_prf, crystal_as_pattern = false;
-  const bool multi_detector = n > 0 && c.current_format == 53;
+  const bool multi_detector = c.multi_detector_data;
   // a peak or background list on display: from a search or picked with the mouse
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
   const bool background = c.calc.search_background_on || c.dlg.mouse_background_points || c.nb_background_points > 0;
