@@ -282,7 +282,10 @@ void read_multi_analysers(Cardomex& c) {
     ++line;
     if (!l.empty() && l.back() == '\r') l.pop_back();
     const std::string t = trim(l);
-    if (t.empty() || t[0] == '#' || t[0] == '!') continue;
+    // the comment lines of the file's head (blank, "!", "#" or "REM"), then
+    // the "#" lines among the data
+    const bool head_comment = columns == 0 && (t.empty() || t[0] == '!' || u_case(t.substr(0, 3)) == "REM");
+    if (t.empty() || t[0] == '#' || head_comment) continue;
     if (columns == 0) {
       columns = nombre_de_colonnes(t);
       if (columns < 7) return bad(line);

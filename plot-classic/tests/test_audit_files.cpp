@@ -236,6 +236,25 @@ TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   done();
 }
 
+// Multi-analyser lines: the head's comment lines (blank, "!", "#", "REM")
+// are passed, "#" lines among the data too; any other line must read.
+TEST_F(AuditFiles, MultiAnalyserCommentLines) {
+  const std::string data = "10 0 0 0 100 200 9 9\n10.1 0 0 0 110 210 9 9\n";
+  Cardomex a = run();
+  a.current_file = write("head.dat", "REM scan 12\n! counts\n\n# x a b c m1 m2 y1 y2\n" + data + "# end\n");
+  a.current_format = 51;
+  lecture_fichier(a);
+  ASSERT_TRUE(a.data_read_ok);
+  EXPECT_EQ(a.nb_patterns, 2);
+  EXPECT_EQ(a.pat[1].y, (std::vector<float>{200, 210}));
+  Cardomex b = run();
+  b.current_file = write("inside.dat", "10 0 0 0 9 9 100 200\n! a note\n10.1 0 0 0 9 9 110 210\n");
+  b.current_format = 51;
+  lecture_fichier(b);
+  EXPECT_FALSE(b.data_read_ok);
+  done();
+}
+
 // A CSV file cut after "[Scan points]", before its column titles: the
 // erroneous-format refusal, no points made up.
 TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
