@@ -626,8 +626,11 @@ void enable_submenu(const std::string& text, bool enable) {
 void check_menu_item(int id, bool checked) {
   rwkit::MenuItem* item = find_item(g_menu, id);
   if (!item) return;
-  const int state = checked ? (item->state | rwkit::MenuChecked) : (item->state & ~rwkit::MenuChecked);
-  rwkit::update_menu_item(*item, state);
+  // the item stays enabled or greyed as it is now on the bar
+  const int live = rwkit::menu_item_state(id);
+  const int grey = (live >= 0 ? live : item->state) & rwkit::MenuGrey;
+  const int rest = item->state & ~(rwkit::MenuGrey | rwkit::MenuChecked);
+  rwkit::update_menu_item(*item, rest | grey | (checked ? rwkit::MenuChecked : 0));
 }
 
 void modif_powder_toolbar(Cardomex& c) {

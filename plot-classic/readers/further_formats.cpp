@@ -282,7 +282,10 @@ void read_multi_analysers(Cardomex& c) {
     ++line;
     if (!l.empty() && l.back() == '\r') l.pop_back();
     const std::string t = trim(l);
-    if (t.empty() || t[0] == '#' || t[0] == '!') continue;
+    // the comment lines of the file's head (blank, "!", "#" or "REM"), then
+    // the "#" lines among the data
+    const bool head_comment = columns == 0 && (t.empty() || t[0] == '!' || u_case(t.substr(0, 3)) == "REM");
+    if (t.empty() || t[0] == '#' || head_comment) continue;
     if (columns == 0) {
       columns = nombre_de_colonnes(t);
       if (columns < 7) return bad(line);
@@ -314,12 +317,13 @@ void read_multi_analysers(Cardomex& c) {
 
 // A free-form record of `need` values from line `k` on, as a list read takes
 // them: over as many lines as it needs, the rest of its last line dropped.
-// 0 at the end of the file, -1 on a value that does not read, else 1.
+// 0 at the end of the file (a record it cuts short ends the data too), -1 on
+// a value that does not read, else 1.
 int next_record(const std::vector<std::string>& lines, std::size_t& k, std::size_t need, std::vector<float>& v) {
   v.assign(need, 0.0f);
   std::size_t got = 0;
   while (got < need) {
-    if (k >= lines.size()) return got == 0 ? 0 : -1;
+    if (k >= lines.size()) return 0;
     const std::string& l = lines[k++];
     if (trim(l).empty()) continue;
     bool bad = false;
@@ -444,7 +448,8 @@ void read_seven_counter_banks(Cardomex& c) {
       return refuse_as(c, "! Erroneous format: 2THETA > 360. !" + at_line(c, k), "Cardomex message:" + trim(c.current_file),
                        " => Problem: ! Erroneous format: 2THETA > 360. !");
     const int r2 = next_record(lines, k, 70, counts);
-    if (r2 <= 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
+    if (r2 == 0) break;  // the angles of a record the file's end cuts short
+    if (r2 < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
     angles.push_back({head[2], head[3], head[4], head[5], head[6], head[7], head[8]});
     for (int j = 0; j < 70; ++j) ys[j].push_back(counts[j]);
   }

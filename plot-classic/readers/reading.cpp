@@ -652,6 +652,7 @@ void lecture_fichier(Cardomex& c) {
   }
   if (c.data_read_ok) finite_points(c, c.nb_patterns > before ? before : 0);  // columns replace the patterns
   if (!c.data_read_ok) {
+    c.multi_detector_data = false;
     c.nb_patterns = before;
     c.nb_selected_patterns = selected_before;
     if (columns_before && !c.multi_column_read && before >= 1) {
@@ -674,6 +675,7 @@ void lecture_fichier(Cardomex& c) {
     c.active_short_name = trim(c.selected_short_name);
   }
   if (header_format(c.current_format)) c.header_features_read = true;
+  if (c.current_format == 53) c.multi_detector_data = true;  // until a failed read or a reset
   create_reading_data_box(c, "process");
 }
 

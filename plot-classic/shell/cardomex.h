@@ -264,6 +264,7 @@ struct Cardomex {
   bool prn_output = false;            // the peak save writes the .PRN layout
   std::string last_peak_file;         // proposed name of the next .APS or .PRN file
   bool header_features_read = false;  // the data came through a reader of the file's header
+  bool multi_detector_data = false;   // a seven-bank file was read (its 70 counters held)
   // ---- Rietveld plot options and micro-structure plots (shell/rietveld_options.cpp)
   bool colored_tics = false;     // reflection marks outlined in the colour of their phase
   bool no_equi_f2_line = true;   // no y = x line on an F2calc = F2obs plot

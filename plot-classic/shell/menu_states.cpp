@@ -44,6 +44,8 @@ void redefinition_menus(Cardomex&) {
   range(501, 512, false);
   range(601, 613, false), range(616, 622, false), off({626});
   range(701, 709, false), range(800, 821, false);
+  // a greyed toggle loses its check mark
+  for (int id : {213, 803, 804}) check_menu_item(id, false);
   profile_fit_button(false);
 }
 
@@ -53,7 +55,7 @@ void modification_menus(Cardomex& c) {
   const bool prf_main = c.prf_main_program, xrf = format == 100;
   const bool other_prf = format == 102, rietan = format == 103;
   const bool crystal = c.crystal_prf, crystal_as_pattern = false;
-  const bool multi_detector = n > 0 && c.current_format == 53;
+  const bool multi_detector = c.multi_detector_data;
   // a peak or background list on display: from a search or picked with the mouse
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
   const bool background = c.calc.search_background_on || c.dlg.mouse_background_points || c.nb_background_points > 0;
@@ -78,6 +80,7 @@ void modification_menus(Cardomex& c) {
   on({205});                                                                // 9
   set(213, !(prf_main || multi_detector));                                  // 10
   set(216, !prf_main);                                                      // 11
+  check_menu_item(213, c.error_bars);  // the mark follows the error bars drawn
   range(302, 311, true), on({316});                                         // 12
   if (!c.microstructure_plot) {                                             // 13
     range(401, 409, true), range(411, 416, true);

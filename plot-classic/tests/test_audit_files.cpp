@@ -236,6 +236,25 @@ TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   done();
 }
 
+// Multi-analyser lines: the head's comment lines (blank, "!", "#", "REM")
+// are passed, "#" lines among the data too; any other line must read.
+TEST_F(AuditFiles, MultiAnalyserCommentLines) {
+  const std::string data = "10 0 0 0 100 200 9 9\n10.1 0 0 0 110 210 9 9\n";
+  Cardomex a = run();
+  a.current_file = write("head.dat", "REM scan 12\n! counts\n\n# x a b c m1 m2 y1 y2\n" + data + "# end\n");
+  a.current_format = 51;
+  lecture_fichier(a);
+  ASSERT_TRUE(a.data_read_ok);
+  EXPECT_EQ(a.nb_patterns, 2);
+  EXPECT_EQ(a.pat[1].y, (std::vector<float>{200, 210}));
+  Cardomex b = run();
+  b.current_file = write("inside.dat", "10 0 0 0 9 9 100 200\n! a note\n10.1 0 0 0 9 9 110 210\n");
+  b.current_format = 51;
+  lecture_fichier(b);
+  EXPECT_FALSE(b.data_read_ok);
+  done();
+}
+
 // A CSV file cut after "[Scan points]", before its column titles: the
 // erroneous-format refusal, no points made up.
 TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
@@ -259,6 +278,52 @@ TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
   EXPECT_GE(c.nb_patterns, 20);
   EXPECT_FLOAT_EQ(c.default_wavelength, 1.594f);
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.594f);
+}
+
+// Counter files whose end cuts a record short: the complete records read
+// before it are the data; a value that does not read still refuses the file.
+TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
+  const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+  std::vector<std::string> seven, bank;
+  for (auto [from, to] : {std::pair{"banks.mpd", &seven}, std::pair{"bank.r4m", &bank}}) {
+    std::ifstream in(data / from);
+    for (std::string l; std::getline(in, l);) to->push_back(l);
+  }
+  const auto text = [](const std::vector<std::string>& lines, std::size_t n, const std::string& last) {
+    std::string t;
+    for (std::size_t k = 0; k < n; ++k) t += lines[k] + "\n";
+    return t + last;
+  };
+  const std::size_t seven_records = (seven.size() - 7) / 8, bank_records = bank.size() - 12;
+  struct Case {
+    const char* name;
+    int format;
+    std::string file;
+    int patterns, points;
+  } cases[] = {
+      {"seven banks, the last angles without counts", 53, text(seven, seven.size() - 7, ""), 70,
+       int(seven_records) - 1},
+      {"seven banks, the last counts cut", 53, text(seven, seven.size() - 3, ""), 70, int(seven_records) - 1},
+      {"counter bank, the last record cut", 52, text(bank, bank.size() - 1, bank.back().substr(0, 40) + "\n"), 0,
+       int(bank_records) - 1},
+      {"counter bank, a count that does not read", 52, text(bank, bank.size() - 1, "21.9 107 x 110\n"), -1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Cardomex c = run();
+    c.current_file = write("cut.dat", k.file);
+    c.current_format = k.format;
+    lecture_fichier(c);
+    if (k.patterns < 0) {
+      EXPECT_FALSE(c.data_read_ok);
+      continue;
+    }
+    ASSERT_TRUE(c.data_read_ok);
+    if (k.patterns) EXPECT_EQ(c.nb_patterns, k.patterns);
+    EXPECT_EQ(c.pat[0].npts, k.points);
+    EXPECT_EQ(c.pat[c.nb_patterns - 1].npts, k.points);
+  }
+  done();
 }
 
 // A PANalytical file's first wavelength is the program's lambda1, beside its

@@ -17,6 +17,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -701,11 +702,59 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   EXPECT_TRUE(checked(213) && c.error_bars);
   EXPECT_EQ(rw_control(c, 213), 1);
   EXPECT_FALSE(checked(213) || c.error_bars);
-  // Reset: the no-data state.
+  // The Error bars mark follows the bars drawn: a fit draws none.
+  EXPECT_EQ(rw_control(c, 213), 1);
+  ASSERT_TRUE(checked(213));
+  EXPECT_FALSE(grey(213)) << "the toggle stays enabled";
+  c.error_bars = false;
+  modification_menus(c);
+  EXPECT_FALSE(checked(213));
+  c.error_bars = true;
+  modification_menus(c);
+  EXPECT_TRUE(checked(213));
+  // Reset: the no-data state, the greyed toggles without their marks.
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_TRUE(grey(302) && grey(601) && grey(803));
+  EXPECT_FALSE(checked(213) || c.error_bars);
   EXPECT_FALSE(grey(127) || grey(128) || grey(110) || grey(101));
   EXPECT_EQ(rwkit::toolbar_item_state(612), rwkit::ToolHidden);
+  rwkit::destroy_window(c.main_window);
+}
+
+// A seven-bank file held: its menu states stay with it when one more file
+// joins the plot, and go with a failed read.
+TEST_F(AuditShell, SevenBankFileKeepsItsMenuStates) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  const auto grey = [](int id) { return (rwkit::menu_item_state(id) & rwkit::MenuGrey) != 0; };
+  c.command_line_plot = true;  // no reading box
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "banks.mpd").string();
+  c.current_format = 53;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 70);
+  modification_menus(c);
+  EXPECT_TRUE(grey(213));
+  EXPECT_FALSE(grey(114));
+  std::ofstream(dir / "one.dat") << "10 5\n11 6\n12 7\n";
+  c.current_file = (dir / "one.dat").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 71);
+  modification_menus(c);
+  EXPECT_TRUE(grey(213)) << "error bars of the counters";
+  std::ofstream(dir / "bad.dat") << "10 x\n";
+  c.current_file = (dir / "bad.dat").string();
+  script("box 1 Error reading X and Y data\n");
+  lecture_fichier(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_FALSE(c.data_read_ok);
+  EXPECT_FALSE(c.multi_detector_data);
+  modification_menus(c);
+  EXPECT_FALSE(grey(213));
   rwkit::destroy_window(c.main_window);
 }
 
