@@ -205,7 +205,9 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     EXPECT_NEAR(e, 100 * std::sqrt(2.0 / 1000), 1e-3);
     std::ifstream ref("nickel_PF.REF");
     std::string line;
-    std::getline(ref, line), std::getline(ref, line);
+    std::getline(ref, line);
+    EXPECT_EQ(line, "") << "each block opens with an empty line";
+    std::getline(ref, line);
     EXPECT_EQ(line, " => TITLE: nickel bank 1");
   }
   fs::remove("nickel_PF.REF");
