@@ -87,8 +87,7 @@ void molecular_formula(std::vector<Weight_Row>& rows, std::string& formula, doub
     weight += double(r.count) * r.weight;
     atoms += r.count;
     formula += r.label;
-    const long n = static_cast<long>(r.count);
-    if (n < 1000) formula += std::to_string(n);
+    if (r.count < 1000) formula += std::to_string(static_cast<long>(r.count));
   }
   for (Weight_Row& r : rows) {
     r.weight_percent = static_cast<float>(double(r.count) * r.weight * 100.0 / weight);

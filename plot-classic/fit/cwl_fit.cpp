@@ -262,6 +262,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   if (single) m.setup.Ka_Ratio = 0, m.setup.Ka_Ratio_Flag = 0;
   pf::CW_Fit_Setup st = m.setup;
   if (single) st.Lambda2 = st.Lambda1;
+  const pf::CW_Fit_Setup asked = st;  // the listing's range and background points
   const std::string title = m.control_file_mode ? platform::file_name_part(m.fit_data_file) : trim(c.title);
 
   // The points in increasing x order.
@@ -301,7 +302,11 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   // The listing gives the program's wavelengths.
   pf::CW_Fit_Setup shown = st;
   shown.Lambda1 = c.default_wavelength, shown.Lambda2 = c.default_wavelength2;
-  pf::CW_Report_Header(start, shown, title, out, false);
+  shown.Ang_init = asked.Ang_init, shown.Ang_fin = asked.Ang_fin;
+  pf::CW_Fit head = start;
+  for (std::size_t j = 0; j < head.Bac_Pos.size() && j < asked.Bac_Points.size(); ++j)
+    head.Bac_Pos[j] = asked.Bac_Points[j][0];
+  pf::CW_Report_Header(head, shown, title, out, false);
   if (c.log_window_on) {
     // The header in the log: its two first blank lines, no other, and the
     // log's own labels of the starting values.

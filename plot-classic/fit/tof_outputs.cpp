@@ -112,7 +112,7 @@ void tof_xrf_output_window(Cardomex& c) {
   const std::string title = T.control_file_mode || k0 > static_cast<int>(c.pat.size())
                                 ? trim(T.short_file_name)
                                 : trim(c.pat[static_cast<std::size_t>(k0 - 1)].file.short_name);
-  std::vector<std::string> ref{" ", " => TITLE: " + title};
+  std::vector<std::string> ref{"", " => TITLE: " + title};
   if (T.fit_shown) show(" "), show(" ");
   show(" Data file            : " + T.fit_data_file);
   if (T.control_file_mode) show(" Input parameters file: " + T.fit_input_file);

@@ -256,7 +256,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     T.fit_data_format = p.file.format_number;
     T.inst = p.zdvr_format;
   }
-  T.file_code = PF::Output_Base(T.fit_data_file);
+  // the data-file name up to its last dot: nothing when the name has none
+  const bool dotted = platform::split_path(T.fit_data_file).name.find('.') != std::string::npos;
+  T.file_code = dotted ? PF::Output_Base(T.fit_data_file) : std::string();
   if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
   // the listing's title: the control file's name, or the fitted pattern's title
   const std::string title =

@@ -262,6 +262,9 @@ TEST_F(Cellcalc, MolecularWeightDialogue) {
   // the calculator's own weights: Ni 58.7, Ti 47.905, Zn 65.38 (171.985 in single precision)
   t = run({"3", "ni", "1", "ti", "1", "zn", "1"});
   EXPECT_NE(t.find(" >> Molecular weight (g):                  171.98\n"), std::string::npos) << t;
+  // counts of 1000 and more, however large, add no number to the formula
+  t = run({"2", "c", "1000", "h", "1e20"});
+  EXPECT_NE(t.find(" >> Molecular formula   :                      CH\n"), std::string::npos) << t;
   // a negative number of types shows the result for no atoms
   t = run({"-2"});
   EXPECT_NE(t.find(" >> Molecular weight (g):                    0.00"), std::string::npos) << t;

@@ -279,6 +279,34 @@ TEST_F(CwlFit, SingleDoubletFit) {
   EXPECT_NEAR(v[p + 1], 300.0f, 2.0);
 }
 
+// The listing gives the range and the background points asked for; the
+// rewritten control file the range of the points fitted.
+TEST_F(CwlFit, ListingGivesTheRangeAskedFor) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  m.setup.Ang_init = 28.50390625f, m.setup.Ang_fin = 31.49609375f;
+  m.setup.Bac_Points = {{28.50390625f, 110.0f}, {31.49609375f, 115.0f}};
+  m.setup.Bac_Flags = {1, 1};
+  m.setup.Glb_Par = {0, 0, 0, 0, 0.3f, 0};
+  m.setup.Glb_Flags = {0, 0, 0, 0, 0, 0};
+  TELK_Peak_Fitting::CW_Peak p;
+  p.Position = 30.0f, p.Intensity = 100, p.Shift_Fwhm = 0;
+  p.Flags = {1, 1, 1, 1};
+  m.setup.Peaks = {p};
+  m.Jobt = 2, m.fit_data_file = (dir / "made.xy").string();
+  std::string why;
+  ASSERT_TRUE(cwl_profile_fitting(c, c.pat[0].x, c.pat[0].y, c.pat[0].sig, why)) << why;
+  const std::string out = slurp(dir / "made_PF.OUT");
+  for (const char* line : {" => 2Theta(init)    :    28.503906\n", " => 2Theta(fin )    :    31.496094\n",
+                           "           28.5039          110.0000   1\n", "           31.4961          115.0000   1\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out.substr(0, 1500);
+  std::vector<Cwl_Block> b;
+  ASSERT_TRUE(read_cwl_control_file((dir / "made_PF.new").string(), b, why)) << why;
+  EXPECT_NEAR(b[0].setup.Ang_init, 28.51f, 1e-4);
+  EXPECT_NEAR(b[0].setup.Ang_fin, 31.49f, 1e-4);
+}
+
 // A fit of three peaks from a control file: the fit curves as patterns and
 // files; a second fit with two peaks removes the peak file of the first
 // fit that it does not write again, and leaves a peak file of the user.

@@ -205,7 +205,9 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     EXPECT_NEAR(e, 100 * std::sqrt(2.0 / 1000), 1e-3);
     std::ifstream ref("nickel_PF.REF");
     std::string line;
-    std::getline(ref, line), std::getline(ref, line);
+    std::getline(ref, line);
+    EXPECT_EQ(line, "") << "each block opens with an empty line";
+    std::getline(ref, line);
     EXPECT_EQ(line, " => TITLE: nickel bank 1");
   }
   fs::remove("nickel_PF.REF");
@@ -273,6 +275,45 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     EXPECT_EQ(c.dlg.excluded_min[0], 14000.0f);
     EXPECT_EQ(c.dlg.excluded_max[0], 16000.0f);
     EXPECT_TRUE(c.dlg.excluded_regions_on);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// A data file whose name has no dot gives the fit's files no base name:
+// "_PF.new", "_TOF.prf" and "_PF.REF" in the current folder.
+TEST(TofFit, DataFileWithoutDotNamesTheFilesByTheirEndsAlone) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_nodot_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "data");
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
+    Pattern& p = c.pat[0];
+    for (int i = 0; i < 81; ++i) {
+      const float x = 14000.0f + 25.0f * i, u = (x - 15000.0f) / 120.0f;
+      p.x.push_back(x), p.y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sig.push_back(5.0f);
+    }
+    p.npts = 81, p.file.file_name = (dir / "data" / "nickel").string(), p.file.short_name = "nickel";
+    c.nb_patterns = 1, c.selected_pattern = 1;
+    auto& s = c.tof.setup;
+    s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 30;
+    s.Bac_Points = {{14000, 20}, {16000, 20}}, s.Bac_Flags = {0, 0};
+    s.Glb_Par = {0.2f, 0.03f, 0, 0, 14400, 0.1f};
+    TELK_Peak_Fitting::TOF_Peak pk;
+    pk.Position = 15010, pk.Intensity = 150000;
+    s.Peaks = {pk};
+    c.tof.n_fit_peaks = c.tof.npeak = 1;
+    c.tof.search_peaks_on = true;  // no final plot
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(c.tof.file_code, "");
+    for (const char* f : {"_PF.new", "_TOF.prf", "_PF.REF"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    for (const char* f : {"nickel_PF.new", "nickel_TOF.prf", "nickel_PF.REF"})
+      EXPECT_FALSE(fs::exists(dir / "data" / f)) << f;
   }
   fs::current_path(home);
   fs::remove_all(dir);

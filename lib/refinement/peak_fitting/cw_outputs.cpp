@@ -43,8 +43,9 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
     << "            ------------------------------------ \n";
   o << "\n => TITLE: " << (in_cardomex_2006 ? detail::Title_Field(title) : title) << "\n";
   o << "\n => 2Theta range, peaks and cycles read \n";
-  o << " => 2Theta(init)    : " << write_F(f.Bac_Pos.front(), 12, 6) << "\n";
-  o << " => 2Theta(fin )    : " << write_F(f.Bac_Pos.back(), 12, 6) << "\n";
+  // the older program gives the range asked for, before it closes on the data
+  o << " => 2Theta(init)    : " << write_F(in_cardomex_2006 ? f.Bac_Pos.front() : s.Ang_init, 12, 6) << "\n";
+  o << " => 2Theta(fin )    : " << write_F(in_cardomex_2006 ? f.Bac_Pos.back() : s.Ang_fin, 12, 6) << "\n";
   o << " => Number of peaks : " << write_I(f.Nact, 5) << "\n";
   o << " => Number of background points : " << write_I(f.Nbac, 5) << "\n";
   o << " => Number of cycles: " << write_I(s.Ncyc, 5) << "\n";

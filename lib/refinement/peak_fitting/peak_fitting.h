@@ -226,7 +226,8 @@ std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);
 // base: the data file name up to its last "." (whole when none or first).
 std::string Output_Base(const std::string& file_name);
 // The listing's banner names the program it is embedded in: the newer
-// plotting program, or (false) the older one.
+// plotting program, or (false) the older one, whose range lines give the
+// setup's Ang_init and Ang_fin.
 void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& out,
                       bool in_cardomex_2006 = true);
 void CW_Report_Final(const CW_Fit& f, std::ostream& out, bool with_message = false);
