@@ -25,6 +25,15 @@ namespace {
 
 void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " " : t); }
 
+// The exchange sort of the point lists by increasing x (as the search sorts
+// its points): equal x values are never exchanged with each other.
+template <class T, class Key>
+void sort_by_x(std::vector<T>& v, Key x) {
+  for (std::size_t i = 0; i + 1 < v.size(); ++i)
+    for (std::size_t j = i + 1; j < v.size(); ++j)
+      if (x(v[i]) > x(v[j])) std::swap(v[i], v[j]);
+}
+
 // A save selector with the overwrite question; false when cancelled.
 // With `keep_directory` the working directory stays as it was.
 bool save_name(const std::string& proposed, const std::string& filter, const std::string& title,
@@ -107,8 +116,7 @@ void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove)
     if (n >= 1) w = i >= n ? L[static_cast<std::size_t>(n - 1)].width
                            : 0.5f * (L[static_cast<std::size_t>(i - 1)].width + L[static_cast<std::size_t>(i)].width);
     L.push_back({x, y, w});
-    std::stable_sort(L.begin(), L.end(),
-                     [](const Detected_Peak& a, const Detected_Peak& b) { return a.position < b.position; });
+    sort_by_x(L, [](const Detected_Peak& p) { return p.position; });
   } else if (remove && !insert) {
     const float t = 0.01f * (S.Shown.x_max - S.Shown.x_min);
     const auto hit = std::find_if(L.begin(), L.end(),
@@ -126,8 +134,7 @@ void Mouse_Background_Point(Plot_State& S, float x, float y, bool insert, bool r
       return;
     }
     L.push_back({x, y});
-    std::stable_sort(L.begin(), L.end(),
-                     [](const PK::Background_Point& a, const PK::Background_Point& b) { return a.x < b.x; });
+    sort_by_x(L, [](const PK::Background_Point& p) { return p.x; });
   } else if (remove && !insert) {
     const float tx = 0.01f * (S.Shown.x_max - S.Shown.x_min), ty = 0.01f * (S.Shown.y_max - S.Shown.y_min);
     const auto hit = std::find_if(L.begin(), L.end(), [&](const PK::Background_Point& p) {

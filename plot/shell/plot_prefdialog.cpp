@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "plot/engine/plot_graphics.h"
 #include "plot/shell/plot_dialog_ids.h"
 
 namespace cardomex {
@@ -239,17 +240,13 @@ void enable_custom_buttons(int count) {
   for (int i = 4; i < 20; ++i) enable(Custom_Button1 + i, count > (i / 4) * 4);
 }
 
-// The x range of the loaded profiles, the view kept.
+// The whole x range of the loaded profiles (cut at the sides by excluded
+// regions when the preferences say so) becomes the view.
 void get_profiles_xrange(Plot_State& S) {
-  bool any = false;
-  for (int i = 0; i < S.nperfiles; ++i) {
-    const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
-    if (p.npts < 1) continue;
-    const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
-    S.Data.x_min = any ? std::min(S.Data.x_min, lo) : lo;
-    S.Data.x_max = any ? std::max(S.Data.x_max, hi) : hi;
-    any = true;
-  }
+  if (S.nperfiles < 1) return;
+  const Profiles_Xrange all = Get_Profiles_Xrange(S);
+  S.Data.x_min = S.Shown.x_min = all.XminAll;
+  S.Data.x_max = S.Shown.x_max = all.XmaxAll;
 }
 
 // ---- The tables of the pages.

@@ -202,6 +202,7 @@ bool Root_Command(Plot_State& S, int c) {
         View_Numor_Header(S);
       } else {
         c == Cmd_Open_Instrument_Numors ? Open_Instrument_Numors(S) : Open_Numor_File(S);
+        Update_Recent_Files_Menu(S);
         Plot_ReMake(S);
       }
       return true;

@@ -215,8 +215,9 @@ void remove_doublets(Work& w) {
   w.pos = a, w.inten = b, w.bkg = c;
 }
 
-bool write_file(const std::string& path, const std::string& head, const std::string& file_name,
-                const std::string& format, const std::vector<std::vector<float>>& cols, bool peaks) {
+// 0 written, 1 the file could not be opened, 2 opened but not written whole.
+int write_file(const std::string& path, const std::string& head, const std::string& file_name,
+               const std::string& format, const std::vector<std::vector<float>>& cols, bool peaks) {
   std::ostringstream o;
   const Search_Parameters& p = Search_Pars;
   if (p.classic_files && peaks) o << "! " << p.pattern_name << "\n" << head << "\n";
@@ -228,7 +229,16 @@ bool write_file(const std::string& path, const std::string& head, const std::str
     for (std::size_t k = 0; k < cols.size(); ++k) o << write_F(cols[k][i] - (k > 0 ? p.file_offset : 0.0f), 15, 5);
     o << "\n";
   }
-  return platform::replace_file(path, o.str());
+  bool opened = false;
+  const std::string text = o.str();
+  if (platform::replace_file(path, [&](std::ostream& out) {
+        opened = true;
+        out << text;
+        return static_cast<bool>(out);
+      }))
+    return 0;
+  // The older program names the opening only.
+  return opened && !p.classic_files ? 2 : 1;
 }
 
 }  // namespace
@@ -281,9 +291,11 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   const std::string dir = out_dir.empty() ? "." : out_dir;
   // The older plotting program writes the background points of a peak search too.
   if (m == "background" || Search_Pars.classic_files) {
-    if (!write_file(dir + "/background.xy", "! position      background_value", text::strip(file_name), text::strip(format),
-                    {w.bx, w.by}, false)) {
-      fail(" Problem opening the 'background.xy' file");
+    const int e = write_file(dir + "/background.xy", "! position      background_value", text::strip(file_name),
+                             text::strip(format), {w.bx, w.by}, false);
+    if (e != 0) {
+      fail(e == 1 ? " Problem opening the 'background.xy' file"
+                  : " Problem writing in the 'background.xy' file: please check file properties ! ");
       return;
     }
   }
@@ -316,9 +328,11 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   result.no_background = w.no_background;
   remove_doublets(w);
   if (w.pos.empty()) return;
-  if (!write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", text::strip(file_name), text::strip(format),
-                  {w.pos, w.inten, w.bkg}, true)) {
-    fail(" Problem opening the 'peak.aps' file: please check the file properties. ");
+  const int e = write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", text::strip(file_name),
+                           text::strip(format), {w.pos, w.inten, w.bkg}, true);
+  if (e != 0) {
+    fail(e == 1 ? " Problem opening the 'peak.aps' file: please check the file properties. "
+                : " Problem writing in the 'peak.aps' file: please check the file properties. ");
     return;
   }
   result.count = static_cast<int>(w.pos.size());

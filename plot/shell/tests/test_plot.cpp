@@ -578,6 +578,13 @@ TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
   EXPECT_EQ(S.Background_Points[0].x, 20);
   Mouse_Background_Point(S, 30, 5, true, true);  // both flags: nothing
   EXPECT_EQ(S.Background_Points.size(), 1u);
+  // Points of equal x keep the order the exchange sort gives them.
+  S.Background_Points = {{5, 10}, {5, 20}};
+  Mouse_Background_Point(S, 3, 1, true, false);
+  ASSERT_EQ(S.Background_Points.size(), 3u);
+  const float ys[3] = {1, 20, 10};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(S.Background_Points[i].y, ys[i]) << i;
+  S.Background_Points = {{20, 200}};
   // Detected peaks: the width of a new one from its neighbours.
   S.Detected_Peaks = {{10, 500, 0.10f}, {20, 400, 0.20f}};
   Mouse_Peak_Point(S, 15, 300, true, false);

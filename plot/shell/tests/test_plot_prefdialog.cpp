@@ -257,6 +257,35 @@ TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
   EXPECT_TRUE(T.Prefs == S.Prefs);
 }
 
+// Apply takes the whole x range of the profiles again, cut at the sides by
+// excluded regions once "Ignore exclude region at sides" is ticked.
+TEST_F(PlotPrefDialog, ApplyShowsTheWholeXRangeTrimmedBySideRegions) {
+  Diffraction_Pattern p;
+  for (int i = 0; i <= 90; ++i) p.x.push_back(10.0f + static_cast<float>(i));
+  p.npts = static_cast<int>(p.x.size());
+  p.y.assign(p.x.size(), 5.0f);
+  p.x_min = 10, p.x_max = 100, p.y_min = p.y_max = 5;
+  PRF_Reflections r;
+  r.Num_Excluded = 2, r.Excluded_Low[0] = 0, r.Excluded_High[0] = 15, r.Excluded_Low[1] = 90, r.Excluded_High[1] = 120;
+  ASSERT_TRUE(Append_Profile(S, p, r));
+  S.Plot_Mode = "single";
+  S.Shown = {30, 40, 0, 10};
+  script("button 1 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 10);
+  EXPECT_FLOAT_EQ(S.Shown.x_max, 100);
+  S.Shown = {30, 40, 0, 10};
+  script("field 1395 117 1\nbutton 1 115\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(S.Prefs.ExclRegion_IgnoreSides);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 15);
+  EXPECT_FLOAT_EQ(S.Shown.x_max, 90);
+  EXPECT_FLOAT_EQ(S.Data.x_min, 15);
+  EXPECT_FLOAT_EQ(S.Data.x_max, 90);
+}
+
 // A program chosen with its Select button is kept without Apply.
 TEST_F(PlotPrefDialog, ChosenProgramIsKeptWithoutApply) {
   std::ofstream(dir / "myeditor") << "#!/bin/sh\n";
@@ -531,6 +560,21 @@ TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
   EXPECT_EQ(fs::file_size(dir / "000016.Z"), size);
 }
 
+
+// The runs opened by the numor command are in the File menu's recent files
+// at once.
+TEST_F(PlotPrefDialog, OpenedRunsShowInTheRecentFilesMenu) {
+  const std::string fixture = std::string(TELK_SOURCE_DIR) + "/lib/io/instrument_data/tests/data/pl2_a.num";
+  fs::copy_file(fixture, dir / Numor_File_Name(12, false));
+  Update_Recent_Files_Menu(S);
+  ASSERT_EQ(wkit::menu_string(Cmd_Recent1), "1. <Empty>");
+  script("field 1664 182 2\nfield 1659 182 " + dir.string() + "\nfield 1661 182 12\nfield 1662 182 12\nbutton 1 182\n");
+  ASSERT_TRUE(Root_Command(S, Cmd_Open_Instrument_Numors));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 1) << (S.Shown_Boxes.empty() ? "" : S.Shown_Boxes.back());
+  EXPECT_TRUE(S.Config.Recent_Files[0].ends_with("000012")) << S.Config.Recent_Files[0];
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. " + S.Config.Recent_Files[0]);
+}
 
 // The powder dialog's instrument serves its own command only: picked run
 // files still ask the instrument chooser.

@@ -1,6 +1,10 @@
 // The constant-wavelength fit on patterns made with its own model, its
 // refusals and files, and the automatic search on synthetic peaks.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -319,6 +323,50 @@ TEST(PatternPeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
   Sort_Points_By_X(sx, sy);
   EXPECT_EQ(sx, (std::vector<float>{1, 2, 3}));
   EXPECT_EQ(sy, (std::vector<float>{10, 20, 30}));
+  std::filesystem::remove_all(d);
+}
+
+// A file that opens but cannot be written whole (a file-size limit stands
+// for a full disk) is named as not written, one that cannot be made as not
+// opened; the earlier file stays and the result is untouched.
+TEST(PatternPeakSearch, FilesThatCannotBeOpenedOrWritten) {
+  const std::string d = temp_dir("search_write");
+  std::vector<float> x, y;
+  for (int i = 0; i < 2000; ++i) {
+    const float t = 10 + 0.025f * i;
+    x.push_back(t), y.push_back(50 + 1000 * std::exp(-4 * std::log(2.0f) * (t - 35) * (t - 35) / 0.0225f));
+  }
+  for (const char* name : {"peak.aps", "background.xy"}) std::ofstream(d + "/" + name) << "old\n";
+  struct Case {
+    std::string mode, dir, message;
+  } cases[] = {
+      {" ", d, " Problem writing in the 'peak.aps' file: please check the file properties. "},
+      {"background", d, " Problem writing in the 'background.xy' file: please check file properties ! "},
+      {" ", d + "/missing", " Problem opening the 'peak.aps' file: please check the file properties. "},
+      {"background", d + "/missing", " Problem opening the 'background.xy' file"},
+  };
+  for (const auto& c : cases) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim;
+      lim.rlim_cur = lim.rlim_max = 40;
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+      Search_Result r;
+      Automatic_Peak_Search(x, y, {}, {}, 10, 60, c.mode, r, "synthetic.xy", "XYSIGMA", c.dir);
+      std::_Exit(Search_Error && Search_Message == c.message && r.count == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.mode << " " << c.dir;
+  }
+  for (const char* name : {"peak.aps", "background.xy"}) {
+    std::ifstream in(d + "/" + name);
+    std::string l;
+    std::getline(in, l);
+    EXPECT_EQ(l, "old") << name;
+  }
   std::filesystem::remove_all(d);
 }
 
