@@ -345,8 +345,8 @@ void contour_readout(const Plot_State& S, float gx, float gy) {
       for (int part : {3, 4}) status(part, " ");
       return;
     }
-    status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
-    status(4, " Pattern: " + text::strip(fortran_io::write_I(static_cast<int>(0.5f + y), 3)));
+    status(3, " X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+    status(4, " Pattern: " + text::rtrim(fortran_io::write_I(static_cast<int>(0.5f + y), 3)));
     return;
   }
   if (!on_map) {

@@ -23,8 +23,8 @@ constexpr float GX0 = 180, GX1 = 1020, GY0 = 120, GY1 = 680;
 void status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
 
 void readout(const Plot_State& S, float x, float y, bool inside) {
-  status(3, inside ? " X= " + text::strip(fortran_io::write_F(x, 12, 4)) : "");
-  status(4, inside ? " Y= " + text::strip(fortran_io::write_F(y, 12, 1)) : "");
+  status(3, inside ? " X= " + text::rtrim(fortran_io::write_F(x, 12, 4)) : "");
+  status(4, inside ? " Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)) : "");
   (void)S;
 }
 

@@ -187,6 +187,8 @@ std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found
   return t.substr(0, std::min(t.size(), Clipboard_Limit));
 }
 
+const std::vector<int>& Labelled_PRF_Reflections() { return Shown_Labels; }
+
 bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || !(two_d(S) || S.Plot_Mode == "calculation")) return false;
   using K = wkit::MessageKind;
@@ -212,7 +214,8 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
       Plot_Refresh(S);
       return true;
     }
-    return false;
+    // Without the button the labels still follow the pointer.
+    if (m.kind != K::MouseMove || Markers_Held) return false;
   }
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);

@@ -17,6 +17,8 @@ bool Root_Command(Plot_State& S, int command);
 // The default mouse behaviour's spectral-line markers, reflection labels,
 // clipboard and pointed pattern; true when the message needs nothing more.
 bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m);
+// The profile-result reflections labelled on screen (numbers from 1).
+const std::vector<int>& Labelled_PRF_Reflections();
 // Messages of the text-editor window; false for those of other windows.
 bool Ihand_WinEditor(Plot_State& S, const wkit::Message& m);
 // Buttons of the clipboard dialog 128.

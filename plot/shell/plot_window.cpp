@@ -296,9 +296,9 @@ void mouse(Plot_State& S, const wkit::Message& m) {
     const auto& p = S.ProfilePat.front();
     if (x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max) {
       const int at = TELK_Math_General::Locate_R(std::span<const float>(p.x).first(static_cast<std::size_t>(p.npts)), p.npts, x);
-      show_status(2, " N= " + text::strip(fortran_io::write_I(std::max(1, at), 6)));
-      show_status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
-      show_status(4, " Y= " + text::strip(fortran_io::write_F(y, 12, 1)));
+      show_status(2, " N= " + text::rtrim(fortran_io::write_I(std::max(1, at), 6)));
+      show_status(3, " X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+      show_status(4, " Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
     } else {
       for (int part : {2, 3, 4}) show_status(part, " ");
     }

@@ -334,9 +334,13 @@ TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
   Plot_ReMake(*S);
   ASSERT_EQ(wkit::status_bar_text(0, 5), "single");
   pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
-  EXPECT_EQ(wkit::status_bar_text(0, 2).rfind(" N= ", 0), 0u);
-  EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u);
-  EXPECT_EQ(wkit::status_bar_text(0, 4).rfind(" Y= ", 0), 0u);
+  // The fields keep their leading blanks: (I6), (F12.4), (F12.1).
+  for (const auto& [part, head, width] : {std::tuple{2, " N= ", 6}, std::tuple{3, " X= ", 12}, std::tuple{4, " Y= ", 12}}) {
+    const std::string t = wkit::status_bar_text(0, part);
+    EXPECT_EQ(t.rfind(head, 0), 0u) << t;
+    EXPECT_EQ(t.size(), 4u + static_cast<std::size_t>(width)) << t;
+    EXPECT_EQ(t[4], ' ') << t;
+  }
   EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
   pointer(*S, wkit::MessageKind::MouseMove, 5, 5);
   for (int part : {2, 3, 4}) EXPECT_EQ(wkit::status_bar_text(0, part), " ") << part;
@@ -353,9 +357,9 @@ TEST_F(PlotCommands, PointerReadOutNumbersThePointOfTheInterval) {
   ASSERT_GT(p.npts, 2);
   S->Shown.x_min = 0, S->Shown.x_max = p.x[static_cast<std::size_t>(p.npts - 1)];
   pointer(*S, wkit::MessageKind::MouseMove, 1020, 400);  // the right end of the plot area
-  EXPECT_EQ(wkit::status_bar_text(0, 2), " N= " + std::to_string(p.npts));
+  EXPECT_EQ(wkit::status_bar_text(0, 2), " N= " + fortran_io::write_I(p.npts, 6));
   pointer(*S, wkit::MessageKind::MouseMove, 181, 400);
-  EXPECT_EQ(wkit::status_bar_text(0, 2), " N= 1");
+  EXPECT_EQ(wkit::status_bar_text(0, 2), " N=      1");
 }
 
 // The read-out of a contour map of pattern numbers: the x in part 3, the
@@ -370,9 +374,10 @@ TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
   ASSERT_EQ(Patterns_Grid().Grid_Y_Title, "Pattern");
   pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (2.5f - 1) / 4 * 560);
   EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u) << wkit::status_bar_text(0, 3);
-  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern: 3");
+  EXPECT_EQ(wkit::status_bar_text(0, 3).size(), 16u) << wkit::status_bar_text(0, 3);  // (F12.4), leading blanks kept
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern:   3");
   pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (4.4f - 1) / 4 * 560);
-  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern: 4");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern:   4");
   pointer(*S, wkit::MessageKind::MouseMove, 100, 50);
   EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
   EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
@@ -1999,6 +2004,9 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
     wkit::set_script(script(answers));
     pointer(*S, wkit::MessageKind::ButtonDown, 700, 400, 1);
     pointer(*S, wkit::MessageKind::MouseMove, 850, 400);
+    // The read-out keeps the leading blanks of (F12.4) and (F12.1).
+    EXPECT_EQ(wkit::status_bar_text(0, 3).size(), 16u) << wkit::status_bar_text(0, 3);
+    EXPECT_EQ(wkit::status_bar_text(0, 4).size(), 16u) << wkit::status_bar_text(0, 4);
     pointer(*S, wkit::MessageKind::ButtonUp, 850, 400, 1);
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();

@@ -17,6 +17,10 @@
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/shell/plot_state.h"
 
+namespace cardomex::Spectral {
+extern bool Lines_On;
+}  // namespace cardomex::Spectral
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -409,6 +413,16 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   wkit::Message m;
   m.kind = wkit::MessageKind::MouseMove, m.x = gx, m.y = gy;
   Mouse_Default_Extras(S, m);
+  EXPECT_EQ(Labelled_PRF_Reflections(), std::vector<int>({31, 32}));
+  // With the spectral lines on and no button held the labels still follow.
+  Spectral::Lines_On = true;
+  wkit::Message away = m;
+  away.x = 5, away.y = 5;
+  Mouse_Default_Extras(S, away);
+  EXPECT_TRUE(Labelled_PRF_Reflections().empty());
+  Mouse_Default_Extras(S, m);
+  EXPECT_EQ(Labelled_PRF_Reflections(), std::vector<int>({31, 32}));
+  Spectral::Lines_On = false;
   S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
   m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
   EXPECT_TRUE(Mouse_Default_Extras(S, m));  // multi: the pointed pattern too
