@@ -338,6 +338,8 @@ PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angl
   s.Ncyc = cycles, s.Weight = P.Weight, s.Constr = P.Constr, s.Percent = P.Percent;
   // Every constant-wavelength fit runs with these.
   s.Corr = 70, s.Tolerance = 1.0e-5f;
+  // A first-line mixing below its floor keeps the derivative taken there.
+  s.Eta_Floor_Derivative = true;
   return s;
 }
 

@@ -187,7 +187,7 @@ PF::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
                        p.Flags});
   }
   s.Glb_Par = P.Glb_Par, s.Glb_Flags = P.Glb_Flags;
-  s.Ncyc = cycles;
+  s.Ncyc = cycles, s.Weight = P.Weight, s.Constr = P.Constr, s.Percent = P.Percent;
   // Every time-of-flight fit runs with these, whatever the control file says.
   s.Corr = 70, s.Tolerance = 1.0e-5f;
   return s;

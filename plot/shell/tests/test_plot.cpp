@@ -903,6 +903,58 @@ TEST(PlotPeakFit, StorageForThePointsNotAvailable) {
   std::filesystem::remove_all(dir);
 }
 
+// A first-line mixing below its floor of 1e-6 is used as 1e-6 and keeps the
+// derivative taken there, for the mixing shift, eta0 and X alike.
+TEST(PlotPeakFit, MixingBelowItsFloorKeepsItsDerivative) {
+  Peak_Fit_Parameters P;
+  P.Ang_init = 28, P.Ang_fin = 32;
+  P.Lambda1 = P.Lambda2 = 1.5406f;
+  P.Glb_Par = {0, 0, 0.01f, 0, 0, 0};
+  P.Glb_Flags = {0, 0, 1, 0, 1, 1};
+  P.Bac_Points = {{28, 100}, {32, 100}};
+  P.Bac_Flags = {1, 1}, P.Nbac = 2;
+  P.Fit_Peaks = {Pik_Peak{30, 500, 0.1f, 0, 0, -0.2f, 1, {1, 1, 1, 1, 0, 0}}};
+  P.Npeak = 1;
+  TELK_Peak_Fitting::CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(CW_Setup_Of(P, 30), f, why)) << why;
+  auto& v = f.Vector;
+  const int p = f.Nbac + 9;
+  TELK_Peak_Fitting::CW_Profile_Point(f, 0, 30.05f, v, true);
+  ASSERT_LT(f.Work[0].Eta, 1.0e-6f);
+  const float dE = v.Derivatives[p + 3];
+  EXPECT_GT(std::fabs(dE), 1.0e-3f) << "the mixing shift's derivative at the floor";
+  EXPECT_FLOAT_EQ(v.Derivatives[7], dE);
+  EXPECT_FLOAT_EQ(v.Derivatives[8], dE * v.Values[p]);
+}
+
+// The fit conditions of the control file (weighting, box constraints and
+// their percentage) hold for both kinds of fit; the correlation threshold
+// and the tolerance are the fit's own.
+TEST(PlotPeakFit, ConditionsOfTheControlFile) {
+  Peak_Fit_Parameters P;
+  P.Ang_init = 10000, P.Ang_fin = 12000, P.d2tof = 7000;
+  P.Lambda1 = P.Lambda2 = 1.5406f;
+  P.Bac_Points = {{10000, 100}, {12000, 100}};
+  P.Bac_Flags = {1, 1}, P.Nbac = 2;
+  P.Fit_Peaks = {Pik_Peak{11000, 500, 0.1f, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+  P.Npeak = 1;
+  P.Weight = 1, P.Constr = true, P.Percent = 5, P.Corr = 30;
+  std::string why;
+  TELK_Peak_Fitting::TOF_Fit t;
+  ASSERT_TRUE(TELK_Peak_Fitting::TOF_Layout(TOF_Setup_Of(P, 30), t, why)) << why;
+  TELK_Peak_Fitting::CW_Fit c;
+  P.Ang_init = 20, P.Ang_fin = 40, P.Bac_Points = {{20, 100}, {40, 100}}, P.Fit_Peaks[0].Position = 30;
+  ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(CW_Setup_Of(P, 30), c, why)) << why;
+  for (const auto* cond : {&t.Cond, &c.Cond}) {
+    EXPECT_EQ(cond->Weighting, 1);
+    EXPECT_TRUE(cond->Box_Constrained);
+    EXPECT_FLOAT_EQ(cond->Box_Percent, 5);
+    EXPECT_EQ(cond->Corrmax, 70);
+    EXPECT_FLOAT_EQ(cond->Tol, 1.0e-5f);
+  }
+}
+
 TEST(PlotPeakFitFile, ConstantWavelengthAndDamage) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_pikcw_" + std::to_string(::getpid());
   platform::make_directory(dir);
