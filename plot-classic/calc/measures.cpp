@@ -264,7 +264,8 @@ void start_integration_mode(Cardomex& c) {
   s.integration_clicks = 0;
   s.shaded[0] = s.shaded[1] = 0;
   // The results file after the pattern's label: "scan.dat" gives "scan._INT";
-  // a reflection scan without a dot the file's name and "_INT"; else
+  // a reflection scan without a dot the file's name after its folder and
+  // "_INT"; else
   // cdmx_integration.int.
   const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
   const std::string label = k >= 1 ? trim(c.pat[k - 1].file.short_name) : std::string();
@@ -272,7 +273,8 @@ void start_integration_mode(Cardomex& c) {
   std::string name = "cdmx_integration.int";
   if (label.find('.') != std::string::npos)
     name = label.substr(0, label.find('.') + 1) + "_INT";
-  else if (k >= 1 && c.pat[k - 1].file.format_number == 57 && !platform::file_name_part(path).empty())
+  else if (k >= 1 && c.pat[k - 1].file.format_number == 57 && path.find_last_of("/\\") != std::string::npos &&
+           !platform::file_name_part(path).empty())
     name = platform::file_name_part(path) + "_INT";
   const std::string folder = platform::current_directory();
   s.integration_file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;

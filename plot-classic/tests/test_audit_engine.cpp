@@ -695,6 +695,19 @@ TEST_F(AuditMouse, IntegrationModeStatusAndFile) {
   std::string head;
   EXPECT_TRUE(std::getline(in, head));
   EXPECT_EQ(head.substr(0, 20), "        Xlow       X");
+  // a scan's label without a dot: the file's name after its folder, and
+  // the default name for a path without a folder
+  for (const auto& [path, name] : {std::pair<std::string, std::string>{"/data/scans/hk07", "hk07_INT"},
+                                   {"hk07", "cdmx_integration.int"}}) {
+    c.pat[0].file.short_name = "hk07";
+    c.pat[0].file.format_number = 57;
+    c.pat[0].file.file_name = path;
+    fs::current_path(d);
+    rw_control(c, 611);
+    fs::current_path(here);
+    EXPECT_TRUE(fs::exists(d / name)) << path;
+    EXPECT_EQ(c.calc.integration_file, (d / name).string()) << path;
+  }
   fs::remove_all(d);
 }
 

@@ -200,8 +200,12 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
 TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
   for (const int id : {601, 603}) {
     Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+    c.calc.search_peaks_on = true;
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.nb_calculated_patterns, 1) << id << " with room";
+    // held as a background result, no longer as a peak list
+    EXPECT_TRUE(c.calc.search_background_on) << id;
+    EXPECT_FALSE(c.calc.search_peaks_on) << id;
   }
   for (const int id : {601, 602, 603, 605, 606, 607}) {
     Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
@@ -212,6 +216,18 @@ TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
     done();
     EXPECT_EQ(c.nb_calculated_patterns, 0) << id << " without room";
     EXPECT_EQ(c.nb_patterns, 2) << id;
+  }
+  // A filter's dialog cancelled: a curve held from before is not taken up
+  // again as the result.
+  for (const int id : {606, 607}) {
+    Cardomex c = run_with({line(5, 10, 1, 3)});
+    c.nb_calculated_patterns = 1;
+    c.calc.search_peaks_on = true;
+    answer({{{}, Answer::End::Escape}});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_TRUE(c.calc.search_peaks_on) << id;
+    EXPECT_FALSE(c.calc.search_background_on) << id;
   }
   // The difference of three selected patterns and the filters of two: no
   // calculation, no dialog.
