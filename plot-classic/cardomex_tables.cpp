@@ -425,7 +425,7 @@ const Tool powder_tools[] = {
     {2010, "ymin_ymax", 0, "Display all the Y data", true},
     {2011, "up_arrow", 0, "Move the pattern to the top", true},
     {2012, "down_arrow", 0, "Move the patterns to the low ", true},
-    {0, "", 0, "", true},
+    {0, "", 0, "", false},  // shown until the first toggle of the navigation group
     {612, "profile_fit", 0, "Profile peaks fitting", true},
     {0, "", 0, "", false},
     {904, "edit_pcr", 0, "Edit .PCR file", false},

@@ -433,11 +433,12 @@ std::string fit_peak_line(int i, float x, const std::array<float, 3>& par) {
 
 void start_point_tool(Cardomex& c, bool add) {
   Dialog_State& s = c.dlg;
+  box::log(c, add ? "> Add reflexions to the automatic peaks list:" : "> Remove reflexions from the automatic peaks list:");
+  // no list: the last pattern read is no peak list to change
   if (!list_pattern(c)) {
     message(c, "! No selected points or background points to edit !", "Cardomex message: ");
     return;
   }
-  box::log(c, add ? "> Add reflexions to the automatic peaks list:" : "> Remove reflexions from the automatic peaks list:");
   s.add_points_mode = add, s.remove_points_mode = !add;
   s.tool_x.clear(), s.tool_y.clear(), s.tool_marked.clear();
   new_status(c);

@@ -213,16 +213,12 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
   set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
   if (dialog_box(d, {"Input parameters for ITO", std::nullopt, 250, 80}) != 1) return false;
+  // A box that is no number ends the dialog without a file and without a
+  // word; the wavelength read before a bad zero shift stays.
   float wave = 0, zero = 0;
-  if (!read_real(trim(d[4].text), wave)) {
-    message(c, "! The wavelength \"" + trim(d[4].text) + "\" is not a number: no ITO file written !", "Cardomex message:");
-    return false;
-  }
+  if (!read_real(trim(d[4].text), wave)) return false;
   p.wavelength = wave;
-  if (!read_real(trim(d[6].text), zero)) {
-    message(c, "! The zero shift \"" + trim(d[6].text) + "\" is not a number: no ITO file written !", "Cardomex message:");
-    return false;
-  }
+  if (!read_real(trim(d[6].text), zero)) return false;
   f.ito_zero = zero;
   const std::string name = data_file_name(p);
   f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
@@ -303,14 +299,10 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   float zero = 0;
   float* targets[] = {&v.vol, &v.mono, &v.cem, &p.wavelength, &zero, &v.merit};
   const int boxes[] = {9, 11, 13, 16, 18, 21};
-  const char* names[] = {"VOLmax", "BETAmax", "Cell edge max", "Wavelength", "zero_shift", "MERIT"};
+  // The first box that is no number ends the dialog silently, the guide
+  // left open; a wavelength read before it stays the pattern's.
   for (int i = 0; i < 6; ++i)
-    if (!read_real(trim(d[static_cast<std::size_t>(boxes[i] - 1)].text), *targets[i])) {
-      message(c, std::string("! ") + names[i] + " \"" + trim(d[static_cast<std::size_t>(boxes[i] - 1)].text) +
-                     "\" is not a number: no TREOR file written !",
-              "Cardomex message:");
-      return false;
-    }
+    if (!read_real(trim(d[static_cast<std::size_t>(boxes[i] - 1)].text), *targets[i])) return false;
   if (p.wavelength < 0.000001f) p.wavelength = 1.5406f;
   v.wave = p.wavelength;
   v.data_file = data_file_name(p);

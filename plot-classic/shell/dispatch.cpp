@@ -142,7 +142,10 @@ void x_space_change(Cardomex& c, int id) {
   const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
   const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
   const int space = std::clamp(c.x_space, 1, 5);
-  if (transf_x_space(c, from[space], to)) {
+  // the data's own x values of no known kind: the kind is asked
+  const bool kind_asked = id == 502 && c.x_space == 1 && !c.x_is_2theta && !c.x_is_tof && !c.x_is_energy;
+  if (kind_asked) dialog_box_x_space(c);
+  if (kind_asked || transf_x_space(c, from[space], to)) {
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
     // the list of reflections in 2theta only, of a profile plot or a peak search

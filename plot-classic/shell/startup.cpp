@@ -132,8 +132,14 @@ void update_dir_file(Cardomex& c) {
   } else {
     text = trim(c.working_directory) + "\n";
   }
-  std::string why;
-  if (!platform::replace_file(name, text, &why))
+  // A file that cannot be opened is left as it is without a word; one that
+  // opened and could not be written is reported.
+  bool opened = false;
+  const bool written = platform::replace_file(name, [&](std::ostream& out) {
+    opened = true;
+    return static_cast<bool>(out << text);
+  });
+  if (!written && opened)
     message(c, " Cardomex.dir can not be updated: please check the file properties !!", "Cardomex message:");
 }
 

@@ -413,6 +413,24 @@ TEST_F(AuditShell, CloseOffersUnsavedPoints) {
   EXPECT_EQ(c.nb_patterns, 0) << "both refused series are dropped";
 }
 
+// Closing updates cardomex.dir of the program folder; a file that cannot be
+// opened there (no such folder) is skipped without a box.
+TEST_F(AuditShell, CloseUpdatesTheDirectoryFileOrSkipsItSilently) {
+  for (const bool folder : {false, true}) {
+    Cardomex c = run();
+    c.skip_exit_message = true;
+    c.program_directory = folder ? dir.string() + "/" : (dir / "no such folder").string() + "/";
+    c.working_directory = dir.string() + "/";
+    c.last_selected_file = (dir / "data" / "run.dat").string(), c.current_format = 10;
+    script("");
+    EXPECT_EQ(shutdown_check(c, c.main_window), 1);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_EQ(fs::exists(dir / "cardomex.dir"), folder);
+    if (folder) EXPECT_EQ(text_of(dir / "cardomex.dir"), (dir / "data").string() + "/\nrun.dat\n  10\n");
+  }
+}
+
 // Without a program folder the log file is cardomex.log of the current folder.
 TEST_F(AuditShell, LogFileWithoutProgramFolder) {
   Cardomex c = run();

@@ -18,6 +18,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/tables.h"
 #include "plot-classic/writers/plot_file.h"
 
 namespace fs = std::filesystem;
@@ -761,6 +762,9 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   EXPECT_TRUE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
   EXPECT_EQ(rwkit::toolbar_item_count(), 62) << "the powder toolbar";
   EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << "navigation buttons start hidden";
+  const rwkit::ToolbarItem& group_end = powder_toolbar()[21];
+  EXPECT_TRUE(group_end.style & rwkit::ToolSeparator);
+  EXPECT_FALSE(group_end.state & rwkit::ToolHidden) << "the separator after them is created shown";
   modif_powder_toolbar(c);
   EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << "the first toggle after start-up hides";
   modif_powder_toolbar(c);

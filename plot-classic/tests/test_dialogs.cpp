@@ -668,6 +668,15 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   done();
   EXPECT_TRUE(k.x_is_tof);
   EXPECT_EQ(k.x_legend, "t.o.f. (microsec.)");
+  // Change X to 2Theta on own x values of no known kind asks their kind.
+  Cardomex u = run_with(1);
+  u.x_is_2theta = u.x_is_tof = u.x_is_energy = false;
+  answer({{{{3, "1"}}, End::Press, 5}});
+  EXPECT_EQ(rw_control(u, 502), 1);
+  done();
+  EXPECT_TRUE(u.x_is_energy);
+  EXPECT_EQ(u.x_space, 1);
+  EXPECT_FLOAT_EQ(u.pat[0].x[0], 10.0f) << "nothing converted";
 }
 
 TEST_F(Dialogs, SearchParameters) {

@@ -97,11 +97,17 @@ TEST_F(PointTools, AddAndRemovePoints) {
   c.nb_patterns = 1;
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
+  c.log_window_on = true, c.log_file = (dir / "cardomex.log").string();
   testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 417), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("No selected points or background points to edit"),
             std::string::npos);
   EXPECT_FALSE(c.dlg.add_points_mode) << "no list: nothing to add to";
+  std::ifstream log_in(dir / "cardomex.log");
+  const std::string log((std::istreambuf_iterator<char>(log_in)), {});
+  EXPECT_EQ(log.rfind(" \n > Add reflexions to the automatic peaks list:\n", 0), 0u)
+      << "the command is logged before its refusal";
+  c.log_window_on = false;
   rw_control(c, 406);
   for (auto [x, y] : {std::pair{80.0f, 5.0f}, std::pair{20.0f, 8.0f}, std::pair{60.0f, 2.0f}}) mouse(rwkit::MouseLeftClick, at(x, y));
   mouse(rwkit::MouseRightClick, at(50, 5));

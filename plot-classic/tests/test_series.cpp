@@ -612,9 +612,11 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_EQ(ito_text("  Si  ", 0.0f, 0.0f, {}).substr(0, 11), "NAME=   Si\n") << "leading blanks of the title kept";
   EXPECT_EQ(ito_text("   ", 0.0f, 0.0f, {}).substr(0, 29), "NAME=  ITO input parameters:\n");
   fs::current_path(dir);
-  script("box 1 sample.ito file has been created\nbox 1 is not a number: no ITO file written\n");
+  // a box that is no number ends the dialog without a file and without a box
+  script("box 1 sample.ito file has been created\n");
   rwkit::set_dialog_answers({{.values = {{2, "Si standard"}, {5, "1.5406"}, {7, "0.01"}}, .press = 8},
-                             {.values = {{5, "abc"}}, .press = 8}});
+                             {.values = {{5, "abc"}}, .press = 8},
+                             {.values = {{5, "1.3"}, {7, ""}}, .press = 8}});
   Cardomex c = run();
   c.selected_pattern = 1;
   c.pat[0].file.short_name = "sample.old.dat";
@@ -626,8 +628,13 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_NE(file.find("   0.01000   4.00000"), std::string::npos);
   EXPECT_NE(file.find("       29.00000\n0.0 \nEND\n"), std::string::npos);
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a wavelength that is no number";
   EXPECT_EQ(text_of(dir / "sample.ito"), file);
+  EXPECT_FALSE(dialog_box_ito(c, peaks)) << "a blank zero shift";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no message for a box that is no number";
+  EXPECT_EQ(text_of(dir / "sample.ito"), file);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.3f) << "the wavelength read before the bad box stays";
   // The menu command on the points selected on the plot (the series after the pattern).
   script("box 1 !No selected peaks !\nbox 1 !20 selected peaks are necessary to run ITO!\n"
          "box 1 sample.ito file has been created\n");
@@ -667,7 +674,8 @@ TEST_F(Series, TreorInputFile) {
   EXPECT_NE(t.find("  CEM=  20.,\n"), std::string::npos);
   fs::current_path(dir);
   stub("wtreor90");
-  script("box 1 !No selected peaks !\nbox 1 MERIT \"x\" is not a number\nbox 1 sample.inp file has been created\n"
+  // a MERIT that is no number: no file and no box
+  script("box 1 !No selected peaks !\nbox 1 sample.inp file has been created\n"
          "box 2 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n");
   rwkit::set_dialog_answers({{.values = {{21, "x"}}, .press = 22}, {.values = {{2, "Si"}}, .press = 22}});
   Cardomex c = run();
