@@ -320,8 +320,8 @@ TEST_F(Programs, TreorGuideOpenUntilTheFileIsAnnounced) {
   select_points(c, 5);
   std::vector<bool> guide_up;
   wkit::set_script_probe([&](const std::string&) { guide_up.push_back(rwkit::window_exists(guide_window())); });
-  script("box 1 MERIT \"x\" is not a number\n"
-         "probe guide\nbox 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+  // an unreadable MERIT ends the dialog without a box
+  script("probe guide\nbox 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
   rwkit::set_dialog_answers({{.values = {{21, "x"}}, .press = 22}, {.press = 23}, {.values = {{2, "Si"}}, .press = 22}});
   EXPECT_EQ(rw_control(c, 412), 1);
   EXPECT_TRUE(rwkit::window_exists(guide_window())) << "the guide stays open after an unreadable box";
