@@ -63,8 +63,8 @@ void selection_dialog(Plot_State& S, int dialog, int grid, int manual_box, std::
   for (int i = 1; i <= n; ++i) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i - 1)];
     wkit::WGridLabelRow(grid, i, fortran_io::write_I(i, 4));
-    wkit::WGridPutCellString(grid, 1, i, text::strip(r.File_Name));
-    wkit::WGridPutCellString(grid, 2, i, text::strip(r.Kind));
+    wkit::WGridPutCellString(grid, 1, i, text::rtrim(r.File_Name));
+    wkit::WGridPutCellString(grid, 2, i, text::rtrim(r.Kind));
     wkit::WGridPutCellCheckBox(grid, 3, i, 0);
     if (result_kind(r)) wkit::WGridStateCell(grid, 3, i, wkit::FieldState::ReadOnly);
   }
@@ -164,8 +164,8 @@ void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
     wkit::WGridLabelRow(Sort_Dialog::Profiles, i, fortran_io::write_I(i, 4));
     wkit::WGridPutCellString(Sort_Dialog::Profiles, 1, i,
-                             text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
-    wkit::WGridPutCellString(Sort_Dialog::Profiles, 2, i, text::strip(p.title));
+                             text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
+    wkit::WGridPutCellString(Sort_Dialog::Profiles, 2, i, text::rtrim(p.title));
     wkit::WGridPutCellReal(Sort_Dialog::Profiles, 3, i, p.t_sample, "(f10.3)");
     wkit::WGridPutCellReal(Sort_Dialog::Profiles, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
   }

@@ -104,6 +104,19 @@ TEST(PlotOps, AnodeWithinOneHundredth) {
   EXPECT_EQ(Anode_Option(0.03f), 1);
 }
 
+TEST(PlotOps, ConstantChecksNameTheFileWithItsLeadingBlanks) {
+  Diffraction_Pattern p;
+  p.wavelengths = {0, 0, 0, 0, 0};
+  int code = 0;
+  std::string message;
+  Check_Lambda_Positive(p, "  lead.xy   ", code, message);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(message, "lambda<=0 - Value incorrect for   lead.xy\rOperation cancelled.");
+  p.wavelengths[0] = 1000;
+  Check_Dtt1_Positive(p, "  lead.xy   ", code, message);
+  EXPECT_EQ(code, 0);
+}
+
 TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
   EXPECT_EQ(Excluded_Region_Text(2, 10.5f, 12.25f), "( 2)     10.5000 /     12.2500");
   Plot_State S;
@@ -129,6 +142,7 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 #include <unistd.h>
 
 #include "kits/wkit/wkit.h"
+#include "plot/fit/plot_fit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
@@ -178,6 +192,54 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   script("button 1408 119\nbutton 2 119\n");
   ShowProfile_Config(S);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
+}
+
+TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
+  add(1), add(2);
+  S.ProfilePat[0].title = "   Sample at 300 K   ";
+  S.ProfilePRF[1].File_Name = "  spaced.xy  ";
+  std::string sort_title, show_title, show_name, sort_name;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "sort") {
+      wkit::WDialogSelect(Sort_Dialog::Id);
+      wkit::WGridGetCellString(Sort_Dialog::Profiles, 2, 1, sort_title);
+      wkit::WGridGetCellString(Sort_Dialog::Profiles, 1, 2, sort_name);
+    } else {
+      wkit::WDialogSelect(Show_Dialog::Id);
+      wkit::WGridGetCellString(Show_Dialog::Profiles, 4, 1, show_title);
+      wkit::WGridGetCellString(Show_Dialog::Profiles, 1, 2, show_name);
+    }
+  });
+  script("probe sort\nbutton 1 142\n");
+  Sort_Profiles(S);
+  script("probe show\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  EXPECT_EQ(sort_title, "   Sample at 300 K");
+  EXPECT_EQ(show_title, "   Sample at 300 K");
+  EXPECT_EQ(sort_name, "  spaced.xy");
+  EXPECT_EQ(show_name, "  spaced.xy");
+}
+
+TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
+  add(1), add(2);
+  for (auto& p : S.ProfilePat) p.scat_var = "2theta", p.wavelengths = {1.54f, 0, 0, 0, 0};
+  S.ProfilePat[1].wavelengths[0] = 0;
+  S.ProfilePRF[1].File_Name = "  lead.xy  ";
+  S.Xspace.Present = "2theta";
+  std::string shown;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(129);
+    wkit::WGridGetCellString(1305, 1, 2, shown);
+  });
+  script("probe grid\nbutton 1 129\n");
+  std::string message;
+  EXPECT_EQ(Convert_Profiles_Xspace(S, "d-space", message), -1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, "  lead.xy");
+  EXPECT_EQ(message, "Invalid value of wavelength found in:\r  lead.xy\r");
 }
 
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
