@@ -242,6 +242,20 @@ TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
   EXPECT_EQ(message, "Invalid value of wavelength found in:\r  lead.xy\r");
 }
 
+TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
+  add(1), add(2);
+  // Cancel, then a refused profile kind: the two-profile menus all the same.
+  for (const std::string steps : {"button 2 140\n", "button 1 140\nbox 1 Operation not permitted\n"}) {
+    S.Plot_Mode = "single";
+    if (steps[7] == '1') S.ProfilePRF[0].Kind = "PRF";
+    script(steps);
+    Smoothing_Command(S, true);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(S.Plot_Mode, "multi") << steps;
+  }
+  EXPECT_EQ(S.nperfiles, 2);
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
