@@ -256,6 +256,15 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   EXPECT_EQ(S.nperfiles, 2);
 }
 
+TEST_F(PlotOpsDialogs, FileLegendsKeepTheirLeadingBlanks) {
+  Set_Axis_Legends(S, "Distance", false, "   r (A)   ", "  G(r)  ");
+  EXPECT_EQ(S.Xspace.Xaxis_Legend, "   r (A)");
+  EXPECT_EQ(S.Xspace.Yaxis_Legend, "  G(r)");
+  Set_Axis_Legends(S, "Distance", true);
+  EXPECT_EQ(S.Xspace.Xaxis_Legend, "Distance(R) (Angstroms)");
+  EXPECT_EQ(S.Xspace.Yaxis_Legend, "G(R) x 1000");
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
