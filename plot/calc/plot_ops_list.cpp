@@ -171,6 +171,14 @@ void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
   }
 }
 
+void Put_Real_Exact(int field, float v) {
+  for (const char* format : {"(f10.5)", "(f12.6)", "(g15.7)", "(g16.9)"}) {
+    wkit::WDialogPutReal(field, v, format);
+    double back = 0;
+    if (wkit::WDialogGetReal(field, back) && static_cast<float>(back) == v) return;
+  }
+}
+
 bool Linear_Map(float r, float p, float q, float& f, float& c) {
   if (p == r) return false;
   f = (q - r) / (p - r);
@@ -268,10 +276,10 @@ void Shift_Profiles(Plot_State& S, bool& error, std::string& message) {
   }
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Shift_Dialog::Id)) return;
-  wkit::WDialogPutReal(Shift_Dialog::Shift_X, S.Ops.Last_Shift_X);
-  wkit::WDialogPutReal(Shift_Dialog::Last_X, S.Ops.Last_Shift_X);
-  wkit::WDialogPutReal(Shift_Dialog::Shift_Y, S.Ops.Last_Shift_Y);
-  wkit::WDialogPutReal(Shift_Dialog::Last_Y, S.Ops.Last_Shift_Y);
+  Put_Real_Exact(Shift_Dialog::Shift_X, S.Ops.Last_Shift_X);
+  Put_Real_Exact(Shift_Dialog::Last_X, S.Ops.Last_Shift_X);
+  Put_Real_Exact(Shift_Dialog::Shift_Y, S.Ops.Last_Shift_Y);
+  Put_Real_Exact(Shift_Dialog::Last_Y, S.Ops.Last_Shift_Y);
   wkit::WDialogFieldState(Shift_Dialog::Last_X, wkit::FieldState::ReadOnly);
   wkit::WDialogFieldState(Shift_Dialog::Last_Y, wkit::FieldState::ReadOnly);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
@@ -336,10 +344,10 @@ void Focus_Profile(Plot_State& S, bool& error, std::string& message) {
   error = true;
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Focus_Dialog::Id)) return;
-  wkit::WDialogPutReal(Focus_Dialog::X_Min, S.Shown.x_min);
-  wkit::WDialogPutReal(Focus_Dialog::X_Max, S.Shown.x_max);
-  wkit::WDialogPutReal(Focus_Dialog::Y_Min, S.Shown.y_min);
-  wkit::WDialogPutReal(Focus_Dialog::Y_Max, S.Shown.y_max);
+  Put_Real_Exact(Focus_Dialog::X_Min, S.Shown.x_min);
+  Put_Real_Exact(Focus_Dialog::X_Max, S.Shown.x_max);
+  Put_Real_Exact(Focus_Dialog::Y_Min, S.Shown.y_min);
+  Put_Real_Exact(Focus_Dialog::Y_Max, S.Shown.y_max);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";

@@ -265,6 +265,28 @@ TEST_F(PlotOpsDialogs, FileLegendsKeepTheirLeadingBlanks) {
   EXPECT_EQ(S.Xspace.Yaxis_Legend, "G(R) x 1000");
 }
 
+TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
+  add(1), add(2);
+  S.Shown = {0.123456f, 2.718282f, -1.234567f, 1234.5678f};
+  const auto before = S.Shown;
+  bool error = true;
+  std::string message;
+  script("button 1 193\n");
+  Focus_Profile(S, error, message);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(S.Shown.x_min, before.x_min);
+  EXPECT_EQ(S.Shown.x_max, before.x_max);
+  EXPECT_EQ(S.Shown.y_min, before.y_min);
+  EXPECT_EQ(S.Shown.y_max, before.y_max);
+  S.Ops.Last_Shift_X = 0.012345f, S.Ops.Last_Shift_Y = 12.34567f;
+  const float y1 = S.ProfilePat[1].y[0];
+  script("button 1 143\n");
+  Shift_Profiles(S, error, message);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(S.ProfilePat[1].y[0], y1);  // the same steps again: nothing moves
+  EXPECT_EQ(S.Ops.Last_Shift_X, 0.012345f);
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
@@ -400,6 +422,27 @@ TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
   EXPECT_EQ(atoms.find(" K "), std::string::npos) << atoms;
   EXPECT_EQ(text::strip(group), "F m -3 m");
   std::filesystem::remove(out);
+}
+
+TEST_F(PlotOpsDialogs, HklGenSettingsOkKeepsTheConstantsInFull) {
+  add(1);
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths = {1.540599f, 1.544390f, 0, 0, 0};
+  S.Xspace.Present = "2theta";
+  int status = -1;
+  std::string message;
+  script("button 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_EQ(status, 0) << message;
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[0], 1.540599f);
+  S.ProfilePat[0].scat_var = "TOF";
+  S.ProfilePat[0].wavelengths = {6170.5678f, -1.234567f, 0, 0, 0};
+  S.Xspace.Present = "TOF";
+  script("button 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_EQ(status, 0) << message;
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[0], 6170.5678f);
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[1], -1.234567f);
 }
 
 TEST_F(PlotOpsDialogs, HklGenSettingsRefusals) {
