@@ -321,8 +321,8 @@ void Normalize_Monitor_Profiles(Plot_State& S, bool& error, std::string& message
   const float a = std::max(1.0f, static_cast<float>(sum / S.nperfiles));
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Monitor_Dialog::Id)) return;
-  wkit::WDialogPutReal(Monitor_Dialog::Average, a, "(f14.2)");
-  wkit::WDialogPutReal(Monitor_Dialog::Normalization, a, "(f14.2)");
+  Put_Real_Exact(Monitor_Dialog::Average, a);
+  Put_Real_Exact(Monitor_Dialog::Normalization, a);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";

@@ -287,6 +287,19 @@ TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
   EXPECT_EQ(S.Ops.Last_Shift_X, 0.012345f);
 }
 
+TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
+  add(3, 0, 1000), add(3, 0, 1001), add(3, 0, 1001);
+  S.Uniform_Profiles = true;
+  const float a = static_cast<float>(3002.0 / 3);
+  const float y0 = S.ProfilePat[0].y[0];
+  bool error = true;
+  std::string message;
+  script("button 1 146\n");
+  Normalize_Monitor_Profiles(S, error, message);
+  EXPECT_FALSE(error) << message;
+  EXPECT_EQ(S.ProfilePat[0].y[0], y0 * a / 1000.0f);
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
