@@ -300,6 +300,21 @@ TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
   EXPECT_EQ(S.ProfilePat[0].y[0], y0 * a / 1000.0f);
 }
 
+TEST_F(PlotOpsDialogs, MultipliersGoIntoTheGridInFull) {
+  add(1), add(1);
+  S.ProfilePat[0].y[1] = 123456, S.ProfilePat[0].y_max = 123456;
+  const float y1 = S.ProfilePat[1].y[0];
+  int status = 0;
+  std::string message;
+  // Maxima to 1000 for row 1; a typed multiplier of seven digits for row 2.
+  script("field 1666 159 1000\nbutton 1665 159\ncell 1527 159 2 1 1\nbutton 1532 159\nbutton 1333 159\n"
+         "field 1531 159 1.234567\nbutton 1529 159\ncell 1527 159 2 2 1\nbutton 1532 159\nbutton 1533 159\n");
+  Multiply_Shift_Normalize(S, status, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_NEAR(S.ProfilePat[0].y_max, 1000.0f, 1e-3f);
+  EXPECT_EQ(S.ProfilePat[1].y[0], y1 * 1.234567f);
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
