@@ -144,7 +144,7 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
       double v = 0;
       wkit::WDialogGetReal(b == Multiply_Dialog::Set_Shift ? Multiply_Dialog::Shift : Multiply_Dialog::Multiplier, v);
       for (int k = 1; k <= n; ++k)
-        wkit::WGridPutCellReal(Multiply_Dialog::Profiles, b == Multiply_Dialog::Set_Shift ? 3 : 4, k, v, "(f12.4)");
+        Put_Cell_Exact(Multiply_Dialog::Profiles, b == Multiply_Dialog::Set_Shift ? 3 : 4, k, static_cast<float>(v));
     } else if (b == Multiply_Dialog::Normalize) {
       double v = 0;
       wkit::WDialogGetReal(Multiply_Dialog::Maximum, v);
@@ -153,8 +153,8 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
         const float ymax = S.ProfilePat[static_cast<std::size_t>(k - 1)].y_max;
         // A zero maximum cannot be brought to the value: that row keeps 1.
         if (ymax == 0 || !std::isfinite(ymax)) flat = true;
-        wkit::WGridPutCellReal(Multiply_Dialog::Profiles, 4, k, ymax == 0 || !std::isfinite(ymax) ? 1.0 : v / ymax,
-                               "(f12.6)");
+        Put_Cell_Exact(Multiply_Dialog::Profiles, 4, k,
+                       ymax == 0 || !std::isfinite(ymax) ? 1.0f : static_cast<float>(v / ymax));
       }
       if (flat) Error_Message(S, "Some profiles have a zero maximum: their multiplier is left at 1");
     } else if (b == Multiply_Dialog::Apply) {

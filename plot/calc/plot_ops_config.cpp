@@ -37,10 +37,10 @@ void fill_show_grid(const Plot_State& S) {
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     wkit::WGridLabelRow(Show_Dialog::Profiles, i, fortran_io::write_I(i, 4));
-    wkit::WGridPutCellString(Show_Dialog::Profiles, 1, i, text::strip(S.ProfilePRF[k].File_Name));
-    wkit::WGridPutCellString(Show_Dialog::Profiles, 2, i, text::strip(S.ProfilePRF[k].Kind));
+    wkit::WGridPutCellString(Show_Dialog::Profiles, 1, i, text::rtrim(S.ProfilePRF[k].File_Name));
+    wkit::WGridPutCellString(Show_Dialog::Profiles, 2, i, text::rtrim(S.ProfilePRF[k].Kind));
     wkit::WGridPutCellCheckBox(Show_Dialog::Profiles, 3, i, Profile_Is_Shown(S, i - 1) ? 1 : 0);
-    wkit::WGridPutCellString(Show_Dialog::Profiles, 4, i, text::strip(S.ProfilePat[k].title));
+    wkit::WGridPutCellString(Show_Dialog::Profiles, 4, i, text::rtrim(S.ProfilePat[k].title));
   }
 }
 
@@ -100,7 +100,7 @@ void ShowProfile_Config(Plot_State& S) {
   if (prf) {
     wkit::WDialogPutString(
         Show_Dialog::Prf_File,
-        "File PRF loaded : " + text::strip(S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)].File_Name) +
+        "File PRF loaded : " + text::rtrim(S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)].File_Name) +
             " ");
     for (int k = 0; k < 4; ++k) wkit::WDialogPutCheckBox(boxes[k], *flags[k] ? 1 : 0);
   } else {
@@ -159,8 +159,8 @@ void Play_Profiles(Plot_State& S) {
     wkit::WDialogSelect(Player_Dialog::Id);
     wkit::WDialogPutTrackbar(Player_Dialog::Progress, c);
     wkit::WDialogPutString(Player_Dialog::Profile,
-                           text::strip(S.ProfilePRF[static_cast<std::size_t>(c - 1)].File_Name));
-    wkit::WDialogPutString(Player_Dialog::Title, text::strip(p.title));
+                           text::rtrim(S.ProfilePRF[static_cast<std::size_t>(c - 1)].File_Name));
+    wkit::WDialogPutString(Player_Dialog::Title, text::rtrim(p.title));
     if (p.t_sample > 0.0001f) {
       wkit::WDialogPutString(Player_Dialog::Temperature, fortran_io::write_F(p.t_sample, 8, 2) +
                                                              (first_showing ? " K   " : " K    ") +

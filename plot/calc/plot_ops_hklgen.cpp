@@ -204,19 +204,19 @@ void Change_HKLGen_Settings(Plot_State& S, int& status, std::string& message) {
   using FS = wkit::FieldState;
   if (xs == "2theta") {
     wkit::WDialogPutRadioButton(Hkl_Space_Dialog::Two_Theta);
-    wkit::WDialogPutReal(Hkl_Space_Dialog::Wavelength, p.wavelengths[0], "(f10.5)");
+    Put_Real_Exact(Hkl_Space_Dialog::Wavelength, p.wavelengths[0]);
     for (int f : {Hkl_Space_Dialog::Tof, Hkl_Space_Dialog::Dtt1, Hkl_Space_Dialog::Dtt2})
       wkit::WDialogFieldState(f, FS::Disabled);
   } else if (xs == "TOF") {
     wkit::WDialogPutRadioButton(Hkl_Space_Dialog::Tof);
-    wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt1, p.wavelengths[0], "(f12.4)");
-    wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt2, p.wavelengths[1], "(f12.4)");
+    Put_Real_Exact(Hkl_Space_Dialog::Dtt1, p.wavelengths[0]);
+    Put_Real_Exact(Hkl_Space_Dialog::Dtt2, p.wavelengths[1]);
     for (int f : {Hkl_Space_Dialog::Two_Theta, Hkl_Space_Dialog::Wavelength}) wkit::WDialogFieldState(f, FS::Disabled);
   } else if (xs == "d-space" || xs == "q-space" || xs == "s-space") {
-    if (own == "2theta") wkit::WDialogPutReal(Hkl_Space_Dialog::Wavelength, p.wavelengths[0], "(f10.5)");
+    if (own == "2theta") Put_Real_Exact(Hkl_Space_Dialog::Wavelength, p.wavelengths[0]);
     if (own == "TOF") {
-      wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt1, p.wavelengths[0], "(f12.4)");
-      wkit::WDialogPutReal(Hkl_Space_Dialog::Dtt2, p.wavelengths[1], "(f12.4)");
+      Put_Real_Exact(Hkl_Space_Dialog::Dtt1, p.wavelengths[0]);
+      Put_Real_Exact(Hkl_Space_Dialog::Dtt2, p.wavelengths[1]);
     }
     for (int f : {Hkl_Space_Dialog::Two_Theta, Hkl_Space_Dialog::Tof, Hkl_Space_Dialog::Wavelength,
                   Hkl_Space_Dialog::Dtt1, Hkl_Space_Dialog::Dtt2})

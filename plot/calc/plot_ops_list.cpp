@@ -63,8 +63,8 @@ void selection_dialog(Plot_State& S, int dialog, int grid, int manual_box, std::
   for (int i = 1; i <= n; ++i) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i - 1)];
     wkit::WGridLabelRow(grid, i, fortran_io::write_I(i, 4));
-    wkit::WGridPutCellString(grid, 1, i, text::strip(r.File_Name));
-    wkit::WGridPutCellString(grid, 2, i, text::strip(r.Kind));
+    wkit::WGridPutCellString(grid, 1, i, text::rtrim(r.File_Name));
+    wkit::WGridPutCellString(grid, 2, i, text::rtrim(r.Kind));
     wkit::WGridPutCellCheckBox(grid, 3, i, 0);
     if (result_kind(r)) wkit::WGridStateCell(grid, 3, i, wkit::FieldState::ReadOnly);
   }
@@ -164,10 +164,26 @@ void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
     wkit::WGridLabelRow(Sort_Dialog::Profiles, i, fortran_io::write_I(i, 4));
     wkit::WGridPutCellString(Sort_Dialog::Profiles, 1, i,
-                             text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
-    wkit::WGridPutCellString(Sort_Dialog::Profiles, 2, i, text::strip(p.title));
+                             text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
+    wkit::WGridPutCellString(Sort_Dialog::Profiles, 2, i, text::rtrim(p.title));
     wkit::WGridPutCellReal(Sort_Dialog::Profiles, 3, i, p.t_sample, "(f10.3)");
     wkit::WGridPutCellReal(Sort_Dialog::Profiles, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
+  }
+}
+
+void Put_Real_Exact(int field, float v) {
+  for (const char* format : {"(f10.5)", "(f12.6)", "(g15.7)", "(g16.9)"}) {
+    wkit::WDialogPutReal(field, v, format);
+    double back = 0;
+    if (wkit::WDialogGetReal(field, back) && static_cast<float>(back) == v) return;
+  }
+}
+
+void Put_Cell_Exact(int grid, int column, int row, float v) {
+  for (const char* format : {"(f12.4)", "(f12.6)", "(g15.7)", "(g16.9)"}) {
+    wkit::WGridPutCellReal(grid, column, row, v, format);
+    double back = 0;
+    if (wkit::WGridGetCellReal(grid, column, row, back) && static_cast<float>(back) == v) return;
   }
 }
 
@@ -268,10 +284,10 @@ void Shift_Profiles(Plot_State& S, bool& error, std::string& message) {
   }
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Shift_Dialog::Id)) return;
-  wkit::WDialogPutReal(Shift_Dialog::Shift_X, S.Ops.Last_Shift_X);
-  wkit::WDialogPutReal(Shift_Dialog::Last_X, S.Ops.Last_Shift_X);
-  wkit::WDialogPutReal(Shift_Dialog::Shift_Y, S.Ops.Last_Shift_Y);
-  wkit::WDialogPutReal(Shift_Dialog::Last_Y, S.Ops.Last_Shift_Y);
+  Put_Real_Exact(Shift_Dialog::Shift_X, S.Ops.Last_Shift_X);
+  Put_Real_Exact(Shift_Dialog::Last_X, S.Ops.Last_Shift_X);
+  Put_Real_Exact(Shift_Dialog::Shift_Y, S.Ops.Last_Shift_Y);
+  Put_Real_Exact(Shift_Dialog::Last_Y, S.Ops.Last_Shift_Y);
   wkit::WDialogFieldState(Shift_Dialog::Last_X, wkit::FieldState::ReadOnly);
   wkit::WDialogFieldState(Shift_Dialog::Last_Y, wkit::FieldState::ReadOnly);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
@@ -313,8 +329,8 @@ void Normalize_Monitor_Profiles(Plot_State& S, bool& error, std::string& message
   const float a = std::max(1.0f, static_cast<float>(sum / S.nperfiles));
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Monitor_Dialog::Id)) return;
-  wkit::WDialogPutReal(Monitor_Dialog::Average, a, "(f14.2)");
-  wkit::WDialogPutReal(Monitor_Dialog::Normalization, a, "(f14.2)");
+  Put_Real_Exact(Monitor_Dialog::Average, a);
+  Put_Real_Exact(Monitor_Dialog::Normalization, a);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";
@@ -336,10 +352,10 @@ void Focus_Profile(Plot_State& S, bool& error, std::string& message) {
   error = true;
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Focus_Dialog::Id)) return;
-  wkit::WDialogPutReal(Focus_Dialog::X_Min, S.Shown.x_min);
-  wkit::WDialogPutReal(Focus_Dialog::X_Max, S.Shown.x_max);
-  wkit::WDialogPutReal(Focus_Dialog::Y_Min, S.Shown.y_min);
-  wkit::WDialogPutReal(Focus_Dialog::Y_Max, S.Shown.y_max);
+  Put_Real_Exact(Focus_Dialog::X_Min, S.Shown.x_min);
+  Put_Real_Exact(Focus_Dialog::X_Max, S.Shown.x_max);
+  Put_Real_Exact(Focus_Dialog::Y_Min, S.Shown.y_min);
+  Put_Real_Exact(Focus_Dialog::Y_Max, S.Shown.y_max);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";

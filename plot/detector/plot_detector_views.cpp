@@ -360,8 +360,8 @@ void Show_Numor_Info() {
   auto& D = Detector();
   const SXTAL_Numor_Type* n = Current_Numor_Record();
   if (!n) return;
-  wkit::WDialogPutString(DI::Header_Field, text::strip(n->Header));
-  wkit::WDialogPutString(DI::Title_Field, text::strip(n->Title));
+  wkit::WDialogPutString(DI::Header_Field, text::rtrim(n->Header));
+  wkit::WDialogPutString(DI::Title_Field, text::rtrim(n->Title));
   wkit::WDialogPutString(DI::Reflection_Field, Reflection_Line(*n));
   if (D.Rlu_View) {
     wkit::WDialogPutInteger(DI::Frames_Field, D.N_Frames);

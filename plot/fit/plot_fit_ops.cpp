@@ -56,7 +56,7 @@ void Difference_Command(Plot_State& S) {
   std::vector<std::string> items;
   for (int i = 0; i < S.nperfiles; ++i)
     items.push_back((text::rtrim(fortran_io::write_I(i + 1, 5)) + ". " +
-                     text::strip(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name))
+                     text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name))
                         .substr(0, 20));
   if (!wkit::WDialogLoad(139)) return;
   wkit::WDialogPutMenu(1226, items, 1);

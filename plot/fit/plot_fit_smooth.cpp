@@ -52,9 +52,8 @@ void smooth(Diffraction_Pattern& p, bool fourier, float w) {
   else TELK_Smoothing::Smooth_5_Points(p.y.data(), std::min<std::ptrdiff_t>(p.npts, static_cast<std::ptrdiff_t>(p.y.size())));
 }
 
-}  // namespace
-
-void Smoothing_Command(Plot_State& S, bool fourier) {
+// Dialog 140 and the smoothing it asks for.
+void smoothing(Plot_State& S, bool fourier) {
   if (S.nperfiles < 1) return;
   Register_Fit_Tables();
   if (!wkit::WDialogLoad(140)) return;
@@ -123,6 +122,13 @@ void Smoothing_Command(Plot_State& S, bool fourier) {
       smooth(S.ProfilePat[static_cast<std::size_t>(k)], fourier, w);
     }
   }
+}
+
+}  // namespace
+
+// The menus and the plot follow after every way out of the dialog.
+void Smoothing_Command(Plot_State& S, bool fourier) {
+  smoothing(S, fourier);
   if (S.nperfiles >= 2) Set_Menus_Graph2D(S);
   Plot_Refresh(S);
 }

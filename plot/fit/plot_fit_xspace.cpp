@@ -37,7 +37,7 @@ bool constants_grid(Plot_State& S, bool tof) {
   wkit::WGridRows(grid, std::max(S.nperfiles, 1));
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellString(grid, 1, i, text::strip(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
+    wkit::WGridPutCellString(grid, 1, i, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
     put_constant(grid, 2, i, p.wavelengths[0]);
     put_constant(grid, 3, i, p.wavelengths[1]);
   }
@@ -89,7 +89,7 @@ int check_constants(Plot_State& S, bool tof, std::string& message) {
   int code = 0;
   for (int i = 0; i < S.nperfiles; ++i)
     if (!(S.ProfilePat[static_cast<std::size_t>(i)].wavelengths[0] > 0)) {
-      message += text::strip(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name) + "\r";
+      message += text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name) + "\r";
       code = -1;
     }
   return code;
@@ -115,7 +115,7 @@ void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflectio
   XS::Xspace_Report rep;
   for (const auto step : chain)
     XS::Convert_Pattern_Xspace(p, step, {&r.Refl_Position, &r.Excluded_Low, &r.Excluded_High, &r.Num_Excluded}, rep);
-  const std::string name = text::strip(r.File_Name);
+  const std::string name = text::rtrim(r.File_Name);
   // The regions are visited from the last to the first: their boxes too.
   for (auto k = rep.deleted_regions.rbegin(); k != rep.deleted_regions.rend(); ++k)
     Error_Message(S, "The excluded region No. " + fortran_io::write_I(*k, 3) + " of\r" + name +

@@ -90,7 +90,7 @@ void check_positive(const Diffraction_Pattern& pat, const std::string& file, con
     return;
   }
   code = -1;
-  message = two_lines(what + " - Value incorrect for " + text::strip(file), "Operation cancelled.");
+  message = two_lines(what + " - Value incorrect for " + text::rtrim(file), "Operation cancelled.");
 }
 
 void register_constant_dialogs() {
@@ -121,7 +121,7 @@ bool ask_constants(Diffraction_Pattern& pat, const std::string& file, bool tof) 
   register_constant_dialogs();
   const int dialog = tof ? 134 : 124;
   if (!wkit::WDialogLoad(dialog)) return false;
-  wkit::WDialogPutString(1315, text::strip(file));
+  wkit::WDialogPutString(1315, text::rtrim(file));
   wkit::WDialogFieldState(1315, wkit::FieldState::ReadOnly);
   wkit::WDialogPutReal(tof ? 1316 : 1314, pat.wavelengths[0], "(f12.6)");
   if (tof) wkit::WDialogPutReal(1317, pat.wavelengths[1], "(f12.6)");
@@ -229,8 +229,8 @@ void Set_Axis_Legends(Plot_State& S, const std::string& word, bool prf, const st
   };
   for (const Row& r : rows) {
     if (w != r.word) continue;
-    S.Xspace.Xaxis_Legend = text::strip(x_legend).empty() ? r.x : text::strip(x_legend).substr(0, 40);
-    S.Xspace.Yaxis_Legend = is_general(w) && !text::strip(y_legend).empty() ? text::strip(y_legend).substr(0, 40) : r.y;
+    S.Xspace.Xaxis_Legend = text::strip(x_legend).empty() ? r.x : text::rtrim(x_legend.substr(0, 40));
+    S.Xspace.Yaxis_Legend = is_general(w) && !text::strip(y_legend).empty() ? text::rtrim(y_legend.substr(0, 40)) : r.y;
     if (r.checked) wkit::WMenuSetState(r.checked, MenuState::Checked, 1);
     for (int item : r.enabled) wkit::WMenuSetState(item, MenuState::Enabled, 1);
     return;

@@ -104,6 +104,19 @@ TEST(PlotOps, AnodeWithinOneHundredth) {
   EXPECT_EQ(Anode_Option(0.03f), 1);
 }
 
+TEST(PlotOps, ConstantChecksNameTheFileWithItsLeadingBlanks) {
+  Diffraction_Pattern p;
+  p.wavelengths = {0, 0, 0, 0, 0};
+  int code = 0;
+  std::string message;
+  Check_Lambda_Positive(p, "  lead.xy   ", code, message);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(message, "lambda<=0 - Value incorrect for   lead.xy\rOperation cancelled.");
+  p.wavelengths[0] = 1000;
+  Check_Dtt1_Positive(p, "  lead.xy   ", code, message);
+  EXPECT_EQ(code, 0);
+}
+
 TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
   EXPECT_EQ(Excluded_Region_Text(2, 10.5f, 12.25f), "( 2)     10.5000 /     12.2500");
   Plot_State S;
@@ -129,6 +142,7 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 #include <unistd.h>
 
 #include "kits/wkit/wkit.h"
+#include "plot/fit/plot_fit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
@@ -178,6 +192,127 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   script("button 1408 119\nbutton 2 119\n");
   ShowProfile_Config(S);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
+}
+
+TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
+  add(1), add(2);
+  S.ProfilePat[0].title = "   Sample at 300 K   ";
+  S.ProfilePRF[1].File_Name = "  spaced.xy  ";
+  std::string sort_title, show_title, show_name, sort_name;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "sort") {
+      wkit::WDialogSelect(Sort_Dialog::Id);
+      wkit::WGridGetCellString(Sort_Dialog::Profiles, 2, 1, sort_title);
+      wkit::WGridGetCellString(Sort_Dialog::Profiles, 1, 2, sort_name);
+    } else {
+      wkit::WDialogSelect(Show_Dialog::Id);
+      wkit::WGridGetCellString(Show_Dialog::Profiles, 4, 1, show_title);
+      wkit::WGridGetCellString(Show_Dialog::Profiles, 1, 2, show_name);
+    }
+  });
+  script("probe sort\nbutton 1 142\n");
+  Sort_Profiles(S);
+  script("probe show\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  EXPECT_EQ(sort_title, "   Sample at 300 K");
+  EXPECT_EQ(show_title, "   Sample at 300 K");
+  EXPECT_EQ(sort_name, "  spaced.xy");
+  EXPECT_EQ(show_name, "  spaced.xy");
+}
+
+TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
+  add(1), add(2);
+  for (auto& p : S.ProfilePat) p.scat_var = "2theta", p.wavelengths = {1.54f, 0, 0, 0, 0};
+  S.ProfilePat[1].wavelengths[0] = 0;
+  S.ProfilePRF[1].File_Name = "  lead.xy  ";
+  S.Xspace.Present = "2theta";
+  std::string shown;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(129);
+    wkit::WGridGetCellString(1305, 1, 2, shown);
+  });
+  script("probe grid\nbutton 1 129\n");
+  std::string message;
+  EXPECT_EQ(Convert_Profiles_Xspace(S, "d-space", message), -1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, "  lead.xy");
+  EXPECT_EQ(message, "Invalid value of wavelength found in:\r  lead.xy\r");
+}
+
+TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
+  add(1), add(2);
+  // Cancel, then a refused profile kind: the two-profile menus all the same.
+  for (const std::string steps : {"button 2 140\n", "button 1 140\nbox 1 Operation not permitted\n"}) {
+    S.Plot_Mode = "single";
+    if (steps[7] == '1') S.ProfilePRF[0].Kind = "PRF";
+    script(steps);
+    Smoothing_Command(S, true);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(S.Plot_Mode, "multi") << steps;
+  }
+  EXPECT_EQ(S.nperfiles, 2);
+}
+
+TEST_F(PlotOpsDialogs, FileLegendsKeepTheirLeadingBlanks) {
+  Set_Axis_Legends(S, "Distance", false, "   r (A)   ", "  G(r)  ");
+  EXPECT_EQ(S.Xspace.Xaxis_Legend, "   r (A)");
+  EXPECT_EQ(S.Xspace.Yaxis_Legend, "  G(r)");
+  Set_Axis_Legends(S, "Distance", true);
+  EXPECT_EQ(S.Xspace.Xaxis_Legend, "Distance(R) (Angstroms)");
+  EXPECT_EQ(S.Xspace.Yaxis_Legend, "G(R) x 1000");
+}
+
+TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
+  add(1), add(2);
+  S.Shown = {0.123456f, 2.718282f, -1.234567f, 1234.5678f};
+  const auto before = S.Shown;
+  bool error = true;
+  std::string message;
+  script("button 1 193\n");
+  Focus_Profile(S, error, message);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(S.Shown.x_min, before.x_min);
+  EXPECT_EQ(S.Shown.x_max, before.x_max);
+  EXPECT_EQ(S.Shown.y_min, before.y_min);
+  EXPECT_EQ(S.Shown.y_max, before.y_max);
+  S.Ops.Last_Shift_X = 0.012345f, S.Ops.Last_Shift_Y = 12.34567f;
+  const float y1 = S.ProfilePat[1].y[0];
+  script("button 1 143\n");
+  Shift_Profiles(S, error, message);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(S.ProfilePat[1].y[0], y1);  // the same steps again: nothing moves
+  EXPECT_EQ(S.Ops.Last_Shift_X, 0.012345f);
+}
+
+TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
+  add(3, 0, 1000), add(3, 0, 1001), add(3, 0, 1001);
+  S.Uniform_Profiles = true;
+  const float a = static_cast<float>(3002.0 / 3);
+  const float y0 = S.ProfilePat[0].y[0];
+  bool error = true;
+  std::string message;
+  script("button 1 146\n");
+  Normalize_Monitor_Profiles(S, error, message);
+  EXPECT_FALSE(error) << message;
+  EXPECT_EQ(S.ProfilePat[0].y[0], y0 * a / 1000.0f);
+}
+
+TEST_F(PlotOpsDialogs, MultipliersGoIntoTheGridInFull) {
+  add(1), add(1);
+  S.ProfilePat[0].y[1] = 123456, S.ProfilePat[0].y_max = 123456;
+  const float y1 = S.ProfilePat[1].y[0];
+  int status = 0;
+  std::string message;
+  // Maxima to 1000 for row 1; a typed multiplier of seven digits for row 2.
+  script("field 1666 159 1000\nbutton 1665 159\ncell 1527 159 2 1 1\nbutton 1532 159\nbutton 1333 159\n"
+         "field 1531 159 1.234567\nbutton 1529 159\ncell 1527 159 2 2 1\nbutton 1532 159\nbutton 1533 159\n");
+  Multiply_Shift_Normalize(S, status, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_NEAR(S.ProfilePat[0].y_max, 1000.0f, 1e-3f);
+  EXPECT_EQ(S.ProfilePat[1].y[0], y1 * 1.234567f);
 }
 
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
@@ -315,6 +450,27 @@ TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
   EXPECT_EQ(atoms.find(" K "), std::string::npos) << atoms;
   EXPECT_EQ(text::strip(group), "F m -3 m");
   std::filesystem::remove(out);
+}
+
+TEST_F(PlotOpsDialogs, HklGenSettingsOkKeepsTheConstantsInFull) {
+  add(1);
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths = {1.540599f, 1.544390f, 0, 0, 0};
+  S.Xspace.Present = "2theta";
+  int status = -1;
+  std::string message;
+  script("button 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_EQ(status, 0) << message;
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[0], 1.540599f);
+  S.ProfilePat[0].scat_var = "TOF";
+  S.ProfilePat[0].wavelengths = {6170.5678f, -1.234567f, 0, 0, 0};
+  S.Xspace.Present = "TOF";
+  script("button 1 157\n");
+  Change_HKLGen_Settings(S, status, message);
+  EXPECT_EQ(status, 0) << message;
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[0], 6170.5678f);
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[1], -1.234567f);
 }
 
 TEST_F(PlotOpsDialogs, HklGenSettingsRefusals) {

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "kits/wkit/wkit.h"
+#include "platform/os.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "plot/detector/plot_detector.h"
 
@@ -263,6 +264,33 @@ TEST(DetectorReadout, CrossSectionsInterpolateAndKeepPointsOffTheImage) {
   EXPECT_NEAR(D.Cross_Profile[10], 4.0f + 225.0f, 1e-4f);  // on a pixel: that pixel's value
   EXPECT_EQ(D.Cross_Profile[49], -1.0f);
   EXPECT_EQ(D.Cross_Profile[58], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+const bool kOffscreenPanel = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+TEST(DetectorPanel, HeaderAndTitleKeepTheirLeadingBlanks) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  SXTAL_Numor_Type n;
+  ID::Init_SXTAL_Numor(n, 4, 4, 1);
+  n.Num_Frames = 1;
+  n.Scan_Type = "omega";
+  n.Header = "  4711 sample    ";
+  n.Title = "   cooling run   ";
+  load(3, n);
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  wkit::WDialogSelect(Detector_Ids::Panel);
+  Show_Numor_Info();
+  std::string header, title;
+  wkit::WDialogGetString(Detector_Ids::Header_Field, header);
+  wkit::WDialogGetString(Detector_Ids::Title_Field, title);
+  wkit::WDialogUnload(Detector_Ids::Panel);
+  EXPECT_EQ(header, "  4711 sample");
+  EXPECT_EQ(title, "   cooling run");
 }
 
 }  // namespace
