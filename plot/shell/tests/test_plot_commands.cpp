@@ -2064,6 +2064,34 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
+// A resize redraws with the limits last asked for: a zoom survives a redraw
+// at the full extent (the preference dialog's Apply), a right click does not.
+TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
+  auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    Ihand_QuickView(*S, m);
+  };
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const View home = S->QV.Home;
+  to_quick_view(wkit::MessageKind::ButtonDown, 400, 300, 1);
+  to_quick_view(wkit::MessageKind::ButtonUp, 700, 500, 1);
+  const View zoom = S->QV.Shown;
+  ASSERT_GT(zoom.x_min, home.x_min);
+  Plot_QuickView(*S, S->QV.Home);
+  to_quick_view(wkit::MessageKind::Resize, 0, 0);
+  EXPECT_FLOAT_EQ(S->QV.Shown.x_min, zoom.x_min);
+  EXPECT_FLOAT_EQ(S->QV.Shown.y_max, zoom.y_max);
+  to_quick_view(wkit::MessageKind::ButtonDown, 500, 400, 3);
+  to_quick_view(wkit::MessageKind::Resize, 0, 0);
+  EXPECT_FLOAT_EQ(S->QV.Shown.x_min, home.x_min);
+  EXPECT_FLOAT_EQ(S->QV.Shown.y_min, home.y_min);
+  send(40114);
+}
+
 // A scan whose files are all unreadable keeps the last plot: an expose of
 // the window shows it again, not the empty picture of the opening.
 TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
