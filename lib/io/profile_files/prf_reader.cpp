@@ -239,8 +239,10 @@ bool header_of_current_kind(const std::string& l2, bool rules, Header& hd, bool&
   pat.scat_var = tof ? "TOF" : energy ? "Energy" : "2theta";
   pat.wavelengths[0] = tof ? hd.c1 : hd.lambda1;
   pat.wavelengths[1] = tof ? hd.c2 : hd.lambda2;
-  if (hd.P < 1 || hd.P > Max_Prf_Phases) {
-    message = "ERROR: the number of phases must be 1 to 16, read " + std::to_string(hd.P);
+  // A profile without phases is read (the older program's rules want one).
+  const int least = rules ? 1 : 0;
+  if (hd.P < least || hd.P > Max_Prf_Phases) {
+    message = "ERROR: the number of phases must be " + std::to_string(least) + " to 16, read " + std::to_string(hd.P);
     return false;
   }
   r.Num_Phases = hd.P;
