@@ -525,7 +525,7 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   int n = 0, npk = 0;
   if (l4.find(':') == std::string::npos) return why = "ERROR: Reading npts in XRF file, ':' is missing!", false;
   if (!count_after_colon(l4, n)) return why = "ERROR: Reading npts in XRF file", false;
-  unit.read(l5, 256);
+  if (!unit.read(l5, 256)) l5 = l4;  // a failed read keeps the text before it
   if (l5.find(':') == std::string::npos) return why = "ERROR: Reading npeaks in XRF file, ':' is missing!", false;
   if (!count_after_colon(l5, npk)) return why = "ERROR: Reading npeaks in XRF file", false;
   unit.read(l6, 256);

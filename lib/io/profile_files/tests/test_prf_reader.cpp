@@ -280,7 +280,9 @@ TEST(PrfReader, FittedPeakFiles) {
              {"t\nxrft\n\n Number of points: 2000000000\n Peaks: 0\nh\n 1 2 3 4 5\n",
               "ERROR: Reading numeric line #     2 in XRF file"},
              {"t\nxrft\n\n Number of points: 1\n Peaks: 2000000000\nh\n 1 2 3 4 5\n",
-              "ERROR: Reading numeric line #     1 in XRF file"}};
+              "ERROR: Reading numeric line #     1 in XRF file"},
+             // the file ends at the points line: the peaks are read from it too
+             {"t\nxrft\n\n Number of points: 1\n", "ERROR: Reading numeric line #     1 in XRF file"}};
   {
     // More peaks than points: the N lines are all peak lines, and are read.
     TELK_Pattern_Files::Diffraction_Pattern pat;
