@@ -266,7 +266,8 @@ TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
   Plot_State S = with_defaults();
   S.Prefs.MainWin_Width = 1024;
   S.Prefs.Env_TextEditor = "my editor";
-  S.Prefs.Env_MainProgramExe = "/opt/suite/zdvk";
+  S.Prefs.Env_MainProgramExe = " /opt/suite/zdvk";  // leading blanks stay
+  S.Prefs.Env_ConsolePrefix = "  xterm -e";
   S.Prefs.Profile_Styles[11].MatchColour = false;
   S.Prefs.Profile_Styles[11].MarkerSize = -3;
   S.Prefs.G2D_TitleSingle = "Brucite at 300 K";
