@@ -1013,6 +1013,27 @@ TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
   EXPECT_NEAR(shown, 7000.0, 1e-3);
 }
 
+// The background and peak files name the first profile's format as the
+// reader stored it, its leading blanks kept.
+TEST_F(PlotCommands, BackgroundAndPeakFilesKeepTheFormatsLeadingBlanks) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->ProfilePat.front().instrument = "  0  - Free format";
+  S->Background_Points = {{20, 100}, {40, 90}};
+  S->Detected_Peaks = {{30, 500, 10, 95}};
+  const std::string bgr = (files.dir / "lead.bgr").string(), aps = (files.dir / "lead.aps").string();
+  fs::remove(bgr), fs::remove(aps);
+  answered(40002, "selector " + bgr + "\n");
+  answered(40010, "selector " + aps + "\n");
+  for (const auto& f : {bgr, aps}) {
+    std::ifstream in(f);
+    std::string l1, l2;
+    std::getline(in, l1), std::getline(in, l2);
+    EXPECT_EQ(l2, "! Format    :   0  - Free format") << f;
+  }
+}
+
 // The peak search's type sets the fit's wavelengths: Co doublet here.
 TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   start();
