@@ -484,8 +484,7 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
   for (const auto& f : files) {
     if (S.nperfiles >= MaxProfiles) {
       Error_Message(S, "The maximum number of profiles has been attained!");
-      S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
-      return;
+      return;  // the series flag is left as it was
     }
     std::printf(" Reading file: %s\n", text::strip(f).c_str());
     Diffraction_Pattern pat;

@@ -1034,6 +1034,24 @@ TEST_F(PlotCommands, BackgroundAndPeakFilesKeepTheFormatsLeadingBlanks) {
   }
 }
 
+// A buffer that meets the full list stops there: the files read so far stay
+// and the flag of a uniform series is left as it was.
+TEST_F(PlotCommands, BufferIntoAFullListKeepsTheUniformFlag) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  const int full = 2000;
+  S->ProfilePat.resize(full - 1, S->ProfilePat.front());
+  S->ProfilePRF.resize(full - 1, S->ProfilePRF.front());
+  S->Selection_Marks.resize(full - 1, 1);
+  S->nperfiles = full - 1;
+  S->Uniform_Profiles = true;
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n"
+                  "box 1 The maximum number of profiles has been attained!\n");
+  EXPECT_EQ(S->nperfiles, full);
+  EXPECT_TRUE(S->Uniform_Profiles);
+}
+
 // The peak search's type sets the fit's wavelengths: Co doublet here.
 TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   start();
