@@ -342,7 +342,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
   for (const auto& n : names) {
     if (!platform::file_exists(n)) {
       Error_Message(S, "ERROR: file not found: " + n);
-      break;
+      return;  // as an unreadable file: the call ends, the series flag stays
     }
     if (code == 14) {
       std::vector<Diffraction_Pattern> banks;

@@ -1052,6 +1052,19 @@ TEST_F(PlotCommands, BufferIntoAFullListKeepsTheUniformFlag) {
   EXPECT_TRUE(S->Uniform_Profiles);
 }
 
+// A data file that is gone ends the opening at once: the series flag of
+// the profiles loaded before stays.
+TEST_F(PlotCommands, MissingDataFileLeavesTheUniformFlag) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_TRUE(S->Uniform_Profiles);
+  wkit::set_script(script("box 1 ERROR: file not found\n"));
+  Open_Data_Files(*S, (files.dir / "gone.xy").string());
+  wkit::end_script();
+  EXPECT_EQ(S->nperfiles, 5);
+  EXPECT_TRUE(S->Uniform_Profiles);
+}
+
 // The peak search's type sets the fit's wavelengths: Co doublet here.
 TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   start();
