@@ -1063,6 +1063,12 @@ TEST_F(PlotCommands, MissingDataFileLeavesTheUniformFlag) {
   wkit::end_script();
   EXPECT_EQ(S->nperfiles, 5);
   EXPECT_TRUE(S->Uniform_Profiles);
+  // Each profile keeps the format word it was read with beside its kind.
+  EXPECT_EQ(S->ProfilePRF.back().Kind, "DATA");
+  EXPECT_EQ(S->ProfilePRF.back().Instrument_Name, "");  // a buffer's files: blank
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  ASSERT_EQ(S->nperfiles, 6);
+  EXPECT_EQ(S->ProfilePRF.back().Instrument_Name, "XYSIGMA");
 }
 
 // The peak search's type sets the fit's wavelengths: Co doublet here.
