@@ -259,6 +259,7 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
   for (std::size_t k = 1; k < 10 && k < pat.y_calc.size() && static_cast<int>(k) < pat.npts; ++k) calc += pat.y_calc[k];
   const bool rietv = S.nperfiles + 1 <= 20 && calc > 1.0e-4;
   refl.Kind = rietv ? "RIETV" : "DATA";
+  refl.Instrument_Name = text::rtrim(Data_Format_Words()[static_cast<std::size_t>(code - 1)]);  // the format word
   refl.Num_Phases = 1;
   if (!Append_Profile(S, std::move(pat), std::move(refl))) return false;
   if (!Accept_New_Profiles(S, 1)) return true;
@@ -342,7 +343,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
   for (const auto& n : names) {
     if (!platform::file_exists(n)) {
       Error_Message(S, "ERROR: file not found: " + n);
-      break;
+      return;  // as an unreadable file: the call ends, the series flag stays
     }
     if (code == 14) {
       std::vector<Diffraction_Pattern> banks;
@@ -364,6 +365,7 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
           refl.Directory = platform::current_directory() + "/" + refl.Directory;
         while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
         refl.Kind = "DATA";
+        refl.Instrument_Name = text::rtrim(Data_Format_Words()[13]);
         refl.Num_Phases = 1;
         // Each bank checked against the others' space: a refused one goes alone.
         if (Append_Profile(S, std::move(b), std::move(refl)) && Accept_New_Profiles(S, 1)) ++kept;
@@ -484,8 +486,7 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
   for (const auto& f : files) {
     if (S.nperfiles >= MaxProfiles) {
       Error_Message(S, "The maximum number of profiles has been attained!");
-      S.Uniform_Profiles = before == 0 && S.nperfiles >= 2;
-      return;
+      return;  // the series flag is left as it was
     }
     std::printf(" Reading file: %s\n", text::strip(f).c_str());
     Diffraction_Pattern pat;

@@ -180,7 +180,7 @@ void Save_Background_File(Plot_State& S, bool& error, std::string& message) {
     message = "Cancelled";
     return;
   }
-  const std::string format = S.nperfiles > 0 ? text::strip(S.ProfilePat.front().instrument) : std::string();
+  const std::string format = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().instrument) : std::string();
   if (!PK::Write_Background_Points_File(name, First_Profile_File(S), format, S.Background_Points)) {
     message = "Unable to write background points data file!";
     return;
@@ -363,7 +363,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
   }
   std::vector<PK::Peak_Entry> peaks;
   for (const auto& p : S.Detected_Peaks) peaks.push_back({p.position, p.height, p.background});
-  const std::string instrument = S.nperfiles > 0 ? text::strip(S.ProfilePat.front().instrument) : std::string();
+  const std::string instrument = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().instrument) : std::string();
   const std::string word = text::rtrim(format);
   std::string body, name;
   if (word == "FreeFormat") {

@@ -334,11 +334,12 @@ bool read_environment(Pref_Lines& r, Preferences& P) {
   }
   // Lines 14 and 15 may be missing: each is taken back when it is not one.
   if (!r.next(w)) return false;
-  if (r.l.find("zdvk") != std::string::npos) P.Env_MainProgramExe = text::strip(r.l).substr(0, 30);
+  // Trimmed of trailing blanks: leading ones stay, as written.
+  if (r.l.find("zdvk") != std::string::npos) P.Env_MainProgramExe = text::rtrim(r.l).substr(0, 30);
   else --r.at;
   if (!r.next(w)) return false;
   if (r.l.find('<') != std::string::npos) --r.at;
-  else if (!text::strip(r.l).empty()) P.Env_ConsolePrefix = text::strip(r.l).substr(0, 30);
+  else if (!text::strip(r.l).empty()) P.Env_ConsolePrefix = text::rtrim(r.l).substr(0, 30);
   return true;
 }
 

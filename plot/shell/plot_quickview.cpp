@@ -129,7 +129,7 @@ void list_directory(Plot_State& S) {
   read_entry(S, 1);
   show_position(S, true);
   home_limits(S);
-  Q.Shown = Q.Home;
+  Q.Viewed = Q.Home;
   Plot_QuickView(S, Q.Home);
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
@@ -350,7 +350,7 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
       [[fallthrough]];
     case wkit::MessageKind::Resize:
       if (Q.Count() == 0) draw_empty(S);
-      else Plot_QuickView(S, Q.Shown);
+      else Plot_QuickView(S, Q.Viewed);
       break;
     case wkit::MessageKind::ButtonDown:
     case wkit::MessageKind::ButtonUp:
@@ -375,6 +375,7 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
         wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
         toggle_band(S);
       } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
+        Q.Viewed = Q.Home;
         Plot_QuickView(S, Q.Home);
       } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && Q.Band) {
         Q.Band = false;
@@ -382,6 +383,7 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
         View z = v;
         if (std::fabs(x - Q.Band_X) > 0.02f && y != Q.Band_Y)
           z = {std::min(x, Q.Band_X), std::max(x, Q.Band_X), std::min(y, Q.Band_Y), std::max(y, Q.Band_Y)};
+        Q.Viewed = z;
         Plot_QuickView(S, z);
       }
       break;

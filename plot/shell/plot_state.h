@@ -125,7 +125,8 @@ struct Quick_View {
   int Count() const { return static_cast<int>(Names.size()); }
   Diffraction_Pattern Pattern;  // the file on show
   PRF_Reflections Reflections;
-  View Home, Shown;
+  View Home, Shown;  // the file's full extent; the limits last drawn
+  View Viewed;       // the limits last asked for (scan, zoom, unzoom)
   bool Band = false;
   float Band_X = 0, Band_Y = 0;   // fixed corner, plot units
   float Band_G[4] = {0, 0, 0, 0};  // fixed and moving corners, graphics units

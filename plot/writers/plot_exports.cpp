@@ -95,7 +95,7 @@ bool resampled(const Diffraction_Pattern& p, double x0, double step, std::vector
 
 bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name) {
   const int n = p.npts;
-  const double x0 = p.x.front(), x1 = p.x[static_cast<std::size_t>(n - 1)];
+  const double x0 = p.x_min, x1 = p.x_max;  // the profile's range, resampled
   const double step = (x1 - x0) / (n - 1);
   PF::Diffraction_Pattern out;
   out.title = p.title;

@@ -239,8 +239,10 @@ bool header_of_current_kind(const std::string& l2, bool rules, Header& hd, bool&
   pat.scat_var = tof ? "TOF" : energy ? "Energy" : "2theta";
   pat.wavelengths[0] = tof ? hd.c1 : hd.lambda1;
   pat.wavelengths[1] = tof ? hd.c2 : hd.lambda2;
-  if (hd.P < 1 || hd.P > Max_Prf_Phases) {
-    message = "ERROR: the number of phases must be 1 to 16, read " + std::to_string(hd.P);
+  // A profile without phases is read (the older program's rules want one).
+  const int least = rules ? 1 : 0;
+  if (hd.P < least || hd.P > Max_Prf_Phases) {
+    message = "ERROR: the number of phases must be " + std::to_string(least) + " to 16, read " + std::to_string(hd.P);
     return false;
   }
   r.Num_Phases = hd.P;
@@ -523,7 +525,7 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   int n = 0, npk = 0;
   if (l4.find(':') == std::string::npos) return why = "ERROR: Reading npts in XRF file, ':' is missing!", false;
   if (!count_after_colon(l4, n)) return why = "ERROR: Reading npts in XRF file", false;
-  unit.read(l5, 256);
+  if (!unit.read(l5, 256)) l5 = l4;  // a failed read keeps the text before it
   if (l5.find(':') == std::string::npos) return why = "ERROR: Reading npeaks in XRF file, ':' is missing!", false;
   if (!count_after_colon(l5, npk)) return why = "ERROR: Reading npeaks in XRF file", false;
   unit.read(l6, 256);

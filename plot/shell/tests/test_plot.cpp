@@ -266,7 +266,8 @@ TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
   Plot_State S = with_defaults();
   S.Prefs.MainWin_Width = 1024;
   S.Prefs.Env_TextEditor = "my editor";
-  S.Prefs.Env_MainProgramExe = "/opt/suite/zdvk";
+  S.Prefs.Env_MainProgramExe = " /opt/suite/zdvk";  // leading blanks stay
+  S.Prefs.Env_ConsolePrefix = "  xterm -e";
   S.Prefs.Profile_Styles[11].MatchColour = false;
   S.Prefs.Profile_Styles[11].MarkerSize = -3;
   S.Prefs.G2D_TitleSingle = "Brucite at 300 K";
@@ -465,6 +466,16 @@ TEST(PlotExports, FreeFormatOnAnEqualStep) {
       const std::string f = l[1 + static_cast<std::size_t>(i / 10)].substr(static_cast<std::size_t>(i % 10) * 8, 8);
       EXPECT_NEAR(std::stof(f), 10.0f + 2.0f * (c.x0 + static_cast<float>(i) * step), 2e-3) << i;
     }
+  }
+  {
+    // The grid spans the profile's x range, not its first and last points
+    // (the old profile kind keeps the file's range beside shifted points).
+    auto p = linear_pattern(11, 10, 20);
+    p.x_min = 10.5f, p.x_max = 20.5f;
+    ASSERT_TRUE(Write_Free_Format_Export(p, dir + "/g.dat"));
+    const auto l = file_lines(dir + "/g.dat");
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0].substr(0, 45), "      10.500000       1.000000      20.500000");
   }
   // Largest intensity against decimals.
   const std::pair<float, int> table[] = {{99.4f, 4}, {99.5f, 3}, {9999.4f, 2}, {12000.0f, 1}, {-3.0f, 1}, {0.0f, 4}};

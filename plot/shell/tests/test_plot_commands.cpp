@@ -1018,6 +1018,64 @@ TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
   EXPECT_NEAR(shown, 7000.0, 1e-3);
 }
 
+// The background and peak files name the first profile's format as the
+// reader stored it, its leading blanks kept.
+TEST_F(PlotCommands, BackgroundAndPeakFilesKeepTheFormatsLeadingBlanks) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->ProfilePat.front().instrument = "  0  - Free format";
+  S->Background_Points = {{20, 100}, {40, 90}};
+  S->Detected_Peaks = {{30, 500, 10, 95}};
+  const std::string bgr = (files.dir / "lead.bgr").string(), aps = (files.dir / "lead.aps").string();
+  fs::remove(bgr), fs::remove(aps);
+  answered(40002, "selector " + bgr + "\n");
+  answered(40010, "selector " + aps + "\n");
+  for (const auto& f : {bgr, aps}) {
+    std::ifstream in(f);
+    std::string l1, l2;
+    std::getline(in, l1), std::getline(in, l2);
+    EXPECT_EQ(l2, "! Format    :   0  - Free format") << f;
+  }
+}
+
+// A buffer that meets the full list stops there: the files read so far stay
+// and the flag of a uniform series is left as it was.
+TEST_F(PlotCommands, BufferIntoAFullListKeepsTheUniformFlag) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  const int full = 2000;
+  S->ProfilePat.resize(full - 1, S->ProfilePat.front());
+  S->ProfilePRF.resize(full - 1, S->ProfilePRF.front());
+  S->Selection_Marks.resize(full - 1, 1);
+  S->nperfiles = full - 1;
+  S->Uniform_Profiles = true;
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n"
+                  "box 1 The maximum number of profiles has been attained!\n");
+  EXPECT_EQ(S->nperfiles, full);
+  EXPECT_TRUE(S->Uniform_Profiles);
+}
+
+// A data file that is gone ends the opening at once: the series flag of
+// the profiles loaded before stays.
+TEST_F(PlotCommands, MissingDataFileLeavesTheUniformFlag) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_TRUE(S->Uniform_Profiles);
+  wkit::set_script(script("box 1 ERROR: file not found\n"));
+  Open_Data_Files(*S, (files.dir / "gone.xy").string());
+  wkit::end_script();
+  EXPECT_EQ(S->nperfiles, 5);
+  EXPECT_TRUE(S->Uniform_Profiles);
+  // Each profile keeps the format word it was read with beside its kind.
+  EXPECT_EQ(S->ProfilePRF.back().Kind, "DATA");
+  EXPECT_EQ(S->ProfilePRF.back().Instrument_Name, "");  // a buffer's files: blank
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  ASSERT_EQ(S->nperfiles, 6);
+  EXPECT_EQ(S->ProfilePRF.back().Instrument_Name, "XYSIGMA");
+}
+
 // The peak search's type sets the fit's wavelengths: Co doublet here.
 TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   start();
@@ -2070,6 +2128,34 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   }
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+}
+
+// A resize redraws with the limits last asked for: a zoom survives a redraw
+// at the full extent (the preference dialog's Apply), a right click does not.
+TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
+  auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    Ihand_QuickView(*S, m);
+  };
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const View home = S->QV.Home;
+  to_quick_view(wkit::MessageKind::ButtonDown, 400, 300, 1);
+  to_quick_view(wkit::MessageKind::ButtonUp, 700, 500, 1);
+  const View zoom = S->QV.Shown;
+  ASSERT_GT(zoom.x_min, home.x_min);
+  Plot_QuickView(*S, S->QV.Home);
+  to_quick_view(wkit::MessageKind::Resize, 0, 0);
+  EXPECT_FLOAT_EQ(S->QV.Shown.x_min, zoom.x_min);
+  EXPECT_FLOAT_EQ(S->QV.Shown.y_max, zoom.y_max);
+  to_quick_view(wkit::MessageKind::ButtonDown, 500, 400, 3);
+  to_quick_view(wkit::MessageKind::Resize, 0, 0);
+  EXPECT_FLOAT_EQ(S->QV.Shown.x_min, home.x_min);
+  EXPECT_FLOAT_EQ(S->QV.Shown.y_min, home.y_min);
+  send(40114);
 }
 
 // A scan whose files are all unreadable keeps the last plot: an expose of

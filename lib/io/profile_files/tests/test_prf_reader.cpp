@@ -138,6 +138,24 @@ TEST(PrfReader, HeaderFormsChooseTheVariable) {
   }
 }
 
+// A profile without phases: the counts line holds the number of excluded
+// regions alone, and there are no reflections.
+TEST(PrfReader, ProfileWithoutPhases) {
+  std::string s = "t\n" + header2(0, 2) + "0\n";
+  s += " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n" + point(10, 5, 4, 1) + "\n" + point(11, 7, 6, 1) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("nophase.prf", s), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(r.Num_Phases, 0);
+  EXPECT_EQ(r.Num_Reflections, 0);
+  EXPECT_EQ(pat.npts, 2);
+  EXPECT_FLOAT_EQ(pat.y_max, 7.0f);
+  EXPECT_FLOAT_EQ(pat.y_min, 4.0f);
+}
+
 TEST(PrfReader, RefusalsNameWhatWasWrong) {
   const std::string good = two_phase(false);
   const std::string heads = " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
@@ -262,7 +280,9 @@ TEST(PrfReader, FittedPeakFiles) {
              {"t\nxrft\n\n Number of points: 2000000000\n Peaks: 0\nh\n 1 2 3 4 5\n",
               "ERROR: Reading numeric line #     2 in XRF file"},
              {"t\nxrft\n\n Number of points: 1\n Peaks: 2000000000\nh\n 1 2 3 4 5\n",
-              "ERROR: Reading numeric line #     1 in XRF file"}};
+              "ERROR: Reading numeric line #     1 in XRF file"},
+             // the file ends at the points line: the peaks are read from it too
+             {"t\nxrft\n\n Number of points: 1\n", "ERROR: Reading numeric line #     1 in XRF file"}};
   {
     // More peaks than points: the N lines are all peak lines, and are read.
     TELK_Pattern_Files::Diffraction_Pattern pat;
