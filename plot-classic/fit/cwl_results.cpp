@@ -58,15 +58,25 @@ std::string joined(const std::vector<std::string>& v) {
   return t;
 }
 
-// The lines added at the end of the file (created when missing) in one
-// write: the lines before stay as they were.
+// The lines added at the end of the file (created when missing): the file is
+// replaced whole, so one that cannot take them stays as it was.
 bool append_lines(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
-  const std::string text = joined(lines);
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) why = "cannot write '" + path + "'";
-  return static_cast<bool>(out);
+  std::string text;
+  if (platform::file_exists(path)) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream old;
+    old << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+      why = "cannot read '" + path + "'";
+      return false;
+    }
+    text = old.str();
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  }
+  text += joined(lines);
+  if (platform::replace_file(path, text, &why)) return true;
+  why = "cannot write '" + path + "'" + (why.empty() ? "" : ": " + why);
+  return false;
 }
 
 int first_of_peak(const pf::CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  // 0-based

@@ -4,6 +4,10 @@
 // fit curves and their files (only this run's peak files removed), the
 // simulation and the width decomposition.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +391,37 @@ TEST_F(CwlFit, RepeatedFitReplacesItsRows) {
   for (std::size_t at = 0; (at = ref.find(" => TITLE: ", at)) != std::string::npos; ++at) ++titles;
   EXPECT_EQ(titles, 3);
   EXPECT_FALSE(m.result_lines.empty());
+}
+
+// A result table that cannot take a fit's rows whole (the file-size limit
+// reached) is left as it stood: no half-written row is added.
+TEST_F(CwlFit, ResultTableKeptWholeWhenItsRowsCannotBeWritten) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  // A table longer than every file the fit replaces.
+  std::string before;
+  for (int i = 0; i < 4000; ++i) before += "! an earlier row of the table, kept as it is\n";
+  std::ofstream(dir / "made_PF.REF") << before;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(before.size() + 40);
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    std::_Exit(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f) == 0 ? 2 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fit reports the table it could not write";
+  const std::string kept = slurp(dir / "made_PF.REF");
+  EXPECT_TRUE(kept == before) << kept.size() << " bytes for " << before.size();
+  // Without the limit the rows are added after the earlier ones.
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  const std::string after = slurp(dir / "made_PF.REF");
+  EXPECT_TRUE(after.compare(0, before.size(), before) == 0);
+  EXPECT_GT(after.size(), before.size());
 }
 
 // Jobt 4: the profile of the starting values instead of a fit, 20 points a
