@@ -990,6 +990,7 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   ASSERT_TRUE(rwkit::initialise_kit());
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   c.data_read_ok = true;
   rw_main(c, false);
@@ -1045,6 +1046,7 @@ TEST(CardomexPlot, SelectedPointsKeepTheUserSymbols) {
   for (bool user : {false, true}) {
     Cardomex c = quiet_run();
     c.nb_patterns = 1;
+    c.room_for_results = true;  // as a reader leaves it
     c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
     c.data_read_ok = true;
     c.user_markers = user;
