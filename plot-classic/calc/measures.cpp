@@ -305,7 +305,7 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
   }
   if (event != rwkit::MouseLeftClick) return true;
   float x = 0, y = 0;
-  if (!plot_values(c, window, pt, x, y)) return true;
+  if (!plot_values(c, window, pt, x, y) || !c.room_for_results) return true;  // no room for the limits
   const Pattern& p = c.pat[current_pattern(c) - 1];
   if (p.npts < 2) return true;
   // The point at the click: the first at or beyond it (the first limit one lower).

@@ -35,6 +35,7 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
   int& count = background ? c.nb_background_points : c.nb_selected_points;
   (background ? s.picking_background : s.picking_points) = true;
   if (!background) c.peak_list_on = true, c.peak_list_auto = false;
+  if (!c.room_for_results) return;  // no room for the series' pattern: nothing is stored
   ++count;
   if (count == 1) {
     if (c.nb_patterns + 1 > static_cast<int>(c.pat.size())) c.pat.resize(static_cast<std::size_t>(c.nb_patterns + 1));

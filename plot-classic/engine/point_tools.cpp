@@ -200,7 +200,7 @@ void end_tool(Cardomex& c) {
 
 void add_click(Cardomex& c, int window, rwkit::Point p) {
   float x = 0, y = 0;
-  if (!plot_values(c, window, p, x, y)) return;
+  if (!plot_values(c, window, p, x, y) || !c.room_for_results) return;
   Dialog_State& s = c.dlg;
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
@@ -271,7 +271,7 @@ void add_end(Cardomex& c) {
 // Every point of the list within the x tolerance of the click is marked.
 void remove_click(Cardomex& c, int window, rwkit::Point p) {
   Pattern* w = list_pattern(c);
-  if (!w) return;
+  if (!w || !c.room_for_results) return;
   Dialog_State& s = c.dlg;
   const double fx = rwkit::x_pixel_to_portion(window, p.x);
   bool marked = false;

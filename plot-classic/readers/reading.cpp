@@ -790,6 +790,9 @@ void read_rietveld_file(Cardomex& c);
 
 void lecture_rietveld_file(Cardomex& c) {
   c.plot_type_cancelled = false;
+  // The file's patterns begin at pattern 1: one more fits after them unless
+  // the arrays hold three patterns only.  A list of files keeps its own count.
+  if (!c.file_list_mode && platform::file_exists(trim(c.current_file))) c.room_for_results = 1 != c.max_patterns - 2;
   read_rietveld_file(c);
   // A cancelled plot type: the reflection information windows go.
   if (c.plot_type_cancelled)

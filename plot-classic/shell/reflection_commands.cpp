@@ -32,7 +32,6 @@ int profile_format(const Cardomex& c) { return c.rietveld_plot && c.nb_patterns 
 }  // namespace
 
 void open_reflections_file(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   std::string file;
   if (!rwkit::get_open_file_name(file, {{"Reflection file", "*.txt"}}, "Select a data file:", c.working_directory) ||
       trim(file).empty())

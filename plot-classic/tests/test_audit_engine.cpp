@@ -436,6 +436,7 @@ void two_patterns(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 2;
   c.selected_pattern = 1;
   c.data_read_ok = true;
+  c.room_for_results = true;  // as a reader leaves it
 }
 
 TEST_F(AuditEngine, StackedViewKeepsTheShiftOfTheDialog) {

@@ -241,6 +241,41 @@ TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
   }
 }
 
+// A profile file named on the command line leaves room for one more
+// pattern: the derivative of its observed pattern is appended.
+TEST_F(Calc, CommandLineProfileLeavesRoomForACurve) {
+  const std::filesystem::path d = std::filesystem::temp_directory_path() / ("cardomex_calc_prf_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(d);
+  std::string t = "Test phase\n"
+                  "  1     21     1.54056     1.54439     0.00000     0.00000     0.00000    0\n"
+                  "     1     0     0\n"
+                  " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  char text[160];
+  for (int i = 0; i <= 20; ++i) {
+    const double x = 18 + 0.5 * i, y = 100 + 1000 * std::exp(-(x - 25) * (x - 25));
+    std::snprintf(text, sizeof text, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\n", x, y, 0.9 * y, 0.1 * y - 500, 50.0);
+    t += text;
+  }
+  std::snprintf(text, sizeof text, "%12.4f\t        \t        \t        \t        \t%8d\t(%3d%3d%3d)\t%3d%3d\n", 25.0, 0, 1, 1,
+                1, 0, 1);
+  t += text;
+  std::ofstream(d / "test.prf") << t;
+  Cardomex c = run_with({});
+  c.room_for_results = false;  // as at start-up
+  c.command_line_plot = true;
+  c.current_file = (d / "test.prf").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 101, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.room_for_results);
+  c.nb_selected_patterns = 1;
+  answer({});
+  EXPECT_EQ(rw_control(c, 605), 1);
+  done();
+  EXPECT_EQ(c.nb_calculated_patterns, 1);
+  std::filesystem::remove_all(d);
+}
+
 // Starting the integration takes the clicks from a pending fit's peak
 // picking and from point picking.
 TEST_F(Calc, IntegrationTakesOverTheMouse) {

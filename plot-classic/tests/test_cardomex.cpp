@@ -500,12 +500,21 @@ TEST(CardomexDispatch, Answers) {
   // every other position without a command, and the two spare button numbers
   std::string boxes;
   for (int k = 0; k < 8; ++k) boxes += "box 1 Command not yet implemented\n";
-  ASSERT_TRUE(wkit::parse_script(boxes + "box 1 No data on screen\n", script, why)) << why;
+  ASSERT_TRUE(wkit::parse_script(boxes, script, why)) << why;
   wkit::set_script(script);
   for (int id : {118, 124, 131, 206, 410, 1131, 2029, 2030}) EXPECT_EQ(rw_control(c, id), 1) << id;
   EXPECT_EQ(rw_control(c, 16386), 0) << "the kit's help on help is handed back";
-  EXPECT_EQ(rw_control(c, 800), 1) << "a reflection file needs a plot";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // a reflection file is chosen and read without a plot: no refusal
+  const std::string refl = (std::filesystem::temp_directory_path() / ("cardomex_refl_" + std::to_string(::getpid()) + ".txt")).string();
+  std::ofstream(refl) << "12.345 (1 0 0)\n";
+  ASSERT_TRUE(wkit::parse_script("selector " + refl + "\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 800), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.reflection_file_x, (std::vector<float>{12.345f}));
+  std::filesystem::remove(refl);
   setenv("CARDOMEX", "/opt/cardomex/", 1);
   ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:   /opt/cardomex\n", script, why)) << why;
   wkit::set_script(script);
@@ -994,6 +1003,7 @@ TEST(CardomexPlot, PickingWithTheMouse) {
   ASSERT_TRUE(rwkit::initialise_kit());
   Cardomex c = quiet_run();
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   c.data_read_ok = true;
   rw_main(c, false);
@@ -1049,6 +1059,7 @@ TEST(CardomexPlot, SelectedPointsKeepTheUserSymbols) {
   for (bool user : {false, true}) {
     Cardomex c = quiet_run();
     c.nb_patterns = 1;
+    c.room_for_results = true;  // as a reader leaves it
     c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
     c.data_read_ok = true;
     c.user_markers = user;

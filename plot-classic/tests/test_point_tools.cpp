@@ -16,6 +16,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -95,6 +96,7 @@ class PointTools : public testing::Test {
 // list stays sorted by x and its window lists it whole.
 TEST_F(PointTools, AddAndRemovePoints) {
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
   c.log_window_on = true, c.log_file = (dir / "cardomex.log").string();
@@ -166,6 +168,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
 TEST_F(PointTools, MarkedStickDrawnOver) {
   c.plot_color = 16777215;  // a white plot
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
   rw_control(c, 408);
@@ -208,6 +211,7 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
 // sorted by x, the rate computed.
 TEST_F(PointTools, CrystallinityPointsSortedByX) {
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
   rw_control(c, 627);
@@ -231,6 +235,7 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
   for (bool background : {false, true}) {
     SCOPED_TRACE(background);
     c.nb_patterns = 1;
+    c.room_for_results = true;  // as a reader leaves it
     c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
     show();
     rw_control(c, background ? 406 : 408);
@@ -262,6 +267,7 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
 // ends; the picture changes where they are.
 TEST_F(PointTools, AddedPointsAreDrawn) {
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
   rw_control(c, 408);
@@ -355,6 +361,7 @@ TEST_F(PointTools, MicroStructureOrders) {
 // a removed one leaves both.
 TEST_F(PointTools, PeakListOfASearchEdited) {
   c.nb_patterns = 2;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   Pattern& q = c.pat[1];
   q.x = {20, 80}, q.y = {12, 16}, q.sig = {0, 0}, q.npts = 2;
@@ -442,6 +449,7 @@ TEST_F(PointTools, PeakFitReflectionsEdited) {
 // peak (its intensity refined), a removed one leaves the model.
 TEST_F(PointTools, SelectedPointsEnterTheFitModel) {
   c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
   c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
   show();
   rw_control(c, 408);
@@ -468,4 +476,64 @@ TEST_F(PointTools, SelectedPointsEnterTheFitModel) {
   EXPECT_NEAR(peaks[0].Position, 50.0f, 0.6f);
   EXPECT_NEAR(peaks[1].Position, 70.0f, 0.6f);
   EXPECT_EQ(c.dlg.select_point_x.size(), 2u);
+}
+
+// A profile file read as on the command line leaves room for the points
+// picked on it; without room a click of the background, add, remove and
+// integration tools stores nothing.
+TEST_F(PointTools, PickedPointsNeedRoomAfterTheReader) {
+  std::string t = "Test phase    CELL:    4.0   4.0   4.0   90.0000   90.0000   90.0000   SPGR: P m -3 m\n"
+                  "  1     21     1.54056     1.54439     0.00000     0.00000     0.00000    0\n"
+                  "     1     0     0\n"
+                  " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  char line[160];
+  for (int i = 0; i <= 20; ++i) {
+    const double x = 18 + 0.5 * i, y = 100 + 1000 * std::exp(-(x - 25) * (x - 25));
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\n", x, y, 0.9 * y, 0.1 * y - 500, 50.0);
+    t += line;
+  }
+  std::snprintf(line, sizeof line, "%12.4f\t        \t        \t        \t        \t%8d\t(%3d%3d%3d)\t%3d%3d\n", 25.0, 0, 1,
+                1, 1, 0, 1);
+  t += line;
+  c.room_for_results = false;  // as at start-up
+  c.command_line_plot = true;
+  read(101, "test.prf", t);
+  EXPECT_TRUE(c.room_for_results);
+  show();
+  const int held = c.nb_patterns;
+  rw_control(c, 406);
+  mouse(rwkit::MouseLeftClick, at(22, 200));
+  mouse(rwkit::MouseLeftClick, at(28, 200));
+  EXPECT_EQ(c.nb_background_points, 2);
+  mouse(rwkit::MouseRightClick, at(25, 200));
+  ASSERT_EQ(c.dlg.background_x.size(), 2u);
+  EXPECT_EQ(c.nb_patterns, held + 1);
+
+  c.room_for_results = false;
+  rw_control(c, 417);
+  ASSERT_TRUE(c.dlg.add_points_mode);
+  mouse(rwkit::MouseLeftClick, at(24, 200));
+  EXPECT_TRUE(c.dlg.tool_x.empty());
+  mouse(rwkit::MouseRightClick, at(25, 200));
+  EXPECT_EQ(c.dlg.background_x.size(), 2u);
+  rw_control(c, 418);
+  mouse(rwkit::MouseLeftClick, at(22, 200));
+  EXPECT_TRUE(c.dlg.tool_marked.empty());
+  mouse(rwkit::MouseRightClick, at(25, 200));
+  EXPECT_EQ(c.dlg.background_x.size(), 2u);
+  const int before = c.nb_patterns;
+  rw_control(c, 406);
+  mouse(rwkit::MouseLeftClick, at(23, 200));
+  EXPECT_EQ(c.nb_background_points, 0);
+  EXPECT_EQ(c.nb_patterns, before) << "no new pattern without room";
+  mouse(rwkit::MouseRightClick, at(25, 200));
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);  // the integration's results file
+  rw_control(c, 611);
+  fs::current_path(here);
+  ASSERT_TRUE(c.calc.integration_mode);
+  calc_mouse(c, rwkit::MouseLeftClick, at(22, 200), c.main_window);
+  EXPECT_EQ(c.calc.integration_clicks, 0);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
+  calc_mouse(c, rwkit::MouseRightClick, at(25, 200), c.main_window);
 }
