@@ -197,6 +197,21 @@ TEST_F(Series, BrowseStartsFromTheLastTemperaturesFile) {
   EXPECT_EQ(wkit::last_selector_name(), "last.txt");
 }
 
+// Browse cancelled keeps the series dialog open: the series goes on with
+// what the dialog then holds.
+TEST_F(Series, BrowseCancelledKeepsTheDialogOpen) {
+  touch("x.pcr", "control\n");
+  touch("x1.dat");
+  touch("x2.dat");
+  script("selector " + (dir / "x.pcr").string() + "\nselector\n");
+  rwkit::set_dialog_answers({{.values = {{23, "typed.txt"}}, .press = 24},
+                             series_answer("x.dat", 1, 2, {{18, "0"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(series_state().data_file_code, "x");
+  EXPECT_EQ(series_state().temperatures_file, "typed.txt");
+}
+
 // A run of the main program, once or in sequential mode, and a first
 // results table start the program over, even when the selector is then
 // cancelled; the control file and the folder stay for the single run; a
