@@ -526,6 +526,29 @@ TEST_F(Programs, UserPrograms) {
             (std::vector<std::string>{"a", "b", "c", "/w/", "e"}));
 }
 
+// A user program plotted after its run: without a record of the run
+// nothing is plotted, a missing profile greys "Reload Rietveld file"; no
+// box either way.
+TEST_F(Programs, UserProgramPlottedAfterItsRunWithoutAProfile) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Fit = " + (dir / "bin/fitter").string() + " ! zandrovi run ! Windows version", ""},
+                        true);
+  ASSERT_TRUE(c.programs.user.at(0).zandrovi);
+  stub("fitter");
+  const std::string home = platform::get_env("HOME").value_or("");
+  setenv("HOME", (dir / "zdv").c_str(), 1);
+  rw_main(c, false);
+  rwkit::change_menu_item_enable(703, true);
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, 0) << "no record: nothing done";
+  touch("zdv/.zandrovi_dir", dir.string() + "/\nrun\n");
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey);
+  EXPECT_EQ(lines_of(calls(2)).size(), 2u);
+  setenv("HOME", home.c_str(), 1);
+}
+
 // The peak program: waited for, its .txt result loaded as free-format data
 // with the menus left as they were.
 TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {
