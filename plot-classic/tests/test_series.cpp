@@ -414,12 +414,13 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.nb_patterns, 12) << "a second table follows the first";
   EXPECT_EQ(c.y_legend, "") << "two curves shown";
   EXPECT_EQ(rw_control(c, 919), 1);
+  // the reflection's curve follows the tables' curves
   EXPECT_EQ(rw_control(c, 920), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
-  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
-  EXPECT_EQ(pattern_label(c, 1), "  1- (   1   1   0)");
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+  ASSERT_EQ(c.nb_patterns, 13);
+  EXPECT_EQ(c.pat[12].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(pattern_label(c, 13), " 13- (   1   1   0)");
+  EXPECT_EQ(c.pat[12].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[12].y, (std::vector<float>{50, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 100}));
