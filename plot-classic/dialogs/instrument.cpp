@@ -227,11 +227,8 @@ void select_xy_line_value(Cardomex& c, char axis) {
   const int r = show(c, d, y ? "Draw horizontal line:" : "Draw vertical line:");
   default_text(d, f, "0.0");
   if (r != 1 || !real_of(d, f, position)) return;
-  if (position < g.axis_min || position > g.axis_max) {
-    say(c, std::string("! The ") + (y ? "Y" : "X") + " value must lie in the axis range (" + lo + " - " +
-               transf_variable_text_formate(g.axis_max) + ") !");
-    return;
-  }
+  // Outside the axis the position is kept but the line is not changed.
+  if (position < g.axis_min || position > g.axis_max) return;
   draw = ticked(d, box);
   s.dialog_accepted = true;
 }

@@ -58,19 +58,19 @@ void load_file(Cardomex& c, const std::string& name, int format, bool menus = tr
   dessin(c);
 }
 
-// The profile file of the last run of the main program (zandrovi.dir).
+// The profile file of the last run of the main program (zandrovi.dir);
+// without a record of the run nothing is plotted, a missing profile only
+// greys "Reload Rietveld file", both without a word.
 void plot_last_profile(Cardomex& c) {
   const std::string dir = suite_folder();
   Job_Directory_File::Directory_Record r;
   if (dir.empty() || !Job_Directory_File::Read_Directory_File(Job_Directory_File::Directory_File_Path(), r) ||
-      trim(r.Last_Job).empty()) {
-    message(c, "! The last run of Zandrovi is not known (no zandrovi.dir) !", Msg);
+      trim(r.Last_Job).empty())
     return;
-  }
   const std::string code = folder_end(trim(r.Working_Directory)) + trim(r.Last_Job);
   for (const char* e : {".prf", ".PRF", "_1.prf", "_1.PRF"})
     if (platform::file_exists(code + e)) return trace_dernier_fichier_prf(c, code + e);
-  message(c, "! " + code + ".prf does not exist !", Msg);
+  trace_dernier_fichier_prf(c, "");
 }
 
 const char* const lattice_files[] = {"cub.hkl", "hex.hkl", "mon.hkl", "ort.hkl", "rho.hkl", "tet.hkl", "tri.hkl"};
@@ -200,7 +200,7 @@ void run_progr(Cardomex& c, int i) {
     const std::string prf = first.substr(0, first.find('.')) + ".PRF";
     for (const std::string& f : {prf, first.substr(0, first.find('.')) + ".prf"})
       if (platform::file_exists(f)) return trace_dernier_fichier_prf(c, f);
-    message(c, "! " + prf + " does not exist !", Msg);
+    trace_dernier_fichier_prf(c, "");
     return;
   }
   if (starts(name, "mpdsumw") || starts(name, "w_addet")) {

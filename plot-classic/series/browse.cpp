@@ -40,8 +40,8 @@ bool make_room(Cardomex& c, int n) {
   return true;
 }
 
-// The pattern a list curve goes to: after the curves of sequential lists in
-// memory when `add` (the list chosen again), else pattern 1 of a fresh plot.
+// The pattern a list curve goes to: after the curves of sequential results
+// in memory when `add` (a list chosen), else pattern 1 of a fresh plot.
 Pattern& list_curve_slot(Cardomex& c, bool add) {
   const bool curves = c.nb_patterns >= 1 && std::all_of(c.pat.begin(), c.pat.begin() + c.nb_patterns,
                                                         [](const Pattern& p) { return p.file.format_number == -10; });
@@ -563,8 +563,9 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase) {
   Series_State& s = series_state();
-  // a list of the kind shown chosen again: its curve follows those in memory
-  const bool again = s.list_kind == kind;
+  // a list's curve follows the curves of sequential results in memory,
+  // whatever their kind (patterns of another x variable start over)
+  const bool again = true;
   using namespace rwkit;
   const DialogFont courier{"Courier New", kind == "mic" ? 11 : 10};
   // each kind's list opens on the item last chosen in it

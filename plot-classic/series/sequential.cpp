@@ -163,9 +163,10 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   text(22, STATIC_TEXT, "Temperatures file:");
   text(23, EDIT_TEXT, trim(s.temperatures_file), {.length = 256});
   text(24, CALLBACK_BUTTON, "Browse", {.callback = [](int dialog, DialogItems& items, int item) {
+         // the dialog stays open whether a file was chosen or not
          std::string file = trim(series_state().temperatures_file);
-         if (!get_open_file_name(file, {{"temperatures file", "*.*"}}, "Select temperature file")) return 0;
-         update_dialog_item_s(dialog, items, item - 1, trim(platform::file_name_part(file)));
+         if (get_open_file_name(file, {{"temperatures file", "*.*"}}, "Select temperature file"))
+           update_dialog_item_s(dialog, items, item - 1, trim(platform::file_name_part(file)));
          return 1;
        }});
   text(25, OK_BUTTON, "OK");

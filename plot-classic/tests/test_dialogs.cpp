@@ -780,12 +780,15 @@ TEST_F(Dialogs, Resolution) {
 
 TEST_F(Dialogs, ReferenceLines) {
   Cardomex c = run_with(1);
-  // The vertical line outside the axis is refused, naming the range; inside it is drawn.
+  // The vertical line outside the axis is not accepted, silently: the
+  // position is kept, the flag is not; inside it is drawn.
   answer({{{{2, "200"}, {3, "1"}}, End::Press, 4, shot("vertical_line")}, {{{2, "50"}, {3, "1"}}, End::Press, 4}});
   testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 219), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("must lie in the axis range (10 - 110)"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("axis range"), std::string::npos);
   EXPECT_FALSE(c.dlg.draw_vertical_line);
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.dlg.x_line_position, 200);
   EXPECT_EQ(rw_control(c, 219), 1);
   done();
   EXPECT_TRUE(c.dlg.draw_vertical_line);

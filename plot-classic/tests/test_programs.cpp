@@ -526,6 +526,29 @@ TEST_F(Programs, UserPrograms) {
             (std::vector<std::string>{"a", "b", "c", "/w/", "e"}));
 }
 
+// A user program plotted after its run: without a record of the run
+// nothing is plotted, a missing profile greys "Reload Rietveld file"; no
+// box either way.
+TEST_F(Programs, UserProgramPlottedAfterItsRunWithoutAProfile) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Fit = " + (dir / "bin/fitter").string() + " ! zandrovi run ! Windows version", ""},
+                        true);
+  ASSERT_TRUE(c.programs.user.at(0).zandrovi);
+  stub("fitter");
+  const std::string home = platform::get_env("HOME").value_or("");
+  setenv("HOME", (dir / "zdv").c_str(), 1);
+  rw_main(c, false);
+  rwkit::change_menu_item_enable(703, true);
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, 0) << "no record: nothing done";
+  touch("zdv/.zandrovi_dir", dir.string() + "/\nrun\n");
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey);
+  EXPECT_EQ(lines_of(calls(2)).size(), 2u);
+  setenv("HOME", home.c_str(), 1);
+}
+
 // The peak program: waited for, its .txt result loaded as free-format data
 // with the menus left as they were.
 TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {
@@ -672,15 +695,21 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(rw_control(c, 2019), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2})) << "the third listing lacks the distance";
+  // A list of another kind adds its curve after the distance.
   EXPECT_EQ(rw_control(c, 922), 1);
-  EXPECT_EQ(c.pat[0].file.file_name, "(   2   0   1)");
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{15, 15})) << "Max_strain of the second reflection";
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
+  EXPECT_EQ(c.pat[1].file.file_name, "(   2   0   1)");
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{15, 15})) << "Max_strain of the second reflection";
+  EXPECT_EQ(c.nb_selected_patterns, 2);
   EXPECT_EQ(c.y_legend, "strain (%% x10000)");
   EXPECT_EQ(c.x_legend, "run");
-  EXPECT_EQ(c.title, "(   2   0   1)");
+  EXPECT_EQ(c.title, "") << "no title over two curves";
   EXPECT_EQ(c.x_space, 0) << "file numbers are no diffraction variable";
   EXPECT_EQ(rw_control(c, 2013), 1);
+  ASSERT_EQ(c.nb_patterns, 1) << "a step rebuilds one curve";
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   1)");
+  EXPECT_EQ(c.title, "(   1   0   1)");
   // The list chosen again: a second curve, and the title of the first only.
   EXPECT_EQ(rw_control(c, 922), 1);
   EXPECT_EQ(c.nb_patterns, 2);
@@ -788,16 +817,18 @@ TEST_F(Programs, ListsOpenOnTheirOwnLastChoice) {
   script(dis + ref + dis + ref);
   // the list's own choice only where it is typed; the others keep their opening state
   rwkit::set_dialog_answers({{.values = {{1, "2"}}, .press = 4}, {.press = 7}, {.press = 4}, {.press = 7}});
+  const auto last = [&] { return c.pat[static_cast<std::size_t>(c.nb_patterns - 1)].file.file_name; };
   EXPECT_EQ(rw_control(c, 921), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   EXPECT_EQ(rw_control(c, 920), 1);
-  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "the reflection list opens on its first reflection";
+  EXPECT_EQ(c.nb_patterns, 2) << "the reflection's curve follows the distance";
+  EXPECT_EQ(last(), "(   1   0   0)") << "the reflection list opens on its first reflection";
   EXPECT_EQ(rw_control(c, 2014), 1);  // next reflection
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(rw_control(c, 921), 1);
-  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)") << "the distance list opens on the distance chosen before";
+  EXPECT_EQ(last(), "(Fe1  - O2_545)") << "the distance list opens on the distance chosen before";
   EXPECT_EQ(rw_control(c, 920), 1);
-  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)") << "and the reflection list on the reflection stepped to";
+  EXPECT_EQ(last(), "(   1   1   0)") << "and the reflection list on the reflection stepped to";
   rwkit::end_dialog_answers();
 }
 

@@ -197,6 +197,21 @@ TEST_F(Series, BrowseStartsFromTheLastTemperaturesFile) {
   EXPECT_EQ(wkit::last_selector_name(), "last.txt");
 }
 
+// Browse cancelled keeps the series dialog open: the series goes on with
+// what the dialog then holds.
+TEST_F(Series, BrowseCancelledKeepsTheDialogOpen) {
+  touch("x.pcr", "control\n");
+  touch("x1.dat");
+  touch("x2.dat");
+  script("selector " + (dir / "x.pcr").string() + "\nselector\n");
+  rwkit::set_dialog_answers({{.values = {{23, "typed.txt"}}, .press = 24},
+                             series_answer("x.dat", 1, 2, {{18, "0"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(series_state().data_file_code, "x");
+  EXPECT_EQ(series_state().temperatures_file, "typed.txt");
+}
+
 // A run of the main program, once or in sequential mode, and a first
 // results table start the program over, even when the selector is then
 // cancelled; the control file and the folder stay for the single run; a
@@ -399,12 +414,13 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.nb_patterns, 12) << "a second table follows the first";
   EXPECT_EQ(c.y_legend, "") << "two curves shown";
   EXPECT_EQ(rw_control(c, 919), 1);
+  // the reflection's curve follows the tables' curves
   EXPECT_EQ(rw_control(c, 920), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
-  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
-  EXPECT_EQ(pattern_label(c, 1), "  1- (   1   1   0)");
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
-  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+  ASSERT_EQ(c.nb_patterns, 13);
+  EXPECT_EQ(c.pat[12].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(pattern_label(c, 13), " 13- (   1   1   0)");
+  EXPECT_EQ(c.pat[12].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[12].y, (std::vector<float>{50, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 100}));
