@@ -1432,6 +1432,24 @@ TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
   }
 }
 
+// A plain pattern with no peak list, fit or reflection file has no
+// reflections: Write reflexions text shows no box.
+TEST_F(FileCommands, ReflexionTextsOfAPlainPatternShowNoBox) {
+  copy("nacl01.dat", "a.dat");
+  Cardomex c = run();
+  read(c, dir / "a.dat", 1);
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  EXPECT_EQ(rw_control(c, 801), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 1u);
+  rwkit::end_dialog_answers();
+  // with a peak list the position boxes come
+  c.calc.search_peaks_on = true;
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  rw_control(c, 801);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+}
+
 // With a peak list on two plotted patterns, the first one's wavelength
 // chooses the box: none, the position box; one, the position and d box.
 TEST_F(FileCommands, ReflexionTextsOfTwoPatternsTakeTheFirstWavelength) {
