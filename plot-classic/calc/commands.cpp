@@ -167,7 +167,7 @@ bool calc_command(Cardomex& c, int id) {
     case 622: box::log(c, "> Remove background contribution:"); if (!no_data(c)) remove_background_contribution(c); return true;
     case 627:
       box::log(c, "> Determination of the crystallinity rate of a polymer");
-      if (!no_data(c)) crystallinity_procedure(c);
+      crystallinity_procedure(c);
       return true;
     default: return false;
   }

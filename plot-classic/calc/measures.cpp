@@ -147,13 +147,13 @@ void crystallinity_procedure(Cardomex& c) {
 void crystallinity_rate(Cardomex& c) {
   Calc_State& s = c.calc;
   s.crystallinity_mode = false;
-  const Pattern& b = c.pat[c.nb_patterns - 1];
-  const Pattern& d = c.pat[0];
-  const int m = b.npts;
-  if (c.nb_patterns < 2 || m < 2) {
+  if (c.nb_patterns < 2 || c.pat[c.nb_patterns - 1].npts < 2) {
     message(c, "! At least two background points are needed for the crystallinity rate !", "Cardomex message: ");
     return;
   }
+  const Pattern& b = c.pat[c.nb_patterns - 1];
+  const Pattern& d = c.pat[0];
+  const int m = b.npts;
   std::vector<float> bx(b.x.begin(), b.x.begin() + m), by(b.y.begin(), b.y.begin() + m);
   TELK_Peak_Fitting::Sort_Points_By_X(bx, by);  // the points in any clicked order
   double B = 0, T = 0;

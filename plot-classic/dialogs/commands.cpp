@@ -161,6 +161,7 @@ void reflection_texts(Cardomex& c) {
     // a micro-structure plot: with the indices of its reflections, the box of one phase
     if (c.microstructure_plot && !c.rietveld_plot)
       return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
+    if (!c.rietveld_plot && !c.microstructure_plot) return;  // a plain pattern has no reflections to write
   }
   // the wavelength of the pattern shown alone, else of the first one plotted
   const int k = c.nb_selected_patterns == 1 && c.selected_pattern >= 1 ? c.selected_pattern : std::max(1, first_traced(c));

@@ -323,6 +323,7 @@ bool take_fit_data(Cardomex& c) {
   const Pattern& p = c.pat[k - 1];
   m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
   m.fit_data_format = p.file.format_number;
+  m.fit_data_zdvr = p.zdvr_format;
   m.Inst = cwl_inst_of_format(m.fit_data_format);
   m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
   m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
@@ -357,6 +358,7 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
   m.fit_data_format = format;
   m.Inst = cwl_inst_of_format(format);
   const Pattern& p = c.pat[0];
+  m.fit_data_zdvr = p.zdvr_format;
   m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
   m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
   m.data_s.clear();

@@ -435,6 +435,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   const Pattern& p = c.pat[k - 1];
   m.fit_data_file = trim(p.file.file_name).empty() ? trim(c.current_file) : p.file.file_name;
   m.fit_data_format = p.file.format_number;
+  m.fit_data_zdvr = p.zdvr_format;
   if (x_low > x_high) std::swap(x_low, x_high);
   // The range: from the first point above x_low to the last one up to x_high.
   int i1 = -1, i2 = -1;
@@ -578,6 +579,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     for (int i = 0; i < p.npts; ++i) s.push_back(i < static_cast<int>(p.sig.size()) ? p.sig[i] : sigma_of(p.y[i]));
     m.fit_data_file = data;
     m.fit_data_format = format;
+    m.fit_data_zdvr = p.zdvr_format;
   } else {
     m.fit_data_file = pik;
     get_name_directory(pik, c.selected_short_name, c.working_directory);  // a simulation has no data file

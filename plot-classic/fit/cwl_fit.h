@@ -35,6 +35,7 @@ struct Cwl_Module {
   int Inte = 0, Inst = 10, Jobt = 2, Cont = 0, Npeak = 0;
   std::string fit_data_file, fit_input_file;
   int fit_data_format = 1;
+  int fit_data_zdvr = -99;  // the main program's format code of the fitted pattern
   bool fit_shown = false, control_file_mode = false, auto_search = false;
   bool command_line_mode = false;  // a keyword's fit: no question, no box, no fit curves
   bool fit_requested = false, add_peaks_mode = false;  // the mouse selection runs

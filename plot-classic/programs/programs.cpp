@@ -216,10 +216,15 @@ bool program_command(Cardomex& c, int id) {
     case 2014: {
       const int step = id == 2013 ? -1 : 1;
       int finished = 0;
+      // a list of a series on screen (its curves are the patterns held) steps
+      // through the list; a list plotted before the plot shown does not
+      const Series_State& s = series_state();
+      const bool list_shown = !s.list_kind.empty() && c.nb_patterns > 0 && c.pat[0].file.format_number == -10;
       if (c.nb_patterns > 0 && c.pat[0].file.format_number == 57) plot_another_hkl(c, step, finished);  // scans
-      else if (series_state().list_kind.empty() && reflection_stepping(c))
+      else if (list_shown) plot_next_item(c, step);
+      else if (reflection_stepping(c))
         step > 0 ? affichage_reflexion_suivante(c) : affichage_reflexion_precedente(c);
-      else plot_next_item(c, step);
+      else if (s.list_kind.empty()) plot_next_item(c, step);  // nothing to step: it says so
       return true;
     }
     case 2018:

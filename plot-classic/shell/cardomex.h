@@ -52,7 +52,7 @@ struct Pattern {
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
   float temperature = 0.0f;    // of a scan, when the file gives it
   std::string diffractometer;  // the instrument the file names (64 characters)
-  int zdvr_format = 0;
+  int zdvr_format = -99;  // -99 until a reader names it
   std::vector<int> phase;  // reflection pattern: phase of each mark
   std::vector<int> kvec;   // its propagation-vector index (0 none), where the file gives one
   std::vector<int> wave;   // its wavelength index (2: second line of a doublet), where the file gives one

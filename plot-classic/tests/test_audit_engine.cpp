@@ -21,6 +21,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -192,6 +193,19 @@ TEST_F(AuditEngine, BackgroundOfAProfileTakesThePatternStyle) {
 }
 
 // ---- stepping through the reflections
+
+// A reflection list of a series plotted before a profile file leaves the
+// reflection buttons to the profile's reflections.
+TEST_F(AuditEngine, StepThroughReflectionsAfterASeriesList) {
+  Cardomex c = profile();
+  series_state().list_kind = "hkl";
+  const int m = c.nb_patterns + 1;
+  rw_control(c, 2014);
+  series_state().list_kind.clear();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[m - 1].file.short_name, "selected_(hkl)");
+  EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], c.pat[3].x[0]);
+}
 
 TEST_F(AuditEngine, StepThroughReflections) {
   Cardomex c = profile();

@@ -1432,6 +1432,39 @@ TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
   }
 }
 
+// Every pattern starts with the main-program format -99; a reader that
+// names none (format 16) leaves it so, a two-column file gets 10.
+TEST_F(FileCommands, MainProgramFormatStartsAtMinus99) {
+  Cardomex c = run();
+  ASSERT_FALSE(c.pat.empty());
+  for (const Pattern& p : c.pat) EXPECT_EQ(p.zdvr_format, -99);
+  std::ofstream(dir / "three.dat") << "10.0 100 7\n10.1 110 8\n10.2 120 9\n";
+  std::ofstream(dir / "two.dat") << "10.0 100\n10.1 110\n10.2 120\n";
+  read(c, dir / "three.dat", 16);
+  read(c, dir / "two.dat", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].zdvr_format, -99);
+  EXPECT_EQ(c.pat[1].zdvr_format, 10);
+}
+
+// A plain pattern with no peak list, fit or reflection file has no
+// reflections: Write reflexions text shows no box.
+TEST_F(FileCommands, ReflexionTextsOfAPlainPatternShowNoBox) {
+  copy("nacl01.dat", "a.dat");
+  Cardomex c = run();
+  read(c, dir / "a.dat", 1);
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  EXPECT_EQ(rw_control(c, 801), 1);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 1u);
+  rwkit::end_dialog_answers();
+  // with a peak list the position boxes come
+  c.calc.search_peaks_on = true;
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+  rw_control(c, 801);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  rwkit::end_dialog_answers();
+}
+
 // With a peak list on two plotted patterns, the first one's wavelength
 // chooses the box: none, the position box; one, the position and d box.
 TEST_F(FileCommands, ReflexionTextsOfTwoPatternsTakeTheFirstWavelength) {

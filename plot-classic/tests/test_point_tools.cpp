@@ -229,6 +229,20 @@ TEST_F(PointTools, CrystallinityPointsSortedByX) {
   EXPECT_FALSE(c.calc.crystallinity_mode);
 }
 
+// The crystallinity command stays enabled with no data held: it starts the
+// background picking there too, and ending it without points only says so.
+TEST_F(PointTools, CrystallinityWithNoDataStartsThePicking) {
+  c.nb_patterns = 0;
+  show();
+  testing::internal::CaptureStderr();
+  rw_control(c, 627);
+  EXPECT_TRUE(c.calc.crystallinity_mode && c.dlg.mouse_background_points);
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("No data on screen"), std::string::npos) << said;
+  EXPECT_FALSE(c.calc.crystallinity_mode);
+}
+
 // What the remove tool leaves of a list: selected points as red sticks,
 // background points as circles in their own colour.
 TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {

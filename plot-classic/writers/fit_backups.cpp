@@ -24,12 +24,6 @@ std::string data_name(const std::string& fit_file, const Cardomex& c) {
   return platform::file_name_part(trim(fit_file.empty() ? c.current_file : fit_file));
 }
 
-// The main program's format code of the fitted pattern.
-int fitted_format(const Cardomex& c) {
-  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
-  return k >= 1 ? c.pat[static_cast<std::size_t>(k - 1)].zdvr_format : 0;
-}
-
 // Mean over the peaks of the Caglioti width at the peak plus its FWHM
 // shift; 0 without peaks.
 float mean_width(const PF::CW_Fit_Setup& s) {
@@ -60,7 +54,7 @@ std::string mordax_cwl_backup_text(Cardomex& c) {
   const int fleft = s.Bac_Flags.empty() ? 0 : s.Bac_Flags.front(), fright = s.Bac_Flags.empty() ? 0 : s.Bac_Flags.back();
   std::string t = "TITLE: " + data_name(m.fit_data_file, c) + "\n";
   t += write_F(s.Ang_init, 10, 4) + write_F(s.Ang_fin, 10, 4);
-  for (int v : {static_cast<int>(s.Peaks.size()), s.Ncyc, 1, m.Inte, fitted_format(c), m.Jobt, m.Cont, 0}) t += write_I(v, 6);
+  for (int v : {static_cast<int>(s.Peaks.size()), s.Ncyc, 1, m.Inte, m.fit_data_zdvr, m.Jobt, m.Cont, 0}) t += write_I(v, 6);
   t += "\n";
   for (float v : {s.Lambda1, s.Lambda2, left, right, s.S_L, s.D_L, mean_width(s), s.Glb_Par[4]}) t += write_F(v, 12, 6);
   t += "\n" + std::string(24, ' ') + write_I(fleft, 10) + write_I(fright, 10);
@@ -78,7 +72,7 @@ std::string mordax_tof_backup_text(const Cardomex& c) {
   const Tof_Fit_State& T = c.tof;
   PF::TOF_Pik_Control k;
   k.Title = "TITLE: " + data_name(T.fit_data_file, c);
-  k.Ncyc = T.setup.Ncyc, k.Inst = fitted_format(c), k.Jobt = T.jobt, k.Cont = 0;
+  k.Ncyc = T.setup.Ncyc, k.Inst = T.inst, k.Jobt = T.jobt, k.Cont = 0;
   k.Weight = T.weight, k.Corr = T.corr, k.Constr = 0, k.Percent = T.percent;
   return PF::TOF_Pik_Text(T.setup, k, true);
 }
