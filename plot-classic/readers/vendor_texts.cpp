@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -129,19 +130,79 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
 }
 
-bool udf_angle_range_readable(Cardomex& c) {
-  if (l_case(platform::file_extension(trim(c.current_file))) != ".udf") return true;
+bool panalytical_values_readable(Cardomex& c) {
+  struct Key {
+    const char* key;
+    std::size_t col;  // the value's first column
+    int kind;         // 1 a real, 2 an integer, 3 two reals, 4 the UDF angle range
+    const char* what;
+  };
+  static const Key udf[] = {
+      {"LabdaAlpha1,", 13, 1, "Error reading the \"LabdaAlpha1\" value"},
+      {"LabdaAlpha2,", 13, 1, "Error reading the \"LabdaAlpha2\" value"},
+      {"RatioAlpha21,", 14, 1, "Error reading the \"RatioAlpha21\" value"},
+      {"DataAngleRange,", 16, 4, "Error reading the \"DataAngleRange\" line"},
+      {"ScanStepSize,", 14, 1, "Error reading the \"ScanStepSize\" value"},
+  };
+  static const Key jcp[] = {
+      {"##$WAVELENGTH ALPHA1=", 22, 1, "Error reading the \"##$WAVELENGTH ALPHA1=\" line"},
+      {"##$WAVELENGTH ALPHA2=", 22, 1, "Error reading the \"##$WAVELENGTH ALPHA2=\" line"},
+      {"##$INTENSITY RATIO ALPHA2/ALPHA1=", 34, 1, "Error reading the \"##$INTENSITY RATIO ALPHA2/ALPHA1=\" line"},
+      {"## FIRSTX=", 11, 1, "Error reading the \"## FIRSTX=\" line"},
+      {"## LASTX= ", 11, 1, "Error reading the \"## LASTX=\" line"},
+      {"## DELTAX=", 11, 1, "Error reading the \"## DELTAX=\" line"},
+      {"## NPOINTS=", 12, 2, "Error reading the \"## NPOINTS=\" line"},
+  };
+  static const Key csv[] = {
+      {"K-Alpha1 wavelength", 21, 1, "Error reading the \"K-Alpha1 wavelength\" line"},
+      {"K-Alpha2 wavelength", 21, 1, "Error reading the \"K-Alpha2 wavelength\" line"},
+      {"Ratio K-Alpha2/K-Alpha1", 25, 1, "Error reading the \"Ratio K-Alpha2/K-Alpha1\" line"},
+      {"Data angle range", 18, 3, "Error reading the \"Data angle range\" line"},
+      {"Scan step size", 16, 1, "Error reading the \"Scan step size\" line"},
+      {"No. of points", 15, 2, "Error reading the \"No. of points\" line"},
+  };
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const Key *keys = nullptr, *end = nullptr;
+  const char* stop = nullptr;
+  std::size_t cut = 0;  // the UDF lines end with ",/"
+  if (ext == ".udf") keys = udf, end = udf + std::size(udf), stop = "RawScan", cut = 2;
+  else if (ext == ".jcp") keys = jcp, end = jcp + std::size(jcp), stop = "## END=";
+  else if (ext == ".csv") keys = csv, end = csv + std::size(csv), stop = "[Scan points]";
+  else return true;
+  // Free-form values: the items up to a slash; none at all reads as the end of the list.
+  const auto items = [](std::string v) {
+    const auto slash = v.find('/');
+    if (slash != std::string::npos) v.resize(slash);
+    return free_items(v);
+  };
+  const auto real = [](const std::vector<std::string>& w, std::size_t j) {
+    float v = 0;
+    return w.size() <= j || read_real(w[j], v);
+  };
   std::ifstream in(trim(c.current_file), std::ios::binary);
   std::size_t k = 0;
-  for (std::string l; std::getline(in, l) && l.rfind("RawScan", 0) != 0; ++k) {
-    if (l.rfind("DataAngleRange,", 0) != 0) continue;
-    // the value from column 16 to the ",/" that ends the line: start, end
-    std::string v = l.substr(15);
-    v = v.substr(0, v.find_last_not_of(" \t\r") + 1);
-    if (v.size() >= 2 && v.compare(v.size() - 2, 2, ",/") == 0) v.resize(v.size() - 2);
-    if (v.find(',') != std::string::npos) return true;
-    refuse_at_line(c, "Error reading the \"DataAngleRange\" line", k);
-    return false;
+  for (std::string l; std::getline(in, l) && l.rfind(stop, 0) != 0; ++k) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > 132) l.resize(132);
+    const Key* key = std::find_if(keys, end, [&](const Key& q) { return l.rfind(q.key, 0) == 0; });
+    if (key == end) continue;
+    std::string v = l.size() >= key->col ? l.substr(key->col - 1) : std::string();
+    v = v.substr(0, v.find_last_not_of(" \t") + 1);
+    v.resize(v.size() >= cut ? v.size() - cut : 0);
+    bool good = true;
+    const char* what = key->what;
+    if (key->kind == 4) {
+      // start and end, split at the first comma; without one the file is refused
+      const auto comma = v.find(',');
+      if (comma == std::string::npos) return refuse_at_line(c, what, k), false;
+      if (!real(items(v.substr(0, comma)), 0)) good = false, what = "Error reading the \"2Thmin\" value";
+      else if (!real(items(v.substr(comma + 1)), 0)) good = false, what = "Error reading the \"2Thmax\" value";
+    } else {
+      const auto w = items(v);
+      int n = 0;
+      good = key->kind == 2 ? (w.empty() || read_int(w[0], n)) : real(w, 0) && (key->kind != 3 || real(w, 1));
+    }
+    if (!good) return refuse_at_line(c, what, k), false;
   }
   return true;
 }

@@ -266,6 +266,43 @@ TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
+// A PANalytical header value that does not read as a number: the file is
+// refused with the keyword's message and the line; an empty value reads.
+TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
+  const std::string udf_tail = "ScanStepSize,    0.100,/\nRawScan\n     100      101      102\n";
+  const std::string jcp_tail = "## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000     100.000     101.000\n## END=\n";
+  const std::string csv_tail = "No. of points,2\n[Scan points]\nAngle,Intensity\n10.0,100\n10.1,101\n";
+  struct Case {
+    const char* name;
+    std::string text, box;
+  } cases[] = {
+      {"a.udf", "SampleIdent,s ,/\nLabdaAlpha1,  Cu,/\nDataAngleRange,   10.0000,   10.2000,/\n" + udf_tail,
+       "Error reading the \"LabdaAlpha1\" value (a.udf, line 2)"},
+      {"b.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   x10.2,/\n" + udf_tail,
+       "Error reading the \"2Thmax\" value (b.udf, line 2)"},
+      {"c.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2000,/\nScanStepSize, step,/\nRawScan\n",
+       "Error reading the \"ScanStepSize\" value (c.udf, line 3)"},
+      {"d.jcp", "## TITLE= t\n## FIRSTX= 10.0\n## LASTX= ten\n## DELTAX= 0.1\n" + jcp_tail,
+       "Error reading the \"## LASTX=\" line (d.jcp, line 3)"},
+      {"e.jcp", "## TITLE= t\n## DELTAX= 0.1\n## NPOINTS= 2.5\n" + jcp_tail.substr(jcp_tail.find("## XYDATA")),
+       "Error reading the \"## NPOINTS=\" line (e.jcp, line 3)"},
+      {"f.csv", "Title 1,t\nK-Alpha2 wavelength,none\n" + csv_tail,
+       "Error reading the \"K-Alpha2 wavelength\" line (f.csv, line 2)"},
+      {"g.csv", "Title 1,t\nData angle range,10.0,end\n" + csv_tail,
+       "Error reading the \"Data angle range\" line (g.csv, line 2)"},
+      {"h.udf", "SampleIdent,s ,/\nLabdaAlpha2,,/\nDataAngleRange,   10.0000,   10.2000,/\n" + udf_tail, ""},
+      {"i.csv", "Title 1,t\nK-Alpha1 wavelength,\n" + csv_tail, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Cardomex c = run();
+    open_data(c, 13, write(k.name, k.text), k.box.empty() ? std::string() : "box 1 " + k.box + "\n");
+    done();
+    EXPECT_EQ(c.data_read_ok, k.box.empty());
+    if (k.box.empty()) EXPECT_EQ(c.pat[0].npts, k.name[2] == 'u' ? 3 : 2);
+  }
+}
+
 // A counter bank: a pattern a counter; the wavelength of its second line
 // becomes the program's lambda1.
 TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
