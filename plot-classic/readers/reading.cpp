@@ -320,7 +320,9 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
     return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
   const int n = std::min(d.npts, c.max_points);
-  if (d.npts > n) increase_maxpoints(c, d.npts);
+  // a UDF, JCP or CSV header's count is cut to Max_Points before the notice
+  const bool vendor_header = f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml";
+  if (d.npts > n) increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
   if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
