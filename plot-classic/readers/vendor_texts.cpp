@@ -181,7 +181,9 @@ bool panalytical_values_readable(Cardomex& c) {
   };
   std::ifstream in(trim(c.current_file), std::ios::binary);
   std::size_t k = 0;
-  for (std::string l; std::getline(in, l) && l.rfind(stop, 0) != 0; ++k) {
+  int csv_points = 0;
+  std::string l;
+  for (; std::getline(in, l) && l.rfind(stop, 0) != 0; ++k) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     if (l.size() > 132) l.resize(132);
     const Key* key = std::find_if(keys, end, [&](const Key& q) { return l.rfind(q.key, 0) == 0; });
@@ -203,6 +205,19 @@ bool panalytical_values_readable(Cardomex& c) {
       good = key->kind == 2 ? (w.empty() || read_int(w[0], n)) : real(w, 0) && (key->kind != 3 || real(w, 1));
     }
     if (!good) return refuse_at_line(c, what, k), false;
+    if (key->kind == 2 && ext == ".csv") read_int(items(v).empty() ? "0" : items(v)[0], csv_points);
+  }
+  if (ext != ".csv" || l.rfind(stop, 0) != 0 || !std::getline(in, l)) return true;
+  // the CSV points after the column titles: an angle and a count each
+  for (k += 2; csv_points-- > 0 && std::getline(in, l); ++k) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const auto comma = l.find(',');
+    float x = 0, y = 0;
+    const auto w = items(comma == std::string::npos ? l : l.substr(comma + 1));
+    const bool good = comma == std::string::npos
+                          ? w.size() >= 2 && read_real(w[0], x) && read_real(w[1], y)
+                          : read_real(trim(l.substr(0, comma)), x) && !w.empty() && read_real(w[0], y);
+    if (!good) return refuse_at_line(c, "Error reading the angle and the intensity of a \"[Scan points]\" line", k), false;
   }
   return true;
 }

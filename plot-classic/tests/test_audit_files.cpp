@@ -268,6 +268,7 @@ TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
 
 // A PANalytical header value that does not read as a number: the file is
 // refused with the keyword's message and the line; an empty value reads.
+// A CSV point that does not read refuses the file too (no points dropped).
 TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
   const std::string udf_tail = "ScanStepSize,    0.100,/\nRawScan\n     100      101      102\n";
   const std::string jcp_tail = "## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000     100.000     101.000\n## END=\n";
@@ -290,6 +291,8 @@ TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
        "Error reading the \"K-Alpha2 wavelength\" line (f.csv, line 2)"},
       {"g.csv", "Title 1,t\nData angle range,10.0,end\n" + csv_tail,
        "Error reading the \"Data angle range\" line (g.csv, line 2)"},
+      {"j.csv", "Title 1,t\nNo. of points,2\n[Scan points]\nAngle,Intensity\n10.0,100\n10.1,1x1\n",
+       "Error reading the angle and the intensity of a \"[Scan points]\" line (j.csv, line 6)"},
       {"h.udf", "SampleIdent,s ,/\nLabdaAlpha2,,/\nDataAngleRange,   10.0000,   10.2000,/\n" + udf_tail, ""},
       {"i.csv", "Title 1,t\nK-Alpha1 wavelength,\n" + csv_tail, ""},
   };
