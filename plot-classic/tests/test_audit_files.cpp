@@ -306,6 +306,21 @@ TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
   }
 }
 
+// An XRDML file of three scans read as one pattern: its first scan, not
+// the sum of the three.
+TEST_F(AuditFiles, XrdmlSinglePatternIsTheFirstScan) {
+  Cardomex c = run();
+  open_data(c, 13, (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "scans.xrdml").string(),
+            "button 3 0\n");
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 1);
+  ASSERT_EQ(c.pat[0].npts, 1200);
+  EXPECT_EQ(c.pat[0].y[0], 114.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[0], std::sqrt(114.0f));
+  EXPECT_FLOAT_EQ(c.pat[0].x[1199], 33.98f);
+}
+
 // A counter bank: a pattern a counter; the wavelength of its second line
 // becomes the program's lambda1.
 TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
