@@ -89,17 +89,20 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     std::size_t at[5];
     const char* what[5] = {"the number of points", "the scan code", "the monitor", "the start angle",
                            "the end angle"};
-    for (int j = 0; j < 5; ++j, ++k) {
-      if (!next_value(lines, k, head[j]))
+    bool cut = false;  // the file ends inside the record
+    for (int j = 0; j < 5 && !cut; ++j, ++k) {
+      if (!next_value(lines, k, head[j])) {
+        if ((cut = k >= lines.size() && records > 0)) break;
         return refuse_at_line(c, std::string("Error reading ") + what[j] + " of an old Philips scan",
                               std::min(k, last_line(lines)));
+      }
       at[j] = k;
     }
+    if (cut) break;  // the records completed before are the file
     const int n = whole_number(head[0]), code = whole_number(head[1]);
     if (n < 1) return refuse_at_line(c, "! Erroneous number of points of an old Philips scan !", at[0]);
     if (code != 1 && code != 2) return refuse_at_line(c, "! Erroneous scan code (1 or 2) !", at[1]);
     if (records > 0) p += code - 1;  // the first scan fills the pattern the read was given
-    last_code = code;
     if (p > c.max_patterns)
       return refuse_at_line(c, "! Too many scans: please increase Max_Patterns in \"cardomex.set\" !", at[1]);
     const int npts = n + 1, kept = std::min(npts, c.max_points);
@@ -107,10 +110,16 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     const float step = (end - start) / (static_cast<float>(npts) - 1.5f);
     std::vector<float> x, y;
     for (int i = 0; i < npts; ++i, ++k) {
-      if (!next_value(lines, k, v))
+      if (!next_value(lines, k, v)) {
+        if ((cut = k >= lines.size() && records > 0)) break;
         return refuse_at_line(c, "Error reading count " + std::to_string(i + 1) + " of " + std::to_string(npts),
                               std::min(k, last_line(lines)));
+      }
       if (i < kept) x.push_back(start + static_cast<float>(i) * step), y.push_back(v);
+    }
+    if (cut) {
+      p -= code - 1;  // back to the last pattern filled
+      break;
     }
     Pattern& q = c.pat[p - 1];
     q = Pattern{};
@@ -120,6 +129,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     q.file = {c.current_format, trim(c.current_file), "", {}};
     get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);
     most = std::max(most, npts);
+    last_code = code;
     ++records;
   }
   if (records == 0) return refuse_at_line(c, "! No old Philips scan in the file !", last_line(lines));

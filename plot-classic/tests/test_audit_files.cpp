@@ -166,6 +166,17 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
   EXPECT_EQ(b.nb_patterns, 3);
+  // The file ends inside its second record: the first record is the file.
+  for (const char* second : {"3\n2\n1.0\n200\n225\n1\n2\n", "3\n2\n1.0\n"}) {
+    SCOPED_TRACE(second);
+    Cardomex o = run();
+    open_data(o, 13, write("ENDS", std::string("2\n1\n1.0\n100\n125\n5\n6\n7\n") + second));
+    ASSERT_TRUE(o.data_read_ok);
+    EXPECT_EQ(o.nb_patterns, 1);
+    EXPECT_EQ(o.pat[0].y, (std::vector<float>{5, 6, 7}));
+    EXPECT_FALSE(o.philips_multi_scan);
+    done();
+  }
 }
 
 // Formats 9 and 13 take only their vendors' extensions (13 also none):
