@@ -195,7 +195,7 @@ bool counts_per_second(Cardomex& c, float t) {
   const Uxd_Head head = xrdml(c) ? Uxd_Head{} : uxd_head(trim(c.current_file));
   // the file's own step time, not a default of the reading
   if (!xrdml(c)) t = head.step_time.empty() ? 0.0f : head.step_time.front();
-  if (xrdml(c) && c.data_cps) t = xrdml_counting_time(trim(c.current_file));
+  if (xrdml(c)) t = xrdml_counting_time(trim(c.current_file));  // the monitor, with or without the division
   if (c.data_cps && t < 1e-6f) {
     message(c, xrdml(c) ? " \"commonCountingTime\" item not defined in the .XRDML file !" : no_step_time,
             "Cardomex message: ");

@@ -479,6 +479,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
     EXPECT_EQ(c.pat[0].y, k.y) << k.file << " " << k.per_second;
     EXPECT_EQ(c.pat[0].sig, k.sig) << k.file << " " << k.per_second;
     EXPECT_EQ(c.data_cps, k.per_second);
+    EXPECT_FLOAT_EQ(c.pat[0].counting_time, 2.0f) << k.file << " " << k.per_second;  // either way
     EXPECT_EQ(c.y_legend, k.per_second ? "Intensity (arb. units /s)" : "Intensity (arb. units)");
     done();
   }
