@@ -253,7 +253,7 @@ void panalytical_header(Cardomex& c) {
   const auto value = [&](const std::string& l, std::size_t col) {
     const std::string t = l.substr(0, l.find_last_not_of(" \t\r") + 1);
     if (t.size() < col - 1 + f->cut) return std::string();
-    return trim(t.substr(col - 1, t.size() - f->cut - (col - 1)));
+    return text::rtrim(t.substr(col - 1, t.size() - f->cut - (col - 1)));  // leading blanks stay
   };
   const auto number = [&](const std::string& l, std::size_t col, float& w) {
     const auto words = free_items(value(l, col));

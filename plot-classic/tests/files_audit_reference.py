@@ -392,7 +392,7 @@ cases.append((13, f13j))
 p, head = one(13, f13j, "JCP")
 if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "JCP: points")
-    ref.check(head.get("title") == "quartz JCP" and abs(float(head["wavelength"]) - 1.54056) < 1e-6,
+    ref.check(head.get("title") == " quartz JCP" and abs(float(head["wavelength"]) - 1.54056) < 1e-6,
               f"JCP: title {head.get('title')!r}, wavelength {head.get('wavelength')}")
 
 # Format 13 without an extension: old Philips records, one value a line:
