@@ -392,6 +392,35 @@ TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
   done();
 }
 
+// Counter files: a pattern a counter, no block of file names; seven banks
+// read at most Max_Points records, with no notice for each of their 70
+// patterns.
+TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
+  const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+  for (auto [format, name] : {std::pair{53, "banks.mpd"}, std::pair{52, "bank.r4m"}}) {
+    SCOPED_TRACE(name);
+    Cardomex c = run();
+    ASSERT_TRUE(c.show_file_names);
+    c.current_file = (data / name).string();
+    c.current_format = format;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_FALSE(c.show_file_names);
+    done();
+  }
+  Cardomex c = run();
+  c.max_patterns = 80, c.max_points = 3;  // room for the 70 counters: no tables built afresh
+  allocate_arrays(c);
+  c.current_file = (data / "banks.mpd").string();
+  c.current_format = 53;
+  lecture_fichier(c);  // a notice would fail the session: no box is expected
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 70);
+  EXPECT_EQ(c.pat[0].npts, 3);
+  EXPECT_EQ(c.pat[69].npts, 3);
+}
+
 // A PANalytical file's first wavelength is the program's lambda1, beside its
 // second wavelength and ratio.
 TEST_F(AuditFiles, PanalyticalWavelengthsAreTheProgramsPair) {
