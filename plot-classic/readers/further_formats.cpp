@@ -474,6 +474,10 @@ void read_seven_counter_banks(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = 70;
   c.selected_pattern = 1;
   c.show_file_names = false;
+  // records beyond Max_Points: one notice for the 70 patterns
+  const bool more = std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(std::min(k, lines.size())), lines.end(),
+                                [](const std::string& l) { return !trim(l).empty(); });
+  if (m >= c.max_points && more) increase_maxpoints(c, c.max_points);
   c.data_read_ok = true;
 }
 

@@ -393,8 +393,7 @@ TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
 }
 
 // Counter files: a pattern a counter, no block of file names; seven banks
-// read at most Max_Points records, with no notice for each of their 70
-// patterns.
+// read at most Max_Points records, with one notice for their 70 patterns.
 TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
   for (auto [format, name] : {std::pair{53, "banks.mpd"}, std::pair{52, "bank.r4m"}}) {
@@ -413,7 +412,8 @@ TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   allocate_arrays(c);
   c.current_file = (data / "banks.mpd").string();
   c.current_format = 53;
-  lecture_fichier(c);  // a notice would fail the session: no box is expected
+  script("box 1 ! NPTS = 3. Please increase MaxPoints\n");  // once, not for each counter
+  lecture_fichier(c);
   done();
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 70);
