@@ -482,7 +482,8 @@ TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
 
 // UXD and XRDML: counts or counts per second as asked (step time 2 s).
 TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
-  const std::string counts = write("c.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
+  const std::string counts =
+      write("c.uxd", "_STEPTIME=2.0\n_TEMPERATURE=295.5\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
   const std::string cps = write("s.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_CPS\n50 32 0\n");
   const std::string xml = write(
       "x.xrdml",
@@ -509,6 +510,7 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
     EXPECT_EQ(c.pat[0].sig, k.sig) << k.file << " " << k.per_second;
     EXPECT_EQ(c.data_cps, k.per_second);
     EXPECT_FLOAT_EQ(c.pat[0].counting_time, 2.0f) << k.file << " " << k.per_second;  // either way
+    EXPECT_FLOAT_EQ(c.pat[0].temperature, k.file == counts ? 295.5f : 0.0f) << k.file;
     EXPECT_EQ(c.y_legend, k.per_second ? "Intensity (arb. units /s)" : "Intensity (arb. units)");
     done();
   }
