@@ -11,6 +11,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/os.h"
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "plot-classic/readers/buffer_files.h"
@@ -658,7 +659,9 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   k.current_file = f, k.current_format = 58;
   lecture_fichier(k);
   ASSERT_TRUE(k.data_read_ok);
+  k.working_directory = "elsewhere";
   EXPECT_FALSE(constant_time_normalization(k, true).empty());
+  EXPECT_EQ(k.working_directory, platform::split_path(f).folder);  // the file dialogs start at the data
   ASSERT_TRUE(rwkit::window_exists(k.normalisation_window));
   EXPECT_NE(rwkit::window_text(k.normalisation_window).find("      #  2"), std::string::npos);
   EXPECT_EQ(k.nb_patterns, 2);

@@ -102,6 +102,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   const auto dot = split.name.rfind('.');
   const std::string base = dot == std::string::npos ? split.name : split.name.substr(0, dot);
   const std::string name = split.folder + base + "_INSTRM10.dat";  // beside the data file, where the reload looks
+  c.working_directory = split.folder;  // where the file dialogs start
   const Pattern& p1 = c.pat[0];
   const float w1 = p1.wavelength > 1e-6f ? p1.wavelength : c.default_wavelength;
   std::vector<std::string> h = {
