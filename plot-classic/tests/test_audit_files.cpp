@@ -660,7 +660,15 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   lecture_fichier(k);
   ASSERT_TRUE(k.data_read_ok);
   k.working_directory = "elsewhere";
-  EXPECT_FALSE(constant_time_normalization(k, true).empty());
+  k.title = "  two scans";
+  const std::string joined = constant_time_normalization(k, true);
+  ASSERT_FALSE(joined.empty());
+  {
+    std::ifstream in(joined);
+    std::string l;
+    for (int i = 0; i < 4; ++i) std::getline(in, l);
+    EXPECT_EQ(l, "! SAMPLE:              two scans");  // leading blanks stay
+  }
   EXPECT_EQ(k.working_directory, platform::split_path(f).folder);  // the file dialogs start at the data
   ASSERT_TRUE(rwkit::window_exists(k.normalisation_window));
   EXPECT_NE(rwkit::window_text(k.normalisation_window).find("      #  2"), std::string::npos);
