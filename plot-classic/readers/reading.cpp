@@ -333,8 +333,8 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
     return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
   const int n = std::min(d.npts, c.max_points);
-  // a UDF, JCP or CSV header's count is cut to Max_Points before the notice
-  const bool vendor_header = f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml";
+  // a UXD, UDF, JCP or CSV count is cut to Max_Points before the notice
+  const bool vendor_header = (f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml") || uxd;
   if (d.npts > n) increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);

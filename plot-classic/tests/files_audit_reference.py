@@ -464,7 +464,7 @@ for fmt, path in cases:
         ref.check(all(np.array_equal(q["a"], f["a"][:12]) for q, f in zip(pats, full)),
                   f"{name}: the first 12 points kept")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: the point-limit notice ({r.stderr[-200:]})")
-    if fmt == 13 and os.path.splitext(name)[1] in (".udf", ".jcp", ".csv"):
+    if (fmt == 13 and os.path.splitext(name)[1] in (".udf", ".jcp", ".csv")) or name.lower().endswith(".uxd"):
         ref.check("NPTS = 12." in r.stderr, f"{name}: the notice names Max_Points ({r.stderr[-200:]})")
 
 # ---- An HRPT file that ends among its counts: the range's count of points,
