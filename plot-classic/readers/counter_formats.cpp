@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/readers/readers.h"
 
@@ -83,7 +84,7 @@ bool psd_start(const std::vector<std::string>& lines, int cells, float& start, s
 // step 0.2 or 0.1 degree.
 void data_format54(Cardomex& c, const std::vector<std::string>& lines, std::size_t first) {
   if (first + 7 > lines.size()) return refuse(c, "! Erroneous format: a title and six header lines expected !", last_line(lines));
-  c.title = trim(lines[first]);
+  c.title = text::rtrim(lines[first], " \t\r");  // leading blanks stay
   std::vector<float> y;
   std::size_t k = first + 7;
   for (; k < lines.size(); ++k) {

@@ -28,8 +28,8 @@ struct Uxd_Head {
   std::vector<float> step_time;
   std::string drive, sample, date;
   bool sample_given = false, date_given = false;
-  float wl1 = 0, wl2 = 0, ratio = 0;
-  bool wl1_given = false, wl2_given = false, ratio_given = false;
+  float wl1 = 0, wl2 = 0, ratio = 0, temperature = 0;
+  bool wl1_given = false, wl2_given = false, ratio_given = false, temperature_given = false;
   bool in_cps() const { return !cps.empty() && cps.front(); }
   bool more_scans() const { return cps.size() > 1; }
 };
@@ -65,6 +65,8 @@ Uxd_Head uxd_head(const std::string& path) {
       if (!h.sample_given) h.sample = trim(value_of(l)), h.sample_given = true;
     } else if (l.rfind("_WLRATIO", 0) == 0) {
       if (!h.ratio_given) h.ratio_given = number_of(l, h.ratio);
+    } else if (l.rfind("_TEMPERATURE", 0) == 0) {
+      if (h.cps.empty() && !h.temperature_given) h.temperature_given = number_of(l, h.temperature);
     } else if (l.rfind("_WL1", 0) == 0) {
       if (!h.wl1_given) h.wl1_given = number_of(l, h.wl1);
     } else if (l.rfind("_WL2", 0) == 0) {
@@ -195,7 +197,7 @@ bool counts_per_second(Cardomex& c, float t) {
   const Uxd_Head head = xrdml(c) ? Uxd_Head{} : uxd_head(trim(c.current_file));
   // the file's own step time, not a default of the reading
   if (!xrdml(c)) t = head.step_time.empty() ? 0.0f : head.step_time.front();
-  if (xrdml(c) && c.data_cps) t = xrdml_counting_time(trim(c.current_file));
+  if (xrdml(c)) t = xrdml_counting_time(trim(c.current_file));  // the monitor, with or without the division
   if (c.data_cps && t < 1e-6f) {
     message(c, xrdml(c) ? " \"commonCountingTime\" item not defined in the .XRDML file !" : no_step_time,
             "Cardomex message: ");
@@ -208,6 +210,7 @@ bool counts_per_second(Cardomex& c, float t) {
             "Cardomex message: " + trim(c.current_file));
   Pattern& p = c.pat[c.nb_patterns - 1];
   p.counting_time = t;
+  if (head.temperature_given) p.temperature = head.temperature;  // the first scan's
   convert(c.data_cps, head.in_cps(), t, p);
   return true;
 }

@@ -375,6 +375,7 @@ void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector
   }
   c.nb_patterns = c.nb_selected_patterns = m;
   c.selected_pattern = 1;
+  c.show_file_names = false;  // a counter a pattern: no block of file names
   c.data_read_ok = true;
 }
 
@@ -440,7 +441,8 @@ void read_seven_counter_banks(Cardomex& c) {
   std::vector<float> head, counts;
   std::vector<std::array<float, 7>> angles;
   std::vector<std::vector<float>> ys(70);
-  while (true) {
+  // at most Max_Points records, the rest of the file not read
+  while (static_cast<int>(angles.size()) < c.max_points) {
     const int r = next_record(lines, k, 9, head);
     if (r == 0) break;
     if (r < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
@@ -471,6 +473,11 @@ void read_seven_counter_banks(Cardomex& c) {
   }
   c.nb_patterns = c.nb_selected_patterns = 70;
   c.selected_pattern = 1;
+  c.show_file_names = false;
+  // records beyond Max_Points: one notice for the 70 patterns
+  const bool more = std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(std::min(k, lines.size())), lines.end(),
+                                [](const std::string& l) { return !trim(l).empty(); });
+  if (m >= c.max_points && more) increase_maxpoints(c, c.max_points);
   c.data_read_ok = true;
 }
 

@@ -268,10 +268,23 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
-  if (c.current_format == 13 && !udf_angle_range_readable(c)) return;
+  if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
+  if (!PF::ERR_Patt && c.current_format == 13 && l_case(platform::file_extension(trim(c.current_file))) == ".xrdml") {
+    // one pattern: the file's first scan, not the sum of its scans
+    PF::Pattern_Unit unit;
+    std::vector<PF::Diffraction_Pattern> scans;
+    if (unit.open(trim(c.current_file), nullptr)) PF::Read_Pattern_XRDML_Scans(unit, scans);
+    if (!PF::ERR_Patt && scans.size() > 1) {
+      const PF::Diffraction_Pattern& s = scans.front();
+      d.npts = s.npts, d.x = s.x, d.y = s.y, d.sigma = s.sigma;
+      for (float& v : d.sigma) v = std::sqrt(v);  // the scan holds variances
+      d.x_min = s.x_min, d.x_max = s.x_max, d.step = s.step, d.y_min = s.y_min, d.y_max = s.y_max;
+    }
+    PF::ERR_Patt = false;
+  }
   if (uxd && PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) {
     // a scan that ends before its count: the counts read are the scan
     PF::Pattern_Unit unit(uxd_text_without_step_counts(trim(c.current_file)));
@@ -320,7 +333,9 @@ void read_with_library(Cardomex& c, const char* word) {
   if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
     return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
   const int n = std::min(d.npts, c.max_points);
-  if (d.npts > n) increase_maxpoints(c, d.npts);
+  // a UXD, UDF, JCP or CSV count is cut to Max_Points before the notice
+  const bool vendor_header = (f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml") || uxd;
+  if (d.npts > n) increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
   if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);

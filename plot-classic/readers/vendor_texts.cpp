@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -88,17 +89,20 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     std::size_t at[5];
     const char* what[5] = {"the number of points", "the scan code", "the monitor", "the start angle",
                            "the end angle"};
-    for (int j = 0; j < 5; ++j, ++k) {
-      if (!next_value(lines, k, head[j]))
+    bool cut = false;  // the file ends inside the record
+    for (int j = 0; j < 5 && !cut; ++j, ++k) {
+      if (!next_value(lines, k, head[j])) {
+        if ((cut = k >= lines.size() && records > 0)) break;
         return refuse_at_line(c, std::string("Error reading ") + what[j] + " of an old Philips scan",
                               std::min(k, last_line(lines)));
+      }
       at[j] = k;
     }
+    if (cut) break;  // the records completed before are the file
     const int n = whole_number(head[0]), code = whole_number(head[1]);
     if (n < 1) return refuse_at_line(c, "! Erroneous number of points of an old Philips scan !", at[0]);
     if (code != 1 && code != 2) return refuse_at_line(c, "! Erroneous scan code (1 or 2) !", at[1]);
     if (records > 0) p += code - 1;  // the first scan fills the pattern the read was given
-    last_code = code;
     if (p > c.max_patterns)
       return refuse_at_line(c, "! Too many scans: please increase Max_Patterns in \"cardomex.set\" !", at[1]);
     const int npts = n + 1, kept = std::min(npts, c.max_points);
@@ -106,10 +110,16 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     const float step = (end - start) / (static_cast<float>(npts) - 1.5f);
     std::vector<float> x, y;
     for (int i = 0; i < npts; ++i, ++k) {
-      if (!next_value(lines, k, v))
+      if (!next_value(lines, k, v)) {
+        if ((cut = k >= lines.size() && records > 0)) break;
         return refuse_at_line(c, "Error reading count " + std::to_string(i + 1) + " of " + std::to_string(npts),
                               std::min(k, last_line(lines)));
+      }
       if (i < kept) x.push_back(start + static_cast<float>(i) * step), y.push_back(v);
+    }
+    if (cut) {
+      p -= code - 1;  // back to the last pattern filled
+      break;
     }
     Pattern& q = c.pat[p - 1];
     q = Pattern{};
@@ -119,6 +129,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     q.file = {c.current_format, trim(c.current_file), "", {}};
     get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);
     most = std::max(most, npts);
+    last_code = code;
     ++records;
   }
   if (records == 0) return refuse_at_line(c, "! No old Philips scan in the file !", last_line(lines));
@@ -129,19 +140,94 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
 }
 
-bool udf_angle_range_readable(Cardomex& c) {
-  if (l_case(platform::file_extension(trim(c.current_file))) != ".udf") return true;
+bool panalytical_values_readable(Cardomex& c) {
+  struct Key {
+    const char* key;
+    std::size_t col;  // the value's first column
+    int kind;         // 1 a real, 2 an integer, 3 two reals, 4 the UDF angle range
+    const char* what;
+  };
+  static const Key udf[] = {
+      {"LabdaAlpha1,", 13, 1, "Error reading the \"LabdaAlpha1\" value"},
+      {"LabdaAlpha2,", 13, 1, "Error reading the \"LabdaAlpha2\" value"},
+      {"RatioAlpha21,", 14, 1, "Error reading the \"RatioAlpha21\" value"},
+      {"DataAngleRange,", 16, 4, "Error reading the \"DataAngleRange\" line"},
+      {"ScanStepSize,", 14, 1, "Error reading the \"ScanStepSize\" value"},
+  };
+  static const Key jcp[] = {
+      {"##$WAVELENGTH ALPHA1=", 22, 1, "Error reading the \"##$WAVELENGTH ALPHA1=\" line"},
+      {"##$WAVELENGTH ALPHA2=", 22, 1, "Error reading the \"##$WAVELENGTH ALPHA2=\" line"},
+      {"##$INTENSITY RATIO ALPHA2/ALPHA1=", 34, 1, "Error reading the \"##$INTENSITY RATIO ALPHA2/ALPHA1=\" line"},
+      {"## FIRSTX=", 11, 1, "Error reading the \"## FIRSTX=\" line"},
+      {"## LASTX= ", 11, 1, "Error reading the \"## LASTX=\" line"},
+      {"## DELTAX=", 11, 1, "Error reading the \"## DELTAX=\" line"},
+      {"## NPOINTS=", 12, 2, "Error reading the \"## NPOINTS=\" line"},
+  };
+  static const Key csv[] = {
+      {"K-Alpha1 wavelength", 21, 1, "Error reading the \"K-Alpha1 wavelength\" line"},
+      {"K-Alpha2 wavelength", 21, 1, "Error reading the \"K-Alpha2 wavelength\" line"},
+      {"Ratio K-Alpha2/K-Alpha1", 25, 1, "Error reading the \"Ratio K-Alpha2/K-Alpha1\" line"},
+      {"Data angle range", 18, 3, "Error reading the \"Data angle range\" line"},
+      {"Scan step size", 16, 1, "Error reading the \"Scan step size\" line"},
+      {"No. of points", 15, 2, "Error reading the \"No. of points\" line"},
+  };
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const Key *keys = nullptr, *end = nullptr;
+  const char* stop = nullptr;
+  std::size_t cut = 0;  // the UDF lines end with ",/"
+  if (ext == ".udf") keys = udf, end = udf + std::size(udf), stop = "RawScan", cut = 2;
+  else if (ext == ".jcp") keys = jcp, end = jcp + std::size(jcp), stop = "## END=";
+  else if (ext == ".csv") keys = csv, end = csv + std::size(csv), stop = "[Scan points]";
+  else return true;
+  // Free-form values: the items up to a slash; none at all reads as the end of the list.
+  const auto items = [](std::string v) {
+    const auto slash = v.find('/');
+    if (slash != std::string::npos) v.resize(slash);
+    return free_items(v);
+  };
+  const auto real = [](const std::vector<std::string>& w, std::size_t j) {
+    float v = 0;
+    return w.size() <= j || read_real(w[j], v);
+  };
   std::ifstream in(trim(c.current_file), std::ios::binary);
   std::size_t k = 0;
-  for (std::string l; std::getline(in, l) && l.rfind("RawScan", 0) != 0; ++k) {
-    if (l.rfind("DataAngleRange,", 0) != 0) continue;
-    // the value from column 16 to the ",/" that ends the line: start, end
-    std::string v = l.substr(15);
-    v = v.substr(0, v.find_last_not_of(" \t\r") + 1);
-    if (v.size() >= 2 && v.compare(v.size() - 2, 2, ",/") == 0) v.resize(v.size() - 2);
-    if (v.find(',') != std::string::npos) return true;
-    refuse_at_line(c, "Error reading the \"DataAngleRange\" line", k);
-    return false;
+  int csv_points = 0;
+  std::string l;
+  for (; std::getline(in, l) && l.rfind(stop, 0) != 0; ++k) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > 132) l.resize(132);
+    const Key* key = std::find_if(keys, end, [&](const Key& q) { return l.rfind(q.key, 0) == 0; });
+    if (key == end) continue;
+    std::string v = l.size() >= key->col ? l.substr(key->col - 1) : std::string();
+    v = v.substr(0, v.find_last_not_of(" \t") + 1);
+    v.resize(v.size() >= cut ? v.size() - cut : 0);
+    bool good = true;
+    const char* what = key->what;
+    if (key->kind == 4) {
+      // start and end, split at the first comma; without one the file is refused
+      const auto comma = v.find(',');
+      if (comma == std::string::npos) return refuse_at_line(c, what, k), false;
+      if (!real(items(v.substr(0, comma)), 0)) good = false, what = "Error reading the \"2Thmin\" value";
+      else if (!real(items(v.substr(comma + 1)), 0)) good = false, what = "Error reading the \"2Thmax\" value";
+    } else {
+      const auto w = items(v);
+      int n = 0;
+      good = key->kind == 2 ? (w.empty() || read_int(w[0], n)) : real(w, 0) && (key->kind != 3 || real(w, 1));
+    }
+    if (!good) return refuse_at_line(c, what, k), false;
+    if (key->kind == 2 && ext == ".csv") read_int(items(v).empty() ? "0" : items(v)[0], csv_points);
+  }
+  if (ext != ".csv" || l.rfind(stop, 0) != 0 || !std::getline(in, l)) return true;
+  // the CSV points after the column titles: an angle and a count each
+  for (k += 2; csv_points-- > 0 && std::getline(in, l); ++k) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const auto comma = l.find(',');
+    float x = 0, y = 0;
+    const auto w = items(comma == std::string::npos ? l : l.substr(comma + 1));
+    const bool good = comma == std::string::npos
+                          ? w.size() >= 2 && read_real(w[0], x) && read_real(w[1], y)
+                          : read_real(trim(l.substr(0, comma)), x) && !w.empty() && read_real(w[0], y);
+    if (!good) return refuse_at_line(c, "Error reading the angle and the intensity of a \"[Scan points]\" line", k), false;
   }
   return true;
 }
@@ -167,7 +253,7 @@ void panalytical_header(Cardomex& c) {
   const auto value = [&](const std::string& l, std::size_t col) {
     const std::string t = l.substr(0, l.find_last_not_of(" \t\r") + 1);
     if (t.size() < col - 1 + f->cut) return std::string();
-    return trim(t.substr(col - 1, t.size() - f->cut - (col - 1)));
+    return text::rtrim(t.substr(col - 1, t.size() - f->cut - (col - 1)));  // leading blanks stay
   };
   const auto number = [&](const std::string& l, std::size_t col, float& w) {
     const auto words = free_items(value(l, col));

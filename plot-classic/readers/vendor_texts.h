@@ -36,9 +36,11 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines);
 // header lines ("SampleIdent,", "LabdaAlpha1,"; "## TITLE=",
 // "##$WAVELENGTH ALPHA1="; "Title 1", "K-Alpha1 wavelength").
 void panalytical_header(Cardomex& c);
-// A UDF file whose "DataAngleRange," holds its two angles without the comma
-// between them: refused with the line; true when the file may be read.
-bool udf_angle_range_readable(Cardomex& c);
+// The header values of a UDF, JCP or CSV file (format 13) that do not read
+// as numbers: the file is refused with the keyword and the line (a UDF
+// "DataAngleRange," without the comma between its angles too); true when
+// the file may be read.
+bool panalytical_values_readable(Cardomex& c);
 // The wavelengths and the ratio of a PANalytical file, the program's own, kept from
 // before where the file gives none; lambda2 = lambda1 and a ratio of 1 for
 // a UDF file whose monochromator is used or an XRDML file that intends

@@ -392,7 +392,7 @@ cases.append((13, f13j))
 p, head = one(13, f13j, "JCP")
 if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "JCP: points")
-    ref.check(head.get("title") == "quartz JCP" and abs(float(head["wavelength"]) - 1.54056) < 1e-6,
+    ref.check(head.get("title") == " quartz JCP" and abs(float(head["wavelength"]) - 1.54056) < 1e-6,
               f"JCP: title {head.get('title')!r}, wavelength {head.get('wavelength')}")
 
 # Format 13 without an extension: old Philips records, one value a line:
@@ -432,15 +432,17 @@ if p is not None:
 # 0.2) and a one-counter scan (a "FILE" line, six more, then the angle in
 # hundredths of a degree, three integers and the count).
 c400 = rng.integers(0, 5000, 400).astype(float)
-f54 = write("run.00", "PSD run\n" + "h\n" * 5 + " " * 18 + "%7d\n" % (1000 - 343 + 22300)
+f54 = write("run.00", "  PSD run\n" + "h\n" * 5 + " " * 18 + "%7d\n" % (1000 - 343 + 22300)
             + "".join("%3d" % (i + 1) + "".join("%9d" % v for v in c400[8 * i:8 * i + 8]) + "\n" for i in range(50)))
 f55 = write("run.4x8", "FILE run\n" + "x\n" * 6
             + "".join("%d 1 2 3 %d\n" % (round(a * 100), b) for a, b in zip(x0, counts)))
 for fmt, path, xs, ys in ((54, f54, 10.0 + 0.2 * np.arange(400), c400), (55, f55, x0, counts)):
     cases.append((fmt, path))
-    p, _ = one(fmt, path, f"format {fmt}")
+    p, h = one(fmt, path, f"format {fmt}")
     if p is not None:
         same(p, xs, ys, floor1(np.sqrt(ys)), f"format {fmt}: points")
+    if fmt == 54:
+        ref.check(h.get("title") == "  PSD run", f"format 54: the title keeps its leading blanks ({h.get('title')!r})")
 
 # ---- The point limit: GSAS and the instrument grids are refused with the
 # notice (format 5 names its own count, the others Max_Points); the other
@@ -462,6 +464,8 @@ for fmt, path in cases:
         ref.check(all(np.array_equal(q["a"], f["a"][:12]) for q, f in zip(pats, full)),
                   f"{name}: the first 12 points kept")
     ref.check("Please increase MaxPoints" in r.stderr, f"{name}: the point-limit notice ({r.stderr[-200:]})")
+    if (fmt == 13 and os.path.splitext(name)[1] in (".udf", ".jcp", ".csv")) or name.lower().endswith(".uxd"):
+        ref.check("NPTS = 12." in r.stderr, f"{name}: the notice names Max_Points ({r.stderr[-200:]})")
 
 # ---- An HRPT file that ends among its counts: the range's count of points,
 # the counts read, zeros after them, and counting statistics for every point.

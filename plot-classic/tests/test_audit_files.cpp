@@ -11,6 +11,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/os.h"
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "plot-classic/readers/buffer_files.h"
@@ -166,6 +167,17 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
   EXPECT_EQ(b.nb_patterns, 3);
+  // The file ends inside its second record: the first record is the file.
+  for (const char* second : {"3\n2\n1.0\n200\n225\n1\n2\n", "3\n2\n1.0\n"}) {
+    SCOPED_TRACE(second);
+    Cardomex o = run();
+    open_data(o, 13, write("ENDS", std::string("2\n1\n1.0\n100\n125\n5\n6\n7\n") + second));
+    ASSERT_TRUE(o.data_read_ok);
+    EXPECT_EQ(o.nb_patterns, 1);
+    EXPECT_EQ(o.pat[0].y, (std::vector<float>{5, 6, 7}));
+    EXPECT_FALSE(o.philips_multi_scan);
+    done();
+  }
 }
 
 // Formats 9 and 13 take only their vendors' extensions (13 also none):
@@ -266,6 +278,61 @@ TEST_F(AuditFiles, CsvCutBeforeItsColumnTitles) {
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
+// A PANalytical header value that does not read as a number: the file is
+// refused with the keyword's message and the line; an empty value reads.
+// A CSV point that does not read refuses the file too (no points dropped).
+TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
+  const std::string udf_tail = "ScanStepSize,    0.100,/\nRawScan\n     100      101      102\n";
+  const std::string jcp_tail = "## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000     100.000     101.000\n## END=\n";
+  const std::string csv_tail = "No. of points,2\n[Scan points]\nAngle,Intensity\n10.0,100\n10.1,101\n";
+  struct Case {
+    const char* name;
+    std::string text, box;
+  } cases[] = {
+      {"a.udf", "SampleIdent,s ,/\nLabdaAlpha1,  Cu,/\nDataAngleRange,   10.0000,   10.2000,/\n" + udf_tail,
+       "Error reading the \"LabdaAlpha1\" value (a.udf, line 2)"},
+      {"b.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   x10.2,/\n" + udf_tail,
+       "Error reading the \"2Thmax\" value (b.udf, line 2)"},
+      {"c.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2000,/\nScanStepSize, step,/\nRawScan\n",
+       "Error reading the \"ScanStepSize\" value (c.udf, line 3)"},
+      {"d.jcp", "## TITLE= t\n## FIRSTX= 10.0\n## LASTX= ten\n## DELTAX= 0.1\n" + jcp_tail,
+       "Error reading the \"## LASTX=\" line (d.jcp, line 3)"},
+      {"e.jcp", "## TITLE= t\n## DELTAX= 0.1\n## NPOINTS= 2.5\n" + jcp_tail.substr(jcp_tail.find("## XYDATA")),
+       "Error reading the \"## NPOINTS=\" line (e.jcp, line 3)"},
+      {"f.csv", "Title 1,t\nK-Alpha2 wavelength,none\n" + csv_tail,
+       "Error reading the \"K-Alpha2 wavelength\" line (f.csv, line 2)"},
+      {"g.csv", "Title 1,t\nData angle range,10.0,end\n" + csv_tail,
+       "Error reading the \"Data angle range\" line (g.csv, line 2)"},
+      {"j.csv", "Title 1,t\nNo. of points,2\n[Scan points]\nAngle,Intensity\n10.0,100\n10.1,1x1\n",
+       "Error reading the angle and the intensity of a \"[Scan points]\" line (j.csv, line 6)"},
+      {"h.udf", "SampleIdent,s ,/\nLabdaAlpha2,,/\nDataAngleRange,   10.0000,   10.2000,/\n" + udf_tail, ""},
+      {"i.csv", "Title 1,t\nK-Alpha1 wavelength,\n" + csv_tail, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Cardomex c = run();
+    open_data(c, 13, write(k.name, k.text), k.box.empty() ? std::string() : "box 1 " + k.box + "\n");
+    done();
+    EXPECT_EQ(c.data_read_ok, k.box.empty());
+    if (k.box.empty()) EXPECT_EQ(c.pat[0].npts, k.name[2] == 'u' ? 3 : 2);
+  }
+}
+
+// An XRDML file of three scans read as one pattern: its first scan, not
+// the sum of the three.
+TEST_F(AuditFiles, XrdmlSinglePatternIsTheFirstScan) {
+  Cardomex c = run();
+  open_data(c, 13, (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "scans.xrdml").string(),
+            "button 3 0\n");
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 1);
+  ASSERT_EQ(c.pat[0].npts, 1200);
+  EXPECT_EQ(c.pat[0].y[0], 114.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[0], std::sqrt(114.0f));
+  EXPECT_FLOAT_EQ(c.pat[0].x[1199], 33.98f);
+}
+
 // A counter bank: a pattern a counter; the wavelength of its second line
 // becomes the program's lambda1.
 TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
@@ -324,6 +391,35 @@ TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
     EXPECT_EQ(c.pat[c.nb_patterns - 1].npts, k.points);
   }
   done();
+}
+
+// Counter files: a pattern a counter, no block of file names; seven banks
+// read at most Max_Points records, with one notice for their 70 patterns.
+TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
+  const fs::path data = fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data";
+  for (auto [format, name] : {std::pair{53, "banks.mpd"}, std::pair{52, "bank.r4m"}}) {
+    SCOPED_TRACE(name);
+    Cardomex c = run();
+    ASSERT_TRUE(c.show_file_names);
+    c.current_file = (data / name).string();
+    c.current_format = format;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_FALSE(c.show_file_names);
+    done();
+  }
+  Cardomex c = run();
+  c.max_patterns = 80, c.max_points = 3;  // room for the 70 counters: no tables built afresh
+  allocate_arrays(c);
+  c.current_file = (data / "banks.mpd").string();
+  c.current_format = 53;
+  script("box 1 ! NPTS = 3. Please increase MaxPoints\n");  // once, not for each counter
+  lecture_fichier(c);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 70);
+  EXPECT_EQ(c.pat[0].npts, 3);
+  EXPECT_EQ(c.pat[69].npts, 3);
 }
 
 // A PANalytical file's first wavelength is the program's lambda1, beside its
@@ -387,7 +483,8 @@ TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
 
 // UXD and XRDML: counts or counts per second as asked (step time 2 s).
 TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
-  const std::string counts = write("c.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
+  const std::string counts =
+      write("c.uxd", "_STEPTIME=2.0\n_TEMPERATURE=295.5\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
   const std::string cps = write("s.uxd", "_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_CPS\n50 32 0\n");
   const std::string xml = write(
       "x.xrdml",
@@ -413,6 +510,8 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
     EXPECT_EQ(c.pat[0].y, k.y) << k.file << " " << k.per_second;
     EXPECT_EQ(c.pat[0].sig, k.sig) << k.file << " " << k.per_second;
     EXPECT_EQ(c.data_cps, k.per_second);
+    EXPECT_FLOAT_EQ(c.pat[0].counting_time, 2.0f) << k.file << " " << k.per_second;  // either way
+    EXPECT_FLOAT_EQ(c.pat[0].temperature, k.file == counts ? 295.5f : 0.0f) << k.file;
     EXPECT_EQ(c.y_legend, k.per_second ? "Intensity (arb. units /s)" : "Intensity (arb. units)");
     done();
   }
@@ -560,7 +659,17 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   k.current_file = f, k.current_format = 58;
   lecture_fichier(k);
   ASSERT_TRUE(k.data_read_ok);
-  EXPECT_FALSE(constant_time_normalization(k, true).empty());
+  k.working_directory = "elsewhere";
+  k.title = "  two scans";
+  const std::string joined = constant_time_normalization(k, true);
+  ASSERT_FALSE(joined.empty());
+  {
+    std::ifstream in(joined);
+    std::string l;
+    for (int i = 0; i < 4; ++i) std::getline(in, l);
+    EXPECT_EQ(l, "! SAMPLE:              two scans");  // leading blanks stay
+  }
+  EXPECT_EQ(k.working_directory, platform::split_path(f).folder);  // the file dialogs start at the data
   ASSERT_TRUE(rwkit::window_exists(k.normalisation_window));
   EXPECT_NE(rwkit::window_text(k.normalisation_window).find("      #  2"), std::string::npos);
   EXPECT_EQ(k.nb_patterns, 2);

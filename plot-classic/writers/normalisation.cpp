@@ -6,6 +6,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/counts_per_second.h"
@@ -21,6 +22,9 @@ namespace PF = TELK_Pattern_Files;
 using fortran_io::Value;
 
 std::string f(double v, int w, int d) { return fortran_io::write_F(v, w, d); }
+
+// Without trailing blanks; leading blanks stay.
+std::string rtrim(const std::string& s) { return text::rtrim(s, " \t\r\n"); }
 
 struct Point {
   float x, y, s;
@@ -102,11 +106,12 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   const auto dot = split.name.rfind('.');
   const std::string base = dot == std::string::npos ? split.name : split.name.substr(0, dot);
   const std::string name = split.folder + base + "_INSTRM10.dat";  // beside the data file, where the reload looks
+  c.working_directory = split.folder;  // where the file dialogs start
   const Pattern& p1 = c.pat[0];
   const float w1 = p1.wavelength > 1e-6f ? p1.wavelength : c.default_wavelength;
   std::vector<std::string> h = {
-      "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              " + trim(measure_date()),
-      "! SAMPLE:            " + trim(c.title), "! DIFFRACTOMETER:    " + trim(c.pat[0].diffractometer),
+      "! file created from: " + base + (fmt == 56 ? ".uxd" : ".xrdml"), "! ", "! DATE:              " + rtrim(measure_date()),
+      "! SAMPLE:            " + rtrim(c.title), "! DIFFRACTOMETER:    " + rtrim(c.pat[0].diffractometer),
       "! WAVE (A):          " + ("  " + f(w1, 10, 5)) + ("  " + f(c.default_wavelength2, 10, 5)) +
           ("  " + f(c.wavelength_ratio, 10, 5)),
       "! ",
