@@ -1652,7 +1652,7 @@ TEST_F(FileCommands, ResetGivesBackTheStartOfTheProgram) {
   rwkit::destroy_window(c.main_window);
 }
 
-// A plot file that cannot be written is named in the log.
+// A plot file that cannot be written is shown and named in the log.
 TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   copy("nacl01.dat");
   Cardomex c = run();
@@ -1662,6 +1662,13 @@ TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   EXPECT_FALSE(save_as_pgf(c, "pgf"));
   done();
   EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
+  // the plot saved at the end says so too, though its success goes unsaid
+  fs::create_directories(dir / "prog" / "last.pgf");
+  c.program_directory = (dir / "prog").string() + "/";
+  script("box 1 ! Problem !\n");
+  EXPECT_FALSE(save_as_pgf(c, "last"));
+  done();
+  EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "prog" / "last.pgf").string()), std::string::npos) << log();
 }
 
 // "Y SCALE" of a graphics file: the word's start in any case sets that scale
