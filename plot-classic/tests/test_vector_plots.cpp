@@ -297,6 +297,9 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   ASSERT_GT(name, title);
   EXPECT_EQ(v[static_cast<std::size_t>(name - 1)], "   432.00   692.00 moveto");
   EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
+  // a title's leading blank is shown, its trailing ones are not
+  c.pat[0].file.short_name = " run7.dat  ";
+  EXPECT_GT(find(lines_of(postscript_text(c, false)), "( \\040run7.dat)  show"), title);
 }
 
 // Y labels of a small step take the decimals they need (up to eight); the
