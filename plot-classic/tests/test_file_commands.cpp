@@ -401,6 +401,24 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   // Neither: nothing asked, nothing shown.
   c.nb_selected_patterns = 2;
   rw_control(c, 117);
+  // A pattern's sigmas go in only while the sigma arrays are kept.
+  c.nb_selected_patterns = 1;
+  c.pat[0].sigma = true;
+  c.pat[0].sig.assign(c.pat[0].x.size(), 3.0f);
+  for (const bool kept : {false, true}) {
+    c.use_sigmas = kept;
+    const fs::path out = dir / (kept ? "s3.xy" : "s2.xy");
+    script("selector " + out.string() + "\nbox 1 has been created\n");
+    rw_control(c, 117);
+    done();
+    std::ifstream in(out);
+    std::string l;
+    for (int k = 0; k < 7; ++k) std::getline(in, l);
+    std::istringstream row(l);
+    int values = 0;
+    for (std::string v; row >> v;) ++values;
+    EXPECT_EQ(values, kept ? 3 : 2) << l;
+  }
 }
 
 TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
