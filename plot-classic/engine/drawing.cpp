@@ -575,7 +575,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   for (int step = 0; step < n; ++step) {
     const int k = c.positive_plot_order ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace || p.npts == 0) continue;
+    if (!p.trace || p.npts == 0 || (c.marker_only && k != c.nb_patterns + 1)) continue;
     const Plot_Style& s = style_of(c, k);
     const std::vector<char> ex = excluded_points(c, p);
     if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);
@@ -717,6 +717,7 @@ void plot_margins(Cardomex& c) {
 
 void dessin(Cardomex& c) {
   close_reading_data_box(c);  // the data are read and prepared
+  c.marker_only = false;
   if (!c.zoom_active && !c.focus_active) {
     if (!c.range_from_command) {
       calcul_extrema(c);

@@ -195,7 +195,13 @@ void step_reflection(Cardomex& c, int dir) {
       set_marker(c, r, i);
     }
   }
-  dessin(c);
+  // The marker alone, over the picture kept: the plot and its list window stay.
+  rwkit::Target t;
+  if (!c.main_window || !rwkit::restart_autopaint(c.main_window, t)) return;
+  c.marker_only = true;
+  trace_des_points(c, t);
+  c.marker_only = false;
+  rwkit::end_autopaint(t);
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ struct Cardomex {
   // ---- window and kit state
   int main_window = 0;
   bool plot_on_screen = false;  // the main window's picture is the plot that dessin drew, alone
+  bool marker_only = false;     // trace_des_points draws the marker pattern alone
   int log_window = 0;
   int info_window = 0, names_window = 0;
   bool names_in_window = false;

@@ -636,11 +636,13 @@ bool save_as_sup_file(Cardomex& c, int k) {
   const std::vector<std::string> h = {"! " + operation, "!", "! Saved as Sup. File in Cardomex",
                                       "! Saved in Directory: " + trim(c.working_directory), "! File: " + name,
                                       "!" + std::string(80, '-')};
+  // the sigmas while the sigma arrays are kept
+  const bool sig = p.sigma && c.use_sigmas && static_cast<int>(p.sig.size()) >= p.npts;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < p.npts; ++i)
-    rows.push_back(p.sigma ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
-                           : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
-  if (!TELK_Pattern_Files::Write_Pattern_Columns(path, h, p.sigma ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
+    rows.push_back(sig ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
+                       : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
+  if (!TELK_Pattern_Files::Write_Pattern_Columns(path, h, sig ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
     message(c, "! The " + path + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
             "Cardomex message: ");
     return false;

@@ -253,6 +253,28 @@ TEST_F(AuditEngine, StepThroughReflections) {
   EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], at);
 }
 
+// A step draws the marker over the kept plot: the Bragg list window stays
+// as it was, the plot is not drawn again.
+TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
+  Cardomex c = profile();
+  rw_main(c, false);
+  dessin(c);
+  rw_control(c, 701);
+  const int list = c.bragg_list_window;
+  ASSERT_NE(list, 0);
+  c.gx.scale = -c.gx.scale;  // a full redraw would set it again
+  rw_control(c, 2014);
+  rw_control(c, 2014);
+  EXPECT_EQ(c.bragg_list_window, list);
+  EXPECT_TRUE(rwkit::window_exists(list));
+  EXPECT_LT(c.gx.scale, 0);
+  EXPECT_EQ(c.pat[c.nb_patterns].file.short_name, "selected_(hkl)");
+  EXPECT_FALSE(c.marker_only);
+  rwkit::destroy_window(list);
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
 // ---- frame and graduations
 
 TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {

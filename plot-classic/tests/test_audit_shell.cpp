@@ -1081,9 +1081,11 @@ TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
   per_pattern(c.calc.total_coef_mult_Y, 2) = 2.0f;
   per_pattern(c.dlg.total_offset_y, 2) = 5.0f;
   c.dlg.total_shift_y = 100.0f;
+  c.title = "  Two runs  ";  // written less its trailing blanks only
   const std::string plot = (dir / "plot.CDMX").string();
   script("selector " + plot + "\nbox 1 file has been created\nselector " + plot + "\n");
   ASSERT_TRUE(save_as_cdmx(c));
+  EXPECT_NE(text_of(dir / "plot.CDMX").find("\n[Main legend]:   Two runs\n"), std::string::npos);
   EXPECT_EQ(rw_control(c, 111), 1);
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);

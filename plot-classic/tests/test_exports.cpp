@@ -874,6 +874,27 @@ TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   EXPECT_EQ(third, 204) << "the mean of the counter numbers, the point of 0 counts too";
 }
 
+// The INSTRM_0 header's sigma warning follows the last pattern held, as the
+// menu's warning does, whichever pattern is written.
+TEST(CardomexExports, Instrm0SigmaWarningOfTheLastPattern) {
+  for (const bool last_raw : {true, false}) {
+    Here h;
+    Cardomex c = quiet_run();
+    for (int k = 0; k < 2; ++k) {
+      Pattern& p = c.pat[static_cast<std::size_t>(k)];
+      p.x = {10, 10.5f, 11}, p.y = {100, 200, 300}, p.sig = {10, 14, 17}, p.npts = 3;
+      p.file = {1, (h.dir / "run.dat").string(), "run.dat", {}};
+    }
+    c.pat[0].raw_sigma = !last_raw, c.pat[1].raw_sigma = last_raw;
+    c.nb_patterns = 2, c.selected_pattern = 1;
+    c.current_file = (h.dir / "run.dat").string();
+    ASSERT_FALSE(save_as_instrm_0_file(c, instrm0_from_data(c)).empty());
+    const auto in0 = lines_of(h.dir / "run_INSTRM0.dat");
+    EXPECT_EQ(std::find(in0.begin(), in0.end(), "! !! Warning: Sigmas will not be rigourously right !!") != in0.end(),
+              last_raw);
+  }
+}
+
 // Format 6 with its block of standard deviations: the INSTRM_0 export warns
 // that they will not be rigorously right; without the block it does not.
 TEST(CardomexExports, Instrm0OfFormatSixWithItsSigmas) {

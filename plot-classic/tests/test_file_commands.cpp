@@ -401,6 +401,24 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   // Neither: nothing asked, nothing shown.
   c.nb_selected_patterns = 2;
   rw_control(c, 117);
+  // A pattern's sigmas go in only while the sigma arrays are kept.
+  c.nb_selected_patterns = 1;
+  c.pat[0].sigma = true;
+  c.pat[0].sig.assign(c.pat[0].x.size(), 3.0f);
+  for (const bool kept : {false, true}) {
+    c.use_sigmas = kept;
+    const fs::path out = dir / (kept ? "s3.xy" : "s2.xy");
+    script("selector " + out.string() + "\nbox 1 has been created\n");
+    rw_control(c, 117);
+    done();
+    std::ifstream in(out);
+    std::string l;
+    for (int k = 0; k < 7; ++k) std::getline(in, l);
+    std::istringstream row(l);
+    int values = 0;
+    for (std::string v; row >> v;) ++values;
+    EXPECT_EQ(values, kept ? 3 : 2) << l;
+  }
 }
 
 TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
@@ -473,7 +491,7 @@ TEST_F(FileCommands, PrintedYLabelsEndAtTheFrame) {
   EXPECT_LT(y_labels[shortest].text.size(), y_labels[longest].text.size());
 }
 
-// A bitmap saved from the menu: a name without a dot gets ".BMP", the file
+// A bitmap saved from the menu: a path without a dot gets ".BMP", the file
 // is the current one and its folder the working folder.
 TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
   copy("nacl01.dat");
@@ -492,6 +510,16 @@ TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
   rw_control(c, 126);
   EXPECT_TRUE(fs::exists(dir / "pictures" / "again.PGF"));
   EXPECT_EQ(c.selected_short_name, "again.PGF");
+  // a dot anywhere in the path, a folder's too, keeps the name as chosen
+  fs::create_directories(dir / "shots.v2");
+  script("selector " + (dir / "shots.v2" / "plot").string() + "\nbox 1 Bitmap plot file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "shots.v2" / "again").string() + "\nbox 1 again file has been created\n");
+  rw_control(c, 134);
+  rw_control(c, 126);
+  done();
+  EXPECT_TRUE(fs::exists(dir / "shots.v2" / "plot"));
+  EXPECT_TRUE(fs::exists(dir / "shots.v2" / "again"));
+  EXPECT_FALSE(fs::exists(dir / "shots.v2" / "plot.BMP"));
 }
 
 // The standard x legends, or a leading part of one, printed with their
@@ -1685,7 +1713,7 @@ TEST_F(FileCommands, ResetGivesBackTheStartOfTheProgram) {
   rwkit::destroy_window(c.main_window);
 }
 
-// A plot file that cannot be written is named in the log.
+// A plot file that cannot be written is shown and named in the log.
 TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   copy("nacl01.dat");
   Cardomex c = run();
@@ -1695,6 +1723,13 @@ TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   EXPECT_FALSE(save_as_pgf(c, "pgf"));
   done();
   EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
+  // the plot saved at the end says so too, though its success goes unsaid
+  fs::create_directories(dir / "prog" / "last.pgf");
+  c.program_directory = (dir / "prog").string() + "/";
+  script("box 1 ! Problem !\n");
+  EXPECT_FALSE(save_as_pgf(c, "last"));
+  done();
+  EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "prog" / "last.pgf").string()), std::string::npos) << log();
 }
 
 // "Y SCALE" of a graphics file: the word's start in any case sets that scale

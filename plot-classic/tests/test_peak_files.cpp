@@ -174,6 +174,7 @@ TEST_F(CardomexPeakFiles, SearchOnBruciteSavedAsApsAndPrn) {
   const std::size_t n = s.position_pic.size();
   EXPECT_EQ(static_cast<std::size_t>(c.pat[c.nb_patterns - 1].npts), n) << "the peaks pattern";
 
+  c.pat[0].file.short_name = " brucite.xy  ";  // the title's leading blank stays
   script("selector " + (dir / "found").string() + "\nselector " + (dir / "found.aps").string() + "\n" +
          "selector\nselector " + (dir / "found").string() + "\n");
   EXPECT_EQ(rw_control(c, 403), 1);
@@ -187,7 +188,7 @@ TEST_F(CardomexPeakFiles, SearchOnBruciteSavedAsApsAndPrn) {
   const auto aps = lines_of(dir / "found.aps");
   ASSERT_EQ(aps.size(), 2 * (n + 3));
   for (std::size_t b : {std::size_t{0}, n + 3}) {
-    EXPECT_EQ(aps[b], "! data file: brucite.xy");
+    EXPECT_EQ(aps[b], "! data file:  brucite.xy");
     EXPECT_EQ(aps[b + 1], "! Results of the automatic peaks search:  position   intensity    background");
     EXPECT_EQ(aps[b + 2], "!" + std::string(76, '-'));
     expect_rows_are_the_peaks(peak_rows(aps, b + 3, n), s, "aps");

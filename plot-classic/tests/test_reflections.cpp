@@ -543,7 +543,7 @@ TEST(CardomexReflectionTexts, GraphicsFileLabelsWithVectors) {
   c.nb_selected_patterns = 2;
   c.pat[0].trace = false, c.pat[1].wavelength = 2.0f;
   pgf = pgf_text(c);
-  EXPECT_NE(pgf.find("(  1  1  1)  1    " + k + "  [d = 4.6202 A]\n"), std::string::npos) << pgf;
+  EXPECT_NE(pgf.find("(  1  1  1)  1    " + k + "   [d = 4.6202 A]\n"), std::string::npos) << pgf;
 }
 
 // The reflections of a profile file are labelled "(  h  k  l)" alone (a

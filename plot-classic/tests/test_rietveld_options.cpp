@@ -360,8 +360,9 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
 
 // A profile plot saved as a graphics file: the reflections (pattern 4) with
 // their labels and phases, and the texts shown on the plot as one more
-// pattern of fixed style with the label, the position and the d-spacing the
-// phase's switches ask for; the file reads back with every point.
+// pattern of fixed style with the label, the position (F12.4, its leading
+// blanks kept) and the d-spacing the phase's switches ask for; the file
+// reads back with every point.
 TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   profile(30.0f);
   for (int i = 0; i < 50; ++i) {
@@ -373,7 +374,11 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   Dialog_State& s = c.dlg;
   s.write_indices = s.write_positions = true;
   s.display_position = {1, 0}, s.display_d = {1, 1};
+  c.title = "  Brucite at 300 K  ";  // its leading blanks stay, its trailing ones go
+  c.pat[0].file.short_name = " obs ";
   const std::string text = pgf_text(c);
+  EXPECT_NE(text.find("\n# MAIN LEGEND TEXT:   Brucite at 300 K\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n#            TITLE  :  obs\n"), std::string::npos) << text;
   const auto block = [&](int p) {
     const auto at = text.find("# >>>>>>>> PATTERN #: " + fortran_io::write_I(p, 6));
     return at == std::string::npos ? std::string() : text.substr(at, text.find("#---", at + 10) - at);
@@ -390,8 +395,8 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   EXPECT_NE(texts.find("#          RGBCOLOR : RGB(  0,  0,  0)\n#             STYLE :      0\n"), std::string::npos) << texts;
   const auto d = [](double x) { return 1.5406 / (2 * std::sin(3.14159265358979 * x / 360)); };
   char want[3][200];
-  std::snprintf(want[0], 200, "     30.0000000     -5.0000000     (0 0 1)  1  30.0000 [d = %.4f A]\n", d(30.0));
-  std::snprintf(want[1], 200, "     30.5000000     -5.0000000     (1 0 1)  2  [d = %.4f A]\n", d(30.5));
+  std::snprintf(want[0], 200, "     30.0000000     -5.0000000     (0 0 1)  1       30.0000 [d = %.4f A]\n", d(30.0));
+  std::snprintf(want[1], 200, "     30.5000000     -5.0000000     (1 0 1)  2   [d = %.4f A]\n", d(30.5));
   std::snprintf(want[2], 200, "#   DATA: X Y TEXT\n");
   for (const char* w : want) EXPECT_NE(texts.find(w), std::string::npos) << w << texts;
 

@@ -297,6 +297,9 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   ASSERT_GT(name, title);
   EXPECT_EQ(v[static_cast<std::size_t>(name - 1)], "   432.00   692.00 moveto");
   EXPECT_EQ(v[static_cast<std::size_t>(name - 2)], " 1.00 0.00 0.00  setrgbcolor");
+  // a title's leading blank is shown, its trailing ones are not
+  c.pat[0].file.short_name = " run7.dat  ";
+  EXPECT_GT(find(lines_of(postscript_text(c, false)), "( \\040run7.dat)  show"), title);
 }
 
 // Y labels of a small step take the decimals they need (up to eight); the
@@ -432,6 +435,12 @@ TEST_F(Plot, HpglRecords) {
   ASSERT_GT(heading, 0);
   EXPECT_EQ(p[static_cast<std::size_t>(heading - 1)], " PU 8300., 6100.");
   for (const std::string& l : v) EXPECT_TRUE(l.rfind(" ", 0) == 0 && l.find('\n') == std::string::npos) << l;
+  // a title's leading blanks count in its centring, its trailing ones do not
+  c.title = "  Ab   ";
+  const auto t = lines_of(hpgl_text(c));
+  const int title = find(t, " LB Ab\x03;");
+  ASSERT_GT(title, 0);
+  EXPECT_EQ(t[static_cast<std::size_t>(title - 1)], " PU 5750., 6898.");
 }
 
 // A profile plot: the profile file's name heading the file names, the

@@ -8,6 +8,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -82,9 +83,9 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
                    : c.x_is_energy       ? 2
                                          : 0;
   L.push_back("[X_space]: " + write_I(c.microstructure_plot ? 0 : 1, 3) + write_I(code, 3));
-  L.push_back("[Main legend]: " + trim(c.title));
-  L.push_back("[X legend]: " + trim(c.x_legend));
-  L.push_back("[Y legend]: " + trim(c.y_legend));
+  L.push_back("[Main legend]: " + text::rtrim(c.title));
+  L.push_back("[X legend]: " + text::rtrim(c.x_legend));
+  L.push_back("[Y legend]: " + text::rtrim(c.y_legend));
   L.push_back(range_line("[Xmin Xmax]:         ", c.zoom_xmin, c.zoom_xmax, c.gx));
   L.push_back(range_line("[Ymin Ymax]:         ", c.zoom_ymin, c.zoom_ymax, c.gy));
   L.push_back("[X_shift Y_shift]:   " + ("  " + write_F(c.dlg.total_shift_x, 15, 5)) + "  " +

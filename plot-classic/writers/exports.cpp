@@ -200,7 +200,7 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
     if (f == 3 || f == 7) {
       h.push_back("!   Initial data have been multiplied by the mean number of detector");
       h.push_back("!   for each counting: sigmas will not be rigourously right !!");
-    } else if (p.raw_sigma) {
+    } else if (c.pat[static_cast<std::size_t>(std::max(1, c.nb_patterns) - 1)].raw_sigma) {  // of the last pattern held
       h.push_back("! !! Warning: Sigmas will not be rigourously right !!");
     }
     h.push_back("! ");

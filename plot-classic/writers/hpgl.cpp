@@ -206,7 +206,8 @@ void ecrire_texte_hp(Hp& o) {
     o.direction(true);
     o.label(y);
   }
-  if (const std::string t = trim(text::rtrim(c.title).substr(0, 48)); !t.empty()) {
+  // the first 48 characters less their trailing blanks: leading ones count in the centring
+  if (const std::string t = text::rtrim(c.title.substr(0, std::min<std::size_t>(48, c.title.size()))); !trim(t).empty()) {
     o.direction(false);
     const int n = static_cast<int>(t.size());
     o.pu(o.xl + 0.5f * o.w - (125 * n) / 2, o.yt + 0.075f * o.h);

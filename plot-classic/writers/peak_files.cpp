@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/writers/save_menu.h"
 
@@ -33,7 +34,7 @@ void save_peak_search_results(Cardomex& c) {
   std::vector<std::string> b;
   if (!prn) {
     const int shown = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
-    b = {"! data file: " + trim(c.pat[static_cast<std::size_t>(shown - 1)].file.short_name),
+    b = {"! data file: " + text::rtrim(c.pat[static_cast<std::size_t>(shown - 1)].file.short_name),
          "! Results of the automatic peaks search:  position   intensity    background", "!" + std::string(76, '-')};
   }
   const std::size_t head = b.size();

@@ -11,6 +11,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -84,10 +85,10 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   else if (c.y_scale_log) c.pgf_y_scale = "LOG";
   else if (c.y_scale_sqrt) c.pgf_y_scale = "SQRT";
   L.push_back("# Y SCALE:" + std::string(9, ' ') + c.pgf_y_scale);
-  L.push_back("# MAIN LEGEND TEXT: " + trim(c.title));
+  L.push_back("# MAIN LEGEND TEXT: " + text::rtrim(c.title));
   const bool two_theta = c.x_legend.rfind(two_theta_legend, 0) == 0;
-  L.push_back("# X LEGEND TEXT   : " + (two_theta ? std::string(two_theta_pgf) : trim(c.x_legend)));
-  L.push_back("# Y LEGEND TEXT   : " + trim(c.y_legend));
+  L.push_back("# X LEGEND TEXT   : " + (two_theta ? std::string(two_theta_pgf) : text::rtrim(c.x_legend)));
+  L.push_back("# Y LEGEND TEXT   : " + text::rtrim(c.y_legend));
   for (int k = 0; k < 4; ++k) {
     const auto& p = position_of(c, k);
     L.push_back(position_labels[k] + (" " + write_F(p[0], 6, 3)) + " " + write_F(p[1], 6, 3) + " " + write_F(p[2], 5, 1));
@@ -145,8 +146,8 @@ bool text_pattern_written(const Cardomex& c) { return profile_texts(c) || reflec
 // The label of reflection i (from 0) of pattern r: its text, its phase
 // (I2), four blanks and its propagation vector (blank without one).
 std::string reflection_label(const Cardomex& c, int r, int i) {
-  const std::string text = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
-  return text + " " + write_I(reflection_phase(c, r, i), 2) + "    " + trim(k_text(c, r, i));
+  const std::string text = i < static_cast<int>(c.refl_labels.size()) ? text::rtrim(c.refl_labels[i]) : std::string();
+  return text + " " + write_I(reflection_phase(c, r, i), 2) + "    " + text::rtrim(k_text(c, r, i));
 }
 
 int phase_flag(const std::vector<int>& v, int phase) {
@@ -170,7 +171,7 @@ std::string composed_text(const Cardomex& c, int i, float wavelength) {
     const std::string dtext = " [d = " + trim(write_F(static_cast<float>(d), 12, 4)) + " A]";
     comment = pos && dsp ? write_F(x, 12, 4) + dtext : pos ? write_F(x, 12, 4) : dsp ? dtext : std::string();
   }
-  return trim(text) + "  " + trim(comment);
+  return text::rtrim(text) + "  " + text::rtrim(comment);
 }
 
 // The heading and point lines of pattern p: the first case that applies.
@@ -223,7 +224,7 @@ void data_lines(const Cardomex& c, int p, bool text_pattern, std::vector<std::st
     L.push_back("#   DATA: X Y COMMENT");
     for (int i = 0; i < n; ++i)
       L.push_back(xy(q.x[i], q.y[i]) + "     " +
-                  (i < static_cast<int>(c.pgf_reflection_texts.size()) ? trim(c.pgf_reflection_texts[i]) : std::string()));
+                  (i < static_cast<int>(c.pgf_reflection_texts.size()) ? text::rtrim(c.pgf_reflection_texts[i]) : std::string()));
     return;
   }
   const bool sigmas = (q.sigma && c.use_sigmas) || (c.nb_patterns == 1 && c.error_bars);
@@ -243,8 +244,8 @@ void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool t
   const Plot_Style st = text_pattern ? Plot_Style{0, 0, 0.0f, 0, 0} : get_plot_features(c, p).style;
   L.push_back("#" + std::string(128, '-'));
   L.push_back("# >>>>>>>> PATTERN #: " + write_I(p, 6));
-  if (!tpl && !text_pattern && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + trim(q.file.file_name));
-  if (!text_pattern && !trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + trim(q.file.short_name));
+  if (!tpl && !text_pattern && !trim(q.file.file_name).empty()) L.push_back("#        FILE_NAME  : " + text::rtrim(q.file.file_name));
+  if (!text_pattern && !trim(q.file.short_name).empty()) L.push_back("#            TITLE  : " + text::rtrim(q.file.short_name));
   const int points = text_pattern && !profile_texts(c) ? static_cast<int>(c.reflection_file_x.size()) : q.npts;
   if (!tpl) L.push_back("#  NUMBER OF POINTS : " + write_I(points, 10));
   L.push_back("#            MARKER : " + write_I(st.marker, 6));
@@ -282,14 +283,15 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
   const bool tpl = kind.compare(0, 12, "PRF_template") == 0;
   if (last) {
     if (trim(c.program_directory).empty()) return false;
-    path = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
+    path = trim(c.program_directory);
+    path += (path.back() == '/' ? "" : "/") + std::string("last.pgf");
   } else if (tpl) {
     path = c.prf_template_file;
     if (!rwkit::get_save_file_name(path, {{"PRF template file (*.TPL)", "*.TPL"}},
                                    "Select a file name to create a PRF template file:", c.working_directory) ||
         trim(path).empty())
       return false;
-    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
+    if (path.find('.') == std::string::npos) path += ".TPL";  // a dot anywhere keeps the name
     c.prf_template_file = path;
     get_name_directory(path, c.selected_short_name, c.working_directory);
   } else {
@@ -299,13 +301,13 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
                                    c.working_directory) ||
         trim(path).empty())
       return false;
-    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".PGF";
+    if (path.find('.') == std::string::npos) path += ".PGF";  // a dot anywhere keeps the name
     c.plot_file_name = path;
     get_name_directory(path, c.selected_short_name, c.working_directory);
   }
   std::string why;
   if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
-    if (!last) message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
+    message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
     if (c.log_window_on) write_log_file(c, " => ERROR in file  : " + trim(path));
     return false;
   }

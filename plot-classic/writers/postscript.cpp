@@ -414,7 +414,7 @@ void ecrire_texte_ps(Ps& o) {
       o.colour(legend_colour(c, k));
       offset += 10;
       o.moveto(f.right - 100, f.top - 30 - offset);
-      o.show(trim(p.file.short_name));
+      o.show(p.file.short_name);  // less its trailing blanks
     }
   }
   const std::vector<Reflection_Label> labels = reflection_labels(c, true);
