@@ -174,5 +174,8 @@ void Plot_Frame_Contour(Plot_State& S);
 void Refresh_Detector_Plots(Plot_State& S);
 bool Plot_Zone_Surface();
 void Plot_Zone_3D(Plot_State& S);
+// The eye (E times the turned z axis, elements 9-11 of the matrix) and the
+// target (the centre of the zone as selected) of the 3-D zone view.
+std::array<float, 6> Zone3D_Observer(float E, const std::array<float, 16>& rotation, const Zone& zone);
 
 }  // namespace cardomex

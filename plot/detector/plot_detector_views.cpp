@@ -239,16 +239,18 @@ bool Plot_Zone_Surface() {
   return true;
 }
 
+std::array<float, 6> Zone3D_Observer(float E, const wkit::Matrix4& rotation, const Zone& z) {
+  return {E * rotation[8], E * rotation[9], E * rotation[10], z.x1 + (z.x2 - z.x1) / 2, z.y1 + (z.y2 - z.y1) / 2, 0.0f};
+}
+
 namespace {
 
 void redraw_zone_3d(float E, const wkit::Matrix4& rotation) {
   const auto& D = Detector();
   if (D.Win_Surface <= 0 || !wkit::gl_select_window(D.Win_Surface)) return;
-  const Zone& z = D.Zone_Sel;
-  const float tx = z.x1 + (z.x2 - z.x1) / 2, ty = z.y1 + (z.y2 - z.y1) / 2;
+  const auto v = Zone3D_Observer(E, rotation, D.Zone_Sel);
   wkit::w3d_background(192 + 256 * 192 + 65536 * 192);
-  // The eye at distance E from the zone's centre along the turned z axis.
-  wkit::w3d_observer(tx + E * rotation[8], ty + E * rotation[9], E * rotation[10], tx, ty, 0);
+  wkit::w3d_observer(v[0], v[1], v[2], v[3], v[4], v[5]);
   wkit::w3d_draw(wkit::RenderMethod::Wireframe);
   wkit::gl_swap_buffers();
 }
@@ -313,10 +315,9 @@ void Plot_Zone_3D(Plot_State& S) {
           wkit::gl_release();
           wkit::WindowCloseChild(D.Win_Surface);
         }
+        // The close of any window ends this view and goes no further.
         D.Win_Surface = -1;
         wkit::WindowSelect(D.Win_Detector);
-        // A close of another window is answered by its own loop.
-        if (m.window != D.Win_Surface && m.window >= 0) wkit::post_message(m);
         return;
       default: break;
     }

@@ -115,6 +115,10 @@ ref.check((turned.min(axis=2) < 60).mean() > 2 * dark.mean(), "the turned zone s
 ref.check(not np.array_equal(top, turned), "a drag in the 3-D window turns the surface")
 clicked = np.asarray(Image.open(shot("det_zone3d_clicked.png")).convert("RGB")).astype(int)
 ref.check(np.array_equal(clicked, turned), "after a left click, a right-button drag leaves the 3-D zone as it was")
+# While the 3-D zone is shown, a close request of the detector window only
+# ends the 3-D view: the detector window stays until it is closed again.
+run("zone3d_close", read + "menu 40182\ndrag 1 500 250 800 550\nclose 1\n" f"snapshot 1 {shot('det_after_3d.png')}\n")
+ref.check(coloured(pane(shot("det_after_3d.png"))) > 0.003, "after the 3-D view ends the frame is still drawn")
 for v in ("L", "K"):
     ref.check(coloured(pane(shot(f"det_rlu_{v}.png"))) > 0.002, f"the reciprocal-space plane of {v}-View is drawn")
 ref.check(coloured(pane(shot("det_rlu_projection.png"))) > 0.002, "the reciprocal-space projection is drawn")

@@ -150,6 +150,21 @@ TEST(DetectorImage, ZoneSurfaceHeightsAreTheCounts) {
     EXPECT_FLOAT_EQ(v[2], D.Image_At(static_cast<int>(v[0]), static_cast<int>(v[1])));
 }
 
+TEST(DetectorImage, ZoneViewLooksAtTheSelectedCentreFromTheTurnedAxis) {
+  // The target is the centre of the zone as selected (0.4 to 4.5, not the
+  // pixel columns 1 to 5); the eye is E times the turned z axis.
+  wkit::Matrix4 identity{};
+  for (int k = 0; k < 4; ++k) identity[static_cast<std::size_t>(5 * k)] = 1;
+  auto v = Zone3D_Observer(30, identity, Zone{0.4f, 4.5f, 2, 6});
+  const std::array<float, 6> straight{0, 0, 30, 2.45f, 4, 0};
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(v[k], straight[k]) << k;
+  wkit::Matrix4 turned = identity;
+  turned[8] = 0.6f, turned[9] = 0, turned[10] = 0.8f;
+  v = Zone3D_Observer(10, turned, Zone{10, 20, 10, 20});
+  const std::array<float, 6> oblique{6, 0, 8, 15, 15, 0};
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(v[k], oblique[k]) << k;
+}
+
 TEST(DetectorPanel, NumorTextsAndTheUbDialog) {
   SXTAL_Numor_Type n;
   ID::Init_SXTAL_Numor(n, 4, 4, 2);
