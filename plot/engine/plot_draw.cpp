@@ -541,6 +541,10 @@ void Plot_ReMake(Plot_State& S) {
 }
 
 void Plot_Refresh(Plot_State& S) {
+  // The detector views' words and unknown ones are left as drawn.
+  static const char* const drawn[] = {"none", "single", "multi", "multi_log", "calculation",
+                                      "graph2dcontour", "graph2dcontour_log", "graph3d", "graph3dsurf"};
+  if (std::find(std::begin(drawn), std::end(drawn), S.Plot_Mode) == std::end(drawn)) return;
   if (S.nperfiles == 0) {
     Draw_Empty_Window(S);
     return;

@@ -2616,8 +2616,17 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   const wkit::Picture painted = paint_over(0);
   Ihand_WinRoot(*S, m);
   EXPECT_EQ(wkit::shown_picture(0).pixels, painted.pixels) << "another mode shows nothing";
-  S->Plot_Mode = "single";
+  // Nor does a resize draw in the detector views' words or another word.
   m.kind = wkit::MessageKind::Resize;
+  for (const char* mode : {"graph_2dcontour", "graph_2dcontour_log", "no such mode"}) {
+    S->Plot_Mode = mode;
+    wkit::WindowSelect(0);
+    const wkit::Picture before = wkit::selected_picture();
+    Ihand_WinRoot(*S, m);
+    wkit::WindowSelect(0);
+    EXPECT_EQ(wkit::selected_picture().pixels, before.pixels) << mode;
+  }
+  S->Plot_Mode = "single";
   Ihand_WinRoot(*S, m);
   EXPECT_NE(wkit::shown_picture(0).pixels, plain.pixels) << "a resize draws the changed view";
   S->Shown = was;
