@@ -518,7 +518,7 @@ void Plot_ReMake(Plot_State& S) {
     if (text::strip(S.ProfilePat[static_cast<std::size_t>(i)].scat_var) != text::strip(S.ProfilePat.front().scat_var))
       S.Mixed_Scat_Var = true;
   if (S.nperfiles == 0) {
-    Reset_Menus(S);
+    // Nothing loaded: the empty window; menus, mode and limits stay.
     Draw_Empty_Window(S);
     return;
   }

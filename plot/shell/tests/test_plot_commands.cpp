@@ -326,6 +326,24 @@ void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button
   Ihand_WinRoot(S, m);
 }
 
+// A remake with no profile draws the empty window and leaves the menus, the
+// mode and the limits as they were.
+TEST_F(PlotCommands, ReMakeWithNoProfileTouchesNoMenu) {
+  start();
+  ASSERT_EQ(S->nperfiles, 0);
+  S->Plot_Mode = "multi";
+  S->Shown = {3, 7, -1, 9};
+  for (int c : {40014, 40016}) wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(40027, wkit::MenuState::Enabled, 1);
+  Plot_ReMake(*S);
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_EQ(wkit::WMenuGetState(40014, wkit::MenuState::Enabled), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40016, wkit::MenuState::Enabled), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40027, wkit::MenuState::Enabled), 1);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, 3);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, 9);
+}
+
 // The read-out of a mouse move: N, X and Y in parts 2 to 4, blanks outside
 // the plot; part 5 keeps the plot mode.
 TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
