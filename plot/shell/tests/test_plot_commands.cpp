@@ -2537,6 +2537,28 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTakeTheSetRotation) {
   }
 }
 
+// The 3-D plot spans the intensities of the profile records: a larger ymax
+// of a record (a profile result's calculated curve) lowers every line.
+TEST_F(PlotCommands, ThreeDimensionalPlotTakesTheRecordsIntensityExtent) {
+  start();
+  profile(series_xrf("Lambda", 100).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  float top = -1e30f, bottom = 1e30f;
+  for (const auto& p : S->ProfilePat)
+    for (int j = 0; j < p.npts; ++j) top = std::max(top, p.y[static_cast<std::size_t>(j)]), bottom = std::min(bottom, p.y[static_cast<std::size_t>(j)]);
+  ASSERT_GT(top, bottom);
+  auto screen_y = [&](float record_top) {
+    for (auto& p : S->ProfilePat) p.y_min = bottom, p.y_max = top;
+    S->ProfilePat[2].y_max = record_top;
+    send(Cmd_Graph3D);
+    float gx = 0, gy = 0;
+    EXPECT_TRUE(wkit::pg_project(1.0f, S->Shown.x_min, top, gx, gy));
+    return gy;
+  };
+  const float own = screen_y(top), wider = screen_y(bottom + 2 * (top - bottom));
+  EXPECT_GT(std::fabs(own - wider), 5.0f);
+}
+
 // Both 3-D views draw in the plot area of the 2-D plots, 0.15 to 0.85 of the
 // window both ways: the centre of the view box is the window's centre.
 TEST_F(PlotCommands, ThreeDimensionalViewsDrawInThePlotArea) {
