@@ -2291,6 +2291,32 @@ TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
 
 }  // namespace
 
+// The numbers of negative counts left of a profile result's plot are
+// covered after the y scale and before the x scale, whose numbers stay whole.
+TEST_F(PlotCommands, HiddenNegativeNumbersComeBeforeTheXScale) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  S->Prefs.AxisY_HideNegative = true;
+  S->Prefs.G2D_BackColour = 0x563412;       // #123456
+  S->Prefs.G2D_Scale[0].Colour = 0x214365;  // #654321
+  Plot_Refresh(*S);
+  const std::string file = (files.dir / "hidden.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto cover = svg.rfind("fill=\"#123456\"");
+  ASSERT_NE(cover, std::string::npos);
+  std::size_t first_x = std::string::npos;
+  for (auto at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1))
+    if (svg.substr(at, svg.find('>', at) - at).find("fill=\"#654321\"") != std::string::npos) {
+      first_x = at;
+      break;
+    }
+  ASSERT_NE(first_x, std::string::npos);
+  EXPECT_LT(cover, first_x);
+}
+
 // Focus on a profile result: the y limits of the data in view, with room
 // below for the difference curve and the tick band under the lowest point.
 TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
