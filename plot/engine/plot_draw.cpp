@@ -165,16 +165,6 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const Mapping M{v};
-  if (v.x_max > v.x_min) {
-    set_text_style(P.G2D_Scale[0]);
-    const double sx = tick_step(v.x_max - v.x_min);
-    for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
-      const float g = M.gx(static_cast<float>(x));
-      wkit::IGrMoveTo(g, AY0);
-      wkit::IGrLineTo(g, AY0 + 10);
-      wkit::WGrTextString(g, AY0 - 30, number(x, sx), wkit::TextAlign::Centre);
-    }
-  }
   if (v.y_max > v.y_min) {
     set_text_style(P.G2D_Scale[1]);
     const double sy = tick_step(v.y_max - v.y_min);
@@ -186,12 +176,23 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
     }
   }
   // The numbers of negative counts left of a profile result's plot covered
-  // (before the legends are written).
+  // (before the x scale and the legends are written).
   if (const float g = M.gy(0); hide_negative && g > AY0) {
     wkit::IGrFillPattern(wkit::FillStyle::Solid);
     wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
     wkit::IGrRectangle(0, 0.9f * AY0, AX0, 0.9f * g);
     wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  }
+  wkit::IGrColourN(0);
+  if (v.x_max > v.x_min) {
+    set_text_style(P.G2D_Scale[0]);
+    const double sx = tick_step(v.x_max - v.x_min);
+    for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
+      const float g = M.gx(static_cast<float>(x));
+      wkit::IGrMoveTo(g, AY0);
+      wkit::IGrLineTo(g, AY0 + 10);
+      wkit::WGrTextString(g, AY0 - 30, number(x, sx), wkit::TextAlign::Centre);
+    }
   }
   // Justification L, C or R: the left end, the middle or the right end of the plot area.
   auto across = [](int position) {
@@ -518,7 +519,7 @@ void Plot_ReMake(Plot_State& S) {
     if (text::strip(S.ProfilePat[static_cast<std::size_t>(i)].scat_var) != text::strip(S.ProfilePat.front().scat_var))
       S.Mixed_Scat_Var = true;
   if (S.nperfiles == 0) {
-    Reset_Menus(S);
+    // Nothing loaded: the empty window; menus, mode and limits stay.
     Draw_Empty_Window(S);
     return;
   }
@@ -541,6 +542,10 @@ void Plot_ReMake(Plot_State& S) {
 }
 
 void Plot_Refresh(Plot_State& S) {
+  // The detector views' words and unknown ones are left as drawn.
+  static const char* const drawn[] = {"none", "single", "multi", "multi_log", "calculation",
+                                      "graph2dcontour", "graph2dcontour_log", "graph3d", "graph3dsurf"};
+  if (std::find(std::begin(drawn), std::end(drawn), S.Plot_Mode) == std::end(drawn)) return;
   if (S.nperfiles == 0) {
     Draw_Empty_Window(S);
     return;

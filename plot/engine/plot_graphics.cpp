@@ -470,10 +470,11 @@ bool Refresh_Series_Plot(Plot_State& S) {
   if (!is_series_mode(S.Plot_Mode) || S.nperfiles < 1) return false;
   const auto& V = Series();
   if (S.Plot_Mode == "graph3d") {
+    // The intensity extent of the loaded profiles, as their records give it.
     float lo = Big, hi = -Big;
     for (int i = 0; i < S.nperfiles; ++i) {
       const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
-      for (int j = 0; j < p.npts; ++j) lo = std::min(lo, p.y[static_cast<std::size_t>(j)]), hi = std::max(hi, p.y[static_cast<std::size_t>(j)]);
+      lo = std::min(lo, p.y_min), hi = std::max(hi, p.y_max);
     }
     plot_graph3d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, lo, hi, V.Rotation, V.Elevation);
   } else if (S.Plot_Mode == "graph3dsurf") {

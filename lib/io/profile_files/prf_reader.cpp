@@ -785,7 +785,7 @@ bool int_field(std::string_view f, int& v) {
 
 // The older fixed-column profile file (second line "3111").
 bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why,
-                   bool five_column_counts) {
+                   bool five_column_counts, bool rules) {
   std::string l;
   float thmax = 0, thmin = 0, step = 0;
   if (!unit.read(l) || !fortran_io::read_F(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), 3, thmax) ||
@@ -800,7 +800,9 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   for (std::size_t k = 0; ok && k < 5; ++k)
     ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(), 0, v[k]);
   if (!ok) return why = "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", false;
-  if (P < 1 || P > 16) return why = "ERROR: the number of phases must be 1 to 16", false;
+  // A file without phases is read (the older program's rules want one).
+  const int least = rules ? 1 : 0;
+  if (P < least || P > 16) return why = "ERROR: the number of phases must be " + std::to_string(least) + " to 16", false;
   pat.wavelengths[0] = v[0], pat.wavelengths[1] = v[1];
   const float z = v[2], c1 = v[3], c2 = v[4];
   r.Num_Phases = P;
@@ -992,7 +994,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   }
   if (head == "3111") {
     std::string why;
-    if (!read_old_kind(unit, pat, refl, why, five_column_counts)) {
+    if (!read_old_kind(unit, pat, refl, why, five_column_counts, cardomex_rules)) {
       message = why;
       return;
     }

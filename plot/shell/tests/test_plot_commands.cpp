@@ -326,6 +326,24 @@ void pointer(Plot_State& S, wkit::MessageKind kind, float x, float y, int button
   Ihand_WinRoot(S, m);
 }
 
+// A remake with no profile draws the empty window and leaves the menus, the
+// mode and the limits as they were.
+TEST_F(PlotCommands, ReMakeWithNoProfileTouchesNoMenu) {
+  start();
+  ASSERT_EQ(S->nperfiles, 0);
+  S->Plot_Mode = "multi";
+  S->Shown = {3, 7, -1, 9};
+  for (int c : {40014, 40016}) wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
+  wkit::WMenuSetState(40027, wkit::MenuState::Enabled, 1);
+  Plot_ReMake(*S);
+  EXPECT_EQ(S->Plot_Mode, "multi");
+  EXPECT_EQ(wkit::WMenuGetState(40014, wkit::MenuState::Enabled), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40016, wkit::MenuState::Enabled), 0);
+  EXPECT_EQ(wkit::WMenuGetState(40027, wkit::MenuState::Enabled), 1);
+  EXPECT_FLOAT_EQ(S->Shown.x_min, 3);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, 9);
+}
+
 // The read-out of a mouse move: N, X and Y in parts 2 to 4, blanks outside
 // the plot; part 5 keeps the plot mode.
 TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
@@ -2273,6 +2291,32 @@ TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
 
 }  // namespace
 
+// The numbers of negative counts left of a profile result's plot are
+// covered after the y scale and before the x scale, whose numbers stay whole.
+TEST_F(PlotCommands, HiddenNegativeNumbersComeBeforeTheXScale) {
+  start();
+  profile(files.prf);
+  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  S->Prefs.AxisY_HideNegative = true;
+  S->Prefs.G2D_BackColour = 0x563412;       // #123456
+  S->Prefs.G2D_Scale[0].Colour = 0x214365;  // #654321
+  Plot_Refresh(*S);
+  const std::string file = (files.dir / "hidden.svg").string();
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto cover = svg.rfind("fill=\"#123456\"");
+  ASSERT_NE(cover, std::string::npos);
+  std::size_t first_x = std::string::npos;
+  for (auto at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1))
+    if (svg.substr(at, svg.find('>', at) - at).find("fill=\"#654321\"") != std::string::npos) {
+      first_x = at;
+      break;
+    }
+  ASSERT_NE(first_x, std::string::npos);
+  EXPECT_LT(cover, first_x);
+}
+
 // Focus on a profile result: the y limits of the data in view, with room
 // below for the difference curve and the tick band under the lowest point.
 TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
@@ -2519,6 +2563,28 @@ TEST_F(PlotCommands, ThreeDimensionalViewsTakeTheSetRotation) {
   }
 }
 
+// The 3-D plot spans the intensities of the profile records: a larger ymax
+// of a record (a profile result's calculated curve) lowers every line.
+TEST_F(PlotCommands, ThreeDimensionalPlotTakesTheRecordsIntensityExtent) {
+  start();
+  profile(series_xrf("Lambda", 100).string());
+  for (int k = 0; k < 3; ++k) send(Cmd_Copy_Profile);
+  float top = -1e30f, bottom = 1e30f;
+  for (const auto& p : S->ProfilePat)
+    for (int j = 0; j < p.npts; ++j) top = std::max(top, p.y[static_cast<std::size_t>(j)]), bottom = std::min(bottom, p.y[static_cast<std::size_t>(j)]);
+  ASSERT_GT(top, bottom);
+  auto screen_y = [&](float record_top) {
+    for (auto& p : S->ProfilePat) p.y_min = bottom, p.y_max = top;
+    S->ProfilePat[2].y_max = record_top;
+    send(Cmd_Graph3D);
+    float gx = 0, gy = 0;
+    EXPECT_TRUE(wkit::pg_project(1.0f, S->Shown.x_min, top, gx, gy));
+    return gy;
+  };
+  const float own = screen_y(top), wider = screen_y(bottom + 2 * (top - bottom));
+  EXPECT_GT(std::fabs(own - wider), 5.0f);
+}
+
 // Both 3-D views draw in the plot area of the 2-D plots, 0.15 to 0.85 of the
 // window both ways: the centre of the view box is the window's centre.
 TEST_F(PlotCommands, ThreeDimensionalViewsDrawInThePlotArea) {
@@ -2616,8 +2682,17 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   const wkit::Picture painted = paint_over(0);
   Ihand_WinRoot(*S, m);
   EXPECT_EQ(wkit::shown_picture(0).pixels, painted.pixels) << "another mode shows nothing";
-  S->Plot_Mode = "single";
+  // Nor does a resize draw in the detector views' words or another word.
   m.kind = wkit::MessageKind::Resize;
+  for (const char* mode : {"graph_2dcontour", "graph_2dcontour_log", "no such mode"}) {
+    S->Plot_Mode = mode;
+    wkit::WindowSelect(0);
+    const wkit::Picture before = wkit::selected_picture();
+    Ihand_WinRoot(*S, m);
+    wkit::WindowSelect(0);
+    EXPECT_EQ(wkit::selected_picture().pixels, before.pixels) << mode;
+  }
+  S->Plot_Mode = "single";
   Ihand_WinRoot(*S, m);
   EXPECT_NE(wkit::shown_picture(0).pixels, plain.pixels) << "a resize draws the changed view";
   S->Shown = was;

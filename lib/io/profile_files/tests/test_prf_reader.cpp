@@ -441,4 +441,28 @@ TEST(PrfReader, OldFileWithNinePhases) {
   EXPECT_EQ(pat.scat_var, "TOF");
 }
 
+// An old file of no phases: an empty counts line, no reflections; the older
+// program's rules still refuse it.
+TEST(PrfReader, OldFileWithoutPhases) {
+  std::string t = "None\n3111 old\n  10.020  10.000  0.02000       3\n";
+  t += write_I(0, 3) + write_I(2, 7) + write_F(1.54056, 10, 5) + write_F(1.54056, 10, 5) + write_F(0.0, 10, 5) +
+       write_F(0.0, 10, 5) + write_F(0.0, 10, 5) + "\n";
+  t += "\n    5.0     7.0 \n    4.0     6.0 \n" + write_I(0, 8) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  const std::string name = temp_file("old0.prf", t);
+  Read_Prf_File(name, pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(r.Num_Phases, 0);
+  EXPECT_EQ(r.Num_Reflections, 0);
+  ASSERT_EQ(pat.npts, 2);
+  EXPECT_FLOAT_EQ(pat.y_calc[1], 6.0f);
+  EXPECT_FLOAT_EQ(pat.y_max, 7.0f);
+  Read_Prf_File(name, pat, r, error, message, false, true);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "ERROR: the number of phases must be 1 to 16");
+}
+
 }  // namespace
