@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <sstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -853,6 +854,10 @@ TEST_F(Dialogs, LinearFit) {
   const std::string report = rwkit::window_text(c.tof.linear_window);
   EXPECT_NE(report.find("      a =    2.00000"), std::string::npos) << report;
   EXPECT_NE(report.find("      b =    1.00000"), std::string::npos) << report;
+  {
+    std::istringstream in(report);
+    for (std::string l; std::getline(in, l);) EXPECT_EQ(l.size(), 256u) << "[" << l << "]";
+  }
   done();
   EXPECT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";
