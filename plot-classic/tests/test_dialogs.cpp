@@ -313,6 +313,33 @@ TEST_F(Dialogs, SaveRangesRefused) {
   EXPECT_FALSE(c.dlg.dialog_accepted);
 }
 
+// The range fields show their numbers in fixed point with their leading
+// blanks (F12.6 and F10.5), and a refusal quotes the field as it stands.
+TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
+  Cardomex c = run_with(1);
+  c.pat[0].npts = 1;  // no step
+  c.data_xmin = 3.0e-7f, c.data_xmax = 100;
+  int layout = -1;
+  answer({{{}, End::Press, 9}});
+  testing::internal::CaptureStderr();
+  dialog_box_2theta_limits(c, layout);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(" !! 2theta_min <     0.000000 !!"), std::string::npos) << err;
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  Cardomex x = run_with(1);
+  x.dlg.x_min_save = 150, x.dlg.x_max_save = 200;
+  int header = 0, esd = 0;
+  answer({{{}, End::Press, 7}});
+  testing::internal::CaptureStderr();
+  dialog_box_2theta_limits_xy(x, header, esd);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(" !! 2theta_min >  150.00000 !!"), std::string::npos) << err;
+  done();
+  EXPECT_FALSE(x.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(x.dlg.x_min_save, 150) << "an untouched field keeps its value";
+}
+
 TEST_F(Dialogs, SaveXyAndColumns) {
   Cardomex c = run_with(1);
   int header = 0, esd = 1;
