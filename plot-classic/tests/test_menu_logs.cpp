@@ -371,7 +371,9 @@ TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
                         {307, "> Grid:"},
                         {309, "> Change patterns markers"},
                         {213, "> Plot error barrs"},
-                        {216, "> Excluded regions:       0"}};
+                        {216, "> Excluded regions:       0"},
+                        {805, " Enter X, Y, main legends"},
+                        {806, "> Write or not graduations:"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.id);
     rwkit::set_dialog_answers({{.end = k.id == 216 || k.id == 307 ? rwkit::DialogAnswer::End::Enter
@@ -381,6 +383,11 @@ TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
     EXPECT_NE(l.find(logged(k.line)), std::string::npos) << l;
     EXPECT_EQ(l.find(none), std::string::npos) << l;
   }
+  // the tics dialog opens on no data too
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  EXPECT_EQ(log_of(c, 705).find(none), std::string::npos);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the tics dialog took its answer";
+  rwkit::end_dialog_answers();
   EXPECT_NE(log_of(c, 201, "box 1 ! No data on screen!\n").find(none), std::string::npos);
 }
 
