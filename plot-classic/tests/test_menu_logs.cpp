@@ -287,6 +287,18 @@ TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
   EXPECT_EQ(c.excluded_color, 65280);
 }
 
+// The per-pattern colour chooser and offset dialog are titled with the
+// pattern's number right-aligned in three places, "- " and its name.
+TEST_F(MenuLogs, PerPatternTitlesKeepTheNumberRightAligned) {
+  Cardomex c = with_pattern();
+  log_of(c, 308, "selector 255\n");
+  EXPECT_EQ(rwkit::last_chooser_title(), "  1- p.dat");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .press = 5}});
+  const std::string l = log_of(c, 205);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(l.find(logged("     .   1- p.dat")), std::string::npos) << l;
+}
+
 // A new start-screen text colour repaints the main window at once.
 TEST_F(MenuLogs, StartScreenTextColourRepaints) {
   Cardomex c = run();
