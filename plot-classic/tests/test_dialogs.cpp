@@ -12,6 +12,10 @@
 #include <unistd.h>
 #include <sstream>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -173,6 +177,23 @@ TEST_F(Dialogs, ExcludedRegionsLogged) {
   EXPECT_EQ(text, " \n > Excluded regions:       0\n \n > Excluded regions:       2\n    20.0000   25.0000\n"
                   "    30.0000   40.0000\n");
   fs::remove(log);
+}
+
+// The labels of the column dialog keep the pattern number right-aligned in
+// three places.
+TEST_F(Dialogs, ColumnLabelsKeepTheNumberRightAligned) {
+  Cardomex c = run_with(2);
+  c.dlg.columns_file = true;
+  std::vector<std::string> shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+  });
+  answer({{{}, End::Press, 5}});
+  dialog_box_select_files(c);
+  done();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "  1- run 1 at 300 K.xy"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "  2- run 2 at 300 K.xy"), shown.end());
 }
 
 TEST_F(Dialogs, ColumnsDialogAndExtension) {
