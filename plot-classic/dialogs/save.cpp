@@ -102,7 +102,7 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
 void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) {
   Dialog_State& s = c.dlg;
   if (s.x_min_save < 1e-6f && s.x_max_save < 1e-6f) s.x_min_save = c.data_xmin, s.x_max_save = c.data_xmax;
-  const bool two_theta = trim(c.x_legend) == "2 Theta (deg.)";
+  const bool two_theta = ::text::rtrim(c.x_legend, " ") == "2 Theta (deg.)";
   std::string lo_label, hi_label;
   if (two_theta) {
     lo_label = "2Theta_min (" + fortran_io::write_F(c.data_xmin, 10, 5).substr(0, 20) + " deg.) : ";

@@ -111,7 +111,7 @@ void get_extension_box(Cardomex& c, std::string& extension) {
   ItemOptions heading;
   heading.font = bold_font();
   b.at(8, rwkit::STATIC_TEXT, "Enter files extension:", heading, 90);
-  b.at(100, rwkit::EDIT_TEXT, trim(extension), {.length = 16});
+  b.at(100, rwkit::EDIT_TEXT, ::text::rtrim(extension, " "), {.length = 16});
   b.ok_cancel();
   if (show(c, d, "Cardomex: create buffer file") != 1) return;
   const std::string typed = text(d, 2);

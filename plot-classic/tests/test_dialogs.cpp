@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "kits/rwkit/rwkit.h"
@@ -194,6 +195,40 @@ TEST_F(Dialogs, ColumnLabelsKeepTheNumberRightAligned) {
   done();
   EXPECT_NE(std::find(shown.begin(), shown.end(), "  1- run 1 at 300 K.xy"), shown.end());
   EXPECT_NE(std::find(shown.begin(), shown.end(), "  2- run 2 at 300 K.xy"), shown.end());
+}
+
+// The XY range labels name 2theta only for the x legend "2 Theta (deg.)"
+// as it stands (leading blanks count); the extension prompt shows the
+// extension with its leading blanks.
+TEST_F(Dialogs, XyLabelsAndExtensionFieldAsTheyStand) {
+  Cardomex c = run_with(1);
+  std::vector<std::string> shown;
+  auto grab = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+        for (QLineEdit* e : w->findChildren<QLineEdit*>()) shown.push_back(e->text().toStdString());
+      }
+    });
+  };
+  int header = 0, esd = 0;
+  for (const char* legend : {"2 Theta (deg.)   ", " 2 Theta (deg.)"}) {
+    c.x_legend = legend;
+    shown.clear();
+    grab();
+    answer({{{}, End::Escape}});
+    dialog_box_2theta_limits_xy(c, header, esd);
+    done();
+    const bool named = std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return t.rfind("2Theta_min (", 0) == 0; });
+    EXPECT_EQ(named, legend[0] == '2') << legend;
+  }
+  std::string e = " *.dat   ";
+  shown.clear();
+  grab();
+  answer({{{}, End::Escape}});
+  get_extension_box(c, e);
+  done();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), " *.dat"), shown.end());
 }
 
 TEST_F(Dialogs, ColumnsDialogAndExtension) {
