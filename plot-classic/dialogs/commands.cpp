@@ -253,16 +253,14 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;
-    case 705: if (!no_data(c)) dialog_box_tics_positions(c); return true;
+    case 705: dialog_box_tics_positions(c); return true;
     case 801: if (!no_data(c)) reflection_texts(c); return true;
     case 805:
       log(c, " Enter X, Y, main legends");
-      if (no_data(c)) return true;
       dialog_box_legende(c);
       if (s.legend_entered) dessin(c);
       return true;
     case 806:
-      if (no_data(c)) return true;
       dialog_box_write_grad(c);
       log(c, "> Write or not graduations: ");
       log(c, std::string("           . on X axis: ") + (c.write_x_labels ? "Y" : "N"));

@@ -2,6 +2,7 @@
 // range (and step) of a free-format or XY file, counts or counts per second.
 #include <algorithm>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
 
 namespace cardomex {
@@ -53,7 +54,10 @@ void column_dialog(Cardomex& c, rwkit::DialogItems& d, int boxes, const char* he
   }
 }
 
-std::string fixed(double v, int w, int d) { return trim(fortran_io::write_F(v, w, d)); }
+// A number in fixed point, trailing blanks removed: its leading blanks stay.
+std::string fixed(double v, int w, int d) { return ::text::rtrim(fortran_io::write_F(v, w, d), " "); }
+// A field's text as typed, without its trailing blanks.
+std::string typed(rwkit::DialogItems& d, int item) { return ::text::rtrim(box::text(d, item), " "); }
 
 }  // namespace
 
@@ -85,7 +89,7 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
   if (r != 1) return;
   if (!real_of(d, lo, s.x_min_save) || !real_of(d, hi, s.x_max_save) || !real_of(d, st, s.x_step_save)) return;
   format_flag = ticked(d, own) ? 1 : 0;
-  const std::string tmin = trim(text(d, lo)), tmax = trim(text(d, hi));
+  const std::string tmin = typed(d, lo), tmax = typed(d, hi);
   std::string why;
   if (s.x_min_save > s.x_max_save) why = "!! 2theta_min > 2theta_max !!";
   else if (s.x_min_save < c.data_xmin - s.x_step_save) why = " !! 2theta_min < " + tmin + " !!";
@@ -98,19 +102,19 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
 void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) {
   Dialog_State& s = c.dlg;
   if (s.x_min_save < 1e-6f && s.x_max_save < 1e-6f) s.x_min_save = c.data_xmin, s.x_max_save = c.data_xmax;
-  const bool two_theta = trim(c.x_legend) == "2 Theta (deg.)";
+  const bool two_theta = ::text::rtrim(c.x_legend, " ") == "2 Theta (deg.)";
   std::string lo_label, hi_label;
   if (two_theta) {
-    lo_label = "2Theta_min (" + fixed(c.data_xmin, 10, 5).substr(0, 20) + " deg.) : ";
-    hi_label = "2Theta_max (" + fixed(c.data_xmax, 10, 5).substr(0, 20) + " deg.) : ";
+    lo_label = "2Theta_min (" + fortran_io::write_F(c.data_xmin, 10, 5).substr(0, 20) + " deg.) : ";
+    hi_label = "2Theta_max (" + fortran_io::write_F(c.data_xmax, 10, 5).substr(0, 20) + " deg.) : ";
   } else {
-    lo_label = "X_min (" + fixed(c.data_xmin, 10, 5).substr(0, 25) + " : ";
-    hi_label = "X_max (" + fixed(c.data_xmax, 10, 5).substr(0, 25) + " : ";
+    lo_label = "X_min (" + fortran_io::write_F(c.data_xmin, 10, 5).substr(0, 25) + " : ";
+    hi_label = "X_max (" + fortran_io::write_F(c.data_xmax, 10, 5).substr(0, 25) + " : ";
   }
   rwkit::DialogItems d;
   Builder b(d);
-  const int lo = b.field(lo_label, fixed(s.x_min_save, 10, 5), 150);
-  const int hi = b.field(hi_label, fixed(s.x_max_save, 10, 5), 150);
+  const int lo = b.field(lo_label, fortran_io::write_F(s.x_min_save, 10, 5), 150);
+  const int hi = b.field(hi_label, fortran_io::write_F(s.x_max_save, 10, 5), 150);
   const int header = b.choice(rwkit::CHECK_BOX, "Write header ", true);
   const int esd = b.choice(rwkit::CHECK_BOX, "Save esd's", false);  // not ticked at any opening
   b.ok_cancel();
@@ -121,7 +125,7 @@ void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) 
   if (!real_of(d, lo, s.x_min_save) || !real_of(d, hi, s.x_max_save)) return;
   write_header = ticked(d, header) ? 1 : 0;
   save_esd = ticked(d, esd) ? 1 : 0;
-  const std::string tmin = trim(text(d, lo));
+  const std::string tmin = typed(d, lo);
   std::string why;
   if (s.x_min_save > s.x_max_save) why = "!! 2theta_min > 2theta_max !!";
   else if (s.x_min_save < c.data_xmin) why = " !! 2theta_min < " + tmin + " !!";

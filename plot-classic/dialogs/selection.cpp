@@ -2,6 +2,7 @@
 // item counts, one routine for both) and the extension prompt.
 #include <algorithm>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
 
 namespace cardomex {
@@ -51,7 +52,7 @@ void select_patterns(Cardomex& c, bool label_items, bool title_update) {
     b.set_y(y);
     std::string label = pattern_label(c, i);
     if (label.size() > 128) label.resize(128);
-    label = trim(label);
+    label = ::text::rtrim(label, " ");  // the number stays right-aligned
     ItemOptions o;
     o.state = c.pat[i - 1].trace ? 1 : 0;
     if (label_items) {
@@ -110,7 +111,7 @@ void get_extension_box(Cardomex& c, std::string& extension) {
   ItemOptions heading;
   heading.font = bold_font();
   b.at(8, rwkit::STATIC_TEXT, "Enter files extension:", heading, 90);
-  b.at(100, rwkit::EDIT_TEXT, trim(extension), {.length = 16});
+  b.at(100, rwkit::EDIT_TEXT, ::text::rtrim(extension, " "), {.length = 16});
   b.ok_cancel();
   if (show(c, d, "Cardomex: create buffer file") != 1) return;
   const std::string typed = text(d, 2);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plot-classic/calc/calc.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
 
@@ -88,7 +89,7 @@ void dialog_box_offsets(Cardomex& c, int pattern) {
   const int fx = b.field("X offset:", transf_variable_text_formate(ox), 60, {.length = 16}, rwkit::EDIT_TEXT, true);
   const int fy = b.field("Y offset:", transf_variable_text_formate(oy), 60, {.length = 16}, rwkit::EDIT_TEXT, true);
   b.ok_cancel();
-  const std::string title = common ? "Same offset values for all curves:" : trim(pattern_label(c, pattern));
+  const std::string title = common ? "Same offset values for all curves:" : ::text::rtrim(pattern_label(c, pattern), " ");
   const int r = show(c, d, title);
   if (common) default_text(d, fx, "0.0"), default_text(d, fy, "0.0");
   s.dialog_accepted = false;

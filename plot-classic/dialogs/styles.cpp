@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
 
@@ -22,7 +23,8 @@ std::string cut(std::string s, std::size_t n) {
   return s;
 }
 
-std::string per_pattern_title(const Cardomex& c, int i) { return trim(pattern_label(c, i)); }
+// The number right-aligned in three places, "- ", the name: leading blanks stay.
+std::string per_pattern_title(const Cardomex& c, int i) { return ::text::rtrim(pattern_label(c, i), " "); }
 
 // Blanks, the number, the name right-aligned in 24 places.
 std::string log_head(const Cardomex& c, int j) {

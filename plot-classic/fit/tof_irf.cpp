@@ -334,7 +334,11 @@ void write_irf_info(Cardomex& c) {
   w = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35, {},
                            rwkit::load_icon("cardomex_icon"), rwkit::select_font("courier", 9));
   if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
-  for (const std::string& l : irf_info_lines(c)) rwkit::write_scroll_line(w, trim(l).empty() ? " " : l);
+  // each line without its trailing blanks; a blank line is a single blank
+  for (const std::string& l : irf_info_lines(c)) {
+    const std::string t = text::rtrim(l, " ");
+    rwkit::write_scroll_line(w, t.empty() ? " " : t);
+  }
 }
 
 }  // namespace cardomex

@@ -77,7 +77,8 @@ void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
                                : " ===> Apparent strain   = 2.sqrt(b) : not calculated !");
     L.push_back(" ");
   }
-  for (const auto& l : L) rwkit::write_scroll_line(w, l);
+  // each line in its whole 256-character buffer, trailing blanks included
+  for (const auto& l : L) rwkit::write_scroll_line(w, l.size() < 256 ? l + std::string(256 - l.size(), ' ') : l);
   rwkit::bring_to_front(w);
 }
 

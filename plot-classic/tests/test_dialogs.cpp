@@ -10,6 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <sstream>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -174,6 +180,57 @@ TEST_F(Dialogs, ExcludedRegionsLogged) {
   fs::remove(log);
 }
 
+// The labels of the column dialog keep the pattern number right-aligned in
+// three places.
+TEST_F(Dialogs, ColumnLabelsKeepTheNumberRightAligned) {
+  Cardomex c = run_with(2);
+  c.dlg.columns_file = true;
+  std::vector<std::string> shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+  });
+  answer({{{}, End::Press, 5}});
+  dialog_box_select_files(c);
+  done();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "  1- run 1 at 300 K.xy"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "  2- run 2 at 300 K.xy"), shown.end());
+}
+
+// The XY range labels name 2theta only for the x legend "2 Theta (deg.)"
+// as it stands (leading blanks count); the extension prompt shows the
+// extension with its leading blanks.
+TEST_F(Dialogs, XyLabelsAndExtensionFieldAsTheyStand) {
+  Cardomex c = run_with(1);
+  std::vector<std::string> shown;
+  auto grab = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+        for (QLineEdit* e : w->findChildren<QLineEdit*>()) shown.push_back(e->text().toStdString());
+      }
+    });
+  };
+  int header = 0, esd = 0;
+  for (const char* legend : {"2 Theta (deg.)   ", " 2 Theta (deg.)"}) {
+    c.x_legend = legend;
+    shown.clear();
+    grab();
+    answer({{{}, End::Escape}});
+    dialog_box_2theta_limits_xy(c, header, esd);
+    done();
+    const bool named = std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return t.rfind("2Theta_min (", 0) == 0; });
+    EXPECT_EQ(named, legend[0] == '2') << legend;
+  }
+  std::string e = " *.dat   ";
+  shown.clear();
+  grab();
+  answer({{{}, End::Escape}});
+  get_extension_box(c, e);
+  done();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), " *.dat"), shown.end());
+}
+
 TEST_F(Dialogs, ColumnsDialogAndExtension) {
   Cardomex c = run_with(3);
   c.dlg.columns_file = true;
@@ -310,6 +367,33 @@ TEST_F(Dialogs, SaveRangesRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("!! 2theta_min < 8.9 !!"), std::string::npos);
   done();
   EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
+// The range fields show their numbers in fixed point with their leading
+// blanks (F12.6 and F10.5), and a refusal quotes the field as it stands.
+TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
+  Cardomex c = run_with(1);
+  c.pat[0].npts = 1;  // no step
+  c.data_xmin = 3.0e-7f, c.data_xmax = 100;
+  int layout = -1;
+  answer({{{}, End::Press, 9}});
+  testing::internal::CaptureStderr();
+  dialog_box_2theta_limits(c, layout);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(" !! 2theta_min <     0.000000 !!"), std::string::npos) << err;
+  done();
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  Cardomex x = run_with(1);
+  x.dlg.x_min_save = 150, x.dlg.x_max_save = 200;
+  int header = 0, esd = 0;
+  answer({{{}, End::Press, 7}});
+  testing::internal::CaptureStderr();
+  dialog_box_2theta_limits_xy(x, header, esd);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(" !! 2theta_min >  150.00000 !!"), std::string::npos) << err;
+  done();
+  EXPECT_FALSE(x.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(x.dlg.x_min_save, 150) << "an untouched field keeps its value";
 }
 
 TEST_F(Dialogs, SaveXyAndColumns) {
@@ -856,6 +940,10 @@ TEST_F(Dialogs, LinearFit) {
   const std::string report = rwkit::window_text(c.tof.linear_window);
   EXPECT_NE(report.find("      a =    2.00000"), std::string::npos) << report;
   EXPECT_NE(report.find("      b =    1.00000"), std::string::npos) << report;
+  {
+    std::istringstream in(report);
+    for (std::string l; std::getline(in, l);) EXPECT_EQ(l.size(), 256u) << "[" << l << "]";
+  }
   done();
   EXPECT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_NEAR(c.pat[1].y[0], 1.0f, 1e-3f) << "the line starts at x = 0";

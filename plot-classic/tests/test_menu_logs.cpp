@@ -287,6 +287,18 @@ TEST_F(MenuLogs, ColourChoosersTitledAndCancelLogsTheCaption) {
   EXPECT_EQ(c.excluded_color, 65280);
 }
 
+// The per-pattern colour chooser and offset dialog are titled with the
+// pattern's number right-aligned in three places, "- " and its name.
+TEST_F(MenuLogs, PerPatternTitlesKeepTheNumberRightAligned) {
+  Cardomex c = with_pattern();
+  log_of(c, 308, "selector 255\n");
+  EXPECT_EQ(rwkit::last_chooser_title(), "  1- p.dat");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "2"}}, .press = 5}});
+  const std::string l = log_of(c, 205);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(l.find(logged("     .   1- p.dat")), std::string::npos) << l;
+}
+
 // A new start-screen text colour repaints the main window at once.
 TEST_F(MenuLogs, StartScreenTextColourRepaints) {
   Cardomex c = run();
@@ -371,7 +383,9 @@ TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
                         {307, "> Grid:"},
                         {309, "> Change patterns markers"},
                         {213, "> Plot error barrs"},
-                        {216, "> Excluded regions:       0"}};
+                        {216, "> Excluded regions:       0"},
+                        {805, " Enter X, Y, main legends"},
+                        {806, "> Write or not graduations:"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.id);
     rwkit::set_dialog_answers({{.end = k.id == 216 || k.id == 307 ? rwkit::DialogAnswer::End::Enter
@@ -381,6 +395,11 @@ TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
     EXPECT_NE(l.find(logged(k.line)), std::string::npos) << l;
     EXPECT_EQ(l.find(none), std::string::npos) << l;
   }
+  // the tics dialog opens on no data too
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  EXPECT_EQ(log_of(c, 705).find(none), std::string::npos);
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the tics dialog took its answer";
+  rwkit::end_dialog_answers();
   EXPECT_NE(log_of(c, 201, "box 1 ! No data on screen!\n").find(none), std::string::npos);
 }
 

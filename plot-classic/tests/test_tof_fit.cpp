@@ -525,3 +525,29 @@ TEST(TofFit, TofBanksCountedBySigmaLines) {
   }
   fs::remove_all(dir);
 }
+
+// The report window of a resolution file writes its lines without their
+// trailing blanks; leading blanks stay.
+TEST(TofFit, ResolutionReportWindowLinesAreTrimmed) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_window_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "cw.irf").string();
+  std::ofstream(path) << "resolution\nGEOM BRAG   \n0.01 -0.02 0.03 0.04 0.05 0.06\n";
+  Cardomex c = fresh();
+  auto& r = c.irf;
+  r.IRESO = -1, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+  read_irf_file(c, "yes");
+  ASSERT_TRUE(r.read_ok);
+  const std::string shown = rwkit::window_text(r.report_window);
+  std::istringstream in(shown);
+  bool law = false, geom = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l != " ") EXPECT_TRUE(l.empty() || l.back() != ' ') << "[" << l << "]";
+    law = law || l == "   H**2 = (UINS tan(q)+VINS)*tan(q)+WINS";
+    geom = geom || l == " GEOM  BRAG";
+  }
+  EXPECT_TRUE(law) << shown;
+  EXPECT_TRUE(geom) << shown;
+  fs::remove_all(dir);
+}
