@@ -108,7 +108,7 @@ void export_bmp(Cardomex& c) {
                                  c.working_directory) ||
       trim(file).empty())
     return;
-  if (file.find('.') == std::string::npos) file += ".BMP";  // a dot anywhere keeps the name
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ".BMP";
   // the chosen file is the current one and its folder the working folder
   c.plot_file_name = file;
   get_name_directory(file, c.selected_short_name, c.working_directory);

@@ -491,7 +491,7 @@ TEST_F(FileCommands, PrintedYLabelsEndAtTheFrame) {
   EXPECT_LT(y_labels[shortest].text.size(), y_labels[longest].text.size());
 }
 
-// A bitmap saved from the menu: a path without a dot gets ".BMP", the file
+// A bitmap saved from the menu: a name without a dot gets ".BMP", the file
 // is the current one and its folder the working folder.
 TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
   copy("nacl01.dat");
@@ -510,16 +510,6 @@ TEST_F(FileCommands, BitmapFromTheMenuMovesToItsFolder) {
   rw_control(c, 126);
   EXPECT_TRUE(fs::exists(dir / "pictures" / "again.PGF"));
   EXPECT_EQ(c.selected_short_name, "again.PGF");
-  // a dot anywhere in the path, a folder's too, keeps the name as chosen
-  fs::create_directories(dir / "shots.v2");
-  script("selector " + (dir / "shots.v2" / "plot").string() + "\nbox 1 Bitmap plot file has been created\nbutton 4 0\n" +
-         "selector " + (dir / "shots.v2" / "again").string() + "\nbox 1 again file has been created\n");
-  rw_control(c, 134);
-  rw_control(c, 126);
-  done();
-  EXPECT_TRUE(fs::exists(dir / "shots.v2" / "plot"));
-  EXPECT_TRUE(fs::exists(dir / "shots.v2" / "again"));
-  EXPECT_FALSE(fs::exists(dir / "shots.v2" / "plot.BMP"));
 }
 
 // The standard x legends, or a leading part of one, printed with their

@@ -291,7 +291,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
                                    "Select a file name to create a PRF template file:", c.working_directory) ||
         trim(path).empty())
       return false;
-    if (path.find('.') == std::string::npos) path += ".TPL";  // a dot anywhere keeps the name
+    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
     c.prf_template_file = path;
     get_name_directory(path, c.selected_short_name, c.working_directory);
   } else {
@@ -301,7 +301,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
                                    c.working_directory) ||
         trim(path).empty())
       return false;
-    if (path.find('.') == std::string::npos) path += ".PGF";  // a dot anywhere keeps the name
+    if (platform::file_name_part(path).find('.') == std::string::npos) path += ".PGF";
     c.plot_file_name = path;
     get_name_directory(path, c.selected_short_name, c.working_directory);
   }
