@@ -1016,7 +1016,7 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
 // A control file's wavelengths are the fit's; the result table, the result
 // window and the listing give the program's wavelength and the d of it,
 // as an interactive fit does (where the dialog makes them the same). Its
-// title line is taken whole.
+// title line is taken whole; the result window titles the data file.
 TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   std::ofstream(dir / "neutrons.pik") << "  Neutrons\n"
@@ -1042,6 +1042,11 @@ TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   EXPECT_EQ(lines_of(dir / "made_PF.XRF").at(0), " => TITLE:   Neutrons") << "the title line whole";
   const auto& W = m.result_lines;
   EXPECT_NE(std::find(W.begin(), W.end(), " => Wave (A)                :      1.540598      1.544390"), W.end());
+  // The head names the control file, then titles the fit with the data
+  // file's own name.
+  const auto head = std::find(W.begin(), W.end(), " Input parameters file: " + (dir / "neutrons.pik").string());
+  ASSERT_LT(head + 2, W.end());
+  EXPECT_EQ(*(head + 2), " => TITLE: made.xy");
   const std::string out = slurp(dir / "made_PF.OUT");
   EXPECT_NE(out.find(" => Wave (A)               :      1.540598      1.544390"), std::string::npos) << out;
 }
