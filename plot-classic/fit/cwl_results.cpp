@@ -254,7 +254,7 @@ void result_header_lines(Cardomex& c, Result_Tables& t) {
   } else {
     W.push_back(" Input parameters file: " + trim(m.fit_input_file));
     W.push_back(" ");
-    W.push_back(" => TITLE: " + platform::file_name_part(trim(m.fit_input_file)));
+    W.push_back(" => TITLE: " + platform::file_name_part(trim(m.fit_data_file)));
   }
   W.push_back("! 2Theta(in)    2Theta(fin)    No. of Peaks ");
   W.push_back(write_F(f.Bac_Pos.front(), 12, 4) + write_F(f.Bac_Pos.back(), 12, 4) + write_I(f.Nact, 9));

@@ -27,9 +27,12 @@ const char* const fit_title = "Cardomex message: Profile fitting";
 // else the selected one.
 int searched_pattern(const Cardomex& c) { return c.rietveld_plot && c.nb_patterns >= 3 ? 3 : current_pattern(c); }
 
-// The diffractometer of the fit; false when none is chosen.
-bool diffractometer(Cardomex& c) {
-  if (c.dlg.diffractometer_choice == 0) dialog_box_diffractometer(c);
+// The diffractometer of the fit; false when none is chosen.  `asked` tells
+// whether the choice was made now.
+bool diffractometer(Cardomex& c, bool* asked = nullptr) {
+  const bool ask = c.dlg.diffractometer_choice == 0;
+  if (ask) dialog_box_diffractometer(c);
+  if (asked) *asked = ask;
   return c.dlg.diffractometer_choice != 0;
 }
 
@@ -54,13 +57,15 @@ void cwl_search_fit(Cardomex& c) {
     cwl_fit_from_control_file(c);
     return;
   }
-  if (!diffractometer(c)) return;
+  bool asked = false;
+  if (!diffractometer(c, &asked)) return;
   const Pattern& p = c.pat[static_cast<std::size_t>(searched_pattern(c) - 1)];
   auto& f = m.setup;
   f = s.search_fit;
   f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Corr = 50, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
   f.Outer_Span_Background = true;
-  f.Glb_Par[0] = c.dlg.caglioti_u, f.Glb_Par[1] = c.dlg.caglioti_v, f.Glb_Par[2] = c.dlg.caglioti_w;
+  // The diffractometer chosen now gives U, V, W; else they are the search's.
+  if (asked) f.Glb_Par[0] = c.dlg.caglioti_u, f.Glb_Par[1] = c.dlg.caglioti_v, f.Glb_Par[2] = c.dlg.caglioti_w;
   if (f.Ncyc == 0) f.Ncyc = 20;
   m.Jobt = f.Ka_Ratio > 1.0e-6f ? 1 : 2;
   m.Inte = 0, m.Cont = 0;

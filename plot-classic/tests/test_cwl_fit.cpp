@@ -1016,7 +1016,7 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
 // A control file's wavelengths are the fit's; the result table, the result
 // window and the listing give the program's wavelength and the d of it,
 // as an interactive fit does (where the dialog makes them the same). Its
-// title line is taken whole.
+// title line is taken whole; the result window titles the data file.
 TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   std::ofstream(dir / "neutrons.pik") << "  Neutrons\n"
@@ -1042,8 +1042,30 @@ TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   EXPECT_EQ(lines_of(dir / "made_PF.XRF").at(0), " => TITLE:   Neutrons") << "the title line whole";
   const auto& W = m.result_lines;
   EXPECT_NE(std::find(W.begin(), W.end(), " => Wave (A)                :      1.540598      1.544390"), W.end());
+  // The head names the control file, then titles the fit with the data
+  // file's own name.
+  const auto head = std::find(W.begin(), W.end(), " Input parameters file: " + (dir / "neutrons.pik").string());
+  ASSERT_LT(head + 2, W.end());
+  EXPECT_EQ(*(head + 2), " => TITLE: made.xy");
   const std::string out = slurp(dir / "made_PF.OUT");
   EXPECT_NE(out.find(" => Wave (A)               :      1.540598      1.544390"), std::string::npos) << out;
+}
+
+// A ".new" control file of an earlier fit is fitted as it stands; the
+// user's ".pik" of the same name is not overwritten by it.
+TEST_F(CwlFit, NewControlFileLeavesTheUsersPik) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "again.new") << "Again\n"
+                                      "  28.5 31.5  2 1 50 0 10 2 0\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  std::ofstream(dir / "again.pik") << "the user's own\n";
+  scripted_control_file_fit(c, "selector " + (dir / "again.new").string() + "\nselector " + (dir / "made.xy").string());
+  EXPECT_TRUE(cwl_module(c).fit.Cond.Reached) << cwl_module(c).fit.Message;
+  EXPECT_TRUE(fs::exists(dir / "made_PF.REF"));
+  EXPECT_EQ(slurp(dir / "again.pik"), "the user's own\n");
 }
 
 // The log of a fit: the listing's header after its two blank lines, without

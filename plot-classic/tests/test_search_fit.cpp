@@ -116,7 +116,7 @@ const std::vector<std::array<float, 2>> three = {{{24.0f, 300.0f}}, {{28.0f, 200
 // is fitted and the search stays; chosen, the intensities are fitted with
 // its widths and the result file becomes the plot; the next fitting command
 // opens the dialog with the refined values.  A later search fits at once
-// with the diffractometer chosen before.
+// with the diffractometer chosen before, from the search's U, V, W.
 TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   Cardomex c = run(three);
   search(c);
@@ -175,6 +175,10 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_EQ(rw_control(d, 612), 1);
   rwkit::end_dialog_answers();
   EXPECT_EQ(cwl_module(d).fit.Nact, 3);
+  const auto& u = cwl_module(d).fit.Vector.Values;
+  EXPECT_FLOAT_EQ(u[3], 0.2f) << "U, V, W of the search, not of the diffractometer";
+  EXPECT_FLOAT_EQ(u[4], -0.1f);
+  EXPECT_FLOAT_EQ(u[5], 0.2f);
   EXPECT_TRUE(fs::exists(dir / "other_PF.new"));
 }
 
