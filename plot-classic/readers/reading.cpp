@@ -361,7 +361,10 @@ void read_with_library(Cardomex& c, const char* word) {
 
 void name_pattern(Cardomex& c) {
   Pattern& p = c.pat[c.nb_patterns - 1];
-  if (c.multi_column_read) {
+  if (c.multi_analyser_read && !(c.current_format >= 52 && c.current_format <= 53)) {
+    // until the start values come back, every read names the patterns by analyser
+    for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = "analyser_" + std::to_string(k);
+  } else if (c.multi_column_read) {
     for (int k = 1; k <= c.nb_patterns; ++k) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "column %2d", k + 1);
@@ -678,6 +681,7 @@ void lecture_fichier(Cardomex& c) {
     return;
   }
   if (grid_format(c.current_format)) grid_tof(c);
+  if (c.current_format == 51) c.multi_analyser_read = true;
   name_pattern(c);
   settle_wavelength(c);
   if (c.nb_patterns == 1) {

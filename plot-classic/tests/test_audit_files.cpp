@@ -248,6 +248,25 @@ TEST_F(AuditFiles, MultiAnalyserDataReplaceThePlot) {
   done();
 }
 
+// After multi-analyser data every later read names the patterns by analyser
+// until the start values come back.
+TEST_F(AuditFiles, MultiAnalyserNamingHoldsForLaterReads) {
+  const std::string esrf = write("esrf2.dat", "# x a b c m1 m2 y1 y2\n10 0 0 0 9 9 100 200\n10.1 0 0 0 9 9 110 210\n");
+  const std::string one = write("later.dat", "10 5\n11 6\n12 7\n");
+  Cardomex c = run();
+  open_data(c, 51, esrf);
+  ASSERT_TRUE(c.data_read_ok);
+  open_data(c, 1, one);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(c.pat[k - 1].file.short_name, "analyser_" + std::to_string(k));
+  init_param(c);
+  open_data(c, 1, one);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "later.dat");
+  done();
+}
+
 // Multi-analyser lines: the head's comment lines (blank, "!", "#", "REM")
 // are passed, "#" lines among the data too; any other line must read.
 TEST_F(AuditFiles, MultiAnalyserCommentLines) {
