@@ -592,6 +592,7 @@ void read_crystal_scans(Cardomex& c) {
     c.last_selected_file = trim(c.current_file);
     get_name_directory(c.current_file, c.selected_short_name, c.working_directory);
     c.room_for_results = true;
+    c.scan_series_read = true;  // the defaults cleared it
   }
   const int first = scans.size() > 1 ? 1 : c.nb_patterns;
   if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)

@@ -619,7 +619,8 @@ void lecture_fichier(Cardomex& c) {
     c.file_list_mode = list, c.current_format = 51;  // the start values say 1
   }
   if (further_format(c.current_format)) prepare_further_format(c);
-  const bool counted = !c.file_list_mode && !c.multi_column_read;
+  // after the columns of a file or a series of scans the next read takes no new slot
+  const bool counted = !c.file_list_mode && !c.multi_column_read && !c.scan_series_read;
   if (counted && c.nb_patterns >= c.max_patterns) {
     message(c, "! Too many patterns: please increase Max_Patterns in \"cardomex.set\" !", "Cardomex message: ");
     c.data_read_ok = false;
@@ -629,7 +630,7 @@ void lecture_fichier(Cardomex& c) {
   if (!c.file_list_mode) {
     // After the columns of a file the next read takes no new slot: it
     // replaces the last column and keeps the others.
-    if (!c.multi_column_read) {
+    if (counted) {
       c.nb_patterns += 1;
       c.nb_selected_patterns += 1;
     }
@@ -639,7 +640,8 @@ void lecture_fichier(Cardomex& c) {
   const bool columns_before = c.multi_column_read;
   c.multi_column_read = false;
   Pattern& p = c.pat[c.nb_patterns - 1];
-  const Pattern replaced = columns_before ? p : Pattern{};  // back again when the read fails
+  const bool slot_reused = columns_before || c.scan_series_read;
+  const Pattern replaced = slot_reused ? p : Pattern{};  // back again when the read fails
   clear_pattern(p);
   p.file.file_name = c.current_file;
   p.file.format_number = c.current_format;
@@ -673,9 +675,9 @@ void lecture_fichier(Cardomex& c) {
     c.multi_detector_data = false;
     c.nb_patterns = before;
     c.nb_selected_patterns = selected_before;
-    if (columns_before && !c.multi_column_read && before >= 1) {
+    if (slot_reused && !c.multi_column_read && before >= 1) {
       c.pat[before - 1] = replaced;
-      c.multi_column_read = true;
+      c.multi_column_read = columns_before;
     }
     close_reading_data_box(c);
     return;

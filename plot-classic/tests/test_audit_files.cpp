@@ -267,6 +267,34 @@ TEST_F(AuditFiles, MultiAnalyserNamingHoldsForLaterReads) {
   done();
 }
 
+// After a series of scans the next read takes no new slot: it replaces the
+// last scan, and a read that fails gives the scan back.
+TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
+  std::string scans;
+  for (int k = 1; k <= 3; ++k)
+    scans += "FILE scan " + std::to_string(k) + "\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 " + std::to_string(k) +
+             " 0 0\n " + std::to_string(1000 + k) + " 0 0 0 " + std::to_string(100 + k) + "\n";
+  const std::string series = write("series.q7v", scans);
+  const std::string one = write("after.dat", "10 5\n11 6\n12 7\n");
+  Cardomex c = run();
+  c.current_format = 57, c.current_file = series;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 3);
+  c.current_format = 1, c.current_file = write("empty.dat", "");
+  lecture_fichier(c);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[2].file.short_name, "#3 (   3   0   0)");
+  c.current_format = 1, c.current_file = one;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[2].npts, 3);
+  EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  done();
+}
+
 // Multi-analyser lines: the head's comment lines (blank, "!", "#", "REM")
 // are passed, "#" lines among the data too; any other line must read.
 TEST_F(AuditFiles, MultiAnalyserCommentLines) {
