@@ -234,14 +234,8 @@ void read_gsas(Cardomex& c) {
     p.wavelength = c.default_wavelength;
     p.file = {c.current_format, path, "", {}};
     const int num = banks[b].number;
-    const int index = first + static_cast<int>(b);
-    if (xy && num >= 0 && num <= 99) {
-      p.file.short_name = "BANK_" + std::to_string(num);
-      // the last bank's pattern is named by its place in the plot
-      if (index == last && index < 100) p.file.short_name = "BANK_" + std::to_string(index);
-    } else {
-      get_name_directory(path, p.file.short_name, c.working_directory);
-    }
+    if (xy && num >= 0 && num <= 99) p.file.short_name = "BANK_" + std::to_string(num);
+    else get_name_directory(path, p.file.short_name, c.working_directory);
     // The first x of the binning: BCOEF1 over the unit (ALT: 1/32 with RALF,
     // as given with CONST).
     const float theta_min = type == "ALT" ? (ralf ? banks[b].bcoef1 / 32.0f : banks[b].bcoef1) : banks[b].bcoef1 / divisor;

@@ -501,20 +501,6 @@ TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
   done();
 }
 
-// GSAS x-y banks: each bank is named by its number, the last one read by
-// its place in the plot.
-TEST_F(AuditFiles, GsasXyBanksNamedByNumberAndTheLastByItsPlace) {
-  const std::string f = write("xy.gsa", "xy banks\nBANK 12 2 2 CONST 10 0.1 0 0 FXY\n 10 100\n 10.1 200\n"
-                                        "BANK 7 2 2 CONST 10 0.1 0 0 FXY\n 10 100\n 10.1 200\n");
-  Cardomex c = run();
-  open_data(c, 11, f, "button 3 0\n");
-  ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.nb_patterns, 2);
-  EXPECT_EQ(c.pat[0].file.short_name, "BANK_12");
-  EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
-  done();
-}
-
 // GSAS constant binning: the question decides the unit at the first file
 // of the run (centidegrees or microseconds); a later answer keeps it.
 TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {
