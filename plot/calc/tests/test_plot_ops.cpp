@@ -287,6 +287,20 @@ TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
   EXPECT_EQ(S.Ops.Last_Shift_X, 0.012345f);
 }
 
+TEST_F(PlotOpsDialogs, ExcludedRegionOkKeepsTheDraggedLimitsInFull) {
+  add(1), add(2);
+  int status = -1;
+  std::string message;
+  // Dragged from right to left: the limits in increasing order, as dragged.
+  script("cell 1228 121 3 2 1\nbutton 1 121\n");
+  Insert_Excluded_Region(S, 23.456789f, 12.345678f, status, message);
+  EXPECT_EQ(status, 0) << message;
+  EXPECT_EQ(S.ProfilePRF[0].Num_Excluded, 0);
+  ASSERT_EQ(S.ProfilePRF[1].Num_Excluded, 1);
+  EXPECT_EQ(S.ProfilePRF[1].Excluded_Low[0], 12.345678f);
+  EXPECT_EQ(S.ProfilePRF[1].Excluded_High[0], 23.456789f);
+}
+
 TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
   add(3, 0, 1000), add(3, 0, 1001), add(3, 0, 1001);
   S.Uniform_Profiles = true;
