@@ -287,6 +287,17 @@ TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
   EXPECT_EQ(S.Ops.Last_Shift_X, 0.012345f);
 }
 
+TEST_F(PlotOpsDialogs, SortingTakesTheTemperaturesInFull) {
+  add(1, 10.0004f), add(2, 10.0001f), add(3, 10.0002f);
+  script("button 1320 142\nbutton 1 142\n");
+  Sort_Profiles(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_EQ(S.ProfilePat[0].t_sample, 10.0001f);
+  EXPECT_EQ(S.ProfilePat[1].t_sample, 10.0002f);
+  EXPECT_EQ(S.ProfilePat[2].t_sample, 10.0004f);
+}
+
 TEST_F(PlotOpsDialogs, ExcludedRegionOkKeepsTheDraggedLimitsInFull) {
   add(1), add(2);
   int status = -1;
