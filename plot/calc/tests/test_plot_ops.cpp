@@ -567,6 +567,33 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   EXPECT_FALSE(S.Ops.Hkl_Open);
 }
 
+TEST_F(PlotOpsDialogs, HklGenStartKeepsTheCellShownInFull) {
+  add(1);
+  S.ProfilePat[0].x = {10, 50, 90};
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.5406f;
+  S.Shown = {10, 90, 0, 1};
+  S.Ops.Hkl_Cell = {5.43102f, 5.43102f, 7.123456f, 90, 90, 90};
+  script("field 1424 157 P 4/m m m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  wkit::Message m;
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(S.Ops.Hkl_Running);
+  EXPECT_EQ(S.Ops.Hkl_Cell[0], 5.43102f);
+  EXPECT_EQ(S.Ops.Hkl_Cell[2], 7.123456f);
+  // A trackbar step at the fine scale: the cell generated is the one computed.
+  wkit::WDialogPutCheckBox(1510, 1);
+  m.kind = wkit::MessageKind::FieldChanged, m.value1 = 1510;
+  Ihand_HklGen(S, m);
+  wkit::WDialogPutTrackbar(1430, 3);
+  m.value1 = 1430;
+  Ihand_HklGen(S, m);
+  EXPECT_EQ(S.Ops.Hkl_Cell[2], (3 / 10000.0f + 1) * 7.123456f);
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 2;
+  Ihand_HklGen(S, m);
+}
+
 // A refused cell is still the tool's cell: the settings' "Change" puts it
 // back into the fields, the previous reflections stay.
 TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
