@@ -125,14 +125,14 @@ void trackbar(Plot_State& S, int k) {
   if (free[static_cast<std::size_t>(k)]) {
     const auto i = static_cast<std::size_t>(k);
     cell[i] = (static_cast<float>(pos) / S.Ops.Hkl_Scales[i] + 1) * S.Ops.Hkl_Ref_Cell[i];
-    wkit::WDialogPutReal(Field[k], cell[i], "(f10.4)");
+    Put_Real_Exact(Field[k], cell[i]);
     if (k == 0) {
       std::vector<int> tied;
       if (sys == "Tetragonal" || sys == "Trigonal" || sys == "Hexagonal") tied = {1};
       if (sys == "Cubic") tied = {1, 2};
       for (int t : tied) {
         cell[static_cast<std::size_t>(t)] = cell[0];
-        wkit::WDialogPutReal(Field[t], cell[0], "(f10.4)");
+        Put_Real_Exact(Field[t], cell[0]);
         wkit::WDialogPutTrackbar(Bar[t], pos);
       }
     }
@@ -158,7 +158,8 @@ void fine(Plot_State& S, int k) {
 }  // namespace
 
 void Put_HKLGen_Trackbars(const Plot_State& S) {
-  for (int k = 0; k < 6; ++k) wkit::WDialogPutReal(Field[k], S.Ops.Hkl_Cell[static_cast<std::size_t>(k)], "(f10.4)");
+  // In full: Start and every trackbar step read the cell back from the fields.
+  for (int k = 0; k < 6; ++k) Put_Real_Exact(Field[k], S.Ops.Hkl_Cell[static_cast<std::size_t>(k)]);
 }
 
 void Put_HKLGen_Cell(Plot_State& S) {

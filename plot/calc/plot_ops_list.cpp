@@ -166,7 +166,8 @@ void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
     wkit::WGridPutCellString(Sort_Dialog::Profiles, 1, i,
                              text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
     wkit::WGridPutCellString(Sort_Dialog::Profiles, 2, i, text::rtrim(p.title));
-    wkit::WGridPutCellReal(Sort_Dialog::Profiles, 3, i, p.t_sample, "(f10.3)");
+    // In full: Apply sorts on the temperatures read back.
+    Put_Cell_Exact(Sort_Dialog::Profiles, 3, i, p.t_sample);
     wkit::WGridPutCellReal(Sort_Dialog::Profiles, 4, i, custom[static_cast<std::size_t>(i - 1)], "(f10.3)");
   }
 }

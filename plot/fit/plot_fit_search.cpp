@@ -73,7 +73,7 @@ void search(const Plot_State& S, const std::string& mode, PF::Search_Result& r) 
   PF::Automatic_Peak_Search(std::span(p.x).first(n), std::span(p.y).first(n),
                             p.y_calc.size() >= n ? std::span<const float>(p.y_calc).first(n) : none,
                             p.background.size() >= n ? std::span<const float>(p.background).first(n) : none,
-                            S.Shown.x_min, S.Shown.x_max, mode, r, text::strip(p.file_name), text::strip(p.instrument));
+                            S.Shown.x_min, S.Shown.x_max, mode, r, text::rtrim(p.file_name), text::rtrim(p.instrument));
 }
 
 }  // namespace

@@ -241,6 +241,12 @@ int write_file(const std::string& path, const std::string& head, const std::stri
   return opened && !p.classic_files ? 2 : 1;
 }
 
+// The name and format of the header lines: without trailing blanks (the
+// older program's without leading ones too).
+std::string header_text(const std::string& t) {
+  return Search_Pars.classic_files ? text::strip(t) : text::rtrim(t, " \r\n");
+}
+
 }  // namespace
 
 void Sort_Points_By_X(std::vector<float>& x, std::vector<float>& y, std::vector<float>* z) {
@@ -291,8 +297,8 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   const std::string dir = out_dir.empty() ? "." : out_dir;
   // The older plotting program writes the background points of a peak search too.
   if (m == "background" || Search_Pars.classic_files) {
-    const int e = write_file(dir + "/background.xy", "! position      background_value", text::strip(file_name),
-                             text::strip(format), {w.bx, w.by}, false);
+    const int e = write_file(dir + "/background.xy", "! position      background_value", header_text(file_name),
+                             header_text(format), {w.bx, w.by}, false);
     if (e != 0) {
       fail(e == 1 ? " Problem opening the 'background.xy' file"
                   : " Problem writing in the 'background.xy' file: please check file properties ! ");
@@ -328,8 +334,8 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   result.no_background = w.no_background;
   remove_doublets(w);
   if (w.pos.empty()) return;
-  const int e = write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", text::strip(file_name),
-                           text::strip(format), {w.pos, w.inten, w.bkg}, true);
+  const int e = write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", header_text(file_name),
+                           header_text(format), {w.pos, w.inten, w.bkg}, true);
   if (e != 0) {
     fail(e == 1 ? " Problem opening the 'peak.aps' file: please check the file properties. "
                 : " Problem writing in the 'peak.aps' file: please check the file properties. ");

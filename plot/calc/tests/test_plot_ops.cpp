@@ -287,6 +287,31 @@ TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
   EXPECT_EQ(S.Ops.Last_Shift_X, 0.012345f);
 }
 
+TEST_F(PlotOpsDialogs, SortingTakesTheTemperaturesInFull) {
+  add(1, 10.0004f), add(2, 10.0001f), add(3, 10.0002f);
+  script("button 1320 142\nbutton 1 142\n");
+  Sort_Profiles(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_EQ(S.ProfilePat[0].t_sample, 10.0001f);
+  EXPECT_EQ(S.ProfilePat[1].t_sample, 10.0002f);
+  EXPECT_EQ(S.ProfilePat[2].t_sample, 10.0004f);
+}
+
+TEST_F(PlotOpsDialogs, ExcludedRegionOkKeepsTheDraggedLimitsInFull) {
+  add(1), add(2);
+  int status = -1;
+  std::string message;
+  // Dragged from right to left: the limits in increasing order, as dragged.
+  script("cell 1228 121 3 2 1\nbutton 1 121\n");
+  Insert_Excluded_Region(S, 23.456789f, 12.345678f, status, message);
+  EXPECT_EQ(status, 0) << message;
+  EXPECT_EQ(S.ProfilePRF[0].Num_Excluded, 0);
+  ASSERT_EQ(S.ProfilePRF[1].Num_Excluded, 1);
+  EXPECT_EQ(S.ProfilePRF[1].Excluded_Low[0], 12.345678f);
+  EXPECT_EQ(S.ProfilePRF[1].Excluded_High[0], 23.456789f);
+}
+
 TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
   add(3, 0, 1000), add(3, 0, 1001), add(3, 0, 1001);
   S.Uniform_Profiles = true;
@@ -540,6 +565,33 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   EXPECT_EQ(label, "-5%");
   Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 2));
   EXPECT_FALSE(S.Ops.Hkl_Open);
+}
+
+TEST_F(PlotOpsDialogs, HklGenStartKeepsTheCellShownInFull) {
+  add(1);
+  S.ProfilePat[0].x = {10, 50, 90};
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.5406f;
+  S.Shown = {10, 90, 0, 1};
+  S.Ops.Hkl_Cell = {5.43102f, 5.43102f, 7.123456f, 90, 90, 90};
+  script("field 1424 157 P 4/m m m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  wkit::Message m;
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(S.Ops.Hkl_Running);
+  EXPECT_EQ(S.Ops.Hkl_Cell[0], 5.43102f);
+  EXPECT_EQ(S.Ops.Hkl_Cell[2], 7.123456f);
+  // A trackbar step at the fine scale: the cell generated is the one computed.
+  wkit::WDialogPutCheckBox(1510, 1);
+  m.kind = wkit::MessageKind::FieldChanged, m.value1 = 1510;
+  Ihand_HklGen(S, m);
+  wkit::WDialogPutTrackbar(1430, 3);
+  m.value1 = 1430;
+  Ihand_HklGen(S, m);
+  EXPECT_EQ(S.Ops.Hkl_Cell[2], (3 / 10000.0f + 1) * 7.123456f);
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 2;
+  Ihand_HklGen(S, m);
 }
 
 // A refused cell is still the tool's cell: the settings' "Change" puts it

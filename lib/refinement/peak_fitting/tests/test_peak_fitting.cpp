@@ -302,6 +302,18 @@ TEST(PatternPeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
   std::string l1;
   std::getline(aps, l1);
   EXPECT_EQ(l1, "! Data file: synthetic.xy");
+  // Header texts lose their trailing blanks only.
+  Automatic_Peak_Search(x, y, {}, {}, 10, 60, " ", r, "  synthetic.xy   ", " XYSIGMA   ", d);
+  ASSERT_FALSE(Search_Error) << Search_Message;
+  for (const char* name : {"peak.aps", "background.xy"}) {
+    if (std::string(name) == "background.xy")
+      Automatic_Peak_Search(x, y, {}, {}, 10, 60, "background", r, "  synthetic.xy   ", " XYSIGMA   ", d);
+    std::ifstream in(d + "/" + name);
+    std::string a, b;
+    std::getline(in, a), std::getline(in, b);
+    EXPECT_EQ(a, "! Data file:   synthetic.xy") << name;
+    EXPECT_EQ(b, "! Format:     XYSIGMA") << name;
+  }
 
   Search_Result b;
   Automatic_Peak_Search(x, y, {}, {}, 10, 60, "background", b, "synthetic.xy", "XYSIGMA", d);
