@@ -461,6 +461,7 @@ void Model3D_Main(Plot_State& S) {
   M.Win_Model3D = -1;
   wkit::WindowSelect(0);
   restore_root_menus(S);
+  Update_Recent_Files_Menu(S);
   Plot_Refresh(S);
 }
 

@@ -1978,6 +1978,10 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   wkit::set_script_probe({});
   EXPECT_TRUE(dragging);
   EXPECT_NEAR(rotation, -45 + 180.0f * 300 / 1200, 1e-4);  // a quarter of the width: 45 degrees
+  // Leaving the model gives the main window its recent-files items back.
+  S->Config.Recent_Files[0] = "/data/after_model.dat";
+  answered(40022, "menu 40041\n");
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. /data/after_model.dat");
   // The main window's close box while the model is open.
   wkit::set_script(script("close 0\n"));
   Plot_Command(*S, 40022);
