@@ -1982,6 +1982,27 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   S->Config.Recent_Files[0] = "/data/after_model.dat";
   answered(40022, "menu 40041\n");
   EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. /data/after_model.dat");
+  // Its print carries the program's footer line: right-justified, at the
+  // bottom right of the page.
+  const std::string printed = (files.dir / "model_print.ps").string();
+  S->Config.Platform_Word = "LINU";
+  answered(40022, "menu 40039\nselector " + printed + "\nmenu 40041\n");
+  std::ifstream ps(printed);
+  std::string line, footer;
+  const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Version);
+  while (std::getline(ps, line))
+    if (line.find("(" + title + ")") == 0) footer = line;
+  ASSERT_FALSE(footer.empty()) << "no footer in " << printed;
+  std::istringstream words(footer.substr(title.size() + 2));
+  float shift = 0;
+  words >> shift;
+  EXPECT_EQ(shift, -1) << footer;
+  std::vector<std::string> w;
+  for (std::string t; words >> t;) w.push_back(t);
+  ASSERT_GE(w.size(), 3u) << footer;
+  const float x = std::stof(w[w.size() - 3]), y = std::stof(w[w.size() - 2]);
+  EXPECT_GT(x, 0.9f * wkit::window_width(0)) << footer;
+  EXPECT_GT(y, 0.9f * wkit::window_height(0)) << footer;
   // The main window's close box while the model is open.
   wkit::set_script(script("close 0\n"));
   Plot_Command(*S, 40022);
