@@ -495,6 +495,32 @@ TEST_F(PlotCommands, FirstProfileLegendsAndAWordOutsideTheTable) {
   for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_FALSE(enabled(c)) << c;
 }
 
+// A TOF file into a d-space list with Dtt1 = 0 asks for its constants; OK
+// with Dtt2 untouched keeps Dtt2 as it was, however small.
+TEST_F(PlotCommands, ConstantsDialogOfANewTofProfileKeepsAnUntouchedDtt2) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_GE(S->nperfiles, 1);
+  for (auto& p : S->ProfilePat) p.wavelengths[0] = 1.5406f;
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  Diffraction_Pattern pat;
+  PRF_Reflections refl;
+  pat.scat_var = "TOF";
+  pat.npts = 2, pat.x = {10000, 20000}, pat.y = {1, 2};
+  pat.wavelengths[0] = 0.0f, pat.wavelengths[1] = -1.2345678e-6f;
+  refl.File_Name = "bank1.tof";
+  wkit::set_script(script("field 1316 134 7000\nbutton 1 134\n"));
+  int code = -1;
+  std::string message;
+  Set_Profiles_Xspace(*S, pat, refl, code, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(code, 0) << message;
+  EXPECT_EQ(pat.wavelengths[0], 7000.0f);
+  EXPECT_EQ(pat.wavelengths[1], -1.2345678e-6f);
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
