@@ -1244,6 +1244,30 @@ TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
   EXPECT_EQ(wkit::WMenuGetState(Cmd_Recent5, wkit::MenuState::Enabled), 0);
 }
 
+// "Load instrument settings" kept on from an earlier use of the mode is
+// shown checked, with the instrument file's field and button enabled.
+TEST_F(PlotCommands, DetectorPanelShowsTheKeptInstrumentSetting) {
+  start();
+  for (const bool kept : {true, false}) {
+    Detector().Load_Instrument_Settings = kept;
+    int box = -1;
+    wkit::FieldState file = wkit::FieldState::ReadOnly;
+    wkit::set_script_probe([&](const std::string&) {
+      wkit::WDialogSelect(Detector_Ids::Panel);
+      wkit::WDialogGetCheckBox(Detector_Ids::Load_Settings, box);
+      file = wkit::dialog_field_state(Detector_Ids::Browse_Instrument_File);
+      wkit::Message close;
+      close.kind = wkit::MessageKind::CloseRequest, close.window = Detector().Win_Detector;
+      wkit::post_message(close);
+    });
+    answered(40169, "probe look\nbox 1 Leaving 2D mode\n");
+    wkit::set_script_probe({});
+    EXPECT_EQ(box, kept ? 1 : 0);
+    EXPECT_EQ(file, kept ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+    EXPECT_EQ(Detector().Load_Instrument_Settings, kept);
+  }
+}
+
 // The Help documents are taken from the folder Docs of the suite: found
 // there, the (missing) viewer is what the box names.
 TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
