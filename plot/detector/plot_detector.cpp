@@ -208,6 +208,8 @@ void Detector2D_Main(Plot_State& S) {
                     DI::Browse_Data_Directory, DI::Read_From, DI::Read_To, DI::Read_Button, DI::Coordinates_List,
                     DI::H_View, DI::K_View, DI::L_View, DI::Accept_View, DI::Projection_Button, DI::Read_UB_Button},
                    false);
+  // The check box shows the setting kept from the last use of the mode.
+  wkit::WDialogPutCheckBox(DI::Load_Settings, D.Load_Instrument_Settings ? 1 : 0);
   Set_Field_States({DI::Instrument_File, DI::Browse_Instrument_File}, D.Load_Instrument_Settings);
   Set_Numor_Fields_State(false);
   wkit::WDialogColour(DI::Reading_Lamp, 255, -1);

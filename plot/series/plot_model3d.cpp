@@ -293,11 +293,7 @@ void print_model(Plot_State& S) {
   wkit::WindowSelect(M.Win_Model3D);
   if (!wkit::hardcopy_open()) return;
   Redraw_Model3D();
-  wkit::IGrArea(0, 0, 1, 1);
-  wkit::IGrUnits(0, 0, 1200, 800);
-  wkit::IGrColourN(255u * 65536u);
-  wkit::WGrTextFont(101, 0, 0.008f, 0.02f);
-  wkit::WGrTextString(10, 780, text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version));
+  Draw_Print_Footer(S);
   wkit::hardcopy_close('S');
   Redraw_Model3D();
 }
@@ -461,6 +457,7 @@ void Model3D_Main(Plot_State& S) {
   M.Win_Model3D = -1;
   wkit::WindowSelect(0);
   restore_root_menus(S);
+  Update_Recent_Files_Menu(S);
   Plot_Refresh(S);
 }
 

@@ -495,6 +495,32 @@ TEST_F(PlotCommands, FirstProfileLegendsAndAWordOutsideTheTable) {
   for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_FALSE(enabled(c)) << c;
 }
 
+// A TOF file into a d-space list with Dtt1 = 0 asks for its constants; OK
+// with Dtt2 untouched keeps Dtt2 as it was, however small.
+TEST_F(PlotCommands, ConstantsDialogOfANewTofProfileKeepsAnUntouchedDtt2) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_GE(S->nperfiles, 1);
+  for (auto& p : S->ProfilePat) p.wavelengths[0] = 1.5406f;
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  Diffraction_Pattern pat;
+  PRF_Reflections refl;
+  pat.scat_var = "TOF";
+  pat.npts = 2, pat.x = {10000, 20000}, pat.y = {1, 2};
+  pat.wavelengths[0] = 0.0f, pat.wavelengths[1] = -1.2345678e-6f;
+  refl.File_Name = "bank1.tof";
+  wkit::set_script(script("field 1316 134 7000\nbutton 1 134\n"));
+  int code = -1;
+  std::string message;
+  Set_Profiles_Xspace(*S, pat, refl, code, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(code, 0) << message;
+  EXPECT_EQ(pat.wavelengths[0], 7000.0f);
+  EXPECT_EQ(pat.wavelengths[1], -1.2345678e-6f);
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
@@ -1216,6 +1242,30 @@ TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
   wkit::pg_area(area[0], area[1], area[2], area[3]);
   EXPECT_EQ(area, (std::array<float, 4>{0.22f, 0.15f, 0.92f, 0.85f}));
   EXPECT_EQ(wkit::WMenuGetState(Cmd_Recent5, wkit::MenuState::Enabled), 0);
+}
+
+// "Load instrument settings" kept on from an earlier use of the mode is
+// shown checked, with the instrument file's field and button enabled.
+TEST_F(PlotCommands, DetectorPanelShowsTheKeptInstrumentSetting) {
+  start();
+  for (const bool kept : {true, false}) {
+    Detector().Load_Instrument_Settings = kept;
+    int box = -1;
+    wkit::FieldState file = wkit::FieldState::ReadOnly;
+    wkit::set_script_probe([&](const std::string&) {
+      wkit::WDialogSelect(Detector_Ids::Panel);
+      wkit::WDialogGetCheckBox(Detector_Ids::Load_Settings, box);
+      file = wkit::dialog_field_state(Detector_Ids::Browse_Instrument_File);
+      wkit::Message close;
+      close.kind = wkit::MessageKind::CloseRequest, close.window = Detector().Win_Detector;
+      wkit::post_message(close);
+    });
+    answered(40169, "probe look\nbox 1 Leaving 2D mode\n");
+    wkit::set_script_probe({});
+    EXPECT_EQ(box, kept ? 1 : 0);
+    EXPECT_EQ(file, kept ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+    EXPECT_EQ(Detector().Load_Instrument_Settings, kept);
+  }
 }
 
 // The Help documents are taken from the folder Docs of the suite: found
@@ -1978,6 +2028,31 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   wkit::set_script_probe({});
   EXPECT_TRUE(dragging);
   EXPECT_NEAR(rotation, -45 + 180.0f * 300 / 1200, 1e-4);  // a quarter of the width: 45 degrees
+  // Leaving the model gives the main window its recent-files items back.
+  S->Config.Recent_Files[0] = "/data/after_model.dat";
+  answered(40022, "menu 40041\n");
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. /data/after_model.dat");
+  // Its print carries the program's footer line: right-justified, at the
+  // bottom right of the page.
+  const std::string printed = (files.dir / "model_print.ps").string();
+  S->Config.Platform_Word = "LINU";
+  answered(40022, "menu 40039\nselector " + printed + "\nmenu 40041\n");
+  std::ifstream ps(printed);
+  std::string line, footer;
+  const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Version);
+  while (std::getline(ps, line))
+    if (line.find("(" + title + ")") == 0) footer = line;
+  ASSERT_FALSE(footer.empty()) << "no footer in " << printed;
+  std::istringstream words(footer.substr(title.size() + 2));
+  float shift = 0;
+  words >> shift;
+  EXPECT_EQ(shift, -1) << footer;
+  std::vector<std::string> w;
+  for (std::string t; words >> t;) w.push_back(t);
+  ASSERT_GE(w.size(), 3u) << footer;
+  const float x = std::stof(w[w.size() - 3]), y = std::stof(w[w.size() - 2]);
+  EXPECT_GT(x, 0.9f * wkit::window_width(0)) << footer;
+  EXPECT_GT(y, 0.9f * wkit::window_height(0)) << footer;
   // The main window's close box while the model is open.
   wkit::set_script(script("close 0\n"));
   Plot_Command(*S, 40022);
