@@ -415,15 +415,17 @@ namespace cardomex {
 
 namespace {
 
+// The keywords in any case; the title keeps the case it is written in.
 bool header_line(const std::string& line, std::string& title) {
   const std::string t = text::ltrim(line);
   if (t.empty()) return false;
   if (t[0] == '!' || t[0] == '#') return true;
-  if (t.rfind("COMMENT", 0) == 0) {
+  const std::string u = text::upper(t);
+  if (u.rfind("COMMENT", 0) == 0) {
     title = t.size() > 8 ? t.substr(8, 50) : std::string();
     return true;
   }
-  if (t.rfind("TITLE", 0) == 0) {
+  if (u.rfind("TITLE", 0) == 0) {
     title = t.size() > 6 ? t.substr(6, 50) : std::string();
     return true;
   }
@@ -444,7 +446,8 @@ bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, 
     line = text::rtrim(line.substr(0, std::min<std::size_t>(line.size(), 256)));
     std::string t;
     if (header && header_line(line, t)) {
-      if (text::ltrim(line).rfind("COMMENT", 0) == 0 || text::ltrim(line).rfind("TITLE", 0) == 0) {
+      const std::string u = text::upper(text::ltrim(line));
+      if (u.rfind("COMMENT", 0) == 0 || u.rfind("TITLE", 0) == 0) {
         title = text::rtrim(t);
         has_title = true;
       }

@@ -293,10 +293,10 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
 // The banks of an ISIS multi-bank file that pass the checks, with the
 // messages of those that do not; false when the file cannot be read.
 bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why);
-// The recent-files list, cardomex.mlf in the settings folder (~/.qmx): five
-// lines, "-" for none.  A damaged file (more than five lines, a line longer
-// than 200 characters or holding control characters) is refused with its
-// line; the list then stays as it was and the file is not written over.
+// The recent-files list, cardomex.mlf in the start directory: five lines,
+// "-" for none, each cut to 200 characters; lines after the fifth are not
+// read.  A line holding control characters is refused with its line; the
+// list then stays as it was and the file is not written over.
 std::string Recent_Files_Path(const Plot_State& S);
 bool Read_Recent_Files(Plot_State& S, std::string& message);
 bool Write_Recent_Files(const Plot_State& S);  // whole: a temporary file, then a rename

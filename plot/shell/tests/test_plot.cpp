@@ -537,6 +537,9 @@ TEST(PlotBufferFiles, ListHeaderAndPlaces) {
       {"\n! not a header\na.xy\n", {}, ""},        // a blank first line: nothing listed
       {"! head\n\na.xy\n", {}, ""},                // a blank line after the header: nothing listed
       {"/a.xy\n  b.xy\n! c\n", {dir + "/a.xy", dir + "/  b.xy", dir + "/! c"}, ""},  // a lone separator: beside it
+      // The keywords in any case; the title as written.
+      {"Title Heating Series\n  comment Warm runs\na.xy\n", {dir + "/a.xy"}, "Warm runs"},
+      {"title  Cooling\nb.xy\n", {dir + "/b.xy"}, " Cooling"},
   };
   for (const auto& c : cases) {
     platform::replace_file(buf, c.body);
