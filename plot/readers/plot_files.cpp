@@ -88,11 +88,13 @@ void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat) {
 
 void Add_Recent_File(Plot_State& S, const std::string& name) {
   // Kept with its folder, so that the entry opens from any working directory.
-  const std::string path = name.empty() || name[0] == '/' ? name : platform::current_directory() + "/" + name;
+  // An entry holds 200 characters, as the list file keeps them.
+  std::string path = name.empty() || name[0] == '/' ? name : platform::current_directory() + "/" + name;
+  path = text::rtrim(path.substr(0, std::min<std::size_t>(path.size(), 200)));
   auto& R = S.Config.Recent_Files;
   // The last place that holds the name exchanges with the first.
   for (std::size_t u = R.size(); u-- > 0;)
-    if (R[u] == path) {
+    if (text::rtrim(R[u]) == path) {
       std::swap(R[0], R[u]);
       return;
     }

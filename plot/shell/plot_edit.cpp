@@ -585,9 +585,10 @@ bool Edit_Command(Plot_State& S, int c) {
             break;
           }
         }
-        // Qorvex runs alongside, in a console.
+        // Qorvex runs alongside, in a console; the indexing programs by their
+        // bare names (from the PATH), waited for.
         if (c == Cmd_Save_Peaks_Qorvex) Start_Suite_Program(S, o.entry, file, false, S.Config.Console_Prefix);
-        else Start_Suite_Program(S, o.entry, file, true);
+        else Start_Suite_Program(S, o.entry, file, true, {}, true);
       }
       return true;
     }

@@ -107,7 +107,7 @@ void copy_profile(Plot_State& S) {
   if (S.nperfiles < 1) return;
   Diffraction_Pattern pat = S.ProfilePat.front();
   PRF_Reflections refl = S.ProfilePRF.front();
-  pat.title = ("Copy of " + text::strip(refl.File_Name)).substr(0, 180);
+  pat.title = ("Copy of " + text::rtrim(refl.File_Name)).substr(0, 180);
   refl.File_Name = "<copy>";
   refl.Kind = "COPY";
   if (Append_Profile(S, std::move(pat), std::move(refl))) Plot_ReMake(S);

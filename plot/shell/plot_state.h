@@ -407,8 +407,9 @@ void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
 // Entry `entry` (from 1) of the program table with its argument as one
 // element of the argument vector; a box when it is not installed.
 // With `wait`, returns when the program ends (the windows served meanwhile).
+// With `bare`, the program's name alone, found on the PATH.
 void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait = false,
-                         const std::string& prefix = {});
+                         const std::string& prefix = {}, bool bare = false);
 void Error_Message(Plot_State& S, const std::string& text);
 void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
 // The part of the program that took a command of the main window's menus

@@ -87,14 +87,17 @@ std::string stem_file(const Plot_State& S, const std::string& ending) {
 // Entry `entry` (from 1) of the program table, from the suite directory or
 // else the PATH, with its argument as one element of the argument vector;
 // after the words of `prefix` (a console) when one is given.
-void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait, const std::string& prefix) {
+void Start_Suite_Program(Plot_State& S, int entry, const std::string& argument, bool wait, const std::string& prefix,
+                         bool bare) {
   const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
   const std::string in_suite = S.Config.Suite_Directory + "/" + name;
   std::vector<std::string> argv;
-  if (!S.Config.Suite_Directory.empty() && platform::file_exists(in_suite)) argv.push_back(in_suite);
+  if (!bare && !S.Config.Suite_Directory.empty() && platform::file_exists(in_suite)) argv.push_back(in_suite);
   else if (platform::program_on_path(name)) argv.push_back(name);
   if (argv.empty()) {
-    Error_Message(S, "The program " + name + " is not installed (neither in the suite directory nor on the PATH)");
+    Error_Message(S, "The program " + name +
+                         (bare ? " is not installed (not on the PATH)"
+                               : " is not installed (neither in the suite directory nor on the PATH)"));
     return;
   }
   std::vector<std::string> console;

@@ -185,6 +185,15 @@ TEST(PlotFiles, ExtensionTableAndRecentFiles) {
   S.Config.Recent_Files = {"/a", "/x", "/c", "/x", "/e"};
   Add_Recent_File(S, "/x");
   EXPECT_EQ(S.Config.Recent_Files, (std::array<std::string, 5>{"/x", "/x", "/c", "/a", "/e"}));
+  // A name is kept as its first 200 characters, as the list file holds it;
+  // the same name again is the first entry already (trailing blanks aside).
+  const std::string long_name = "/" + std::string(240, 'q') + ".prf";
+  Add_Recent_File(S, long_name);
+  EXPECT_EQ(S.Config.Recent_Files[0], long_name.substr(0, 200));
+  S.Config.Recent_Files[0] += "  ";
+  Add_Recent_File(S, long_name);
+  EXPECT_EQ(text::rtrim(S.Config.Recent_Files[0]), long_name.substr(0, 200));
+  EXPECT_EQ(S.Config.Recent_Files[1], "/x");
 }
 
 }  // namespace

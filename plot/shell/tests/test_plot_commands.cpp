@@ -1310,13 +1310,20 @@ TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
 }
 
 // TREOR run on the peak file just written: the handler waits for its end.
+// The indexing program starts by its bare name, from the PATH: a copy in the
+// suite directory is not the one run, and without one on the PATH the box
+// says so.
 TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   start();
   profile(files.prf);
   S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
-  const fs::path program = files.dir / "suite" / "treor90", done = files.dir / "treor.done";
-  std::ofstream(program) << "#!/bin/sh\nsleep 0.5\necho \"$1\" > '" << done.string() << "'\n";
-  fs::permissions(program, fs::perms::owner_all);
+  const fs::path in_suite = files.dir / "suite" / "treor90", on_path = files.dir / "bin" / "treor90",
+                 done = files.dir / "treor.done";
+  std::ofstream(in_suite) << "#!/bin/sh\necho suite > '" << done.string() << "'\n";
+  std::ofstream(on_path) << "#!/bin/sh\nsleep 0.5\necho \"$1\" > '" << done.string() << "'\n";
+  fs::permissions(in_suite, fs::perms::owner_all);
+  fs::permissions(on_path, fs::perms::owner_all);
+  platform::set_env("PATH", (files.dir / "bin").string() + ":" + old_path.value_or(""));
   fs::remove(done);
   const std::string inp = (files.dir / "peaks.inp").string();
   answered(40191, "button 1 168\nselector " + inp.substr(0, inp.size() - 4) +
@@ -1325,7 +1332,17 @@ TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   std::string arg;
   std::ifstream(done) >> arg;
   EXPECT_EQ(arg, inp);
-  fs::remove(program);
+  // Only in the suite directory: not on the PATH, so not started.
+  fs::remove(on_path);
+  fs::remove(done);
+  fs::remove(inp);
+  S->Shown_Boxes.clear();
+  answered(40191, "button 1 168\nselector " + inp + "\nbox 1 Do you want to run TREOR90?\nbox 1 not installed\n");
+  EXPECT_FALSE(fs::exists(done));
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_NE(S->Shown_Boxes.back().find("treor90 is not installed (not on the PATH)"), std::string::npos)
+      << S->Shown_Boxes.back();
+  fs::remove(in_suite);
 }
 
 // The wavelength field of the TREOR and MARBIX dialogs starts at the peak

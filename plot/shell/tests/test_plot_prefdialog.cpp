@@ -485,6 +485,10 @@ TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
   EXPECT_EQ(S.ProfilePRF[2].File_Name, "<copy>");
   EXPECT_EQ(S.ProfilePRF[2].Kind, "COPY");
   EXPECT_EQ(S.ProfilePat[2].y, S.ProfilePat[0].y);
+  // The name without its trailing blanks: leading blanks stay.
+  S.ProfilePRF[0].File_Name = " lead.xy   ";
+  ASSERT_TRUE(Root_Command(S, 40102));
+  EXPECT_EQ(S.ProfilePat[3].title, "Copy of  lead.xy");
   // With the lines on, the left button shows markers: no zoom, no click.
   ASSERT_TRUE(Root_Command(S, 40220));
   ASSERT_TRUE(Root_Command(S, 40217));
