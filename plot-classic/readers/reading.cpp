@@ -332,10 +332,20 @@ void read_with_library(Cardomex& c, const char* word) {
   const int f = c.current_format;
   if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
     return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
-  const int n = std::min(d.npts, c.max_points);
+  // a UXD scan: the counts before a line that does not read or that would
+  // fill the arrays
+  const auto checks = uxd ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
+  const Uxd_Scan_Check first = checks.empty() ? Uxd_Scan_Check{} : checks.front();
+  if (!first.error.empty()) input_error(c, c.current_file, first.error);
+  const int avail = first.kept >= 0 ? std::min(d.npts, first.kept) : d.npts;
+  const int n = std::min(avail, c.max_points);
   // a UXD, UDF, JCP or CSV count is cut to Max_Points before the notice
   const bool vendor_header = (f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml") || uxd;
-  if (d.npts > n) increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
+  if (first.full) {
+    increase_maxpoints(c, c.max_points);
+  } else if (avail > n) {
+    increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
+  }
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
   if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
