@@ -102,6 +102,8 @@ float label_height(const Cardomex& c, float x);
 int wavelength_index(const std::string& label);
 // 3-D joining lines and the reference lines.
 void draw_overlays(Cardomex& c, rwkit::Target& t);
+// The horizontal and vertical lines the user placed, over the frame.
+void draw_reference_lines(Cardomex& c, rwkit::Target& t);
 // Window fractions of a plot value.
 double window_x(const Cardomex& c, float x);
 double window_y(const Cardomex& c, float y);

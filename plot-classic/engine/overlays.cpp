@@ -220,8 +220,13 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
       }
     }
   }
-  // The user's lines, black, one pixel: drawn also beyond the frame when
-  // their value lies outside the plot limits.
+  cwl_draw_selection(c, t);
+}
+
+void draw_reference_lines(Cardomex& c, rwkit::Target& t) {
+  const Dialog_State& s = c.dlg;
+  // The user's lines, black, one pixel, over the frame and its grid: drawn
+  // also beyond the frame when their value lies outside the plot limits.
   rwkit::new_pen(t, 0, 0, 0, 1);
   if (s.draw_horizontal_line) {
     const double y = window_y(c, s.y_line_position);
@@ -231,7 +236,6 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
     const double x = window_x(c, s.x_line_position);
     rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
   }
-  cwl_draw_selection(c, t);
 }
 
 }  // namespace cardomex

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -98,7 +99,9 @@ void uxd_header_items(Cardomex& c, const Uxd_Head& head) {
     c.x_is_2theta = false;
     c.legends_changed = true;
   } else if (head.drive == "COUPLED") {
+    c.x_legend = "2 Theta (deg.)";
     c.x_space = 1;
+    c.x_is_2theta = true;
   }
 }
 
@@ -180,6 +183,82 @@ std::string uxd_text_without_step_counts(const std::string& path) {
   if (!in.open(path)) return text;
   for (std::string l; in.read(l);) text += (l.rfind("_STEPCOUNT", 0) == 0 ? std::string("_STEPCOUNT=") : l) + "\n";
   return text;
+}
+
+std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_points) {
+  std::vector<Uxd_Scan_Check> checks;
+  std::ifstream in(path, std::ios::binary);
+  std::string l;
+  const auto next = [&in, &l]() {
+    if (!std::getline(in, l)) return false;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    return true;
+  };
+  const auto blank = [](const std::string& t) { return trim(t).empty(); };
+  const auto i6 = [](int k) { return fortran_io::write_I(k, 6); };
+  bool pending = false;  // a line read ahead: the end of the last scan
+  while (pending || next()) {
+    pending = false;
+    const bool cps = l.rfind("_CPS", 0) == 0, cps2 = l.rfind("_2THETACPS", 0) == 0;
+    const bool counts = l.rfind("_COUNTS", 0) == 0, counts2 = l.rfind("_2THETACOUNTS", 0) == 0;
+    if (!(cps || cps2 || counts || counts2)) continue;
+    const bool two = cps2 || counts2;
+    Uxd_Scan_Check scan;
+    bool more = true;
+    // the line after a data keyword that holds "=" is skipped
+    if (!cps && l.find('=') != std::string::npos) {
+      while ((more = next()) && blank(l)) {
+      }
+    }
+    while (more && (more = next()) && blank(l)) {
+    }
+    char sep = 0;
+    for (const char s : {'\t', ';', ','})
+      if (!sep && l.find(s) != std::string::npos) sep = s;
+    for (int k = 0; more; more = next()) {
+      if (blank(l)) continue;
+      if (l[0] == ';' || l[0] == '_') {
+        pending = true;
+        break;
+      }
+      float v = 0;
+      if (sep) {
+        // each field one intensity, the angle of the two-column forms dropped
+        std::size_t from = 0;
+        bool bad = false;
+        for (int field = 0; !bad; ++field) {
+          const auto to = l.find(sep, from);
+          const std::string f = l.substr(from, to == std::string::npos ? std::string::npos : to - from);
+          if (!(two && field == 0)) {
+            if (!blank(f) && !read_real(trim(f), v)) bad = true, scan.error = "n = " + i6(k), scan.kept = k;
+            else ++k;
+          }
+          if (to == std::string::npos) break;
+          from = to + 1;
+        }
+        if (bad) break;
+        continue;
+      }
+      const auto items = free_items(l);
+      bool bad = false;
+      for (const std::string& w : items) bad = bad || !read_real(w, v);
+      if (bad) {
+        // the line's values are not counted
+        scan.error = two ? " >> " + i6(k) : " >>  " + l;
+        scan.kept = k;
+        break;
+      }
+      const int got = static_cast<int>(items.size()) - (two ? 1 : 0);
+      if (got > 0 && k + got >= max_points) {
+        scan.kept = k;  // the line that would fill the arrays is not counted
+        scan.full = true;
+        break;
+      }
+      k += std::max(got, 0);
+    }
+    checks.push_back(scan);
+  }
+  return checks;
 }
 
 bool counts_question_format(const Cardomex& c) {

@@ -11,6 +11,9 @@
 // "_WLRATIO" the wavelengths; a file without "_STEPTIME" has no step time.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -34,6 +37,18 @@ bool uxd_header_numbers(Cardomex& c);
 // lines kept, so that errors name the file's own lines): read again from
 // it, a scan that ends before its count keeps the counts read.
 std::string uxd_text_without_step_counts(const std::string& path);
+// For each scan of a UXD file, its data lines checked as the reader reads
+// them: `kept` the count kept (-1: every count) before a blank-separated line
+// that would bring the count to max_points or beyond (`full`), or before a
+// line or field that does not read (`error`, the text of its report: " >>  "
+// and the line, " >> " and the count in the two-column forms, "n = " and the
+// count with a separator).
+struct Uxd_Scan_Check {
+  int kept = -1;
+  bool full = false;
+  std::string error;
+};
+std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_points);
 // The measurement date of the last UXD file ("_DATEMEASURED").
 std::string& measure_date();
 

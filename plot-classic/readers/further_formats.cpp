@@ -164,11 +164,17 @@ void read_scans(Cardomex& c) {
     }
     m = std::max(room, 0);
   }
+  const std::vector<Uxd_Scan_Check> checks =
+      c.current_format == 56 ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
   for (int k = 0; k < m; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
     for (int i = 0; i < scans[k].npts; ++i) scans[k].sigma[i] = std::sqrt(std::fabs(scans[k].sigma[i]));
+    const Uxd_Scan_Check check = k < static_cast<int>(checks.size()) ? checks[static_cast<std::size_t>(k)] : Uxd_Scan_Check{};
+    if (!check.error.empty()) input_error(c, c.current_file, check.error);
+    if (check.kept >= 0 && check.kept < scans[k].npts) scans[k].npts = check.kept;
     keep_points(c, p, scans[k], false);
+    if (check.full) increase_maxpoints(c, c.max_points);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
     if (c.current_format == 58)
       panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
@@ -251,8 +257,8 @@ void read_micro_structure(Cardomex& c) {
     }
   }
   if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
-  // More points than Max_Points: the notice, and the pattern is dropped.
-  if (static_cast<int>(x.size()) > c.max_points) return increase_maxpoints(c, c.max_points + 1);
+  // A point that reaches Max_Points: the notice, and the pattern is dropped.
+  if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, c.max_points + 1);
   PF::Diffraction_Pattern d;
   d.npts = static_cast<int>(x.size());
   d.x = std::move(x), d.y = std::move(y), d.sigma.assign(d.npts, 1.0f);

@@ -9,6 +9,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/io/profile_files/profile_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -332,10 +333,20 @@ void read_with_library(Cardomex& c, const char* word) {
   const int f = c.current_format;
   if (d.npts > c.max_points && f >= 2 && f <= 10 && f != 7 && f != 9)
     return increase_maxpoints(c, f == 5 ? d.npts : c.max_points);
-  const int n = std::min(d.npts, c.max_points);
+  // a UXD scan: the counts before a line that does not read or that would
+  // fill the arrays
+  const auto checks = uxd ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
+  const Uxd_Scan_Check first = checks.empty() ? Uxd_Scan_Check{} : checks.front();
+  if (!first.error.empty()) input_error(c, c.current_file, first.error);
+  const int avail = first.kept >= 0 ? std::min(d.npts, first.kept) : d.npts;
+  const int n = std::min(avail, c.max_points);
   // a UXD, UDF, JCP or CSV count is cut to Max_Points before the notice
   const bool vendor_header = (f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml") || uxd;
-  if (d.npts > n) increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
+  if (first.full) {
+    increase_maxpoints(c, c.max_points);
+  } else if (avail > n) {
+    increase_maxpoints(c, vendor_header ? c.max_points : d.npts);
+  }
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
   if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
@@ -969,15 +980,21 @@ void lecture_fichier_xyy(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
-  const auto fields = [](const std::string& line) {
+  // the TAB-separated fields of a line, 16 characters of each kept
+  const auto raw_fields = [](const std::string& line) {
     std::vector<std::string> f;
     std::size_t a = 0;
     while (true) {
       const auto t = line.find('\t', a);
-      f.push_back(trim(line.substr(a, t == std::string::npos ? std::string::npos : t - a)));
+      f.push_back(line.substr(a, t == std::string::npos ? std::string::npos : t - a).substr(0, 16));
       if (t == std::string::npos) break;
       a = t + 1;
     }
+    return f;
+  };
+  const auto fields = [&raw_fields](const std::string& line) {
+    std::vector<std::string> f = raw_fields(line);
+    for (std::string& v : f) v = trim(v);
     return f;
   };
   std::size_t k = 0;
@@ -990,6 +1007,8 @@ void lecture_fichier_xyy(Cardomex& c) {
   std::string title_line = trim(lines[k]);
   if (!title_line.empty() && title_line[0] == '!') title_line.erase(0, 1);
   const auto titles = fields(title_line);
+  // the x title as it stands in its 16 characters, leading blanks kept
+  const std::string x_title = text::rtrim(raw_fields(title_line).front(), " \r");
   const int ncol = static_cast<int>(titles.size());
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
@@ -1005,7 +1024,7 @@ void lecture_fichier_xyy(Cardomex& c) {
     int kk = col;
     if (ncol > 2) {
       for (int j = 1; j < ncol && j < static_cast<int>(f.size()); ++j)
-        if (!f[j].empty() && !sig_col[j]) {
+        if (!f[j].empty()) {
           kk = j;
           break;
         }
@@ -1044,7 +1063,7 @@ void lecture_fichier_xyy(Cardomex& c) {
   for (std::size_t j = 0; j < out.size(); ++j) c.pat[j] = std::move(out[j]);
   c.nb_patterns = c.nb_selected_patterns = static_cast<int>(out.size());
   c.selected_pattern = 1;
-  c.x_legend = titles[0].substr(0, 16);
+  c.x_legend = x_title;
   c.legends_changed = true;
   c.data_read_ok = true;
 }

@@ -609,7 +609,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
                     {.state = s.hkl_quantity == "Max_strain"});
     set_dialog_item(d[3], STATIC_TEXT, "X legend:");
-    set_dialog_item(d[4], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+    // the legend with its leading blanks: OK on the field as shown keeps it
+    set_dialog_item(d[4], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
     set_dialog_item(d[5], OK_BUTTON, "OK");
     set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
     const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
@@ -623,7 +624,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.list_kind = kind;
     s.list_file = file;
     // the dialog's legend, but "File order" for a first series of one file
-    c.x_legend = trim(d[4].text);
+    c.x_legend = text::rtrim(d[4].text);
     plot_mic(c, again);
     dessin(c);
     show_list_buttons(c, "hkl");

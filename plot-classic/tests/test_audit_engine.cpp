@@ -366,6 +366,7 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
   EXPECT_EQ(c.pat[1].file.short_name, "y2");
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
+  EXPECT_NE(wkit::last_selector_filter().find("Multicolumns XYY file"), std::string::npos) << wkit::last_selector_filter();
 }
 
 // Opening a file without sigma columns keeps the error-bar choice; sigma
@@ -510,6 +511,15 @@ TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
     EXPECT_TRUE(b.dark_between(window_x(c, at), y - 0.002, y + 0.002)) << at;
   EXPECT_TRUE(b.dark_between(x, 0.3, 0.31));
   EXPECT_TRUE(b.dark_between(x, 0.6, 0.61));
+  // over a red grid: the line stays black where a grid line crosses it
+  c.frame_color = 255;
+  c.gx.grid = true;
+  c.gx.major_thickness = 3;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "grid.bmp").string()));
+  const Bitmap g(dir / "grid.bmp");
+  const double gx = window_x(c, c.gx.start + c.gx.step);
+  EXPECT_TRUE(g.dark(static_cast<int>(gx * g.w + 0.5), static_cast<int>(y * std::abs(g.h) + 0.5)));
 }
 
 // The lines of the stacked view join point i of every pattern, plotted or

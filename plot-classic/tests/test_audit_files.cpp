@@ -584,6 +584,14 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_EQ(d.x_legend, "Phi (deg.)");
   EXPECT_EQ(d.x_space, 8);
   done();
+  // a coupled scan after it: the 2-theta axis and its legend again
+  const std::string coupled = write("tt.uxd", "_DRIVE='COUPLED'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n");
+  open_data(d, 9, coupled, "button 3 0\n");
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.x_legend, "2 Theta (deg.)");
+  EXPECT_EQ(d.x_space, 1);
+  EXPECT_TRUE(d.x_is_2theta);
+  done();
   // Every scan (format 56): the question and each scan's own form; the
   // sample, date and wavelengths of the header.
   const std::string multi = write("m.uxd",

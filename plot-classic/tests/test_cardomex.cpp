@@ -681,6 +681,22 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
   EXPECT_FLOAT_EQ(c.pat[1].y[2], 9);
   EXPECT_EQ(c.x_legend, "2theta");
+  // The x title keeps its leading blanks; titles and values keep 16
+  // characters; the first filled column after x is the y column, a sigma
+  // column too.
+  Cardomex t = quiet_run();
+  t.current_file = f.write("wide.xyy",
+                           "!   2theta (deg.)\t      a long title cut\tsig(a)\n"
+                           "10\t12345678901234567\t1\n"
+                           "11\t\t2\n");
+  lecture_fichier_xyy(t);
+  ASSERT_TRUE(t.data_read_ok);
+  EXPECT_EQ(t.x_legend, "   2theta (deg.)");
+  ASSERT_EQ(t.nb_patterns, 2);
+  EXPECT_EQ(t.pat[0].file.short_name, "a long tit");
+  EXPECT_FLOAT_EQ(t.pat[0].y[0], 1234567890123456.0f);
+  EXPECT_EQ(t.pat[1].file.short_name, "sig(a)");
+  EXPECT_FLOAT_EQ(t.pat[1].y[0], 2.0f);
   // A file of more patterns than Max_Patterns gets room for them, not a cut.
   Cardomex m = quiet_run();
   m.max_patterns = 4;

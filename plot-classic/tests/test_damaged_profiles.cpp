@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -208,10 +209,15 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
   std::ofstream(dir / "ok.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6 7 8\n";
   std::ofstream(dir / "ok.dat", std::ios::binary) << "10.0 5\n10.1 6\n10.2 7\n";
   std::ofstream(dir / "cut.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6\n";
-  // a data line that does not read ends the scan's data, the counts before it kept
+  // a data line that does not read ends the scan's data, the counts of the
+  // lines before it kept; a ";"-separated field, the counts before the field
   std::ofstream(dir / "word.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6 7 x\n";
+  std::ofstream(dir / "field.uxd", std::ios::binary) << uxd_head + "1;2;3;4\n5;6;7;x\n";
+  std::ofstream(dir / "angle.uxd", std::ios::binary)
+      << "_START=10\n_STEPSIZE=0.1\n_2THETACOUNTS\n10.0 1 2 3\n10.3 4 5 6\nl0.6 7 8 9\n";
   std::ofstream(dir / "cuts.uxd", std::ios::binary) << uxd_head + "1 2 3 4\n5 6\n; scan 2\n" + uxd_head + "9 8 7\n";
-  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}, std::tuple{9, "cut.uxd", 6}, std::tuple{9, "word.uxd", 7},
+  for (const auto& [format, name, n] : {std::tuple{9, "ok.uxd", 8}, std::tuple{1, "ok.dat", 3}, std::tuple{9, "cut.uxd", 6}, std::tuple{9, "word.uxd", 4},
+                                        std::tuple{9, "field.uxd", 7}, std::tuple{9, "angle.uxd", 6},
                                         std::tuple{56, "cuts.uxd", 6}}) {
     Cardomex c;
     const std::string err = read_data(c, dir / name, format);
@@ -221,6 +227,61 @@ TEST(DamagedData, InfinityNanAndCutScansRefused) {
     if (format == 56) {
       EXPECT_EQ(c.pat[1].npts, 3) << name;
     }
+    // the report of the line or field that does not read
+    const std::map<std::string, std::string> said = {
+        {"word.uxd", " >>  5 6 7 x"}, {"field.uxd", "n =      7"}, {"angle.uxd", " >>      6"}};
+    if (said.count(name)) {
+      EXPECT_NE(err.find(said.at(name)), std::string::npos) << name << ": " << err;
+      EXPECT_NE(err.find("ERROR in file"), std::string::npos) << name << ": " << err;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// UXD counts beyond Max_Points = 8: in blank-separated lines the line that
+// would bring the count to 8 or beyond is not counted; lines of ";"-separated
+// values keep the first 8; the notice comes in both.
+TEST(DamagedData, UxdCountsBeyondMaxPoints) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_uxd_max_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string head = "_START=10\n_STEPSIZE=0.1\n_COUNTS\n";
+  const std::string two = "_START=10\n_STEPSIZE=0.1\n_2THETACOUNTS\n";
+  struct Uxd {
+    int format;
+    const char* name;
+    std::string text;
+    int kept, kept2;
+  };
+  const Uxd cases[] = {
+      {9, "three.uxd", head + "1 2 3\n4 5 6\n7 8 9\n", 6, 0},
+      {9, "full.uxd", head + "1 2 3 4\n5 6 7 8\n", 4, 0},
+      {9, "angles.uxd", two + "10.0 1 2 3\n10.3 4 5 6\n10.6 7 8 9\n", 6, 0},
+      {9, "semi.uxd", head + "1;2;3\n4;5;6\n7;8;9\n", 8, 0},
+      {56, "scans.uxd", head + "1 2 3\n4 5 6\n7 8 9\n; scan 2\n" + head + "1 2\n3 4\n5 6 7 8 9\n", 6, 4},
+  };
+  for (const Uxd& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(dir / k.name, std::ios::binary) << k.text;
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.max_points = 8;
+    allocate_arrays(c);
+    c.current_file = (dir / k.name).string();
+    c.current_format = k.format;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_fichier(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    EXPECT_EQ(c.pat[0].npts, k.kept);
+    EXPECT_FLOAT_EQ(c.pat[0].y[k.kept - 1], static_cast<float>(k.kept));
+    if (k.kept2) {
+      EXPECT_EQ(c.pat[1].npts, k.kept2);
+    }
+    EXPECT_NE(err.str().find("! NPTS = 8. Please increase MaxPoints"), std::string::npos) << err.str();
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -714,6 +714,12 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(rw_control(c, 922), 1);
   EXPECT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.title, "");
+  // The x legend field as shown, leading blanks and all: OK keeps the legend.
+  c.x_legend = "  run";
+  script("selector " + (dir / "a_1_seq.mic").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 6}});
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.x_legend, "  run");
 }
 
 // A microstructure series of one file is plotted against the file order;
