@@ -257,8 +257,8 @@ void read_micro_structure(Cardomex& c) {
     }
   }
   if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
-  // A point that reaches Max_Points: the notice, and the pattern is dropped.
-  if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, c.max_points + 1);
+  // More points than Max_Points: the notice, and the pattern is dropped.
+  if (static_cast<int>(x.size()) > c.max_points) return increase_maxpoints(c, c.max_points + 1);
   PF::Diffraction_Pattern d;
   d.npts = static_cast<int>(x.size());
   d.x = std::move(x), d.y = std::move(y), d.sigma.assign(d.npts, 1.0f);

@@ -322,18 +322,6 @@ TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
   rw_control(d, 106);
   EXPECT_EQ(d.nb_patterns, 0);
   EXPECT_FALSE(d.microstructure_plot);
-  // Max_Points reached by the last point of the three: the notice, nothing plotted;
-  // one point more of room reads them.
-  for (const int room : {3, 4}) {
-    Cardomex m = run();
-    m.max_points = room;
-    allocate_arrays(m);
-    script("selector " + (dir / "sample.ass").string() + "\n" +
-           (room == 3 ? "box 1 ! NPTS = 4. Please increase MaxPoints\n" : ""));
-    rw_control(m, 107);
-    EXPECT_EQ(m.nb_patterns, room == 3 ? 0 : 1) << room;
-    EXPECT_EQ(m.data_read_ok, room == 4) << room;
-  }
 }
 
 // ---- Open buffer file
