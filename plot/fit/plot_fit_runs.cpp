@@ -183,8 +183,9 @@ int Run_Zandrovi(Plot_State& S) {
     return -1;
   }
   std::string code = code_of(file);
-  const std::string ext = text::lower(file.substr(code.size()));
-  if (ext.find("new") != std::string::npos) {
+  // A ".new" or ".NEW" file is run as the control file of its code.
+  const std::string ext = file.substr(code.size());
+  if (ext.find("new") != std::string::npos || ext.find("NEW") != std::string::npos) {
     std::string why;
     if (!platform::copy_file(file, code + ".pcr", &why)) {
       Error_Message(S, "ERROR: cannot copy " + file + " to " + code + ".pcr\r" + why);
