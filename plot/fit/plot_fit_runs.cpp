@@ -251,6 +251,10 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) break;
+    if (m.kind == wkit::MessageKind::Expose && m.window == 0) {
+      Repaint_Window(S);
+      continue;
+    }
     if (m.kind != wkit::MessageKind::PushButton || m.value2 != 151) continue;
     wkit::WDialogSelect(151);
     if (m.value1 == 2) break;
