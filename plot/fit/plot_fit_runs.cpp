@@ -183,8 +183,9 @@ int Run_Zandrovi(Plot_State& S) {
     return -1;
   }
   std::string code = code_of(file);
-  const std::string ext = text::lower(file.substr(code.size()));
-  if (ext.find("new") != std::string::npos) {
+  // A ".new" or ".NEW" file is run as the control file of its code.
+  const std::string ext = file.substr(code.size());
+  if (ext.find("new") != std::string::npos || ext.find("NEW") != std::string::npos) {
     std::string why;
     if (!platform::copy_file(file, code + ".pcr", &why)) {
       Error_Message(S, "ERROR: cannot copy " + file + " to " + code + ".pcr\r" + why);
@@ -250,6 +251,10 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) break;
+    if (m.kind == wkit::MessageKind::Expose && m.window == 0) {
+      Repaint_Window(S);
+      continue;
+    }
     if (m.kind != wkit::MessageKind::PushButton || m.value2 != 151) continue;
     wkit::WDialogSelect(151);
     if (m.value1 == 2) break;

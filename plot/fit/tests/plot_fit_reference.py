@@ -455,6 +455,15 @@ got = open(os.path.join(work, "stub.argv")).read().split("\n")[:-1]
 ref.check(got == ["late", "brucite.xy"] and not os.path.exists(os.path.join(work, "console.argv")),
           f"the windowed build started with {got}, through the console: {os.path.exists(os.path.join(work, 'console.argv'))}")
 run("run_cancelled", [], stub_prefs + "menu 40135\nselector\nbox 1 Error loading PRF file ...\n")
+# A ".new" or ".NEW" file is copied to the ".pcr" of its code before the run;
+# another ending (".New") is run by its code as it stands.
+for name, copied in [("lower.new", True), ("upper.NEW", True), ("mixed.New", False)]:
+    code = name.split(".")[0]
+    open(os.path.join(work, name), "w").write("title\n!Job Npr\n  -2   5\n")
+    run("new_" + code, [], stub_prefs + f"menu 40135\nselector {name}\n")
+    got = open(os.path.join(work, "stub.argv")).read().split("\n")[:-1]
+    ref.check(got == [code, "", "lprompt"] and os.path.exists(os.path.join(work, code + ".pcr")) == copied,
+              f"{name}: started with {got}, {code}.pcr copied: {os.path.exists(os.path.join(work, code + '.pcr'))}")
 
 # ---- Smoothing: a new five-point profile beside the data, then the Fourier
 # filter with the efficiency file raw / smoothed.

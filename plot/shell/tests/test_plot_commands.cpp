@@ -549,6 +549,28 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "-temp");
   EXPECT_EQ(args.back(), temps);
+  // An exposure of the main window while the dialog is up repaints it.
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  const wkit::Picture drawn = wkit::shown_picture(0);
+  wkit::set_script_probe([](const std::string&) {
+    wkit::WindowSelect(0);
+    wkit::IGrUnits(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Expose, m.window = 0;
+    wkit::post_message(m);
+  });
+  wkit::set_script(script("probe paint\nbutton 2 151\n"));
+  EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), -1);
+  EXPECT_EQ(message, "Cancelled");
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels) << "the exposed main window is repainted";
   // Beside both, the .dat file is the one taken (no data file is asked for).
   const fs::path both = files.dir / "dat_and_int";
   fs::create_directories(both);
