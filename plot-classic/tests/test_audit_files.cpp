@@ -361,7 +361,9 @@ TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
     open_data(c, 13, write(k.name, k.text), k.box.empty() ? std::string() : "box 1 " + k.box + "\n");
     done();
     EXPECT_EQ(c.data_read_ok, k.box.empty());
-    if (k.box.empty()) EXPECT_EQ(c.pat[0].npts, k.name[2] == 'u' ? 3 : 2);
+    if (k.box.empty()) {
+      EXPECT_EQ(c.pat[0].npts, k.name[2] == 'u' ? 3 : 2);
+    }
   }
 }
 
@@ -433,7 +435,9 @@ TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
       continue;
     }
     ASSERT_TRUE(c.data_read_ok);
-    if (k.patterns) EXPECT_EQ(c.nb_patterns, k.patterns);
+    if (k.patterns) {
+      EXPECT_EQ(c.nb_patterns, k.patterns);
+    }
     EXPECT_EQ(c.pat[0].npts, k.points);
     EXPECT_EQ(c.pat[c.nb_patterns - 1].npts, k.points);
   }

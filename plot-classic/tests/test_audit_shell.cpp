@@ -427,7 +427,9 @@ TEST_F(AuditShell, CloseUpdatesTheDirectoryFileOrSkipsItSilently) {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     EXPECT_EQ(fs::exists(dir / "cardomex.dir"), folder);
-    if (folder) EXPECT_EQ(text_of(dir / "cardomex.dir"), (dir / "data").string() + "/\nrun.dat\n  10\n");
+    if (folder) {
+      EXPECT_EQ(text_of(dir / "cardomex.dir"), (dir / "data").string() + "/\nrun.dat\n  10\n");
+    }
   }
 }
 

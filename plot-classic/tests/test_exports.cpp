@@ -204,7 +204,9 @@ TEST(CardomexExports, CommandFileXyTakesTheLastSaveEsdsChoice) {
     std::vector<double> v;
     for (double d; last >> d;) v.push_back(d);
     ASSERT_EQ(v.size(), esd ? 3u : 2u) << lines.back();
-    if (esd) EXPECT_NEAR(v[2], c.pat[0].sig[2], 1e-4);
+    if (esd) {
+      EXPECT_NEAR(v[2], c.pat[0].sig[2], 1e-4);
+    }
     EXPECT_NE(std::find(lines.begin(), lines.end(), esd ? "!     X         Y        sig_Y" : "!     X         Y"), lines.end());
   }
 }

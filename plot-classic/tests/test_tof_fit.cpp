@@ -450,7 +450,9 @@ TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
     EXPECT_FLOAT_EQ(cwl_module(c).setup.S_L, k.S_L) << "the fit's S_L";
     const auto L = irf_info_lines(c);
     EXPECT_EQ(std::any_of(L.begin(), L.end(), [](const std::string& l) { return l.rfind(" GEOM", 0) == 0; }), k.geom);
-    if (k.ok) EXPECT_FLOAT_EQ(c.dlg.irf_w, 0.3f);
+    if (k.ok) {
+      EXPECT_FLOAT_EQ(c.dlg.irf_w, 0.3f);
+    }
   }
   fs::remove_all(dir);
 }
@@ -543,7 +545,9 @@ TEST(TofFit, ResolutionReportWindowLinesAreTrimmed) {
   std::istringstream in(shown);
   bool law = false, geom = false;
   for (std::string l; std::getline(in, l);) {
-    if (l != " ") EXPECT_TRUE(l.empty() || l.back() != ' ') << "[" << l << "]";
+    if (l != " ") {
+      EXPECT_TRUE(l.empty() || l.back() != ' ') << "[" << l << "]";
+    }
     law = law || l == "   H**2 = (UINS tan(q)+VINS)*tan(q)+WINS";
     geom = geom || l == " GEOM  BRAG";
   }
