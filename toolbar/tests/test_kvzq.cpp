@@ -145,6 +145,16 @@ class KvzqToolbar : public ::testing::Test {
     }
     return {};
   }
+  // The record of a program run through the console prefix, once the prefix
+  // has added its exit line after the program's own lines.
+  std::vector<std::string> finished(const std::string& program) {
+    auto log = record(program);
+    for (int k = 0; k < 600 && (log.empty() || log.back().rfind("exit:", 0) != 0); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      log = lines_of(slurp(logs / (program + ".log")));
+    }
+    return log;
+  }
   // The arguments of the last run of a stand-in.
   std::vector<std::string> args_of(const std::string& program) {
     std::vector<std::string> a;
@@ -368,7 +378,7 @@ TEST_F(KvzqToolbar, ProgramItemsStartTheirProgramsOnTheCurrentFile) {
                     {40124, "dorvane", {"catio3.tkr"}, 1}};  // a crystal, not a molecule: refused
   for (const Case& c : console) {
     drive("menu " + std::to_string(c.command) + "\n");
-    const auto log = record(c.program);
+    const auto log = finished(c.program);
     ASSERT_GE(log.size(), 2u) << c.program;
     EXPECT_EQ(log.front().substr(4), platform::file_exists(c.program) ? c.program : log.front().substr(4));
     Args args;
@@ -451,7 +461,7 @@ TEST_F(KvzqToolbar, RefinementRunAndTheProgramsAfterIt) {
   open({"brucite.pcr"});
   // brucite.xy is not among the names tried: the data file is asked for.
   drive("menu 40104\nselector " + (work / "brucite.xy").string() + "\n");
-  const auto log = record("zdvk");
+  const auto log = finished("zdvk");
   ASSERT_FALSE(log.empty());
   Args args;
   for (const auto& l : log)
@@ -667,7 +677,7 @@ TEST_F(KvzqToolbar, ScriptDialogAndPathsWithBlanksAndQuotes) {
   EXPECT_EQ(args_of("ovrin"), (Args{"my \"odd\" job.pcr"}));
   fs::copy_file(bin / "krystalk", odd / "run it.sh");
   drive("menu 40070\nbutton 1047 103\nselector " + (odd / "run it.sh").string() + "\nbutton 1 103\n");
-  const auto log = record("run it.sh");
+  const auto log = finished("run it.sh");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log.back(), "exit:0");
   EXPECT_EQ(platform::current_directory(), odd.string());  // the folder of the current file, as shown
