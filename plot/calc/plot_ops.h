@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "plot/shell/plot_state.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -47,10 +48,6 @@ void Delete_Profiles(Plot_State& S);
 void Delete_Ticked_Profiles(Plot_State& S, std::vector<int> ticked);
 
 // ---- Profile-list operations
-// A real into a dialog field in a text that reads back to the same 32-bit
-// value, so that OK on the untouched field keeps it.
-void Put_Real_Exact(int field, float v);
-void Put_Cell_Exact(int grid, int column, int row, float v);  // the same in a grid cell
 void Sort_Profiles(Plot_State& S);
 // Grid 1290 of dialog 142 from the list, with the custom keys.
 void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom);

@@ -172,22 +172,6 @@ void Fill_Sort_Grid(const Plot_State& S, const std::vector<float>& custom) {
   }
 }
 
-void Put_Real_Exact(int field, float v) {
-  for (const char* format : {"(f10.5)", "(f12.6)", "(g15.7)", "(g16.9)"}) {
-    wkit::WDialogPutReal(field, v, format);
-    double back = 0;
-    if (wkit::WDialogGetReal(field, back) && static_cast<float>(back) == v) return;
-  }
-}
-
-void Put_Cell_Exact(int grid, int column, int row, float v) {
-  for (const char* format : {"(f12.4)", "(f12.6)", "(g15.7)", "(g16.9)"}) {
-    wkit::WGridPutCellReal(grid, column, row, v, format);
-    double back = 0;
-    if (wkit::WGridGetCellReal(grid, column, row, back) && static_cast<float>(back) == v) return;
-  }
-}
-
 bool Linear_Map(float r, float p, float q, float& f, float& c) {
   if (p == r) return false;
   f = (q - r) / (p - r);

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/fit/plot_fit.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -17,17 +18,6 @@ namespace XS = TELK_X_Space;
 using XS::Xspace_Step;
 
 namespace {
-
-// A constant in a grid cell in a text that reads back to the same 32-bit
-// value: six decimals when they hold it, else as many digits as it needs.
-void put_constant(int grid, int column, int row, double value) {
-  const float v = static_cast<float>(value);
-  for (const char* format : {"(f12.6)", "(g15.7)", "(g16.9)"}) {
-    wkit::WGridPutCellReal(grid, column, row, v, format);
-    double back = 0;
-    if (wkit::WGridGetCellReal(grid, column, row, back) && static_cast<float>(back) == v) return;
-  }
-}
 
 // The grid of the constants (dialog 129 or 135); false after Cancel.
 bool constants_grid(Plot_State& S, bool tof) {
@@ -38,8 +28,8 @@ bool constants_grid(Plot_State& S, bool tof) {
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
     wkit::WGridPutCellString(grid, 1, i, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
-    put_constant(grid, 2, i, p.wavelengths[0]);
-    put_constant(grid, 3, i, p.wavelengths[1]);
+    Put_Cell_Exact(grid, 2, i, static_cast<float>(p.wavelengths[0]), "(f12.6)");
+    Put_Cell_Exact(grid, 3, i, static_cast<float>(p.wavelengths[1]), "(f12.6)");
   }
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   bool ok = false;
@@ -54,8 +44,8 @@ bool constants_grid(Plot_State& S, bool tof) {
       wkit::WDialogGetReal(tof ? 1306 : 1327, a);
       if (tof) wkit::WDialogGetReal(1307, b);
       for (int i = 1; i <= S.nperfiles; ++i) {
-        put_constant(grid, 2, i, a);
-        if (tof) put_constant(grid, 3, i, b);
+        Put_Cell_Exact(grid, 2, i, static_cast<float>(a), "(f12.6)");
+        if (tof) Put_Cell_Exact(grid, 3, i, static_cast<float>(b), "(f12.6)");
       }
     } else if (m.value1 == 1) {
       for (int i = 1; i <= S.nperfiles; ++i) {

@@ -9,6 +9,7 @@
 #include "plot/shell/plot_dialog_ids.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -115,16 +116,6 @@ void register_constant_dialogs() {
                             button(2, "Cancel", true)}}});
 }
 
-// A constant in a real field in a text that reads back to the same 32-bit
-// value, so that OK on the untouched dialog keeps it.
-void put_constant(int field, float v) {
-  for (const char* format : {"(f12.6)", "(g15.7)", "(g16.9)"}) {
-    wkit::WDialogPutReal(field, v, format);
-    double back = 0;
-    if (wkit::WDialogGetReal(field, back) && static_cast<float>(back) == v) return;
-  }
-}
-
 // Dialog 124 (wavelength) or 134 (Dtt1, Dtt2): the edited constants go back
 // into the pattern whichever button closed it; false after Cancel.
 bool ask_constants(Diffraction_Pattern& pat, const std::string& file, bool tof) {
@@ -133,8 +124,8 @@ bool ask_constants(Diffraction_Pattern& pat, const std::string& file, bool tof) 
   if (!wkit::WDialogLoad(dialog)) return false;
   wkit::WDialogPutString(1315, text::rtrim(file));
   wkit::WDialogFieldState(1315, wkit::FieldState::ReadOnly);
-  put_constant(tof ? 1316 : 1314, pat.wavelengths[0]);
-  if (tof) put_constant(1317, pat.wavelengths[1]);
+  Put_Real_Exact(tof ? 1316 : 1314, pat.wavelengths[0], "(f12.6)");
+  if (tof) Put_Real_Exact(1317, pat.wavelengths[1], "(f12.6)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   double a = pat.wavelengths[0], b = pat.wavelengths[1];
   wkit::WDialogGetReal(tof ? 1316 : 1314, a);

@@ -25,3 +25,26 @@ inline wkit::DialogField push_button(int id, const std::string& caption, bool sa
 }
 
 }  // namespace cardomex::table_fields
+
+namespace cardomex {
+
+// A real into a dialog field in a text that reads back to the same 32-bit
+// value, so that OK on the untouched field keeps it: FIRST when it holds the
+// value, else as many digits as it needs.
+inline void Put_Real_Exact(int field, float v, const char* first = "(f10.5)") {
+  for (const char* format : {first, "(f12.6)", "(g15.7)", "(g16.9)"}) {
+    wkit::WDialogPutReal(field, v, format);
+    double back = 0;
+    if (wkit::WDialogGetReal(field, back) && static_cast<float>(back) == v) return;
+  }
+}
+// The same in a grid cell.
+inline void Put_Cell_Exact(int grid, int column, int row, float v, const char* first = "(f12.4)") {
+  for (const char* format : {first, "(f12.6)", "(g15.7)", "(g16.9)"}) {
+    wkit::WGridPutCellReal(grid, column, row, v, format);
+    double back = 0;
+    if (wkit::WGridGetCellReal(grid, column, row, back) && static_cast<float>(back) == v) return;
+  }
+}
+
+}  // namespace cardomex
