@@ -245,9 +245,8 @@ bool window_command(Plot_State& S, int c) {
     case Cmd_Save_Xys: Save_Xys_File(S); break;
     case Cmd_Preferences: Preferences_Dialog(S); break;
     case Cmd_Quick_View_Prf: Open_QuickView_Window(S); break;
-    case Cmd_View_Sequential_Results:  // the toolbar's sequential results: the generic mode with its file selector
+    case Cmd_View_Sequential_Results:  // the generic mode at its file selector; the main window stays as it was
       Generic_Graphics_Main(S, 1);
-      Plot_ReMake(S);
       break;
     case Cmd_Open_Cmd_Window: start_tool(S, S.Config.Terminal, ""); break;
     case Cmd_Explorer: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;

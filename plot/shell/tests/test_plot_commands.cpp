@@ -294,6 +294,30 @@ TEST_F(PlotCommands, SequentialResultsOpenTheGenericWindowAtItsSelector) {
   EXPECT_EQ(S->Plot_Mode, "single");
 }
 
+// The sequential results leave the main window as it was: the contour map
+// of a series, the zoom and the picked peaks and points of one profile.
+TEST_F(PlotCommands, SequentialResultsLeaveTheMainWindowAsItWas) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  send(40031);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  send(40155);
+  EXPECT_EQ(S->Plot_Mode, "graph2dcontour");
+  start();
+  profile(files.prf);
+  S->Shown.x_min += 5, S->Shown.x_max -= 5;
+  const View zoom = S->Shown;
+  S->Detected_Peaks.push_back({20, 100, 0.1f});
+  S->Background_Points.push_back({20, 100});
+  send(40155);
+  EXPECT_EQ(S->Plot_Mode, "single");
+  EXPECT_EQ(S->Shown.x_min, zoom.x_min);
+  EXPECT_EQ(S->Shown.x_max, zoom.x_max);
+  EXPECT_EQ(S->Detected_Peaks.size(), 1u);
+  EXPECT_EQ(S->Background_Points.size(), 1u);
+}
+
 // The plots dialog of a sequential file takes field changes while it is up
 // and leaves them as they were: a tick in the Y grid makes a curve of
 // every block.
