@@ -537,6 +537,8 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   S->Config.Last_Data_File = "last.dat";
   answered(40135, "selector " + (csv / "bru.pcr").string() + "\nselector\nbox 1 Error loading PRF file ...\n");
   EXPECT_EQ(wkit::last_selector_name(), "last.dat");
+  EXPECT_EQ(wkit::last_selector_filter(),
+            "Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|");
   fs::current_path(files.dir);
   const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
   wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
