@@ -1157,6 +1157,25 @@ TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   answered(40092, "field 1020 148 1\nbutton 1 148\n");
 }
 
+// OK on the untouched condition dialogs keeps thresholds finer than their
+// four decimals.
+TEST_F(PlotCommands, DetectionConditionsKeepTheirThresholds) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto& P = TELK_Peak_Fitting::Search_Pars;
+  const auto kept = P;
+  P.peak_threshold = 0.02005f, P.shoulder_threshold = 2.00005f, P.bkg_threshold = 0.05005f;
+  answered(40092, "button 1 148\n");
+  EXPECT_EQ(P.peak_threshold, 0.02005f);
+  EXPECT_EQ(P.shoulder_threshold, 2.00005f);
+  EXPECT_EQ(P.bkg_threshold, 0.05005f);
+  P.bkg_threshold = 0.04995f;
+  answered(40159, "button 1 149\n");
+  EXPECT_EQ(P.bkg_threshold, 0.04995f);
+  P = kept;
+}
+
 // The peak marks go on with each automatic detection of peaks (a cancelled
 // one too) and of the peaks to fit, and off with their "Clear all"; the
 // satellites leave them alone.
