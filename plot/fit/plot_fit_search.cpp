@@ -280,6 +280,8 @@ bool Fit_Command(Plot_State& S, int c) {
       wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 1);
       status1("Insert or delete peaks can be done before fitting procedure");
       Auto_Peaks_To_Fit(S);
+      // Prepared, also after a cancelled or failed search.
+      Fit_State().Auto_Peaks_Done = true;
       S.Peaks_Shown = true;
       Plot_Refresh(S);
       return true;

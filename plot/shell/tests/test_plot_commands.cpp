@@ -1192,6 +1192,12 @@ TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
   answered(40180, "button 2 148\n");
   EXPECT_FALSE(S->Peaks_Shown);
   send(40095);
+  // A cancelled search of the peaks to fit still marks them prepared.
+  S->Detected_Peaks.clear();
+  Fit_State().Auto_Peaks_Done = false;
+  answered(40194, "button 2 148\n");
+  EXPECT_TRUE(Fit_State().Auto_Peaks_Done);
+  Fit_State().Auto_Peaks_Done = false;
   answered(40194, "button 1 148\n");
   EXPECT_FALSE(S->Fit_Peak_List.empty());
   EXPECT_TRUE(S->Peaks_Shown);
