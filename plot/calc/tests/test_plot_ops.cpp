@@ -310,6 +310,19 @@ TEST_F(PlotOpsDialogs, ExcludedRegionOkKeepsTheDraggedLimitsInFull) {
   ASSERT_EQ(S.ProfilePRF[1].Num_Excluded, 1);
   EXPECT_EQ(S.ProfilePRF[1].Excluded_Low[0], 12.345678f);
   EXPECT_EQ(S.ProfilePRF[1].Excluded_High[0], 23.456789f);
+  // From the menu both limits open as the resource's "0.00".
+  std::string from, to;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Exclude_Dialog::Id);
+    wkit::WDialogGetString(Exclude_Dialog::From, from);
+    wkit::WDialogGetString(Exclude_Dialog::To, to);
+  });
+  script("probe limits\nbutton 2 121\n");
+  Insert_Excluded_Region(S, 0, 0, status, message);
+  wkit::set_script_probe({});
+  EXPECT_EQ(message, "Cancelled");
+  EXPECT_EQ(from, "0.00");
+  EXPECT_EQ(to, "0.00");
 }
 
 TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
