@@ -216,7 +216,8 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
   const bool earlier = !text::strip(in.cell).empty() && !text::strip(in.group).empty() && !text::strip(in.atoms).empty();
   if (earlier) {
     put_panels(in);
-    for (int k = 0; k < 8; ++k) wkit::WDialogPutReal(Real_Fields[k], in.values[static_cast<std::size_t>(k)], "(f10.4)");
+    // In full, so that OK on the untouched fields keeps the values.
+    for (int k = 0; k < 8; ++k) Put_Real_Exact(Real_Fields[k], in.values[static_cast<std::size_t>(k)], "(f10.4)");
     wkit::WDialogPutString(Pdf_Dialog::Output, in.output);
     wkit::WDialogPutRadioButton(in.radiation == 2 ? Pdf_Dialog::X_Rays : Pdf_Dialog::Neutrons);
   } else {

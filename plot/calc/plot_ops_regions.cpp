@@ -58,9 +58,10 @@ void insert_dialog(Plot_State& S, float x1, float x2, int& status, std::string& 
     wkit::WGridPutCellString(Exclude_Dialog::Profiles, 2, i, text::rtrim(r.Kind));
     wkit::WGridPutCellCheckBox(Exclude_Dialog::Profiles, 3, i, 0);
   }
-  // In full, so that OK keeps the limits dragged with the mouse.
-  Put_Real_Exact(Exclude_Dialog::From, std::min(x1, x2));
-  Put_Real_Exact(Exclude_Dialog::To, std::max(x1, x2));
+  // As the resource's "0.00", or in full, so that OK keeps the limits
+  // dragged with the mouse.
+  Put_Real_Exact(Exclude_Dialog::From, std::min(x1, x2), "(f10.2)");
+  Put_Real_Exact(Exclude_Dialog::To, std::max(x1, x2), "(f10.2)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   for (;;) {
     const wkit::Message m = Next_Dialog_Message(S, Exclude_Dialog::Id);

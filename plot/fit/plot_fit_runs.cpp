@@ -203,7 +203,7 @@ int Run_Zandrovi(Plot_State& S) {
       data = code;
     } else {
       std::string d = S.Config.Last_Data_File;
-      if (!wkit::WSelectFile("Input DAT INT Files|*.dat;*.xy;*.xys;*.uxd;*.int;*.acq;*.udf;*.csv;*.xrdml|",
+      if (!wkit::WSelectFile("Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
                              wkit::SelectOption::MustExist, d, "Zandrovi Program"))
         return -1;
       S.Config.Last_Data_File = d;

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/messages.h"
 #include "plot/fit/plot_fit.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -39,13 +40,14 @@ bool ask_conditions(int dialog) {
   Register_Fit_Tables();
   if (!wkit::WDialogLoad(dialog)) return false;
   auto& P = PF::Search_Pars;
+  // In full, so that OK on the untouched fields keeps the thresholds.
   if (dialog == 148) {
-    wkit::WDialogPutReal(1356, P.peak_threshold, "(F10.4)");
-    wkit::WDialogPutReal(1357, P.shoulder_threshold, "(F10.4)");
+    Put_Real_Exact(1356, P.peak_threshold, "(F10.4)");
+    Put_Real_Exact(1357, P.shoulder_threshold, "(F10.4)");
     const int t = P.peak_type >= 1 && P.peak_type <= 4 ? P.peak_type : 1;
     wkit::WDialogPutRadioButton(1019 + t);
   }
-  wkit::WDialogPutReal(1358, P.bkg_threshold, "(F10.4)");
+  Put_Real_Exact(1358, P.bkg_threshold, "(F10.4)");
   wkit::WDialogPutInteger(1359, P.Iterations);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == 1;
@@ -278,6 +280,8 @@ bool Fit_Command(Plot_State& S, int c) {
       wkit::WMenuSetState(Cmd_Fit_Auto_Detection, wkit::MenuState::Checked, 1);
       status1("Insert or delete peaks can be done before fitting procedure");
       Auto_Peaks_To_Fit(S);
+      // Prepared, also after a cancelled or failed search.
+      Fit_State().Auto_Peaks_Done = true;
       S.Peaks_Shown = true;
       Plot_Refresh(S);
       return true;

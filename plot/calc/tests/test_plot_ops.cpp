@@ -310,6 +310,19 @@ TEST_F(PlotOpsDialogs, ExcludedRegionOkKeepsTheDraggedLimitsInFull) {
   ASSERT_EQ(S.ProfilePRF[1].Num_Excluded, 1);
   EXPECT_EQ(S.ProfilePRF[1].Excluded_Low[0], 12.345678f);
   EXPECT_EQ(S.ProfilePRF[1].Excluded_High[0], 23.456789f);
+  // From the menu both limits open as the resource's "0.00".
+  std::string from, to;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Exclude_Dialog::Id);
+    wkit::WDialogGetString(Exclude_Dialog::From, from);
+    wkit::WDialogGetString(Exclude_Dialog::To, to);
+  });
+  script("probe limits\nbutton 2 121\n");
+  Insert_Excluded_Region(S, 0, 0, status, message);
+  wkit::set_script_probe({});
+  EXPECT_EQ(message, "Cancelled");
+  EXPECT_EQ(from, "0.00");
+  EXPECT_EQ(to, "0.00");
 }
 
 TEST_F(PlotOpsDialogs, NormalisationOkKeepsTheProposedMonitorInFull) {
@@ -447,6 +460,7 @@ TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
 TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
   const std::string out = (std::filesystem::temp_directory_path() / ("pdf_reopen_" + std::to_string(::getpid()) + ".tkr")).string();
   std::string atoms, group;
+  double step = 0;
   wkit::set_script_probe([&](const std::string& name) {
     wkit::WDialogSelect(Pdf_Dialog::Id);
     if (name == "type") {
@@ -454,10 +468,11 @@ TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
     } else {
       wkit::WDialogGetString(Pdf_Dialog::Atoms, atoms);
       wkit::WDialogGetString(Pdf_Dialog::Space_Group, group);
+      wkit::WDialogGetReal(Pdf_Dialog::Step, step);
     }
   });
-  script("probe type\nfield 1709 184 5.64 5.64 5.64 90 90 90\nfield 1373 184 225\nfield 1707 184 " + out +
-         "\nbutton 1706 184\n");
+  script("probe type\nfield 1709 184 5.64 5.64 5.64 90 90 90\nfield 1373 184 225\nfield 1693 184 0.00125\nfield 1707 184 " +
+         out + "\nbutton 1706 184\n");
   std::string file;
   int status = 1;
   Prepare_PDF_Tkr_File(S, file, status);
@@ -474,6 +489,8 @@ TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
   EXPECT_NE(atoms.find("Atom Cl  Cl"), std::string::npos) << atoms;
   EXPECT_EQ(atoms.find(" K "), std::string::npos) << atoms;
   EXPECT_EQ(text::strip(group), "F m -3 m");
+  // the kept step shown in full, so that an untouched field keeps it
+  EXPECT_EQ(static_cast<float>(step), 0.00125f);
   std::filesystem::remove(out);
 }
 

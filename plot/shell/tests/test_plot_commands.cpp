@@ -561,6 +561,8 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   S->Config.Last_Data_File = "last.dat";
   answered(40135, "selector " + (csv / "bru.pcr").string() + "\nselector\nbox 1 Error loading PRF file ...\n");
   EXPECT_EQ(wkit::last_selector_name(), "last.dat");
+  EXPECT_EQ(wkit::last_selector_filter(),
+            "Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|");
   fs::current_path(files.dir);
   const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
   wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
@@ -1179,6 +1181,25 @@ TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   answered(40092, "field 1020 148 1\nbutton 1 148\n");
 }
 
+// OK on the untouched condition dialogs keeps thresholds finer than their
+// four decimals.
+TEST_F(PlotCommands, DetectionConditionsKeepTheirThresholds) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto& P = TELK_Peak_Fitting::Search_Pars;
+  const auto kept = P;
+  P.peak_threshold = 0.02005f, P.shoulder_threshold = 2.00005f, P.bkg_threshold = 0.05005f;
+  answered(40092, "button 1 148\n");
+  EXPECT_EQ(P.peak_threshold, 0.02005f);
+  EXPECT_EQ(P.shoulder_threshold, 2.00005f);
+  EXPECT_EQ(P.bkg_threshold, 0.05005f);
+  P.bkg_threshold = 0.04995f;
+  answered(40159, "button 1 149\n");
+  EXPECT_EQ(P.bkg_threshold, 0.04995f);
+  P = kept;
+}
+
 // The peak marks go on with each automatic detection of peaks (a cancelled
 // one too) and of the peaks to fit, and off with their "Clear all"; the
 // satellites leave them alone.
@@ -1195,6 +1216,12 @@ TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
   answered(40180, "button 2 148\n");
   EXPECT_FALSE(S->Peaks_Shown);
   send(40095);
+  // A cancelled search of the peaks to fit still marks them prepared.
+  S->Detected_Peaks.clear();
+  Fit_State().Auto_Peaks_Done = false;
+  answered(40194, "button 2 148\n");
+  EXPECT_TRUE(Fit_State().Auto_Peaks_Done);
+  Fit_State().Auto_Peaks_Done = false;
   answered(40194, "button 1 148\n");
   EXPECT_FALSE(S->Fit_Peak_List.empty());
   EXPECT_TRUE(S->Peaks_Shown);
