@@ -240,11 +240,15 @@ bool run_dialog(Plot_State& S, Sequential_State& Q) {
       for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(X_Grid, 1, r, 0);
       wkit::WGridPutCellCheckBox(X_Grid, 1, row, on);
     } else if (m.value1 == Y_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
+      // The y ticks are kept at once (a later Cancel leaves them for the
+      // next showing of the dialog).
       auto y = get_column(Y_Grid, 1, n);
       if (std::count(y.begin(), y.end(), 1) > Max_Gen_Curves) {
         Info_Box(S, "Information", "Maximum number of curves attained!");
+        y[static_cast<std::size_t>(row - 1)] = 0;
         wkit::WGridPutCellCheckBox(Y_Grid, 1, row, 0);
       }
+      Q.Sel_Y = y;
     } else if (m.value1 == Polyline) {
       line_columns(true);
     } else if (m.value1 == Histogram || m.value1 == Polar) {

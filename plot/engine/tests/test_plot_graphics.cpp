@@ -478,6 +478,43 @@ TEST(GenericFile, PolarScalesTakeTheirStyle) {
   Generic().Gen_Window = -1;
 }
 
+// The plots dialog of a sequential file: the y ticks are taken at each
+// change, so a cancelled dialog shows them again when it is reopened
+// without reading the file anew; an x tick changed and cancelled is not kept.
+TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  std::string body;
+  for (int b = 1; b <= 2; ++b)
+    body += "NEW_REFINEMENT run\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2 " + std::to_string(100 * b) +
+            "\nGLOBAL_CHI_2 1.5\n1 R: 5 1\n1 V: 100 1\n1 W: 50 1\n1 Scale 1.5 0.01\n";
+  const std::string f = temp_file("ticks.seq", body);
+  Plot_State S;
+  Register_Graphics_Tables();
+  auto run = [](const std::string& steps) {
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+    wkit::set_script(s);
+  };
+  int y3 = -1, x2 = -1;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(175);
+    wkit::WGridGetCellCheckBox(1634, 1, 3, y3);
+    wkit::WGridGetCellCheckBox(1633, 1, 2, x2);
+  });
+  std::string m;
+  run("cell 1634 175 1 3 1\ncell 1633 175 1 2 1\nbutton 2 175\n");
+  EXPECT_FALSE(Read_Sequential_File(S, f, true, m));
+  run("probe ticks\nbutton 2 175\n");
+  EXPECT_FALSE(Read_Sequential_File(S, f, false, m));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  wkit::end_script();
+  EXPECT_EQ(y3, 1);
+  EXPECT_EQ(x2, 0);
+}
+
 namespace {
 
 std::string picture_of_main(const std::string& name) {
