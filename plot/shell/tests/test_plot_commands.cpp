@@ -2143,6 +2143,38 @@ TEST_F(PlotCommands, ModelAboutShowsTheVersionInItsFieldThenTheDate) {
   EXPECT_EQ(text::rtrim(version), text::fit(S->Config.Version, 30) + text::strip(S->Config.Date));
 }
 
+// The model's scale factors stand in (F4.2) when that holds them, else in
+// full, so that OK on the untouched dialog keeps a factor typed in full.
+TEST_F(PlotCommands, ModelScaleDialogKeepsItsFactorsOnAnUntouchedOk) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::vector<std::string> shown;
+  float x = 0, y = 0, z = 0;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "factors") {
+      x = Model3D().Scale_X, y = Model3D().Scale_Y, z = Model3D().Scale_Z;
+      return;
+    }
+    wkit::WDialogSelect(131);
+    for (int id : {1308, 1309, 1310}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      shown.push_back(t);
+    }
+  });
+  answered(40022, "menu 40062\nprobe open\nfield 1308 131 1.234\nfield 1310 131 4.5\nbutton 1 131\n"
+                  "menu 40062\nprobe again\nbutton 1 131\nprobe factors\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_FLOAT_EQ(x, 1.234f);
+  EXPECT_FLOAT_EQ(y, 1.0f);
+  EXPECT_FLOAT_EQ(z, 4.5f);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0], "1.00");
+  EXPECT_EQ(shown[4], "1.00");
+  EXPECT_EQ(shown[5], "4.50");
+  EXPECT_NE(shown[3].find("1.234"), std::string::npos) << shown[3];
+}
+
 // The main window's close box while the light control of the model is open
 // ends the control and the model window and reaches the program.
 TEST_F(PlotCommands, ModelControlHandsOnTheProgramsClose) {
