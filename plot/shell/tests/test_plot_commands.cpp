@@ -1266,6 +1266,34 @@ TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
   EXPECT_EQ(wkit::WMenuGetState(Cmd_Recent5, wkit::MenuState::Enabled), 0);
 }
 
+// The detector window's information boxes are the library's: titled
+// "Information Message" (an empty read range, too small a zone, leaving).
+TEST_F(PlotCommands, DetectorInformationBoxesAreTitledInformationMessage) {
+  start();
+  bool surface = true;
+  wkit::set_script_probe([&](const std::string& name) {
+    auto& D = Detector();
+    if (name == "read") {
+      wkit::WDialogSelect(Detector_Ids::Panel);
+      wkit::WDialogPutInteger(Detector_Ids::Read_From, 5);
+      wkit::WDialogPutInteger(Detector_Ids::Read_To, 1);
+      Read_Numor_Range(*S);
+      return;
+    }
+    D.Npix_X = D.Npix_Y = 32;
+    D.Zone_Sel = {1, 3, 1, 10};
+    surface = Plot_Zone_Surface();
+    wkit::Message close;
+    close.kind = wkit::MessageKind::CloseRequest, close.window = D.Win_Detector;
+    wkit::post_message(close);
+  });
+  answered(40169, "probe read\nbox 1 Information Message\nprobe zone\nbox 1 Information Message\n"
+                  "box 1 Information Message\n");
+  wkit::set_script_probe({});
+  EXPECT_FALSE(surface);
+  EXPECT_EQ(Detector().Win_Detector, -1);
+}
+
 // "Load instrument settings" kept on from an earlier use of the mode is
 // shown checked, with the instrument file's field and button enabled.
 TEST_F(PlotCommands, DetectorPanelShowsTheKeptInstrumentSetting) {
