@@ -37,6 +37,10 @@ bool constants_grid(Plot_State& S, bool tof) {
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) break;
+    if (m.kind == wkit::MessageKind::Expose && m.window == 0) {
+      Repaint_Window(S);
+      continue;
+    }
     if (m.kind != wkit::MessageKind::PushButton || m.value2 != dialog) continue;
     wkit::WDialogSelect(dialog);
     if (m.value1 == 2) break;

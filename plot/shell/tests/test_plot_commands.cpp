@@ -2046,6 +2046,23 @@ TEST_F(PlotCommands, ConstantGridsKeepTheValuesAsTheyWere) {
   answered(40088, "field 1306 135 7476.1235\nfield 1307 135 -0.00000123\nbutton 1328 135\nbutton 1 135\n");
   EXPECT_EQ(w[0], 7476.1235f);
   EXPECT_EQ(w[1], -0.00000123f);
+  // An exposure of the main window while a grid is up repaints it.
+  Plot_ReMake(*S);
+  const wkit::Picture drawn = wkit::shown_picture(0);
+  wkit::set_script_probe([](const std::string&) {
+    wkit::WindowSelect(0);
+    wkit::IGrUnits(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Expose, m.window = 0;
+    wkit::post_message(m);
+  });
+  answered(40088, "probe paint\nbutton 2 135\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels) << "the exposed main window is repainted";
 }
 
 // A conversion gives the plot the legend of its new x space; the legends
