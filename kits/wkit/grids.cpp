@@ -673,6 +673,13 @@ std::string grid_column_label(int grid, int column) {
   return m ? m->columns[column - 1].spec.heading : std::string();
 }
 
+std::string grid_row_label(int grid, int row) {
+  GridModel* m = grid_model(grid);
+  if (!m || row < 1 || row > m->max_rows) return std::string();
+  const QString& label = m->row_labels[static_cast<std::size_t>(row - 1)];
+  return label.isNull() ? std::to_string(row) : label.toStdString();
+}
+
 FieldState grid_cell_state(int grid, int column, int row) {
   GridModel* m = grid_cell(grid, column, row);
   if (!m || row < 1) return FieldState::Disabled;

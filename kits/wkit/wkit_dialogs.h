@@ -55,8 +55,10 @@ bool WGridGetString(int grid, int column, std::vector<std::string>& texts, int c
 enum class GridInfo : int { Columns = 1, MaxRows = 2, Rows = 3 };
 int WInfoGrid(int grid, GridInfo item);  // -1 for an unknown grid
 bool WInfoGridCell(int grid, int column, int row);  // whether the cell holds something
-// Read-backs: a column's heading; a cell's state (its own, else its column's).
+// Read-backs: a column's heading; a row's label (its number when it has
+// none); a cell's state (its own, else its column's).
 std::string grid_column_label(int grid, int column);
+std::string grid_row_label(int grid, int row);
 FieldState grid_cell_state(int grid, int column, int row);
 
 // The cell of a grid's field-changed message; false when the message is of

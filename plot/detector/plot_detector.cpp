@@ -128,7 +128,7 @@ void leave_mode(Plot_State& S) {
   auto& D = Detector();
   close_child(D.Win_Cross, false);
   close_child(D.Win_Surface, true);
-  Info_Box(S, "Cardomex-2006", " Leaving 2D mode");
+  Info_Box(S, "Information Message", " Leaving 2D mode");
   wkit::WDialogUnload(Panel);
   wkit::WindowCloseChild(D.Win_Detector);
   D.Win_Detector = -1;
@@ -554,7 +554,7 @@ void search_numor(Plot_State& S) {
   const std::string y4 = text::strip(year_text);
   if (has_year && y4.size() >= 2) wkit::IStringToInteger(y4.substr(y4.size() - 2), year);
   if (has_year != has_cycle || (has_year && year < 1)) {
-    Info_Box(S, "Cardomex-2006", "Please, Select a Year and the Reactor cycle on the respective list!!");
+    Info_Box(S, "Information Message", "Please, Select a Year and the Reactor cycle on the respective list!!");
     return;
   }
   ID::Initialize_Data_Directory();
@@ -620,7 +620,7 @@ void ub_dialog(Plot_State& S) {
       std::string t;
       wkit::WDialogGetString(DI::UB_Text, t);
       if (Read_UB_Text(t.substr(0, 256), br, D.User_UB)) D.User_UB_Given = true;
-      else Info_Box(S, "Cardomex-2006", " Error reading the UB-Matrix");
+      else Info_Box(S, "Information Message", " Error reading the UB-Matrix");
     }
     break;
   }
@@ -681,11 +681,11 @@ void Read_Numor_Range(Plot_State& S) {
   const long long number = static_cast<long long>(D.Read_Last) - D.Read_First + 1;
   ID::Err_Instrument_Data = false;
   if (number <= 0) {
-    Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
+    Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
   } else if (D.Npix_Total < 1) {
-    Info_Box(S, "Cardomex-2006", "Pixels by Frame is zero!!!");
+    Info_Box(S, "Information Message", "Pixels by Frame is zero!!!");
   } else if (D.Numor_Files.empty()) {
-    Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
+    Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
   } else {
     // Powder instruments are read with the single-crystal reader, which says
     // that it does not treat them.
@@ -719,7 +719,7 @@ void Read_Numor_Range(Plot_State& S) {
         }
       }
       if (ID::Err_Instrument_Data) {
-        Info_Box(S, "Cardomex-2006", text::rtrim(ID::Err_Instrument_Data_Mess));
+        Info_Box(S, "Information Message", text::rtrim(ID::Err_Instrument_Data_Mess));
         break;
       }
     }
@@ -732,7 +732,7 @@ void Read_Numor_Range(Plot_State& S) {
     wkit::WDialogRangeInteger(DI::Display_Numor, D.Read_First, D.Read_Last);
     D.Numor_Files.clear();
     D.Numor_Numbers.clear();
-    if (k == 0 && !ID::Err_Instrument_Data) Info_Box(S, "Cardomex-2006", "No Numors for allocating are present!!!");
+    if (k == 0 && !ID::Err_Instrument_Data) Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
   }
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   // An empty range or no detector size reads nothing and shows the list read before.

@@ -230,7 +230,7 @@ bool Plot_Zone_Surface() {
   if (!x.empty()) wkit::W3dVertices(x, y, z);
   if (facets.empty()) {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, "You need to increase the zone to PLOT",
-                      "Cardomex-2006");
+                      "Information Message");
     return false;
   }
   wkit::W3dMaterialN(1);

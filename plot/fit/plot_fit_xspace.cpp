@@ -27,6 +27,7 @@ bool constants_grid(Plot_State& S, bool tof) {
   wkit::WGridRows(grid, std::max(S.nperfiles, 1));
   for (int i = 1; i <= S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i - 1)];
+    wkit::WGridLabelRow(grid, i, fortran_io::write_I(i, 4));
     wkit::WGridPutCellString(grid, 1, i, text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i - 1)].File_Name));
     Put_Cell_Exact(grid, 2, i, static_cast<float>(p.wavelengths[0]), "(f12.6)");
     Put_Cell_Exact(grid, 3, i, static_cast<float>(p.wavelengths[1]), "(f12.6)");
@@ -36,6 +37,10 @@ bool constants_grid(Plot_State& S, bool tof) {
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) break;
+    if (m.kind == wkit::MessageKind::Expose && m.window == 0) {
+      Repaint_Window(S);
+      continue;
+    }
     if (m.kind != wkit::MessageKind::PushButton || m.value2 != dialog) continue;
     wkit::WDialogSelect(dialog);
     if (m.value1 == 2) break;

@@ -17,6 +17,7 @@
 #include "plot/shell/plot_dialog_ids.h"
 #include "plot/engine/plot_graphics.h"
 #include "plot/shell/plot_rootcmds.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -219,9 +220,9 @@ void check_render(int method) {
 void scale_model(Plot_State& S) {
   auto& M = Model3D();
   if (!wkit::WDialogLoad(Scale_Dialog)) return;
-  wkit::WDialogPutReal(Scale_X_Field, M.Scale_X, "(F4.2)");
-  wkit::WDialogPutReal(Scale_Y_Field, M.Scale_Y, "(F4.2)");
-  wkit::WDialogPutReal(Scale_Z_Field, M.Scale_Z, "(F4.2)");
+  Put_Real_Exact(Scale_X_Field, M.Scale_X, "(F4.2)");
+  Put_Real_Exact(Scale_Y_Field, M.Scale_Y, "(F4.2)");
+  Put_Real_Exact(Scale_Z_Field, M.Scale_Z, "(F4.2)");
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() == Ok_Button) {
     double a = 0, b = 0, c = 0;

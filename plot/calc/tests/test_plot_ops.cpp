@@ -229,9 +229,11 @@ TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
   S.ProfilePRF[1].File_Name = "  lead.xy  ";
   S.Xspace.Present = "2theta";
   std::string shown;
+  std::vector<std::string> rows;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(129);
     wkit::WGridGetCellString(1305, 1, 2, shown);
+    for (int r : {1, 2}) rows.push_back(wkit::grid_row_label(1305, r));
   });
   script("probe grid\nbutton 1 129\n");
   std::string message;
@@ -239,6 +241,8 @@ TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::set_script_probe({});
   EXPECT_EQ(shown, "  lead.xy");
+  // Each row carries its profile's number in four characters.
+  EXPECT_EQ(rows, (std::vector<std::string>{"   1", "   2"}));
   EXPECT_EQ(message, "Invalid value of wavelength found in:\r  lead.xy\r");
 }
 

@@ -1317,6 +1317,34 @@ TEST_F(PlotCommands, DetectorModeKeepsTheMainWindowSettings) {
   EXPECT_EQ(wkit::WMenuGetState(Cmd_Recent5, wkit::MenuState::Enabled), 0);
 }
 
+// The detector window's information boxes are the library's: titled
+// "Information Message" (an empty read range, too small a zone, leaving).
+TEST_F(PlotCommands, DetectorInformationBoxesAreTitledInformationMessage) {
+  start();
+  bool surface = true;
+  wkit::set_script_probe([&](const std::string& name) {
+    auto& D = Detector();
+    if (name == "read") {
+      wkit::WDialogSelect(Detector_Ids::Panel);
+      wkit::WDialogPutInteger(Detector_Ids::Read_From, 5);
+      wkit::WDialogPutInteger(Detector_Ids::Read_To, 1);
+      Read_Numor_Range(*S);
+      return;
+    }
+    D.Npix_X = D.Npix_Y = 32;
+    D.Zone_Sel = {1, 3, 1, 10};
+    surface = Plot_Zone_Surface();
+    wkit::Message close;
+    close.kind = wkit::MessageKind::CloseRequest, close.window = D.Win_Detector;
+    wkit::post_message(close);
+  });
+  answered(40169, "probe read\nbox 1 Information Message\nprobe zone\nbox 1 Information Message\n"
+                  "box 1 Information Message\n");
+  wkit::set_script_probe({});
+  EXPECT_FALSE(surface);
+  EXPECT_EQ(Detector().Win_Detector, -1);
+}
+
 // "Load instrument settings" kept on from an earlier use of the mode is
 // shown checked, with the instrument file's field and button enabled.
 TEST_F(PlotCommands, DetectorPanelShowsTheKeptInstrumentSetting) {
@@ -2069,6 +2097,23 @@ TEST_F(PlotCommands, ConstantGridsKeepTheValuesAsTheyWere) {
   answered(40088, "field 1306 135 7476.1235\nfield 1307 135 -0.00000123\nbutton 1328 135\nbutton 1 135\n");
   EXPECT_EQ(w[0], 7476.1235f);
   EXPECT_EQ(w[1], -0.00000123f);
+  // An exposure of the main window while a grid is up repaints it.
+  Plot_ReMake(*S);
+  const wkit::Picture drawn = wkit::shown_picture(0);
+  wkit::set_script_probe([](const std::string&) {
+    wkit::WindowSelect(0);
+    wkit::IGrUnits(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Expose, m.window = 0;
+    wkit::post_message(m);
+  });
+  answered(40088, "probe paint\nbutton 2 135\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels) << "the exposed main window is repainted";
 }
 
 // A conversion gives the plot the legend of its new x space; the legends
@@ -2192,6 +2237,38 @@ TEST_F(PlotCommands, ModelAboutShowsTheVersionInItsFieldThenTheDate) {
   answered(40022, "menu 40066\nprobe about\nbutton 1 103\nmenu 40041\n");
   wkit::set_script_probe({});
   EXPECT_EQ(text::rtrim(version), text::fit(S->Config.Version, 30) + text::strip(S->Config.Date));
+}
+
+// The model's scale factors stand in (F4.2) when that holds them, else in
+// full, so that OK on the untouched dialog keeps a factor typed in full.
+TEST_F(PlotCommands, ModelScaleDialogKeepsItsFactorsOnAnUntouchedOk) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::vector<std::string> shown;
+  float x = 0, y = 0, z = 0;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "factors") {
+      x = Model3D().Scale_X, y = Model3D().Scale_Y, z = Model3D().Scale_Z;
+      return;
+    }
+    wkit::WDialogSelect(131);
+    for (int id : {1308, 1309, 1310}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      shown.push_back(t);
+    }
+  });
+  answered(40022, "menu 40062\nprobe open\nfield 1308 131 1.234\nfield 1310 131 4.5\nbutton 1 131\n"
+                  "menu 40062\nprobe again\nbutton 1 131\nprobe factors\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_FLOAT_EQ(x, 1.234f);
+  EXPECT_FLOAT_EQ(y, 1.0f);
+  EXPECT_FLOAT_EQ(z, 4.5f);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0], "1.00");
+  EXPECT_EQ(shown[4], "1.00");
+  EXPECT_EQ(shown[5], "4.50");
+  EXPECT_NE(shown[3].find("1.234"), std::string::npos) << shown[3];
 }
 
 // The main window's close box while the light control of the model is open
