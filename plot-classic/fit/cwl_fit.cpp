@@ -262,6 +262,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   if (single) m.setup.Ka_Ratio = 0, m.setup.Ka_Ratio_Flag = 0;
   pf::CW_Fit_Setup st = m.setup;
   if (single) st.Lambda2 = st.Lambda1;
+  st.Doublet_By_Job = true, st.Job_Doublet = !single;  // a doublet also of equal wavelengths
   const pf::CW_Fit_Setup asked = st;  // the listing's range and background points
   const std::string title = m.control_file_mode ? platform::file_name_part(m.fit_data_file) : trim(c.title);
 

@@ -386,7 +386,7 @@ void environment_variables(Cardomex& c) {
 // Starts a program of the suite (or the one the REDO button repeats) from its
 // argument vector without waiting; a program that cannot be found or started
 // is named in a box.
-void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder) {
+void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder, bool redo) {
   const std::string& prog = argv.front();
   const bool found = prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog);
   if (!found) {
@@ -404,6 +404,7 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
     message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
     return;
   }
+  if (!redo) return;
   std::string line;
   for (const auto& a : argv) line += (line.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
   c.redo_argv = argv;
@@ -450,7 +451,8 @@ void terminal_window(Cardomex& c) {
 
 void file_manager(Cardomex& c) {
   log_line(c, " Run Windows Explorer in the current directory");
-  start_suite_program(c, {"xdg-open", c.working_directory.empty() ? platform::current_directory() : c.working_directory});
+  start_suite_program(c, {"xdg-open", c.working_directory.empty() ? platform::current_directory() : c.working_directory},
+                      {}, false);  // the REDO button stays on the last program
 }
 
 void help_files_toggle(Cardomex& c) {

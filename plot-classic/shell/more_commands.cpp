@@ -53,7 +53,7 @@ bool shell_command(Cardomex& c, int id) {
     case 916: edit_ini(c, "> Edit the WTREOR90.ini file", c.treor_ini_file); return true;
     case 949:
       log_line(c, "> Run the Windows calculator.");
-      start_suite_program(c, {"calc.exe"});
+      start_suite_program(c, {"calc.exe"}, {}, false);  // the REDO button stays on the last program
       return true;
     case 609:
       log_line(c, "> Constant time normalization of data");

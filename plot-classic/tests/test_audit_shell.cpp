@@ -597,6 +597,17 @@ TEST_F(AuditShell, TerminalAndFileManagerInTheWorkingFolder) {
   EXPECT_NE(calls().find("xdg-open " + (dir / "my data").string() + "/ in " + (dir / "my data").string()),
             std::string::npos)
       << calls();
+  EXPECT_EQ(c.redo_command, "") << "the file manager does not take the REDO button";
+  // Nor does the calculator: REDO stays on the suite program started before.
+  stub("vesmaran");
+  stub("calc.exe");
+  EXPECT_EQ(rw_control(c, 928), 1);
+  EXPECT_EQ(c.redo_command, "vesmaran");
+  EXPECT_EQ(rw_control(c, 902), 1);
+  EXPECT_EQ(rw_control(c, 949), 1);
+  EXPECT_EQ(c.redo_command, "vesmaran");
+  ASSERT_EQ(c.redo_argv.size(), 1u);
+  EXPECT_EQ(c.redo_argv[0], "vesmaran");
   c.working_directory = (dir / "gone").string() + "/";
   script("box 1 could be started in " + (dir / "gone").string() + "/\n");
   EXPECT_EQ(rw_control(c, 901), 1);

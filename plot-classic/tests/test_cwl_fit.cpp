@@ -507,6 +507,30 @@ void scripted_control_file_fit(Cardomex& c, const std::string& answers) {
 
 }  // namespace
 
+// A doublet job of two equal wavelengths keeps its two coincident lines:
+// the ratio stays as given and splits the intensity between them.
+TEST_F(CwlFit, DoubletJobOfEqualWavelengthsKeepsItsRatio) {
+  Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
+  std::ofstream(dir / "one.pik") << "one line given as a doublet\n"
+                                    "  29.0 31.0 2 1 30 0 10 1 0 0 50 0 0\n"
+                                    "1.540560 1.540560\n"
+                                    "0.5 0\n0 0\n0 0\n0 0\n0 0\n0.0144 0\n0 0\n0 0\n0 0\n"
+                                    "29.0 108 1\n31.0 112 1\n"
+                                    "30.01 150 0 0 1 1 0 0\n";
+  scripted_control_file_fit(c, "selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
+                                   "\nbox 1 Wrong values to apply T.C.H. formulae");
+  const auto& f = cwl_module(c).fit;
+  const auto& v = f.Vector.Values;
+  const int p = f.Nbac + 9;
+  EXPECT_TRUE(f.Doublet);
+  EXPECT_FLOAT_EQ(v[0], 0.5f) << "the ratio as given";
+  EXPECT_NEAR(v[p], 30.0f, 1e-3f);
+  EXPECT_NEAR(v[p + 1], 200.0f, 2.0f) << "both lines together";
+  ASSERT_EQ(f.Work.size(), 1u);
+  EXPECT_NEAR(f.Work[0].I1, v[p + 1] / 1.5f, 1e-2f);
+  EXPECT_FLOAT_EQ(cwl_module(c).setup.Ka_Ratio, 0.5f);
+}
+
 // The interactive road: the profile-fitting command, the background and two
 // peaks picked with the mouse, the dialog confirmed, the fit and its
 // curves; the command again goes to the dialog with the refined values;

@@ -98,7 +98,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   f.Angle_Axis = s.Angle_Axis;
   f.Eta_Floor_Derivative = s.Eta_Floor_Derivative;
   f.Outer_Span_Background = s.Outer_Span_Background;
-  f.Doublet = s.Angle_Axis && std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f;
+  f.Doublet = s.Angle_Axis && (s.Doublet_By_Job ? s.Job_Doublet : std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f);
   f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
   if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {
     why = "The Kalpha2/Kalpha1 ratio cannot be -1";

@@ -72,6 +72,10 @@ struct CW_Fit_Setup {
   // first two points over the span from the first to the last position
   // (the older program), else the end interval is extended.
   bool Outer_Span_Background = false;
+  // The job says whether there is a second line (the older program's Jobt 1
+  // or 3: Job_Doublet), also when the two wavelengths are equal; else there
+  // is one when they differ.
+  bool Doublet_By_Job = false, Job_Doublet = false;
   // The x axis is 2theta (or fitted as such): widths from tan and cos of
   // theta, the second wavelength's line and the axial asymmetry.  Any other
   // axis (energy, d, Q, s): FWHM = sqrt((U x + V) x + W) + Z + shift at the
