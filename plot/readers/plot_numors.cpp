@@ -489,9 +489,10 @@ void View_Numor_Header(Plot_State& S) {
       ID::Read_SXTAL_Numor(path, word, run, true);
       if (!ID::Err_Instrument_Data) ID::Write_SXTAL_Numor_Info(run, &out);
     } else {
+      // Each picked run of an instrument without a header reader says so.
       Info_Box(S, "Information Message", "Impossible to read Numor of Instrument " + word);
       if (z) platform::delete_file(path);
-      break;
+      continue;
     }
     if (z) platform::delete_file(path);
     if (ID::Err_Instrument_Data) Error_Message(S, text::strip(ID::Err_Instrument_Data_Mess) + "\r" + p);

@@ -532,7 +532,8 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
   if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
   // A line a point, the peaks' lines first among them: with more peaks
-  // than points only the first N peak lines are read, and only those peaks kept.
+  // than points only the first N peak lines are read, and only those peaks
+  // kept (the others would be ticks at no place).
   const auto N = static_cast<std::size_t>(n), NP = std::min(static_cast<std::size_t>(npk), N);
   // tables no longer than the lines left: a larger count fails at the file's end
   const std::size_t room = std::min(N, static_cast<std::size_t>(std::max(0, unit.line_count() - unit.lines_read())) + 1);
@@ -970,7 +971,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
     return;
   }
   const auto dot = name.find_last_of('.');
-  if (dot != std::string::npos && name.compare(dot, 4, ".xrf") == 0) l2 = "xrft";
+  if (dot != std::string::npos && name.compare(dot, std::string::npos, ".xrf") == 0) l2 = "xrft";
   const std::string head = l2.substr(0, 4);
   if (head == "xrft") {
     std::string why;

@@ -608,6 +608,21 @@ TEST_F(PlotPrefDialog, PickedRunsAskTheInstrumentAfterThePowderDialog) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
+// The header listing of runs of an instrument without a header reader:
+// every picked run says so, then the (empty) listing is shown.
+TEST_F(PlotPrefDialog, HeaderListingOfAnInstrumentWithoutReaderNamesEveryRun) {
+  const std::string fixture = std::string(TELK_SOURCE_DIR) + "/lib/io/instrument_data/tests/data/pl2_a.num";
+  fs::copy_file(fixture, dir / "000012");
+  fs::copy_file(fixture, dir / "000013");
+  script("selector " + (dir / "000012").string() + "|" + (dir / "000013").string() +
+         "\nfield 1642 180 4\nbutton 1 180\nbox 1 Impossible to read Numor\nbox 1 Impossible to read Numor\nclose 0\n");
+  View_Numor_Header(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  int told = 0;
+  for (const auto& b : S.Shown_Boxes) told += b.find("Impossible to read Numor of Instrument TA1") != std::string::npos;
+  EXPECT_EQ(told, 2);
+}
+
 }  // namespace
 
 // An exposure while the dialog is up shows the main window's plot picture
