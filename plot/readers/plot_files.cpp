@@ -50,6 +50,15 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
     Error_Message(S, "The maximum number of profiles has been attained!");
     return false;
   }
+  // A pattern whose arrays are longer than its points keeps the leading ones.
+  const auto n = static_cast<std::size_t>(std::max(pat.npts, 0));
+  if (pat.x.size() != n) {
+    auto cut = [n](auto& v) {
+      if (v.size() > n) v.resize(n);
+    };
+    cut(pat.x), cut(pat.y), cut(pat.sigma), cut(pat.status), cut(pat.y_calc), cut(pat.background),
+        cut(pat.contributions);
+  }
   S.ProfilePat.push_back(std::move(pat));
   S.ProfilePRF.push_back(std::move(refl));
   S.nperfiles = static_cast<int>(S.ProfilePat.size());

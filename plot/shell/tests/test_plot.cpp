@@ -103,6 +103,7 @@ TEST(PlotStartUp, IdentityAndFileNames) {
 
 TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolderAndTheMainProgramsRecord) {
   const std::string home = std::filesystem::temp_directory_path().string() + "/plot_home_" + std::to_string(::getpid());
+  std::filesystem::remove_all(home);  // a folder left by an earlier run of the same process number
   platform::make_directory(home);
   const std::string work = home + "/work";
   platform::make_directory(work);
@@ -134,6 +135,7 @@ TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolderAndTheMainProgramsRecord
   EXPECT_EQ(S.Config.Last_Control_File, "/data/run/b.pcr");
   platform::change_directory(old_dir);
   if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
 }
 
 // A settings file that is there but cannot be opened ends the reading: the
@@ -828,6 +830,20 @@ TEST(PlotProfiles, SortAndTrimTheList) {
   Load_Pattern_From_List(S, q);
   EXPECT_EQ(q.x.size(), 1u);
   EXPECT_TRUE(q.y.empty());
+  // A profile registered with arrays longer than its points keeps the leading ones.
+  Diffraction_Pattern w;
+  w.npts = 2;
+  w.x = {1, 2, 3, 4};
+  w.y = {5, 6, 7, 8};
+  w.sigma = {1, 1, 1};
+  w.status = {0, 0, 0, 0};
+  Append_Profile(S, w, PRF_Reflections{});
+  const auto& last = S.ProfilePat.back();
+  EXPECT_EQ(last.x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(last.y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(last.sigma.size(), 2u);
+  EXPECT_EQ(last.status.size(), 2u);
+  EXPECT_TRUE(last.y_calc.empty());
 }
 
 }  // namespace
