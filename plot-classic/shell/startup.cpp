@@ -340,10 +340,11 @@ void init_param(Cardomex& c) {
   // no search result or centroid kept
   c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = 0;
   c.calc.centroid_shown = false;
-  // the names the selectors and viewers start from
+  // the names the selectors start from (the structure viewer's scene stays
+  // until the program ends once it is chosen)
   for (std::string* f : {&c.pcr_file, &c.chosen_file, &c.cdmx_file_name, &c.last_xyn_file, &c.last_xyy_file,
                          &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,
-                         &c.ykvx_file, &c.bank_file_name})
+                         &c.bank_file_name})
     f->clear();
   // the input files of the indexing programs and of the profile fitting
   Input_Files& inputs = input_files();
