@@ -881,7 +881,8 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
 // table's size is skipped.
 TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  const std::string title = trim(c.pat[0].file.short_name);
+  c.pat[0].file.short_name = "  " + trim(c.pat[0].file.short_name) + "  ";
+  const std::string title = "  " + trim(c.pat[0].file.short_name);  // leading blanks stay
   c.title = "another plot title";
   c.max_patterns = 4;
   rw_main(c, false);
