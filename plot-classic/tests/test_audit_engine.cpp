@@ -1242,3 +1242,19 @@ TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
 }
 
 }  // namespace
+
+// The first background point of a series takes the place of a computed
+// pattern shown after the patterns held: no computed pattern follows it.
+TEST_F(AuditMouse, SeriesPointDropsTheComputedPattern) {
+  two_patterns(c);
+  c.nb_patterns = 1, c.nb_calculated_patterns = 1;  // pattern 2 a computed one
+  c.room_for_results = true;
+  show();
+  start_point_series(c, true);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, value(20, 200), c.main_window));
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
+  EXPECT_EQ(trim(c.pat[1].file.short_name), "background_points");
+  EXPECT_EQ(c.pat[1].npts, 1);
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+}
