@@ -97,6 +97,22 @@ struct Bitmap {
       if (static_cast<std::uint8_t>(data[at + k]) < 200) return true;
     return false;
   }
+  // Pixels of exactly the RGB integer `colour` (red in the low byte), and their box.
+  int of_colour(int colour, int* x0 = nullptr, int* x1 = nullptr, int* y0 = nullptr, int* y1 = nullptr) const {
+    const int bytes = bpp / 8, row = (w * bytes + 3) / 4 * 4;
+    int n = 0;
+    for (int y = 0; y < std::abs(h); ++y)
+      for (int x = 0; x < w; ++x) {
+        const int r = h > 0 ? h - 1 - y : y;
+        const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(r) * row + static_cast<std::size_t>(x) * bytes;
+        const int v = static_cast<std::uint8_t>(data[at + 2]) | static_cast<std::uint8_t>(data[at + 1]) << 8 |
+                      static_cast<std::uint8_t>(data[at]) << 16;
+        if (v != colour) continue;
+        if (n++ == 0 && x0) *x0 = *x1 = x, *y0 = *y1 = y;
+        if (x0) *x0 = std::min(*x0, x), *x1 = std::max(*x1, x), *y0 = std::min(*y0, y), *y1 = std::max(*y1, y);
+      }
+    return n;
+  }
   // Pixels not white in the box of window fractions.
   int ink_in(double x0, double x1, double y0, double y1) const {
     int n = 0;
@@ -961,6 +977,31 @@ TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
 }
 
 // ---- legends and file names
+
+// The reflection labels are written after the legends: a legend under a
+// label leaves every pixel of the label.
+TEST_F(AuditEngine, ReflectionLabelsWrittenOverTheLegends) {
+  Cardomex c = profile();
+  const int label = 100 << 16 | 200 << 8, legend = 255;
+  c.dlg.write_positions = true;
+  c.text_colors[5] = label, c.text_colors[1] = legend;
+  c.legends_changed = true, c.x_legend = " ";
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "labels.bmp").string()));
+  const Bitmap a(dir / "labels.bmp");
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  const int alone = a.of_colour(label, &x0, &x1, &y0, &y1);
+  ASSERT_GT(alone, 50);
+  // a wide legend over the labels
+  c.x_legend = std::string(40, 'W');
+  c.fonts[Font_X_Legend].size = 40, c.fonts[Font_X_Legend].handle = 0;
+  c.x_legend_pos = {static_cast<float>(x0) / a.w - 0.02f, static_cast<float>(y0 + y1) / 2 / std::abs(a.h), 0.0f};
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "labels2.bmp").string()));
+  const Bitmap b(dir / "labels2.bmp");
+  ASSERT_GT(b.of_colour(legend), 100) << "the legend is drawn";
+  EXPECT_GE(b.of_colour(label), alone) << "no label pixel under the legend";
+}
 
 TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   Cardomex c = run();
