@@ -576,6 +576,36 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   EXPECT_FALSE(on_line(3.0f, 150)) << "no line between the indices";
 }
 
+// In the reversed drawing order the lines run up to the point count of the
+// pattern drawn last, pattern 1.
+TEST_F(AuditEngine, StackedViewLinesOfTheReversedOrder) {
+  Cardomex c = run();
+  for (int k = 0; k < 3; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    const int n = k == 2 ? 6 : 11;
+    for (int i = 0; i < n; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
+    p.npts = n;
+    p.trace = false;
+    p.file = {1, "run.dat", "run.dat", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 3;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+  c.positive_plot_order = false;
+  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 2;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines3d_reversed.bmp").string()));
+  const Bitmap b(dir / "lines3d_reversed.bmp");
+  ASSERT_GT(b.w, 0);
+  const auto on_line = [&](float x, float y) {
+    return b.dark_between(window_x(c, x), window_y(c, y) - 0.006, window_y(c, y) + 0.006);
+  };
+  EXPECT_TRUE(on_line(5.5f, 150)) << "point 6 of the first two patterns";
+  EXPECT_TRUE(on_line(10.5f, 150)) << "point 11, beyond the third pattern's points";
+}
+
 // ---- the zoom-mode mouse
 
 class AuditMouse : public AuditEngine {
