@@ -679,16 +679,16 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   }
   if (c.draw_zero_difference) trace_zero_difference(c, t);
   draw_reference_lines(c, t);
-  // the labels, and the font item of the indices while they are written
+  display_legendes(c, t);
+  if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
+  if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
+  if (c.show_file_names) display_file_names(c, t);
+  // the labels over the legends, and the font item of the indices while they are written
   const bool labels = c.dlg.write_indices || c.dlg.write_positions || c.dlg.write_dhkl;
   if (labels) display_reflexion_text(c, t);
   rwkit::change_menu_item_enable(820, labels);
   draw_marked_reflections(c, t);
   draw_centroid_marks(c, t);
-  display_legendes(c, t);
-  if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
-  if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
-  if (c.show_file_names) display_file_names(c, t);
   draw_integration_area(c, t);  // over the plot, until the next full redraw
 }
 

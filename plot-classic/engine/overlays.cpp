@@ -203,7 +203,7 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
     // the line goes on to the next one.
     rwkit::new_pen(t, s.color_3dlines, 0, 0, s.pen_width_3dlines);
     const std::vector<int> order = drawing_order(c);
-    const int last = order.empty() ? 0 : *std::max_element(order.begin(), order.end());
+    const int last = order.empty() ? 0 : order.back();  // the pattern drawn last
     const int points = last ? c.pat[static_cast<std::size_t>(last - 1)].npts : 0;
     for (int i = 0; i < points; i += s.step_3dlines) {
       bool started = false;

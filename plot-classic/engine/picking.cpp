@@ -36,6 +36,7 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
   (background ? s.picking_background : s.picking_points) = true;
   if (!background) c.peak_list_on = true, c.peak_list_auto = false;
   if (!c.room_for_results) return;  // no room for the series' pattern: nothing is stored
+  c.nb_calculated_patterns = 0;  // the series' pattern follows the patterns held
   ++count;
   if (count == 1) {
     if (c.nb_patterns + 1 > static_cast<int>(c.pat.size())) c.pat.resize(static_cast<std::size_t>(c.nb_patterns + 1));

@@ -50,9 +50,12 @@ void cwl_reset_fit(Cardomex& c) {
 void reset_keeping_fit(Cardomex& c) {
   const TELK_Peak_Fitting::CW_Fit kept = cwl_module(c).fit;
   const int diffractometer = c.dlg.diffractometer_choice;
+  // the file and folder the fit was started from stay the program's
+  const std::string name = c.selected_short_name, folder = c.working_directory;
   reinitialisation(c);
   cwl_module(c).fit = kept;
   c.dlg.diffractometer_choice = diffractometer;
+  c.selected_short_name = name, c.working_directory = folder;
 }
 
 std::string cwl_file_code(const std::string& data_file) {
@@ -547,6 +550,8 @@ void cwl_fit_from_control_file(Cardomex& c) {
   if (!rwkit::get_open_file_name(pik, {{"Profile fitting input files", "*.PIK;*.NEW;*.pik;*.new"}},
                                  "Select Profile fitting input file to edit", c.working_directory))
     return;
+  // the control file names the program's folder and file until a data file is chosen
+  get_name_directory(pik, c.selected_short_name, c.working_directory);
   std::vector<Cwl_Block> blocks;
   std::string why;
   // The blocks before a bad one are fitted and keep their results; the
@@ -570,6 +575,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
                                    platform::folder_part(pik)))
       return;
     reinitialisation(c);
+    get_name_directory(pik, c.selected_short_name, c.working_directory);
     c.current_file = data;
     c.current_format = format;
     lecture_fichier(c);
@@ -582,8 +588,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.fit_data_format = format;
     m.fit_data_zdvr = p.zdvr_format;
   } else {
-    m.fit_data_file = pik;
-    get_name_directory(pik, c.selected_short_name, c.working_directory);  // a simulation has no data file
+    m.fit_data_file = pik;  // a simulation has no data file
   }
   m.control_file_mode = true;
   bool any = false;

@@ -432,7 +432,8 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   auto write = [&](const std::string& path, const std::string& comment, const std::vector<float>& x,
                    const std::vector<float>& y) {
     std::ostringstream o;
-    o << "! TITLE: " << trim(c.pat[static_cast<std::size_t>(current - 1)].file.short_name) << "\n";
+    // its leading blanks kept
+    o << "! TITLE: " << text::rtrim(c.pat[static_cast<std::size_t>(current - 1)].file.short_name, " \t\r\n") << "\n";
     if (!comment.empty()) o << comment << "\n";
     for (std::size_t i = 0; i < x.size(); ++i) o << "  " << write_F(x[i], 12, 5) << "  " << write_F(y[i], 12, 5) << "\n";
     std::string why;

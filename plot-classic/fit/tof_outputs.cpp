@@ -232,7 +232,8 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   for (const Curve& k : curves) {
     // a new pattern's number equal to the table's size: the curve is skipped
     if (c.nb_patterns > 0 && c.nb_patterns + 1 >= c.max_patterns) break;
-    const std::string title = current < c.pat.size() ? trim(c.pat[current].file.short_name) : std::string();
+    // its leading blanks kept
+    const std::string title = current < c.pat.size() ? text::rtrim(c.pat[current].file.short_name, " \t\r\n") : std::string();
     std::string text = "! TITLE: " + title + "\n" + (k.comment.empty() ? "" : k.comment + "\n");
     for (std::size_t i = 0; i < k.x.size(); ++i) text += "  " + write_F(k.x[i], 12, 5) + "  " + write_F(k.y[i], 12, 5) + "\n";
     // the observed curve under its bare name, in the current folder

@@ -926,6 +926,13 @@ void read_rietveld_file(Cardomex& c) {
       if (at < r.Kvector_Text.size()) c.vecteur_k[static_cast<std::size_t>(p - 1)].push_back("[" + r.Kvector_Text[at] + "]");
     }
   c.prf_phases = r.Num_Phases;
+  // the file's excluded regions replace those held
+  Dialog_State& s = c.dlg;
+  s.nb_excluded_regions = 0;
+  for (int e = 0; e < r.Num_Excluded && s.nb_excluded_regions < static_cast<int>(s.excluded_min.size()); ++e) {
+    s.excluded_min[static_cast<std::size_t>(s.nb_excluded_regions)] = r.Excluded_Low[static_cast<std::size_t>(e)];
+    s.excluded_max[static_cast<std::size_t>(s.nb_excluded_regions++)] = r.Excluded_High[static_cast<std::size_t>(e)];
+  }
   const char* names[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"};
   std::string short_name;
   get_name_directory(c.current_file, short_name, c.working_directory);

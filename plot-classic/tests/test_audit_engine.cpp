@@ -97,6 +97,22 @@ struct Bitmap {
       if (static_cast<std::uint8_t>(data[at + k]) < 200) return true;
     return false;
   }
+  // Pixels of exactly the RGB integer `colour` (red in the low byte), and their box.
+  int of_colour(int colour, int* x0 = nullptr, int* x1 = nullptr, int* y0 = nullptr, int* y1 = nullptr) const {
+    const int bytes = bpp / 8, row = (w * bytes + 3) / 4 * 4;
+    int n = 0;
+    for (int y = 0; y < std::abs(h); ++y)
+      for (int x = 0; x < w; ++x) {
+        const int r = h > 0 ? h - 1 - y : y;
+        const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(r) * row + static_cast<std::size_t>(x) * bytes;
+        const int v = static_cast<std::uint8_t>(data[at + 2]) | static_cast<std::uint8_t>(data[at + 1]) << 8 |
+                      static_cast<std::uint8_t>(data[at]) << 16;
+        if (v != colour) continue;
+        if (n++ == 0 && x0) *x0 = *x1 = x, *y0 = *y1 = y;
+        if (x0) *x0 = std::min(*x0, x), *x1 = std::max(*x1, x), *y0 = std::min(*y0, y), *y1 = std::max(*y1, y);
+      }
+    return n;
+  }
   // Pixels not white in the box of window fractions.
   int ink_in(double x0, double x1, double y0, double y1) const {
     int n = 0;
@@ -560,6 +576,36 @@ TEST_F(AuditEngine, StackedViewLinesJoinTheVisiblePointsOfAnIndex) {
   EXPECT_FALSE(on_line(3.0f, 150)) << "no line between the indices";
 }
 
+// In the reversed drawing order the lines run up to the point count of the
+// pattern drawn last, pattern 1.
+TEST_F(AuditEngine, StackedViewLinesOfTheReversedOrder) {
+  Cardomex c = run();
+  for (int k = 0; k < 3; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    const int n = k == 2 ? 6 : 11;
+    for (int i = 0; i < n; ++i) p.x.push_back(float(i + k)), p.y.push_back(100.0f * (k + 1)), p.sig.push_back(1);
+    p.npts = n;
+    p.trace = false;
+    p.file = {1, "run.dat", "run.dat", {}};
+  }
+  c.nb_patterns = c.nb_selected_patterns = 3;
+  c.selected_pattern = 1;
+  c.data_read_ok = true;
+  c.positive_plot_order = false;
+  c.zoom_xmin = 0, c.zoom_xmax = 14, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0, c.dlg.pen_width_3dlines = 2;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "lines3d_reversed.bmp").string()));
+  const Bitmap b(dir / "lines3d_reversed.bmp");
+  ASSERT_GT(b.w, 0);
+  const auto on_line = [&](float x, float y) {
+    return b.dark_between(window_x(c, x), window_y(c, y) - 0.006, window_y(c, y) + 0.006);
+  };
+  EXPECT_TRUE(on_line(5.5f, 150)) << "point 6 of the first two patterns";
+  EXPECT_TRUE(on_line(10.5f, 150)) << "point 11, beyond the third pattern's points";
+}
+
 // ---- the zoom-mode mouse
 
 class AuditMouse : public AuditEngine {
@@ -962,6 +1008,31 @@ TEST_F(AuditMouse, LockedCursorShowsTheNearestPoint) {
 
 // ---- legends and file names
 
+// The reflection labels are written after the legends: a legend under a
+// label leaves every pixel of the label.
+TEST_F(AuditEngine, ReflectionLabelsWrittenOverTheLegends) {
+  Cardomex c = profile();
+  const int label = 100 << 16 | 200 << 8, legend = 255;
+  c.dlg.write_positions = true;
+  c.text_colors[5] = label, c.text_colors[1] = legend;
+  c.legends_changed = true, c.x_legend = " ";
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "labels.bmp").string()));
+  const Bitmap a(dir / "labels.bmp");
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  const int alone = a.of_colour(label, &x0, &x1, &y0, &y1);
+  ASSERT_GT(alone, 50);
+  // a wide legend over the labels
+  c.x_legend = std::string(40, 'W');
+  c.fonts[Font_X_Legend].size = 40, c.fonts[Font_X_Legend].handle = 0;
+  c.x_legend_pos = {static_cast<float>(x0) / a.w - 0.02f, static_cast<float>(y0 + y1) / 2 / std::abs(a.h), 0.0f};
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "labels2.bmp").string()));
+  const Bitmap b(dir / "labels2.bmp");
+  ASSERT_GT(b.of_colour(legend), 100) << "the legend is drawn";
+  EXPECT_GE(b.of_colour(label), alone) << "no label pixel under the legend";
+}
+
 TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   Cardomex c = run();
   two_patterns(c);
@@ -1242,3 +1313,19 @@ TEST_F(AuditEngine, MarginsOfSeriesErrorBarsAndMicroStructurePlots) {
 }
 
 }  // namespace
+
+// The first background point of a series takes the place of a computed
+// pattern shown after the patterns held: no computed pattern follows it.
+TEST_F(AuditMouse, SeriesPointDropsTheComputedPattern) {
+  two_patterns(c);
+  c.nb_patterns = 1, c.nb_calculated_patterns = 1;  // pattern 2 a computed one
+  c.room_for_results = true;
+  show();
+  start_point_series(c, true);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, value(20, 200), c.main_window));
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
+  EXPECT_EQ(trim(c.pat[1].file.short_name), "background_points");
+  EXPECT_EQ(c.pat[1].npts, 1);
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+}

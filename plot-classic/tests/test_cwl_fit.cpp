@@ -26,6 +26,7 @@
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/writers/fit_backups.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -752,9 +753,13 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
                                     "30.0 100.0 0.0 0.0 1 1 1 1\n";
   c.zoom_active = true;
   c.room_for_results = false;
+  c.selected_short_name = "earlier.xy";
   scripted_control_file_fit(c, "selector " + (dir / "one.pik").string() + "\nselector " + (dir / "made.xy").string());
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.current_format, 100);
+  // the control file's name heads the fit's backup
+  EXPECT_EQ(trim(c.selected_short_name), "one.pik");
+  EXPECT_EQ(mordax_cwl_backup_text(c).substr(0, 15), "TITLE: one.pik\n");
   EXPECT_FALSE(c.zoom_active);
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
@@ -900,7 +905,8 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
 // table's size is skipped.
 TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-  const std::string title = trim(c.pat[0].file.short_name);
+  c.pat[0].file.short_name = "  " + trim(c.pat[0].file.short_name) + "  ";
+  const std::string title = "  " + trim(c.pat[0].file.short_name);  // leading blanks stay
   c.title = "another plot title";
   c.max_patterns = 4;
   rw_main(c, false);

@@ -343,3 +343,32 @@ TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
   EXPECT_EQ(c.pat[3].kvec[3], 1);
   EXPECT_EQ(c.pat[3].kvec[4], 1);
 }
+
+// The excluded regions of the older profile file replace those held.
+TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
+  std::string t = "one phase\n3111 old\n  10.060  10.000  0.02000       3\n";
+  t += "  1      4   1.54056   1.54056   0.00000   0.00000   0.00000\n";
+  t += "    1    0\n  100.0   300.0   200.0   150.0 \n   98.0   310.0   190.0   140.0 \n";
+  t += " " + std::to_string((1 << 27) + (1 << 24) + (129 << 16) + (128 << 8) + 128) + "\n  10.020\n";
+  t += "       1\n  10.040  10.060\n";
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_ipl2x_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "excl.prf", std::ios::binary) << t;
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  c.dlg.nb_excluded_regions = 2;  // regions of the file read before
+  c.current_file = (dir / "excl.prf").string();
+  c.current_format = 101;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_rietveld_file(c);
+  std::cerr.rdbuf(before);
+  fs::remove_all(dir);
+  ASSERT_TRUE(c.data_read_ok) << err.str();
+  ASSERT_EQ(c.pat[0].npts, 4);
+  ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 10.04f);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);
+}

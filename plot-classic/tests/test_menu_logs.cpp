@@ -523,3 +523,19 @@ TEST_F(MenuLogs, TofFitLogsItsStartingValues) {
   EXPECT_NE(said.find("--- PROGRAM: MORDAX-TOF ---"), std::string::npos);
   EXPECT_EQ(said.find("Cardomex-2006"), std::string::npos);
 }
+
+// An accepted style or marker lists every pattern: number, name and the
+// choice, each right-aligned in its field; the marker size in F4.0.
+TEST_F(MenuLogs, StyleAndMarkerChoicesListEveryPattern) {
+  Cardomex c = with_pattern();
+  const auto right = [](const std::string& t, std::size_t w) { return std::string(w - t.size(), ' ') + t; };
+  using End = rwkit::DialogAnswer::End;
+  rwkit::set_dialog_answers({{.values = {{4, "1"}}, .end = End::Enter}});
+  std::string l = log_of(c, 310);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(l.find(logged("          1 " + right("p.dat", 24) + right("Dashed line", 24))), std::string::npos) << l;
+  rwkit::set_dialog_answers({{.values = {{5, "1"}, {11, "2.5"}}, .end = End::Enter}});
+  l = log_of(c, 309);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(l.find(logged("          1 " + right("p.dat", 24) + "Circle" + std::string(10 + 3, ' ') + "  3.")), std::string::npos) << l;
+}

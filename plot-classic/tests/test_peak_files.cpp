@@ -600,7 +600,8 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   Cardomex c = run();
   read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
   ASSERT_EQ(c.nb_patterns, 1);
-  const std::string title = trim(c.pat[0].file.short_name);
+  c.pat[0].file.short_name = "  " + trim(c.pat[0].file.short_name) + "  ";
+  const std::string title = "  " + trim(c.pat[0].file.short_name);  // leading blanks stay
   c.selected_pattern = 1;
   c.working_directory = dir.string() + "/";
   c.max_patterns = 4;
