@@ -587,6 +587,14 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
   EXPECT_EQ(d.x_legend, "Phi (deg.)");
   EXPECT_EQ(d.x_space, 8);
+  EXPECT_FALSE(d.x_is_2theta);
+  done();
+  // Reload gives the phi scan back from its copy: x is still no 2-theta
+  script("");
+  EXPECT_EQ(rw_control(d, 613), 1);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_FALSE(d.x_is_2theta) << "the saved copy keeps its x kind";
   done();
   // a coupled scan after it: the 2-theta axis and its legend again
   const std::string coupled = write("tt.uxd", "_DRIVE='COUPLED'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n");
