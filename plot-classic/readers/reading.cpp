@@ -349,7 +349,13 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
-  if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
+  if (c.current_format == 3) {
+    mean_detector_number() = instrm1_mean_counters(c, p.npts);
+    // a count of none is one count of its counters
+    const std::vector<float> counters = instrm1_counters(c, p.npts);
+    for (int i = 0; i < p.npts; ++i)
+      if (p.y[i] <= 1e-5f) p.y[i] = 1.0f, p.sig[i] = std::sqrt(1.0f / counters[static_cast<std::size_t>(i)]);
+  }
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
       c.current_format == 8 || c.current_format == 10)

@@ -165,12 +165,10 @@ if p is not None:
 
 # Format 3 (INSTRM 1): range, then ten (counter number I2, count I6) pairs a
 # line; a zero count or counter number counts as 1; sigma sqrt(y / n).
-# (The library's reader, shared with the main program, keeps a zero count as
-# read, with sigma 1.)
 f3 = write("run.in1", " 10.0 0.1 12.5\n" + pairs(counters, counts, 10, "%2d", "%6d"))
 cases.append((3, f3))
 p, _ = one(3, f3, "format 3")
-y3, n3 = counts, np.where(counters > 1e-5, counters, 1.0)
+y3, n3 = np.where(counts > 1e-5, counts, 1.0), np.where(counters > 1e-5, counters, 1.0)
 if p is not None:
     same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 3: points")
 
@@ -193,6 +191,9 @@ f4_free = write("free.in3", open(f4).read().replace(line4, line4_free, 1))
 p, _ = one(4, f4_free, "format 4, free line 4")
 if p is not None:
     same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 4 (free line 4): points")
+# The title keeps its leading blanks (trailing ones go).
+_, _, head = read(4, write("blanks.in3", open(f4).read().replace("quartz two-axis", "   quartz two-axis   ", 1)))
+ref.check(head.get("title") == "   quartz two-axis", f"format 4: title with leading blanks {head.get('title')!r}")
 # A grid that ends above 180 degrees is refused.
 r, _, _ = read(4, write("high.in3", open(f4).read().replace("%8.3f" % 10.0, "%8.3f" % 178.0, 1)))
 ref.check(r.returncode == 1 and "THmax > 180.00" in r.stderr and "line" in r.stderr, f"format 4 above 180: {r.stderr[-200:]}")
