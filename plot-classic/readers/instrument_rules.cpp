@@ -22,8 +22,8 @@ std::size_t range_line(int format, const std::vector<std::string>& lines, std::s
   switch (format) {
     case 2: {  // the first of at most 15 lines that gives three numbers
       for (std::size_t k = first, seen = 0; k < lines.size() && seen < 15; ++k) {
+        ++seen;  // an empty line is one of the 15 too
         if (trim(lines[k]).empty()) continue;
-        ++seen;
         std::vector<float> v;
         const auto items = free_items(lines[k]);
         for (std::size_t j = 0; j < items.size() && j < 3; ++j) {

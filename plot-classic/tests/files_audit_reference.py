@@ -157,6 +157,11 @@ p, head = one(2, f2, "format 2")
 if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "format 2: points")
     ref.check(head.get("title") == "quartz run 7", f"format 2: title {head.get('title')!r}")
+# The range line is looked for among 15 lines, empty ones counted.
+for blanks, ok in ((13, True), (14, False)):
+    r, _, _ = read(2, write("blank%d.in0" % blanks, "a sample\n" + "\n" * blanks + " 10.0 0.5 11.0\n1 2 3\n"))
+    ref.check((r.returncode == 0) == ok and (ok or "2Theta_min step 2Theta_max" in r.stderr),
+              f"format 2, range after {blanks} empty lines: {r.returncode} {r.stderr[-200:]}")
 # Counts given by repeat counts (r*c) fill the whole range.
 p, _ = one(2, write("repeat.in0", " 10.0 0.05 100.0 sample\n1800*5 7\n"), "format 2, repeat counts")
 if p is not None:
