@@ -279,7 +279,7 @@ int read_counts_and_sigmas(Cardomex& c) {
   }
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
-  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
   return 1;
 }
 
@@ -359,7 +359,7 @@ int read_instrm5(Cardomex& c) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
   p.raw_sigma = flag != 0;
-  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
   return 1;
 }
 
@@ -452,7 +452,7 @@ int read_instrm6(Cardomex& c) {
   mean_detector_number() = static_cast<float>(sum / npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
-  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
   return 1;
 }
 

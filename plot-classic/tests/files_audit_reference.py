@@ -96,6 +96,9 @@ for fmt, name, title in ((6, "D1A5.dat", "D1A5 Title: 1.9114 A  LaNi2Mn3Dx 13.9.
         continue
     same(p, x, y, s, f"{name}: against numpy's reading of its blocks")
     ref.check(head.get("title") == title, f"{name}: title {head.get('title')!r}")
+    # the title line keeps its leading blanks
+    _, _, head = read(fmt, write("blank_" + name, "\n".join(["   " + lines[0] + "  "] + lines[1:]) + "\n"))
+    ref.check(head.get("title") == "   " + title, f"{name}: title with leading blanks {head.get('title')!r}")
     if have_xyconv:
         want = xyconv("riet7", path)
         ok = want.shape[0] == n and np.allclose(p["a"][:, 0], want[:, 0], atol=1e-4) \
@@ -251,6 +254,8 @@ if p is not None:
         y7 = np.where(y3[:n7] < 1e-6, 1.0, y3[:n7])
         same(p, x0[:n7], y7, floor1(np.sqrt(y7 * 2.0 / n3[:n7])), "format 7: points")
     ref.check(head.get("title") == "two-axis quartz", f"format 7: title {head.get('title')!r}")
+_, _, head = read(7, write("blank.in6", " " + open(f7).read()))
+ref.check(head.get("title") == " two-axis quartz", f"format 7: title with a leading blank {head.get('title')!r}")
 # Monitors written without a decimal point take the three implied decimals
 # of F8.3: m2 = 0.5 is below 1, so f = 1.
 f7i = write("int.in6", open(f7).read().replace("%8.1f%8.1f" % (2000.0, 1000.0), "%8d%8d" % (1000, 500), 1))
