@@ -194,14 +194,32 @@ TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   }
 }
 
-// A value of the Rigaku text export's header that does not read is named
-// with its line and the reading goes on (the points give the grid).
+// A value of a Rigaku header that does not read is named with its line and
+// the reading goes on (the points or the other values give the grid).
 TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   const std::string txt = write("run.txt", "Sample\tquartz\nStart\tfive\nStep\t0.02\n5.00,123\n5.02,124\n");
   Cardomex a = run();
   open_data(a, 15, txt, "box 1 Error readind the \"Start\" field (run.txt, line 2)\n");
   ASSERT_TRUE(a.data_read_ok);
   EXPECT_EQ(a.pat[0].npts, 2);
+  EXPECT_EQ(a.title, "quartz");
+  done();
+  // The ASC header likewise: the value left out, the grid from the others;
+  // each title as the file gives it, leading blanks kept.
+  const std::string asc = write("run.asc", "*SAMPLE\t=  quartz  \n*WAVE_LENGTH1\t= one\n*START\t= 10.0\n"
+                                           "*STOP\t= 10.3\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2, 3, 4\n*END\n");
+  Cardomex b = run();
+  open_data(b, 15, asc, "box 1 Error readind the \"*WAVE_LENGTH1\" field (run.asc, line 2)\n");
+  ASSERT_TRUE(b.data_read_ok);
+  ASSERT_EQ(b.pat[0].npts, 4);
+  EXPECT_FLOAT_EQ(b.pat[0].x[3], 10.3f);
+  EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
+  EXPECT_EQ(b.title, "  quartz");
+  done();
+  Cardomex t = run();
+  open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
+  ASSERT_TRUE(t.data_read_ok);
+  EXPECT_EQ(t.title, "  quartz");
   done();
 }
 
