@@ -135,7 +135,15 @@ void read_single(Cardomex& c, const char* word) {
   } else {
     PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   }
-  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  if (PF::ERR_Patt) {
+    // the range refusals of a CPI file with their own titles and log lines
+    const std::string why = trim(PF::ERR_Patt_Mess);
+    if (std::string(word) == "CPI" && why.rfind("! THmin <= THmax !", 0) == 0)
+      return refuse_as(c, why, "Cardomex message: " + trim(c.current_file), " => Problem: ! THmin <= THmax !");
+    if (std::string(word) == "CPI" && why.rfind("! Problem with THmin, step & THmax !", 0) == 0)
+      return refuse_as(c, why, "Cardomex message:" + trim(c.current_file), " => ! Problem with THmin, step & THmax !");
+    return refuse(c, why);
+  }
   // Too many points refuse a CPI file and a Rigaku ASC file (one declaring
   // Max_Points points too); the Rigaku text export keeps the first ones.
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));

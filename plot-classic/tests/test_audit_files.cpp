@@ -821,6 +821,20 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
       EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
     }
   }
+  // The CPI range refusals: the box titled by the file, each its own log line.
+  const std::string cpi_cases[][3] = {
+      {"comment\n20.0\n10.0\n0.02\nCu\n1.5406\nSCANDATA\n1\n2\n", "Cardomex message: ", " => Problem: ! THmin <= THmax !"},
+      {"comment\n10.0\n10.01\n0.5\nCu\n1.5406\nSCANDATA\n1\n2\n", "Cardomex message:",
+       " => ! Problem with THmin, step & THmax !"}};
+  for (const auto& k : cpi_cases) {
+    fs::remove(dir / "cardomex.log");
+    const std::string f = write("range.cpi", k[0]);
+    Cardomex c = run();
+    open_data(c, 12, f, "box 1 " + k[1] + f + "\n");
+    EXPECT_FALSE(c.data_read_ok) << k[0];
+    done();
+    EXPECT_NE(log().find("\n " + k[2] + "\n"), std::string::npos) << k[0] << log();
+  }
   // An input error in the box titled by the file and in the log.
   const std::string commas = write("commas.xy", "10,0000 147,0\n10,0250 150,0\n");
   Cardomex e = run();
