@@ -579,7 +579,8 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
         sc.direction = 0;
         for (int d = 0; d < 3 && !sc.direction; ++d)
           if (std::fabs(q[d] - h[d]) > 0.01f) sc.direction = d + 1;
-        if (!sc.direction) return refuse(c, "! Problem with Q scan" + at_line(c, k)), false;
+        if (!sc.direction)
+          return refuse_as(c, "! Problem with Q scan" + at_line(c, k), file_title(c), " => ! Problem !"), false;
       }
       sc.x.push_back(h[sc.direction - 1]);
       sc.y.push_back(y);

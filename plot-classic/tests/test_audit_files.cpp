@@ -807,6 +807,8 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
        "! Erroneous format ! (cut.udf, line 3)", " => ! Erroneous format !"},
       {57, "bad.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 0.0\n  1.000  0.000  0.000  100.      0.\n  1.010  0.000  0.000  100.      1.\n", "",
        "! Problem with monitor value ! (bad.q7v, line 9)", " => ! Problem with monitor value!"},
+      {57, "same.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 -2.0\n  1.000  0.000 -2.000  100.   1000.\n", "",
+       "! Problem with Q scan (same.q7v, line 9)", " => ! Problem !"},
       {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 400 0 0 0 0 0 0\n", "", "! Erroneous format: 2THETA > 360. !",
        " => Problem: ! Erroneous format: 2THETA > 360. !"},
   };
