@@ -943,12 +943,19 @@ void read_rietveld_file(Cardomex& c) {
   c.prf_wavelength2 = d.wavelengths[1];
   // The plot title is the first line (cut before its cell when asked); the
   // file's own title is what stands before "CELL:".
-  const std::string line1 = trim(d.title);
-  c.title = trim(line1.substr(0, 128));  // the title read is 128 characters
+  // (their leading blanks kept)
+  const auto right = [](const std::string& t) { return text::rtrim(t, " \t\r"); };
+  std::string line1;
+  {
+    std::ifstream in(c.current_file, std::ios::binary);
+    std::getline(in, line1);
+    line1 = right(line1.substr(0, 256));
+  }
+  c.title = right(line1.substr(0, 128));  // the title read is 128 characters
   if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
-    c.title = trim(line1.substr(0, cell));
+    c.title = right(line1.substr(0, cell));
   const auto cell = line1.find("CELL:");
-  c.prf_title = trim(line1.substr(0, cell == std::string::npos ? 128 : cell));
+  c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : cell));
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
