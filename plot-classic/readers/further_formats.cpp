@@ -6,6 +6,7 @@
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/model/mic_file_read.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -80,12 +81,69 @@ void rigaku_header_report(Cardomex& c) {
   }
 }
 
+// A Rigaku ASC file's text with the header values that do not read left out,
+// each named with its line (the reading goes on without it); `title` the
+// text after the "=" of its *SAMPLE line, leading blanks kept.
+std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  const std::string name = platform::file_name_part(trim(c.current_file));
+  std::string out;
+  bool header = true;
+  int number = 0;
+  cleaned = titled = false;
+  for (std::string l; std::getline(in, l);) {
+    ++number;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (header) {
+      const std::string t = l.substr(std::min(l.find_first_not_of(" \t"), l.size())).substr(0, 256);
+      const auto tab = t.find('\t');
+      if (tab != std::string::npos && tab > 0) {
+        const std::string key = t.substr(0, tab), value = t.substr(tab + 1);
+        const auto eq = value.find('=');
+        const std::string v = eq == std::string::npos ? std::string() : value.substr(eq + 1);
+        if (key == "*SAMPLE") title = text::rtrim(v, " \t"), titled = true;
+        if (key == "*WAVE_LENGTH1" || key == "*WAVE_LENGTH2" || key == "*START" || key == "*STOP" || key == "*STEP") {
+          const auto items = free_items(v);
+          float x = 0;
+          if (items.empty() || !read_real(items[0], x)) {
+            input_error(c, c.current_file,
+                        "Error readind the \"" + key + "\" field (" + name + ", line " + std::to_string(number) + ")");
+            cleaned = true;
+            continue;
+          }
+        }
+        if (key == "*COUNT" || key.rfind("*END", 0) == 0 || key.rfind("*EOF", 0) == 0) header = false;
+      }
+    }
+    out += l + "\n";
+  }
+  return out;
+}
+
 void read_single(Cardomex& c, const char* word) {
   const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
   if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c);
+  bool cleaned = false, titled = false;
+  std::string asc_title;
+  const std::string asc_text = std::string(word) == "RIGAKU" && extension == ".asc"
+                                   ? asc_header_checked(c, cleaned, asc_title, titled)
+                                   : std::string();
   PF::Diffraction_Pattern& d = library_record();
-  PF::Read_Pattern(trim(c.current_file), d, std::string(word));
-  if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
+  if (cleaned) {
+    PF::Pattern_Unit unit(asc_text);
+    PF::Read_Pattern_Rigaku_Asc(unit, d);
+  } else {
+    PF::Read_Pattern(trim(c.current_file), d, std::string(word));
+  }
+  if (PF::ERR_Patt) {
+    // the range refusals of a CPI file with their own titles and log lines
+    const std::string why = trim(PF::ERR_Patt_Mess);
+    if (std::string(word) == "CPI" && why.rfind("! THmin <= THmax !", 0) == 0)
+      return refuse_as(c, why, "Cardomex message: " + trim(c.current_file), " => Problem: ! THmin <= THmax !");
+    if (std::string(word) == "CPI" && why.rfind("! Problem with THmin, step & THmax !", 0) == 0)
+      return refuse_as(c, why, "Cardomex message:" + trim(c.current_file), " => ! Problem with THmin, step & THmax !");
+    return refuse(c, why);
+  }
   // Too many points refuse a CPI file and a Rigaku ASC file (one declaring
   // Max_Points points too); the Rigaku text export keeps the first ones.
   const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
@@ -99,7 +157,9 @@ void read_single(Cardomex& c, const char* word) {
   keep_points(c, p, d, true);
   if (beyond) increase_maxpoints(c, c.max_points + 1);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
-  if (std::string(word) == "RIGAKU" && !trim(d.title).empty()) c.title = trim(d.title);
+  // the title as the file gives it, its leading blanks kept
+  if (std::string(word) == "RIGAKU" && ext == ".txt" && !trim(d.title).empty()) c.title = text::rtrim(d.title, " \t");
+  if (asc && titled) c.title = asc_title;
   if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
   if (d.wavelengths[1] > 1e-6f && asc) c.default_wavelength2 = d.wavelengths[1];
   c.data_read_ok = true;
@@ -519,7 +579,8 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
         sc.direction = 0;
         for (int d = 0; d < 3 && !sc.direction; ++d)
           if (std::fabs(q[d] - h[d]) > 0.01f) sc.direction = d + 1;
-        if (!sc.direction) return refuse(c, "! Problem with Q scan" + at_line(c, k)), false;
+        if (!sc.direction)
+          return refuse_as(c, "! Problem with Q scan" + at_line(c, k), file_title(c), " => ! Problem !"), false;
       }
       sc.x.push_back(h[sc.direction - 1]);
       sc.y.push_back(y);

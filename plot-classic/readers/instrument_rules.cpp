@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/library_record.h"
@@ -21,8 +22,8 @@ std::size_t range_line(int format, const std::vector<std::string>& lines, std::s
   switch (format) {
     case 2: {  // the first of at most 15 lines that gives three numbers
       for (std::size_t k = first, seen = 0; k < lines.size() && seen < 15; ++k) {
+        ++seen;  // an empty line is one of the 15 too
         if (trim(lines[k]).empty()) continue;
-        ++seen;
         std::vector<float> v;
         const auto items = free_items(lines[k]);
         for (std::size_t j = 0; j < items.size() && j < 3; ++j) {
@@ -278,7 +279,7 @@ int read_counts_and_sigmas(Cardomex& c) {
   }
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
-  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
   return 1;
 }
 
@@ -358,11 +359,20 @@ int read_instrm5(Cardomex& c) {
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
   p.raw_sigma = flag != 0;
-  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
   return 1;
 }
 
 float instrm1_mean_counters(Cardomex& c, int npts) {
+  const std::vector<float> n = instrm1_counters(c, npts);
+  double sum = 0;
+  for (float v : n) sum += v;
+  return npts > 0 ? static_cast<float>(sum / npts) : 1.0f;
+}
+
+// The counter number of each point of a format-3 file, one of 1e-5 or
+// less counting as 1.
+std::vector<float> instrm1_counters(Cardomex& c, int npts) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
@@ -370,16 +380,16 @@ float instrm1_mean_counters(Cardomex& c, int npts) {
   // they take
   std::size_t pairs = k, got = 0;
   for (; pairs < lines.size() && got < 3; ++pairs) got += free_items(lines[pairs]).size();
-  double sum = 0;
+  std::vector<float> counters(static_cast<std::size_t>(std::max(npts, 0)), 1.0f);
   for (int i = 0; i < npts; ++i) {
     const std::size_t line = pairs + static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
     float n = 0;
     if (line < lines.size() && col < lines[line].size() &&
         !fortran_io::read_F(std::string_view(lines[line]).substr(col, 2), 0, n))
       n = 0;
-    sum += n <= 1e-5f ? 1.0 : n;
+    counters[static_cast<std::size_t>(i)] = n <= 1e-5f ? 1.0f : n;
   }
-  return npts > 0 ? static_cast<float>(sum / npts) : 1.0f;
+  return counters;
 }
 
 int read_instrm6(Cardomex& c) {
@@ -442,7 +452,7 @@ int read_instrm6(Cardomex& c) {
   mean_detector_number() = static_cast<float>(sum / npts);
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
-  if (!trim(lines[title]).empty()) c.title = trim(lines[title]);
+  c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
   return 1;
 }
 
@@ -501,6 +511,7 @@ int read_instrm3(Cardomex& c) {
       refuse_at_line(c, "Error reading the (counters, counts) pairs", line);
       return -1;
     }
+    if (counts <= 1e-5f) counts = 1.0f;
     if (counters <= 1e-5f) counters = 1.0f;
     const float sd = std::sqrt(std::fabs(counts) / counters);
     x.push_back(start + static_cast<float>(i) * step);
@@ -513,7 +524,8 @@ int read_instrm3(Cardomex& c) {
   }
   Pattern& p = c.pat[c.nb_patterns - 1];
   store(p, std::move(x), std::move(y), std::move(s));
-  if (title < lines.size() && lines[title].size() > 32) c.title = trim(lines[title].substr(32));
+  // the title from column 33, its leading blanks kept
+  if (title < lines.size()) c.title = text::rtrim(lines[title].size() > 32 ? lines[title].substr(32) : "", " \t");
   return 1;
 }
 

@@ -39,6 +39,8 @@ int read_counts_and_sigmas(Cardomex& c);
 // Format 3: the mean of the counter numbers of the first npts (counters,
 // count) pairs, a counter number of 1e-5 or less counting 1.
 float instrm1_mean_counters(Cardomex& c, int npts);
+// Format 3: the counter number of each of the first npts points (1 for 1e-5 or less).
+std::vector<float> instrm1_counters(Cardomex& c, int npts);
 // Format 7: the title, the step (16X,F8.3), the start (F8.3), the monitors
 // m1 and m2 (2F8.3), then lines of ten (counters F2.0, count F6.0) pairs,
 // at most Max_Points / 10 of them, up to the line whose first count is

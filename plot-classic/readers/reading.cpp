@@ -349,7 +349,13 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   Pattern& p = c.pat[c.nb_patterns - 1];
   take_points(p, d, n);
-  if (c.current_format == 3) mean_detector_number() = instrm1_mean_counters(c, p.npts);
+  if (c.current_format == 3) {
+    mean_detector_number() = instrm1_mean_counters(c, p.npts);
+    // a count of none is one count of its counters
+    const std::vector<float> counters = instrm1_counters(c, p.npts);
+    for (int i = 0; i < p.npts; ++i)
+      if (p.y[i] <= 1e-5f) p.y[i] = 1.0f, p.sig[i] = std::sqrt(1.0f / counters[static_cast<std::size_t>(i)]);
+  }
   // the files of these formats give their own sigmas or counter numbers
   if (c.current_format == 3 || c.current_format == 4 || c.current_format == 5 || c.current_format == 7 ||
       c.current_format == 8 || c.current_format == 10)
@@ -699,6 +705,7 @@ void lecture_fichier(Cardomex& c) {
   settle_wavelength(c);
   if (c.nb_patterns == 1) {
     c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
+    c.saved_first_2theta = c.x_is_2theta;
     // the file of a first pattern is the one the selectors and Reload start from
     if (c.selected_pattern != 0) {
       const Pattern& s = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];
@@ -943,12 +950,19 @@ void read_rietveld_file(Cardomex& c) {
   c.prf_wavelength2 = d.wavelengths[1];
   // The plot title is the first line (cut before its cell when asked); the
   // file's own title is what stands before "CELL:".
-  const std::string line1 = trim(d.title);
-  c.title = trim(line1.substr(0, 128));  // the title read is 128 characters
+  // (their leading blanks kept)
+  const auto right = [](const std::string& t) { return text::rtrim(t, " \t\r"); };
+  std::string line1;
+  {
+    std::ifstream in(c.current_file, std::ios::binary);
+    std::getline(in, line1);
+    line1 = right(line1.substr(0, 256));
+  }
+  c.title = right(line1.substr(0, 128));  // the title read is 128 characters
   if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
-    c.title = trim(line1.substr(0, cell));
+    c.title = right(line1.substr(0, cell));
   const auto cell = line1.find("CELL:");
-  c.prf_title = trim(line1.substr(0, cell == std::string::npos ? 128 : cell));
+  c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : cell));
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;

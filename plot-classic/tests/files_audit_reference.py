@@ -96,6 +96,9 @@ for fmt, name, title in ((6, "D1A5.dat", "D1A5 Title: 1.9114 A  LaNi2Mn3Dx 13.9.
         continue
     same(p, x, y, s, f"{name}: against numpy's reading of its blocks")
     ref.check(head.get("title") == title, f"{name}: title {head.get('title')!r}")
+    # the title line keeps its leading blanks
+    _, _, head = read(fmt, write("blank_" + name, "\n".join(["   " + lines[0] + "  "] + lines[1:]) + "\n"))
+    ref.check(head.get("title") == "   " + title, f"{name}: title with leading blanks {head.get('title')!r}")
     if have_xyconv:
         want = xyconv("riet7", path)
         ok = want.shape[0] == n and np.allclose(p["a"][:, 0], want[:, 0], atol=1e-4) \
@@ -157,6 +160,11 @@ p, head = one(2, f2, "format 2")
 if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "format 2: points")
     ref.check(head.get("title") == "quartz run 7", f"format 2: title {head.get('title')!r}")
+# The range line is looked for among 15 lines, empty ones counted.
+for blanks, ok in ((13, True), (14, False)):
+    r, _, _ = read(2, write("blank%d.in0" % blanks, "a sample\n" + "\n" * blanks + " 10.0 0.5 11.0\n1 2 3\n"))
+    ref.check((r.returncode == 0) == ok and (ok or "2Theta_min step 2Theta_max" in r.stderr),
+              f"format 2, range after {blanks} empty lines: {r.returncode} {r.stderr[-200:]}")
 # Counts given by repeat counts (r*c) fill the whole range.
 p, _ = one(2, write("repeat.in0", " 10.0 0.05 100.0 sample\n1800*5 7\n"), "format 2, repeat counts")
 if p is not None:
@@ -165,12 +173,10 @@ if p is not None:
 
 # Format 3 (INSTRM 1): range, then ten (counter number I2, count I6) pairs a
 # line; a zero count or counter number counts as 1; sigma sqrt(y / n).
-# (The library's reader, shared with the main program, keeps a zero count as
-# read, with sigma 1.)
 f3 = write("run.in1", " 10.0 0.1 12.5\n" + pairs(counters, counts, 10, "%2d", "%6d"))
 cases.append((3, f3))
 p, _ = one(3, f3, "format 3")
-y3, n3 = counts, np.where(counters > 1e-5, counters, 1.0)
+y3, n3 = np.where(counts > 1e-5, counts, 1.0), np.where(counters > 1e-5, counters, 1.0)
 if p is not None:
     same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 3: points")
 
@@ -193,6 +199,9 @@ f4_free = write("free.in3", open(f4).read().replace(line4, line4_free, 1))
 p, _ = one(4, f4_free, "format 4, free line 4")
 if p is not None:
     same(p, x0, y3, floor1(np.sqrt(y3 / n3)), "format 4 (free line 4): points")
+# The title keeps its leading blanks (trailing ones go).
+_, _, head = read(4, write("blanks.in3", open(f4).read().replace("quartz two-axis", "   quartz two-axis   ", 1)))
+ref.check(head.get("title") == "   quartz two-axis", f"format 4: title with leading blanks {head.get('title')!r}")
 # A grid that ends above 180 degrees is refused.
 r, _, _ = read(4, write("high.in3", open(f4).read().replace("%8.3f" % 10.0, "%8.3f" % 178.0, 1)))
 ref.check(r.returncode == 1 and "THmax > 180.00" in r.stderr and "line" in r.stderr, f"format 4 above 180: {r.stderr[-200:]}")
@@ -245,6 +254,8 @@ if p is not None:
         y7 = np.where(y3[:n7] < 1e-6, 1.0, y3[:n7])
         same(p, x0[:n7], y7, floor1(np.sqrt(y7 * 2.0 / n3[:n7])), "format 7: points")
     ref.check(head.get("title") == "two-axis quartz", f"format 7: title {head.get('title')!r}")
+_, _, head = read(7, write("blank.in6", " " + open(f7).read()))
+ref.check(head.get("title") == " two-axis quartz", f"format 7: title with a leading blank {head.get('title')!r}")
 # Monitors written without a decimal point take the three implied decimals
 # of F8.3: m2 = 0.5 is below 1, so f = 1.
 f7i = write("int.in6", open(f7).read().replace("%8.1f%8.1f" % (2000.0, 1000.0), "%8d%8d" % (1000, 500), 1))

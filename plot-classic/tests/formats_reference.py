@@ -387,6 +387,12 @@ with open(p, "w") as f:
 r, pats, head = read(101, p)
 ref.check(head.get("title", "").startswith("Brucite CELL: 3.1") and head.get("prf_title") == "Brucite",
           f"profile file: the plot title whole, the file's title before CELL: ({head.get('title')!r}, {head.get('prf_title')!r})")
+# both keep the leading blanks of the first line
+with open(p, "w") as f:
+    f.write(open(os.path.join(work, "energy.prf")).read().replace("Profile test", "  Brucite CELL: 3.1 3.1 4.7 90 90 120 SPGR: P -3 m 1", 1))
+r, pats, head = read(101, p)
+ref.check(head.get("title", "").startswith("  Brucite CELL: 3.1") and head.get("prf_title") == "  Brucite",
+          f"profile file: the plot title whole, the file's title before CELL: ({head.get('title')!r}, {head.get('prf_title')!r})")
 p, xs, rx = prf_file("tof.prf", "  2      4     0.00000     0.00000     5.00000   100.00000    20.00000", (-80.0, -50.0, -80.0))
 r, pats, head = read(101, p)
 m = 20.0 / 100.0 ** 2

@@ -1262,7 +1262,7 @@ TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
   d.current_format = 101;
   lecture_rietveld_file(d);
   ASSERT_TRUE(d.data_read_ok);
-  EXPECT_EQ(d.title, "Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)");
+  EXPECT_EQ(d.title, " Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)") << "its leading blank kept";
   // three patterns cannot hold a profile plot
   Cardomex e = run();
   e.max_patterns = 3;

@@ -194,14 +194,32 @@ TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   }
 }
 
-// A value of the Rigaku text export's header that does not read is named
-// with its line and the reading goes on (the points give the grid).
+// A value of a Rigaku header that does not read is named with its line and
+// the reading goes on (the points or the other values give the grid).
 TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   const std::string txt = write("run.txt", "Sample\tquartz\nStart\tfive\nStep\t0.02\n5.00,123\n5.02,124\n");
   Cardomex a = run();
   open_data(a, 15, txt, "box 1 Error readind the \"Start\" field (run.txt, line 2)\n");
   ASSERT_TRUE(a.data_read_ok);
   EXPECT_EQ(a.pat[0].npts, 2);
+  EXPECT_EQ(a.title, "quartz");
+  done();
+  // The ASC header likewise: the value left out, the grid from the others;
+  // each title as the file gives it, leading blanks kept.
+  const std::string asc = write("run.asc", "*SAMPLE\t=  quartz  \n*WAVE_LENGTH1\t= one\n*START\t= 10.0\n"
+                                           "*STOP\t= 10.3\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2, 3, 4\n*END\n");
+  Cardomex b = run();
+  open_data(b, 15, asc, "box 1 Error readind the \"*WAVE_LENGTH1\" field (run.asc, line 2)\n");
+  ASSERT_TRUE(b.data_read_ok);
+  ASSERT_EQ(b.pat[0].npts, 4);
+  EXPECT_FLOAT_EQ(b.pat[0].x[3], 10.3f);
+  EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
+  EXPECT_EQ(b.title, "  quartz");
+  done();
+  Cardomex t = run();
+  open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
+  ASSERT_TRUE(t.data_read_ok);
+  EXPECT_EQ(t.title, "  quartz");
   done();
 }
 
@@ -587,6 +605,14 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
   EXPECT_EQ(d.x_legend, "Phi (deg.)");
   EXPECT_EQ(d.x_space, 8);
+  EXPECT_FALSE(d.x_is_2theta);
+  done();
+  // Reload gives the phi scan back from its copy: x is still no 2-theta
+  script("");
+  EXPECT_EQ(rw_control(d, 613), 1);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_FALSE(d.x_is_2theta) << "the saved copy keeps its x kind";
   done();
   // a coupled scan after it: the 2-theta axis and its legend again
   const std::string coupled = write("tt.uxd", "_DRIVE='COUPLED'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n");
@@ -781,6 +807,8 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
        "! Erroneous format ! (cut.udf, line 3)", " => ! Erroneous format !"},
       {57, "bad.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 0.0\n  1.000  0.000  0.000  100.      0.\n  1.010  0.000  0.000  100.      1.\n", "",
        "! Problem with monitor value ! (bad.q7v, line 9)", " => ! Problem with monitor value!"},
+      {57, "same.q7v", "FILE 1\nx\n2\nx\nTYPE: 0\nx\nx\n 0 0 0 0 1.0 0.0 -2.0\n  1.000  0.000 -2.000  100.   1000.\n", "",
+       "! Problem with Q scan (same.q7v, line 9)", " => ! Problem !"},
       {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 400 0 0 0 0 0 0\n", "", "! Erroneous format: 2THETA > 360. !",
        " => Problem: ! Erroneous format: 2THETA > 360. !"},
   };
@@ -794,6 +822,20 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
     if (*k.log) {
       EXPECT_NE(log().find("\n " + std::string(k.log) + "\n"), std::string::npos) << k.text << log();
     }
+  }
+  // The CPI range refusals: the box titled by the file, each its own log line.
+  const std::string cpi_cases[][3] = {
+      {"comment\n20.0\n10.0\n0.02\nCu\n1.5406\nSCANDATA\n1\n2\n", "Cardomex message: ", " => Problem: ! THmin <= THmax !"},
+      {"comment\n10.0\n10.01\n0.5\nCu\n1.5406\nSCANDATA\n1\n2\n", "Cardomex message:",
+       " => ! Problem with THmin, step & THmax !"}};
+  for (const auto& k : cpi_cases) {
+    fs::remove(dir / "cardomex.log");
+    const std::string f = write("range.cpi", k[0]);
+    Cardomex c = run();
+    open_data(c, 12, f, "box 1 " + k[1] + f + "\n");
+    EXPECT_FALSE(c.data_read_ok) << k[0];
+    done();
+    EXPECT_NE(log().find("\n " + k[2] + "\n"), std::string::npos) << k[0] << log();
   }
   // An input error in the box titled by the file and in the log.
   const std::string commas = write("commas.xy", "10,0000 147,0\n10,0250 150,0\n");

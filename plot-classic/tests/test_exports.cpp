@@ -872,7 +872,7 @@ TEST(CardomexExports, Instrm0OfMultiCounterDataCounted) {
   long long first = 0, second = 1, third = 0;
   ASSERT_TRUE(counts >> first >> second >> third) << in0[k + 1];
   EXPECT_EQ(first, 200);
-  EXPECT_EQ(second, 0);
+  EXPECT_EQ(second, 2) << "a point of no counts is read as one count";
   EXPECT_EQ(third, 204) << "the mean of the counter numbers, the point of 0 counts too";
 }
 
