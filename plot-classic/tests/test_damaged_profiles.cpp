@@ -347,7 +347,7 @@ TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
 // The excluded regions of the older profile file replace those held.
 TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   std::string t = "one phase\n3111 old\n  10.060  10.000  0.02000       3\n";
-  t += "  1      4   1.54056   1.54056   0.00000   0.00000   0.00000\n";
+  t += "  1      4   1.54056   1.54056   0.01000   0.00000   0.00000\n";  // zero shift 0.01
   t += "    1    0\n  100.0   300.0   200.0   150.0 \n   98.0   310.0   190.0   140.0 \n";
   t += " " + std::to_string((1 << 27) + (1 << 24) + (129 << 16) + (128 << 8) + 128) + "\n  10.020\n";
   t += "       1\n  10.040  10.060\n";
@@ -368,6 +368,7 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   fs::remove_all(dir);
   ASSERT_TRUE(c.data_read_ok) << err.str();
   ASSERT_EQ(c.pat[0].npts, 4);
+  EXPECT_NEAR(c.pat[0].x[0], 9.99f, 1e-5);  // the points lose the shift, the regions keep the limits written
   ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 10.04f);
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);

@@ -876,8 +876,9 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   for (int e = 0; e < r.Num_Excluded; ++e) {
     float lim[2] = {0, 0};
     if (!real_fields(unit, 2, 2, 8, lim)) return why = "ERROR: reading excluded regions", false;
-    r.Excluded_Low[static_cast<std::size_t>(e)] = lim[0] - Position_Shift(lim[0], z, c1, c2);
-    r.Excluded_High[static_cast<std::size_t>(e)] = lim[1] - Position_Shift(lim[1], z, c1, c2);
+    // The older plotting program keeps the limits as written.
+    r.Excluded_Low[static_cast<std::size_t>(e)] = rules ? lim[0] : lim[0] - Position_Shift(lim[0], z, c1, c2);
+    r.Excluded_High[static_cast<std::size_t>(e)] = rules ? lim[1] : lim[1] - Position_Shift(lim[1], z, c1, c2);
   }
   if (nvk_sum != 0) {
     for (int p = 1; p <= P; ++p)

@@ -71,7 +71,8 @@ int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l);
 // plotting program's reading of the current kind): space code 2 is energy
 // (x - GLB1), a time of flight is the positive root of its quadratic law,
 // and the phases of the reflections come from the levels of their mark
-// heights (read as reals).
+// heights (read as reals); the older kind's excluded regions keep the limits
+// as written.
 void Read_Prf_File(const std::string& name, TELK_Pattern_Files::Diffraction_Pattern& pat, PRF_Reflections& refl,
                    bool& error, std::string& message, bool five_column_counts = false, bool cardomex_rules = false);
 
