@@ -974,9 +974,10 @@ void read_rietveld_file(Cardomex& c) {
   c.x_space = 1;
   // Time-of-flight and energy patterns carry the conversion constant GLB8
   // for the x-space changes.
-  if (const float glb8 = c.x_is_2theta ? 0.0f : prf_glb8(c.current_file); std::fabs(glb8) >= 1.0e-6f) {
-    for (int k = 1; k <= 4; ++k) per_pattern(c.dlg.p1, k) = glb8;
-    c.dlg.coef_ok = true;
+  if (!c.x_is_2theta) {
+    const float glb8 = prf_glb8(c.current_file);
+    for (int k = 1; k <= 4; ++k) per_pattern(c.dlg.p1, k) = glb8;  // 0 asks for it at the next change
+    if (std::fabs(glb8) >= 1.0e-6f) c.dlg.coef_ok = true;
   }
   c.data_read_ok = true;
   remember_profile_time(c);

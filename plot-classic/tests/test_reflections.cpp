@@ -586,6 +586,18 @@ TEST(CardomexReflectionTexts, ProfileLabelsAndTimeOfFlightConstant) {
   EXPECT_EQ(d.x_space, 3);
   EXPECT_FLOAT_EQ(d.pat[0].x[0], 2.0f) << "t / GLB8";
   EXPECT_FLOAT_EQ(d.pat[3].x[0], 10010.0f / 5000.0f);
+  // A time-of-flight file without its constant leaves none of the file before.
+  std::string z = t;
+  z.replace(z.find("  5000.00000     0.00000\n"), 25, "     0.00000     0.00000    1\n");
+  Cardomex e = quiet_run();
+  e.dlg.p1.assign(4, 3000.0f);
+  e.current_file = f.write("tof0.prf", z);
+  e.current_format = 101;
+  lecture_rietveld_file(e);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_TRUE(e.x_is_tof);
+  EXPECT_FLOAT_EQ(e.dlg.p1[0], 0.0f);
+  EXPECT_FLOAT_EQ(e.dlg.p1[3], 0.0f);
 }
 
 // Combined lines (a column-title line of 52 characters) with more
