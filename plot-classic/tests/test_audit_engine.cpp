@@ -183,6 +183,25 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   EXPECT_EQ(zoomed[0], all[static_cast<std::size_t>(std::stoi(zoomed[0].substr(1, 6)) - 1)]);
 }
 
+// A file that fails to read leaves the patterns held, and later redraws draw
+// them: the failed read does not freeze the plot.
+TEST_F(AuditEngine, RedrawsAfterAFailedReadDrawTheHeldPatterns) {
+  Cardomex c = profile();
+  std::ofstream(dir / "bad.dat") << "not a pattern\n";
+  c.command_file_mode = true;
+  c.current_file = (dir / "bad.dat").string();
+  c.current_format = 0;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_fichier(c);
+  std::cerr.rdbuf(before);
+  ASSERT_FALSE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 4);
+  c.frame_width_setting = 0.5f;  // a frame-width change asks for a redraw
+  dessin(c);
+  EXPECT_FLOAT_EQ(c.frame_width, 0.5f);
+}
+
 TEST_F(AuditEngine, NoDataIsAWarning) {
   Cardomex c = run();
   c.log_window_on = true;
