@@ -325,6 +325,14 @@ void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message) {
 }
 
 void Generate_HKL_Positions(Plot_State& S, int& status, std::string& message) {
+  // A window that gives no limits refuses before the cell is read.
+  if (S.nperfiles >= 1) {
+    float s1 = 0, s2 = 0;
+    if (!stl_window(S, Present_Xspace(S), s1, s2, message)) {
+      status = -1;
+      return;
+    }
+  }
   // The cell of dialog Hklgen_Dialog::Id by crystal system.
   wkit::WDialogSelect(Hklgen_Dialog::Id);
   std::array<float, 6> c = S.Ops.Hkl_Cell;

@@ -451,7 +451,7 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
   }
   if (P.G2D_Text[0].Position != 1) {
     set_text_style(P.G2D_Text[0]);
-    std::string title = text::strip(P.Contour_Title);
+    std::string title = text::rtrim(P.Contour_Title);
     if (S.Plot_Mode == "graph2dcontour_log") title += " (Log-Scale)";
     wkit::pg_title(title, align_of(P.G2D_Text[0].Position));
   }

@@ -652,6 +652,37 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   Ihand_HklGen(S, m);
 }
 
+// A window without sin(theta)/lambda limits refuses before the cell is
+// read: the tool's cell stays and "Change" shows it again.
+TEST_F(PlotOpsDialogs, HklGenWindowRefusalKeepsTheCell) {
+  add(1);
+  S.ProfilePat[0].x = {0, 10, 20};
+  S.ProfilePat[0].scat_var = "2theta";
+  S.ProfilePat[0].wavelengths[0] = 1.5406f;
+  S.Shown = {0, 20, 0, 1};
+  S.Ops.Hkl_Cell = {5, 5, 5, 90, 90, 90};
+  script("field 1424 157 P 4/m m m\nbutton 1 157\n");
+  ASSERT_TRUE(Ops_Command(S, 40154));
+  wkit::Message m;
+  m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
+  wkit::WDialogSelect(156);
+  wkit::WDialogPutReal(1423, 6.0);
+  script("box 1 Error liminf*limsup < 0.0001\n");
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FALSE(S.Ops.Hkl_Running);
+  EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
+  script("button 1 157\n");
+  m.value1 = 1441;
+  ASSERT_TRUE(Ihand_HklGen(S, m));
+  wkit::WDialogSelect(156);
+  double a = 0;
+  wkit::WDialogGetReal(1423, a);
+  EXPECT_DOUBLE_EQ(a, 5);
+  m.value1 = 2;
+  Ihand_HklGen(S, m);
+}
+
 // Closing the tool leaves its editing mode in the profile menus' single
 // style, whatever the number of profiles.
 TEST_F(PlotOpsDialogs, HklGenCloseSetsTheProfileMenus) {

@@ -532,6 +532,32 @@ void open_main_window() {
 
 }  // namespace
 
+// The title keeps its leading blanks; the logarithmic map adds its suffix
+// behind the trimmed title.
+TEST(ContourMap, TitleKeepsItsLeadingBlanks) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 20, 1, 6, st, m);
+  ASSERT_EQ(st, 0) << m;
+  S.Prefs.Contour_Title = "  Runs map   ";
+  S.Prefs.G2D_Text[0].Position = 3;
+  for (const char* mode : {"graph2dcontour", "graph2dcontour_log"}) {
+    S.Plot_Mode = mode;
+    plot_graph2dcontour(S, 0, 20, 1, 6);
+    const std::string f = temp_file(std::string(mode) + ".svg", "");
+    wkit::WindowSelect(0);
+    ASSERT_TRUE(wkit::export_picture(f, wkit::ExportKind::Svg));
+    std::ifstream in(f);
+    const std::string svg((std::istreambuf_iterator<char>(in)), {});
+    const std::string want = S.Plot_Mode == "graph2dcontour" ? ">  Runs map" : ">  Runs map (Log-Scale)<";
+    EXPECT_NE(svg.find(want), std::string::npos) << mode;
+    std::filesystem::remove(f);
+  }
+}
+
 // The start picture shows the version and its date.
 TEST(EmptyWindow, ShowsVersionAndDate) {
   open_main_window();
