@@ -11,13 +11,14 @@ namespace cardomex {
 
 namespace {
 
-// The save selector; the chosen path with `ext` added when it holds no dot
-// at all, or empty when cancelled.  The folder becomes the working folder.
+// The save selector; the chosen path with `ext` added when its file name
+// holds no dot (a dot in a folder name is none), or empty when cancelled.
+// The folder becomes the working folder.
 std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
                              const std::string& title, const char* ext) {
   std::string file = last;
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
-  if (file.find('.') == std::string::npos) file += ext;
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
   std::string name;
   get_name_directory(file, name, c.working_directory);
   return file;
@@ -26,7 +27,7 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
 // The file replaced whole, an earlier one kept when it cannot be written.
 bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text) {
   if (platform::replace_file(path, text)) return true;
-  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message:");
+  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message: ");
   return false;
 }
 
