@@ -25,9 +25,9 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
 }
 
 // The file replaced whole, an earlier one kept when it cannot be written.
-bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text) {
+bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text, const char* title) {
   if (platform::replace_file(path, text)) return true;
-  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message: ");
+  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", title);
   return false;
 }
 
@@ -47,7 +47,7 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     if (path.empty()) return false;
     c.plot_file_name = c.postscript_file = path;
   }
-  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape))) return false;
+  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape), "Cardomex message:")) return false;
   if (cmd) return true;
   const std::string name = platform::file_name_part(path);
   message(c, "PostScript " + name + " file has been created", "Cardomex message:");
@@ -64,7 +64,7 @@ bool create_hpgl_file(Cardomex& c) {
                                             "Select a file name to save as .HGL file:", ".HGL");
   if (path.empty()) return false;
   c.plot_file_name = c.hgl_file = path;
-  if (!write_plot_file(c, path, hpgl_text(c))) return false;
+  if (!write_plot_file(c, path, hpgl_text(c), "Cardomex message: ")) return false;
   const std::string name = platform::file_name_part(path);
   message(c, "HPGL " + name + " file has been created", "Cardomex message:");
   if (c.log_window_on) write_log_file(c, " > Save current plot as a HPGL file: " + name);
