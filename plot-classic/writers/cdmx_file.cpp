@@ -151,7 +151,7 @@ bool save_as_cdmx(Cardomex& c) {
                                  c.working_directory) ||
       trim(path).empty())
     return false;
-  if (path.find('.') == std::string::npos) path += ".CDMX";
+  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".CDMX";  // a folder's dot is none
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);
