@@ -1105,6 +1105,7 @@ TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
   EXPECT_NE(text_of(dir / "plot.CDMX").find("\n[Main legend]:   Two runs\n"), std::string::npos);
   EXPECT_EQ(rw_control(c, 111), 1);
   ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "  Two runs") << "the title's own leading blanks come back, no more";
   EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[0], (10.0f + 100.0f) * 2.0f + 5.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[2], (30.0f + 100.0f) * 2.0f + 5.0f);
