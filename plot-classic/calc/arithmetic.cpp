@@ -244,8 +244,9 @@ void data_normalization(Cardomex& c) {
     box::log(c, std::string(10, ' ') + " ===> normalization_rate: " + write_F(rate, 10, 4));
     c.dlg.dialog_accepted = true;
   }
+  // the limits follow the new intensities; the zoom switch stays as it is
   calcul_extrema(c);
-  c.zoom_active = false;
+  c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
 }
 
 void change_wave_length(Cardomex& c) {

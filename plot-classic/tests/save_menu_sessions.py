@@ -64,12 +64,12 @@ script = (
     # selected points with the wavelength of pattern 1
     "menu 408\nclick 0 1 0.3 0.7\nclick 0 1 0.5 0.6\nclick 0 3 0.5 0.5\nmenu 409\nbox 1 Save selected points ?\n"
     "selector " + os.path.join(work, "wave") + "\n"
-    # names without a dot in a folder whose name holds one: kept as typed
-    "menu 132\nbutton 3 0\nselector " + os.path.join(data, "eps_plot") + "\nbox 1 PostScript eps_plot file has been created\n"
+    # names without a dot in a folder whose name holds one: their extensions added
+    "menu 132\nbutton 3 0\nselector " + os.path.join(data, "eps_plot") + "\nbox 1 PostScript eps_plot.EPS file has been created\n"
     "button 4 0\n"
-    "menu 133\nbutton 3 0\nselector " + os.path.join(data, "hgl_plot") + "\nbox 1 HPGL hgl_plot file has been created\n"
+    "menu 133\nbutton 3 0\nselector " + os.path.join(data, "hgl_plot") + "\nbox 1 HPGL hgl_plot.HGL file has been created\n"
     "button 4 0\n"
-    "menu 125\nselector " + os.path.join(data, "cdmx_plot") + "\nbox 1 cdmx_plot file has been created\n"
+    "menu 125\nselector " + os.path.join(data, "cdmx_plot") + "\nbox 1 cdmx_plot.CDMX file has been created\n"
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
@@ -83,11 +83,12 @@ def rows(path, comment="!"):
         return [l.rstrip("\n") for l in f if not l.startswith(comment)]
 
 
-# ---- a plot file name is given an extension only when the whole path has no dot
+# ---- a plot file name without a dot is given its extension, though its
+# folder's name has one
 for name, head, ext in (("eps_plot", "%!PS", ".EPS"), ("hgl_plot", " IN;", ".HGL"), ("cdmx_plot", "[X_space]", ".CDMX")):
-    ref.check(not os.path.exists(os.path.join(data, name + ext)), f"{name}: no extension added")
-    with open(os.path.join(data, name)) as f:
-        ref.check(f.readline().startswith(head), f"{name} written under the name typed")
+    ref.check(not os.path.exists(os.path.join(data, name)), f"{name}: not written without its extension")
+    with open(os.path.join(data, name + ext)) as f:
+        ref.check(f.readline().startswith(head), f"{name}{ext} written")
 
 # ---- XY of the shown pattern (the last one read) beside its data file, the
 # points on both limits kept
@@ -285,13 +286,15 @@ ref.check(len(heads) == 2 and bgr[heads[0] + 2] == "! Number of background point
 pts = np.array([[float(v) for v in l.split()] for l in bgr if not l.startswith("!")])
 ref.check(pts.shape == (6, 2) and np.allclose(pts[:3], pts[3:]), f"the same three points twice: {pts.shape}")
 ref.check(np.all(np.diff(pts[:3, 0]) > 0) and 10 < pts[0, 0] < 60, f"background points along x: {pts[:3, 0]}")
-with open(os.path.join(work, "picked.PIC"), encoding="utf-8") as f:
+with open(os.path.join(work, "picked.PIC"), encoding="latin-1") as f:
     pic = [l.rstrip("\n") for l in f]
 rows_pic = np.array([[float(v) for v in l.split()] for l in pic if not l.startswith("#")])
 ref.check(rows_pic.shape[0] == 3 and np.allclose(rows_pic[:, 1], pts[:3, 0], atol=1e-3), f"PIC points: {pic[:6]}")
 ref.check(rows_pic.shape[1] == 3, f"without a wavelength: number, x and intensity: {rows_pic.shape}")
-with open(os.path.join(work, "wave.PIC"), encoding="utf-8") as f:
+with open(os.path.join(work, "wave.PIC"), encoding="latin-1") as f:
     pic = [l.rstrip("\n") for l in f]
+# the angstrom sign of the heading is the Latin-1 byte
+ref.check(any(l.startswith("#     2Theta(deg.)        d(\u00c5)") for l in pic), f"the heading in Latin-1: {pic[:6]}")
 rows_pic = np.array([[float(v) for v in l.split()] for l in pic if not l.startswith("#")])
 ref.check(rows_pic.shape == (2, 6), f"with the wavelength: number, 2theta, d, Q, sinTheta/lambda, I: {pic[:6]}")
 if rows_pic.shape == (2, 6):

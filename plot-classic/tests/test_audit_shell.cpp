@@ -1105,7 +1105,22 @@ TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
   EXPECT_NE(text_of(dir / "plot.CDMX").find("\n[Main legend]:   Two runs\n"), std::string::npos);
   EXPECT_EQ(rw_control(c, 111), 1);
   ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.title, "  Two runs") << "the title's own leading blanks come back, no more";
   EXPECT_FLOAT_EQ(c.pat[0].y[0], 100.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[0], (10.0f + 100.0f) * 2.0f + 5.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[2], (30.0f + 100.0f) * 2.0f + 5.0f);
+}
+
+// A plot file named without a dot gets ".CDMX", whatever dots its folder has.
+TEST_F(AuditShell, CdmxFileNameInADottedFolder) {
+  std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
+  fs::create_directories(dir / "run.2");
+  Cardomex c = run();
+  c.current_file = (dir / "a.xy").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 1, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 plot.CDMX file has been created\n");
+  ASSERT_TRUE(save_as_cdmx(c));
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.CDMX"));
 }

@@ -183,11 +183,18 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
 TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   Cardomex c = run_with({{{10, 500}, {11, 2500}}});
   c.use_sigmas = true;
+  c.zoom_active = true, c.zoom_xmin = 10.2f, c.zoom_xmax = 10.8f, c.zoom_ymin = 0, c.zoom_ymax = 3000;
   answer({ok({{2, "100"}})});
   EXPECT_EQ(rw_control(c, 608), 1);
   done();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 2.0f * 0.04f);
+  // the limits are the new extrema; the zoom switch is left as it was
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 10.0f);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 11.0f);
+  EXPECT_FLOAT_EQ(c.zoom_ymin, 20.0f);
+  EXPECT_FLOAT_EQ(c.zoom_ymax, 100.0f);
   answer({ok({{2, "-2"}, {4, "0"}})});
   EXPECT_EQ(rw_control(c, 604), 1);
   done();

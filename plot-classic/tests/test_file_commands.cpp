@@ -1285,6 +1285,29 @@ TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {
   }
 }
 
+// ---- PostScript and HP-GL names: the extension joins a file name without a
+// dot, whatever dots its folder has
+
+TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
+  fs::create_directories(dir / "run.2");
+  Cardomex c = run();
+  c.pat[0].x = {10, 20, 30}, c.pat[0].y = {1, 5, 2}, c.pat[0].sig = {1, 1, 1}, c.pat[0].npts = 3;
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.data_read_ok = true;
+  // each viewer refused ("NO")
+  script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 PostScript plot.EPS file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "run.2" / "plot").string() + "\nbox 1 HPGL plot.HGL file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "run.2" / "kept.hp").string() + "\nbox 1 HPGL kept.hp file has been created\nbutton 4 0\n");
+  EXPECT_TRUE(create_postscript_file(c, ""));
+  EXPECT_TRUE(create_hpgl_file(c));
+  EXPECT_TRUE(create_hpgl_file(c));
+  done();
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.EPS"));
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.HGL"));
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "kept.hp"));
+  EXPECT_FALSE(fs::exists(dir / "run.2" / "plot"));
+}
+
 // ---- Selected points of time-of-flight data: d, Q and sinTh/l from the
 // conversion constant, in the file and in the log
 
@@ -1302,9 +1325,9 @@ TEST_F(FileCommands, SelectedPointsOfTimeOfFlightData) {
   save_selected_points(c);
   done();
   const std::string text = text_of(pic);
-  const std::string heading = "#    tof(micrsec.)        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
-  // written in a field of 128 characters (the two "\u00c5" take two bytes each)
-  EXPECT_NE(text.find(heading + std::string(128 - (heading.size() - 2), ' ') + "\n"), std::string::npos) << text;
+  // the angstrom sign in the Latin-1 code page, in a field of 128 characters
+  const std::string heading = "#    tof(micrsec.)        d(\xC5)       Q(\xC5-1)      sinTh/l    intensity";
+  EXPECT_NE(text.find(heading + std::string(128 - heading.size(), ' ') + "\n"), std::string::npos) << text;
   const std::string first = "   1      5000.00000         1.00000         6.28319         0.50000        10.00000";
   EXPECT_NE(text.find(first + "\n"), std::string::npos) << text;
   EXPECT_NE(log().find(first), std::string::npos) << "the point lines are logged";
@@ -1330,11 +1353,11 @@ TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
     done();
     const std::string text = text_of(pic);
     if (energy) {
-      EXPECT_EQ(text.rfind("#    Energy (KeV)         d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity  ", 0), 0u) << text;
+      EXPECT_EQ(text.rfind("#    Energy (KeV)         d(\xC5)       Q(\xC5-1)      sinTh/l    intensity  ", 0), 0u) << text;
       EXPECT_NE(text.find("   1        20.00000         3.00000"), std::string::npos) << text;
     } else {
       EXPECT_EQ(text.rfind("#\n# Wave (A):      1.54060     1.54439     0.50000\n#\n", 0), 0u) << text;
-      EXPECT_NE(text.find("\n#     2Theta(deg.)        d(\u00c5)       Q(\u00c5-1)"), std::string::npos) << text;
+      EXPECT_NE(text.find("\n#     2Theta(deg.)        d(\xC5)       Q(\xC5-1)"), std::string::npos) << text;
     }
   }
 }

@@ -409,6 +409,7 @@ TEST_F(RietveldOptions, GraphicsFileReflectionTexts) {
   EXPECT_EQ(c.nb_patterns, 5);
   EXPECT_EQ(c.pat[3].x, x);
   EXPECT_EQ(c.pat[4].x, x) << "the text pattern holds the reflections' points";
+  EXPECT_EQ(c.pat[0].file.short_name, " obs") << "a title keeps its leading blanks";
 }
 
 // An intrinsic-profile file of 22 columns: position and Beta* make the

@@ -151,7 +151,7 @@ bool save_as_cdmx(Cardomex& c) {
                                  c.working_directory) ||
       trim(path).empty())
     return false;
-  if (path.find('.') == std::string::npos) path += ".CDMX";
+  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".CDMX";  // a folder's dot is none
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);
@@ -202,8 +202,17 @@ struct Cdmx_Reader {
     if (k == std::string::npos || line.compare(k, std::char_traits<char>::length(tag), tag) != 0) return true;
     found = true;
     value = value_of(line);
+    text = text_of(line);
     return true;
   }
+  // A text as written: its own leading blanks stay, the one after the colon goes.
+  static std::string text_of(const std::string& line) {
+    const auto colon = line.find(':');
+    std::string t = colon == std::string::npos ? std::string() : text::rtrim(line.substr(colon + 1));
+    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
+    return t;
+  }
+  std::string text;  // the last keyword line's text
   bool settings();
   bool range(const std::string& v, bool x);
   bool frame(const std::string& v);
@@ -271,11 +280,11 @@ bool Cdmx_Reader::settings() {
     }
   }
   if (!keyword("[Main legend]", "line 2 (Main legend)", v, found)) return false;
-  if (found) c.title = v;
+  if (found) c.title = text;
   if (!keyword("[X legend]", "line 3 (X legend)", v, found)) return false;
-  if (found) c.x_legend = v, c.legends_changed = true;
+  if (found) c.x_legend = text, c.legends_changed = true;
   if (!keyword("[Y legend]", "line 4 (Y legend)", v, found)) return false;
-  if (found) c.y_legend = v, c.legends_changed = true;
+  if (found) c.y_legend = text, c.legends_changed = true;
   bool limits = false;
   if (!keyword("[Xmin Xmax]", "line 5 (Xmin Xmax)", v, found)) return false;
   if (found && !range(v, true)) return fail("line 5 (Xmin Xmax)");

@@ -698,7 +698,13 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
   // a template's patterns lend their styles, never their data or names
   if (tpl && (starts(line, "TITLE") || starts(line, "NUMBER OF POINTS") || starts(line, "FORMAT") || starts(line, "DATA: X Y")))
     return true;
-  if (starts(line, "TITLE")) return p->file.short_name = v, true;
+  if (starts(line, "TITLE")) {
+    // the title as written: its own leading blanks stay, the one after the colon goes
+    const auto colon = line.find(':');
+    std::string t = colon == std::string::npos ? std::string() : text::rtrim(line.substr(colon + 1));
+    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
+    return p->file.short_name = t, true;
+  }
   if (starts(line, "DATA: X Y SIGY")) return points(v, 3);
   if (starts(line, "DATA: X Y COMM") || starts(line, "DATA: X Y TEXT")) return text_points(starts(line, "DATA: X Y TEXT"));
   if (starts(line, "DATA: X Y")) return points(v, 2);

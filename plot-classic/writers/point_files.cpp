@@ -124,7 +124,7 @@ void save_selected_points(Cardomex& c) {
     const bool known = std::fabs(cc) >= eps;
     const int space = c.x_space;
     const char* own = cw ? "2Theta(deg.)" : tof ? "tof(micrsec)" : "Energy(Kev) ";
-    const std::string dqs = "        d(\u00c5)       Q(\u00c5-1)      sinTh/l    intensity";
+    const std::string dqs = "        d(\xC5)       Q(\xC5-1)      sinTh/l    intensity";
     std::string h;
     std::vector<std::string> b;
     if (space == 1 && cw && wave >= eps) {
@@ -138,19 +138,17 @@ void save_selected_points(Cardomex& c) {
     } else if (space == 1) {
       h = cw ? "#     2Theta(deg.)   intensity" : tof ? "#    tof(micrsec.)   intensity" : "#    Energy (KeV)    intensity";
     } else if (space == 2) {
-      h = std::string("#          Q(\u00c5-1)        d(\u00c5)      sinTh/l ") + own + " intensity";
+      h = std::string("#          Q(\xC5-1)        d(\xC5)      sinTh/l ") + own + " intensity";
     } else if (space == 3) {
-      h = std::string("#            d(\u00c5)      Q(\u00c5-1)      sinTh/l ") + own + " intensity";
+      h = std::string("#            d(\xC5)      Q(\xC5-1)      sinTh/l ") + own + " intensity";
     } else {
       // 1/d is written as the value of its column, as its label says
-      h = std::string(space == 5 ? "#           1/d(\u00c5)      Q(\u00c5-1)         d(\u00c5) "
-                                 : "#         sinTh/l      Q(\u00c5-1)         d(\u00c5) ") +
+      h = std::string(space == 5 ? "#           1/d(\xC5)      Q(\xC5-1)         d(\xC5) "
+                                 : "#         sinTh/l      Q(\xC5-1)         d(\xC5) ") +
           own + " intensity";
     }
     // the heading in a field of 128 characters, its trailing blanks kept
-    std::size_t chars = 0;
-    for (const char ch : h) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
-    b.push_back(h + std::string(chars < 128 ? 128 - chars : 0, ' '));
+    b.push_back(h + std::string(h.size() < 128 ? 128 - h.size() : 0, ' '));
     b.push_back("#" + std::string(80, '-'));
     const std::size_t first_point = b.size();
     const Pattern& q = series(c);

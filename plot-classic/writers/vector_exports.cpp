@@ -11,22 +11,23 @@ namespace cardomex {
 
 namespace {
 
-// The save selector; the chosen path with `ext` added when it holds no dot
-// at all, or empty when cancelled.  The folder becomes the working folder.
+// The save selector; the chosen path with `ext` added when its file name
+// holds no dot (a dot in a folder name is none), or empty when cancelled.
+// The folder becomes the working folder.
 std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
                              const std::string& title, const char* ext) {
   std::string file = last;
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
-  if (file.find('.') == std::string::npos) file += ext;
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
   std::string name;
   get_name_directory(file, name, c.working_directory);
   return file;
 }
 
 // The file replaced whole, an earlier one kept when it cannot be written.
-bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text) {
+bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text, const char* title) {
   if (platform::replace_file(path, text)) return true;
-  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", "Cardomex message:");
+  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", title);
   return false;
 }
 
@@ -46,7 +47,7 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     if (path.empty()) return false;
     c.plot_file_name = c.postscript_file = path;
   }
-  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape))) return false;
+  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape), "Cardomex message:")) return false;
   if (cmd) return true;
   const std::string name = platform::file_name_part(path);
   message(c, "PostScript " + name + " file has been created", "Cardomex message:");
@@ -63,7 +64,7 @@ bool create_hpgl_file(Cardomex& c) {
                                             "Select a file name to save as .HGL file:", ".HGL");
   if (path.empty()) return false;
   c.plot_file_name = c.hgl_file = path;
-  if (!write_plot_file(c, path, hpgl_text(c))) return false;
+  if (!write_plot_file(c, path, hpgl_text(c), "Cardomex message: ")) return false;
   const std::string name = platform::file_name_part(path);
   message(c, "HPGL " + name + " file has been created", "Cardomex message:");
   if (c.log_window_on) write_log_file(c, " > Save current plot as a HPGL file: " + name);
