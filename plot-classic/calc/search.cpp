@@ -6,6 +6,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
@@ -185,13 +186,14 @@ void automatic_search(Cardomex& c) {
   PF::Search_Pars.peak_type = dl.peak_detection_mode;
   PF::Search_Pars.Iterations = dl.nb_smoothing_iterations;
   PF::Search_Pars.classic_files = true;
-  PF::Search_Pars.pattern_name = trim(p.file.short_name);
+  // The names as held, leading blanks kept.
+  PF::Search_Pars.pattern_name = text::rtrim(p.file.short_name, " \t\r\n");
   PF::Search_Pars.file_offset = s.difference_shift;
   PF::Search_Pars.check_on_data = profile;
   PF::Search_Pars.classic_shoulders = true;
   PF::Search_Result r;
   const bool background = s.search_background_on;
-  const std::string full = trim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name);
+  const std::string full = text::rtrim(p.file.file_name.empty() ? p.file.short_name : p.file.file_name, " \t\r\n");
   if (x.size() >= 2)
     PF::Automatic_Peak_Search(x, y, {}, {}, x.front(), x.back(), background ? "background" : "peaks", r, full,
                               std::to_string(p.file.format_number), folder(c));

@@ -356,11 +356,13 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     out << line << "\n";
     lsq_window_line(c, line);
   };
+  bool declined = false;  // the user answered No to "Continue ?"
   auto more = [&](const pf::CW_Fit& f) {
     if (!screen_run(c) || m.command_line_mode) return false;
     lsq_window_line(c, " => " + text::rtrim(f.Message, " \n\r"));
-    return rwkit::message_box("Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
-           rwkit::IDYES;
+    declined = rwkit::message_box("Continue ?", "Profile fitting",
+                                  rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES;
+    return !declined;
   };
   if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return 0;
   const auto& f = m.fit;
@@ -393,7 +395,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
       ++d.nb_excluded_regions;
     }
     d.excluded_regions_on = true;  // the excluded regions, the fitted range among them, in force
-  } else {
+  } else if (!declined) {  // after a No the window shows why, no box
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }
   if (!std::isfinite(f.Chi2)) {

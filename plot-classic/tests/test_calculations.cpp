@@ -674,3 +674,45 @@ TEST_F(Calc, SumSigmasAccumulatedPatternByPattern) {
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_EQ(c.pat[3].sig[1], 44.617935f / 3.0f);
 }
+
+// The search files name the pattern as it is held, leading blanks kept; a
+// "background.xy" that cannot be made is reported with the advice to check it.
+TEST_F(Calc, SearchFilesKeepLeadingBlanksOfTheNames) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_search_names_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({pts});
+  c.pat[0].file.short_name = "  lead  ";
+  c.pat[0].file.file_name = " lead.dat  ";
+  c.pat[0].file.format_number = -99;
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  const auto first = [&](const char* f, int n) {
+    std::ifstream in(dir / f);
+    std::string l;
+    for (int k = 0; k < n; ++k) std::getline(in, l);
+    return l;
+  };
+  EXPECT_EQ(first("peak.aps", 1), "!   lead");
+  EXPECT_EQ(first("background.xy", 1), "! Data file:  lead.dat");
+  EXPECT_EQ(first("background.xy", 2), "! Format:     -99");
+  std::filesystem::remove(dir / "background.xy");
+  std::filesystem::create_directory(dir / "background.xy");
+  testing::internal::CaptureStderr();
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  done();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Problem opening the 'background.xy' file: please check file properties."), std::string::npos) << err;
+  EXPECT_FALSE(c.calc.search_background_on);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+}

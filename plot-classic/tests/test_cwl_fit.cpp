@@ -1288,3 +1288,27 @@ TEST_F(CwlFit, BackgroundOutsideItsPointsSpansTheFirstToTheLast) {
     EXPECT_NEAR(TELK_Peak_Fitting::CW_Profile_Point(f, 0, k.x, f.Vector, false), k.background, 1e-3) << "x = " << k.x;
   }
 }
+
+// A fit that has not converged asks "Continue ?"; after No the result files
+// are written and no further box is shown.
+TEST_F(CwlFit, NoToContinueEndsTheFitWithoutAnotherBox) {
+  Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
+  std::ofstream(dir / "one.pik") << "one line, one cycle\n"
+                                    "  29.0 31.0 2 1 1 0 10 2 0 0 50 0 0\n"
+                                    "1.540560 1.540560\n"
+                                    "0 0\n0 0\n0 0\n0 0\n0 0\n0.0100 1\n0 0\n0.3 1\n0 0\n"
+                                    "29.0 100 1\n31.0 100 1\n"
+                                    "30.06 120 0 0 1 1 0 0\n";
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
+                                     "\nbox 2 Continue ?",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  cwl_fit_from_control_file(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
+  EXPECT_TRUE(fs::exists(dir / "one_PF.OUT"));
+}

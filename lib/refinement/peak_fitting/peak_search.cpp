@@ -241,10 +241,9 @@ int write_file(const std::string& path, const std::string& head, const std::stri
   return opened && !p.classic_files ? 2 : 1;
 }
 
-// The name and format of the header lines: without trailing blanks (the
-// older program's without leading ones too).
+// The name and format of the header lines: without trailing blanks.
 std::string header_text(const std::string& t) {
-  return Search_Pars.classic_files ? text::strip(t) : text::rtrim(t, " \r\n");
+  return Search_Pars.classic_files ? text::rtrim(t) : text::rtrim(t, " \r\n");
 }
 
 }  // namespace
@@ -300,7 +299,8 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
     const int e = write_file(dir + "/background.xy", "! position      background_value", header_text(file_name),
                              header_text(format), {w.bx, w.by}, false);
     if (e != 0) {
-      fail(e == 1 ? " Problem opening the 'background.xy' file"
+      fail(e == 1 ? (Search_Pars.classic_files ? " Problem opening the 'background.xy' file: please check file properties. "
+                                               : " Problem opening the 'background.xy' file")
                   : " Problem writing in the 'background.xy' file: please check file properties ! ");
       return;
     }
