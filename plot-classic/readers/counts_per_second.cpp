@@ -9,6 +9,7 @@
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -47,7 +48,10 @@ bool number_of(const std::string& l, float& v) {
   return !items.empty() && read_real(items[0], v);
 }
 
-Uxd_Head uxd_head(const std::string& path) {
+// The header items of the first scan (a single scan read), or of every scan
+// in turn, a later scan's item replacing an earlier one (every scan read).
+// The sample and the date as they stand after the "=", leading blanks kept.
+Uxd_Head uxd_head(const std::string& path, bool every_scan = false) {
   Uxd_Head h;
   std::ifstream in(path, std::ios::binary);
   float t = 0;
@@ -60,19 +64,22 @@ Uxd_Head uxd_head(const std::string& path) {
     }
     if (l.rfind("_STEPTIME", 0) == 0) {
       number_of(l, t);
-    } else if (l.rfind("_DATEMEASURED", 0) == 0) {
-      if (!h.date_given) h.date = trim(value_of(l)), h.date_given = true;
+      continue;
+    }
+    if (!every_scan && !h.cps.empty()) continue;  // past the first scan's header
+    if (l.rfind("_DATEMEASURED", 0) == 0) {
+      h.date = text::rtrim(value_of(l)), h.date_given = true;
     } else if (l.rfind("_SAMPLE=", 0) == 0) {
-      if (!h.sample_given) h.sample = trim(value_of(l)), h.sample_given = true;
+      h.sample = text::rtrim(value_of(l)), h.sample_given = true;
     } else if (l.rfind("_WLRATIO", 0) == 0) {
-      if (!h.ratio_given) h.ratio_given = number_of(l, h.ratio);
+      if (number_of(l, h.ratio)) h.ratio_given = true;
     } else if (l.rfind("_TEMPERATURE", 0) == 0) {
-      if (h.cps.empty() && !h.temperature_given) h.temperature_given = number_of(l, h.temperature);
+      if (h.cps.empty() && number_of(l, h.temperature)) h.temperature_given = true;
     } else if (l.rfind("_WL1", 0) == 0) {
-      if (!h.wl1_given) h.wl1_given = number_of(l, h.wl1);
+      if (number_of(l, h.wl1)) h.wl1_given = true;
     } else if (l.rfind("_WL2", 0) == 0) {
-      if (!h.wl2_given) h.wl2_given = number_of(l, h.wl2);
-    } else if (h.cps.empty() && l.rfind("_DRIVE", 0) == 0 && l.find('=') != std::string::npos) {
+      if (number_of(l, h.wl2)) h.wl2_given = true;
+    } else if (l.rfind("_DRIVE", 0) == 0 && l.find('=') != std::string::npos) {
       auto words = free_items(value_of(l));
       if (words.empty()) continue;
       std::string d = words[0];
@@ -295,7 +302,7 @@ bool counts_per_second(Cardomex& c, float t) {
 }
 
 bool uxd_scans_counts_per_second(Cardomex& c) {
-  const Uxd_Head head = uxd_head(trim(c.current_file));
+  const Uxd_Head head = uxd_head(trim(c.current_file), true);
   const int n = std::min<int>(c.nb_patterns, static_cast<int>(head.cps.size()));
   // the question for each scan, answered before anything changes
   std::vector<bool> per_second(static_cast<std::size_t>(std::max(n, 0)));

@@ -649,6 +649,29 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_FLOAT_EQ(e.default_wavelength2, 1.5444f);
   EXPECT_FLOAT_EQ(e.wavelength_ratio, 0.51f);
   done();
+  // A later scan's header replaces the items of the first when every scan
+  // is read; a single scan keeps its own.  The sample and the date as they
+  // stand after their "=", leading blanks kept.
+  const std::string later = write("later.uxd",
+                                  "_SAMPLE=quartz\n_DATEMEASURED=31-Dec-2026\n_WL2=1.5444\n_STEPTIME=2.0\n_STEPSIZE=0.02\n"
+                                  "_START=10.0\n_COUNTS\n100 64 0\n; scan 2\n_SAMPLE= quartz 2  \n_DATEMEASURED = 1-Jan-2027\n"
+                                  "_WL2=1.5450\n_DRIVE='PHI'\n_STEPTIME=2.0\n_STEPSIZE=0.02\n_START=10.0\n_COUNTS\n100 64 0\n");
+  Cardomex every = run();
+  open_data(every, 56, later, "button 3 0\nbutton 3 0\n");
+  ASSERT_TRUE(every.data_read_ok);
+  EXPECT_EQ(every.title, " quartz 2");
+  EXPECT_EQ(measure_date(), " 1-Jan-2027");
+  EXPECT_FLOAT_EQ(every.default_wavelength2, 1.5450f);
+  EXPECT_EQ(every.x_space, 8);
+  done();
+  Cardomex first = run();
+  open_data(first, 9, later, "button 3 0\nbox 1  ! Only the first scan of this multiple scan file can be displayed  !\n");
+  ASSERT_TRUE(first.data_read_ok);
+  EXPECT_EQ(first.title, "quartz");
+  EXPECT_EQ(measure_date(), "31-Dec-2026");
+  EXPECT_FLOAT_EQ(first.default_wavelength2, 1.5444f);
+  EXPECT_EQ(first.x_space, 1);
+  done();
   // Every scan with Max_Patterns = 2: the scan that would take the last
   // pattern is refused with the warning.
   Cardomex m = run();
