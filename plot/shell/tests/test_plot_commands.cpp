@@ -882,6 +882,29 @@ TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
   EXPECT_EQ(v[10], "1") << head;
 }
 
+// Turning the 3-D view redraws the whole x extent of the series, whatever
+// range the 2-D plot was zoomed to.
+TEST_F(PlotCommands, TurningTheThreeDimensionalViewShowsTheWholeSeries) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  const View whole = S->Shown;
+  auto turned = [&](const View& v) {
+    S->Shown = v;
+    send(40028);
+    EXPECT_EQ(S->Plot_Mode, "graph3d");
+    pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
+    pointer(*S, wkit::MessageKind::MouseMove, 610, 410);
+    pointer(*S, wkit::MessageKind::ButtonUp, 610, 410, 1);
+    EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     1.00");
+    return wkit::shown_picture(0).pixels;
+  };
+  const auto all = turned(whole);
+  View narrow = whole;
+  narrow.x_min = whole.x_min + 0.4f * (whole.x_max - whole.x_min);
+  narrow.x_max = whole.x_min + 0.6f * (whole.x_max - whole.x_min);
+  EXPECT_EQ(turned(narrow), all);
+}
+
 // The 3-D views show their rotation and elevation, and turn only while a
 // button is held: a degree a step, the elevation within 0 to 45.
 TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
@@ -2320,7 +2343,13 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
   auto band = [&](const std::string& answers) {
     send(40110);
     wkit::set_script(script(answers));
+    const auto yellow = [] {
+      const wkit::Picture p = wkit::shown_picture(0);
+      return std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFFFu);
+    };
+    const auto before_press = yellow();
     pointer(*S, wkit::MessageKind::ButtonDown, 700, 400, 1);
+    EXPECT_GT(yellow(), before_press + 100) << "no band edge at the press";
     pointer(*S, wkit::MessageKind::MouseMove, 850, 400);
     // The read-out keeps the leading blanks of (F12.4) and (F12.1).
     EXPECT_EQ(wkit::status_bar_text(0, 3).size(), 16u) << wkit::status_bar_text(0, 3);
@@ -2388,6 +2417,29 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   }
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+}
+
+// The quick view's read-out keeps the leading blanks of its (f12.4) and
+// (f12.1) fields; outside the plot both parts are blank.
+TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove, m.window = S->QV.Window, m.x = 600, m.y = 400;
+  Ihand_QuickView(*S, m);
+  const View& v = S->QV.Shown;
+  const float x = v.x_min + (600.0f - 180) / 840 * (v.x_max - v.x_min);
+  const float y = v.y_min + (400.0f - 120) / 560 * (v.y_max - v.y_min);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3).substr(0, 4), "X=  ");
+  m.x = 50, m.y = 50;
+  Ihand_QuickView(*S, m);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), " ");
+  send(40114);
 }
 
 // A resize redraws with the limits last asked for: a zoom survives a redraw
