@@ -46,7 +46,7 @@ void home_limits(Plot_State& S) {
 
 void show_position(Plot_State& S, bool after_scan) {
   auto& Q = S.QV;
-  qv_status(S, 1, text::strip(Q.Directory) + "/" + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
+  qv_status(S, 1, text::strip(Q.Directory) + S.Config.Path_Separator + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
                       text::rtrim(Q.Temperatures[static_cast<std::size_t>(Q.Position - 1)]));
   qv_status(S, 2, after_scan ? "( 1 / " + three(Q.Count()) + " )"
                              : "( " + three(Q.Position) + " / " + three(Q.Count()) + " )");
@@ -219,6 +219,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   const auto& r = Q.Reflections;
   S.Prefs.QV_Colour3 = S.Prefs.QV_ForeColour;
   const auto& P = S.Prefs;
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   Q.Shown = v;
   wkit::WindowSelect(Q.Window);
   wkit::drawing_hold(true);

@@ -2470,6 +2470,29 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   send(40114);
 }
 
+// Stepping to the next file names it with the configured path separator and
+// switches the pointer's moves on again for the window (a main window put
+// back to no profile had switched them off).
+TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 1 / 002 )");
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
+  const char separator = S->Config.Path_Separator;
+  S->Config.Path_Separator = '\\';
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Command, m.window = S->QV.Window, m.value1 = Cmd_Next_File;
+  Ihand_QuickView(*S, m);
+  S->Config.Path_Separator = separator;
+  EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
+  const std::string part1 = wkit::status_bar_text(S->QV.Window, 1);
+  EXPECT_EQ(part1.rfind(S->QV.Directory + "\\" + S->QV.Names[1] + "   Temperature: ", 0), 0u) << part1;
+  send(40114);
+}
+
 // A scan whose files are all unreadable keeps the last plot: an expose of
 // the window shows it again, not the empty picture of the opening.
 TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
