@@ -303,6 +303,11 @@ void Plot_QuickView(Plot_State& S, View v) {
   for (int t = 0; t <= 4; ++t) {
     const float xv = v.x_min + (v.x_max - v.x_min) * static_cast<float>(t) / 4;
     const float yv = v.y_min + (v.y_max - v.y_min) * static_cast<float>(t) / 4;
+    // Tick marks inside the frame, then the numbers outside it.
+    wkit::IGrMoveTo(gx(xv), GY0), wkit::IGrLineTo(gx(xv), GY0 + 12);
+    wkit::IGrMoveTo(gx(xv), GY1), wkit::IGrLineTo(gx(xv), GY1 - 12);
+    wkit::IGrMoveTo(GX0, gy(yv)), wkit::IGrLineTo(GX0 + 12, gy(yv));
+    wkit::IGrMoveTo(GX1, gy(yv)), wkit::IGrLineTo(GX1 - 12, gy(yv));
     wkit::WGrTextString(gx(xv), GY0 - 40, text::strip(fortran_io::write_F(xv, 12, 2)), wkit::TextAlign::Centre);
     wkit::WGrTextString(GX0 - 8, gy(yv) - 8, text::strip(fortran_io::write_F(yv, 12, 0)), wkit::TextAlign::Right);
   }

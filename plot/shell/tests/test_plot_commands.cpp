@@ -2493,6 +2493,32 @@ TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
   send(40114);
 }
 
+// Both scales of the quick view have tick marks, in the x-label colour,
+// inside the frame where no curve runs here.
+TEST_F(PlotCommands, QuickViewScalesHaveTickMarks) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const int w = S->QV.Window;
+  wkit::window_resize(w, 800, 600);
+  const unsigned label = 0x00345678u;
+  S->Prefs.G2D_Text[1].Colour = static_cast<int>(label);
+  auto& p = S->QV.Pattern;
+  for (int i = 0; i < p.npts; ++i) p.y[static_cast<std::size_t>(i)] = p.y_calc[static_cast<std::size_t>(i)] = p.y_max;
+  S->QV.Reflections.Num_Reflections = 0;
+  S->QV.Reflections.Num_Excluded = 0;
+  Plot_QuickView(*S, S->QV.Home);
+  const wkit::Picture pic = wkit::shown_picture(w);
+  ASSERT_GT(pic.width, 0);
+  long inside = 0;  // pixels in the label colour within the frame (120..680 of 800 up, 180..1020 of 1200 across)
+  for (int r = pic.height * 120 / 800 - 1; r <= pic.height * 680 / 800 + 1; ++r)
+    for (int c = pic.width * 180 / 1200 - 1; c <= pic.width * 1020 / 1200 + 1; ++c)
+      if (pic.pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(c)] == label) ++inside;
+  EXPECT_GE(inside, 20 * 4) << "no tick marks";
+  send(40114);
+}
+
 // A scan whose files are all unreadable keeps the last plot: an expose of
 // the window shows it again, not the empty picture of the opening.
 TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
