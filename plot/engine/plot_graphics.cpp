@@ -470,13 +470,14 @@ bool Refresh_Series_Plot(Plot_State& S) {
   if (!is_series_mode(S.Plot_Mode) || S.nperfiles < 1) return false;
   const auto& V = Series();
   if (S.Plot_Mode == "graph3d") {
-    // The intensity extent of the loaded profiles, as their records give it.
-    float lo = Big, hi = -Big;
+    // The whole extent of the loaded profiles, as their records give it.
+    float lo = Big, hi = -Big, left = Big, right = -Big;
     for (int i = 0; i < S.nperfiles; ++i) {
       const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
       lo = std::min(lo, p.y_min), hi = std::max(hi, p.y_max);
+      left = std::min(left, p.x_min), right = std::max(right, p.x_max);
     }
-    plot_graph3d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, lo, hi, V.Rotation, V.Elevation);
+    plot_graph3d(S, S.nperfiles, left, right, lo, hi, V.Rotation, V.Elevation);
   } else if (S.Plot_Mode == "graph3dsurf") {
     plot_graph3dsurf(S, V.Rotation, V.Elevation);
   } else {

@@ -97,6 +97,12 @@ float band_edge(const Plot_State& S, float gx, float x) {
   return e;
 }
 
+void draw_band(const Plot_State::Drag_State& D) {
+  overlay_units();
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(std::min(D.gx0, D.gx1), GY0, std::max(D.gx0, D.gx1), GY1);
+}
+
 // Marking an excluded region (2): a band between press and release.
 void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
   auto& D = S.Drag;
@@ -105,13 +111,12 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
     if (D.active) {
       D.gx1 = band_edge(S, m.x, x);
       Plot_Refresh(S);
-      overlay_units();
-      wkit::IGrFillPattern(wkit::FillStyle::Outline);
-      wkit::IGrRectangle(std::min(D.gx0, D.gx1), GY0, std::max(D.gx0, D.gx1), GY1);
+      draw_band(D);
     }
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 1) {
     D.active = true;
     D.gx0 = D.gx1 = band_edge(S, m.x, x);
+    draw_band(D);
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 3) {
     wkit::WMenuSetState(Cmd_Select_Excluded_Regions, wkit::MenuState::Enabled, 1);
     end_mode(S);

@@ -46,7 +46,7 @@ void home_limits(Plot_State& S) {
 
 void show_position(Plot_State& S, bool after_scan) {
   auto& Q = S.QV;
-  qv_status(S, 1, text::strip(Q.Directory) + "/" + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
+  qv_status(S, 1, text::strip(Q.Directory) + S.Config.Path_Separator + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
                       text::rtrim(Q.Temperatures[static_cast<std::size_t>(Q.Position - 1)]));
   qv_status(S, 2, after_scan ? "( 1 / " + three(Q.Count()) + " )"
                              : "( " + three(Q.Position) + " / " + three(Q.Count()) + " )");
@@ -219,6 +219,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   const auto& r = Q.Reflections;
   S.Prefs.QV_Colour3 = S.Prefs.QV_ForeColour;
   const auto& P = S.Prefs;
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   Q.Shown = v;
   wkit::WindowSelect(Q.Window);
   wkit::drawing_hold(true);
@@ -302,6 +303,11 @@ void Plot_QuickView(Plot_State& S, View v) {
   for (int t = 0; t <= 4; ++t) {
     const float xv = v.x_min + (v.x_max - v.x_min) * static_cast<float>(t) / 4;
     const float yv = v.y_min + (v.y_max - v.y_min) * static_cast<float>(t) / 4;
+    // Tick marks inside the frame, then the numbers outside it.
+    wkit::IGrMoveTo(gx(xv), GY0), wkit::IGrLineTo(gx(xv), GY0 + 12);
+    wkit::IGrMoveTo(gx(xv), GY1), wkit::IGrLineTo(gx(xv), GY1 - 12);
+    wkit::IGrMoveTo(GX0, gy(yv)), wkit::IGrLineTo(GX0 + 12, gy(yv));
+    wkit::IGrMoveTo(GX1, gy(yv)), wkit::IGrLineTo(GX1 - 12, gy(yv));
     wkit::WGrTextString(gx(xv), GY0 - 40, text::strip(fortran_io::write_F(xv, 12, 2)), wkit::TextAlign::Centre);
     wkit::WGrTextString(GX0 - 8, gy(yv) - 8, text::strip(fortran_io::write_F(yv, 12, 0)), wkit::TextAlign::Right);
   }
@@ -361,8 +367,8 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
       const float y = v.y_min + (m.y - GY0) / (GY1 - GY0) * (v.y_max - v.y_min);
       if (m.kind == wkit::MessageKind::MouseMove) {
         const bool inside = x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
-        qv_status(S, 3, inside ? "X= " + text::strip(fortran_io::write_F(x, 12, 4)) : "");
-        qv_status(S, 4, inside ? "Y= " + text::strip(fortran_io::write_F(y, 12, 1)) : "");
+        qv_status(S, 3, inside ? "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)) : "");
+        qv_status(S, 4, inside ? "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)) : "");
         if (Q.Band) {
           toggle_band(S);
           Q.Band_G[2] = m.x, Q.Band_G[3] = m.y;

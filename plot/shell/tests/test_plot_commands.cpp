@@ -882,6 +882,29 @@ TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
   EXPECT_EQ(v[10], "1") << head;
 }
 
+// Turning the 3-D view redraws the whole x extent of the series, whatever
+// range the 2-D plot was zoomed to.
+TEST_F(PlotCommands, TurningTheThreeDimensionalViewShowsTheWholeSeries) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  const View whole = S->Shown;
+  auto turned = [&](const View& v) {
+    S->Shown = v;
+    send(40028);
+    EXPECT_EQ(S->Plot_Mode, "graph3d");
+    pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
+    pointer(*S, wkit::MessageKind::MouseMove, 610, 410);
+    pointer(*S, wkit::MessageKind::ButtonUp, 610, 410, 1);
+    EXPECT_EQ(wkit::status_bar_text(0, 3), " Rotation :     1.00");
+    return wkit::shown_picture(0).pixels;
+  };
+  const auto all = turned(whole);
+  View narrow = whole;
+  narrow.x_min = whole.x_min + 0.4f * (whole.x_max - whole.x_min);
+  narrow.x_max = whole.x_min + 0.6f * (whole.x_max - whole.x_min);
+  EXPECT_EQ(turned(narrow), all);
+}
+
 // The 3-D views show their rotation and elevation, and turn only while a
 // button is held: a degree a step, the elevation within 0 to 45.
 TEST_F(PlotCommands, ThreeDimensionalViewsTurnWhileAButtonIsHeld) {
@@ -2320,7 +2343,13 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
   auto band = [&](const std::string& answers) {
     send(40110);
     wkit::set_script(script(answers));
+    const auto yellow = [] {
+      const wkit::Picture p = wkit::shown_picture(0);
+      return std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFFFu);
+    };
+    const auto before_press = yellow();
     pointer(*S, wkit::MessageKind::ButtonDown, 700, 400, 1);
+    EXPECT_GT(yellow(), before_press + 100) << "no band edge at the press";
     pointer(*S, wkit::MessageKind::MouseMove, 850, 400);
     // The read-out keeps the leading blanks of (F12.4) and (F12.1).
     EXPECT_EQ(wkit::status_bar_text(0, 3).size(), 16u) << wkit::status_bar_text(0, 3);
@@ -2390,6 +2419,29 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
+// The quick view's read-out keeps the leading blanks of its (f12.4) and
+// (f12.1) fields; outside the plot both parts are blank.
+TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove, m.window = S->QV.Window, m.x = 600, m.y = 400;
+  Ihand_QuickView(*S, m);
+  const View& v = S->QV.Shown;
+  const float x = v.x_min + (600.0f - 180) / 840 * (v.x_max - v.x_min);
+  const float y = v.y_min + (400.0f - 120) / 560 * (v.y_max - v.y_min);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3).substr(0, 4), "X=  ");
+  m.x = 50, m.y = 50;
+  Ihand_QuickView(*S, m);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), " ");
+  send(40114);
+}
+
 // A resize redraws with the limits last asked for: a zoom survives a redraw
 // at the full extent (the preference dialog's Apply), a right click does not.
 TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
@@ -2415,6 +2467,55 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   to_quick_view(wkit::MessageKind::Resize, 0, 0);
   EXPECT_FLOAT_EQ(S->QV.Shown.x_min, home.x_min);
   EXPECT_FLOAT_EQ(S->QV.Shown.y_min, home.y_min);
+  send(40114);
+}
+
+// Stepping to the next file names it with the configured path separator and
+// switches the pointer's moves on again for the window (a main window put
+// back to no profile had switched them off).
+TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 1 / 002 )");
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
+  const char separator = S->Config.Path_Separator;
+  S->Config.Path_Separator = '\\';
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Command, m.window = S->QV.Window, m.value1 = Cmd_Next_File;
+  Ihand_QuickView(*S, m);
+  S->Config.Path_Separator = separator;
+  EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
+  const std::string part1 = wkit::status_bar_text(S->QV.Window, 1);
+  EXPECT_EQ(part1.rfind(S->QV.Directory + "\\" + S->QV.Names[1] + "   Temperature: ", 0), 0u) << part1;
+  send(40114);
+}
+
+// Both scales of the quick view have tick marks, in the x-label colour,
+// inside the frame where no curve runs here.
+TEST_F(PlotCommands, QuickViewScalesHaveTickMarks) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const int w = S->QV.Window;
+  wkit::window_resize(w, 800, 600);
+  const unsigned label = 0x00345678u;
+  S->Prefs.G2D_Text[1].Colour = static_cast<int>(label);
+  auto& p = S->QV.Pattern;
+  for (int i = 0; i < p.npts; ++i) p.y[static_cast<std::size_t>(i)] = p.y_calc[static_cast<std::size_t>(i)] = p.y_max;
+  S->QV.Reflections.Num_Reflections = 0;
+  S->QV.Reflections.Num_Excluded = 0;
+  Plot_QuickView(*S, S->QV.Home);
+  const wkit::Picture pic = wkit::shown_picture(w);
+  ASSERT_GT(pic.width, 0);
+  long inside = 0;  // pixels in the label colour within the frame (120..680 of 800 up, 180..1020 of 1200 across)
+  for (int r = pic.height * 120 / 800 - 1; r <= pic.height * 680 / 800 + 1; ++r)
+    for (int c = pic.width * 180 / 1200 - 1; c <= pic.width * 1020 / 1200 + 1; ++c)
+      if (pic.pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(c)] == label) ++inside;
+  EXPECT_GE(inside, 20 * 4) << "no tick marks";
   send(40114);
 }
 
