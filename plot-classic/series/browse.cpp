@@ -51,7 +51,9 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
     ++c.nb_patterns;
     return q;
   }
+  const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
   reinitialisation(c);
+  c.pcr_file = pcr;
   c.nb_patterns = 1;
   c.pat[0] = Pattern{};
   return c.pat[0];

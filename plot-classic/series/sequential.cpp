@@ -228,7 +228,13 @@ void run_zdvr_seq(Cardomex& c) {
     return;
   }
   a.pcr_file = name;  // the file as it is named on disk
+  // the series' control file becomes the current one, the dialog's name too
+  const auto current_pcr = [&c](const std::string& f) {
+    c.pcr_file = f.empty() || f.front() == '/' ? f : c.working_directory + f;
+  };
+  current_pcr(a.pcr_file);
   if (!get_zdvrseq_arguments(c, a)) return;
+  current_pcr(a.pcr_file);
   if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
   // Numbering settled on the smallest number.
   Sequential_Runs::Series_Options o;
@@ -320,7 +326,9 @@ void run_zdvr_seq(Cardomex& c) {
     for (const std::string& t : {code + ".SEQ", code + ".seq"})
       if (platform::file_exists(t)) {
         s.seq_file = t;
+        const std::string pcr = c.pcr_file;
         reinitialisation(c);
+        c.pcr_file = pcr;
         lecture_seq_file(c);
         break;
       }

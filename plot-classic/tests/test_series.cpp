@@ -282,6 +282,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the series' redo button kept by the curve's reset";
+  EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";
 }
 
 // Five runs of the main program set up from the dialogs: the results table
@@ -310,6 +311,7 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "br.pcr"), pcr);
+  EXPECT_EQ(c.pcr_file, (dir / "br.pcr").string()) << "the series' control file is the current one";
   ASSERT_EQ(c.nb_patterns, 15);
   EXPECT_EQ(c.nb_selected_patterns, 2);
   EXPECT_EQ(c.pat[0].file.file_name, "GLOBAL_CHI_2");
