@@ -1028,3 +1028,36 @@ TEST_F(Dialogs, ReadingNotice) {
   EXPECT_FALSE(rwkit::dialog_exists(one.dlg.reading_box));
   wkit::end_script();
 }
+
+// Without a pattern the legend positions are still set, and the graphics
+// exports still ask the page orientation and write the page.
+TEST_F(Dialogs, LegendsAndExportsWithoutPatterns) {
+  Cardomex c = run_with(0);
+  answer({{{{5, "0.25"}}, End::Press, 20}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 821), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("No data on screen"), std::string::npos);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.25f);
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_empty_export_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const int id : {132, 133}) {
+    const fs::path out = dir / (id == 132 ? "page.eps" : "page.hgl");
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + out.string() + "\nbox 1 file has been created\n", s, why)) << why;
+    wkit::set_script(s);
+    // portrait chosen, then no viewer
+    answer({{{{2, "1"}}, End::Press, 3}, {{}, End::Press, 4}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("No data on screen"), std::string::npos) << id;
+    done();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_TRUE(fs::exists(out)) << id;
+    EXPECT_FALSE(c.dlg.landscape);
+  }
+  fs::remove_all(dir);
+}
