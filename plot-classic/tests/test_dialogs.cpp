@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -1060,4 +1061,32 @@ TEST_F(Dialogs, LegendsAndExportsWithoutPatterns) {
     EXPECT_FALSE(c.dlg.landscape);
   }
   fs::remove_all(dir);
+}
+
+// The point list and the pattern list keep the numbers right-aligned in
+// three places and the names' leading blanks.
+TEST_F(Dialogs, PointAndPatternLabelsAsTheyStand) {
+  Cardomex c = run_with(2);
+  c.pat[0].npts = 2;
+  c.dlg.h_ref = {"(  1  1  0)   ", "(  2  0  0)"};
+  c.pat[1].file.short_name = " run b.xy  ";
+  std::vector<std::string> shown;
+  auto grab = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        for (QCheckBox* b : w->findChildren<QCheckBox*>()) shown.push_back(b->text().toStdString());
+    });
+  };
+  grab();
+  answer({{{}, End::Press, 3}});
+  fit_points_dialog_box(c);
+  done();
+  EXPECT_EQ(shown, (std::vector<std::string>{"  1: (  1  1  0)", "  2: (  2  0  0)"}));
+  shown.clear();
+  grab();
+  answer({{{}, End::Press, 3}});
+  dialob_box_select_files_nb_item(c, 4);
+  done();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], "  2-  run b.xy");
 }
