@@ -715,7 +715,11 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   }
   s.seq_file = file;
   // A first table replaces the plot; a further one is added to a table shown.
-  if (!seq_table_shown(c)) reinitialisation(c);
+  if (!seq_table_shown(c)) {
+    const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
+    reinitialisation(c);
+    c.pcr_file = pcr;
+  }
   lecture_seq_file(c);
 }
 

@@ -227,6 +227,7 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.nb_patterns, 0) << id;
     EXPECT_EQ(c.pat[0].npts, 0) << id;
+    if (id == 919) EXPECT_EQ(c.pcr_file, "kept.pcr") << "a first results table keeps the control file";
     if (id == 917) {
       EXPECT_EQ(c.pcr_file, "kept.pcr");
       EXPECT_EQ(c.working_directory, (dir / "w").string() + "/");
@@ -885,8 +886,10 @@ TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
   rwkit::set_dialog_answers({{.values = {{1, "1"}, {9, " 2 Theta"}}, .press = 10},
                              {.values = {{2, "1"}}, .press = 10},
                              {.values = {{1, "1"}}, .press = 7}});
+  c.pcr_file = "kept.pcr";
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(c.x_legend, " 2 Theta");
+  EXPECT_EQ(c.pcr_file, "kept.pcr") << "a table's fresh start keeps the control file";
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(c.nb_patterns, 10);
   EXPECT_EQ(c.x_legend, " 2 Theta") << "the field as shown";
