@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/engine/engine.h"
 
 namespace cardomex {
@@ -25,7 +26,7 @@ std::string transf_variable_text_formate(double value) {
 }
 
 std::string pattern_label(const Cardomex& c, int k) {
-  const std::string name = k >= 1 && k <= static_cast<int>(c.pat.size()) ? trim(c.pat[k - 1].file.short_name) : "";
+  const std::string name = k >= 1 && k <= static_cast<int>(c.pat.size()) ? ::text::rtrim(c.pat[k - 1].file.short_name) : "";
   return fortran_io::write_I(k, 3) + "- " + name;
 }
 

@@ -268,7 +268,6 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 821:
       log(c, " > Change X_axis, Y_axis, main legend positions and rotation values:");
-      if (no_data(c)) return true;
       select_legends_positions(c);
       if (s.dialog_accepted) dessin(c);
       return true;

@@ -2,6 +2,8 @@
 // orientation of the exports.
 #include <algorithm>
 
+#include "lib/maths/strings/text_helpers.h"
+
 #include "plot-classic/dialogs/box_tools.h"
 
 namespace cardomex {
@@ -25,8 +27,10 @@ void fit_points_dialog_box(Cardomex& c) {
   if (n > 0) c.dlg.fit_point.assign(static_cast<std::size_t>(n), 1);
   for (int i = 1; i <= n; ++i) {
     b.set_y(8 + ((i - 1) % 20) * 12);
-    const std::string ref = i <= static_cast<int>(c.dlg.h_ref.size()) ? trim(c.dlg.h_ref[i - 1]) : "";
-    b.at(8 + ((i - 1) / 20) * 120, rwkit::CHECK_BOX, trim(fortran_io::write_I(i, 3) + ": " + ref), {.state = 1}, 110);
+    // without trailing blanks: the number stays right-aligned in three places
+    const std::string ref = i <= static_cast<int>(c.dlg.h_ref.size()) ? ::text::rtrim(c.dlg.h_ref[i - 1]) : "";
+    b.at(8 + ((i - 1) / 20) * 120, rwkit::CHECK_BOX, ::text::rtrim(fortran_io::write_I(i, 3) + ": " + ref), {.state = 1},
+         110);
   }
   const int foot = 8 + std::min(n, 20) * 12 + 6, last = 8 + ((n - 1) / 20) * 120;
   b.add(rwkit::OK_BUTTON, "OK", {}, last, foot);

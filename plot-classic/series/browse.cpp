@@ -51,7 +51,9 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
     ++c.nb_patterns;
     return q;
   }
+  const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
   reinitialisation(c);
+  c.pcr_file = pcr;
   c.nb_patterns = 1;
   c.pat[0] = Pattern{};
   return c.pat[0];
@@ -72,7 +74,7 @@ void show(Cardomex& c) {
 
 // Default x legends that a sequential plot replaces.
 bool default_x_legend(const std::string& legend) {
-  const std::string t = trim(legend);
+  const std::string t = text::rtrim(legend);  // leading blanks count
   if (t.empty()) return true;
   for (const char* d : {"2 Theta (deg.)", "t.o.f. (microsec.)", "Energy (Kev)", "sinTheta / lambda (\xc3\x85-1)",
                         "F2obs", "reflection number"})
@@ -98,7 +100,7 @@ bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
   set_dialog_item(at(1), RADIO_BUTTON, " File order", x, y, KitSize, KitSize, {.state = s.use_file_order});
   set_dialog_item(at(2), RADIO_BUTTON, " External parameter", x, y + 12, KitSize, KitSize, {.state = !s.use_file_order});
   set_dialog_item(at(3), STATIC_TEXT, "X legend:", x, y + 26);
-  set_dialog_item(at(4), EDIT_TEXT, trim(c.x_legend), x + 40, y + 24, 100, KitSize, {.length = 256});
+  set_dialog_item(at(4), EDIT_TEXT, text::rtrim(c.x_legend), x + 40, y + 24, 100, KitSize, {.length = 256});
   set_dialog_item(at(5), OK_BUTTON, "OK", x, y + 42);
   set_dialog_item(at(6), CANCEL_BUTTON, "Cancel", x + 60, y + 42);
   if (dialog_box(d, {"SEQ file: " + trim(short_name)}) != 1) return false;
@@ -115,7 +117,7 @@ bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
     }
   }
   s.use_file_order = at(1).options.state == 1;
-  c.x_legend = trim(at(4).text);
+  c.x_legend = text::rtrim(at(4).text);
   if (c.x_legend.empty()) c.x_legend = s.use_file_order ? "File order" : "External parameter";
   c.nb_selected_patterns += traced;
   return true;
@@ -580,7 +582,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     DialogItems d(5);
     list_item(d[0], g_distances.labels);
     set_dialog_item(d[1], STATIC_TEXT, "X legend:");
-    set_dialog_item(d[2], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+    set_dialog_item(d[2], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
     set_dialog_item(d[3], OK_BUTTON, "OK");
     set_dialog_item(d[4], CANCEL_BUTTON, "Cancel");
     const std::string title = phase.empty() ? "Select calculated distance to plot:"
@@ -593,7 +595,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     s.selected_distance = std::max(1, d[0].options.state);
     s.list_kind = kind;
     s.list_file = file;
-    const std::string legend = trim(d[2].text);
+    const std::string legend = text::rtrim(d[2].text);
     plot_distance(c, again);
     c.x_legend = s.use_file_order ? "File order" : legend;
     dessin(c);
@@ -641,7 +643,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   set_dialog_item(d[2], RADIO_BUTTON, "Position");
   set_dialog_item(d[3], RADIO_BUTTON, "FWHM(\xc2\xb0)");
   set_dialog_item(d[4], STATIC_TEXT, "X legend:");
-  set_dialog_item(d[5], EDIT_TEXT, trim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+  set_dialog_item(d[5], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
   set_dialog_item(d[6], OK_BUTTON, "OK");
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
@@ -652,7 +654,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   }
   s.selected_reflection = std::max(1, d[0].options.state);
   s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
-  const std::string legend = trim(d[5].text);
+  const std::string legend = text::rtrim(d[5].text);
   s.list_kind = kind;
   s.list_file = file;
   c.dlg.seq_hkl_plot = true;
@@ -713,7 +715,11 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   }
   s.seq_file = file;
   // A first table replaces the plot; a further one is added to a table shown.
-  if (!seq_table_shown(c)) reinitialisation(c);
+  if (!seq_table_shown(c)) {
+    const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
+    reinitialisation(c);
+    c.pcr_file = pcr;
+  }
   lecture_seq_file(c);
 }
 

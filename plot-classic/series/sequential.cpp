@@ -8,6 +8,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/model/directory_file.h"
 #include "main/model/series_names.h"
 #include "platform/os.h"
@@ -159,7 +160,8 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   text(18, CHECK_BOX, "Run Zandrovi", {.state = 1});
   text(19, CHECK_BOX, "Create script .bat file for sequential mode (for wzdvk)");
   text(20, STATIC_TEXT, "Variable external parameter (Temperature. ...):");
-  text(21, EDIT_TEXT, trim(c.x_legend), {.length = 256});
+  // the legend with its leading blanks: OK on the field as shown keeps it
+  text(21, EDIT_TEXT, ::text::rtrim(c.x_legend), {.length = 256});
   text(22, STATIC_TEXT, "Temperatures file:");
   text(23, EDIT_TEXT, trim(s.temperatures_file), {.length = 256});
   text(24, CALLBACK_BUTTON, "Browse", {.callback = [](int dialog, DialogItems& items, int item) {
@@ -194,7 +196,7 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
     if (d[13 + i].options.state == 1) a.plot = i;
   a.run_on = d[17].options.state == 1;
   a.script_on = d[18].options.state == 1;
-  a.x_legend = trim(d[20].text);
+  a.x_legend = ::text::rtrim(d[20].text);
   a.temperatures_file = s.temperatures_file = trim(d[22].text);
   c.x_legend = a.x_legend;
   return true;
@@ -228,7 +230,13 @@ void run_zdvr_seq(Cardomex& c) {
     return;
   }
   a.pcr_file = name;  // the file as it is named on disk
+  // the series' control file becomes the current one, the dialog's name too
+  const auto current_pcr = [&c](const std::string& f) {
+    c.pcr_file = f.empty() || f.front() == '/' ? f : c.working_directory + f;
+  };
+  current_pcr(a.pcr_file);
   if (!get_zdvrseq_arguments(c, a)) return;
+  current_pcr(a.pcr_file);
   if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
   // Numbering settled on the smallest number.
   Sequential_Runs::Series_Options o;
@@ -320,7 +328,9 @@ void run_zdvr_seq(Cardomex& c) {
     for (const std::string& t : {code + ".SEQ", code + ".seq"})
       if (platform::file_exists(t)) {
         s.seq_file = t;
+        const std::string pcr = c.pcr_file;
         reinitialisation(c);
+        c.pcr_file = pcr;
         lecture_seq_file(c);
         break;
       }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -1027,4 +1028,65 @@ TEST_F(Dialogs, ReadingNotice) {
   EXPECT_EQ(one.dlg.reading_items[0].text, "Cardomex is reading the data");
   EXPECT_FALSE(rwkit::dialog_exists(one.dlg.reading_box));
   wkit::end_script();
+}
+
+// Without a pattern the legend positions are still set, and the graphics
+// exports still ask the page orientation and write the page.
+TEST_F(Dialogs, LegendsAndExportsWithoutPatterns) {
+  Cardomex c = run_with(0);
+  answer({{{{5, "0.25"}}, End::Press, 20}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 821), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("No data on screen"), std::string::npos);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.25f);
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_empty_export_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const int id : {132, 133}) {
+    const fs::path out = dir / (id == 132 ? "page.eps" : "page.hgl");
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + out.string() + "\nbox 1 file has been created\n", s, why)) << why;
+    wkit::set_script(s);
+    // portrait chosen, then no viewer
+    answer({{{{2, "1"}}, End::Press, 3}, {{}, End::Press, 4}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("No data on screen"), std::string::npos) << id;
+    done();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_TRUE(fs::exists(out)) << id;
+    EXPECT_FALSE(c.dlg.landscape);
+  }
+  fs::remove_all(dir);
+}
+
+// The point list and the pattern list keep the numbers right-aligned in
+// three places and the names' leading blanks.
+TEST_F(Dialogs, PointAndPatternLabelsAsTheyStand) {
+  Cardomex c = run_with(2);
+  c.pat[0].npts = 2;
+  c.dlg.h_ref = {"(  1  1  0)   ", "(  2  0  0)"};
+  c.pat[1].file.short_name = " run b.xy  ";
+  std::vector<std::string> shown;
+  auto grab = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        for (QCheckBox* b : w->findChildren<QCheckBox*>()) shown.push_back(b->text().toStdString());
+    });
+  };
+  grab();
+  answer({{{}, End::Press, 3}});
+  fit_points_dialog_box(c);
+  done();
+  EXPECT_EQ(shown, (std::vector<std::string>{"  1: (  1  1  0)", "  2: (  2  0  0)"}));
+  shown.clear();
+  grab();
+  answer({{{}, End::Press, 3}});
+  dialob_box_select_files_nb_item(c, 4);
+  done();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], "  2-  run b.xy");
 }

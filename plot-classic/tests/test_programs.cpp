@@ -675,7 +675,8 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   Cardomex c = run();
   script("selector " + (dir / "a_1_seq.dis").string() + "\nselector " + (dir / "a_1_seq.mic").string() +
          "\nselector " + (dir / "a_1_seq.mic").string() + "\n");
-  rwkit::set_dialog_answers({{.values = {{1, "1"}, {3, "Temperature (K)"}}, .press = 4},
+  // the legend typed with a leading blank keeps it
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {3, " Temperature (K)"}}, .press = 4},
                              {.values = {{1, "2"}, {3, "1"}, {5, "run"}}, .press = 6},
                              {.values = {{1, "1"}, {5, "run"}}, .press = 6}});
   EXPECT_EQ(rw_control(c, 921), 1);
@@ -688,7 +689,7 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_NEAR(c.pat[0].y[2], 2.05f, 1e-6);
   EXPECT_NEAR(c.pat[0].sig[0], 0.0012f, 1e-7);
   EXPECT_TRUE(c.error_bars);
-  EXPECT_EQ(c.x_legend, "Temperature (K)");
+  EXPECT_EQ(c.x_legend, " Temperature (K)");
   EXPECT_EQ(c.y_legend, "distance (\xc3\x85)");
   EXPECT_EQ(rw_control(c, 2018), 1);  // before the first: nothing changes
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");

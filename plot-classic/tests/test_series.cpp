@@ -227,6 +227,7 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.nb_patterns, 0) << id;
     EXPECT_EQ(c.pat[0].npts, 0) << id;
+    if (id == 919) EXPECT_EQ(c.pcr_file, "kept.pcr") << "a first results table keeps the control file";
     if (id == 917) {
       EXPECT_EQ(c.pcr_file, "kept.pcr");
       EXPECT_EQ(c.working_directory, (dir / "w").string() + "/");
@@ -282,6 +283,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the series' redo button kept by the curve's reset";
+  EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";
 }
 
 // Five runs of the main program set up from the dialogs: the results table
@@ -310,6 +312,7 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "br.pcr"), pcr);
+  EXPECT_EQ(c.pcr_file, (dir / "br.pcr").string()) << "the series' control file is the current one";
   ASSERT_EQ(c.nb_patterns, 15);
   EXPECT_EQ(c.nb_selected_patterns, 2);
   EXPECT_EQ(c.pat[0].file.file_name, "GLOBAL_CHI_2");
@@ -851,4 +854,46 @@ TEST_F(Series, ReflectionOfAVectorTitle) {
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0   1)");
   EXPECT_EQ(c.title, "(   1   0   0  \\ k#1)");
+}
+
+// Legends with leading blanks: the series dialog, the curve selection of a
+// table and the reflection list keep them on an OK over the field as shown,
+// and " 2 Theta" is no beginning of a default x legend.
+TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
+  Cardomex c = run();
+  c.x_legend = " Temperature (K)";
+  Series_Answers a;
+  a.pcr_file = "x.pcr";
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 2)});
+  ASSERT_TRUE(get_zdvrseq_arguments(c, a));
+  EXPECT_EQ(a.x_legend, " Temperature (K)");
+  EXPECT_EQ(c.x_legend, " Temperature (K)");
+  touch("s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n"
+        "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+        "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+        "     1  Weight_Fraction:  100.0  0.0\n");
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n");
+  // five curves: 9 the legend, 10 OK; the list: 6 the legend, 7 OK
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {9, " 2 Theta"}}, .press = 10},
+                             {.values = {{2, "1"}}, .press = 10},
+                             {.values = {{1, "1"}}, .press = 7}});
+  c.pcr_file = "kept.pcr";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.x_legend, " 2 Theta");
+  EXPECT_EQ(c.pcr_file, "kept.pcr") << "a table's fresh start keeps the control file";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 10);
+  EXPECT_EQ(c.x_legend, " 2 Theta") << "the field as shown";
+  EXPECT_EQ(rw_control(c, 920), 1);
+  EXPECT_EQ(c.nb_patterns, 11);
+  EXPECT_EQ(c.x_legend, " 2 Theta");
 }

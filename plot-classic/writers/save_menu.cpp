@@ -176,10 +176,7 @@ bool save_menu_command(Cardomex& c, int id) {
       return true;
     case 132:
     case 133:
-      if (c.nb_patterns == 0) {
-        warning_no_file(c);
-        return true;
-      }
+      // the page as it stands, also without a pattern
       orientation_box(c);
       if (id == 132) create_postscript_file(c, "");
       else create_hpgl_file(c);
