@@ -63,6 +63,15 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_EQ(nombre_de_colonnes("\"my data.dat\" 1"), 2);
   EXPECT_EQ(nombre_de_colonnes("1 -NaN 3"), -2);
   EXPECT_EQ(nombre_de_colonnes(""), 0);
+  // blanks alone separate; all up to the last double quote is one column
+  EXPECT_EQ(nombre_de_colonnes("1.0 2.0 3.0"), 3);
+  EXPECT_EQ(nombre_de_colonnes("1.0,2.0,3.0"), 1);
+  EXPECT_EQ(nombre_de_colonnes("\"run one\" 10.5 3"), 3);
+  EXPECT_EQ(nombre_de_colonnes("\"a b\" \"c d\" 1 2"), 3);
+  EXPECT_EQ(nombre_de_colonnes("\"abc 1 2"), 3);
+  EXPECT_EQ(nombre_de_colonnes("\"ab\"1 2"), 2);
+  EXPECT_EQ(nombre_de_colonnes("10.5 -NaN 3"), -2);
+  EXPECT_EQ(nombre_de_colonnes("-NaN"), -1);
   EXPECT_EQ(get_rgb_color(rgb(255, 0, 128)), "RGB(255,  0,128)");
   int c = 0;
   EXPECT_TRUE(decode_rgb_color("rgb( 1 ,2,3 )", c));
