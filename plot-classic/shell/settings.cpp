@@ -343,6 +343,8 @@ void read_wavelengths(Reader& r) {
 void read_formats(Reader& r) {
   Cardomex& c = r.c;
   const int k = find_section(r.f, "COMMAND LINE DEFAULT FORMATS");
+  // the formats a line does not give keep the values they had
+  int dat = c.dat_format, uxd = c.uxd_format, prf = c.prf_format;
   c.dat_format = 1, c.uxd_format = 56, c.prf_format = 101;
   if (k < 0 || !has_line(r.f, k)) return;
   std::vector<float> v;
@@ -350,11 +352,11 @@ void read_formats(Reader& r) {
     r.problem(k, "COMMAND LINE DEFAULT FORMATS", "format numbers expected");
     return;
   }
-  int dat = int(v[0]), uxd = 56, prf = 101;
+  dat = int(v[0]);
   if (v.size() >= 2) {
     const int b = int(v[1]);
     if (v.size() == 2) {
-      if (b > 100 && b < 106) prf = b; else uxd = b;
+      if (b > 100 && b < 106) prf = b, uxd = 56; else uxd = b;
     } else {
       const int t = int(v[2]);
       if (b > 100 && b < 106) prf = b, uxd = t; else uxd = b, prf = t;

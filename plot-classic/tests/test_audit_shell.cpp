@@ -366,6 +366,29 @@ TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
   }
 }
 
+// The command-line formats a line does not give keep the values they had
+// (a second reading, as at a reset); a value out of range gives all three
+// defaults; both orders of three values are taken.
+TEST_F(AuditShell, CommandLineFormatsNotGivenKeepTheirValues) {
+  struct Case {
+    const char* line;
+    int dat, uxd, prf;
+  };
+  const Case cases[] = {{"  3", 3, 57, 102},        {"  3  58", 3, 58, 102},  {"  3  103", 3, 56, 103},
+                        {"  1  101  56", 1, 56, 101}, {"  1  56  101", 1, 56, 101}, {"  17", 1, 56, 101},
+                        {"  3  40", 1, 56, 101}};
+  for (const Case& k : cases) {
+    Cardomex c = read_settings("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2  102  57\n");
+    ASSERT_EQ(c.prf_format, 102);
+    ASSERT_EQ(c.uxd_format, 57);
+    std::ofstream(dir / "case.set") << "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n" << k.line << "\n";
+    read_cardomex_set(c, false);
+    EXPECT_EQ(c.dat_format, k.dat) << k.line;
+    EXPECT_EQ(c.uxd_format, k.uxd) << k.line;
+    EXPECT_EQ(c.prf_format, k.prf) << k.line;
+  }
+}
+
 // An IRF file named in the settings that is not there is reported at
 // start-up and forgotten.
 TEST_F(AuditShell, MissingIrfFileReportedAtStartUp) {
