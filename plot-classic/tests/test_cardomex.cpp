@@ -641,9 +641,20 @@ TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
   EXPECT_EQ(q.find("10.00000"), std::string::npos) << q;
   EXPECT_NE(q.find("0.71"), std::string::npos) << q;
   EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  // Q asked again in Q: nothing converted, the item greyed again
+  rwkit::change_menu_item_enable(802, true);
+  EXPECT_EQ(rw_control(c, 503), 1);
+  ASSERT_EQ(c.x_space, 2);
+  EXPECT_NE(rwkit::window_text(c.info_window).find("0.71"), std::string::npos);
+  EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
   EXPECT_EQ(rw_control(c, 502), 1);
   ASSERT_EQ(c.x_space, 1);
   EXPECT_NE(rwkit::window_text(c.info_window).find("10.00000"), std::string::npos);
+  EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  // 2theta asked again in 2theta: the item set again by the search held
+  rwkit::change_menu_item_enable(802, false);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  EXPECT_NEAR(c.pat[0].x[0], 10.0f, 1e-4f);
   EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
   rwkit::destroy_window(c.main_window);
 }
