@@ -313,10 +313,12 @@ void read_frame_and_graduations(Reader& r) {
   c.gx.grid = c.gy.grid = false;
   k = find_section(r.f, "[GRID]");
   if (k >= 0 && has_line(r.f, k)) {
-    std::vector<float> v;
-    if (reals(r.f.lines[k], v, 2)) {
-      c.gx.grid = v[0] == 1;
-      c.gy.grid = v[1] == 1;
+    // two integers read from the line's start; what follows is not looked at
+    const auto items = free_items(r.f.lines[k]);
+    int gx = 0, gy = 0;
+    if (items.size() >= 2 && read_int(items[0], gx) && read_int(items[1], gy)) {
+      c.gx.grid = gx == 1;
+      c.gy.grid = gy == 1;
     } else {
       r.problem(k, "GRID", "two integers expected");
     }

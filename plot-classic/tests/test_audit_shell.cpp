@@ -242,6 +242,8 @@ TEST_F(AuditShell, SettingsReaderCases) {
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
       {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",
        [](const Cardomex& c) { EXPECT_FALSE(c.gx.grid || c.gy.grid); }},
+      {"a grid line of three values: the first two read", "[GRID]\n  0  1  1 ! x and y\n",
+       [](const Cardomex& c) { EXPECT_TRUE(!c.gx.grid && c.gy.grid); }},
       {"colours without the word RGB", "[TEXT COLORS]\n  main title:      (  0,128,  0)\n  X legend:        rgb(255,0,0)\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.text_colors[0], rgb(0, 128, 0));
