@@ -56,6 +56,17 @@ bool reals(const std::string& line, std::vector<float>& out, int n) {
   return n == 0 ? !out.empty() : static_cast<int>(out.size()) == n;
 }
 
+bool first_reals(const std::string& line, std::vector<float>& out, int n) {
+  out.clear();
+  const auto items = free_items(line);
+  for (int j = 0; j < n && j < static_cast<int>(items.size()); ++j) {
+    float v = 0;
+    if (!read_real(items[static_cast<std::size_t>(j)], v)) return false;
+    out.push_back(v);
+  }
+  return static_cast<int>(out.size()) == n;
+}
+
 bool has_line(const Set_File& f, int k) { return k >= 0 && k < static_cast<int>(f.lines.size()); }
 
 bool read_style(const std::string& line, Plot_Style& s) {
@@ -250,7 +261,7 @@ void read_frame_and_graduations(Reader& r) {
   int k = find_section(r.f, "FRAME WIDTH [0.2-0.8]");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    if (reals(r.f.lines[k], v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
+    if (first_reals(r.f.lines[k], v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
       c.frame_width_setting = v[0];
     else
       r.problem(k, "FRAME WIDTH", "a width from 0.2 to 0.8 expected");

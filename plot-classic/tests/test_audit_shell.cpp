@@ -242,6 +242,15 @@ TEST_F(AuditShell, SettingsReaderCases) {
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
       {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",
        [](const Cardomex& c) { EXPECT_FALSE(c.gx.grid || c.gy.grid); }},
+      {"thresholds and frame width followed by a comment",
+       "[PEAK SEARCH DETECTION THRESHOLDS]\n  0.03 2.5 ! peak, shoulder\n\n[BACKGROUND THRESHOLD]\n  0.06 ! bg\n\n"
+       "[FRAME WIDTH [0.2-0.8]]\n  0.65 ! of the window\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.03f);
+         EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.5f);
+         EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.06f);
+         EXPECT_FLOAT_EQ(c.frame_width_setting, 0.65f);
+       }},
       {"a grid line of three values: the first two read", "[GRID]\n  0  1  1 ! x and y\n",
        [](const Cardomex& c) { EXPECT_TRUE(!c.gx.grid && c.gy.grid); }},
       {"colours without the word RGB", "[TEXT COLORS]\n  main title:      (  0,128,  0)\n  X legend:        rgb(255,0,0)\n",
