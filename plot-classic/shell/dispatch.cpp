@@ -145,7 +145,9 @@ void x_space_change(Cardomex& c, int id) {
   // the data's own x values of no known kind: the kind is asked
   const bool kind_asked = id == 502 && c.x_space == 1 && !c.x_is_2theta && !c.x_is_tof && !c.x_is_energy;
   if (kind_asked) dialog_box_x_space(c);
-  if (kind_asked || transf_x_space(c, from[space], to)) {
+  // already in the space asked: nothing converted, the plot and items again
+  const bool already = !kind_asked && c.x_space == id - 501;
+  if (kind_asked || already || transf_x_space(c, from[space], to)) {
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
     // the list of reflections in 2theta only, of a profile plot or a peak search

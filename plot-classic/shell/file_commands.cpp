@@ -365,6 +365,7 @@ void reload_data_file(Cardomex& c) {
   if (scans && !trim(c.raw_file_name).empty()) c.active_file_name = c.raw_file_name;
   const int nb_excluded = c.dlg.nb_excluded_regions;
   const bool excluded_on = c.dlg.excluded_regions_on;
+  const std::vector<float> excluded_min = c.dlg.excluded_min, excluded_max = c.dlg.excluded_max;
   const Resolution_State irf = c.irf;  // the resolution function goes on with the data
   reinitialisation(c);
   c.irf = irf;
@@ -376,6 +377,7 @@ void reload_data_file(Cardomex& c) {
   // Data banks and scans keep no excluded region; the others keep theirs.
   c.dlg.nb_excluded_regions = numbered || scans ? 0 : nb_excluded;
   c.dlg.excluded_regions_on = numbered || scans ? false : excluded_on;
+  if (!numbered && !scans) c.dlg.excluded_min = excluded_min, c.dlg.excluded_max = excluded_max;
   if (c.log_window_on) {
     write_log_file(c, "          format   :   " + std::to_string(c.current_format));
     write_log_file(c, "          file name: " + trim(c.current_file));

@@ -56,6 +56,17 @@ bool reals(const std::string& line, std::vector<float>& out, int n) {
   return n == 0 ? !out.empty() : static_cast<int>(out.size()) == n;
 }
 
+bool first_reals(const std::string& line, std::vector<float>& out, int n) {
+  out.clear();
+  const auto items = free_items(line);
+  for (int j = 0; j < n && j < static_cast<int>(items.size()); ++j) {
+    float v = 0;
+    if (!read_real(items[static_cast<std::size_t>(j)], v)) return false;
+    out.push_back(v);
+  }
+  return static_cast<int>(out.size()) == n;
+}
+
 bool has_line(const Set_File& f, int k) { return k >= 0 && k < static_cast<int>(f.lines.size()); }
 
 bool read_style(const std::string& line, Plot_Style& s) {
@@ -250,7 +261,7 @@ void read_frame_and_graduations(Reader& r) {
   int k = find_section(r.f, "FRAME WIDTH [0.2-0.8]");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    if (reals(r.f.lines[k], v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
+    if (first_reals(r.f.lines[k], v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
       c.frame_width_setting = v[0];
     else
       r.problem(k, "FRAME WIDTH", "a width from 0.2 to 0.8 expected");
@@ -313,10 +324,12 @@ void read_frame_and_graduations(Reader& r) {
   c.gx.grid = c.gy.grid = false;
   k = find_section(r.f, "[GRID]");
   if (k >= 0 && has_line(r.f, k)) {
-    std::vector<float> v;
-    if (reals(r.f.lines[k], v, 2)) {
-      c.gx.grid = v[0] == 1;
-      c.gy.grid = v[1] == 1;
+    // two integers read from the line's start; what follows is not looked at
+    const auto items = free_items(r.f.lines[k]);
+    int gx = 0, gy = 0;
+    if (items.size() >= 2 && read_int(items[0], gx) && read_int(items[1], gy)) {
+      c.gx.grid = gx == 1;
+      c.gy.grid = gy == 1;
     } else {
       r.problem(k, "GRID", "two integers expected");
     }
@@ -343,6 +356,8 @@ void read_wavelengths(Reader& r) {
 void read_formats(Reader& r) {
   Cardomex& c = r.c;
   const int k = find_section(r.f, "COMMAND LINE DEFAULT FORMATS");
+  // the formats a line does not give keep the values they had
+  int dat = c.dat_format, uxd = c.uxd_format, prf = c.prf_format;
   c.dat_format = 1, c.uxd_format = 56, c.prf_format = 101;
   if (k < 0 || !has_line(r.f, k)) return;
   std::vector<float> v;
@@ -350,11 +365,11 @@ void read_formats(Reader& r) {
     r.problem(k, "COMMAND LINE DEFAULT FORMATS", "format numbers expected");
     return;
   }
-  int dat = int(v[0]), uxd = 56, prf = 101;
+  dat = int(v[0]);
   if (v.size() >= 2) {
     const int b = int(v[1]);
     if (v.size() == 2) {
-      if (b > 100 && b < 106) prf = b; else uxd = b;
+      if (b > 100 && b < 106) prf = b, uxd = 56; else uxd = b;
     } else {
       const int t = int(v[2]);
       if (b > 100 && b < 106) prf = b, uxd = t; else uxd = b, prf = t;

@@ -59,7 +59,7 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   if (k >= 0) {
     while (has_line(f, k) && trim(f.lines[k]).empty()) ++k;  // blank lines passed over
     std::vector<float> v;
-    if (has_line(f, k) && reals(f.lines[k], v, 2))
+    if (has_line(f, k) && first_reals(f.lines[k], v, 2))
       c.dlg.peak_threshold = v[0], c.dlg.shoulder_threshold = v[1];
     else
       settings_problem(c, path, k, "PEAK SEARCH DETECTION THRESHOLDS", "two thresholds expected");
@@ -67,7 +67,7 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   k = find_section(f, "BACKGROUND THRESHOLD");
   if (k >= 0) {
     std::vector<float> v;
-    if (has_line(f, k) && reals(f.lines[k], v, 1))
+    if (has_line(f, k) && first_reals(f.lines[k], v, 1))
       c.dlg.background_threshold = v[0];
     else
       settings_problem(c, path, k, "BACKGROUND THRESHOLD", "one threshold expected");

@@ -28,6 +28,8 @@ int find_section(const Set_File& f, const std::string& search);
 // Reals of a line, all fields of it; false unless exactly `n` (n > 0) or at
 // least one (n == 0) read.
 bool reals(const std::string& line, std::vector<float>& out, int n);
+// The first n values of a line read free-form; what follows is not looked at.
+bool first_reals(const std::string& line, std::vector<float>& out, int n);
 bool has_line(const Set_File& f, int k);
 // One plot-style record, numeric form or text form.
 bool read_style(const std::string& line, Plot_Style& s);

@@ -31,21 +31,30 @@ std::string l_case(std::string s) {
 
 int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
+// Words are separated by blanks only; everything up to the last double
+// quote counts as one column. A "-NaN" word gives minus its column number.
 int nombre_de_colonnes(const std::string& line) {
-  int n = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    const std::size_t a = i;
-    if (line[i] == '"') {
-      const auto q = line.find('"', i + 1);
-      i = q == std::string::npos ? line.size() : q + 1;
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return 0;
+  const auto quote = line.rfind('"');
+  int n = 1;
+  std::size_t i = quote == std::string::npos ? first : quote + 1;
+  // the quoted part is column 1; its words are not looked at for -NaN
+  std::size_t a = quote == std::string::npos ? first : std::string::npos;
+  const auto word_end = [&](std::size_t e) {
+    if (a != std::string::npos && line.compare(a, e - a, "-NaN") == 0) return true;
+    a = std::string::npos;
+    return false;
+  };
+  for (; i < line.size(); ++i) {
+    if (blank(line[i])) {
+      if (a != std::string::npos && word_end(i)) return -n;
+      continue;
     }
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    ++n;
-    if (line.compare(a, i - a, "-NaN") == 0) return -n;
+    if (a == std::string::npos && blank(line[i - 1])) ++n, a = i;
   }
+  if (a != std::string::npos && word_end(line.size())) return -n;
   return n;
 }
 

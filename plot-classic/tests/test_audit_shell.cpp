@@ -242,6 +242,17 @@ TEST_F(AuditShell, SettingsReaderCases) {
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
       {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",
        [](const Cardomex& c) { EXPECT_FALSE(c.gx.grid || c.gy.grid); }},
+      {"thresholds and frame width followed by a comment",
+       "[PEAK SEARCH DETECTION THRESHOLDS]\n  0.03 2.5 ! peak, shoulder\n\n[BACKGROUND THRESHOLD]\n  0.06 ! bg\n\n"
+       "[FRAME WIDTH [0.2-0.8]]\n  0.65 ! of the window\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.03f);
+         EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.5f);
+         EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.06f);
+         EXPECT_FLOAT_EQ(c.frame_width_setting, 0.65f);
+       }},
+      {"a grid line of three values: the first two read", "[GRID]\n  0  1  1 ! x and y\n",
+       [](const Cardomex& c) { EXPECT_TRUE(!c.gx.grid && c.gy.grid); }},
       {"colours without the word RGB", "[TEXT COLORS]\n  main title:      (  0,128,  0)\n  X legend:        rgb(255,0,0)\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.text_colors[0], rgb(0, 128, 0));
@@ -363,6 +374,29 @@ TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
     read_cardomex_set(c, false);
     EXPECT_EQ(c.gx.minor_length, minor_length) << text;
     EXPECT_EQ(c.frame_line_thickness, minor_length == 2 ? 2 : 3) << text;
+  }
+}
+
+// The command-line formats a line does not give keep the values they had
+// (a second reading, as at a reset); a value out of range gives all three
+// defaults; both orders of three values are taken.
+TEST_F(AuditShell, CommandLineFormatsNotGivenKeepTheirValues) {
+  struct Case {
+    const char* line;
+    int dat, uxd, prf;
+  };
+  const Case cases[] = {{"  3", 3, 57, 102},        {"  3  58", 3, 58, 102},  {"  3  103", 3, 56, 103},
+                        {"  1  101  56", 1, 56, 101}, {"  1  56  101", 1, 56, 101}, {"  17", 1, 56, 101},
+                        {"  3  40", 1, 56, 101}};
+  for (const Case& k : cases) {
+    Cardomex c = read_settings("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2  102  57\n");
+    ASSERT_EQ(c.prf_format, 102);
+    ASSERT_EQ(c.uxd_format, 57);
+    std::ofstream(dir / "case.set") << "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n" << k.line << "\n";
+    read_cardomex_set(c, false);
+    EXPECT_EQ(c.dat_format, k.dat) << k.line;
+    EXPECT_EQ(c.uxd_format, k.uxd) << k.line;
+    EXPECT_EQ(c.prf_format, k.prf) << k.line;
   }
 }
 

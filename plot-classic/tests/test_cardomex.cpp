@@ -63,6 +63,15 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_EQ(nombre_de_colonnes("\"my data.dat\" 1"), 2);
   EXPECT_EQ(nombre_de_colonnes("1 -NaN 3"), -2);
   EXPECT_EQ(nombre_de_colonnes(""), 0);
+  // blanks alone separate; all up to the last double quote is one column
+  EXPECT_EQ(nombre_de_colonnes("1.0 2.0 3.0"), 3);
+  EXPECT_EQ(nombre_de_colonnes("1.0,2.0,3.0"), 1);
+  EXPECT_EQ(nombre_de_colonnes("\"run one\" 10.5 3"), 3);
+  EXPECT_EQ(nombre_de_colonnes("\"a b\" \"c d\" 1 2"), 3);
+  EXPECT_EQ(nombre_de_colonnes("\"abc 1 2"), 3);
+  EXPECT_EQ(nombre_de_colonnes("\"ab\"1 2"), 2);
+  EXPECT_EQ(nombre_de_colonnes("10.5 -NaN 3"), -2);
+  EXPECT_EQ(nombre_de_colonnes("-NaN"), -1);
   EXPECT_EQ(get_rgb_color(rgb(255, 0, 128)), "RGB(255,  0,128)");
   int c = 0;
   EXPECT_TRUE(decode_rgb_color("rgb( 1 ,2,3 )", c));
@@ -632,9 +641,20 @@ TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
   EXPECT_EQ(q.find("10.00000"), std::string::npos) << q;
   EXPECT_NE(q.find("0.71"), std::string::npos) << q;
   EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  // Q asked again in Q: nothing converted, the item greyed again
+  rwkit::change_menu_item_enable(802, true);
+  EXPECT_EQ(rw_control(c, 503), 1);
+  ASSERT_EQ(c.x_space, 2);
+  EXPECT_NE(rwkit::window_text(c.info_window).find("0.71"), std::string::npos);
+  EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
   EXPECT_EQ(rw_control(c, 502), 1);
   ASSERT_EQ(c.x_space, 1);
   EXPECT_NE(rwkit::window_text(c.info_window).find("10.00000"), std::string::npos);
+  EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  // 2theta asked again in 2theta: the item set again by the search held
+  rwkit::change_menu_item_enable(802, false);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  EXPECT_NEAR(c.pat[0].x[0], 10.0f, 1e-4f);
   EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
   rwkit::destroy_window(c.main_window);
 }

@@ -659,6 +659,8 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   c.pat[1] = c.pat[0];
   c.nb_calculated_patterns = 1;
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
+  c.dlg.excluded_min.assign(100, 0.0f), c.dlg.excluded_max.assign(100, 0.0f);
+  c.dlg.excluded_min[0] = 30.5f, c.dlg.excluded_max[0] = 35.25f;
   c.default_wavelength = 0.7093f;
   c.pattern_file_name = (dir / "elsewhere.dat").string();
   EXPECT_EQ(rw_control(c, 613), 1);
@@ -669,6 +671,10 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   EXPECT_EQ(c.pat[0].y[5], original.y[5]);
   EXPECT_EQ(c.pat[0].npts, original.npts);
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "the fit's excluded regions are kept";
+  ASSERT_GE(c.dlg.excluded_min.size(), 1u);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 30.5f) << "with their limits";
+  EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 35.25f);
+  EXPECT_TRUE(c.dlg.excluded_regions_on);
   EXPECT_FLOAT_EQ(c.default_wavelength, 0.7093f);
   const std::string l = log();
   EXPECT_NE(l.find("> Reload data file"), std::string::npos);
