@@ -420,6 +420,45 @@ TEST(TofFit, ResolutionReportKeywordTexts) {
   fs::remove_all(dir);
 }
 
+// A table file: its WAVE line gives one, two or three values; an unreadable
+// one clears read_ok and the table is read on; a bad count or point line
+// names what failed.
+TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_table_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "table.irf").string();
+  struct Case {
+    const char* wave;
+    bool ok;
+    float w1, w2, ratio;
+    int points;
+  } cases[] = {
+      {"WAVE 1.5406\n", true, 1.5406f, 1.5406f, 1.0f, 2},
+      {"WAVE 1.5406 1.5444\n", true, 1.5406f, 1.5444f, 0.5f, 2},
+      {"WAVE 1.5406 1.5406\n", true, 1.5406f, 1.5406f, 1.0f, 2},
+      {"WAVE 1.5406 1.5444 0.48\n", true, 1.5406f, 1.5444f, 0.48f, 2},
+      {"WAVE 1.54x\n", false, 9, 9, 9, 2},
+      {"", true, 9, 9, 9, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.wave);
+    std::ofstream(path) << "table\n! 2theta HG HL\n" << k.wave << "2\n10.0 0.05 0.01\n100.0 0.08 0.02\n";
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.wave1 = r.wave2 = r.wave_ratio = 9;
+    r.IRESO = 4, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+    read_irf_file(c, "no");
+    EXPECT_EQ(r.read_ok, k.ok);
+    EXPECT_TRUE(r.irf_loaded);
+    EXPECT_FLOAT_EQ(r.wave1, k.w1);
+    EXPECT_FLOAT_EQ(r.wave2, k.w2);
+    EXPECT_FLOAT_EQ(r.wave_ratio, k.ratio);
+    ASSERT_EQ(r.n_ireso_4, k.points);
+    EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
+  }
+  fs::remove_all(dir);
+}
+
 // A keyword file is read line by line up to its coefficient line: what
 // follows it is not read, an empty line there ends the read as a bad
 // coefficient line, and an ASYM line reaches the fit even when the read
