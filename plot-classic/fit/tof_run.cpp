@@ -139,6 +139,8 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     return;
   }
   c.dlg.dialog_accepted = true;
+  // the fit's titles: the data file asked for, else the control file
+  T.short_file_name = where.name;
   const int jobt = blocks.front().jobt;
   if (jobt == 1 || jobt == 2) {
     std::string data;
@@ -159,6 +161,7 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     }
     T.fit_data_file = trim(data);
     T.fit_data_format = format;
+    T.short_file_name = platform::split_path(data).name;
   } else if (c.nb_patterns == 0) {
     // No data in hand: the data file of the previous fit is read again.
     if (T.fit_data_file.empty()) {
@@ -175,7 +178,6 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
       return;
     }
   }
-  T.short_file_name = where.name;
   const bool mode = T.control_file_mode;
   T.control_file_mode = true;
   for (const Tof_Pik_Block& b : blocks) {
@@ -201,7 +203,8 @@ namespace {
 
 // The log: the listing's head as it stands, then the starting values in the
 // log's own, shorter fields.
-void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::string& listing_head) {
+void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const PF::TOF_Fit_Setup& given,
+                             const std::string& listing_head) {
   std::istringstream head(listing_head);
   for (std::string l; std::getline(head, l);) {
     write_log_file(c, l);
@@ -218,7 +221,9 @@ void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::strin
   write_log_file(c, "      Scatt. Variable     Background  Flag");
   for (int j = 0; j < f.Nbac; ++j) {
     const auto i = static_cast<std::size_t>(6 + j);
-    write_log_file(c, fio::write_F(f.Bac_Pos[static_cast<std::size_t>(j)], 12, 4) + fio::write_F(v.Values[i], 12, 4) +
+    const float at = static_cast<std::size_t>(j) < given.Bac_Points.size() ? given.Bac_Points[static_cast<std::size_t>(j)][0]
+                                                                            : f.Bac_Pos[static_cast<std::size_t>(j)];
+    write_log_file(c, fio::write_F(at, 12, 4) + fio::write_F(v.Values[i], 12, 4) +
                           fio::write_I(v.Codes[i], 4));
   }
   write_log_file(c, " ");
@@ -282,6 +287,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
+  // the listing and the log show the starting range and positions
+  const PF::TOF_Fit_Setup given = s;
   s.Tof_init = first, s.Tof_fin = last;
   if (!s.Bac_Points.empty()) s.Bac_Points.front()[0] = first, s.Bac_Points.back()[0] = last;
   s.Position_Name = "Bragg_Pos_";
@@ -312,9 +319,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     return;
   }
   std::ostringstream listing_head;
-  PF::TOF_Report_Header(f, s, title, listing_head, false);
+  PF::TOF_Report_Header(f, s, title, listing_head, false, &given);
   out << listing_head.str();
-  if (c.log_window_on) tof_log_starting_values(c, f, listing_head.str());
+  if (c.log_window_on) tof_log_starting_values(c, f, given, listing_head.str());
   const std::size_t n = static_cast<std::size_t>(p.npts);
   if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
                         std::function<bool(const PF::TOF_Fit&)>(more), progress)) {
