@@ -2,6 +2,7 @@
 // least-squares fit by the library's engine, the listing and the progress
 // window; the menu commands of the fit and the resolution.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -274,9 +275,15 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   float first = 0, last = 0;
   bool any = false;
   std::vector<float> var(static_cast<std::size_t>(p.npts));
+  // a free-format (format 1) pattern is weighted by its counts, sqrt(y)
+  const bool counts = p.file.format_number == 1;
   for (int i = 0; i < p.npts; ++i) {
     const float x = p.x[static_cast<std::size_t>(i)];
-    const float sg = i < static_cast<int>(p.sig.size()) ? p.sig[static_cast<std::size_t>(i)] : 0.0f;
+    float sg = i < static_cast<int>(p.sig.size()) ? p.sig[static_cast<std::size_t>(i)] : 0.0f;
+    if (counts) {
+      sg = std::sqrt(p.y[static_cast<std::size_t>(i)]);
+      if (!(sg > 1.0e-5f)) sg = 1.0f;
+    }
     var[static_cast<std::size_t>(i)] = sg * sg;
     if (x < lo || x > hi) continue;
     first = any ? std::min(first, x) : x, last = any ? std::max(last, x) : x, any = true;
