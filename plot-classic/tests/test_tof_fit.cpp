@@ -77,6 +77,30 @@ TEST(TofFit, RewrittenControlFileReadsBackAsTheValuesInHand) {
   fs::remove(f);
 }
 
+// One time-of-flight peak on a flat background as pattern 1, with
+// standard deviations ten times sqrt(y), and its fit set up.
+void one_peak_fit(Cardomex& c, const fs::path& file, int format) {
+  c.tof.command_line_mode = true;
+  Pattern& p = c.pat[0];
+  p = Pattern{};
+  for (int i = 0; i <= 200; ++i) {
+    const float x = 10000.0f + 5.0f * static_cast<float>(i), u = (x - 10500.0f) / 15.0f;
+    const float y = 20.0f + 500.0f * std::exp(-0.5f * u * u);
+    p.x.push_back(x), p.y.push_back(y), p.sig.push_back(10.0f * std::sqrt(y));
+  }
+  p.npts = static_cast<int>(p.x.size()), p.trace = true;
+  p.file.format_number = format, p.file.file_name = file.string();
+  c.nb_patterns = c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  auto& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 10000, s.Tof_fin = 11000, s.d2tof = 7000, s.Ncyc = 3;
+  s.Glb_Par = {0.2f, 0.03f, 0.0f, 40.0f, 2.0f, 0.0f};
+  s.Glb_Flags = {0, 0, 0, 0, 0, 0};
+  s.Bac_Points = {{10000, 20}, {11000, 20}}, s.Bac_Flags = {1, 1};
+  s.Peaks = {{10500.0f, 19000.0f, 0, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+  T.n_fit_peaks = T.npeak = 1, T.cont = 1, T.fit_data_file = file.string();
+}
+
 // A free-format (format 1) pattern is weighted by its counts, whatever
 // standard deviations it carries; a pattern of another format keeps its own.
 TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
@@ -86,35 +110,43 @@ TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
   for (int format : {1, 2}) {
     SCOPED_TRACE(format);
     Cardomex c = fresh();
-    c.tof.command_line_mode = true;
-    Pattern& p = c.pat[0];
-    p = Pattern{};
-    for (int i = 0; i <= 200; ++i) {
-      const float x = 10000.0f + 5.0f * static_cast<float>(i), u = (x - 10500.0f) / 15.0f;
-      const float y = 20.0f + 500.0f * std::exp(-0.5f * u * u);
-      p.x.push_back(x), p.y.push_back(y), p.sig.push_back(10.0f * std::sqrt(y));
-    }
-    p.npts = static_cast<int>(p.x.size()), p.trace = true;
-    p.file.format_number = format, p.file.file_name = (dir / "w.xy").string();
-    c.nb_patterns = c.nb_selected_patterns = 1, c.selected_pattern = 1;
-    auto& T = c.tof;
-    auto& s = T.setup;
-    s.Tof_init = 10000, s.Tof_fin = 11000, s.d2tof = 7000, s.Ncyc = 3;
-    s.Glb_Par = {0.2f, 0.03f, 0.0f, 40.0f, 2.0f, 0.0f};
-    s.Glb_Flags = {0, 0, 0, 0, 0, 0};
-    s.Bac_Points = {{10000, 20}, {11000, 20}}, s.Bac_Flags = {1, 1};
-    s.Peaks = {{10500.0f, 19000.0f, 0, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
-    T.n_fit_peaks = T.npeak = 1, T.cont = 0, T.control_file_mode = true, T.fit_data_file = p.file.file_name;
+    one_peak_fit(c, dir / "w.xy", format);
+    c.tof.control_file_mode = true;
     testing::internal::CaptureStderr();
     int failed = 0;
     tof_profile_fitting(c, failed);
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(T.fit.Weights.size(), p.x.size());
+    const auto& p = c.pat[0];
+    ASSERT_EQ(c.tof.fit.Weights.size(), p.x.size());
     for (std::size_t i = 0; i < p.x.size(); i += 20) {
       const float want = format == 1 ? 1.0f / p.y[i] : 1.0f / (100.0f * p.y[i]);
-      EXPECT_NEAR(T.fit.Weights[i], want, 1e-4f * want) << i;
+      EXPECT_NEAR(c.tof.fit.Weights[i], want, 1e-4f * want) << i;
     }
   }
+  fs::remove_all(dir);
+}
+
+// A fit from the plot titles its listing and result window with the
+// pattern's title, leading blanks kept.
+TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_title_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Cardomex c = fresh();
+  one_peak_fit(c, dir / "t.xy", 2);
+  c.pat[0].file.short_name = "  Ni at 300 K  ";
+  c.tof.fit_shown = true;  // the values in hand, not those of the pattern's file
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting(c, failed);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(failed, 0);
+  std::ifstream in(dir / "t_PF.OUT");
+  std::stringstream listing;
+  listing << in.rdbuf();
+  EXPECT_NE(listing.str().find("\n => TITLE:   Ni at 300 K\n"), std::string::npos) << listing.str().substr(0, 400);
+  const auto& W = c.tof.result_lines;
+  EXPECT_NE(std::find(W.begin(), W.end(), " => TITLE:   Ni at 300 K"), W.end());
   fs::remove_all(dir);
 }
 
