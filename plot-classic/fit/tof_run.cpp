@@ -121,7 +121,8 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
                                  "Select Profile fitting input file to edit", c.working_directory))
     return;
   const platform::PathSplit where = platform::split_path(file);
-  T.data_directory = where.folder;
+  // the control file's folder is the program's data folder from now on
+  T.data_directory = c.working_directory = where.folder;
   T.fit_input_file = l_case(where.name);
   // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
   // it is the user's and stays as it was.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "main/model/resolution_file.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/tof_fit.h"
@@ -147,6 +148,33 @@ TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
   EXPECT_NE(listing.str().find("\n => TITLE:   Ni at 300 K\n"), std::string::npos) << listing.str().substr(0, 400);
   const auto& W = c.tof.result_lines;
   EXPECT_NE(std::find(W.begin(), W.end(), " => TITLE:   Ni at 300 K"), W.end());
+  fs::remove_all(dir);
+}
+
+// The control file chosen makes its folder the program's data folder,
+// even when its format code is then refused.
+TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_folder_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pik = dir / "Odd.PIK";
+  std::ofstream(pik) << "title\n 1 2 2 1 30 7 0 0 0 50 0 0\n 7480\n 0 0\n 0 0\n 0 0\n 0 0\n 0 0\n 0 0\n"
+                         " 1 0 0\n 2 0 0\n 1.5 10 0 0 0 0 1 1 0 0 0 0\n";  // Inst 7: no format
+  Cardomex c = fresh();
+  c.working_directory = "/elsewhere/";
+  wkit::Script sc;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 Odd.PIK\n", sc, why)) << why;
+  wkit::set_script(sc);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting_start(c, failed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
+  EXPECT_EQ(c.tof.fit_input_file, "odd.pik");
+  EXPECT_FALSE(c.dlg.dialog_accepted);
   fs::remove_all(dir);
 }
 
