@@ -44,6 +44,29 @@ bool reals(const std::string& line, std::span<float> out) {
 
 }  // namespace
 
+bool tof_pik_head(const std::string& path, int& inst, int& jobt, std::string& why) {
+  std::ifstream in(path);
+  if (!in) {
+    why = "! Error opening the " + path + " file !";
+    return false;
+  }
+  int n = 0, got = 0;
+  for (std::string line; got < 2 && std::getline(in, line);) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] == '!') continue;
+    if (++got == 1) continue;  // the title
+    float h[12];
+    if (!reals(line, h)) break;
+    inst = static_cast<int>(h[5]), jobt = static_cast<int>(h[6]);
+    return true;
+  }
+  why = path + ", line " + std::to_string(n) + ": ! Unknown format ! (" +
+        (got < 2 ? "no header line" : "12 values expected: TOF_init TOF_fin Nbac Npeak Ncyc Inst Jobt Cont Weight Corr Constr Percent") + ")";
+  return false;
+}
+
 bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, std::string& why) {
   std::ifstream in(path);
   if (!in) {
@@ -126,15 +149,15 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   T.fit_input_file = l_case(where.name);
   // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
   // it is the user's and stays as it was.
-  // Blocks read before a bad one are fitted; the bad one is then named.
-  std::vector<Tof_Pik_Block> blocks;
+  // First look: the title and header say the data format and whether the
+  // data file is asked for, before the blocks are read.
   std::string why;
-  const bool whole = read_tof_pik(file, blocks, why);
-  if (blocks.empty()) {
+  int inst = 0, jobt = 0;
+  if (!tof_pik_head(file, inst, jobt, why)) {
     message(c, why, box_title);
     return;
   }
-  const int format = instrument_format(blocks.front().inst);
+  const int format = instrument_format(inst);
   if (format == -999) {
     message(c, "!  Format non compatible with Cardomex !", box_title);
     message(c, file, box_title);
@@ -143,7 +166,6 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   c.dlg.dialog_accepted = true;
   // the fit's titles: the data file asked for, else the control file
   T.short_file_name = where.name;
-  const int jobt = blocks.front().jobt;
   if (jobt == 1 || jobt == 2) {
     std::string data;
     const File_Filter ff = pattern_format_filter(c, format);
@@ -179,6 +201,14 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
       c.dlg.dialog_accepted = false;
       return;
     }
+  }
+  // Blocks read before a bad one are fitted; the bad one is then named.
+  std::vector<Tof_Pik_Block> blocks;
+  const bool whole = read_tof_pik(file, blocks, why);
+  if (blocks.empty()) {
+    message(c, why, box_title);
+    c.dlg.dialog_accepted = false;
+    return;
   }
   const bool mode = T.control_file_mode;
   T.control_file_mode = true;

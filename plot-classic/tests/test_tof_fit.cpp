@@ -152,14 +152,15 @@ TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
 }
 
 // The control file chosen makes its folder the program's data folder,
-// even when its format code is then refused.
+// even when its format code, read first from its head, is then refused.
 TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
   ASSERT_TRUE(rwkit::initialise_kit());
   const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_folder_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path pik = dir / "Odd.PIK";
-  std::ofstream(pik) << "title\n 1 2 2 1 30 7 0 0 0 50 0 0\n 7480\n 0 0\n 0 0\n 0 0\n 0 0\n 0 0\n 0 0\n"
-                         " 1 0 0\n 2 0 0\n 1.5 10 0 0 0 0 1 1 0 0 0 0\n";  // Inst 7: no format
+  // Inst 7: no format, told from the head before the lines that are missing
+  std::ofstream(pik) << "title\n 1 2 2 1 30 7 0 0 0 50 0 0\n";
+  const fs::path here = fs::current_path();  // the chooser goes to the folder it shows
   Cardomex c = fresh();
   c.working_directory = "/elsewhere/";
   wkit::Script sc;
@@ -175,6 +176,7 @@ TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
   EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
   EXPECT_EQ(c.tof.fit_input_file, "odd.pik");
   EXPECT_FALSE(c.dlg.dialog_accepted);
+  fs::current_path(here);
   fs::remove_all(dir);
 }
 
