@@ -208,7 +208,7 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 212:
       dialog_box_frame_width(c);
-      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width_setting, 5, 2));
+      log(c, "> Enter frame width:" + fortran_io::write_F(c.frame_width, 5, 2));  // as last drawn
       if (c.nb_selected_patterns > 0 && s.dialog_accepted) dessin(c);
       return true;
     case 216: excluded_regions(c); return true;

@@ -68,6 +68,8 @@ struct Tof_Pik_Block {
   TELK_Peak_Fitting::TOF_Fit_Setup setup;
 };
 bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, std::string& why);
+// The title and header of a control file: its Inst and Jobt codes.
+bool tof_pik_head(const std::string& path, int& inst, int& jobt, std::string& why);
 // The rewritten control file of the fit in hand.
 std::string tof_pik_text(const Cardomex& c);
 void tof_output_files(Cardomex& c);

@@ -155,10 +155,8 @@ bool read_keywords_tof(Cardomex& c) {
 
 bool read_table(Cardomex& c, const IRF::Irf_File_Values& v) {
   Resolution_State& r = c.irf;
-  if (met(v, "WAVE")) {
-    read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
-    if (!r.read_ok) return false;
-  }
+  // an unreadable WAVE line clears read_ok, and the table is read on
+  if (met(v, "WAVE")) read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
   const std::string file = " " + r.irf_file + " file ";
   if (v.Count_Given <= 0 || v.Count_Given > IRF::Irf_Max_Points) {
     box::say(c, "Problem reading number of points in" + file);

@@ -111,7 +111,7 @@ void tof_xrf_output_window(Cardomex& c) {
   const int k0 = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const std::string title = T.control_file_mode || k0 > static_cast<int>(c.pat.size())
                                 ? trim(T.short_file_name)
-                                : trim(c.pat[static_cast<std::size_t>(k0 - 1)].file.short_name);
+                                : text::rtrim(c.pat[static_cast<std::size_t>(k0 - 1)].file.short_name, " \t\r\n");
   std::vector<std::string> ref{"", " => TITLE: " + title};
   if (T.fit_shown) show(" "), show(" ");
   show(" Data file            : " + T.fit_data_file);

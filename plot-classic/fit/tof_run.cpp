@@ -2,6 +2,7 @@
 // least-squares fit by the library's engine, the listing and the progress
 // window; the menu commands of the fit and the resolution.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +43,29 @@ bool reals(const std::string& line, std::span<float> out) {
 }
 
 }  // namespace
+
+bool tof_pik_head(const std::string& path, int& inst, int& jobt, std::string& why) {
+  std::ifstream in(path);
+  if (!in) {
+    why = "! Error opening the " + path + " file !";
+    return false;
+  }
+  int n = 0, got = 0;
+  for (std::string line; got < 2 && std::getline(in, line);) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] == '!') continue;
+    if (++got == 1) continue;  // the title
+    float h[12];
+    if (!reals(line, h)) break;
+    inst = static_cast<int>(h[5]), jobt = static_cast<int>(h[6]);
+    return true;
+  }
+  why = path + ", line " + std::to_string(n) + ": ! Unknown format ! (" +
+        (got < 2 ? "no header line" : "12 values expected: TOF_init TOF_fin Nbac Npeak Ncyc Inst Jobt Cont Weight Corr Constr Percent") + ")";
+  return false;
+}
 
 bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, std::string& why) {
   std::ifstream in(path);
@@ -120,26 +144,28 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
                                  "Select Profile fitting input file to edit", c.working_directory))
     return;
   const platform::PathSplit where = platform::split_path(file);
-  T.data_directory = where.folder;
+  // the control file's folder is the program's data folder from now on
+  T.data_directory = c.working_directory = where.folder;
   T.fit_input_file = l_case(where.name);
   // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
   // it is the user's and stays as it was.
-  // Blocks read before a bad one are fitted; the bad one is then named.
-  std::vector<Tof_Pik_Block> blocks;
+  // First look: the title and header say the data format and whether the
+  // data file is asked for, before the blocks are read.
   std::string why;
-  const bool whole = read_tof_pik(file, blocks, why);
-  if (blocks.empty()) {
+  int inst = 0, jobt = 0;
+  if (!tof_pik_head(file, inst, jobt, why)) {
     message(c, why, box_title);
     return;
   }
-  const int format = instrument_format(blocks.front().inst);
+  const int format = instrument_format(inst);
   if (format == -999) {
     message(c, "!  Format non compatible with Cardomex !", box_title);
     message(c, file, box_title);
     return;
   }
   c.dlg.dialog_accepted = true;
-  const int jobt = blocks.front().jobt;
+  // the fit's titles: the data file asked for, else the control file
+  T.short_file_name = where.name;
   if (jobt == 1 || jobt == 2) {
     std::string data;
     const File_Filter ff = pattern_format_filter(c, format);
@@ -159,6 +185,7 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     }
     T.fit_data_file = trim(data);
     T.fit_data_format = format;
+    T.short_file_name = platform::split_path(data).name;
   } else if (c.nb_patterns == 0) {
     // No data in hand: the data file of the previous fit is read again.
     if (T.fit_data_file.empty()) {
@@ -175,7 +202,14 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
       return;
     }
   }
-  T.short_file_name = where.name;
+  // Blocks read before a bad one are fitted; the bad one is then named.
+  std::vector<Tof_Pik_Block> blocks;
+  const bool whole = read_tof_pik(file, blocks, why);
+  if (blocks.empty()) {
+    message(c, why, box_title);
+    c.dlg.dialog_accepted = false;
+    return;
+  }
   const bool mode = T.control_file_mode;
   T.control_file_mode = true;
   for (const Tof_Pik_Block& b : blocks) {
@@ -201,7 +235,8 @@ namespace {
 
 // The log: the listing's head as it stands, then the starting values in the
 // log's own, shorter fields.
-void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::string& listing_head) {
+void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const PF::TOF_Fit_Setup& given,
+                             const std::string& listing_head) {
   std::istringstream head(listing_head);
   for (std::string l; std::getline(head, l);) {
     write_log_file(c, l);
@@ -218,7 +253,9 @@ void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const std::strin
   write_log_file(c, "      Scatt. Variable     Background  Flag");
   for (int j = 0; j < f.Nbac; ++j) {
     const auto i = static_cast<std::size_t>(6 + j);
-    write_log_file(c, fio::write_F(f.Bac_Pos[static_cast<std::size_t>(j)], 12, 4) + fio::write_F(v.Values[i], 12, 4) +
+    const float at = static_cast<std::size_t>(j) < given.Bac_Points.size() ? given.Bac_Points[static_cast<std::size_t>(j)][0]
+                                                                            : f.Bac_Pos[static_cast<std::size_t>(j)];
+    write_log_file(c, fio::write_F(at, 12, 4) + fio::write_F(v.Values[i], 12, 4) +
                           fio::write_I(v.Codes[i], 4));
   }
   write_log_file(c, " ");
@@ -262,16 +299,23 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
   // the listing's title: the control file's name, or the fitted pattern's title
   const std::string title =
-      T.control_file_mode || trim(p.file.short_name).empty() ? trim(T.short_file_name) : trim(p.file.short_name);
+      T.control_file_mode || trim(p.file.short_name).empty() ? trim(T.short_file_name)
+                                                             : text::rtrim(p.file.short_name, " \t\r\n");  // leading blanks kept
   // The range ends on the first and last points inside it.
   auto& s = T.setup;
   const float lo = std::min(s.Tof_init, s.Tof_fin), hi = std::max(s.Tof_init, s.Tof_fin);
   float first = 0, last = 0;
   bool any = false;
   std::vector<float> var(static_cast<std::size_t>(p.npts));
+  // a free-format (format 1) pattern is weighted by its counts, sqrt(y)
+  const bool counts = p.file.format_number == 1;
   for (int i = 0; i < p.npts; ++i) {
     const float x = p.x[static_cast<std::size_t>(i)];
-    const float sg = i < static_cast<int>(p.sig.size()) ? p.sig[static_cast<std::size_t>(i)] : 0.0f;
+    float sg = i < static_cast<int>(p.sig.size()) ? p.sig[static_cast<std::size_t>(i)] : 0.0f;
+    if (counts) {
+      sg = std::sqrt(p.y[static_cast<std::size_t>(i)]);
+      if (!(sg > 1.0e-5f)) sg = 1.0f;
+    }
     var[static_cast<std::size_t>(i)] = sg * sg;
     if (x < lo || x > hi) continue;
     first = any ? std::min(first, x) : x, last = any ? std::max(last, x) : x, any = true;
@@ -282,6 +326,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
+  // the listing and the log show the starting range and positions
+  const PF::TOF_Fit_Setup given = s;
   s.Tof_init = first, s.Tof_fin = last;
   if (!s.Bac_Points.empty()) s.Bac_Points.front()[0] = first, s.Bac_Points.back()[0] = last;
   s.Position_Name = "Bragg_Pos_";
@@ -312,9 +358,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     return;
   }
   std::ostringstream listing_head;
-  PF::TOF_Report_Header(f, s, title, listing_head, false);
+  PF::TOF_Report_Header(f, s, title, listing_head, false, &given);
   out << listing_head.str();
-  if (c.log_window_on) tof_log_starting_values(c, f, listing_head.str());
+  if (c.log_window_on) tof_log_starting_values(c, f, given, listing_head.str());
   const std::size_t n = static_cast<std::size_t>(p.npts);
   if (!PF::TOF_Peak_Fit(s, std::span(p.x).first(n), std::span(p.y).first(n), var, f, why,
                         std::function<bool(const PF::TOF_Fit&)>(more), progress)) {

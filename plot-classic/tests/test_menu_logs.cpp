@@ -341,9 +341,10 @@ TEST_F(MenuLogs, FontChoosersTitledAndLogged) {
 
 TEST_F(MenuLogs, FrameWidthLoggedEvenWhenCancelled) {
   Cardomex c = run();
-  c.frame_width_setting = 0.65f;
+  // the width last drawn, which a plot of its own width may set apart
+  c.frame_width_setting = 0.65f, c.frame_width = 0.5f;
   rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
-  const std::string l = log_of(c, 212), line = logged("> Enter frame width: 0.65");  // F5.2
+  const std::string l = log_of(c, 212), line = logged("> Enter frame width: 0.50");  // F5.2
   EXPECT_EQ(l.substr(l.size() - std::min(l.size(), line.size())), line) << l;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "main/model/resolution_file.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/tof_fit.h"
@@ -75,6 +76,108 @@ TEST(TofFit, RewrittenControlFileReadsBackAsTheValuesInHand) {
     EXPECT_EQ(b.setup.Peaks[k].Flags, s.Peaks[k].Flags);
   }
   fs::remove(f);
+}
+
+// One time-of-flight peak on a flat background as pattern 1, with
+// standard deviations ten times sqrt(y), and its fit set up.
+void one_peak_fit(Cardomex& c, const fs::path& file, int format) {
+  c.tof.command_line_mode = true;
+  Pattern& p = c.pat[0];
+  p = Pattern{};
+  for (int i = 0; i <= 200; ++i) {
+    const float x = 10000.0f + 5.0f * static_cast<float>(i), u = (x - 10500.0f) / 15.0f;
+    const float y = 20.0f + 500.0f * std::exp(-0.5f * u * u);
+    p.x.push_back(x), p.y.push_back(y), p.sig.push_back(10.0f * std::sqrt(y));
+  }
+  p.npts = static_cast<int>(p.x.size()), p.trace = true;
+  p.file.format_number = format, p.file.file_name = file.string();
+  c.nb_patterns = c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  auto& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 10000, s.Tof_fin = 11000, s.d2tof = 7000, s.Ncyc = 3;
+  s.Glb_Par = {0.2f, 0.03f, 0.0f, 40.0f, 2.0f, 0.0f};
+  s.Glb_Flags = {0, 0, 0, 0, 0, 0};
+  s.Bac_Points = {{10000, 20}, {11000, 20}}, s.Bac_Flags = {1, 1};
+  s.Peaks = {{10500.0f, 19000.0f, 0, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+  T.n_fit_peaks = T.npeak = 1, T.cont = 1, T.fit_data_file = file.string();
+}
+
+// A free-format (format 1) pattern is weighted by its counts, whatever
+// standard deviations it carries; a pattern of another format keeps its own.
+TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_weights_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (int format : {1, 2}) {
+    SCOPED_TRACE(format);
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "w.xy", format);
+    c.tof.control_file_mode = true;
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    const auto& p = c.pat[0];
+    ASSERT_EQ(c.tof.fit.Weights.size(), p.x.size());
+    for (std::size_t i = 0; i < p.x.size(); i += 20) {
+      const float want = format == 1 ? 1.0f / p.y[i] : 1.0f / (100.0f * p.y[i]);
+      EXPECT_NEAR(c.tof.fit.Weights[i], want, 1e-4f * want) << i;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A fit from the plot titles its listing and result window with the
+// pattern's title, leading blanks kept.
+TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_title_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Cardomex c = fresh();
+  one_peak_fit(c, dir / "t.xy", 2);
+  c.pat[0].file.short_name = "  Ni at 300 K  ";
+  c.tof.fit_shown = true;  // the values in hand, not those of the pattern's file
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting(c, failed);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(failed, 0);
+  std::ifstream in(dir / "t_PF.OUT");
+  std::stringstream listing;
+  listing << in.rdbuf();
+  EXPECT_NE(listing.str().find("\n => TITLE:   Ni at 300 K\n"), std::string::npos) << listing.str().substr(0, 400);
+  const auto& W = c.tof.result_lines;
+  EXPECT_NE(std::find(W.begin(), W.end(), " => TITLE:   Ni at 300 K"), W.end());
+  fs::remove_all(dir);
+}
+
+// The control file chosen makes its folder the program's data folder,
+// even when its format code, read first from its head, is then refused.
+TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_folder_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pik = dir / "Odd.PIK";
+  // Inst 7: no format, told from the head before the lines that are missing
+  std::ofstream(pik) << "title\n 1 2 2 1 30 7 0 0 0 50 0 0\n";
+  const fs::path here = fs::current_path();  // the chooser goes to the folder it shows
+  Cardomex c = fresh();
+  c.working_directory = "/elsewhere/";
+  wkit::Script sc;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 Odd.PIK\n", sc, why)) << why;
+  wkit::set_script(sc);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting_start(c, failed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
+  EXPECT_EQ(c.tof.fit_input_file, "odd.pik");
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  fs::current_path(here);
+  fs::remove_all(dir);
 }
 
 TEST(TofFit, ControlFileRefusalsNameTheLine) {
@@ -417,6 +520,45 @@ TEST(TofFit, ResolutionReportKeywordTexts) {
   const auto L = irf_info_lines(c);
   for (const char* line : {" JOBT   NEUT", " RKK   0.5", " GEOM  BRAG"})
     EXPECT_NE(std::find(L.begin(), L.end(), line), L.end()) << line;
+  fs::remove_all(dir);
+}
+
+// A table file: its WAVE line gives one, two or three values; an unreadable
+// one clears read_ok and the table is read on; a bad count or point line
+// names what failed.
+TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_table_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "table.irf").string();
+  struct Case {
+    const char* wave;
+    bool ok;
+    float w1, w2, ratio;
+    int points;
+  } cases[] = {
+      {"WAVE 1.5406\n", true, 1.5406f, 1.5406f, 1.0f, 2},
+      {"WAVE 1.5406 1.5444\n", true, 1.5406f, 1.5444f, 0.5f, 2},
+      {"WAVE 1.5406 1.5406\n", true, 1.5406f, 1.5406f, 1.0f, 2},
+      {"WAVE 1.5406 1.5444 0.48\n", true, 1.5406f, 1.5444f, 0.48f, 2},
+      {"WAVE 1.54x\n", false, 9, 9, 9, 2},
+      {"", true, 9, 9, 9, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.wave);
+    std::ofstream(path) << "table\n! 2theta HG HL\n" << k.wave << "2\n10.0 0.05 0.01\n100.0 0.08 0.02\n";
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.wave1 = r.wave2 = r.wave_ratio = 9;
+    r.IRESO = 4, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+    read_irf_file(c, "no");
+    EXPECT_EQ(r.read_ok, k.ok);
+    EXPECT_TRUE(r.irf_loaded);
+    EXPECT_FLOAT_EQ(r.wave1, k.w1);
+    EXPECT_FLOAT_EQ(r.wave2, k.w2);
+    EXPECT_FLOAT_EQ(r.wave_ratio, k.ratio);
+    ASSERT_EQ(r.n_ireso_4, k.points);
+    EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
+  }
   fs::remove_all(dir);
 }
 

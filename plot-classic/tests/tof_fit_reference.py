@@ -143,6 +143,17 @@ refs = open(os.path.join(d1, "nickel tof_PF.REF")).read()
 ref.check(refs.count("TOF-Bragg") == 1, "one reference block")
 ref.check(os.path.getsize(os.path.join(d1, "prf.png")) > 0, "picture of the loaded profile")
 
+# The listing's head gives the range as the control file has it (widened
+# to the background points), not the first and last points fitted.
+dhead = new_dir("head")
+shutil.copy(os.path.join(d1, "nickel tof.xy"), dhead)
+with open(os.path.join(dhead, "head.pik"), "w") as f:
+    f.write(pik.replace("  12500.0  16000.0   2   2  30", "  12498.0  16003.0   2   2  30"))
+run(dhead, ["nickel tof.xy"], "menu 615\nselector %s\nbox 1 Convergence Reached\n" % os.path.join(dhead, "head.pik"))
+out = open(os.path.join(dhead, "nickel tof_PF.OUT")).read()
+ref.check(" => TOF(init)       :      12498.000\n" in out and " => TOF(fin )       :      16003.000\n" in out,
+          "listing head range: " + " | ".join(l for l in out.splitlines() if "TOF(" in l))
+
 # Again from the rewritten file (Jobt 1: the data file is asked for): the
 # user's .pik stays, the table grows.
 shutil.copy(os.path.join(d1, "nickel tof_PF.new"), os.path.join(d1, "again.new"))
@@ -152,6 +163,10 @@ ref.check(open(os.path.join(d1, "nickel tof.pik")).read() == pik, "the .pik was 
 ref.check(not os.path.exists(os.path.join(d1, "again.pik")), "a .pik copy of the .new was made")
 refs = open(os.path.join(d1, "nickel tof_PF.REF")).read()
 ref.check(refs.count("TOF-Bragg") == 2, "the reference table did not grow")
+# the data file asked for names the fit
+prf2 = open(os.path.join(d1, "nickel tof_TOF.prf")).read().splitlines()
+ref.check(prf2[0] == "TITLE: nickel tof.xy", f"profile title after Jobt 1 {prf2[0]!r}")
+ref.check(open(os.path.join(d1, "nickel tof_PF.new")).readline() == "TITLE: nickel tof.xy\n", "_PF.new title after Jobt 1")
 _, glb2, bac2, peaks2 = refined(os.path.join(d1, "nickel tof_PF.new"))
 ref.check(abs(peaks2[0][0] - peaks[0][0]) < 0.05 and abs(peaks2[0][1] / peaks[0][1] - 1) < 1e-3,
           "a second fit from the refined values moved")

@@ -220,8 +220,11 @@ std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool 
 // The newer plotting program's report gives the title its 180-character
 // field and names that program in the banner; the older program's listing
 // opens with two blank lines, its own banner and the title as it stands.
+// given: the range and background positions as they stood before the range
+// was set on the data points (the older program lists those); none, the
+// fit's own.
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& out,
-                       bool in_cardomex_2006 = true);
+                       bool in_cardomex_2006 = true, const TOF_Fit_Setup* given = nullptr);
 // The message line before the final chi2 only when with_message is set.
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& out, bool with_message = false);
 std::vector<std::string> TOF_Final_Report(const TOF_Fit& f);

@@ -218,8 +218,11 @@ std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool 
 }
 
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o,
-                       bool in_cardomex_2006) {
+                       bool in_cardomex_2006, const TOF_Fit_Setup* given) {
   const auto& v = f.Vector;
+  const bool as_given = given && given->Bac_Points.size() == static_cast<std::size_t>(f.Nbac);
+  const float first = as_given ? given->Tof_init : f.Bac_Pos.front(), last = as_given ? given->Tof_fin : f.Bac_Pos.back();
+  auto bac_pos = [&](int j) { return as_given ? given->Bac_Points[static_cast<std::size_t>(j)][0] : f.Bac_Pos[j]; };
   o << (in_cardomex_2006 ? " \n" : " \n \n") << "            ------------------------------------ \n"
     << (in_cardomex_2006 ? "     --- PROGRAM: MORDAX-TOF (Embedded in Cardomex-2006 ---\n" : "                --- PROGRAM: MORDAX-TOF ---\n")
     << (in_cardomex_2006 ? "              (Author: the Cardomex-2006 developers)\n" : "              (Author: the Cardomex developers)\n")
@@ -227,8 +230,8 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
     << "            ------------------------------------ \n";
   o << "\n => TITLE: " << (in_cardomex_2006 ? detail::Title_Field(title) : title) << "\n";
   o << "\n => TOF range, peaks and cycles read \n";
-  o << " => TOF(init)       : " << write_F(f.Bac_Pos.front(), 14, 3) << "\n";
-  o << " => TOF(fin )       : " << write_F(f.Bac_Pos.back(), 14, 3) << "\n";
+  o << " => TOF(init)       : " << write_F(first, 14, 3) << "\n";
+  o << " => TOF(fin )       : " << write_F(last, 14, 3) << "\n";
   o << " => Number of peaks : " << write_I(f.Nact, 5) << "\n";
   o << " => Number of background points : " << write_I(f.Nbac, 5) << "\n";
   o << " => Number of cycles: " << write_I(s.Ncyc, 5) << "\n";
@@ -238,7 +241,7 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
   for (int n = 0; n < 6; ++n) o << g[n] << write_F(v.Values[n], 14, 6) << write_I(v.Codes[n], 3) << "\n";
   o << "\n => Background parameters\n      Scatt. Variable     Background  Flag\n";
   for (int j = 0; j < f.Nbac; ++j)
-    o << write_F(f.Bac_Pos[j], 18, 4) << write_F(v.Values[6 + j], 18, 4) << write_I(v.Codes[6 + j], 4) << "\n";
+    o << write_F(bac_pos(j), 18, 4) << write_F(v.Values[6 + j], 18, 4) << write_I(v.Codes[6 + j], 4) << "\n";
   o << "\n    Position       Intensity    Shift-Sigma   Shift-alpha    Shift-beta    Shift-Eta       Flags\n\n";
   for (int k = 0; k < f.Nact; ++k) {
     const int i = first_peak(f) + 6 * k;
