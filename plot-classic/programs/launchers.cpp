@@ -450,7 +450,7 @@ bool launcher_command(Cardomex& c, int id) {
     int id;
     const char* key;
   };
-  static const Link pdf[] = {{1102, "cardomex.pdf"}, {1104, "Zandrovi_manual.pdf"}, {1106, "TOF_zandrovi.pdf"},
+  static const Link pdf[] = {{1102, "cardomex.pdf"}, {1104, "zandrovi_manual.pdf"}, {1106, "TOF_zandrovi.pdf"},
                              {1107, "microstructural_effects.pdf"}, {1112, "Manual_Lumidor.pdf"}};
   static const Link web[] = {{1105, "zdvr_frame.htm"},    {1114, "kirenza.htm"},       {1116, "sulvenor.htm"},
                              {1118, "cardomex_news.htm"}, {1119, "cardomex_news_web"}, {1121, "Zandrovi_news.htm"},

@@ -627,7 +627,7 @@ TEST_F(Programs, ViewersAndBrowser) {
   touch("zdv/tutorials/cardomex.pdf");
   script("selector " + (dir / "plot.ps").string() + "\nselector " + (dir / "m.pdf").string() +
          "\nbox 1 nowhere doesn't exist !\nbox 1  Please define a HGL viewer in the Cardomex.set file!\n"
-         "box 1 zdv/tutorials/Zandrovi_manual.pdf doesn't exist !\n"
+         "box 1 zdv/tutorials/zandrovi_manual.pdf doesn't exist !\n"
          "box 1  No browser defined in the Cardomex.Set file!\n");
   EXPECT_EQ(rw_control(c, 945), 1);  // the PostScript file asked, the quoted viewer started on it
   calls(1);
