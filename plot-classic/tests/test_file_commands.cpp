@@ -1176,6 +1176,31 @@ TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
   EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
 }
 
+// Opening a plot file is a file choice: it becomes the last file chosen,
+// and each data file it names with a folder makes that folder the working one.
+TEST_F(FileCommands, PlotFileOpenedIsTheLastChoice) {
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "plots");
+  fs::create_directories(dir / "elsewhere");
+  std::ofstream(dir / "data" / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "data" / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  const std::string plot = (dir / "plots" / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  c.working_directory = (dir / "elsewhere").string() + "/";
+  c.last_selected_file = (dir / "data" / "p.xy").string();
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.last_selected_file, plot);
+  EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+  EXPECT_EQ(c.selected_short_name, "p.xy");
+}
+
 // The dialog-box font of a plot file becomes the font of the dialogs.
 TEST_F(FileCommands, PlotFileDialogFontTakenByTheDialogs) {
   std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
