@@ -251,11 +251,15 @@ void open_mic_file(Cardomex& c, int id) {
 
 void open_buffer_file(Cardomex& c) {
   log_line(c, "> Open a buffer file:");
-  reinitialisation(c);
-  if (!choose(c, c.buffer_file_name, "Select a buffer file:", {{"Buffer file", "*.buf;*.BUF"}})) {
+  // a cancelled choice leaves the plot as it is; a file chosen replaces it
+  std::string file = c.buffer_file_name;
+  if (!rwkit::get_open_file_name(file, {{"Buffer file", "*.buf;*.BUF"}}, "Select a buffer file:", c.working_directory)) {
     c.file_list_mode = false;
     return;
   }
+  reinitialisation(c);
+  c.buffer_file_name = c.current_file = c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
   log_line(c, "          buffer file name: " + trim(c.current_file));
   lecture_fichier_tampon(c);
   if (!c.data_read_ok) {

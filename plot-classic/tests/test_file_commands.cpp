@@ -349,6 +349,14 @@ TEST_F(FileCommands, BufferFileReadsEveryListedFile) {
   EXPECT_NE(log().find("file name: " + (dir / "missing.dat").string()), std::string::npos);
   EXPECT_EQ(log().find("z.dat"), std::string::npos);
   EXPECT_FALSE(c.file_list_mode);
+  // A cancelled choice leaves the plot held as it is.
+  read(c, dir / "a.dat", 1);
+  script("selector\n");
+  rw_control(c, 110);
+  done();
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_FALSE(c.file_list_mode);
 }
 
 // ---- View file, save Sup file, Print
