@@ -228,6 +228,8 @@ void open_mic_file(Cardomex& c, int id) {
   }
   if (!choose(c, c.mic_file_name[id - 105], k.title, {k.filter})) return;
   c.current_format = k.format;
+  // the plot kind as it was: a failed WHP or ASS file does not change it
+  const bool held_whp = c.dlg.whp_plot, held_ass = c.dlg.ass_plot, held_ass_plot = c.ass_plot;
   if (id == 105 || id == 108) {
     zdvrmic_dialog_box(c);
     if (!c.dlg.dialog_accepted) return;
@@ -239,6 +241,7 @@ void open_mic_file(Cardomex& c, int id) {
   lecture_fichier(c);
   if (!c.data_read_ok) {
     c.microstructure_plot = c.nb_patterns > 0 && keep;
+    if (id == 106 || id == 107) c.dlg.whp_plot = held_whp, c.dlg.ass_plot = held_ass, c.ass_plot = held_ass_plot;
     return;
   }
   c.zoom_active = c.range_from_command = false;

@@ -322,6 +322,15 @@ TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
   rw_control(d, 106);
   EXPECT_EQ(d.nb_patterns, 0);
   EXPECT_FALSE(d.microstructure_plot);
+  EXPECT_FALSE(d.dlg.whp_plot) << "the plot kind is set only by a good read";
+  // A damaged ASS file (the WHP plot held is replaced) leaves no ASS plot.
+  std::ofstream(dir / "bad.ass") << "0.2 1.3 1 0 0\n0.3 x 1 1 0\n";
+  script("selector " + (dir / "sample.whp").string() + "\nselector " + (dir / "bad.ass").string() +
+         "\nbox 1 bad.ass, line 2\n");
+  rw_control(d, 106);
+  rw_control(d, 107);
+  done();
+  EXPECT_FALSE(d.dlg.ass_plot || d.ass_plot);
 }
 
 // ---- Open buffer file
