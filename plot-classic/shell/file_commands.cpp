@@ -228,6 +228,8 @@ void open_mic_file(Cardomex& c, int id) {
   }
   if (!choose(c, c.mic_file_name[id - 105], k.title, {k.filter})) return;
   c.current_format = k.format;
+  // the plot kind as it was: a failed WHP or ASS file does not change it
+  const bool held_whp = c.dlg.whp_plot, held_ass = c.dlg.ass_plot, held_ass_plot = c.ass_plot;
   if (id == 105 || id == 108) {
     zdvrmic_dialog_box(c);
     if (!c.dlg.dialog_accepted) return;
@@ -239,6 +241,7 @@ void open_mic_file(Cardomex& c, int id) {
   lecture_fichier(c);
   if (!c.data_read_ok) {
     c.microstructure_plot = c.nb_patterns > 0 && keep;
+    if (id == 106 || id == 107) c.dlg.whp_plot = held_whp, c.dlg.ass_plot = held_ass, c.ass_plot = held_ass_plot;
     return;
   }
   c.zoom_active = c.range_from_command = false;
@@ -251,11 +254,15 @@ void open_mic_file(Cardomex& c, int id) {
 
 void open_buffer_file(Cardomex& c) {
   log_line(c, "> Open a buffer file:");
-  reinitialisation(c);
-  if (!choose(c, c.buffer_file_name, "Select a buffer file:", {{"Buffer file", "*.buf;*.BUF"}})) {
+  // a cancelled choice leaves the plot as it is; a file chosen replaces it
+  std::string file = c.buffer_file_name;
+  if (!rwkit::get_open_file_name(file, {{"Buffer file", "*.buf;*.BUF"}}, "Select a buffer file:", c.working_directory)) {
     c.file_list_mode = false;
     return;
   }
+  reinitialisation(c);
+  c.buffer_file_name = c.current_file = c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
   log_line(c, "          buffer file name: " + trim(c.current_file));
   lecture_fichier_tampon(c);
   if (!c.data_read_ok) {

@@ -322,6 +322,15 @@ TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
   rw_control(d, 106);
   EXPECT_EQ(d.nb_patterns, 0);
   EXPECT_FALSE(d.microstructure_plot);
+  EXPECT_FALSE(d.dlg.whp_plot) << "the plot kind is set only by a good read";
+  // A damaged ASS file (the WHP plot held is replaced) leaves no ASS plot.
+  std::ofstream(dir / "bad.ass") << "0.2 1.3 1 0 0\n0.3 x 1 1 0\n";
+  script("selector " + (dir / "sample.whp").string() + "\nselector " + (dir / "bad.ass").string() +
+         "\nbox 1 bad.ass, line 2\n");
+  rw_control(d, 106);
+  rw_control(d, 107);
+  done();
+  EXPECT_FALSE(d.dlg.ass_plot || d.ass_plot);
 }
 
 // ---- Open buffer file
@@ -348,6 +357,14 @@ TEST_F(FileCommands, BufferFileReadsEveryListedFile) {
   EXPECT_EQ(c.nb_patterns, 0);
   EXPECT_NE(log().find("file name: " + (dir / "missing.dat").string()), std::string::npos);
   EXPECT_EQ(log().find("z.dat"), std::string::npos);
+  EXPECT_FALSE(c.file_list_mode);
+  // A cancelled choice leaves the plot held as it is.
+  read(c, dir / "a.dat", 1);
+  script("selector\n");
+  rw_control(c, 110);
+  done();
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.data_read_ok);
   EXPECT_FALSE(c.file_list_mode);
 }
 
@@ -1180,6 +1197,31 @@ TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
   EXPECT_TRUE(save_as_pgf(c, "save"));
   done();
   EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+}
+
+// Opening a plot file is a file choice: it becomes the last file chosen,
+// and each data file it names with a folder makes that folder the working one.
+TEST_F(FileCommands, PlotFileOpenedIsTheLastChoice) {
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "plots");
+  fs::create_directories(dir / "elsewhere");
+  std::ofstream(dir / "data" / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "data" / "p.xy", 1);
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  const std::string plot = (dir / "plots" / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  c.working_directory = (dir / "elsewhere").string() + "/";
+  c.last_selected_file = (dir / "data" / "p.xy").string();
+  script("selector " + plot + "\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.last_selected_file, plot);
+  EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+  EXPECT_EQ(c.selected_short_name, "p.xy");
 }
 
 // The dialog-box font of a plot file becomes the font of the dialogs.

@@ -449,6 +449,9 @@ void open_cdmx_file(Cardomex& c) {
     return;
   reinitialisation(c);
   c.cdmx_file_name = file;
+  // the file chosen is the last one, its folder the working folder
+  c.current_file = c.last_selected_file = file;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
   if (c.log_window_on) {
     write_log_file(c, " ");
     write_log_file(c, "          file name: " + trim(file));
@@ -471,6 +474,9 @@ void open_cdmx_file(Cardomex& c) {
     // file) is one of the curves read with it
     if (at > c.nb_patterns) {
       c.current_file = f.path;
+      // a name with its folder makes that folder the working folder
+      if (!platform::split_path(f.path).folder.empty())
+        get_name_directory(f.path, c.selected_short_name, c.working_directory);
       bool unknown = false;
       const int before = c.nb_patterns;
       lecture_fichier_cmd(c, f.format, unknown);
