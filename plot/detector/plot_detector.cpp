@@ -884,9 +884,10 @@ const std::vector<float>& y_axis() {
   return D.L_View ? D.Grid_K : D.Grid_L;
 }
 
+// In the units of the graph the pane shows: the omega scan's or the image's.
 void to_plot(float gx, float gy, float& x, float& y) {
   select_pane();
-  restore_record(1);
+  restore_record(Detector().View_Mode == 1 ? 2 : 1);
   wkit::IPgUnitsFromGrUnits(gx, gy, x, y);
 }
 

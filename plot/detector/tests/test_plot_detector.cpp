@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
@@ -306,6 +307,39 @@ TEST(DetectorPanel, HeaderAndTitleKeepTheirLeadingBlanks) {
   wkit::WDialogUnload(Detector_Ids::Panel);
   EXPECT_EQ(header, "  4711 sample");
   EXPECT_EQ(title, "   cooling run");
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer over the omega-scan graph reads in the graph's own units
+// (record 2), not in those of the frame image (record 1).
+TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  load(3, numor_of(32, {std::vector<float>(1024, 0.0f)}));
+  auto& D = Detector();
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  D.Plot_Drawn = true, D.View_Mode = 1, D.N_Frames = 9, D.Display_Numor = 101;
+  D.Area_Rec[0].pg_area = {0.15f, 0.15f, 0.85f, 0.85f};
+  D.Area_Rec[0].pg_units = {1, 1, 32, 32};
+  D.Area_Rec[1].pg_area = {0.15f, 0.15f, 0.9f, 0.9f};
+  D.Area_Rec[1].pg_units = {1, 0, 9, 100};
+  D.Zone_Plot = {1, 9, 0, 100};
+  // Frame 5 and intensity 50 of the graph, in the units 0..1200 x 0..800.
+  wkit::Message m{};
+  m.kind = wkit::MessageKind::MouseMove;
+  m.window = D.Win_Detector;
+  m.x = 180 + 0.5f * 0.75f * 1200, m.y = 120 + 0.5f * 0.75f * 800;
+  const auto S = std::make_unique<Plot_State>();
+  Detector2D_Mouse(*S, m);
+  EXPECT_EQ(D.Status[0], " Numor=      101");
+  EXPECT_EQ(D.Status[1], " Frame=    5");
+  EXPECT_EQ(D.Status[2], " Int=      50.00");
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
 }
 
 }  // namespace
