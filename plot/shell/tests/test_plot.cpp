@@ -1136,7 +1136,16 @@ TEST(PlotPicture, TitleAndLogarithmicIntensities) {
   S.Prefs.G2D_TitleSingle = "Heating run";
   EXPECT_EQ(Plot_Title(S), "Heating run");
   Append_Profile(S, p, r);
-  EXPECT_EQ(Plot_Title(S), "Plot multi file");
+  EXPECT_EQ(Plot_Title(S), text::fit("Plot multi file", 50));  // all its 50 characters
+  // Trimmed of trailing blanks only: a leading blank stays, and counts.
+  S.Prefs.G2D_TitleMulti = "  Runs";
+  EXPECT_EQ(Plot_Title(S), text::fit("  Runs", 50));
+  S.nperfiles = 1, S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
+  S.Prefs.G2D_TitleSingle = "  Run   ";
+  EXPECT_EQ(Plot_Title(S), "  Run");
+  S.Prefs.G2D_TitleSingle = "";
+  S.ProfilePat[0].title = "  Brucite  CELL: 3.15";
+  EXPECT_EQ(Plot_Title(S), "  Brucite");
   // A profile without a title gives a plot without one, and a long title is whole.
   Plot_State T;
   init_configure(T);
