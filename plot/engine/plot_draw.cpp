@@ -226,10 +226,12 @@ void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, c
     set_text_style(P.G2D_Text[0]);
     // A title wider than the window is written smaller, to stay whole.
     float w = 0, h = 0;
-    if (wkit::text_extent(title, w, h) && w > 0.96f * Frame_W) set_text_style(P.G2D_Text[0], 0.96f * Frame_W / w);
+    if (wkit::text_extent(text::rtrim(title), w, h) && w > 0.96f * Frame_W)
+      set_text_style(P.G2D_Text[0], 0.96f * Frame_W / w);
     const int at = P.G2D_Text[0].Position;
-    wkit::WGrTextString(w > 0.96f * Frame_W ? Frame_W / 2 : across(at), AY1 + 25, title,
-                        w > 0.96f * Frame_W ? wkit::TextAlign::Centre : align_of(at));
+    const bool shrunk = w > 0.96f * Frame_W;
+    wkit::WGrTextString(shrunk ? Frame_W / 2 : across(at), AY1 + 25, shrunk ? text::rtrim(title) : title,
+                        shrunk ? wkit::TextAlign::Centre : align_of(at));
   }
   wkit::text_style(0);
   wkit::IGrColourN(0);
@@ -431,9 +433,10 @@ std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
 std::string Plot_Title(const Plot_State& S) {
   if (S.nperfiles < 1) return {};
   const auto& P = S.Prefs;
-  if (S.nperfiles >= 2) return P.G2D_TitleMulti;
-  if (text::strip(P.G2D_TitleSingle).size() >= 5) return text::strip(P.G2D_TitleSingle);
-  std::string t = text::strip(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
+  // Trimmed of trailing blanks only: leading ones place the text as written.
+  if (S.nperfiles >= 2) return text::fit(P.G2D_TitleMulti, 50);
+  if (text::rtrim(P.G2D_TitleSingle).size() >= 5) return text::rtrim(P.G2D_TitleSingle);
+  std::string t = text::rtrim(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
   if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));
   return t;
 }

@@ -297,7 +297,7 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::pg_view_angles(rotation, elevation);
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.013333f, 0.04f);
-  wkit::pg_title(text::strip(P.G3D_Title));
+  wkit::pg_title(text::rtrim(P.G3D_Title));
   wkit::WGrTextFont(102, 0, 0.013333f * 0.6f, 0.04f * 0.6f);
   wkit::pg_box_3d();
   wkit::pg_scale_3d(wkit::ScaleAxis::X, "NT");
@@ -363,7 +363,7 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
   }
   wkit::IGrColourN(255u * 65536u);
   wkit::WGrTextFont(103, 0, 0.02f, 0.04f);
-  wkit::pg_title(text::strip(P.Surf_Title));
+  wkit::pg_title(text::rtrim(P.Surf_Title));
   end_picture();
 }
 

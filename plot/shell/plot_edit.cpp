@@ -16,6 +16,7 @@
 #include "plot/shell/plot_dialog_ids.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -191,7 +192,8 @@ void Save_Background_File(Plot_State& S, bool& error, std::string& message) {
 
 namespace {
 
-// Wavelength fields show every decimal that the input files write.
+// Wavelength fields show every decimal that the input files write, and
+// more when the value needs them to read back the same.
 constexpr const char* Wavelength_Format = "(f12.6)";
 
 // Wavelength 1, 2 and ratio of the "! WAVE:" comment, after the peak type.
@@ -230,7 +232,7 @@ bool treor_dialog(const Plot_State& S, PK::Treor_Input& in) {
   wkit::WDialogPutReal(Treor_Dialog::Cell_Edge, 20.0);
   wkit::WDialogPutReal(Treor_Dialog::Volume, 1500.0);
   wkit::WDialogPutReal(Treor_Dialog::Beta, 125.0);
-  wkit::WDialogPutReal(Treor_Dialog::Wavelength, dialog_wavelength(in.wave1), Wavelength_Format);
+  Put_Real_Exact(Treor_Dialog::Wavelength, dialog_wavelength(in.wave1), Wavelength_Format);
   wkit::WDialogPutReal(Treor_Dialog::Zero_Shift, 0.0);
   wkit::WDialogPutReal(Treor_Dialog::Merit, 10.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
@@ -277,8 +279,7 @@ bool dic_dialog(PK::Dic_Input& in) {
                                           {Indexing_Dialog::Density_Error, &in.delden},
                                           {Indexing_Dialog::Eps, &in.eps},
                                           {Indexing_Dialog::Merit, &in.fom}};
-  for (const auto& [id, v] : reals)
-    wkit::WDialogPutReal(id, *v, id == Indexing_Dialog::Wavelength ? Wavelength_Format : "(f12.4)");
+  for (const auto& [id, v] : reals) Put_Real_Exact(id, *v, id == Indexing_Dialog::Wavelength ? Wavelength_Format : "(f12.4)");
   wkit::WDialogPutInteger(Indexing_Dialog::Impurities, in.impurities);
   wkit::WDialogPutCheckBox(Indexing_Dialog::Zero_Search, 0);
   wkit::WDialogPutCheckBox(Indexing_Dialog::Zero_Refinement, 1);
@@ -316,7 +317,7 @@ bool dic_dialog(PK::Dic_Input& in) {
 bool ito_dialog(PK::Ito_Input& in) {
   if (!wkit::WDialogLoad(Ito_Dialog::Id)) return false;
   wkit::WDialogPutString(Ito_Dialog::Title, in.title);
-  wkit::WDialogPutReal(Ito_Dialog::Wavelength, in.wave, Wavelength_Format);
+  Put_Real_Exact(Ito_Dialog::Wavelength, in.wave, Wavelength_Format);
   wkit::WDialogPutReal(Ito_Dialog::Zero_Shift, 0.0);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == Ok_Button;

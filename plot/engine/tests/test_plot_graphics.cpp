@@ -558,6 +558,30 @@ TEST(ContourMap, TitleKeepsItsLeadingBlanks) {
   }
 }
 
+// The titles of the 3-D plot and of the surface keep their leading blanks.
+TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 20, 1, 6, st, m);
+  ASSERT_EQ(st, 0) << m;
+  S.Prefs.G3D_Title = "  Lines view  ";
+  S.Prefs.Surf_Title = "  Surface view  ";
+  for (const bool surface : {false, true}) {
+    if (surface) plot_graph3dsurf(S, 0, 22);
+    else plot_graph3d(S, 6, 0, 20, 0, 20, 0, 22);
+    const std::string f = temp_file(surface ? "surf.svg" : "lines.svg", "");
+    wkit::WindowSelect(0);
+    ASSERT_TRUE(wkit::export_picture(f, wkit::ExportKind::Svg));
+    std::ifstream in(f);
+    const std::string svg((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(svg.find(surface ? ">  Surface view<" : ">  Lines view<"), std::string::npos) << surface;
+    std::filesystem::remove(f);
+  }
+}
+
 // The start picture shows the version and its date.
 TEST(EmptyWindow, ShowsVersionAndDate) {
   open_main_window();

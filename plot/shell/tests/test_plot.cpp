@@ -1136,7 +1136,16 @@ TEST(PlotPicture, TitleAndLogarithmicIntensities) {
   S.Prefs.G2D_TitleSingle = "Heating run";
   EXPECT_EQ(Plot_Title(S), "Heating run");
   Append_Profile(S, p, r);
-  EXPECT_EQ(Plot_Title(S), "Plot multi file");
+  EXPECT_EQ(Plot_Title(S), text::fit("Plot multi file", 50));  // all its 50 characters
+  // Trimmed of trailing blanks only: a leading blank stays, and counts.
+  S.Prefs.G2D_TitleMulti = "  Runs";
+  EXPECT_EQ(Plot_Title(S), text::fit("  Runs", 50));
+  S.nperfiles = 1, S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
+  S.Prefs.G2D_TitleSingle = "  Run   ";
+  EXPECT_EQ(Plot_Title(S), "  Run");
+  S.Prefs.G2D_TitleSingle = "";
+  S.ProfilePat[0].title = "  Brucite  CELL: 3.15";
+  EXPECT_EQ(Plot_Title(S), "  Brucite");
   // A profile without a title gives a plot without one, and a long title is whole.
   Plot_State T;
   init_configure(T);
@@ -1241,6 +1250,56 @@ TEST(PlotFiles, UnreadableFileOfABufferNamesItOnce) {
   EXPECT_EQ(S.nperfiles, 0);
   ASSERT_EQ(S.Shown_Boxes.size(), 1u);
   EXPECT_EQ(S.Shown_Boxes[0], "ERROR Opening file: " + dir + "/none.xy\r" + text::strip(TELK_Pattern_Files::ERR_Patt_Mess));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// OK on the untouched wavelength field of the ITO and TREOR dialogs keeps
+// the first profile's wavelength: a value with more decimals than the field's
+// first form shows writes the file as the value itself would.
+TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_peaks_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  Register_Tables();
+  TELK_Peak_Fitting::Search_Pars.peak_type = 1;
+  Plot_State S;
+  init_configure(S);
+  Diffraction_Pattern p;
+  p.x = {10, 20, 30};
+  p.y = {1, 2, 3};
+  p.npts = 3;
+  p.wavelengths[0] = p.wavelengths[1] = 1.2345649f;  // 1.234565 at six decimals
+  PRF_Reflections r;
+  r.File_Name = "w.dat";
+  Append_Profile(S, p, r);
+  S.Detected_Peaks.resize(2);
+  S.Detected_Peaks[0].position = 12.5f, S.Detected_Peaks[1].position = 25.0f;
+  struct Case {
+    const char *format, *ending, *want;
+    int dialog;
+  };
+  for (const Case& c : {Case{"ItoFormat", ".ito", "   1.23456", 167}, Case{"TreorFormat", ".inp", "WAVE= 1.23456,", 168}}) {
+    const std::string out = dir + "/peaks" + c.ending;
+    wkit::Script steps;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("button 1 " + std::to_string(c.dialog) + "\nselector " + out + "\n", steps, why))
+        << why;
+    wkit::set_script(steps);
+    bool error = true;
+    std::string message;
+    Save_Peaks_File(S, c.format, error, message);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    ASSERT_FALSE(error) << message;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find(c.want), std::string::npos) << c.format << "\n" << text;
+  }
   std::filesystem::remove_all(dir);
 }
 
