@@ -2447,6 +2447,35 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
   send(40114);
 }
 
+// The quick view writes the title of the file on show whole, with its
+// leading blanks, and names the file in part 1 with the path separator of
+// the configuration.
+TEST_F(PlotCommands, QuickViewTitleWholeAndPathSeparator) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const int w = S->QV.Window;
+  const std::string title = "   Brucite" + std::string(90, '-') + "end";
+  S->QV.Pattern.title = title + "   ";
+  Plot_QuickView(*S, S->QV.Home);
+  const std::string file = (files.dir / "quick_title.svg").string();
+  wkit::WindowSelect(w);
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  wkit::WindowSelect(0);
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find(">" + title + "<"), std::string::npos);
+  // A separator other than "/": the name it forms is a file of its own here.
+  S->Config.Path_Separator = '\\';
+  fs::copy_file(files.dir / "listing" / "nickel_tof_1.prf", files.dir / "listing\\nickel_tof_1.prf");
+  send(40131);
+  EXPECT_EQ(wkit::status_bar_text(w, 1).rfind(files.listing + "\\nickel_tof_1.prf   Temperature:", 0), 0u)
+      << wkit::status_bar_text(w, 1);
+  S->Config.Path_Separator = '/';
+  send(40114);
+}
+
 // The quick view draws the observed points as markers in the marker colour
 // of style row 1, the calculated curve in its own line style and the title
 // in the title font.
