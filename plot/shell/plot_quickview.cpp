@@ -219,6 +219,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   const auto& r = Q.Reflections;
   S.Prefs.QV_Colour3 = S.Prefs.QV_ForeColour;
   const auto& P = S.Prefs;
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);  // the read-out follows every drawing
   Q.Shown = v;
   wkit::WindowSelect(Q.Window);
   wkit::drawing_hold(true);

@@ -2449,8 +2449,8 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
 
 // The quick view writes the title of the file on show whole, with its
 // leading blanks, and names the file in part 1 with the path separator of
-// the configuration.
-TEST_F(PlotCommands, QuickViewTitleWholeAndPathSeparator) {
+// the configuration; every drawing switches the pointer moves on.
+TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
   start();
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
@@ -2473,6 +2473,10 @@ TEST_F(PlotCommands, QuickViewTitleWholeAndPathSeparator) {
   EXPECT_EQ(wkit::status_bar_text(w, 1).rfind(files.listing + "\\nickel_tof_1.prf   Temperature:", 0), 0u)
       << wkit::status_bar_text(w, 1);
   S->Config.Path_Separator = '/';
+  // Every drawing of the window switches the pointer moves on again.
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
+  send(40103);
+  EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
   send(40114);
 }
 
