@@ -362,8 +362,8 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
       const float y = v.y_min + (m.y - GY0) / (GY1 - GY0) * (v.y_max - v.y_min);
       if (m.kind == wkit::MessageKind::MouseMove) {
         const bool inside = x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
-        qv_status(S, 3, inside ? "X= " + text::strip(fortran_io::write_F(x, 12, 4)) : "");
-        qv_status(S, 4, inside ? "Y= " + text::strip(fortran_io::write_F(y, 12, 1)) : "");
+        qv_status(S, 3, inside ? "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)) : "");
+        qv_status(S, 4, inside ? "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)) : "");
         if (Q.Band) {
           toggle_band(S);
           Q.Band_G[2] = m.x, Q.Band_G[3] = m.y;

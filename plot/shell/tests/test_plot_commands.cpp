@@ -2449,7 +2449,8 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
 
 // The quick view writes the title of the file on show whole, with its
 // leading blanks, and names the file in part 1 with the path separator of
-// the configuration; every drawing switches the pointer moves on.
+// the configuration; the read-out keeps its leading blanks, and every
+// drawing switches the pointer moves on.
 TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
   start();
   send(40030);
@@ -2473,6 +2474,15 @@ TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
   EXPECT_EQ(wkit::status_bar_text(w, 1).rfind(files.listing + "\\nickel_tof_1.prf   Temperature:", 0), 0u)
       << wkit::status_bar_text(w, 1);
   S->Config.Path_Separator = '/';
+  // The read-out keeps the leading blanks of its fields.
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove, m.window = w, m.x = 600, m.y = 400;
+  Ihand_QuickView(*S, m);
+  const float x = S->QV.Shown.x_min + 0.5f * (S->QV.Shown.x_max - S->QV.Shown.x_min);
+  const float y = S->QV.Shown.y_min + (400.0f - 120) / 560 * (S->QV.Shown.y_max - S->QV.Shown.y_min);
+  EXPECT_EQ(wkit::status_bar_text(w, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+  EXPECT_EQ(wkit::status_bar_text(w, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
+  EXPECT_EQ(wkit::status_bar_text(w, 3).rfind("X=  ", 0), 0u);
   // Every drawing of the window switches the pointer moves on again.
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
   send(40103);
