@@ -31,7 +31,7 @@ bool read_entry(Plot_State& S, int position) {
   Q.Reflections = PRF_Reflections{};
   bool error = false;
   std::string message;
-  TELK_Profile_Files::Read_Prf_File(Q.Directory + "/" + Q.Names[static_cast<std::size_t>(position - 1)], Q.Pattern,
+  TELK_Profile_Files::Read_Prf_File(Q.Directory + S.Config.Path_Separator + Q.Names[static_cast<std::size_t>(position - 1)], Q.Pattern,
                                     Q.Reflections, error, message);
   return !error && Q.Pattern.npts >= 1;
 }
@@ -46,7 +46,7 @@ void home_limits(Plot_State& S) {
 
 void show_position(Plot_State& S, bool after_scan) {
   auto& Q = S.QV;
-  qv_status(S, 1, text::strip(Q.Directory) + S.Config.Path_Separator + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
+  qv_status(S, 1, text::rtrim(Q.Directory) + S.Config.Path_Separator + Q.Names[static_cast<std::size_t>(Q.Position - 1)] +
                       text::rtrim(Q.Temperatures[static_cast<std::size_t>(Q.Position - 1)]));
   qv_status(S, 2, after_scan ? "( 1 / " + three(Q.Count()) + " )"
                              : "( " + three(Q.Position) + " / " + three(Q.Count()) + " )");
@@ -89,7 +89,7 @@ void list_directory(Plot_State& S) {
     Error_Message(S, "Too many PRF/XRF (> 999) files in the selected directory " + dir);
     return;
   }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == S.Config.Path_Separator)) dir.pop_back();
   Q.Directory = dir;
   Q.Names.clear();
   Q.Temperatures.clear();
@@ -106,7 +106,7 @@ void list_directory(Plot_State& S) {
     PRF_Reflections r;
     bool error = false;
     std::string message;
-    TELK_Profile_Files::Read_Prf_File(dir + "/" + n, p, r, error, message);
+    TELK_Profile_Files::Read_Prf_File(dir + S.Config.Path_Separator + n, p, r, error, message);
     if (error || p.npts < 1) {
       rejected += "\r" + n;
       continue;
@@ -219,7 +219,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   const auto& r = Q.Reflections;
   S.Prefs.QV_Colour3 = S.Prefs.QV_ForeColour;
   const auto& P = S.Prefs;
-  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);  // the read-out follows every drawing
   Q.Shown = v;
   wkit::WindowSelect(Q.Window);
   wkit::drawing_hold(true);
@@ -291,7 +291,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   auto font = [](int choice) { return Pref_Lists::Font_Codes[std::clamp(choice, 1, 4) - 1]; };
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_Text[0].Colour));
   wkit::WGrTextFont(font(P.G2D_Text[0].Font), 0, 0.01333f, 0.04f);
-  wkit::WGrTextString(600, GY1 + 25, text::strip(p.title).substr(0, 80), wkit::TextAlign::Centre);
+  wkit::WGrTextString(600, GY1 + 25, text::rtrim(p.title), wkit::TextAlign::Centre);
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_Text[1].Colour));
   wkit::WGrTextFont(font(P.G2D_Scale[0].Font), Pref_Lists::Style_Bits[std::clamp(P.G2D_Scale[0].Style, 1, 9) - 1],
                     0.01333f, 0.04f);

@@ -939,7 +939,11 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
     message = "Error open file";
     return;
   }
+#ifdef _WIN32
+  const auto sep = name.find_last_of("\\/");  // the platform's separator, and '/' that its calls accept
+#else
   const auto sep = name.find_last_of('/');
+#endif
   if (sep != std::string::npos && sep >= 1) {
     refl.Directory = name.substr(0, sep);
     refl.File_Name = name.substr(sep + 1);
@@ -972,7 +976,8 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
     return;
   }
   const auto dot = name.find_last_of('.');
-  if (dot != std::string::npos && name.compare(dot, std::string::npos, ".xrf") == 0) l2 = "xrft";
+  // The four characters from the last "." decide: "fit.xrf~" is a fitted-peak file too.
+  if (dot != std::string::npos && name.compare(dot, 4, ".xrf") == 0) l2 = "xrft";
   const std::string head = l2.substr(0, 4);
   if (head == "xrft") {
     std::string why;

@@ -2480,16 +2480,15 @@ TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
   ASSERT_EQ(S->QV.Count(), 2);
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 1 / 002 )");
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
-  const char separator = S->Config.Path_Separator;
-  S->Config.Path_Separator = '\\';
+  // (the file is read through the configured separator too, so it stays this platform's)
   wkit::Message m;
   m.kind = wkit::MessageKind::Command, m.window = S->QV.Window, m.value1 = Cmd_Next_File;
   Ihand_QuickView(*S, m);
-  S->Config.Path_Separator = separator;
   EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
   const std::string part1 = wkit::status_bar_text(S->QV.Window, 1);
-  EXPECT_EQ(part1.rfind(S->QV.Directory + "\\" + S->QV.Names[1] + "   Temperature: ", 0), 0u) << part1;
+  EXPECT_EQ(part1.rfind(S->QV.Directory + S->Config.Path_Separator + S->QV.Names[1] + "   Temperature: ", 0), 0u)
+      << part1;
   send(40114);
 }
 
@@ -2545,6 +2544,49 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
   Ihand_QuickView(*S, m);
   EXPECT_EQ(wkit::shown_picture(w).pixels, last.pixels);
   wkit::WindowSelect(0);
+  send(40114);
+}
+
+// The quick view writes the title of the file on show whole, with its
+// leading blanks, and names the file in part 1 with the path separator of
+// the configuration; the read-out keeps its leading blanks, and every
+// drawing switches the pointer moves on.
+TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const int w = S->QV.Window;
+  const std::string title = "   Brucite" + std::string(90, '-') + "end";
+  S->QV.Pattern.title = title + "   ";
+  Plot_QuickView(*S, S->QV.Home);
+  const std::string file = (files.dir / "quick_title.svg").string();
+  wkit::WindowSelect(w);
+  ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
+  wkit::WindowSelect(0);
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find(">" + title + "<"), std::string::npos);
+  // A separator other than "/": the name it forms is a file of its own here.
+  S->Config.Path_Separator = '\\';
+  fs::copy_file(files.dir / "listing" / "nickel_tof_1.prf", files.dir / "listing\\nickel_tof_1.prf");
+  send(40131);
+  EXPECT_EQ(wkit::status_bar_text(w, 1).rfind(files.listing + "\\nickel_tof_1.prf   Temperature:", 0), 0u)
+      << wkit::status_bar_text(w, 1);
+  S->Config.Path_Separator = '/';
+  // The read-out keeps the leading blanks of its fields.
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove, m.window = w, m.x = 600, m.y = 400;
+  Ihand_QuickView(*S, m);
+  const float x = S->QV.Shown.x_min + 0.5f * (S->QV.Shown.x_max - S->QV.Shown.x_min);
+  const float y = S->QV.Shown.y_min + (400.0f - 120) / 560 * (S->QV.Shown.y_max - S->QV.Shown.y_min);
+  EXPECT_EQ(wkit::status_bar_text(w, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+  EXPECT_EQ(wkit::status_bar_text(w, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
+  EXPECT_EQ(wkit::status_bar_text(w, 3).rfind("X=  ", 0), 0u);
+  // Every drawing of the window switches the pointer moves on again.
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
+  send(40103);
+  EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
   send(40114);
 }
 

@@ -244,7 +244,8 @@ TEST(PrfReader, FittedPeakFiles) {
   struct Case {
     std::string name, second;
     bool fitted;
-  } cases[] = {{"fit.xrf", "anything", true}, {"FIT.XRF", "xrft", true}, {"FIT.XRF", "anything", false}, {"fit.xrfz", "anything", false}};
+  } cases[] = {{"fit.xrf", "anything", true}, {"FIT.XRF", "xrft", true}, {"FIT.XRF", "anything", false}, {"fit.xrf~", "anything", true},
+               {"fit.xr", "anything", false}, {"fit.xrf.bak", "anything", false}};
   for (const auto& c : cases) {
     std::string b = body;
     b.replace(b.find("anything"), 8, c.second);
