@@ -104,6 +104,8 @@ void ShowProfile_Config(Plot_State& S) {
             " ");
     for (int k = 0; k < 4; ++k) wkit::WDialogPutCheckBox(boxes[k], *flags[k] ? 1 : 0);
   } else {
+    // "<<< none >>>": the caption and the four boxes greyed.
+    wkit::WDialogFieldState(Show_Dialog::Prf_File, wkit::FieldState::Disabled);
     for (int b : boxes) wkit::WDialogFieldState(b, wkit::FieldState::Disabled);
   }
   fill_show_grid(S);

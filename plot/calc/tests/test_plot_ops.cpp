@@ -192,6 +192,21 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   script("button 1408 119\nbutton 2 119\n");
   ShowProfile_Config(S);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
+  // Without a profile result the caption and its boxes are greyed; with one enabled.
+  std::vector<wkit::FieldState> states;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Show_Dialog::Id);
+    for (int f : {Show_Dialog::Prf_File, Show_Dialog::Calculated, Show_Dialog::Background})
+      states.push_back(wkit::dialog_field_state(f));
+  });
+  script("probe a\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  S.PRF_Profile_Loaded = false;
+  script("probe b\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  wkit::set_script_probe({});
+  using FS = wkit::FieldState;
+  EXPECT_EQ(states, (std::vector<FS>{FS::Enabled, FS::Enabled, FS::Enabled, FS::Disabled, FS::Disabled, FS::Disabled}));
 }
 
 TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
