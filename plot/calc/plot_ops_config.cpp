@@ -183,10 +183,9 @@ void Play_Profiles(Plot_State& S) {
   };
   auto step = [&](bool timer) {
     if (!Player_Step(S.Ops.Profile_Shown, c, n, reverse, repeat, keep)) {
-      if (timer) {  // the end of the series without auto repeat
-        stop();
-        return;
-      }
+      // The end of the series without auto repeat: the timer stops playing,
+      // and the last profile is shown as after a step.
+      if (timer) stop();
       if (!keep) {
         set_all_shown(S, false);
         set_shown(S, c - 1, true);

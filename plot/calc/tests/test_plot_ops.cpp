@@ -384,6 +384,33 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
 }
 
+// Auto repeat off: the timer that finds the last profile stops playing and
+// shows that profile alone once "Keep" is off again.
+TEST_F(PlotOpsDialogs, PlayerTimerAtTheEndStopsAndShowsTheLastProfile) {
+  add(1), add(2), add(3);
+  std::vector<char> shown;
+  wkit::FieldState play = wkit::FieldState::Disabled;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "wait") {
+      for (int i = 0; i < 40; ++i) {
+        wkit::process_events();
+        ::usleep(10000);
+      }
+      return;
+    }
+    shown = S.Ops.Profile_Shown;
+    wkit::WDialogSelect(Player_Dialog::Id);
+    play = wkit::dialog_field_state(Player_Dialog::Play);
+  });
+  script("field 1347 147 100\nfield 1353 147 0\nfield 1734 147 1\nbutton 1354 147\nbutton 1354 147\n"
+         "field 1734 147 0\nbutton 1348 147\nprobe wait\nprobe look\nbutton 1351 147\n");
+  Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(shown, (std::vector<char>{0, 0, 1}));
+  EXPECT_EQ(play, wkit::FieldState::Enabled);
+}
+
 TEST_F(PlotOpsDialogs, SpectralLinesFromTheAnodeAndRefusals) {
   add(1);
   S.ProfilePat[0].wavelengths = {1.5406f, 0, 0, 0, 0};
