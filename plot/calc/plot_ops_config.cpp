@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
 
@@ -144,6 +146,16 @@ void Play_Profiles(Plot_State& S) {
   const auto saved_styles = S.Prefs.Profile_Styles;
   for (std::size_t k = 1; k < S.Prefs.Profile_Styles.size(); ++k) S.Prefs.Profile_Styles[k] = S.Prefs.Profile_Styles[0];
   if (!wkit::WDialogLoad(Player_Dialog::Id)) return;
+  // The buttons' images of the suite folder; a button keeps its text without one.
+  const std::string images = S.Config.Suite_Directory + "/Images/cardomex/";
+  const std::pair<int, int> pictures[5] = {{Player_Dialog::Play, 2002}, {Player_Dialog::Stop, 2004},
+                                           {Player_Dialog::First, 2003}, {Player_Dialog::Step, 2006},
+                                           {Player_Dialog::Close, 2005}};
+  for (const auto& [button, number] : pictures) {
+    const std::string file = images + std::to_string(number) + ".png";
+    if (!S.Config.Suite_Directory.empty() && platform::file_exists(file) && !wkit::WDialogPutImage(button, file))
+      wkit::take_dialog_error(), wkit::clear_error();
+  }
   const int n = S.nperfiles;
   wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, std::max(n, 2));
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);

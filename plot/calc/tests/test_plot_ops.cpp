@@ -142,6 +142,7 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 #include <unistd.h>
 
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "plot/fit/plot_fit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -378,8 +379,19 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   S.Ops.Profile_Shown = {1, 0, 1};
   // Keep on: 1; 1,2; then the wrap clears the set.
   std::vector<std::vector<char>> seen;
-  script("field 1734 147 1\nbutton 1354 147\nbutton 1354 147\nbutton 1354 147\nbutton 1351 147\n");
+  // The five buttons show the suite's images.
+  S.Config.Suite_Directory = std::string(TELK_SOURCE_DIR) + "/suite";
+  std::vector<std::string> images;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Player_Dialog::Id);
+    for (int b : {Player_Dialog::Play, Player_Dialog::Stop, Player_Dialog::First, Player_Dialog::Step,
+                  Player_Dialog::Close})
+      images.push_back(std::filesystem::path(wkit::dialog_image_file(b)).filename().string());
+  });
+  script("probe images\nfield 1734 147 1\nbutton 1354 147\nbutton 1354 147\nbutton 1354 147\nbutton 1351 147\n");
   Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_EQ(images, (std::vector<std::string>{"2002.png", "2004.png", "2003.png", "2006.png", "2005.png"}));
   EXPECT_EQ(S.Ops.Profile_Shown, (std::vector<char>{1, 0, 1}));
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
 }
