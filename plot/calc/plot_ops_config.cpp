@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
 
@@ -104,6 +106,8 @@ void ShowProfile_Config(Plot_State& S) {
             " ");
     for (int k = 0; k < 4; ++k) wkit::WDialogPutCheckBox(boxes[k], *flags[k] ? 1 : 0);
   } else {
+    // "<<< none >>>": the caption and the four boxes greyed.
+    wkit::WDialogFieldState(Show_Dialog::Prf_File, wkit::FieldState::Disabled);
     for (int b : boxes) wkit::WDialogFieldState(b, wkit::FieldState::Disabled);
   }
   fill_show_grid(S);
@@ -142,6 +146,16 @@ void Play_Profiles(Plot_State& S) {
   const auto saved_styles = S.Prefs.Profile_Styles;
   for (std::size_t k = 1; k < S.Prefs.Profile_Styles.size(); ++k) S.Prefs.Profile_Styles[k] = S.Prefs.Profile_Styles[0];
   if (!wkit::WDialogLoad(Player_Dialog::Id)) return;
+  // The buttons' images of the suite folder; a button keeps its text without one.
+  const std::string images = S.Config.Suite_Directory + "/Images/cardomex/";
+  const std::pair<int, int> pictures[5] = {{Player_Dialog::Play, 2002}, {Player_Dialog::Stop, 2004},
+                                           {Player_Dialog::First, 2003}, {Player_Dialog::Step, 2006},
+                                           {Player_Dialog::Close, 2005}};
+  for (const auto& [button, number] : pictures) {
+    const std::string file = images + std::to_string(number) + ".png";
+    if (!S.Config.Suite_Directory.empty() && platform::file_exists(file) && !wkit::WDialogPutImage(button, file))
+      wkit::take_dialog_error(), wkit::clear_error();
+  }
   const int n = S.nperfiles;
   wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, std::max(n, 2));
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
@@ -181,10 +195,9 @@ void Play_Profiles(Plot_State& S) {
   };
   auto step = [&](bool timer) {
     if (!Player_Step(S.Ops.Profile_Shown, c, n, reverse, repeat, keep)) {
-      if (timer) {  // the end of the series without auto repeat
-        stop();
-        return;
-      }
+      // The end of the series without auto repeat: the timer stops playing,
+      // and the last profile is shown as after a step.
+      if (timer) stop();
       if (!keep) {
         set_all_shown(S, false);
         set_shown(S, c - 1, true);

@@ -265,7 +265,8 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
                            const std::string& out_dir) {
   Search_Error = false;
   Search_Message.clear();
-  const std::string m = text::strip(mode);
+  // Compared in full: trailing blanks only are insignificant.
+  const std::string m = text::rtrim(mode);
   const int n = static_cast<int>(std::min(x.size(), y.size()));
   Work w;
   int h = 0;

@@ -142,6 +142,7 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 #include <unistd.h>
 
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "plot/fit/plot_fit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -192,6 +193,21 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   script("button 1408 119\nbutton 2 119\n");
   ShowProfile_Config(S);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
+  // Without a profile result the caption and its boxes are greyed; with one enabled.
+  std::vector<wkit::FieldState> states;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Show_Dialog::Id);
+    for (int f : {Show_Dialog::Prf_File, Show_Dialog::Calculated, Show_Dialog::Background})
+      states.push_back(wkit::dialog_field_state(f));
+  });
+  script("probe a\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  S.PRF_Profile_Loaded = false;
+  script("probe b\nbutton 2 119\n");
+  ShowProfile_Config(S);
+  wkit::set_script_probe({});
+  using FS = wkit::FieldState;
+  EXPECT_EQ(states, (std::vector<FS>{FS::Enabled, FS::Enabled, FS::Enabled, FS::Disabled, FS::Disabled, FS::Disabled}));
 }
 
 TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
@@ -363,10 +379,48 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   S.Ops.Profile_Shown = {1, 0, 1};
   // Keep on: 1; 1,2; then the wrap clears the set.
   std::vector<std::vector<char>> seen;
-  script("field 1734 147 1\nbutton 1354 147\nbutton 1354 147\nbutton 1354 147\nbutton 1351 147\n");
+  // The five buttons show the suite's images.
+  S.Config.Suite_Directory = std::string(TELK_SOURCE_DIR) + "/suite";
+  std::vector<std::string> images;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Player_Dialog::Id);
+    for (int b : {Player_Dialog::Play, Player_Dialog::Stop, Player_Dialog::First, Player_Dialog::Step,
+                  Player_Dialog::Close})
+      images.push_back(std::filesystem::path(wkit::dialog_image_file(b)).filename().string());
+  });
+  script("probe images\nfield 1734 147 1\nbutton 1354 147\nbutton 1354 147\nbutton 1354 147\nbutton 1351 147\n");
   Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_EQ(images, (std::vector<std::string>{"2002.png", "2004.png", "2003.png", "2006.png", "2005.png"}));
   EXPECT_EQ(S.Ops.Profile_Shown, (std::vector<char>{1, 0, 1}));
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
+}
+
+// Auto repeat off: the timer that finds the last profile stops playing and
+// shows that profile alone once "Keep" is off again.
+TEST_F(PlotOpsDialogs, PlayerTimerAtTheEndStopsAndShowsTheLastProfile) {
+  add(1), add(2), add(3);
+  std::vector<char> shown;
+  wkit::FieldState play = wkit::FieldState::Disabled;
+  wkit::set_script_probe([&](const std::string& name) {
+    if (name == "wait") {
+      for (int i = 0; i < 40; ++i) {
+        wkit::process_events();
+        ::usleep(10000);
+      }
+      return;
+    }
+    shown = S.Ops.Profile_Shown;
+    wkit::WDialogSelect(Player_Dialog::Id);
+    play = wkit::dialog_field_state(Player_Dialog::Play);
+  });
+  script("field 1347 147 100\nfield 1353 147 0\nfield 1734 147 1\nbutton 1354 147\nbutton 1354 147\n"
+         "field 1734 147 0\nbutton 1348 147\nprobe wait\nprobe look\nbutton 1351 147\n");
+  Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(shown, (std::vector<char>{0, 0, 1}));
+  EXPECT_EQ(play, wkit::FieldState::Enabled);
 }
 
 TEST_F(PlotOpsDialogs, SpectralLinesFromTheAnodeAndRefusals) {

@@ -319,6 +319,16 @@ TEST(PatternPeakSearch, FindsPeaksAndBackgroundAndFailsCleanly) {
   Automatic_Peak_Search(x, y, {}, {}, 10, 60, "background", b, "synthetic.xy", "XYSIGMA", d);
   ASSERT_FALSE(Search_Error) << Search_Message;
   EXPECT_GE(b.count, 10);
+  // The mode word is compared in full: a leading blank makes it a peak search.
+  std::filesystem::remove(d + "/peak.aps");
+  Search_Result lead;
+  Automatic_Peak_Search(x, y, {}, {}, 10, 60, " background", lead, "synthetic.xy", "XYSIGMA", d);
+  ASSERT_FALSE(Search_Error) << Search_Message;
+  EXPECT_EQ(lead.count, 3);
+  EXPECT_TRUE(std::filesystem::exists(d + "/peak.aps"));
+  Search_Result trail;
+  Automatic_Peak_Search(x, y, {}, {}, 10, 60, "background  ", trail, "synthetic.xy", "XYSIGMA", d);
+  EXPECT_EQ(trail.count, b.count);
   for (int k = 0; k < b.count; ++k) EXPECT_NEAR(b.intensity[k], 50 + 0.5f * b.position[k], 2) << b.position[k];
 
   // Three points: too few background points, nothing written, result untouched.
