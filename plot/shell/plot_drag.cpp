@@ -336,11 +336,10 @@ bool Move_Mode_Command(Plot_State& S, int c) {
     case Cmd_Scaling_Y: mode = 4; break;
     case Cmd_Scaling_X: mode = 5; break;
     case Cmd_End_Shift:
-      if (S.MoveMode == 1) {
-        end_mode(S);
-        wkit::WMenuSetState(Cmd_End_Shift, wkit::MenuState::Enabled, 0);
-        wkit::WMenuSetState(Cmd_Shift_All_Graphically, wkit::MenuState::Enabled, 1);
-      }
+      // Whatever mode followed the drag, the drag command comes back.
+      end_mode(S);
+      wkit::WMenuSetState(Cmd_End_Shift, wkit::MenuState::Enabled, 0);
+      wkit::WMenuSetState(Cmd_Shift_All_Graphically, wkit::MenuState::Enabled, 1);
       return true;
     default: return false;
   }

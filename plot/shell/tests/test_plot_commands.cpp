@@ -1976,6 +1976,30 @@ TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
   EXPECT_EQ(S->MoveMode, 0);
 }
 
+// "End shift" always hands the drag command back, also after another mouse
+// mode (here an excluded region) has taken over from the plot drag.
+TEST_F(PlotCommands, EndShiftGivesTheDragCommandBackAfterAnotherMode) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  auto on = [](int c) { return wkit::WMenuGetState(c, wkit::MenuState::Enabled) == 1; };
+  send(Cmd_Shift_All_Graphically);
+  ASSERT_EQ(S->MoveMode, 1);
+  EXPECT_TRUE(on(Cmd_End_Shift) && !on(Cmd_Shift_All_Graphically));
+  send(Cmd_Select_Excluded_Regions);
+  ASSERT_EQ(S->MoveMode, 2);
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  ASSERT_EQ(S->MoveMode, 0);
+  EXPECT_EQ(S->ProfilePRF[0].Num_Excluded, 1);
+  ASSERT_TRUE(on(Cmd_End_Shift));
+  send(Cmd_End_Shift);
+  EXPECT_EQ(S->MoveMode, 0);
+  EXPECT_TRUE(on(Cmd_Shift_All_Graphically));
+  EXPECT_FALSE(on(Cmd_End_Shift));
+}
+
 // A zoom of the contour map sets the plot's view range: the surface and the
 // 2-D plot chosen next take its x range, the contour its patterns too.
 TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
