@@ -156,6 +156,7 @@ bool store_cw_dialog(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
   int cycles = F.Fit_Cycles;
   wkit::WDialogGetInteger(Cycles_Field, cycles);
   F.Fit_Cycles = cycles;
+  P.Ncyc = cycles;  // the fit's conditions
   int radio = Irf_None;
   wkit::WDialogGetRadioButton(Irf_None, radio);
   F.Create_Irf = radio == Irf_Create, F.Create_Ipc = radio == Ipc_Create;

@@ -795,6 +795,37 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
   }
 }
 
+// The control file a fit writes carries the cycles of its set-up, not those
+// of the file it was loaded from (nor none after peaks picked by mouse).
+TEST_F(PlotCommands, FitControlFileKeepsTheCyclesOfItsSetUp) {
+  start();
+  const fs::path dir = files.dir / "cycles";
+  fs::create_directories(dir);
+  const fs::path src = fs::path(TELK_SOURCE_DIR);
+  fs::copy_file(src / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa", dir / "corundum.gss",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik")
+      << "Corundum bank 1, one peak\n"
+         "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+         "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
+         "   5000.000000  <=  d to T.O.F. coefficient\n"
+         "!  Global Profile Parameters:\n"
+         "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
+         "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
+         "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
+         "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+  answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  answered(40224, "selector " + (dir / "corundum.pik").string() + "\nfield 1051 178 7\nbutton 1 178\nbox 2 Convergence not reached\nbox 1 Final   Chi2:\n");
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
+  EXPECT_EQ(P.Ncyc, 7);
+  EXPECT_EQ(Fit_State().Fit_Cycles, 7);
+  TELK_Messages::Close_Scroll_Window();
+}
+
 // Each peak's own profile after a fit holds the whole pseudo-Voigt on the
 // background, also more than 40 widths away from the peak (where the fit's
 // model leaves it out), both lines of the doublet.
