@@ -388,12 +388,6 @@ void Sync_Pik_From_Plot(Plot_State& S) {
     P.Pik_Read = false;
     F.Intensities_Integrated = false;
   }
-  if (P.Lambda1 <= 0 && S.nperfiles > 0) {
-    const auto& w = S.ProfilePat.front().wavelengths;
-    P.Lambda1 = w[0] > 0 ? w[0] : 1.540560f;
-    P.Lambda2 = w[1] > 0 ? w[1] : P.Lambda1;
-    P.Ka_Ratio = w[2] > 0 ? w[2] : 0.5f;
-  }
   F.Synced_Positions = now;
   F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
 }

@@ -1126,6 +1126,26 @@ TEST_F(PlotCommands, FitSetUpTakesThePlotsBackgroundPoints) {
   EXPECT_EQ(S->Pik.Ang_fin, 45.0f);
 }
 
+// The constant-wavelength set-up has no wavelengths of its own: with none
+// chosen (no detection, no control or resolution file) it offers zeros.
+TEST_F(PlotCommands, FitSetUpOffersNoWavelengthOfItsOwn) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->ProfilePat.front().wavelengths = {1.5406f, 1.5444f, 0.5f};
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100, 45, 90, true, true};
+  Fit_Peak peak;
+  peak.position = 18.6f, peak.height = 500, peak.first = true, peak.fwhm = 0.1f;
+  S->Fit_Peak_List = {peak};
+  Fit_State().Auto_Peaks_Done = true;
+  answered(40150, "button 2 170\n");
+  EXPECT_EQ(S->Pik.Lambda1, 0.0f);
+  EXPECT_EQ(S->Pik.Lambda2, 0.0f);
+  EXPECT_EQ(S->Pik.Ka_Ratio, 0.0f);
+}
+
 // A global cell of the time-of-flight set-up that does not read keeps the
 // dialog open; what was read stays stored, also after a Cancel.
 TEST_F(PlotCommands, TofSetUpKeepsTheGlobalsReadBeforeAFailedCell) {
