@@ -1146,6 +1146,42 @@ TEST_F(PlotCommands, FitSetUpOffersNoWavelengthOfItsOwn) {
   EXPECT_EQ(S->Pik.Ka_Ratio, 0.0f);
 }
 
+// A peak picked on the plot starts from its height and width estimate;
+// the peaks already in the set keep their values, use and flags.
+TEST_F(PlotCommands, PickedPeaksJoinTheSetWithoutResettingIt) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100, 45, 90, true, true};
+  Fit_Peak a, b;
+  a.position = 18.6f, a.height = 500, a.first = true, a.fwhm = 0.1f;
+  b.position = 30.0f, b.height = 300, b.first = true, b.fwhm = 0.2f;
+  S->Fit_Peak_List = {a, b};
+  Fit_State().Auto_Peaks_Done = true;
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Npeak, 2);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Intensity, 500.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[1].Shift_Sigma, 0.2f);
+  auto& first = S->Pik.Fit_Peaks[0];
+  first.Intensity = 1234, first.Flags[0] = 0, first.Shift_Eta = 0.05f;
+  S->Pik.Fit_Peaks[1].Active = 0;
+  Fit_Peak c;
+  c.position = 40.0f, c.height = 200, c.first = true, c.fwhm = 0.3f;
+  S->Fit_Peak_List.push_back(c);
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Npeak, 3);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Intensity, 1234.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Flags[0], 0);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Shift_Eta, 0.05f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[1].Active, 0);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Position, 40.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Intensity, 200.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Active, 1);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Flags, (std::array<int, 6>{1, 1, 1, 0, 0, 0}));
+}
+
 // A global cell of the time-of-flight set-up that does not read keeps the
 // dialog open; what was read stays stored, also after a Cancel.
 TEST_F(PlotCommands, TofSetUpKeepsTheGlobalsReadBeforeAFailedCell) {
