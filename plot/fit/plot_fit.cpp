@@ -658,7 +658,7 @@ bool Angle_Axis_Of(const std::string& xspace) {
 }
 
 bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf) {
-  std::string name;
+  std::string name = platform::current_directory();
   if (!wkit::WSelectFile("Instrumental Resolution Files|*.irf|", wkit::SelectOption::MustExist, name,
                          "Cardomex: TOF Fitting Procedure")) {
     wkit::WDialogPutString(name_field, " ");

@@ -1182,6 +1182,32 @@ TEST_F(PlotCommands, PickedPeaksJoinTheSetWithoutResettingIt) {
   EXPECT_EQ(S->Pik.Fit_Peaks[2].Flags, (std::array<int, 6>{1, 1, 1, 0, 0, 0}));
 }
 
+// "Load IRF file" of the set-up starts its selector in the working
+// directory; a cancelled selector blanks the file-name field.
+TEST_F(PlotCommands, FitSetUpResolutionSelectorStartsInTheWorkingDirectory) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100, 45, 90, true, true};
+  Fit_Peak a;
+  a.position = 18.6f, a.height = 500, a.first = true, a.fwhm = 0.1f;
+  S->Fit_Peak_List = {a};
+  Fit_State().Auto_Peaks_Done = true;
+  const std::string here = platform::current_directory();
+  std::string shown = "unread";
+  wkit::set_script_probe([&shown](const std::string&) {
+    wkit::WDialogSelect(170);
+    wkit::WDialogGetString(1632, shown);
+  });
+  answered(40150, "field 1632 170 old.irf\nbutton 1050 170\nselector\nprobe irf\nbutton 2 170\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, " ");
+  EXPECT_EQ(wkit::last_selector_name(), here);
+  EXPECT_EQ(wkit::last_selector_filter(), "Instrumental Resolution Files|*.irf|");
+}
+
 // A global cell of the time-of-flight set-up that does not read keeps the
 // dialog open; what was read stays stored, also after a Cancel.
 TEST_F(PlotCommands, TofSetUpKeepsTheGlobalsReadBeforeAFailedCell) {
