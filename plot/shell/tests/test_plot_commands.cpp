@@ -2302,7 +2302,7 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   // Leaving the model gives the main window its recent-files items back.
   S->Config.Recent_Files[0] = "/data/after_model.dat";
   answered(40022, "menu 40041\n");
-  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. /data/after_model.dat");
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. " + text::fit("/data/after_model.dat", 200));
   // Its print carries the program's footer line: right-justified, at the
   // bottom right of the page.
   const std::string printed = (files.dir / "model_print.ps").string();
