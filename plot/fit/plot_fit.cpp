@@ -156,6 +156,7 @@ bool store_cw_dialog(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
   int cycles = F.Fit_Cycles;
   wkit::WDialogGetInteger(Cycles_Field, cycles);
   F.Fit_Cycles = cycles;
+  P.Ncyc = cycles;  // the fit's conditions
   int radio = Irf_None;
   wkit::WDialogGetRadioButton(Irf_None, radio);
   F.Create_Irf = radio == Irf_Create, F.Create_Ipc = radio == Ipc_Create;
@@ -371,27 +372,28 @@ void Sync_Pik_From_Plot(Plot_State& S) {
     P.Nbac = 2;
   }
   if (!now.empty()) {
+    const std::vector<Pik_Peak> old(P.Fit_Peaks.begin(), P.Fit_Peaks.begin() + std::clamp<std::size_t>(P.Npeak, 0, P.Fit_Peaks.size()));
+    std::vector<char> kept(old.size(), 0);
     P.Fit_Peaks.clear();
-    for (const auto& m : S.Fit_Peak_List) {
-      Pik_Peak p;
+    for (std::size_t k = 0; k < S.Fit_Peak_List.size(); ++k) {
+      const auto& m = S.Fit_Peak_List[k];
+      // A peak of the set still on the plot keeps its values and flags.
+      std::size_t j = 0;
+      while (j < old.size() && (kept[j] || old[j].Position != m.position)) ++j;
+      if (j < old.size()) {
+        kept[j] = 1;
+        P.Fit_Peaks.push_back(old[j]);
+        continue;
+      }
+      // A picked one: its position, height and width estimate; its use and
+      // flags those the record in its place held.
+      Pik_Peak p = k < old.size() ? old[k] : Pik_Peak{};
       p.Position = m.position;
-      // Heights above the background line, with their estimated widths.
-      const float t = P.Ang_fin > P.Ang_init ? (m.position - P.Ang_init) / (P.Ang_fin - P.Ang_init) : 0;
-      const float bg = P.Bac_Points.size() >= 2 ? P.Bac_Points.front()[1] + t * (P.Bac_Points.back()[1] - P.Bac_Points.front()[1]) : 0;
-      p.Intensity = std::max(m.height - bg, 1.0f);
+      p.Intensity = m.height;
       p.Shift_Sigma = m.fwhm > 0 ? m.fwhm : 0.1f;
-      p.Flags = {1, 1, 1, 0, 0, 0};
       P.Fit_Peaks.push_back(p);
     }
     P.Npeak = static_cast<int>(P.Fit_Peaks.size());
-    P.Pik_Read = false;
-    F.Intensities_Integrated = false;
-  }
-  if (P.Lambda1 <= 0 && S.nperfiles > 0) {
-    const auto& w = S.ProfilePat.front().wavelengths;
-    P.Lambda1 = w[0] > 0 ? w[0] : 1.540560f;
-    P.Lambda2 = w[1] > 0 ? w[1] : P.Lambda1;
-    P.Ka_Ratio = w[2] > 0 ? w[2] : 0.5f;
   }
   F.Synced_Positions = now;
   F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
@@ -656,7 +658,7 @@ bool Angle_Axis_Of(const std::string& xspace) {
 }
 
 bool Select_Irf_For_Fitting(Plot_State& S, int name_field, Irf_Fit& irf) {
-  std::string name;
+  std::string name = platform::current_directory();
   if (!wkit::WSelectFile("Instrumental Resolution Files|*.irf|", wkit::SelectOption::MustExist, name,
                          "Cardomex: TOF Fitting Procedure")) {
     wkit::WDialogPutString(name_field, " ");

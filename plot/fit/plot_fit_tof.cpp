@@ -130,6 +130,7 @@ bool store(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
   int cycles = F.Fit_Cycles;
   wkit::WDialogGetInteger(Cycles_Field, cycles);
   F.Fit_Cycles = cycles;
+  P.Ncyc = cycles;  // the fit's conditions, written to the new control file
   double d = P.d2tof;
   wkit::WDialogGetReal(D2tof_Field, d);
   P.d2tof = d < 10.0 ? 6000.0f : static_cast<float>(d);

@@ -358,7 +358,7 @@ void Update_Recent_Files_Menu(const Plot_State& S) {
   for (int i = 0; i < 5; ++i) {
     const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
     const bool empty = text::rtrim(f) == "-";  // a free place; a blank entry is shown as it is
-    wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : f));
+    wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : text::fit(f, 200)));
     wkit::WMenuSetState(items[i], wkit::MenuState::Enabled, empty ? 0 : 1);
   }
 }

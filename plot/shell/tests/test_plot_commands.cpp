@@ -795,6 +795,37 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
   }
 }
 
+// The control file a fit writes carries the cycles of its set-up, not those
+// of the file it was loaded from (nor none after peaks picked by mouse).
+TEST_F(PlotCommands, FitControlFileKeepsTheCyclesOfItsSetUp) {
+  start();
+  const fs::path dir = files.dir / "cycles";
+  fs::create_directories(dir);
+  const fs::path src = fs::path(TELK_SOURCE_DIR);
+  fs::copy_file(src / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa", dir / "corundum.gss",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik")
+      << "Corundum bank 1, one peak\n"
+         "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+         "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
+         "   5000.000000  <=  d to T.O.F. coefficient\n"
+         "!  Global Profile Parameters:\n"
+         "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
+         "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
+         "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
+         "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+  answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  answered(40224, "selector " + (dir / "corundum.pik").string() + "\nfield 1051 178 7\nbutton 1 178\nbox 2 Convergence not reached\nbox 1 Final   Chi2:\n");
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
+  EXPECT_EQ(P.Ncyc, 7);
+  EXPECT_EQ(Fit_State().Fit_Cycles, 7);
+  TELK_Messages::Close_Scroll_Window();
+}
+
 // Each peak's own profile after a fit holds the whole pseudo-Voigt on the
 // background, also more than 40 widths away from the peak (where the fit's
 // model leaves it out), both lines of the doublet.
@@ -1093,6 +1124,88 @@ TEST_F(PlotCommands, FitSetUpTakesThePlotsBackgroundPoints) {
   EXPECT_EQ(S->Pik.Bac_Points[1], (std::array<float, 2>{25, 95}));
   EXPECT_EQ(S->Pik.Ang_init, 15.0f);
   EXPECT_EQ(S->Pik.Ang_fin, 45.0f);
+}
+
+// The constant-wavelength set-up has no wavelengths of its own: with none
+// chosen (no detection, no control or resolution file) it offers zeros.
+TEST_F(PlotCommands, FitSetUpOffersNoWavelengthOfItsOwn) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->ProfilePat.front().wavelengths = {1.5406f, 1.5444f, 0.5f};
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100, 45, 90, true, true};
+  Fit_Peak peak;
+  peak.position = 18.6f, peak.height = 500, peak.first = true, peak.fwhm = 0.1f;
+  S->Fit_Peak_List = {peak};
+  Fit_State().Auto_Peaks_Done = true;
+  answered(40150, "button 2 170\n");
+  EXPECT_EQ(S->Pik.Lambda1, 0.0f);
+  EXPECT_EQ(S->Pik.Lambda2, 0.0f);
+  EXPECT_EQ(S->Pik.Ka_Ratio, 0.0f);
+}
+
+// A peak picked on the plot starts from its height and width estimate;
+// the peaks already in the set keep their values, use and flags.
+TEST_F(PlotCommands, PickedPeaksJoinTheSetWithoutResettingIt) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100, 45, 90, true, true};
+  Fit_Peak a, b;
+  a.position = 18.6f, a.height = 500, a.first = true, a.fwhm = 0.1f;
+  b.position = 30.0f, b.height = 300, b.first = true, b.fwhm = 0.2f;
+  S->Fit_Peak_List = {a, b};
+  Fit_State().Auto_Peaks_Done = true;
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Npeak, 2);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Intensity, 500.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[1].Shift_Sigma, 0.2f);
+  auto& first = S->Pik.Fit_Peaks[0];
+  first.Intensity = 1234, first.Flags[0] = 0, first.Shift_Eta = 0.05f;
+  S->Pik.Fit_Peaks[1].Active = 0;
+  Fit_Peak c;
+  c.position = 40.0f, c.height = 200, c.first = true, c.fwhm = 0.3f;
+  S->Fit_Peak_List.push_back(c);
+  answered(40150, "button 2 170\n");
+  ASSERT_EQ(S->Pik.Npeak, 3);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Intensity, 1234.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Flags[0], 0);
+  EXPECT_EQ(S->Pik.Fit_Peaks[0].Shift_Eta, 0.05f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[1].Active, 0);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Position, 40.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Intensity, 200.0f);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Active, 1);
+  EXPECT_EQ(S->Pik.Fit_Peaks[2].Flags, (std::array<int, 6>{1, 1, 1, 0, 0, 0}));
+}
+
+// "Load IRF file" of the set-up starts its selector in the working
+// directory; a cancelled selector blanks the file-name field.
+TEST_F(PlotCommands, FitSetUpResolutionSelectorStartsInTheWorkingDirectory) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100, 45, 90, true, true};
+  Fit_Peak a;
+  a.position = 18.6f, a.height = 500, a.first = true, a.fwhm = 0.1f;
+  S->Fit_Peak_List = {a};
+  Fit_State().Auto_Peaks_Done = true;
+  const std::string here = platform::current_directory();
+  std::string shown = "unread";
+  wkit::set_script_probe([&shown](const std::string&) {
+    wkit::WDialogSelect(170);
+    wkit::WDialogGetString(1632, shown);
+  });
+  answered(40150, "field 1632 170 old.irf\nbutton 1050 170\nselector\nprobe irf\nbutton 2 170\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, " ");
+  EXPECT_EQ(wkit::last_selector_name(), here);
+  EXPECT_EQ(wkit::last_selector_filter(), "Instrumental Resolution Files|*.irf|");
 }
 
 // A global cell of the time-of-flight set-up that does not read keeps the
@@ -2213,7 +2326,7 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   // Leaving the model gives the main window its recent-files items back.
   S->Config.Recent_Files[0] = "/data/after_model.dat";
   answered(40022, "menu 40041\n");
-  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. /data/after_model.dat");
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. " + text::fit("/data/after_model.dat", 200));
   // Its print carries the program's footer line: right-justified, at the
   // bottom right of the page.
   const std::string printed = (files.dir / "model_print.ps").string();

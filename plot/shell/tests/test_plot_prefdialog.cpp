@@ -591,7 +591,12 @@ TEST_F(PlotPrefDialog, OpenedRunsShowInTheRecentFilesMenu) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   ASSERT_EQ(S.nperfiles, 1) << (S.Shown_Boxes.empty() ? "" : S.Shown_Boxes.back());
   EXPECT_TRUE(S.Config.Recent_Files[0].ends_with("000012")) << S.Config.Recent_Files[0];
-  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. " + S.Config.Recent_Files[0]);
+  // The whole 200-character entry, trailing blanks and all.
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent1), "1. " + text::fit(S.Config.Recent_Files[0], 200));
+  // A blank entry is no free place: its blanks, enabled.
+  S.Config.Recent_Files[1] = "";
+  Update_Recent_Files_Menu(S);
+  EXPECT_EQ(wkit::menu_string(Cmd_Recent2), "2. " + std::string(200, ' '));
 }
 
 // The powder dialog's instrument serves its own command only: picked run
