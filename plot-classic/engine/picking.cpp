@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/calc/calc.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/engine/engine.h"
@@ -181,7 +182,8 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || in_excluded_region(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
-    const std::string indices = trim(close == std::string::npos ? label : label.substr(0, close + 1));
+    // trailing blanks off, leading ones kept (a distance's " d=")
+    const std::string indices = text::rtrim(close == std::string::npos ? label : label.substr(0, close + 1));
     std::string k = k_text(c, 4, i);
     while (!k.empty() && k.back() == ' ') k.pop_back();
     // Each file's own layout: a powder CIF with F2obs, F2calc and the phase

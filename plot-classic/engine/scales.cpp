@@ -162,15 +162,14 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
     else if (step == "stl>1sd") ok = multiplication_x(c, 2.0f);
     else if (step == "1sd>stl") ok = multiplication_x(c, 0.5f);
     else ok = members.at(step)(c);
+    // the members convert the limits too: a zoom stays on the same range
     if (!ok) {  // a cancelled dialog: the spaces reached so far are kept
       if (k == 0) return false;
       set_x_space(c, chain[k]);
-      c.zoom_active = c.range_from_command = false;
       return true;
     }
   }
   set_x_space(c, to);
-  c.zoom_active = c.range_from_command = false;
   return true;
 }
 

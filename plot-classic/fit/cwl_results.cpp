@@ -342,9 +342,11 @@ bool agreement_and_components(Cardomex& c, Result_Tables& t) {
   }
   const double rp = so != 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
   const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(d.Nobs - f.Cond.Free_Count)) / so) : 0;
-  t.W.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
-  t.W.push_back(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
-                fio::write_G(f.Chi2, 14, 6));
+  // these two go to the window at their full width of 256
+  const auto full = [](std::string l) { return l.resize(256, ' '), l; };
+  t.W.push_back(full("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 "));
+  t.W.push_back(full(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
+                     fio::write_G(f.Chi2, 14, 6)));
   if (!(c.irf.irf_loaded && m.create_ipc_file)) return true;
   if (!t.angular) {
     message(c, "!! Data are not angular dispersive: IRF corrections can not be performed !!", "Cardomex message:");
@@ -401,7 +403,7 @@ void show_result_lines(Cardomex& c, const std::vector<std::string>& W) {
     if (m.result_window) rwkit::capture_mouse_events(m.result_window, drag_proc, rwkit::MouseTextDrag);
   }
   for (const auto& l : W) {
-    const std::string r = text::rtrim(l, " \n\r");
+    const std::string r = l.size() == 256 ? l : text::rtrim(l, " \n\r");
     rwkit::write_scroll_line(m.result_window, r, r.empty() ? 0 : -1);
   }
 }

@@ -425,6 +425,33 @@ TEST(CardomexScales, RoundTripsAndRefusal) {
 
 // Data whose variable is none of 2theta, time of flight and energy (an
 // omega scan) have no conversion of their measured variable.
+// A zoom stays on its range in the new x space: the limits are converted
+// with the data, and the redraw keeps them.
+TEST(CardomexScales, ZoomKeptThroughAnXSpaceChange) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.pat[0] = Pattern{};
+  for (int i = 0; i <= 80; ++i) c.pat[0].x.push_back(10 + i), c.pat[0].y.push_back(100 + i);
+  c.pat[0].npts = 81;
+  c.pat[0].wavelength = 1.5406f;
+  c.x_is_2theta = true, c.x_space = 1;
+  dessin(c);
+  c.zoom_xmin = 40, c.zoom_xmax = 60, c.zoom_ymin = 100, c.zoom_ymax = 200, c.zoom_active = true;
+  dessin(c);
+  ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
+  EXPECT_TRUE(c.zoom_active);
+  const float d60 = 1.5406f / (2 * std::sin(30 * M_PI / 180)), d40 = 1.5406f / (2 * std::sin(20 * M_PI / 180));
+  EXPECT_NEAR(c.zoom_xmin, d60, 1e-4);
+  EXPECT_NEAR(c.zoom_xmax, d40, 1e-4);
+  dessin(c);
+  // the axis on the zoomed range (its graduations round it), not on the
+  // whole data (d from 1.09 to 8.9)
+  EXPECT_LE(c.gx.axis_min, d60);
+  EXPECT_GT(c.gx.axis_min, 1.4f);
+  EXPECT_GE(c.gx.axis_max, d40);
+  EXPECT_LT(c.gx.axis_max, 2.5f);
+}
+
 TEST(CardomexScales, NoMeasuredKindNoConversion) {
   Cardomex c = quiet_run();
   c.nb_patterns = c.nb_selected_patterns = 1;
@@ -1145,7 +1172,8 @@ TEST(CardomexPlot, ClickedReflections) {
   wkit::end_script();
   EXPECT_EQ(c.dlg.marked_reflections, (std::vector<int>{1, 2})) << "both reflections at the click";
   const std::string text = rwkit::window_text(c.dlg.reflections_window);
-  EXPECT_NE(text.find("      1      18.5000   (  1  1  0)  1      1"), std::string::npos) << text;
-  EXPECT_NE(text.find("      2      18.5000   (  1  0  1)  2      2"), std::string::npos) << text;
+  // the labels' leading blank kept after the three of the layout
+  EXPECT_NE(text.find("      1      18.5000    (  1  1  0)  1      1"), std::string::npos) << text;
+  EXPECT_NE(text.find("      2      18.5000    (  1  0  1)  2      2"), std::string::npos) << text;
   rwkit::destroy_window(c.main_window);
 }

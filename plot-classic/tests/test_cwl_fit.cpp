@@ -230,9 +230,13 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_NEAR(b[0].setup.Peaks[0].Intensity, v[p + 1], 0.01);
   // The result window: the peak row with its widths, the agreement factors.
   const auto& W = m.result_lines;
-  const auto row = std::find(W.begin(), W.end(), "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+  // the agreement factors' head and values at the full width of 256
+  std::string head = "!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ";
+  head.resize(256, ' ');
+  const auto row = std::find(W.begin(), W.end(), head);
   ASSERT_NE(row, W.end());
   ASSERT_NE(row + 1, W.end());
+  EXPECT_EQ((row + 1)->size(), 256u);
   float rp = 0, rwp = 0;
   std::istringstream(*(row + 1)) >> rp >> rwp;
   EXPECT_LT(rp, 1.0f);
