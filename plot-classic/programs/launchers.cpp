@@ -194,6 +194,8 @@ void run_progr(Cardomex& c, int i) {
   update_toolbar_redo(c, "\"" + p + "\"");
   const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
   if (u.zandrovi) {  // plotted after the run
+    // the redo button runs the program again, waits and plots as after a run
+    c.zandrovi_run.argv = c.redo_argv;
     if (!run_and_wait(c, argv)) return;
     if (windows) return plot_last_profile(c);
     if (first.empty()) return;

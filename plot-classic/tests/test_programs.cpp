@@ -546,6 +546,12 @@ TEST_F(Programs, UserProgramPlottedAfterItsRunWithoutAProfile) {
   EXPECT_EQ(rw_control(c, 930), 1);
   EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey);
   EXPECT_EQ(lines_of(calls(2)).size(), 2u);
+  // REDO runs the program again, waits for it and plots as after a run
+  rwkit::change_menu_item_enable(703, true);
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_EQ(lines_of(text_of(dir / "calls.txt")), (std::vector<std::string>(3, (dir / "bin/fitter").string() + " ")))
+      << "waited for, without its arguments";
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey) << "its after-run steps";
   setenv("HOME", home.c_str(), 1);
 }
 
