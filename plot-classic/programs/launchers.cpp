@@ -147,8 +147,8 @@ void run_progr(Cardomex& c, int i) {
   const std::string name = l_case(platform::file_name_part(p));
   const std::string cardomex_dir = cardomex_folder();
   if (starts(name, "mpdsumw") && !cardomex_dir.empty()) {
-    const std::string mpd = l_case(c.current_file);
-    const bool is_mpd = mpd.size() > 4 && mpd.substr(mpd.size() - 4) == ".mpd";
+    // the file loaded last was read in the MPD format (53), whatever its name
+    const bool is_mpd = c.data_read_ok && c.current_format == 53 && !trim(c.current_file).empty();
     std::string why;
     if (!platform::replace_file(cardomex_dir + "qd5_mpd.tmp", is_mpd ? c.current_file + "\n" : "", &why)) {
       message(c, "! " + cardomex_dir + "qd5_mpd.tmp can not be written: " + why, Msg);
@@ -194,6 +194,8 @@ void run_progr(Cardomex& c, int i) {
   update_toolbar_redo(c, "\"" + p + "\"");
   const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
   if (u.zandrovi) {  // plotted after the run
+    // the redo button runs the program again, waits and plots as after a run
+    c.zandrovi_run.argv = c.redo_argv;
     if (!run_and_wait(c, argv)) return;
     if (windows) return plot_last_profile(c);
     if (first.empty()) return;

@@ -546,6 +546,12 @@ TEST_F(Programs, UserProgramPlottedAfterItsRunWithoutAProfile) {
   EXPECT_EQ(rw_control(c, 930), 1);
   EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey);
   EXPECT_EQ(lines_of(calls(2)).size(), 2u);
+  // REDO runs the program again, waits for it and plots as after a run
+  rwkit::change_menu_item_enable(703, true);
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_EQ(lines_of(text_of(dir / "calls.txt")), (std::vector<std::string>(3, (dir / "bin/fitter").string() + " ")))
+      << "waited for, without its arguments";
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey) << "its after-run steps";
   setenv("HOME", home.c_str(), 1);
 }
 
@@ -909,8 +915,20 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   stub("expo", "pwd >> \"" + (dir / "expo_cwd.txt").string() + "\"\n");
   touch("bin/sirware.cfg", "one\ntwo\nthree\nfour\nfive\nsix\n");
   c.working_directory = dir.string() + "/";
-  EXPECT_EQ(rw_control(c, 930), 1);
-  EXPECT_TRUE(fs::exists(dir / "qd5_mpd.tmp"));
+  // qd5_mpd.tmp names the file loaded last when it was read in the MPD format
+  struct Loaded {
+    const char* file;
+    int format;
+    const char* tmp;
+  };
+  for (const Loaded& l : {Loaded{"bank.dat", 53, "bank.dat\n"}, Loaded{"x.mpd", 2, ""}}) {
+    c.current_file = l.file, c.current_format = l.format, c.data_read_ok = true;
+    EXPECT_EQ(rw_control(c, 930), 1);
+    EXPECT_EQ(text_of(dir / "qd5_mpd.tmp"), l.tmp) << l.file;
+    if (l.format == 53) fs::remove(dir / "calls.txt");  // the calls below count from the last sum
+    read_outside_programs(c.programs, settings, true);
+    c.working_directory = dir.string() + "/";
+  }
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{12.0f, 12.1f}));
   EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/mpdsumw").string() + "\"") << "the summing program on the redo button";
