@@ -146,8 +146,15 @@ bool set_menu_item(PopupMenu& menu, int index, const std::string& text, int id, 
   return true;
 }
 
+namespace {
+PopupMenu last_popup;
+}  // namespace
+
+const PopupMenu& last_pop_up_menu() { return last_popup; }
+
 int pop_up_menu(int window, const PopupMenu& menu, int x, int y, int /*flags*/) {
   if (window && !find(window)) return fail("pop_up_menu: no window " + std::to_string(window)), 0;
+  last_popup = menu;
   QMenu m(window ? find(window)->top.data() : nullptr);
   for (const MenuItem& it : menu.items) {
     if (it.text.empty() && it.id == 0) continue;

@@ -56,6 +56,8 @@ bool set_menu_item(PopupMenu& menu, int index, const std::string& text, int id, 
 // Under the first kit's script a "menu ID" step answers it, after the
 // "snapshot modal FILE" steps before it have photographed the menu.
 int pop_up_menu(int window, const PopupMenu& menu, int x, int y, int flags = 0);
+// The last menu shown by pop_up_menu (for tests).
+const PopupMenu& last_pop_up_menu();
 bool destroy_menu(PopupMenu& menu, int count);
 
 // ---- Toolbars

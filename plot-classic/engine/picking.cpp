@@ -108,7 +108,7 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   rwkit::PopupMenu menu;
   for (const std::string& line : reflections_under(c, fx, fy, &s.marked_reflections)) {
     affichage_info_reflexions(c, line);
-    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, trim(line), 0);
+    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
     if (menu.items.size() >= 24) break;
   }
   if (s.marked_reflections.empty()) return;

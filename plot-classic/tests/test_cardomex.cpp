@@ -1175,5 +1175,10 @@ TEST(CardomexPlot, ClickedReflections) {
   // the labels' leading blank kept after the three of the layout
   EXPECT_NE(text.find("      1      18.5000    (  1  1  0)  1      1"), std::string::npos) << text;
   EXPECT_NE(text.find("      2      18.5000    (  1  0  1)  2      2"), std::string::npos) << text;
+  // the pop-up menu's lines as the window's, without their trailing blanks
+  const auto& items = rwkit::last_pop_up_menu().items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text.rfind("      1      18.5000    (  1  1  0)  1      1", 0), 0u) << items[0].text;
+  EXPECT_NE(items[0].text.back(), ' ');
   rwkit::destroy_window(c.main_window);
 }
