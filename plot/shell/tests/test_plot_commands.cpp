@@ -724,6 +724,18 @@ TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
   EXPECT_NE(S->Shown_Boxes.back().find(bad), std::string::npos) << S->Shown_Boxes.back();
 }
 
+// A time-of-flight control file of one corundum peak in bank 1 of corundum_2banks.gsa.
+const char* const Corundum_Pik =
+    "Corundum bank 1, one peak\n"
+    "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
+    "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
+    "   5000.000000  <=  d to T.O.F. coefficient\n"
+    "!  Global Profile Parameters:\n"
+    "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
+    "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
+    "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
+    "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+
 // A fit puts the calculated, difference and reflection curves on again
 // (the constant-wavelength fit takes the background curve off); the
 // time-of-flight box shows the initial chi2 and the outcome on two lines.
@@ -737,15 +749,7 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
   fs::copy_file(src / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa", dir / "corundum.gss",
                 fs::copy_options::overwrite_existing);
   std::ofstream(dir / "corundum.pik")
-      << "Corundum bank 1, one peak\n"
-         "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
-         "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
-         "   5000.000000  <=  d to T.O.F. coefficient\n"
-         "!  Global Profile Parameters:\n"
-         "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
-         "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
-         "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
-         "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+      << Corundum_Pik;
   // The lines of the time-of-flight fit's scroll window.
   struct Lines : Windowed_Messages::Kit_Messages {
     std::vector<std::string> all;
@@ -805,15 +809,7 @@ TEST_F(PlotCommands, FitControlFileKeepsTheCyclesOfItsSetUp) {
   fs::copy_file(src / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa", dir / "corundum.gss",
                 fs::copy_options::overwrite_existing);
   std::ofstream(dir / "corundum.pik")
-      << "Corundum bank 1, one peak\n"
-         "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent\n"
-         "     11700.0000     12300.0000     2     1    50     0     0     0     0    70     0     0\n"
-         "   5000.000000  <=  d to T.O.F. coefficient\n"
-         "!  Global Profile Parameters:\n"
-         "        0.3000     1      <= Global-Alpha &  Flag\n        0.0500     1\n        0.0000     0\n"
-         "       20.0000     1\n        0.0000     0\n        0.0000     0\n"
-         "!  Background Parameters:\n    11700.0000      200.0000     1\n    12300.0000      200.0000     1\n"
-         "!  Reflection Parameters:\n    11975.0000   500000.0000  0 0 0 0   1 1 0 0 0 0\n";
+      << Corundum_Pik;
   answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
   ASSERT_EQ(S->nperfiles, 1);
   send(40095);
