@@ -532,6 +532,21 @@ void open_main_window() {
 
 }  // namespace
 
+namespace {
+
+// The main window's picture as SVG text (empty when the export fails).
+std::string main_window_svg(const std::string& name) {
+  const std::string f = temp_file(name, "");
+  wkit::WindowSelect(0);
+  if (!wkit::export_picture(f, wkit::ExportKind::Svg)) return {};
+  std::ifstream in(f);
+  std::string svg((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(f);
+  return svg;
+}
+
+}  // namespace
+
 // The title keeps its leading blanks; the logarithmic map adds its suffix
 // behind the trimmed title.
 TEST(ContourMap, TitleKeepsItsLeadingBlanks) {
@@ -547,14 +562,8 @@ TEST(ContourMap, TitleKeepsItsLeadingBlanks) {
   for (const char* mode : {"graph2dcontour", "graph2dcontour_log"}) {
     S.Plot_Mode = mode;
     plot_graph2dcontour(S, 0, 20, 1, 6);
-    const std::string f = temp_file(std::string(mode) + ".svg", "");
-    wkit::WindowSelect(0);
-    ASSERT_TRUE(wkit::export_picture(f, wkit::ExportKind::Svg));
-    std::ifstream in(f);
-    const std::string svg((std::istreambuf_iterator<char>(in)), {});
     const std::string want = S.Plot_Mode == "graph2dcontour" ? ">  Runs map" : ">  Runs map (Log-Scale)<";
-    EXPECT_NE(svg.find(want), std::string::npos) << mode;
-    std::filesystem::remove(f);
+    EXPECT_NE(main_window_svg(std::string(mode) + ".svg").find(want), std::string::npos) << mode;
   }
 }
 
@@ -572,13 +581,9 @@ TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
   for (const bool surface : {false, true}) {
     if (surface) plot_graph3dsurf(S, 0, 22);
     else plot_graph3d(S, 6, 0, 20, 0, 20, 0, 22);
-    const std::string f = temp_file(surface ? "surf.svg" : "lines.svg", "");
-    wkit::WindowSelect(0);
-    ASSERT_TRUE(wkit::export_picture(f, wkit::ExportKind::Svg));
-    std::ifstream in(f);
-    const std::string svg((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(svg.find(surface ? ">  Surface view<" : ">  Lines view<"), std::string::npos) << surface;
-    std::filesystem::remove(f);
+    EXPECT_NE(main_window_svg(surface ? "surf.svg" : "lines.svg").find(surface ? ">  Surface view<" : ">  Lines view<"),
+              std::string::npos)
+        << surface;
   }
 }
 
