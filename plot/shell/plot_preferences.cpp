@@ -333,13 +333,16 @@ bool read_environment(Pref_Lines& r, Preferences& P) {
     *t = r.text(200);
   }
   // Lines 14 and 15 may be missing: each is taken back when it is not one.
+  // Both lines are looked at through a buffer of 100 characters; trimmed of
+  // trailing blanks, leading ones stay, as written.
   if (!r.next(w)) return false;
-  // Trimmed of trailing blanks: leading ones stay, as written.
-  if (r.l.find("zdvk") != std::string::npos) P.Env_MainProgramExe = text::rtrim(r.l).substr(0, 30);
+  std::string b = r.text(100);
+  if (b.find("zdvk") != std::string::npos) P.Env_MainProgramExe = b.substr(0, 30);
   else --r.at;
   if (!r.next(w)) return false;
-  if (r.l.find('<') != std::string::npos) --r.at;
-  else if (!text::strip(r.l).empty()) P.Env_ConsolePrefix = text::rtrim(r.l).substr(0, 30);
+  b = r.text(100);
+  if (b.find('<') != std::string::npos) --r.at;
+  else if (!text::strip(b).empty()) P.Env_ConsolePrefix = b.substr(0, 30);
   return true;
 }
 

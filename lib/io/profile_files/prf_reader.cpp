@@ -789,15 +789,14 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
                    bool five_column_counts, bool rules) {
   std::string l;
   float thmax = 0, thmin = 0, step = 0;
-  if (!unit.read(l) || !fortran_io::read_F(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), 3, thmax) ||
-      l.size() < 24 || !fortran_io::read_F(std::string_view(l).substr(8, 8), 3, thmin) ||
-      !fortran_io::read_F(std::string_view(l).substr(16, 8), 5, step))
+  // Fixed fields; a short line reads as if padded with blanks.
+  if (!unit.read(l) || !fortran_io::read_F(columns(l, 1, 8), 3, thmax) ||
+      !fortran_io::read_F(columns(l, 9, 16), 3, thmin) || !fortran_io::read_F(columns(l, 17, 24), 5, step))
     return why = "ERROR: thmax,thmin,ste,ivers", false;
   pat.x_min = thmin, pat.x_max = thmax;
   int P = 0, N = 0;
   float v[5] = {0, 0, 0, 0, 0};
-  bool ok = unit.read(l) && l.size() >= 10 && int_field(std::string_view(l).substr(0, 3), P) &&
-            int_field(std::string_view(l).substr(3, 7), N);
+  bool ok = unit.read(l) && int_field(columns(l, 1, 3), P) && int_field(columns(l, 4, 10), N);
   for (std::size_t k = 0; ok && k < 5; ++k)
     ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(), 0, v[k]);
   if (!ok) return why = "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", false;

@@ -349,6 +349,19 @@ TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
     EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "kept");
     EXPECT_EQ(T.Prefs.G2D_TitleSingle, std::string(50, 'a'));
   }
+  {  // "zdvk" past column 100 of line 14 is not seen: the line is read again
+     // as the console prefix, and the lines after it one place late.
+    auto l = lines;
+    l[13] = std::string(101, 'x') + "zdvk";
+    platform::replace_file(path, join_lines(l));
+    Plot_State T = with_defaults();
+    T.Prefs.Env_MainProgramExe = "kept";
+    Read_Preferences_File(T, path, status, message);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(message, path + ", line 16: Error reading setting of profiles data");
+    EXPECT_EQ(T.Prefs.Env_MainProgramExe, "kept");
+    EXPECT_EQ(T.Prefs.Env_ConsolePrefix, std::string(30, 'x'));
+  }
   struct Case {
     std::vector<std::string> body;
     std::string says;

@@ -466,4 +466,21 @@ TEST(PrfReader, OldFileWithoutPhases) {
   EXPECT_EQ(message, "ERROR: the number of phases must be 1 to 16");
 }
 
+// Lines 3 and 4 shorter than their fields read as if padded with blanks: a
+// step written in 6 columns and no version, a count in 5 and no wavelengths.
+TEST(PrfReader, OldFileWithShortFixedLines) {
+  std::string t = "Short\n3111 old\n  10.040  10.000  0.02\n";
+  t += write_I(0, 3) + "    2\n";
+  t += "\n    5.0     7.0 \n    4.0     6.0 \n" + write_I(0, 8) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("old_short.prf", t), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  ASSERT_EQ(pat.npts, 2);
+  EXPECT_NEAR(pat.x[1], 10.02f, 1e-5);
+  EXPECT_FLOAT_EQ(pat.wavelengths[0], 0.0f);
+}
+
 }  // namespace
