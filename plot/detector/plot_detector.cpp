@@ -703,7 +703,7 @@ void Read_Numor_Range(Plot_State& S) {
       const int n = D.Numor_Numbers[e];
       if (n <= 0 || n < D.Read_First || n > D.Read_Last) continue;
       ++k;
-      ID::Read_SXTAL_Numor(data_dir + text::strip(D.Numor_Files[e]), text::strip(D.Instrument_Name),
+      ID::Read_SXTAL_Numor(data_dir + text::rtrim(D.Numor_Files[e]), text::strip(D.Instrument_Name),
                            D.Numor_List[static_cast<std::size_t>(k - 1)]);
       wkit::WDialogSelect(DI::Reading_Dialog);
       wkit::WDialogPutTrackbar(DI::Reading_Progress, k);
