@@ -500,7 +500,6 @@ void numor_step(Plot_State& S, int control) {
 
 void frame_step(Plot_State& S, int control) {
   auto& D = Detector();
-  if (D.Current_Numor < 1) return;
   switch (control) {
     case DI::First_Frame_Button: D.Current_Frame = 1; break;
     case DI::Previous_Frame_Button: D.Current_Frame = std::max(D.Current_Frame - 1, 1); break;
@@ -508,6 +507,8 @@ void frame_step(Plot_State& S, int control) {
     case DI::Last_Frame_Button: D.Current_Frame = std::max(D.N_Frames, 1); break;
     default:
       if (!D.Rlu_View) {
+        // No numor shown: no pixel to look at.
+        if (D.Current_Numor < 1 || D.Current_Numor > static_cast<int>(D.Numor_List.size())) break;
         D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
       } else if (!D.Rlu_Grid.empty()) {
         const int nh = D.Grid_N_Along_H, nk = D.Grid_N_Along_K, nl = D.Grid_N_Along_L;
@@ -703,7 +704,7 @@ void Read_Numor_Range(Plot_State& S) {
       const int n = D.Numor_Numbers[e];
       if (n <= 0 || n < D.Read_First || n > D.Read_Last) continue;
       ++k;
-      ID::Read_SXTAL_Numor(data_dir + text::strip(D.Numor_Files[e]), text::strip(D.Instrument_Name),
+      ID::Read_SXTAL_Numor(data_dir + text::rtrim(D.Numor_Files[e]), text::strip(D.Instrument_Name),
                            D.Numor_List[static_cast<std::size_t>(k - 1)]);
       wkit::WDialogSelect(DI::Reading_Dialog);
       wkit::WDialogPutTrackbar(DI::Reading_Progress, k);

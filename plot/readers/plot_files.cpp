@@ -492,7 +492,7 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
   std::string title;
   bool has_title = false;
   if (!Read_Buffer_File(path, files, title, has_title)) {
-    Error_Message(S, "Unable to read buffer file " + path);
+    Error_Message(S, "Unable to read buffer file ");
     return;
   }
   if (has_title) S.Prefs.G2D_TitleMulti = title;
@@ -502,13 +502,13 @@ void Load_Buffer_File(Plot_State& S, const std::string& name) {
       Error_Message(S, "The maximum number of profiles has been attained!");
       return;  // the series flag is left as it was
     }
-    std::printf(" Reading file: %s\n", text::strip(f).c_str());
+    std::printf(" Reading file: %s\n", text::rtrim(f).c_str());
     Diffraction_Pattern pat;
     std::string why;
     if (!Read_Data_File(f, code, pat, why)) {
       // The files of this buffer are given up; the profiles loaded before stay.
       // one header: the name as listed, then the reader's own words
-      Error_Message(S, "ERROR Opening file: " + text::strip(f) + "\r" + why.substr(why.find('\r') + 1));
+      Error_Message(S, "ERROR Opening file: " + text::rtrim(f) + "\r" + why.substr(why.find('\r') + 1));
       S.ProfilePat.resize(static_cast<std::size_t>(before));
       S.ProfilePRF.resize(static_cast<std::size_t>(before));
       S.Selection_Marks.resize(static_cast<std::size_t>(before));

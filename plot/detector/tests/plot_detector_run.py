@@ -170,6 +170,14 @@ ref.check(coloured(pane(shot("det_after_preferences.png"))) > 0.003, "the plot i
 run("empty_range", "field 1577 165 3\nfield 1583 165 104\nbutton 1584 165\nfield 1582 165 104\nfield 1583 165 102\n"
     "button 1584 165\nbox 1 No Numors for allocating are present\nbutton 2019 165\n")
 
+# A numor file whose name begins with a blank is read under that name.
+os.remove(os.path.join(zorna, "000105"))
+shutil.copy(os.path.join(zorna, "000101"), os.path.join(zorna, " 000106"))
+run("blank_name", "field 1577 165 3\nfield 1583 165 106\nfield 1582 165 106\nbutton 1584 165\n"
+    f"snapshot 1 {shot('det_106.png')}\n")
+ref.check(abs(column_of_peak(pane(shot("det_106.png"))) - x101) < 0.05, "the numor named with a leading blank is drawn")
+os.remove(os.path.join(zorna, " 000106"))
+
 # The panel after a dialog of the main window that switches field-changed
 # messages off when it closes (Offset/Align, cancelled): the instrument list
 # still enables the numor range.

@@ -1263,6 +1263,24 @@ TEST(PlotFiles, UnreadableFileOfABufferNamesItOnce) {
   EXPECT_EQ(S.nperfiles, 0);
   ASSERT_EQ(S.Shown_Boxes.size(), 1u);
   EXPECT_EQ(S.Shown_Boxes[0], "ERROR Opening file: " + dir + "/none.xy\r" + text::strip(TELK_Pattern_Files::ERR_Patt_Mess));
+  // A listed name keeps its leading blanks in the message.
+  platform::replace_file(dir + "/list.buf", "  " + dir + "/none.xy\n");
+  S = Plot_State();
+  ASSERT_TRUE(wkit::parse_script("field 1010 104 1\nbutton 1 104\nbox 1\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Load_Buffer_File(S, dir + "/list.buf");
+  wkit::end_script();
+  ASSERT_EQ(S.Shown_Boxes.size(), 1u);
+  EXPECT_EQ(S.Shown_Boxes[0].rfind("ERROR Opening file:   " + dir + "/none.xy\r", 0), 0u) << S.Shown_Boxes[0];
+  // A missing buffer file taken on with OK: the message names no file.
+  S = Plot_State();
+  ASSERT_TRUE(wkit::parse_script("box 1\nfield 1010 104 1\nbutton 1 104\nbox 1\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Load_Buffer_File(S, dir + "/gone.buf");
+  wkit::end_script();
+  ASSERT_EQ(S.Shown_Boxes.size(), 1u);
+  EXPECT_EQ(S.Shown_Boxes[0], "Unable to read buffer file ");
+  EXPECT_EQ(S.nperfiles, 0);
   std::filesystem::remove_all(dir);
 }
 

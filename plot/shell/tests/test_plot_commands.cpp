@@ -1477,6 +1477,27 @@ TEST_F(PlotCommands, DetectorInformationBoxesAreTitledInformationMessage) {
   EXPECT_EQ(Detector().Win_Detector, -1);
 }
 
+// A frame step with no numor shown still moves the frame and its field
+// (a Read of a range without files leaves the frame buttons enabled).
+TEST_F(PlotCommands, FrameStepWithoutANumorMovesTheFrame) {
+  start();
+  int shown = -1;
+  wkit::set_script_probe([&](const std::string&) {
+    auto& D = Detector();
+    D.Current_Numor = 0, D.Current_Frame = 3, D.N_Frames = 5;
+    Detector2D_PushButton(*S, Detector_Ids::First_Frame_Button);
+    wkit::WDialogSelect(Detector_Ids::Panel);
+    wkit::WDialogGetInteger(Detector_Ids::Display_Frame, shown);
+    wkit::Message close;
+    close.kind = wkit::MessageKind::CloseRequest, close.window = D.Win_Detector;
+    wkit::post_message(close);
+  });
+  answered(40169, "probe step\nbox 1 Leaving 2D mode\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(Detector().Current_Frame, 1);
+  EXPECT_EQ(shown, 1);
+}
+
 // "Load instrument settings" kept on from an earlier use of the mode is
 // shown checked, with the instrument file's field and button enabled.
 TEST_F(PlotCommands, DetectorPanelShowsTheKeptInstrumentSetting) {
