@@ -466,7 +466,11 @@ bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, 
     }
     header = false;
     if (text::strip(line).empty()) break;  // a blank line ends the list
+#ifdef _WIN32
+    const auto sep = line.find_last_of("\\/");  // the platform's separator, and '/' that its calls accept
+#else
     const auto sep = line.find_last_of('/');
+#endif
     // A bare name (or one after a lone leading separator) lies beside the buffer file.
     if (sep == std::string::npos) files.push_back(dir + line);
     else if (sep == 0) files.push_back(dir + line.substr(1));
