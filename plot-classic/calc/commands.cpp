@@ -82,7 +82,6 @@ void background_search(Cardomex& c) {
 
 void multiply(Cardomex& c) {
   box::log(c, "> Multiply X and Y data by a given coefficient");
-  if (no_data(c)) return;
   if (c.nb_selected_patterns > 1) {
     dialog_box_select_every_or_single(c);
     if (!c.dlg.dialog_accepted) return;
