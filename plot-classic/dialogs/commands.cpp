@@ -252,7 +252,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;
     case 705: dialog_box_tics_positions(c); return true;
-    case 801: if (!no_data(c)) reflection_texts(c); return true;
+    case 801: reflection_texts(c); return true;
     case 805:
       log(c, " Enter X, Y, main legends");
       dialog_box_legende(c);

@@ -437,7 +437,9 @@ TEST_F(MenuLogs, PlotAndTextItemsLeftEnabledWithoutDataWork) {
                         Case{218, "> Draw an horizontal line (Y constant):"},
                         Case{219, "> Draw a vertical line (X constant):"},
                         Case{501, "> Enter wavelength (A)"},
-                        Case{604, "> Multiply X and Y data by a given coefficient"}}) {
+                        Case{604, "> Multiply X and Y data by a given coefficient"},
+                        Case{401, "> Automatic peak search procedure:"},
+                        Case{801, ""}}) {
     SCOPED_TRACE(k.id);
     rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
     const std::string l = log_of(c, k.id);
