@@ -181,7 +181,7 @@ const std::vector<int>& dialog_data_commands() {
 bool dialog_command(Cardomex& c, int id) {
   Dialog_State& s = c.dlg;
   switch (id) {
-    case 113: if (!no_data(c)) select_files(c); return true;
+    case 113: select_files(c); return true;
     case 114:
       log(c, "> Select sections:");
       if (no_data(c)) return true;

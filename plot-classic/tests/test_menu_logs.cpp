@@ -439,7 +439,8 @@ TEST_F(MenuLogs, PlotAndTextItemsLeftEnabledWithoutDataWork) {
                         Case{501, "> Enter wavelength (A)"},
                         Case{604, "> Multiply X and Y data by a given coefficient"},
                         Case{401, "> Automatic peak search procedure:"},
-                        Case{801, ""}}) {
+                        Case{801, ""},
+                        Case{113, "> Select files to plot:"}}) {
     SCOPED_TRACE(k.id);
     rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
     const std::string l = log_of(c, k.id);
