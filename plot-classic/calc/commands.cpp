@@ -47,10 +47,11 @@ void take_back_search(Cardomex& c) {
 void peak_search(Cardomex& c, int id) {
   Calc_State& s = c.calc;
   box::log(c, id == 401 ? "> Automatic peak search procedure:" : "> Automatic satellite  search procedure:");
-  if (no_data(c)) return;
   take_back_search(c);
   // the peak search of one pattern needs one pattern shown and room for its result
   if (id == 401 && (c.nb_selected_patterns != 1 || !c.room_for_results)) return;
+  // the satellites are searched on a profile file: without data, nothing to search
+  if (no_data(c)) return;
   s.search_peaks_on = true;
   c.peak_list_on = c.peak_list_auto = true;
   dialog_box_peak_thresholds(c);
@@ -82,7 +83,6 @@ void background_search(Cardomex& c) {
 
 void multiply(Cardomex& c) {
   box::log(c, "> Multiply X and Y data by a given coefficient");
-  if (no_data(c)) return;
   if (c.nb_selected_patterns > 1) {
     dialog_box_select_every_or_single(c);
     if (!c.dlg.dialog_accepted) return;

@@ -181,7 +181,7 @@ const std::vector<int>& dialog_data_commands() {
 bool dialog_command(Cardomex& c, int id) {
   Dialog_State& s = c.dlg;
   switch (id) {
-    case 113: if (!no_data(c)) select_files(c); return true;
+    case 113: select_files(c); return true;
     case 114:
       log(c, "> Select sections:");
       if (no_data(c)) return true;
@@ -197,10 +197,9 @@ bool dialog_command(Cardomex& c, int id) {
     // for those a failed read of a profile file leaves enabled: they then
     // work on no data, as they stand.
     case 203: log(c, "> Zero shift on 2theta: constant, COS, SIN"); dialog_box_zero_shifts(c); return true;
-    case 204: log(c, "> Shifts X and Y values with respect to the first pattern"); if (!no_data(c)) dialog_box_shifts(c); return true;
+    case 204: log(c, "> Shifts X and Y values with respect to the first pattern"); dialog_box_shifts(c); return true;
     case 205: offsets(c); return true;
     case 210:
-      if (no_data(c)) return true;
       dialog_box_3dlines_step(c);
       if (!s.dialog_accepted) return true;
       log(c, s.plot_3dlines ? "> Plot 3d lines: step = " + fortran_io::write_I(s.step_3dlines, 3) : "> Don't plot 3d lines");
@@ -214,7 +213,6 @@ bool dialog_command(Cardomex& c, int id) {
     case 216: excluded_regions(c); return true;
     case 218: case 219:
       log(c, id == 218 ? "> Draw an horizontal line (Y constant):" : "> Draw a vertical line (X constant):");
-      if (no_data(c)) return true;
       select_xy_line_value(c, id == 218 ? 'Y' : 'X');
       if (s.dialog_accepted) dessin(c);
       return true;
@@ -227,7 +225,7 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 308: case 309: case 310: case 311: pattern_features(c, id); return true;
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
-    case 501: if (!no_data(c)) enter_wavelength(c); return true;
+    case 501: enter_wavelength(c); return true;
     case 507: if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
     case 419:  // the picked points no longer shown: the series pattern dropped
       log(c, "> Cancel display of peak/background points");
@@ -254,7 +252,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;
     case 705: dialog_box_tics_positions(c); return true;
-    case 801: if (!no_data(c)) reflection_texts(c); return true;
+    case 801: reflection_texts(c); return true;
     case 805:
       log(c, " Enter X, Y, main legends");
       dialog_box_legende(c);

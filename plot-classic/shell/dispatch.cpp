@@ -184,7 +184,6 @@ void background_colour(Cardomex& c, int id) {
 // Text colours: main title, X legend, Y legend, X and Y graduations, indices.
 // Cancel logs the caption alone; a choice logs the caption and the colour.
 void text_colour(Cardomex& c, int id) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   struct Choice {
     const char *title, *cancel, *chosen;
   };
@@ -208,7 +207,6 @@ void text_colour(Cardomex& c, int id) {
 
 // Text fonts: main title, X and Y legends, X and Y graduations, file name, indices.
 void text_font(Cardomex& c, int id) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   struct Choice {
     const char *title, *log;
   };
@@ -357,14 +355,12 @@ void filenames_window(Cardomex& c) {
 }
 
 void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   flag = !flag;
   if (on) log_line(c, flag ? on : off);
   dessin(c);
 }
 
 void plot_3d(Cardomex& c, const std::string& sign) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   plot_3d_options(c, sign);
   c.zoom_active = c.range_from_command = false;
   dessin(c);

@@ -110,7 +110,6 @@ void toggle_equi_f2_line(Cardomex& c) {
 
 void save_template(Cardomex& c) {
   log_line(c, "> Save as PRF template");
-  if (c.nb_patterns == 0) return warning_no_file(c);
   save_as_pgf(c, "PRF_template");
 }
 
@@ -124,7 +123,6 @@ void apply_template_scale(Cardomex& c) {
 
 void apply_template(Cardomex& c) {
   log_line(c, "> Open and apply PRF template");
-  if (c.nb_patterns == 0) return warning_no_file(c);
   std::string file = c.prf_template_file;
   if (!rwkit::get_open_file_name(file, {{"PRF template", "*.TPL"}}, "Select a PRF template file (.TPL)",
                                  c.working_directory))

@@ -78,8 +78,6 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
   const std::vector<Case> cases = {
       {114, no_data, {"> Select sections:"}},
       {116, "", {"> Display infos about the data files:"}},  // without data: the heading alone
-      {218, no_data, {"> Draw an horizontal line (Y constant):"}},
-      {219, no_data, {"> Draw a vertical line (X constant):"}},
       {614, "selector\n", {"> Profile fitting from a PIK file:"}},
       {615, "selector\n", {"> Profile fitting from a PIK file:"}},
       {625, "selector\n", {"> Select and read IRF file"}},
@@ -402,6 +400,53 @@ TEST_F(MenuLogs, ItemsLeftEnabledWithoutDataWork) {
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the tics dialog took its answer";
   rwkit::end_dialog_answers();
   EXPECT_NE(log_of(c, 201, "box 1 ! No data on screen!\n").find(none), std::string::npos);
+}
+
+// The Plot and Text toggles, choosers and dialogs left enabled by a failed
+// read of a profile file work on no data too: no "no data" warning, the
+// flag or colour changed as with data.
+TEST_F(MenuLogs, PlotAndTextItemsLeftEnabledWithoutDataWork) {
+  Cardomex c = run();
+  const std::string none = "No data on screen";
+  struct Toggle {
+    int id;
+    bool* flag;
+  };
+  for (const Toggle& t : {Toggle{209, &c.hidden_parts_shown}, Toggle{211, &c.positive_plot_order},
+                          Toggle{702, &c.draw_zero_difference}, Toggle{803, &c.show_file_names},
+                          Toggle{807, &c.write_y_negative_graduations}}) {
+    SCOPED_TRACE(t.id);
+    const bool before = *t.flag;
+    const std::string l = log_of(c, t.id);
+    EXPECT_EQ(*t.flag, !before);
+    EXPECT_EQ(l.find(none), std::string::npos) << l;
+  }
+  c.hidden_parts_shown = false;
+  EXPECT_EQ(log_of(c, 208).find(none), std::string::npos);
+  EXPECT_TRUE(c.hidden_parts_shown) << "the positive stacked view shows the hidden parts";
+  EXPECT_EQ(log_of(c, 809, "selector 255\n"), logged(" > Select X legend color:       255"));
+  EXPECT_EQ(c.text_colors[1], 255);
+  EXPECT_NE(log_of(c, 818, "selector Courier|10|\n").find("> Select Y graduations font: "), std::string::npos);
+  EXPECT_EQ(c.fonts[4].face, "Courier");
+  struct Case {
+    int id;
+    std::string line;
+  };
+  for (const Case& k : {Case{204, "> Shifts X and Y values with respect to the first pattern"},
+                        Case{210, ""},
+                        Case{218, "> Draw an horizontal line (Y constant):"},
+                        Case{219, "> Draw a vertical line (X constant):"},
+                        Case{501, "> Enter wavelength (A)"},
+                        Case{604, "> Multiply X and Y data by a given coefficient"},
+                        Case{401, "> Automatic peak search procedure:"},
+                        Case{801, ""},
+                        Case{113, "> Select files to plot:"}}) {
+    SCOPED_TRACE(k.id);
+    rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+    const std::string l = log_of(c, k.id);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(l, k.line.empty() ? "" : logged(k.line));
+  }
 }
 
 TEST_F(MenuLogs, WrittenGraduationsLogged) {

@@ -358,6 +358,26 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_TRUE(c.data_read_ok) << "the data themselves were not touched";
 }
 
+// Save and Open PRF template, left enabled by a failed read of a profile
+// file, work with no data held: the template holds the look alone, and it
+// is applied as it is, with no warning of missing data.
+TEST_F(RietveldOptions, TemplatesWithoutData) {
+  c.gx.grid = true;
+  script("selector " + (dir / "bare").string() + "\nbox 1 bare.TPL file has been created\n");
+  rw_control(c, 708);
+  wkit::end_script();
+  ASSERT_TRUE(fs::exists(dir / "bare.TPL"));
+  c.gx.grid = false;
+  script("selector " + (dir / "bare.TPL").string() + "\n");
+  rw_control(c, 709);
+  wkit::end_script();
+  const std::string l = text_of(dir / "cardomex.log");
+  EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
+  EXPECT_NE(l.find("           PRF template file: bare.TPL"), std::string::npos) << l;
+  EXPECT_TRUE(c.gx.grid) << "the template's grid";
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // A profile plot saved as a graphics file: the reflections (pattern 4) with
 // their labels and phases, and the texts shown on the plot as one more
 // pattern of fixed style with the label, the position (F12.4, its leading
