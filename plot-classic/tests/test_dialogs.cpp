@@ -198,6 +198,25 @@ TEST_F(Dialogs, ColumnLabelsKeepTheNumberRightAligned) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "  2- run 2 at 300 K.xy"), shown.end());
 }
 
+// Select files names the columns while the patterns are the columns of the
+// file last read, the files otherwise.
+TEST_F(Dialogs, SelectFilesTitleNamesTheColumnsOfAMulticolumnFile) {
+  for (const bool columns : {true, false}) {
+    Cardomex c = run_with(3);
+    c.multi_column_read = columns;
+    std::vector<std::string> titles;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+    });
+    answer({{{}, End::Escape}});
+    EXPECT_EQ(rw_control(c, 113), 1);
+    done();
+    const std::string want = columns ? "Select columns to plot -" : "Select files to plot -";
+    EXPECT_NE(std::find(titles.begin(), titles.end(), want), titles.end()) << columns;
+  }
+}
+
 // The XY range labels name 2theta only for the x legend "2 Theta (deg.)"
 // as it stands (leading blanks count); the extension prompt shows the
 // extension with its leading blanks.
