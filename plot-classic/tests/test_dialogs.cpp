@@ -485,6 +485,29 @@ TEST_F(Dialogs, PatternStyles) {
   EXPECT_TRUE(refused_with("from 1 to 3"));
 }
 
+// The style and pen-width logs name the pattern with the leading blanks of
+// its name: the style's line right-aligned in 24 places, the width's after
+// the number.
+TEST_F(Dialogs, StyleAndPenWidthLogsKeepTheNamesLeadingBlanks) {
+  Cardomex c = run_with(1);
+  c.pat[0].file.short_name = "  lead.xy";
+  const fs::path log = fs::temp_directory_path() / ("cardomex_style_log_" + std::to_string(::getpid()));
+  fs::remove(log);
+  c.log_window_on = true, c.log_file = log.string();
+  answer({{{{4, "1"}}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  answer({{{{2, "3"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 311), 1);
+  done();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string style = "          1 " + std::string(15, ' ') + "  lead.xy" + std::string(13, ' ') + "Dashed line";
+  EXPECT_NE(text.find(" " + style + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" " + std::string(10, ' ') + "  1  lead.xy   3\n"), std::string::npos) << text;
+  fs::remove(log);
+}
+
 // A style or marker outside the lists (from a plot file) leaves every button
 // off: OK keeps one pattern's value but still redraws; for all patterns the
 // dialog's last choice (none yet: 0) is given.
