@@ -40,8 +40,14 @@ std::string filter_text(const std::vector<FileFilter>& filters) {
   return out;
 }
 
+std::string& selector_title() {
+  static std::string t;
+  return t;
+}
+
 bool select(std::string& file, const std::vector<FileFilter>& filters, const std::string& title,
             const std::string& start_folder, wkit::SelectOption options) {
+  selector_title() = title;
   std::string path = text::strip(file, " \t");
   const std::string folder = text::strip(start_folder, " \t");
   if (!folder.empty() && (path.empty() || path[0] != '/'))
@@ -116,6 +122,7 @@ std::string& chooser_title() {
 }  // namespace
 
 std::string last_chooser_title() { return chooser_title(); }
+std::string last_selector_title() { return selector_title(); }
 
 long choose_colour(long start, const std::string& title) {
   chooser_title() = title;

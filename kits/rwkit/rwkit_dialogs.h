@@ -157,6 +157,8 @@ long choose_colour(long start = -1, const std::string& title = {});
 int choose_font(const DialogFont& start = {}, const std::string& title = {});
 // The title of the last colour or font chooser opened.
 std::string last_chooser_title();
+// The title of the last file selector opened.
+std::string last_selector_title();
 std::optional<DialogFont> chosen_font(int handle);
 
 // ---- Scripted answers, standing in for the person at the screen

@@ -153,10 +153,14 @@ void select_files(Cardomex& c) {
 
 void reflection_texts(Cardomex& c) {
   // The phases' boxes for a profile or micro-structure plot alone; with a
-  // fit result, a peak list or a reflection file, the texts of a plain pattern.
+  // fit result, a peak list or a reflection file with comments, the texts of
+  // a plain pattern.  A plot of phases draws their own texts over a
+  // reflection file without comments.
   const bool fit_result = c.rietveld_plot && c.nb_patterns > 0 && c.pat[0].file.format_number == 100;
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
-  if (!fit_result && !peaks && !c.reflections_file_read) {
+  const bool file_texts =
+      c.reflections_file_read && (c.dlg.reflexion_comments || (!c.rietveld_plot && !c.microstructure_plot));
+  if (!fit_result && !peaks && !file_texts) {
     if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
     // a micro-structure plot: with the indices of its reflections, the box of one phase
     if (c.microstructure_plot && !c.rietveld_plot)

@@ -67,7 +67,9 @@ void select_patterns(Cardomex& c, bool label_items, bool title_update) {
   b.add(rwkit::OK_BUTTON, "OK", {}, last_x, foot);
   b.add(rwkit::CANCEL_BUTTON, "Cancel", {}, last_x + 56, foot);
   const int columns = (n - 1) / 20 + 1;
-  const int r = show(c, d, c.dlg.columns_file ? "Select columns to plot -" : "Select files to plot -",
+  // the patterns held are the columns of one file (the last read)
+  const bool columns_of_a_file = c.dlg.columns_file || c.multi_column_read;
+  const int r = show(c, d, columns_of_a_file ? "Select columns to plot -" : "Select files to plot -",
                      columns * column + 70);
   c.dlg.selection_ok = false;
   c.nb_selected_patterns = 0;

@@ -29,7 +29,7 @@ std::string per_pattern_title(const Cardomex& c, int i) { return ::text::rtrim(p
 // Blanks, the number, the name right-aligned in 24 places.
 std::string log_head(const Cardomex& c, int j) {
   return "        " + fortran_io::write_I(j, 3) + " " +
-         fortran_io::format("(A24)", {cut(trim(c.pat[j - 1].file.short_name), 24)});
+         fortran_io::format("(A24)", {cut(::text::rtrim(c.pat[j - 1].file.short_name, " "), 24)});
 }
 
 template <class F>
@@ -114,7 +114,7 @@ void dialog_box_select_pen_width(Cardomex& c, int i) {
   } else {
     pattern_style(c, i).pen_width = w;
   }
-  log(c, "          " + fortran_io::write_I(i, 3) + trim(c.pat[i - 1].file.short_name) +
+  log(c, "          " + fortran_io::write_I(i, 3) + ::text::rtrim(c.pat[i - 1].file.short_name, " ") +
              fortran_io::write_I(pattern_style(c, i).pen_width, 4));
 }
 

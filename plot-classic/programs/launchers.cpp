@@ -90,7 +90,7 @@ std::string suite_folder() {
 
 // ---- User and console programs
 
-bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments) {
+bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments, const std::string& command) {
   arguments.clear();
   const int n = position >= 1 && position <= 20 ? c.programs.nb_dos_arg[static_cast<std::size_t>(position - 1)] : 0;
   std::string label;
@@ -101,10 +101,10 @@ bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& argu
   if (position >= 1 && position <= 8) program = c.programs.path[static_cast<std::size_t>(position - 1)];
   else if (position >= 9 && position - 8 <= static_cast<int>(c.programs.user.size()))
     program = c.programs.user[static_cast<std::size_t>(position - 9)].path;
+  const std::string line = trim(command).empty() ? "\"" + trim(program) + "\"" : trim(command);
   for (int k = 1; k <= std::min(n, 3); ++k) {
     std::string file;
-    if (!get_open_file_name(file, {{"All files", "*"}},
-                            "Select argument " + std::to_string(k) + " for \"" + trim(program) + "\": ",
+    if (!get_open_file_name(file, {{"All files", "*"}}, "Select argument " + std::to_string(k) + " for " + line + ": ",
                             c.working_directory))
       return false;
     std::string name;

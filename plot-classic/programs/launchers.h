@@ -25,7 +25,10 @@ namespace cardomex {
 std::string cardomex_folder();
 std::string suite_folder();
 
-bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments);
+// The selectors' titles name `command`, the command line the files are
+// asked for (the entry's program in double quotes when it is blank).
+bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& arguments,
+                       const std::string& command = {});
 // True when the seven McMaille lattice files lie in the working directory;
 // else the first missing one is named in a box (none when the directory is blank).
 bool test_mcmaille_files(Cardomex& c);

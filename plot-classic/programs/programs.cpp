@@ -27,8 +27,12 @@ bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv) {
   // the kind word's first letter, as written: "D" a console program
   const std::string kind = trim(c.programs.version[static_cast<std::size_t>(row - 1)]);
   if (kind.empty() || kind[0] != 'D') return true;
+  // the command line as it stands: the main program's code and data file
+  // bare, the file of any other entry in double quotes
+  std::string line = "\"" + trim(argv.front()) + "\"";
+  for (std::size_t i = 1; i < argv.size(); ++i) line += row == 1 ? " " + argv[i] : " \"" + argv[i] + "\"";
   std::vector<std::string> more;
-  if (!get_dos_arguments(c, row, more)) return false;
+  if (!get_dos_arguments(c, row, more, line)) return false;
   argv.insert(argv.end(), more.begin(), more.end());
   return true;
 }

@@ -198,6 +198,25 @@ TEST_F(Dialogs, ColumnLabelsKeepTheNumberRightAligned) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "  2- run 2 at 300 K.xy"), shown.end());
 }
 
+// Select files names the columns while the patterns are the columns of the
+// file last read, the files otherwise.
+TEST_F(Dialogs, SelectFilesTitleNamesTheColumnsOfAMulticolumnFile) {
+  for (const bool columns : {true, false}) {
+    Cardomex c = run_with(3);
+    c.multi_column_read = columns;
+    std::vector<std::string> titles;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+    });
+    answer({{{}, End::Escape}});
+    EXPECT_EQ(rw_control(c, 113), 1);
+    done();
+    const std::string want = columns ? "Select columns to plot -" : "Select files to plot -";
+    EXPECT_NE(std::find(titles.begin(), titles.end(), want), titles.end()) << columns;
+  }
+}
+
 // The XY range labels name 2theta only for the x legend "2 Theta (deg.)"
 // as it stands (leading blanks count); the extension prompt shows the
 // extension with its leading blanks.
@@ -464,6 +483,29 @@ TEST_F(Dialogs, PatternStyles) {
   EXPECT_EQ(rw_control(c, 309), 1) << "a pattern number beyond the files is refused at the field";
   done();
   EXPECT_TRUE(refused_with("from 1 to 3"));
+}
+
+// The style and pen-width logs name the pattern with the leading blanks of
+// its name: the style's line right-aligned in 24 places, the width's after
+// the number.
+TEST_F(Dialogs, StyleAndPenWidthLogsKeepTheNamesLeadingBlanks) {
+  Cardomex c = run_with(1);
+  c.pat[0].file.short_name = "  lead.xy";
+  const fs::path log = fs::temp_directory_path() / ("cardomex_style_log_" + std::to_string(::getpid()));
+  fs::remove(log);
+  c.log_window_on = true, c.log_file = log.string();
+  answer({{{{4, "1"}}, End::Press, 8}});
+  EXPECT_EQ(rw_control(c, 310), 1);
+  done();
+  answer({{{{2, "3"}}, End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 311), 1);
+  done();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string style = "          1 " + std::string(15, ' ') + "  lead.xy" + std::string(13, ' ') + "Dashed line";
+  EXPECT_NE(text.find(" " + style + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" " + std::string(10, ' ') + "  1  lead.xy   3\n"), std::string::npos) << text;
+  fs::remove(log);
 }
 
 // A style or marker outside the lists (from a plot file) leaves every button

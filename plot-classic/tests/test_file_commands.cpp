@@ -1519,6 +1519,18 @@ TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
     rwkit::end_dialog_answers();
     EXPECT_EQ(c.dlg.refl_phase_items.empty(), peaks);
   }
+  // a reflection file: with comments the plain box, without them the phases'
+  for (const bool comments : {true, false}) {
+    SCOPED_TRACE(comments);
+    Cardomex c = run();
+    read(c, dir / "brucite.prf", 101);
+    c.reflections_file_read = true;
+    c.dlg.reflexion_comments = comments;
+    rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.dlg.refl_phase_items.empty(), comments);
+  }
 }
 
 // Every pattern starts with the main-program format -99; a reader that

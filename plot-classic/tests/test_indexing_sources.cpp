@@ -526,6 +526,8 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
+  // the argument's selector names the command line it is asked for
+  EXPECT_EQ(rwkit::last_selector_title(), "Select argument 1 for \"zdvk\" t: ");
 }
 
 // An editor of the after-run steps that is not there is named as the run
