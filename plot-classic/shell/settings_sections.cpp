@@ -340,15 +340,20 @@ std::vector<std::string> resolution_lines(const Cardomex& c) {
   std::vector<std::string> L = {"[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]",
                                 "! HG**2= U.tan**2(theta) + V.tan(theta) + W", "! HL   = X.tan(theta) + Y/cos(theta) + Z",
                                 uvw};
-  if (!trim(c.irf.irf_file).empty())
-    L.insert(L.end(), {"", "[MY IRF FILE (IRESO  IRF file name)]", write_I(c.irf.IRESO, 3) + "     " + trim(c.irf.irf_file), ""});
+  if (!trim(c.irf.irf_file).empty()) {
+    // the name is read as one free-format item: a blank or a comma in it is quoted
+    std::string name = trim(c.irf.irf_file);
+    if (name.find_first_of(" ,") != std::string::npos) name = "\"" + name + "\"";
+    L.insert(L.end(), {"", "[MY IRF FILE (IRESO  IRF file name)]", write_I(c.irf.IRESO, 3) + "     " + name, ""});
+  }
   L.insert(L.end(), {"", "[DETERMINATION OF INTRINSIC PROFILE COMPONENTS]", c.determine_intrinsic_profile ? " Y" : " N", "",
                      "[DATA FILES EXTENSIONS]", "! format_number   extension                            type"});
   for (int n = 1; n <= 16; ++n) {
     const auto& e = c.data_file_extensions[static_cast<std::size_t>(n - 1)];
     std::string line = "     " + write_I(n, 3) + "     " + trim(e[0]);
-    // "! " at column 50 whatever the filter's length
-    line.resize(49, ' ');
+    // "! " at column 50, or a blank after a filter that reaches it
+    if (line.size() < 49) line.resize(49, ' ');
+    else line += ' ';
     L.push_back(line + "! " + trim(e[1]));
   }
   L.push_back("");

@@ -214,6 +214,32 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(text_of(set), before);
 }
 
+// An IRF file in a folder with a blank and a data-file filter that reaches
+// column 50 come back from the saved settings as they were.
+TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
+  fs::create_directories(dir / "my data");
+  const std::string irf = (dir / "my data" / "inst, 2.irf").string();
+  std::ofstream(irf) << "! irf\n";
+  Cardomex c = run();
+  c.irf.irf_file = irf, c.irf.IRESO = 5;
+  const std::string filter = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN;*.ABCDEF";  // 37 characters
+  ASSERT_EQ(filter.size(), 37u);
+  c.data_file_extensions[0] = {filter, "1. my columns"};
+  const std::string set = (dir / "saved.set").string();
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
+  Cardomex r = run();
+  r.command_file_mode = true;  // messages to standard error
+  r.settings_file = set;
+  read_cardomex_set(r, true);
+  EXPECT_EQ(r.irf.irf_file, irf) << "the whole name, read as one item";
+  EXPECT_EQ(r.irf.IRESO, 5);
+  EXPECT_EQ(r.data_file_extensions[0][0], filter);
+  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
+  for (const auto& p : r.settings_problems)
+    EXPECT_TRUE(p.find("IRF") == std::string::npos && p.find("EXTENSIONS") == std::string::npos) << p;
+}
+
 // The reader's cases, each a settings text and what it gives.
 TEST_F(AuditShell, SettingsReaderCases) {
   struct Case {
