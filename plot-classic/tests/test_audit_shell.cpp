@@ -328,6 +328,13 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.data_file_extensions[2][1], "3. my K2R");
          EXPECT_EQ(c.data_file_extensions[3][0], "*.DAT;*.K2S") << "the list ends at a format beyond 16";
        }},
+      {"a data-file filter of more than 37 characters",
+       "[DATA FILES EXTENSIONS]\n! format_number extension type\n     2     *.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.FFFF ! 2. long\n"
+       "     5     *.K5R   ! 5. after it\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.data_file_extensions[1][0], "*.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.") << "cut to 37 characters";
+         EXPECT_EQ(c.data_file_extensions[4][0], "*.K5R") << "the list goes on";
+       }},
       {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.default_pattern_format, 5);
