@@ -86,10 +86,11 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
 
 // The x unit of constant-binning data: asked at the first bank (the answer
 // sets x_is_tof and refuses mixed kinds); kept for the run once decided.
-// Unattended: time of flight when the binning ends beyond 180 degrees in
+// A file named on the command line is asked about too; unattended (nobody
+// to answer): time of flight when the binning ends beyond 180 degrees in
 // centidegrees.
 bool decide_unit(Cardomex& c, const Bank_Line& first) {
-  const bool unattended = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
+  const bool unattended = (c.command_line_plot || c.command_file_mode) && nobody_to_answer();
   if (unattended) {
     if (c.nb_patterns <= 1) c.x_is_tof = first.last_x > 18000.0, c.x_is_2theta = !c.x_is_tof;
   } else {

@@ -176,10 +176,11 @@ void read_extensions(Cardomex& c, const Set_File& f) {
       if (bang == std::string::npos) break;
       const auto items = free_items(line.substr(0, bang));
       int n = 0;
-      if (items.size() < 2 || !read_int(items[0], n) || n < 1 || n > 16 || items[1].size() > 37) break;
+      if (items.size() < 2 || !read_int(items[0], n) || n < 1 || n > 16) break;
+      std::string filter = items[1].substr(0, 37);  // a longer filter is cut, the list goes on
       std::string type = trim(line.substr(bang + 1));
       if (type.size() > 37) type.resize(37);
-      c.data_file_extensions[static_cast<std::size_t>(n - 1)] = {items[1], type};
+      c.data_file_extensions[static_cast<std::size_t>(n - 1)] = {filter, type};
     }
   }
   for (const auto& [n, entry] : format_table(0)) {
@@ -340,15 +341,20 @@ std::vector<std::string> resolution_lines(const Cardomex& c) {
   std::vector<std::string> L = {"[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]",
                                 "! HG**2= U.tan**2(theta) + V.tan(theta) + W", "! HL   = X.tan(theta) + Y/cos(theta) + Z",
                                 uvw};
-  if (!trim(c.irf.irf_file).empty())
-    L.insert(L.end(), {"", "[MY IRF FILE (IRESO  IRF file name)]", write_I(c.irf.IRESO, 3) + "     " + trim(c.irf.irf_file), ""});
+  if (!trim(c.irf.irf_file).empty()) {
+    // the name is read as one free-format item: a blank or a comma in it is quoted
+    std::string name = trim(c.irf.irf_file);
+    if (name.find_first_of(" ,") != std::string::npos) name = "\"" + name + "\"";
+    L.insert(L.end(), {"", "[MY IRF FILE (IRESO  IRF file name)]", write_I(c.irf.IRESO, 3) + "     " + name, ""});
+  }
   L.insert(L.end(), {"", "[DETERMINATION OF INTRINSIC PROFILE COMPONENTS]", c.determine_intrinsic_profile ? " Y" : " N", "",
                      "[DATA FILES EXTENSIONS]", "! format_number   extension                            type"});
   for (int n = 1; n <= 16; ++n) {
     const auto& e = c.data_file_extensions[static_cast<std::size_t>(n - 1)];
     std::string line = "     " + write_I(n, 3) + "     " + trim(e[0]);
-    // "! " at column 50 whatever the filter's length
-    line.resize(49, ' ');
+    // "! " at column 50, or a blank after a filter that reaches it
+    if (line.size() < 49) line.resize(49, ' ');
+    else line += ' ';
     L.push_back(line + "! " + trim(e[1]));
   }
   L.push_back("");

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cardomex_read FORMAT FILE [MAX_POINTS]\n");
     return 2;
   }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);  // nobody to answer a question
   cardomex::Cardomex c;
   c.command_file_mode = true;  // messages to standard error, no box
   c.command_line_plot = true;  // read as a file named on the command line: no question

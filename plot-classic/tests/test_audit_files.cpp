@@ -523,6 +523,21 @@ TEST_F(AuditFiles, FirstPatternIsTheActiveFile) {
   done();
 }
 
+// A GSAS file named on the command line is asked about as well: the answer,
+// not the binning, decides the unit.
+TEST_F(AuditFiles, GsasUnitAskedForACommandLineFile) {
+  const std::string f = write("cl.gsa", "one bank\nBANK 1 3 1 CONST 1000 5 0 0 ESD\n     100      10     200      20     300      30\n");
+  Cardomex c = run();
+  c.command_line_plot = true;
+  c.current_format = 11, c.current_file = f;
+  script("field 2 0 1\nbutton 3 0\n");  // time of flight
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.x_is_tof);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1000.0f, 1005.0f, 1010.0f}));
+  EXPECT_EQ(c.gsas_x_unit, -1);
+}
+
 // GSAS constant binning: the question decides the unit at the first file
 // of the run (centidegrees or microseconds); a later answer keeps it.
 TEST_F(AuditFiles, GsasUnitAskedOnceForTheRun) {

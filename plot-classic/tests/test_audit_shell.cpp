@@ -214,6 +214,32 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(text_of(set), before);
 }
 
+// An IRF file in a folder with a blank and a data-file filter that reaches
+// column 50 come back from the saved settings as they were.
+TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
+  fs::create_directories(dir / "my data");
+  const std::string irf = (dir / "my data" / "inst, 2.irf").string();
+  std::ofstream(irf) << "! irf\n";
+  Cardomex c = run();
+  c.irf.irf_file = irf, c.irf.IRESO = 5;
+  const std::string filter = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN;*.ABCDEF";  // 37 characters
+  ASSERT_EQ(filter.size(), 37u);
+  c.data_file_extensions[0] = {filter, "1. my columns"};
+  const std::string set = (dir / "saved.set").string();
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
+  Cardomex r = run();
+  r.command_file_mode = true;  // messages to standard error
+  r.settings_file = set;
+  read_cardomex_set(r, true);
+  EXPECT_EQ(r.irf.irf_file, irf) << "the whole name, read as one item";
+  EXPECT_EQ(r.irf.IRESO, 5);
+  EXPECT_EQ(r.data_file_extensions[0][0], filter);
+  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
+  for (const auto& p : r.settings_problems)
+    EXPECT_TRUE(p.find("IRF") == std::string::npos && p.find("EXTENSIONS") == std::string::npos) << p;
+}
+
 // The reader's cases, each a settings text and what it gives.
 TEST_F(AuditShell, SettingsReaderCases) {
   struct Case {
@@ -301,6 +327,13 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.data_file_extensions[2][0], "*.K2R");
          EXPECT_EQ(c.data_file_extensions[2][1], "3. my K2R");
          EXPECT_EQ(c.data_file_extensions[3][0], "*.DAT;*.K2S") << "the list ends at a format beyond 16";
+       }},
+      {"a data-file filter of more than 37 characters",
+       "[DATA FILES EXTENSIONS]\n! format_number extension type\n     2     *.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.FFFF ! 2. long\n"
+       "     5     *.K5R   ! 5. after it\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.data_file_extensions[1][0], "*.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.") << "cut to 37 characters";
+         EXPECT_EQ(c.data_file_extensions[4][0], "*.K5R") << "the list goes on";
        }},
       {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
        [](const Cardomex& c) {

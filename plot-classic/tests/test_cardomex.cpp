@@ -963,7 +963,7 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
 TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
   Folder f;
   Cardomex c = quiet_run();
-  c.command_line_plot = true;  // decided from the binning, without the question
+  c.command_line_plot = true;  // nobody to answer: decided from the binning
   const auto esd = [&](const std::string& name, int start, int step) {
     return f.write(name, "title\nBANK 1 2 1 CONST " + std::to_string(start) + " " + std::to_string(step) +
                              " 0 0 ESD\n     100      10     200      20\n");
