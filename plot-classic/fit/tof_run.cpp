@@ -375,10 +375,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");
-    // The range of a mouse selection, once fitted, is kept among the
-    // excluded regions, shown in their colour; the fit's own curves, which
-    // span just that range, keep their pens.
-    if (!T.fit_shown && !T.control_file_mode) {
+    // The range of a first fit (after a selection or from a control file)
+    // is kept among the excluded regions, shown in their colour; the fit's
+    // own curves, which span just that range, keep their pens.
+    if (!T.fit_shown) {
       Dialog_State& d = c.dlg;
       if (d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
         d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_init;

@@ -378,6 +378,11 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     EXPECT_EQ(c.dlg.excluded_min[0], 14000.0f);
     EXPECT_EQ(c.dlg.excluded_max[0], 16000.0f);
     EXPECT_TRUE(c.dlg.excluded_regions_on);
+    // A fit from a control file, no fit shown yet, adds its range as well.
+    c.tof.control_file_mode = true;
+    tof_profile_fitting(c, failed);
+    ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
+    EXPECT_EQ(c.dlg.nb_excluded_regions, 2);
   }
   fs::current_path(home);
   fs::remove_all(dir);
