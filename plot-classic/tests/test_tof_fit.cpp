@@ -388,6 +388,35 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
   fs::remove_all(dir);
 }
 
+// A No to "Continue ?" ends the fit without another box.
+TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_no_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "no.xy", 2);
+    c.tof.setup.Ncyc = 1;
+    c.tof.setup.Peaks[0].Position = 10530.0f;
+    c.tof.control_file_mode = true;
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("box 2 Continue ?", sc, why)) << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.tof.fit.Cond.Reached);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
 // A data file whose name has no dot gives the fit's files no base name:
 // "_PF.new", "_TOF.prf" and "_PF.REF" in the current folder.
 TEST(TofFit, DataFileWithoutDotNamesTheFilesByTheirEndsAlone) {
