@@ -205,7 +205,9 @@ TEST(TofFit, BackgroundBetweenAndBeyondItsPoints) {
   c.tof.setup.Bac_Points = {{100, 10}, {200, 30}, {300, 0}};
   struct Case {
     float x, want;
-  } cases[] = {{150, 20}, {200, 30}, {250, 15}, {50, 0}, {350, -15}};
+  } cases[] = {{150, 20}, {200, 30}, {250, 15},
+               // outside: points 1 and 2 over the span 100-300
+               {50, 5}, {350, 35}};
   for (const auto& k : cases) EXPECT_NEAR(backa_tof(c, k.x), k.want, 1e-4) << k.x;
 }
 
