@@ -204,7 +204,8 @@ void calcul_integration(Cardomex& c, int& i1, int& i2) {
   }
   const double a = (s.limit_y[1] - s.limit_y[0]) / (xb - xa), b0 = s.limit_y[0] - a * xa;
   const auto bg = [&](double x) { return b0 + a * x; };
-  const bool sig = c.use_sigmas && p.sigma && static_cast<int>(p.sig.size()) >= p.npts;
+  // the standard deviations that the data file gave
+  const bool sig = p.raw_sigma && static_cast<int>(p.sig.size()) >= p.npts;
   const double x1 = X(i1), x2 = X(i2);
   const auto var = [&](int j) { return sig ? double(p.sig[j - 1]) * p.sig[j - 1] : 0.0; };
   const auto vb = [&](double x) { return var(i1) + (var(i2) - var(i1)) * (x - x1) / (x2 - x1); };

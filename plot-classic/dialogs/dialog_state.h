@@ -106,6 +106,7 @@ struct Dialog_State {
   // ---- the reading-data notice
   int busy_window = 0, reading_box = 0;
   rwkit::DialogItems reading_items;
+  std::string reading_title;  // the notice's title: the data file's name and ":"
 
   // ---- item arrays kept between openings (empty: not built yet)
   rwkit::DialogItems format_items[3], gsas_items, sections_items, detectors_items;

@@ -19,7 +19,8 @@ int create_reading_data_box(Cardomex& c, const std::string& mode) {
   Builder b(c.dlg.reading_items);
   b.line(text);
   rwkit::DialogSetting s;
-  s.title = trim(c.current_file) + ":";
+  // the name without its trailing blanks, its leading ones kept
+  s.title = c.dlg.reading_title = ::text::rtrim(c.current_file, " ") + ":";
   s.parent = c.dlg.busy_window;
   c.dlg.reading_box = rwkit::dialog_box_modeless(c.dlg.reading_items, s);
   return 0;

@@ -267,17 +267,25 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   if (single) st.Lambda2 = st.Lambda1;
   st.Doublet_By_Job = true, st.Job_Doublet = !single;  // a doublet also of equal wavelengths
   const pf::CW_Fit_Setup asked = st;  // the listing's range and background points
-  const std::string title = m.control_file_mode ? platform::file_name_part(m.fit_data_file) : trim(c.title);
+  // the plot title keeps its leading blanks
+  const std::string title =
+      m.control_file_mode ? platform::file_name_part(m.fit_data_file) : text::rtrim(c.title, " \t\r\n");
 
   // The points in increasing x order.
   std::vector<std::size_t> order(std::min(x0.size(), y0.size()));
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x0[a] < x0[b]; });
   std::vector<float> x, y, var;
+  // a free-format (format 1) pattern is weighted by its counts, sqrt(y)
+  const bool counts = m.fit_data_format == 1;
   for (const std::size_t i : order) {
     x.push_back(x0[i]);
     y.push_back(y0[i]);
-    const float s = i < s0.size() ? s0[i] : 0.0f;
+    float s = i < s0.size() ? s0[i] : 0.0f;
+    if (counts) {
+      s = std::sqrt(y0[i]);
+      if (!(s > 1.0e-5f)) s = 1.0f;
+    }
     var.push_back(s * s);
   }
   const float lo = std::min(st.Ang_init, st.Ang_fin), hi = std::max(st.Ang_init, st.Ang_fin);
@@ -507,7 +515,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
     m.Jobt = 1;
     c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2, c.wavelength_ratio = 0.5f;
   }
-  if (m.Jobt == 2 && p.wavelength > 0.1f) s.Lambda1 = s.Lambda2 = p.wavelength;
+  // one wavelength: Lambda1 and Lambda2 stay as they are
   // The automatic mode of the fitting procedure: no dialog, 99 cycles.
   s.Ncyc = 99;
   s.Glb_Par[4] = 1.0e-5f;  // eta0

@@ -130,7 +130,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
     const std::string t = text::rtrim(m.title, " \n\r");
     r << (t.find("=> TITLE:") != std::string::npos ? t : " => TITLE: " + t) << "\n";
   } else {
-    r << " => TITLE: " << trim(c.title) << "\n";
+    r << " => TITLE: " << text::rtrim(c.title, " \t\r\n") << "\n";
   }
   r << " => Data file name: " << trim(m.fit_data_file) << "\n";
   r << " => Instrm        : " << write_I(m.fit_data_format, 4) << "\n";

@@ -52,10 +52,13 @@ float backa_tof(const Cardomex& c, float x) {
   const std::size_t n = b.size();
   if (n == 0) return 0;
   if (n == 1) return b[0][1];
-  std::size_t i = 0;
-  while (i < n - 2 && !(x <= b[i + 1][0])) ++i;  // the lower interval on a shared point, the end ones outside
-  const float t = (x - b[i][0]) / (b[i + 1][0] - b[i][0]);
-  return b[i][1] + (b[i + 1][1] - b[i][1]) * t;
+  // The first interval holding x (the lower one on a shared point); outside
+  // them all, the heights of points 1 and 2 over the span of the points.
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (b[i][0] <= x && x <= b[i + 1][0])
+      return b[i][1] + (b[i + 1][1] - b[i][1]) * (x - b[i][0]) / (b[i + 1][0] - b[i][0]);
+  const float t = (x - b[0][0]) / (b[n - 1][0] - b[0][0]);
+  return b[0][1] + (b[1][1] - b[0][1]) * t;
 }
 
 void tof_output_files(Cardomex& c) {

@@ -345,10 +345,12 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   }
   rwkit::write_scroll_line(T.fit_window, " TITLE: " + title);
   auto progress = [&](const std::string& l) { rwkit::write_scroll_line(T.fit_window, text::rtrim(l, " \r\n")); };
+  bool declined = false;  // the user answered No to "Continue ?"
   auto more = [&](const PF::TOF_Fit& f) {
     rwkit::write_scroll_line(T.fit_window, text::rtrim(f.Message, " \r\n"));
-    return message(c, "Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) ==
-           rwkit::IDYES;
+    declined = message(c, "Continue ?", "Profile fitting", rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) !=
+               rwkit::IDYES;
+    return !declined;
   };
   PF::TOF_Fit& f = T.fit;
   std::string why;
@@ -375,10 +377,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");
-    // The range of a mouse selection, once fitted, is kept among the
-    // excluded regions, shown in their colour; the fit's own curves, which
-    // span just that range, keep their pens.
-    if (!T.fit_shown && !T.control_file_mode) {
+    // The range of a first fit (after a selection or from a control file)
+    // is kept among the excluded regions, shown in their colour; the fit's
+    // own curves, which span just that range, keep their pens.
+    if (!T.fit_shown) {
       Dialog_State& d = c.dlg;
       if (d.nb_excluded_regions < static_cast<int>(d.excluded_min.size())) {
         d.excluded_min[static_cast<std::size_t>(d.nb_excluded_regions)] = s.Tof_init;
@@ -388,9 +390,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     }
     c.dlg.excluded_regions_on = true;
   }
-  // A run that did not converge, or whose matrix was singular, says why and
-  // names the parameter.
-  if (!f.Cond.Reached || f.Message.find("Singular") != std::string::npos)
+  // A run that ended unconverged without a No, or whose matrix was
+  // singular, says why and names the parameter; after a No the window
+  // shows why.
+  if ((!f.Cond.Reached && !declined) || f.Message.find("Singular") != std::string::npos)
     message(c, trim(f.Message), "Cardomex message: Profile fitting");
   std::string werr;
   if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))

@@ -419,6 +419,21 @@ TEST_F(Calc, IntegrationCases) {
   EXPECT_LT(c.calc.last_integration[0], 0);
   EXPECT_DOUBLE_EQ(c.calc.last_integration[1], 0.0);
   EXPECT_DOUBLE_EQ(c.calc.last_integration[0], c.calc.last_integration[2]);
+  // Standard deviations read with the data give the +/- line, whatever the
+  // sigma_arrays setting; computed ones give none.
+  c.calc.limit_y[0] = c.calc.limit_y[1] = 0;
+  Pattern& p = c.pat[static_cast<std::size_t>(current_pattern(c) - 1)];
+  p.sig = {1, 1, 2, 1, 1}, p.sigma = p.raw_sigma = true;
+  c.use_sigmas = false;
+  calcul_integration(c, i1, i2);
+  EXPECT_NEAR(c.calc.last_integration[3], 0.5 + 0.5 * std::sqrt(7.0) + 0.5, 1e-5);
+  EXPECT_NE(rwkit::window_text(c.calc.integration_window).find(std::string(24, ' ') + "+/-        2.32"), std::string::npos)
+      << rwkit::window_text(c.calc.integration_window);
+  p.raw_sigma = false;
+  c.use_sigmas = true;
+  calcul_integration(c, i1, i2);
+  EXPECT_EQ(c.calc.last_integration[3], 0.0);
+  EXPECT_EQ(rwkit::window_text(c.calc.integration_window).find("+/-"), std::string::npos);
   // Both limits on one point: refused with a message, nothing divided by zero.
   const auto before = c.calc.last_integration;
   int j = 2, k = 2;

@@ -273,6 +273,20 @@ TEST_F(CwlFit, ExactProfileIsAFailedFit) {
     EXPECT_FALSE(fs::exists(dir / f)) << f;
 }
 
+// The plot title goes to the listing and the result file without its
+// trailing blanks, its leading ones kept.
+TEST_F(CwlFit, PlotTitleKeepsItsLeadingBlanks) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "titled.xy");
+  c.title = "   run 7, 300 K   ";
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
+  EXPECT_EQ(lines_of(dir / "titled_PF.XRF").at(0), " => TITLE:    run 7, 300 K");
+  EXPECT_NE(slurp(dir / "titled_PF.OUT").find("\n => TITLE:    run 7, 300 K\n"), std::string::npos);
+  ASSERT_FALSE(m.lsq_lines.empty());
+  EXPECT_EQ(m.lsq_lines.front(), " TITLE:    run 7, 300 K");
+}
+
 // A Cu doublet: the ratio refined, the position that of K-alpha1.
 TEST_F(CwlFit, SingleDoubletFit) {
   Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "dbl.xy", true);
@@ -286,6 +300,24 @@ TEST_F(CwlFit, SingleDoubletFit) {
   EXPECT_NEAR(v[0], 0.5f, 0.01);
   EXPECT_NEAR(v[p], 35.0f, 1e-3);
   EXPECT_NEAR(v[p + 1], 300.0f, 2.0);
+}
+
+// A single-wavelength fit after a doublet keeps the doublet's wavelengths
+// in its files; the pattern's own wavelength does not replace them.
+TEST_F(CwlFit, SingleWavelengthFitKeepsTheWavelengths) {
+  Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "keep.xy", true);
+  c.pat[0].wavelength = 2.4f;
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD_CU", 34.0f, 36.0f), 0);
+  ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 34.0f, 36.0f), 0);
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.540598f);
+  EXPECT_FLOAT_EQ(m.setup.Lambda2, 1.54439f);
+  const auto pik = lines_of(dir / "keep_PF.new");
+  ASSERT_GE(pik.size(), 4u);
+  EXPECT_EQ(pik[3], "    1.540598    1.544390  <=  Lambda1 & Lambda2");
+  EXPECT_EQ(lines_of(dir / "keep_PF.XRF").at(3), " => Lambda(1&2)   :   1.54060  1.54439");
 }
 
 // The listing gives the range and the background points asked for; the
@@ -1040,9 +1072,11 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
     ASSERT_TRUE(f.Cond.Reached) << f.Message;
     ASSERT_GT(f.Data.Nobs, 250);
     EXPECT_NEAR(f.Vector.Values[f.Nbac + 9], 30.0f, 2e-3f);
+    // A free-format file is weighted by its counts: the sigma column of 1
+    // gives way to sqrt(y).
     float worst = 0;
     for (int i = 0; i < f.Data.Nobs; ++i)
-      worst = std::max(worst, std::fabs(f.Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : 1.0f) - 1));
+      worst = std::max(worst, std::fabs(f.Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : f.Data.Y_Obs[i]) - 1));
     EXPECT_LT(worst, 2e-3f);
   }
 }

@@ -1038,9 +1038,10 @@ TEST_F(Dialogs, ReadingNotice) {
   ASSERT_TRUE(wkit::parse_script("snapshot 0 none.png\n", script, why)) << why;
   wkit::set_script(script);  // someone is there to read it
   Cardomex c = run_with(0);
-  c.current_file = "/data/run 1.xy";
+  c.current_file = " /data/run 1.xy  ";
   create_reading_data_box(c, "reading");
   EXPECT_EQ(c.dlg.reading_items[0].text, "Cardomex is reading the data");
+  EXPECT_EQ(c.dlg.reading_title, " /data/run 1.xy:");
   const int first = c.dlg.reading_box;
   EXPECT_TRUE(rwkit::dialog_exists(first));
   create_reading_data_box(c, "proc");
@@ -1048,6 +1049,9 @@ TEST_F(Dialogs, ReadingNotice) {
   EXPECT_FALSE(rwkit::dialog_exists(first)) << "two calls leave one box";
   create_reading_data_box(c, "process");
   EXPECT_EQ(c.dlg.reading_items[0].text, "Processing data for plot. Please wait ...");
+  c.current_file.clear();
+  create_reading_data_box(c, "read");
+  EXPECT_EQ(c.dlg.reading_title, ":");
   close_reading_data_box(c);
   EXPECT_FALSE(rwkit::dialog_exists(c.dlg.reading_box));
   // The drawing and the reset take the notice down.

@@ -205,7 +205,9 @@ TEST(TofFit, BackgroundBetweenAndBeyondItsPoints) {
   c.tof.setup.Bac_Points = {{100, 10}, {200, 30}, {300, 0}};
   struct Case {
     float x, want;
-  } cases[] = {{150, 20}, {200, 30}, {250, 15}, {50, 0}, {350, -15}};
+  } cases[] = {{150, 20}, {200, 30}, {250, 15},
+               // outside: points 1 and 2 over the span 100-300
+               {50, 5}, {350, 35}};
   for (const auto& k : cases) EXPECT_NEAR(backa_tof(c, k.x), k.want, 1e-4) << k.x;
 }
 
@@ -378,6 +380,40 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     EXPECT_EQ(c.dlg.excluded_min[0], 14000.0f);
     EXPECT_EQ(c.dlg.excluded_max[0], 16000.0f);
     EXPECT_TRUE(c.dlg.excluded_regions_on);
+    // A fit from a control file, no fit shown yet, adds its range as well.
+    c.tof.control_file_mode = true;
+    tof_profile_fitting(c, failed);
+    ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
+    EXPECT_EQ(c.dlg.nb_excluded_regions, 2);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// A No to "Continue ?" ends the fit without another box.
+TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_no_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "no.xy", 2);
+    c.tof.setup.Ncyc = 1;
+    c.tof.setup.Peaks[0].Position = 10530.0f;
+    c.tof.control_file_mode = true;
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("box 2 Continue ?", sc, why)) << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.tof.fit.Cond.Reached);
   }
   fs::current_path(home);
   fs::remove_all(dir);

@@ -174,13 +174,13 @@ ref.check(abs(peaks2[0][0] - peaks[0][0]) < 0.05 and abs(peaks2[0][1] / peaks[0]
 # With box constraints of 0.1 % (Constr 1, Percent 0.1) no step moves a
 # parameter by more than 0.1 %: 30 evaluations leave the intensities within
 # 1.001^30 of their starts (the free fit takes them 20 % up), the run not
-# converged ("Continue ?" answered No).
+# converged ("Continue ?" answered No, which ends it without another box).
 dbox = new_dir("box")
 shutil.copy(os.path.join(d1, "nickel tof.xy"), dbox)
 with open(os.path.join(dbox, "box.pik"), "w") as f:
     f.write(pik.replace("  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0",
                         "  12500.0  16000.0   2   2  30  10   0   0   0  50   1   0.1"))
-run(dbox, ["nickel tof.xy"], "menu 615\nselector %s\nbox 2 Continue\nbox 1 Convergence NOT reached\n"
+run(dbox, ["nickel tof.xy"], "menu 615\nselector %s\nbox 2 Continue\n"
     % os.path.join(dbox, "box.pik"))
 _, _, _, boxed = refined(os.path.join(dbox, "nickel tof_PF.new"))
 for (pos0, i0), (pos, inten) in zip([(15215.0, 25000.0), (13190.0, 14000.0)], boxed):
