@@ -232,7 +232,14 @@ void run_progr(Cardomex& c, int i) {
   // A console program gets its window; those waited for above run attached,
   // as a terminal emulator may return before its program ends.
   if (console) argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
-  start_suite_program(c, argv);
+  // the redo button names the quoted program and, after two blanks, its arguments
+  std::string hint = "\"" + p + "\"";
+  if (!arguments.empty()) {
+    std::string text;
+    for (const auto& a : arguments) text += " " + trim(a);
+    hint += " " + text;
+  }
+  if (start_suite_program(c, argv)) update_toolbar_redo(c, hint);
 }
 
 // ---- System applications

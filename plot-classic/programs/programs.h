@@ -34,7 +34,7 @@ void edition_fichier(Cardomex& c, const std::string& file);
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).  It becomes the REDO command unless
 // `redo` is false.
-void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder = {},
+bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder = {},
                          bool redo = true);
 // The last input file of each kind, written or chosen, proposed by the next
 // selector of that kind; the zero shift of the last ITO file.

@@ -384,12 +384,12 @@ void environment_variables(Cardomex& c) {
 // Starts a program of the suite (or the one the REDO button repeats) from its
 // argument vector without waiting; a program that cannot be found or started
 // is named in a box.
-void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder, bool redo) {
+bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, const std::string& folder, bool redo) {
   const std::string& prog = argv.front();
   const bool found = prog.find('/') != std::string::npos ? platform::file_exists(prog) : platform::program_on_path(prog);
   if (!found) {
     message(c, "! The program " + prog + " is not installed (not found on the PATH) !", "Cardomex message: ");
-    return;
+    return false;
   }
   // Offscreen, the kit's platform names a screen file of this process: a
   // program started from here gets the plain offscreen platform and makes its own.
@@ -400,14 +400,15 @@ void start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
   if (own_screen) platform::set_env("QT_QPA_PLATFORM", qpa);
   if (!r.ok) {
     message(c, "! " + prog + " could not be started: " + r.error, "Cardomex message: ");
-    return;
+    return false;
   }
-  if (!redo) return;
+  if (!redo) return true;
   std::string line;
   for (const auto& a : argv) line += (line.empty() ? "" : " ") + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
   c.redo_argv = argv;
   c.redo_folder = folder;
   update_toolbar_redo(c, line);
+  return true;
 }
 
 namespace {

@@ -509,6 +509,7 @@ TEST_F(Programs, UserPrograms) {
   script(pick + pick + "box 1 ! rho.hkl file is missing in the current directory!\n" + "selector\n" + pick);
   EXPECT_EQ(rw_control(c, 930), 1);
   EXPECT_EQ(calls(), (dir / "bin/prog").string() + " x.v1.dat\n");
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/prog").string() + "\"  x.v1.dat") << "two blanks before the argument";
   EXPECT_EQ(c.working_directory, (dir / "data").string() + "/");
   EXPECT_EQ(rw_control(c, 931), 1);
   EXPECT_EQ(lines_of(calls()).size(), 1u) << "McMaille not started without rho.hkl";

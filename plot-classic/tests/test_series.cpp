@@ -227,7 +227,9 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.nb_patterns, 0) << id;
     EXPECT_EQ(c.pat[0].npts, 0) << id;
-    if (id == 919) EXPECT_EQ(c.pcr_file, "kept.pcr") << "a first results table keeps the control file";
+    if (id == 919) {
+      EXPECT_EQ(c.pcr_file, "kept.pcr") << "a first results table keeps the control file";
+    }
     if (id == 917) {
       EXPECT_EQ(c.pcr_file, "kept.pcr");
       EXPECT_EQ(c.working_directory, (dir / "w").string() + "/");
