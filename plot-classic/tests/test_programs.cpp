@@ -18,6 +18,7 @@
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/programs/indexing.h"
 #include "plot-classic/programs/launchers.h"
+#include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -361,6 +362,42 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   script(pick);
   EXPECT_EQ(rw_control(c, 923), 1);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
+}
+
+// OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
+// the wavelength in full, the kept limits and zero shifts.
+TEST_F(Programs, UntouchedIndexingDialogsKeepTheirValues) {
+  Cardomex c = run();
+  select_points(c, 20);
+  c.x_space = 1;
+  const std::string marbix = "box 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 2 Run MARBIX06 ?\n";
+  script(marbix + marbix + "box 1 sample.ito file has been created\nbox 1 sample.ito file has been created\n"
+         "box 1 sample_mcmy.dat file has been created\nbox 1 sample_mcmy.dat file has been created\n");
+  rwkit::set_dialog_answers({{.values = {{19, "25.3"}, {38, "2.37"}}, .press = 51},
+                             {.press = 51},
+                             {.values = {{7, "0.3"}}, .press = 8},
+                             {.press = 8},
+                             {.values = {{7, "-0.07"}}, .press = 8},
+                             {.press = 8}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  const std::string dic = text_of(dir / "sample.dic");
+  EXPECT_EQ(rw_control(c, 411), 1);
+  const Marbix_Parameters& m = marbix_parameters();
+  EXPECT_EQ(m.amax, 25.3f);
+  EXPECT_EQ(m.dens, 2.37f);
+  EXPECT_EQ(m.eps, 0.03f);
+  EXPECT_EQ(m.wave, 1.540598f);
+  EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_EQ(lines_of(text_of(dir / "sample.dic"))[7], lines_of(dic)[7]);
+  EXPECT_EQ(rw_control(c, 413), 1);
+  EXPECT_EQ(rw_control(c, 413), 1);
+  EXPECT_EQ(input_files().ito_zero, 0.3f);
+  EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_EQ(lines_of(text_of(dir / "sample.ito"))[2].substr(0, 10), "   0.30000");
+  EXPECT_EQ(rw_control(c, 414), 1);
+  EXPECT_EQ(rw_control(c, 414), 1);
+  EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
+  EXPECT_EQ(lines_of(text_of(dir / "sample_mcmy.dat"))[2], "  1.540598  -0.070  3");
 }
 
 // McMaille, Habrinel and Qorvex from the menu: their refusals, dialogs and files.
