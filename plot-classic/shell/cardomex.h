@@ -305,6 +305,10 @@ struct Cardomex {
   // the wavelength of the last 2theta profile or powder CIF that gave one,
   // for a later CIF that gives none (0: none known)
   float profile_wavelength = 0.0f;
+  // A wavelength the data file supplied or the user entered: the pointer's
+  // read-out then shows d with it.
+  bool wavelength_known = false;
+  float file_wavelength = 0.0f;
   bool pgf_reflections = false;                     // the plot file gave points with comments
   int pgf_reflection_pattern = 0;
   std::vector<std::string> pgf_reflection_texts;

@@ -23,6 +23,7 @@
 #include "platform/os.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -662,6 +663,14 @@ class AuditMouse : public AuditEngine {
 TEST_F(AuditMouse, CoordinatesOfThePointer) {
   two_patterns(c);
   show();
+  // a wavelength neither the file gave nor the user entered: x alone
+  move(value(25, 600));
+  EXPECT_EQ(panes()[4].rfind("X = ", 0), 0u) << panes()[4];
+  // an entered wavelength (the wavelength dialog): d with it
+  rwkit::set_dialog_answers({{.values = {{2, "1.5406"}}, .press = 3}});
+  select_longueurdonde(c, 1);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(c.wavelength_known);
   // 2theta with a known wavelength: d and the wavelength
   move(value(25, 600));
   auto s = panes();
@@ -692,8 +701,8 @@ TEST_F(AuditMouse, CoordinatesOfThePointer) {
   ASSERT_EQ(s[5].substr(16, 7), " / I = ") << s[5];
   EXPECT_EQ(s[5].size(), 35u);
   EXPECT_NEAR(std::stod(s[5].substr(23)), std::exp(y), 2e-4 * std::exp(y));
-  // no wavelength: "X = "
-  for (auto& p : c.pat) p.wavelength = 0;
+  // no wavelength known (a reset): "X = "
+  c.wavelength_known = false;
   move(value(25, 2.0f));
   EXPECT_EQ(panes()[4].substr(0, 4), "X = ");
   EXPECT_EQ(panes()[4].size(), 16u);
@@ -885,6 +894,7 @@ TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
 TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
   two_patterns(c);
   show();
+  c.wavelength_known = true, c.file_wavelength = 1.5406f;
   start_point_series(c, true);
   // the series takes the drag and the move: the zoom callback gets neither
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseRectangle, value(15, 300), c.main_window));

@@ -669,6 +669,22 @@ TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   EXPECT_EQ(c.current_file, (dir / "scan.010").string());
 }
 
+// The wavelength the pointer's read-out takes: given by the scans of a
+// multi-scan file, not by a plain data file.
+TEST_F(FileCommands, ScansGiveTheReadOutItsWavelength) {
+  copy("scans.xrdml");
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  EXPECT_FALSE(c.wavelength_known);
+  Cardomex d = run();
+  d.data_cps_defined = true;
+  read(d, dir / "scans.xrdml", 58);
+  EXPECT_TRUE(d.wavelength_known);
+  EXPECT_FLOAT_EQ(d.file_wavelength, d.pat[0].wavelength);
+  EXPECT_GT(d.file_wavelength, 1.0f);
+}
+
 // ---- Reload data file
 
 TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
