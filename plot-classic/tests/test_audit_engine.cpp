@@ -922,6 +922,26 @@ TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
   calc_mouse(c, rwkit::MouseRightClick, value(r.x[i], r.y[i]), c.main_window);
 }
 
+// A point of a series is drawn over the picture kept: a click below the
+// data keeps the limits and the graduations until the series ends.
+TEST_F(AuditMouse, SeriesPointKeepsThePlotLimits) {
+  two_patterns(c);
+  for (auto& p : c.pat)
+    for (float& y : p.y) y += 37;  // the lowest count 137, the frame from 100
+  show();
+  const float ymin = c.gy.axis_min, ymax = c.gy.axis_max, xmin = c.gx.axis_min;
+  start_point_series(c, true);
+  const float below = c.data_ymin - 0.4f * (c.data_ymin - ymin);  // inside the frame, under every point
+  ASSERT_LT(below, c.data_ymin);
+  ASSERT_GT(below, ymin);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, value(20, below), c.main_window));
+  ASSERT_EQ(c.pat[2].npts, 1);
+  EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
+  EXPECT_FLOAT_EQ(c.gy.axis_max, ymax);
+  EXPECT_FLOAT_EQ(c.gx.axis_min, xmin);
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+}
+
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.
 TEST_F(AuditMouse, CrossCursorWhileClicksPickPoints) {
   two_patterns(c);
