@@ -861,6 +861,31 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   EXPECT_EQ(panes().size(), 6u);
 }
 
+// Integration limits clicked below the data keep the plot's limits.
+TEST_F(AuditMouse, IntegrationLimitsKeepThePlotLimits) {
+  two_patterns(c);
+  for (auto& p : c.pat)
+    for (float& y : p.y) y += 37;  // the lowest count 137, the frame from 100
+  show();
+  const float ymin = c.gy.axis_min, ymax = c.gy.axis_max;
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_limits_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  rw_control(c, 611);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[120], 110), c.main_window);
+  EXPECT_EQ(c.calc.integration_clicks, 1);
+  EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[180], 110), c.main_window);
+  fs::current_path(here);
+  fs::remove_all(d);
+  EXPECT_EQ(c.calc.integration_clicks, 0);
+  EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
+  EXPECT_FLOAT_EQ(c.gy.axis_max, ymax);
+  calc_mouse(c, rwkit::MouseRightClick, value(25, 200), c.main_window);
+}
+
 // The integrated area is shaded over the plot until the next full redraw.
 TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
   two_patterns(c);
