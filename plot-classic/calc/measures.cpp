@@ -336,7 +336,10 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
     calcul_integration(c, a, b);
     s.integration_clicks = 0;
   }
-  dessin(c);
+  // the limits drawn over the plot as it stands: its limits stay
+  if (c.plot_on_screen) redraw_plot(c);
+  else dessin(c);
+  s.shaded[0] = s.shaded[1] = 0;  // the area is drawn once, gone at the next redraw
   return true;
 }
 

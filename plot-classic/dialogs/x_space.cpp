@@ -49,6 +49,7 @@ void select_longueurdonde(Cardomex& c, int pattern, bool new_wavelength_mode) {
   if (r != 1 || empty(d, f) || !real_of(d, f, v) || !(v > 0.1f)) return;
   w = v;
   s.dialog_accepted = s.wavelength_ok = true;
+  c.wavelength_known = true, c.file_wavelength = v;
 }
 
 void coefficient_passage(Cardomex& c, int pattern) {

@@ -576,6 +576,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     const int k = c.positive_plot_order ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
     if (!p.trace || p.npts == 0 || (c.marker_only && k != c.nb_patterns + 1)) continue;
+    if (c.only_pattern && k != c.only_pattern) continue;
     const Plot_Style& s = style_of(c, k);
     const std::vector<char> ex = excluded_points(c, p);
     if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);

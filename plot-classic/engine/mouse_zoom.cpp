@@ -161,9 +161,10 @@ void automatic_graduations(Cardomex& c) {
 void affichage_coordonnees(Cardomex& c, double fx, double fy) {
   const double x = value_x(c, fx), y = value_y(c, fy);
   if (!inside(c, x, y)) return status_xy(c, "X = ", "Y = ");
-  const float wl = c.nb_patterns > 0 ? c.pat[0].wavelength : 0.0f;
+  // d with the wavelength the file gave or the user entered, none other
+  const float wl = c.file_wavelength;
   std::string tx;
-  if (c.x_space == 1 && c.x_is_2theta && !c.x_is_tof && !c.x_is_energy && wl > 1e-6f) {
+  if (c.x_space == 1 && c.x_is_2theta && !c.x_is_tof && !c.x_is_energy && c.wavelength_known && wl > 1e-6f) {
     const double d = x > 0.1 ? wl / (2 * std::sin(x * M_PI / 360.0)) : 99.0;
     tx = "2Th = " + write_F(x, 12, 5) + " (\u00b0)  [d=" + write_F(d, 10, 5) + " A (wl = " + write_F(wl, 10, 5) + " A)]";
   } else {

@@ -67,13 +67,21 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
   const std::string line = background ? " " + write_I(count, 6) + "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5)
                                       : "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5);
   if (!window || !rwkit::window_exists(window)) {
-    window = background ? rwkit::create_window("Selected background points", 0.75, 0.0, 0.25, 0.30, {}, 0,
+    const int icon = rwkit::load_icon("cardomex_icon");
+    window = background ? rwkit::create_window("Selected background points", 0.75, 0.0, 0.25, 0.30, {}, icon,
                                                rwkit::select_font("courier", 9))
-                        : rwkit::create_window("Selected points:", 0.75, 0.02, 0.25, 0.30, {}, 0,
+                        : rwkit::create_window("Selected points:", 0.75, 0.02, 0.25, 0.30, {}, icon,
                                                rwkit::select_font("courier", 9));
   }
   rwkit::write_scroll_line(window, line);
-  dessin(c);
+  // The series over the picture kept: the plot and its limits stay as they are.
+  rwkit::Target t;
+  if (c.main_window && c.plot_on_screen && rwkit::restart_autopaint(c.main_window, t)) {
+    c.only_pattern = s.series_pattern;
+    trace_des_points(c, t);
+    c.only_pattern = 0;
+    rwkit::end_autopaint(t);
+  }
 }
 
 void end_series(Cardomex& c, bool background) {

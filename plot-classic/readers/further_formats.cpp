@@ -249,6 +249,8 @@ void read_scans(Cardomex& c) {
   c.data_read_ok = true;
   if (c.current_format == 56 && !uxd_scans_counts_per_second(c)) c.data_read_ok = false;
   if (c.current_format == 58 && !xrdml_scans_counts_per_second(c)) c.data_read_ok = false;
+  // the scans' wavelength, the first scan's, for the pointer's read-out
+  if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f) c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;
 }
 
 // Formats 201 to 204: the reflections of a micro-structure file (.mic) or of

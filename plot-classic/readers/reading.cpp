@@ -971,6 +971,13 @@ void read_rietveld_file(Cardomex& c) {
   c.x_is_energy = d.scat_var == "Energy";
   c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
   if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) c.profile_wavelength = d.wavelengths[0];
+  // the older layout (IPL2 = 1) gives its wavelength to the pointer's read-out
+  if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) {
+    std::ifstream in(c.current_file, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first), std::getline(in, second);
+    if (second.rfind("3111", 0) == 0) c.wavelength_known = true, c.file_wavelength = d.wavelengths[0];
+  }
   c.x_space = 1;
   // Time-of-flight and energy patterns carry the conversion constant GLB8
   // for the x-space changes.

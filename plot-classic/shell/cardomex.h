@@ -201,6 +201,7 @@ struct Cardomex {
   int main_window = 0;
   bool plot_on_screen = false;  // the main window's picture is the plot that dessin drew, alone
   bool marker_only = false;     // trace_des_points draws the marker pattern alone
+  int only_pattern = 0;         // trace_des_points draws this pattern alone (a series being picked)
   int log_window = 0;
   int info_window = 0, names_window = 0;
   bool names_in_window = false;
@@ -305,6 +306,10 @@ struct Cardomex {
   // the wavelength of the last 2theta profile or powder CIF that gave one,
   // for a later CIF that gives none (0: none known)
   float profile_wavelength = 0.0f;
+  // A wavelength the data file supplied or the user entered: the pointer's
+  // read-out then shows d with it.
+  bool wavelength_known = false;
+  float file_wavelength = 0.0f;
   bool pgf_reflections = false;                     // the plot file gave points with comments
   int pgf_reflection_pattern = 0;
   std::vector<std::string> pgf_reflection_texts;

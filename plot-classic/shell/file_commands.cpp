@@ -48,8 +48,9 @@ const char* const space_word[6] = {"", "2theta", "q", "d", "stl", "1sd"};
 
 bool in_derived_space(const Cardomex& c) { return c.x_space >= 2 && c.x_space <= 5; }
 
-bool scan_series(const Cardomex& c) { return c.nb_patterns > 1 && c.pat[0].file.format_number == 57; }
 bool scan_data(const Cardomex& c) { return c.nb_patterns > 0 && c.pat[0].file.format_number == 57; }
+// The scans of one file of several; scans read one a file are browsed by file number.
+bool scan_series(const Cardomex& c) { return c.scan_series_read && scan_data(c); }
 
 bool irf_held(const Cardomex& c) { return c.irf.irf_loaded || c.irf.irf_plot || c.irf.caglioti_plot; }
 
@@ -728,7 +729,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
 void get_num_file_on_screen_features(Cardomex& c) {
   const int s = c.selected_pattern;
   if (s < 1 || s > c.nb_patterns) return;
-  if (c.nb_patterns > 1) {
+  if (c.scan_series_read) {
     c.nb_selected_patterns = 1;
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].trace = k == s;
     if (s - 1 < static_cast<int>(c.style.size())) {

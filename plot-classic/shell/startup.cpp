@@ -301,6 +301,7 @@ void init_param(Cardomex& c) {
   c.current_format = 1;
   c.room_for_results = false;
   c.same_wavelength = false, c.common_wavelength = 0;
+  c.wavelength_known = false, c.file_wavelength = 0;
   c.difference_offset = 0;
   // Shifts, offsets and tics of the settings; the settings reader, which
   // follows at start-up and at a reset, gives them back.

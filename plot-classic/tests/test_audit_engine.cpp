@@ -23,6 +23,7 @@
 #include "platform/os.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/calc/calc.h"
+#include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
@@ -662,6 +663,14 @@ class AuditMouse : public AuditEngine {
 TEST_F(AuditMouse, CoordinatesOfThePointer) {
   two_patterns(c);
   show();
+  // a wavelength neither the file gave nor the user entered: x alone
+  move(value(25, 600));
+  EXPECT_EQ(panes()[4].rfind("X = ", 0), 0u) << panes()[4];
+  // an entered wavelength (the wavelength dialog): d with it
+  rwkit::set_dialog_answers({{.values = {{2, "1.5406"}}, .press = 3}});
+  select_longueurdonde(c, 1);
+  rwkit::end_dialog_answers();
+  ASSERT_TRUE(c.wavelength_known);
   // 2theta with a known wavelength: d and the wavelength
   move(value(25, 600));
   auto s = panes();
@@ -692,8 +701,8 @@ TEST_F(AuditMouse, CoordinatesOfThePointer) {
   ASSERT_EQ(s[5].substr(16, 7), " / I = ") << s[5];
   EXPECT_EQ(s[5].size(), 35u);
   EXPECT_NEAR(std::stod(s[5].substr(23)), std::exp(y), 2e-4 * std::exp(y));
-  // no wavelength: "X = "
-  for (auto& p : c.pat) p.wavelength = 0;
+  // no wavelength known (a reset): "X = "
+  c.wavelength_known = false;
   move(value(25, 2.0f));
   EXPECT_EQ(panes()[4].substr(0, 4), "X = ");
   EXPECT_EQ(panes()[4].size(), 16u);
@@ -852,6 +861,31 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   EXPECT_EQ(panes().size(), 6u);
 }
 
+// Integration limits clicked below the data keep the plot's limits.
+TEST_F(AuditMouse, IntegrationLimitsKeepThePlotLimits) {
+  two_patterns(c);
+  for (auto& p : c.pat)
+    for (float& y : p.y) y += 37;  // the lowest count 137, the frame from 100
+  show();
+  const float ymin = c.gy.axis_min, ymax = c.gy.axis_max;
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_limits_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  rw_control(c, 611);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[120], 110), c.main_window);
+  EXPECT_EQ(c.calc.integration_clicks, 1);
+  EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
+  calc_mouse(c, rwkit::MouseLeftClick, value(c.pat[0].x[180], 110), c.main_window);
+  fs::current_path(here);
+  fs::remove_all(d);
+  EXPECT_EQ(c.calc.integration_clicks, 0);
+  EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
+  EXPECT_FLOAT_EQ(c.gy.axis_max, ymax);
+  calc_mouse(c, rwkit::MouseRightClick, value(25, 200), c.main_window);
+}
+
 // The integrated area is shaded over the plot until the next full redraw.
 TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
   two_patterns(c);
@@ -885,6 +919,7 @@ TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
 TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
   two_patterns(c);
   show();
+  c.wavelength_known = true, c.file_wavelength = 1.5406f;
   start_point_series(c, true);
   // the series takes the drag and the move: the zoom callback gets neither
   EXPECT_TRUE(picking_mouse(c, rwkit::MouseRectangle, value(15, 300), c.main_window));
@@ -910,6 +945,26 @@ TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
   EXPECT_TRUE(calc_mouse(c, rwkit::MouseMove, value(r.x[i], r.y[i]), c.main_window));
   EXPECT_EQ(c.mouse.n_marks, 0);
   calc_mouse(c, rwkit::MouseRightClick, value(r.x[i], r.y[i]), c.main_window);
+}
+
+// A point of a series is drawn over the picture kept: a click below the
+// data keeps the limits and the graduations until the series ends.
+TEST_F(AuditMouse, SeriesPointKeepsThePlotLimits) {
+  two_patterns(c);
+  for (auto& p : c.pat)
+    for (float& y : p.y) y += 37;  // the lowest count 137, the frame from 100
+  show();
+  const float ymin = c.gy.axis_min, ymax = c.gy.axis_max, xmin = c.gx.axis_min;
+  start_point_series(c, true);
+  const float below = c.data_ymin - 0.4f * (c.data_ymin - ymin);  // inside the frame, under every point
+  ASSERT_LT(below, c.data_ymin);
+  ASSERT_GT(below, ymin);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, value(20, below), c.main_window));
+  ASSERT_EQ(c.pat[2].npts, 1);
+  EXPECT_FLOAT_EQ(c.gy.axis_min, ymin);
+  EXPECT_FLOAT_EQ(c.gy.axis_max, ymax);
+  EXPECT_FLOAT_EQ(c.gx.axis_min, xmin);
+  picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
 }
 
 // The plot's cursor: an arrow for zooming, a cross while clicks pick points.

@@ -342,6 +342,9 @@ TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
   ASSERT_EQ(c.pat[3].kvec.size(), 5u);
   EXPECT_EQ(c.pat[3].kvec[3], 1);
   EXPECT_EQ(c.pat[3].kvec[4], 1);
+  // its lambda1 is the wavelength of the pointer's read-out
+  EXPECT_TRUE(c.wavelength_known);
+  EXPECT_FLOAT_EQ(c.file_wavelength, 1.54056f);
 }
 
 // The excluded regions of the older profile file replace those held.

@@ -624,6 +624,11 @@ TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   EXPECT_EQ(c.pat[0].file.short_name, "#1 (   1   0  -2)");
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   1   0  -2)") << "labelled with the slot it was read into";
   EXPECT_TRUE(c.use_sigmas);
+  // Scans read one a file are no series: both stay drawn.
+  EXPECT_FALSE(c.scan_series_read);
+  EXPECT_TRUE(c.pat[0].trace);
+  EXPECT_TRUE(c.pat[1].trace);
+  EXPECT_EQ(c.nb_selected_patterns, 2);
   // The sum of the two scans carries their counting sigmas, and so does the graphics file.
   c.pat[0].trace = c.pat[1].trace = true;
   rw_control(c, 601);
@@ -632,11 +637,12 @@ TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   EXPECT_TRUE(sum.sigma);
   EXPECT_NEAR(sum.sig[10], std::sqrt(2.0f) * c.pat[0].sig[10], 1e-3f * sum.sig[10]);
   EXPECT_NE(pgf_text(c).find("#   DATA: X Y SIGY"), std::string::npos);
-  // The reflection list takes the number of the label.
+  // Out of a series the list moves by file number: one.scn has none, nothing moves.
   script("field 1 0 2\nbutton 2 0\n");
   c.selected_pattern = 1;
   EXPECT_EQ(rw_control(c, 220), 1);
-  EXPECT_EQ(c.selected_pattern, 2);
+  EXPECT_EQ(c.selected_pattern, 1);
+  EXPECT_EQ(c.current_file, (dir / "one.scn").string());
   // A file that ends inside its scan keeps the points read.
   std::ofstream(dir / "cut.scn") << all.substr(0, all.find("  1.000  0.000 -2.070"));
   Cardomex d = run();
@@ -661,6 +667,22 @@ TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   plot_another_hkl(c, 1, finished);
   EXPECT_EQ(finished, 1) << "no scan.011";
   EXPECT_EQ(c.current_file, (dir / "scan.010").string());
+}
+
+// The wavelength the pointer's read-out takes: given by the scans of a
+// multi-scan file, not by a plain data file.
+TEST_F(FileCommands, ScansGiveTheReadOutItsWavelength) {
+  copy("scans.xrdml");
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  EXPECT_FALSE(c.wavelength_known);
+  Cardomex d = run();
+  d.data_cps_defined = true;
+  read(d, dir / "scans.xrdml", 58);
+  EXPECT_TRUE(d.wavelength_known);
+  EXPECT_FLOAT_EQ(d.file_wavelength, d.pat[0].wavelength);
+  EXPECT_GT(d.file_wavelength, 1.0f);
 }
 
 // ---- Reload data file

@@ -624,6 +624,37 @@ TEST(CardomexReflectionTexts, CombinedLinesWithMoreReflectionsThanPoints) {
   EXPECT_EQ(c.refl_labels[2], "(  1  2  0)");
 }
 
+// Separate lists (46 characters) cut after the points: the file loads with
+// the reflections that stand in it, none at all when it ends with its points.
+TEST(CardomexReflectionTexts, SeparateListsCutAfterThePoints) {
+  Folder f;
+  std::string t = "cut\n  1      3     1.54056     1.54439     0.00000     0.00000     0.00000    0\n     4     0     0\n"
+                  " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  char line[200];
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\n", 20 + 0.5 * i, 100.0, 90.0, 10.0, 5.0);
+    t += line;
+  }
+  const std::string points = t;
+  for (int j = 0; j < 2; ++j) {
+    std::snprintf(line, sizeof line, "%12.4f\t        \t        \t        \t        \t%8d\t(%3d%3d%3d)\t%3d%3d\n",
+                  20.1 + 0.5 * j, 0, 1, j, 0, 0, 1);
+    t += line;
+  }
+  for (const auto& [text, marks] : {std::pair{t, 2}, std::pair{points, 0}}) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("cut.prf", text);
+    c.current_format = 101;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << marks;
+    EXPECT_EQ(c.pat[0].npts, 3);
+    ASSERT_EQ(c.pat[3].npts, marks);
+    if (marks == 0) continue;
+    EXPECT_FLOAT_EQ(c.pat[3].x[1], 20.6f);
+    EXPECT_EQ(c.refl_labels[1], "(  1  1  0)");
+  }
+}
+
 // A Rietan plot file whose data block comes twice: the points are the last
 // block's.
 TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {

@@ -480,6 +480,10 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   // beyond the points are not in the file.  Separate lists follow the points.
   const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());
   if (L == 52) r.Num_Reflections = std::min(r.Num_Reflections, hd.N);
+  // The older plotting program's rules: a file cut after its points keeps the
+  // reflections that stand in it.
+  if (L == 46 && rules && lines_left >= hd.N)
+    r.Num_Reflections = static_cast<int>(std::min<long long>(r.Num_Reflections, lines_left - hd.N));
   if (L == 46 && static_cast<long long>(r.Num_Reflections) > lines_left) {
     message = "ERROR: the file ends before its " + std::to_string(hd.N) + " points and " +
               std::to_string(r.Num_Reflections) + " reflections";
