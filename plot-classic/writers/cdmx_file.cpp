@@ -429,7 +429,7 @@ bool Cdmx_Reader::colours_fonts_positions() {
 }  // namespace
 
 bool lecture_fichier_cdmx(Cardomex& c, std::vector<Cdmx_File>& files, std::string& context) {
-  Cdmx_Reader r{c, {}, 0, {}, {}, {}};
+  Cdmx_Reader r{c, {}, 0, {}, {}, {}, {}};
   std::ifstream in(trim(c.cdmx_file_name), std::ios::binary);
   if (!in) return context = "line 1 (X_space:)", false;
   for (std::string l; std::getline(in, l);) {
