@@ -352,6 +352,11 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
       const std::string again = click(c, k.x, k.y, false);
       EXPECT_NE(again.find(k.line, text.find(k.line) + 1), std::string::npos) << again;
       EXPECT_TRUE(c.click_marks.empty());
+      // a reflection with a propagation vector lists its text
+      c.vecteur_k = {{"   0.5000   0.5000   0.0000"}};
+      c.pat[3].phase.assign(3, 1), c.pat[3].kvec = {0, 1, 0};
+      c.room_for_results = true;
+      EXPECT_NE(click(c, k.x, k.y).find("   (  1  1  0)    ok  1       0.5000   0.5000   0.0000"), std::string::npos);
     }
     rwkit::destroy_window(c.dlg.reflections_window);
     rwkit::destroy_window(c.main_window);
