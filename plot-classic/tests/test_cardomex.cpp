@@ -645,6 +645,13 @@ TEST(CardomexWindows, FileInfosAndNames) {
   EXPECT_NE(rwkit::window_text(c.names_window).find("     2. run2.xy"), std::string::npos);
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
+  // a name's leading blanks stay, its trailing ones go
+  c.pat[1].file.short_name = "  run 2   ";
+  EXPECT_EQ(rw_control(c, 804), 1);
+  const std::string names = rwkit::window_text(c.names_window);
+  EXPECT_NE(names.find("     2.   run 2"), std::string::npos) << names;
+  EXPECT_EQ(names.find("run 2 "), std::string::npos) << names;
+  EXPECT_EQ(rw_control(c, 804), 1);
 }
 
 // A change of X space redraws the open file information window in the new
