@@ -167,6 +167,14 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   ASSERT_EQ(r.npts, 4);
   EXPECT_FLOAT_EQ(r.x[2], 12.0f);
   EXPECT_FLOAT_EQ(r.y[3], 3.0f);
+  // The label names the patterns with their leading blanks, without their trailing ones.
+  e.pat[0].file.short_name = "  a1  ", e.pat[1].file.short_name = " b2 ";
+  soustraction(e, "CMD");
+  EXPECT_EQ(e.calc.extra_curve_label, "  a1 -  b2");
+  Cardomex g = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+  g.pat[1].file.short_name = "  last  ";
+  moyenne(g);
+  EXPECT_EQ(g.calc.extra_curve_label, "Average curve:   last \\ ");
   // No pair at all: the warning, then the curve's label, in the log.
   Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
   const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
