@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -62,7 +63,7 @@ Accumulated accumulate(Cardomex& c, int ref) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace || p.npts != r.npts) continue;
     ++a.taken;
-    a.last_name = trim(p.file.short_name);
+    a.last_name = text::rtrim(p.file.short_name);
     const bool sig = p.sigma && c.use_sigmas;
     a.with_sigma += sig;
     for (int j = 0; j < r.npts; ++j) {
@@ -144,7 +145,7 @@ void soustraction(Cardomex& c, const std::string& mode) {
     c.nb_calculated_patterns = 0;
     return;
   }
-  const auto name = [&](int k) { return trim(c.pat[k - 1].file.short_name); };
+  const auto name = [&](int k) { return text::rtrim(c.pat[k - 1].file.short_name); };
   std::string ab = (name(a) + " - " + name(b)).substr(0, 64), ba = (name(b) + " - " + name(a)).substr(0, 64);
   if (mode != "CMD") {
     rwkit::DialogItems d;

@@ -6,6 +6,7 @@
 #include "lib/maths/fft/smoothing.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -42,7 +43,7 @@ void calcul_smoothing(Cardomex& c) {
   const int n = p.npts;
   std::vector<float> w(p.y.begin(), p.y.begin() + n);
   mg::SmoothingVec(w, n, iterations);
-  const std::string name = trim(p.file.short_name);
+  const std::string name = text::rtrim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with " + write_I(iterations, 2) + " iterations:";
   box::log(c, std::string(10, ' ') + s.extra_curve_label);
@@ -71,7 +72,7 @@ void calcul_fourier_filtering(Cardomex& c) {
   std::copy(p.y.begin(), p.y.begin() + n, w.begin());
   // Too long a window leaves the curve as it was: no computed curve.
   if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return;
-  const std::string name = trim(p.file.short_name);
+  const std::string name = text::rtrim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "Fourier_smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with a window of " + write_I(s.window_points, 2) + " points";
   box::log(c, std::string(10, ' ') + s.extra_curve_label);

@@ -263,7 +263,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   std::string heading, dir;
   const bool headed = c.rietveld_plot || format == 14 || format == 100;
   if (headed) get_name_directory(c.rietveld_plot ? c.pat[0].file.file_name : c.current_file, heading, dir);
-  const auto line_text = [&](int k) { return fortran_io::write_I(k, 6) + ". " + trim(c.pat[k - 1].file.short_name); };
+  const auto line_text = [&](int k) { return fortran_io::write_I(k, 6) + ". " + text::rtrim(c.pat[k - 1].file.short_name); };
   // A block that starts inside the frame is moved left so that its widest
   // line ends inside it too (in a narrow window the text is wider than the
   // room to the right of its place).

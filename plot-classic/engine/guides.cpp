@@ -135,7 +135,7 @@ void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string&
     } else if (head(line, end_length) == to) {
       break;
     }
-    rwkit::write_scroll_line(h, line);
+    rwkit::write_scroll_line(h, text::rtrim(line));
   }
   // A heading that is not in the guide shows the guide's last line.
   if (!shown) rwkit::write_scroll_line(h, last);

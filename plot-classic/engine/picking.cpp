@@ -121,6 +121,7 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   }
   if (s.marked_reflections.empty()) return;
   dessin(c);
+  if (!c.room_for_results) return;  // the lines and the marks, no menu without room
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left, at.y + r.top + 60);
 }
@@ -141,7 +142,6 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   const Pattern& second = c.pat[1];
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
-  const std::string no_k(32, ' ');
   rwkit::PopupMenu menu;
   for (int i = 0; i < q.npts; ++i) {
     const double px = window_x(c, q.x[i]);
@@ -149,19 +149,22 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
     if (std::fabs(fx - px) >= tx || std::fabs(fy - py) >= ty) continue;
     std::string line = " " + write_I(i + 1, 6) + " " + write_F(q.x[i], 12, 4);
     if (crystal) {
-      const std::string label = i < static_cast<int>(c.refl_labels.size()) ? trim(c.refl_labels[i]) : std::string();
+      const std::string label = i < static_cast<int>(c.refl_labels.size()) ? text::rtrim(c.refl_labels[i]) : std::string();
       const int phase = i < static_cast<int>(c.pat[3].phase.size()) ? c.pat[3].phase[i] : 1;
       line += " " + write_F(q.y[i], 12, 4);
       if (!c.plot_f2_f2) line += " " + write_F(i < second.npts ? second.y[i] : 0.0f, 12, 4);
-      line += "   " + label + " " + write_I(phase, 2) + "    " + no_k;
+      line += "   " + label + " " + write_I(phase, 2) + "    " + k_text(c, 4, i);
     } else {
       const auto& t = c.pgf_reflection_texts;
       line += "   " + (i < static_cast<int>(t.size()) ? t[i] : std::string());
     }
     affichage_info_reflexions(c, line);
     c.click_marks.push_back(i + 1);
-    if (menu.items.size() < 24) rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, trim(line), 0);
+    if (menu.items.size() < 24)
+      rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
   }
+  // no room for the marker pattern: the lines alone, nothing marked or popped up
+  if (!c.room_for_results) c.click_marks.clear();
   c.click_marks_pattern = p;
   // red marks (blue on a red pattern); squares on the single-crystal plots
   const Plot_Style st = get_plot_features(c, p).style;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -402,7 +403,8 @@ void pick_micro_structure(const Cardomex& c, double fx, Picks& k) {
   const auto& label = c.dlg.h_ref;
   const int n = std::min({p.npts, static_cast<int>(hkl.size()), static_cast<int>(label.size())});
   const auto point = [&](int j) {
-    return " " + write_I(j + 1, 6) + " " + write_F(p.x[j], 12, 4) + " " + write_F(p.y[j], 12, 4) + "     " + trim(label[j]);
+    return " " + write_I(j + 1, 6) + " " + write_F(p.x[j], 12, 4) + " " + write_F(p.y[j], 12, 4) + "     " +
+           text::rtrim(label[j]);
   };
   const auto add = [&](int j, const std::string& line) { k.lines.push_back(line), k.points.push_back(j + 1); };
   for (int i = 0; i < n; ++i) {
@@ -470,15 +472,18 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
     s.linear_fit_shown = false;
     pick_micro_structure(c, fx, k);
   }
-  s.picked_pattern = fit ? 5 : c.selected_pattern;
-  s.picked_points = k.points;
   rwkit::PopupMenu menu;
   for (const std::string& line : k.lines) {
     fit ? affichage_info_reflexions_xrf(c, line) : affichage_info_reflexions(c, line);
-    if (menu.items.size() < 24) rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, trim(line), 0);
+    if (menu.items.size() < 24)
+      rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
   }
   if (mic) affichage_info_reflexions(c, "");
-  if (k.points.empty()) return true;
+  // no room for the marker pattern: the lines alone, nothing marked or popped up
+  s.picked_points.clear();
+  if (k.points.empty() || !c.room_for_results) return true;
+  s.picked_pattern = fit ? 5 : c.selected_pattern;
+  s.picked_points = k.points;
   c.hkl_pair_toggle = 0;
   modif_toolbar(c, "hkl");
   dessin(c);

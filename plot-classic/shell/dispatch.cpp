@@ -7,6 +7,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/cellcalc/cellcalc.h"
@@ -350,7 +351,7 @@ void filenames_window(Cardomex& c) {
   for (int k = 1; k <= c.nb_patterns; ++k) {
     rwkit::redefine_window(c.names_window, 0, k == 1 ? 255 : 0);
     rwkit::update_window(c.names_window);
-    rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + trim(c.pat[k - 1].file.short_name));
+    rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + text::rtrim(c.pat[k - 1].file.short_name));
   }
 }
 

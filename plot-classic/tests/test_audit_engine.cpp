@@ -1138,6 +1138,33 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   }
 }
 
+// A displayed name keeps its leading blanks in the file-names block: its
+// line is wider by them.
+TEST_F(AuditEngine, FileNamesKeepLeadingBlanks) {
+  const auto span = [&](const std::string& name, const char* file) {
+    Cardomex c = run();
+    two_patterns(c);
+    // the curves low on the right, clear of the names
+    for (int k = 0; k < 2; ++k)
+      for (int i = 0; i < c.pat[k].npts; ++i) c.pat[k].y[i] = i < 20 ? 1000.0f : 100.0f;
+    c.pat[0].file.short_name = name;
+    c.show_file_names = true;
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / file).string()));
+    const Bitmap b(dir / file);
+    const int y0 = static_cast<int>(c.names_pos[1] * std::abs(b.h)), y1 = static_cast<int>((c.names_pos[1] + 0.02) * std::abs(b.h));
+    int lo = b.w, hi = -1;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = 0; x < b.w; ++x)
+        if (b.inked(x, y) && x > static_cast<int>((c.names_pos[0] - 0.2) * b.w) &&
+            x < static_cast<int>((c.frame_right - 0.005) * b.w))
+          lo = std::min(lo, x), hi = std::max(hi, x);
+    return hi - lo;
+  };
+  const int plain = span("run1.dat", "plain.bmp"), blanks = span("          run1.dat  ", "blanks.bmp");
+  EXPECT_GT(blanks, plain + 20) << plain << " " << blanks;
+}
+
 // A result file's plot shows the file names as its own setting says, and
 // the plot keeps that choice afterwards.
 TEST_F(AuditEngine, ResultFileNamesSettingTakesOver) {

@@ -167,6 +167,14 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   ASSERT_EQ(r.npts, 4);
   EXPECT_FLOAT_EQ(r.x[2], 12.0f);
   EXPECT_FLOAT_EQ(r.y[3], 3.0f);
+  // The label names the patterns with their leading blanks, without their trailing ones.
+  e.pat[0].file.short_name = "  a1  ", e.pat[1].file.short_name = " b2 ";
+  soustraction(e, "CMD");
+  EXPECT_EQ(e.calc.extra_curve_label, "  a1 -  b2");
+  Cardomex g = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
+  g.pat[1].file.short_name = "  last  ";
+  moyenne(g);
+  EXPECT_EQ(g.calc.extra_curve_label, "Average curve:   last \\ ");
   // No pair at all: the warning, then the curve's label, in the log.
   Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
   const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
@@ -200,6 +208,37 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   done();
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f) << "coefficients below 1e-6 become 1";
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
+}
+
+// The Fourier filter keeps the scale of the values (a flat pattern stays
+// flat away from its ends); a window too long for the work array is refused.
+TEST_F(Calc, FourierFilteringKeepsTheScale) {
+  std::vector<std::pair<float, float>> flat;
+  for (int i = 0; i < 64; ++i) flat.push_back({10 + 0.1f * i, 100.0f});
+  Cardomex c = run_with({flat});
+  answer({ok({{2, "2"}})});
+  calcul_fourier_filtering(c);
+  done();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Pattern& s = c.pat[1];
+  ASSERT_EQ(s.npts, 64);
+  EXPECT_NEAR(s.y[32], 100.0f, 1.0f);
+  EXPECT_EQ(c.calc.extra_curve_label, "p1 smoothed_curve with a window of  2 points");
+  Cardomex d = run_with({flat});
+  answer({ok({{2, "200"}})});
+  calcul_fourier_filtering(d);
+  done();
+  EXPECT_EQ(d.nb_calculated_patterns, 0) << "m = 512 is more than the 256 values held";
+  // the label keeps the leading blanks of the pattern's name
+  d.pat[0].file.short_name = "  flat  ";
+  answer({ok({{2, "3"}})});
+  calcul_fourier_filtering(d);
+  done();
+  EXPECT_EQ(d.calc.extra_curve_label, "  flat smoothed_curve with a window of  3 points");
+  answer({ok({{2, "1"}})});
+  calcul_smoothing(d);
+  done();
+  EXPECT_EQ(d.calc.extra_curve_label, "  flat smoothed_curve with  1 iterations:");
 }
 
 // The calculated curves through the menu are appended only while there is

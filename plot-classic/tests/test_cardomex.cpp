@@ -645,6 +645,13 @@ TEST(CardomexWindows, FileInfosAndNames) {
   EXPECT_NE(rwkit::window_text(c.names_window).find("     2. run2.xy"), std::string::npos);
   EXPECT_EQ(rw_control(c, 804), 1);
   EXPECT_EQ(c.names_window, 0) << "the toggle off removes the window";
+  // a name's leading blanks stay, its trailing ones go
+  c.pat[1].file.short_name = "  run 2   ";
+  EXPECT_EQ(rw_control(c, 804), 1);
+  const std::string names = rwkit::window_text(c.names_window);
+  EXPECT_NE(names.find("     2.   run 2"), std::string::npos) << names;
+  EXPECT_EQ(names.find("run 2 "), std::string::npos) << names;
+  EXPECT_EQ(rw_control(c, 804), 1);
 }
 
 // A change of X space redraws the open file information window in the new
@@ -1159,6 +1166,7 @@ TEST(CardomexPlot, ClickedReflections) {
   c.pat[3].x = {18.5f, 18.5f, 25}, c.pat[3].y = {-10, -10, -10}, c.pat[3].npts = 3, c.pat[3].phase = {1, 2, 1};
   c.refl_labels = {" (  1  1  0) ph: 1  Lambda:  1", " (  1  0  1) ph: 2  Lambda:  2", " (  2  0  0) ph: 1  Lambda:  1"};
   c.data_read_ok = true;
+  c.room_for_results = true;  // as a result file's reader leaves it
   rw_main(c, false);
   dessin(c);
   wkit::Script script;
@@ -1180,5 +1188,12 @@ TEST(CardomexPlot, ClickedReflections) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].text.rfind("      1      18.5000    (  1  1  0)  1      1", 0), 0u) << items[0].text;
   EXPECT_NE(items[0].text.back(), ' ');
+  // no room for the marker pattern: the line written, no menu
+  c.room_for_results = false;
+  const rwkit::Point q = pixel_at(c.main_window, c.frame_left + (25 - c.gx.axis_min) * c.gx.scale,
+                                  c.frame_bottom - (-10 - c.gy.axis_min) * c.gy.scale);
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, q, c.main_window));
+  EXPECT_NE(rwkit::window_text(c.dlg.reflections_window).find("      3      25.0000    (  2  0  0)  1"), std::string::npos);
+  ASSERT_EQ(rwkit::last_pop_up_menu().items.size(), 2u) << "the earlier menu is the last one shown";
   rwkit::destroy_window(c.main_window);
 }

@@ -377,6 +377,31 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   for (const auto& l : lines_of(h.dir / "edges.XYN"))
     if (!l.empty() && l[0] != '!') rows.push_back(l);
   EXPECT_EQ(rows, (std::vector<std::string>{" 000000000000000        60.00000"}));
+
+  // A title's leading blanks are part of its column labels, its trailing ones not.
+  c.pat[0].file.short_name = "  ab  ";
+  c.error_bars = true;
+  e.y = {true, false};
+  e.xmin = -3.4e38f, e.xmax = 3.4e38f;
+  e.path = (h.dir / "blanks").string();
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  bool found = false;
+  for (const auto& l : lines_of(h.dir / "blanks.XYN"))
+    if (l.rfind("!  ", 0) == 0 && l.find("sig(") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(l, "!" + std::string(12, ' ') + "  ab" + std::string(7, ' ') + "sig(  ab)") << l;
+    }
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(save_as_xyy_file(c, e));
+  found = false;
+  for (const auto& l : lines_of(h.dir / "blanks.XYY"))
+    if (l.find("sig(") != std::string::npos) {
+      found = true;
+      EXPECT_NE(l.find("\t" + std::string(11, ' ') + "  ab\t" + std::string(6, ' ') + "sig(  ab)"), std::string::npos)
+          << l;
+    }
+  EXPECT_TRUE(found);
+  c.error_bars = false;
 }
 
 TEST(CardomexControlFile, CellWavelengthAndGroup) {

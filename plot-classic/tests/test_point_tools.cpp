@@ -368,6 +368,24 @@ TEST_F(PointTools, MicroStructureOrders) {
       << text;
   EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{3, 4, 1, 4}));
   EXPECT_EQ(c.hkl_pair_toggle, 1) << "the hkl button is on";
+  // the menu items: the lines without trailing blanks, their leading blanks kept
+  const auto& items = rwkit::last_pop_up_menu().items;
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].text, "      3       0.2000       2.1000     (  2  0  0)");
+  EXPECT_EQ(items[3].text, "      4       0.4000       3.0000     (  4  0  0)      << n = 4/2");
+  // no room for the marker pattern: the lines written, nothing marked, no menu
+  c.room_for_results = false;
+  wkit::Script none;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("", none, why)) << why;
+  wkit::set_script(none);
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
+  EXPECT_FALSE(wkit::script_failed()) << "no menu: " << wkit::script_failure();
+  EXPECT_TRUE(c.dlg.picked_points.empty());
+  const std::string again = rwkit::window_text(c.dlg.reflections_window);
+  EXPECT_NE(again.find("      1       0.1000       1.5000     (  1  0  0)      << n = 1/2", text.size() - 1),
+            std::string::npos)
+      << again;
 }
 
 // After a peak search the tools edit its peak list: an added peak joins

@@ -994,7 +994,7 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   Cardomex c = run();
   fs::create_directories(dir / "cd" / "docs");
   std::ofstream(dir / "cd" / "docs" / "cardomex.ins")
-      << "Cardomex guide\n  4.1 Automatic peak search\n      Thresholds are read first.\nThen the points.\n"
+      << "Cardomex guide\n  4.1 Automatic peak search  \n      Thresholds are read first.   \nThen the points.\n"
          "4.4 Select background points\nlast line\n";
   setenv("CARDOMEX", (dir / "cd").c_str(), 1);
   cardomex_ins_text(c, "4.1 Automatic peak search", "4.4 Select background ", 25, 22);

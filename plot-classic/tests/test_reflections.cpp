@@ -16,6 +16,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/reflection_files.h"
@@ -337,11 +338,26 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     const std::string text = click(c, k.x, k.y);
     EXPECT_NE(text.find(k.line), std::string::npos) << text;
     EXPECT_EQ(c.click_marks, (std::vector<int>{k.f2 ? 2 : k.flipping ? 3 : 2}));
+    // the menu item is the line without its trailing blanks, the leading one kept
+    ASSERT_EQ(rwkit::last_pop_up_menu().items.size(), 1u);
+    EXPECT_EQ(rwkit::last_pop_up_menu().items[0].text, text::rtrim(k.line));
     EXPECT_EQ(c.click_marks_style.colour, 255);
     EXPECT_EQ(c.click_marks_style.marker, 5);
     const std::string between = click(c, k.f2 ? 400 : k.flipping ? 2.5f : 0.15f, k.f2 ? 400 : 400, false);
     EXPECT_EQ(between, text) << "nothing under the pointer: no line and no menu";
     EXPECT_TRUE(c.click_marks.empty());
+    if (k.f2) {
+      // no room for the marker pattern: the line written, nothing marked, no menu
+      c.room_for_results = false;
+      const std::string again = click(c, k.x, k.y, false);
+      EXPECT_NE(again.find(k.line, text.find(k.line) + 1), std::string::npos) << again;
+      EXPECT_TRUE(c.click_marks.empty());
+      // a reflection with a propagation vector lists its text
+      c.vecteur_k = {{"   0.5000   0.5000   0.0000"}};
+      c.pat[3].phase.assign(3, 1), c.pat[3].kvec = {0, 1, 0};
+      c.room_for_results = true;
+      EXPECT_NE(click(c, k.x, k.y).find("   (  1  1  0)    ok  1       0.5000   0.5000   0.0000"), std::string::npos);
+    }
     rwkit::destroy_window(c.dlg.reflections_window);
     rwkit::destroy_window(c.main_window);
   }

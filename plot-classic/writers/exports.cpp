@@ -304,7 +304,7 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
       head = text::rtrim(head) + std::string(head == "!" ? 10 : 11, ' ') + lab;
     }
     if (chosen(e.y, k)) {
-      const std::string t = trim(c.pat[k].file.short_name).substr(0, 15);
+      const std::string t = text::rtrim(c.pat[k].file.short_name).substr(0, 15);
       const std::size_t L = t.size();
       std::string lab = std::string(16 - L, ' ') + t;
       if (c.error_bars) lab += std::string(L < 11 ? 11 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 10)) + ")";
@@ -366,7 +366,7 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
   common_header(c, out, true);
   std::string labels;
   for (int k : cols) {
-    const std::string t = trim(c.pat[k].file.short_name).substr(0, 14);
+    const std::string t = text::rtrim(c.pat[k].file.short_name).substr(0, 14);
     const std::size_t L = t.size();
     labels += "\t" + std::string(15 - L, ' ') + t;
     if (c.error_bars) labels += "\t" + std::string(L < 10 ? 10 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 9)) + ")";
