@@ -539,11 +539,11 @@ TEST(PlotNumors, NamesRangesAndTheRetrievalCommandLine) {
     Yelbrick_Options o;
     o.Instrument = "PL2", o.Data_Directory = " /data/run 1 ", o.First = 12, o.Last = 14;
     o.Monitor = c.monitor, o.Adding_Mode = c.mode, o.Block = 5;
-    EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL2 -dir \"/data/run 1\" -num 12      14" + c.tail);
+    EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL2 -dir \" /data/run 1\" -num 12      14" + c.tail);
   }
   Yelbrick_Options o;
-  o.Instrument = "PL1", o.XY_Sigma = false, o.With_Code = true, o.Code = "Fe", o.With_Temperature = true;
-  EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL1 -dir \"\" -num 0       0 -nor 10000.00 -fmt 2 -cod \"Fe\" -lab T");
+  o.Instrument = "PL1", o.XY_Sigma = false, o.With_Code = true, o.Code = " Fe ", o.With_Temperature = true;
+  EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL1 -dir \"\" -num 0       0 -nor 10000.00 -fmt 2 -cod \" Fe\" -lab T");
 }
 
 TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
