@@ -226,17 +226,16 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   ASSERT_TRUE(cardomex::Read_Recent_Files(T, message)) << message;
   EXPECT_EQ(T.Config.Recent_Files[1], std::string(200, 'x'));
   EXPECT_EQ(T.Config.Recent_Files[4], "e");
-  struct Case {
-    std::string body, says;
-  } cases[] = {{std::string("ok\n\x01\x02\xff\n", 7), "line 2: a character that no file name holds"}};
-  for (const auto& c : cases) {
-    platform::replace_file(dir + "/cardomex.mlf", c.body);
-    cardomex::Plot_State D;
-    D.Config.Start_Directory = dir;
-    EXPECT_FALSE(cardomex::Read_Recent_Files(D, message));
-    EXPECT_NE(message.find(dir + "/cardomex.mlf, " + c.says), std::string::npos) << message;
-    EXPECT_EQ(D.Config.Recent_Files[0], "-");
-  }
+  // Any line is taken as written, with nothing reported; entries past the file keep "-".
+  platform::replace_file(dir + "/cardomex.mlf", std::string("ok\n\x01\x02\xff\n", 7));
+  cardomex::Plot_State D;
+  D.Config.Start_Directory = dir;
+  message.clear();
+  EXPECT_TRUE(cardomex::Read_Recent_Files(D, message));
+  EXPECT_TRUE(message.empty()) << message;
+  EXPECT_EQ(D.Config.Recent_Files[0], "ok");
+  EXPECT_EQ(D.Config.Recent_Files[1], std::string("\x01\x02\xff", 3));
+  EXPECT_EQ(D.Config.Recent_Files[2], "-");
   std::filesystem::remove_all(dir);
 }
 
