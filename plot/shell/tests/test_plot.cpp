@@ -1330,6 +1330,25 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find(c.want), std::string::npos) << c.format << "\n" << text;
   }
+  // The fields of the QORVEX dialog hold 80 characters: a longer title is cut.
+  S.ProfilePat[0].title = std::string(100, 'T');
+  S.ProfilePat[0].scat_var = "2theta";
+  {
+    const std::string out = dir + "/peaks.sat";
+    wkit::Script steps;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("button 1 164\nselector " + out + "\n", steps, why)) << why;
+    wkit::set_script(steps);
+    bool error = true;
+    std::string message;
+    Save_Peaks_File(S, "qorvexFormat", error, message);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    ASSERT_FALSE(error) << message;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\nTITLE " + std::string(80, 'T') + "\nSPGR    "), std::string::npos) << text;
+  }
   std::filesystem::remove_all(dir);
 }
 
