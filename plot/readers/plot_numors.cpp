@@ -373,13 +373,14 @@ Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
     o.Monitor = static_cast<float>(monitor), o.Interval = static_cast<float>(interval);
     wkit::WDialogGetRadioButton(Xy_Sigma, radio);
     o.XY_Sigma = radio != Inst5_Format;
-    o.With_Code = ticked(Prepend_Code), o.Code = trimmed_text_of(Code_File);
+    o.With_Code = ticked(Prepend_Code), o.Code = trimmed_text_of(Code_File).substr(0, 20);  // a field of 20
     o.With_Temperature = ticked(Append_Temperature);
     wkit::WDialogGetRadioButton(Each_Numor, radio);
     o.Adding_Mode = radio == Add_Blocks ? 2 : radio == Add_All ? 3 : radio == Add_By_Temperature ? 4 : 1;
     wkit::WDialogGetInteger(Block_Size, o.Block);
     const std::string folder = text_of(Output_Directory),
-                      name = text_of(Input_File_Name).empty() ? "yelbrick.inp" : text_of(Input_File_Name);
+                      name = text_of(Input_File_Name).empty() ? "yelbrick.inp"
+                                                              : text::rtrim(text_of(Input_File_Name).substr(0, 40));
     const std::string path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
     const std::string line = Yelbrick_Command_Line(o);
     std::string why;

@@ -613,6 +613,20 @@ TEST_F(PlotPrefDialog, PickedRunsAskTheInstrumentAfterThePowderDialog) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
+// The powder dialog's code file holds 20 characters and its file name 40:
+// the input file of the retrieval program gets them cut.
+TEST_F(PlotPrefDialog, RetrievalInputFileTakesTheFieldsAtTheirLengths) {
+  const std::string code(25, 'c'), name = std::string(36, 'n') + "_long.inp";
+  script("field 1661 182 12\nfield 1662 182 14\nfield 1680 182 1\nfield 1675 182 1\nfield 1676 182 " + code +
+         "\nfield 1670 182 " + name + "\nfield 1679 182 " + dir.string() + "\nbutton 1 182\nbox 1 Input File\n");
+  Open_Instrument_Numors(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  std::ifstream in(dir / name.substr(0, 40));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find(" -cod \"" + code.substr(0, 20) + "\""), std::string::npos) << line;
+}
+
 // The header listing of runs of an instrument without a header reader:
 // every picked run says so, then the (empty) listing is shown.
 TEST_F(PlotPrefDialog, HeaderListingOfAnInstrumentWithoutReaderNamesEveryRun) {
