@@ -176,21 +176,12 @@ bool Read_Recent_Files(Plot_State& S, std::string& message) {
   const std::string path = Recent_Files_Path(S);
   if (path.empty() || !platform::file_exists(path)) return true;
   PF::Pattern_Unit unit;
-  if (!unit.open(path, &message)) return false;
-  std::array<std::string, 5> entries{"-", "-", "-", "-", "-"};
+  // A file that cannot be read leaves the list as it was, unreported.
+  if (!unit.open(path)) return true;
   std::string line;
-  // Five lines of 200 characters: what lies beyond is not read.
-  for (int i = 0; i < 5 && unit.read(line); ++i) {
-    const std::string where = path + ", line " + std::to_string(i + 1) + ": ";
-    line = line.substr(0, 200);
-    for (unsigned char c : line)
-      if (c < 32 && c != '\t') {
-        message = where + "a character that no file name holds (code " + std::to_string(c) + ")";
-        return false;
-      }
-    entries[static_cast<std::size_t>(i)] = text::rtrim(line);
-  }
-  S.Config.Recent_Files = entries;
+  // Five lines of 200 characters, each taken as written: what lies beyond is not read.
+  for (int i = 0; i < 5 && unit.read(line); ++i)
+    S.Config.Recent_Files[static_cast<std::size_t>(i)] = text::rtrim(line.substr(0, 200));
   return true;
 }
 

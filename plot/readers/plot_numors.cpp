@@ -102,6 +102,12 @@ std::string text_of(int field) {
   wkit::WDialogGetString(field, t);
   return text::strip(t);
 }
+// A field without its trailing blanks; leading blanks stay.
+std::string trimmed_text_of(int field) {
+  std::string t;
+  wkit::WDialogGetString(field, t);
+  return text::rtrim(t);
+}
 
 // A dialog's own loop: its buttons and field changes until OK or Cancel.
 template <class On_Button, class On_Field>
@@ -186,11 +192,11 @@ bool Numor_Range_Of_Folder(const std::string& folder, int& first, int& last) {
 
 std::string Yelbrick_Command_Line(const Yelbrick_Options& o) {
   std::string c = "-ins " + o.Instrument;
-  c += " -dir \"" + text::strip(o.Data_Directory) + "\"";
+  c += " -dir \"" + text::rtrim(o.Data_Directory) + "\"";
   c += " -num " + text::strip(fortran_io::write_I(o.First, 8) + fortran_io::write_I(o.Last, 8));
   if (o.Monitor > 99) c += " -nor " + text::strip(fortran_io::write_F(o.Monitor, 12, 2));
   c += o.XY_Sigma ? " -fmt 1" : " -fmt 2";
-  if (o.With_Code) c += " -cod \"" + text::strip(o.Code) + "\"";
+  if (o.With_Code) c += " -cod \"" + text::rtrim(o.Code) + "\"";
   if (o.With_Temperature) c += " -lab T";
   if (o.Adding_Mode == 2) c += " -add N " + text::strip(fortran_io::write_I(o.Block, 4));
   else if (o.Adding_Mode == 4) c += " -add T " + text::strip(fortran_io::write_F(o.Interval, 8, 3));
@@ -345,7 +351,7 @@ Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
   int e = 1;
   wkit::WDialogGetMenu(Instrument_List, e, o.Instrument);
   o.Instrument = text::strip(o.Instrument).substr(0, 4);
-  o.Data_Directory = text_of(Data_Directory);
+  o.Data_Directory = trimmed_text_of(Data_Directory);
   wkit::WDialogGetInteger(First_Numor, o.First);
   wkit::WDialogGetInteger(Last_Numor, o.Last);
   c.Instrument = o.Instrument, c.Data_Directory = o.Data_Directory, c.First = o.First, c.Last = o.Last;
@@ -367,13 +373,14 @@ Powder_Numor_Choice Select_Powder_Numors(Plot_State& S) {
     o.Monitor = static_cast<float>(monitor), o.Interval = static_cast<float>(interval);
     wkit::WDialogGetRadioButton(Xy_Sigma, radio);
     o.XY_Sigma = radio != Inst5_Format;
-    o.With_Code = ticked(Prepend_Code), o.Code = text_of(Code_File);
+    o.With_Code = ticked(Prepend_Code), o.Code = trimmed_text_of(Code_File).substr(0, 20);  // a field of 20
     o.With_Temperature = ticked(Append_Temperature);
     wkit::WDialogGetRadioButton(Each_Numor, radio);
     o.Adding_Mode = radio == Add_Blocks ? 2 : radio == Add_All ? 3 : radio == Add_By_Temperature ? 4 : 1;
     wkit::WDialogGetInteger(Block_Size, o.Block);
     const std::string folder = text_of(Output_Directory),
-                      name = text_of(Input_File_Name).empty() ? "yelbrick.inp" : text_of(Input_File_Name);
+                      name = text_of(Input_File_Name).empty() ? "yelbrick.inp"
+                                                              : text::rtrim(text_of(Input_File_Name).substr(0, 40));
     const std::string path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
     const std::string line = Yelbrick_Command_Line(o);
     std::string why;

@@ -343,7 +343,8 @@ bool sat_dialog(PK::Sat_Input& in) {
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   const bool ok = wkit::dialog_exit_button() == Ok_Button;
   if (ok) {
-    for (const auto& [id, t] : fields) wkit::WDialogGetString(id, *t);
+    // Each field holds 80 characters.
+    for (const auto& [id, t] : fields) wkit::WDialogGetString(id, *t), t->resize(std::min<std::size_t>(t->size(), 80));
     int on = Sat_Dialog::Short_Output, k = 0;
     wkit::WDialogGetRadioButton(Sat_Dialog::Short_Output, on);
     in.output = on - Sat_Dialog::Short_Output + 1;

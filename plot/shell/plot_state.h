@@ -214,7 +214,6 @@ struct Plot_State {
   bool Uniform_Profiles = false;
   bool Raw_Efficiency_Correction = false;  // the choice of dialog 158  // a series loaded from a buffer file into an empty list
   bool Exit_Requested = false;
-  bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
   Ops_State Ops;  // the profile operations' own state
   std::array<int, 2> Shown_Toolbars{0, 0};  // on the main window: the mode's bar and the navigation bar
@@ -295,8 +294,8 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
 bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why);
 // The recent-files list, cardomex.mlf in the start directory: five lines,
 // "-" for none, each cut to 200 characters; lines after the fifth are not
-// read.  A line holding control characters is refused with its line; the
-// list then stays as it was and the file is not written over.
+// read.  Lines are taken as written; a file that cannot be read leaves the
+// list as it was, and nothing is reported.
 std::string Recent_Files_Path(const Plot_State& S);
 bool Read_Recent_Files(Plot_State& S, std::string& message);
 bool Write_Recent_Files(const Plot_State& S);  // whole: a temporary file, then a rename

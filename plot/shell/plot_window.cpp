@@ -158,7 +158,7 @@ void exit_sequence(Plot_State& S) {
   // Kept where the start-up reads it back: the settings directory.
   if (!S.Config.Settings_Directory.empty() && platform::directory_exists(S.Config.Settings_Directory))
     platform::replace_file(S.Config.Settings_Directory + "/cardomex.dir", text::strip(S.Config.Last_Directory) + "\n");
-  if (!S.Recent_Files_Damaged) Write_Recent_Files(S);
+  Write_Recent_Files(S);
   S.Exit_Requested = true;
 }
 
@@ -446,7 +446,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   wkit::status_bar_parts(0, {w * 45 / 100, w * 15 / 100, w * 15 / 100, w * 15 / 100, -1});
   wkit::process_events();  // the window takes its final size before the first picture
   std::string recent_error;
-  S.Recent_Files_Damaged = !Read_Recent_Files(S, recent_error);
+  Read_Recent_Files(S, recent_error);
   Update_Recent_Files_Menu(S);
   // 14-15. Boxes on the preferences.
   if (!have_prefs)
@@ -456,8 +456,6 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   else if (prefs_status != 0)
     Info_Box(S, "Loading preferences file",
              "ERROR: loading preferences file.\r" + text::strip(prefs_message) + "\rDefault preferences will be used");
-  if (S.Recent_Files_Damaged)
-    Error_Message(S, "The recent-files list is damaged and is left as it is:\r" + recent_error);
   // 16-17. Empty window, then the file of the command line.
   Clear_All_Profiles(S);
   Reset_Menus(S);

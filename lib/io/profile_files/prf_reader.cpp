@@ -696,6 +696,7 @@ void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r)
     }
   }
   r.Num_Phases = total >= 1 ? static_cast<int>(files.size()) : 1;
+  r.Phase_Num_Kvecs.assign(static_cast<std::size_t>(r.Num_Phases), 0);
   (void)used;
 }
 
@@ -736,10 +737,10 @@ bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Di
     }
   }
   for (std::size_t i = 0; i < n; ++i) pat.y[i] *= 1000, pat.y_calc[i] *= 1000, pat.sigma[i] *= 1000;
-  r.Phase_Num_Kvecs.assign(16, 0);
   if (pairs.empty()) {
     r.Num_Reflections = 0;
     r.Num_Phases = 1;
+    r.Phase_Num_Kvecs.assign(1, 0);
   } else {
     read_pairs_files(pairs, r);
   }
@@ -793,9 +794,11 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
                    bool five_column_counts, bool rules) {
   std::string l;
   float thmax = 0, thmin = 0, step = 0;
+  int version = 0;
   // Fixed fields; a short line reads as if padded with blanks.
   if (!unit.read(l) || !fortran_io::read_F(columns(l, 1, 8), 3, thmax) ||
-      !fortran_io::read_F(columns(l, 9, 16), 3, thmin) || !fortran_io::read_F(columns(l, 17, 24), 5, step))
+      !fortran_io::read_F(columns(l, 9, 16), 3, thmin) || !fortran_io::read_F(columns(l, 17, 24), 5, step) ||
+      (!rules && !int_field(columns(l, 25, 32), version)))
     return why = "ERROR: thmax,thmin,ste,ivers", false;
   pat.x_min = thmin, pat.x_max = thmax;
   int P = 0, N = 0;

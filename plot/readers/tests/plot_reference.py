@@ -291,15 +291,16 @@ ref.check(r.stdout.startswith(f"npts {n}\n"), f"million.xy: {r.stdout[:40]}")
 png = os.path.join(shots, "million.png")
 run("million", ["million.xy"], f"snapshot 0 {png}\n")
 ref.check(colours(png)[0] > 1000, "million.xy: not drawn")
-# The recent-files list lies in the start folder: a damaged one is named
-# with its line and left as it was; a name longer than 200 characters is cut
+# The recent-files list lies in the start folder: its lines are taken as
+# written, with nothing reported; a name longer than 200 characters is cut
 # to 200, lines past the fifth are ignored, and the list is written at exit.
 mlf = os.path.join(work, "cardomex.mlf")
 with open(mlf, "wb") as f:
     f.write(b"/data/a.prf\n\x00\x01binary\n")
-keep = md5(mlf)
-run("damaged_mlf", ["brucite.prf"], f"box 1 cardomex.mlf, line 2\n")
-ref.check(md5(mlf) == keep, "the damaged recent-files list was written over")
+run("odd_mlf", ["brucite.prf"], "")
+got = open(mlf, "rb").read().split(b"\n")
+ref.check(got[1:4] == [b"/data/a.prf", b"\x00\x01binary", b"-"] and got[0].endswith(b"brucite.prf"),
+          f"recent files after odd lines: {got}")
 with open(mlf, "w") as f:
     f.write("/d/" + "x" * 230 + "\n/d/b.xy\n-\n-\n-\n/d/sixth.xy\n")
 run("long_mlf", [], "")

@@ -226,17 +226,16 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   ASSERT_TRUE(cardomex::Read_Recent_Files(T, message)) << message;
   EXPECT_EQ(T.Config.Recent_Files[1], std::string(200, 'x'));
   EXPECT_EQ(T.Config.Recent_Files[4], "e");
-  struct Case {
-    std::string body, says;
-  } cases[] = {{std::string("ok\n\x01\x02\xff\n", 7), "line 2: a character that no file name holds"}};
-  for (const auto& c : cases) {
-    platform::replace_file(dir + "/cardomex.mlf", c.body);
-    cardomex::Plot_State D;
-    D.Config.Start_Directory = dir;
-    EXPECT_FALSE(cardomex::Read_Recent_Files(D, message));
-    EXPECT_NE(message.find(dir + "/cardomex.mlf, " + c.says), std::string::npos) << message;
-    EXPECT_EQ(D.Config.Recent_Files[0], "-");
-  }
+  // Any line is taken as written, with nothing reported; entries past the file keep "-".
+  platform::replace_file(dir + "/cardomex.mlf", std::string("ok\n\x01\x02\xff\n", 7));
+  cardomex::Plot_State D;
+  D.Config.Start_Directory = dir;
+  message.clear();
+  EXPECT_TRUE(cardomex::Read_Recent_Files(D, message));
+  EXPECT_TRUE(message.empty()) << message;
+  EXPECT_EQ(D.Config.Recent_Files[0], "ok");
+  EXPECT_EQ(D.Config.Recent_Files[1], std::string("\x01\x02\xff", 3));
+  EXPECT_EQ(D.Config.Recent_Files[2], "-");
   std::filesystem::remove_all(dir);
 }
 
@@ -1330,6 +1329,25 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
     std::ifstream in(out);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find(c.want), std::string::npos) << c.format << "\n" << text;
+  }
+  // The fields of the QORVEX dialog hold 80 characters: a longer title is cut.
+  S.ProfilePat[0].title = std::string(100, 'T');
+  S.ProfilePat[0].scat_var = "2theta";
+  {
+    const std::string out = dir + "/peaks.sat";
+    wkit::Script steps;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("button 1 164\nselector " + out + "\n", steps, why)) << why;
+    wkit::set_script(steps);
+    bool error = true;
+    std::string message;
+    Save_Peaks_File(S, "qorvexFormat", error, message);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    ASSERT_FALSE(error) << message;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\nTITLE " + std::string(80, 'T') + "\nSPGR    "), std::string::npos) << text;
   }
   std::filesystem::remove_all(dir);
 }

@@ -539,11 +539,11 @@ TEST(PlotNumors, NamesRangesAndTheRetrievalCommandLine) {
     Yelbrick_Options o;
     o.Instrument = "PL2", o.Data_Directory = " /data/run 1 ", o.First = 12, o.Last = 14;
     o.Monitor = c.monitor, o.Adding_Mode = c.mode, o.Block = 5;
-    EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL2 -dir \"/data/run 1\" -num 12      14" + c.tail);
+    EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL2 -dir \" /data/run 1\" -num 12      14" + c.tail);
   }
   Yelbrick_Options o;
-  o.Instrument = "PL1", o.XY_Sigma = false, o.With_Code = true, o.Code = "Fe", o.With_Temperature = true;
-  EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL1 -dir \"\" -num 0       0 -nor 10000.00 -fmt 2 -cod \"Fe\" -lab T");
+  o.Instrument = "PL1", o.XY_Sigma = false, o.With_Code = true, o.Code = " Fe ", o.With_Temperature = true;
+  EXPECT_EQ(Yelbrick_Command_Line(o), "-ins PL1 -dir \"\" -num 0       0 -nor 10000.00 -fmt 2 -cod \" Fe\" -lab T");
 }
 
 TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
@@ -611,6 +611,20 @@ TEST_F(PlotPrefDialog, PickedRunsAskTheInstrumentAfterThePowderDialog) {
   Open_Numor_File(S);
   EXPECT_EQ(S.nperfiles, 0);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
+// The powder dialog's code file holds 20 characters and its file name 40:
+// the input file of the retrieval program gets them cut.
+TEST_F(PlotPrefDialog, RetrievalInputFileTakesTheFieldsAtTheirLengths) {
+  const std::string code(25, 'c'), name = std::string(36, 'n') + "_long.inp";
+  script("field 1661 182 12\nfield 1662 182 14\nfield 1680 182 1\nfield 1675 182 1\nfield 1676 182 " + code +
+         "\nfield 1670 182 " + name + "\nfield 1679 182 " + dir.string() + "\nbutton 1 182\nbox 1 Input File\n");
+  Open_Instrument_Numors(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  std::ifstream in(dir / name.substr(0, 40));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find(" -cod \"" + code.substr(0, 20) + "\""), std::string::npos) << line;
 }
 
 // The header listing of runs of an instrument without a header reader:

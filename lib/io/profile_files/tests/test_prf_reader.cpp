@@ -354,6 +354,7 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   EXPECT_TRUE(pat.use_y_calc && pat.use_sigma && pat.sigma_allocated && !pat.use_background);
   ASSERT_EQ(r.Num_Reflections, 3);
   EXPECT_EQ(r.Num_Phases, 2);
+  EXPECT_EQ(r.Phase_Num_Kvecs.size(), 2u);  // one vector count a phase
   EXPECT_FLOAT_EQ(r.Refl_Position[1], 3.52f);
   EXPECT_EQ(r.Refl_Label[0], " d=  2.4900 Ni-Ni mult=  12");
   EXPECT_EQ(r.Refl_Code[2], 2);
@@ -481,6 +482,11 @@ TEST(PrfReader, OldFileWithShortFixedLines) {
   ASSERT_EQ(pat.npts, 2);
   EXPECT_NEAR(pat.x[1], 10.02f, 1e-5);
   EXPECT_FLOAT_EQ(pat.wavelengths[0], 0.0f);
+  // A version field that holds no integer fails line 3.
+  Read_Prf_File(temp_file("old_version.prf", "Bad\n3111 old\n  10.040  10.000  0.02000     3.5\n" + t.substr(t.find('\n', t.find("0.02\n")) + 1)),
+                pat, r, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "ERROR: thmax,thmin,ste,ivers");
 }
 
 }  // namespace
