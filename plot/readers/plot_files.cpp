@@ -172,7 +172,7 @@ std::string Recent_Files_Path(const Plot_State& S) {
   return dir.empty() ? std::string() : dir + S.Config.Path_Separator + S.Config.Recent_Files_File_Name;
 }
 
-bool Read_Recent_Files(Plot_State& S, std::string& message) {
+bool Read_Recent_Files(Plot_State& S, std::string& /*message*/) {
   const std::string path = Recent_Files_Path(S);
   if (path.empty() || !platform::file_exists(path)) return true;
   PF::Pattern_Unit unit;
