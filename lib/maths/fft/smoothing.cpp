@@ -31,7 +31,8 @@ void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t strid
     double f = 0.0;
     if (!cut) {
       f = std::max(0.0, 1.0 - c * static_cast<double>(k) * static_cast<double>(k));
-      if (f / static_cast<double>(M) <= 1.0e-8) cut = true, f = 0.0;
+      // the first weight that falls to 1e-8 of M or below still applies; those after it are zero
+      if (f / static_cast<double>(M) <= 1.0e-8) cut = true;
     }
     // The real signal's coefficients k and M-k take the same weight.
     z[static_cast<std::size_t>(k)] *= static_cast<float>(f);
