@@ -389,7 +389,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-    const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
+    // a file named on the command line asks too, unless nobody can answer
+    const bool quiet = (c.command_line_plot || c.command_file_mode) && nobody_to_answer();
     if (c.nb_patterns < 81 && !quiet) {  // which columns to plot
       c.dlg.columns_file = true;
       dialog_box_select_files(c);
