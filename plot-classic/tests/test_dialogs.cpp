@@ -393,11 +393,25 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   done();
   EXPECT_EQ(c.title, "Section no:  3");
   EXPECT_EQ(c.dlg.section_number, 3);
+  c.multi_detector_data = true;  // as the 70-counter reader leaves it
   answer({{{{5, "0"}}, End::Press, 11}});  // counters 21-30: 25 unticked
   EXPECT_EQ(rw_control(c, 113), 1);
   done();
   EXPECT_EQ(c.nb_selected_patterns, 9);
   EXPECT_FALSE(c.pat[24].trace);
+  // One section chosen earlier, other data now: Select files lists the files.
+  Cardomex other = run_with(2);
+  other.dlg.nb_sections = 1, other.dlg.section_number = 3;
+  std::vector<std::string> titles;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+  });
+  answer({{{}, End::Escape}});
+  EXPECT_EQ(rw_control(other, 113), 1);
+  done();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Select files to plot -"), titles.end());
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "- Select detectors to plot - "), titles.end());
 }
 
 TEST_F(Dialogs, SaveInstrm0Range) {
