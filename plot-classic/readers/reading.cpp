@@ -426,9 +426,10 @@ namespace {
 // old Philips file); the other formats take any name.
 bool extension_accepted(const Cardomex& c) {
   std::string e = l_case(platform::file_extension(trim(c.current_file)));
-  if (!e.empty() && e[0] == '.') e.erase(0, 1);
+  const bool point = !e.empty();  // "RUN." has a point and no extension
+  if (point) e.erase(0, 1);
   if (c.current_format == 9) return e == "uxd" || e == "dql";
-  if (c.current_format == 13) return e.empty() || e == "udf" || e == "csv" || e == "jcp" || e == "xrdml";
+  if (c.current_format == 13) return !point || e == "udf" || e == "csv" || e == "jcp" || e == "xrdml";
   if (c.current_format == 15) return e == "txt" || e == "asc";
   return true;
 }

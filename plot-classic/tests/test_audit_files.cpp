@@ -180,12 +180,14 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   }
 }
 
-// Formats 9 and 13 take only their vendors' extensions (13 also none):
+// Formats 9 and 13 take only their vendors' extensions (13 also a name
+// without a point):
 // refused before a pattern slot is taken.
 TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   const std::string uxd = write("run.uxd", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
   const std::string bare = write("RUN", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
-  for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}}) {
+  const std::string dot = write("RUN.", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");  // a point, no extension
+  for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}, {13, dot}}) {
     Cardomex c = run();
     open_data(c, format, file, "box 1 Extension and data file format not compatible\n");
     EXPECT_FALSE(c.data_read_ok) << file;
