@@ -666,7 +666,9 @@ void lecture_fichier(Cardomex& c) {
   p.file.format_number = c.current_format;
   c.nb_calculated_patterns = 0;
   c.data_read_ok = false;
-  const std::size_t first = lecture_lignes_commentaires(c, lines);
+  // the "##" lines of a JCP file are its header, read by its reader
+  const bool jcp = c.current_format == 13 && l_case(platform::file_extension(c.current_file)) == ".jcp";
+  const std::size_t first = jcp ? 0 : lecture_lignes_commentaires(c, lines);
   // the reading notice (none for a file named on the command line)
   if (first < lines.size()) create_reading_data_box(c, "read");
   if (first >= lines.size()) {

@@ -387,6 +387,22 @@ TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
   }
 }
 
+// A JCP file's "##" lines are its header, not comment lines: a second
+// wavelength alone leaves the first one as it was.
+TEST_F(AuditFiles, JcpHeaderLinesAreNoCommentLines) {
+  const std::string f = write("k2.jcp", "## TITLE= t\n##$WAVELENGTH ALPHA2= 1.5444\n## FIRSTX= 10.0\n## LASTX= 10.1\n"
+                                        "## DELTAX= 0.1\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n"
+                                        "   10.000     100.000     101.000\n## END=\n");
+  Cardomex c = run();
+  c.default_wavelength = 1.2f;
+  open_data(c, 13, f);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.2f);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f);
+  EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5444f);
+}
+
 // An XRDML file of three scans read as one pattern: its first scan, not
 // the sum of the three.
 TEST_F(AuditFiles, XrdmlSinglePatternIsTheFirstScan) {
