@@ -126,7 +126,8 @@ void excluded_regions(Cardomex& c) {
 
 void select_files(Cardomex& c) {
   log(c, "> Select files to plot:");
-  if (c.dlg.nb_sections == 1 && c.dlg.section_number > 0) {
+  // the counters of the one section shown, while multi-counter data are held
+  if (c.multi_detector_data && c.dlg.nb_sections == 1 && c.dlg.section_number > 0) {
     dialog_box_select_detecteurs(c);
     if (c.nb_selected_patterns != 0) dessin(c), modification_menus(c);
     return;

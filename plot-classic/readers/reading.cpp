@@ -389,7 +389,8 @@ void name_pattern(Cardomex& c) {
       c.pat[k - 1].file.file_name = trim(c.current_file);
       c.pat[k - 1].file.format_number = c.current_format;
     }
-    const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
+    // a file named on the command line asks too, unless nobody can answer
+    const bool quiet = (c.command_line_plot || c.command_file_mode) && nobody_to_answer();
     if (c.nb_patterns < 81 && !quiet) {  // which columns to plot
       c.dlg.columns_file = true;
       dialog_box_select_files(c);
@@ -425,9 +426,10 @@ namespace {
 // old Philips file); the other formats take any name.
 bool extension_accepted(const Cardomex& c) {
   std::string e = l_case(platform::file_extension(trim(c.current_file)));
-  if (!e.empty() && e[0] == '.') e.erase(0, 1);
+  const bool point = !e.empty();  // "RUN." has a point and no extension
+  if (point) e.erase(0, 1);
   if (c.current_format == 9) return e == "uxd" || e == "dql";
-  if (c.current_format == 13) return e.empty() || e == "udf" || e == "csv" || e == "jcp" || e == "xrdml";
+  if (c.current_format == 13) return !point || e == "udf" || e == "csv" || e == "jcp" || e == "xrdml";
   if (c.current_format == 15) return e == "txt" || e == "asc";
   return true;
 }
@@ -664,7 +666,9 @@ void lecture_fichier(Cardomex& c) {
   p.file.format_number = c.current_format;
   c.nb_calculated_patterns = 0;
   c.data_read_ok = false;
-  const std::size_t first = lecture_lignes_commentaires(c, lines);
+  // the "##" lines of a JCP file are its header, read by its reader
+  const bool jcp = c.current_format == 13 && l_case(platform::file_extension(c.current_file)) == ".jcp";
+  const std::size_t first = jcp ? 0 : lecture_lignes_commentaires(c, lines);
   // the reading notice (none for a file named on the command line)
   if (first < lines.size()) create_reading_data_box(c, "read");
   if (first >= lines.size()) {

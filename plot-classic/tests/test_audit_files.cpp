@@ -180,12 +180,14 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   }
 }
 
-// Formats 9 and 13 take only their vendors' extensions (13 also none):
+// Formats 9 and 13 take only their vendors' extensions (13 also a name
+// without a point):
 // refused before a pattern slot is taken.
 TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   const std::string uxd = write("run.uxd", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
   const std::string bare = write("RUN", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");
-  for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}}) {
+  const std::string dot = write("RUN.", "_START = 10\n_STEPSIZE = 0.1\n_COUNTS\n1 2 3\n");  // a point, no extension
+  for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}, {13, dot}}) {
     Cardomex c = run();
     open_data(c, format, file, "box 1 Extension and data file format not compatible\n");
     EXPECT_FALSE(c.data_read_ok) << file;
@@ -383,6 +385,22 @@ TEST_F(AuditFiles, PanalyticalHeaderValueThatDoesNotRead) {
       EXPECT_EQ(c.pat[0].npts, k.name[2] == 'u' ? 3 : 2);
     }
   }
+}
+
+// A JCP file's "##" lines are its header, not comment lines: a second
+// wavelength alone leaves the first one as it was.
+TEST_F(AuditFiles, JcpHeaderLinesAreNoCommentLines) {
+  const std::string f = write("k2.jcp", "## TITLE= t\n##$WAVELENGTH ALPHA2= 1.5444\n## FIRSTX= 10.0\n## LASTX= 10.1\n"
+                                        "## DELTAX= 0.1\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n"
+                                        "   10.000     100.000     101.000\n## END=\n");
+  Cardomex c = run();
+  c.default_wavelength = 1.2f;
+  open_data(c, 13, f);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.2f);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.2f);
+  EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5444f);
 }
 
 // An XRDML file of three scans read as one pattern: its first scan, not

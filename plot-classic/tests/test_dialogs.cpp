@@ -217,6 +217,38 @@ TEST_F(Dialogs, SelectFilesTitleNamesTheColumnsOfAMulticolumnFile) {
   }
 }
 
+// A file of several columns named on the command line asks, as from the
+// menu, which columns to plot; unattended, it asks nothing.
+TEST_F(Dialogs, CommandLineColumnsFileAsksTheColumns) {
+  const fs::path file = fs::temp_directory_path() / ("cardomex_columns_" + std::to_string(::getpid()) + ".dat");
+  std::ofstream(file) << "1 10 20 30\n2 11 21 31\n3 12 22 32\n";
+  for (const bool someone : {true, false}) {
+    wkit::Script script;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("snapshot 0 none.png\n", script, why)) << why;
+    if (someone) wkit::set_script(script);
+    Cardomex c = run_with(0);
+    c.command_line_plot = true;
+    c.current_file = file.string();
+    c.current_format = 1;
+    std::vector<std::string> titles;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+    });
+    if (someone) answer({{{}, End::Escape}});
+    lecture_fichier(c);
+    if (someone) done();
+    wkit::end_script();
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 3);
+    EXPECT_EQ(c.pat[2].file.short_name, "column  4");
+    const bool asked = std::find(titles.begin(), titles.end(), "Select columns to plot -") != titles.end();
+    EXPECT_EQ(asked, someone);
+  }
+  fs::remove(file);
+}
+
 // The XY range labels name 2theta only for the x legend "2 Theta (deg.)"
 // as it stands (leading blanks count); the extension prompt shows the
 // extension with its leading blanks.
@@ -361,11 +393,25 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   done();
   EXPECT_EQ(c.title, "Section no:  3");
   EXPECT_EQ(c.dlg.section_number, 3);
+  c.multi_detector_data = true;  // as the 70-counter reader leaves it
   answer({{{{5, "0"}}, End::Press, 11}});  // counters 21-30: 25 unticked
   EXPECT_EQ(rw_control(c, 113), 1);
   done();
   EXPECT_EQ(c.nb_selected_patterns, 9);
   EXPECT_FALSE(c.pat[24].trace);
+  // One section chosen earlier, other data now: Select files lists the files.
+  Cardomex other = run_with(2);
+  other.dlg.nb_sections = 1, other.dlg.section_number = 3;
+  std::vector<std::string> titles;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+  });
+  answer({{{}, End::Escape}});
+  EXPECT_EQ(rw_control(other, 113), 1);
+  done();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Select files to plot -"), titles.end());
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "- Select detectors to plot - "), titles.end());
 }
 
 TEST_F(Dialogs, SaveInstrm0Range) {
