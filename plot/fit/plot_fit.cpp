@@ -20,6 +20,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/readers/plot_irf.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -71,21 +72,21 @@ void fill_cw_dialog(const Peak_Fit_Parameters& P, const Fit_Session& F) {
   wkit::WGridRows(Bac_Grid, std::max(nbac, 2));
   for (int i = 1; i <= nbac; ++i) {
     const auto& b = P.Bac_Points[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellReal(Bac_Grid, 1, i, b[0], "(f14.5)");
-    wkit::WGridPutCellReal(Bac_Grid, 2, i, b[1], "(f14.2)");
+    Put_Cell_Exact(Bac_Grid, 1, i, b[0], "(f14.5)");
+    Put_Cell_Exact(Bac_Grid, 2, i, b[1], "(f14.2)");
     wkit::WGridPutCellCheckBox(Bac_Grid, 3, i, P.Bac_Flags[static_cast<std::size_t>(i - 1)]);
   }
-  wkit::WGridPutCellReal(Wave_Grid, 1, 1, P.Lambda1, "(f14.6)");
-  wkit::WGridPutCellReal(Wave_Grid, 2, 1, P.Lambda2, "(f14.6)");
-  wkit::WGridPutCellReal(Wave_Grid, 3, 1, P.Ka_Ratio, "(f14.6)");
+  Put_Cell_Exact(Wave_Grid, 1, 1, P.Lambda1, "(f14.6)");
+  Put_Cell_Exact(Wave_Grid, 2, 1, P.Lambda2, "(f14.6)");
+  Put_Cell_Exact(Wave_Grid, 3, 1, P.Ka_Ratio, "(f14.6)");
   wkit::WGridPutCellCheckBox(Wave_Grid, 4, 1, P.Ka_Ratio_Flag);
   for (int j = 1; j <= 6; ++j) {
-    wkit::WGridPutCellReal(Glb_Grid, 2 * j - 1, 1, P.Glb_Par[static_cast<std::size_t>(j - 1)], "(f14.5)");
+    Put_Cell_Exact(Glb_Grid, 2 * j - 1, 1, P.Glb_Par[static_cast<std::size_t>(j - 1)], "(f14.5)");
     wkit::WGridPutCellCheckBox(Glb_Grid, 2 * j, 1, P.Glb_Flags[static_cast<std::size_t>(j - 1)]);
   }
-  wkit::WGridPutCellReal(Asym_Grid, 1, 1, P.S_L, "(f14.5)");
+  Put_Cell_Exact(Asym_Grid, 1, 1, P.S_L, "(f14.5)");
   wkit::WGridPutCellCheckBox(Asym_Grid, 2, 1, P.Asym_Flags[0]);
-  wkit::WGridPutCellReal(Asym_Grid, 3, 1, P.D_L, "(f14.5)");
+  Put_Cell_Exact(Asym_Grid, 3, 1, P.D_L, "(f14.5)");
   wkit::WGridPutCellCheckBox(Asym_Grid, 4, 1, P.Asym_Flags[1]);
   const int np = P.Npeak;
   wkit::WGridRows(Peak_Grid, std::max(np, 5));
@@ -93,14 +94,14 @@ void fill_cw_dialog(const Peak_Fit_Parameters& P, const Fit_Session& F) {
   for (int k = 1; k <= np; ++k) {
     const auto& p = P.Fit_Peaks[static_cast<std::size_t>(k - 1)];
     wkit::WGridPutCellCheckBox(Peak_Grid, 1, k, p.Active > 0 ? 1 : 0);
-    wkit::WGridPutCellReal(Peak_Grid, 2, k, p.Position, "(F14.4)");
+    Put_Cell_Exact(Peak_Grid, 2, k, p.Position, "(F14.4)");
     wkit::WGridPutCellCheckBox(Peak_Grid, 3, k, p.Flags[0]);
-    wkit::WGridPutCellReal(Peak_Grid, 4, k, integrated ? p.Intensity : p.Intensity * 1.6064467f * p.Shift_Sigma,
+    Put_Cell_Exact(Peak_Grid, 4, k, integrated ? p.Intensity : p.Intensity * 1.6064467f * p.Shift_Sigma,
                            "(F14.3)");
     wkit::WGridPutCellCheckBox(Peak_Grid, 5, k, p.Flags[1]);
-    wkit::WGridPutCellReal(Peak_Grid, 6, k, p.Shift_Sigma, "(F14.5)");
+    Put_Cell_Exact(Peak_Grid, 6, k, p.Shift_Sigma, "(F14.5)");
     wkit::WGridPutCellCheckBox(Peak_Grid, 7, k, p.Flags[2]);
-    wkit::WGridPutCellReal(Peak_Grid, 8, k, p.Shift_Eta, "(F14.5)");
+    Put_Cell_Exact(Peak_Grid, 8, k, p.Shift_Eta, "(F14.5)");
     wkit::WGridPutCellCheckBox(Peak_Grid, 9, k, p.Flags[3]);
   }
   for (int k = np + 1; k <= 5; ++k)
@@ -124,8 +125,8 @@ void column_button(int button, const Peak_Fit_Parameters& P) {
     case Fix_Shifts_Button: boxes(Peak_Grid, 7, P.Npeak, 0), boxes(Peak_Grid, 9, P.Npeak, 0); break;
     case Nullify_Shifts_Button:
       for (int r = 1; r <= P.Npeak; ++r) {
-        wkit::WGridPutCellReal(Peak_Grid, 6, r, 0.0, "(F14.5)");
-        wkit::WGridPutCellReal(Peak_Grid, 8, r, 0.0, "(F14.5)");
+        Put_Cell_Exact(Peak_Grid, 6, r, 0.0, "(F14.5)");
+        Put_Cell_Exact(Peak_Grid, 8, r, 0.0, "(F14.5)");
       }
       break;
     default: break;
@@ -137,17 +138,17 @@ void load_irf(Plot_State& S, Peak_Fit_Parameters& P) {
   if (!Select_Irf_For_Fitting(S, Irf_Name, irf)) return;
   if (irf.Irf_Given[Irf_WAVE] == 1) {
     P.Lambda1 = irf.WAVE[0], P.Lambda2 = irf.WAVE[1], P.Ka_Ratio = irf.WAVE[2];
-    for (int c = 0; c < 3; ++c) wkit::WGridPutCellReal(Wave_Grid, c + 1, 1, irf.WAVE[static_cast<std::size_t>(c)], "(f14.6)");
+    for (int c = 0; c < 3; ++c) Put_Cell_Exact(Wave_Grid, c + 1, 1, irf.WAVE[static_cast<std::size_t>(c)], "(f14.6)");
   }
   if (irf.Irf_Given[Irf_ASYM] == 1) {
     P.S_L = irf.ASYM[0], P.D_L = irf.ASYM[1];
-    wkit::WGridPutCellReal(Asym_Grid, 1, 1, P.S_L, "(f14.5)");
-    wkit::WGridPutCellReal(Asym_Grid, 3, 1, P.D_L, "(f14.5)");
+    Put_Cell_Exact(Asym_Grid, 1, 1, P.S_L, "(f14.5)");
+    Put_Cell_Exact(Asym_Grid, 3, 1, P.D_L, "(f14.5)");
   }
   if (irf.Irf_Given[Irf_ROWS6] == 1) {
     const auto& r = irf.Irf_Rows6[0];
     P.Glb_Par = {r[0], r[1], r[2], r[5], r[4], r[3]};
-    for (int j = 0; j < 6; ++j) wkit::WGridPutCellReal(Glb_Grid, 2 * j + 1, 1, P.Glb_Par[static_cast<std::size_t>(j)], "(f14.5)");
+    for (int j = 0; j < 6; ++j) Put_Cell_Exact(Glb_Grid, 2 * j + 1, 1, P.Glb_Par[static_cast<std::size_t>(j)], "(f14.5)");
   }
 }
 

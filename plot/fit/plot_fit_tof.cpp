@@ -13,6 +13,7 @@
 #include "platform/os.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/readers/plot_irf.h"
+#include "plot/shell/plot_table_fields.h"
 
 namespace cardomex {
 
@@ -51,17 +52,17 @@ std::string row_text(int k) {
 // estimate).
 void fill(const Peak_Fit_Parameters& P, const Fit_Session& F, float d2tof) {
   wkit::WDialogPutInteger(Cycles_Field, F.Fit_Cycles);
-  wkit::WDialogPutReal(D2tof_Field, d2tof, "(f14.3)");
+  Put_Real_Exact(D2tof_Field, d2tof, "(f14.3)");
   // The two output boxes start unchecked at every opening.
   wkit::WGridRows(Bac_Grid, std::max(P.Nbac, 2));
   for (int i = 1; i <= P.Nbac; ++i) {
     const auto& b = P.Bac_Points[static_cast<std::size_t>(i - 1)];
-    wkit::WGridPutCellReal(Bac_Grid, 1, i, b[0], "(f16.4)");
-    wkit::WGridPutCellReal(Bac_Grid, 2, i, b[1], "(f16.4)");
+    Put_Cell_Exact(Bac_Grid, 1, i, b[0], "(f16.4)");
+    Put_Cell_Exact(Bac_Grid, 2, i, b[1], "(f16.4)");
     wkit::WGridPutCellCheckBox(Bac_Grid, 3, i, P.Bac_Flags[static_cast<std::size_t>(i - 1)]);
   }
   for (int j = 1; j <= 6; ++j) {
-    wkit::WGridPutCellReal(Glb_Grid, 2 * j - 1, 1, P.Glb_Par[static_cast<std::size_t>(j - 1)], "(f14.5)");
+    Put_Cell_Exact(Glb_Grid, 2 * j - 1, 1, P.Glb_Par[static_cast<std::size_t>(j - 1)], "(f14.5)");
     wkit::WGridPutCellCheckBox(Glb_Grid, 2 * j, 1, P.Glb_Flags[static_cast<std::size_t>(j - 1)]);
   }
   wkit::WGridRows(Peak_Grid, std::max(P.Npeak, 5));
@@ -70,7 +71,7 @@ void fill(const Peak_Fit_Parameters& P, const Fit_Session& F, float d2tof) {
     const float v[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
     wkit::WGridPutCellCheckBox(Peak_Grid, 1, k, p.Active > 0 ? 1 : 0);
     for (int c = 0; c < 6; ++c) {
-      wkit::WGridPutCellReal(Peak_Grid, 2 + 2 * c, k, v[c], c == 1 ? "(f16.3)" : "(f14.5)");
+      Put_Cell_Exact(Peak_Grid, 2 + 2 * c, k, v[c], c == 1 ? "(f16.3)" : "(f14.5)");
       wkit::WGridPutCellCheckBox(Peak_Grid, 3 + 2 * c, k, p.Flags[static_cast<std::size_t>(c)]);
     }
   }
@@ -98,7 +99,7 @@ void column_button(int button, const Peak_Fit_Parameters& P) {
       break;
     case Nullify_Shifts_Button:
       for (int r = 1; r <= P.Npeak; ++r)
-        for (int c : {6, 8, 10, 12}) wkit::WGridPutCellReal(Peak_Grid, c, r, 0.0, "(F14.5)");
+        for (int c : {6, 8, 10, 12}) Put_Cell_Exact(Peak_Grid, c, r, 0.0, "(F14.5)");
       break;
     default: break;
   }
@@ -109,18 +110,18 @@ void load_irf(Plot_State& S, Peak_Fit_Parameters& P) {
   if (!Select_Irf_For_Fitting(S, Irf_Name, irf)) return;
   if (irf.Irf_Given[Irf_D2TOF] == 1) {
     P.d2tof = irf.D2TOF[0];
-    wkit::WDialogPutReal(D2tof_Field, P.d2tof, "(f14.3)");
+    Put_Real_Exact(D2tof_Field, P.d2tof, "(f14.3)");
   }
   if (irf.Irf_Given[Irf_SIGMA] == 1)
     for (int j = 0; j < 3; ++j) {
       P.Glb_Par[static_cast<std::size_t>(2 + j)] = irf.SIGMA[static_cast<std::size_t>(j)];
-      wkit::WGridPutCellReal(Glb_Grid, 5 + 2 * j, 1, irf.SIGMA[static_cast<std::size_t>(j)], "(f14.5)");
+      Put_Cell_Exact(Glb_Grid, 5 + 2 * j, 1, irf.SIGMA[static_cast<std::size_t>(j)], "(f14.5)");
     }
   for (const auto& ab : {std::make_pair(Irf_ALFBE, irf.ALFBE), std::make_pair(Irf_ALFBT, irf.ALFBT)})
     if (irf.Irf_Given[ab.first] == 1) {
       P.Glb_Par[0] = ab.second[2], P.Glb_Par[1] = ab.second[1];
-      wkit::WGridPutCellReal(Glb_Grid, 1, 1, P.Glb_Par[0], "(f14.5)");
-      wkit::WGridPutCellReal(Glb_Grid, 3, 1, P.Glb_Par[1], "(f14.5)");
+      Put_Cell_Exact(Glb_Grid, 1, 1, P.Glb_Par[0], "(f14.5)");
+      Put_Cell_Exact(Glb_Grid, 3, 1, P.Glb_Par[1], "(f14.5)");
     }
 }
 

@@ -1204,6 +1204,66 @@ TEST_F(PlotCommands, FitSetUpResolutionSelectorStartsInTheWorkingDirectory) {
   EXPECT_EQ(wkit::last_selector_filter(), "Instrumental Resolution Files|*.irf|");
 }
 
+// The set-up grids show their values in the columns' descriptors when these
+// hold them, else in full: an untouched cell reads back to the stored value.
+TEST_F(PlotCommands, FitSetUpCellsReadBackToTheStoredValues) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Background_Points = {{15, 100.125f}, {45, 90}};
+  S->Detected_Peaks.clear();
+  S->Fit_Range = {15, 100.125f, 45, 90, true, true};
+  Fit_Peak a;
+  a.position = 18.61234f, a.height = 500, a.first = true, a.fwhm = 0.1f;
+  S->Fit_Peak_List = {a};
+  Fit_State().Auto_Peaks_Done = true;
+  S->Pik.Glb_Par = {0.0123456f, -0.0054321f, 0.0031f, 0, 0.5f, 0};
+  std::array<double, 4> read{-1, -1, -1, -1};
+  std::string position;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(170);
+    wkit::WGridGetCellReal(1625, 2, 1, read[0]);
+    wkit::WGridGetCellReal(1624, 2, 1, read[1]);
+    wkit::WGridGetCellReal(1615, 1, 1, read[2]);
+    wkit::WGridGetCellReal(1615, 9, 1, read[3]);
+    wkit::WGridGetCellString(1615, 9, 1, position);
+  });
+  answered(40150, "probe cells\nbutton 2 170\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(static_cast<float>(read[0]), 18.61234f);
+  EXPECT_EQ(static_cast<float>(read[1]), 100.125f);
+  EXPECT_EQ(static_cast<float>(read[2]), 0.0123456f);
+  EXPECT_EQ(static_cast<float>(read[3]), 0.5f);
+  EXPECT_NE(position.find("0.50000"), std::string::npos) << position;  // f14.5 where it holds the value
+}
+
+// The same in the time-of-flight set-up, its d-to-TOF field included.
+TEST_F(PlotCommands, TofSetUpFieldsReadBackToTheStoredValues) {
+  start();
+  profile(files.tof_prf);
+  const auto& pat = S->ProfilePat.front();
+  const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+  S->Background_Points = {{lo, 100.12345f}, {hi, 90}};
+  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  Fit_State().Auto_Peaks_Done = false;
+  S->Pik.d2tof = 6123.4567f;
+  S->Pik.Glb_Par = {0.7f, 0.3f, 0, 12.345678f, 0, 0};
+  double d2tof = -1, bac = -1, sig1 = -1;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(178);
+    wkit::WDialogGetReal(1631, d2tof);
+    wkit::WGridGetCellReal(1052, 2, 1, bac);
+    wkit::WGridGetCellReal(1053, 7, 1, sig1);
+  });
+  answered(40150, "probe fields\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(static_cast<float>(d2tof), 6123.4567f);
+  ASSERT_FALSE(S->Pik.Bac_Points.empty());
+  EXPECT_EQ(static_cast<float>(bac), S->Pik.Bac_Points[0][1]);
+  EXPECT_EQ(static_cast<float>(sig1), S->Pik.Glb_Par[3]);
+  EXPECT_NE(S->Pik.Glb_Par[3], static_cast<float>(std::lround(S->Pik.Glb_Par[3] * 1e5) / 1e5));
+}
+
 // A global cell of the time-of-flight set-up that does not read keeps the
 // dialog open; what was read stays stored, also after a Cancel.
 TEST_F(PlotCommands, TofSetUpKeepsTheGlobalsReadBeforeAFailedCell) {
