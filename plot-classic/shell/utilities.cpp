@@ -128,14 +128,18 @@ int determ_format(double v) {
 }
 
 int determ_format(double v, int most) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.7g", v);
-  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(most, 0, 20), std::strtod(buf, nullptr));
-  std::string t = buf;
-  const auto dot = t.find('.');
-  if (dot == std::string::npos) return 0;
-  while (t.back() == '0') t.pop_back();
-  return static_cast<int>(t.size() - dot - 1);
+  // Worked in single precision, so a value it cannot hold exactly usually
+  // takes all `most` decimals.
+  const int m = std::clamp(most, 0, 8);
+  const float a = std::fabs(static_cast<float>(v));
+  const float f = a - std::trunc(a);
+  const float scaled = f * static_cast<float>(std::pow(10.0, m));
+  const long long k = std::llround(scaled);
+  if (k == 0) return 0;
+  long long z = k;
+  int zeros = 0;
+  while (z % 10 == 0 && zeros < m) z /= 10, ++zeros;
+  return m - zeros;
 }
 
 std::string get_rgb_color(int colour) {
