@@ -142,6 +142,24 @@ int determ_format(double v, int most) {
   return m - zeros;
 }
 
+bool get_value_esd(const std::string& field, float& value, float& esd) {
+  const std::string t = ::text::ltrim(field);
+  esd = 0;
+  const auto open = t.find('(');
+  const std::vector<std::string> items = free_items(open == std::string::npos ? t : t.substr(0, open));
+  if (items.empty() || !read_real(items[0], value)) return false;
+  if (open == std::string::npos) return true;
+  // the digits up to ")" or the end, scaled by the decimals of the value
+  const auto close = t.find(')', open);
+  const std::vector<std::string> digits =
+      free_items(t.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+  const auto dot = items[0].find('.');
+  const int decimals = dot == std::string::npos ? 0 : static_cast<int>(items[0].size() - dot - 1);
+  float d = 0;
+  if (!digits.empty() && read_real(digits[0] + "E-" + std::to_string(decimals), d)) esd = d;
+  return true;
+}
+
 std::string get_rgb_color(int colour) {
   const int r = colour & 255, g = (colour >> 8) & 255, b = (colour >> 16) & 255;
   char buf[32];
