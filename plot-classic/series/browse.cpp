@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "kits/rwkit/rwkit.h"
-#include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/model/seq_file.h"
 #include "platform/os.h"
@@ -432,10 +431,7 @@ bool read_dis_list(Cardomex& c, const std::string& file, Distance_List& d) {
       }
       if (columns(l, 16, 16) != "(" || columns(l, 32, 32) != ")") continue;
       Distance_Value v;
-      float value[1] = {0}, sigma[1] = {0};
-      int ic = 0;
-      TELK_String_Utilities::Getnum_Std(columns(l, 34, 46), value, sigma, ic);
-      v.found = ic >= 1, v.value = value[0], v.sigma = sigma[0];
+      v.found = get_value_esd(columns(l, 34, 46), v.value, v.sigma);
       d.listings.back().push_back(v);
     }
   }

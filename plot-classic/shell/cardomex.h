@@ -491,9 +491,13 @@ int nombre_de_colonnes(const std::string& line);
 void get_name_directory(const std::string& path, std::string& name, std::string& directory);
 // Decimals (0 to 4) needed to write v without trailing zeros.
 int determ_format(double v);
-// The same up to `most` decimals, v taken to the seven digits of a single-
-// precision value.
+// Significant decimals of v as a single-precision value, at most `most`
+// (8 at most): 2.5 gives 1, 1.3 gives `most`.
 int determ_format(double v, int most);
+// A number with its deviation in parentheses: "1.2345(12)" gives 1.2345 and
+// 0.0012, "153(2)" 153 and 2; without "(" the deviation is 0 (also without
+// digits in them). False when no number comes first.
+bool get_value_esd(const std::string& text, float& value, float& esd);
 std::string get_rgb_color(int colour);
 bool decode_rgb_color(const std::string& text, int& colour);
 std::string u_case(std::string s);

@@ -293,6 +293,8 @@ void init_param(Cardomex& c) {
   // every mouse tool off
   c.dlg.mouse_background_points = c.dlg.mouse_points = false;
   c.calc.integration_mode = c.calc.crystallinity_mode = false;
+  c.tof.fit_requested = false;
+  if (c.cwl) c.cwl->fit_requested = c.cwl->add_peaks_mode = false;
   // the cell of the volume calculation and of the reflection generation
   c.cell_parameters = {10, 10, 10, 90, 90, 90};
   c.cell_volume = 1000;

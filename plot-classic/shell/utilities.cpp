@@ -128,14 +128,36 @@ int determ_format(double v) {
 }
 
 int determ_format(double v, int most) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.7g", v);
-  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(most, 0, 20), std::strtod(buf, nullptr));
-  std::string t = buf;
-  const auto dot = t.find('.');
-  if (dot == std::string::npos) return 0;
-  while (t.back() == '0') t.pop_back();
-  return static_cast<int>(t.size() - dot - 1);
+  // Worked in single precision, so a value it cannot hold exactly usually
+  // takes all `most` decimals.
+  const int m = std::clamp(most, 0, 8);
+  const float a = std::fabs(static_cast<float>(v));
+  const float f = a - std::trunc(a);
+  const float scaled = f * static_cast<float>(std::pow(10.0, m));
+  const long long k = std::llround(scaled);
+  if (k == 0) return 0;
+  long long z = k;
+  int zeros = 0;
+  while (z % 10 == 0 && zeros < m) z /= 10, ++zeros;
+  return m - zeros;
+}
+
+bool get_value_esd(const std::string& field, float& value, float& esd) {
+  const std::string t = ::text::ltrim(field);
+  esd = 0;
+  const auto open = t.find('(');
+  const std::vector<std::string> items = free_items(open == std::string::npos ? t : t.substr(0, open));
+  if (items.empty() || !read_real(items[0], value)) return false;
+  if (open == std::string::npos) return true;
+  // the digits up to ")" or the end, scaled by the decimals of the value
+  const auto close = t.find(')', open);
+  const std::vector<std::string> digits =
+      free_items(t.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+  const auto dot = items[0].find('.');
+  const int decimals = dot == std::string::npos ? 0 : static_cast<int>(items[0].size() - dot - 1);
+  float d = 0;
+  if (!digits.empty() && read_real(digits[0] + "E-" + std::to_string(decimals), d)) esd = d;
+  return true;
 }
 
 std::string get_rgb_color(int colour) {

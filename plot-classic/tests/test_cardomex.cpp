@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <tuple>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -80,6 +81,20 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_FALSE(decode_rgb_color("RGB(300,2,3)", c));
   const std::pair<double, int> decimals[] = {{0.25, 2}, {0.5, 1}, {130.0, 0}, {0.00125, 4}, {-2.5, 1}};
   for (const auto& [v, d] : decimals) EXPECT_EQ(determ_format(v), d) << v;
+  // with a maximum, single precision: 1.3 is held as 1.29999995
+  const std::tuple<double, int, int> most[] = {{2.125, 3, 3}, {2.5, 3, 1}, {1.25, 8, 2}, {3.0, 8, 0},
+                                               {1.3, 8, 8},   {-1.3, 4, 1}, {1e-5, 8, 5}, {0.3, 8, 8}};
+  for (const auto& [v, m, d] : most) EXPECT_EQ(determ_format(v, m), d) << v << " " << m;
+  const std::tuple<const char*, float, float> esd[] = {
+      {"1.2345(12)", 1.2345f, 0.0012f}, {"153(2)", 153, 2}, {"  2.5", 2.5f, 0}, {"0.5(3", 0.5f, 0.3f}, {"7.25()", 7.25f, 0}};
+  for (const auto& [t, v, e] : esd) {
+    float value = -1, dev = -1;
+    EXPECT_TRUE(get_value_esd(t, value, dev)) << t;
+    EXPECT_FLOAT_EQ(value, v) << t;
+    EXPECT_FLOAT_EQ(dev, e) << t;
+  }
+  float value = 0, dev = 0;
+  EXPECT_FALSE(get_value_esd("(12)", value, dev));
   EXPECT_EQ(graduation_labels(0.0, 0.25, 2), (std::vector<std::string>{"0.00", "0.25", "0.50"}));
 }
 

@@ -700,7 +700,7 @@ TEST_F(Programs, ViewersAndBrowser) {
 // one item over the data files, the previous and next buttons.
 TEST_F(Programs, DistanceAndMicrostructureLists) {
   touch("a_1_seq.dis", "# Sequential Zandrovi: \n# Number of data files:     3\n" +
-                           listing("  2.0345(12)", "  2.1000(5) ", true) + listing("  2.0400(12)", "  2.1100(5) ", true) +
+                           listing("  2.0345(12)", "  2.1000(5) ", true) + listing(" 2.040000(123)", "  2.1100(5) ", true) +
                            listing("  2.0500(12)", "", false));
   const std::string header =
       "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain"
@@ -732,6 +732,9 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_NEAR(c.pat[0].y[0], 2.0345f, 1e-6);
   EXPECT_NEAR(c.pat[0].y[2], 2.05f, 1e-6);
   EXPECT_NEAR(c.pat[0].sig[0], 0.0012f, 1e-7);
+  // the ")" beyond the distance's columns: the deviation's digits run to their end
+  EXPECT_NEAR(c.pat[0].y[1], 2.04f, 1e-6);
+  EXPECT_NEAR(c.pat[0].sig[1], 0.000123f, 1e-9);
   EXPECT_TRUE(c.error_bars);
   EXPECT_EQ(c.x_legend, " Temperature (K)");
   EXPECT_EQ(c.y_legend, "distance (\xc3\x85)");
@@ -855,7 +858,7 @@ TEST_F(Programs, ListDialogLegendReplacesFileOrder) {
 // in a list of their kind, not on the other kind's.
 TEST_F(Programs, ListsOpenOnTheirOwnLastChoice) {
   const std::string head = "# Sequential Zandrovi: \n# Number of data files:     2\n";
-  touch("a_1_seq.dis", head + listing("  2.0345(12)", "  2.1000(5) ", true) + listing("  2.0400(12)", "  2.1100(5) ", true));
+  touch("a_1_seq.dis", head + listing("  2.0345(12)", "  2.1000(5) ", true) + listing(" 2.040000(123)", "  2.1100(5) ", true));
   std::string hkl = head;
   for (int n : {1, 2})
     hkl += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
