@@ -218,6 +218,22 @@ class PlotCommands : public ::testing::Test {
   }
 };
 
+// The script's "probe paint" step paints over the main window and asks it
+// to be exposed, as another window moved off it would.
+static void paint_over_the_main_window_at_the_probe() {
+  wkit::set_script_probe([](const std::string&) {
+    wkit::WindowSelect(0);
+    wkit::IGrUnits(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 1, 1);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Expose, m.window = 0;
+    wkit::post_message(m);
+  });
+}
+
 TEST_F(PlotCommands, EveryMenuAndToolbarCommandIsTaken) {
   // The toolbar commands of the main window that no bar of this build
   // carries are taken all the same.
@@ -579,17 +595,7 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   const wkit::Picture drawn = wkit::shown_picture(0);
-  wkit::set_script_probe([](const std::string&) {
-    wkit::WindowSelect(0);
-    wkit::IGrUnits(0, 0, 1, 1);
-    wkit::IGrFillPattern(wkit::FillStyle::Solid);
-    wkit::IGrColourN(255);
-    wkit::IGrRectangle(0, 0, 1, 1);
-    wkit::IGrFillPattern(wkit::FillStyle::Outline);
-    wkit::Message m;
-    m.kind = wkit::MessageKind::Expose, m.window = 0;
-    wkit::post_message(m);
-  });
+  paint_over_the_main_window_at_the_probe();
   wkit::set_script(script("probe paint\nbutton 2 151\n"));
   EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), -1);
   EXPECT_EQ(message, "Cancelled");
@@ -2337,17 +2343,7 @@ TEST_F(PlotCommands, ConstantGridsKeepTheValuesAsTheyWere) {
   // An exposure of the main window while a grid is up repaints it.
   Plot_ReMake(*S);
   const wkit::Picture drawn = wkit::shown_picture(0);
-  wkit::set_script_probe([](const std::string&) {
-    wkit::WindowSelect(0);
-    wkit::IGrUnits(0, 0, 1, 1);
-    wkit::IGrFillPattern(wkit::FillStyle::Solid);
-    wkit::IGrColourN(255);
-    wkit::IGrRectangle(0, 0, 1, 1);
-    wkit::IGrFillPattern(wkit::FillStyle::Outline);
-    wkit::Message m;
-    m.kind = wkit::MessageKind::Expose, m.window = 0;
-    wkit::post_message(m);
-  });
+  paint_over_the_main_window_at_the_probe();
   answered(40088, "probe paint\nbutton 2 135\n");
   wkit::set_script_probe({});
   EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels) << "the exposed main window is repainted";
