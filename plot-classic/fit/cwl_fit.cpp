@@ -403,8 +403,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
       ++d.nb_excluded_regions;
     }
     d.excluded_regions_on = true;  // the excluded regions, the fitted range among them, in force
-  } else if (!declined || f.Message.find("The fit is not usable") != std::string::npos ||
-             f.Message.find("is not positive") != std::string::npos) {
+  } else if (!declined || f.End_Unusable) {
     // After a No the window shows why; a fit found unusable at its end is still said.
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }

@@ -390,11 +390,10 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     }
     c.dlg.excluded_regions_on = true;
   }
-  // A run that ended unconverged without a No, or whose matrix was
-  // singular, says why and names the parameter; after a No the window
-  // shows why.
-  if ((!f.Cond.Reached && !declined) || f.Message.find("Singular") != std::string::npos ||
-      f.Message.find("is not positive") != std::string::npos)  // a width found not positive at the end
+  // A run that ended unconverged without a No, whose matrix was singular
+  // or whose end found a width not positive, says why and names the
+  // parameter; after a plain No the window shows why.
+  if ((!f.Cond.Reached && !declined) || f.Message.find("Singular") != std::string::npos || f.End_Unusable)
     message(c, trim(f.Message), "Cardomex message: Profile fitting");
   std::string werr;
   if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))

@@ -553,11 +553,12 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   fit.unscale_packed();
   fit.name_singular();
   if (f.Cond.Status == LM_Status::Stopped) f.Message = "Convergence NOT reached: the fit was stopped";
+  f.End_Unusable = false;
   if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
-    f.Cond.Reached = false;
+    f.Cond.Reached = false, f.End_Unusable = true;
     f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";
   } else if (const std::string why = usable ? usable(f.Vector) : std::string(); !why.empty()) {
-    f.Cond.Reached = false;
+    f.Cond.Reached = false, f.End_Unusable = true;
     f.Message = text::rtrim(f.Message, " \r\n") + " => The fit is not usable: " + why;
   }
   if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";

@@ -104,6 +104,7 @@ struct Fit_State_Base {
   int Nbac = 0, Nact = 0;
   float Chi2 = 0;
   std::string Message;  // of the last run
+  bool End_Unusable = false;  // the last run's end found a width not positive or the values not usable
   int Iter_Count = 0;
   int Segment_Count = 0;  // runs of the solver in the last fit run
   float Best_Chi2_Shown = 1.0e30f;  // iteration lines only below it

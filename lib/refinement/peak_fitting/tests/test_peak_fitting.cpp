@@ -660,6 +660,7 @@ TEST(CWPeakFit, NegativeStartWidthIsNeverConverged) {
   }
   if (r.Peaks[1].Shift_Fwhm <= 0) {
     EXPECT_NE(f.Message.find("width of peak #2 is not positive"), std::string::npos) << f.Message;
+    EXPECT_TRUE(f.End_Unusable);
   }
 }
 
