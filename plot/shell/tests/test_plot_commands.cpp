@@ -134,6 +134,22 @@ class PlotCommands : public ::testing::Test {
     fs::current_path(old);
   }
 
+  // Peaks picked for a fit on the open profile, as the mouse leaves them
+  // before the set-up: the background from 15 (at `left`) to 45, no
+  // detected peak.
+  static Fit_Peak picked(float position, float height, float fwhm) {
+    Fit_Peak p;
+    p.position = position, p.height = height, p.first = true, p.fwhm = fwhm;
+    return p;
+  }
+  void picked_for_fit(std::vector<Fit_Peak> peaks, float left = 100) {
+    S->Background_Points = {{15, left}, {45, 90}};
+    S->Detected_Peaks.clear();
+    S->Fit_Range = {15, left, 45, 90, true, true};
+    S->Fit_Peak_List = std::move(peaks);
+    Fit_State().Auto_Peaks_Done = true;
+  }
+
   // A fresh program state in the start-up's empty window.  Outside programs
   // and documents are nowhere to be found: their commands say so.
   void start() {
@@ -1135,13 +1151,7 @@ TEST_F(PlotCommands, FitSetUpOffersNoWavelengthOfItsOwn) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   S->ProfilePat.front().wavelengths = {1.5406f, 1.5444f, 0.5f};
-  S->Background_Points = {{15, 100}, {45, 90}};
-  S->Detected_Peaks.clear();
-  S->Fit_Range = {15, 100, 45, 90, true, true};
-  Fit_Peak peak;
-  peak.position = 18.6f, peak.height = 500, peak.first = true, peak.fwhm = 0.1f;
-  S->Fit_Peak_List = {peak};
-  Fit_State().Auto_Peaks_Done = true;
+  picked_for_fit({picked(18.6f, 500, 0.1f)});
   answered(40150, "button 2 170\n");
   EXPECT_EQ(S->Pik.Lambda1, 0.0f);
   EXPECT_EQ(S->Pik.Lambda2, 0.0f);
@@ -1154,14 +1164,7 @@ TEST_F(PlotCommands, PickedPeaksJoinTheSetWithoutResettingIt) {
   start();
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
-  S->Background_Points = {{15, 100}, {45, 90}};
-  S->Detected_Peaks.clear();
-  S->Fit_Range = {15, 100, 45, 90, true, true};
-  Fit_Peak a, b;
-  a.position = 18.6f, a.height = 500, a.first = true, a.fwhm = 0.1f;
-  b.position = 30.0f, b.height = 300, b.first = true, b.fwhm = 0.2f;
-  S->Fit_Peak_List = {a, b};
-  Fit_State().Auto_Peaks_Done = true;
+  picked_for_fit({picked(18.6f, 500, 0.1f), picked(30.0f, 300, 0.2f)});
   answered(40150, "button 2 170\n");
   ASSERT_EQ(S->Pik.Npeak, 2);
   EXPECT_EQ(S->Pik.Fit_Peaks[0].Intensity, 500.0f);
@@ -1190,13 +1193,7 @@ TEST_F(PlotCommands, FitSetUpResolutionSelectorStartsInTheWorkingDirectory) {
   start();
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
-  S->Background_Points = {{15, 100}, {45, 90}};
-  S->Detected_Peaks.clear();
-  S->Fit_Range = {15, 100, 45, 90, true, true};
-  Fit_Peak a;
-  a.position = 18.6f, a.height = 500, a.first = true, a.fwhm = 0.1f;
-  S->Fit_Peak_List = {a};
-  Fit_State().Auto_Peaks_Done = true;
+  picked_for_fit({picked(18.6f, 500, 0.1f)});
   const std::string here = platform::current_directory();
   std::string shown = "unread";
   wkit::set_script_probe([&shown](const std::string&) {
@@ -1216,13 +1213,7 @@ TEST_F(PlotCommands, FitSetUpCellsReadBackToTheStoredValues) {
   start();
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
-  S->Background_Points = {{15, 100.125f}, {45, 90}};
-  S->Detected_Peaks.clear();
-  S->Fit_Range = {15, 100.125f, 45, 90, true, true};
-  Fit_Peak a;
-  a.position = 18.61234f, a.height = 500, a.first = true, a.fwhm = 0.1f;
-  S->Fit_Peak_List = {a};
-  Fit_State().Auto_Peaks_Done = true;
+  picked_for_fit({picked(18.61234f, 500, 0.1f)}, 100.125f);
   S->Pik.Glb_Par = {0.0123456f, -0.0054321f, 0.0031f, 0, 0.5f, 0};
   std::array<double, 4> read{-1, -1, -1, -1};
   std::string position;
