@@ -369,8 +369,8 @@ void Show_Numor_Info() {
   } else {
     wkit::WDialogPutString(DI::Angles_Field, text::rtrim(Frame_Angles_Text(*n, D.Current_Frame)));
     wkit::WDialogPutInteger(DI::Frames_Field, n->Num_Frames);
-    wkit::WDialogPutString(DI::Wavelength_Field, text::strip(fortran_io::write_F(n->Wave, 10, 5)));
-    wkit::WDialogPutString(DI::Scan_Type_Field, text::strip(n->Scan_Type));
+    wkit::WDialogPutString(DI::Wavelength_Field, text::rtrim(fortran_io::write_F(n->Wave, 10, 5)));
+    wkit::WDialogPutString(DI::Scan_Type_Field, text::rtrim(n->Scan_Type));
   }
   if (D.Geometry_Set) Set_Numor_Orientation(*n);
 }

@@ -297,6 +297,7 @@ TEST(DetectorPanel, HeaderAndTitleKeepTheirLeadingBlanks) {
   n.Scan_Type = "omega";
   n.Header = "  4711 sample    ";
   n.Title = "   cooling run   ";
+  n.Wave = 1.5406f;
   load(3, n);
   ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
   wkit::WDialogSelect(Detector_Ids::Panel);
@@ -304,9 +305,15 @@ TEST(DetectorPanel, HeaderAndTitleKeepTheirLeadingBlanks) {
   std::string header, title;
   wkit::WDialogGetString(Detector_Ids::Header_Field, header);
   wkit::WDialogGetString(Detector_Ids::Title_Field, title);
+  // The wavelength stands right-aligned in its F10.5 field.
+  std::string wave, scan;
+  wkit::WDialogGetString(Detector_Ids::Wavelength_Field, wave);
+  wkit::WDialogGetString(Detector_Ids::Scan_Type_Field, scan);
   wkit::WDialogUnload(Detector_Ids::Panel);
   EXPECT_EQ(header, "  4711 sample");
   EXPECT_EQ(title, "   cooling run");
+  EXPECT_EQ(wave, "   1.54060");
+  EXPECT_EQ(scan, "omega");
 }
 
 }  // namespace
