@@ -309,7 +309,8 @@ void remove_background_contribution(Cardomex& c) {
     s.background_X.assign(b.x.begin(), b.x.begin() + n);
     s.background_Y.assign(b.y.begin(), b.y.begin() + n);
     c.dlg.mouse_background_points = c.dlg.picking_background = false;
-    c.zoom_active = false;
+    // the limits go back to the data's extrema
+    c.zoom_active = c.focus_active = c.range_from_command = false;
     general_status_bar(c);
   }
   const int kind = two_choices(c, "Select your interpolation type:", "Linear interpolation", "Spline interpolation");

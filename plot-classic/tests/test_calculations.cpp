@@ -428,6 +428,29 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   done();
 }
 
+// Subtracting while the mouse picks background points: the picked points
+// are used and the plot goes back to the data's whole range.
+TEST_F(Calc, SubtractionEndsTheMousePickingOnTheWholeRange) {
+  Cardomex c = run_with({{{5, 300}, {10, 300}, {15, 300}, {20, 300}, {25, 300}, {35, 300}}});
+  dessin(c);
+  Pattern& b = appended_pattern(c);
+  b.x = {10, 20, 30}, b.y = {100, 200, 150}, b.sig = {0, 0, 0}, b.npts = 3;
+  b.file.short_name = "background_points";
+  c.nb_background_points = 3;
+  c.calc.automatic_background = false;
+  c.dlg.mouse_background_points = c.dlg.picking_background = true;
+  c.range_from_command = true;
+  c.zoom_xmin = 12, c.zoom_xmax = 18;
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 622), 1);
+  done();
+  EXPECT_FALSE(c.dlg.mouse_background_points);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_FLOAT_EQ(c.pat[1].y[3], 200.0f);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 5.0f);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 35.0f);
+}
+
 // A spline background through points with a repeated last abscissa: where
 // the bracketing interval is shorter than 1e-6 nothing is written (the
 // value stays 0), never a NaN.

@@ -419,6 +419,45 @@ TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
   fs::remove_all(dir);
 }
 
+// A run whose end leaves a refined width not positive asks "Continue ?";
+// after a No the box still says which peak's width it is.
+TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_width_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "width.xy", 2);
+    c.tof.command_line_mode = false;
+    auto& s = c.tof.setup;
+    s.Ncyc = 1;
+    s.Glb_Par[2] = 0, s.Glb_Par[3] = 0, s.Glb_Par[4] = -1.0f;  // a variance of -1
+    s.Glb_Flags[2] = 1;                                          // Sig-2 refined
+    c.tof.control_file_mode = true;
+    wkit::Script sc;
+    std::string why;
+    // the last box comes after the fit: met before it, the width's box was not shown
+    ASSERT_TRUE(wkit::parse_script("box 2 Continue ?\nbox 1 width of peak #1 is not positive\nbox 1 after the fit", sc,
+                                   why))
+        << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    message(c, "after the fit", "test");
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.tof.fit.Cond.Reached);
+    EXPECT_TRUE(c.tof.fit.End_Unusable) << c.tof.fit.Message;
+    EXPECT_EQ(c.dlg.nb_excluded_regions, 0) << "an unconverged fit adds no excluded region";
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
 // A data file whose name has no dot gives the fit's files no base name:
 // "_PF.new", "_TOF.prf" and "_PF.REF" in the current folder.
 TEST(TofFit, DataFileWithoutDotNamesTheFilesByTheirEndsAlone) {
