@@ -147,8 +147,9 @@ void dialog_box_graduations(Cardomex& c) {
     c.gy.automatic = c.gy.intervals == 0;
     dessin(c);
   }
-  log(c, "> Number of major X and Y intervals: " + fortran_io::write_I(c.gx.intervals, 3) +
-             fortran_io::write_I(c.gy.intervals, 3));
+  // an automatic axis counts 0 intervals, whatever its drawing found
+  log(c, "> Number of major X and Y intervals: " + fortran_io::write_I(c.gx.automatic ? 0 : c.gx.intervals, 3) +
+             fortran_io::write_I(c.gy.automatic ? 0 : c.gy.intervals, 3));
   log(c, "> Number of minor X and Y intervals: " + fortran_io::write_I(c.gx.minor_intervals, 3) +
              fortran_io::write_I(c.gy.minor_intervals, 3));
 }

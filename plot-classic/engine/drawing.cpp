@@ -726,6 +726,10 @@ void dessin(Cardomex& c) {
       if (!c.data_read_ok && c.nb_patterns == 0) return;
       plot_margins(c);
     }
+    // the window taken afresh: the zoom dialog opens on it
+    c.dlg.typed_xmin = c.zoom_xmin, c.dlg.typed_xmax = c.zoom_xmax;
+    c.dlg.typed_ymin = c.zoom_ymin, c.dlg.typed_ymax = c.zoom_ymax;
+    c.dlg.zoom_typed = true;
     if (c.navigation_shown) {
       modif_powder_toolbar(c);
       c.navigation_shown = false;

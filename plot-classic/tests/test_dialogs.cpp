@@ -697,6 +697,34 @@ TEST_F(Dialogs, Zoom) {
   EXPECT_NEAR(c.gx.step, 10.0f, 1e-4f);
 }
 
+// A redraw that takes the window from the data again: the zoom dialog opens
+// on that window, and OK on it as shown keeps it.
+TEST_F(Dialogs, ZoomOpensOnTheWindowOfTheLastRedraw) {
+  Cardomex c = run_with(1);
+  answer({{{{3, "20"}, {6, "80"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  ASSERT_FLOAT_EQ(c.zoom_xmin, 20);
+  c.zoom_active = false;
+  dessin(c);
+  const float lo = c.zoom_xmin, hi = c.zoom_xmax;
+  ASSERT_LT(lo, 20);
+  ASSERT_GT(hi, 80);
+  answer({{{}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  EXPECT_FLOAT_EQ(c.zoom_xmin, lo);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, hi);
+  // a Focus keeps its window without a new reading of the data: the zoom
+  // dialog still shows the data's window
+  answer({{{{2, "30"}, {4, "60"}}, End::Press, 5}, {{}, End::Press, 38}});
+  rw_control(c, 201);
+  rw_control(c, 202);
+  done();
+  EXPECT_FLOAT_EQ(c.zoom_xmin, lo);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, hi);
+}
+
 TEST_F(Dialogs, ZoomRefusals) {
   Cardomex c = run_with(1);
   answer({{{{3, "20"}, {6, "80"}, {10, "0"}, {13, "0"}, {16, "0"}, {12, "25"}, {15, "75"}}, End::Press, 38}});

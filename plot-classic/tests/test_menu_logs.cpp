@@ -459,6 +459,19 @@ TEST_F(MenuLogs, WrittenGraduationsLogged) {
       << l;
 }
 
+// The counts logged are those set: an automatic axis logs 0, not the
+// intervals its drawing found, after OK and after Cancel alike.
+TEST_F(MenuLogs, GraduationCountsLoggedAsSet) {
+  Cardomex c = with_pattern();
+  rwkit::set_dialog_answers({{.values = {{2, "0"}, {5, "4"}}, .press = 13}});
+  std::string l = log_of(c, 306);
+  ASSERT_TRUE(c.gx.automatic);
+  EXPECT_NE(l.find(logged("> Number of major X and Y intervals:   0  4")), std::string::npos) << l;
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  l = log_of(c, 306);
+  EXPECT_NE(l.find(logged("> Number of major X and Y intervals:   0  4")), std::string::npos) << l;
+}
+
 TEST_F(MenuLogs, DialogItemsHaveTheirOwnHelpTexts) {
   Cardomex c = run();
   menu_definition(c);
