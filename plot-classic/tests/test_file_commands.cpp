@@ -999,7 +999,17 @@ TEST_F(FileCommands, NumberedProfileSeries) {
   ASSERT_TRUE(c.prf_series_numbered);
   EXPECT_EQ(c.prf_series_index, 8);
   EXPECT_EQ(c.prf_series_last, 10);
+  const std::size_t before = log().size();
   rw_control(c, 2016);
+  // The step is logged on the file shown, then on the file read.
+  const std::string step = log().substr(before);
+  const std::string shown = "          file name: " + (dir / "cycle_8.prf").string();
+  const std::string read = "          file name: " + (dir / "cycle_9.prf").string();
+  const auto first = step.find("> Load next PRF file"), second = step.find("> Load next PRF file", first + 1);
+  ASSERT_NE(second, std::string::npos) << step;
+  EXPECT_NE(step.find("          format   :   101"), std::string::npos) << step;
+  EXPECT_LT(step.find(shown), second) << step;
+  EXPECT_GT(step.find(read), second) << step;
   rw_control(c, 2016);
   EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "cycle_10.prf") << "cycle_9 is followed by cycle_10";
   rw_control(c, 2016);
