@@ -385,7 +385,9 @@ void read_formats(Reader& r) {
 // The formats the open dialogs preselect; one outside its family resets all three.
 void read_dialog_formats(Reader& r) {
   Cardomex& c = r.c;
-  const int k = find_section(r.f, "MY DEFAULT FORMATS");
+  // the first line naming default formats (the writer puts this section
+  // before the command line's)
+  const int k = find_section(r.f, "DEFAULT FORMAT");
   const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
   if (k < 0 || !has_line(r.f, k)) return defaults();
   std::vector<float> v;
@@ -552,7 +554,7 @@ const char* const modelled_titles[] = {
     "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "[OPTIONS]", "SHIFT AND OFFSET", "PATTERNS PLOT OPTIONS",
     "PATTERN PLOT OPTIONS", "PLOT OPTIONS SETTINGS", "PRF PLOT OPTIONS", "PRF FILE OPTIONS", "[GRID]",
     "[GRADUATIONS]", "TEXT COLORS", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION", "FRAME WIDTH",
-    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "MY DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
+    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "DEFAULT FORMAT", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
     "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES",
     "SCREEN RESOLUTION", "PEAK SEARCH DETECTION THRESHOLDS", "BACKGROUND THRESHOLD", "XRF PLOT OPTIONS",
     "XRF FILE OPTIONS", "3D PLOT OPTIONS", "MY RESOLUTION PARAMETERS", "MY IRF FILE", "DETERMINATION OF INTRINSIC PROFI",

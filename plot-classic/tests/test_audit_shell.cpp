@@ -342,6 +342,12 @@ TEST_F(AuditShell, SettingsReaderCases) {
        }},
       {"a default format out of its range", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5  40  101\n",
        [](const Cardomex& c) { EXPECT_EQ(c.default_pattern_format, 1); }},
+      {"default formats under a shorter title", "[DEFAULT FORMATS]\n  2  52  102\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.default_pattern_format, 2);
+         EXPECT_EQ(c.default_raw_format, 52);
+         EXPECT_EQ(c.default_profile_format, 102);
+       }},
       {"single-crystal values", "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n  -3  2\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.single_crystal_prf_mode, -3);
