@@ -1175,6 +1175,29 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
       << text_of(plot);
 }
 
+// A plot file whose second data file is gone shows the first as it was read:
+// the scale factors and offsets go with a whole reading only.
+TEST_F(FileCommands, PlotFileWithAMissingDataFileKeepsTheFirstUnscaled) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  std::ofstream(dir / "q.xy") << "10 10\n11 20\n12 15\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  read(c, dir / "q.xy", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  per_pattern(c.calc.total_coef_mult_Y, 1) = 2.0f;
+  per_pattern(c.dlg.total_offset_y, 1) = 5.0f;
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  fs::remove(dir / "q.xy");
+  script("selector " + plot + "\nbox 1 q.xy FILE !\nbox 1 data file of look.CDMX !\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_GE(c.nb_patterns, 1);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f) << "neither multiplied nor offset";
+}
+
 // The extra minor ticks of each axis are the seventh value of its range line
 // and come back with the file; a range line of six values keeps them.
 TEST_F(FileCommands, PlotFileKeepsTheExtraMinorTicks) {
