@@ -144,7 +144,10 @@ void read_irf_file(Cardomex& c, const Set_File& f, const std::string& path, bool
   c.irf.irf_file.clear();
   const int k = find_section(f, "MY IRF FILE");
   if (k < 0 || !has_line(f, k)) return;
-  const auto items = free_items(f.lines[k]);
+  // free form: the name may follow on the next line
+  auto items = free_items(f.lines[k]);
+  if (items.size() == 1 && has_line(f, k + 1))
+    for (const auto& more : free_items(f.lines[k + 1])) items.push_back(more);
   int ireso = 0;
   if (items.size() < 2 || !read_int(items[0], ireso)) {
     settings_problem(c, path, k, "MY IRF FILE", "IRESO and a file name expected");

@@ -308,6 +308,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.irf_u, 0.0f);
          EXPECT_FALSE(c.settings_problems.empty());
        }},
+      {"an IRF file named on the line after IRESO", "[MY IRF FILE (IRESO  IRF file name)]\n  4\n   /data/inst.irf\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.irf.irf_file, "/data/inst.irf");
+         EXPECT_EQ(c.irf.IRESO, 4);
+       }},
       {"an IRF file name with a blank", "[MY IRF FILE (IRESO  IRF file name)]\n  5     /data/my inst.irf\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.irf.irf_file, "/data/my") << "the name ends at its first blank";
