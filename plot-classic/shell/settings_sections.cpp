@@ -57,9 +57,12 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   c.dlg.peak_threshold = 0.02f, c.dlg.shoulder_threshold = 2.0f, c.dlg.background_threshold = 0.05f;
   int k = find_section(f, "PEAK SEARCH DETECTION THRESHOLDS");
   if (k >= 0) {
-    while (has_line(f, k) && trim(f.lines[k]).empty()) ++k;  // blank lines passed over
+    // free form: blank lines passed over, the second value may follow on the next line
+    while (has_line(f, k) && trim(f.lines[k]).empty()) ++k;
+    std::string text = has_line(f, k) ? f.lines[k] : std::string();
+    for (int j = k + 1; free_items(text).size() < 2 && has_line(f, j); ++j) text += " " + f.lines[j];
     std::vector<float> v;
-    if (has_line(f, k) && first_reals(f.lines[k], v, 2))
+    if (has_line(f, k) && first_reals(text, v, 2))
       c.dlg.peak_threshold = v[0], c.dlg.shoulder_threshold = v[1];
     else
       settings_problem(c, path, k, "PEAK SEARCH DETECTION THRESHOLDS", "two thresholds expected");

@@ -364,6 +364,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
          ASSERT_FALSE(c.settings_problems.empty());
          EXPECT_NE(c.settings_problems[0].find("case.set, line 2"), std::string::npos) << c.settings_problems[0];
        }},
+      {"thresholds on two lines", "[PEAK SEARCH DETECTION THRESHOLDS]\n   0.040\n\n   2.500\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.04f);
+         EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.5f);
+       }},
       {"thresholds after a blank line", "[PEAK SEARCH DETECTION THRESHOLDS]\n\n   0.050  3.000\n[BACKGROUND THRESHOLD]\n  0.1\n",
        [](const Cardomex& c) {
          EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.05f);
