@@ -58,11 +58,8 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   int k = find_section(f, "PEAK SEARCH DETECTION THRESHOLDS");
   if (k >= 0) {
     // free form: blank lines passed over, the second value may follow on the next line
-    while (has_line(f, k) && trim(f.lines[k]).empty()) ++k;
-    std::string text = has_line(f, k) ? f.lines[k] : std::string();
-    for (int j = k + 1; free_items(text).size() < 2 && has_line(f, j); ++j) text += " " + f.lines[j];
     std::vector<float> v;
-    if (has_line(f, k) && first_reals(text, v, 2))
+    if (has_line(f, k) && first_reals(free_form_text(f, k, 2), v, 2))
       c.dlg.peak_threshold = v[0], c.dlg.shoulder_threshold = v[1];
     else
       settings_problem(c, path, k, "PEAK SEARCH DETECTION THRESHOLDS", "two thresholds expected");
@@ -70,7 +67,7 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   k = find_section(f, "BACKGROUND THRESHOLD");
   if (k >= 0) {
     std::vector<float> v;
-    if (has_line(f, k) && first_reals(f.lines[k], v, 1))
+    if (has_line(f, k) && first_reals(free_form_text(f, k, 1), v, 1))
       c.dlg.background_threshold = v[0];
     else
       settings_problem(c, path, k, "BACKGROUND THRESHOLD", "one threshold expected");

@@ -369,6 +369,12 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.04f);
          EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.5f);
        }},
+      {"free-form values after blank lines", "[BACKGROUND THRESHOLD]\n\n  0.2\n[FRAME WIDTH [0.2-0.8]]\n\n  0.55\n[GRID]\n   1\n   1\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.2f);
+         EXPECT_FLOAT_EQ(c.frame_width_setting, 0.55f);
+         EXPECT_TRUE(c.gx.grid && c.gy.grid);
+       }},
       {"thresholds after a blank line", "[PEAK SEARCH DETECTION THRESHOLDS]\n\n   0.050  3.000\n[BACKGROUND THRESHOLD]\n  0.1\n",
        [](const Cardomex& c) {
          EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.05f);
