@@ -148,7 +148,10 @@ void select_files(Cardomex& c) {
   modification_menus(c);
   for (int k = 1; k <= pattern_total(c); ++k) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-    log(c, "          " + p.file.short_name.substr(0, 32) + (p.trace ? ": Y" : ": N"));
+    // the label in a field of 32 characters
+    std::string label = p.file.short_name.substr(0, 32);
+    label.resize(32, ' ');
+    log(c, "          " + label + (p.trace ? ": Y" : ": N"));
   }
 }
 

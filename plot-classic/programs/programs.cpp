@@ -49,8 +49,14 @@ void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv) {
   if (command_by_kind(c, row, argv)) start_suite_program(c, argv);
 }
 
+// The REDO button shows the editor and the file each in double quotes.
 void edition_fichier(Cardomex& c, const std::string& file) {
-  start_by_kind(c, 3, {program_entry(c, 3, "xdg-open"), file});
+  const std::string editor = program_entry(c, 3, "xdg-open");
+  std::vector<std::string> argv = {editor, file};
+  if (!command_by_kind(c, 3, argv) || !start_suite_program(c, argv, {}, false)) return;
+  c.redo_argv = argv;
+  c.redo_folder.clear();
+  update_toolbar_redo(c, "\"" + trim(editor) + "\" \"" + trim(file) + "\"");
 }
 
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {

@@ -516,6 +516,8 @@ void step_prf_series(Cardomex& c, int id) {
   const int next = c.prf_series_index + step;
   if (next < 1 || next > c.prf_series_last || c.nb_patterns == 0) return;
   if (c.cif_profile_plot) return step_cif_series(c, id, next);
+  // The step is logged on the file shown, then again on the file it reads.
+  log_series(c, id);
   // run_3.prf becomes run_2.prf on previous: the part up to the last "_",
   // the new number, the part from the last ".".
   const std::string old = trim(c.pat[0].file.file_name);

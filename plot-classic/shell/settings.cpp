@@ -69,6 +69,12 @@ bool first_reals(const std::string& line, std::vector<float>& out, int n) {
 
 bool has_line(const Set_File& f, int k) { return k >= 0 && k < static_cast<int>(f.lines.size()); }
 
+std::string free_form_text(const Set_File& f, int k, std::size_t n) {
+  std::string text;
+  for (int j = k; has_line(f, j) && free_items(text).size() < n; ++j) text += " " + f.lines[static_cast<std::size_t>(j)];
+  return text;
+}
+
 bool read_style(const std::string& line, Plot_Style& s) {
   const auto items = free_items(line);
   if (trim(line).empty()) return false;
@@ -261,7 +267,7 @@ void read_frame_and_graduations(Reader& r) {
   int k = find_section(r.f, "FRAME WIDTH [0.2-0.8]");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    if (first_reals(r.f.lines[k], v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
+    if (first_reals(free_form_text(r.f, k, 1), v, 1) && v[0] >= 0.2f && v[0] <= 0.8f)
       c.frame_width_setting = v[0];
     else
       r.problem(k, "FRAME WIDTH", "a width from 0.2 to 0.8 expected");
@@ -325,7 +331,7 @@ void read_frame_and_graduations(Reader& r) {
   k = find_section(r.f, "[GRID]");
   if (k >= 0 && has_line(r.f, k)) {
     // two integers read from the line's start; what follows is not looked at
-    const auto items = free_items(r.f.lines[k]);
+    const auto items = free_items(free_form_text(r.f, k, 2));
     int gx = 0, gy = 0;
     if (items.size() >= 2 && read_int(items[0], gx) && read_int(items[1], gy)) {
       c.gx.grid = gx == 1;
@@ -385,7 +391,9 @@ void read_formats(Reader& r) {
 // The formats the open dialogs preselect; one outside its family resets all three.
 void read_dialog_formats(Reader& r) {
   Cardomex& c = r.c;
-  const int k = find_section(r.f, "MY DEFAULT FORMATS");
+  // the first line naming default formats (the writer puts this section
+  // before the command line's)
+  const int k = find_section(r.f, "DEFAULT FORMAT");
   const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
   if (k < 0 || !has_line(r.f, k)) return defaults();
   std::vector<float> v;
@@ -552,7 +560,7 @@ const char* const modelled_titles[] = {
     "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "[OPTIONS]", "SHIFT AND OFFSET", "PATTERNS PLOT OPTIONS",
     "PATTERN PLOT OPTIONS", "PLOT OPTIONS SETTINGS", "PRF PLOT OPTIONS", "PRF FILE OPTIONS", "[GRID]",
     "[GRADUATIONS]", "TEXT COLORS", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION", "FRAME WIDTH",
-    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "MY DEFAULT FORMATS", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
+    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "DEFAULT FORMAT", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
     "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES",
     "SCREEN RESOLUTION", "PEAK SEARCH DETECTION THRESHOLDS", "BACKGROUND THRESHOLD", "XRF PLOT OPTIONS",
     "XRF FILE OPTIONS", "3D PLOT OPTIONS", "MY RESOLUTION PARAMETERS", "MY IRF FILE", "DETERMINATION OF INTRINSIC PROFI",

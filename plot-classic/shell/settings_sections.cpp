@@ -57,9 +57,9 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   c.dlg.peak_threshold = 0.02f, c.dlg.shoulder_threshold = 2.0f, c.dlg.background_threshold = 0.05f;
   int k = find_section(f, "PEAK SEARCH DETECTION THRESHOLDS");
   if (k >= 0) {
-    while (has_line(f, k) && trim(f.lines[k]).empty()) ++k;  // blank lines passed over
+    // free form: blank lines passed over, the second value may follow on the next line
     std::vector<float> v;
-    if (has_line(f, k) && first_reals(f.lines[k], v, 2))
+    if (has_line(f, k) && first_reals(free_form_text(f, k, 2), v, 2))
       c.dlg.peak_threshold = v[0], c.dlg.shoulder_threshold = v[1];
     else
       settings_problem(c, path, k, "PEAK SEARCH DETECTION THRESHOLDS", "two thresholds expected");
@@ -67,7 +67,7 @@ void read_thresholds(Cardomex& c, const Set_File& f, const std::string& path) {
   k = find_section(f, "BACKGROUND THRESHOLD");
   if (k >= 0) {
     std::vector<float> v;
-    if (has_line(f, k) && first_reals(f.lines[k], v, 1))
+    if (has_line(f, k) && first_reals(free_form_text(f, k, 1), v, 1))
       c.dlg.background_threshold = v[0];
     else
       settings_problem(c, path, k, "BACKGROUND THRESHOLD", "one threshold expected");
@@ -144,7 +144,10 @@ void read_irf_file(Cardomex& c, const Set_File& f, const std::string& path, bool
   c.irf.irf_file.clear();
   const int k = find_section(f, "MY IRF FILE");
   if (k < 0 || !has_line(f, k)) return;
-  const auto items = free_items(f.lines[k]);
+  // free form: the name may follow on the next line
+  auto items = free_items(f.lines[k]);
+  if (items.size() == 1 && has_line(f, k + 1))
+    for (const auto& more : free_items(f.lines[k + 1])) items.push_back(more);
   int ireso = 0;
   if (items.size() < 2 || !read_int(items[0], ireso)) {
     settings_problem(c, path, k, "MY IRF FILE", "IRESO and a file name expected");

@@ -31,6 +31,9 @@ bool reals(const std::string& line, std::vector<float>& out, int n);
 // The first n values of a line read free-form; what follows is not looked at.
 bool first_reals(const std::string& line, std::vector<float>& out, int n);
 bool has_line(const Set_File& f, int k);
+// The text of lines k on, joined, up to the first that brings n free-form
+// items (blank lines are passed over, as free-form input does).
+std::string free_form_text(const Set_File& f, int k, std::size_t n);
 // One plot-style record, numeric form or text form.
 bool read_style(const std::string& line, Plot_Style& s);
 std::string style_line(int n, const Plot_Style& s);

@@ -308,6 +308,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.irf_u, 0.0f);
          EXPECT_FALSE(c.settings_problems.empty());
        }},
+      {"an IRF file named on the line after IRESO", "[MY IRF FILE (IRESO  IRF file name)]\n  4\n   /data/inst.irf\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.irf.irf_file, "/data/inst.irf");
+         EXPECT_EQ(c.irf.IRESO, 4);
+       }},
       {"an IRF file name with a blank", "[MY IRF FILE (IRESO  IRF file name)]\n  5     /data/my inst.irf\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.irf.irf_file, "/data/my") << "the name ends at its first blank";
@@ -342,6 +347,12 @@ TEST_F(AuditShell, SettingsReaderCases) {
        }},
       {"a default format out of its range", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5  40  101\n",
        [](const Cardomex& c) { EXPECT_EQ(c.default_pattern_format, 1); }},
+      {"default formats under a shorter title", "[DEFAULT FORMATS]\n  2  52  102\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.default_pattern_format, 2);
+         EXPECT_EQ(c.default_raw_format, 52);
+         EXPECT_EQ(c.default_profile_format, 102);
+       }},
       {"single-crystal values", "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n  -3  2\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.single_crystal_prf_mode, -3);
@@ -352,6 +363,17 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.single_crystal_prf_mode, 1);
          ASSERT_FALSE(c.settings_problems.empty());
          EXPECT_NE(c.settings_problems[0].find("case.set, line 2"), std::string::npos) << c.settings_problems[0];
+       }},
+      {"thresholds on two lines", "[PEAK SEARCH DETECTION THRESHOLDS]\n   0.040\n\n   2.500\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.04f);
+         EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.5f);
+       }},
+      {"free-form values after blank lines", "[BACKGROUND THRESHOLD]\n\n  0.2\n[FRAME WIDTH [0.2-0.8]]\n\n  0.55\n[GRID]\n   1\n   1\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.2f);
+         EXPECT_FLOAT_EQ(c.frame_width_setting, 0.55f);
+         EXPECT_TRUE(c.gx.grid && c.gy.grid);
        }},
       {"thresholds after a blank line", "[PEAK SEARCH DETECTION THRESHOLDS]\n\n   0.050  3.000\n[BACKGROUND THRESHOLD]\n  0.1\n",
        [](const Cardomex& c) {

@@ -121,7 +121,10 @@ TEST_F(Dialogs, MultiFileSelection) {
     {
       std::ifstream in(log);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      EXPECT_EQ(text, " \n > Select files to plot:\n           run 1 at 300 K.xy: N\n           run 2 at 300 K.xy: Y\n");
+      // each label in a field of 32 characters
+      const std::string pad(32 - std::string("run 1 at 300 K.xy").size(), ' ');
+      EXPECT_EQ(text, " \n > Select files to plot:\n           run 1 at 300 K.xy" + pad + ": N\n           run 2 at 300 K.xy" +
+                          pad + ": Y\n");
       fs::remove(log);
     }
     EXPECT_TRUE(c.dlg.selection_ok);

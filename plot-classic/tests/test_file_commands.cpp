@@ -999,7 +999,17 @@ TEST_F(FileCommands, NumberedProfileSeries) {
   ASSERT_TRUE(c.prf_series_numbered);
   EXPECT_EQ(c.prf_series_index, 8);
   EXPECT_EQ(c.prf_series_last, 10);
+  const std::size_t before = log().size();
   rw_control(c, 2016);
+  // The step is logged on the file shown, then on the file read.
+  const std::string step = log().substr(before);
+  const std::string shown = "          file name: " + (dir / "cycle_8.prf").string();
+  const std::string read = "          file name: " + (dir / "cycle_9.prf").string();
+  const auto first = step.find("> Load next PRF file"), second = step.find("> Load next PRF file", first + 1);
+  ASSERT_NE(second, std::string::npos) << step;
+  EXPECT_NE(step.find("          format   :   101"), std::string::npos) << step;
+  EXPECT_LT(step.find(shown), second) << step;
+  EXPECT_GT(step.find(read), second) << step;
   rw_control(c, 2016);
   EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "cycle_10.prf") << "cycle_9 is followed by cycle_10";
   rw_control(c, 2016);
@@ -1163,6 +1173,29 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   done();
   EXPECT_NE(text_of(plot).find("        1.00000        1.00000        0.00000        0.00000"), std::string::npos)
       << text_of(plot);
+}
+
+// A plot file whose second data file is gone shows the first as it was read:
+// the scale factors and offsets go with a whole reading only.
+TEST_F(FileCommands, PlotFileWithAMissingDataFileKeepsTheFirstUnscaled) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  std::ofstream(dir / "q.xy") << "10 10\n11 20\n12 15\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  read(c, dir / "q.xy", 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  per_pattern(c.calc.total_coef_mult_Y, 1) = 2.0f;
+  per_pattern(c.dlg.total_offset_y, 1) = 5.0f;
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  fs::remove(dir / "q.xy");
+  script("selector " + plot + "\nbox 1 q.xy FILE !\nbox 1 data file of look.CDMX !\n");
+  rw_control(c, 111);
+  done();
+  ASSERT_GE(c.nb_patterns, 1);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f) << "neither multiplied nor offset";
 }
 
 // The extra minor ticks of each axis are the seventh value of its range line

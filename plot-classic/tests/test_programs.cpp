@@ -1178,6 +1178,7 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   script("selector " + (dir / "fit.pik").string() + "\n");
   EXPECT_EQ(rw_control(c, 905), 1);
   calls(1);
+  EXPECT_EQ(c.redo_command, "\"editor\" \"" + (dir / "fit.pik").string() + "\"") << "both in double quotes";
   chapter("2. From a .PIK file");
   rwkit::end_dialog_answers();
 }

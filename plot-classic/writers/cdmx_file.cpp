@@ -507,7 +507,8 @@ void open_cdmx_file(Cardomex& c) {
     if (std::fabs(c.shift_y) > 1e-6f) shift_calc(c, 'Y', c.shift_y);
     c.dlg.total_shift_x = c.shift_x, c.dlg.total_shift_y = c.shift_y;
   }
-  for (std::size_t k = 0; k < files.size() && static_cast<int>(k) < c.nb_patterns; ++k) {
+  // the files read before a failing one stay shown as they were read
+  for (std::size_t k = 0; all_read && k < files.size() && static_cast<int>(k) < c.nb_patterns; ++k) {
     const Cdmx_File& f = files[k];
     Pattern& p = c.pat[k];
     for (int i = 0; i < p.npts; ++i) p.x[i] *= f.mult_x, p.y[i] *= f.mult_y;
