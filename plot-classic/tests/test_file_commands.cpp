@@ -921,6 +921,33 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
   }
 }
 
+// The main program's profile file places its rows of reflection marks
+// itself (0 for phase 1): a zoom or a new scale moves the difference
+// curve, never the marks.
+TEST_F(FileCommands, MainProgramMarksStayOnTheFileRows) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  Cardomex c = run();
+  read(c, dir / "brucite.prf", 101);
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 3);
+  const auto on_file_row = [&](const char* when) {
+    for (int j = 0; j < r.npts; ++j) ASSERT_FLOAT_EQ(r.y[j], 0.0f) << when << " " << j;
+  };
+  on_file_row("read");
+  const float diff_before = c.pat[2].y[c.pat[0].npts / 2];
+  c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
+  c.dlg.tics_shift = 3.0f, c.dlg.tics_interval = 2.0f;
+  position_y3y4(c);
+  EXPECT_NE(c.pat[2].y[c.pat[0].npts / 2], diff_before) << "the difference follows the zoom";
+  on_file_row("zoomed");
+  sqrt_y_scale(c, "no plot");
+  on_file_row("square root");
+  linear_y_scale(c, "no plot");
+  on_file_row("linear");
+  // the zoomed y range still holds them
+  EXPECT_LE(c.zoom_ymin, 0.0f);
+}
+
 TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
   Cardomex c = run();
@@ -1286,6 +1313,29 @@ TEST_F(FileCommands, GraphicsFileDialogFontTakenByTheDialogs) {
   EXPECT_EQ(f.face, "Courier");
   EXPECT_EQ(f.size, 15);
   EXPECT_TRUE(f.bold);
+}
+
+// A graphics file that does not open fails the reading without a box.
+TEST_F(FileCommands, GraphicsFileThatDoesNotOpenFailsUnsaid) {
+  Cardomex d = run();
+  d.current_file = (dir / "missing.pgf").string();
+  d.data_read_ok = true;
+  script("");
+  lecture_fichier_pgf(d);
+  done();
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
+}
+
+// More patterns than the arrays hold: the one notice, and the reading stops.
+TEST_F(FileCommands, GraphicsFileOfTooManyPatternsGivesOneNotice) {
+  Cardomex d = run();
+  std::ofstream(dir / "many.pgf") << "# NUMBER OF PATTERNS: " << d.max_patterns + 1 << "\n# END OF FILE\n";
+  d.current_file = (dir / "many.pgf").string();
+  script("box 1 !! Increase MaxPoints in\n");
+  lecture_fichier_pgf(d);
+  done();
+  EXPECT_FALSE(d.data_read_ok);
 }
 
 // A plot file whose graduation line holds no value is refused, naming it.
