@@ -415,6 +415,15 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   rw_control(c, 117);
   ASSERT_TRUE(fs::exists(dir / "one.XY"));
   EXPECT_EQ(wkit::last_selector_name(), (dir / "calc.xy").string()) << "the previous save's name is proposed";
+  // A calculated curve of no points: its header alone.
+  c.nb_calculated_patterns = 1;
+  c.pat[1].npts = 0;
+  script("selector " + (dir / "empty.xy").string() + "\nbox 1 The empty.xy has been created\n");
+  rw_control(c, 117);
+  ASSERT_TRUE(fs::exists(dir / "empty.xy"));
+  const std::string empty = cardomex_tests::file_text(dir / "empty.xy");
+  EXPECT_EQ(empty.rfind("!" + std::string(80, '-')), empty.size() - 82) << empty;
+  c.nb_calculated_patterns = 0;
   // Neither: nothing asked, nothing shown.
   c.nb_selected_patterns = 2;
   rw_control(c, 117);
