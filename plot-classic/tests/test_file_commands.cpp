@@ -1491,6 +1491,27 @@ TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
   }
 }
 
+// An x of no known kind (an omega scan) converts to nothing: the block has
+// its heading and no point line.
+TEST_F(FileCommands, SelectedPointsOfAScanOfNoKnownVariable) {
+  Cardomex c = run();
+  c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  c.x_is_2theta = c.x_is_tof = c.x_is_energy = false, c.x_space = 1;
+  c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+  c.pat[0].wavelength = 1.5f;
+  c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+  c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+  const std::string pic = (dir / "omega.PIC").string();
+  script("box 1 Save selected points ?\nselector " + pic + "\n");
+  save_selected_points(c);
+  done();
+  const std::string text = text_of(pic);
+  EXPECT_EQ(text.find("Wave"), std::string::npos) << text;
+  EXPECT_EQ(text.find("   1  "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 82), "#" + std::string(80, '-') + "\n") << text;
+  EXPECT_EQ(c.nb_selected_points, 0);
+}
+
 // A data file opened on a profile plot joins it as the next pattern; the
 // profile's curves stay.
 TEST_F(FileCommands, PatternFileJoinsAHeldProfilePlot) {
