@@ -12,6 +12,7 @@ namespace cardomex {
 using namespace box;
 
 void shift_calc(Cardomex& c, char axis, float step) {
+  if (axis != 'X' && axis != 'Y') return;
   for (int k = 2; k <= pattern_total(c); ++k) {
     Pattern& p = c.pat[k - 1];
     if (!p.trace) continue;
@@ -21,6 +22,7 @@ void shift_calc(Cardomex& c, char axis, float step) {
 }
 
 void offset_calc(Cardomex& c, char axis, float offset, int j) {
+  if (axis != 'X' && axis != 'Y') return;
   Pattern& p = c.pat[j - 1];
   auto& v = axis == 'X' ? p.x : p.y;
   for (int i = 0; i < p.npts; ++i) v[i] += offset;

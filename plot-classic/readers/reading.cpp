@@ -752,8 +752,10 @@ void position_y3y4(Cardomex& c) {
   Pattern& d = c.pat[2];
   for (int i = 0; i < d.npts && i < c.pat[0].npts; ++i) d.y[i] = c.pat[0].y[i] - c.pat[1].y[i] - offset;
   Pattern& r = c.pat[3];
-  // no marks below a background, a single-crystal plot or a plot without reflections
+  // no marks below a background, a single-crystal plot or a plot without
+  // reflections; the main program's rows are the file's own
   if (c.background_pattern4 || c.crystal_prf || c.nb_patterns < 4) return;
+  if (c.prf_main_program && c.prf_mark_heights) return;
   for (int j = 0; j < r.npts; ++j) {
     const int ph = j < static_cast<int>(r.phase.size()) ? r.phase[j] : 1;
     // The marks of a pair-distribution file stand on one row.
@@ -921,7 +923,10 @@ void read_rietveld_file(Cardomex& c) {
   store(c.pat[1], x, yc, std::vector<float>(n, 1.0f));
   store(c.pat[2], x, std::vector<float>(n, 0.0f), std::vector<float>(n, 1.0f));
   std::vector<float> rx(r.Refl_Position.begin(), r.Refl_Position.begin() + r.Num_Reflections);
-  store(c.pat[3], rx, std::vector<float>(rx.size(), 0.0f), std::vector<float>(rx.size(), 1.0f));
+  // the current layout gives each reflection's mark height: its rows stay as the file places them
+  c.prf_mark_heights = r.Refl_Height.size() == rx.size();
+  store(c.pat[3], rx, c.prf_mark_heights ? r.Refl_Height : std::vector<float>(rx.size(), 0.0f),
+        std::vector<float>(rx.size(), 1.0f));
   c.pat[3].phase.assign(r.Refl_Phase.begin(), r.Refl_Phase.begin() + r.Num_Reflections);
   c.pat[3].kvec.assign(r.Refl_Kvec.begin(), r.Refl_Kvec.begin() + r.Num_Reflections);
   c.refl_labels.clear();

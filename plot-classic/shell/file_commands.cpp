@@ -631,7 +631,7 @@ namespace {
 // ---- Writers
 
 bool save_as_sup_file(Cardomex& c, int k) {
-  if (k < 1 || k > static_cast<int>(c.pat.size()) || c.pat[k - 1].npts == 0) return false;
+  if (k < 1 || k > static_cast<int>(c.pat.size())) return false;  // a pattern of no points: the header alone
   // the name chosen in the previous save of this kind is proposed
   std::string path = c.last_sup_file;
   if (!rwkit::get_save_file_name(path, {{"Save data in a file (XY format)", "*.*"}},

@@ -534,6 +534,11 @@ TEST_F(Calc, ZeroShiftAndStaircase) {
   EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f) << "but counts: pattern 3 moves by 20";
   offset_calc(c, 'X', 2, 2);
   EXPECT_FLOAT_EQ(c.pat[1].x[0], 12.0f) << "an offset moves a hidden pattern";
+  // an axis other than X or Y moves nothing
+  shift_calc(c, 'Z', 10);
+  offset_calc(c, 'Z', 2, 3);
+  EXPECT_FLOAT_EQ(c.pat[2].y[0], 21.0f);
+  EXPECT_FLOAT_EQ(c.pat[2].x[0], 10.0f);
 }
 
 // A search on a small synthetic pattern: two Gaussian peaks on a sloping

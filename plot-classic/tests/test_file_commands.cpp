@@ -415,6 +415,15 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   rw_control(c, 117);
   ASSERT_TRUE(fs::exists(dir / "one.XY"));
   EXPECT_EQ(wkit::last_selector_name(), (dir / "calc.xy").string()) << "the previous save's name is proposed";
+  // A calculated curve of no points: its header alone.
+  c.nb_calculated_patterns = 1;
+  c.pat[1].npts = 0;
+  script("selector " + (dir / "empty.xy").string() + "\nbox 1 The empty.xy has been created\n");
+  rw_control(c, 117);
+  ASSERT_TRUE(fs::exists(dir / "empty.xy"));
+  const std::string empty = cardomex_tests::file_text(dir / "empty.xy");
+  EXPECT_EQ(empty.rfind("!" + std::string(80, '-')), empty.size() - 82) << empty;
+  c.nb_calculated_patterns = 0;
   // Neither: nothing asked, nothing shown.
   c.nb_selected_patterns = 2;
   rw_control(c, 117);
@@ -921,6 +930,33 @@ TEST_F(FileCommands, DifferenceCurveBelowTheBandOfThePlottedRange) {
   }
 }
 
+// The main program's profile file places its rows of reflection marks
+// itself (0 for phase 1): a zoom or a new scale moves the difference
+// curve, never the marks.
+TEST_F(FileCommands, MainProgramMarksStayOnTheFileRows) {
+  fs::copy_file(brucite_prf(), dir / "brucite.prf");
+  Cardomex c = run();
+  read(c, dir / "brucite.prf", 101);
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 3);
+  const auto on_file_row = [&](const char* when) {
+    for (int j = 0; j < r.npts; ++j) ASSERT_FLOAT_EQ(r.y[j], 0.0f) << when << " " << j;
+  };
+  on_file_row("read");
+  const float diff_before = c.pat[2].y[c.pat[0].npts / 2];
+  c.zoom_active = true, c.zoom_xmin = 20.0f, c.zoom_xmax = 40.0f;
+  c.dlg.tics_shift = 3.0f, c.dlg.tics_interval = 2.0f;
+  position_y3y4(c);
+  EXPECT_NE(c.pat[2].y[c.pat[0].npts / 2], diff_before) << "the difference follows the zoom";
+  on_file_row("zoomed");
+  sqrt_y_scale(c, "no plot");
+  on_file_row("square root");
+  linear_y_scale(c, "no plot");
+  on_file_row("linear");
+  // the zoomed y range still holds them
+  EXPECT_LE(c.zoom_ymin, 0.0f);
+}
+
 TEST_F(FileCommands, ProfileFilesOfTheFolderInTurn) {
   for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
   Cardomex c = run();
@@ -1321,6 +1357,29 @@ TEST_F(FileCommands, GraphicsFileDialogFontTakenByTheDialogs) {
   EXPECT_TRUE(f.bold);
 }
 
+// A graphics file that does not open fails the reading without a box.
+TEST_F(FileCommands, GraphicsFileThatDoesNotOpenFailsUnsaid) {
+  Cardomex d = run();
+  d.current_file = (dir / "missing.pgf").string();
+  d.data_read_ok = true;
+  script("");
+  lecture_fichier_pgf(d);
+  done();
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(d.nb_patterns, 0);
+}
+
+// More patterns than the arrays hold: the one notice, and the reading stops.
+TEST_F(FileCommands, GraphicsFileOfTooManyPatternsGivesOneNotice) {
+  Cardomex d = run();
+  std::ofstream(dir / "many.pgf") << "# NUMBER OF PATTERNS: " << d.max_patterns + 1 << "\n# END OF FILE\n";
+  d.current_file = (dir / "many.pgf").string();
+  script("box 1 !! Increase MaxPoints in\n");
+  lecture_fichier_pgf(d);
+  done();
+  EXPECT_FALSE(d.data_read_ok);
+}
+
 // A plot file whose graduation line holds no value is refused, naming it.
 TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
   std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
@@ -1463,6 +1522,27 @@ TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
       EXPECT_NE(text.find("\n#     2Theta(deg.)        d(\xC5)       Q(\xC5-1)"), std::string::npos) << text;
     }
   }
+}
+
+// An x of no known kind (an omega scan) converts to nothing: the block has
+// its heading and no point line.
+TEST_F(FileCommands, SelectedPointsOfAScanOfNoKnownVariable) {
+  Cardomex c = run();
+  c.nb_patterns = 2, c.nb_selected_patterns = 1, c.selected_pattern = 1;
+  c.x_is_2theta = c.x_is_tof = c.x_is_energy = false, c.x_space = 1;
+  c.pat[0].x = {20, 40}, c.pat[0].y = {1, 2}, c.pat[0].sig = {1, 1}, c.pat[0].npts = 2;
+  c.pat[0].wavelength = 1.5f;
+  c.pat[1].x = {20, 40}, c.pat[1].y = {10, 20}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+  c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+  const std::string pic = (dir / "omega.PIC").string();
+  script("box 1 Save selected points ?\nselector " + pic + "\n");
+  save_selected_points(c);
+  done();
+  const std::string text = text_of(pic);
+  EXPECT_EQ(text.find("Wave"), std::string::npos) << text;
+  EXPECT_EQ(text.find("   1  "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 82), "#" + std::string(80, '-') + "\n") << text;
+  EXPECT_EQ(c.nb_selected_points, 0);
 }
 
 // A data file opened on a profile plot joins it as the next pattern; the

@@ -443,6 +443,20 @@ TEST_F(Plot, HpglRecords) {
   EXPECT_EQ(t[static_cast<std::size_t>(title - 1)], " PU 5750., 6898.");
 }
 
+// The y legend stands 1500 units left of the frame while the x
+// graduations are labelled, else 500, whatever the y labels.
+TEST_F(Plot, HpglYLegendPlacedByTheXLabels) {
+  const std::string legend = " LB Intensity (arb. units)\x03;";
+  for (const bool x_labels : {true, false})
+    for (const bool y_labels : {true, false}) {
+      c.write_x_labels = x_labels, c.write_y_labels = y_labels;
+      const auto v = lines_of(hpgl_text(c));
+      const int y = find(v, legend);
+      ASSERT_GT(y, 1);
+      EXPECT_EQ(v[static_cast<std::size_t>(y - 2)].substr(0, 9), x_labels ? " PU    0." : " PU 1000.") << x_labels << y_labels;
+    }
+}
+
 // A profile plot: the profile file's name heading the file names, the
 // reflection labels turned upwards above the profiles.
 TEST_F(Plot, ProfileHeadingAndReflectionLabels) {

@@ -665,7 +665,8 @@ bool Pgf_Reader::list_keyword(const std::string& line, const std::string& v, boo
     if (n > c.max_patterns) {
       message(c, " !! Increase MaxPoints in " + trim(c.settings_file) + " to plot all the data files !!",
               "Cardomex message: Read PGF file:");
-      return go = stop("more patterns than Max_Patterns"), true;
+      c.data_read_ok = false;
+      return go = false, true;
     }
     if (n == 1 && !tpl) c.selected_pattern = 1;
     return true;
@@ -791,10 +792,7 @@ void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
   std::ifstream in(r.file, std::ios::binary);
   c.data_read_ok = false;
   if (!tpl) c.plot_f2_f2 = false;
-  if (r.file.empty() || !in) {
-    message(c, "! The " + r.file + " file can not be opened !", "Cardomex message: ");
-    return;
-  }
+  if (r.file.empty() || !in) return;  // the reading fails, unsaid
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     r.lines.push_back(std::move(l));

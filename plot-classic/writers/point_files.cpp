@@ -120,14 +120,18 @@ void save_selected_points(Cardomex& c) {
   const float cc = r >= 1 && r <= static_cast<int>(c.dlg.p1.size()) ? c.dlg.p1[static_cast<std::size_t>(r - 1)] : 0.0f;
   const std::string path = choose_point_file(c, c.last_selected_points_file, {"Save selected points (.PIC)", "*.PIC"}, ".PIC");
   if (!path.empty()) {
-    const bool cw = !c.x_is_tof && !c.x_is_energy, tof = c.x_is_tof, energy = !tof && c.x_is_energy;
+    // an x of no known kind (an omega scan, a micro-structure plot) has no conversion
+    const bool tof = c.x_is_tof, energy = !tof && c.x_is_energy, cw = !tof && !energy && c.x_is_2theta;
+    const bool kind = cw || tof || energy;
     const bool known = std::fabs(cc) >= eps;
     const int space = c.x_space;
     const char* own = cw ? "2Theta(deg.)" : tof ? "tof(micrsec)" : "Energy(Kev) ";
     const std::string dqs = "        d(\xC5)       Q(\xC5-1)      sinTh/l    intensity";
     std::string h;
     std::vector<std::string> b;
-    if (space == 1 && cw && wave >= eps) {
+    if (!kind || space < 1 || space > 5) {
+      h = "#                X   intensity";  // and no point line
+    } else if (space == 1 && cw && wave >= eps) {
       b = {"#", fortran_io::format("(A,3(2X,F10.5))", {fortran_io::Value{std::string("# Wave (A): ")},
                                                        fortran_io::Value{c.default_wavelength}, fortran_io::Value{c.default_wavelength2},
                                                        fortran_io::Value{c.wavelength_ratio}}),
@@ -152,7 +156,6 @@ void save_selected_points(Cardomex& c) {
     b.push_back("#" + std::string(80, '-'));
     const std::size_t first_point = b.size();
     const Pattern& q = series(c);
-    const bool kind = cw || tof || energy;
     for (int k = 0; k < q.npts && kind && space >= 1 && space <= 5; ++k) {
       const double x = q.x[k], I = q.y[k];
       std::string line = write_I(k + 1, 4) + write_F(x, 16, 5);
