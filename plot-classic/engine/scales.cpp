@@ -36,7 +36,14 @@ void each_y(Cardomex& c, F f) {
 // Back to linear from the active scale.
 void undo_scale(Cardomex& c) {
   if (c.y_scale_sqrt) each_y(c, [](float y, float) { return y > 0 ? y * y : -y * y; });
-  if (c.y_scale_log) each_y(c, [](float y, float) { return std::exp(y); });
+  if (c.y_scale_log) {
+    each_y(c, [](float y, float) { return std::exp(y); });
+    // The log of a mark row at or below zero is lost: the file's rows come back.
+    Pattern& r = c.pat[3];
+    if (c.rietveld_plot && c.prf_main_program && c.prf_mark_heights &&
+        c.prf_file_rows.size() == static_cast<std::size_t>(r.npts))
+      std::copy(c.prf_file_rows.begin(), c.prf_file_rows.end(), r.y.begin());
+  }
   if (c.y_scale_q2) each_y(c, [](float y, float x) { return x != 0 ? y / (x * x) : y; });
 }
 

@@ -925,6 +925,7 @@ void read_rietveld_file(Cardomex& c) {
   std::vector<float> rx(r.Refl_Position.begin(), r.Refl_Position.begin() + r.Num_Reflections);
   // the current layout gives each reflection's mark height: its rows stay as the file places them
   c.prf_mark_heights = r.Refl_Height.size() == rx.size();
+  c.prf_file_rows = c.prf_mark_heights ? r.Refl_Height : std::vector<float>{};
   store(c.pat[3], rx, c.prf_mark_heights ? r.Refl_Height : std::vector<float>(rx.size(), 0.0f),
         std::vector<float>(rx.size(), 1.0f));
   c.pat[3].phase.assign(r.Refl_Phase.begin(), r.Refl_Phase.begin() + r.Num_Reflections);

@@ -121,6 +121,7 @@ struct Cardomex {
   bool rietveld_plot = false, prf_main_program = false;
   bool background_pattern4 = false;
   bool prf_mark_heights = false;  // the main program's profile file gave the mark heights of its reflections
+  std::vector<float> prf_file_rows;  // those heights as read: a log scale cannot give them back
   bool ass_plot = false;
   // Reflection generation: cell, wavelength and group taken from a control file
   std::array<float, 6> cell_parameters{10, 10, 10, 90, 90, 90}, hkl_cell{};

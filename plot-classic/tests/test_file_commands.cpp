@@ -953,6 +953,10 @@ TEST_F(FileCommands, MainProgramMarksStayOnTheFileRows) {
   on_file_row("square root");
   linear_y_scale(c, "no plot");
   on_file_row("linear");
+  // a log scale cannot hold a row at or below zero: back to linear, the file's rows come back
+  ASSERT_TRUE(log_y_scale(c, "no plot"));
+  linear_y_scale(c, "no plot");
+  on_file_row("linear after log");
   // the zoomed y range still holds them
   EXPECT_LE(c.zoom_ymin, 0.0f);
 }
