@@ -514,7 +514,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   if (ext == ".chi") return read_chi_file(c, lines, k);
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
-  const int items = nombre_de_colonnes(first_line);
+  // an IGOR text file gives x and y a line, whatever follows them
+  const int items = igor ? std::min(nombre_de_colonnes(first_line), 2) : nombre_de_colonnes(first_line);
   if (items < 0)
     return refuse_at_line(c, " ==> Error reading: string " + fortran_io::write_I(-items, 2) + " is -NaN !!", k, {},
                           "Cardomex WARNING:");
@@ -529,7 +530,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     std::string line = lines[k];
     std::replace(line.begin(), line.end(), '\t', ' ');
     if (trim(line).empty()) continue;
-    if (u_case(trim(line)).rfind("END", 0) == 0) break;
+    if (igor && u_case(trim(line)).rfind("END", 0) == 0) break;
     if (PF::scan::decimal_commas(line))
       return line_error(c, k, "! The numbers are written with decimal commas: a point is needed !");
     const int want = items >= 4 ? m + 1 : items;

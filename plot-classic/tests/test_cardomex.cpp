@@ -212,6 +212,9 @@ TEST(CardomexReaders, FreeFormatFiles) {
       {"1\t10\t20\t30\t40\n2\t11\t21\t31\t41\n3\t12\t22\t32\t42\n", 4, {1, 2, 3}, {10, 11, 12}, {}},
       // an IGOR text file keeps a repeated x, up to its END line
       {"IGOR\nWAVES/O x, y\nBEGIN\n1 10\n1 11\n2 12\nEND\n3 13\n", 1, {1, 1, 2}, {10, 11, 12}, {}, "igor.int"},
+      // x and y of each IGOR line, the sigma from the counts, what follows them ignored
+      {"IGOR\nWAVES/O x, y, s, b\nBEGIN\n1 10 4 7\n2 12 5 8\nEND\n", 1, {1, 2}, {10, 12}, {std::sqrt(10.0f), std::sqrt(12.0f)},
+       "igor4.int"},
   };
   int k = 0;
   for (const Case& t : cases) {
@@ -245,7 +248,9 @@ TEST(CardomexReaders, RefusedFiles) {
   };
   const Case cases[] = {{"! only a comment\n\n", "file contains no data !!"},
                         {"10 1\n11 x\n", "Error reading X and Y data (bad.dat, line 2)"},
-                        {"1 2 3\n2 3 y\n", "Error reading X, Y and sigmas data (bad.dat, line 2)"}};
+                        {"1 2 3\n2 3 y\n", "Error reading X, Y and sigmas data (bad.dat, line 2)"},
+                        // an END line ends an IGOR text file only
+                        {"10 1\n11 2\nEND\n", "Error reading X and Y data (bad.dat, line 3)"}};
   for (const Case& t : cases) {
     Cardomex c = quiet_run();
     c.current_file = f.write("bad.dat", t.text);
