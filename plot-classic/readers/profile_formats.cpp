@@ -113,9 +113,9 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
         if (reals(l, v, 3) < 3) return fail(c, L, "Error reading \"h k l\" line !");
         labels.push_back(hkl_label(std::lround(v[0]), std::lround(v[1]), std::lround(v[2])));
       }
-    } else if (l.rfind("IGOR", 0) == 0 || l.empty()) {
+    } else if (l.rfind("IGOR", 0) == 0) {
       continue;
-    } else if (l[0] == 'X' || l.rfind("END", 0) == 0) {
+    } else if (!l.empty() && (l[0] == 'X' || l.rfind("END", 0) == 0)) {
       break;
     } else {
       return fail(c, L, "! Erroneous format: a line of no Rietan block !");

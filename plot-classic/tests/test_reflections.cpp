@@ -686,6 +686,23 @@ TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{8, 10}));
 }
 
+// A line of a Rietan plot file outside its blocks that no block begins, a
+// blank one too, refuses the file.
+TEST(CardomexReflectionTexts, RietanLineOutsideTheBlocksRefused) {
+  Folder f;
+  const std::string data = "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\n10.2 3 4 0 0\nEND\n";
+  for (const char* between : {"\n", "   \n", "SetScale x\n"}) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("gap.pat", data + between + "WAVES/O xphase_1\nBEGIN\n10.1 0 0\nEND\nX end\n");
+    c.current_format = 103;
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << between;
+    EXPECT_NE(err.find("a line of no Rietan block ! (gap.pat, line 7)"), std::string::npos) << err;
+  }
+}
+
 // An IGOR text profile file of the main program keeps the x range the
 // user fixed; a Rietan file (an IGOR file of another program) takes its own.
 TEST(CardomexReflectionTexts, IgorProfileKeepsTheRangeTheUserFixed) {
