@@ -647,6 +647,23 @@ void name_crystal_patterns(Cardomex& c) {
 
 }  // namespace
 
+namespace {
+
+// The titles of the main program's other profile kinds from their first
+// line: the file's own title is what stands before "CELL:"; the plot title
+// is the line (cut before "CELL:" when asked), an IGOR file's "IGOR" line
+// excepted.
+void own_profile_titles(Cardomex& c, const std::string& first_line, int form) {
+  const auto right = [](const std::string& t) { return text::rtrim(t, " \t\r"); };
+  const std::string line = right(first_line.substr(0, 256));
+  const auto cell = line.find("CELL:");
+  c.prf_title = right(line.substr(0, cell == std::string::npos ? 128 : std::min<std::size_t>(cell, 128)));
+  if (form == 1) return;
+  c.title = c.exclude_cell_from_title && cell != std::string::npos ? right(line.substr(0, cell)) : line;
+}
+
+}  // namespace
+
 bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
 int own_profile_form(const std::string& path) {
@@ -713,6 +730,7 @@ void read_other_profile(Cardomex& c) {
     c.dlg.reflexion_comments = false;
   }
   if (form == 3) name_crystal_patterns(c);
+  if (form != 0) own_profile_titles(c, L.text.empty() ? std::string() : L.text[0], form);
   // intensities or flipping ratios: observed, calculated and difference
   if (form == 3 && !c.plot_f2_f2) c.nb_patterns = c.nb_selected_patterns = 3;
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
