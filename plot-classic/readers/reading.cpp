@@ -704,7 +704,8 @@ void lecture_fichier(Cardomex& c) {
     close_reading_data_box(c);
     return;
   }
-  if (grid_format(c.current_format)) grid_tof(c);
+  // the grid formats, CPI and Rigaku files: a first angle above 180 is a time of flight
+  if (grid_format(c.current_format) || c.current_format == 12 || c.current_format == 15) grid_tof(c);
   if (c.current_format == 51) c.multi_analyser_read = true;
   name_pattern(c);
   settle_wavelength(c);

@@ -240,6 +240,27 @@ TEST(CardomexReaders, FreeFormatFiles) {
   }
 }
 
+// CPI and Rigaku files whose first angle lies above 180 hold times of flight.
+TEST(CardomexReaders, FirstAngleAbove180IsTimeOfFlight) {
+  Folder f;
+  const struct {
+    int format;
+    const char *name, *text;
+  } cases[] = {{12, "t.cpi", "comment\n2000\n2010\n5\nCu\n1.5406\nSCANDATA\n1\n2\n3\n"},
+               {15, "t.txt", "Sample\tT\nStart\t2000\nStop\t2010\nStep\t5\n2000 1\n2005 2\n2010 3\n"},
+               {15, "t.asc", "*START\t= 2000\n*STOP\t= 2010\n*STEP\t= 5\n*COUNT\t= 3\n1 2 3\n"}};
+  for (const auto& k : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write(k.name, k.text);
+    c.current_format = k.format;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << k.name;
+    EXPECT_TRUE(c.x_is_tof) << k.name;
+    EXPECT_FALSE(c.x_is_2theta) << k.name;
+    EXPECT_EQ(c.x_legend, "t.o.f. (microsec.)") << k.name;
+  }
+}
+
 TEST(CardomexReaders, RefusedFiles) {
   Folder f;
   struct Case {
