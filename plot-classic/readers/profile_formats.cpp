@@ -711,7 +711,12 @@ void read_other_profile(Cardomex& c) {
                   : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
                                             : read_xnd(c, L, P);
-  if (!ok) return;
+  if (!ok) {
+    // a single-crystal file that does not read (its plot type chosen) is named by its kind
+    if (form == 3 && !c.plot_type_cancelled)
+      message(c, "Error reading the " + trim(c.current_file) + "      file (crystal DATA)", "Cardomex warning!");
+    return;
+  }
   // IGOR, Rietan, DEBVIN and XND files beyond the point limit are refused
   const bool limited = form == 1 || (form == 0 && c.current_format >= 103 && c.current_format != 105);
   if (limited && static_cast<int>(P.x.size()) > c.max_points) return increase_maxpoints(c, static_cast<int>(P.x.size()));

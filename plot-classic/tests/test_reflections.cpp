@@ -952,6 +952,24 @@ TEST(CardomexReflectionTexts, OwnProfileKindsTakeTheirTitles) {
   }
 }
 
+// A single-crystal profile file with a line that does not read: the
+// line's box, then the box naming the kind of file.
+TEST(CardomexReflectionTexts, DamagedSingleCrystalFileNamedByItsKind) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = f.write("bad.prf", "crystal\n Sinthet/lamb   F2obs       F2calc\n     0.10000      abc\n");
+  c.current_format = 101;
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  const auto problem = err.find("! Problem ! (bad.prf, line 3)");
+  const auto kind = err.find("Cardomex warning! Error reading the " + (f.dir / "bad.prf").string() + "      file (crystal DATA)");
+  ASSERT_NE(problem, std::string::npos) << err;
+  ASSERT_NE(kind, std::string::npos) << err;
+  EXPECT_LT(problem, kind) << err;
+}
+
 // A Jana file with two wavelengths: each reflection gives a mark per
 // wavelength, the second's without a label; the information window's title
 // names the wavelength column.
