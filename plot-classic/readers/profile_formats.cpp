@@ -283,8 +283,11 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
         !fortran_io::read_F(f.substr(24, 12), 2, calc) || !fortran_io::read_F(f.substr(36, 12), 2, dropped) ||
         !fortran_io::read_F(f.substr(48, 12), 2, dropped) || !fortran_io::read_I(f.substr(60, 4), h) ||
         !fortran_io::read_I(f.substr(64, 4), k) || !fortran_io::read_I(f.substr(68, 4), m)) {
-      if (c.log_window_on) write_log_file(c, " => Problem to read      file for single crystal data"), write_log_file(c, "");
-      return fail(c, L, "! Problem !");
+      message_logged_as(c, "! Problem ! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                               std::to_string(L.line()) + ")",
+                        "Cardomex message: " + trim(c.current_file), " => Problem to read      file for single crystal data");
+      c.data_read_ok = false;
+      return false;
     }
     // the 64 characters after the indices, trailing blanks removed
     const std::string text = text::rtrim(l.substr(72, 64));

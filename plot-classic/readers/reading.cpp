@@ -87,8 +87,8 @@ void finite_points(Cardomex& c, int from) {
 void erroneous_npts_1(Cardomex& c, std::size_t line) {
   const std::string where =
       line ? " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")" : "";
-  message(c, "! Erroneous format: NPTS = 1 !" + where, "Cardomex message: " + trim(c.current_file));
-  if (c.log_window_on) write_log_file(c, " => ! Erroneous format: NPTS = 1 !"), write_log_file(c, "");
+  message_logged_as(c, "! Erroneous format: NPTS = 1 !" + where, "Cardomex message: " + trim(c.current_file),
+                    " => ! Erroneous format: NPTS = 1 !");
   c.data_read_ok = false;
 }
 
@@ -162,12 +162,9 @@ namespace {
 // The time-of-flight check after a read of formats 1 and 16, on the first x.
 void check_tof(Cardomex& c, float x1) {
   if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !c.multi_column_read && c.nb_patterns != 1)) {
-    message(c, "! Constant wavelength data cannot be mixed with time of flight data !",
-            "Cardomex message: " + trim(c.current_file));
-    if (c.log_window_on) {
-      write_log_file(c, " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
-      write_log_file(c, "");
-    }
+    message_logged_as(c, "! Constant wavelength data cannot be mixed with time of flight data !",
+                      "Cardomex message: " + trim(c.current_file),
+                      " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
     c.data_read_ok = false;
   } else if (x1 > 180) {
     c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
@@ -888,8 +885,7 @@ void read_rietveld_file(Cardomex& c) {
   }
   // refused before anything is read
   if (c.max_patterns < 4) {
-    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
-    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");  // logged as shown
     c.data_read_ok = false;
     return;
   }
