@@ -93,11 +93,8 @@ void erroneous_npts_1(Cardomex& c, std::size_t line) {
 }
 
 void increase_maxpoints(Cardomex& c, int n) {
-  message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ");
-  if (c.log_window_on) {
-    write_log_file(c, " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
-    write_log_file(c, " ");
-  }
+  message_logged_as(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ",
+                    " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
   c.data_read_ok = false;
 }
 

@@ -1415,6 +1415,7 @@ TEST_F(AuditEngine, ReaderRefusalsLoggedOnce) {
   std::ofstream(dir / "bad.prf") << "crystal\n Sinthet/lamb   F2obs       F2calc\n     0.10000      abc\n";
   std::ofstream(dir / "cw.dat") << "10 1\n11 2\n";
   std::ofstream(dir / "tof.dat") << "2000 1\n2010 2\n";
+  std::ofstream(dir / "long.dat") << "1 1\n2 2\n3 3\n4 4\n";
   const std::string problem = "  => Problem reading the data file: erroneous format ?\n \n";
   const struct {
     int format;
@@ -1428,12 +1429,14 @@ TEST_F(AuditEngine, ReaderRefusalsLoggedOnce) {
        "  => Problem to read      file for single crystal data\n \n  => Error reading the " + (dir / "bad.prf").string() +
            "      file (crystal DATA)\n \n" + problem},
       {1, "tof.dat", 15, "  => ! Problem: constant wavelength data cannot be mixed with time of flight data !\n \n"},
+      {1, "long.dat", 15, "  => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points !\n \n"},
   };
   for (const auto& k : cases) {
     Cardomex c = run();
     c.max_patterns = k.max_patterns;
     allocate_arrays(c);
-    if (k.format == 1) {  // a pattern of constant wavelength held
+    if (std::string(k.name) == "long.dat") c.max_points = 3;
+    if (std::string(k.name) == "tof.dat") {  // a pattern of constant wavelength held
       c.current_file = (dir / "cw.dat").string(), c.current_format = 1;
       lecture_fichier(c);
       ASSERT_TRUE(c.data_read_ok);
