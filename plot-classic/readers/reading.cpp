@@ -495,7 +495,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   // IGOR text: x-y pairs up to END, a repeated x kept
   const bool igor = ext == ".int" && u_case(l1).rfind("IGOR", 0) == 0;
   if (u_case(l1).rfind("XYDATA", 0) == 0) {
-    if (k + 1 < lines.size()) c.title = trim(lines[k + 1].substr(0, 256));  // the whole line after it
+    // the whole line after it, its leading blanks kept
+    if (k + 1 < lines.size()) c.title = text::rtrim(lines[k + 1].substr(0, 256), " \t\r");
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
   } else if (igor || (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0)) {

@@ -203,8 +203,11 @@ TEST(CardomexReaders, FreeFormatFiles) {
     int patterns;
     std::vector<float> x, y, sig;
     const char* name = nullptr;
+    const char* title = nullptr;
   };
   const Case cases[] = {
+      // an XYDATA head: the title line as it stands, four lines, then the data
+      {"XYDATA\n  XY title\na\nb\nc\nd\n1 10\n2 20\n", 1, {1, 2}, {10, 20}, {}, nullptr, "  XY title"},
       {"# header\n12.0 100\n12.1 110\n", 1, {12.0f, 12.1f}, {100, 110}, {10.0f, std::sqrt(110.0f)}},
       {"5\n6\n7\n8\n9\n", 1, {1, 2, 3, 4, 5}, {5, 6, 7, 8, 9}, {}},
       {"REM made by hand\n1 10\n1 11\n2 12\n", 1, {1, 2}, {10, 12}, {}},          // a repeated x is dropped
@@ -232,6 +235,9 @@ TEST(CardomexReaders, FreeFormatFiles) {
       if (!t.sig.empty()) {
         EXPECT_FLOAT_EQ(p.sig[i], t.sig[i]);
       }
+    }
+    if (t.title) {
+      EXPECT_EQ(c.title, t.title);
     }
     if (t.patterns == 4 && c.max_patterns == 15) {
       EXPECT_EQ(c.pat[3].file.short_name, "column  5");
