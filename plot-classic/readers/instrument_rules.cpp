@@ -322,7 +322,9 @@ int read_instrm5(Cardomex& c) {
     return -1;
   }
   if (!(points >= 2.0)) {
-    refuse_at_line(c, "! Problem with THmin, step & THmax !", l4 + 1, " => ! Problem with THmin, step & THmax !");
+    // the file named right after the colon of the title
+    refuse_at_line(c, "! Problem with THmin, step & THmax !", l4 + 1, " => ! Problem with THmin, step & THmax !",
+                   "Cardomex message:" + trim(c.current_file));
     return -1;
   }
   const int n = static_cast<int>(points);
