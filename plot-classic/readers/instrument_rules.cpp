@@ -99,7 +99,8 @@ bool instrument_range(Cardomex& c) {
                       : f == 3 ? " => Problem: THmin <= THmax ! "
                       : f == 10 ? " => Problem: ! THmin <= THmax !"
                                 : " => ! THmin <= THmax !";
-    refuse_at_line(c, "! THmin <= THmax !", r, log);
+    // format 2 names the file right after the colon of the title
+    refuse_at_line(c, "! THmin <= THmax !", r, log, f == 2 ? "Cardomex message:" + trim(c.current_file) : std::string());
     return false;
   }
   const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;

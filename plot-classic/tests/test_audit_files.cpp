@@ -832,6 +832,7 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
     const char* log;    // a whole line of the log
   } cases[] = {
       {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "! THmin <= THmax ! (bad.dat, line 2)", " => Problem: ! THmin <= THmax !"},
+      {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "Cardomex message:/", " => Problem: ! THmin <= THmax !"},
       {3, "bad.dat", " 12.0 0.1 12.0\n 1   100\n", "", "! THmin <= THmax !", " => Problem: THmin <= THmax !"},
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\n", "! THmin <= THmax !",
        " => Problem: ! THmin <= THmax !"},
