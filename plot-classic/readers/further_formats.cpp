@@ -217,11 +217,7 @@ void read_scans(Cardomex& c) {
   const int room = c.current_format == 56 ? c.max_patterns - 1 : c.max_patterns;
   if (m > room) {
     const std::string w = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
-    message(c, w, "Cardomex warning:");
-    if (c.log_window_on) {
-      write_log_file(c, " => WARNING: " + w);
-      write_log_file(c, "");
-    }
+    message_logged_as(c, w, "Cardomex warning:", " => WARNING: " + w);
     m = std::max(room, 0);
   }
   const std::vector<Uxd_Scan_Check> checks =

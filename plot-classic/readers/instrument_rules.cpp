@@ -99,7 +99,8 @@ bool instrument_range(Cardomex& c) {
                       : f == 3 ? " => Problem: THmin <= THmax ! "
                       : f == 10 ? " => Problem: ! THmin <= THmax !"
                                 : " => ! THmin <= THmax !";
-    refuse_at_line(c, "! THmin <= THmax !", r, log);
+    // format 2 names the file right after the colon of the title
+    refuse_at_line(c, "! THmin <= THmax !", r, log, f == 2 ? "Cardomex message:" + trim(c.current_file) : std::string());
     return false;
   }
   const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
@@ -322,7 +323,9 @@ int read_instrm5(Cardomex& c) {
     return -1;
   }
   if (!(points >= 2.0)) {
-    refuse_at_line(c, "! Problem with THmin, step & THmax !", l4 + 1, " => ! Problem with THmin, step & THmax !");
+    // the file named right after the colon of the title
+    refuse_at_line(c, "! Problem with THmin, step & THmax !", l4 + 1, " => ! Problem with THmin, step & THmax !",
+                   "Cardomex message:" + trim(c.current_file));
     return -1;
   }
   const int n = static_cast<int>(points);

@@ -113,9 +113,9 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
         if (reals(l, v, 3) < 3) return fail(c, L, "Error reading \"h k l\" line !");
         labels.push_back(hkl_label(std::lround(v[0]), std::lround(v[1]), std::lround(v[2])));
       }
-    } else if (l.rfind("IGOR", 0) == 0 || l.empty()) {
+    } else if (l.rfind("IGOR", 0) == 0) {
       continue;
-    } else if (l[0] == 'X' || l.rfind("END", 0) == 0) {
+    } else if (!l.empty() && (l[0] == 'X' || l.rfind("END", 0) == 0)) {
       break;
     } else {
       return fail(c, L, "! Erroneous format: a line of no Rietan block !");
@@ -283,8 +283,11 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
         !fortran_io::read_F(f.substr(24, 12), 2, calc) || !fortran_io::read_F(f.substr(36, 12), 2, dropped) ||
         !fortran_io::read_F(f.substr(48, 12), 2, dropped) || !fortran_io::read_I(f.substr(60, 4), h) ||
         !fortran_io::read_I(f.substr(64, 4), k) || !fortran_io::read_I(f.substr(68, 4), m)) {
-      if (c.log_window_on) write_log_file(c, " => Problem to read      file for single crystal data"), write_log_file(c, "");
-      return fail(c, L, "! Problem !");
+      message_logged_as(c, "! Problem ! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                               std::to_string(L.line()) + ")",
+                        "Cardomex message: " + trim(c.current_file), " => Problem to read      file for single crystal data");
+      c.data_read_ok = false;
+      return false;
     }
     // the 64 characters after the indices, trailing blanks removed
     const std::string text = text::rtrim(l.substr(72, 64));
@@ -647,6 +650,23 @@ void name_crystal_patterns(Cardomex& c) {
 
 }  // namespace
 
+namespace {
+
+// The titles of the main program's other profile kinds from their first
+// line: the file's own title is what stands before "CELL:"; the plot title
+// is the line (cut before "CELL:" when asked), an IGOR file's "IGOR" line
+// excepted.
+void own_profile_titles(Cardomex& c, const std::string& first_line, int form) {
+  const auto right = [](const std::string& t) { return text::rtrim(t, " \t\r"); };
+  const std::string line = right(first_line.substr(0, 256));
+  const auto cell = line.find("CELL:");
+  c.prf_title = right(line.substr(0, cell == std::string::npos ? 128 : std::min<std::size_t>(cell, 128)));
+  if (form == 1) return;
+  c.title = c.exclude_cell_from_title && cell != std::string::npos ? right(line.substr(0, cell)) : line;
+}
+
+}  // namespace
+
 bool other_profile_format(int n) { return n == 100 || (n >= 102 && n <= 106); }
 
 int own_profile_form(const std::string& path) {
@@ -694,7 +714,12 @@ void read_other_profile(Cardomex& c) {
                   : c.current_format == 103 ? read_rietan(c, L, P)
                   : c.current_format == 104 ? read_debvin(c, L, P)
                                             : read_xnd(c, L, P);
-  if (!ok) return;
+  if (!ok) {
+    // a single-crystal file that does not read (its plot type chosen) is named by its kind
+    if (form == 3 && !c.plot_type_cancelled)
+      message(c, "Error reading the " + trim(c.current_file) + "      file (crystal DATA)", "Cardomex warning!");
+    return;
+  }
   // IGOR, Rietan, DEBVIN and XND files beyond the point limit are refused
   const bool limited = form == 1 || (form == 0 && c.current_format >= 103 && c.current_format != 105);
   if (limited && static_cast<int>(P.x.size()) > c.max_points) return increase_maxpoints(c, static_cast<int>(P.x.size()));
@@ -713,6 +738,7 @@ void read_other_profile(Cardomex& c) {
     c.dlg.reflexion_comments = false;
   }
   if (form == 3) name_crystal_patterns(c);
+  if (form != 0) own_profile_titles(c, L.text.empty() ? std::string() : L.text[0], form);
   // intensities or flipping ratios: observed, calculated and difference
   if (form == 3 && !c.plot_f2_f2) c.nb_patterns = c.nb_selected_patterns = 3;
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern

@@ -87,17 +87,14 @@ void finite_points(Cardomex& c, int from) {
 void erroneous_npts_1(Cardomex& c, std::size_t line) {
   const std::string where =
       line ? " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")" : "";
-  message(c, "! Erroneous format: NPTS = 1 !" + where, "Cardomex message: " + trim(c.current_file));
-  if (c.log_window_on) write_log_file(c, " => ! Erroneous format: NPTS = 1 !"), write_log_file(c, "");
+  message_logged_as(c, "! Erroneous format: NPTS = 1 !" + where, "Cardomex message: " + trim(c.current_file),
+                    " => ! Erroneous format: NPTS = 1 !");
   c.data_read_ok = false;
 }
 
 void increase_maxpoints(Cardomex& c, int n) {
-  message(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ");
-  if (c.log_window_on) {
-    write_log_file(c, " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
-    write_log_file(c, " ");
-  }
+  message_logged_as(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ",
+                    " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
   c.data_read_ok = false;
 }
 
@@ -162,12 +159,9 @@ namespace {
 // The time-of-flight check after a read of formats 1 and 16, on the first x.
 void check_tof(Cardomex& c, float x1) {
   if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !c.multi_column_read && c.nb_patterns != 1)) {
-    message(c, "! Constant wavelength data cannot be mixed with time of flight data !",
-            "Cardomex message: " + trim(c.current_file));
-    if (c.log_window_on) {
-      write_log_file(c, " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
-      write_log_file(c, "");
-    }
+    message_logged_as(c, "! Constant wavelength data cannot be mixed with time of flight data !",
+                      "Cardomex message: " + trim(c.current_file),
+                      " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
     c.data_read_ok = false;
   } else if (x1 > 180) {
     c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
@@ -501,7 +495,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   // IGOR text: x-y pairs up to END, a repeated x kept
   const bool igor = ext == ".int" && u_case(l1).rfind("IGOR", 0) == 0;
   if (u_case(l1).rfind("XYDATA", 0) == 0) {
-    if (k + 1 < lines.size()) c.title = trim(lines[k + 1].substr(0, 256));  // the whole line after it
+    // the whole line after it, its leading blanks kept
+    if (k + 1 < lines.size()) c.title = text::rtrim(lines[k + 1].substr(0, 256), " \t\r");
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
   } else if (igor || (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0)) {
@@ -514,7 +509,8 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   if (ext == ".chi") return read_chi_file(c, lines, k);
   std::string first_line = lines[k];
   std::replace(first_line.begin(), first_line.end(), '\t', ' ');
-  const int items = nombre_de_colonnes(first_line);
+  // an IGOR text file gives x and y a line, whatever follows them
+  const int items = igor ? std::min(nombre_de_colonnes(first_line), 2) : nombre_de_colonnes(first_line);
   if (items < 0)
     return refuse_at_line(c, " ==> Error reading: string " + fortran_io::write_I(-items, 2) + " is -NaN !!", k, {},
                           "Cardomex WARNING:");
@@ -529,7 +525,7 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     std::string line = lines[k];
     std::replace(line.begin(), line.end(), '\t', ' ');
     if (trim(line).empty()) continue;
-    if (u_case(trim(line)).rfind("END", 0) == 0) break;
+    if (igor && u_case(trim(line)).rfind("END", 0) == 0) break;
     if (PF::scan::decimal_commas(line))
       return line_error(c, k, "! The numbers are written with decimal commas: a point is needed !");
     const int want = items >= 4 ? m + 1 : items;
@@ -703,7 +699,8 @@ void lecture_fichier(Cardomex& c) {
     close_reading_data_box(c);
     return;
   }
-  if (grid_format(c.current_format)) grid_tof(c);
+  // the grid formats, CPI and Rigaku files: a first angle above 180 is a time of flight
+  if (grid_format(c.current_format) || c.current_format == 12 || c.current_format == 15) grid_tof(c);
   if (c.current_format == 51) c.multi_analyser_read = true;
   name_pattern(c);
   settle_wavelength(c);
@@ -888,8 +885,7 @@ void read_rietveld_file(Cardomex& c) {
   }
   // refused before anything is read
   if (c.max_patterns < 4) {
-    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");
-    if (c.log_window_on) write_log_file(c, " => !! Max_Patterns has to be greater than 4 in Cardomex.set !!"), write_log_file(c, "");
+    message(c, "!! Max_Patterns has to be greater than 4 in Cardomex.set !!", "Cardomex warning!");  // logged as shown
     c.data_read_ok = false;
     return;
   }

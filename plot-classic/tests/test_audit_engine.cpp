@@ -1384,6 +1384,73 @@ TEST_F(AuditEngine, ProfileTitleWithoutItsCellAndTooFewPatterns) {
   done();
   EXPECT_FALSE(e.data_read_ok);
   EXPECT_EQ(e.max_points, points);
+  // the refusal logged once, for the current layout and for an IGOR file
+  std::ofstream(dir / "igor.prf") << "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n10.0 1 2 0\n10.2 3 4 0\nEND\nX\n";
+  e.log_window_on = true;
+  e.log_file = (dir / "cardomex.log").string();
+  for (const char* name : {"brucite.prf", "igor.prf"}) {
+    fs::remove(dir / "cardomex.log");
+    e.current_file = (dir / name).string();
+    script("box 1 !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n"
+           "box 1 Problem reading the data file: erroneous format ?\n");
+    lecture_rietveld_file(e);
+    done();
+    EXPECT_FALSE(e.data_read_ok);
+    EXPECT_EQ(log(), "  => !! Max_Patterns has to be greater than 4 in Cardomex.set !!\n \n"
+                     "  => Problem reading the data file: erroneous format ?\n \n") << name;
+  }
+}
+
+// Reader refusals with a log line of their own: that line alone, once.
+TEST_F(AuditEngine, ReaderRefusalsLoggedOnce) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1>"
+                    "</usedWavelength>\n";
+  for (int k = 0; k < 2; ++k)
+    xml += "<scan><dataPoints><positions axis=\"2Theta\"><startPosition>10.0</startPosition><endPosition>10.2"
+           "</endPosition></positions><commonCountingTime>1.0</commonCountingTime><counts>1 2 3</counts></dataPoints>"
+           "</scan>\n";
+  xml += "</xrdMeasurement></xrdMeasurements>\n";
+  std::ofstream(dir / "two.xrdml") << xml;
+  std::ofstream(dir / "one.pat") << "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\nEND\nX\n";
+  std::ofstream(dir / "bad.prf") << "crystal\n Sinthet/lamb   F2obs       F2calc\n     0.10000      abc\n";
+  std::ofstream(dir / "cw.dat") << "10 1\n11 2\n";
+  std::ofstream(dir / "tof.dat") << "2000 1\n2010 2\n";
+  std::ofstream(dir / "long.dat") << "1 1\n2 2\n3 3\n4 4\n";
+  const std::string problem = "  => Problem reading the data file: erroneous format ?\n \n";
+  const struct {
+    int format;
+    const char* name;
+    int max_patterns;
+    std::string log;
+  } cases[] = {
+      {58, "two.xrdml", 1, "  => WARNING: !! Max_Patterns =   1 in Cardomex.set !!\n \n"},
+      {103, "one.pat", 15, "  => ! Erroneous format: NPTS = 1 !\n \n" + problem},
+      {101, "bad.prf", 15,
+       "  => Problem to read      file for single crystal data\n \n  => Error reading the " + (dir / "bad.prf").string() +
+           "      file (crystal DATA)\n \n" + problem},
+      {1, "tof.dat", 15, "  => ! Problem: constant wavelength data cannot be mixed with time of flight data !\n \n"},
+      {1, "long.dat", 15, "  => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points !\n \n"},
+  };
+  for (const auto& k : cases) {
+    Cardomex c = run();
+    c.max_patterns = k.max_patterns;
+    allocate_arrays(c);
+    if (std::string(k.name) == "long.dat") c.max_points = 3;
+    if (std::string(k.name) == "tof.dat") {  // a pattern of constant wavelength held
+      c.current_file = (dir / "cw.dat").string(), c.current_format = 1;
+      lecture_fichier(c);
+      ASSERT_TRUE(c.data_read_ok);
+    }
+    c.log_window_on = true;
+    c.log_file = (dir / "cardomex.log").string();
+    fs::remove(dir / "cardomex.log");
+    c.current_file = (dir / k.name).string();
+    c.current_format = k.format;
+    if (k.format >= 100) lecture_rietveld_file(c);
+    else lecture_fichier(c);
+    EXPECT_EQ(log(), k.log) << k.name;
+    if (c.log_window && rwkit::window_exists(c.log_window)) rwkit::destroy_window(c.log_window);
+  }
 }
 
 // ---- the plot limits

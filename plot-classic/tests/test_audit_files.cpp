@@ -832,11 +832,15 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
     const char* log;    // a whole line of the log
   } cases[] = {
       {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "! THmin <= THmax ! (bad.dat, line 2)", " => Problem: ! THmin <= THmax !"},
+      {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "Cardomex message:/", " => Problem: ! THmin <= THmax !"},
       {3, "bad.dat", " 12.0 0.1 12.0\n 1   100\n", "", "! THmin <= THmax !", " => Problem: THmin <= THmax !"},
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\n", "! THmin <= THmax !",
        " => Problem: ! THmin <= THmax !"},
       {2, "bad.dat", "10.0 0.05 10.02\n1 2 3\n", "", "! Problem with THmin, step & THmax !",
        " => ! Problem with THmin, step & THmax !"},
+      // format 6: no blank between the title's colon and the file name
+      {6, "bad.dat", "title\nx\ny\n     3      0.000     0.000    0       0.0       0.0\n10 0.5 10.2\n1 2 3\n", "",
+       "Cardomex message:/", " => ! Problem with THmin, step & THmax !"},
       {12, "bad.cpi", "comment\n20.0\n10.0\n0.02\nCu\n1.5406\nSCANDATA\n1\n2\n", "", "! THmin <= THmax !",
        " => Problem: ! THmin <= THmax !"},
       {11, "bad.gsa", "title\nBANK 1 2 1 SLOG 1000 5 0 0 STD\n 1 100 1 200\n", "", "Cardomex message: GSAS data",

@@ -203,8 +203,11 @@ TEST(CardomexReaders, FreeFormatFiles) {
     int patterns;
     std::vector<float> x, y, sig;
     const char* name = nullptr;
+    const char* title = nullptr;
   };
   const Case cases[] = {
+      // an XYDATA head: the title line as it stands, four lines, then the data
+      {"XYDATA\n  XY title\na\nb\nc\nd\n1 10\n2 20\n", 1, {1, 2}, {10, 20}, {}, nullptr, "  XY title"},
       {"# header\n12.0 100\n12.1 110\n", 1, {12.0f, 12.1f}, {100, 110}, {10.0f, std::sqrt(110.0f)}},
       {"5\n6\n7\n8\n9\n", 1, {1, 2, 3, 4, 5}, {5, 6, 7, 8, 9}, {}},
       {"REM made by hand\n1 10\n1 11\n2 12\n", 1, {1, 2}, {10, 12}, {}},          // a repeated x is dropped
@@ -212,6 +215,9 @@ TEST(CardomexReaders, FreeFormatFiles) {
       {"1\t10\t20\t30\t40\n2\t11\t21\t31\t41\n3\t12\t22\t32\t42\n", 4, {1, 2, 3}, {10, 11, 12}, {}},
       // an IGOR text file keeps a repeated x, up to its END line
       {"IGOR\nWAVES/O x, y\nBEGIN\n1 10\n1 11\n2 12\nEND\n3 13\n", 1, {1, 1, 2}, {10, 11, 12}, {}, "igor.int"},
+      // x and y of each IGOR line, the sigma from the counts, what follows them ignored
+      {"IGOR\nWAVES/O x, y, s, b\nBEGIN\n1 10 4 7\n2 12 5 8\nEND\n", 1, {1, 2}, {10, 12}, {std::sqrt(10.0f), std::sqrt(12.0f)},
+       "igor4.int"},
   };
   int k = 0;
   for (const Case& t : cases) {
@@ -230,10 +236,34 @@ TEST(CardomexReaders, FreeFormatFiles) {
         EXPECT_FLOAT_EQ(p.sig[i], t.sig[i]);
       }
     }
+    if (t.title) {
+      EXPECT_EQ(c.title, t.title);
+    }
     if (t.patterns == 4 && c.max_patterns == 15) {
       EXPECT_EQ(c.pat[3].file.short_name, "column  5");
       EXPECT_FLOAT_EQ(c.pat[3].y[2], 42);
     }
+  }
+}
+
+// CPI and Rigaku files whose first angle lies above 180 hold times of flight.
+TEST(CardomexReaders, FirstAngleAbove180IsTimeOfFlight) {
+  Folder f;
+  const struct {
+    int format;
+    const char *name, *text;
+  } cases[] = {{12, "t.cpi", "comment\n2000\n2010\n5\nCu\n1.5406\nSCANDATA\n1\n2\n3\n"},
+               {15, "t.txt", "Sample\tT\nStart\t2000\nStop\t2010\nStep\t5\n2000 1\n2005 2\n2010 3\n"},
+               {15, "t.asc", "*START\t= 2000\n*STOP\t= 2010\n*STEP\t= 5\n*COUNT\t= 3\n1 2 3\n"}};
+  for (const auto& k : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write(k.name, k.text);
+    c.current_format = k.format;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << k.name;
+    EXPECT_TRUE(c.x_is_tof) << k.name;
+    EXPECT_FALSE(c.x_is_2theta) << k.name;
+    EXPECT_EQ(c.x_legend, "t.o.f. (microsec.)") << k.name;
   }
 }
 
@@ -245,7 +275,9 @@ TEST(CardomexReaders, RefusedFiles) {
   };
   const Case cases[] = {{"! only a comment\n\n", "file contains no data !!"},
                         {"10 1\n11 x\n", "Error reading X and Y data (bad.dat, line 2)"},
-                        {"1 2 3\n2 3 y\n", "Error reading X, Y and sigmas data (bad.dat, line 2)"}};
+                        {"1 2 3\n2 3 y\n", "Error reading X, Y and sigmas data (bad.dat, line 2)"},
+                        // an END line ends an IGOR text file only
+                        {"10 1\n11 2\nEND\n", "Error reading X and Y data (bad.dat, line 3)"}};
   for (const Case& t : cases) {
     Cardomex c = quiet_run();
     c.current_file = f.write("bad.dat", t.text);

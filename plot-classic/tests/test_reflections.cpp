@@ -686,6 +686,23 @@ TEST(CardomexReflectionTexts, RietanDataBlockReadAgain) {
   EXPECT_EQ(c.pat[1].y, (std::vector<float>{8, 10}));
 }
 
+// A line of a Rietan plot file outside its blocks that no block begins, a
+// blank one too, refuses the file.
+TEST(CardomexReflectionTexts, RietanLineOutsideTheBlocksRefused) {
+  Folder f;
+  const std::string data = "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\n10.2 3 4 0 0\nEND\n";
+  for (const char* between : {"\n", "   \n", "SetScale x\n"}) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("gap.pat", data + between + "WAVES/O xphase_1\nBEGIN\n10.1 0 0\nEND\nX end\n");
+    c.current_format = 103;
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << between;
+    EXPECT_NE(err.find("a line of no Rietan block ! (gap.pat, line 7)"), std::string::npos) << err;
+  }
+}
+
 // An IGOR text profile file of the main program keeps the x range the
 // user fixed; a Rietan file (an IGOR file of another program) takes its own.
 TEST(CardomexReflectionTexts, IgorProfileKeepsTheRangeTheUserFixed) {
@@ -898,6 +915,59 @@ TEST(CardomexReflectionTexts, DistanceList) {
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);
+}
+
+// The main program's pair-distribution, single-crystal and IGOR profile
+// files: the file's own title stands before "CELL:", the plot's is the
+// first line (cut there when asked); an IGOR file keeps the plot's title.
+TEST(CardomexReflectionTexts, OwnProfileKindsTakeTheirTitles) {
+  Folder f;
+  const std::string head = "NiO at 300 K   CELL: 4.17 4.17 4.17 90 90 90  SPGR: F m -3 m";
+  std::string crystal = head + "\n Sinthet/lamb   F2obs       F2calc\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d\n", 0.1, 500.0, 480.0, 10.0, 0.0, 1, 0, 0);
+  crystal += line;
+  const std::string gr = head + "\n# R  G(r)\nPairs file: none.pairs\nNPOINTS: 2\nr\nG\n1.0 0.5 0 0.4\n1.1 0.6 0 0.5\n";
+  const std::string igor = "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n10.0 1 2 0\n10.2 3 4 0\nEND\nX end\n";
+  const struct {
+    std::string text;
+    bool exclude;
+    const char *title, *prf_title;
+  } cases[] = {{crystal, false, head.c_str(), "NiO at 300 K"},
+               {gr, false, head.c_str(), "NiO at 300 K"},
+               {gr, true, "NiO at 300 K", "NiO at 300 K"},
+               {igor, false, "held before", "IGOR"}};
+  for (const auto& k : cases) {
+    Cardomex c = quiet_run();
+    c.title = c.prf_title = "held before";
+    c.exclude_cell_from_title = k.exclude;
+    c.current_file = f.write("own.prf", k.text);
+    c.current_format = 101;
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(c.data_read_ok) << k.text;
+    EXPECT_EQ(c.title, k.title) << k.text;
+    EXPECT_EQ(c.prf_title, k.prf_title) << k.text;
+  }
+}
+
+// A single-crystal profile file with a line that does not read: the
+// line's box, then the box naming the kind of file.
+TEST(CardomexReflectionTexts, DamagedSingleCrystalFileNamedByItsKind) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = f.write("bad.prf", "crystal\n Sinthet/lamb   F2obs       F2calc\n     0.10000      abc\n");
+  c.current_format = 101;
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  const auto problem = err.find("! Problem ! (bad.prf, line 3)");
+  const auto kind = err.find("Cardomex warning! Error reading the " + (f.dir / "bad.prf").string() + "      file (crystal DATA)");
+  ASSERT_NE(problem, std::string::npos) << err;
+  ASSERT_NE(kind, std::string::npos) << err;
+  EXPECT_LT(problem, kind) << err;
 }
 
 // A Jana file with two wavelengths: each reflection gives a mark per
