@@ -622,7 +622,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
         const bool out = !ex.empty() && ex[i];
         const int colour = out ? excluded_colour(c, k, false) : s.colour;
         if (!ex.empty()) rwkit::new_pen(t, colour, 0, 0, s.pen_width);
-        if (by_phase && !out) {
+        if (by_phase) {
           const int ph = i < static_cast<int>(p.phase.size()) ? std::max(p.phase[i], 1) : 1;
           rwkit::new_pen(t, c.style[static_cast<std::size_t>(ph - 1) % c.style.size()].colour, 0, 0, 1);
         }

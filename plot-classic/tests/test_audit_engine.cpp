@@ -558,6 +558,30 @@ TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
   EXPECT_TRUE(g.dark(static_cast<int>(gx * g.w + 0.5), static_cast<int>(y * std::abs(g.h) + 0.5)));
 }
 
+// Reflection marks coloured by phase keep their phase's outline inside an
+// excluded region too; only the fill takes the regions' colour.
+TEST_F(AuditEngine, PhaseColouredMarksInsideAnExcludedRegion) {
+  Cardomex c = profile();
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 2);
+  const int phase_colour = 0x00C000;
+  c.style[0].colour = phase_colour;
+  c.colored_tics = true;
+  c.excluded_color = 255;
+  c.zoom_active = true;
+  const auto marks_in_phase_colour = [&](const char* name) {
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / name).string()));
+    return Bitmap(dir / name).of_colour(phase_colour);
+  };
+  ASSERT_GT(marks_in_phase_colour("marks.bmp"), 0);
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = false;  // the regions shown
+  c.dlg.excluded_min = {r.x[0] - 1.0f}, c.dlg.excluded_max = {r.x[r.npts - 1] + 1.0f};
+  EXPECT_GT(marks_in_phase_colour("marks_excluded.bmp"), 0);
+  c.colored_tics = false;
+  EXPECT_EQ(marks_in_phase_colour("marks_plain.bmp"), 0);
+}
+
 // The lines of the stacked view join point i of every pattern, plotted or
 // not; a point in an excluded region is passed over and the line goes on to
 // the next pattern's point.
