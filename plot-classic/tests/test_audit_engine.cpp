@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QWidget>
@@ -307,6 +308,39 @@ TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
   EXPECT_EQ(c.pat[c.nb_patterns].file.short_name, "selected_(hkl)");
   EXPECT_FALSE(c.marker_only);
   rwkit::destroy_window(list);
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Each step draws the reflection marks with the marker over the kept plot,
+// so the marker left on the last reflection takes its mark's colour again.
+TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
+  Cardomex c = profile();
+  rw_main(c, false);
+  for (auto& st : c.prf_style) st.colour = 0;  // only the marker red
+  dessin(c);
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 3);
+  const auto red_near = [&](const char* name, float x) {
+    const fs::path p = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
+    const QImage im(QString::fromStdString(p.string()));
+    const int px = static_cast<int>((c.frame_left + (x - c.gx.axis_min) * c.gx.scale) * im.width() + 0.5);
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (px + dx >= 0 && px + dx < im.width() && im.pixel(px + dx, y) == qRgb(255, 0, 0)) ++n;
+    return n;
+  };
+  rw_control(c, 2014);
+  ASSERT_FLOAT_EQ(c.pat[c.nb_patterns].x[0], r.x[0]);
+  EXPECT_GT(red_near("first.png", r.x[0]), 0);
+  const float away = r.x[0] + 0.05f * (c.gx.axis_max - c.gx.axis_min);
+  for (int i = 0; i < r.npts && c.pat[c.nb_patterns].x[0] < away; ++i) rw_control(c, 2014);
+  const float at = c.pat[c.nb_patterns].x[0];
+  ASSERT_GE(at, away);
+  EXPECT_EQ(red_near("second.png", r.x[0]), 0) << "the marker left on the first reflection";
+  EXPECT_GT(red_near("second.png", at), 0);
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }
