@@ -914,9 +914,15 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   EXPECT_EQ(st.marker, 5);
   EXPECT_FLOAT_EQ(st.size, 2.5f);
   EXPECT_EQ(st.style, 1);
+  // the end of the mode shows the whole data again, also under a focus
+  c.focus_active = true;
+  c.zoom_xmin = x0, c.zoom_xmax = x1;
   calc_mouse(c, rwkit::MouseRightClick, value(x1, 300), c.main_window);
   EXPECT_FALSE(c.calc.integration_mode);
   EXPECT_EQ(panes().size(), 6u);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
+  EXPECT_LT(c.zoom_xmin, x0);
 }
 
 // Integration limits clicked below the data keep the plot's limits.
