@@ -30,6 +30,7 @@
 #include "plot-classic/readers/readers.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/plot_pixels.h"
 #include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
@@ -341,6 +342,39 @@ TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
   ASSERT_GE(at, away);
   EXPECT_EQ(red_near("second.png", r.x[0]), 0) << "the marker left on the first reflection";
   EXPECT_GT(red_near("second.png", at), 0);
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// A click on reflection marks describes them and marks them straight on the
+// window: the plot is not drawn again, and the next full redraw shows no mark.
+TEST_F(AuditEngine, ClickedReflectionMarksAreNotKept) {
+  Cardomex c = profile();
+  rw_main(c, false);
+  for (auto& st : c.prf_style) st.colour = 0;  // only the marks red
+  dessin(c);
+  const Pattern& r = c.pat[3];
+  const double fx = window_x(c, r.x[0]);
+  const double fy = std::clamp(window_y(c, r.y[0]), double(c.frame_top), double(c.frame_bottom));
+  const auto red_near = [&](const char* name) {
+    const fs::path p = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
+    const QImage im(QString::fromStdString(p.string()));
+    const int px = static_cast<int>(fx * im.width() + 0.5);
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (px + dx >= 0 && px + dx < im.width() && im.pixel(px + dx, y) == qRgb(255, 0, 0)) ++n;
+    return n;
+  };
+  c.view_x_range = -1;  // a full redraw would set it again
+  script("menu 0\n");
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, cardomex_tests::pixel_at(c.main_window, fx, fy), c.main_window));
+  done();
+  ASSERT_FALSE(c.dlg.marked_reflections.empty());
+  EXPECT_EQ(c.view_x_range, -1.0f) << "no full redraw";
+  dessin(c);
+  EXPECT_EQ(red_near("after.png"), 0) << "the marks are not kept in the plot";
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }
