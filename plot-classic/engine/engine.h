@@ -157,6 +157,9 @@ int reflection_phase(const Cardomex& c, int r, int i);
 int reflection_wave(const Cardomex& c, int i);
 std::string k_text(const Cardomex& c, int r, int i);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+// The marks of the last click added to the plot's kept picture (the plot
+// drawn whole when there is none yet).
+void draw_marks_over_plot(Cardomex& c);
 // The reflections of the plotted profile in the visible range, written to
 // "bragg.hkl" in the working folder and shown in a window.
 void liste_hkl(Cardomex& c);

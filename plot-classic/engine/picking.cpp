@@ -173,7 +173,9 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   if (c.click_marks.empty()) return true;
   c.hkl_pair_toggle = 0;
   modif_toolbar(c, "hkl");
-  dessin(c);
+  // the single-crystal plots are drawn again; a plot file's points get their marks over the plot
+  if (crystal) dessin(c);
+  else draw_marks_over_plot(c);
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;
@@ -326,6 +328,13 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   if (event == rwkit::MouseMove)
     pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
   return true;
+}
+
+void draw_marks_over_plot(Cardomex& c) {
+  rwkit::Target t;
+  if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
+  draw_marked_reflections(c, t);
+  rwkit::end_autopaint(t);
 }
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {

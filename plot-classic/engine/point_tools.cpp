@@ -486,7 +486,7 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   s.picked_points = k.points;
   c.hkl_pair_toggle = 0;
   modif_toolbar(c, "hkl");
-  dessin(c);
+  draw_marks_over_plot(c);  // over the plot as it stands
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;
