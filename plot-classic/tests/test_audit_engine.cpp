@@ -291,6 +291,30 @@ TEST_F(AuditEngine, StepThroughReflections) {
   EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], at);
 }
 
+// While the excluded regions are plotted a step passes over the reflections
+// that lie in them; while they are left out of the plot it stops on them.
+TEST_F(AuditEngine, SteppingOverExcludedRegionsWhileTheyArePlotted) {
+  Cardomex c = profile();
+  const Pattern& r = c.pat[3];
+  int j = 1;  // a reflection alone at its position, after the first
+  while (j + 1 < r.npts && (r.x[j] - r.x[j - 1] < 0.01f || r.x[j + 1] - r.x[j] < 0.01f)) ++j;
+  ASSERT_LT(j + 1, r.npts);
+  c.dlg.nb_excluded_regions = 1;
+  c.dlg.excluded_min = {r.x[j] - 0.001f}, c.dlg.excluded_max = {r.x[j] + 0.001f};
+  const int m = c.nb_patterns + 1;
+  for (const bool plotted : {true, false}) {
+    SCOPED_TRACE(plotted);
+    c.dlg.excluded_regions_on = !plotted;
+    c.nb_calculated_patterns = 0;  // no marker: the walk starts before the first reflection
+    float at = -1;
+    for (int k = 0; k < r.npts && at < r.x[j] - 0.0005f; ++k) {
+      rw_control(c, 2014);
+      at = c.pat[m - 1].x[0];
+    }
+    EXPECT_FLOAT_EQ(at, plotted ? r.x[j + 1] : r.x[j]);
+  }
+}
+
 // A step draws the marker over the kept plot: the Bragg list window stays
 // as it was, the plot is not drawn again.
 TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
