@@ -206,7 +206,7 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
     rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));
-  dessin(c);
+  draw_marks_over_plot(c);
 }
 
 // The background levels of the peaks kept, in their places (0 where unknown).
@@ -283,7 +283,7 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
     s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
     marked = true;
   }
-  if (marked) dessin(c);
+  if (marked) draw_marks_over_plot(c);
 }
 
 // The unmarked points are kept; a list left empty is dropped with its pattern.
