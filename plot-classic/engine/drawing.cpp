@@ -575,7 +575,14 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   for (int step = 0; step < n; ++step) {
     const int k = c.positive_plot_order ? step + 1 : n - step;
     const Pattern& p = c.pat[k - 1];
-    if (!p.trace || p.npts == 0 || (c.marker_only && k != c.nb_patterns + 1)) continue;
+    if (!p.trace || p.npts == 0) continue;
+    // the marker alone over the kept plot: with the reflection marks of a
+    // profile, which cover the marker left on the last reflection
+    if (c.marker_only && k != c.nb_patterns + 1) {
+      const bool profile = refinement_result(c) || (c.rietveld_plot && c.pat[0].file.format_number == 105);
+      const bool crystal = c.crystal_prf && (c.plot_f2_f2 || c.plot_i_stl || c.plot_flipping_ratio);
+      if (crystal || (profile && k != 4)) continue;
+    }
     if (c.only_pattern && k != c.only_pattern) continue;
     const Plot_Style& s = style_of(c, k);
     const std::vector<char> ex = excluded_points(c, p);
@@ -622,7 +629,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
         const bool out = !ex.empty() && ex[i];
         const int colour = out ? excluded_colour(c, k, false) : s.colour;
         if (!ex.empty()) rwkit::new_pen(t, colour, 0, 0, s.pen_width);
-        if (by_phase && !out) {
+        if (by_phase) {
           const int ph = i < static_cast<int>(p.phase.size()) ? std::max(p.phase[i], 1) : 1;
           rwkit::new_pen(t, c.style[static_cast<std::size_t>(ph - 1) % c.style.size()].colour, 0, 0, 1);
         }

@@ -139,6 +139,9 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // The reflection marks under a window point: their description lines (and
 // their numbers, from 1, in `found`).
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);
+// The reflections under the pointer marked straight on the window (not kept
+// for repainting), the earlier marks given back their tick.
+void mark_reflections_under(Cardomex& c, double fx, double fy);
 // A line appended to the reflection information window, and to that of
 // the peaks of a peak-fit file; each window made on its first line.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
@@ -154,6 +157,9 @@ int reflection_phase(const Cardomex& c, int r, int i);
 int reflection_wave(const Cardomex& c, int i);
 std::string k_text(const Cardomex& c, int r, int i);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
+// The marks of the last click added to the plot's kept picture (the plot
+// drawn whole when there is none yet).
+void draw_marks_over_plot(Cardomex& c);
 // The reflections of the plotted profile in the visible range, written to
 // "bragg.hkl" in the working folder and shown in a window.
 void liste_hkl(Cardomex& c);

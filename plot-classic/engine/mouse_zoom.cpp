@@ -78,6 +78,8 @@ void draw_marks(rwkit::Target& t, const Cardomex& c, const std::vector<std::pair
   }
 }
 
+}  // namespace
+
 // The reflections under the pointer marked on the plot, the earlier marks
 // given back their tick.
 void mark_reflections_under(Cardomex& c, double fx, double fy) {
@@ -106,6 +108,8 @@ void mark_reflections_under(Cardomex& c, double fx, double fy) {
   rwkit::end_direct_draw(t);
   m.n_marks = static_cast<int>(m.marks.size());
 }
+
+namespace {
 
 // The locked cursor: the data point nearest the pointer's x (the last one
 // within a quarter of the picking tolerance) marked, its values shown.

@@ -120,7 +120,7 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
     if (menu.items.size() >= 24) break;
   }
   if (s.marked_reflections.empty()) return;
-  dessin(c);
+  mark_reflections_under(c, fx, fy);  // on the window, the plot as it stands
   if (!c.room_for_results) return;  // the lines and the marks, no menu without room
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left, at.y + r.top + 60);
@@ -173,7 +173,9 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   if (c.click_marks.empty()) return true;
   c.hkl_pair_toggle = 0;
   modif_toolbar(c, "hkl");
-  dessin(c);
+  // the single-crystal plots are drawn again; a plot file's points get their marks over the plot
+  if (crystal) dessin(c);
+  else draw_marks_over_plot(c);
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;
@@ -328,6 +330,13 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   return true;
 }
 
+void draw_marks_over_plot(Cardomex& c) {
+  rwkit::Target t;
+  if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
+  draw_marked_reflections(c, t);
+  rwkit::end_autopaint(t);
+}
+
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {
   draw_tool_marks(c, t);
   if (c.click_marks_pattern >= 1 && c.click_marks_pattern <= c.nb_patterns) {
@@ -341,19 +350,6 @@ void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {
       trace_symbole(t, x, std::clamp(window_y(c, p.y[i - 1]), double(c.frame_top), double(c.frame_bottom)),
                     st.marker ? st.marker : 5, std::max(st.size, 2.0f), st.colour, c.plot_color);
     }
-  }
-  const Dialog_State& s = c.dlg;
-  if (s.marked_reflections.empty() || c.nb_patterns < 4) return;
-  const Pattern& r = c.pat[3];
-  const int colour = c.prf_style[3].colour == 255 ? 16711680 : 255;
-  rwkit::new_pen(t, colour, 0, 0, 2);
-  for (int i : s.marked_reflections) {
-    if (i < 1 || i > r.npts) continue;
-    const double x = c.frame_left + (r.x[i - 1] - c.gx.axis_min) * c.gx.scale;
-    const double y = std::clamp(double(c.frame_bottom) - (r.y[i - 1] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
-                                double(c.frame_bottom));
-    trace_symbole(t, x, y, c.prf_style[3].marker ? c.prf_style[3].marker : 8, std::max(c.prf_style[3].size, 2.0f),
-                  colour, c.plot_color);
   }
 }
 

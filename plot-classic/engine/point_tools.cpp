@@ -206,7 +206,7 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
     rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));
-  dessin(c);
+  draw_marks_over_plot(c);
 }
 
 // The background levels of the peaks kept, in their places (0 where unknown).
@@ -283,7 +283,7 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
     s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
     marked = true;
   }
-  if (marked) dessin(c);
+  if (marked) draw_marks_over_plot(c);
 }
 
 // The unmarked points are kept; a list left empty is dropped with its pattern.
@@ -486,7 +486,7 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   s.picked_points = k.points;
   c.hkl_pair_toggle = 0;
   modif_toolbar(c, "hkl");
-  dessin(c);
+  draw_marks_over_plot(c);  // over the plot as it stands
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;

@@ -169,7 +169,9 @@ void step_reflection(Cardomex& c, int dir) {
   const bool d_space = c.x_space == 3;
   const int forward = d_space ? -dir : dir;  // +1: towards larger x
   const float xc = have_marker ? c.pat[m - 1].x.back() : forward > 0 ? -3.4e38f : 3.4e38f;
-  const auto skipped = [&](int i) { return in_excluded_region(c, p.x[i]) || !visible(c, p.x[i]); };
+  // the reflections of the excluded regions are passed over while the regions are plotted
+  const bool regions_plotted = c.dlg.nb_excluded_regions > 0 && !c.dlg.excluded_regions_on;
+  const auto skipped = [&](int i) { return (regions_plotted && test_zone_exclue(c, p.x[i])) || !visible(c, p.x[i]); };
   int found = -1;
   for (int k = 0; k < p.npts; ++k) {
     const int i = dir > 0 ? k : p.npts - 1 - k;

@@ -10,6 +10,7 @@
 #include "main/model/mic_file_read.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
+#include "plot-classic/readers/counter_formats.h"
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/vendor_texts.h"
@@ -210,6 +211,10 @@ void read_scans(Cardomex& c) {
   } else {
     PF::Read_Pattern_XRDML_Scans(unit, scans);
   }
+  // a UXD header that ends before its data block
+  if (PF::ERR_Patt && c.current_format == 56 && PF::ERR_Patt_Mess.find("check your mode parameter") != std::string::npos)
+    return refuse_at_line(c, "! Erroneous format !", static_cast<std::size_t>(std::max(unit.lines_read(), 1) - 1),
+                          " => ! Erroneous format !");
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
   int m = static_cast<int>(scans.size());
   // UXD scans leave the last pattern free: the scan that would take it is

@@ -312,6 +312,10 @@ void read_with_library(Cardomex& c, const char* word) {
     if (c.current_format == 13 && why.size() >= 17 && why.compare(why.size() - 17, 17, "file: end of file") == 0)
       return refuse_at_line(c, "! Erroneous format !", static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
                             " => ! Erroneous format !");
+    // a UXD header that ends before its data block
+    if (uxd && why.find("check your mode parameter") != std::string::npos)
+      return refuse_at_line(c, "! Erroneous format !", static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
+                            " => ! Erroneous format !");
     if (why.find("line ") != std::string::npos) {
       input_error(c, c.current_file, why + " (" + platform::file_name_part(trim(c.current_file)) + ")");
       c.data_read_ok = false;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QWidget>
@@ -29,6 +30,7 @@
 #include "plot-classic/readers/readers.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/plot_pixels.h"
 #include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +291,30 @@ TEST_F(AuditEngine, StepThroughReflections) {
   EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], at);
 }
 
+// While the excluded regions are plotted a step passes over the reflections
+// that lie in them; while they are left out of the plot it stops on them.
+TEST_F(AuditEngine, SteppingOverExcludedRegionsWhileTheyArePlotted) {
+  Cardomex c = profile();
+  const Pattern& r = c.pat[3];
+  int j = 1;  // a reflection alone at its position, after the first
+  while (j + 1 < r.npts && (r.x[j] - r.x[j - 1] < 0.01f || r.x[j + 1] - r.x[j] < 0.01f)) ++j;
+  ASSERT_LT(j + 1, r.npts);
+  c.dlg.nb_excluded_regions = 1;
+  c.dlg.excluded_min = {r.x[j] - 0.001f}, c.dlg.excluded_max = {r.x[j] + 0.001f};
+  const int m = c.nb_patterns + 1;
+  for (const bool plotted : {true, false}) {
+    SCOPED_TRACE(plotted);
+    c.dlg.excluded_regions_on = !plotted;
+    c.nb_calculated_patterns = 0;  // no marker: the walk starts before the first reflection
+    float at = -1;
+    for (int k = 0; k < r.npts && at < r.x[j] - 0.0005f; ++k) {
+      rw_control(c, 2014);
+      at = c.pat[m - 1].x[0];
+    }
+    EXPECT_FLOAT_EQ(at, plotted ? r.x[j + 1] : r.x[j]);
+  }
+}
+
 // A step draws the marker over the kept plot: the Bragg list window stays
 // as it was, the plot is not drawn again.
 TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
@@ -307,6 +333,72 @@ TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
   EXPECT_EQ(c.pat[c.nb_patterns].file.short_name, "selected_(hkl)");
   EXPECT_FALSE(c.marker_only);
   rwkit::destroy_window(list);
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Each step draws the reflection marks with the marker over the kept plot,
+// so the marker left on the last reflection takes its mark's colour again.
+TEST_F(AuditEngine, SteppingRestoresTheMarkLeft) {
+  Cardomex c = profile();
+  rw_main(c, false);
+  for (auto& st : c.prf_style) st.colour = 0;  // only the marker red
+  dessin(c);
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 3);
+  const auto red_near = [&](const char* name, float x) {
+    const fs::path p = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
+    const QImage im(QString::fromStdString(p.string()));
+    const int px = static_cast<int>((c.frame_left + (x - c.gx.axis_min) * c.gx.scale) * im.width() + 0.5);
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (px + dx >= 0 && px + dx < im.width() && im.pixel(px + dx, y) == qRgb(255, 0, 0)) ++n;
+    return n;
+  };
+  rw_control(c, 2014);
+  ASSERT_FLOAT_EQ(c.pat[c.nb_patterns].x[0], r.x[0]);
+  EXPECT_GT(red_near("first.png", r.x[0]), 0);
+  const float away = r.x[0] + 0.05f * (c.gx.axis_max - c.gx.axis_min);
+  for (int i = 0; i < r.npts && c.pat[c.nb_patterns].x[0] < away; ++i) rw_control(c, 2014);
+  const float at = c.pat[c.nb_patterns].x[0];
+  ASSERT_GE(at, away);
+  EXPECT_EQ(red_near("second.png", r.x[0]), 0) << "the marker left on the first reflection";
+  EXPECT_GT(red_near("second.png", at), 0);
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// A click on reflection marks describes them and marks them straight on the
+// window: the plot is not drawn again, and the next full redraw shows no mark.
+TEST_F(AuditEngine, ClickedReflectionMarksAreNotKept) {
+  Cardomex c = profile();
+  rw_main(c, false);
+  for (auto& st : c.prf_style) st.colour = 0;  // only the marks red
+  dessin(c);
+  const Pattern& r = c.pat[3];
+  const double fx = window_x(c, r.x[0]);
+  const double fy = std::clamp(window_y(c, r.y[0]), double(c.frame_top), double(c.frame_bottom));
+  const auto red_near = [&](const char* name) {
+    const fs::path p = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, p.string()));
+    const QImage im(QString::fromStdString(p.string()));
+    const int px = static_cast<int>(fx * im.width() + 0.5);
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (px + dx >= 0 && px + dx < im.width() && im.pixel(px + dx, y) == qRgb(255, 0, 0)) ++n;
+    return n;
+  };
+  c.view_x_range = -1;  // a full redraw would set it again
+  script("menu 0\n");
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, cardomex_tests::pixel_at(c.main_window, fx, fy), c.main_window));
+  done();
+  ASSERT_FALSE(c.dlg.marked_reflections.empty());
+  EXPECT_EQ(c.view_x_range, -1.0f) << "no full redraw";
+  dessin(c);
+  EXPECT_EQ(red_near("after.png"), 0) << "the marks are not kept in the plot";
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }
@@ -556,6 +648,30 @@ TEST_F(AuditEngine, ReferenceLinesBlackAndBeyondTheFrame) {
   const Bitmap g(dir / "grid.bmp");
   const double gx = window_x(c, c.gx.start + c.gx.step);
   EXPECT_TRUE(g.dark(static_cast<int>(gx * g.w + 0.5), static_cast<int>(y * std::abs(g.h) + 0.5)));
+}
+
+// Reflection marks coloured by phase keep their phase's outline inside an
+// excluded region too; only the fill takes the regions' colour.
+TEST_F(AuditEngine, PhaseColouredMarksInsideAnExcludedRegion) {
+  Cardomex c = profile();
+  const Pattern& r = c.pat[3];
+  ASSERT_GT(r.npts, 2);
+  const int phase_colour = 0x00C000;
+  c.style[0].colour = phase_colour;
+  c.colored_tics = true;
+  c.excluded_color = 255;
+  c.zoom_active = true;
+  const auto marks_in_phase_colour = [&](const char* name) {
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / name).string()));
+    return Bitmap(dir / name).of_colour(phase_colour);
+  };
+  ASSERT_GT(marks_in_phase_colour("marks.bmp"), 0);
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = false;  // the regions shown
+  c.dlg.excluded_min = {r.x[0] - 1.0f}, c.dlg.excluded_max = {r.x[r.npts - 1] + 1.0f};
+  EXPECT_GT(marks_in_phase_colour("marks_excluded.bmp"), 0);
+  c.colored_tics = false;
+  EXPECT_EQ(marks_in_phase_colour("marks_plain.bmp"), 0);
 }
 
 // The lines of the stacked view join point i of every pattern, plotted or
@@ -856,9 +972,15 @@ TEST_F(AuditMouse, IntegrationLimitsStyleAndEnd) {
   EXPECT_EQ(st.marker, 5);
   EXPECT_FLOAT_EQ(st.size, 2.5f);
   EXPECT_EQ(st.style, 1);
+  // the end of the mode shows the whole data again, also under a focus
+  c.focus_active = true;
+  c.zoom_xmin = x0, c.zoom_xmax = x1;
   calc_mouse(c, rwkit::MouseRightClick, value(x1, 300), c.main_window);
   EXPECT_FALSE(c.calc.integration_mode);
   EXPECT_EQ(panes().size(), 6u);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, c.data_xmin);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, c.data_xmax);
+  EXPECT_LT(c.zoom_xmin, x0);
 }
 
 // Integration limits clicked below the data keep the plot's limits.

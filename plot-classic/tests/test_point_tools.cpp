@@ -290,7 +290,9 @@ TEST_F(PointTools, AddedPointsAreDrawn) {
   rw_control(c, 417);
   const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
   ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, before));
+  c.view_x_range = -1;  // a full redraw would set it again
   mouse(rwkit::MouseLeftClick, at(70, 15));
+  EXPECT_EQ(c.view_x_range, -1.0f) << "the point drawn over the plot, the plot not drawn again";
   ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, after));
   EXPECT_NE(fs::file_size(before), 0u);
   std::ifstream a(before, std::ios::binary), b(after, std::ios::binary);

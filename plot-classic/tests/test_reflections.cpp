@@ -390,10 +390,12 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   }
   rw_main(c, false);
   dessin(c);
+  c.view_x_range = -1;  // a full redraw would set it again
   const std::string text = click(c, 25, 30);
   EXPECT_NE(text.find("      2      25.0000   (1 1 0)  second"), std::string::npos) << text;
   EXPECT_EQ(c.click_marks_pattern, 2);
   EXPECT_EQ(c.click_marks, (std::vector<int>{2}));
+  EXPECT_EQ(c.view_x_range, -1.0f) << "the mark drawn over the plot, the plot not drawn again";
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }
