@@ -716,6 +716,7 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
     reinitialisation(c);
     c.pcr_file = pcr;
   }
+  c.current_format = -10;  // the format of a SEQ table in memory
   lecture_seq_file(c);
 }
 

@@ -504,6 +504,7 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.current_format, -10) << "a SEQ table is the data in memory";
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5) << "the third table replaces the first";
