@@ -707,6 +707,8 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
     // a reflection curve shown: choosing one pattern keeps the plot's title
     if (kind == "hkl") c.dlg.seq_hkl_plot = true;
     if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = false;
+    // the name and folder of the list, also after the reader's fresh start
+    get_name_directory(file, c.selected_short_name, c.working_directory);
     return;
   }
   s.seq_file = file;
@@ -715,8 +717,11 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
     const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
     reinitialisation(c);
     c.pcr_file = pcr;
+    c.last_selected_file = file;  // the table is the file last chosen
   }
+  c.current_format = -10;  // the format of a SEQ table in memory
   lecture_seq_file(c);
+  get_name_directory(file, c.selected_short_name, c.working_directory);
 }
 
 }  // namespace cardomex

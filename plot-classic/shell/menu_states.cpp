@@ -54,7 +54,9 @@ void modification_menus(Cardomex& c) {
   const int format = profile_format(c);
   const bool prf_main = c.prf_main_program, xrf = format == 100;
   const bool other_prf = format == 102, rietan = format == 103;
-  const bool crystal = c.crystal_prf, crystal_as_pattern = false;
+  // a single-crystal profile file drawn as curves (against sin(theta)/lambda or
+  // the reflection number) rather than as F2obs against F2calc
+  const bool crystal = c.crystal_prf, crystal_as_pattern = !c.plot_f2_f2;
   const bool multi_detector = c.multi_detector_data;
   // a peak or background list on display: from a search or picked with the mouse
   const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;

@@ -882,6 +882,18 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   modification_menus(c);
   EXPECT_FALSE(rwkit::menu_item_state(302) & rwkit::MenuGrey);
   EXPECT_TRUE(rwkit::menu_item_state(701) & rwkit::MenuGrey) << "no profile file: the profile options stay greyed";
+  // A single-crystal profile file: the equi-F2 line and the x spaces follow its plot type.
+  c.rietveld_plot = c.prf_main_program = c.crystal_prf = true;
+  for (const bool f2 : {true, false}) {
+    c.plot_f2_f2 = f2, c.plot_i_stl = !f2;
+    rwkit::change_menu_item_enable(502, true);
+    modification_menus(c);
+    EXPECT_EQ(!(rwkit::menu_item_state(707) & rwkit::MenuGrey), f2) << "the y = x line only over F2obs against F2calc";
+    EXPECT_EQ(!(rwkit::menu_item_state(502) & rwkit::MenuGrey), !f2) << "F2obs against F2calc has no x space to change";
+  }
+  c.rietveld_plot = c.prf_main_program = c.crystal_prf = false;
+  c.plot_f2_f2 = false, c.plot_i_stl = true;
+  modification_menus(c);
   EXPECT_FALSE(rwkit::menu_item_state(1125) & rwkit::MenuChecked);
   EXPECT_EQ(rw_control(c, 1125), 1);
   EXPECT_TRUE(c.help_windows_on);

@@ -164,6 +164,37 @@ TEST_F(Dialogs, MultiFileSelection) {
   }
 }
 
+// A loaded pattern and a computed one: Cancel counts the loaded file and
+// names the plot after the current pattern (not over a reflection curve);
+// OK with no box ticked keeps the current pattern and the title.
+TEST_F(Dialogs, SelectionOfALoadedAndAComputedPattern) {
+  for (const bool hkl : {false, true}) {
+    Cardomex c = run_with(2);
+    c.nb_patterns = 1, c.nb_calculated_patterns = 1, c.nb_selected_patterns = 2;
+    c.pat[1].file.short_name = "difference";
+    c.selected_pattern = 2;
+    c.title = "before";
+    c.dlg.seq_hkl_plot = hkl;
+    answer({{{}, End::Press, 4}});
+    dialob_box_select_files_nb_item(c, 4);
+    done();
+    EXPECT_FALSE(c.dlg.selection_ok);
+    EXPECT_EQ(c.nb_selected_patterns, 1) << "the loaded files, without the computed one";
+    EXPECT_EQ(c.title, hkl ? "before" : "difference");
+  }
+  Cardomex c = run_with(2);
+  c.selected_pattern = 2;
+  c.title = "kept";
+  answer({{{{1, "0"}, {2, "0"}}, End::Press, 3}});
+  dialob_box_select_files_nb_item(c, 4);
+  done();
+  EXPECT_TRUE(c.dlg.selection_ok);
+  EXPECT_EQ(c.nb_selected_patterns, 0);
+  EXPECT_FALSE(c.pat[0].trace || c.pat[1].trace);
+  EXPECT_EQ(c.selected_pattern, 2);
+  EXPECT_EQ(c.title, "kept");
+}
+
 // The excluded regions logged: their count, then each region's limits; a
 // count of 0 is logged too.
 TEST_F(Dialogs, ExcludedRegionsLogged) {

@@ -504,6 +504,9 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.current_format, -10) << "a SEQ table is the data in memory";
+  EXPECT_EQ(c.last_selected_file, dir.string() + "/s.seq") << "the fresh start keeps the table as the last file";
+  EXPECT_EQ(c.selected_short_name, "s.seq");
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(rw_control(c, 919), 1);
   ASSERT_EQ(c.nb_patterns, 5) << "the third table replaces the first";
@@ -528,6 +531,7 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.selected_short_name, "a_1_zdvrseq.hkl") << "the list's name, after the reader's fresh start";
   EXPECT_EQ(c.title, "(   1   1   0)");
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 2);
