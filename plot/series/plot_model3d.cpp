@@ -144,7 +144,9 @@ void Build_Model3D(const Plot_State& S) {
   const float x1 = G.Grid_X.front(), xn = G.Grid_X.back();
   for (int t = 0; t < 5; ++t) {
     const float tick = -Sx / 2 + static_cast<float>(t) * Sx / 4;
-    flat_text(f1(x1 + 0.25f * static_cast<float>(t) * (xn - x1)), 0.05f, 0.12f, 0.08f, tick, 0.625f * U, H);
+    // The last tick is the last x itself, not first + (last - first).
+    const float value = t == 4 ? xn : x1 + 0.25f * static_cast<float>(t) * (xn - x1);
+    flat_text(f1(value), 0.05f, 0.12f, 0.08f, tick, 0.625f * U, H);
   }
   flat_text(Plot_X_Legend(S), 0.08f, 0.15f, 0.1f, 0, 0.7f * U, H);
   // z axis left of the surface.
