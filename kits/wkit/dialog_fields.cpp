@@ -2,6 +2,7 @@
 // spinners, progress bars, pictures, colour swatches; field colours and the
 // dialog's size.
 #include <QAbstractButton>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
@@ -180,6 +181,13 @@ long dialog_field_colour(int field, bool background) {
     return long(w->property("telk_rgb").toLongLong());
   const QVariant v = w->property(background ? "telk_bg" : "telk_fg");
   return v.isValid() ? long(v.toLongLong()) : -1;
+}
+
+std::string dialog_field_font(int field) {
+  QWidget* w = dialog_widget(field, {});
+  if (!w) return {};
+  const QFont& f = w->font();
+  return f.family().toStdString() + "," + std::to_string(f.pointSize()) + (f.bold() ? ",bold" : "");
 }
 
 bool WDialogPutImage(int field, const std::string& file) {

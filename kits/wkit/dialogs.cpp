@@ -506,6 +506,14 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
       break;
     }
   }
+  if (!f.font.empty()) {
+    const QStringList parts = QString::fromStdString(f.font).split(',');
+    QFont font(parts.value(0).trimmed());
+    if (parts.size() > 1 && parts[1].trimmed().toInt() > 0) font.setPointSize(parts[1].trimmed().toInt());
+    font.setBold(parts.size() > 2 && parts[2].trimmed().compare("bold", Qt::CaseInsensitive) == 0);
+    font.setStyleHint(QFont::TypeWriter);  // a fixed-width stand-in where the family is missing
+    w->setFont(font);
+  }
   const bool small_button = f.kind == FieldKind::PushButton && f.height > 0;
   if (f.width > 0 && f.kind != FieldKind::Picture && f.kind != FieldKind::ColourSwatch && f.kind != FieldKind::OpenGL &&
       !small_button)

@@ -382,6 +382,7 @@ struct DialogField {
   std::vector<int> pages{};           // tabs: dialog number of each page
   int step = 0, page_step = 0, tick = 0;  // trackbars and spinners (0: the natural step)
   std::string image{};                // pictures and push buttons: a PNG or BMP file
+  std::string font{};                 // "FAMILY,POINTS[,bold]" (blank: the dialog's font)
 };
 struct DialogGroup {
   int id = 0;

@@ -86,6 +86,8 @@ bool dialog_select_tree_item(int field, int id);
 inline constexpr int TextBoxLimit = 65500;
 bool WDialogColour(int field, long foreground, long background);
 long dialog_field_colour(int field, bool background);  // -1: the default
+// The font of a field of the selected dialog as "FAMILY,POINTS[,bold]".
+std::string dialog_field_font(int field);
 bool WDialogPutImage(int field, const std::string& file);
 std::string dialog_image_file(int field);  // the file last put in, blank when none
 bool WDialogSize(int width, int height);  // pixels, of the selected dialog

@@ -598,6 +598,18 @@ void read_instrument_file(Plot_State& S) {
   wkit::WDialogPutString(DI::Instrument_File, path);
 }
 
+// The text box gives its lines back broken by LF alone: each break becomes
+// the system's sequence again.
+std::string with_line_breaks(const std::string& text, const std::string& br) {
+  std::string t;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n') t += br;
+    else t += text[i];
+  }
+  return t;
+}
+
 void ub_dialog(Plot_State& S) {
   auto& D = Detector();
   const std::string br = S.Config.Platform_Word == "WIND" ? "\r\n" : "\n";
@@ -620,7 +632,7 @@ void ub_dialog(Plot_State& S) {
     if (m.value1 == Ok_Button) {
       std::string t;
       wkit::WDialogGetString(DI::UB_Text, t);
-      if (Read_UB_Text(t.substr(0, 256), br, D.User_UB)) D.User_UB_Given = true;
+      if (Read_UB_Text(with_line_breaks(t.substr(0, 256), br), br, D.User_UB)) D.User_UB_Given = true;
       else Info_Box(S, "Information Message", " Error reading the UB-Matrix");
     }
     break;

@@ -108,7 +108,7 @@ void Register_Detector_Tables() {
   std::vector<DialogField> reading{progress, f(1, FieldKind::Label, "0%", 0), f(2, FieldKind::Label, "50%", 0, true),
                                    f(3, FieldKind::Label, "100%", 0, true)};
   DialogField ub = f(DI::UB_Text, FieldKind::TextBox, "", 0);
-  ub.height = 4, ub.width = 34;
+  ub.height = 4, ub.width = 34, ub.font = "Courier New,12,bold";
   std::vector<DialogField> ub_fields{
       f(10, FieldKind::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 0), ub,
       f(11, FieldKind::Label,

@@ -32,6 +32,9 @@ constexpr int Close_Control = 1257, Light_Elevation_Bar = 1258, Light_Rotation_B
               Light_Y = 1272, Light_Z = 1293, Light_Picture = 1045;
 constexpr int Observer_Elevation_Bar = 1263, Observer_Rotation_Bar = 1265, Observer_Distance_Bar = 1262,
               Observer_X = 1268, Observer_Y = 1269, Observer_Z = 1270, Observer_Picture = 1311;
+// The static captions above the position texts.
+constexpr int Light_X_Caption = 1294, Light_Y_Caption = 1295, Light_Z_Caption = 1296, Observer_X_Caption = 1294,
+              Observer_Y_Caption = 1295, Observer_Z_Caption = 1296;
 
 constexpr float Deg = 0.017453292f;
 
@@ -141,7 +144,9 @@ void Build_Model3D(const Plot_State& S) {
   const float x1 = G.Grid_X.front(), xn = G.Grid_X.back();
   for (int t = 0; t < 5; ++t) {
     const float tick = -Sx / 2 + static_cast<float>(t) * Sx / 4;
-    flat_text(f1(x1 + 0.25f * static_cast<float>(t) * (xn - x1)), 0.05f, 0.12f, 0.08f, tick, 0.625f * U, H);
+    // The last tick is the last x itself, not first + (last - first).
+    const float value = t == 4 ? xn : x1 + 0.25f * static_cast<float>(t) * (xn - x1);
+    flat_text(f1(value), 0.05f, 0.12f, 0.08f, tick, 0.625f * U, H);
   }
   flat_text(Plot_X_Legend(S), 0.08f, 0.15f, 0.1f, 0, 0.7f * U, H);
   // z axis left of the surface.
@@ -644,8 +649,12 @@ void Register_Model3D_Tables() {
     return wkit::DialogField{.id = id, .kind = FieldKind::Trackbar, .caption = t, .has_range = true, .min = double(lo),
                              .max = double(hi), .step = 2, .page_step = page, .tick = tick};
   };
-  auto text_out = [](int id, const std::string& t, bool same) {
+  // A caption of the group with the position text under it.
+  auto caption = [](int id, const std::string& t, bool same) {
     return wkit::DialogField{.id = id, .kind = FieldKind::Label, .caption = t, .group = 1, .same_row = same};
+  };
+  auto text_out = [](int id) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::Label, .caption = " ", .group = 1, .under = true};
   };
   auto integer = [](int id, const std::string& t) {
     return wkit::DialogField{.id = id, .kind = FieldKind::Integer, .caption = t};
@@ -675,9 +684,12 @@ void Register_Model3D_Tables() {
         {{1, "Light position"}},
         {bar(Light_Elevation_Bar, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10),
          bar(Light_Rotation_Bar, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
-         text_out(Light_X, "X", false),
-         text_out(Light_Y, "Y", true),
-         text_out(Light_Z, "Z", true),
+         caption(Light_X_Caption, "X", false),
+         text_out(Light_X),
+         caption(Light_Y_Caption, "Y", true),
+         text_out(Light_Y),
+         caption(Light_Z_Caption, "Z", true),
+         text_out(Light_Z),
          {.id = Light_Picture, .kind = FieldKind::Picture, .height = 100},
          {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Light Control"}}},
        {Observer_Dialog,
@@ -686,9 +698,12 @@ void Register_Model3D_Tables() {
         {bar(Observer_Elevation_Bar, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10),
          bar(Observer_Rotation_Bar, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
          bar(Observer_Distance_Bar, "Distance (2 .. 30)", 2, 30, 2, 4),
-         text_out(Observer_X, "X", false),
-         text_out(Observer_Y, "Y", true),
-         text_out(Observer_Z, "Z", true),
+         caption(Observer_X_Caption, "X", false),
+         text_out(Observer_X),
+         caption(Observer_Y_Caption, "Y", true),
+         text_out(Observer_Y),
+         caption(Observer_Z_Caption, "Z", true),
+         text_out(Observer_Z),
          {.id = Observer_Picture, .kind = FieldKind::Picture, .height = 100},
          {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Obs. Control"}}}});
 }

@@ -21,9 +21,11 @@ wkit::DialogTable text_table() {
   box.id = 1046, box.kind = wkit::FieldKind::TextBox, box.caption = "List", box.height = 6, box.value = "x,y,z";
   wkit::DialogField other;
   other.id = 1047, other.kind = wkit::FieldKind::String, other.caption = "Other";
+  wkit::DialogField fixed;
+  fixed.id = 1048, fixed.kind = wkit::FieldKind::TextBox, fixed.font = "Courier New,12,bold";
   wkit::DialogField ok;
   ok.id = 1, ok.kind = wkit::FieldKind::PushButton, ok.caption = "OK";
-  t.fields = {box, other, ok};
+  t.fields = {box, other, fixed, ok};
   return t;
 }
 
@@ -87,6 +89,13 @@ TEST_F(TextBox, ScriptedTextAndFieldChange) {
   const wkit::Message m = wkit::peek_message();
   EXPECT_EQ(m.kind, wkit::MessageKind::FieldChanged);
   EXPECT_EQ(m.value1, 1046);
+}
+
+// A field given a font shows in it; the others keep the dialog's.
+TEST_F(TextBox, FieldFont) {
+  EXPECT_EQ(wkit::dialog_field_font(1048), "Courier New,12,bold");
+  EXPECT_EQ(wkit::dialog_field_font(1046).find(",bold"), std::string::npos);
+  EXPECT_NE(wkit::dialog_field_font(1046).rfind("Courier New", 0), 0u);
 }
 
 }  // namespace

@@ -350,3 +350,53 @@ TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The UB-matrix dialog on Windows: its rows are broken by CR LF, and the
+// text box gives its lines back broken by LF alone; a typed matrix and the
+// untouched one both read.  The text stands in Courier New 12 bold.
+TEST(DetectorPanel, UBMatrixDialogReadsItsRowsOnEverySystem) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  SXTAL_Numor_Type n;
+  ID::Init_SXTAL_Numor(n, 4, 4, 1);
+  n.UB = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
+  load(3, n);
+  auto& D = Detector();
+  D.Numors_Loaded = true;
+  const auto S = std::make_unique<Plot_State>();
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  std::string shown, font;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Detector_Ids::UB_Dialog);
+    wkit::WDialogGetString(Detector_Ids::UB_Text, shown);
+    font = wkit::dialog_field_font(Detector_Ids::UB_Text);
+  });
+  for (const std::string os : {"WIND", "LINU"}) {
+    S->Config.Platform_Word = os;
+    D.User_UB_Given = false, D.User_UB = {};
+    auto run = [&](const std::string& steps) {
+      wkit::Script s;
+      std::string why;
+      ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+      wkit::set_script(s);
+      Detector2D_PushButton(*S, Detector_Ids::Read_UB_Button);
+      EXPECT_FALSE(wkit::script_failed()) << os << ": " << wkit::script_failure();
+      wkit::end_script();
+    };
+    // The numor's own matrix, untouched: OK keeps it.
+    run("probe shown\nbutton 1 181\n");
+    EXPECT_NE(shown.find("  0.100000  0.000000  0.000000"), std::string::npos) << os << ": " << shown;
+    EXPECT_TRUE(D.User_UB_Given) << os;
+    EXPECT_EQ(D.User_UB, n.UB) << os;
+    EXPECT_EQ(font, "Courier New,12,bold");  // the rows' columns line up
+    // A matrix typed line by line.
+    run("field 1655 181 1 0 0\\n0 2 0\\n0 0 3\nbutton 1 181\n");
+    EXPECT_EQ(D.User_UB, (std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}})) << os;
+  }
+  wkit::set_script_probe({});
+  wkit::WDialogUnload(Detector_Ids::Panel);
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "main/model/seq_file.h"
 #include "plot/engine/plot_graphics.h"
@@ -445,6 +447,30 @@ TEST(Model3D, SurfaceGeometryOfTheGrid) {
   const float corner = Patterns_Grid().Grid_Z[0];
   LowPass_Model3D();
   EXPECT_FLOAT_EQ(Patterns_Grid().Grid_Z[0], corner);
+}
+
+// The x ticks are the first x, its quarters to the last and the last itself,
+// each in F20.1; with four profiles only the outer z ticks carry values.
+TEST(Model3D, TickLabelsOfTheAxes) {
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  // A last x whose F20.1 differs from that of first + (last - first).
+  auto& G = Patterns_Grid();
+  G.Grid_X.front() = 8.1f, G.Grid_X.back() = 59.95f;
+  Build_Model3D(S);
+  const auto& texts = wkit::current_model().texts;
+  ASSERT_GE(texts.size(), 11u);
+  const auto f1 = [](float v) { return text::strip(fortran_io::write_F(v, 20, 1)); };
+  const std::vector<std::string> x_ticks{texts[0].text, texts[1].text, texts[2].text, texts[3].text, texts[4].text};
+  EXPECT_EQ(x_ticks, (std::vector<std::string>{"8.1", f1(8.1f + 0.25f * (59.95f - 8.1f)),
+                                               f1(8.1f + 0.5f * (59.95f - 8.1f)),
+                                               f1(8.1f + 0.75f * (59.95f - 8.1f)), f1(59.95f)}));
+  const std::vector<std::string> z_ticks{texts[6].text, texts[7].text, texts[8].text, texts[9].text, texts[10].text};
+  EXPECT_EQ(z_ticks, (std::vector<std::string>{f1(G.Grid_Y[3]), "", "", "", f1(G.Grid_Y[0])}));
 }
 
 }  // namespace

@@ -2440,6 +2440,12 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
     }
     if (!light)
       for (int part : {3, 4}) seen[name].push_back(wkit::status_bar_text(Model3D().Win_Model3D, part));
+    // The captions X, Y and Z stay above the texts once these are written.
+    for (int id : {1294, 1295, 1296}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      seen[name + " captions"].push_back(t);
+    }
   });
   answered(40022, "menu 40046\nprobe light\nbutton 1257 130\nmenu 40047\nprobe observer\n"
                   "button 1257 123\nmenu 40041\n");
@@ -2447,6 +2453,8 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
   EXPECT_EQ(seen["light"], (std::vector<std::string>{"    0.00", "    8.49", "    8.49"}));
   EXPECT_EQ(seen["observer"], (std::vector<std::string>{"  -13.07", "    7.65", "   13.07", " Rotation :   -45.00",
                                                         " Elevation :    22.50"}));
+  for (const char* dialog : {"light captions", "observer captions"})
+    EXPECT_EQ(seen[dialog], (std::vector<std::string>{"X", "Y", "Z"})) << dialog;
 }
 
 // The model's About box: the version in its 30 characters, then the date.
