@@ -147,8 +147,6 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   // the control file's folder is the program's data folder from now on
   T.data_directory = c.working_directory = where.folder;
   T.fit_input_file = l_case(where.name);
-  // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
-  // it is the user's and stays as it was.
   // First look: the title and header say the data format and whether the
   // data file is asked for, before the blocks are read.
   std::string why;
@@ -162,6 +160,18 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     message(c, "!  Format non compatible with Cardomex !", box_title);
     message(c, file, box_title);
     return;
+  }
+  // A ".new" control file of an earlier fit is copied to its ".pik", which
+  // is read from now on.
+  if (const auto dot = T.fit_input_file.find('.');
+      dot != std::string::npos && T.fit_input_file.compare(dot, 4, ".new") == 0) {
+    const std::string pik = where.folder + where.name.substr(0, dot + 1) + "pik";
+    std::string err;
+    if (!platform::copy_file(file, pik, &err)) {
+      message(c, "! " + file + " can not be copied to " + pik + ": " + err, box_title);
+      return;
+    }
+    file = pik;
   }
   c.dlg.dialog_accepted = true;
   // the fit's titles: the data file asked for, else the control file

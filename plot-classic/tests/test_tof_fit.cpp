@@ -180,6 +180,35 @@ TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
   fs::remove_all(dir);
 }
 
+// A control file rewritten by a fit (".new") is copied to its ".pik", an
+// older one replaced, and the copy is the file read.
+TEST(TofFit, RewrittenControlFileIsReadThroughItsPikCopy) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_new_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string text = "title\n 1 2 2 1 30 10 0 0 0 50 0 0\n7480\n";
+  std::ofstream(dir / "Run_PF.NEW") << text;
+  std::ofstream(dir / "Run_PF.pik") << "an older control file\n";
+  const fs::path here = fs::current_path();
+  Cardomex c = fresh();
+  wkit::Script sc;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "Run_PF.NEW").string() + "\nbox 1 No pattern in hand\n", sc, why))
+      << why;
+  wkit::set_script(sc);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting_start(c, failed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  std::ifstream in(dir / "Run_PF.pik");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  EXPECT_EQ(c.tof.fit_input_file, "run_pf.new");
+  fs::current_path(here);
+  fs::remove_all(dir);
+}
+
 TEST(TofFit, ControlFileRefusalsNameTheLine) {
   const fs::path f = fs::temp_directory_path() / "cardomex_tof_bad.pik";
   struct Case {
