@@ -242,6 +242,7 @@ std::vector<std::vector<Reflection_Point>> g_blocks;
 
 void lecture_seq_file(Cardomex& c) {
   Series_State& s = series_state();
+  c.dlg.nb_excluded_regions = 0;  // also when the table is refused
   const Final_Outputs::Seq_Table t = Final_Outputs::Read_Seq(s.seq_file).Table;
   s.seq_refused = true;  // until the curves are stored
   if (!t.Error.empty()) {
@@ -339,10 +340,12 @@ void lecture_seq_file(Cardomex& c) {
     c.x_legend = "File order";
     message(c, " >> Unknown or erroneous external parameter values :  File order will be used !", Msg);
   }
+  // a curve of the parameters of a last block cut short has a point less
   if (s.use_file_order)
-    for (int i = 0; i < n; ++i)
-      for (std::size_t p = 0; p < t.Blocks.size(); ++p)
-        c.pat[static_cast<std::size_t>(b + i)].x[p] = static_cast<float>(t.Blocks[p].Number);
+    for (int i = 0; i < n; ++i) {
+      auto& x = c.pat[static_cast<std::size_t>(b + i)].x;
+      for (std::size_t p = 0; p < x.size() && p < t.Blocks.size(); ++p) x[p] = static_cast<float>(t.Blocks[p].Number);
+    }
   if (c.nb_selected_patterns == 0) return modification_menus(c);  // nothing to draw
   if (default_x_legend(c.x_legend)) c.x_legend = "PARVAL";
   c.title.clear();
