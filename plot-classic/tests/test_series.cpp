@@ -520,6 +520,24 @@ TEST_F(Series, SeqTableCutInItsLastParameters) {
   EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
 }
 
+// A block's bad line refuses the table once the background question is
+// answered; a table without phases is refused before it is asked.
+TEST_F(Series, SeqTableBadBlockAfterTheBackgroundQuestion) {
+  const std::string head =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n    1 Bck_0  120.0  1.5\n";
+  touch("bad.seq", head + "NEW_REFINEMENT       s2.dat\nPARVAL     two\n");
+  touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\n    1 Bck_0  120.0  1.5\n");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "bad.seq\nbox 1 Do you want to skip refined background\nbox 1 bad.seq, line 11: Invalid PARVAL line !\n" +
+         pick + "nophase.seq\nbox 1 Number of phase not defined !!\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // A refused table clears the table's place in the plot: the next table
 // starts over instead of following the curves still shown.
 TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
