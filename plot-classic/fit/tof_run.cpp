@@ -343,6 +343,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Position_Name = "Bragg_Pos_";
   s.Include_Ends = true;
   s.Sig_Floor_Derivatives = true;
+  s.Ask_Every_Run = true;
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;

@@ -487,6 +487,39 @@ TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
   fs::remove_all(dir);
 }
 
+// A run that has not converged asks "Continue ?" again after a Yes, also
+// when its chi2 no longer moves.
+TEST(TofFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_again_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "again.xy", 2);
+    auto& s = c.tof.setup;
+    s.Ncyc = 1;
+    s.Glb_Par[2] = 0, s.Glb_Par[3] = 0, s.Glb_Par[4] = -1.0f;  // a variance of -1: the values stay
+    s.Glb_Flags[2] = 1;
+    c.tof.control_file_mode = true;
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("box 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?\nbox 1 not positive", sc, why))
+        << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.tof.fit.Cond.Reached);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
 // A data file whose name has no dot gives the fit's files no base name:
 // "_PF.new", "_TOF.prf" and "_PF.REF" in the current folder.
 TEST(TofFit, DataFileWithoutDotNamesTheFilesByTheirEndsAlone) {

@@ -65,12 +65,13 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
             const Bounds_Check& bounds = {}, const Usable_Check& usable = {});
 
 // A run, then further runs while the fit has not converged, chi2 still
-// moves by more than the tolerance and the caller asks for more cycles.
+// moves by more than the tolerance (or, with `every_run`, whatever it did)
+// and the caller asks for more cycles.
 template <class Fit, class Run>
-void Run_Cycles(Fit& f, const Run& run, const std::function<bool(const Fit&)>& more_cycles) {
+void Run_Cycles(Fit& f, const Run& run, const std::function<bool(const Fit&)>& more_cycles, bool every_run = false) {
   run();
   float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
+  while (!f.Cond.Reached && (every_run || std::fabs(previous - f.Chi2) > f.Cond.Tol) && more_cycles) {
     previous = f.Chi2;
     if (!more_cycles(f)) break;
     run();

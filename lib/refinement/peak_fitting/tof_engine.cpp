@@ -164,7 +164,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   const std::function<bool(const TOF_Fit&)>& more_cycles,
                   const std::function<void(const std::string&)>& progress) {
   if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
-  detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles);
+  detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles, s.Ask_Every_Run);
   return true;
 }
 
