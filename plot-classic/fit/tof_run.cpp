@@ -155,7 +155,8 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     message(c, why, box_title);
     return;
   }
-  const int format = instrument_format(inst);
+  // the formats a time-of-flight control file names: those up to Inst 11
+  const int format = inst >= 0 && inst <= 11 ? instrument_format(inst) : -999;
   if (format == -999) {
     message(c, "!  Format non compatible with Cardomex !", box_title);
     message(c, file, box_title);

@@ -180,6 +180,35 @@ TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
   fs::remove_all(dir);
 }
 
+// Only the format codes of the control file's table are taken: 12 to 14,
+// which the command line knows, are refused.
+TEST(TofFit, ControlFileFormatCodesBeyondTheTableRefused) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_inst_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pik = dir / "inst.pik";
+  const fs::path here = fs::current_path();
+  for (const int inst : {12, 13, 14}) {
+    SCOPED_TRACE(inst);
+    std::ofstream(pik) << "title\n 1 2 2 1 30 " << inst << " 0 0 0 50 0 0\n";
+    Cardomex c = fresh();
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 inst.pik\n", sc, why))
+        << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting_start(c, failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.dlg.dialog_accepted);
+  }
+  fs::current_path(here);
+  fs::remove_all(dir);
+}
+
 // A control file rewritten by a fit (".new") is copied to its ".pik", an
 // older one replaced, and the copy is the file read.
 TEST(TofFit, RewrittenControlFileIsReadThroughItsPikCopy) {
