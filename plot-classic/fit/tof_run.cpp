@@ -25,6 +25,8 @@ namespace fio = fortran_io;
 namespace {
 
 const char* const box_title = "Cardomex message:";
+// the room of the fit's parameter vector
+constexpr int Tof_Max_Parameters = 3000;
 
 // The lines of a control file with their numbers, "!" lines left out.
 struct Pik_Lines {
@@ -102,8 +104,11 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     for (int k = 0; k < 9; ++k) *ints[k] = static_cast<int>(h[2 + k]);
     b.percent = h[11];
     if (b.nbac > 60) return bad(at, " ! WARNING: too many background parameters !");
-    if (b.nbac < 2 || b.npeak < 1 || b.npeak > PF::Max_Fit_Peaks)
+    if (b.nbac < 2 || b.npeak < 1)
       return bad(at, " ! Wrong PIK file format ! (at least 2 background points and one peak)");
+    if (6LL + b.nbac + 6LL * b.npeak > Tof_Max_Parameters)
+      return bad(at, " ! Wrong PIK file format ! (more than " + std::to_string(Tof_Max_Parameters) +
+                         " parameters: 6 + Nbac + 6 Npeak)");
     if (!L.take(line, at) || !reals(line, std::span<float>(&b.dtt1, 1))) return bad(at, " ! Wrong PIK file format ! (d to TOF coefficient)");
     auto& s = b.setup;
     for (int g = 0; g < 6; ++g) {
@@ -345,6 +350,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Include_Ends = true;
   s.Sig_Floor_Derivatives = true;
   s.Ask_Every_Run = true;
+  s.Max_Peaks = (Tof_Max_Parameters - 6 - static_cast<int>(s.Bac_Points.size())) / 6;
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;

@@ -516,6 +516,44 @@ TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
   fs::remove_all(dir);
 }
 
+// A fit takes as many peaks as its 3000 parameters hold: 301 peaks are
+// read and fitted, 500 refused with the line.
+TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_many_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  for (const int npeak : {301, 500}) {
+    std::ofstream f(dir / "many.pik");
+    f << "many\n 10000 11000 2 " << npeak << " 30 10 0 0 0 50 0 0\n7000\n";
+    for (int g = 0; g < 6; ++g) f << "0 0\n";
+    f << "10000 20 1\n11000 20 1\n";
+    for (int k = 0; k < npeak; ++k) f << 10000 + k << " 0 0 0 0 0 0 0 0 0 0 0\n";
+    f.close();
+    std::vector<Tof_Pik_Block> blocks;
+    std::string why;
+    const bool read = read_tof_pik((dir / "many.pik").string(), blocks, why);
+    EXPECT_EQ(read, npeak == 301) << why;
+    if (npeak == 500) EXPECT_NE(why.find("line 2:  ! Wrong PIK file format ! (more than 3000 parameters"), std::string::npos) << why;
+  }
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "many.xy", 2);
+    auto& s = c.tof.setup;
+    for (int k = 0; k < 300; ++k) s.Peaks.push_back({10002.0f + 3.0f * static_cast<float>(k), 0, 0, 0, 0, 0, 1, {}});
+    c.tof.n_fit_peaks = c.tof.npeak = 301;
+    c.tof.control_file_mode = true;
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Too many peaks"), std::string::npos) << said;
+    EXPECT_EQ(c.tof.fit.Nact, 301);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
 // A run that has not converged asks "Continue ?" again after a Yes, also
 // when its chi2 no longer moves.
 TEST(TofFit, ContinueAskedAfterEveryRunThatDidNotConverge) {

@@ -194,6 +194,9 @@ struct TOF_Fit_Setup {
   // The older program asks for more cycles after every run that has not
   // converged, also when chi2 no longer moves.
   bool Ask_Every_Run = false;
+  // The most active peaks a fit takes (the older program: as many as its
+  // vector of 3000 parameters holds).
+  int Max_Peaks = Max_Fit_Peaks;
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;
