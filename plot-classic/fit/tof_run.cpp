@@ -388,7 +388,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
-  rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
+  // the closing line of a run that did not converge came before its question
+  if (f.Cond.Reached) rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
   PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;

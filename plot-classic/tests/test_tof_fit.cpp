@@ -472,6 +472,11 @@ TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     EXPECT_FALSE(c.tof.fit.Cond.Reached);
+    // the run's closing line once in the progress window
+    const std::string shown = rwkit::window_text(c.tof.fit_window);
+    const std::string closing = trim(c.tof.fit.Message).substr(0, 24);
+    ASSERT_NE(shown.find(closing), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(closing), shown.rfind(closing)) << shown;
   }
   fs::current_path(home);
   fs::remove_all(dir);
