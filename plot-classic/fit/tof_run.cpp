@@ -417,11 +417,12 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   std::string werr;
   if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))
     message(c, "! " + T.file_code + "_PF.OUT can not be written: " + werr, box_title);
+  // the values reached are those of the next fit, also after a failed one
+  PF::TOF_Store_Back(f, s);
   if (f.Chi2 < 1.0e-5f) {
     failed = 1;
     return;
   }
-  PF::TOF_Store_Back(f, s);
   tof_output_files(c);
   tof_xrf_output_window(c);
   if (T.cont != 1 && !T.control_file_mode && !T.search_peaks_on) tof_fit_final_plot(c, 0);

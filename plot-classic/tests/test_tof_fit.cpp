@@ -521,6 +521,42 @@ TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
   fs::remove_all(dir);
 }
 
+// A fit of an exact profile (Chi2 below 1e-5) fails, and its refined
+// values are the starting values of the next fit.
+TEST(TofFit, ExactProfileFailsKeepingTheValuesReached) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_exact_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "exact.xy", 2);
+    c.tof.control_file_mode = true;
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    ASSERT_EQ(failed, 0);
+    // the calculated profile as the data, the intensity started off by 2 %
+    Pattern& p = c.pat[0];
+    const auto& f = c.tof.fit;
+    for (std::size_t i = 0; i < f.Data.X.size(); ++i) {
+      const auto at = std::find(p.x.begin(), p.x.end(), f.Data.X[i]);
+      ASSERT_NE(at, p.x.end());
+      p.y[static_cast<std::size_t>(at - p.x.begin())] = f.Data.Y_Calc[i];
+    }
+    const float exact = c.tof.setup.Peaks[0].Intensity;
+    c.tof.setup.Peaks[0].Intensity = exact * 1.02f;
+    c.tof.setup.Ncyc = 30;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    ASSERT_LT(c.tof.fit.Chi2, 1.0e-5f);
+    EXPECT_EQ(failed, 1);
+    EXPECT_NEAR(c.tof.setup.Peaks[0].Intensity, exact, 1.0e-3f * exact);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
 // A fit takes as many peaks as its 3000 parameters hold: 301 peaks are
 // read and fitted, 500 refused with the line.
 TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
