@@ -25,6 +25,8 @@ namespace fio = fortran_io;
 namespace {
 
 const char* const box_title = "Cardomex message:";
+// the room of the fit's parameter vector
+constexpr int Tof_Max_Parameters = 3000;
 
 // The lines of a control file with their numbers, "!" lines left out.
 struct Pik_Lines {
@@ -102,8 +104,11 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     for (int k = 0; k < 9; ++k) *ints[k] = static_cast<int>(h[2 + k]);
     b.percent = h[11];
     if (b.nbac > 60) return bad(at, " ! WARNING: too many background parameters !");
-    if (b.nbac < 2 || b.npeak < 1 || b.npeak > PF::Max_Fit_Peaks)
+    if (b.nbac < 2 || b.npeak < 1)
       return bad(at, " ! Wrong PIK file format ! (at least 2 background points and one peak)");
+    if (6LL + b.nbac + 6LL * b.npeak > Tof_Max_Parameters)
+      return bad(at, " ! Wrong PIK file format ! (more than " + std::to_string(Tof_Max_Parameters) +
+                         " parameters: 6 + Nbac + 6 Npeak)");
     if (!L.take(line, at) || !reals(line, std::span<float>(&b.dtt1, 1))) return bad(at, " ! Wrong PIK file format ! (d to TOF coefficient)");
     auto& s = b.setup;
     for (int g = 0; g < 6; ++g) {
@@ -147,8 +152,6 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
   // the control file's folder is the program's data folder from now on
   T.data_directory = c.working_directory = where.folder;
   T.fit_input_file = l_case(where.name);
-  // A ".new" file of an earlier fit is read as it stands: the ".pik" beside
-  // it is the user's and stays as it was.
   // First look: the title and header say the data format and whether the
   // data file is asked for, before the blocks are read.
   std::string why;
@@ -157,11 +160,24 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
     message(c, why, box_title);
     return;
   }
-  const int format = instrument_format(inst);
+  // the formats a time-of-flight control file names: those up to Inst 11
+  const int format = inst >= 0 && inst <= 11 ? instrument_format(inst) : -999;
   if (format == -999) {
     message(c, "!  Format non compatible with Cardomex !", box_title);
     message(c, file, box_title);
     return;
+  }
+  // A ".new" control file of an earlier fit is copied to its ".pik", which
+  // is read from now on.
+  if (const auto dot = T.fit_input_file.find('.');
+      dot != std::string::npos && T.fit_input_file.compare(dot, 4, ".new") == 0) {
+    const std::string pik = where.folder + where.name.substr(0, dot + 1) + "pik";
+    std::string err;
+    if (!platform::copy_file(file, pik, &err)) {
+      message(c, "! " + file + " can not be copied to " + pik + ": " + err, box_title);
+      return;
+    }
+    file = pik;
   }
   c.dlg.dialog_accepted = true;
   // the fit's titles: the data file asked for, else the control file
@@ -333,6 +349,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Position_Name = "Bragg_Pos_";
   s.Include_Ends = true;
   s.Sig_Floor_Derivatives = true;
+  s.Ask_Every_Run = true;
+  s.Max_Peaks = (Tof_Max_Parameters - 6 - static_cast<int>(s.Bac_Points.size())) / 6;
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;
@@ -370,7 +388,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     failed = 1;
     return;
   }
-  rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
+  // the closing line of a run that did not converge came before its question
+  if (f.Cond.Reached) rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
   PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
@@ -398,11 +417,12 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   std::string werr;
   if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))
     message(c, "! " + T.file_code + "_PF.OUT can not be written: " + werr, box_title);
+  // the values reached are those of the next fit, also after a failed one
+  PF::TOF_Store_Back(f, s);
   if (f.Chi2 < 1.0e-5f) {
     failed = 1;
     return;
   }
-  PF::TOF_Store_Back(f, s);
   tof_output_files(c);
   tof_xrf_output_window(c);
   if (T.cont != 1 && !T.control_file_mode && !T.search_peaks_on) tof_fit_final_plot(c, 0);

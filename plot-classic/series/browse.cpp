@@ -242,26 +242,42 @@ std::vector<std::vector<Reflection_Point>> g_blocks;
 
 void lecture_seq_file(Cardomex& c) {
   Series_State& s = series_state();
-  const Final_Outputs::Seq_Table t = Final_Outputs::Read_Seq(s.seq_file).Table;
+  c.dlg.nb_excluded_regions = 0;  // also when the table is refused
+  const Final_Outputs::Seq_Reading r = Final_Outputs::Read_Seq(s.seq_file);
+  const Final_Outputs::Seq_Table& t = r.Table;
   s.seq_refused = true;  // until the curves are stored
-  if (!t.Error.empty()) {
+  const auto refuse = [&] {
     message(c, "! " + s.seq_file + (t.Error_Line > 0 ? ", line " + std::to_string(t.Error_Line) : std::string()) +
                    ": " + t.Error,
             Msg);
-    return;
+  };
+  // The counts of the head refuse the table before anything is asked; a
+  // block's bad line only once the background question is answered.
+  const bool head_refused = !t.Error.empty() && (t.Error_Line == 0 || t.Error.find("cannot be") != std::string::npos);
+  if (head_refused) return refuse();
+  int bck = 0;
+  if (t.Error.empty()) {
+    if (!t.Blocks.empty())
+      for (const auto& p : t.Blocks.front().Parameters) bck += p.Name.rfind("Bck_", 0) == 0;
+  } else {
+    // the lines up to the second block whose second word is a background's
+    const std::size_t end = r.File.Blocks.size() > 1 ? static_cast<std::size_t>(r.File.Blocks[1][0] - 1) : r.File.Lines.size();
+    for (std::size_t k = 0; k < end && k < r.File.Lines.size(); ++k) {
+      const auto w = Final_Outputs::Seq_Words(r.File.Lines[k]);
+      bck += w.size() >= 2 && w[1].rfind("Bck_", 0) == 0;
+    }
   }
+  if (bck > 0)
+    s.skip_background = message(c, "Do you want to skip refined background parameters  ?",
+                                "Cardomex \\ Plot of SEQ file parameters:",
+                                rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDNO;
+  if (!t.Error.empty()) return refuse();
   if (t.Blocks.empty()) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
     return;
   }
   s.first_data_file = trim(t.Blocks.front().Data_File);
   if (t.Blocks.size() > 1) s.last_data_file = trim(t.Blocks.back().Data_File);
-  int bck = 0;
-  for (const auto& p : t.Blocks.front().Parameters) bck += p.Name.rfind("Bck_", 0) == 0;
-  if (bck > 0)
-    s.skip_background = message(c, "Do you want to skip refined background parameters  ?",
-                                "Cardomex \\ Plot of SEQ file parameters:",
-                                rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDNO;
   // The curves: Chi2, four per phase, the parameters kept.
   std::vector<Pattern> curves(static_cast<std::size_t>(1 + 4 * t.Nphase));
   curves[0].file.file_name = "GLOBAL_CHI_2";
@@ -339,10 +355,12 @@ void lecture_seq_file(Cardomex& c) {
     c.x_legend = "File order";
     message(c, " >> Unknown or erroneous external parameter values :  File order will be used !", Msg);
   }
+  // a curve of the parameters of a last block cut short has a point less
   if (s.use_file_order)
-    for (int i = 0; i < n; ++i)
-      for (std::size_t p = 0; p < t.Blocks.size(); ++p)
-        c.pat[static_cast<std::size_t>(b + i)].x[p] = static_cast<float>(t.Blocks[p].Number);
+    for (int i = 0; i < n; ++i) {
+      auto& x = c.pat[static_cast<std::size_t>(b + i)].x;
+      for (std::size_t p = 0; p < x.size() && p < t.Blocks.size(); ++p) x[p] = static_cast<float>(t.Blocks[p].Number);
+    }
   if (c.nb_selected_patterns == 0) return modification_menus(c);  // nothing to draw
   if (default_x_legend(c.x_legend)) c.x_legend = "PARVAL";
   c.title.clear();

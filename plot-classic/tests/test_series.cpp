@@ -490,6 +490,54 @@ TEST_F(Series, SeqXValuesFollowTheDialogChoice) {
   EXPECT_EQ(c.pat[5].x, (std::vector<float>{10, 20}));
 }
 
+// A table whose last block is cut in its parameter lines: that parameter's
+// curve has a point less, also in file order; every table read clears the
+// excluded regions.
+TEST_F(Series, SeqTableCutInItsLastParameters) {
+  touch("s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     2\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n    1 Scale_1  0.5  0.01\n    2 Zero_1  0.02  0.001\n"
+        "NEW_REFINEMENT       s2.dat\nPARVAL     2     10.0000        2\nGLOBAL_CHI_2          1.7\n"
+        "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+        "     1  Weight_Fraction:  100.0  0.0\n    1 Scale_1  0.6  0.01\n");
+  const std::string pick = "selector " + dir.string() + "/s.seq\n";
+  const std::string order = "box 1 File order will be used\n";
+  script(pick + order + pick + order);
+  // seven curves: boxes 1-7, 9 " External parameter", 12 OK
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {9, "1"}}, .press = 12},
+                             {.values = {{1, "1"}, {9, "1"}}, .press = 12}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 7);
+  EXPECT_EQ(c.pat[5].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.pat[6].file.file_name, "Zero_1");
+  EXPECT_EQ(c.pat[6].x, (std::vector<float>{1}));
+  EXPECT_EQ(c.pat[6].npts, 1);
+  c.dlg.nb_excluded_regions = 1;
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 14) << "the second table follows the first";
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
+}
+
+// A block's bad line refuses the table once the background question is
+// answered; a table without phases is refused before it is asked.
+TEST_F(Series, SeqTableBadBlockAfterTheBackgroundQuestion) {
+  const std::string head =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n    1 Bck_0  120.0  1.5\n";
+  touch("bad.seq", head + "NEW_REFINEMENT       s2.dat\nPARVAL     two\n");
+  touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\n    1 Bck_0  120.0  1.5\n");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "bad.seq\nbox 1 Do you want to skip refined background\nbox 1 bad.seq, line 11: Invalid PARVAL line !\n" +
+         pick + "nophase.seq\nbox 1 Number of phase not defined !!\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // A refused table clears the table's place in the plot: the next table
 // starts over instead of following the curves still shown.
 TEST_F(Series, RefusedSeqTableStartsTheNextOver) {

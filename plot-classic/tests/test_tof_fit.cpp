@@ -180,6 +180,64 @@ TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
   fs::remove_all(dir);
 }
 
+// Only the format codes of the control file's table are taken: 12 to 14,
+// which the command line knows, are refused.
+TEST(TofFit, ControlFileFormatCodesBeyondTheTableRefused) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_inst_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pik = dir / "inst.pik";
+  const fs::path here = fs::current_path();
+  for (const int inst : {12, 13, 14}) {
+    SCOPED_TRACE(inst);
+    std::ofstream(pik) << "title\n 1 2 2 1 30 " << inst << " 0 0 0 50 0 0\n";
+    Cardomex c = fresh();
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 inst.pik\n", sc, why))
+        << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting_start(c, failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.dlg.dialog_accepted);
+  }
+  fs::current_path(here);
+  fs::remove_all(dir);
+}
+
+// A control file rewritten by a fit (".new") is copied to its ".pik", an
+// older one replaced, and the copy is the file read.
+TEST(TofFit, RewrittenControlFileIsReadThroughItsPikCopy) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_new_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string text = "title\n 1 2 2 1 30 10 0 0 0 50 0 0\n7480\n";
+  std::ofstream(dir / "Run_PF.NEW") << text;
+  std::ofstream(dir / "Run_PF.pik") << "an older control file\n";
+  const fs::path here = fs::current_path();
+  Cardomex c = fresh();
+  wkit::Script sc;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "Run_PF.NEW").string() + "\nbox 1 No pattern in hand\n", sc, why))
+      << why;
+  wkit::set_script(sc);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting_start(c, failed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  std::ifstream in(dir / "Run_PF.pik");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  EXPECT_EQ(c.tof.fit_input_file, "run_pf.new");
+  fs::current_path(here);
+  fs::remove_all(dir);
+}
+
 TEST(TofFit, ControlFileRefusalsNameTheLine) {
   const fs::path f = fs::temp_directory_path() / "cardomex_tof_bad.pik";
   struct Case {
@@ -414,6 +472,11 @@ TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     EXPECT_FALSE(c.tof.fit.Cond.Reached);
+    // the run's closing line once in the progress window
+    const std::string shown = rwkit::window_text(c.tof.fit_window);
+    const std::string closing = trim(c.tof.fit.Message).substr(0, 24);
+    ASSERT_NE(shown.find(closing), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(closing), shown.rfind(closing)) << shown;
   }
   fs::current_path(home);
   fs::remove_all(dir);
@@ -453,6 +516,113 @@ TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
     EXPECT_FALSE(c.tof.fit.Cond.Reached);
     EXPECT_TRUE(c.tof.fit.End_Unusable) << c.tof.fit.Message;
     EXPECT_EQ(c.dlg.nb_excluded_regions, 0) << "an unconverged fit adds no excluded region";
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// A fit of an exact profile (Chi2 below 1e-5) fails, and its refined
+// values are the starting values of the next fit.
+TEST(TofFit, ExactProfileFailsKeepingTheValuesReached) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_exact_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "exact.xy", 2);
+    c.tof.control_file_mode = true;
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    ASSERT_EQ(failed, 0);
+    // the calculated profile as the data, the intensity started off by 2 %
+    Pattern& p = c.pat[0];
+    const auto& f = c.tof.fit;
+    for (std::size_t i = 0; i < f.Data.X.size(); ++i) {
+      const auto at = std::find(p.x.begin(), p.x.end(), f.Data.X[i]);
+      ASSERT_NE(at, p.x.end());
+      p.y[static_cast<std::size_t>(at - p.x.begin())] = f.Data.Y_Calc[i];
+    }
+    const float exact = c.tof.setup.Peaks[0].Intensity;
+    c.tof.setup.Peaks[0].Intensity = exact * 1.02f;
+    c.tof.setup.Ncyc = 30;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    ASSERT_LT(c.tof.fit.Chi2, 1.0e-5f);
+    EXPECT_EQ(failed, 1);
+    EXPECT_NEAR(c.tof.setup.Peaks[0].Intensity, exact, 1.0e-3f * exact);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// A fit takes as many peaks as its 3000 parameters hold: 301 peaks are
+// read and fitted, 500 refused with the line.
+TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_many_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  for (const int npeak : {301, 500}) {
+    std::ofstream f(dir / "many.pik");
+    f << "many\n 10000 11000 2 " << npeak << " 30 10 0 0 0 50 0 0\n7000\n";
+    for (int g = 0; g < 6; ++g) f << "0 0\n";
+    f << "10000 20 1\n11000 20 1\n";
+    for (int k = 0; k < npeak; ++k) f << 10000 + k << " 0 0 0 0 0 0 0 0 0 0 0\n";
+    f.close();
+    std::vector<Tof_Pik_Block> blocks;
+    std::string why;
+    const bool read = read_tof_pik((dir / "many.pik").string(), blocks, why);
+    EXPECT_EQ(read, npeak == 301) << why;
+    if (npeak == 500) EXPECT_NE(why.find("line 2:  ! Wrong PIK file format ! (more than 3000 parameters"), std::string::npos) << why;
+  }
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "many.xy", 2);
+    auto& s = c.tof.setup;
+    for (int k = 0; k < 300; ++k) s.Peaks.push_back({10002.0f + 3.0f * static_cast<float>(k), 0, 0, 0, 0, 0, 1, {}});
+    c.tof.n_fit_peaks = c.tof.npeak = 301;
+    c.tof.control_file_mode = true;
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Too many peaks"), std::string::npos) << said;
+    EXPECT_EQ(c.tof.fit.Nact, 301);
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// A run that has not converged asks "Continue ?" again after a Yes, also
+// when its chi2 no longer moves.
+TEST(TofFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_again_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  {
+    Cardomex c = fresh();
+    one_peak_fit(c, dir / "again.xy", 2);
+    auto& s = c.tof.setup;
+    s.Ncyc = 1;
+    s.Glb_Par[2] = 0, s.Glb_Par[3] = 0, s.Glb_Par[4] = -1.0f;  // a variance of -1: the values stay
+    s.Glb_Flags[2] = 1;
+    c.tof.control_file_mode = true;
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("box 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?\nbox 1 not positive", sc, why))
+        << why;
+    wkit::set_script(sc);
+    testing::internal::CaptureStderr();
+    int failed = 0;
+    tof_profile_fitting(c, failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_FALSE(c.tof.fit.Cond.Reached);
   }
   fs::current_path(home);
   fs::remove_all(dir);

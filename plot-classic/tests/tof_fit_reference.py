@@ -154,13 +154,15 @@ out = open(os.path.join(dhead, "nickel tof_PF.OUT")).read()
 ref.check(" => TOF(init)       :      12498.000\n" in out and " => TOF(fin )       :      16003.000\n" in out,
           "listing head range: " + " | ".join(l for l in out.splitlines() if "TOF(" in l))
 
-# Again from the rewritten file (Jobt 1: the data file is asked for): the
-# user's .pik stays, the table grows.
+# Again from the rewritten file (Jobt 1: the data file is asked for),
+# read through its copy "again.pik": the user's .pik stays, the table grows.
 shutil.copy(os.path.join(d1, "nickel tof_PF.new"), os.path.join(d1, "again.new"))
+again_new = open(os.path.join(d1, "again.new")).read()
 run(d1, [], "menu 615\nselector %s\nselector %s\nbox 1 Convergence Reached\n"
     % (os.path.join(d1, "again.new"), os.path.join(d1, "nickel tof.xy")))
 ref.check(open(os.path.join(d1, "nickel tof.pik")).read() == pik, "the .pik was changed")
-ref.check(not os.path.exists(os.path.join(d1, "again.pik")), "a .pik copy of the .new was made")
+ref.check(os.path.exists(os.path.join(d1, "again.pik")) and open(os.path.join(d1, "again.pik")).read() == again_new,
+          "the .new is copied to its .pik")
 refs = open(os.path.join(d1, "nickel tof_PF.REF")).read()
 ref.check(refs.count("TOF-Bragg") == 2, "the reference table did not grow")
 # the data file asked for names the fit

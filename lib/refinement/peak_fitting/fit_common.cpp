@@ -61,14 +61,14 @@ bool Place_Background(std::span<const std::array<float, 2>> bac, float init, flo
   return true;
 }
 
-bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why) {
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, int max_peaks) {
   f.Nact = nact;
   if (nact == 0) {
     why = "No active peak to fit";
     return false;
   }
-  if (nact > Max_Fit_Peaks) {
-    why = "Too many peaks: " + std::to_string(nact) + " (at most " + std::to_string(Max_Fit_Peaks) + ")";
+  if (nact > max_peaks) {
+    why = "Too many peaks: " + std::to_string(nact) + " (at most " + std::to_string(max_peaks) + ")";
     return false;
   }
   return true;

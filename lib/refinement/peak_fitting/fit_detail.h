@@ -40,8 +40,8 @@ bool Check_Background_And_Range(int nbac, float init, float fin, std::string& wh
 // must increase; Nbac.
 bool Place_Background(std::span<const std::array<float, 2>> bac, float init, float fin, Fit_State_Base& f,
                       std::string& why);
-// Nact active peaks, 1 to Max_Fit_Peaks of them.
-bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why);
+// Nact active peaks, 1 to max_peaks of them.
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, int max_peaks = Max_Fit_Peaks);
 
 // The end of the report file: the final chi2 and the least-squares
 // summary, after the run's message when asked (the older plotting
@@ -65,12 +65,13 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
             const Bounds_Check& bounds = {}, const Usable_Check& usable = {});
 
 // A run, then further runs while the fit has not converged, chi2 still
-// moves by more than the tolerance and the caller asks for more cycles.
+// moves by more than the tolerance (or, with `every_run`, whatever it did)
+// and the caller asks for more cycles.
 template <class Fit, class Run>
-void Run_Cycles(Fit& f, const Run& run, const std::function<bool(const Fit&)>& more_cycles) {
+void Run_Cycles(Fit& f, const Run& run, const std::function<bool(const Fit&)>& more_cycles, bool every_run = false) {
   run();
   float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol && more_cycles) {
+  while (!f.Cond.Reached && (every_run || std::fabs(previous - f.Chi2) > f.Cond.Tol) && more_cycles) {
     previous = f.Chi2;
     if (!more_cycles(f)) break;
     run();

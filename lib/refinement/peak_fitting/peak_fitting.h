@@ -191,6 +191,12 @@ struct TOF_Fit_Setup {
   // The derivatives by Sig-2, Sig-1 and Sig-0 of a peak whose variance from
   // them is 1e-4 or less are 0, in both plotting programs' fits.
   bool Sig_Floor_Derivatives = true;
+  // The older program asks for more cycles after every run that has not
+  // converged, also when chi2 no longer moves.
+  bool Ask_Every_Run = false;
+  // The most active peaks a fit takes (the older program: as many as its
+  // vector of 3000 parameters holds).
+  int Max_Peaks = Max_Fit_Peaks;
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;

@@ -76,7 +76,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   if (!detail::Place_Background(s.Bac_Points, s.Tof_init, s.Tof_fin, f, why) ||
       !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
                                                                  [](const TOF_Peak& p) { return p.Active > 0; })),
-                                  f, why))
+                                  f, why, s.Max_Peaks))
     return false;
   f.d2tof = s.d2tof;
   f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;
@@ -164,7 +164,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
                   const std::function<bool(const TOF_Fit&)>& more_cycles,
                   const std::function<void(const std::string&)>& progress) {
   if (!TOF_Layout(s, f, why) || !Select_Fit_Points(x, y, variance, f, why)) return false;
-  detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles);
+  detail::Run_Cycles(f, [&] { TOF_Run(f, progress); }, more_cycles, s.Ask_Every_Run);
   return true;
 }
 
