@@ -533,6 +533,28 @@ TEST_F(AuditShell, LogFileWithoutProgramFolder) {
   EXPECT_EQ(text_of(dir / "cardomex.log"), " \n > a line\n");
 }
 
+// A command line follows a blank line in the file and in the window; a
+// blank text is one blank line; a closed log window comes back at its place
+// with the next line alone.
+TEST_F(AuditShell, LogLinesAndAClosedLogWindow) {
+  Cardomex c = run();
+  c.log_file = (dir / "trail.log").string();
+  write_log_file(c, "> Reload PRF file   ");
+  write_log_file(c, "  detail  ");
+  write_log_file(c, "   ");
+  EXPECT_EQ(text_of(dir / "trail.log"), " \n > Reload PRF file\n   detail\n \n");
+  EXPECT_EQ(rwkit::window_text(c.log_window), "\n> Reload PRF file\n  detail\n");
+  const rwkit::Rect at = rwkit::get_rect(c.log_window);
+  rwkit::destroy_window(c.log_window);
+  write_log_file(c, "again");
+  ASSERT_TRUE(rwkit::window_exists(c.log_window));
+  EXPECT_EQ(rwkit::window_text(c.log_window), "again");
+  const rwkit::Rect now = rwkit::get_rect(c.log_window);
+  EXPECT_EQ(now.left, at.left);
+  EXPECT_EQ(now.top, at.top);
+  EXPECT_EQ(text_of(dir / "trail.log"), " \n > Reload PRF file\n   detail\n \n again\n");
+}
+
 // Reset offers the points picked and not saved before it drops them.
 TEST_F(AuditShell, ResetOffersUnsavedPoints) {
   Cardomex c = run();

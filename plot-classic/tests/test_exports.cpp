@@ -404,6 +404,59 @@ TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   c.error_bars = false;
 }
 
+// Column-file headers keep the leading blanks of a legend; an X label after
+// a blank Y label still follows "!" by ten blanks; an XYY file of the
+// operation result alone has its header and no rows.
+TEST(CardomexExports, ColumnFileHeadersAndAnOperationResultAlone) {
+  Here h;
+  const std::string a = h.write("a.dat", "10 5\n11 6\n");
+  Cardomex c = quiet_run();
+  c.current_file = a;
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  Pattern& op = c.pat[1];
+  op.x = {10, 11}, op.y = {1, 2}, op.sig = {1, 1}, op.npts = 2;
+  op.file.short_name = "a.dat derivative_curve";
+  c.nb_calculated_patterns = 1;
+  c.x_legend = " sinTheta / lambda (A-1)";
+  Columns_Export e;
+  e.xmin = -3.4e38f, e.xmax = 3.4e38f;
+  const std::string title = c.pat[0].file.short_name;
+  c.pat[0].file.short_name = "";
+  e.x = {false, true}, e.y = {true, false};
+  e.path = (h.dir / "blank").string();
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  const auto xyn = lines_of(h.dir / "blank.XYN");
+  EXPECT_NE(std::find(xyn.begin(), xyn.end(), "!" + std::string(10, ' ') + "  X_2"), xyn.end());
+  c.pat[0].file.short_name = title;
+
+  // a sequential run's result: the X legend as it stands
+  Series_State& s = series_state();
+  const Series_State before = s;
+  s = Series_State{};
+  const int format = c.pat[0].file.format_number;
+  c.pat[0].file.format_number = -10;
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  e.path = (h.dir / "seqlegend").string();
+  ASSERT_TRUE(save_as_multi_file(c, e));
+  s = before;
+  c.pat[0].file.format_number = format;
+  const auto seq = lines_of(h.dir / "seqlegend.XYN");
+  EXPECT_NE(std::find(seq.begin(), seq.end(), "! X legend:              sinTheta / lambda (A-1)"), seq.end());
+
+  e.x = {}, e.y = {false, true};
+  e.path = (h.dir / "op").string();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(save_as_xyy_file(c, e));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(" The multicolumns op.XYY file has been created"),
+            std::string::npos);
+  const auto op_lines = lines_of(h.dir / "op.XYY");
+  ASSERT_FALSE(op_lines.empty());
+  EXPECT_EQ(op_lines.back(), "!  sinTheta / la") << "the legend cut to 14 with its leading blank, no column";
+  for (const auto& l : op_lines) EXPECT_EQ(l.rfind('!', 0), 0u) << l;
+}
+
 TEST(CardomexControlFile, CellWavelengthAndGroup) {
   const std::string ex = std::string(TELK_SOURCE_DIR) + "/examples/brucite/";
   Cardomex c = quiet_run();

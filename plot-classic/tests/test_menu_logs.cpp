@@ -178,6 +178,21 @@ TEST_F(MenuLogs, ColumnFilesTakeTheOperationResult) {
   EXPECT_EQ(rows[49].substr(32), " " + std::string(15, '0')) << "the curve one point shorter: a missing cell";
 }
 
+// The save selector of a column file proposes the data file's name with the
+// file's extension; a name without one keeps all of it.
+TEST_F(MenuLogs, ColumnFileProposedNames) {
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  for (const char* name : {"p.dat", "p"}) {
+    c.pat[0].file.file_name = (dir / name).string();
+    c.last_xyn_file.clear(), c.last_xyy_file.clear();
+    log_of(c, 119, "field 4 0 1\nbutton 5 0\nselector\n");
+    EXPECT_EQ(wkit::last_selector_name(), (dir / "p.xyn").string()) << name;
+    log_of(c, 120, "field 3 0 1\nbutton 4 0\nselector\n");
+    EXPECT_EQ(wkit::last_selector_name(), (dir / "p.xyy").string()) << name;
+  }
+}
+
 // Profile fitting draws the pattern without its error bars.
 TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
   Cardomex c = with_pattern();

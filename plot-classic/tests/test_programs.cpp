@@ -503,6 +503,32 @@ TEST_F(Programs, QorvexLatticeAndCellOfTheProfileFile) {
   EXPECT_EQ(c.prf_space_group, "");
 }
 
+// OK on the Habrinel dialog as it opens keeps what it shows: the presets
+// of a first opening, the data kind of a d-spacing display left as it was.
+TEST_F(Programs, HabrinelDialogUntouched) {
+  Cardomex c = run();
+  habrinel_module() = Habrinel_Module{};
+  select_points(c, 7);
+  c.x_space = 1, c.x_is_2theta = true;
+  c.pat[0].wavelength = 1.540598f;
+  rwkit::set_dialog_answers({{.press = 35}, {.press = 35}});
+  dialog_box_habrinel(c);
+  const Habrinel_Module& h = habrinel_module();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(h.nobser, 7);
+  EXPECT_FLOAT_EQ(h.tol, 0.3f);
+  EXPECT_EQ(h.nsol, 5) << "the 0 shown stores 5";
+  EXPECT_EQ(h.idat, 1);
+  EXPECT_EQ(std::vector<float>({h.a, h.b, h.c, h.alpha, h.beta, h.gamma}),
+            std::vector<float>({5, 5, 5, 90, 90, 90}));
+  EXPECT_EQ(h.wavelength, 1.540598f);
+  c.x_space = 3;
+  dialog_box_habrinel(c);
+  EXPECT_EQ(h.idat, 1) << "no data kind selected: the last one kept";
+  EXPECT_EQ(h.tol, 0.3f);
+  EXPECT_EQ(h.nsol, 5);
+}
+
 // The Habrinel edit-box test and the incommensurate dialog's defaults.
 TEST_F(Programs, HabrinelBoxesAndIncommensurateSearch) {
   struct Case {

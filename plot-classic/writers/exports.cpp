@@ -255,16 +255,16 @@ namespace {
 void series_header(const Cardomex& c, std::vector<std::string>& h) {
   const Series_State& s = series_state();
   h.push_back("! Results of sequential run of Zandrovi:");
-  const std::pair<const char*, std::string> named[] = {{"! Initial PCR file:     ", trim(s.pcr_file)},
-                                                       {"! Data code:            ", trim(s.data_file_code)},
-                                                       {"! First data file:      ", trim(s.first_data_file)},
-                                                       {"! Last data file:       ", trim(s.last_data_file)}};
+  const std::pair<const char*, std::string> named[] = {{"! Initial PCR file:     ", text::rtrim(s.pcr_file)},
+                                                       {"! Data code:            ", text::rtrim(s.data_file_code)},
+                                                       {"! First data file:      ", text::rtrim(s.first_data_file)},
+                                                       {"! Last data file:       ", text::rtrim(s.last_data_file)}};
   for (const auto& [lead, value] : named)
     if (!value.empty()) h.push_back(lead + value);
   if (s.nb_data_files != 0)
     h.push_back(fortran_io::format("(A,I4)", {Value{std::string("! Number of data files: ")},
                                               Value{static_cast<long long>(s.nb_data_files)}}));
-  if (!trim(c.x_legend).empty()) h.push_back("! X legend:             " + trim(c.x_legend));
+  if (!trim(c.x_legend).empty()) h.push_back("! X legend:             " + text::rtrim(c.x_legend));
 }
 
 // The header both column files share when one file is plotted.
@@ -273,7 +273,7 @@ void common_header(const Cardomex& c, std::vector<std::string>& h, bool xyy) {
   const int cur = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const Pattern& p = c.pat[cur - 1];
   if (p.file.format_number == -10) return series_header(c, h);
-  h.push_back(std::string(xyy ? "! initial file:   " : "! Initial file:   ") + trim(p.file.file_name));
+  h.push_back(std::string(xyy ? "! initial file:   " : "! Initial file:   ") + text::rtrim(p.file.file_name));
   h.push_back(fortran_io::format("(A,I3)", {Value{std::string(xyy ? "! initial format: " : "! Initial format: ")},
                                             Value{static_cast<long long>(p.file.format_number)}}));
   if (constant_wavelength(c)) h.push_back(wave_line(c, p, "! WAVE (A): "));
@@ -301,7 +301,8 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
     if (chosen(e.x, k)) {
       char lab[8];
       std::snprintf(lab, sizeof lab, k + 1 < 10 ? "  X_%d" : k + 1 < 100 ? " X_%d" : "X_%d", k + 1);
-      head = text::rtrim(head) + std::string(head == "!" ? 10 : 11, ' ') + lab;
+      head = text::rtrim(head);
+      head += std::string(head == "!" ? 10 : 11, ' ') + lab;
     }
     if (chosen(e.y, k)) {
       const std::string t = text::rtrim(c.pat[k].file.short_name).substr(0, 15);
@@ -352,16 +353,18 @@ bool save_as_multi_file(Cardomex& c, const Columns_Export& e) {
   }
   const std::string name = with_xyn(e.path, ".XYN");
   if (!write_or_tell(c, name, out, formats, rows)) return false;
-  message(c, " The multicolumns " + platform::file_name_part(e.path) + " file has been created", "Cardomex message:");
+  message(c, " The multicolumns " + text::rtrim(platform::file_name_part(e.path)) + " file has been created",
+          "Cardomex message:");
   return true;
 }
 
 bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
   const int n = std::min<int>(c.nb_patterns, static_cast<int>(c.pat.size()));
   std::vector<int> cols;
+  // a chosen operation result is no column: without another the file has
+  // its header alone
   for (int k = 0; k < n; ++k)
     if (chosen(e.y, k)) cols.push_back(k);
-  if (cols.empty()) return false;
   std::vector<std::string> out = {"! XYY file created by Cardomex"};
   common_header(c, out, true);
   std::string labels;
@@ -371,7 +374,7 @@ bool save_as_xyy_file(Cardomex& c, const Columns_Export& e) {
     labels += "\t" + std::string(15 - L, ' ') + t;
     if (c.error_bars) labels += "\t" + std::string(L < 10 ? 10 - L : 1, ' ') + "sig(" + t.substr(0, std::min<std::size_t>(L, 9)) + ")";
   }
-  const std::string u = trim(c.x_legend).substr(0, 14);
+  const std::string u = text::rtrim(c.x_legend).substr(0, 14);
   out.push_back("!" + std::string(15 - u.size(), ' ') + u + labels);
   const std::string empty = c.error_bars ? "'\t" + std::string(15, ' ') + "\t" + std::string(15, ' ') + "'"
                                           : "'\t" + std::string(15, ' ') + "'";

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -76,7 +77,7 @@ bool choose_columns_file(Cardomex& c, std::string& last, const char* lower_ext, 
     const std::string data = trim(c.pat[shown(c) - 1].file.file_name);
     path = platform::file_name_part(data);
     const auto dot = path.rfind('.');
-    path = (dot == std::string::npos ? std::string() : path.substr(0, dot)) + lower_ext;
+    path = (dot == std::string::npos ? path : path.substr(0, dot)) + lower_ext;
     data_folder(c);
   }
   if (!rwkit::get_save_file_name(path, {filter}, "Select a file name to save the data:", c.working_directory) ||
@@ -89,8 +90,8 @@ bool choose_columns_file(Cardomex& c, std::string& last, const char* lower_ext, 
 
 void log_saved(Cardomex& c) {
   if (!c.log_window_on) return;
-  write_log_file(c, "> Save data in " + trim(c.selected_short_name));
-  write_log_file(c, std::string(10, ' ') + trim(c.calc.extra_curve_label));
+  write_log_file(c, "> Save data in " + ::text::rtrim(c.selected_short_name));
+  write_log_file(c, std::string(10, ' ') + ::text::rtrim(c.calc.extra_curve_label));
 }
 
 std::vector<bool> switches(const std::vector<int>& v) {
