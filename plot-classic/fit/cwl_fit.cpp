@@ -266,6 +266,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   pf::CW_Fit_Setup st = m.setup;
   if (single) st.Lambda2 = st.Lambda1;
   st.Doublet_By_Job = true, st.Job_Doublet = !single;  // a doublet also of equal wavelengths
+  st.Ask_Every_Run = true;  // "Continue ?" after every run that has not converged
   const pf::CW_Fit_Setup asked = st;  // the listing's range and background points
   // the plot title keeps its leading blanks
   const std::string title =
@@ -563,8 +564,19 @@ void cwl_fit_from_control_file(Cardomex& c) {
     return;
   // the control file names the program's folder and file until a data file is chosen
   get_name_directory(pik, c.selected_short_name, c.working_directory);
-  std::vector<Cwl_Block> blocks;
   std::string why;
+  // A ".new" control file of an earlier fit is copied to its ".pik", which
+  // is read from now on.
+  if (const std::string name = platform::file_name_part(pik);
+      name.size() >= 4 && l_case(name.substr(name.size() - 4)) == ".new") {
+    const std::string copy = pik.substr(0, pik.size() - 3) + "pik";
+    if (!copy_new_control_file(pik, copy, why)) {
+      message(c, "! " + why, "Cardomex message: ");
+      return;
+    }
+    pik = copy;
+  }
+  std::vector<Cwl_Block> blocks;
   // The blocks before a bad one are fitted and keep their results; the
   // bad one is named after them.
   std::string bad;

@@ -173,8 +173,8 @@ void tof_profile_fitting_start(Cardomex& c, int& failed) {
       dot != std::string::npos && T.fit_input_file.compare(dot, 4, ".new") == 0) {
     const std::string pik = where.folder + where.name.substr(0, dot + 1) + "pik";
     std::string err;
-    if (!platform::copy_file(file, pik, &err)) {
-      message(c, "! " + file + " can not be copied to " + pik + ": " + err, box_title);
+    if (!copy_new_control_file(file, pik, err)) {
+      message(c, "! " + err, box_title);
       return;
     }
     file = pik;

@@ -1002,4 +1002,14 @@ std::string mic_format_description(int format) {
   return format >= 201 && format <= 204 ? mic_kinds[format - 201].filter.description : std::to_string(format);
 }
 
+bool copy_new_control_file(const std::string& from, const std::string& pik, std::string& why) {
+  if (platform::file_exists(pik) && !platform::copy_file(pik, pik + ".bak", &why)) {
+    why = pik + " could not be kept as " + pik + ".bak: " + why;
+    return false;
+  }
+  if (platform::copy_file(from, pik, &why)) return true;
+  why = from + " can not be copied to " + pik + ": " + why;
+  return false;
+}
+
 }  // namespace cardomex

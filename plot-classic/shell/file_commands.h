@@ -70,5 +70,8 @@ std::string mic_format_description(int format);
 // flight); empty before any fit.
 std::string fit_file_in_use(const Cardomex& c);
 int drag_proc(int event, rwkit::Point p1, rwkit::Point p2, int window, rwkit::Rect rect, int keys);
+// A fit's control file of refined values (".new") copied to the ".pik" the
+// fit reads from then on; a ".pik" already there is kept as ".pik.bak".
+bool copy_new_control_file(const std::string& from, const std::string& pik, std::string& why);
 
 }  // namespace cardomex

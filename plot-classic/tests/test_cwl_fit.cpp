@@ -1119,9 +1119,9 @@ TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   EXPECT_NE(out.find(" => Wave (A)               :      1.540598      1.544390"), std::string::npos) << out;
 }
 
-// A ".new" control file of an earlier fit is fitted as it stands; the
-// user's ".pik" of the same name is not overwritten by it.
-TEST_F(CwlFit, NewControlFileLeavesTheUsersPik) {
+// A ".new" control file of an earlier fit is copied to its ".pik", which is
+// fitted; the ".pik" that was there is kept as ".pik.bak".
+TEST_F(CwlFit, NewControlFileIsFittedThroughItsPik) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
   std::ofstream(dir / "again.new") << "Again\n"
                                       "  28.5 31.5  2 1 50 0 10 2 0\n"
@@ -1133,7 +1133,9 @@ TEST_F(CwlFit, NewControlFileLeavesTheUsersPik) {
   scripted_control_file_fit(c, "selector " + (dir / "again.new").string() + "\nselector " + (dir / "made.xy").string());
   EXPECT_TRUE(cwl_module(c).fit.Cond.Reached) << cwl_module(c).fit.Message;
   EXPECT_TRUE(fs::exists(dir / "made_PF.REF"));
-  EXPECT_EQ(slurp(dir / "again.pik"), "the user's own\n");
+  EXPECT_EQ(slurp(dir / "again.pik"), slurp(dir / "again.new"));
+  EXPECT_EQ(slurp(dir / "again.pik.bak"), "the user's own\n");
+  EXPECT_EQ(cwl_module(c).fit_input_file, (dir / "again.pik").string());
 }
 
 // The log of a fit: the listing's header after its two blank lines, without
@@ -1349,4 +1351,27 @@ TEST_F(CwlFit, NoToContinueEndsTheFitWithoutAnotherBox) {
   wkit::end_script();
   EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
   EXPECT_TRUE(fs::exists(dir / "one_PF.OUT"));
+}
+
+// "Continue ?" comes after every run that has not converged, also when chi2
+// no longer moves between runs (a width of no variance keeps the values).
+TEST_F(CwlFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
+  Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
+  std::ofstream(dir / "one.pik") << "one line, one cycle\n"
+                                    "  29.0 31.0 2 1 1 0 10 2 0 0 50 0 0\n"
+                                    "1.540560 1.540560\n"
+                                    "0 0\n0 0\n0 0\n0 0\n0 0\n0.0100 1\n0 0\n0.3 1\n0 0\n"
+                                    "29.0 100 1\n31.0 100 1\n"
+                                    "30.06 120 0 0 1 1 0 0\n";
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
+                                     "\nbox 1 Continue ?\nbox 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  cwl_fit_from_control_file(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
 }

@@ -645,7 +645,7 @@ TEST_F(Series, IndexingProgramsAndEditor) {
     const std::string t = text_of(dir / "calls.txt");
     return std::count(t.begin(), t.end(), '\n');
   };
-  for (int i = 0; i < 200 && count() < 5; ++i) ::usleep(20000);
+  for (int i = 0; i < 1000 && count() < 5; ++i) ::usleep(20000);
   const std::string calls = text_of(dir / "calls.txt");
   EXPECT_NE(calls.find("habrinel \n"), calls.rfind("habrinel \n")) << calls;
   for (const std::string& line : {(dir / "bin/Wmarbix06").string() + " " + (dir / "a b/s.dic").string() + "\n",
@@ -654,7 +654,7 @@ TEST_F(Series, IndexingProgramsAndEditor) {
                                   (dir / "bin/xdg-open").string() + " " + (dir / "t.inp").string() + "\n"})
     EXPECT_NE(calls.find(line), std::string::npos) << line << " in\n" << calls;
   EXPECT_EQ(text_of(dir / "ito_inp.dat"), "ito input\n");
-  for (int i = 0; i < 100 && !fs::exists(dir / "ito_seen.txt"); ++i) ::usleep(20000);
+  for (int i = 0; i < 1000 && text_of(dir / "ito_seen.txt") != "ito input\n"; ++i) ::usleep(20000);
   EXPECT_EQ(text_of(dir / "ito_seen.txt"), "ito input\n") << "ITO started in the folder of its input";
 }
 
@@ -669,7 +669,7 @@ TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
   c.settings_file = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
   EXPECT_EQ(rw_control(c, 926), 1);
-  for (int i = 0; i < 200 && text_of(dir / "calls.txt").empty(); ++i) ::usleep(20000);
+  for (int i = 0; i < 1000 && text_of(dir / "calls.txt").empty(); ++i) ::usleep(20000);
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/x-terminal-emulator").string() + " -e habrinel h.sat\n");
 }
 

@@ -575,7 +575,9 @@ TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
     std::string why;
     const bool read = read_tof_pik((dir / "many.pik").string(), blocks, why);
     EXPECT_EQ(read, npeak == 301) << why;
-    if (npeak == 500) EXPECT_NE(why.find("line 2:  ! Wrong PIK file format ! (more than 3000 parameters"), std::string::npos) << why;
+    if (npeak == 500) {
+      EXPECT_NE(why.find("line 2:  ! Wrong PIK file format ! (more than 3000 parameters"), std::string::npos) << why;
+    }
   }
   {
     Cardomex c = fresh();

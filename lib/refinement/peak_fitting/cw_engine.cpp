@@ -238,7 +238,7 @@ bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<cons
                  const std::function<bool(const CW_Fit&)>& more_cycles,
                  const std::function<void(const std::string&)>& progress) {
   if (!CW_Layout(s, f, why) || !CW_Select_Points(x, y, variance, f, why)) return false;
-  detail::Run_Cycles(f, [&] { CW_Run(f, progress); }, more_cycles);
+  detail::Run_Cycles(f, [&] { CW_Run(f, progress); }, more_cycles, s.Ask_Every_Run);
   return true;
 }
 

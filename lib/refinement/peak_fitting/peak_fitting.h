@@ -82,6 +82,7 @@ struct CW_Fit_Setup {
   // peak's position x, one line and symmetric peaks (ratio, S_L and D_L
   // fixed at 0).
   bool Angle_Axis = true;
+  bool Ask_Every_Run = false;  // as in TOF_Fit_Setup
 };
 
 // Per active peak, at the last evaluation: FWHM, eta and Kalpha1 intensity,
