@@ -36,10 +36,14 @@ void redraw_computed(Cardomex& c) {
 }
 
 // The pattern of the previous search taken back and its switches cleared.
+// The points picked with the mouse are held the same way: the series'
+// pattern, when it is the last one, is taken back too.
 void take_back_search(Cardomex& c) {
   Calc_State& s = c.calc;
   if ((s.search_peaks_on || s.search_background_on) && s.search_pattern == c.nb_patterns && c.nb_patterns > 1)
     c.nb_patterns -= 1;
+  else if (c.dlg.series_pattern >= 2 && c.dlg.series_pattern == c.nb_patterns)
+    c.nb_patterns -= 1, c.dlg.series_pattern = 0;
   s.search_pattern = 0;
   s.search_peaks_on = s.search_background_on = false;
 }
@@ -61,8 +65,9 @@ void peak_search(Cardomex& c, int id) {
     return;
   }
   automatic_search(c);
-  dessin(c);
   if (s.search_peaks_on) {
+    // redrawn when the result joins the one pattern, or a profile file's four curves
+    if (c.nb_patterns == (id == 401 ? 2 : 5)) dessin(c);
     for (int k : {113, 403, 404, 417, 418, 419, 801}) rwkit::change_menu_item_enable(k, true);
     if (c.x_space == 1 && c.x_is_2theta) rwkit::change_menu_item_enable(802, true);
   }
@@ -77,7 +82,7 @@ void background_search(Cardomex& c) {
   if (!c.dlg.dialog_accepted) return;
   s.search_background_on = true;
   automatic_search(c);
-  dessin(c);
+  if (c.nb_patterns == 2) dessin(c);
   for (int k : {113, 407, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
 }
 

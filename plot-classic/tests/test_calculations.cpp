@@ -577,6 +577,48 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
 }
 
+// The points picked with the mouse are held as one pattern after the data: a
+// search takes it back before it appends its own result.  The search
+// redraws only when its result follows a single pattern.
+TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  for (const int id : {401, 405}) {
+    SCOPED_TRACE(id);
+    Cardomex c = run_with({pts});
+    dessin(c);
+    Pattern& picked = c.pat[1];
+    picked = Pattern{};
+    picked.x = {22, 25, 27}, picked.y = {100, 2100, 100}, picked.sig = {0, 0, 0}, picked.npts = 3;
+    picked.file.short_name = id == 401 ? "selected_points" : "background_points";
+    c.nb_patterns = 2, c.dlg.series_pattern = 2;
+    (id == 401 ? c.nb_selected_points : c.nb_background_points) = 3;
+    c.data_xmin = -999;
+    answer({ok()});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_EQ(c.nb_patterns, 2) << "the picked points' pattern replaced";
+    EXPECT_EQ(c.pat[1].file.short_name, id == 401 ? "peaks.aps" : "background");
+    EXPECT_EQ(c.dlg.series_pattern, 0);
+    EXPECT_NE(c.data_xmin, -999) << "one pattern and the result: redrawn";
+  }
+  // Three patterns held, one shown: the result is appended as the fourth, not redrawn.
+  Cardomex c = run_with({pts, pts, pts});
+  c.pat[1].trace = c.pat[2].trace = false;
+  c.nb_selected_patterns = 1;
+  dessin(c);
+  c.data_xmin = -999;
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_TRUE(c.calc.search_peaks_on);
+  EXPECT_EQ(c.data_xmin, -999) << "not redrawn";
+}
+
 // On a profile plot the search works on the difference curve lifted by the
 // smallest observed value: a peak the model misses is found and listed on
 // the scale of the difference curve as drawn.
@@ -657,6 +699,19 @@ TEST_F(Calc, SubtractionAfterAPeakSearch) {
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "background (linear interpol.)");
   EXPECT_NEAR(c.pat[c.nb_patterns].y[0], 0.0f, 2.0f);
+}
+
+// X values of no known kind go to Q, d, sin(theta)/lambda or 1/d as 2theta.
+TEST_F(Calc, XValuesOfNoKnownKindConvertAs2Theta) {
+  for (const int id : {503, 504}) {
+    Cardomex c = run_with({{{30, 5}, {60, 7}}});
+    c.x_is_2theta = c.x_is_tof = c.x_is_energy = false;
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.x_space, id - 501) << id;
+    EXPECT_TRUE(c.x_is_2theta) << id;
+    const double s = std::sin(15.0 * M_PI / 180.0);
+    EXPECT_NEAR(c.pat[0].x[0], id == 503 ? 4 * M_PI * s / 1.5406 : 1.5406 / (2 * s), 1e-4) << id;
+  }
 }
 
 // A hidden pattern follows the plot's space (with the first shown pattern's
