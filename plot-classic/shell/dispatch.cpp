@@ -143,6 +143,10 @@ void x_space_change(Cardomex& c, int id) {
   const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
   const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
   const int space = std::clamp(c.x_space, 1, 5);
+  // to Q, d, sin(theta)/lambda or 1/d, x values of no known kind count as
+  // 2theta (the scans of spaces 6 and beyond keep their own variable)
+  if (id != 502 && c.x_space >= 1 && c.x_space <= 5 && !c.x_is_2theta && !c.x_is_tof && !c.x_is_energy)
+    c.x_is_2theta = true;
   // the data's own x values of no known kind: the kind is asked
   const bool kind_asked = id == 502 && c.x_space == 1 && !c.x_is_2theta && !c.x_is_tof && !c.x_is_energy;
   if (kind_asked) dialog_box_x_space(c);
