@@ -256,6 +256,9 @@ bool dialog_command(Cardomex& c, int id) {
       else save_background_points(c), c.nb_background_points = 0;
       new_status(c);
       start_point_series(c, id == 406);
+      // background points picked: the peaks of a search are no longer the
+      // list, and a result held is taken back by the next search
+      if (id == 406) c.calc.search_peaks_on = false, c.calc.search_background_on = true;
       return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;

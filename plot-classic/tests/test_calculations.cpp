@@ -619,6 +619,34 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
   EXPECT_EQ(c.data_xmin, -999) << "not redrawn";
 }
 
+// Picking background points after a peak search: the searched peaks are no
+// longer the list (no search results to save), and the next search
+// takes their pattern back.
+TEST_F(Calc, BackgroundPointsAfterAPeakSearch) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  ASSERT_TRUE(c.calc.search_peaks_on);
+  ASSERT_EQ(c.nb_patterns, 2);
+  c.nb_selected_points = 0;  // nothing offered for saving
+  EXPECT_EQ(rw_control(c, 406), 1);
+  EXPECT_TRUE(c.dlg.mouse_background_points);
+  EXPECT_FALSE(c.calc.search_peaks_on) << "no search results to save or to fit";
+  EXPECT_TRUE(c.calc.search_background_on);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background");
+}
+
 // On a profile plot the search works on the difference curve lifted by the
 // smallest observed value: a peak the model misses is found and listed on
 // the scale of the difference curve as drawn.
