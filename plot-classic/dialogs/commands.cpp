@@ -234,7 +234,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 308: case 309: case 310: case 311: pattern_features(c, id); return true;
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
     case 501: enter_wavelength(c); return true;
-    case 507: if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
+    case 507: change_x_space_from_x1_to_x2(c); return true;
     case 419:  // the picked points no longer shown: the series pattern dropped
       log(c, "> Cancel display of peak/background points");
       c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;

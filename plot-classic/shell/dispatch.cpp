@@ -139,7 +139,8 @@ void x_space_change(Cardomex& c, int id) {
   static const char* const logs[] = {"> Plot in 2Theta/tof/energy space", "> Plot in Q space", "> Plot in d space",
                                      "> Plot in sin(Theta)/l space", "> Plot in 1/d space"};
   log_line(c, logs[id - 502]);
-  if (c.nb_patterns == 0) return warning_no_file(c);
+  // also with no data held, as a failed read of a profile file leaves the
+  // items enabled
   const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
   const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
   const int space = std::clamp(c.x_space, 1, 5);

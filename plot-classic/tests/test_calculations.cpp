@@ -742,6 +742,20 @@ TEST_F(Calc, XValuesOfNoKnownKindConvertAs2Theta) {
   }
 }
 
+// The X space commands work also with no data held (a failed read of a
+// profile file leaves them enabled).
+TEST_F(Calc, XSpaceWithNoDataHeld) {
+  Cardomex c = run_with({});
+  EXPECT_EQ(rw_control(c, 504), 1);
+  EXPECT_EQ(c.x_space, 3);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  EXPECT_EQ(c.x_space, 1);
+  answer({ok()});  // from 2theta to Q, as the dialog proposes
+  EXPECT_EQ(rw_control(c, 507), 1);
+  done();
+  EXPECT_EQ(c.x_space, 2);
+}
+
 // A hidden pattern follows the plot's space (with the first shown pattern's
 // wavelength when it has none), so that it is right when shown again.
 TEST_F(Calc, HiddenPatternsFollowTheSpace) {
