@@ -251,7 +251,6 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 406: case 408:  // the points of the other kind are offered for saving first
       log(c, id == 406 ? "> Select background points" : "> Select points");
-      if (no_data(c)) return true;
       if (id == 406) save_selected_points(c), c.nb_selected_points = 0;
       else save_background_points(c), c.nb_background_points = 0;
       new_status(c);

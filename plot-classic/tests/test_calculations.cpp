@@ -742,8 +742,8 @@ TEST_F(Calc, XValuesOfNoKnownKindConvertAs2Theta) {
   }
 }
 
-// The X space commands work also with no data held (a failed read of a
-// profile file leaves them enabled).
+// The X space and point-selection commands work also with no data held (a
+// failed read of a profile file leaves them enabled).
 TEST_F(Calc, XSpaceWithNoDataHeld) {
   Cardomex c = run_with({});
   EXPECT_EQ(rw_control(c, 504), 1);
@@ -754,6 +754,12 @@ TEST_F(Calc, XSpaceWithNoDataHeld) {
   EXPECT_EQ(rw_control(c, 507), 1);
   done();
   EXPECT_EQ(c.x_space, 2);
+  // the point modes start too
+  for (const int id : {406, 408}) {
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_TRUE(id == 406 ? c.dlg.mouse_background_points : c.dlg.mouse_points) << id;
+  }
+  EXPECT_EQ(c.nb_patterns, 0);
 }
 
 // A hidden pattern follows the plot's space (with the first shown pattern's
