@@ -156,8 +156,10 @@ void x_space_change(Cardomex& c, int id) {
   if (kind_asked || already || transf_x_space(c, from[space], to)) {
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
-    // the list of reflections in 2theta only, of a profile plot or a peak search
-    rwkit::change_menu_item_enable(802, id == 502 && c.x_is_2theta && (c.rietveld_plot || c.calc.search_peaks_on));
+    // the list of reflections in 2theta only, of a profile plot or a peak
+    // list (searched, or picked with Select points)
+    const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
+    rwkit::change_menu_item_enable(802, id == 502 && c.x_is_2theta && (c.rietveld_plot || peaks));
     if (c.info_window && rwkit::window_exists(c.info_window)) display_file_infos(c);
   }
 }
