@@ -37,13 +37,17 @@ void redraw_computed(Cardomex& c) {
 
 // The pattern of the previous search taken back and its switches cleared.
 // The points picked with the mouse are held the same way: the series'
-// pattern, when it is the last one, is taken back too.
+// pattern, when it is the last one, is taken back too, and its points with
+// it (a series still being picked starts a new pattern at its next point).
 void take_back_search(Cardomex& c) {
   Calc_State& s = c.calc;
-  if ((s.search_peaks_on || s.search_background_on) && s.search_pattern == c.nb_patterns && c.nb_patterns > 1)
+  Dialog_State& d = c.dlg;
+  if ((s.search_peaks_on || s.search_background_on) && s.search_pattern == c.nb_patterns && c.nb_patterns > 1) {
     c.nb_patterns -= 1;
-  else if (c.dlg.series_pattern >= 2 && c.dlg.series_pattern == c.nb_patterns)
-    c.nb_patterns -= 1, c.dlg.series_pattern = 0;
+  } else if (d.series_pattern >= 2 && d.series_pattern == c.nb_patterns) {
+    c.nb_patterns -= 1, d.series_pattern = 0;
+    (d.series_background ? c.nb_background_points : c.nb_selected_points) = 0;
+  }
   s.search_pattern = 0;
   s.search_peaks_on = s.search_background_on = false;
 }

@@ -594,7 +594,7 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
     picked = Pattern{};
     picked.x = {22, 25, 27}, picked.y = {100, 2100, 100}, picked.sig = {0, 0, 0}, picked.npts = 3;
     picked.file.short_name = id == 401 ? "selected_points" : "background_points";
-    c.nb_patterns = 2, c.dlg.series_pattern = 2;
+    c.nb_patterns = 2, c.dlg.series_pattern = 2, c.dlg.series_background = id == 405;
     (id == 401 ? c.nb_selected_points : c.nb_background_points) = 3;
     c.data_xmin = -999;
     answer({ok()});
@@ -604,6 +604,22 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
     EXPECT_EQ(c.pat[1].file.short_name, id == 401 ? "peaks.aps" : "background");
     EXPECT_EQ(c.dlg.series_pattern, 0);
     EXPECT_NE(c.data_xmin, -999) << "one pattern and the result: redrawn";
+  }
+  // Points being picked: their pattern and their count go, the mode stays.
+  {
+    Cardomex c = run_with({pts});
+    dessin(c);
+    c.dlg.mouse_points = true;
+    c.pat[1] = Pattern{};
+    c.pat[1].x = {22, 25}, c.pat[1].y = {100, 2100}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+    c.nb_patterns = 2, c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+    answer({ok()});
+    EXPECT_EQ(rw_control(c, 405), 1);
+    done();
+    EXPECT_EQ(c.nb_patterns, 2);
+    EXPECT_EQ(c.pat[1].file.short_name, "background");
+    EXPECT_EQ(c.nb_selected_points, 0) << "no count left of a pattern taken back";
+    EXPECT_TRUE(c.dlg.mouse_points);
   }
   // Three patterns held, one shown: the result is appended as the fourth, not redrawn.
   Cardomex c = run_with({pts, pts, pts});
