@@ -36,10 +36,18 @@ void redraw_computed(Cardomex& c) {
 }
 
 // The pattern of the previous search taken back and its switches cleared.
+// The points picked with the mouse are held the same way: the series'
+// pattern, when it is the last one, is taken back too, and its points with
+// it (a series still being picked starts a new pattern at its next point).
 void take_back_search(Cardomex& c) {
   Calc_State& s = c.calc;
-  if ((s.search_peaks_on || s.search_background_on) && s.search_pattern == c.nb_patterns && c.nb_patterns > 1)
+  Dialog_State& d = c.dlg;
+  if ((s.search_peaks_on || s.search_background_on) && s.search_pattern == c.nb_patterns && c.nb_patterns > 1) {
     c.nb_patterns -= 1;
+  } else if (d.series_pattern >= 2 && d.series_pattern == c.nb_patterns) {
+    c.nb_patterns -= 1, d.series_pattern = 0;
+    (d.series_background ? c.nb_background_points : c.nb_selected_points) = 0;
+  }
   s.search_pattern = 0;
   s.search_peaks_on = s.search_background_on = false;
 }
@@ -61,8 +69,9 @@ void peak_search(Cardomex& c, int id) {
     return;
   }
   automatic_search(c);
-  dessin(c);
   if (s.search_peaks_on) {
+    // redrawn when the result joins the one pattern, or a profile file's four curves
+    if (c.nb_patterns == (id == 401 ? 2 : 5)) dessin(c);
     for (int k : {113, 403, 404, 417, 418, 419, 801}) rwkit::change_menu_item_enable(k, true);
     if (c.x_space == 1 && c.x_is_2theta) rwkit::change_menu_item_enable(802, true);
   }
@@ -77,7 +86,7 @@ void background_search(Cardomex& c) {
   if (!c.dlg.dialog_accepted) return;
   s.search_background_on = true;
   automatic_search(c);
-  dessin(c);
+  if (c.nb_patterns == 2) dessin(c);
   for (int k : {113, 407, 417, 418, 419}) rwkit::change_menu_item_enable(k, true);
 }
 

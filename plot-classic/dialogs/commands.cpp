@@ -234,7 +234,7 @@ bool dialog_command(Cardomex& c, int id) {
     case 308: case 309: case 310: case 311: pattern_features(c, id); return true;
     case 316: dialog_box_frame_features(c); if (s.dialog_accepted && c.nb_patterns > 0) dessin(c); return true;
     case 501: enter_wavelength(c); return true;
-    case 507: if (!no_data(c)) change_x_space_from_x1_to_x2(c); return true;
+    case 507: change_x_space_from_x1_to_x2(c); return true;
     case 419:  // the picked points no longer shown: the series pattern dropped
       log(c, "> Cancel display of peak/background points");
       c.nb_calculated_patterns = c.nb_selected_points = c.nb_background_points = 0;
@@ -251,11 +251,13 @@ bool dialog_command(Cardomex& c, int id) {
       return true;
     case 406: case 408:  // the points of the other kind are offered for saving first
       log(c, id == 406 ? "> Select background points" : "> Select points");
-      if (no_data(c)) return true;
       if (id == 406) save_selected_points(c), c.nb_selected_points = 0;
       else save_background_points(c), c.nb_background_points = 0;
       new_status(c);
       start_point_series(c, id == 406);
+      // background points picked: the peaks of a search are no longer the
+      // list, and a result held is taken back by the next search
+      if (id == 406) c.calc.search_peaks_on = false, c.calc.search_background_on = true;
       return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;

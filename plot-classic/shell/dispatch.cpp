@@ -139,10 +139,15 @@ void x_space_change(Cardomex& c, int id) {
   static const char* const logs[] = {"> Plot in 2Theta/tof/energy space", "> Plot in Q space", "> Plot in d space",
                                      "> Plot in sin(Theta)/l space", "> Plot in 1/d space"};
   log_line(c, logs[id - 502]);
-  if (c.nb_patterns == 0) return warning_no_file(c);
+  // also with no data held, as a failed read of a profile file leaves the
+  // items enabled
   const char* from[6] = {"", "2theta", "q", "d", "stl", "1sd"};
   const char* to = id == 502 ? "2theta" : id == 503 ? "q" : id == 504 ? "d" : id == 505 ? "stl" : "1sd";
   const int space = std::clamp(c.x_space, 1, 5);
+  // to Q, d, sin(theta)/lambda or 1/d, x values of no known kind count as
+  // 2theta (the scans of spaces 6 and beyond keep their own variable)
+  if (id != 502 && c.x_space >= 1 && c.x_space <= 5 && !c.x_is_2theta && !c.x_is_tof && !c.x_is_energy)
+    c.x_is_2theta = true;
   // the data's own x values of no known kind: the kind is asked
   const bool kind_asked = id == 502 && c.x_space == 1 && !c.x_is_2theta && !c.x_is_tof && !c.x_is_energy;
   if (kind_asked) dialog_box_x_space(c);
@@ -151,8 +156,10 @@ void x_space_change(Cardomex& c, int id) {
   if (kind_asked || already || transf_x_space(c, from[space], to)) {
     if (c.rietveld_plot) position_y3y4(c);
     dessin(c);
-    // the list of reflections in 2theta only, of a profile plot or a peak search
-    rwkit::change_menu_item_enable(802, id == 502 && c.x_is_2theta && (c.rietveld_plot || c.calc.search_peaks_on));
+    // the list of reflections in 2theta only, of a profile plot or a peak
+    // list (searched, or picked with Select points)
+    const bool peaks = c.calc.search_peaks_on || c.dlg.mouse_points || c.nb_selected_points > 0;
+    rwkit::change_menu_item_enable(802, id == 502 && c.x_is_2theta && (c.rietveld_plot || peaks));
     if (c.info_window && rwkit::window_exists(c.info_window)) display_file_infos(c);
   }
 }

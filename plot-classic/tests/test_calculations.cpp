@@ -582,6 +582,92 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
 }
 
+// The points picked with the mouse are held as one pattern after the data: a
+// search takes it back before it appends its own result.  The search
+// redraws only when its result follows a single pattern.
+TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  for (const int id : {401, 405}) {
+    SCOPED_TRACE(id);
+    Cardomex c = run_with({pts});
+    dessin(c);
+    Pattern& picked = c.pat[1];
+    picked = Pattern{};
+    picked.x = {22, 25, 27}, picked.y = {100, 2100, 100}, picked.sig = {0, 0, 0}, picked.npts = 3;
+    picked.file.short_name = id == 401 ? "selected_points" : "background_points";
+    c.nb_patterns = 2, c.dlg.series_pattern = 2, c.dlg.series_background = id == 405;
+    (id == 401 ? c.nb_selected_points : c.nb_background_points) = 3;
+    c.data_xmin = -999;
+    answer({ok()});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_EQ(c.nb_patterns, 2) << "the picked points' pattern replaced";
+    EXPECT_EQ(c.pat[1].file.short_name, id == 401 ? "peaks.aps" : "background");
+    EXPECT_EQ(c.dlg.series_pattern, 0);
+    EXPECT_NE(c.data_xmin, -999) << "one pattern and the result: redrawn";
+  }
+  // Points being picked: their pattern and their count go, the mode stays.
+  {
+    Cardomex c = run_with({pts});
+    dessin(c);
+    c.dlg.mouse_points = true;
+    c.pat[1] = Pattern{};
+    c.pat[1].x = {22, 25}, c.pat[1].y = {100, 2100}, c.pat[1].sig = {0, 0}, c.pat[1].npts = 2;
+    c.nb_patterns = 2, c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+    answer({ok()});
+    EXPECT_EQ(rw_control(c, 405), 1);
+    done();
+    EXPECT_EQ(c.nb_patterns, 2);
+    EXPECT_EQ(c.pat[1].file.short_name, "background");
+    EXPECT_EQ(c.nb_selected_points, 0) << "no count left of a pattern taken back";
+    EXPECT_TRUE(c.dlg.mouse_points);
+  }
+  // Three patterns held, one shown: the result is appended as the fourth, not redrawn.
+  Cardomex c = run_with({pts, pts, pts});
+  c.pat[1].trace = c.pat[2].trace = false;
+  c.nb_selected_patterns = 1;
+  dessin(c);
+  c.data_xmin = -999;
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_TRUE(c.calc.search_peaks_on);
+  EXPECT_EQ(c.data_xmin, -999) << "not redrawn";
+}
+
+// Picking background points after a peak search: the searched peaks are no
+// longer the list (no search results to save), and the next search
+// takes their pattern back.
+TEST_F(Calc, BackgroundPointsAfterAPeakSearch) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  dessin(c);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  ASSERT_TRUE(c.calc.search_peaks_on);
+  ASSERT_EQ(c.nb_patterns, 2);
+  c.nb_selected_points = 0;  // nothing offered for saving
+  EXPECT_EQ(rw_control(c, 406), 1);
+  EXPECT_TRUE(c.dlg.mouse_background_points);
+  EXPECT_FALSE(c.calc.search_peaks_on) << "no search results to save or to fit";
+  EXPECT_TRUE(c.calc.search_background_on);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background");
+}
+
 // On a profile plot the search works on the difference curve lifted by the
 // smallest observed value: a peak the model misses is found and listed on
 // the scale of the difference curve as drawn.
@@ -662,6 +748,39 @@ TEST_F(Calc, SubtractionAfterAPeakSearch) {
   ASSERT_EQ(c.nb_calculated_patterns, 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].file.short_name, "background (linear interpol.)");
   EXPECT_NEAR(c.pat[c.nb_patterns].y[0], 0.0f, 2.0f);
+}
+
+// X values of no known kind go to Q, d, sin(theta)/lambda or 1/d as 2theta.
+TEST_F(Calc, XValuesOfNoKnownKindConvertAs2Theta) {
+  for (const int id : {503, 504}) {
+    Cardomex c = run_with({{{30, 5}, {60, 7}}});
+    c.x_is_2theta = c.x_is_tof = c.x_is_energy = false;
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.x_space, id - 501) << id;
+    EXPECT_TRUE(c.x_is_2theta) << id;
+    const double s = std::sin(15.0 * M_PI / 180.0);
+    EXPECT_NEAR(c.pat[0].x[0], id == 503 ? 4 * M_PI * s / 1.5406 : 1.5406 / (2 * s), 1e-4) << id;
+  }
+}
+
+// The X space and point-selection commands work also with no data held (a
+// failed read of a profile file leaves them enabled).
+TEST_F(Calc, XSpaceWithNoDataHeld) {
+  Cardomex c = run_with({});
+  EXPECT_EQ(rw_control(c, 504), 1);
+  EXPECT_EQ(c.x_space, 3);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  EXPECT_EQ(c.x_space, 1);
+  answer({ok()});  // from 2theta to Q, as the dialog proposes
+  EXPECT_EQ(rw_control(c, 507), 1);
+  done();
+  EXPECT_EQ(c.x_space, 2);
+  // the point modes start too
+  for (const int id : {406, 408}) {
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_TRUE(id == 406 ? c.dlg.mouse_background_points : c.dlg.mouse_points) << id;
+  }
+  EXPECT_EQ(c.nb_patterns, 0);
 }
 
 // A hidden pattern follows the plot's space (with the first shown pattern's

@@ -740,6 +740,27 @@ TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
   rwkit::destroy_window(c.main_window);
 }
 
+// Back in 2theta, the reflections list follows the points picked with Select
+// points as it follows a peak search.
+TEST(CardomexWindows, XSpaceBackTo2ThetaSetsTheListItemForPickedPoints) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = quiet_run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace = true;
+  c.pat[0].wavelength = 1.5406f;
+  EXPECT_EQ(rw_control(c, 408), 1);
+  ASSERT_TRUE(c.dlg.mouse_points);
+  EXPECT_EQ(rw_control(c, 504), 1);
+  ASSERT_EQ(c.x_space, 3);
+  EXPECT_TRUE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  EXPECT_EQ(rw_control(c, 502), 1);
+  ASSERT_EQ(c.x_space, 1);
+  EXPECT_FALSE(rwkit::menu_item_state(802) & rwkit::MenuGrey);
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST(CardomexPlot, StackedView) {
   Cardomex c = quiet_run();
   c.nb_patterns = 3;

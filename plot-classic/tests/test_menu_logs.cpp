@@ -118,11 +118,16 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
-  // Change wavelength, the X1-to-X2 change and the bitmap export have no line
-  // of their own: only the warning without data.
+  // Change wavelength and the bitmap export have no line of their own: only
+  // the warning without data.
   Cardomex empty = run();
-  for (int id : {512, 507, 134})
+  for (int id : {512, 134})
     EXPECT_EQ(log_of(empty, id, no_data), logged(" => WARNING: ! No data on screen!") + " \n") << id;
+  // The X1-to-X2 change asks its spaces also without data, and logs nothing.
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  EXPECT_EQ(log_of(empty, 507), "");
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the X space dialog took its answer";
+  rwkit::end_dialog_answers();
 }
 
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
