@@ -55,7 +55,8 @@ void write_background_window(Cardomex& c) {
   if (s.background_list_window && rwkit::window_exists(s.background_list_window))
     rwkit::destroy_window(s.background_list_window);
   const int w = s.background_list_window =
-      rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+      rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, rwkit::load_icon("cardomex_icon"),
+                           rwkit::select_font("courier", 9));
   if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "!         background_position   background_value");
