@@ -80,7 +80,7 @@ int peaks_window(Cardomex& c, const std::string& title) {
 
 void write_peaks_window(Cardomex& c) {
   Calc_State& s = c.calc;
-  const int w = peaks_window(c, "Automatic peaks search results: ");
+  const int w = peaks_window(c, "Automatic peaks search results:");
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "! peak    peak_position   peak_intensity   background");
   for (std::size_t k = 0; k < s.position_pic.size(); ++k)
@@ -230,7 +230,7 @@ void automatic_search(Cardomex& c) {
   // Peaks without a background beneath them, reported in the results window.
   for (const float x : r.no_background) {
     if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
-      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results: "), "", 0);
+      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results:"), "", 0);
     rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
   }
   if (r.count == 0) {
