@@ -55,7 +55,8 @@ void write_background_window(Cardomex& c) {
   if (s.background_list_window && rwkit::window_exists(s.background_list_window))
     rwkit::destroy_window(s.background_list_window);
   const int w = s.background_list_window =
-      rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, 0, rwkit::select_font("courier", 9));
+      rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, rwkit::load_icon("cardomex_icon"),
+                           rwkit::select_font("courier", 9));
   if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "!         background_position   background_value");
@@ -79,7 +80,7 @@ int peaks_window(Cardomex& c, const std::string& title) {
 
 void write_peaks_window(Cardomex& c) {
   Calc_State& s = c.calc;
-  const int w = peaks_window(c, "Automatic peaks search results: ");
+  const int w = peaks_window(c, "Automatic peaks search results:");
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "! peak    peak_position   peak_intensity   background");
   for (std::size_t k = 0; k < s.position_pic.size(); ++k)
@@ -229,7 +230,7 @@ void automatic_search(Cardomex& c) {
   // Peaks without a background beneath them, reported in the results window.
   for (const float x : r.no_background) {
     if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
-      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results: "), "", 0);
+      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results:"), "", 0);
     rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
   }
   if (r.count == 0) {

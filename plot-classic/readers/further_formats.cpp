@@ -241,6 +241,7 @@ void read_scans(Cardomex& c) {
       panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
     p.zdvr_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
+    p.step_size = scans[k].step;
     p.temperature = scans[k].t_sample;
     p.diffractometer = trim(scans[k].diffractometer).substr(0, 64);
     p.file = {c.current_format, trim(c.current_file), "", {}};

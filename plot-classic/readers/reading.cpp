@@ -600,8 +600,11 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
 void definition_legendes(Cardomex& c) {
   if (c.legends_changed) return;
   if (c.current_format >= 201 && c.current_format <= 204) {
-    const bool own_kind = c.current_format == 201 || c.current_format == 204;  // as the reading chose
-    micro_structure_legends(c, c.current_format == 203 || (own_kind && c.ass_plot));
+    // a .MIC or .IPC file takes the legends of the plot kind chosen; with
+    // none chosen the legends stay
+    const bool own_kind = c.current_format == 201 || c.current_format == 204;
+    if (c.current_format == 203 || (own_kind && (c.ass_plot || c.dlg.ass_plot))) micro_structure_legends(c, true);
+    else if (c.current_format == 202 || (own_kind && c.dlg.whp_plot)) micro_structure_legends(c, false);
     return;
   }
   c.x_legend = c.x_is_tof ? "t.o.f. (microsec.)" : c.x_is_energy ? "Energy (Kev)" : "2 Theta (deg.)";
@@ -654,7 +657,9 @@ void lecture_fichier(Cardomex& c) {
       c.nb_selected_patterns += 1;
     }
     if (c.nb_selected_patterns == 1) c.selected_pattern = 1;
-    c.room_for_results = c.nb_patterns + 2 != c.max_patterns;
+    // a micro-structure pattern leaves room while the tables are not full
+    const bool micro = c.current_format >= 201 && c.current_format <= 204;
+    c.room_for_results = micro ? c.nb_patterns != c.max_patterns : c.nb_patterns + 2 != c.max_patterns;
   }
   const bool columns_before = c.multi_column_read;
   c.multi_column_read = false;

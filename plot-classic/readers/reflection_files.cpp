@@ -51,6 +51,8 @@ void read_reflections_file(Cardomex& c) {
   // named there is not the plotted patterns'
   std::size_t first = 0;
   while (first < lines.size() && is_comment_line(lines[first])) ++first;
+  // nothing after the comments: the notice, and an empty list
+  if (first >= lines.size()) message(c, file + " file contains no data !!", "Cardomex message: ");
   std::vector<Reflection_Line> refl;
   std::size_t bad = 0;
   std::string why;

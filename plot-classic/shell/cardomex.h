@@ -50,6 +50,7 @@ struct Pattern {
   bool trace = true;
   float wavelength = 0.0f;
   float counting_time = 0.0f;  // seconds a step, when the file gives it (multi-scan files)
+  float step_size = 0.0f;      // the step the file gives (multi-scan files), 0 when none
   float temperature = 0.0f;    // of a scan, when the file gives it
   std::string diffractometer;  // the instrument the file names (64 characters)
   int zdvr_format = -99;  // -99 until a reader names it

@@ -314,7 +314,8 @@ void display_file_infos(Cardomex& c) {
   // the first data kind set: constant wavelength, time of flight, energy
   const int kind = c.x_is_2theta ? 0 : c.x_is_tof ? 1 : c.x_is_energy ? 2 : -1;
   const std::string title = kind >= 0 && c.x_space >= 1 && c.x_space <= 5 ? kinds[kind][c.x_space - 1] : "Data file infos:";
-  c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, 0, rwkit::select_font("courier", 8));
+  c.info_window = rwkit::create_window(trim(title), 0.10, 0.0, 0.80, 0.15, {}, rwkit::load_icon("cardomex_icon"),
+                                       rwkit::select_font("courier", 8));
   rwkit::capture_mouse_events(c.info_window, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(c.info_window, fortran_io::format("(6X,A,5X,A,13X,A,11X,A,3(13X,A))",
                                                               {std::string("File_name"), std::string("data_format"),
@@ -351,7 +352,8 @@ void filenames_window(Cardomex& c) {
   log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
   check_menu_item(804, c.names_in_window);
   if (!c.names_in_window) return;
-  c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, 0, rwkit::select_font("courier", 8));
+  c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, rwkit::load_icon("cardomex_icon"),
+                                        rwkit::select_font("courier", 8));
   rwkit::write_scroll_line(c.names_window, "", 0);
   rwkit::write_scroll_line(c.names_window, "> List of data filenames :");
   rwkit::write_scroll_line(c.names_window, "", 0);

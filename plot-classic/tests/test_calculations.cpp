@@ -818,7 +818,8 @@ TEST_F(Calc, CentroidIntensityInEitherOrderOfTheAbscissae) {
   }
 }
 
-// The centroid's and the peak search's results windows carry the program's icon.
+// The centroid's, the peak and background searches' results windows and the
+// file information and file-names windows carry the program's icon.
 TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   std::vector<std::pair<float, float>> pts;
   for (int i = 0; i <= 400; ++i) {
@@ -837,6 +838,20 @@ TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   done();
   ASSERT_EQ(c.calc.position_pic.size(), 1u);
   EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
+  // the background points, the file information and the file names too
+  c.peak_list_on = c.peak_list_auto = false;
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  done();
+  ASSERT_TRUE(rwkit::window_exists(c.calc.background_list_window));
+  EXPECT_EQ(rwkit::window_icon(c.calc.background_list_window), icon);
+  rw_control(c, 116);
+  ASSERT_TRUE(rwkit::window_exists(c.info_window));
+  EXPECT_EQ(rwkit::window_icon(c.info_window), icon);
+  rw_control(c, 804);
+  ASSERT_TRUE(rwkit::window_exists(c.names_window));
+  EXPECT_EQ(rwkit::window_icon(c.names_window), icon);
+  for (const int w : {c.calc.background_list_window, c.info_window, c.names_window}) rwkit::destroy_window(w);
 }
 
 // The difference curve's offset of a profile plot, |ymin - (shift x phases +

@@ -784,8 +784,8 @@ TEST_F(CifBrowse, SearchWindowsCopyTheMarkedText) {
   rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});
   rw_control(c, 401);
   rwkit::end_dialog_answers();
-  ASSERT_TRUE(shown("Automatic peaks search results: "));
-  EXPECT_NE(drag_in("Automatic peaks search results: ").find("! "), std::string::npos);
+  ASSERT_TRUE(shown("Automatic peaks search results:"));
+  EXPECT_NE(drag_in("Automatic peaks search results:", true).find("! "), std::string::npos);
   EXPECT_FALSE(shown("Background points:")) << "a peak search shows no background window";
   c.peak_list_on = c.peak_list_auto = false;
   rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});

@@ -317,6 +317,30 @@ TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
   EXPECT_LE(data_lines, 1500);
 }
 
+// The scan table gives each scan's step as the file declares it: a scan of
+// one point keeps its step.
+TEST(CardomexExports, ConstantTimeNormalisationTableKeepsTheDeclaredStep) {
+  Here h;
+  const std::string data = h.write("steps.uxd",
+                                   "_FILEVERSION=1\n_SAMPLE='steps'\n_WL1=1.540600\n"
+                                   "_DRIVE='COUPLED'\n_STEPTIME=1.000000\n_STEPSIZE=0.020000\n_START=10.000000\n"
+                                   "_STEPCOUNT=4\n_COUNTS\n100 110 120 130\n"
+                                   "_DRIVE='COUPLED'\n_STEPTIME=2.000000\n_STEPSIZE=0.050000\n_START=20.000000\n"
+                                   "_STEPCOUNT=1\n_COUNTS\n200\n");
+  const std::string cmd = h.write("norm.cmd", "FILE " + data + " 56\nUXD_NORMALISATION\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  ASSERT_EQ(c.nb_patterns, 2);
+  std::vector<std::string> table;
+  for (const auto& l : lines_of(h.dir / "steps_INSTRM10.dat"))
+    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  ASSERT_EQ(table.size(), 2u);
+  // #, 5X, then 2X,F15.5 for Xmin, Xmax, step and time
+  EXPECT_EQ(table[0].substr(49, 17), "          0.02000") << table[0];
+  EXPECT_EQ(table[1].substr(49, 17), "          0.05000") << table[1];
+  EXPECT_EQ(table[1].substr(66, 17), "          2.00000") << table[1];
+}
+
 TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   Here h;
   const std::string a = h.write("a.dat", "10 5\n11 6\n12 7\n13 8\n");

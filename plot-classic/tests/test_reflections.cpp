@@ -172,6 +172,15 @@ TEST(CardomexReflectionFiles, ReadingKeepsTheEarlierListOnError) {
     EXPECT_NE(err.find(b.message), std::string::npos) << err;
     EXPECT_EQ(c.reflection_file_x.size(), 2u) << b.name << ": the list read before stays";
   }
+  // a file of comments only: the notice, then an empty list with the texts on
+  c.current_file = f.write("empty.txt", "! no reflections\n\n# none\n");
+  c.dlg.reflexion_comments = false;
+  testing::internal::CaptureStderr();
+  read_reflections_file(c);
+  const std::string none = testing::internal::GetCapturedStderr();
+  EXPECT_NE(none.find("empty.txt file contains no data !!"), std::string::npos) << none;
+  EXPECT_TRUE(c.data_read_ok && c.reflections_file_read && c.dlg.reflexion_comments);
+  EXPECT_TRUE(c.reflection_file_x.empty());
   // beyond the table's room: the first reflections kept, with a notice
   c.current_file = f.write("long.txt", "10 a\n11 b\n12 c\n13 d\n14 e\n");
   testing::internal::CaptureStderr();

@@ -231,6 +231,42 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
   EXPECT_FALSE(c.data_read_ok);
 }
 
+// A .MIC file read with no plot kind chosen (as from the command line)
+// leaves the legends as they were; with a kind it takes that kind's. A
+// micro-structure pattern leaves room for a result while the tables are not
+// full.
+TEST_F(RietveldOptions, MicroStructureLegendsAndRoom) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.2f%10.4f%6d%6d%6d  %8.4f%8.4f%8.4f%10.2f%10.2f%10.4f\n",
+                0.5, 0.1, 0.05, 0.1, 0.05, 1.0, 1.5, 2.0, 2.1, 500.0, 12.0, 1, 0, 1, 30.0, 0.2, 0.5, 100.0, 98.0, 2.0);
+  const std::string mic = std::string("! micro-structure\n") + line + line;
+  const struct {
+    bool whp, ass;
+    const char *x, *y;
+  } kinds[] = {{false, false, "", ""}, {true, false, "d* (A-1)", "Beta* x1000 (A-1)"},
+               {false, true, "beta* / d*2 (A)", "(beta* / d*)2"}};
+  for (const auto& k : kinds) {
+    init_param(c);
+    c.nb_patterns = c.nb_selected_patterns = 0;
+    c.dlg.whp_plot = k.whp, c.dlg.ass_plot = c.ass_plot = k.ass;
+    read(201, "sample.mic", mic);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.x_legend, k.x) << k.whp << k.ass;
+    EXPECT_EQ(c.y_legend, k.y) << k.whp << k.ass;
+  }
+  const struct {
+    int max_patterns;
+    bool room;
+  } rooms[] = {{3, true}, {2, true}, {1, false}};
+  for (const auto& r : rooms) {
+    c.nb_patterns = c.nb_selected_patterns = 0;
+    c.max_patterns = r.max_patterns;
+    read(201, "sample.mic", mic);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.room_for_results, r.room) << "Max_Patterns " << r.max_patterns;
+  }
+}
+
 // Each switch twice: its flag, the log line of each way, the redraw; the
 // tics' flag is kept by the settings file.
 TEST_F(RietveldOptions, SwitchesAndTheirLogs) {

@@ -33,7 +33,10 @@ struct Point {
 // The scan table line of scan j (1-based) after its lead.
 std::string scan_line(const Pattern& p, int j) {
   const float xmin = p.x.front(), xmax = p.x.back();
-  const float step = p.npts > 1 ? (xmax - xmin) / static_cast<float>(p.npts - 1) : 0.0f;
+  // the step the file declares, else the mean step of the points
+  const float step = p.step_size > 0.0f ? p.step_size
+                     : p.npts > 1       ? (xmax - xmin) / static_cast<float>(p.npts - 1)
+                                        : 0.0f;
   return fortran_io::write_I(j, 3) + "     " + "  " + f(xmin, 15, 5) + "  " + f(xmax, 15, 5) + "  " + f(step, 15, 5) +
          "  " + f(p.counting_time, 15, 5) + fortran_io::write_I(p.npts, 8) + std::string(10, ' ') +
          f(p.counting_time * static_cast<float>(p.npts) / 60.0f, 8, 0);
