@@ -1944,6 +1944,33 @@ TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
   EXPECT_TRUE(S->Background_Points.empty());
 }
 
+// A click of the background tool takes the point where the button went
+// down, and only when the pointer's last move lay inside the plot: a
+// release after the pointer left the plot adds nothing.
+TEST_F(PlotCommands, BackgroundClickNeedsTheLastMoveInsideThePlot) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40138);
+  send(40144);
+  ASSERT_EQ(S->Plot_Mode, "calculation");
+  ASSERT_EQ(S->Edit_Mode, 3);
+  float x = 0, y = 0;
+  Pointer_To_Plot(*S, 600, 400, x, y);
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  ASSERT_EQ(S->Background_Points.size(), 1u);
+  EXPECT_FLOAT_EQ(S->Background_Points[0].x, x);
+  EXPECT_FLOAT_EQ(S->Background_Points[0].y, y);
+  // Down inside, the pointer then below the plot, up there: no point.
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 400);
+  pointer(*S, wkit::MessageKind::ButtonDown, 800, 400, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 5);
+  pointer(*S, wkit::MessageKind::ButtonUp, 800, 5, 1);
+  EXPECT_EQ(S->Background_Points.size(), 1u);
+}
+
 // The commands of the main toolbars that the menu does not hold.
 TEST_F(PlotCommands, ToolbarCommandsAreNotInTheMenu) {
   start();
