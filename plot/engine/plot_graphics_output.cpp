@@ -332,35 +332,21 @@ bool contour_point(float gx, float gy, float& x, float& y) {
   return gx >= AX0 && gx <= AX1 && gy >= AY0 && gy <= AY1;
 }
 
-// The x and the pattern (rounded) under the pointer, in parts 3 and 4, on a
-// map of pattern numbers; on a map of temperatures the x, the temperature
-// and the intensity in parts 2 to 4.
+// The x and the pattern (rounded) under the pointer, in parts 3 and 4: the
+// height of the map in plot units taken as a pattern number, on either axis.
 void contour_readout(const Plot_State& S, float gx, float gy) {
   const auto& G = Patterns_Grid();
   float x = 0, y = 0;
-  const bool on_map = contour_point(gx, gy, x, y);
-  if (G.Grid_Y_Title.find("Patt") != std::string::npos) {
-    const auto [lo, hi] = std::minmax_element(G.Grid_X.begin(), G.Grid_X.end());
-    if (!on_map || x < *lo || x > *hi || y < 1 || y > S.nperfiles) {
-      for (int part : {3, 4}) status(part, " ");
-      return;
-    }
-    status(3, " X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
-    status(4, " Pattern: " + text::rtrim(fortran_io::write_I(static_cast<int>(0.5f + y), 3)));
+  contour_point(gx, gy, x, y);
+  const bool inside = !G.Grid_X.empty() && x >= *std::min_element(G.Grid_X.begin(), G.Grid_X.end()) &&
+                      x <= *std::max_element(G.Grid_X.begin(), G.Grid_X.end()) && y >= 1 &&
+                      y <= static_cast<float>(S.nperfiles);
+  if (!inside) {
+    for (int part : {3, 4}) status(part, " ");
     return;
   }
-  if (!on_map) {
-    for (int part : {2, 3, 4}) status(part, " ");
-    return;
-  }
-  const auto i = std::lower_bound(G.Grid_X.begin(), G.Grid_X.end(), x) - G.Grid_X.begin();
-  std::size_t j = 0;
-  for (std::size_t k = 1; k < G.Grid_Y.size(); ++k)
-    if (std::fabs(G.Grid_Y[k] - y) < std::fabs(G.Grid_Y[j] - y)) j = k;
-  const auto ii = static_cast<std::size_t>(std::clamp<long>(i, 0, G.nx - 1));
-  status(2, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
-  status(3, " " + G.Grid_Y_Title + "= " + text::strip(fortran_io::write_F(G.Grid_Y[j], 12, 2)));
-  status(4, " I= " + text::strip(fortran_io::write_F(G.Grid_Z[ii + static_cast<std::size_t>(G.nx) * j], 14, 2)));
+  status(3, " X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+  status(4, " Pattern: " + text::rtrim(fortran_io::write_I(static_cast<int>(0.5f + y), 3)));
 }
 
 // The patterns of the grid whose y values lie in [y1, y2].

@@ -194,6 +194,7 @@ struct Plot_State {
   int Edit_Mode = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
   bool Fit_Restart = false;  // set by the fit's Clear all: the next Enable starts afresh
+  bool Readout_Valid = false;  // the last move of the pointer lay inside the plot
   // The peak marks are on: set by the automatic detections of peaks (40092)
   // and of the peaks to fit (40194), cleared by their "Clear all" (40147, 40146).
   bool Peaks_Shown = false;

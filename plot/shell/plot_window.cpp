@@ -296,7 +296,8 @@ void mouse(Plot_State& S, const wkit::Message& m) {
   const auto& v = S.Shown;
   if (m.kind == wkit::MessageKind::MouseMove) {
     const auto& p = S.ProfilePat.front();
-    if (x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max) {
+    S.Readout_Valid = x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
+    if (S.Readout_Valid) {
       const int at = TELK_Math_General::Locate_R(std::span<const float>(p.x).first(static_cast<std::size_t>(p.npts)), p.npts, x);
       show_status(2, " N= " + text::rtrim(fortran_io::write_I(std::max(1, at), 6)));
       show_status(3, " X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
@@ -329,9 +330,9 @@ void mouse(Plot_State& S, const wkit::Message& m) {
     if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
       S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
     } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
-      // A click: the action of the editing tool, where the button went down.
-      const bool valid = x1 >= v.x_min && x1 <= v.x_max && y1 >= v.y_min && y1 <= v.y_max;
-      if (valid) Edit_Click(S, x1, y1);
+      // A click: the action of the editing tool where the button went
+      // down, when the pointer's last move lay inside the plot.
+      if (S.Readout_Valid) Edit_Click(S, x1, y1);
     }
     Plot_Refresh(S);
   }

@@ -457,6 +457,28 @@ TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
   EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
 }
 
+// On a map by temperature the read-out is the same: the height in plot
+// units between 1 and the number of patterns names a pattern, any other
+// height leaves parts 3 and 4 blank.
+TEST_F(PlotCommands, ContourReadOutOnATemperatureMapNamesAPatternByHeight) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 5);
+  for (int i = 0; i < 5; ++i) S->ProfilePat[static_cast<std::size_t>(i)].t_sample = 1.0f + 2.0f * static_cast<float>(i);
+  send(40031);
+  ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  ASSERT_EQ(Patterns_Grid().Grid_Y_Title.find("Patt"), std::string::npos) << Patterns_Grid().Grid_Y_Title;
+  wkit::status_bar_text(0, 2, "unchanged");
+  // Temperatures 1 to 9 across the height: 2.6 K lies a fifth of the way up.
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (2.6f - 1) / 8 * 560);
+  EXPECT_EQ(wkit::status_bar_text(0, 3).rfind(" X= ", 0), 0u) << wkit::status_bar_text(0, 3);
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern:   3");
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "unchanged");
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (7.0f - 1) / 8 * 560);  // 7 K: above pattern 5
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
+}
+
 // One profile result: the peak search, the fit, the background and HKL Gen
 // are greyed, and the points and marks of a former profile are gone.
 TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
@@ -1920,6 +1942,33 @@ TEST_F(PlotCommands, ClearAllOfTheFitKeepsTheFittedPatternAlone) {
   EXPECT_EQ(S->ProfilePat.size(), 1u);
   EXPECT_EQ(S->ProfilePRF.front().File_Name, kept);
   EXPECT_TRUE(S->Background_Points.empty());
+}
+
+// A click of the background tool takes the point where the button went
+// down, and only when the pointer's last move lay inside the plot: a
+// release after the pointer left the plot adds nothing.
+TEST_F(PlotCommands, BackgroundClickNeedsTheLastMoveInsideThePlot) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  send(40138);
+  send(40144);
+  ASSERT_EQ(S->Plot_Mode, "calculation");
+  ASSERT_EQ(S->Edit_Mode, 3);
+  float x = 0, y = 0;
+  Pointer_To_Plot(*S, 600, 400, x, y);
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  ASSERT_EQ(S->Background_Points.size(), 1u);
+  EXPECT_FLOAT_EQ(S->Background_Points[0].x, x);
+  EXPECT_FLOAT_EQ(S->Background_Points[0].y, y);
+  // Down inside, the pointer then below the plot, up there: no point.
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 400);
+  pointer(*S, wkit::MessageKind::ButtonDown, 800, 400, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 800, 5);
+  pointer(*S, wkit::MessageKind::ButtonUp, 800, 5, 1);
+  EXPECT_EQ(S->Background_Points.size(), 1u);
 }
 
 // The commands of the main toolbars that the menu does not hold.
