@@ -88,6 +88,8 @@ bool run_mouse(const ScriptStep& st, std::string& why) {
   const Qt::MouseButton b = qt_button(st.id);
   const QPointF from = pixel(st.window, st.x1, st.y1);
   const Qt::KeyboardModifiers keys = key_modifiers(st.keys);
+  // The pointer comes to the point before its button goes down.
+  send_mouse(c, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   send_mouse(c, QEvent::MouseButtonPress, from, b, b, keys);
   if (st.kind == ScriptStep::Kind::Drag) {
     const QPointF to = pixel(st.window, st.x2, st.y2);

@@ -486,6 +486,9 @@ TEST_F(Kit, ScriptFeedsMenuDragAndCloseThenEnds) {
   EXPECT_EQ(m.kind, MessageKind::Command);
   EXPECT_EQ(m.value1, 40001);
   m = wkit::wait_message();
+  EXPECT_EQ(m.kind, MessageKind::MouseMove) << "the pointer comes to the point first";
+  EXPECT_NEAR(m.x, 12, 0.05);
+  m = wkit::wait_message();
   EXPECT_EQ(m.kind, MessageKind::ButtonDown);
   EXPECT_NEAR(m.x, 12, 0.05);
   EXPECT_NEAR(m.y, 0.25, 0.01);
