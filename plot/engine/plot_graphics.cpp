@@ -470,13 +470,15 @@ bool Refresh_Series_Plot(Plot_State& S) {
   if (!is_series_mode(S.Plot_Mode) || S.nperfiles < 1) return false;
   const auto& V = Series();
   if (S.Plot_Mode == "graph3d") {
-    // The whole extent of the loaded profiles, as their records give it.
+    // The intensity extent of the loaded profiles, as their records give
+    // it; the x range as last chosen, else the whole extent.
     float lo = Big, hi = -Big, left = Big, right = -Big;
     for (int i = 0; i < S.nperfiles; ++i) {
       const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
       lo = std::min(lo, p.y_min), hi = std::max(hi, p.y_max);
       left = std::min(left, p.x_min), right = std::max(right, p.x_max);
     }
+    if (V.Lines_Range) left = V.Lines_X1, right = V.Lines_X2;
     plot_graph3d(S, S.nperfiles, left, right, lo, hi, V.Rotation, V.Elevation);
   } else if (S.Plot_Mode == "graph3dsurf") {
     plot_graph3dsurf(S, V.Rotation, V.Elevation);

@@ -613,6 +613,40 @@ TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
   }
 }
 
+// "Graph 3D" spans the x range of the 2-D view shown; turning the view
+// then spans the data's whole extent, which a redraw keeps.
+TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  for (auto& p : S.ProfilePat) p.y_min = p.y_max = p.y.front();
+  S.Plot_Mode = "multi";
+  S.Shown = {5, 9, 0, 20};
+  plot_graph3d(S, 6, 5, 9, 10, 15, 0, 22);
+  const std::string view = main_window_svg("g3d_view.svg");
+  plot_graph3d(S, 6, 0, 20, 10, 15, 0, 22);
+  const std::string whole = main_window_svg("g3d_whole.svg");
+  ASSERT_NE(view, whole);
+  ASSERT_TRUE(Graphics_Command(S, Cmd_Graph3D));
+  EXPECT_EQ(S.Plot_Mode, "graph3d");
+  const std::string menu = main_window_svg("g3d_menu.svg");
+  EXPECT_TRUE(menu == view) << "the menu's 3-D plot does not span the view's x range";
+  Plot_Refresh(S);
+  EXPECT_TRUE(main_window_svg("g3d_redraw.svg") == view) << "a redraw changes the x range";
+  // One move right and one up with the button held: rotation 1, elevation 23.
+  wkit::Message m;
+  m.kind = wkit::MessageKind::ButtonDown, m.x = 100, m.y = 100;
+  Graphics_Mouse(S, m);
+  m.kind = wkit::MessageKind::MouseMove, m.x = 110, m.y = 110;
+  Graphics_Mouse(S, m);
+  m.kind = wkit::MessageKind::ButtonUp;
+  Graphics_Mouse(S, m);
+  plot_graph3d(S, 6, 0, 20, 10, 15, 1, 23);
+  const std::string turned = main_window_svg("g3d_turned_direct.svg");
+  Plot_Refresh(S);
+  EXPECT_TRUE(main_window_svg("g3d_turned.svg") == turned) << "the turned view does not span the whole extent";
+}
+
 // The start picture shows the version and its date.
 TEST(EmptyWindow, ShowsVersionAndDate) {
   open_main_window();
