@@ -455,8 +455,10 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
     if (S.Plot_Mode == "graph2dcontour_log") title += " (Log-Scale)";
     wkit::pg_title(title, align_of(P.G2D_Text[0].Position));
   }
-  set_text_style(P.G2D_Text[1]);
-  wkit::pg_x_title(x_legend(S), align_of(P.G2D_Text[1].Position));
+  if (P.G2D_Text[1].Position != 1) {  // position 1: no x title
+    set_text_style(P.G2D_Text[1]);
+    wkit::pg_x_title(x_legend(S), align_of(P.G2D_Text[1].Position));
+  }
   set_text_style(P.G2D_Text[2]);
   wkit::pg_y_title(G.Grid_Y_Title.find("Patt") != std::string::npos ? "Pattern" : "Temperature",
                    y_title_code(P.G2D_Text[2].Position));

@@ -593,6 +593,28 @@ TEST(ContourMap, TitleKeepsItsLeadingBlanks) {
   }
 }
 
+// The x title of the map follows its position; position 1 ("-none-")
+// leaves it out, as it leaves out the title and the y title.
+TEST(ContourMap, TitlesOfPositionOneAreLeftOut) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  Set_Axis_Legends(S, "2theta", false, "Angle of the runs");
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 20, 1, 6, st, m);
+  ASSERT_EQ(st, 0) << m;
+  S.Prefs.Contour_Title = "Runs map";
+  S.Plot_Mode = "graph2dcontour";
+  for (const int position : {3, 1}) {
+    for (auto& t : S.Prefs.G2D_Text) t.Position = position;
+    plot_graph2dcontour(S, 0, 20, 1, 6);
+    const std::string svg = main_window_svg("titles" + std::to_string(position) + ".svg");
+    for (const char* t : {">Runs map<", ">Angle of the runs<", ">Pattern<"})
+      EXPECT_EQ(svg.find(t) != std::string::npos, position != 1) << position << " " << t;
+  }
+}
+
 // The titles of the 3-D plot and of the surface keep their leading blanks.
 TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
   open_main_window();
