@@ -455,8 +455,10 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
     if (S.Plot_Mode == "graph2dcontour_log") title += " (Log-Scale)";
     wkit::pg_title(title, align_of(P.G2D_Text[0].Position));
   }
-  set_text_style(P.G2D_Text[1]);
-  wkit::pg_x_title(x_legend(S), align_of(P.G2D_Text[1].Position));
+  if (P.G2D_Text[1].Position != 1) {  // position 1: no x title
+    set_text_style(P.G2D_Text[1]);
+    wkit::pg_x_title(x_legend(S), align_of(P.G2D_Text[1].Position));
+  }
   set_text_style(P.G2D_Text[2]);
   wkit::pg_y_title(G.Grid_Y_Title.find("Patt") != std::string::npos ? "Pattern" : "Temperature",
                    y_title_code(P.G2D_Text[2].Position));
@@ -470,13 +472,15 @@ bool Refresh_Series_Plot(Plot_State& S) {
   if (!is_series_mode(S.Plot_Mode) || S.nperfiles < 1) return false;
   const auto& V = Series();
   if (S.Plot_Mode == "graph3d") {
-    // The whole extent of the loaded profiles, as their records give it.
+    // The intensity extent of the loaded profiles, as their records give
+    // it; the x range as last chosen, else the whole extent.
     float lo = Big, hi = -Big, left = Big, right = -Big;
     for (int i = 0; i < S.nperfiles; ++i) {
       const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
       lo = std::min(lo, p.y_min), hi = std::max(hi, p.y_max);
       left = std::min(left, p.x_min), right = std::max(right, p.x_max);
     }
+    if (V.Lines_Range) left = V.Lines_X1, right = V.Lines_X2;
     plot_graph3d(S, S.nperfiles, left, right, lo, hi, V.Rotation, V.Elevation);
   } else if (S.Plot_Mode == "graph3dsurf") {
     plot_graph3dsurf(S, V.Rotation, V.Elevation);

@@ -61,6 +61,10 @@ void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first,
 struct Series_View {
   float Rotation = 0, Elevation = 22;
   int First = 1, Last = 0;
+  // The x range of the 3-D plot: the view's from the menu, the data's
+  // once the view is turned; a redraw keeps it.
+  bool Lines_Range = false;
+  float Lines_X1 = 0, Lines_X2 = 0;
   // Contour zoom band, graphics units.
   bool Band = false;
   float Band_X = 0, Band_Y = 0;

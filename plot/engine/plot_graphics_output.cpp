@@ -281,6 +281,8 @@ bool Graphics_Command(Plot_State& S, int c) {
       if (S.nperfiles < 1) return true;
       Set_Menus_Graph3D(S);
       V.Rotation = 0, V.Elevation = 22;
+      // The x range of the 2-D view shown.
+      V.Lines_Range = true, V.Lines_X1 = S.Shown.x_min, V.Lines_X2 = S.Shown.x_max;
       Plot_Refresh(S);
       show_turn(V);
       return true;
@@ -440,6 +442,7 @@ bool turning_mouse(Plot_State& S, const wkit::Message& m) {
     }
     show_turn(V);
     last_x = m.x, last_y = m.y;
+    V.Lines_Range = false;  // a turned view shows the data's whole x extent
     Refresh_Series_Plot(S);
   }
   return true;

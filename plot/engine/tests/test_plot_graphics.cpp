@@ -593,6 +593,28 @@ TEST(ContourMap, TitleKeepsItsLeadingBlanks) {
   }
 }
 
+// The x title of the map follows its position; position 1 ("-none-")
+// leaves it out, as it leaves out the title and the y title.
+TEST(ContourMap, TitlesOfPositionOneAreLeftOut) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  Set_Axis_Legends(S, "2theta", false, "Angle of the runs");
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 20, 1, 6, st, m);
+  ASSERT_EQ(st, 0) << m;
+  S.Prefs.Contour_Title = "Runs map";
+  S.Plot_Mode = "graph2dcontour";
+  for (const int position : {3, 1}) {
+    for (auto& t : S.Prefs.G2D_Text) t.Position = position;
+    plot_graph2dcontour(S, 0, 20, 1, 6);
+    const std::string svg = main_window_svg("titles" + std::to_string(position) + ".svg");
+    for (const char* t : {">Runs map<", ">Angle of the runs<", ">Pattern<"})
+      EXPECT_EQ(svg.find(t) != std::string::npos, position != 1) << position << " " << t;
+  }
+}
+
 // The titles of the 3-D plot and of the surface keep their leading blanks.
 TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
   open_main_window();
@@ -611,6 +633,40 @@ TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
               std::string::npos)
         << surface;
   }
+}
+
+// "Graph 3D" spans the x range of the 2-D view shown; turning the view
+// then spans the data's whole extent, which a redraw keeps.
+TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  for (auto& p : S.ProfilePat) p.y_min = p.y_max = p.y.front();
+  S.Plot_Mode = "multi";
+  S.Shown = {5, 9, 0, 20};
+  plot_graph3d(S, 6, 5, 9, 10, 15, 0, 22);
+  const std::string view = main_window_svg("g3d_view.svg");
+  plot_graph3d(S, 6, 0, 20, 10, 15, 0, 22);
+  const std::string whole = main_window_svg("g3d_whole.svg");
+  ASSERT_NE(view, whole);
+  ASSERT_TRUE(Graphics_Command(S, Cmd_Graph3D));
+  EXPECT_EQ(S.Plot_Mode, "graph3d");
+  const std::string menu = main_window_svg("g3d_menu.svg");
+  EXPECT_TRUE(menu == view) << "the menu's 3-D plot does not span the view's x range";
+  Plot_Refresh(S);
+  EXPECT_TRUE(main_window_svg("g3d_redraw.svg") == view) << "a redraw changes the x range";
+  // One move right and one up with the button held: rotation 1, elevation 23.
+  wkit::Message m;
+  m.kind = wkit::MessageKind::ButtonDown, m.x = 100, m.y = 100;
+  Graphics_Mouse(S, m);
+  m.kind = wkit::MessageKind::MouseMove, m.x = 110, m.y = 110;
+  Graphics_Mouse(S, m);
+  m.kind = wkit::MessageKind::ButtonUp;
+  Graphics_Mouse(S, m);
+  plot_graph3d(S, 6, 0, 20, 10, 15, 1, 23);
+  const std::string turned = main_window_svg("g3d_turned_direct.svg");
+  Plot_Refresh(S);
+  EXPECT_TRUE(main_window_svg("g3d_turned.svg") == turned) << "the turned view does not span the whole extent";
 }
 
 // The start picture shows the version and its date.
