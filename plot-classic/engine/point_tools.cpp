@@ -290,7 +290,8 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
 void remove_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
-  if (w && !s.tool_marked.empty()) {
+  // with no point marked the list is stored again whole, in the style left by the tool
+  if (w && w->npts > 0) {
     const bool peaks = peak_list_edit(c), fit = fit_list_edit(c), model = points_in_fit_model(c);
     const int k = list_index(c);
     const std::vector<float> in = list_intensities(c, *w);

@@ -268,6 +268,15 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
       EXPECT_EQ(st.style, 4);
       EXPECT_FLOAT_EQ(st.size, 0.0f);
     }
+    // the tool ended with no point marked leaves the list so too
+    if (!background) {
+      set_program_style(c, 2, Plot_Style{32768, 1, 0.0f, 4, 1});
+      rw_control(c, 418);
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      EXPECT_EQ(c.pat[1].npts, 2);
+      EXPECT_EQ(get_plot_features(c, 2).style.colour, 255);
+      EXPECT_EQ(c.nb_selected_points, 2);
+    }
     rwkit::destroy_window(c.main_window);
     c = Cardomex{};
     c.command_file_mode = true;
