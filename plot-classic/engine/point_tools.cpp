@@ -508,7 +508,12 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
       if (!inside(x)) continue;
       // the sticks of point and peak lists: drawn when added, drawn over when marked for removal
       if (!s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
-      trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
+      // added points in the list's own symbol (none for sticks of size 0); the
+      // marked ones drawn over a little wider than it
+      if (s.remove_points_mode)
+        trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
+      else if (std::fabs(st.size) > 1e-5f)
+        trace_symbole(t, x, y, st.marker, st.size, colour, c.plot_color);
     }
   }
   if (s.picked_points.empty() || s.picked_pattern < 1 || s.picked_pattern > c.nb_patterns) return;

@@ -206,6 +206,47 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
   mouse(rwkit::MouseRightClick, at(50, 5));
 }
 
+// A point added to selected points (sticks, symbol of size 0): a red stick
+// without a symbol across it.
+TEST_F(PointTools, AddedStickWithoutSymbol) {
+  c.plot_color = 16777215;  // a white plot
+  c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 408);
+  mouse(rwkit::MouseLeftClick, at(30, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  rw_control(c, 417);
+  mouse(rwkit::MouseLeftClick, at(70, 5));
+  const fs::path bmp = dir / "added.bmp";
+  ASSERT_TRUE(create_bmp_file(c, false, bmp.string()));
+  std::ifstream in(bmp, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(d.size(), 54u);
+  const auto u32 = [&](int at) {
+    return int(std::uint8_t(d[at])) | int(std::uint8_t(d[at + 1])) << 8 | int(std::uint8_t(d[at + 2])) << 16 |
+           int(std::uint8_t(d[at + 3])) << 24;
+  };
+  const int offset = u32(10), w = u32(18), h = u32(22), bytes = std::uint8_t(d[28]) / 8, row = (w * bytes + 3) / 4 * 4;
+  const auto dark = [&](double fx, double fy) {
+    const int px = int(fx * w), py = int(fy * std::abs(h)), r = h > 0 ? std::abs(h) - 1 - py : py;
+    const std::size_t at = std::size_t(offset) + std::size_t(r) * row + std::size_t(px) * bytes;
+    bool k = false;
+    for (int j = 0; j < 3; ++j) k |= std::uint8_t(d[at + j]) < 200;
+    return k;
+  };
+  const double fx = c.frame_left + (70 - c.gx.axis_min) * c.gx.scale;
+  const double fy = c.frame_bottom - (5 - c.gy.axis_min) * c.gy.scale;
+  EXPECT_TRUE(dark(fx, fy + 0.01)) << "the stick";
+  int across = 0;
+  for (double dx = 2.0 / w; dx <= 6.0 / w; dx += 1.0 / w)
+    for (double dy = -1.0 / std::abs(h); dy <= 1.0 / std::abs(h); dy += 1.0 / std::abs(h))
+      across += dark(fx + dx, fy + dy) + dark(fx - dx, fy + dy);
+  EXPECT_EQ(across, 0) << "no symbol across the stick";
+  mouse(rwkit::MouseRightClick, at(50, 5));
+}
+
 // Background points picked for the crystallinity from right to left: the
 // status bar tells the mouse's use while they are picked, the list is
 // sorted by x, the rate computed.
