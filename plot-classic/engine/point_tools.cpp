@@ -203,6 +203,13 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   float x = 0, y = 0;
   if (!plot_values(c, window, p, x, y) || !c.room_for_results) return;
   Dialog_State& s = c.dlg;
+  // the series' pattern takes back the style it was picked in (a removal made it red)
+  const int k = list_index(c);
+  if (s.tool_x.empty() && k >= 1 && k == s.series_pattern && !peak_list_edit(c) && !fit_list_edit(c)) {
+    Plot_Style st = c.series_style;
+    st.pen_width = get_plot_features(c, k).style.pen_width;
+    set_program_style(c, k, st);
+  }
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
     rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));

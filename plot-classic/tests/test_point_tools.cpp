@@ -317,6 +317,15 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
       EXPECT_EQ(c.pat[1].npts, 2);
       EXPECT_EQ(get_plot_features(c, 2).style.colour, 255);
       EXPECT_EQ(c.nb_selected_points, 2);
+      // an added point gives the list back its green sticks
+      rw_control(c, 417);
+      mouse(rwkit::MouseLeftClick, at(40, 5));
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      ASSERT_EQ(c.pat[1].npts, 3);
+      const Plot_Style back = get_plot_features(c, 2).style;
+      EXPECT_EQ(back.colour, 32768);
+      EXPECT_EQ(back.marker, 1);
+      EXPECT_EQ(back.style, 4);
     }
     rwkit::destroy_window(c.main_window);
     c = Cardomex{};
