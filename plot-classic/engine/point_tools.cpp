@@ -290,7 +290,16 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
     s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
     marked = true;
   }
-  if (marked) draw_marks_over_plot(c);
+  if (!marked) return;
+  // while points are marked the list shows as picked: green sticks, or green circles
+  const int k = list_index(c);
+  Plot_Style st = get_plot_features(c, k).style;
+  const bool background = s.series_background && !peak_list_edit(c) && !fit_list_edit(c);
+  st.colour = 32768;
+  if (background) st.marker = 5, st.size = 3.0f, st.style = 1;
+  else st.size = 0.0f, st.style = 4;
+  set_program_style(c, k, st);
+  draw_marks_over_plot(c);
 }
 
 // The unmarked points are kept; a list left empty is dropped with its pattern.

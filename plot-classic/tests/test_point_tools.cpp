@@ -326,6 +326,13 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
       EXPECT_EQ(back.colour, 32768);
       EXPECT_EQ(back.marker, 1);
       EXPECT_EQ(back.style, 4);
+      // while points are marked for removal the red list shows green sticks again
+      set_program_style(c, 2, Plot_Style{255, 1, 0.0f, 4, 1});
+      rw_control(c, 418);
+      mouse(rwkit::MouseLeftClick, at(40, 5));
+      EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      EXPECT_EQ(get_plot_features(c, 2).style.colour, 255);
     }
     rwkit::destroy_window(c.main_window);
     c = Cardomex{};
