@@ -249,6 +249,7 @@ std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_poi
   const auto next = [&in, &l]() {
     if (!std::getline(in, l)) return false;
     if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > uxd_line_width) l.resize(uxd_line_width);
     return true;
   };
   const auto blank = [](const std::string& t) { return trim(t).empty(); };

@@ -33,6 +33,8 @@ bool xrdml_scans_counts_per_second(Cardomex& c);
 // The numbers of a UXD file's header lines: false after the file is refused
 // for a value that is not a number (its line named).
 bool uxd_header_numbers(Cardomex& c);
+// The characters of a UXD line that are read.
+inline constexpr std::size_t uxd_line_width = 512;
 // The text of a UXD file without the values of its "_STEPCOUNT" lines (the
 // lines kept, so that errors name the file's own lines): read again from
 // it, a scan that ends before its count keeps the counts read.  Its "_CPS"

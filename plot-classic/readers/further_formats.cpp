@@ -201,6 +201,7 @@ void read_scans(Cardomex& c) {
   std::vector<PF::Diffraction_Pattern> scans;
   if (c.current_format == 56) {
     if (!uxd_header_numbers(c)) return;
+    PF::Uxd_Line_Width = uxd_line_width;
     PF::Read_Pattern_Socabim_Scans(unit, scans);
     if ((PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) ||
         (!PF::ERR_Patt && uxd_cps_keyword_with_value(trim(c.current_file)))) {

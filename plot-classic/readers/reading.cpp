@@ -263,6 +263,7 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
+  PF::Uxd_Line_Width = uxd_line_width;
   if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // UDF point count: integer part of range/step + 1.5

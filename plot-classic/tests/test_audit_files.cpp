@@ -770,6 +770,18 @@ TEST_F(AuditFiles, UxdAnglesFollowStartAndStep) {
     EXPECT_EQ(g.nb_patterns, 0) << format;
     done();
   }
+  // data lines of 512 characters are read whole
+  std::string wide;
+  for (int k = 0; k < 50; ++k) wide += "  " + std::to_string(100000 + k);
+  for (const int format : {9, 56}) {
+    Cardomex w = run();
+    open_data(w, format, write("wide.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_COUNTS\n" + wide + "\n"),
+              "button 3 0\n");
+    ASSERT_TRUE(w.data_read_ok) << format;
+    ASSERT_EQ(w.pat[0].npts, 50) << format << " " << wide.size();
+    EXPECT_EQ(w.pat[0].y[49], 100049.0f) << format;
+    done();
+  }
   // A header value that does not read in a later scan: the first scan alone
   // is read, every scan is refused.
   const std::string later = write("bad2.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_COUNTS\n1 2\n; 2\n"
