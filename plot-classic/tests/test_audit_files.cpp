@@ -111,6 +111,12 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(a.pat[0].sig[1], 1.0f);
   EXPECT_FLOAT_EQ(a.pat[0].wavelength, 1.789f);
   EXPECT_EQ(a.pat[0].file.short_name, "run.dql");
+  // lines of 256 characters: the last comma within them ends the intensity
+  Cardomex l = run();
+  open_data(l, 9, write("long.dql", "[Data]\nAngle,PSD\n10.0,123.4," + std::string(300, '7') + ",5\n"));
+  ASSERT_TRUE(l.data_read_ok);
+  EXPECT_EQ(l.pat[0].y, (std::vector<float>{123.4f}));
+  done();
   // Refusals with the line: no [Data], a line with one comma.
   for (const auto& [text, box] :
        std::vector<std::pair<std::string, std::string>>{{"Alpha1=1.5\nAngle,PSD\n", "no \"[Data]\" line ! (bad.dql, line 2)"},
