@@ -111,11 +111,11 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(a.pat[0].sig[1], 1.0f);
   EXPECT_FLOAT_EQ(a.pat[0].wavelength, 1.789f);
   EXPECT_EQ(a.pat[0].file.short_name, "run.dql");
-  // lines of 256 characters: the last comma within them ends the intensity
+  // lines of 256 characters: a comma beyond them is not read
   Cardomex l = run();
-  open_data(l, 9, write("long.dql", "[Data]\nAngle,PSD\n10.0,123.4," + std::string(300, '7') + ",5\n"));
-  ASSERT_TRUE(l.data_read_ok);
-  EXPECT_EQ(l.pat[0].y, (std::vector<float>{123.4f}));
+  open_data(l, 9, write("long.dql", "[Data]\nAngle,PSD\n10.0,123.4" + std::string(260, ' ') + ",5\n"),
+            "box 1 (long.dql, line 3)\n");
+  EXPECT_FALSE(l.data_read_ok);
   done();
   // Refusals with the line: no [Data], a line with one comma.
   for (const auto& [text, box] :
