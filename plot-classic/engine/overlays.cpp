@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -104,7 +105,7 @@ Label_Source label_source(const Cardomex& c) {
     points(c.pat[3], &c.refl_labels, false);
     src.r = &c.pat[3];
   } else if (peaks) {
-    points(c.pat[k.search_pattern - 1], nullptr, true);  // a peak stands at the top of its profile
+    points(c.pat[k.search_pattern - 1], nullptr, false);  // above the profile, as the reflections
     src.peaks = true;
   } else if (pgf) {
     points(c.pat[pgf - 1], &c.pgf_reflection_texts, true);
@@ -177,11 +178,16 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
       if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      if (!trim(p).empty()) label = trim(label) + gap + trim(p);
-    } else {
+      // on the screen the position keeps its leading blanks
+      if (!trim(p).empty()) label = trim(label) + gap + (file_texts ? trim(p) : text::rtrim(p));
+    } else if (file_texts) {
       label = trim(p);
+    } else if (s.write_indices && s.write_positions && !(r && c.pat[0].file.format_number == 101)) {
+      label = "  " + text::rtrim(p);  // the indices of the phase left out, their gap kept
+    } else {
+      label = text::rtrim(p);
     }
-    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025, rx[i], h});
+    if (!trim(label).empty()) out.push_back({file_texts ? trim(label) : text::rtrim(label), xw - 0.01, yw - 0.025, rx[i], h});
   }
   return out;
 }

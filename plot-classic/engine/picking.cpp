@@ -57,6 +57,7 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
       if (!c.user_colours) st.colour = 32768;
     }
     set_program_style(c, s.series_pattern, st);
+    c.series_style = st;
   }
   Pattern& p = c.pat[s.series_pattern - 1];
   p.x.push_back(x), p.y.push_back(y), p.sig.push_back(0.0f);

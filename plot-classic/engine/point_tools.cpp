@@ -203,6 +203,13 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   float x = 0, y = 0;
   if (!plot_values(c, window, p, x, y) || !c.room_for_results) return;
   Dialog_State& s = c.dlg;
+  // the series' pattern takes back the style it was picked in (a removal made it red)
+  const int k = list_index(c);
+  if (s.tool_x.empty() && k >= 1 && k == s.series_pattern && !peak_list_edit(c) && !fit_list_edit(c)) {
+    Plot_Style st = c.series_style;
+    st.pen_width = get_plot_features(c, k).style.pen_width;
+    set_program_style(c, k, st);
+  }
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
     rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));
@@ -283,14 +290,24 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
     s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
     marked = true;
   }
-  if (marked) draw_marks_over_plot(c);
+  if (!marked) return;
+  // while points are marked the list shows as picked: green sticks, or green circles
+  const int k = list_index(c);
+  Plot_Style st = get_plot_features(c, k).style;
+  const bool background = s.series_background && !peak_list_edit(c) && !fit_list_edit(c);
+  st.colour = 32768;
+  if (background) st.marker = 5, st.size = 3.0f, st.style = 1;
+  else st.size = 0.0f, st.style = 4;
+  set_program_style(c, k, st);
+  draw_marks_over_plot(c);
 }
 
 // The unmarked points are kept; a list left empty is dropped with its pattern.
 void remove_end(Cardomex& c) {
   Dialog_State& s = c.dlg;
   Pattern* w = list_pattern(c);
-  if (w && !s.tool_marked.empty()) {
+  // with no point marked the list is stored again whole, in the style left by the tool
+  if (w && w->npts > 0) {
     const bool peaks = peak_list_edit(c), fit = fit_list_edit(c), model = points_in_fit_model(c);
     const int k = list_index(c);
     const std::vector<float> in = list_intensities(c, *w);
@@ -507,7 +524,12 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
       if (!inside(x)) continue;
       // the sticks of point and peak lists: drawn when added, drawn over when marked for removal
       if (!s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
-      trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
+      // added points in the list's own symbol (none for sticks of size 0); the
+      // marked ones drawn over a little wider than it
+      if (s.remove_points_mode)
+        trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
+      else if (std::fabs(st.size) > 1e-5f)
+        trace_symbole(t, x, y, st.marker, st.size, colour, c.plot_color);
     }
   }
   if (s.picked_points.empty() || s.picked_pattern < 1 || s.picked_pattern > c.nb_patterns) return;

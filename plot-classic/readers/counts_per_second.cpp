@@ -28,6 +28,11 @@ bool xrdml(const Cardomex& c) { return l_case(platform::file_extension(trim(c.cu
 struct Uxd_Head {
   std::vector<bool> cps;
   std::vector<float> step_time;
+  // the "_START" and "_STEPSIZE" in force there (given: > 0 once either came)
+  std::vector<float> start, step;
+  std::vector<bool> grid_given;
+  // the largest "_STEPCOUNT" of the scans' headers
+  std::vector<int> step_count;
   std::string drive, sample, date;
   bool sample_given = false, date_given = false;
   float wl1 = 0, wl2 = 0, ratio = 0, temperature = 0;
@@ -54,16 +59,34 @@ bool number_of(const std::string& l, float& v) {
 Uxd_Head uxd_head(const std::string& path, bool every_scan = false) {
   Uxd_Head h;
   std::ifstream in(path, std::ios::binary);
-  float t = 0;
+  float t = 0, start = 0, step = 0;
+  bool grid = false;
+  int count = 0;
   for (std::string l; std::getline(in, l);) {
     const bool cps = l.rfind("_CPS", 0) == 0 || l.rfind("_2THETACPS", 0) == 0;
     if (cps || l.rfind("_COUNTS", 0) == 0 || l.rfind("_2THETACOUNTS", 0) == 0) {
       h.cps.push_back(cps);
       h.step_time.push_back(t);
+      h.start.push_back(start), h.step.push_back(step), h.grid_given.push_back(grid);
+      h.step_count.push_back(count);
+      count = 0;
       continue;
     }
     if (l.rfind("_STEPTIME", 0) == 0) {
       number_of(l, t);
+      continue;
+    }
+    if (l.rfind("_START", 0) == 0) {
+      if (number_of(l, start)) grid = true;
+      continue;
+    }
+    if (l.rfind("_STEPSIZE", 0) == 0) {
+      if (number_of(l, step)) grid = true;
+      continue;
+    }
+    if (l.rfind("_STEPCOUNT", 0) == 0) {
+      const auto items = free_items(value_of(l));
+      if (!items.empty()) read_int(items[0], count);
       continue;
     }
     if (!every_scan && !h.cps.empty()) continue;  // past the first scan's header
@@ -141,6 +164,14 @@ void convert(bool data_cps, bool in_cps, float t, Pattern& p) {
   }
 }
 
+// The angles of scan k on the grid of its header's "_START" and "_STEPSIZE"
+// (the angles of the two-column forms and a "_2THETA" line are not used).
+void uxd_grid(const Uxd_Head& h, int k, Pattern& p) {
+  const auto j = static_cast<std::size_t>(k);
+  if (j >= h.grid_given.size() || !h.grid_given[j]) return;
+  for (int i = 0; i < p.npts; ++i) p.x[i] = h.start[j] + static_cast<float>(i) * h.step[j];
+}
+
 const char* const no_step_time = " \"STEP_TIME\" item not defined in the .UXD file !";
 
 // The counting time of the first scan of an XRDML file ("<commonCountingTime
@@ -168,6 +199,10 @@ bool uxd_header_numbers(Cardomex& c) {
   std::size_t k = 0;
   for (std::string l; in.read(l); ++k) {
     if (l.empty() || l[0] != '_') continue;
+    // the first scan only: its header ends at its data block
+    const bool block = l.rfind("_COUNTS", 0) == 0 || l.rfind("_CPS", 0) == 0 || l.rfind("_2THETACOUNTS", 0) == 0 ||
+                       l.rfind("_2THETACPS", 0) == 0;
+    if (block && c.current_format == 9) break;
     for (const char* key : numeric) {
       if (l.rfind(key, 0) != 0) continue;
       const auto items = free_items(value_of(l));
@@ -188,9 +223,24 @@ std::string uxd_text_without_step_counts(const std::string& path) {
   TELK_Pattern_Files::Pattern_Unit in;
   std::string text;
   if (!in.open(path)) return text;
-  for (std::string l; in.read(l);) text += (l.rfind("_STEPCOUNT", 0) == 0 ? std::string("_STEPCOUNT=") : l) + "\n";
+  for (std::string l; in.read(l);) {
+    // a "_CPS" data keyword with "=": the data begin on the next line
+    if (l.rfind("_STEPCOUNT", 0) == 0) l = "_STEPCOUNT=";
+    else if (l.rfind("_CPS", 0) == 0 && l.find('=') != std::string::npos) l = "_CPS";
+    text += l + "\n";
+  }
   return text;
 }
+
+bool uxd_cps_keyword_with_value(const std::string& path) {
+  TELK_Pattern_Files::Pattern_Unit in;
+  if (!in.open(path)) return false;
+  for (std::string l; in.read(l);)
+    if (l.rfind("_CPS", 0) == 0 && l.find('=') != std::string::npos) return true;
+  return false;
+}
+
+std::vector<int> uxd_step_counts(const std::string& path) { return uxd_head(path, true).step_count; }
 
 std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_points) {
   std::vector<Uxd_Scan_Check> checks;
@@ -199,6 +249,7 @@ std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_poi
   const auto next = [&in, &l]() {
     if (!std::getline(in, l)) return false;
     if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.size() > uxd_line_width) l.resize(uxd_line_width);
     return true;
   };
   const auto blank = [](const std::string& t) { return trim(t).empty(); };
@@ -284,7 +335,8 @@ bool counts_per_second(Cardomex& c, float t) {
   // the file's own step time, not a default of the reading
   if (!xrdml(c)) t = head.step_time.empty() ? 0.0f : head.step_time.front();
   if (xrdml(c)) t = xrdml_counting_time(trim(c.current_file));  // the monitor, with or without the division
-  if (c.data_cps && t < 1e-6f) {
+  // counts from counts per second need the step time too
+  if ((c.data_cps || head.in_cps()) && t < 1e-6f) {
     message(c, xrdml(c) ? " \"commonCountingTime\" item not defined in the .XRDML file !" : no_step_time,
             "Cardomex message: ");
     c.data_read_ok = false;
@@ -298,6 +350,7 @@ bool counts_per_second(Cardomex& c, float t) {
   p.counting_time = t;
   if (head.temperature_given) p.temperature = head.temperature;  // the first scan's
   convert(c.data_cps, head.in_cps(), t, p);
+  if (!xrdml(c)) uxd_grid(head, 0, p);
   return true;
 }
 
@@ -308,7 +361,7 @@ bool uxd_scans_counts_per_second(Cardomex& c) {
   std::vector<bool> per_second(static_cast<std::size_t>(std::max(n, 0)));
   for (int k = 0; k < n; ++k) {
     if (!ask_cps(c, " !")) return false;
-    if (c.data_cps && head.step_time[static_cast<std::size_t>(k)] < 1e-6f) {
+    if ((c.data_cps || head.cps[static_cast<std::size_t>(k)]) && head.step_time[static_cast<std::size_t>(k)] < 1e-6f) {
       message(c, no_step_time, "Cardomex message: ");
       c.data_read_ok = false;
       return false;
@@ -321,6 +374,7 @@ bool uxd_scans_counts_per_second(Cardomex& c) {
     const float t = head.step_time[static_cast<std::size_t>(k)];
     p.counting_time = t;
     convert(per_second[static_cast<std::size_t>(k)], head.cps[static_cast<std::size_t>(k)], t, p);
+    uxd_grid(head, k, p);
   }
   return true;
 }

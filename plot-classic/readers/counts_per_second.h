@@ -33,10 +33,15 @@ bool xrdml_scans_counts_per_second(Cardomex& c);
 // The numbers of a UXD file's header lines: false after the file is refused
 // for a value that is not a number (its line named).
 bool uxd_header_numbers(Cardomex& c);
+// The characters of a UXD line that are read.
+inline constexpr std::size_t uxd_line_width = 512;
 // The text of a UXD file without the values of its "_STEPCOUNT" lines (the
 // lines kept, so that errors name the file's own lines): read again from
-// it, a scan that ends before its count keeps the counts read.
+// it, a scan that ends before its count keeps the counts read.  Its "_CPS"
+// keywords lose what follows an "=": their data begin on the next line.
 std::string uxd_text_without_step_counts(const std::string& path);
+// Whether a "_CPS" data keyword of the file holds "=".
+bool uxd_cps_keyword_with_value(const std::string& path);
 // For each scan of a UXD file, its data lines checked as the reader reads
 // them: `kept` the count kept (-1: every count) before a blank-separated line
 // that would bring the count to max_points or beyond (`full`), or before a
@@ -49,6 +54,8 @@ struct Uxd_Scan_Check {
   std::string error;
 };
 std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_points);
+// The "_STEPCOUNT" of each scan's header (0 where none is given).
+std::vector<int> uxd_step_counts(const std::string& path);
 // The measurement date of the last UXD file ("_DATEMEASURED").
 std::string& measure_date();
 

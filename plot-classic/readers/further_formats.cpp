@@ -201,8 +201,10 @@ void read_scans(Cardomex& c) {
   std::vector<PF::Diffraction_Pattern> scans;
   if (c.current_format == 56) {
     if (!uxd_header_numbers(c)) return;
+    PF::Uxd_Line_Width = uxd_line_width;
     PF::Read_Pattern_Socabim_Scans(unit, scans);
-    if (PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) {
+    if ((PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) ||
+        (!PF::ERR_Patt && uxd_cps_keyword_with_value(trim(c.current_file)))) {
       // a scan that ends before its count keeps the counts read
       PF::Pattern_Unit whole(uxd_text_without_step_counts(trim(c.current_file)));
       PF::Read_Pattern_Socabim_Scans(whole, scans);
@@ -227,6 +229,7 @@ void read_scans(Cardomex& c) {
   }
   const std::vector<Uxd_Scan_Check> checks =
       c.current_format == 56 ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
+  const std::vector<int> counts = c.current_format == 56 ? uxd_step_counts(trim(c.current_file)) : std::vector<int>{};
   for (int k = 0; k < m; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
@@ -235,7 +238,8 @@ void read_scans(Cardomex& c) {
     if (!check.error.empty()) input_error(c, c.current_file, check.error);
     if (check.kept >= 0 && check.kept < scans[k].npts) scans[k].npts = check.kept;
     keep_points(c, p, scans[k], false);
-    if (check.full) increase_maxpoints(c, c.max_points);
+    if (check.full || (k < static_cast<int>(counts.size()) && counts[static_cast<std::size_t>(k)] > c.max_points))
+      increase_maxpoints(c, c.max_points);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
     if (c.current_format == 58)
       panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);

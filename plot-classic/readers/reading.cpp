@@ -263,6 +263,7 @@ void read_with_library(Cardomex& c, const char* word) {
   }
   const bool uxd = c.current_format == 9 && l_case(platform::file_extension(trim(c.current_file))) != ".dql";
   if (uxd && !uxd_header_numbers(c)) return;
+  PF::Uxd_Line_Width = uxd_line_width;
   if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // UDF point count: integer part of range/step + 1.5
@@ -280,7 +281,8 @@ void read_with_library(Cardomex& c, const char* word) {
     }
     PF::ERR_Patt = false;
   }
-  if (uxd && PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) {
+  if (uxd && ((PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) ||
+              (!PF::ERR_Patt && uxd_cps_keyword_with_value(trim(c.current_file))))) {
     // a scan that ends before its count: the counts read are the scan
     PF::Pattern_Unit unit(uxd_text_without_step_counts(trim(c.current_file)));
     const std::string name = d.file_name;
@@ -340,7 +342,9 @@ void read_with_library(Cardomex& c, const char* word) {
   const int n = std::min(avail, c.max_points);
   // a UXD, UDF, JCP or CSV count is cut to Max_Points before the notice
   const bool vendor_header = (f == 13 && l_case(platform::file_extension(trim(c.current_file))) != ".xrdml") || uxd;
-  if (first.full) {
+  // a header count above Max_Points gives the notice too
+  const std::vector<int> counts = uxd ? uxd_step_counts(trim(c.current_file)) : std::vector<int>{};
+  if (first.full || (!counts.empty() && counts.front() > c.max_points)) {
     increase_maxpoints(c, c.max_points);
   } else if (avail > n) {
     increase_maxpoints(c, vendor_header ? c.max_points : d.npts);

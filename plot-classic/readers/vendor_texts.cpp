@@ -59,7 +59,8 @@ void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
   std::vector<float> x, y;
   int npts = 0;
   for (k += 2; k < lines.size(); ++k) {
-    const std::string l = trim(lines[k]);
+    // the first 256 characters of a line after its leading blanks
+    const std::string l = trim(left(lines[k]).substr(0, 256));
     if (l.empty()) continue;
     const auto c1 = l.find(','), c2 = l.rfind(',');
     float xv = 0, yv = 0;

@@ -171,6 +171,7 @@ struct Cardomex {
 
   // ---- plot state
   std::vector<Plot_Style> style;  // styles in use, per pattern
+  Plot_Style series_style;        // the style a point series' pattern was picked in
   std::array<Plot_Style, 4> prf_style{};
   std::array<Plot_Style, 5> xrf_style{};  // the curves of a fit-profile file
   bool zoom_active = false, focus_active = false, range_from_command = false;

@@ -111,6 +111,12 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(a.pat[0].sig[1], 1.0f);
   EXPECT_FLOAT_EQ(a.pat[0].wavelength, 1.789f);
   EXPECT_EQ(a.pat[0].file.short_name, "run.dql");
+  // lines of 256 characters: a comma beyond them is not read
+  Cardomex l = run();
+  open_data(l, 9, write("long.dql", "[Data]\nAngle,PSD\n10.0,123.4" + std::string(260, ' ') + ",5\n"),
+            "box 1 (long.dql, line 3)\n");
+  EXPECT_FALSE(l.data_read_ok);
+  done();
   // Refusals with the line: no [Data], a line with one comma.
   for (const auto& [text, box] :
        std::vector<std::pair<std::string, std::string>>{{"Alpha1=1.5\nAngle,PSD\n", "no \"[Data]\" line ! (bad.dql, line 2)"},
@@ -723,6 +729,78 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
     EXPECT_FALSE(g.data_read_ok) << format;
     done();
   }
+}
+
+// UXD angles: the grid of "_START" and "_STEPSIZE", not a "_2THETA" line
+// (the detector of an omega scan) nor the angles of a two-column form; a
+// header count above Max_Points gives the point-limit notice.
+TEST_F(AuditFiles, UxdAnglesFollowStartAndStep) {
+  const std::string omega = write("om.uxd", "_DRIVE='OMEGA'\n_STEPTIME=1\n_STEPSIZE=0.5\n_START=5.0\n_2THETA=30.0\n"
+                                            "_THETA=15.0\n_COUNTS\n5 6 7\n");
+  const std::string two = write("two.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_2THETACOUNTS\n"
+                                           "40.0;4;8\n41.0;12;6\n");
+  for (const int format : {9, 56}) {
+    Cardomex c = run();
+    open_data(c, format, omega, "button 3 0\n");
+    ASSERT_TRUE(c.data_read_ok) << format;
+    EXPECT_EQ(c.pat[0].x, (std::vector<float>{5.0f, 5.5f, 6.0f})) << format;
+    EXPECT_EQ(c.x_space, 6);
+    done();
+    Cardomex d = run();
+    open_data(d, format, two, "button 3 0\n");
+    ASSERT_TRUE(d.data_read_ok) << format;
+    EXPECT_EQ(d.pat[0].y, (std::vector<float>{4, 8, 12, 6})) << format;
+    ASSERT_EQ(d.pat[0].x.size(), 4u);
+    EXPECT_FLOAT_EQ(d.pat[0].x[3], 10.3f) << format;
+    done();
+    Cardomex e = run();
+    e.max_points = 5;
+    allocate_arrays(e);
+    open_data(e, format, write("many.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_STEPCOUNT=9\n_COUNTS\n1 2 3\n"),
+              "box 1 ! NPTS = 5. Please increase MaxPoints\nbutton 3 0\n");
+    ASSERT_TRUE(e.data_read_ok) << format;
+    EXPECT_EQ(e.pat[0].y, (std::vector<float>{1, 2, 3})) << format;
+    done();
+    // "_CPS=": its next line is the first data line
+    Cardomex f = run();
+    open_data(f, format, write("eq.uxd", "_STEPTIME=2\n_START=10.0\n_STEPSIZE=0.1\n_CPS=3\n50 32\n8\n"),
+              "button 3 0\n");
+    ASSERT_TRUE(f.data_read_ok) << format;
+    EXPECT_EQ(f.pat[0].y, (std::vector<float>{100, 64, 16})) << format;
+    done();
+    // counts from counts per second without a step time: refused
+    Cardomex g = run();
+    open_data(g, format, write("cps.uxd", "_START=10.0\n_STEPSIZE=0.1\n_CPS\n50 32\n"),
+              "button 3 0\nbox 1  \"STEP_TIME\" item not defined in the .UXD file !\n");
+    EXPECT_FALSE(g.data_read_ok) << format;
+    EXPECT_EQ(g.nb_patterns, 0) << format;
+    done();
+  }
+  // data lines of 512 characters are read whole
+  std::string wide;
+  for (int k = 0; k < 50; ++k) wide += "  " + std::to_string(100000 + k);
+  for (const int format : {9, 56}) {
+    Cardomex w = run();
+    open_data(w, format, write("wide.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_COUNTS\n" + wide + "\n"),
+              "button 3 0\n");
+    ASSERT_TRUE(w.data_read_ok) << format;
+    ASSERT_EQ(w.pat[0].npts, 50) << format << " " << wide.size();
+    EXPECT_EQ(w.pat[0].y[49], 100049.0f) << format;
+    done();
+  }
+  // A header value that does not read in a later scan: the first scan alone
+  // is read, every scan is refused.
+  const std::string later = write("bad2.uxd", "_STEPTIME=1\n_START=10.0\n_STEPSIZE=0.1\n_COUNTS\n1 2\n; 2\n"
+                                              "_START=1O.0\n_STEPSIZE=0.1\n_COUNTS\n3 4\n");
+  Cardomex a = run();
+  open_data(a, 9, later, "button 3 0\nbox 1  ! Only the first scan\n");
+  ASSERT_TRUE(a.data_read_ok);
+  EXPECT_EQ(a.pat[0].y, (std::vector<float>{1, 2}));
+  done();
+  Cardomex b = run();
+  open_data(b, 56, later, "box 1 _START\n");
+  EXPECT_FALSE(b.data_read_ok);
+  done();
 }
 
 // Every scan of an XRDML file: the question for each scan, counts per

@@ -206,6 +206,47 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
   mouse(rwkit::MouseRightClick, at(50, 5));
 }
 
+// A point added to selected points (sticks, symbol of size 0): a red stick
+// without a symbol across it.
+TEST_F(PointTools, AddedStickWithoutSymbol) {
+  c.plot_color = 16777215;  // a white plot
+  c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 408);
+  mouse(rwkit::MouseLeftClick, at(30, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  rw_control(c, 417);
+  mouse(rwkit::MouseLeftClick, at(70, 5));
+  const fs::path bmp = dir / "added.bmp";
+  ASSERT_TRUE(create_bmp_file(c, false, bmp.string()));
+  std::ifstream in(bmp, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(d.size(), 54u);
+  const auto u32 = [&](int at) {
+    return int(std::uint8_t(d[at])) | int(std::uint8_t(d[at + 1])) << 8 | int(std::uint8_t(d[at + 2])) << 16 |
+           int(std::uint8_t(d[at + 3])) << 24;
+  };
+  const int offset = u32(10), w = u32(18), h = u32(22), bytes = std::uint8_t(d[28]) / 8, row = (w * bytes + 3) / 4 * 4;
+  const auto dark = [&](double fx, double fy) {
+    const int px = int(fx * w), py = int(fy * std::abs(h)), r = h > 0 ? std::abs(h) - 1 - py : py;
+    const std::size_t at = std::size_t(offset) + std::size_t(r) * row + std::size_t(px) * bytes;
+    bool k = false;
+    for (int j = 0; j < 3; ++j) k |= std::uint8_t(d[at + j]) < 200;
+    return k;
+  };
+  const double fx = c.frame_left + (70 - c.gx.axis_min) * c.gx.scale;
+  const double fy = c.frame_bottom - (5 - c.gy.axis_min) * c.gy.scale;
+  EXPECT_TRUE(dark(fx, fy + 0.01)) << "the stick";
+  int across = 0;
+  for (double dx = 2.0 / w; dx <= 6.0 / w; dx += 1.0 / w)
+    for (double dy = -1.0 / std::abs(h); dy <= 1.0 / std::abs(h); dy += 1.0 / std::abs(h))
+      across += dark(fx + dx, fy + dy) + dark(fx - dx, fy + dy);
+  EXPECT_EQ(across, 0) << "no symbol across the stick";
+  mouse(rwkit::MouseRightClick, at(50, 5));
+}
+
 // Background points picked for the crystallinity from right to left: the
 // status bar tells the mouse's use while they are picked, the list is
 // sorted by x, the rate computed.
@@ -267,6 +308,31 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
     if (!background) {
       EXPECT_EQ(st.style, 4);
       EXPECT_FLOAT_EQ(st.size, 0.0f);
+    }
+    // the tool ended with no point marked leaves the list so too
+    if (!background) {
+      set_program_style(c, 2, Plot_Style{32768, 1, 0.0f, 4, 1});
+      rw_control(c, 418);
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      EXPECT_EQ(c.pat[1].npts, 2);
+      EXPECT_EQ(get_plot_features(c, 2).style.colour, 255);
+      EXPECT_EQ(c.nb_selected_points, 2);
+      // an added point gives the list back its green sticks
+      rw_control(c, 417);
+      mouse(rwkit::MouseLeftClick, at(40, 5));
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      ASSERT_EQ(c.pat[1].npts, 3);
+      const Plot_Style back = get_plot_features(c, 2).style;
+      EXPECT_EQ(back.colour, 32768);
+      EXPECT_EQ(back.marker, 1);
+      EXPECT_EQ(back.style, 4);
+      // while points are marked for removal the red list shows green sticks again
+      set_program_style(c, 2, Plot_Style{255, 1, 0.0f, 4, 1});
+      rw_control(c, 418);
+      mouse(rwkit::MouseLeftClick, at(40, 5));
+      EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      EXPECT_EQ(get_plot_features(c, 2).style.colour, 255);
     }
     rwkit::destroy_window(c.main_window);
     c = Cardomex{};

@@ -21,6 +21,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/reflection_files.h"
 #include "plot-classic/shell/cardomex.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/reflection_commands.h"
 #include "plot-classic/tests/plot_pixels.h"
 #include "plot-classic/writers/plot_file.h"
@@ -536,9 +537,16 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "20.0000");
+  EXPECT_EQ(texts[0], "     20.0000") << "F12.4, its leading blanks kept";
   c.x_space = 1;
   EXPECT_TRUE(reflection_labels(c).empty()) << "in 2theta the switches decide";
+  // indices and positions: two blanks, then the position as F12.4
+  c.dlg.display_position = {1};
+  c.dlg.write_indices = true;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);
@@ -859,7 +867,7 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     rw_main(c, false);
     dessin(c);
     c.dlg.write_indices = false, c.dlg.write_positions = true;
-    EXPECT_EQ(texts(c), (std::vector<std::string>{"28.4400", "28.6000"})) << "the peaks, not the background points";
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"     28.4400", "     28.6000"})) << "the peaks, not the background points";
     rwkit::destroy_window(c.main_window);
   }
   {
@@ -889,7 +897,13 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     c.dlg.write_indices = false, c.dlg.write_positions = false, c.dlg.write_dhkl = true;
     EXPECT_EQ(texts(c), (std::vector<std::string>{"[d = 3.5590 A]"}));
     c.dlg.write_positions = true;
-    EXPECT_EQ(texts(c), (std::vector<std::string>{"25.0000 [d = 3.5590 A]"}));
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"     25.0000 [d = 3.5590 A]"}));
+    // a peak's label stands above the profile around it, not at the peak's own height
+    const auto labels = reflection_labels(c);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_NEAR(labels[0].y, window_y(c, label_height(c, 25.0f)) - 0.025, 1e-6);
+    c.pat[1].y[0] = 500.0f;
+    EXPECT_NEAR(reflection_labels(c)[0].y, labels[0].y, 1e-9);
     rwkit::destroy_window(c.main_window);
   }
 }
@@ -1010,6 +1024,12 @@ TEST(CardomexReflectionTexts, JanaDoublet) {
   const auto labels = reflection_labels(c);
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0].text, "(  1  1  1)");
+  // the phase's indices off: its position after the two blanks of the indices
+  c.dlg.write_positions = true, c.dlg.display_indices = {0}, c.dlg.display_position = {1}, c.dlg.display_d = {0};
+  const auto positions = reflection_labels(c);
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions[0].text, "  " + fortran_io::write_F(c.pat[3].x[0], 12, 4));
+  c.dlg.write_positions = false, c.dlg.display_indices.clear(), c.dlg.display_position.clear(), c.dlg.display_d.clear();
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  Bragg position     (h k l)       phase     wave_id"));
   rwkit::destroy_window(c.dlg.reflections_window);

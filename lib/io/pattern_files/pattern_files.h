@@ -80,6 +80,9 @@ extern std::string ERR_Patt_Mess;  // at most 150 characters
 // After a failed Read_Pattern: the number of lines read when it failed.
 extern int ERR_Patt_Line;
 void Init_Err_Patt();
+// The characters of a Socabim UXD line that are read (132; a program whose
+// files hold longer lines sets more).
+extern std::size_t Uxd_Line_Width;
 
 // ---- Record arrays
 void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> n = std::nullopt);

@@ -14,6 +14,7 @@
 namespace TELK_Pattern_Files {
 
 bool ERR_Patt = false;
+std::size_t Uxd_Line_Width = 132;
 std::string ERR_Patt_Mess;
 int ERR_Patt_Line = 0;
 
