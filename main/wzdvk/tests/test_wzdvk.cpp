@@ -288,15 +288,17 @@ TEST_F(Window, RubberBandIsAnOverlayAndThePlotIsDrawnOnlyForTheZoom) {
   drag.x1 = 0.3f, drag.y1 = 0.3f, drag.x2 = 0.7f, drag.y2 = 0.6f;
   wkit::set_script({drag});
   int moves = 0, bitmap = drawn;
+  bool down = false;  // the pointer comes to the start before the button goes down
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     ASSERT_NE(m.kind, wkit::MessageKind::CloseRequest) << wkit::script_failure();
     ASSERT_TRUE(Main_Window::Handle_Message(fe, m));
     if (m.kind == wkit::MessageKind::ButtonUp) break;
+    down = down || m.kind == wkit::MessageKind::ButtonDown;
     EXPECT_EQ(Live_Plot::State().Plot_Bitmap, bitmap) << "the plot was redrawn by the band";
     ASSERT_TRUE(wkit::WindowSelect(panes.plot));
     EXPECT_EQ(wkit::selected_picture().pixels, before.pixels) << "the band changed the plot's picture";
-    if (m.kind == wkit::MessageKind::MouseMove) {
+    if (m.kind == wkit::MessageKind::MouseMove && down) {
       ++moves;
       only_the_band(fe.Start_X, fe.Start_Y, m.x, m.y);
       if (moves == 2) {
