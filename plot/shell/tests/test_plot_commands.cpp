@@ -1367,7 +1367,12 @@ TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   EXPECT_EQ(S->Pik.Lambda1, 1.78892f);
   EXPECT_EQ(S->Pik.Lambda2, 1.79285f);
   EXPECT_EQ(S->Pik.Ka_Ratio, 0.5f);
+  // Single peaks after a doublet: one line, the profile's own wavelength
+  // (none in this file), so the fit drops the Co doublet.
   answered(40092, "field 1020 148 1\nbutton 1 148\n");
+  EXPECT_EQ(S->Pik.Lambda1, S->ProfilePat.front().wavelengths[0]);
+  EXPECT_EQ(S->Pik.Lambda2, S->Pik.Lambda1);
+  EXPECT_EQ(S->Pik.Ka_Ratio, 1.0f);
 }
 
 // OK on the untouched condition dialogs keeps thresholds finer than their
