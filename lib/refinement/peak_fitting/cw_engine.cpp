@@ -93,7 +93,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
       !detail::Place_Background(s.Bac_Points, s.Ang_init, s.Ang_fin, f, why) ||
       !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
                                                                  [](const CW_Peak& p) { return p.Active > 0; })),
-                                  f, why))
+                                  f, why, s.Background_Only))
     return false;
   f.Angle_Axis = s.Angle_Axis;
   f.Eta_Floor_Derivative = s.Eta_Floor_Derivative;

@@ -61,9 +61,9 @@ bool Place_Background(std::span<const std::array<float, 2>> bac, float init, flo
   return true;
 }
 
-bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why) {
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, bool none_allowed) {
   f.Nact = nact;
-  if (nact == 0) {
+  if (nact == 0 && !none_allowed) {
     why = "No active peak to fit";
     return false;
   }

@@ -62,7 +62,10 @@ struct CW_Fit_Setup {
   // correlations reported from this percentage; the points at the range
   // ends fitted too.
   float Asym_Threshold = 1.0e-5f;
-  bool Asym_Either = false;  // used when S_L or D_L exceeds the threshold, not their sum
+  bool Asym_Either = false;
+  // Every peak left out: the background alone is fitted (the newer
+  // program), else the fit is refused.
+  bool Background_Only = false;  // used when S_L or D_L exceeds the threshold, not their sum
   int Corr = 70;
   bool Include_Ends = false;
   // A first-line mixing below its floor of 1e-6 keeps the derivative taken
@@ -191,6 +194,7 @@ struct TOF_Fit_Setup {
   // The derivatives by Sig-2, Sig-1 and Sig-0 of a peak whose variance from
   // them is 1e-4 or less are 0, in both plotting programs' fits.
   bool Sig_Floor_Derivatives = true;
+  bool Background_Only = false;  // as in CW_Fit_Setup
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;

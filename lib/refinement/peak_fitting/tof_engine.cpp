@@ -76,7 +76,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   if (!detail::Place_Background(s.Bac_Points, s.Tof_init, s.Tof_fin, f, why) ||
       !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
                                                                  [](const TOF_Peak& p) { return p.Active > 0; })),
-                                  f, why))
+                                  f, why, s.Background_Only))
     return false;
   f.d2tof = s.d2tof;
   f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;

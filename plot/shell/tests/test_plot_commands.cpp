@@ -892,6 +892,50 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
   EXPECT_GT(far, 100);
 }
 
+// A fit whose every peak is unticked fits the background alone: no
+// refusal, no peak mark, a control file of no peak and, with "Plot
+// Individual Peaks", the results file of x, observed and calculated.
+TEST_F(PlotCommands, FitWithEveryPeakLeftOutFitsTheBackground) {
+  start();
+  const fs::path dir = files.dir / "nopeak";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "one.pik")
+      << "Brucite (001)\n"
+         "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+         "   10.0000   28.0000     2     1    30     0     0     0     0    70     0     0\n"
+         "    1.540560    1.540560  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n!  Background Parameters:\n       10.0000     1500.0000     1\n"
+         "       28.0000     1500.0000     1\n!  Reflection Parameters:\n"
+         "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  fs::remove(dir / "mordax_obscalc.xyy");
+  answered(40224, "selector " + (dir / "one.pik").string() + "\ncell 1625 170 1 1 0\nfield 1738 170 1\nbutton 1 170\nbox 1\n");
+  EXPECT_EQ(Fit_State().Fit.Nact, 0);
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->ProfilePRF[0].Kind, "PRF");
+  EXPECT_EQ(S->ProfilePRF[0].Num_Reflections, 0);
+  std::ifstream written(dir / "brucite-0100-0280.pik");
+  std::string title, heading, head;
+  std::getline(written, title), std::getline(written, heading), std::getline(written, head);
+  std::istringstream w(head);
+  std::vector<std::string> v{std::istream_iterator<std::string>(w), {}};
+  ASSERT_GE(v.size(), 12u) << head;
+  EXPECT_EQ(v[3], "0") << head;
+  std::ifstream xyy(dir / "mordax_obscalc.xyy");  // the selector made dir current
+  std::string line;
+  ASSERT_TRUE(static_cast<bool>(std::getline(xyy, line)));
+  std::istringstream cols(line);
+  EXPECT_EQ(std::distance(std::istream_iterator<std::string>(cols), std::istream_iterator<std::string>()), 3) << line;
+}
+
 // A control file read over the set: a zero Constr after a file with
 // constraints on leaves them on, and the fit's control file carries them.
 TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
