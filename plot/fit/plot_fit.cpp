@@ -346,6 +346,8 @@ PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angl
   s.Eta_Floor_Derivative = true;
   // Every peak unticked: the background alone.
   s.Background_Only = true;
+  // Too few points for the refined parameters: the least squares says so.
+  s.Solver_Judges_Counts = true;
   return s;
 }
 

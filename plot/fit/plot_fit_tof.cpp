@@ -194,6 +194,8 @@ PF::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
   s.Corr = 70, s.Tolerance = 1.0e-5f;
   // Every peak unticked: the background alone.
   s.Background_Only = true;
+  // Too few points for the refined parameters: the least squares says so.
+  s.Solver_Judges_Counts = true;
   return s;
 }
 

@@ -135,6 +135,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
   f.Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
+  f.Solver_Judges_Counts = s.Solver_Judges_Counts;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;

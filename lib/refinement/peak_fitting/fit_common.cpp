@@ -586,7 +586,7 @@ bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::
   d.Nobs = static_cast<int>(d.X.size());
   d.Y_Calc.assign(d.X.size(), 0.0f);
   f.Bgr.assign(d.X.size(), 0.0f);
-  if (d.Nobs <= f.Cond.Free_Count) {
+  if (d.Nobs == 0 || (d.Nobs <= f.Cond.Free_Count && !f.Solver_Judges_Counts)) {
     why = "The fit range holds " + std::to_string(d.Nobs) + " points for " + std::to_string(f.Cond.Free_Count) +
           " refined parameters: widen the range or fix parameters";
     return false;

@@ -936,6 +936,38 @@ TEST_F(PlotCommands, FitWithEveryPeakLeftOutFitsTheBackground) {
   EXPECT_EQ(std::distance(std::istream_iterator<std::string>(cols), std::istream_iterator<std::string>()), 3) << line;
 }
 
+// More refined parameters than fitted points: the least squares reports
+// its improper input in the closing box, and the fit goes on to its plot
+// and control file, the values as they were.
+TEST_F(PlotCommands, FitOnTooFewPointsReportsTheImproperInput) {
+  start();
+  const fs::path dir = files.dir / "fewpoints";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "narrow.pik")
+      << "Brucite (001), four points\n"
+         "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+         "   18.5000   18.6000     2     1    30     0     0     0     0    70     0     0\n"
+         "    1.540560    1.540560  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n!  Background Parameters:\n       18.5000     1500.0000     1\n"
+         "       18.6000     1500.0000     1\n!  Reflection Parameters:\n"
+         "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  answered(40224, "selector " + (dir / "narrow.pik").string() +
+                      "\nbutton 1 170\nbox 2 Convergence not reached\nbox 1 Improper input\n");
+  EXPECT_EQ(Fit_State().Fit.Data.Nobs, 4);
+  EXPECT_EQ(S->ProfilePRF[0].Kind, "PRF");
+  EXPECT_FLOAT_EQ(S->Pik.Fit_Peaks[0].Position, 18.56f);
+  EXPECT_TRUE(fs::exists(dir / "brucite-0185-0186.pik"));
+}
+
 // A control file read over the set: a zero Constr after a file with
 // constraints on leaves them on, and the fit's control file carries them.
 TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
