@@ -936,6 +936,36 @@ TEST_F(PlotCommands, FitWithEveryPeakLeftOutFitsTheBackground) {
   EXPECT_EQ(std::distance(std::istream_iterator<std::string>(cols), std::istream_iterator<std::string>()), 3) << line;
 }
 
+// The time-of-flight fit with its only peak unticked fits the background
+// alone and writes a control file of no peak.
+TEST_F(PlotCommands, TimeOfFlightFitWithEveryPeakLeftOut) {
+  start();
+  const fs::path dir = files.dir / "tofnopeak";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa",
+                dir / "corundum.gss", fs::copy_options::overwrite_existing);
+  std::string pik = Corundum_Pik;
+  // The globals fixed: without a peak nothing depends on them.
+  for (const char* flag : {"0.3000     1", "0.0500     1", "20.0000     1"}) {
+    const auto at = pik.find(flag);
+    ASSERT_NE(at, std::string::npos);
+    pik[at + std::string(flag).size() - 1] = '0';
+  }
+  std::ofstream(dir / "corundum.pik") << pik;
+  answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  answered(40224, "selector " + (dir / "corundum.pik").string() + "\ncell 1630 178 1 1 0\nbutton 1 178\nbox 1 Final   Chi2:\n");
+  EXPECT_EQ(Fit_State().Tof_Fit.Nact, 0);
+  EXPECT_EQ(S->ProfilePRF[0].Kind, "PRF");
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
+  EXPECT_EQ(P.Npeak, 0);
+  EXPECT_EQ(P.Nbac, 2);
+  TELK_Messages::Close_Scroll_Window();
+}
+
 // More refined parameters than fitted points: the least squares reports
 // its improper input in the closing box, and the fit goes on to its plot
 // and control file, the values as they were.
