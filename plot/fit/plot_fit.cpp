@@ -274,7 +274,8 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
   S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
-  refl.Kind = "PRF";
+  // The pattern keeps its kind: the fit is shown as a profile result until
+  // the plot is remade.
   refl.Num_Phases = 1;
   refl.Num_Reflections = f.Nact;
   refl.Phase_Num_Kvecs.assign(1, 0);

@@ -892,6 +892,30 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
   EXPECT_GT(far, 100);
 }
 
+// A fit shows the pattern as a profile result, the pattern keeping its
+// kind: after "Clear all" of the profile fitting a remade plot no longer
+// takes it for one.
+TEST_F(PlotCommands, FittedPatternKeepsItsKind) {
+  start();
+  const fs::path dir = files.dir / "kind";
+  fs::create_directories(dir);
+  const fs::path bru = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(bru / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  fs::copy_file(bru / "fit001.pik", dir / "fit001.pik", fs::copy_options::overwrite_existing);
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  const std::string kind = S->ProfilePRF[0].Kind;
+  send(40095);
+  answered(40224, "selector " + (dir / "fit001.pik").string() + "\nbutton 1 170\nbox 1 Final   Chi2:\n");
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_EQ(S->ProfilePRF[0].Kind, kind);
+  send(40146);
+  Plot_ReMake(*S);
+  EXPECT_FALSE(S->PRF_Profile_Loaded);
+}
+
 // A fit whose every peak is unticked fits the background alone: no
 // refusal, no peak mark, a control file of no peak and, with "Plot
 // Individual Peaks", the results file of x, observed and calculated.
@@ -920,7 +944,7 @@ TEST_F(PlotCommands, FitWithEveryPeakLeftOutFitsTheBackground) {
   answered(40224, "selector " + (dir / "one.pik").string() + "\ncell 1625 170 1 1 0\nfield 1738 170 1\nbutton 1 170\nbox 1\n");
   EXPECT_EQ(Fit_State().Fit.Nact, 0);
   EXPECT_EQ(S->nperfiles, 1);
-  EXPECT_EQ(S->ProfilePRF[0].Kind, "PRF");
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
   EXPECT_EQ(S->ProfilePRF[0].Num_Reflections, 0);
   std::ifstream written(dir / "brucite-0100-0280.pik");
   std::string title, heading, head;
@@ -957,7 +981,7 @@ TEST_F(PlotCommands, TimeOfFlightFitWithEveryPeakLeftOut) {
   send(40095);
   answered(40224, "selector " + (dir / "corundum.pik").string() + "\ncell 1630 178 1 1 0\nbutton 1 178\nbox 1 Final   Chi2:\n");
   EXPECT_EQ(Fit_State().Tof_Fit.Nact, 0);
-  EXPECT_EQ(S->ProfilePRF[0].Kind, "PRF");
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
   Peak_Fit_Parameters P;
   std::string message;
   ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
@@ -993,7 +1017,7 @@ TEST_F(PlotCommands, FitOnTooFewPointsReportsTheImproperInput) {
   answered(40224, "selector " + (dir / "narrow.pik").string() +
                       "\nbutton 1 170\nbox 2 Convergence not reached\nbox 1 Improper input\n");
   EXPECT_EQ(Fit_State().Fit.Data.Nobs, 4);
-  EXPECT_EQ(S->ProfilePRF[0].Kind, "PRF");
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
   EXPECT_FLOAT_EQ(S->Pik.Fit_Peaks[0].Position, 18.56f);
   EXPECT_TRUE(fs::exists(dir / "brucite-0185-0186.pik"));
 }
