@@ -217,14 +217,15 @@ bool store_cw_dialog(Plot_State& S, Peak_Fit_Parameters& P, Fit_Session& F) {
 
 // ---- The fit's results on the plot --------------------------------------------
 // Entries 2.. of the list: each peak's own profile on the background (at
-// most 15 peaks); their observed y for the results file.
-void individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<float>>& curves) {
+// most 15 peaks); their observed y for the results file.  False when they
+// are not asked for.
+bool individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vector<float>>& curves) {
   curves.clear();
   const auto& pat = S.ProfilePat.front();
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
   std::vector<float> xs(f.Data.X.begin(), f.Data.X.end()), y;
   S.nperfiles = 1;
-  if (!Fit_State().Plot_Indiv_Peaks || f.Nact > 15) return;
+  if (!Fit_State().Plot_Indiv_Peaks || f.Nact > 15) return false;
   S.ProfilePat.resize(1), S.ProfilePRF.resize(1);
   // Each line's unit-area profile over the whole range (no window), scaled
   // by its intensity.
@@ -255,6 +256,7 @@ void individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vecto
     S.ProfilePRF.push_back(std::move(r));
   }
   S.nperfiles = f.Nact + 1;
+  return true;
 }
 
 }  // namespace
@@ -272,7 +274,8 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
   S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
-  refl.Kind = "PRF";
+  // The pattern keeps its kind: the fit is shown as a profile result until
+  // the plot is remade.
   refl.Num_Phases = 1;
   refl.Num_Reflections = f.Nact;
   refl.Phase_Num_Kvecs.assign(1, 0);
@@ -342,6 +345,10 @@ PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angl
   s.Corr = 70, s.Tolerance = 1.0e-5f;
   // A first-line mixing below its floor keeps the derivative taken there.
   s.Eta_Floor_Derivative = true;
+  // Every peak unticked: the background alone.
+  s.Background_Only = true;
+  // Too few points for the refined parameters: the least squares says so.
+  s.Solver_Judges_Counts = true;
   return s;
 }
 
@@ -601,10 +608,10 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   else if (F.Create_Irf && !PF::Append_CW_Irf(base + "_pf.irf", PF::CW_Irf_Lines(f), werr))
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
-  individual_peaks(S, f, curves);
+  const bool peaks_made = individual_peaks(S, f, curves);
   S.Ops.Show_Background = false;
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
-  if (!curves.empty()) {
+  if (peaks_made) {
     const auto& p = S.ProfilePat.front();
     PF::Write_Obscalc_File("mordax_obscalc.xyy", std::span(p.x).first(static_cast<std::size_t>(p.npts)),
                            std::span(p.y).first(static_cast<std::size_t>(p.npts)),

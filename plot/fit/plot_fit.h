@@ -29,6 +29,7 @@ struct Fit_Session {
   std::vector<float> Synced_Positions;
   float Synced_Low = 0, Synced_High = 0;
   float Doublet_Lambda1 = 0, Doublet_Lambda2 = 0, Doublet_Ratio = 1;
+  bool Doublet_Set = false;  // by a peak search
   // The background line a set-up built and gave the plot.
   std::vector<std::array<float, 2>> Built_Line;
   std::string Last_Report;  // the report file of the last fit

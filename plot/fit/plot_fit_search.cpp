@@ -27,6 +27,7 @@ void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " "
 void set_doublet(const Plot_State& S) {
   Fit_Session& F = Fit_State();
   const int t = PF::Search_Pars.peak_type;
+  F.Doublet_Set = true;
   if (t >= 1 && t <= 4) {
     Peak_Type_Wavelengths(S, F.Doublet_Lambda1, F.Doublet_Lambda2, F.Doublet_Ratio);
     if (t == 1 && S.nperfiles < 1) F.Doublet_Lambda1 = F.Doublet_Lambda2 = 1.540599f;
@@ -108,7 +109,7 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
   if (mode != "satellites") {
     // The fit's wavelengths follow the peak type.
     set_doublet(S);
-    if (F.Doublet_Lambda1 > 0) S.Pik.Lambda1 = F.Doublet_Lambda1, S.Pik.Lambda2 = F.Doublet_Lambda2, S.Pik.Ka_Ratio = F.Doublet_Ratio;
+    S.Pik.Lambda1 = F.Doublet_Lambda1, S.Pik.Lambda2 = F.Doublet_Lambda2, S.Pik.Ka_Ratio = F.Doublet_Ratio;
   }
   PF::Search_Result r;
   search(S, mode, r);
@@ -221,7 +222,7 @@ void Auto_Peaks_To_Fit(Plot_State& S) {
   F.Auto_Peaks_Done = true;
   F.New_Auto_Peaks = true;
   // The doublet of the search is the fit's wavelength.
-  if (F.Doublet_Lambda1 > 0) S.Pik.Lambda1 = F.Doublet_Lambda1, S.Pik.Lambda2 = F.Doublet_Lambda2, S.Pik.Ka_Ratio = F.Doublet_Ratio;
+  if (F.Doublet_Set) S.Pik.Lambda1 = F.Doublet_Lambda1, S.Pik.Lambda2 = F.Doublet_Lambda2, S.Pik.Ka_Ratio = F.Doublet_Ratio;
 }
 
 bool Fit_Command(Plot_State& S, int c) {

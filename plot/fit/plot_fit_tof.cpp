@@ -192,6 +192,10 @@ PF::TOF_Fit_Setup TOF_Setup_Of(const Peak_Fit_Parameters& P, int cycles) {
   s.Ncyc = cycles, s.Weight = P.Weight, s.Constr = P.Constr, s.Percent = P.Percent;
   // Every time-of-flight fit runs with these, whatever the control file says.
   s.Corr = 70, s.Tolerance = 1.0e-5f;
+  // Every peak unticked: the background alone.
+  s.Background_Only = true;
+  // Too few points for the refined parameters: the least squares says so.
+  s.Solver_Judges_Counts = true;
   return s;
 }
 

@@ -93,7 +93,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
       !detail::Place_Background(s.Bac_Points, s.Ang_init, s.Ang_fin, f, why) ||
       !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
                                                                  [](const CW_Peak& p) { return p.Active > 0; })),
-                                  f, why))
+                                  f, why, s.Background_Only))
     return false;
   f.Angle_Axis = s.Angle_Axis;
   f.Eta_Floor_Derivative = s.Eta_Floor_Derivative;
@@ -135,6 +135,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
   f.Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
+  f.Solver_Judges_Counts = s.Solver_Judges_Counts;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;

@@ -61,9 +61,9 @@ bool Place_Background(std::span<const std::array<float, 2>> bac, float init, flo
   return true;
 }
 
-bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, int max_peaks) {
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, bool none_allowed, int max_peaks) {
   f.Nact = nact;
-  if (nact == 0) {
+  if (nact == 0 && !none_allowed) {
     why = "No active peak to fit";
     return false;
   }
@@ -586,7 +586,7 @@ bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::
   d.Nobs = static_cast<int>(d.X.size());
   d.Y_Calc.assign(d.X.size(), 0.0f);
   f.Bgr.assign(d.X.size(), 0.0f);
-  if (d.Nobs <= f.Cond.Free_Count) {
+  if (d.Nobs == 0 || (d.Nobs <= f.Cond.Free_Count && !f.Solver_Judges_Counts)) {
     why = "The fit range holds " + std::to_string(d.Nobs) + " points for " + std::to_string(f.Cond.Free_Count) +
           " refined parameters: widen the range or fix parameters";
     return false;

@@ -40,8 +40,9 @@ bool Check_Background_And_Range(int nbac, float init, float fin, std::string& wh
 // must increase; Nbac.
 bool Place_Background(std::span<const std::array<float, 2>> bac, float init, float fin, Fit_State_Base& f,
                       std::string& why);
-// Nact active peaks, 1 to max_peaks of them.
-bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, int max_peaks = Max_Fit_Peaks);
+// Nact active peaks, 1 to max_peaks of them (or none, when allowed).
+bool Check_Active_Peaks(int nact, Fit_State_Base& f, std::string& why, bool none_allowed = false,
+                        int max_peaks = Max_Fit_Peaks);
 
 // The end of the report file: the final chi2 and the least-squares
 // summary, after the run's message when asked (the older plotting

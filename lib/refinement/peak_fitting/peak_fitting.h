@@ -63,6 +63,13 @@ struct CW_Fit_Setup {
   // ends fitted too.
   float Asym_Threshold = 1.0e-5f;
   bool Asym_Either = false;  // used when S_L or D_L exceeds the threshold, not their sum
+  // Every peak left out: the background alone is fitted (the newer
+  // program), else the fit is refused.
+  bool Background_Only = false;
+  // As many refined parameters as fitted points or more: the least squares
+  // runs and reports an improper input itself (the newer program), else the
+  // fit is refused beforehand.  A range without points is always refused.
+  bool Solver_Judges_Counts = false;
   int Corr = 70;
   bool Include_Ends = false;
   // A first-line mixing below its floor of 1e-6 keeps the derivative taken
@@ -110,6 +117,7 @@ struct Fit_State_Base {
   int Segment_Count = 0;  // runs of the solver in the last fit run
   float Best_Chi2_Shown = 1.0e30f;  // iteration lines only below it
   bool Include_Ends = false;        // points at the range ends are fitted
+  bool Solver_Judges_Counts = false;  // of the set-up
 };
 
 // The state of one fit, kept for a repeated fit, the reports and the plot.
@@ -198,6 +206,8 @@ struct TOF_Fit_Setup {
   // The most active peaks a fit takes (the older program: as many as its
   // vector of 3000 parameters holds).
   int Max_Peaks = Max_Fit_Peaks;
+  bool Background_Only = false;       // as in CW_Fit_Setup
+  bool Solver_Judges_Counts = false;  // as in CW_Fit_Setup
 };
 struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;

@@ -76,7 +76,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   if (!detail::Place_Background(s.Bac_Points, s.Tof_init, s.Tof_fin, f, why) ||
       !detail::Check_Active_Peaks(static_cast<int>(std::count_if(s.Peaks.begin(), s.Peaks.end(),
                                                                  [](const TOF_Peak& p) { return p.Active > 0; })),
-                                  f, why, s.Max_Peaks))
+                                  f, why, s.Background_Only, s.Max_Peaks))
     return false;
   f.d2tof = s.d2tof;
   f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;
@@ -103,6 +103,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
   f.Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
+  f.Solver_Judges_Counts = s.Solver_Judges_Counts;
   f.Cond.Tol = s.Tolerance;
   f.Cond.Maxfun = s.Ncyc;
   f.Cond.Reached = false;

@@ -497,10 +497,12 @@ run("difference", ["brucite.xy"], f"menu 40090\nbutton 1 140\nmenu 40101\nfield 
     f"button 1 139\nsnapshot 0 {png}\n")
 ref.check(os.path.exists(png) and colours(png)[1] > 100, "the difference is not drawn")
 
-# ---- Refusals: no peak, a range too short; the program goes on.
+# ---- A refusal (no peak) and a range too short for the refined
+# parameters, which the least squares reports; the program goes on.
 r = run("nopeak", ["brucite.xy"], "menu 40095\nmenu 40150\nbox 1 background line is not yet selected\n")
 short = pik.replace("   17.4000   19.8000", "   18.5000   18.5500").replace("       17.4000     1500", "       18.5000     1500")
 short = short.replace("       19.8000     1500", "       18.5500     1500")
 open(os.path.join(work, "short.pik"), "w").write(short)
-run("short", ["brucite.xy"], "menu 40095\nmenu 40224\nselector short.pik\nbutton 1 170\nbox 1 points for\n")
+run("short", ["brucite.xy"], "menu 40095\nmenu 40224\nselector short.pik\nbutton 1 170\n"
+    "box 2 Convergence not reached\nbox 1 Improper input\n", status=1)
 ref.finish()

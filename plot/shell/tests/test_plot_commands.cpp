@@ -914,6 +914,136 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
   EXPECT_GT(far, 100);
 }
 
+// A fit shows the pattern as a profile result, the pattern keeping its
+// kind: after "Clear all" of the profile fitting a remade plot no longer
+// takes it for one.
+TEST_F(PlotCommands, FittedPatternKeepsItsKind) {
+  start();
+  const fs::path dir = files.dir / "kind";
+  fs::create_directories(dir);
+  const fs::path bru = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(bru / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  fs::copy_file(bru / "fit001.pik", dir / "fit001.pik", fs::copy_options::overwrite_existing);
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  const std::string kind = S->ProfilePRF[0].Kind;
+  send(40095);
+  answered(40224, "selector " + (dir / "fit001.pik").string() + "\nbutton 1 170\nbox 1 Final   Chi2:\n");
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_EQ(S->ProfilePRF[0].Kind, kind);
+  send(40146);
+  Plot_ReMake(*S);
+  EXPECT_FALSE(S->PRF_Profile_Loaded);
+}
+
+// A fit whose every peak is unticked fits the background alone: no
+// refusal, no peak mark, a control file of no peak and, with "Plot
+// Individual Peaks", the results file of x, observed and calculated.
+TEST_F(PlotCommands, FitWithEveryPeakLeftOutFitsTheBackground) {
+  start();
+  const fs::path dir = files.dir / "nopeak";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "one.pik")
+      << "Brucite (001)\n"
+         "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+         "   10.0000   28.0000     2     1    30     0     0     0     0    70     0     0\n"
+         "    1.540560    1.540560  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n!  Background Parameters:\n       10.0000     1500.0000     1\n"
+         "       28.0000     1500.0000     1\n!  Reflection Parameters:\n"
+         "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  fs::remove(dir / "mordax_obscalc.xyy");
+  answered(40224, "selector " + (dir / "one.pik").string() + "\ncell 1625 170 1 1 0\nfield 1738 170 1\nbutton 1 170\nbox 1\n");
+  EXPECT_EQ(Fit_State().Fit.Nact, 0);
+  EXPECT_EQ(S->nperfiles, 1);
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_EQ(S->ProfilePRF[0].Num_Reflections, 0);
+  std::ifstream written(dir / "brucite-0100-0280.pik");
+  std::string title, heading, head;
+  std::getline(written, title), std::getline(written, heading), std::getline(written, head);
+  std::istringstream w(head);
+  std::vector<std::string> v{std::istream_iterator<std::string>(w), {}};
+  ASSERT_GE(v.size(), 12u) << head;
+  EXPECT_EQ(v[3], "0") << head;
+  std::ifstream xyy(dir / "mordax_obscalc.xyy");  // the selector made dir current
+  std::string line;
+  ASSERT_TRUE(static_cast<bool>(std::getline(xyy, line)));
+  std::istringstream cols(line);
+  EXPECT_EQ(std::distance(std::istream_iterator<std::string>(cols), std::istream_iterator<std::string>()), 3) << line;
+}
+
+// The time-of-flight fit with its only peak unticked fits the background
+// alone and writes a control file of no peak.
+TEST_F(PlotCommands, TimeOfFlightFitWithEveryPeakLeftOut) {
+  start();
+  const fs::path dir = files.dir / "tofnopeak";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa",
+                dir / "corundum.gss", fs::copy_options::overwrite_existing);
+  std::string pik = Corundum_Pik;
+  // The globals fixed: without a peak nothing depends on them.
+  for (const char* flag : {"0.3000     1", "0.0500     1", "20.0000     1"}) {
+    const auto at = pik.find(flag);
+    ASSERT_NE(at, std::string::npos);
+    pik[at + std::string(flag).size() - 1] = '0';
+  }
+  std::ofstream(dir / "corundum.pik") << pik;
+  answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  answered(40224, "selector " + (dir / "corundum.pik").string() + "\ncell 1630 178 1 1 0\nbutton 1 178\nbox 1 Final   Chi2:\n");
+  EXPECT_EQ(Fit_State().Tof_Fit.Nact, 0);
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
+  EXPECT_EQ(P.Npeak, 0);
+  EXPECT_EQ(P.Nbac, 2);
+  TELK_Messages::Close_Scroll_Window();
+}
+
+// More refined parameters than fitted points: the least squares reports
+// its improper input in the closing box, and the fit goes on to its plot
+// and control file, the values as they were.
+TEST_F(PlotCommands, FitOnTooFewPointsReportsTheImproperInput) {
+  start();
+  const fs::path dir = files.dir / "fewpoints";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "brucite.xy", dir / "brucite.xy",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "narrow.pik")
+      << "Brucite (001), four points\n"
+         "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+         "   18.5000   18.6000     2     1    30     0     0     0     0    70     0     0\n"
+         "    1.540560    1.540560  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+         "      0.000000     0\n!  Background Parameters:\n       18.5000     1500.0000     1\n"
+         "       18.6000     1500.0000     1\n!  Reflection Parameters:\n"
+         "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  answered(40224, "selector " + (dir / "narrow.pik").string() +
+                      "\nbutton 1 170\nbox 2 Convergence not reached\nbox 1 Improper input\n");
+  EXPECT_EQ(Fit_State().Fit.Data.Nobs, 4);
+  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_FLOAT_EQ(S->Pik.Fit_Peaks[0].Position, 18.56f);
+  EXPECT_TRUE(fs::exists(dir / "brucite-0185-0186.pik"));
+}
+
 // A control file read over the set: a zero Constr after a file with
 // constraints on leaves them on, and the fit's control file carries them.
 TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
@@ -1389,7 +1519,12 @@ TEST_F(PlotCommands, PeakSearchTypeSetsTheFitWavelengths) {
   EXPECT_EQ(S->Pik.Lambda1, 1.78892f);
   EXPECT_EQ(S->Pik.Lambda2, 1.79285f);
   EXPECT_EQ(S->Pik.Ka_Ratio, 0.5f);
+  // Single peaks after a doublet: one line, the profile's own wavelength
+  // (none in this file), so the fit drops the Co doublet.
   answered(40092, "field 1020 148 1\nbutton 1 148\n");
+  EXPECT_EQ(S->Pik.Lambda1, S->ProfilePat.front().wavelengths[0]);
+  EXPECT_EQ(S->Pik.Lambda2, S->Pik.Lambda1);
+  EXPECT_EQ(S->Pik.Ka_Ratio, 1.0f);
 }
 
 // OK on the untouched condition dialogs keeps thresholds finer than their
