@@ -184,6 +184,15 @@ run("efficiency", ["p300.xys"], f"menu 40163\nselector {os.path.join(work, 'poin
 got = read_xys("corrected.xys")[0]
 close(got[:, 1], ys[300] / fac_read, what="intensities divided by the efficiency", written=5.1e-5)
 close(got[:, 0], x + shf_read, what="x shifted by the efficiency file")
+# The chosen file's folder becomes the working folder: a later save of the
+# multiplication goes there.
+effdir = os.path.join(work, "effdir")
+os.makedirs(effdir)
+shutil.copy(os.path.join(work, "pointwise.eff"), effdir)
+run("efficiency_folder", ["p300.xys"], f"menu 40163\nselector {os.path.join(effdir, 'pointwise.eff')}\n"
+    "box 1 were not used\nmenu 40162\nbutton 1534 159\nbutton 1533 159\n")
+ref.check(os.path.exists(os.path.join(effdir, "cardomex-2006.eff")),
+          "the efficiency correction makes the chosen file's folder the working folder")
 # A two-column file whose first value is no integer changes nothing.
 with open(os.path.join(work, "twocol.xy"), "w") as f:
     f.write("10.5 100\n11.0 200\n")
