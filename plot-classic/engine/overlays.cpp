@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -166,6 +167,9 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     else if (position && (!dspacing || d.empty())) p = at;
     else if (position && dspacing) p = at + d;
     else if (dspacing) p = d.empty() ? at : d;
+    // On the screen a position keeps the leading blanks of its F12.4 field;
+    // the plot files write it left-adjusted.
+    const auto field = [&](const std::string& t) { return file_texts ? trim(t) : text::rtrim(t); };
     std::string label;
     if (indices) {
       label = text_of(i);
@@ -177,11 +181,13 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
       if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      if (!trim(p).empty()) label = trim(label) + gap + trim(p);
+      if (!trim(p).empty()) label = text::rtrim(label) + gap + field(p);
+    } else if (!file_texts && s.write_indices && !trim(p).empty()) {
+      label = gap + text::rtrim(p);  // the phase's indices left out, its position after the gap
     } else {
-      label = trim(p);
+      label = field(p);
     }
-    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025, rx[i], h});
+    if (!trim(label).empty()) out.push_back({field(label), xw - 0.01, yw - 0.025, rx[i], h});
   }
   return out;
 }

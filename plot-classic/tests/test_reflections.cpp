@@ -536,7 +536,20 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "20.0000");
+  // a position keeps the leading blanks of its F12.4 field on the screen,
+  // after the indices too; the plot files write it left-adjusted
+  EXPECT_EQ(texts[0], "     20.0000");
+  EXPECT_EQ(reflection_labels(c, true)[0].text, "20.0000");
+  c.dlg.write_indices = true;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
+  // a phase whose indices are left out keeps its position after the gap
+  c.dlg.display_indices = {0};
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts[0], "       20.0000");
+  c.dlg.display_indices.clear(), c.dlg.write_indices = false;
   c.x_space = 1;
   EXPECT_TRUE(reflection_labels(c).empty()) << "in 2theta the switches decide";
   rwkit::destroy_window(c.dlg.reflections_window);
@@ -859,7 +872,7 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     rw_main(c, false);
     dessin(c);
     c.dlg.write_indices = false, c.dlg.write_positions = true;
-    EXPECT_EQ(texts(c), (std::vector<std::string>{"28.4400", "28.6000"})) << "the peaks, not the background points";
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"     28.4400", "     28.6000"})) << "the peaks, not the background points";
     rwkit::destroy_window(c.main_window);
   }
   {
@@ -889,7 +902,7 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     c.dlg.write_indices = false, c.dlg.write_positions = false, c.dlg.write_dhkl = true;
     EXPECT_EQ(texts(c), (std::vector<std::string>{"[d = 3.5590 A]"}));
     c.dlg.write_positions = true;
-    EXPECT_EQ(texts(c), (std::vector<std::string>{"25.0000 [d = 3.5590 A]"}));
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"     25.0000 [d = 3.5590 A]"}));
     rwkit::destroy_window(c.main_window);
   }
 }
