@@ -930,12 +930,15 @@ TEST(CardomexReflectionTexts, DistanceList) {
   dessin(c);
   rw_control(c, 701);
   EXPECT_EQ(lines_of(text_of(f.dir / "bragg.hkl")),
-            (std::vector<std::string>{"      1       2.0840   d=  2.0840 Ni-O mult=", "      2       3.6100   d=  3.6100 Ni-O mult="}));
+            (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=", "      2       3.6100    d=  3.6100 Ni-O mult="}));
   // The pointer on the first distance: its label as read, leading blank kept.
   EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0])),
             (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=   6"}));
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  distance r(A)"));
+  // stepping describes the distance with its leading blank too
+  ASSERT_FALSE(info_lines(c.dlg.reflections_window).empty());
+  EXPECT_EQ(info_lines(c.dlg.reflections_window)[0].substr(0, 26), "      1       2.0840    d=");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);
