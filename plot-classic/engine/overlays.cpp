@@ -25,7 +25,7 @@ int phase_switch(const std::vector<int>& v, int phase, bool fallback) {
 // The indices part of a reflection label: up to its closing parenthesis.
 std::string indices_of(const std::string& label) {
   const auto close = label.find(')');
-  return trim(close == std::string::npos ? label : label.substr(0, close + 1));
+  return close == std::string::npos ? label : label.substr(0, close + 1);
 }
 
 // A profile file of the main program, Jana, Rietan or a powder CIF is shown.
@@ -131,7 +131,9 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
   int skip = 0;
   const auto text_of = [&](int i) {
     const std::string t = src.texts && i < static_cast<int>(src.texts->size()) ? (*src.texts)[i] : std::string();
-    return r ? indices_of(t) : trim(t);
+    // on the screen less its trailing blanks (a distance's " d=" stays)
+    const std::string v = r ? indices_of(t) : t;
+    return file_texts ? trim(v) : text::rtrim(v);
   };
   const auto phase_of = [&](int i) {
     if (!r) return 0;  // no phase: the switches of the whole plot
@@ -180,7 +182,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       }
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
-      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
+      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = field(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
       if (!trim(p).empty()) label = text::rtrim(label) + gap + field(p);
     } else if (!file_texts && s.write_indices && !trim(p).empty()) {
       label = gap + text::rtrim(p);  // the phase's indices left out, its position after the gap

@@ -936,6 +936,10 @@ TEST(CardomexReflectionTexts, DistanceList) {
             (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=   6"}));
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  distance r(A)"));
+  // its label on the plot keeps it as well
+  c.dlg.write_indices = true, c.dlg.write_positions = false;
+  ASSERT_FALSE(reflection_labels(c).empty());
+  EXPECT_EQ(reflection_labels(c)[0].text, " d=  2.0840 Ni-O mult=   6");
   // stepping describes the distance with its leading blank too
   ASSERT_FALSE(info_lines(c.dlg.reflections_window).empty());
   EXPECT_EQ(info_lines(c.dlg.reflections_window)[0].substr(0, 26), "      1       2.0840    d=");
