@@ -116,6 +116,10 @@ Label_Source label_source(const Cardomex& c) {
 }  // namespace
 
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts) {
+  return reflection_labels(c, file_texts, !file_texts);
+}
+
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks) {
   std::vector<Reflection_Label> out;
   const std::string gap = file_texts ? " " : "  ", plus_k = file_texts ? " +k" : " + k";
   const Dialog_State& s = c.dlg;
@@ -169,9 +173,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     else if (position && (!dspacing || d.empty())) p = at;
     else if (position && dspacing) p = at + d;
     else if (dspacing) p = d.empty() ? at : d;
-    // On the screen a position keeps the leading blanks of its F12.4 field;
-    // the plot files write it left-adjusted.
-    const auto field = [&](const std::string& t) { return file_texts ? trim(t) : text::rtrim(t); };
+    const auto field = [&](const std::string& t) { return position_blanks ? text::rtrim(t) : trim(t); };
     std::string label;
     if (indices) {
       label = text_of(i);
@@ -184,7 +186,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
       if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = field(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
       if (!trim(p).empty()) label = text::rtrim(label) + gap + field(p);
-    } else if (!file_texts && s.write_indices && !trim(p).empty()) {
+    } else if (position_blanks && s.write_indices && !trim(p).empty()) {
       label = gap + text::rtrim(p);  // the phase's indices left out, its position after the gap
     } else {
       label = field(p);
