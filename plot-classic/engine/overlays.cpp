@@ -25,7 +25,7 @@ int phase_switch(const std::vector<int>& v, int phase, bool fallback) {
 // The indices part of a reflection label: up to its closing parenthesis.
 std::string indices_of(const std::string& label) {
   const auto close = label.find(')');
-  return trim(close == std::string::npos ? label : label.substr(0, close + 1));
+  return close == std::string::npos ? label : label.substr(0, close + 1);
 }
 
 // A profile file of the main program, Jana, Rietan or a powder CIF is shown.
@@ -116,6 +116,10 @@ Label_Source label_source(const Cardomex& c) {
 }  // namespace
 
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts) {
+  return reflection_labels(c, file_texts, !file_texts);
+}
+
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks) {
   std::vector<Reflection_Label> out;
   const std::string gap = file_texts ? " " : "  ", plus_k = file_texts ? " +k" : " + k";
   const Dialog_State& s = c.dlg;
@@ -131,7 +135,9 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
   int skip = 0;
   const auto text_of = [&](int i) {
     const std::string t = src.texts && i < static_cast<int>(src.texts->size()) ? (*src.texts)[i] : std::string();
-    return r ? indices_of(t) : trim(t);
+    // on the screen less its trailing blanks (a distance's " d=" stays)
+    const std::string v = r ? indices_of(t) : t;
+    return file_texts ? trim(v) : text::rtrim(v);
   };
   const auto phase_of = [&](int i) {
     if (!r) return 0;  // no phase: the switches of the whole plot
@@ -167,6 +173,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     else if (position && (!dspacing || d.empty())) p = at;
     else if (position && dspacing) p = at + d;
     else if (dspacing) p = d.empty() ? at : d;
+    const auto field = [&](const std::string& t) { return position_blanks ? text::rtrim(t) : trim(t); };
     std::string label;
     if (indices) {
       label = text_of(i);
@@ -177,17 +184,14 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       }
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
-      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      // on the screen the position keeps its leading blanks
-      if (!trim(p).empty()) label = trim(label) + gap + (file_texts ? trim(p) : text::rtrim(p));
-    } else if (file_texts) {
-      label = trim(p);
-    } else if (s.write_indices && s.write_positions && !(r && c.pat[0].file.format_number == 101)) {
-      label = "  " + text::rtrim(p);  // the indices of the phase left out, their gap kept
+      if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = field(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
+      if (!trim(p).empty()) label = text::rtrim(label) + gap + field(p);
+    } else if (position_blanks && s.write_indices && !trim(p).empty()) {
+      label = gap + text::rtrim(p);  // the phase's indices left out, its position after the gap
     } else {
-      label = text::rtrim(p);
+      label = field(p);
     }
-    if (!trim(label).empty()) out.push_back({file_texts ? trim(label) : text::rtrim(label), xw - 0.01, yw - 0.025, rx[i], h});
+    if (!trim(label).empty()) out.push_back({field(label), xw - 0.01, yw - 0.025, rx[i], h});
   }
   return out;
 }

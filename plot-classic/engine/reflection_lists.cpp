@@ -45,12 +45,13 @@ bool distance_mode(const Cardomex& c) { return c.distance_prf && profile_reflect
 bool cif_shown(const Cardomex& c) { return profile_reflections(c) && format_of(c) == 105; }
 
 // The text of reflection i (from 0) of a profile plot: its indices (with
-// the comment of a single-crystal file).
+// the comment of a single-crystal file), less its trailing blanks (a
+// distance's leading " d=" stays).
 std::string reflection_text(const Cardomex& c, int i) {
   const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
-  if (c.crystal_prf) return trim(label);
+  if (c.crystal_prf) return text::rtrim(label);
   const auto close = label.find(')');
-  return trim(close == std::string::npos ? label : label.substr(0, close + 1));
+  return text::rtrim(close == std::string::npos ? label : label.substr(0, close + 1));
 }
 
 std::string a24(const std::string& s) {

@@ -537,7 +537,20 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "     20.0000") << "F12.4, its leading blanks kept";
+  // a position keeps the leading blanks of its F12.4 field on the screen,
+  // after the indices too; the plot files write it left-adjusted
+  EXPECT_EQ(texts[0], "     20.0000");
+  EXPECT_EQ(reflection_labels(c, true)[0].text, "20.0000");
+  c.dlg.write_indices = true;
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
+  // a phase whose indices are left out keeps its position after the gap
+  c.dlg.display_indices = {0};
+  texts.clear();
+  for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
+  EXPECT_EQ(texts[0], "       20.0000");
+  c.dlg.display_indices.clear(), c.dlg.write_indices = false;
   c.x_space = 1;
   EXPECT_TRUE(reflection_labels(c).empty()) << "in 2theta the switches decide";
   // indices and positions: two blanks, then the position as F12.4
@@ -931,12 +944,19 @@ TEST(CardomexReflectionTexts, DistanceList) {
   dessin(c);
   rw_control(c, 701);
   EXPECT_EQ(lines_of(text_of(f.dir / "bragg.hkl")),
-            (std::vector<std::string>{"      1       2.0840   d=  2.0840 Ni-O mult=", "      2       3.6100   d=  3.6100 Ni-O mult="}));
+            (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=", "      2       3.6100    d=  3.6100 Ni-O mult="}));
   // The pointer on the first distance: its label as read, leading blank kept.
   EXPECT_EQ(reflections_under(c, window_x(c, c.pat[3].x[0]), window_y(c, c.pat[3].y[0])),
             (std::vector<std::string>{"      1       2.0840    d=  2.0840 Ni-O mult=   6"}));
   rw_control(c, 2014);
   EXPECT_TRUE(window_titled(" number  distance r(A)"));
+  // its label on the plot keeps it as well
+  c.dlg.write_indices = true, c.dlg.write_positions = false;
+  ASSERT_FALSE(reflection_labels(c).empty());
+  EXPECT_EQ(reflection_labels(c)[0].text, " d=  2.0840 Ni-O mult=   6");
+  // stepping describes the distance with its leading blank too
+  ASSERT_FALSE(info_lines(c.dlg.reflections_window).empty());
+  EXPECT_EQ(info_lines(c.dlg.reflections_window)[0].substr(0, 26), "      1       2.0840    d=");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.bragg_list_window);
   rwkit::destroy_window(c.main_window);

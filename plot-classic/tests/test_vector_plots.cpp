@@ -488,6 +488,12 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   const std::string hpgl = hpgl_text(c);
   EXPECT_NE(hpgl.find(" LB (1 0 0) (0 1 0)\x03;\n"), std::string::npos) << hpgl;
   EXPECT_NE(hpgl.find(" LB (1 1 0) +k2\x03;\n"), std::string::npos) << hpgl;
+  // with the positions: HP-GL writes the F12.4 field after one blank, its
+  // leading blanks kept; PostScript left-adjusts it
+  c.dlg.write_positions = true;
+  const std::string with_positions = hpgl_text(c);
+  EXPECT_NE(with_positions.find(" LB (1 1 0) +k2      40.0000\x03;\n"), std::string::npos) << with_positions;
+  EXPECT_NE(postscript_text(c, false).find("+k2\\04040.0000)  show"), std::string::npos);
 }
 
 // In a microstructure plot the curve takes the microstructure colour, the

@@ -231,7 +231,7 @@ void ecrire_texte_hp(Hp& o) {
       o.label(trim(pt.file.short_name));
     }
   }
-  for (const Reflection_Label& l : reflection_labels(c, true)) {
+  for (const Reflection_Label& l : reflection_labels(c, true, true)) {
     const float x = o.px(l.at);
     if (x < o.xl || x > o.xr) continue;
     o.pu(x, o.py(l.height));
