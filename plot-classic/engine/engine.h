@@ -89,6 +89,7 @@ struct Reflection_Label {
   std::string text;
   double x = 0, y = 0;
   float at = 0, height = 0;
+  std::string kept;  // the text with the leading blanks of its position field
 };
 // The PostScript and HP-GL files join the parts of a label with one blank
 // and write the propagation vector as " +k" (`file_texts`).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -117,6 +118,7 @@ Label_Source label_source(const Cardomex& c) {
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts) {
   std::vector<Reflection_Label> out;
   const std::string gap = file_texts ? " " : "  ", plus_k = file_texts ? " +k" : " + k";
+  const auto rtrim = [](const std::string& t) { return std::string(text::rtrim(t)); };
   const Dialog_State& s = c.dlg;
   const Label_Source src = label_source(c);
   if (!s.write_indices && !s.write_positions && !(src.peaks && s.write_dhkl)) return out;
@@ -166,7 +168,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     else if (position && (!dspacing || d.empty())) p = at;
     else if (position && dspacing) p = at + d;
     else if (dspacing) p = d.empty() ? at : d;
-    std::string label;
+    std::string label, kept;
     if (indices) {
       label = text_of(i);
       for (int j = i + 1; j < n && std::fabs(rx[j] - rx[i]) < 1e-5f; ++j) {
@@ -177,11 +179,12 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
       if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = trim(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      if (!trim(p).empty()) label = trim(label) + gap + trim(p);
+      if (!trim(p).empty()) kept = trim(label) + gap + rtrim(p), label = trim(label) + gap + trim(p);
+      else kept = label;
     } else {
-      label = trim(p);
+      kept = p, label = trim(p);
     }
-    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025, rx[i], h});
+    if (!trim(label).empty()) out.push_back({trim(label), xw - 0.01, yw - 0.025, rx[i], h, rtrim(kept)});
   }
   return out;
 }

@@ -490,6 +490,28 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   EXPECT_NE(hpgl.find(" LB (1 1 0) +k2\x03;\n"), std::string::npos) << hpgl;
 }
 
+// A position label keeps the leading blanks of its F12.4 field, as
+// escaped blanks; the HP-GL label drops them.
+TEST_F(Plot, PositionLabelsKeepTheirLeadingBlanks) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  Pattern& r = c.pat[3];
+  r.x = {30}, r.y = {0}, r.npts = 1, r.phase = {1}, r.kvec = {0};
+  c.refl_labels = {"(1 0 0)"};
+  c.nb_patterns = 4;
+  for (Pattern& p : c.pat) p.wavelength = 0;
+  c.dlg.write_positions = true;
+  dessin(c);
+  const auto v = lines_of(postscript_text(c, false));
+  EXPECT_GT(find(v, "( \\040\\040\\040\\040\\04030.0000)  show"), 0);
+  c.dlg.write_indices = true;
+  const auto w = lines_of(postscript_text(c, false));
+  EXPECT_GT(find(w, "( \\0501\\0400\\0400\\051\\040\\040\\040\\040\\040\\04030.0000)  show"), 0);
+  EXPECT_NE(hpgl_text(c).find(" LB (1 0 0) 30.0000\x03;\n"), std::string::npos);
+}
+
 // In a microstructure plot the curve takes the microstructure colour, the
 // title in the legend the pattern's own colour.
 TEST_F(Plot, MicrostructureLegendKeepsThePatternColour) {

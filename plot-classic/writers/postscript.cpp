@@ -426,7 +426,7 @@ void ecrire_texte_ps(Ps& o) {
     if (!o.inside_x(x)) continue;
     o.moveto(x, o.page_y(l.height));
     o.rec("90 rotate");
-    o.show(l.text);
+    o.show(l.kept);
     o.rec("-90 rotate");
   }
 }
