@@ -28,7 +28,7 @@ int results_window(int& window, const std::string& title, double x, double y, do
 void show_lines(Cardomex& c, int window, const std::vector<std::string>& lines) {
   for (const auto& l : lines) {
     rwkit::write_scroll_line(window, l, l.empty() ? 0 : -1);
-    box::log(c, trim(l));
+    box::log(c, l);  // its leading blanks kept
   }
 }
 

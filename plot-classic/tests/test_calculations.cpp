@@ -491,6 +491,19 @@ TEST_F(Calc, IntegrationCases) {
   EXPECT_NEAR(c.calc.last_integration[3], 0.5 + 0.5 * std::sqrt(7.0) + 0.5, 1e-5);
   EXPECT_NE(rwkit::window_text(c.calc.integration_window).find(std::string(24, ' ') + "+/-        2.32"), std::string::npos)
       << rwkit::window_text(c.calc.integration_window);
+  // the log gets the window's lines with their leading blanks
+  const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_int_log_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(log);
+  c.log_window_on = true, c.log_file = log;
+  calcul_integration(c, i1, i2);
+  c.log_window_on = false;
+  {
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("\n    . low limit            =       1.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::string(25, ' ') + "+/-        2.32\n"), std::string::npos) << text;
+  }
+  std::filesystem::remove(log);
   p.raw_sigma = false;
   c.use_sigmas = true;
   calcul_integration(c, i1, i2);
