@@ -428,6 +428,26 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   done();
 }
 
+// An automatic background selection redraws the plot only when its points
+// join the one pattern shown.
+TEST_F(Calc, AutomaticBackgroundRedrawsBesideOnePattern) {
+  std::vector<std::pair<float, float>> peak;
+  for (int i = 0; i < 60; ++i) {
+    const float x = 10 + 0.25f * i;
+    peak.push_back({x, 100 + 400 * std::exp(-(x - 17) * (x - 17))});
+  }
+  for (int n : {1, 2}) {
+    Cardomex c = run_with(std::vector<std::vector<std::pair<float, float>>>(static_cast<std::size_t>(n), peak));
+    dessin(c);
+    c.dlg.zoom_typed = false;  // set again by a redraw
+    answer({ok(), ok()});
+    background_points_selection(c);
+    done();
+    ASSERT_EQ(c.nb_patterns, n + 1) << n;
+    EXPECT_EQ(c.dlg.zoom_typed, n == 1) << n;
+  }
+}
+
 // Subtracting while the mouse picks background points: the picked points
 // are used and the plot goes back to the data's whole range.
 TEST_F(Calc, SubtractionEndsTheMousePickingOnTheWholeRange) {
