@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "lib/io/pattern_files/x_space.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -169,8 +170,20 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   EXPECT_FLOAT_EQ(r.y[3], 3.0f);
   // The label names the patterns with their leading blanks, without their trailing ones.
   e.pat[0].file.short_name = "  a1  ", e.pat[1].file.short_name = " b2 ";
+  const std::string names_log =
+      (std::filesystem::temp_directory_path() / ("cardomex_names_log_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(names_log);
+  e.log_window_on = true, e.log_file = names_log;
   soustraction(e, "CMD");
+  e.log_window_on = false;
   EXPECT_EQ(e.calc.extra_curve_label, "  a1 -  b2");
+  {
+    // the log gives the label with its leading blanks, after ten of its own
+    std::ifstream in(names_log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, std::string(13, ' ') + "a1 -  b2\n");
+  }
+  std::filesystem::remove(names_log);
   Cardomex g = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
   g.pat[1].file.short_name = "  last  ";
   moyenne(g);
@@ -541,7 +554,15 @@ TEST_F(Calc, CrystallinityRate) {
   Pattern& b = appended_pattern(c);
   b.x = {0, 4}, b.y = {50, 50}, b.npts = 2;
   c.calc.crystallinity_mode = true;
+  // the box shows the rate's text with its leading blank
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 Cardomex message\n", script, why)) << why;
+  script[0].text = " > Estimated crystallinity rate of polymer:   0.50";
+  wkit::set_script(script);
   crystallinity_rate(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
   EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6) << "points on the background ends count";
   EXPECT_FALSE(c.calc.crystallinity_mode);
   // the background points clicked from right to left give the same rate
