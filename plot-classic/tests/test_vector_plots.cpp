@@ -283,13 +283,15 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   EXPECT_EQ(std::vector<std::string>(v.begin() + x_title + 1, v.begin() + x_title + 7), legend);
   const int y_title = find(v, "/Times findfont 10.50 scalefont setfont", x_title);
   ASSERT_GT(y_title, x_title);
-  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    80.00   594.40 moveto");
+  // the titles are placed on the page's frame height of 277 points (0.7 x 396),
+  // the drawing on the 276 between the frame's edges
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    80.00   595.30 moveto");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 2)], "90 rotate");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 3)], "( Intensity\\040\\050arb.\\040units\\051)  show");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 4)], "-90 rotate");
   const int title = find(v, "( Run\\0407)  ");
   ASSERT_GT(title, y_title);
-  EXPECT_EQ(v[static_cast<std::size_t>(title - 1)], "   318.50   752.70 moveto");
+  EXPECT_EQ(v[static_cast<std::size_t>(title - 1)], "   318.50   752.78 moveto");
   const std::vector<std::string> centring = {"dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + title + 1, v.begin() + title + 6), centring);
   // the file names: the pattern's name in its colour, 40 points below the top
