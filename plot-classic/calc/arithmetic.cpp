@@ -134,7 +134,7 @@ void moyenne(Cardomex& c) {
   label = "Average curve: " + label.substr(0, 113);
   store_computed_curve(c, ref, a.y, a.sig, sigma, "averaged_curve");
   c.calc.extra_curve_label = label;
-  box::log(c, std::string(10, ' ') + trim(label));
+  box::log(c, std::string(10, ' ') + label);
 }
 
 void soustraction(Cardomex& c, const std::string& mode) {
@@ -180,7 +180,7 @@ void soustraction(Cardomex& c, const std::string& mode) {
     y.push_back(A.y[j - 1] - B.y[k - 1]);
     s.push_back(sig ? std::sqrt(A.sig[j - 1] * A.sig[j - 1] + B.sig[k - 1] * B.sig[k - 1]) : 0.0f);
   }
-  const auto log_label = [&c] { box::log(c, std::string(10, ' ') + trim(c.calc.extra_curve_label)); };
+  const auto log_label = [&c] { box::log(c, std::string(10, ' ') + c.calc.extra_curve_label); };
   if (x.empty()) return not_identical(c, "Difference curve"), log_label();
   const float wavelength = A.wavelength;
   Pattern& r = computed_slot(c);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
@@ -28,7 +29,7 @@ int results_window(int& window, const std::string& title, double x, double y, do
 void show_lines(Cardomex& c, int window, const std::vector<std::string>& lines) {
   for (const auto& l : lines) {
     rwkit::write_scroll_line(window, l, l.empty() ? 0 : -1);
-    box::log(c, trim(l));
+    box::log(c, l);  // its leading blanks kept
   }
 }
 
@@ -179,7 +180,7 @@ void crystallinity_rate(Cardomex& c) {
   }
   const double rate = 1.0 - B / T;
   const std::string text = " > Estimated crystallinity rate of polymer: " + write_F(rate, 6, 2);
-  message(c, trim(text), "Cardomex message: ");
+  message(c, text::rtrim(text), "Cardomex message: ");  // its leading blank kept
   const int info = c.dlg.background_window;
   if (info && rwkit::window_exists(info)) {
     rwkit::write_scroll_line(info, "", 0);

@@ -276,7 +276,7 @@ void background_points_selection(Cardomex& c) {
     }
     s.search_background_on = s.automatic_background = true;
     automatic_search(c);
-    dessin(c);
+    if (c.nb_patterns == 2) dessin(c);  // the points beside the one pattern
     modification_menus(c);
     box::log(c, "   . automatic background points selection");
     return;
@@ -296,7 +296,7 @@ void remove_background_contribution(Cardomex& c) {
     s.search_background_on = s.automatic_background = true;
     s.search_peaks_on = false;
     automatic_search(c);
-    dessin(c);
+    if (c.nb_patterns == 2) dessin(c);
     modification_menus(c);
     box::log(c, "   . automatic background points selection");
   }

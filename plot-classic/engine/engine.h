@@ -92,8 +92,8 @@ struct Reflection_Label {
 };
 // The PostScript and HP-GL files join the parts of a label with one blank
 // and write the propagation vector as " +k" (`file_texts`).  A position
-// keeps the leading blanks of its F12.4 field on the screen and in HP-GL
-// (`position_blanks`); PostScript writes it left-adjusted.
+// keeps the leading blanks of its F12.4 field on the screen, in HP-GL and in
+// PostScript (`position_blanks`).
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts = false);
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks);
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);

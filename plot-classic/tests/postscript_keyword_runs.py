@@ -107,4 +107,13 @@ want = "( " + "TITLE Brucite Mg(OH)2, X-ray powder pattern, Cu K-alpha1/K-alpha2
 ref.check(want in v and v[v.index(want) + 1] == "dup stringwidth pop",
           f"the main title: {[l for l in v if l.endswith(')  ')]}")
 
+# ---- A file that cannot be opened is named in the message by its whole path.
+blocked = os.path.join(work, "brucite.EPS")
+os.remove(blocked)
+os.mkdir(blocked)
+with open(os.path.join(work, "run.cmd"), "w") as f:
+    f.write(f"FILE {os.path.join(work, 'brucite.xy')} 1\nEPS\n")
+r = subprocess.run([prog, "run.cmd"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+ref.check(r.returncode != 0 and f"! Error opening the {blocked} file !" in r.stderr, f"open failure: {r.stderr[-300:]}")
+
 ref.finish()

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "lib/io/pattern_files/x_space.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -169,8 +170,20 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   EXPECT_FLOAT_EQ(r.y[3], 3.0f);
   // The label names the patterns with their leading blanks, without their trailing ones.
   e.pat[0].file.short_name = "  a1  ", e.pat[1].file.short_name = " b2 ";
+  const std::string names_log =
+      (std::filesystem::temp_directory_path() / ("cardomex_names_log_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(names_log);
+  e.log_window_on = true, e.log_file = names_log;
   soustraction(e, "CMD");
+  e.log_window_on = false;
   EXPECT_EQ(e.calc.extra_curve_label, "  a1 -  b2");
+  {
+    // the log gives the label with its leading blanks, after ten of its own
+    std::ifstream in(names_log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, std::string(13, ' ') + "a1 -  b2\n");
+  }
+  std::filesystem::remove(names_log);
   Cardomex g = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5)});
   g.pat[1].file.short_name = "  last  ";
   moyenne(g);
@@ -428,6 +441,26 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   done();
 }
 
+// An automatic background selection redraws the plot only when its points
+// join the one pattern shown.
+TEST_F(Calc, AutomaticBackgroundRedrawsBesideOnePattern) {
+  std::vector<std::pair<float, float>> peak;
+  for (int i = 0; i < 60; ++i) {
+    const float x = 10 + 0.25f * i;
+    peak.push_back({x, 100 + 400 * std::exp(-(x - 17) * (x - 17))});
+  }
+  for (int n : {1, 2}) {
+    Cardomex c = run_with(std::vector<std::vector<std::pair<float, float>>>(static_cast<std::size_t>(n), peak));
+    dessin(c);
+    c.dlg.zoom_typed = false;  // set again by a redraw
+    answer({ok(), ok()});
+    background_points_selection(c);
+    done();
+    ASSERT_EQ(c.nb_patterns, n + 1) << n;
+    EXPECT_EQ(c.dlg.zoom_typed, n == 1) << n;
+  }
+}
+
 // Subtracting while the mouse picks background points: the picked points
 // are used and the plot goes back to the data's whole range.
 TEST_F(Calc, SubtractionEndsTheMousePickingOnTheWholeRange) {
@@ -491,6 +524,19 @@ TEST_F(Calc, IntegrationCases) {
   EXPECT_NEAR(c.calc.last_integration[3], 0.5 + 0.5 * std::sqrt(7.0) + 0.5, 1e-5);
   EXPECT_NE(rwkit::window_text(c.calc.integration_window).find(std::string(24, ' ') + "+/-        2.32"), std::string::npos)
       << rwkit::window_text(c.calc.integration_window);
+  // the log gets the window's lines with their leading blanks
+  const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_int_log_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(log);
+  c.log_window_on = true, c.log_file = log;
+  calcul_integration(c, i1, i2);
+  c.log_window_on = false;
+  {
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("\n    . low limit            =       1.0000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::string(25, ' ') + "+/-        2.32\n"), std::string::npos) << text;
+  }
+  std::filesystem::remove(log);
   p.raw_sigma = false;
   c.use_sigmas = true;
   calcul_integration(c, i1, i2);
@@ -508,7 +554,15 @@ TEST_F(Calc, CrystallinityRate) {
   Pattern& b = appended_pattern(c);
   b.x = {0, 4}, b.y = {50, 50}, b.npts = 2;
   c.calc.crystallinity_mode = true;
+  // the box shows the rate's text with its leading blank
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 Cardomex message\n", script, why)) << why;
+  script[0].text = " > Estimated crystallinity rate of polymer:   0.50";
+  wkit::set_script(script);
   crystallinity_rate(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
   EXPECT_NEAR(c.calc.last_crystallinity, 1.0 - 250.0 / 500.0, 1e-6) << "points on the background ends count";
   EXPECT_FALSE(c.calc.crystallinity_mode);
   // the background points clicked from right to left give the same rate

@@ -283,13 +283,15 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   EXPECT_EQ(std::vector<std::string>(v.begin() + x_title + 1, v.begin() + x_title + 7), legend);
   const int y_title = find(v, "/Times findfont 10.50 scalefont setfont", x_title);
   ASSERT_GT(y_title, x_title);
-  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    80.00   594.40 moveto");
+  // the titles are placed on the page's frame height of 277 points (0.7 x 396),
+  // the drawing on the 276 between the frame's edges
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    80.00   595.30 moveto");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 2)], "90 rotate");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 3)], "( Intensity\\040\\050arb.\\040units\\051)  show");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 4)], "-90 rotate");
   const int title = find(v, "( Run\\0407)  ");
   ASSERT_GT(title, y_title);
-  EXPECT_EQ(v[static_cast<std::size_t>(title - 1)], "   318.50   752.70 moveto");
+  EXPECT_EQ(v[static_cast<std::size_t>(title - 1)], "   318.50   752.78 moveto");
   const std::vector<std::string> centring = {"dup stringwidth pop", "2 div", "0 exch sub", "0 rmoveto", "show"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + title + 1, v.begin() + title + 6), centring);
   // the file names: the pattern's name in its colour, 40 points below the top
@@ -488,12 +490,34 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   const std::string hpgl = hpgl_text(c);
   EXPECT_NE(hpgl.find(" LB (1 0 0) (0 1 0)\x03;\n"), std::string::npos) << hpgl;
   EXPECT_NE(hpgl.find(" LB (1 1 0) +k2\x03;\n"), std::string::npos) << hpgl;
-  // with the positions: HP-GL writes the F12.4 field after one blank, its
-  // leading blanks kept; PostScript left-adjusts it
+  // with the positions: both files write the F12.4 field after one blank,
+  // its leading blanks kept
   c.dlg.write_positions = true;
   const std::string with_positions = hpgl_text(c);
   EXPECT_NE(with_positions.find(" LB (1 1 0) +k2      40.0000\x03;\n"), std::string::npos) << with_positions;
-  EXPECT_NE(postscript_text(c, false).find("+k2\\04040.0000)  show"), std::string::npos);
+  EXPECT_NE(postscript_text(c, false).find("+k2\\040\\040\\040\\040\\040\\04040.0000)  show"), std::string::npos);
+}
+
+// A position label keeps the leading blanks of its F12.4 field, in
+// PostScript as escaped blanks, in HP-GL as they stand.
+TEST_F(Plot, PositionLabelsKeepTheirLeadingBlanks) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  Pattern& r = c.pat[3];
+  r.x = {30}, r.y = {0}, r.npts = 1, r.phase = {1}, r.kvec = {0};
+  c.refl_labels = {"(1 0 0)"};
+  c.nb_patterns = 4;
+  for (Pattern& p : c.pat) p.wavelength = 0;
+  c.dlg.write_positions = true;
+  dessin(c);
+  const auto v = lines_of(postscript_text(c, false));
+  EXPECT_GT(find(v, "( \\040\\040\\040\\040\\04030.0000)  show"), 0);
+  c.dlg.write_indices = true;
+  const auto w = lines_of(postscript_text(c, false));
+  EXPECT_GT(find(w, "( \\0501\\0400\\0400\\051\\040\\040\\040\\040\\040\\04030.0000)  show"), 0);
+  EXPECT_NE(hpgl_text(c).find(" LB (1 0 0)      30.0000\x03;\n"), std::string::npos);
 }
 
 // In a microstructure plot the curve takes the microstructure colour, the

@@ -384,7 +384,7 @@ void ecrire_texte_ps(Ps& o) {
     o.colour(c.text_colors[2]);
     o.font(c.fonts[Font_Y_Legend]);
     // clear of the y tick labels when they are written
-    o.moveto(c.write_y_labels ? f.left - 75 : f.left - 25, (f.height * 0.9f + f.bottom) - 10 * y.size() * 0.5f);
+    o.moveto(c.write_y_labels ? f.left - 75 : f.left - 25, (f.page_frame_height * 0.9f + f.bottom) - 10 * y.size() * 0.5f);
     o.rec("90 rotate");
     o.show(y);
     o.rec("-90 rotate");
@@ -392,7 +392,7 @@ void ecrire_texte_ps(Ps& o) {
   if (!trim(c.title).empty()) {
     o.colour(c.text_colors[0]);
     o.font(c.fonts[Font_Main_Title]);
-    o.moveto(f.width * 0.5f + f.left, f.height * 0.075f + f.top);
+    o.moveto(f.width * 0.5f + f.left, f.page_frame_height * 0.075f + f.top);
     o.show(c.title, true);
   }
   if (file_names_shown(c)) {
@@ -417,7 +417,7 @@ void ecrire_texte_ps(Ps& o) {
       o.show(p.file.short_name);  // less its trailing blanks
     }
   }
-  const std::vector<Reflection_Label> labels = reflection_labels(c, true);
+  const std::vector<Reflection_Label> labels = reflection_labels(c, true, true);
   if (labels.empty()) return;
   o.colour(c.text_colors[5]);
   o.font(c.fonts[Font_Hkl]);
@@ -443,7 +443,8 @@ Ps_Frame ps_frame(const Cardomex& c, bool landscape) {
   f.left = f.x0 + margin + extra + 25;
   f.right = f.x1 - margin;
   f.width = f.right - f.left;
-  const float vmargin = static_cast<float>(nearest((f.page_height - static_cast<float>(nearest(0.7f * f.page_height))) * 0.5f));
+  f.page_frame_height = static_cast<float>(nearest(0.7f * f.page_height));
+  const float vmargin = static_cast<float>(nearest((f.page_height - f.page_frame_height) * 0.5f));
   f.bottom = f.y0 + vmargin;
   f.top = f.y1 - vmargin;
   f.height = f.top - f.bottom;  // the frame drawn: its top graduation on its top edge

@@ -25,9 +25,12 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
 }
 
 // The file replaced whole, an earlier one kept when it cannot be written.
-bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text, const char* title) {
+// The message names the file as it was opened: its bare name after the
+// selector, the whole path in a command file.
+bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text, const char* title,
+                     bool whole_path = false) {
   if (platform::replace_file(path, text)) return true;
-  message(c, "! Error opening the " + trim(platform::file_name_part(path)) + " file !", title);
+  message(c, "! Error opening the " + trim(whole_path ? path : platform::file_name_part(path)) + " file !", title);
   return false;
 }
 
@@ -47,7 +50,7 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     if (path.empty()) return false;
     c.plot_file_name = c.postscript_file = path;
   }
-  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape), "Cardomex message:")) return false;
+  if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape), "Cardomex message:", cmd)) return false;
   if (cmd) return true;
   const std::string name = platform::file_name_part(path);
   message(c, "PostScript " + name + " file has been created", "Cardomex message:");
