@@ -1,6 +1,7 @@
 // The save dialogs: which columns go into a multicolumn or XYY file, the x
 // range (and step) of a free-format or XY file, counts or counts per second.
 #include <algorithm>
+#include <cstdio>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -54,8 +55,17 @@ void column_dialog(Cardomex& c, rwkit::DialogItems& d, int boxes, const char* he
   }
 }
 
+// Fw.d; a number too wide for the w columns (times of flight of 1e4 and
+// more in F10.5) takes the columns it needs, so that the field reads back.
+std::string fixed_field(double v, int w, int d) {
+  std::string s = fortran_io::write_F(v, w, d);
+  if (s.find('*') == std::string::npos) return s;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  return buf;
+}
 // A number in fixed point, trailing blanks removed: its leading blanks stay.
-std::string fixed(double v, int w, int d) { return ::text::rtrim(fortran_io::write_F(v, w, d), " "); }
+std::string fixed(double v, int w, int d) { return ::text::rtrim(fixed_field(v, w, d), " "); }
 // A field's text as typed, without its trailing blanks.
 std::string typed(rwkit::DialogItems& d, int item) { return ::text::rtrim(box::text(d, item), " "); }
 
@@ -105,16 +115,16 @@ void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) 
   const bool two_theta = ::text::rtrim(c.x_legend, " ") == "2 Theta (deg.)";
   std::string lo_label, hi_label;
   if (two_theta) {
-    lo_label = "2Theta_min (" + fortran_io::write_F(c.data_xmin, 10, 5).substr(0, 20) + " deg.) : ";
-    hi_label = "2Theta_max (" + fortran_io::write_F(c.data_xmax, 10, 5).substr(0, 20) + " deg.) : ";
+    lo_label = "2Theta_min (" + fixed_field(c.data_xmin, 10, 5).substr(0, 20) + " deg.) : ";
+    hi_label = "2Theta_max (" + fixed_field(c.data_xmax, 10, 5).substr(0, 20) + " deg.) : ";
   } else {
-    lo_label = "X_min (" + fortran_io::write_F(c.data_xmin, 10, 5).substr(0, 25) + " : ";
-    hi_label = "X_max (" + fortran_io::write_F(c.data_xmax, 10, 5).substr(0, 25) + " : ";
+    lo_label = "X_min (" + fixed_field(c.data_xmin, 10, 5).substr(0, 25) + " : ";
+    hi_label = "X_max (" + fixed_field(c.data_xmax, 10, 5).substr(0, 25) + " : ";
   }
   rwkit::DialogItems d;
   Builder b(d);
-  const int lo = b.field(lo_label, fortran_io::write_F(s.x_min_save, 10, 5), 150);
-  const int hi = b.field(hi_label, fortran_io::write_F(s.x_max_save, 10, 5), 150);
+  const int lo = b.field(lo_label, fixed_field(s.x_min_save, 10, 5), 150);
+  const int hi = b.field(hi_label, fixed_field(s.x_max_save, 10, 5), 150);
   const int header = b.choice(rwkit::CHECK_BOX, "Write header ", true);
   const int esd = b.choice(rwkit::CHECK_BOX, "Save esd's", false);  // not ticked at any opening
   b.ok_cancel();

@@ -496,6 +496,31 @@ TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
   EXPECT_FLOAT_EQ(x.dlg.x_min_save, 150) << "an untouched field keeps its value";
 }
 
+// Times of flight too wide for the F10.5 and F12.6 fields are shown in as
+// many columns as they need: OK on the untouched dialog keeps them.
+TEST_F(Dialogs, SaveRangeFieldsHoldLargeTimesOfFlight) {
+  Cardomex c = run_with(1);
+  c.x_legend = "t.o.f. (microsec.)";
+  c.data_xmin = 1000, c.data_xmax = 20000;
+  c.dlg.x_min_save = c.dlg.x_max_save = 0;
+  int header = 0, esd = 0;
+  answer({{{}, End::Press, 7}});
+  dialog_box_2theta_limits_xy(c, header, esd);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.dlg.x_max_save, 20000);
+  Cardomex w = run_with(1);
+  w.pat[0].npts = 2;
+  w.data_xmin = 1000, w.data_xmax = 150000;
+  int layout = -1;
+  answer({{{}, End::Press, 9}});
+  dialog_box_2theta_limits(w, layout);
+  done();
+  EXPECT_TRUE(w.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(w.dlg.x_max_save, 150000);
+  EXPECT_FLOAT_EQ(w.dlg.x_step_save, 149000);
+}
+
 TEST_F(Dialogs, SaveXyAndColumns) {
   Cardomex c = run_with(1);
   int header = 0, esd = 1;
