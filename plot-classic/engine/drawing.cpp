@@ -678,6 +678,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
       if (!c.user_markers) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;
     }
   trace_des_points(c, t);
+  trace_3dlines(c, t);
   if (c.error_bars) trace_error_bars(c, t);
   draw_overlays(c, t);
   new_trace_cadre(c, t);

@@ -103,7 +103,9 @@ float label_height(const Cardomex& c, float x);
 // The wavelength of a profile reflection (1, or 2 for the second line of a
 // doublet), from the "Lambda:" of its label.
 int wavelength_index(const std::string& label);
-// 3-D joining lines and the reference lines.
+// The 3-D joining lines of the stacked view, drawn after the curves and
+// before the error bars; the fit's selection marks over both.
+void trace_3dlines(Cardomex& c, rwkit::Target& t);
 void draw_overlays(Cardomex& c, rwkit::Target& t);
 // The horizontal and vertical lines the user placed, over the frame.
 void draw_reference_lines(Cardomex& c, rwkit::Target& t);

@@ -205,7 +205,7 @@ void display_reflexion_text(Cardomex& c, rwkit::Target& t) {
   for (const Reflection_Label& l : labels) rwkit::write_text(t, l.text, l.x, l.y, c.text_colors[5], rwkit::Transparent);
 }
 
-void draw_overlays(Cardomex& c, rwkit::Target& t) {
+void trace_3dlines(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
   if (s.plot_3dlines && s.step_3dlines > 0) {
     // Point i of every pattern of the drawing order, plotted or not, joined
@@ -230,8 +230,9 @@ void draw_overlays(Cardomex& c, rwkit::Target& t) {
       }
     }
   }
-  cwl_draw_selection(c, t);
 }
+
+void draw_overlays(Cardomex& c, rwkit::Target& t) { cwl_draw_selection(c, t); }
 
 void draw_reference_lines(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;

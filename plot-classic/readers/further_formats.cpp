@@ -682,13 +682,16 @@ void read_crystal_scans(Cardomex& c) {
     keep_points(c, p, d, false);
     p.file = {c.current_format, trim(c.current_file), scans[j].label, scans[j].file_line};
   }
-  const Crystal_Scan& last = scans.back();
   c.nb_patterns = c.nb_selected_patterns = first - 1 + static_cast<int>(scans.size());
   c.selected_pattern = scans.size() > 1 ? 1 : c.nb_patterns;
+  // Each scan in file order sets its x space; a 2theta scan keeps the legend
+  // an earlier scan gave.
   static const char* q_legend[3] = {" Qh (r.l.u.)", " Qk (r.l.u.)", " Ql (r.l.u.)"};
-  if (last.type == 0 && last.direction > 0) c.x_legend = q_legend[last.direction - 1], c.x_space = 7, c.x_is_2theta = false;
-  if (last.type == 1) c.x_space = 1;
-  if (last.type == 2) c.x_legend = " Omega (deg.)", c.x_space = 6, c.x_is_2theta = false;
+  for (const Crystal_Scan& sc : scans) {
+    if (sc.type == 0 && sc.direction > 0) c.x_legend = q_legend[sc.direction - 1], c.x_space = 7, c.x_is_2theta = false;
+    if (sc.type == 1) c.x_space = 1;
+    if (sc.type == 2) c.x_legend = " Omega (deg.)", c.x_space = 6, c.x_is_2theta = false;
+  }
   c.y_legend = "Neutrons count (a.u.)";
   c.legends_changed = true;
   c.use_sigmas = true;  // the scans' counting sigmas go into sums, products and files

@@ -204,6 +204,8 @@ void save_as_mic_file(Cardomex& c) {
                                  c.working_directory) ||
       trim(file).empty())
     return;
+  // a name without extension takes the filter's (a folder's dot is none)
+  if (platform::file_name_part(file).find('.') == std::string::npos) file += whp ? ".WHP" : ".ASS";
   std::string name;
   get_name_directory(file, name, c.working_directory);
   std::string why;

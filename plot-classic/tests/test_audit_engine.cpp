@@ -116,6 +116,15 @@ struct Bitmap {
       }
     return n;
   }
+  // The RGB integer of a pixel (red in the low byte), -1 outside.
+  int colour_at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= std::abs(h)) return -1;
+    const int bytes = bpp / 8, row = (w * bytes + 3) / 4 * 4;
+    const int r = h > 0 ? h - 1 - y : y;
+    const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(r) * row + static_cast<std::size_t>(x) * bytes;
+    return static_cast<std::uint8_t>(data[at + 2]) | static_cast<std::uint8_t>(data[at + 1]) << 8 |
+           static_cast<std::uint8_t>(data[at]) << 16;
+  }
   // Pixels not white in the box of window fractions.
   int ink_in(double x0, double x1, double y0, double y1) const {
     int n = 0;
@@ -581,6 +590,42 @@ TEST_F(AuditEngine, ScreenErrorBarsFollowTheSigmaArraysSwitch) {
       EXPECT_EQ(ink(level[p] + 12, level[p] + 18) > 0, k.half[p] == 20);
     }
   }
+}
+
+// The 3-D lines are drawn after the curves and before the error bars: where
+// both pass, the bar lies over the line.
+TEST_F(AuditEngine, ErrorBarsLieOverTheThreeDLines) {
+  Cardomex c = run();
+  const float level[2] = {100, 300};
+  for (int k = 0; k < 2; ++k) {
+    Pattern& p = c.pat[k];
+    p = Pattern{};
+    for (int i = 0; i <= 30; ++i) p.x.push_back(10.0f + i), p.y.push_back(level[k]), p.sig.push_back(20);
+    p.npts = static_cast<int>(p.x.size());
+    p.sigma = true;
+    p.file = {1, "run" + std::to_string(k + 1) + ".dat", "run" + std::to_string(k + 1) + ".dat", {}};
+    set_program_style(c, k + 1, Plot_Style{255, 0, 0.0f, 1, 1});
+  }
+  c.nb_patterns = c.nb_selected_patterns = 2;
+  c.selected_pattern = 1;
+  c.data_read_ok = c.error_bars = c.use_sigmas = true;
+  c.dlg.plot_3dlines = true, c.dlg.step_3dlines = 5, c.dlg.color_3dlines = 0x00FF00, c.dlg.pen_width_3dlines = 5;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "bars3d.bmp").string()));
+  const Bitmap b(dir / "bars3d.bmp");
+  ASSERT_GT(b.w, 0);
+  // the column of the point at x = 25, between the curve at 100 and the bar's end at 120
+  const double x = c.frame_left + (25 - c.gx.axis_min) * c.gx.scale;
+  const auto py = [&](float y) { return static_cast<int>((c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale) * std::abs(b.h)); };
+  const int px = static_cast<int>(x * b.w);
+  int red = 0, green = 0;
+  for (int y = py(117); y <= py(104); ++y)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const int at = b.colour_at(px + dx, y);
+      red += at == 255, green += at == 0x00FF00;
+    }
+  EXPECT_GT(green, 0) << "the 3-D line passes there";
+  EXPECT_GT(red, 0) << "the error bar lies over it";
 }
 
 // ---- stacked view and reference lines

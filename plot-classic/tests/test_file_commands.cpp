@@ -661,6 +661,35 @@ TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   EXPECT_EQ(d.x_legend, " Ql (r.l.u.)");
 }
 
+// Every scan of a series sets the x space in file order: a 2theta scan after
+// a Q scan keeps the Q legend, an omega scan after it gives its own.
+TEST_F(FileCommands, ScanSeriesLegendFollowsTheScansInOrder) {
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const std::string q_scan = all.substr(0, all.find("FILE", all.find("FILE") + 4));
+  const auto scan = [](int type, int n) {
+    std::string t = "FILE scan of type " + std::to_string(type) + "\nx\n" + std::to_string(n) + "\nx\nScan type: " +
+                    std::to_string(type) + "\nx\nx\n0 0 0 0 1 1 0\n";
+    for (int i = 0; i < n; ++i) t += std::to_string(1500 + 10 * i) + " " + std::to_string(2000 + 5 * i) + " 0 0 234\n";
+    return t;
+  };
+  std::ofstream(dir / "q_tt.scn") << q_scan << scan(1, 4);
+  std::ofstream(dir / "q_om.scn") << q_scan << scan(2, 4);
+  Cardomex c = run();
+  read(c, dir / "q_tt.scn", 57);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.x_legend, " Ql (r.l.u.)");
+  EXPECT_EQ(c.x_space, 1);
+  EXPECT_FALSE(c.x_is_2theta);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], 15.0f);
+  Cardomex d = run();
+  read(d, dir / "q_om.scn", 57);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.x_legend, " Omega (deg.)");
+  EXPECT_EQ(d.x_space, 6);
+  EXPECT_FLOAT_EQ(d.pat[1].x[1], 20.05f);
+}
+
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   // The first scan of the series alone, as scan.009 and scan.010.
   const std::string all = text_of(data_dir / "crystal.scn");

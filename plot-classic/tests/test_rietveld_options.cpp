@@ -211,6 +211,13 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
                 "\n      -2.50000       2.25000       1  1  1\n       8.00000      16.00000       2  0  0\n"
                 "      19.20000      23.04000       1  0  0\n");
   EXPECT_NE(log().find(" > Save data as a ASS file"), std::string::npos);
+  // A name without extension takes the filter's.
+  script("selector " + (dir / "plain").string() + "\n");
+  rw_control(c, 511);
+  wkit::end_script();
+  EXPECT_TRUE(fs::exists(dir / "plain.ASS"));
+  EXPECT_FALSE(fs::exists(dir / "plain"));
+  EXPECT_EQ(text_of(dir / "plain.ASS"), text_of(dir / "out.ass"));
   const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
   init_param(c);
   read(203, "out.ass", text_of(dir / "out.ass"));
