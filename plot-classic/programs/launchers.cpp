@@ -144,7 +144,7 @@ void run_progr(Cardomex& c, int i) {
   if (i < 1 || i > static_cast<int>(c.programs.user.size())) return;
   const User_Program& u = c.programs.user[static_cast<std::size_t>(i - 1)];
   const std::string p = trim(u.path);
-  const std::string name = l_case(platform::file_name_part(p));
+  const std::string name = platform::file_name_part(p);  // as written
   const std::string cardomex_dir = cardomex_folder();
   if (starts(name, "mpdsumw") && !cardomex_dir.empty()) {
     // the file loaded last was read in the MPD format (53), whatever its name
