@@ -95,7 +95,7 @@ bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& argu
   const int n = position >= 1 && position <= 20 ? c.programs.nb_dos_arg[static_cast<std::size_t>(position - 1)] : 0;
   std::string label;
   if (position >= 9 && position - 8 <= static_cast<int>(c.programs.user.size()))
-    label = u_case(trim(c.programs.user[static_cast<std::size_t>(position - 9)].name));
+    label = trim(c.programs.user[static_cast<std::size_t>(position - 9)].name);  // as written
   // the title names the entry's program, built-in rows as the user's
   std::string program;
   if (position >= 1 && position <= 8) program = c.programs.path[static_cast<std::size_t>(position - 1)];
@@ -144,7 +144,7 @@ void run_progr(Cardomex& c, int i) {
   if (i < 1 || i > static_cast<int>(c.programs.user.size())) return;
   const User_Program& u = c.programs.user[static_cast<std::size_t>(i - 1)];
   const std::string p = trim(u.path);
-  const std::string name = l_case(platform::file_name_part(p));
+  const std::string name = platform::file_name_part(p);  // as written
   const std::string cardomex_dir = cardomex_folder();
   if (starts(name, "mpdsumw") && !cardomex_dir.empty()) {
     // the file loaded last was read in the MPD format (53), whatever its name
@@ -179,11 +179,12 @@ void run_progr(Cardomex& c, int i) {
     return;
   }
   std::vector<std::string> arguments;
-  const std::string kind = u_case(trim(c.programs.version[static_cast<std::size_t>(i + 7)]));
+  // the kind word's first letter and the label as written
+  const std::string kind = trim(c.programs.version[static_cast<std::size_t>(i + 7)]);
   const bool windows = !kind.empty() && kind[0] == 'W', console = !kind.empty() && kind[0] == 'D';
   if (windows || console) {
     if (!get_dos_arguments(c, i + 8, arguments)) return;
-    if (console && starts(u_case(trim(u.name)), "MCMAILLE") && !test_mcmaille_files(c)) return;
+    if (console && starts(trim(u.name), "MCMAILLE") && !test_mcmaille_files(c)) return;
   }
   std::vector<std::string> argv{p};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -590,6 +590,43 @@ TEST_F(Programs, UserPrograms) {
             (std::vector<std::string>{"a", "b", "c", "/w/", "e"}));
 }
 
+// The label, the kind word and the program's file name of a user program
+// are compared as written: a label "Mcmaille" is no McMaille (no lattice
+// files asked, its argument whole), a kind "dos version" neither a console
+// nor a windowed one (no argument asked, the program started as it
+// stands), a program INELSCAN no "inel" program (not waited for, nothing
+// loaded after it).
+TEST_F(Programs, UserProgramLabelAndKindAsWritten) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Mcmaille = mcmaille ! indexing ! DOS version (1)",
+                         "  Inel2 = " + (dir / "bin/cutter").string() + " ! inel ! Windows version (1)",
+                         "  Low = " + (dir / "bin/lowprog").string() + " ! low ! dos version (1)",
+                         "  Scan = " + (dir / "bin/INELSCAN").string() + " ! scan ! Windows version (1)", ""},
+                        true);
+  ASSERT_EQ(c.programs.user.size(), 4u);
+  c.programs.nb_dos_arg[9] = c.programs.nb_dos_arg[11] = 1;
+  for (const char* s : {"mcmaille", "cutter", "lowprog", "x-terminal-emulator", "INELSCAN"}) stub(s);
+  fs::create_directories(dir / "data");
+  touch("data/x.v1.dat");
+  const std::string pick = "selector " + (dir / "data/x.v1.dat").string() + "\n";
+  script(pick + pick + pick);
+  const auto last_call = [&](int n) {
+    const auto l = lines_of(calls(n));
+    return static_cast<int>(l.size()) >= n ? l[static_cast<std::size_t>(n - 1)] : std::string("(no call)");
+  };
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(last_call(1), (dir / "bin/x-terminal-emulator").string() + " -e mcmaille x.v1.dat")
+      << "started without the lattice files, its argument not cut";
+  EXPECT_EQ(rw_control(c, 931), 1);
+  EXPECT_EQ(last_call(2), (dir / "bin/cutter").string() + " x.v1.dat");
+  EXPECT_EQ(rw_control(c, 932), 1);
+  EXPECT_EQ(last_call(3), (dir / "bin/lowprog").string() + " ") << "no argument asked";
+  EXPECT_EQ(rw_control(c, 933), 1);
+  EXPECT_EQ(last_call(4), (dir / "bin/INELSCAN").string() + " x.v1.dat");
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/INELSCAN").string() + "\"  x.v1.dat") << "started as any other program";
+}
+
 // A user program plotted after its run: without a record of the run
 // nothing is plotted, a missing profile greys "Reload Rietveld file"; no
 // box either way.
