@@ -143,6 +143,39 @@ bool set_status_parts(int window, const std::vector<int>& widths, const std::vec
 }
 }  // namespace
 
+bool status_bar_parts_shared(int window, const std::vector<int>& shares, const std::vector<int>& styles) {
+  Window* w = find_window(window);
+  if (!w) return bad("status_bar_parts_shared: no window " + std::to_string(window));
+  int used = 0;
+  for (int share : shares) {
+    if ((share < 1 || share > 10000) && share != -1)
+      return bad("status_bar_parts_shared: a share of " + std::to_string(share) + " ten-thousandths");
+    if (share > 0) used += share;
+  }
+  if (!set_status_parts(window, std::vector<int>(shares.size(), -1), styles, 0)) return false;
+  if (shares.empty()) return true;
+  // The bar's layout divides its width by the stretch of each part alone, so
+  // the shares hold at any width and set no least width of the window.
+  const auto parts = parts_of(w->status);
+  for (QLabel* l : parts) w->status->removeWidget(l);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    QLabel* l = parts[i];
+    l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
+    l->setMinimumWidth(0);
+    w->status->addWidget(l, shares[i] == -1 ? std::max(1, 10000 - used) : shares[i]);
+    l->show();
+  }
+  return true;
+}
+
+int status_bar_part_width(int window, int n) {
+  QLabel* l = part(window, n, "status_bar_part_width");
+  if (!l) return -1;
+  Window* w = find_window(window);
+  w->status->layout()->activate();
+  return l->width();
+}
+
 bool status_bar_text(int window, int n, const std::string& text) {
   QLabel* l = part(window, n, "status_bar_text");
   if (!l) return false;

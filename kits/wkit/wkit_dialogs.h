@@ -121,6 +121,11 @@ bool status_bar_parts(int window, const std::vector<int>& widths, const std::vec
 // The same with each part's width holding the gap to the next part, so that
 // widths that add up to the window's width fit in it whole.
 bool status_bar_parts_edge_to_edge(int window, const std::vector<int>& widths, const std::vector<int>& styles = {});
+// The same with widths in ten-thousandths of the bar's width (-1 the rest),
+// kept as shares at any width of the window.
+bool status_bar_parts_shared(int window, const std::vector<int>& shares, const std::vector<int>& styles = {});
+// The width of a part in pixels as laid out; -1 when there is no such part.
+int status_bar_part_width(int window, int part);
 bool status_bar_text(int window, int part, const std::string& text);  // parts from 1
 std::string status_bar_text(int window, int part);
 // Whether the part is wide enough for its whole text.

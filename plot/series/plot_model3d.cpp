@@ -390,8 +390,7 @@ void Model3D_Main(Plot_State& S) {
   wkit::window_menu(M.Win_Model3D, 30002);
   wkit::WindowSelect(M.Win_Model3D);
   wkit::IGrUnits(0, 0, 1200, 800);  // the pointer in the standard window units
-  const int w = 800;
-  wkit::status_bar_parts(M.Win_Model3D, {w * 4500 / 10000, w * 1500 / 10000, w * 1500 / 10000, w * 1500 / 10000, -1});
+  wkit::status_bar_parts_shared(M.Win_Model3D, {4500, 1500, 1500, 1500, -1});
   wkit::status_bar_text(M.Win_Model3D, 5, "Model 3D");
   wkit::WMenuSetState(Cmd_Model_Hidden_Lines, wkit::MenuState::Enabled, 0);
   wkit::WMenuSetState(Cmd_Model_Lit_Phong, wkit::MenuState::Enabled, 0);

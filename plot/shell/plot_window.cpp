@@ -443,8 +443,8 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
     return 1;
   Show_Main_Toolbars(S, 30101, 0);
   wkit::clear_error();
-  const int w = S.Config.Main_Width;
-  wkit::status_bar_parts(0, {w * 45 / 100, w * 15 / 100, w * 15 / 100, w * 15 / 100, -1});
+  // Shares of the window's width, kept when the window is resized.
+  wkit::status_bar_parts_shared(0, {4500, 1500, 1500, 1500, -1});
   wkit::process_events();  // the window takes its final size before the first picture
   std::string recent_error;
   Read_Recent_Files(S, recent_error);

@@ -131,6 +131,18 @@ TEST_F(Bars, StatusBarPartsTextsAndMenuPrompts) {
   const std::string shot = (dir.path / "status.png").string();
   ASSERT_TRUE(wkit::save_status_bar_picture(child, shot));
   EXPECT_GT(QImage(QString::fromStdString(shot)).width(), 250);
+  // Parts given as shares of the width keep them at any width, with their texts.
+  ASSERT_TRUE(wkit::status_bar_parts_shared(child, {5000, 2500, -1}));
+  ASSERT_TRUE(wkit::status_bar_text(child, 2, "x = 1.5"));
+  for (int width : {600, 1200, 400}) {
+    ASSERT_TRUE(wkit::window_resize(child, width, 200));
+    const double bar = wkit::window_width(child);
+    EXPECT_NEAR(wkit::status_bar_part_width(child, 1), 0.5 * bar, 0.03 * bar) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(child, 2), 0.25 * bar, 0.03 * bar) << width;
+  }
+  EXPECT_EQ(wkit::status_bar_text(child, 2), "x = 1.5");
+  EXPECT_FALSE(wkit::status_bar_parts_shared(child, {0, -1}));
+  EXPECT_EQ(wkit::status_bar_part_width(child, 4), -1);
   ASSERT_TRUE(wkit::status_bar_parts(child, {}));
   EXPECT_FALSE(wkit::status_bar_text(child, 1, "gone"));
   EXPECT_FALSE(wkit::save_status_bar_picture(child, shot));

@@ -2,6 +2,8 @@
 // generic graphics files and the model's geometry and view, without a window.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -477,6 +479,43 @@ TEST(Model3D, TickLabelsOfTheAxes) {
 
 // A polar plot draws its scales in the style of the x scale: bold and plain
 // give different pictures.
+// The model window's status bar: parts 1 to 4 hold 45, 15, 15 and 15 % of
+// its width, also after the window is resized.
+TEST(Model3D, StatusBarPartsKeepTheirSharesWhenTheWindowIsResized) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Register_Graphics_Tables();
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  S.Plot_Mode = "multi";
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  std::map<std::string, std::vector<int>> widths;
+  wkit::set_script_probe([&](const std::string& name) {
+    const int w = Model3D().Win_Model3D;
+    for (int part = 1; part <= 4; ++part) widths[name].push_back(wkit::status_bar_part_width(w, part));
+    widths[name].push_back(wkit::window_width(w));
+  });
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("probe opened\nresize 1 1400 600\nprobe wide\nmenu 40041\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Model3D_Main(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::set_script_probe({});
+  for (const char* name : {"opened", "wide"}) {
+    const auto& w = widths[name];
+    ASSERT_EQ(w.size(), 5u) << name;
+    const double width = w[4];
+    EXPECT_NEAR(w[0], 0.45 * width, 0.02 * width) << name;
+    for (int part = 1; part < 4; ++part) EXPECT_NEAR(w[part], 0.15 * width, 0.02 * width) << name << " part " << part + 1;
+  }
+  EXPECT_GT(widths["wide"][0], widths["opened"][0] + 200);
+}
+
 TEST(GenericFile, PolarScalesTakeTheirStyle) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   const std::string f = temp_file("polar.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 4\n1 0\n2 90\n3 180\n4 270\n/}\n");

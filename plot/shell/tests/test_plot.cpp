@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <sstream>
 #include <unistd.h>
 
+#include "kits/wkit/wkit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/model/directory_file.h"
 #include "platform/os.h"
@@ -1350,6 +1352,50 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
     EXPECT_NE(text.find("\nTITLE " + std::string(80, 'T') + "\nSPGR    "), std::string::npos) << text;
   }
   std::filesystem::remove_all(dir);
+}
+
+
+// The main window's status bar: parts 1 to 4 hold 45, 15, 15 and 15 % of the
+// window's width, also after the window is resized.
+TEST(PlotStartUp, StatusBarPartsKeepTheirSharesWhenTheWindowIsResized) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_status_" + std::to_string(::getpid());
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const std::string old = platform::current_directory();
+  const auto old_home = platform::get_env("HOME");
+  platform::set_env("HOME", home);
+  platform::set_env("ZANDROVI", "");
+  platform::change_directory(home);
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  std::map<std::string, std::vector<int>> widths;
+  wkit::set_script_probe([&](const std::string& name) {
+    for (int part = 1; part <= 4; ++part) widths[name].push_back(wkit::status_bar_part_width(0, part));
+    widths[name].push_back(wkit::window_width(0));
+  });
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 No preferences file\nprobe opened\nresize 0 1600 600\nprobe wide\n"
+                                 "resize 0 700 500\nprobe narrow\nclose 0\n",
+                                 steps, why))
+      << why;
+  wkit::set_script(steps);
+  Plot_State S;
+  EXPECT_EQ(Plot_Program_Main(S, {}), 0);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::set_script_probe({});
+  platform::change_directory(old);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
+  for (const char* name : {"opened", "wide", "narrow"}) {
+    const auto& w = widths[name];
+    ASSERT_EQ(w.size(), 5u) << name;
+    const double width = w[4];
+    EXPECT_NEAR(w[0], 0.45 * width, 0.02 * width) << name;
+    for (int part = 1; part < 4; ++part) EXPECT_NEAR(w[part], 0.15 * width, 0.02 * width) << name << " part " << part + 1;
+  }
+  EXPECT_GT(widths["wide"][0], widths["opened"][0] + 200);
+  EXPECT_LT(widths["narrow"][0], widths["opened"][0]);
 }
 
 }  // namespace
