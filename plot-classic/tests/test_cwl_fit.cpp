@@ -542,6 +542,27 @@ void scripted_control_file_fit(Cardomex& c, const std::string& answers) {
   wkit::end_script();
 }
 
+// A fit of one line of "one.xy", one cycle a run, from the control file
+// "one.pik", the kit answering the two selectors and then `answers`.
+void one_cycle_fit(Cardomex& c, const fs::path& dir, const std::string& answers) {
+  std::ofstream(dir / "one.pik") << "one line, one cycle\n"
+                                    "  29.0 31.0 2 1 1 0 10 2 0 0 50 0 0\n"
+                                    "1.540560 1.540560\n"
+                                    "0 0\n0 0\n0 0\n0 0\n0 0\n0.0100 1\n0 0\n0.3 1\n0 0\n"
+                                    "29.0 100 1\n31.0 100 1\n"
+                                    "30.06 120 0 0 1 1 0 0\n";
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
+                                     answers,
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  cwl_fit_from_control_file(c);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+}
+
 }  // namespace
 
 // A doublet job of two equal wavelengths keeps its two coincident lines:
@@ -1333,22 +1354,7 @@ TEST_F(CwlFit, BackgroundOutsideItsPointsSpansTheFirstToTheLast) {
 // are written and no further box is shown.
 TEST_F(CwlFit, NoToContinueEndsTheFitWithoutAnotherBox) {
   Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
-  std::ofstream(dir / "one.pik") << "one line, one cycle\n"
-                                    "  29.0 31.0 2 1 1 0 10 2 0 0 50 0 0\n"
-                                    "1.540560 1.540560\n"
-                                    "0 0\n0 0\n0 0\n0 0\n0 0\n0.0100 1\n0 0\n0.3 1\n0 0\n"
-                                    "29.0 100 1\n31.0 100 1\n"
-                                    "30.06 120 0 0 1 1 0 0\n";
-  wkit::Script s;
-  std::string why;
-  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
-                                     "\nbox 2 Continue ?",
-                                 s, why))
-      << why;
-  wkit::set_script(s);
-  cwl_fit_from_control_file(c);
-  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  wkit::end_script();
+  one_cycle_fit(c, dir, "\nbox 2 Continue ?");
   EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
   EXPECT_TRUE(fs::exists(dir / "one_PF.OUT"));
 }
@@ -1357,21 +1363,6 @@ TEST_F(CwlFit, NoToContinueEndsTheFitWithoutAnotherBox) {
 // no longer moves between runs (a width of no variance keeps the values).
 TEST_F(CwlFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
   Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
-  std::ofstream(dir / "one.pik") << "one line, one cycle\n"
-                                    "  29.0 31.0 2 1 1 0 10 2 0 0 50 0 0\n"
-                                    "1.540560 1.540560\n"
-                                    "0 0\n0 0\n0 0\n0 0\n0 0\n0.0100 1\n0 0\n0.3 1\n0 0\n"
-                                    "29.0 100 1\n31.0 100 1\n"
-                                    "30.06 120 0 0 1 1 0 0\n";
-  wkit::Script s;
-  std::string why;
-  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
-                                     "\nbox 1 Continue ?\nbox 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?",
-                                 s, why))
-      << why;
-  wkit::set_script(s);
-  cwl_fit_from_control_file(c);
-  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  wkit::end_script();
+  one_cycle_fit(c, dir, "\nbox 1 Continue ?\nbox 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?");
   EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
 }

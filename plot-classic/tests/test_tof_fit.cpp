@@ -23,6 +23,23 @@ using namespace cardomex;
 
 namespace {
 
+// A folder of its own for a test, entered unless asked not to; the folder
+// and the place the test started from come back at its end, also after a
+// failed assertion.
+struct Work_Folder {
+  fs::path dir, home;
+  explicit Work_Folder(const std::string& name, bool enter = true)
+      : dir(fs::temp_directory_path() / ("cardomex_" + name + "_" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+    if (enter) home = fs::current_path(), fs::current_path(dir);
+  }
+  ~Work_Folder() {
+    if (!home.empty()) fs::current_path(home);
+    fs::remove_all(dir);
+  }
+};
+
+
 const bool offscreen = [] {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   return true;
@@ -78,6 +95,22 @@ TEST(TofFit, RewrittenControlFileReadsBackAsTheValuesInHand) {
   fs::remove(f);
 }
 
+// A run of the fit (or of its start from a control file) with the scripted
+// answers, all of them taken: its failure flag.
+int scripted(Cardomex& c, const std::string& answers, void (*run)(Cardomex&, int&)) {
+  wkit::Script sc;
+  std::string why;
+  EXPECT_TRUE(wkit::parse_script(answers, sc, why)) << why;
+  wkit::set_script(sc);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  run(c, failed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  return failed;
+}
+
 // One time-of-flight peak on a flat background as pattern 1, with
 // standard deviations ten times sqrt(y), and its fit set up.
 void one_peak_fit(Cardomex& c, const fs::path& file, int format) {
@@ -106,8 +139,8 @@ void one_peak_fit(Cardomex& c, const fs::path& file, int format) {
 // standard deviations it carries; a pattern of another format keeps its own.
 TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_weights_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("tof_weights", false);
+  const fs::path& dir = w.dir;
   for (int format : {1, 2}) {
     SCOPED_TRACE(format);
     Cardomex c = fresh();
@@ -124,15 +157,14 @@ TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
       EXPECT_NEAR(c.tof.fit.Weights[i], want, 1e-4f * want) << i;
     }
   }
-  fs::remove_all(dir);
 }
 
 // A fit from the plot titles its listing and result window with the
 // pattern's title, leading blanks kept.
 TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_title_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("tof_title", false);
+  const fs::path& dir = w.dir;
   Cardomex c = fresh();
   one_peak_fit(c, dir / "t.xy", 2);
   c.pat[0].file.short_name = "  Ni at 300 K  ";
@@ -148,94 +180,61 @@ TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
   EXPECT_NE(listing.str().find("\n => TITLE:   Ni at 300 K\n"), std::string::npos) << listing.str().substr(0, 400);
   const auto& W = c.tof.result_lines;
   EXPECT_NE(std::find(W.begin(), W.end(), " => TITLE:   Ni at 300 K"), W.end());
-  fs::remove_all(dir);
 }
 
 // The control file chosen makes its folder the program's data folder,
 // even when its format code, read first from its head, is then refused.
 TEST(TofFit, ControlFileFolderBecomesTheDataFolder) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_folder_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("tof_folder", false);
+  const fs::path& dir = w.dir;
   const fs::path pik = dir / "Odd.PIK";
   // Inst 7: no format, told from the head before the lines that are missing
   std::ofstream(pik) << "title\n 1 2 2 1 30 7 0 0 0 50 0 0\n";
   const fs::path here = fs::current_path();  // the chooser goes to the folder it shows
   Cardomex c = fresh();
   c.working_directory = "/elsewhere/";
-  wkit::Script sc;
-  std::string why;
-  ASSERT_TRUE(wkit::parse_script("selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 Odd.PIK\n", sc, why)) << why;
-  wkit::set_script(sc);
-  testing::internal::CaptureStderr();
-  int failed = 0;
-  tof_profile_fitting_start(c, failed);
-  testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  wkit::end_script();
+  scripted(c, "selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 Odd.PIK\n", tof_profile_fitting_start);
   EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
   EXPECT_EQ(c.tof.fit_input_file, "odd.pik");
   EXPECT_FALSE(c.dlg.dialog_accepted);
   fs::current_path(here);
-  fs::remove_all(dir);
 }
 
 // Only the format codes of the control file's table are taken: 12 to 14,
 // which the command line knows, are refused.
 TEST(TofFit, ControlFileFormatCodesBeyondTheTableRefused) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_inst_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("tof_inst", false);
+  const fs::path& dir = w.dir;
   const fs::path pik = dir / "inst.pik";
   const fs::path here = fs::current_path();
   for (const int inst : {12, 13, 14}) {
     SCOPED_TRACE(inst);
     std::ofstream(pik) << "title\n 1 2 2 1 30 " << inst << " 0 0 0 50 0 0\n";
     Cardomex c = fresh();
-    wkit::Script sc;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script("selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 inst.pik\n", sc, why))
-        << why;
-    wkit::set_script(sc);
-    testing::internal::CaptureStderr();
-    int failed = 0;
-    tof_profile_fitting_start(c, failed);
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
+    scripted(c, "selector " + pik.string() + "\nbox 1 Format non compatible\nbox 1 inst.pik\n", tof_profile_fitting_start);
     EXPECT_FALSE(c.dlg.dialog_accepted);
   }
   fs::current_path(here);
-  fs::remove_all(dir);
 }
 
 // A control file rewritten by a fit (".new") is copied to its ".pik", an
 // older one replaced, and the copy is the file read.
 TEST(TofFit, RewrittenControlFileIsReadThroughItsPikCopy) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_new_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("tof_new", false);
+  const fs::path& dir = w.dir;
   const std::string text = "title\n 1 2 2 1 30 10 0 0 0 50 0 0\n7480\n";
   std::ofstream(dir / "Run_PF.NEW") << text;
   std::ofstream(dir / "Run_PF.pik") << "an older control file\n";
   const fs::path here = fs::current_path();
   Cardomex c = fresh();
-  wkit::Script sc;
-  std::string why;
-  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "Run_PF.NEW").string() + "\nbox 1 No pattern in hand\n", sc, why))
-      << why;
-  wkit::set_script(sc);
-  testing::internal::CaptureStderr();
-  int failed = 0;
-  tof_profile_fitting_start(c, failed);
-  testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  wkit::end_script();
+  scripted(c, "selector " + (dir / "Run_PF.NEW").string() + "\nbox 1 No pattern in hand\n", tof_profile_fitting_start);
   std::ifstream in(dir / "Run_PF.pik");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   EXPECT_EQ(c.tof.fit_input_file, "run_pf.new");
   fs::current_path(here);
-  fs::remove_all(dir);
 }
 
 TEST(TofFit, ControlFileRefusalsNameTheLine) {
@@ -344,10 +343,7 @@ Cardomex fitted(const std::vector<float>& eta_shifts) {
 // values; a mixing outside 0..1 ends the window and the reference table
 // before that peak's row, without agreement factors.
 TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_report_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_report");
   {
     Cardomex c = fitted({0.0f});
     tof_xrf_output_window(c);
@@ -395,18 +391,14 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
     for (std::string l; std::getline(ref, l);) rows += l.find("15000.0000") != std::string::npos;
     EXPECT_EQ(rows, 1) << "the first peak's row only";
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // The progress window of a fit shows the cycle lines as the fit gives them,
 // leading blanks included.
 TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_progress_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_progress");
+  const fs::path& dir = w.dir;
   {
     Cardomex c = fresh();
     c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
@@ -444,33 +436,20 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
     EXPECT_EQ(c.dlg.nb_excluded_regions, 2);
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // A No to "Continue ?" ends the fit without another box.
 TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_no_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_no");
+  const fs::path& dir = w.dir;
   {
     Cardomex c = fresh();
     one_peak_fit(c, dir / "no.xy", 2);
     c.tof.setup.Ncyc = 1;
     c.tof.setup.Peaks[0].Position = 10530.0f;
     c.tof.control_file_mode = true;
-    wkit::Script sc;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script("box 2 Continue ?", sc, why)) << why;
-    wkit::set_script(sc);
-    testing::internal::CaptureStderr();
-    int failed = 0;
-    tof_profile_fitting(c, failed);
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
+    scripted(c, "box 2 Continue ?", tof_profile_fitting);
     EXPECT_FALSE(c.tof.fit.Cond.Reached);
     // the run's closing line once in the progress window
     const std::string shown = rwkit::window_text(c.tof.fit_window);
@@ -478,18 +457,14 @@ TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
     ASSERT_NE(shown.find(closing), std::string::npos) << shown;
     EXPECT_EQ(shown.find(closing), shown.rfind(closing)) << shown;
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // A run whose end leaves a refined width not positive asks "Continue ?";
 // after a No the box still says which peak's width it is.
 TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_width_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_width");
+  const fs::path& dir = w.dir;
   {
     Cardomex c = fresh();
     one_peak_fit(c, dir / "width.xy", 2);
@@ -517,17 +492,13 @@ TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
     EXPECT_TRUE(c.tof.fit.End_Unusable) << c.tof.fit.Message;
     EXPECT_EQ(c.dlg.nb_excluded_regions, 0) << "an unconverged fit adds no excluded region";
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // A fit of an exact profile (Chi2 below 1e-5) fails, and its refined
 // values are the starting values of the next fit.
 TEST(TofFit, ExactProfileFailsKeepingTheValuesReached) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_exact_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_exact");
+  const fs::path& dir = w.dir;
   {
     Cardomex c = fresh();
     one_peak_fit(c, dir / "exact.xy", 2);
@@ -553,17 +524,13 @@ TEST(TofFit, ExactProfileFailsKeepingTheValuesReached) {
     EXPECT_EQ(failed, 1);
     EXPECT_NEAR(c.tof.setup.Peaks[0].Intensity, exact, 1.0e-3f * exact);
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // A fit takes as many peaks as its 3000 parameters hold: 301 peaks are
 // read and fitted, 500 refused with the line.
 TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_many_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_many");
+  const fs::path& dir = w.dir;
   for (const int npeak : {301, 500}) {
     std::ofstream f(dir / "many.pik");
     f << "many\n 10000 11000 2 " << npeak << " 30 10 0 0 0 50 0 0\n7000\n";
@@ -593,18 +560,14 @@ TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
     EXPECT_EQ(said.find("Too many peaks"), std::string::npos) << said;
     EXPECT_EQ(c.tof.fit.Nact, 301);
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // A run that has not converged asks "Continue ?" again after a Yes, also
 // when its chi2 no longer moves.
 TEST(TofFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_again_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_again");
+  const fs::path& dir = w.dir;
   {
     Cardomex c = fresh();
     one_peak_fit(c, dir / "again.xy", 2);
@@ -613,21 +576,9 @@ TEST(TofFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
     s.Glb_Par[2] = 0, s.Glb_Par[3] = 0, s.Glb_Par[4] = -1.0f;  // a variance of -1: the values stay
     s.Glb_Flags[2] = 1;
     c.tof.control_file_mode = true;
-    wkit::Script sc;
-    std::string why;
-    ASSERT_TRUE(wkit::parse_script("box 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?\nbox 1 not positive", sc, why))
-        << why;
-    wkit::set_script(sc);
-    testing::internal::CaptureStderr();
-    int failed = 0;
-    tof_profile_fitting(c, failed);
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    wkit::end_script();
+    scripted(c, "box 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?\nbox 1 not positive", tof_profile_fitting);
     EXPECT_FALSE(c.tof.fit.Cond.Reached);
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // A data file whose name has no dot gives the fit's files no base name:
@@ -673,10 +624,8 @@ TEST(TofFit, DataFileWithoutDotNamesTheFilesByTheirEndsAlone) {
 // curves ask nothing and are drawn over the previous range, whatever the
 // last dialog of the program answered.
 TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_tof_preset_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  const Work_Folder w("tof_preset");
+  const fs::path& dir = w.dir;
   {
     Cardomex c = fresh();
     c.working_directory = dir.string() + "/";
@@ -703,16 +652,14 @@ TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
       EXPECT_EQ(rows[8].substr(0, 7), "  31.00");
     }
   }
-  fs::current_path(home);
-  fs::remove_all(dir);
 }
 
 // IRESO -1: H from U, V, W and the mixing of the law split by the TCH
 // relations; a zero width gives zero widths, a mixing outside 0..1 ends the
 // curves with their "problem" line.
 TEST(TofFit, MixingLawWidthsAndTheirCurves) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_mixing_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_mixing", false);
+  const fs::path& dir = w.dir;
   Cardomex c = fresh();
   c.working_directory = dir.string() + "/";
   c.dlg.diffractometer_choice = 2;  // no range dialog
@@ -749,14 +696,13 @@ TEST(TofFit, MixingLawWidthsAndTheirCurves) {
     EXPECT_NEAR(H, 0.1, 2e-4);
     EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 2e-3);
   }
-  fs::remove_all(dir);
 }
 
 // The report of a resolution file keeps each keyword's text from column 5,
 // after its label, with the blanks of the file.
 TEST(TofFit, ResolutionReportKeywordTexts) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_texts_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_texts", false);
+  const fs::path& dir = w.dir;
   const std::string path = (dir / "d1b.irf").string();
   std::ofstream(path) << "resolution\nJOBT  NEUT\nRKK  0.5\nGEOM BRAG\n0.01 -0.02 0.03 0.04 0.05 0.06\n";
   Cardomex c = fresh();
@@ -767,15 +713,14 @@ TEST(TofFit, ResolutionReportKeywordTexts) {
   const auto L = irf_info_lines(c);
   for (const char* line : {" JOBT   NEUT", " RKK   0.5", " GEOM  BRAG"})
     EXPECT_NE(std::find(L.begin(), L.end(), line), L.end()) << line;
-  fs::remove_all(dir);
 }
 
 // A table file: its WAVE line gives one, two or three values; an unreadable
 // one clears read_ok and the table is read on; a bad count or point line
 // names what failed.
 TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_table_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_table", false);
+  const fs::path& dir = w.dir;
   const std::string path = (dir / "table.irf").string();
   struct Case {
     const char* wave;
@@ -806,7 +751,6 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
     ASSERT_EQ(r.n_ireso_4, k.points);
     EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
   }
-  fs::remove_all(dir);
 }
 
 // A keyword file is read line by line up to its coefficient line: what
@@ -814,8 +758,8 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
 // coefficient line, and an ASYM line reaches the fit even when the read
 // fails after it.
 TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_order_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_order", false);
+  const fs::path& dir = w.dir;
   const std::string path = (dir / "cw.irf").string();
   struct Case {
     const char* name;
@@ -843,7 +787,6 @@ TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
       EXPECT_FLOAT_EQ(c.dlg.irf_w, 0.3f);
     }
   }
-  fs::remove_all(dir);
 }
 
 // A time-of-flight resolution file hands its widths to the time-of-flight
@@ -851,8 +794,8 @@ TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
 // constant-wavelength fit fixed; a file without the bank asked changes no
 // switch.
 TEST(TofFit, TofResolutionFileFixesTheConstantWavelengthGlobals) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_tof_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_tof", false);
+  const fs::path& dir = w.dir;
   const std::string path = (dir / "bank.irf").string();
   std::ofstream(path) << "bank file\nD2TOF 7000.0\nSIGMA 1 2 3\nEND\nSIGMA 4 5 6\nEND\n";
   Cardomex c = fresh();
@@ -878,15 +821,14 @@ TEST(TofFit, TofResolutionFileFixesTheConstantWavelengthGlobals) {
     EXPECT_EQ(s.Ka_Ratio_Flag, k.cleared ? 0 : 1) << k.bank;
     for (int f : s.Asym_Flags) EXPECT_EQ(f, k.cleared ? 0 : 1) << k.bank;
   }
-  fs::remove_all(dir);
 }
 
 // The banks of a time-of-flight file are counted by their SIGMA lines: a
 // last block without its END line still gives the bank asked, and an
 // unreadable SIGMA keeps the values before while counting its bank.
 TEST(TofFit, TofBanksCountedBySigmaLines) {
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_banks_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_banks", false);
+  const fs::path& dir = w.dir;
   const std::string path = (dir / "banks.irf").string();
   struct Case {
     const char* body;
@@ -914,15 +856,14 @@ TEST(TofFit, TofBanksCountedBySigmaLines) {
     EXPECT_FLOAT_EQ(r.irf_gamma[0], k.gamma2);
     EXPECT_FLOAT_EQ(r.dtt1, 7000.0f);
   }
-  fs::remove_all(dir);
 }
 
 // The report window of a resolution file writes its lines without their
 // trailing blanks; leading blanks stay.
 TEST(TofFit, ResolutionReportWindowLinesAreTrimmed) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  const fs::path dir = fs::temp_directory_path() / ("cardomex_irf_window_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const Work_Folder w("irf_window", false);
+  const fs::path& dir = w.dir;
   const std::string path = (dir / "cw.irf").string();
   std::ofstream(path) << "resolution\nGEOM BRAG   \n0.01 -0.02 0.03 0.04 0.05 0.06\n";
   Cardomex c = fresh();
@@ -942,5 +883,4 @@ TEST(TofFit, ResolutionReportWindowLinesAreTrimmed) {
   }
   EXPECT_TRUE(law) << shown;
   EXPECT_TRUE(geom) << shown;
-  fs::remove_all(dir);
 }
