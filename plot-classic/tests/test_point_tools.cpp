@@ -89,6 +89,29 @@ class PointTools : public testing::Test {
   fs::path dir;
 };
 
+// A BMP file: whether the pixel at (px, py), counted from the top, is dark.
+struct Bmp {
+  std::string d;
+  int offset = 0, w = 0, h = 0, bytes = 0, row = 0;
+  explicit Bmp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    d.assign(std::istreambuf_iterator<char>(in), {});
+    if (d.size() <= 54) return;
+    offset = u32(10), w = u32(18), h = u32(22), bytes = std::uint8_t(d[28]) / 8, row = (w * bytes + 3) / 4 * 4;
+  }
+  int u32(int at) const {
+    return int(std::uint8_t(d[at])) | int(std::uint8_t(d[at + 1])) << 8 | int(std::uint8_t(d[at + 2])) << 16 |
+           int(std::uint8_t(d[at + 3])) << 24;
+  }
+  bool dark(int px, int py) const {
+    const int r = h > 0 ? std::abs(h) - 1 - py : py;
+    const std::size_t at = std::size_t(offset) + std::size_t(r) * row + std::size_t(px) * bytes;
+    bool k = false;
+    for (int j = 0; j < 3; ++j) k |= std::uint8_t(d[at + j]) < 200;
+    return k;
+  }
+};
+
 }  // namespace
 
 // A background series of three points, two added (a click outside the
@@ -179,26 +202,14 @@ TEST_F(PointTools, MarkedStickDrawnOver) {
   ASSERT_EQ(c.dlg.tool_marked.size(), 1u);
   const fs::path bmp = dir / "marked.bmp";
   ASSERT_TRUE(create_bmp_file(c, false, bmp.string()));
-  std::ifstream in(bmp, std::ios::binary);
-  const std::string d((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GT(d.size(), 54u);
-  const auto u32 = [&](int at) {
-    return int(std::uint8_t(d[at])) | int(std::uint8_t(d[at + 1])) << 8 | int(std::uint8_t(d[at + 2])) << 16 |
-           int(std::uint8_t(d[at + 3])) << 24;
-  };
-  const int offset = u32(10), w = u32(18), h = u32(22), bytes = std::uint8_t(d[28]) / 8, row = (w * bytes + 3) / 4 * 4;
+  const Bmp b(bmp);
+  ASSERT_GT(b.d.size(), 54u);
   const auto ink = [&](float x, float y0, float y1) {  // pixels not white in the column at x
     int n = 0;
     const double fx = c.frame_left + (x - c.gx.axis_min) * c.gx.scale;
     for (double fy = c.frame_bottom - (y1 - c.gy.axis_min) * c.gy.scale;
-         fy <= c.frame_bottom - (y0 - c.gy.axis_min) * c.gy.scale; fy += 0.5 / std::abs(h))
-      for (int px = int(fx * w) - 1; px <= int(fx * w) + 1; ++px) {
-        const int py = int(fy * std::abs(h)), r = h > 0 ? std::abs(h) - 1 - py : py;
-        const std::size_t at = std::size_t(offset) + std::size_t(r) * row + std::size_t(px) * bytes;
-        bool dark = false;
-        for (int k = 0; k < 3; ++k) dark |= std::uint8_t(d[at + k]) < 200;
-        n += dark ? 1 : 0;
-      }
+         fy <= c.frame_bottom - (y0 - c.gy.axis_min) * c.gy.scale; fy += 0.5 / std::abs(b.h))
+      for (int px = int(fx * b.w) - 1; px <= int(fx * b.w) + 1; ++px) n += b.dark(px, int(fy * std::abs(b.h))) ? 1 : 0;
     return n;
   };
   EXPECT_GT(ink(30, 1.5f, 4), 0) << "the other stick stays";
@@ -221,27 +232,15 @@ TEST_F(PointTools, AddedStickWithoutSymbol) {
   mouse(rwkit::MouseLeftClick, at(70, 5));
   const fs::path bmp = dir / "added.bmp";
   ASSERT_TRUE(create_bmp_file(c, false, bmp.string()));
-  std::ifstream in(bmp, std::ios::binary);
-  const std::string d((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GT(d.size(), 54u);
-  const auto u32 = [&](int at) {
-    return int(std::uint8_t(d[at])) | int(std::uint8_t(d[at + 1])) << 8 | int(std::uint8_t(d[at + 2])) << 16 |
-           int(std::uint8_t(d[at + 3])) << 24;
-  };
-  const int offset = u32(10), w = u32(18), h = u32(22), bytes = std::uint8_t(d[28]) / 8, row = (w * bytes + 3) / 4 * 4;
-  const auto dark = [&](double fx, double fy) {
-    const int px = int(fx * w), py = int(fy * std::abs(h)), r = h > 0 ? std::abs(h) - 1 - py : py;
-    const std::size_t at = std::size_t(offset) + std::size_t(r) * row + std::size_t(px) * bytes;
-    bool k = false;
-    for (int j = 0; j < 3; ++j) k |= std::uint8_t(d[at + j]) < 200;
-    return k;
-  };
+  const Bmp b(bmp);
+  ASSERT_GT(b.d.size(), 54u);
+  const auto dark = [&](double fx, double fy) { return b.dark(int(fx * b.w), int(fy * std::abs(b.h))); };
   const double fx = c.frame_left + (70 - c.gx.axis_min) * c.gx.scale;
   const double fy = c.frame_bottom - (5 - c.gy.axis_min) * c.gy.scale;
   EXPECT_TRUE(dark(fx, fy + 0.01)) << "the stick";
   int across = 0;
-  for (double dx = 2.0 / w; dx <= 6.0 / w; dx += 1.0 / w)
-    for (double dy = -1.0 / std::abs(h); dy <= 1.0 / std::abs(h); dy += 1.0 / std::abs(h))
+  for (double dx = 2.0 / b.w; dx <= 6.0 / b.w; dx += 1.0 / b.w)
+    for (double dy = -1.0 / std::abs(b.h); dy <= 1.0 / std::abs(b.h); dy += 1.0 / std::abs(b.h))
       across += dark(fx + dx, fy + dy) + dark(fx - dx, fy + dy);
   EXPECT_EQ(across, 0) << "no symbol across the stick";
   mouse(rwkit::MouseRightClick, at(50, 5));
