@@ -1180,6 +1180,16 @@ TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
     EXPECT_EQ(c.max_points, 50000);
     EXPECT_EQ(c.max_refl, 6000);
   }
+  // the value read in free form: the first item, whatever follows it
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =  21, 30\n Max_Points = 20000 pts\n"
+                                         " Max_Refl = x 9000\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 21);
+    EXPECT_EQ(c.max_points, 20000);
+    EXPECT_EQ(c.max_refl, 6000);
+  }
   unsetenv("CARDOMEX");
 }
 
