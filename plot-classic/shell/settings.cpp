@@ -356,6 +356,8 @@ void read_wavelengths(Reader& r) {
   }
   c.default_wavelength = v[0];
   c.default_wavelength2 = v.size() > 1 ? v[1] : v[0];
+  // two values closer than the tolerance are one wavelength
+  if (v.size() == 2 && std::abs(v[1] - v[0]) < 1e-6f) c.default_wavelength2 = v[0];
   c.wavelength_ratio = v.size() > 2 ? v[2] : (std::abs(c.default_wavelength2 - v[0]) >= 1e-6f ? 0.5f : 1.0f);
   c.wavelength4 = v.size() > 3 ? v[3] : 0;
 }
