@@ -204,6 +204,12 @@ bool long_count_lines(const Cardomex& c) {
   return false;
 }
 
+std::size_t range_search_end(const Cardomex& c) {
+  std::size_t first = 0;
+  const std::vector<std::string> lines = head_lines(c, first);
+  return lines.empty() ? 0 : std::min(first + 14, lines.size() - 1);
+}
+
 int read_short_grid(Cardomex& c) {
   if (c.current_format != 2) return 0;
   std::size_t first = 0;

@@ -28,6 +28,9 @@ bool zero_time_refused(Cardomex& c);
 // pattern `nb_patterns`: 1 read, 0 no such grid, -1 refused after the
 // message.
 int read_short_grid(Cardomex& c);
+// Format 2: the index of the last line searched for the range line (the
+// 15th after the comments, or the last of a shorter file).
+std::size_t range_search_end(const Cardomex& c);
 // A format-2 file with a line of counts longer than the 180 columns that
 // the library's reader takes: read by read_short_grid, every count kept.
 bool long_count_lines(const Cardomex& c);

@@ -305,9 +305,8 @@ void read_with_library(Cardomex& c, const char* word) {
                                   why.find("End of file") != std::string::npos)) {
       const int got = read_short_grid(c);
       if (got < 0) return;
-      if (got == 0)  // no range line among the first 15
-        return line_error(c, static_cast<std::size_t>(std::max(PF::ERR_Patt_Line, 1) - 1),
-                          " Error reading the \"2Theta_min step 2Theta_max\" line");
+      if (got == 0)  // no range line among the first 15: the last one searched named
+        return line_error(c, range_search_end(c), " Error reading the \"2Theta_min step 2Theta_max\" line");
       if (got > 0) return short_grid_read();
     }
     // a UDF, JCP or CSV header cut short

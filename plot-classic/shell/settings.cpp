@@ -79,7 +79,8 @@ bool read_style(const std::string& line, Plot_Style& s) {
   const auto items = free_items(line);
   if (trim(line).empty()) return false;
   std::vector<float> v;
-  if (reals(line, v, 6)) {
+  // free form: what follows the values a form needs is not looked at
+  if (first_reals(line, v, 6)) {
     s = {static_cast<int>(v[1]), static_cast<int>(v[2]), v[3], static_cast<int>(v[4]), static_cast<int>(v[5])};
     return true;
   }
@@ -88,7 +89,7 @@ bool read_style(const std::string& line, Plot_Style& s) {
   if (e == std::string::npos || !decode_rgb_color(line.substr(0, e + 1), colour)) return false;
   int n = 0;
   if (items.empty() || !read_int(items[0], n)) return false;
-  if (!reals(line.substr(e + 1), v, 4)) return false;
+  if (!first_reals(line.substr(e + 1), v, 4)) return false;
   s = {colour, static_cast<int>(v[0]), v[1], static_cast<int>(v[2]), static_cast<int>(v[3])};
   return true;
 }
@@ -355,6 +356,8 @@ void read_wavelengths(Reader& r) {
   }
   c.default_wavelength = v[0];
   c.default_wavelength2 = v.size() > 1 ? v[1] : v[0];
+  // two values closer than the tolerance are one wavelength
+  if (v.size() == 2 && std::abs(v[1] - v[0]) < 1e-6f) c.default_wavelength2 = v[0];
   c.wavelength_ratio = v.size() > 2 ? v[2] : (std::abs(c.default_wavelength2 - v[0]) >= 1e-6f ? 0.5f : 1.0f);
   c.wavelength4 = v.size() > 3 ? v[3] : 0;
 }

@@ -76,8 +76,10 @@ void get_dimensions_arrays(Cardomex& c) {
     const std::size_t from = eq == std::string::npos ? 0 : eq + 1;
     const std::size_t to = bang == std::string::npos ? line.size() : bang;
     const std::string v = to > from ? line.substr(from, to - from) : std::string();
+    // a free-form read: the first item of the text (blanks or commas end it)
+    const std::vector<std::string> items = free_items(v);
     int n = 0;
-    if (trim(v).empty() || !read_int(v, n)) continue;
+    if (items.empty() || !read_int(items[0], n)) continue;
     if (n >= cap.low && n <= cap.high)
       *cap.target = n;
     else

@@ -1100,7 +1100,7 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
   for (int i = 1; i <= 16; ++i) none += "text " + std::to_string(i) + "\n";
   const std::string text = write("text.dat", none + " 10 0.5 12\n1 2 3 4 5\n");
   Cardomex t = run();
-  open_data(t, 2, text, "box 1 Error reading the \"2Theta_min step 2Theta_max\" line (text.dat, line\n");
+  open_data(t, 2, text, "box 1 Error reading the \"2Theta_min step 2Theta_max\" line (text.dat, line 15)\n");
   EXPECT_FALSE(t.data_read_ok);
   done();
   const std::string cut = write("cut.dat", "10.0 0.5 12.0\n1 2 3\n");

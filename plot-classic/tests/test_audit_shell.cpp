@@ -287,6 +287,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
        }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
        [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
+      {"two wavelengths closer than the tolerance", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406001\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
+         EXPECT_EQ(c.default_wavelength2, c.default_wavelength) << "the second is the first";
+       }},
       {"a frame feature of 10", "[FRAME FEATURES]\n  3 3 3 1 1 4 4 10 3\n",
        [](const Cardomex& c) { EXPECT_EQ(c.gx.minor_length, 3); }},
       {"resolution of four values", "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]\n! HG\n! HL\n  0.1 0.2 0.3 0.4\n",
@@ -1178,6 +1183,16 @@ TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
     ASSERT_TRUE(read_dimensions(c));
     EXPECT_EQ(c.max_patterns, 21);
     EXPECT_EQ(c.max_points, 50000);
+    EXPECT_EQ(c.max_refl, 6000);
+  }
+  // the value read in free form: the first item, whatever follows it
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =  21, 30\n Max_Points = 20000 pts\n"
+                                         " Max_Refl = x 9000\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 21);
+    EXPECT_EQ(c.max_points, 20000);
     EXPECT_EQ(c.max_refl, 6000);
   }
   unsetenv("CARDOMEX");

@@ -401,6 +401,24 @@ TEST(CardomexSettings, DamagedLinesReportedDefaultsUsed) {
   EXPECT_EQ(c.screen_text_color, rgb(0, 0, 255));
 }
 
+// A style record is read in free form: the words after the values of its
+// form do not end the list.
+TEST(CardomexSettings, StyleRecordsReadInFreeForm) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set",
+                            "[PATTERNS PLOT OPTIONS]\n! comment\n  1 255 4 1.5 1 1 red\n"
+                            "  2 RGB(  0,  0,255)      5      2.0       0          2  ! blue\n"
+                            "  3 RGB(  0,128,  0)      6      2.5       1          1\n");
+  read_cardomex_set(c, true);
+  EXPECT_TRUE(c.settings_problems.empty()) << c.settings_problems.front();
+  EXPECT_EQ(c.set_pattern[0].colour, 255);
+  EXPECT_EQ(c.set_pattern[1].colour, rgb(0, 0, 255));
+  EXPECT_EQ(c.set_pattern[1].marker, 5);
+  EXPECT_EQ(c.set_pattern[1].pen_width, 2);
+  EXPECT_EQ(c.set_pattern[2].marker, 6) << "the list goes on after them";
+}
+
 // Under a zoom the y extent of the data follows a change of scale.
 TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
   Cardomex c = quiet_run();
