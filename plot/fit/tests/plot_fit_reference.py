@@ -295,15 +295,15 @@ if ref.check(os.path.exists(tpik) and os.path.exists(os.path.join(work, "corundu
     red, black = colours(png)
     ref.check(red > 30 and black > 100, f"the time-of-flight fit is not drawn (red {red}, black {black})")
 
-# ---- Data without a title: the refined control file keeps the title of the
-# one it was started from.
+# ---- Data without a title: the refined control file carries the pattern's
+# blank title, not the title of the one it was started from.
 with open(os.path.join(work, "bare.xy"), "w") as f:
     f.writelines(l for l in open(os.path.join(root, "examples", "brucite", "brucite.xy")) if l[:1].isdigit())
 open(os.path.join(work, "bare.pik"), "w").write(pik)
 run("bare", ["bare.xy"], "menu 40095\nmenu 40224\nselector bare.pik\nbutton 1 170\nbox 1\n")
 bare_new = os.path.join(work, "bare-0174-0198.pik")
 if ref.check(os.path.exists(bare_new), f"no refined control file of bare.xy: {sorted(os.listdir(work))}"):
-    ref.check(open(bare_new).readline().rstrip() == pik.splitlines()[0].rstrip(),
+    ref.check(open(bare_new).readline().rstrip() == "" and pik.splitlines()[0].strip(),
               f"title of the refined file: {open(bare_new).readline()!r}")
 
 # ---- The nickel example's bank 1 (written as GSAS ESD), three peaks, Sig-0
