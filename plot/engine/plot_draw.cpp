@@ -655,9 +655,10 @@ void Plot_Refresh(Plot_State& S) {
     }
     wkit::text_style(0);
   }
-  // The picture kept for a repaint holds no overlay; the overlay follows it.
+  // The picture kept for a repaint holds no overlay; the overlay of the
+  // editing tools and of HKL Gen follows it in calculation mode.
   if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
-  draw_overlays(S);
+  if (S.Plot_Mode == "calculation") draw_overlays(S);
   wkit::drawing_hold(false);
 }
 

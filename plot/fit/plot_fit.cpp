@@ -623,7 +623,7 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
   const std::string pik = PF::CW_Pik_Name(base, setup);
-  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, text::strip(title).empty() ? S.Pik.Pik_Title : title), &werr))
+  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, title), &werr))
     Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
   status1("Fit done: " + platform::file_name_part(pik));
 }

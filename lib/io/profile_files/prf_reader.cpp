@@ -680,12 +680,13 @@ void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r)
     for (std::size_t j = 0; j < counts.size(); ++j) {
       u.read(l);
       if (u.read(name)) {
-        // The name field is 60 characters; one that fills them without a blank gives no name.
+        // The name field is 60 characters; one that fills them without a blank gives no name,
+        // leading blanks move to its end.
         std::string field = name.substr(0, std::min<std::size_t>(name.size(), 60));
         field.resize(60, ' ');
-        name = text::ltrim(field);
-        const auto blank = name.find(' ');
-        name = blank == std::string::npos ? std::string() : name.substr(0, blank);
+        const auto blank = field.find(' ');
+        name = blank == std::string::npos ? std::string() : text::ltrim(field);
+        name = name.substr(0, name.find(' '));
       }
       u.read(l);
       for (int c = 0; c < counts[j] && at < total; ++c, ++at) {

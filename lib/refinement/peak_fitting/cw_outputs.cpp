@@ -104,26 +104,22 @@ std::vector<std::string> CW_Irf_Lines(const CW_Fit& f) {
 }
 
 bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
-  std::vector<std::string> entries;
+  // A new file gets the header with this fit's count; an existing one keeps
+  // what it holds, its count line too, and takes the lines after it.
+  std::string text;
   if (platform::file_exists(path)) {
-    std::ifstream in(path);
-    std::string l;
-    for (int n = 0; std::getline(in, l); ++n) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      // The header and the count line are written anew.
-      if (n == 0 && !l.empty() && l[0] == '!') continue;
-      if (l.find("<<<<") != std::string::npos) continue;
-      if (text::rtrim(l, " \r\n").empty()) continue;
-      entries.push_back(l);
-    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return why = "cannot be read", false;
+    std::ostringstream was;
+    was << in.rdbuf();
+    text = was.str();
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  } else {
+    text = "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L\n     " +
+           write_I(static_cast<long long>(lines.size()), 3) + "    <<<< Include number of points in the following list\n";
   }
-  entries.insert(entries.end(), lines.begin(), lines.end());
-  std::ostringstream o;
-  o << "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L\n"
-    << "     " << write_I(static_cast<long long>(entries.size()), 3)
-    << "    <<<< Include number of points in the following list\n";
-  for (const auto& e : entries) o << e << "\n";
-  return platform::replace_file(path, o.str(), &why);
+  for (const auto& l : lines) text += l + "\n";
+  return platform::replace_file(path, text, &why);
 }
 
 std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title) {

@@ -728,6 +728,7 @@ TEST(EditOverlay, BackgroundFromTwoPoints) {
   Plot_State S;
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
+  S.Plot_Mode = "calculation";
   S.Edit_Mode = 3;
   std::vector<std::string> shots;
   for (std::size_t n : {0u, 1u, 2u}) {
@@ -751,6 +752,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   Plot_State S;
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
+  S.Plot_Mode = "calculation";
   S.Edit_Mode = 1;
   const auto shot = [&](const std::string& name) {
     Plot_Refresh(S);

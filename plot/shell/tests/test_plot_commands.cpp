@@ -3452,6 +3452,8 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   Ihand_WinRoot(*S, m);
   EXPECT_EQ(wkit::shown_picture(0).pixels, with_overlay.pixels) << "calculation mode: the picture, then its overlay";
   S->Plot_Mode = "single";
+  Plot_Refresh(*S);
+  EXPECT_EQ(wkit::shown_picture(0).pixels, plain.pixels) << "single mode: drawn without the overlay";
   const View was = S->Shown;
   S->Shown.x_max = was.x_min + 0.5f * (was.x_max - was.x_min);
   Ihand_WinRoot(*S, m);

@@ -366,6 +366,13 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   ASSERT_FALSE(error);
   ASSERT_EQ(r.Num_Reflections, 1);
   EXPECT_EQ(r.Refl_Label[0], " d=  1.5000  mult=   2");
+  // Leading blanks of a full name field move to its end: the name is kept.
+  temp_file("b.pairs", "x\n kinds: 1\nx\n       1\nx\n  " + std::string(58, 'N') + "O\nx\n1 1.50 0 2\n");
+  Read_Prf_File(temp_file("g3.prf", "Ni\n# R G(R)\n Pairs file: b.pairs\n Points: 1\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error);
+  ASSERT_EQ(r.Num_Reflections, 1);
+  EXPECT_EQ(r.Refl_Label[0], " d=  1.5000 " + std::string(58, 'N') + " mult=   2");
   message = "kept";
   Read_Prf_File(temp_file("g2.prf", "Ni\n# R G(R)\n no count here\n"), pat, r, error, message);
   EXPECT_TRUE(error);
