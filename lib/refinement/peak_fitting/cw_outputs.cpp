@@ -119,7 +119,30 @@ bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& line
            write_I(static_cast<long long>(lines.size()), 3) + "    <<<< Include number of points in the following list\n";
   }
   for (const auto& l : lines) text += l + "\n";
-  return platform::replace_file(path, text, &why);
+  // The count line counts every entry after it, the appended ones too: the
+  // main program reads that many and no more.
+  std::vector<std::string> all;
+  for (std::size_t a = 0, b; a < text.size(); a = b + 1) {
+    b = text.find('\n', a);
+    if (b == std::string::npos) b = text.size();
+    all.push_back(text.substr(a, b - a));
+  }
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    std::string& c = all[k];
+    if (c.find("<<<<") == std::string::npos) continue;
+    const std::size_t p = c.find_first_not_of(' ');
+    const std::size_t q = p == std::string::npos ? p : c.find_first_not_of("0123456789", p);
+    if (p == std::string::npos || q == p) break;
+    long long n = 0;
+    for (std::size_t j = k + 1; j < all.size(); ++j) n += text::rtrim(all[j], " \r").empty() ? 0 : 1;
+    std::string num = std::to_string(n);
+    if (num.size() < q) num.insert(0, q - num.size(), ' ');
+    c = num + c.substr(q);
+    break;
+  }
+  std::string out;
+  for (std::size_t k = 0; k < all.size(); ++k) out += all[k] + (k + 1 < all.size() || text.back() == '\n' ? "\n" : "");
+  return platform::replace_file(path, out, &why);
 }
 
 std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title) {

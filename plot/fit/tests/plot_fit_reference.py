@@ -115,14 +115,14 @@ ref.check("--- PROGRAM: MORDAX (Embedded in Cardomex-2006 ---" in report and " =
           "report without its header or final chi2")
 
 # ---- Resolution file: two fits with "Create .IRF File"; the second appends
-# its line under the first fit's count.
+# its line and the count follows the entries.
 for tag in ("irf1", "irf2"):
     run(tag, ["brucite.xy"], "menu 40095\nmenu 40224\nselector brucite.pik\nfield 1622 170 1\nbutton 1 170\nbox 1\n")
 irf = os.path.join(work, "brucite_pf.irf")
 if ref.check(os.path.exists(irf), "no resolution file"):
     lines = open(irf).read().splitlines()
     ref.check(lines[0].startswith("! Resolution function (IRESO=8)"), f"irf header {lines[0]}")
-    ref.check(int(lines[1].split()[0]) == 1 and len(lines) - 2 == 2, f"irf count line {lines[1]} for {len(lines) - 2} entries")
+    ref.check(int(lines[1].split()[0]) == len(lines) - 2 == 2, f"irf count line {lines[1]} for {len(lines) - 2} entries")
 
 # ---- Three narrow Gaussian starts (eta fixed at 0) on a stretch of weak
 # features: a width that would go through zero is held positive, and

@@ -186,7 +186,7 @@ TEST(CWPeakFit, NotConvergedSaysSoAndMoreCyclesAsked) {
   EXPECT_GT(f.Chi2, 0.0f);
 }
 
-TEST(CWOutputs, ResolutionFileAppendsUnderItsFirstCountAndPikIsReplaced) {
+TEST(CWOutputs, ResolutionFileAppendsAndCountsItsEntriesAndPikIsReplaced) {
   const std::string d = temp_dir("irf");
   const std::string irf = d + "/run_pf.irf";
   std::string why;
@@ -196,18 +196,18 @@ TEST(CWOutputs, ResolutionFileAppendsUnderItsFirstCountAndPikIsReplaced) {
   std::string head, count, l;
   std::getline(in, head), std::getline(in, count);
   EXPECT_EQ(head.substr(0, 36), "! Resolution function (IRESO=8) : 2t");
-  EXPECT_EQ(count.substr(0, 8), "       2");  // the first fit's count stays
+  EXPECT_EQ(count, "       3    <<<< Include number of points in the following list");  // every entry counted
   std::vector<std::string> rest;
   while (std::getline(in, l)) rest.push_back(l);
   EXPECT_EQ(rest, (std::vector<std::string>{" a", " b", " c"}));
-  // A file of the user's keeps every line as it was, the last one unended.
+  // A file of the user's keeps every other line as it was; its count follows.
   const std::string own = d + "/own_pf.irf";
   platform::replace_file(own, "! mine\n\n     1  <<<< count\n 1.0");
   ASSERT_TRUE(Append_CW_Irf(own, {" d"}, why));
   std::ifstream o(own);
   std::vector<std::string> kept;
   while (std::getline(o, l)) kept.push_back(l);
-  EXPECT_EQ(kept, (std::vector<std::string>{"! mine", "", "     1  <<<< count", " 1.0", " d"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"! mine", "", "     2  <<<< count", " 1.0", " d"}));
 
   CW_Fit_Setup s;
   s.Ang_init = 10.0f, s.Ang_fin = 60.5f, s.Bac_Points = {{10, 0}, {60.5f, 0}};
