@@ -1047,6 +1047,16 @@ TEST_F(Dialogs, SearchDialogCases) {
   EXPECT_FALSE(c.dlg.dialog_accepted) << "unreadable iterations";
   EXPECT_EQ(c.dlg.peak_detection_mode, 2) << "the mode stays stored";
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);
+  // Empty thresholds take their default texts, read back as numbers.
+  c.dlg.peak_threshold = c.dlg.shoulder_threshold = c.dlg.background_threshold = 9;
+  answer({{{{2, ""}, {4, ""}, {6, ""}, {13, "3"}}, End::Press, 16}});
+  dialog_box_peak_thresholds(c);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(c.dlg.peak_items[3].text, "2.");
+  EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.02f);
+  EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.0f);
+  EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f);
 }
 
 TEST_F(Dialogs, Resolution) {
