@@ -993,6 +993,72 @@ TEST_F(Dialogs, SearchParameters) {
   EXPECT_EQ(one.dlg.nb_smoothing_iterations, 4);
 }
 
+// The file number of a one-file setting lies between 1 and the files held;
+// the peak search's doublets set the current pattern's wavelength, and its
+// fields keep their own texts between openings.
+TEST_F(Dialogs, SearchDialogCases) {
+  Cardomex three = run_with(3);
+  int file = 1;
+  answer({{{{2, "4"}}, End::Press, 3}, {{{2, "0"}}, End::Press, 3}, {{{2, "3"}}, End::Press, 3}});
+  dialog_box_enter_integer(three, "only_one_file", file);
+  done();
+  EXPECT_TRUE(refused_with("from 1 to 3"));
+  EXPECT_EQ(file, 3);
+  EXPECT_TRUE(three.dlg.dialog_accepted);
+  const struct {
+    const char* radio;  // the radio button ticked (items 7-11)
+    int mode;
+    float wavelength;
+  } doublets[] = {{"7", 1, 1.5406f}, {"9", 3, 0.71354f}, {"10", 4, 1.79278f}, {"11", 5, 1.94002f}};
+  for (const auto& d : doublets) {
+    Cardomex c = run_with(2);
+    c.selected_pattern = 2;
+    answer({{{{std::stoi(d.radio), "1"}}, End::Press, 16}});
+    dialog_box_peak_thresholds(c);
+    done();
+    EXPECT_EQ(c.dlg.peak_detection_mode, d.mode) << d.radio;
+    EXPECT_FLOAT_EQ(c.pat[1].wavelength, d.wavelength) << d.radio;
+    EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "only the current pattern's";
+  }
+  Cardomex c = run_with(1);
+  // noisy data with a shoulder threshold of 6: kept; the Bragg positions ticked
+  answer({{{{4, "6"}, {14, "1"}, {15, "1"}}, End::Press, 16}});
+  dialog_box_peak_thresholds(c);
+  done();
+  EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 6.0f);
+  EXPECT_EQ(c.dlg.nb_smoothing_iterations, 50);
+  EXPECT_TRUE(c.dlg.display_bragg_positions);
+  // 11 iterations become 3, in both dialogs
+  answer({{{{13, "11"}, {14, "0"}, {15, "0"}}, End::Press, 16}, {{{4, "11"}}, End::Press, 6}});
+  dialog_box_peak_thresholds(c);
+  EXPECT_EQ(c.dlg.nb_smoothing_iterations, 3);
+  EXPECT_FALSE(c.dlg.display_bragg_positions);
+  c.dlg.nb_smoothing_iterations = 7;
+  dialog_box_background_threshold(c);
+  done();
+  EXPECT_EQ(c.dlg.nb_smoothing_iterations, 3);
+  // A new background threshold: the peak dialog shows its own last text.
+  answer({{{{2, "0.2"}}, End::Press, 6}, {{{8, "1"}, {13, "x"}}, End::Press, 16}});
+  dialog_box_background_threshold(c);
+  EXPECT_EQ(c.dlg.peak_items[5].text, "0.05");
+  dialog_box_peak_thresholds(c);
+  done();
+  EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f) << "the peak dialog's own text read back";
+  EXPECT_FALSE(c.dlg.dialog_accepted) << "unreadable iterations";
+  EXPECT_EQ(c.dlg.peak_detection_mode, 2) << "the mode stays stored";
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);
+  // Empty thresholds take their default texts, read back as numbers.
+  c.dlg.peak_threshold = c.dlg.shoulder_threshold = c.dlg.background_threshold = 9;
+  answer({{{{2, ""}, {4, ""}, {6, ""}, {13, "3"}}, End::Press, 16}});
+  dialog_box_peak_thresholds(c);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(c.dlg.peak_items[3].text, "2.");
+  EXPECT_FLOAT_EQ(c.dlg.peak_threshold, 0.02f);
+  EXPECT_FLOAT_EQ(c.dlg.shoulder_threshold, 2.0f);
+  EXPECT_FLOAT_EQ(c.dlg.background_threshold, 0.05f);
+}
+
 TEST_F(Dialogs, Resolution) {
   Cardomex c = run_with(1);
   c.dlg.caglioti_z = 0.3f;
