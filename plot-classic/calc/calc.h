@@ -70,6 +70,8 @@ void draw_integration_area(Cardomex& c, rwkit::Target& t);
 void crystallinity_procedure(Cardomex& c);
 // The peak list of the search (position, intensity, background) in its window.
 void write_peaks_window(Cardomex& c);
+// The background points (position, value), numbered, in window W, made anew.
+void write_background_window(Cardomex& c, int& w, const std::vector<float>& x, const std::vector<float>& y);
 // The selected points (position, intensity), numbered, in the same window.
 void write_selected_points_window(Cardomex& c);
 void crystallinity_rate(Cardomex& c);

@@ -313,10 +313,10 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
   if (!plot_values(c, window, pt, x, y) || !c.room_for_results) return true;  // no room for the limits
   const Pattern& p = c.pat[current_pattern(c) - 1];
   if (p.npts < 2) return true;
-  // The point at the click: the first at or beyond it (the first limit one lower).
+  // The point at the click: the first beyond it (the first limit one lower).
   int i = 1;
   const bool up = p.x[p.npts - 1] >= p.x[0];
-  while (i < p.npts && (up ? p.x[i - 1] < x : p.x[i - 1] > x)) ++i;
+  while (i < p.npts && (up ? p.x[i - 1] <= x : p.x[i - 1] >= x)) ++i;
   if (s.integration_clicks == 0) i = std::max(1, i - 1);
   const int k = s.integration_clicks++;
   s.limit_x[k] = p.x[i - 1], s.limit_y[k] = y;

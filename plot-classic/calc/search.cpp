@@ -47,22 +47,28 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   return q;
 }
 
+}  // namespace
+
 // Shown only outside peak-list mode: a peak search keeps its background
 // levels to itself.
-void write_background_window(Cardomex& c) {
-  Calc_State& s = c.calc;
+void write_background_window(Cardomex& c, int& w, const std::vector<float>& x, const std::vector<float>& y) {
   if (c.peak_list_on) return;
-  if (s.background_list_window && rwkit::window_exists(s.background_list_window))
-    rwkit::destroy_window(s.background_list_window);
-  const int w = s.background_list_window =
-      rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, rwkit::load_icon("cardomex_icon"),
+  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+  w = rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, rwkit::load_icon("cardomex_icon"),
                            rwkit::select_font("courier", 9));
   if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   rwkit::write_scroll_line(w, "", 0);
   rwkit::write_scroll_line(w, "!         background_position   background_value");
-  for (std::size_t k = 0; k < s.background_X.size(); ++k)
-    rwkit::write_scroll_line(w, "  " + write_I(static_cast<long long>(k + 1), 3) + "  " + write_F(s.background_X[k], 12, 5) +
-                                    "  " + write_F(s.background_Y[k], 12, 5));
+  for (std::size_t k = 0; k < x.size() && k < y.size(); ++k)
+    rwkit::write_scroll_line(w, "  " + write_I(static_cast<long long>(k + 1), 3) + "  " + write_F(x[k], 12, 5) + "  " +
+                                    write_F(y[k], 12, 5));
+}
+
+namespace {
+
+void write_background_window(Cardomex& c) {
+  Calc_State& s = c.calc;
+  write_background_window(c, s.background_list_window, s.background_X, s.background_Y);
 }
 
 // The shared peak / selected-points window, created under TITLE when absent;

@@ -157,19 +157,6 @@ std::string list_line(bool background, int n, float x, float y) {
                     : "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5);
 }
 
-// The list's window written anew with every point.
-void write_list_window(Cardomex& c, bool background) {
-  Dialog_State& s = c.dlg;
-  int& w = background ? s.background_window : s.points_window;
-  if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
-  w = background ? rwkit::create_window("Selected background points", 0.75, 0.0, 0.25, 0.30, {}, 0,
-                                        rwkit::select_font("courier", 9))
-                 : rwkit::create_window("Selected points:", 0.75, 0.02, 0.25, 0.30, {}, 0, rwkit::select_font("courier", 9));
-  const std::vector<float>& lx = background ? s.background_x : s.select_point_x;
-  const std::vector<float>& ly = background ? s.background_y : s.select_point_y;
-  for (std::size_t i = 0; i < lx.size(); ++i) rwkit::write_scroll_line(w, list_line(background, int(i) + 1, lx[i], ly[i]));
-}
-
 // The pattern's points sorted by increasing x into the list arrays.
 void store_list(Cardomex& c, Pattern& p) {
   Dialog_State& s = c.dlg;
@@ -179,7 +166,7 @@ void store_list(Cardomex& c, Pattern& p) {
   (background ? s.background_x : s.select_point_x) = x;
   (background ? s.background_y : s.select_point_y) = y;
   (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
-  if (background) write_list_window(c, true);
+  if (background) write_background_window(c, s.background_window, s.background_x, s.background_y);
   else write_selected_points_window(c);
 }
 

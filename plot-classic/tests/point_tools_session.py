@@ -77,7 +77,7 @@ d = run("background", {"d.xy": data}, ["d.xy"], script, "box 2 Save background p
 
 
 def points(text):
-    return [tuple(map(float, l.split()[1:3])) for l in text.splitlines() if l.strip()]
+    return [tuple(map(float, l.split()[1:3])) for l in text.splitlines() if l.strip() and not l.startswith("!")]
 
 
 got = points(read(d, "added.txt"))

@@ -1053,6 +1053,32 @@ TEST_F(AuditMouse, IntegrationLimitsKeepThePlotLimits) {
   calc_mouse(c, rwkit::MouseRightClick, value(25, 200), c.main_window);
 }
 
+// A limit clicked exactly on a data point: the limits are taken from the
+// first point beyond the click, the lower one point before it.
+TEST_F(AuditMouse, IntegrationLimitOnADataPoint) {
+  two_patterns(c);
+  show();
+  const fs::path d = fs::temp_directory_path() / ("cardomex_audit_onpoint_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  const fs::path here = fs::current_path();
+  fs::current_path(d);
+  c.selected_pattern = 1;
+  rw_control(c, 611);
+  Pattern& p = c.pat[0];
+  const rwkit::Point a = value(p.x[100], 300), b = value(p.x[140], 300);
+  float xa = 0, xb = 0, y = 0;
+  ASSERT_TRUE(plot_values(c, c.main_window, a, xa, y) && plot_values(c, c.main_window, b, xb, y));
+  ASSERT_TRUE(p.x[99] < xa && xa < p.x[101] && p.x[139] < xb && xb < p.x[141]);
+  p.x[100] = xa, p.x[140] = xb;  // the clicks fall on these two points
+  calc_mouse(c, rwkit::MouseLeftClick, a, c.main_window);
+  EXPECT_FLOAT_EQ(c.calc.limit_x[0], p.x[100]);
+  calc_mouse(c, rwkit::MouseLeftClick, b, c.main_window);
+  EXPECT_FLOAT_EQ(c.calc.limit_x[1], p.x[141]);
+  fs::current_path(here);
+  fs::remove_all(d);
+  calc_mouse(c, rwkit::MouseRightClick, b, c.main_window);
+}
+
 // The integrated area is shaded over the plot until the next full redraw.
 TEST_F(AuditMouse, IntegratedAreaUntilTheNextRedraw) {
   two_patterns(c);

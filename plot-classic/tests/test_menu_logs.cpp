@@ -130,6 +130,15 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
   rwkit::end_dialog_answers();
 }
 
+// Saving the plot as a plot file logs the name of the file last chosen.
+TEST_F(MenuLogs, PlotFileSaveLogsTheCurrentFileName) {
+  Cardomex c = with_pattern();
+  c.selected_short_name = "p.dat";
+  c.cdmx_file_name = (dir / "old.cdmx").string();
+  const std::string l = log_of(c, 125, "selector\n");
+  EXPECT_NE(l.find(logged("> Save current plot as a Cardomex file: p.dat")), std::string::npos) << l;
+}
+
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
 // outside Q is logged and changes nothing; the frame buttons without data
 // warn, at the limit the frame stays.

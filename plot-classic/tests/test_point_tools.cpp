@@ -161,10 +161,11 @@ TEST_F(PointTools, AddAndRemovePoints) {
   EXPECT_NEAR(c.dlg.background_y[0], 3.0f, 0.2f);
   EXPECT_EQ(c.pat[1].npts, 5);
   EXPECT_EQ(c.nb_background_points, 5);
+  // the list's window made anew: a blank line, the heading, the points sorted
   const std::string text = rwkit::window_text(c.dlg.background_window);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
-  EXPECT_EQ(text.rfind("      1       9.9", 0), 0u) << "written anew, sorted: " << text;
-  EXPECT_NE(text.find("\n      5      79.9"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+  EXPECT_EQ(text.rfind("\n!         background_position   background_value\n    1       9.9", 0), 0u) << text;
+  EXPECT_NE(text.find("\n    5      79.9"), std::string::npos) << text;
 
   // three points within the tolerance of one click, all marked
   rw_control(c, 418);

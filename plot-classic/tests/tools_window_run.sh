@@ -48,7 +48,7 @@ click 3 50 50
 grab "$shots/tools_added.png" >/dev/null
 g2=$(green "$shots/tools_added.png")
 [ "$g2" -gt "$g1" ] || fail "the added points are not drawn with the series ($g1 -> $g2 green pixels)"
-bwin=$(find_window "Selected background points")
+bwin=$(find_window "Background points:")
 [ -n "$bwin" ] || fail "no background-point window after adding"
 kill -0 $ppid 2>/dev/null || fail "the program ended: $(cat prog.out)"
 xdotool windowactivate --sync "$win" key alt+F4
