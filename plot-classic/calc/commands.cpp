@@ -48,7 +48,7 @@ void take_back_search(Cardomex& c) {
     c.nb_patterns -= 1, d.series_pattern = 0;
     (d.series_background ? c.nb_background_points : c.nb_selected_points) = 0;
   }
-  s.search_pattern = 0;
+  s.search_pattern = s.search_hidden = 0;
   s.search_peaks_on = s.search_background_on = false;
 }
 

@@ -44,6 +44,7 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   st.pen_width = c.style[static_cast<std::size_t>(c.nb_patterns - 1)].pen_width;
   set_program_style(c, c.nb_patterns, st);
   c.calc.search_pattern = c.nb_patterns;
+  c.calc.search_hidden = 0;
   return q;
 }
 

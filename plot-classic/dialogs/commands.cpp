@@ -244,7 +244,7 @@ bool dialog_command(Cardomex& c, int id) {
         c.nb_patterns -= 1;
         if (c.nb_patterns == 1) c.selected_pattern = 1;
         c.calc.search_peaks_on = c.calc.search_background_on = false;
-        c.calc.search_pattern = 0;
+        c.calc.search_pattern = c.calc.search_hidden = 0;
         for (int k : {113, 417, 418, 419}) rwkit::change_menu_item_enable(k, false);
         dessin(c);
       }
@@ -254,6 +254,8 @@ bool dialog_command(Cardomex& c, int id) {
       if (id == 406) save_selected_points(c), c.nb_selected_points = 0;
       else save_background_points(c), c.nb_background_points = 0;
       new_status(c);
+      // the search's result stays held for the next search, but is not drawn
+      c.calc.search_hidden = c.calc.search_pattern;
       start_point_series(c, id == 406);
       // background points picked: the peaks of a search are no longer the
       // list, and a result held is taken back by the next search

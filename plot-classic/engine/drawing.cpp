@@ -584,6 +584,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
       if (crystal || (profile && k != 4)) continue;
     }
     if (c.only_pattern && k != c.only_pattern) continue;
+    if (k == c.calc.search_hidden && k == c.calc.search_pattern) continue;  // a search's result while points are picked
     const Plot_Style& s = style_of(c, k);
     const std::vector<char> ex = excluded_points(c, p);
     if (!c.hidden_parts_shown) gestion_parties_cachees(c, t, m, p, s);

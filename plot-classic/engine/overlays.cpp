@@ -89,7 +89,8 @@ Label_Source label_source(const Cardomex& c) {
                       ? c.pgf_reflection_pattern
                       : 0;
   const Calc_State& k = c.calc;
-  const bool peaks = !c.rietveld_plot && k.search_peaks_on && k.search_pattern >= 2 && k.search_pattern == c.nb_patterns;
+  const bool peaks = !c.rietveld_plot && k.search_peaks_on && k.search_pattern >= 2 && k.search_pattern == c.nb_patterns &&
+                     k.search_hidden != k.search_pattern;
   // A reflection file's labels take the place of the profile's while its
   // comments are shown; on plots without reflections of their own they are
   // the only ones.

@@ -57,6 +57,7 @@ void after_read(Cardomex& c, bool menus_in_any_case = false) {
   const auto zero_counters = [&c] {
     c.nb_calculated_patterns = 0;
     c.calc.search_peaks_on = c.calc.search_background_on = false;
+    c.calc.search_pattern = c.calc.search_hidden = 0;
   };
   if (!c.data_read_ok) {
     close_reading_data_box(c);

@@ -62,6 +62,7 @@ void refresh_infos(Cardomex& c) {
 void zero_counters(Cardomex& c) {
   c.nb_calculated_patterns = 0;
   c.calc.search_peaks_on = c.calc.search_background_on = false;
+  c.calc.search_pattern = c.calc.search_hidden = 0;
 }
 
 // A warning box with its own log line (the box's text differs from it).

@@ -343,7 +343,7 @@ void init_param(Cardomex& c) {
   c.dlg.h_ref.clear(), c.mic_hkl.clear();
   c.dlg.write_indices = c.dlg.write_positions = c.dlg.write_dhkl = c.dlg.reflexion_comments = false;
   // no search result or centroid kept
-  c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = 0;
+  c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = c.calc.search_hidden = 0;
   c.calc.centroid_shown = false;
   // the names the selectors start from (the structure viewer's scene stays
   // until the program ends once it is chosen)

@@ -649,6 +649,41 @@ void two_patterns(Cardomex& c) {
   c.room_for_results = true;  // as a reader leaves it
 }
 
+// Points picked after a search: the search's result stays held (the next
+// search takes it back) but is no longer drawn.
+TEST_F(AuditEngine, PickingHidesTheSearchResult) {
+  for (int id : {406, 408}) {
+    SCOPED_TRACE(id);
+    Cardomex c = run();
+    two_patterns(c);
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.style[0] = Plot_Style{16711680, 0, 0.0f, 1, 1};
+    c.own_styles = true;
+    c.show_file_names = false;
+    dessin(c);
+    rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Enter}});
+    EXPECT_EQ(rw_control(c, 401), 1);
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    rwkit::end_dialog_answers();
+    ASSERT_EQ(c.nb_patterns, 2);
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "found.bmp").string()));
+    EXPECT_GT(Bitmap(dir / "found.bmp").of_colour(32768), 10) << "the peaks' green sticks";
+    c.nb_selected_points = 0;  // nothing offered for saving
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.nb_patterns, 2) << "held for the next search";
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "picking.bmp").string()));
+    EXPECT_EQ(Bitmap(dir / "picking.bmp").of_colour(32768), 0) << "no peaks drawn while points are picked";
+    // the next search replaces the result and shows it
+    rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Enter}});
+    EXPECT_EQ(rw_control(c, 401), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(c.nb_patterns, 2);
+    ASSERT_TRUE(create_bmp_file(c, false, (dir / "again.bmp").string()));
+    EXPECT_GT(Bitmap(dir / "again.bmp").of_colour(32768), 10);
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
 TEST_F(AuditEngine, StackedViewKeepsTheShiftOfTheDialog) {
   Cardomex c = run();
   two_patterns(c);
