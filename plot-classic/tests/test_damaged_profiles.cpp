@@ -376,3 +376,71 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 10.04f);
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);
 }
+
+// The fixed fields of an older profile file (IPL2 = 1) as the program reads
+// them: the step F8.6 and the line-4 reals F10.5 (implied decimals), 7
+// columns of each 8 of the intensities, the propagation-vector lines as text,
+// and the two integers after the step.
+TEST(DamagedProfiles, OlderProfileFixedFields) {
+  struct Case {
+    const char *what, *line3, *line4, *yobs, *vector;
+    bool ok;
+    float x1, wave, y0;
+    const char* kvec;
+  };
+  const Case cases[] = {
+      {"written with decimal points", "  10.040  10.000  0.02000       3       0",
+       "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ",
+       "    0.5000    0.0000    0.0000", true, 10.02f, 1.54056f, 100.0f, "[    0.5000    0.0000    0.0000]"},
+      {"a step and a wavelength without decimal point", "  10.040  10.000   20000       3",
+       "  1      3    154056    154056         0         0         0", "  100.0   300.0   200.0 ",
+       "    0.5000    0.0000    0.0000", true, 10.02f, 1.54056f, 100.0f, "[    0.5000    0.0000    0.0000]"},
+      {"a digit in the ignored column of the intensities", "  10.040  10.000  0.02000       3",
+       "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "    1005   300.0   200.0 ",
+       "    0.5000    0.0000    0.0000", true, 10.02f, 1.54056f, 100.0f, "[    0.5000    0.0000    0.0000]"},
+      {"a vector line out of its columns", "  10.040  10.000  0.02000       3",
+       "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ", " 0.5 0.0 0.0 mag",
+       true, 10.02f, 1.54056f, 100.0f, "[ 0.5 0.0 0.0 mag              ]"},
+      {"a version that is no integer", "  10.040  10.000  0.02000     3.5",
+       "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ",
+       "    0.5000    0.0000    0.0000", false, 0, 0, 0, ""},
+      {"a further field that is no integer", "  10.040  10.000  0.02000       3     x.y",
+       "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ",
+       "    0.5000    0.0000    0.0000", false, 0, 0, 0, ""},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_ipl2f_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Case& k : cases) {
+    std::string t = std::string("fields\n3111 old\n") + k.line3 + "\n" + k.line4 + "\n    1    1\n";
+    t += std::string(k.yobs) + "\n   98.0   310.0   190.0 \n";
+    t += " " + std::to_string((1 << 27) + (1 << 24) + (129 << 16) + (128 << 8) + 128) + "\n  10.020\n       0\n";
+    t += std::string(k.vector) + "\n  1\n";
+    std::ofstream(dir / "f.prf", std::ios::binary) << t;
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "f.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_EQ(c.data_read_ok, k.ok) << k.what << ": " << err.str();
+    if (!k.ok) {
+      EXPECT_NE(err.str().find("Error reading: THMAX,THMIN,STEP,IVERS"), std::string::npos) << k.what << err.str();
+      continue;
+    }
+    ASSERT_EQ(c.pat[0].npts, 3) << k.what;
+    EXPECT_NEAR(c.pat[0].x[1], k.x1, 1e-5) << k.what;
+    EXPECT_NEAR(c.pat[0].wavelength, k.wave, 1e-6) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[0].y[0], k.y0) << k.what;
+    EXPECT_TRUE(c.x_is_2theta) << k.what;
+    ASSERT_EQ(c.vecteur_k.size(), 1u) << k.what;
+    ASSERT_EQ(c.vecteur_k[0].size(), 1u) << k.what;
+    EXPECT_EQ(c.vecteur_k[0][0], k.kvec) << k.what;
+    ASSERT_EQ(c.pat[3].kvec.size(), 1u) << k.what;
+    EXPECT_EQ(c.pat[3].kvec[0], 1) << k.what;
+  }
+  fs::remove_all(dir);
+}

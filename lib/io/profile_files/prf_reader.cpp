@@ -777,11 +777,12 @@ bool fixed_values(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::
   return true;
 }
 
-bool real_fields(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::size_t w, float* to) {
+bool real_fields(Pattern_Unit& unit, std::size_t n, std::size_t per_line, std::size_t w, float* to,
+                 std::size_t used = std::string::npos) {
   std::vector<std::string> f;
   if (!fixed_values(unit, n, per_line, w, f)) return false;
   for (std::size_t i = 0; i < n; ++i)
-    if (!fortran_io::read_F(f[i], 0, to[i])) return false;
+    if (!fortran_io::read_F(std::string_view(f[i]).substr(0, std::min(used, f[i].size())), 0, to[i])) return false;
   return true;
 }
 
@@ -799,16 +800,20 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   float thmax = 0, thmin = 0, step = 0;
   int version = 0;
   // Fixed fields; a short line reads as if padded with blanks.
+  // The older plotting program reads the step as F8.6 and a further
+  // integer after the version.
+  int further = 0;
   if (!unit.read(l) || !fortran_io::read_F(columns(l, 1, 8), 3, thmax) ||
-      !fortran_io::read_F(columns(l, 9, 16), 3, thmin) || !fortran_io::read_F(columns(l, 17, 24), 5, step) ||
-      (!rules && !int_field(columns(l, 25, 32), version)))
+      !fortran_io::read_F(columns(l, 9, 16), 3, thmin) || !fortran_io::read_F(columns(l, 17, 24), rules ? 6 : 5, step) ||
+      !int_field(columns(l, 25, 32), version) || (rules && !int_field(columns(l, 33, 40), further)))
     return why = "ERROR: thmax,thmin,ste,ivers", false;
   pat.x_min = thmin, pat.x_max = thmax;
   int P = 0, N = 0;
   float v[5] = {0, 0, 0, 0, 0};
   bool ok = unit.read(l) && int_field(columns(l, 1, 3), P) && int_field(columns(l, 4, 10), N);
   for (std::size_t k = 0; ok && k < 5; ++k)
-    ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(), 0, v[k]);
+    ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(),
+                            rules ? 5 : 0, v[k]);
   if (!ok) return why = "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", false;
   // A file without phases is read (the older program's rules want one).
   const int least = rules ? 1 : 0;
@@ -866,8 +871,10 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   r.Kvectors.assign(static_cast<std::size_t>(3 * maxk * P), 0.0f);
   r.Kvector_Text.assign(static_cast<std::size_t>(maxk * P), std::string(30, ' '));
   reflection_arrays(r, nr);
-  if (!real_fields(unit, n, 8, 8, pat.y.data())) return why = "ERROR: reading Yobs values", false;
-  if (!real_fields(unit, n, 8, 8, pat.y_calc.data())) return why = "ERROR: reading Ycalc values", false;
+  // The older plotting program reads 7 columns of each 8.
+  const std::size_t used = rules ? 7 : 8;
+  if (!real_fields(unit, n, 8, 8, pat.y.data(), used)) return why = "ERROR: reading Yobs values", false;
+  if (!real_fields(unit, n, 8, 8, pat.y_calc.data(), used)) return why = "ERROR: reading Ycalc values", false;
   std::vector<std::string> f;
   if (!fixed_values(unit, nr, 8, 10, f)) return why = "ERROR: loading reflection codes", false;
   std::vector<int> wave(nr, 1);
@@ -895,8 +902,10 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
         std::vector<std::string> kf;
         if (!fixed_values(unit, 3, 3, 10, kf)) return why = "ERROR: reading propagation vectors", false;
         const auto at = static_cast<std::size_t>((p - 1) * maxk + (k - 1));
+        // The older plotting program keeps the line as text: its values need not fill 3F10.
         for (int c = 0; c < 3; ++c)
-          if (!fortran_io::read_F(kf[static_cast<std::size_t>(c)], 0, r.Kvectors[at * 3 + static_cast<std::size_t>(c)]))
+          if (!fortran_io::read_F(kf[static_cast<std::size_t>(c)], 0, r.Kvectors[at * 3 + static_cast<std::size_t>(c)]) &&
+              !rules)
             return why = "ERROR: reading propagation vectors", false;
         r.Kvector_Text[at] = vector_text(kf[0] + kf[1] + kf[2]);
       }
@@ -928,7 +937,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   }
   pat.y_max = ymax;
   pat.y_min = *std::min_element(pat.y.begin(), pat.y.end());
-  pat.scat_var = pat.x[0] <= 180.0f ? "2theta" : "TOF";
+  pat.scat_var = rules || pat.x[0] <= 180.0f ? "2theta" : "TOF";  // the older program: always 2theta
   return true;
 }
 
