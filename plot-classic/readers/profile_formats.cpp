@@ -136,7 +136,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
   const auto points = [&](bool observed) {
     if (!begin_block(c, L)) return false;
     P.x.clear(), P.yobs.clear(), P.ycalc.clear();
-    while (L.get(l) && l.rfind("END", 0) != 0) {
+    while (L.get(l) && L.text[L.next - 1].rfind("END", 0) != 0) {
       float v[4];
       if (reals(l, v, observed ? 3 : 2) < (observed ? 3 : 2))
         return fail(c, L, observed ? "Error reading \"X Yobs Ycalc Ydiff\" line !" : "Error reading \"X Y\" line !");
@@ -145,6 +145,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
     return true;
   };
   while (L.get(l)) {
+    l = L.text[L.next - 1];  // the starts of the lines are compared column for column
     if (l.rfind("WAVES     TwoTheta,       Iobs,   Icalc,  Diff", 0) == 0) {
       if (!points(true)) return false;
     } else if (l.rfind("WAVES     TwoTheta,       Icalc", 0) == 0) {
@@ -153,7 +154,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
       ++P.phases;
       const int p = l.size() > 15 && std::isdigit(static_cast<unsigned char>(l[15])) ? l[15] - '0' : P.phases;
       if (!begin_block(c, L)) return false;
-      while (L.get(l) && l.rfind("END", 0) != 0) {
+      while (L.get(l) && L.text[L.next - 1].rfind("END", 0) != 0) {
         float v[2];
         if (reals(l, v, 2) < 1) return fail(c, L, "Error reading \"X_ref    Ydiff\" line !");
         P.refl_x.push_back(v[0]), P.refl_phase.push_back(p), P.refl_label.push_back("(  ?  ?  ?)");
@@ -168,8 +169,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
       break;
     }
   }
-  if (P.phases == 0) P.phases = 1;
-  return true;
+  return true;  // the phases are the phase blocks read, none included
 }
 
 // The first free-format item of a text as an integer.

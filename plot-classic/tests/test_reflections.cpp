@@ -1055,3 +1055,42 @@ TEST(CardomexReflectionTexts, JanaDoublet) {
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }
+
+// The blocks of an IGOR text profile file of the main program: the
+// calculated block alone gives equal patterns 1 and 2, the reflections of
+// the phase blocks accumulate with the phases of their digits, a region
+// written upper-first is held lower-first, and the starts of the lines are
+// compared column for column (an indented line is no block and no end).
+TEST(CardomexReflectionTexts, IgorProfileBlocks) {
+  Folder f;
+  const auto phase = [](int digit, int n) {
+    std::string b = "WAVES     Phase" + std::to_string(digit) + " reflections\nBEGIN\n";
+    for (int i = 0; i < n; ++i) b += std::to_string(10.0 + 0.1 * i) + " -5\n";
+    return b + "END\n";
+  };
+  const std::string file = "IGOR\nWAVES     TwoTheta,       Icalc\nBEGIN\n10.0 1\n10.2 3\n10.4 5\nEND\n" + phase(1, 5) +
+                           "  X indented\n" + phase(2, 7) + "  WAVES     Phase3\nBEGIN\n10.3 -5\nEND\n" +
+                           "WAVES Excrg1\nBEGIN\n10.4 0\n10.1 0\nEND\nX end\n" + phase(4, 2);
+  Cardomex c = quiet_run();
+  c.current_file = f.write("blocks.prf", file);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[0].npts, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c.pat[0].y[i], c.pat[1].y[i]) << i;
+  ASSERT_EQ(c.pat[3].npts, 12);
+  EXPECT_EQ(c.pat[3].phase[4], 1);
+  EXPECT_EQ(c.pat[3].phase[5], 2);
+  EXPECT_EQ(c.pat[3].phase[11], 2);
+  EXPECT_EQ(c.prf_phases, 2);
+  ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 10.1f);
+  EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.4f);
+  // without a phase block the phases are none: the difference curve's offset counts no phase
+  Cardomex d = quiet_run();
+  d.current_file = f.write("calc.prf", "IGOR\nWAVES     TwoTheta,       Icalc\nBEGIN\n10.0 1\n10.2 3\nEND\nX end\n");
+  d.current_format = 101;
+  lecture_rietveld_file(d);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_EQ(d.prf_phases, 0);
+}
