@@ -961,9 +961,16 @@ void read_rietveld_file(Cardomex& c) {
   const char* names[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"};
   std::string short_name;
   get_name_directory(c.current_file, short_name, c.working_directory);
+  // the older layout (IPL2 = 1) keeps lambda1 as written: a zero one is asked at an x-space change
+  const bool older_layout = [&] {
+    std::ifstream in(c.current_file, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first), std::getline(in, second);
+    return second.rfind("3111", 0) == 0;
+  }();
   for (int k = 0; k < 4; ++k) {
     c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
-    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f ? d.wavelengths[0] : c.default_wavelength;
+    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f || older_layout ? d.wavelengths[0] : c.default_wavelength;
   }
   c.prf_wavelength2 = d.wavelengths[1];
   // The plot title is the first line (cut before its cell when asked); the

@@ -380,7 +380,7 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
 // The fixed fields of an older profile file (IPL2 = 1) as the program reads
 // them: the step F8.6 and the line-4 reals F10.5 (implied decimals), 7
 // columns of each 8 of the intensities, the propagation-vector lines as text,
-// and the two integers after the step.
+// the two integers after the step, and lambda1 as written.
 TEST(DamagedProfiles, OlderProfileFixedFields) {
   struct Case {
     const char *what, *line3, *line4, *yobs, *vector;
@@ -401,6 +401,9 @@ TEST(DamagedProfiles, OlderProfileFixedFields) {
       {"a vector line out of its columns", "  10.040  10.000  0.02000       3",
        "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ", " 0.5 0.0 0.0 mag",
        true, 10.02f, 1.54056f, 100.0f, "[ 0.5 0.0 0.0 mag              ]"},
+      {"no wavelength: none is taken for it", "  10.040  10.000  0.02000       3",
+       "  1      3   0.00000   0.00000   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ",
+       "    0.5000    0.0000    0.0000", true, 10.02f, 0.0f, 100.0f, "[    0.5000    0.0000    0.0000]"},
       {"a version that is no integer", "  10.040  10.000  0.02000     3.5",
        "  1      3   1.54056   1.54056   0.00000   0.00000   0.00000", "  100.0   300.0   200.0 ",
        "    0.5000    0.0000    0.0000", false, 0, 0, 0, ""},
