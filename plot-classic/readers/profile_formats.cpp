@@ -134,6 +134,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
   P.phases = 0;
   std::string l;
   const auto points = [&](bool observed) {
+    if (L.next >= L.text.size()) return true;  // the end of the file ends the reading
     if (!begin_block(c, L)) return false;
     P.x.clear(), P.yobs.clear(), P.ycalc.clear();
     while (L.get(l) && L.text[L.next - 1].rfind("END", 0) != 0) {
@@ -153,6 +154,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
     } else if (l.rfind("WAVES     Phase", 0) == 0) {
       ++P.phases;
       const int p = l.size() > 15 && std::isdigit(static_cast<unsigned char>(l[15])) ? l[15] - '0' : P.phases;
+      if (L.next >= L.text.size()) break;  // the end of the file ends the reading
       if (!begin_block(c, L)) return false;
       while (L.get(l) && L.text[L.next - 1].rfind("END", 0) != 0) {
         float v[2];
@@ -160,6 +162,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
         P.refl_x.push_back(v[0]), P.refl_phase.push_back(p), P.refl_label.push_back("(  ?  ?  ?)");
       }
     } else if (l.rfind("WAVES Excrg", 0) == 0) {
+      if (L.next >= L.text.size()) break;  // the end of the file ends the reading
       if (!begin_block(c, L)) return false;
       float lo[2], hi[2];
       if (!L.get(l) || reals(l, lo, 2) < 1) return fail(c, L, "Error reading \"ALOW Ydiff\" line !");

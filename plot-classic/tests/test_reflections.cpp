@@ -1093,4 +1093,11 @@ TEST(CardomexReflectionTexts, IgorProfileBlocks) {
   lecture_rietveld_file(d);
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_EQ(d.prf_phases, 0);
+  // the end of the file after a block's first line ends the reading: what was read stays
+  Cardomex e = quiet_run();
+  e.current_file = f.write("cut.prf", "IGOR\nWAVES     TwoTheta,       Icalc\nBEGIN\n10.0 1\n10.2 3\nEND\nWAVES     Phase1\n");
+  e.current_format = 101;
+  lecture_rietveld_file(e);
+  ASSERT_TRUE(e.data_read_ok);
+  EXPECT_EQ(e.pat[0].npts, 2);
 }
