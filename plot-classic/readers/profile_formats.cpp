@@ -62,9 +62,11 @@ long long field_int(const std::string& l, std::size_t from, std::size_t width) {
   return v;
 }
 
-bool begin_block(Cardomex& c, Lines& L) {
+// The line after a block's WAVES line; `exact`: compared from its first column.
+bool begin_block(Cardomex& c, Lines& L, bool exact = false) {
   std::string l;
   if (!L.get(l)) return fail(c, L, "Error reading line !");
+  if (exact) l = L.text[L.next - 1];
   if (l.rfind("BEGIN", 0) != 0) message(c, "! Erroneous format!", "Cardomex message: " + trim(c.current_file));
   return true;
 }
@@ -135,7 +137,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
   std::string l;
   const auto points = [&](bool observed) {
     if (L.next >= L.text.size()) return true;  // the end of the file ends the reading
-    if (!begin_block(c, L)) return false;
+    if (!begin_block(c, L, true)) return false;
     P.x.clear(), P.yobs.clear(), P.ycalc.clear();
     while (L.get(l) && L.text[L.next - 1].rfind("END", 0) != 0) {
       float v[4];
@@ -155,7 +157,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
       ++P.phases;
       const int p = l.size() > 15 && std::isdigit(static_cast<unsigned char>(l[15])) ? l[15] - '0' : P.phases;
       if (L.next >= L.text.size()) break;  // the end of the file ends the reading
-      if (!begin_block(c, L)) return false;
+      if (!begin_block(c, L, true)) return false;
       while (L.get(l) && L.text[L.next - 1].rfind("END", 0) != 0) {
         float v[2];
         if (reals(l, v, 2) < 1) return fail(c, L, "Error reading \"X_ref    Ydiff\" line !");
@@ -163,7 +165,7 @@ bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
       }
     } else if (l.rfind("WAVES Excrg", 0) == 0) {
       if (L.next >= L.text.size()) break;  // the end of the file ends the reading
-      if (!begin_block(c, L)) return false;
+      if (!begin_block(c, L, true)) return false;
       float lo[2], hi[2];
       if (!L.get(l) || reals(l, lo, 2) < 1) return fail(c, L, "Error reading \"ALOW Ydiff\" line !");
       if (!L.get(l) || reals(l, hi, 2) < 1) return fail(c, L, "Error reading \"AHIGH Ydiff\" line !");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <unistd.h>
 
@@ -1100,4 +1101,15 @@ TEST(CardomexReflectionTexts, IgorProfileBlocks) {
   lecture_rietveld_file(e);
   ASSERT_TRUE(e.data_read_ok);
   EXPECT_EQ(e.pat[0].npts, 2);
+  // an indented BEGIN is no BEGIN: the notice, and the block is read
+  Cardomex g = quiet_run();
+  g.current_file = f.write("indented.prf", "IGOR\nWAVES     TwoTheta,       Icalc\n BEGIN\n10.0 1\n10.2 3\nEND\nX end\n");
+  g.current_format = 101;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_rietveld_file(g);
+  std::cerr.rdbuf(before);
+  ASSERT_TRUE(g.data_read_ok);
+  EXPECT_EQ(g.pat[0].npts, 2);
+  EXPECT_NE(err.str().find("! Erroneous format!"), std::string::npos) << err.str();
 }
