@@ -320,8 +320,14 @@ void mouse(Plot_State& S, const wkit::Message& m) {
     S.Zoom_Drawn = false;
     S.Zoom_X = m.x, S.Zoom_Y = m.y;
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
-    Focus_Plot(S);
-    Plot_Refresh(S);
+    // Back to the whole pattern: the editing tools keep their state in
+    // calculation mode; the profile plots are made anew.
+    if (S.Plot_Mode == "calculation") {
+      Focus_Plot(S);
+      Plot_Refresh(S);
+    } else {
+      Plot_ReMake(S);
+    }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zooming) {
     S.Zooming = false;
     S.Zoom_Drawn = false;

@@ -421,6 +421,28 @@ TEST_F(PlotCommands, PointerReadOutLeavesThePlotModeAlone) {
   EXPECT_EQ(wkit::status_bar_text(0, 5), "single");
 }
 
+// The right button shows the whole pattern: the profile plot is made anew
+// (leftover peak marks go with it); in calculation mode the editing tool
+// keeps its peaks and only the view changes.
+TEST_F(PlotCommands, RightButtonMakesTheProfilePlotAnewAndKeepsTheEditingTools) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  const View whole = S->Shown;
+  for (const bool editing : {false, true}) {
+    if (editing) send(40096);
+    ASSERT_EQ(S->Plot_Mode, editing ? "calculation" : "single");
+    S->Detected_Peaks = {{20, 100, 0.1f}};
+    S->Shown.x_min = whole.x_min + 0.3f * (whole.x_max - whole.x_min);
+    pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
+    EXPECT_FLOAT_EQ(S->Shown.x_min, whole.x_min) << editing;
+    EXPECT_FLOAT_EQ(S->Shown.y_max, whole.y_max) << editing;
+    EXPECT_EQ(S->Detected_Peaks.size(), editing ? 1u : 0u) << editing;
+    EXPECT_EQ(S->Plot_Mode, editing ? "calculation" : "single");
+  }
+}
+
 // The point number of the read-out is the pattern's interval at x: the last
 // point when x lies on it, the first below the pattern.
 TEST_F(PlotCommands, PointerReadOutNumbersThePointOfTheInterval) {
