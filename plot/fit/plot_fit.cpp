@@ -613,6 +613,13 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (peaks_made) {
     const auto& p = S.ProfilePat.front();
+    // Each peak's entry is a copy of the fitted pattern: its calculated
+    // curve is the fit's.
+    for (std::size_t k = 1; k < S.ProfilePat.size(); ++k) {
+      auto& e = S.ProfilePat[k];
+      e.y_calc = p.y_calc, e.background = p.background;
+      e.use_y_calc = p.use_y_calc, e.y_calc_allocated = p.y_calc_allocated;
+    }
     PF::Write_Obscalc_File("mordax_obscalc.xyy", std::span(p.x).first(static_cast<std::size_t>(p.npts)),
                            std::span(p.y).first(static_cast<std::size_t>(p.npts)),
                            std::span(p.y_calc).first(static_cast<std::size_t>(p.npts)), curves);

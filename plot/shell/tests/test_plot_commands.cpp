@@ -917,6 +917,8 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
   ASSERT_EQ(S->nperfiles, 2);
   const auto& f = Fit_State().Fit;
   const auto& peak = S->ProfilePat[1];
+  // The peak's entry copies the fitted pattern, its calculated curve too.
+  EXPECT_TRUE(peak.y_calc == S->ProfilePat[0].y_calc && peak.y_calc_allocated);
   const float P = f.Vector.Values[11], A = f.Vector.Values[12], fw = f.Vector.Values[13], eta = f.Vector.Values[14];
   ASSERT_GT(fw, 0);
   // With U, V, W, Z, Eta0 and X all 0 the widths and mixings are the shifts.
