@@ -268,7 +268,8 @@ std::string info_title(const Cardomex& c) {
 // The line appended to an information window, made first when it is not there.
 void append_info(int& w, const std::string& title, const std::string& line) {
   if (!w || !rwkit::window_exists(w)) {
-    w = rwkit::create_window(title, 0.40, 0.0, 0.57, 0.15, {}, 0, rwkit::select_font("courier", 8));
+    w = rwkit::create_window(title, 0.40, 0.0, 0.57, 0.15, {}, rwkit::load_icon("cardomex_icon"),
+                             rwkit::select_font("courier", 8));
     if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   }
   rwkit::write_scroll_line(w, line.substr(0, 128));

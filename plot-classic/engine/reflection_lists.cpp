@@ -252,7 +252,8 @@ void liste_hkl(Cardomex& c) {
   }
   int& w = c.bragg_list_window;
   if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
-  w = rwkit::create_window(list_title(c), 0.40, 0.05, 0.57, 0.35, path, 0, rwkit::select_font("courier", 8));
+  w = rwkit::create_window(list_title(c), 0.40, 0.05, 0.57, 0.35, path, rwkit::load_icon("cardomex_icon"),
+                           rwkit::select_font("courier", 8));
   if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
 }
 

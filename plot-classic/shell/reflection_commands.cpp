@@ -127,7 +127,7 @@ void display_liste_reflexions(Cardomex& c) {
     std::size_t a = 0;
     for (std::size_t e; (e = text.find('\n', a)) != std::string::npos; a = e + 1) write_log_file(c, text.substr(a, e - a));
   }
-  w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, path, 0,
+  w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, path, rwkit::load_icon("cardomex_icon"),
                            rwkit::select_font("courier", 8));
   if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   message(c, "! Position list is stored in the \"reflections_positions.lst\" file", "Cardomex message: ");

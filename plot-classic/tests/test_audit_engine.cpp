@@ -178,6 +178,7 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   }
   EXPECT_TRUE(rwkit::window_exists(c.bragg_list_window));
   EXPECT_EQ(rwkit::window_text(c.bragg_list_window).find(all[0]), 0u);
+  EXPECT_EQ(rwkit::window_icon(c.bragg_list_window), rwkit::load_icon("cardomex_icon"));  // the program's icon
   EXPECT_NE(std::find(c.session_files.begin(), c.session_files.end(), (dir / "bragg.hkl").string()),
             c.session_files.end());
 
@@ -270,6 +271,7 @@ TEST_F(AuditEngine, StepThroughReflections) {
   rw_control(c, 2014);  // the pair: both described, the marker on the second
   EXPECT_FLOAT_EQ(c.pat[m - 1].x[0], r.x[2]);
   auto info = lines_of(rwkit::window_text(c.dlg.reflections_window));
+  EXPECT_EQ(rwkit::window_icon(c.dlg.reflections_window), rwkit::load_icon("cardomex_icon"));
   std::vector<int> numbers;
   for (const auto& l : info)
     if (l.size() > 8 && l.find("number") == std::string::npos && !l.substr(0, 7).empty() && std::isdigit(l[6]))

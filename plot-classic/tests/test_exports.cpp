@@ -341,6 +341,27 @@ TEST(CardomexExports, ConstantTimeNormalisationTableKeepsTheDeclaredStep) {
   EXPECT_EQ(table[1].substr(66, 17), "          2.00000") << table[1];
 }
 
+// A scan that runs downwards: its smallest and largest angles in the table.
+TEST(CardomexExports, ConstantTimeNormalisationTableOfADownwardScan) {
+  Here h;
+  const std::string data = h.write("down.uxd",
+                                   "_FILEVERSION=1\n_SAMPLE='down'\n_WL1=1.540600\n"
+                                   "_DRIVE='COUPLED'\n_STEPTIME=1.000000\n_STEPSIZE=-0.020000\n_START=20.000000\n"
+                                   "_STEPCOUNT=4\n_COUNTS\n100 110 120 130\n"
+                                   "_DRIVE='COUPLED'\n_STEPTIME=1.000000\n_STEPSIZE=0.020000\n_START=30.000000\n"
+                                   "_STEPCOUNT=2\n_COUNTS\n200 210\n");
+  const std::string cmd = h.write("norm.cmd", "FILE " + data + " 56\nUXD_NORMALISATION\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  std::vector<std::string> table;
+  for (const auto& l : lines_of(h.dir / "down_INSTRM10.dat"))
+    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].substr(15, 17), "         19.94000") << table[0];
+  EXPECT_EQ(table[0].substr(32, 17), "         20.00000") << table[0];
+  EXPECT_EQ(table[0].substr(49, 17), "         -0.02000") << table[0];
+}
+
 TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   Here h;
   const std::string a = h.write("a.dat", "10 5\n11 6\n12 7\n13 8\n");

@@ -395,6 +395,7 @@ TEST_F(PointTools, PeakFitReflections) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1}));
   std::string text = rwkit::window_text(c.dlg.fit_reflections_window);
+  EXPECT_EQ(rwkit::window_icon(c.dlg.fit_reflections_window), rwkit::load_icon("cardomex_icon"));
   float HG = 0, HL = 0;
   ASSERT_TRUE(TELK_Peak_Fitting::Tch_Split(0.081f, 0.45f, HG, HL));
   const double pi = 3.14159265358979;

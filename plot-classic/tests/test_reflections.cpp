@@ -251,6 +251,7 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   display_liste_reflexions(c);
   const int shown = c.reflections_list_window;
   ASSERT_TRUE(shown && rwkit::window_exists(shown));
+  EXPECT_EQ(rwkit::window_icon(shown), rwkit::load_icon("cardomex_icon"));  // the program's icon
   c.pat[0].file.format_number = 103;
   display_liste_reflexions(c);
   EXPECT_TRUE(rwkit::window_exists(shown));

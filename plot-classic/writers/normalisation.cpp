@@ -32,9 +32,11 @@ struct Point {
 
 // The scan table line of scan j (1-based) after its lead.
 std::string scan_line(const Pattern& p, int j) {
-  const float xmin = p.x.front(), xmax = p.x.back();
+  // the smallest and largest angles, whichever way the scan runs
+  const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
+  const float xmin = *lo, xmax = *hi;
   // the step the file declares, else the mean step of the points
-  const float step = p.step_size > 0.0f ? p.step_size
+  const float step = p.step_size != 0.0f ? p.step_size
                      : p.npts > 1       ? (xmax - xmin) / static_cast<float>(p.npts - 1)
                                         : 0.0f;
   return fortran_io::write_I(j, 3) + "     " + "  " + f(xmin, 15, 5) + "  " + f(xmax, 15, 5) + "  " + f(step, 15, 5) +
