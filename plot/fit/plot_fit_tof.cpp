@@ -299,9 +299,8 @@ void tof_fit(Plot_State& S, std::ostringstream& report, std::string& report_name
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
   std::string written, message;
-  // Data without a title keep the title of the control file read.
-  const std::string pik_title = text::strip(title).empty() ? P.Pik_Title : title;
-  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, pik_title, written, message)) Error_Message(S, message);
+  // the pattern's title, blank for untitled data
+  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, title, written, message)) Error_Message(S, message);
   else wkit::status_bar_text(0, 1, "Fit done: " + platform::file_name_part(written));
 }
 

@@ -1024,6 +1024,7 @@ TEST_F(PlotCommands, TimeOfFlightFitWithEveryPeakLeftOut) {
   std::ofstream(dir / "corundum.pik") << pik;
   answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
   ASSERT_EQ(S->nperfiles, 1);
+  S->ProfilePat.front().title.clear();  // untitled data: the control file written carries no title
   send(40095);
   answered(40224, "selector " + (dir / "corundum.pik").string() + "\ncell 1630 178 1 1 0\nbutton 1 178\nbox 1 Final   Chi2:\n");
   EXPECT_EQ(Fit_State().Tof_Fit.Nact, 0);
@@ -1033,6 +1034,7 @@ TEST_F(PlotCommands, TimeOfFlightFitWithEveryPeakLeftOut) {
   ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
   EXPECT_EQ(P.Npeak, 0);
   EXPECT_EQ(P.Nbac, 2);
+  EXPECT_EQ(text::strip(P.Pik_Title), "");
   TELK_Messages::Close_Scroll_Window();
 }
 
