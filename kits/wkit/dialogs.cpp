@@ -365,7 +365,12 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
   const QString cap = QString::fromStdString(f.caption);
   QWidget* w = nullptr;
   switch (f.kind) {
-    case FieldKind::Label: w = new QLabel(cap); break;
+    case FieldKind::Label: {
+      auto* l = new QLabel(cap);
+      if (f.centred) l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+      w = l;
+      break;
+    }
     case FieldKind::String:
     case FieldKind::Integer:
     case FieldKind::Real: {
@@ -416,7 +421,7 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
         b->setFixedSize((f.width * fm.averageCharWidth() + 2) / 4, (f.height * fm.height() + 4) / 8);
       }
       b->setAutoDefault(false);
-      if (id == 1) b->setDefault(true);
+      if (id == 1 || f.default_button) b->setDefault(true);
       if (!f.image.empty()) {
         QPixmap px(QString::fromStdString(f.image));
         if (!px.isNull()) b->setIcon(px), b->setIconSize(px.size());

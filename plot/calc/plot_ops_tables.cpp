@@ -35,6 +35,14 @@ DialogField real(int id, const std::string& t, const std::string& value = "0.000
 DialogField label(int id, const std::string& t, int width = 0, bool same = false, int group = 0) {
   return DialogField{.id = id, .kind = FieldKind::Label, .caption = t, .group = group, .width = width, .same_row = same};
 }
+DialogField centred(DialogField f) {
+  f.centred = true;
+  return f;
+}
+DialogField default_button(DialogField f) {
+  f.default_button = true;
+  return f;
+}
 DialogField check(int id, const std::string& t, bool same = false, int group = 0) {
   return DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .group = group, .same_row = same};
 }
@@ -301,7 +309,7 @@ wkit::DialogTable multiplication() {
   return {Mu::Id,
           "Multiply Y / Shift X",
           {},
-          {label(Mu::Caption, "Multiply-Y / Shift-X patterns by user given values"),
+          {centred(label(Mu::Caption, "Multiply-Y / Shift-X patterns by user given values")),
            grid(Mu::Profiles, {text_col("File name"), box_col(), real_col("X-Shift"), real_col("Y-Multiplier")},
                 MaxProfiles),
            real(Mu::Maximum, "", "0.0000"),
@@ -309,7 +317,7 @@ wkit::DialogTable multiplication() {
            real(Mu::Shift, "", "0.0000"), push_button(Mu::Set_Shift, "Set X-Shift"), real(Mu::Multiplier, "", "1.0000"),
            push_button(Mu::Set_Multiplier, "Set Y-Multiplier"), push_button(Select_All_Button, "Selec. All", false),
            push_button(Deselect_All_Button, "Deselec. All"), push_button(Mu::Save, "Save Shifts/Mult"),
-           push_button(Mu::Apply, "Apply"), push_button(Mu::Close, "Close")}};
+           default_button(push_button(Mu::Apply, "Apply")), push_button(Mu::Close, "Close")}};
 }
 
 // The x variable of HKL Gen.

@@ -373,6 +373,51 @@ TEST_F(PlotOpsDialogs, MultipliersGoIntoTheGridInFull) {
   EXPECT_EQ(S.ProfilePat[1].y[0], y1 * 1.234567f);
 }
 
+// Enter presses "Apply"; an exposure of the main window draws the plot anew
+// from the profiles, not from the picture kept of it.
+TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
+  init_configure(S);
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  add(10), add(10);
+  S.Ops.Profile_Shown = {1, 1};
+  S.Plot_Mode = "multi";
+  Plot_ReMake(S);
+  wkit::process_events();
+  const wkit::Picture before = wkit::shown_picture(0);
+  bool heading_centred = false;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Multiply_Dialog::Id);
+    heading_centred = wkit::dialog_label_centred(Multiply_Dialog::Caption);
+    for (float& y : S.ProfilePat[1].y) y *= 0.5f;
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Expose, m.window = 0;
+    wkit::post_message(m);
+  });
+  int status = 0;
+  std::string message;
+  script("probe halve\nbutton 1533 159\n");
+  Multiply_Shift_Normalize(S, status, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  wkit::process_events();
+  const wkit::Picture exposed = wkit::shown_picture(0);
+  Plot_Refresh(S);
+  wkit::process_events();
+  const wkit::Picture halved = wkit::shown_picture(0);
+  ASSERT_NE(halved.pixels, before.pixels);
+  EXPECT_EQ(exposed.pixels, halved.pixels) << "the exposure draws the profiles as they are now";
+  EXPECT_TRUE(heading_centred);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(message, "Cancelled");
+  script("cell 1527 159 2 1 1\ncell 1527 159 4 1 2\nkey 159 Return\nbutton 1533 159\n");
+  Multiply_Shift_Normalize(S, status, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].y[0], 20);
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].y[0], 5);
+  EXPECT_FLOAT_EQ(S.Ops.Cumulative_Multipliers[0], 2);
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
