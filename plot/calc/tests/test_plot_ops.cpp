@@ -427,8 +427,11 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   // The five buttons show the suite's images.
   S.Config.Suite_Directory = std::string(TELK_SOURCE_DIR) + "/suite";
   std::vector<std::string> images;
+  std::string slowest, fastest;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(Player_Dialog::Id);
+    wkit::WDialogGetString(Player_Dialog::Slowest, slowest);
+    wkit::WDialogGetString(Player_Dialog::Fastest, fastest);
     for (int b : {Player_Dialog::Play, Player_Dialog::Stop, Player_Dialog::First, Player_Dialog::Step,
                   Player_Dialog::Close})
       images.push_back(std::filesystem::path(wkit::dialog_image_file(b)).filename().string());
@@ -437,6 +440,9 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   Play_Profiles(S);
   wkit::set_script_probe({});
   EXPECT_EQ(images, (std::vector<std::string>{"2002.png", "2004.png", "2003.png", "2006.png", "2005.png"}));
+  // The speed's trackbar between its two end labels.
+  EXPECT_EQ(slowest, "0.2 files/s");
+  EXPECT_EQ(fastest, "10 files/s");
   EXPECT_EQ(S.Ops.Profile_Shown, (std::vector<char>{1, 0, 1}));
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
 }
