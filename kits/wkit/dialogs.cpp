@@ -1088,7 +1088,16 @@ bool save_dialog_picture(int resource, const std::string& path) {
   return ok;
 }
 
+// A group box of the selected dialog that is no field of it.
+static QWidget* group_box(int id) {
+  Loaded* d = current();
+  if (!d || d->fields.count(id) || !d->group_boxes.count(id)) return nullptr;
+  return d->group_boxes[id];
+}
+
 bool WDialogFieldState(int id, FieldState st) {
+  // A group box with the fields in it.
+  if (QWidget* g = group_box(id)) return g->setEnabled(st != FieldState::Disabled), true;
   QWidget* w = field<QWidget>(id, {});
   if (!w) return false;
   const bool read_only = st == FieldState::ReadOnly;
@@ -1105,6 +1114,7 @@ bool WDialogFieldState(int id, FieldState st) {
 }
 
 FieldState dialog_field_state(int id) {
+  if (QWidget* g = group_box(id)) return g->isEnabled() ? FieldState::Enabled : FieldState::Disabled;
   QWidget* w = field<QWidget>(id, {});
   if (!w || !w->isEnabled()) return FieldState::Disabled;
   return w->property("telk_read_only").toBool() ? FieldState::ReadOnly : FieldState::Enabled;
@@ -1126,6 +1136,7 @@ bool WDialogPutString(int id, const std::string& text) {
 }
 
 bool WDialogGetString(int id, std::string& text) {
+  if (auto* g = qobject_cast<QGroupBox*>(group_box(id))) return text = g->title().toStdString(), true;
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return text = e->text().toStdString(), true;

@@ -195,10 +195,15 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
   // Without a profile result the caption and its boxes are greyed; with one enabled.
   std::vector<wkit::FieldState> states;
+  std::vector<std::string> captions;
+  bool framed = false;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(Show_Dialog::Id);
     for (int f : {Show_Dialog::Prf_File, Show_Dialog::Calculated, Show_Dialog::Background})
       states.push_back(wkit::dialog_field_state(f));
+    captions.emplace_back();
+    wkit::WDialogGetString(Show_Dialog::Prf_File, captions.back());
+    framed = wkit::dialog_group_shown(Show_Dialog::Prf_File, true);
   });
   script("probe a\nbutton 2 119\n");
   ShowProfile_Config(S);
@@ -208,6 +213,9 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   wkit::set_script_probe({});
   using FS = wkit::FieldState;
   EXPECT_EQ(states, (std::vector<FS>{FS::Enabled, FS::Enabled, FS::Enabled, FS::Disabled, FS::Disabled, FS::Disabled}));
+  // The caption is the frame's around the four boxes.
+  EXPECT_TRUE(framed);
+  EXPECT_EQ(captions, (std::vector<std::string>{"File PRF loaded : f3 ", "File PRF loaded : <<< none >>> "}));
 }
 
 TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
