@@ -207,6 +207,11 @@ std::string dialog_image_file(int field) {
   return w ? w->property("telk_image").toString().toStdString() : std::string();
 }
 
+bool dialog_label_centred(int field) {
+  auto* l = qobject_cast<QLabel*>(dialog_widget(field, {FieldKind::Label}));
+  return l && (l->alignment() & Qt::AlignHCenter);
+}
+
 bool WDialogSize(int width, int height) {
   Loaded* d = current_dialog();
   if (!d) return false;

@@ -365,7 +365,12 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
   const QString cap = QString::fromStdString(f.caption);
   QWidget* w = nullptr;
   switch (f.kind) {
-    case FieldKind::Label: w = new QLabel(cap); break;
+    case FieldKind::Label: {
+      auto* l = new QLabel(cap);
+      if (f.centred) l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+      w = l;
+      break;
+    }
     case FieldKind::String:
     case FieldKind::Integer:
     case FieldKind::Real: {
@@ -416,7 +421,7 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
         b->setFixedSize((f.width * fm.averageCharWidth() + 2) / 4, (f.height * fm.height() + 4) / 8);
       }
       b->setAutoDefault(false);
-      if (id == 1) b->setDefault(true);
+      if (id == 1 || f.default_button) b->setDefault(true);
       if (!f.image.empty()) {
         QPixmap px(QString::fromStdString(f.image));
         if (!px.isNull()) b->setIcon(px), b->setIconSize(px.size());
@@ -1083,7 +1088,16 @@ bool save_dialog_picture(int resource, const std::string& path) {
   return ok;
 }
 
+// A group box of the selected dialog that is no field of it.
+static QWidget* group_box(int id) {
+  Loaded* d = current();
+  if (!d || d->fields.count(id) || !d->group_boxes.count(id)) return nullptr;
+  return d->group_boxes[id];
+}
+
 bool WDialogFieldState(int id, FieldState st) {
+  // A group box with the fields in it.
+  if (QWidget* g = group_box(id)) return g->setEnabled(st != FieldState::Disabled), true;
   QWidget* w = field<QWidget>(id, {});
   if (!w) return false;
   const bool read_only = st == FieldState::ReadOnly;
@@ -1100,6 +1114,7 @@ bool WDialogFieldState(int id, FieldState st) {
 }
 
 FieldState dialog_field_state(int id) {
+  if (QWidget* g = group_box(id)) return g->isEnabled() ? FieldState::Enabled : FieldState::Disabled;
   QWidget* w = field<QWidget>(id, {});
   if (!w || !w->isEnabled()) return FieldState::Disabled;
   return w->property("telk_read_only").toBool() ? FieldState::ReadOnly : FieldState::Enabled;
@@ -1121,6 +1136,7 @@ bool WDialogPutString(int id, const std::string& text) {
 }
 
 bool WDialogGetString(int id, std::string& text) {
+  if (auto* g = qobject_cast<QGroupBox*>(group_box(id))) return text = g->title().toStdString(), true;
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return text = e->text().toStdString(), true;

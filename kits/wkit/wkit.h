@@ -383,6 +383,8 @@ struct DialogField {
   int step = 0, page_step = 0, tick = 0;  // trackbars and spinners (0: the natural step)
   std::string image{};                // pictures and push buttons: a PNG or BMP file
   std::string font{};                 // "FAMILY,POINTS[,bold]" (blank: the dialog's font)
+  bool default_button = false;        // push buttons: Enter presses it (as it presses button 1)
+  bool centred = false;               // labels: the text centred across the dialog
 };
 struct DialogGroup {
   int id = 0;

@@ -90,6 +90,7 @@ long dialog_field_colour(int field, bool background);  // -1: the default
 std::string dialog_field_font(int field);
 bool WDialogPutImage(int field, const std::string& file);
 std::string dialog_image_file(int field);  // the file last put in, blank when none
+bool dialog_label_centred(int field);      // a label of the selected dialog shows its text centred
 bool WDialogSize(int width, int height);  // pixels, of the selected dialog
 // Shows or hides a group of the selected dialog with its fields; the dialog
 // is laid out again to the height of what it shows.

@@ -41,12 +41,13 @@ void pdf_run(Plot_State& S, std::string file) {
 
 }  // namespace
 
-wkit::Message Next_Dialog_Message(Plot_State& S, int dialog) {
+wkit::Message Next_Dialog_Message(Plot_State& S, int dialog, bool redraw_on_expose) {
   using K = wkit::MessageKind;
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == K::Expose && m.window == 0) {
-      Repaint_Window(S);
+      if (redraw_on_expose) Plot_Refresh(S);
+      else Repaint_Window(S);
     } else if (m.kind == K::CloseRequest && (m.window == 0 || m.value2 == dialog)) {
       return m;
     } else if (m.kind == K::Timer || m.kind == K::Command) {

@@ -24,8 +24,8 @@ void Register_Ops_Tables();
 // The next message for a dialog that reads its own: its push buttons and
 // field changes (the dialog selected), timers, menu commands, and close
 // requests of the dialog or the main window; exposures of the main window
-// repaint it meanwhile.
-wkit::Message Next_Dialog_Message(Plot_State& S, int dialog);
+// repaint it meanwhile from its picture, or redraw the plot.
+wkit::Message Next_Dialog_Message(Plot_State& S, int dialog, bool redraw_on_expose = false);
 // A close request, or the push button `button` (Cancel, Return, Close).
 bool Dialog_Closing(const wkit::Message& m, int button = 2);
 

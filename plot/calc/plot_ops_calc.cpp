@@ -129,7 +129,8 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   status = 0;
   for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, Multiply_Dialog::Id);
+    // The plot is drawn anew on an exposure, as after every Apply.
+    const wkit::Message m = Next_Dialog_Message(S, Multiply_Dialog::Id, true);
     if (Dialog_Closing(m, Multiply_Dialog::Close)) {
       message = "Cancelled";
       status = -1;

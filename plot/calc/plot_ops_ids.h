@@ -84,7 +84,7 @@ inline constexpr int Note = 9007, Prf_File = 1032, Calculated = 1040, Difference
 namespace Player_Dialog {
 inline constexpr int Id = 147;
 inline constexpr int Play = 1348, Stop = 1349, First = 1350, Step = 1354, Close = 1351, Speed = 1347,
-                     Speed_Range = 9008, Auto_Repeat = 1353, Reverse = 1355, Keep = 1734, Profile_Label = 9009,
+                     Slowest = 9008, Fastest = 9012, Speed_Label = 9013, Auto_Repeat = 1353, Reverse = 1355, Keep = 1734, Profile_Label = 9009,
                      Profile = 1315, Title_Label = 9010, Title = 1352, Temperature_Label = 9011, Temperature = 1735,
                      Progress = 1221;
 }  // namespace Player_Dialog

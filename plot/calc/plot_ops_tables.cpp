@@ -35,6 +35,14 @@ DialogField real(int id, const std::string& t, const std::string& value = "0.000
 DialogField label(int id, const std::string& t, int width = 0, bool same = false, int group = 0) {
   return DialogField{.id = id, .kind = FieldKind::Label, .caption = t, .group = group, .width = width, .same_row = same};
 }
+DialogField centred(DialogField f) {
+  f.centred = true;
+  return f;
+}
+DialogField default_button(DialogField f) {
+  f.default_button = true;
+  return f;
+}
 DialogField check(int id, const std::string& t, bool same = false, int group = 0) {
   return DialogField{.id = id, .kind = FieldKind::CheckBox, .caption = t, .group = group, .same_row = same};
 }
@@ -225,10 +233,11 @@ wkit::DialogTable graph_show() {
   namespace Gs = Show_Dialog;
   return {Gs::Id,
           "GRAPH SHOW",
-          {{1, "Files Loaded"}},
-          {label(Gs::Note, "SHOW LOADED PROFILES"), label(Gs::Prf_File, "File PRF loaded : <<< none >>> ", 60),
-           check(Gs::Calculated, "Y calc."), check(Gs::Difference, "Y obs. - Y calc.", true),
-           check(Gs::Reflections, "Reflexions", true), check(Gs::Background, "Background", true),
+          {{Gs::Prf_File, "File PRF loaded : <<< none >>> "}, {1, "Files Loaded"}},
+          {label(Gs::Note, "SHOW LOADED PROFILES"), check(Gs::Calculated, "Y calc.", false, Gs::Prf_File),
+           check(Gs::Difference, "Y obs. - Y calc.", true, Gs::Prf_File),
+           check(Gs::Reflections, "Reflexions", true, Gs::Prf_File),
+           check(Gs::Background, "Background", true, Gs::Prf_File),
            grid(Gs::Profiles, {text_col("File name"), text_col("Kind", 10), box_col("Shown"), text_col("Title", 40)},
                 3000, 1),
            push_button(Gs::Select_All, "Select all", false, 1), push_button(Gs::Deselect_All, "Deselect all", true, 1),
@@ -241,19 +250,20 @@ wkit::DialogTable player() {
           "Playing control",
           {},
           {push_button(Pl::Play, "Play", false), push_button(Pl::Stop, "Stop"), push_button(Pl::First, "First"),
-           push_button(Pl::Step, "Step"), push_button(Pl::Close, "Close"),
+           push_button(Pl::Step, "Step"), push_button(Pl::Close, "Close"), label(Pl::Speed_Label, "Speed"),
+           label(Pl::Slowest, "0.2 files/s", 0, true),
            DialogField{.id = Pl::Speed,
                        .kind = FieldKind::Trackbar,
-                       .caption = "Speed",
                        .has_range = true,
                        .min = 2,
                        .max = 100,
                        .value = "10",
                        .width = 20,
+                       .same_row = true,
                        .step = 1,
                        .page_step = 10,
                        .tick = 10},
-           label(Pl::Speed_Range, "0.2 files/s - 10 files/s", 0, true), check(Pl::Auto_Repeat, "Auto repeat"),
+           label(Pl::Fastest, "10 files/s", 0, true), check(Pl::Auto_Repeat, "Auto repeat"),
            check(Pl::Reverse, "Reverse", true), check(Pl::Keep, "Keep", true), label(Pl::Profile_Label, "Profile :"),
            label(Pl::Profile, "", 50, true), label(Pl::Title_Label, "Title :"), label(Pl::Title, "", 50, true),
            label(Pl::Temperature_Label, "Temperature :"), label(Pl::Temperature, "", 40, true),
@@ -301,7 +311,7 @@ wkit::DialogTable multiplication() {
   return {Mu::Id,
           "Multiply Y / Shift X",
           {},
-          {label(Mu::Caption, "Multiply-Y / Shift-X patterns by user given values"),
+          {centred(label(Mu::Caption, "Multiply-Y / Shift-X patterns by user given values")),
            grid(Mu::Profiles, {text_col("File name"), box_col(), real_col("X-Shift"), real_col("Y-Multiplier")},
                 MaxProfiles),
            real(Mu::Maximum, "", "0.0000"),
@@ -309,7 +319,7 @@ wkit::DialogTable multiplication() {
            real(Mu::Shift, "", "0.0000"), push_button(Mu::Set_Shift, "Set X-Shift"), real(Mu::Multiplier, "", "1.0000"),
            push_button(Mu::Set_Multiplier, "Set Y-Multiplier"), push_button(Select_All_Button, "Selec. All", false),
            push_button(Deselect_All_Button, "Deselec. All"), push_button(Mu::Save, "Save Shifts/Mult"),
-           push_button(Mu::Apply, "Apply"), push_button(Mu::Close, "Close")}};
+           default_button(push_button(Mu::Apply, "Apply")), push_button(Mu::Close, "Close")}};
 }
 
 // The x variable of HKL Gen.

@@ -195,10 +195,15 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Profile_Is_Shown(S, i));
   // Without a profile result the caption and its boxes are greyed; with one enabled.
   std::vector<wkit::FieldState> states;
+  std::vector<std::string> captions;
+  bool framed = false;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(Show_Dialog::Id);
     for (int f : {Show_Dialog::Prf_File, Show_Dialog::Calculated, Show_Dialog::Background})
       states.push_back(wkit::dialog_field_state(f));
+    captions.emplace_back();
+    wkit::WDialogGetString(Show_Dialog::Prf_File, captions.back());
+    framed = wkit::dialog_group_shown(Show_Dialog::Prf_File, true);
   });
   script("probe a\nbutton 2 119\n");
   ShowProfile_Config(S);
@@ -208,6 +213,9 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   wkit::set_script_probe({});
   using FS = wkit::FieldState;
   EXPECT_EQ(states, (std::vector<FS>{FS::Enabled, FS::Enabled, FS::Enabled, FS::Disabled, FS::Disabled, FS::Disabled}));
+  // The caption is the frame's around the four boxes.
+  EXPECT_TRUE(framed);
+  EXPECT_EQ(captions, (std::vector<std::string>{"File PRF loaded : f3 ", "File PRF loaded : <<< none >>> "}));
 }
 
 TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
@@ -373,6 +381,51 @@ TEST_F(PlotOpsDialogs, MultipliersGoIntoTheGridInFull) {
   EXPECT_EQ(S.ProfilePat[1].y[0], y1 * 1.234567f);
 }
 
+// Enter presses "Apply"; an exposure of the main window draws the plot anew
+// from the profiles, not from the picture kept of it.
+TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
+  init_configure(S);
+  Init_Environment_Preferences(S);
+  Init_Plot_Titles(S);
+  add(10), add(10);
+  S.Ops.Profile_Shown = {1, 1};
+  S.Plot_Mode = "multi";
+  Plot_ReMake(S);
+  wkit::process_events();
+  const wkit::Picture before = wkit::shown_picture(0);
+  bool heading_centred = false;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Multiply_Dialog::Id);
+    heading_centred = wkit::dialog_label_centred(Multiply_Dialog::Caption);
+    for (float& y : S.ProfilePat[1].y) y *= 0.5f;
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Expose, m.window = 0;
+    wkit::post_message(m);
+  });
+  int status = 0;
+  std::string message;
+  script("probe halve\nbutton 1533 159\n");
+  Multiply_Shift_Normalize(S, status, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  wkit::process_events();
+  const wkit::Picture exposed = wkit::shown_picture(0);
+  Plot_Refresh(S);
+  wkit::process_events();
+  const wkit::Picture halved = wkit::shown_picture(0);
+  ASSERT_NE(halved.pixels, before.pixels);
+  EXPECT_EQ(exposed.pixels, halved.pixels) << "the exposure draws the profiles as they are now";
+  EXPECT_TRUE(heading_centred);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(message, "Cancelled");
+  script("cell 1527 159 2 1 1\ncell 1527 159 4 1 2\nkey 159 Return\nbutton 1533 159\n");
+  Multiply_Shift_Normalize(S, status, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].y[0], 20);
+  EXPECT_FLOAT_EQ(S.ProfilePat[1].y[0], 5);
+  EXPECT_FLOAT_EQ(S.Ops.Cumulative_Multipliers[0], 2);
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
@@ -382,8 +435,11 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   // The five buttons show the suite's images.
   S.Config.Suite_Directory = std::string(TELK_SOURCE_DIR) + "/suite";
   std::vector<std::string> images;
+  std::string slowest, fastest;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(Player_Dialog::Id);
+    wkit::WDialogGetString(Player_Dialog::Slowest, slowest);
+    wkit::WDialogGetString(Player_Dialog::Fastest, fastest);
     for (int b : {Player_Dialog::Play, Player_Dialog::Stop, Player_Dialog::First, Player_Dialog::Step,
                   Player_Dialog::Close})
       images.push_back(std::filesystem::path(wkit::dialog_image_file(b)).filename().string());
@@ -392,6 +448,9 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   Play_Profiles(S);
   wkit::set_script_probe({});
   EXPECT_EQ(images, (std::vector<std::string>{"2002.png", "2004.png", "2003.png", "2006.png", "2005.png"}));
+  // The speed's trackbar between its two end labels.
+  EXPECT_EQ(slowest, "0.2 files/s");
+  EXPECT_EQ(fastest, "10 files/s");
   EXPECT_EQ(S.Ops.Profile_Shown, (std::vector<char>{1, 0, 1}));
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
 }
