@@ -51,7 +51,10 @@ bool IGrArrow(float x1, float y1, float x2, float y2, int style = 1, float head 
 // Filled circles of radius r (x units, round in pixels), circle i in colour
 // rgb[i], drawn in order so later ones cover earlier ones; a centre that is
 // not a number drops its circle.  The current colour is not changed.
-bool filled_circles(const std::vector<float>& x, const std::vector<float>& y, float r, const std::vector<unsigned>& rgb);
+// With `aspect` the shapes are ellipses whose height is aspect times their
+// width in pixels.
+bool filled_circles(const std::vector<float>& x, const std::vector<float>& y, float r, const std::vector<unsigned>& rgb,
+                    float aspect = 1.0f);
 
 // Marker symbols by the programs' codes: 0 dot, 1 plus, 221 open square,
 // 222 open circle, 223 open triangle, 224 cross, 225 filled square, 226

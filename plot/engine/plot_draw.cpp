@@ -329,12 +329,14 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
   reset_line();
 }
 
-// A point of an editing tool: a disc of 1.2 r in olive under one of r in
-// dark blue (r in x units of the plot).
+constexpr float Overlay_Marker_Aspect = 0.75f;
+
+// A point of an editing tool: an ellipse (height 0.75 of its width) of
+// 1.2 r in olive under one of r in dark blue (r in x units of the plot).
 void overlay_marker(const Mapping& M, float x, float y, float r) {
   const float g = r / (M.v.x_max - M.v.x_min) * (AX1 - AX0);
-  wkit::filled_circles({M.gx(x)}, {M.gy(y)}, 1.2f * g, {rgb_of(128, 128, 0)});
-  wkit::filled_circles({M.gx(x)}, {M.gy(y)}, g, {rgb_of(0, 0, 200)});
+  wkit::filled_circles({M.gx(x)}, {M.gy(y)}, 1.2f * g, {rgb_of(128, 128, 0)}, Overlay_Marker_Aspect);
+  wkit::filled_circles({M.gx(x)}, {M.gy(y)}, g, {rgb_of(0, 0, 200)}, Overlay_Marker_Aspect);
 }
 
 // The points of the editing tool in use: the fit range and fit peaks (until

@@ -943,7 +943,25 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
 
 }  // namespace
 
+namespace {
+
+void read_prf_file(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
+                   std::string& message, bool five_column_counts, bool cardomex_rules);
+
+}  // namespace
+
 void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
+                   std::string& message, bool five_column_counts, bool cardomex_rules) {
+  read_prf_file(name, pat, refl, error, message, five_column_counts, cardomex_rules);
+  // The newer program's label field holds 80 characters.
+  if (!error && !cardomex_rules)
+    for (auto& l : refl.Refl_Label)
+      if (l.size() > 80) l.resize(80);
+}
+
+namespace {
+
+void read_prf_file(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
                    std::string& message, bool five_column_counts, bool cardomex_rules) {
   Init_Diffraction_Pattern(pat);
   Init_Prf_Reflections(refl);
@@ -1039,5 +1057,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   }
   error = false;
 }
+
+}  // namespace
 
 }  // namespace TELK_Profile_Files

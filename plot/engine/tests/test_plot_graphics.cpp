@@ -745,6 +745,35 @@ TEST(EditOverlay, BackgroundFromTwoPoints) {
   EXPECT_TRUE(shots[1] != shots[2]) << "two background points not drawn";
 }
 
+// A point of the editing tools is an ellipse three quarters as high as it
+// is wide: dark blue over olive.
+TEST(EditOverlay, PointMarkersAreFlatEllipses) {
+  open_main_window();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Shown = {10, 100, 0, 10};
+  S.Plot_Mode = "calculation";
+  S.Edit_Mode = 3;
+  S.Background_Points.assign(2, {});
+  S.Background_Points[0].x = 30, S.Background_Points[0].y = 2;
+  S.Background_Points[1].x = 70, S.Background_Points[1].y = 8;
+  ASSERT_TRUE(wkit::window_resize(0, 2400, 1600));  // markers of some pixels
+  wkit::process_events();
+  Plot_Refresh(S);
+  // The point (30, 2) in graphics units, and the inner radius 0.005 of the x range.
+  const float gx = 180 + (30 - 10) / 90.0f * 840, gy = 120 + 0.2f * 560, g = 0.005f * 840;
+  double cx = 0, cy = 0, ex = 0, ey = 0;
+  wkit::units_to_pixels(0, gx, gy, cx, cy);
+  wkit::units_to_pixels(0, gx + g, gy, ex, ey);
+  const double pr = ex - cx;
+  ASSERT_GT(pr, 6.0);
+  const long blue = 200L * 65536, olive = 128L + 256L * 128;
+  EXPECT_EQ(wkit::picture_pixel(0, int(cx - 0.85 * pr), int(cy)), blue);
+  EXPECT_EQ(wkit::picture_pixel(0, int(cx), int(cy + 0.85 * pr)), olive);
+  wkit::window_resize(0, 600, 400);
+  wkit::process_events();
+}
+
 // The fit tool draws its range and peaks until a fit is done; its results
 // are then shown without them.
 TEST(EditOverlay, FitPointsUntilTheFitIsDone) {

@@ -301,6 +301,20 @@ TEST(PrfReader, FittedPeakFiles) {
     EXPECT_TRUE(pat.use_y && pat.use_y_calc && pat.use_background && pat.background_allocated);
     EXPECT_EQ(r.Refl_Label[0], " (1 0 0) Int.:     500.0 Fwhm:    0.20 Eta:  0.500");
   }
+  {
+    // The text of a peak line keeps 60 characters, the label 80.
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message;
+    const std::string text = "(" + std::string(70, 'x');
+    Read_Prf_File(temp_file("long.xrf", "t\nxrft\n\n Number of points: 1\n Peaks: 1\nh\n"
+                                        " 10 100 90 10 5 10.1 0 500 0.2 0.5 " + text + "\n"),
+                  pat, r, error, message);
+    ASSERT_FALSE(error) << message;
+    ASSERT_EQ(r.Num_Reflections, 1);
+    EXPECT_EQ(r.Refl_Label[0], (" " + text.substr(0, 60) + " Int.:     500.0 Fwhm:    0.20 Eta:  0.500").substr(0, 80));
+  }
   for (const auto& c : bad) {
     TELK_Pattern_Files::Diffraction_Pattern pat;
     PRF_Reflections r;
@@ -373,6 +387,13 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   ASSERT_FALSE(error);
   ASSERT_EQ(r.Num_Reflections, 1);
   EXPECT_EQ(r.Refl_Label[0], " d=  1.5000 " + std::string(58, 'N') + " mult=   2");
+  // A label holds 80 characters: a longer one loses its end.
+  temp_file("b.pairs", "x\n kinds: 1\nx\n       1\nx\n " + std::string(59, 'N') + "\nx\n1 1.50 0 2\n");
+  Read_Prf_File(temp_file("g3.prf", "Ni\n# R G(R)\n Pairs file: b.pairs\n Points: 1\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error);
+  ASSERT_EQ(r.Num_Reflections, 1);
+  EXPECT_EQ(r.Refl_Label[0], " d=  1.5000 " + std::string(59, 'N') + " mult=   ");
   message = "kept";
   Read_Prf_File(temp_file("g2.prf", "Ni\n# R G(R)\n no count here\n"), pat, r, error, message);
   EXPECT_TRUE(error);
