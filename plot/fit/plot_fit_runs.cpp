@@ -67,6 +67,11 @@ std::string field_text(int field) {
   return text::strip(t);
 }
 
+// The console build's sequence script: a batch file on Windows, a shell script elsewhere.
+std::string script_ending(const Plot_State& S) {
+  return S.Config.Platform_Word == "WIND" ? "_ZDVRseq.bat" : "_ZDVRseq.sh";
+}
+
 std::string code_of(const std::string& name) {
   const auto dot = name.find_last_of('.');
   const auto sep = name.find_last_of('/');
@@ -263,7 +268,7 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
       if (wkit::WSelectFile("Input PCR File (*.pcr)|*.pcr|", wkit::SelectOption::MustExist, f, "Select PCR file")) {
         if (!platform::folder_part(f).empty()) platform::change_directory(platform::folder_part(f));
         const std::string c = code_of(platform::file_name_part(f));
-        script_name = c + (S.Config.Platform_Word == "WIND" ? "_ZDVRseq.bat" : "_ZDVRseq.sh");
+        script_name = c + script_ending(S);
         wkit::WDialogSelect(151);
         wkit::WDialogPutString(1326, c);
       }
@@ -290,7 +295,8 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
       int script = 0;
       wkit::WDialogGetCheckBox(1736, script);
       if (script == 1) {
-        const std::string name = script_name.empty() ? field_text(1326) + "_ZDVRseq.sh" : script_name;
+        // No control file chosen yet: the script takes the code typed in field 1326.
+        const std::string name = script_name.empty() ? field_text(1326) + script_ending(S) : script_name;
         // The numbers right-aligned in six columns (i6), as the console build reads them.
         std::string line = "zdvk";
         for (std::size_t k = 0; k < args.size(); ++k)

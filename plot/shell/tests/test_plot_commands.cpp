@@ -621,6 +621,33 @@ TEST_F(PlotCommands, ConstantsDialogOfANewTofProfileKeepsAnUntouchedDtt2) {
   EXPECT_EQ(pat.wavelengths[1], -1.2345678e-6f);
 }
 
+// Without a control file chosen with its button, the sequence script takes
+// the typed code and the platform's ending (a batch file on Windows).
+TEST_F(PlotCommands, SequenceScriptOfATypedCodeTakesThePlatformEnding) {
+  start();
+  const fs::path dir = files.dir / "seq_script";
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  for (const char* word : {"WIND", "LINU"}) {
+    S->Config.Platform_Word = word;
+    fs::remove(dir / "brc_ZDVRseq.bat"), fs::remove(dir / "brc_ZDVRseq.sh");
+    wkit::set_script(script("field 1326 151 brc\nfield 1407 151 brc.xy\nfield 1736 151 1\nbutton 1 151\n"));
+    std::vector<std::string> args;
+    std::string message;
+    EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    const fs::path made = dir / (std::string(word) == "WIND" ? "brc_ZDVRseq.bat" : "brc_ZDVRseq.sh");
+    const fs::path other = dir / (std::string(word) == "WIND" ? "brc_ZDVRseq.sh" : "brc_ZDVRseq.bat");
+    ASSERT_TRUE(fs::exists(made)) << word;
+    EXPECT_FALSE(fs::exists(other)) << word;
+    std::ifstream in(made);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "zdvk seq brc brc.xy      1      2 N N N N N") << word;
+  }
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
