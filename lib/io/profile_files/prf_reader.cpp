@@ -943,7 +943,9 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
 
 }  // namespace
 
-void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
+namespace {
+
+void read_prf_file(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
                    std::string& message, bool five_column_counts, bool cardomex_rules) {
   Init_Diffraction_Pattern(pat);
   Init_Prf_Reflections(refl);
@@ -1038,6 +1040,17 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
     return;
   }
   error = false;
+}
+
+}  // namespace
+
+void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
+                   std::string& message, bool five_column_counts, bool cardomex_rules) {
+  read_prf_file(name, pat, refl, error, message, five_column_counts, cardomex_rules);
+  // The labels are texts of 80 characters in the newer program.
+  if (!cardomex_rules)
+    for (auto& label : refl.Refl_Label)
+      if (label.size() > Refl_Label_Width) label.resize(Refl_Label_Width);
 }
 
 }  // namespace TELK_Profile_Files
