@@ -956,7 +956,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   // The newer program's label field holds 80 characters.
   if (!error && !cardomex_rules)
     for (auto& l : refl.Refl_Label)
-      if (l.size() > 80) l.resize(80);
+      if (l.size() > Refl_Label_Width) l.resize(Refl_Label_Width);
 }
 
 namespace {

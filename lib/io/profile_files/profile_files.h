@@ -23,6 +23,7 @@ namespace TELK_Profile_Files {
 
 inline constexpr int Max_Prf_Phases = 16;
 inline constexpr int Max_Excluded = 100;
+inline constexpr std::size_t Refl_Label_Width = 80;
 
 struct PRF_Reflections {
   std::string File_Name;        // 250, without the directory

@@ -315,6 +315,22 @@ TEST(PrfReader, FittedPeakFiles) {
     ASSERT_EQ(r.Num_Reflections, 1);
     EXPECT_EQ(r.Refl_Label[0], (" " + text.substr(0, 60) + " Int.:     500.0 Fwhm:    0.20 Eta:  0.500").substr(0, 80));
   }
+  {
+    // A label is a text of 80 characters: a long peak text leaves no room for the width and mixing.
+    const std::string text = "(1 0 0) " + std::string(52, 'a');
+    const std::string b = "t\nxrft\n\n Number of points: 1\n Peaks: 1\nh\n 10 100 90 10 5 10.1 0 500 0.2 0.5 " + text + "\n";
+    for (bool older : {false, true}) {
+      TELK_Pattern_Files::Diffraction_Pattern pat;
+      PRF_Reflections r;
+      bool error = true;
+      std::string message;
+      Read_Prf_File(temp_file("long.xrf", b), pat, r, error, message, false, older);
+      ASSERT_FALSE(error) << message;
+      ASSERT_EQ(r.Num_Reflections, 1);
+      const std::string whole = " " + text + " Int.:     500.0 Fwhm:    0.20 Eta:  0.500";
+      EXPECT_EQ(r.Refl_Label[0], older ? whole : whole.substr(0, 80));
+    }
+  }
   for (const auto& c : bad) {
     TELK_Pattern_Files::Diffraction_Pattern pat;
     PRF_Reflections r;
