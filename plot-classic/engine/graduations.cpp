@@ -260,11 +260,14 @@ void new_trace_cadre(Cardomex& c, rwkit::Target& t) {
 void test_min_max(float& lo, float& hi, float dlo, float dhi) {
   if ((lo < dlo && hi < dlo) || (lo > dhi && hi > dhi)) lo = dlo, hi = dhi;
   if (std::fabs(hi - lo) < 1e-4f) {
-    // about zero one unit each side, else five per cent of the value
-    const float m = 0.5f * (lo + hi);
-    const bool zero = std::fabs(lo) < 1e-4f && std::fabs(hi) < 1e-4f;
-    const float w = zero ? 1.0f : std::max(1e-4f, std::fabs(m) * 0.05f);
-    lo = (zero ? lo : m) - w, hi = (zero ? hi : m) + w;
+    // about zero one unit each side, else 0.95 and 1.05 of each limit, in
+    // ascending order (negative limits come out the other way round)
+    if (std::fabs(lo) < 1e-4f && std::fabs(hi) < 1e-4f) {
+      lo -= 1.0f, hi += 1.0f;
+    } else {
+      lo *= 0.95f, hi *= 1.05f;
+      if (lo > hi) std::swap(lo, hi);
+    }
   }
 }
 

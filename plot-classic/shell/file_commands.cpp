@@ -153,9 +153,9 @@ void open_pattern_file(Cardomex& c) {
 
 void open_raw_data_file(Cardomex& c) {
   log_line(c, "> Open a raw data file:");
-  // A profile or microstructure plot, a series of scans or an XRDML file
-  // takes no raw data file beside it.
-  if (c.microstructure_plot || c.rietveld_plot || scan_series(c)) reinitialisation(c);
+  // A profile or microstructure plot, a single-crystal profile, a series of
+  // scans or an XRDML file takes no raw data file beside it.
+  if (c.microstructure_plot || c.crystal_prf || c.rietveld_plot || scan_series(c)) reinitialisation(c);
   if (xrdml_held(c)) reinitialisation(c);
   if (max_patterns_reached(c)) return;
   c.room_for_results = c.nb_patterns + 2 <= c.max_patterns;

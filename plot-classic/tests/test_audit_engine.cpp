@@ -1230,7 +1230,8 @@ TEST_F(AuditMouse, NarrowRangesWidened) {
   struct Case {
     float lo, hi, want_lo, want_hi;
   };
-  for (const Case k : {Case{10, 10, 9.5f, 10.5f}, Case{0, 0, -1, 1}, Case{-10, -10, -10.5f, -9.5f}}) {
+  for (const Case k : {Case{10, 10, 9.5f, 10.5f}, Case{0, 0, -1, 1}, Case{-10, -10, -10.5f, -9.5f},
+                      Case{0.0002f, 0.0002f, 0.00019f, 0.00021f}, Case{5, 5.00005f, 4.75f, 5.2500525f}}) {
     float lo = k.lo, hi = k.hi;
     test_min_max(lo, hi, -100, 100);
     EXPECT_FLOAT_EQ(lo, k.want_lo) << k.lo;

@@ -255,6 +255,22 @@ TEST_F(FileCommands, RawDataFileRefusals) {
   EXPECT_FALSE(fs::exists(dir / "nacl01_s1.dat"));
 }
 
+// A single-crystal F2calc-F2obs plot (no profile plot flag) is replaced by
+// the raw data file, not joined.
+TEST_F(FileCommands, RawDataFileReplacesASingleCrystalProfile) {
+  copy("scans.uxd");
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  c.crystal_prf = c.plot_f2_f2 = true, c.rietveld_plot = false;
+  script("field 8 0 1\nbutton 11 0\nselector " + (dir / "scans.uxd").string() + "\nbutton 3 0\nbutton 3 0\n");
+  rw_control(c, 102);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_FALSE(c.crystal_prf);
+  EXPECT_EQ(trim(c.pat[0].file.file_name), (dir / "scans.uxd").string());
+}
+
 // ---- The four microstructure files
 
 TEST_F(FileCommands, MicrostructureFilesOfEachKind) {
