@@ -272,6 +272,9 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
     Final_Outputs::Seq_Reading read = Final_Outputs::Read_Seq(file);
     if (!read.File_Error.empty()) return message = read.File_Error, false;
     fresh.File = std::move(read.File);
+    // The names of the quantities are texts of 50 characters.
+    for (auto& name : fresh.File.Names)
+      if (name.size() > 50) name.resize(50);
     const auto n = fresh.File.Names.size();
     fresh.Sel_X.assign(n, 0), fresh.Sel_Y.assign(n, 0), fresh.Sel_Errbar.assign(n, 0);
     fresh.Sel_Marker.assign(n, 0), fresh.Sel_Legend.assign(n, 0);

@@ -580,6 +580,36 @@ TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
   EXPECT_EQ(x2, 0);
 }
 
+// A quantity's name is shown in the grids as its first 50 characters.
+TEST(SequentialFile, NamesOfFiftyCharacters) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  const std::string longname(60, 'N');
+  const std::string f = temp_file("long.seq", "NEW_REFINEMENT run\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2 300\n"
+                                              "GLOBAL_CHI_2 1.5\n1 R: 5 1\n1 V: 100 1\n1 W: 50 1\n1 " +
+                                                  longname + " 1.5 0.01\n");
+  Plot_State S;
+  Register_Graphics_Tables();
+  std::string x6, y6;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(175);
+    wkit::WGridGetCellString(1633, 2, 6, x6);
+    wkit::WGridGetCellString(1634, 2, 6, y6);
+  });
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("probe names\ncell 1634 175 1 6 1\nbutton 1 175\n", s, why)) << why;
+  wkit::set_script(s);
+  std::string m;
+  EXPECT_TRUE(Read_Sequential_File(S, f, true, m)) << m;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  wkit::end_script();
+  EXPECT_EQ(text::rtrim(x6), longname.substr(0, 50));
+  EXPECT_EQ(text::rtrim(y6), longname.substr(0, 50));
+  EXPECT_EQ(text::rtrim(Generic().Gen_Curve_Name[0]), longname.substr(0, 40));
+}
+
 namespace {
 
 std::string picture_of_main(const std::string& name) {
