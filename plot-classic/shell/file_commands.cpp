@@ -669,12 +669,8 @@ bool save_as_sup_file(Cardomex& c, int k) {
 }
 
 std::vector<std::string> save_as_single_scans(Cardomex& c) {
-  const int fmt = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
-  if (fmt != 56 && fmt != 58) {
-    message(c, "This routine is adapted for multiscans data files !", "Cardomex message: ");
-    return {};
-  }
-  const std::string data = trim(c.pat[0].file.file_name);
+  // every pattern held, each as a scan of its own
+  const std::string data = c.pat.empty() ? std::string() : trim(c.pat[0].file.file_name);
   const auto split = platform::split_path(data);
   const auto dot = split.name.rfind('.');
   // a name without a dot has an empty stem, as the XY export's

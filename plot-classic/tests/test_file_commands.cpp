@@ -249,10 +249,11 @@ TEST_F(FileCommands, RawDataFileRefusals) {
   c.max_patterns = 1;
   script("box 1 !! Max_Patterns =   1 in Cardomex.set !!\n");
   rw_control(c, 102);
-  // Single scans only from a multi-scan file.
-  script("box 1 This routine is adapted for multiscans data files !\n");
+  // Single scans of any data held: one file per pattern and the list.
+  script("box 1    1 individual scan files have been created (INSTRM10 format).\n");
   rw_control(c, 123);
-  EXPECT_FALSE(fs::exists(dir / "nacl01_s1.dat"));
+  EXPECT_TRUE(fs::exists(dir / "nacl01_s1.dat"));
+  EXPECT_TRUE(fs::exists(dir / "nacl01_scans.buf"));
 }
 
 // A single-crystal F2calc-F2obs plot (no profile plot flag) is replaced by
