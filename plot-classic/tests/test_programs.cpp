@@ -1052,6 +1052,32 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   unsetenv("CARDOMEX");
 }
 
+// An EXPO entry of another file name runs "expo" (or "expo2004") of its folder
+// after the configuration of that program is written.
+TEST_F(Programs, ExpoEntriesRunTheirFoldersProgram) {
+  Cardomex c = run();
+  stub("expo");
+  stub("expo2004");
+  stub("expo_gui");
+  stub("expo2004_gui");
+  touch("bin/expo2004.cfg", "one\ntwo\nthree\nfour\nfive\n");
+  struct Case {
+    const char* entry;
+    const char* started;
+  };
+  int n = 0;
+  for (const Case& k : {Case{"expo_gui", "expo"}, Case{"expo2004_gui", "expo2004"}}) {
+    const std::vector<std::string> settings = {
+        "[RUN PROGRAMS]", "  Expo = " + (dir / "bin" / k.entry).string() + " ! expo ! Windows version", ""};
+    read_outside_programs(c.programs, settings, true);
+    c.working_directory = dir.string() + "/";
+    EXPECT_EQ(rw_control(c, 930), 1);
+    EXPECT_EQ(lines_of(calls(++n)).back(), (dir / "bin" / k.started).string() + " ") << k.entry;
+    EXPECT_EQ(c.redo_command, (dir / "bin" / k.started).string()) << k.entry;
+  }
+  EXPECT_EQ(text_of(dir / "bin/expo2004.cfg"), "one\ntwo\nthree\n" + dir.string() + "/\nfive\n");
+}
+
 // The guides: a chapter of the program's guide (leading blanks dropped, the
 // end heading left out, a missing heading gives the last line), a window
 // replaced when shown again, the guides of the other programs and their
