@@ -362,6 +362,7 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   script(pick);
   EXPECT_EQ(rw_control(c, 923), 1);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
+  EXPECT_EQ(c.redo_command, "\"mx\" \"" + (dir / "run.dic").string() + "\"");
 }
 
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
