@@ -171,11 +171,15 @@ void run_progr(Cardomex& c, int i) {
       }
     }
     if (folder.empty()) return;  // a program without its folder is not started
-    c.redo_argv = {p};
+    // the program's folder runs "expo2004" or "expo", whatever the entry's file name
+    const std::string command = expo2004 ? "expo2004" : "expo";
+    const std::string here = folder_end(folder) + command;
+    const std::string program = platform::file_exists(here) ? here : command;
+    c.redo_argv = {program};
     c.redo_folder = folder;
-    update_toolbar_redo(c, p);
-    const auto r = installed(p) ? platform::start_program({p}, folder) : platform::RunResult{};
-    if (!r.ok) message(c, "! The program " + p + " is not installed !", "Cardomex message: ");
+    update_toolbar_redo(c, program);
+    const auto r = installed(program) ? platform::start_program({program}, folder) : platform::RunResult{};
+    if (!r.ok) message(c, "! The program " + program + " is not installed !", "Cardomex message: ");
     return;
   }
   std::vector<std::string> arguments;

@@ -40,9 +40,12 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
 // A run-program entry started on its file, if any: a console entry first
 // asks for the files it declares, appended after it, and runs in a terminal.
 void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file) {
-  std::vector<std::string> argv{program_entry(c, row, fallback)};
+  const std::string program = program_entry(c, row, fallback);
+  std::vector<std::string> argv{program};
   if (!file.empty()) argv.push_back(file);
-  start_by_kind(c, row, argv);
+  if (!command_by_kind(c, row, argv) || !start_suite_program(c, argv)) return;
+  // the REDO button shows the program and its file each in double quotes
+  update_toolbar_redo(c, "\"" + trim(program) + "\"" + (file.empty() ? "" : " \"" + trim(file) + "\""));
 }
 
 }  // namespace

@@ -222,7 +222,9 @@ std::vector<std::string> outside_program_lines(const Outside_Programs& p) {
   }
   L.push_back("");
   L.push_back("[AFTER ZANDROVI RUN]");
-  const char* edit = p.edit_pcr_after_run   ? "edit_pcr"
+  // both editor words stay, so that a save keeps what the run opens
+  const char* edit = p.edit_pcr_after_run && p.edit_new_after_run ? "edit_pcr  edit_new"
+                     : p.edit_pcr_after_run ? "edit_pcr"
                      : p.edit_new_after_run ? "edit_new"
                      : p.ovrin_after_run    ? "ovrin"
                                             : "no_edit_pcr";

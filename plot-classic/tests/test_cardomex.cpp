@@ -1088,6 +1088,24 @@ TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
   EXPECT_TRUE(c.x_is_tof);
 }
 
+// The after-run words written and read again: both editor words are kept.
+TEST(CardomexSettings, AfterRunWordsKeptOnSave) {
+  for (const char* words : {"edit_pcr  edit_new", "edit_new", "edit_pcr", "ovrin"}) {
+    Folder f;
+    Cardomex c = quiet_run();
+    c.settings_file = f.write("cardomex.set", std::string("[AFTER ZANDROVI RUN]\n  plot_prf  ") + words + "\n\n");
+    read_cardomex_set(c, true);
+    std::string why;
+    ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+    Cardomex r = quiet_run();
+    r.settings_file = c.settings_file;
+    read_cardomex_set(r, true);
+    EXPECT_EQ(r.programs.edit_pcr_after_run, c.programs.edit_pcr_after_run) << words;
+    EXPECT_EQ(r.programs.edit_new_after_run, c.programs.edit_new_after_run) << words;
+    EXPECT_EQ(r.programs.ovrin_after_run, c.programs.ovrin_after_run) << words;
+  }
+}
+
 TEST(CardomexSettings, OutsidePrograms) {
   // Kind words and the argument counts of console programs.
   const std::pair<const char*, int> kinds[] = {{"Windows version", 7}, {"wx", 7}, {"DOS version", 0},

@@ -362,6 +362,7 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   script(pick);
   EXPECT_EQ(rw_control(c, 923), 1);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
+  EXPECT_EQ(c.redo_command, "\"mx\" \"" + (dir / "run.dic").string() + "\"");
 }
 
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
@@ -1050,6 +1051,32 @@ TEST_F(Programs, SummingAndExpoPrograms) {
   for (int i = 0; i < 200 && lines_of(text_of(dir / "expo_cwd.txt")).size() < 2; ++i) ::usleep(20000);
   EXPECT_EQ(text_of(dir / "expo_cwd.txt"), (dir / "bin").string() + "\n" + (dir / "bin").string() + "\n");
   unsetenv("CARDOMEX");
+}
+
+// An EXPO entry of another file name runs "expo" (or "expo2004") of its folder
+// after the configuration of that program is written.
+TEST_F(Programs, ExpoEntriesRunTheirFoldersProgram) {
+  Cardomex c = run();
+  stub("expo");
+  stub("expo2004");
+  stub("expo_gui");
+  stub("expo2004_gui");
+  touch("bin/expo2004.cfg", "one\ntwo\nthree\nfour\nfive\n");
+  struct Case {
+    const char* entry;
+    const char* started;
+  };
+  int n = 0;
+  for (const Case& k : {Case{"expo_gui", "expo"}, Case{"expo2004_gui", "expo2004"}}) {
+    const std::vector<std::string> settings = {
+        "[RUN PROGRAMS]", "  Expo = " + (dir / "bin" / k.entry).string() + " ! expo ! Windows version", ""};
+    read_outside_programs(c.programs, settings, true);
+    c.working_directory = dir.string() + "/";
+    EXPECT_EQ(rw_control(c, 930), 1);
+    EXPECT_EQ(lines_of(calls(++n)).back(), (dir / "bin" / k.started).string() + " ") << k.entry;
+    EXPECT_EQ(c.redo_command, (dir / "bin" / k.started).string()) << k.entry;
+  }
+  EXPECT_EQ(text_of(dir / "bin/expo2004.cfg"), "one\ntwo\nthree\n" + dir.string() + "/\nfive\n");
 }
 
 // The guides: a chapter of the program's guide (leading blanks dropped, the
