@@ -719,16 +719,22 @@ TEST(CardomexWindows, FileInfosAndNames) {
   EXPECT_EQ(rw_control(c, 804), 1);
 }
 
-// A change of X space redraws the open file information window in the new
-// space, and leaves the reflections list only to 2theta.
-TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
-  ASSERT_TRUE(rwkit::initialise_kit());
+// The main window over one pattern of two points in 2theta, shown and selected.
+Cardomex two_point_window() {
   Cardomex c = quiet_run();
   c.skip_exit_message = true;
   rw_main(c, false);
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace = true;
   c.pat[0].wavelength = 1.5406f;
+  return c;
+}
+
+// A change of X space redraws the open file information window in the new
+// space, and leaves the reflections list only to 2theta.
+TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Cardomex c = two_point_window();
   c.pat[0].file = {1, "/data/run1.xy", "run1.xy", {}};
   c.calc.search_peaks_on = true;
   EXPECT_EQ(rw_control(c, 116), 1);
@@ -762,12 +768,7 @@ TEST(CardomexWindows, XSpaceChangeRefreshesTheInfosAndTheListItem) {
 // points as it follows a peak search.
 TEST(CardomexWindows, XSpaceBackTo2ThetaSetsTheListItemForPickedPoints) {
   ASSERT_TRUE(rwkit::initialise_kit());
-  Cardomex c = quiet_run();
-  c.skip_exit_message = true;
-  rw_main(c, false);
-  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
-  c.pat[0].x = {10, 20.5f}, c.pat[0].y = {1, 250.25f}, c.pat[0].npts = 2, c.pat[0].trace = true;
-  c.pat[0].wavelength = 1.5406f;
+  Cardomex c = two_point_window();
   EXPECT_EQ(rw_control(c, 408), 1);
   ASSERT_TRUE(c.dlg.mouse_points);
   EXPECT_EQ(rw_control(c, 504), 1);
