@@ -400,3 +400,28 @@ TEST(DetectorPanel, UBMatrixDialogReadsItsRowsOnEverySystem) {
 }
 
 }  // namespace
+
+// A pixel zone rounds its halves away from zero: 0.5..10.5 takes columns
+// and rows 1 to 11, and the drawn record keeps the zone and its z range.
+TEST(DetectorImage, PixelZoneTakesTheRoundedColumnsAndRows) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  load(3, numor_of(32, {std::vector<float>(1024, 1.0f)}));
+  auto& D = Detector();
+  D.Rlu_View = false, D.Current_Frame = 1;
+  Build_Frame_Image();
+  D.Image[static_cast<std::size_t>(10 + 32 * 10)] = 99.0f;  // pixel (11, 11)
+  D.Image[static_cast<std::size_t>(11 + 32 * 11)] = 500.0f;  // pixel (12, 12)
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  const auto S = std::make_unique<Plot_State>();
+  Draw_Detector_Image(*S, 0.5f, 10.5f, 0.5f, 10.5f);
+  const auto& A = D.Area_Rec[0];
+  EXPECT_EQ(A.pg_units, (std::array<float, 4>{0.5f, 0.5f, 10.5f, 10.5f}));
+  EXPECT_FLOAT_EQ(A.zmin, 1.0f);
+  EXPECT_FLOAT_EQ(A.zmax, 99.0f);
+  EXPECT_FLOAT_EQ(A.pg_area[0], A.pg_area[1]);
+  EXPECT_FLOAT_EQ(A.pg_area[2], 1 - A.pg_area[1]);
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
+}
