@@ -40,7 +40,8 @@ bool make_room(Cardomex& c, int n) {
 }
 
 // The pattern a list curve goes to: after the curves of sequential results
-// in memory when `add` (a list chosen), else pattern 1 of a fresh plot.
+// in memory when `add` (a list chosen), else pattern 1 (a fresh plot when
+// nothing is held).
 Pattern& list_curve_slot(Cardomex& c, bool add) {
   const bool curves = c.nb_patterns >= 1 && std::all_of(c.pat.begin(), c.pat.begin() + c.nb_patterns,
                                                         [](const Pattern& p) { return p.file.format_number == -10; });
@@ -49,6 +50,13 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
     q = Pattern{};
     ++c.nb_patterns;
     return q;
+  }
+  if (!add && c.nb_patterns >= 1 && !c.pat.empty()) {
+    // a step to the previous or next item: pattern 1 again, the plot's
+    // settings as the user left them
+    c.nb_patterns = 1;
+    c.pat[0] = Pattern{};
+    return c.pat[0];
   }
   const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
   reinitialisation(c);

@@ -431,8 +431,12 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 100}));
   EXPECT_EQ(rw_control(c, 2013), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "no step before the first";
+  // the step keeps the plot's settings as the user left them
+  c.style[0].colour = 4242;
   EXPECT_EQ(rw_control(c, 2014), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.style[0].colour, 4242);
 }
 
 // OK with no curve ticked and nothing shown before: nothing drawn, the
