@@ -17,6 +17,8 @@
 
 namespace cardomex {
 
+std::string cps_question(const Cardomex& c, const std::string& tail) { return trim(c.selected_short_name) + tail; }
+
 namespace {
 
 bool xrdml(const Cardomex& c) { return l_case(platform::file_extension(trim(c.current_file))) == ".xrdml"; }
@@ -141,7 +143,7 @@ bool ask_cps(Cardomex& c, const std::string& tail) {
   const bool quiet = c.command_line_plot || (c.command_file_mode && nobody_to_answer());
   if (quiet || c.data_cps_defined) return true;
   int cps = c.data_cps ? 1 : 0;
-  dialog_box_cps(c, cps, platform::file_name_part(trim(c.current_file)) + tail);
+  dialog_box_cps(c, cps, cps_question(c, tail));
   if (!c.dlg.dialog_accepted) {
     c.data_read_ok = false;
     return false;

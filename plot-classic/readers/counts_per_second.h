@@ -20,6 +20,9 @@ namespace cardomex {
 
 // Format 9 (not .dql) and 13 with the extension .xrdml.
 bool counts_question_format(const Cardomex& c);
+// The text of the counts-per-second question: the name last chosen in a
+// file dialog and `tail` (" :" for XRDML, " !" for UXD).
+std::string cps_question(const Cardomex& c, const std::string& tail);
 // After the points of pattern `nb_patterns` are read in the file's own unit:
 // the question and the conversion with the UXD step time (an XRDML file's is
 // looked up); false after a cancelled question or a missing time.

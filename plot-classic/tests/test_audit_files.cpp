@@ -1187,3 +1187,14 @@ TEST_F(AuditFiles, GraphicsFileXSpaceLineSetsThePlotKind) {
     EXPECT_EQ(c.x_is_tof, k.tof) << k.line;
   }
 }
+
+// The counts-per-second question names the file last chosen in a file
+// dialog, not the data file read (a plot file's data, a file of a series).
+TEST_F(AuditFiles, CountsQuestionNamesTheFileLastChosen) {
+  Cardomex c = run();
+  c.current_file = (dir / "scan.xrdml").string();
+  c.selected_short_name = "chosen.pgf  ";
+  EXPECT_EQ(cps_question(c, " :"), "chosen.pgf :");
+  EXPECT_EQ(cps_question(c, " !"), "chosen.pgf !");
+  done();
+}
