@@ -249,6 +249,7 @@ TEST_F(Programs, MarbixFromTheMenu) {
   l = lines_of(text_of(dir / "sample.dic"));
   EXPECT_EQ(l[6].substr(0, 32), "  12   2   0   0   1   0   1   0") << "hexagonal and monoclinic";
   EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/Wmarbix06").string() + " sample.dic");
+  EXPECT_EQ(c.redo_command, "\"Wmarbix06\" \"sample.dic\"") << "program and file each in double quotes";
 }
 
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
