@@ -84,7 +84,7 @@ void offer_edit_and_run(Cardomex& c, const std::string& file, const std::string&
   if (message(c, run_question, "", yes_no) != IDYES) return;
   // A fixed entry of the settings' programs starts by its kind.
   if (row > 0)
-    start_by_kind(c, row, run);
+    execute(c, row, run[0], run.size() > 1 ? run[1] : std::string());
   else
     start_suite_program(c, run);
 }

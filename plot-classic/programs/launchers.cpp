@@ -265,6 +265,7 @@ const char* const browse_titles[7] = {"Select editor", "Select Internet browse",
 }  // namespace
 
 bool define_system_applications(Cardomex& c) {
+  c.dlg.dialog_accepted = false;
   DialogItems d(23);
   for (int r = 1; r <= 7; ++r) {
     const int y = 10 + 20 * (r - 1);
@@ -286,6 +287,7 @@ bool define_system_applications(Cardomex& c) {
   set_dialog_item(d[22], CANCEL_BUTTON, "Cancel", 160, 170);
   if (dialog_box(d, {"Define system applications:", std::nullopt, 350}) != 1) return false;
   for (int r = 1; r <= 7; ++r) system_application(c, r) = text::rtrim(d[static_cast<std::size_t>(3 * r - 2)].text);
+  c.dlg.dialog_accepted = true;
   return true;
 }
 

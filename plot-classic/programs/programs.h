@@ -29,6 +29,9 @@ bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv);
 // command_by_kind makes the argument vector; false when a selector is cancelled.
 bool command_by_kind(Cardomex& c, int row, std::vector<std::string>& argv);
 void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv);
+// Entry `row` started on `file` (none when empty) by its kind; the REDO
+// button shows the program and the file each in double quotes.
+void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file);
 // A file opened in the settings' text editor (entry 3), by the editor's kind.
 void edition_fichier(Cardomex& c, const std::string& file);
 // A program started from its argument vector without waiting; one not found

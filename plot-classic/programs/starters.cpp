@@ -37,6 +37,8 @@ bool choose(Cardomex& c, std::string& proposed, const rwkit::FileFilter& filter,
   return true;
 }
 
+}  // namespace
+
 // A run-program entry started on its file, if any: a console entry first
 // asks for the files it declares, appended after it, and runs in a terminal.
 void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file) {
@@ -47,8 +49,6 @@ void execute(Cardomex& c, int row, const std::string& fallback, const std::strin
   // the REDO button shows the program and its file each in double quotes
   update_toolbar_redo(c, "\"" + trim(program) + "\"" + (file.empty() ? "" : " \"" + trim(file) + "\""));
 }
-
-}  // namespace
 
 Input_Files& input_files() {
   static Input_Files f;
@@ -321,7 +321,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)
     edition_fichier(c, f.treor);
   if (message(c, "Run WTREOR90 ?", "", yes_no) != rwkit::IDNO)
-    start_by_kind(c, 6, {program_entry(c, 6, "wtreor90"), f.treor});
+    execute(c, 6, "wtreor90", f.treor);
   return true;
 }
 

@@ -249,6 +249,7 @@ TEST_F(Programs, MarbixFromTheMenu) {
   l = lines_of(text_of(dir / "sample.dic"));
   EXPECT_EQ(l[6].substr(0, 32), "  12   2   0   0   1   0   1   0") << "hexagonal and monoclinic";
   EXPECT_EQ(lines_of(calls(2)).back(), (dir / "bin/Wmarbix06").string() + " sample.dic");
+  EXPECT_EQ(c.redo_command, "\"Wmarbix06\" \"sample.dic\"") << "program and file each in double quotes";
 }
 
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
@@ -719,11 +720,14 @@ TEST_F(Programs, ViewersAndBrowser) {
   const rwkit::DialogAnswer paths{.values = {{5, "browser"}, {8, "'" + viewer + "\""}, {11, viewer}, {20, "nowhere"}},
                                    .press = 22};
   rwkit::set_dialog_answers({{.values = {{5, "browser"}, {8, viewer}}, .press = 23}, paths, paths});
+  c.dlg.dialog_accepted = true;
   EXPECT_EQ(rw_control(c, 943), 1);
   EXPECT_TRUE(trim(c.programs.system[0]).empty()) << "Cancel keeps every path";
+  EXPECT_FALSE(c.dlg.dialog_accepted) << "the dialog's flag cleared by Cancel";
   // confirmed: the settings are saved as Save settings saves them, asked first
   script("box 2 Do you want to save settings ?\n");
   EXPECT_EQ(rw_control(c, 943), 1);
+  EXPECT_TRUE(c.dlg.dialog_accepted) << "and set by OK";
   EXPECT_EQ(c.programs.system[1], "'" + viewer + "\"");
   EXPECT_FALSE(fs::exists(dir / "cardomex.set")) << "not saved when the answer is No";
   script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in\n");

@@ -776,6 +776,7 @@ TEST_F(Series, TreorInputFile) {
   std::string calls;
   for (int i = 0; i < 500 && (calls = text_of(dir / "calls.txt")).find('\n') == std::string::npos; ++i) ::usleep(20000);
   EXPECT_EQ(calls, (dir / "bin/wtreor90").string() + " sample.inp\n");
+  EXPECT_EQ(c.redo_command, "\"wtreor90\" \"sample.inp\"") << "program and file each in double quotes";
 }
 
 // The TREOR dialog shows the pattern's wavelength in full: accepted as it
