@@ -68,6 +68,12 @@ std::string fixed_field(double v, int w, int d) {
 std::string fixed(double v, int w, int d) { return ::text::rtrim(fixed_field(v, w, d), " "); }
 // A field's text as typed, without its trailing blanks.
 std::string typed(rwkit::DialogItems& d, int item) { return ::text::rtrim(box::text(d, item), " "); }
+// A field left as it was shown keeps the full value its rounded text stands
+// for; an edited one is read.
+bool read_kept(rwkit::DialogItems& d, int item, const std::string& shown, float& v) {
+  if (trim(box::text(d, item)) == trim(shown)) return true;
+  return real_of(d, item, v);
+}
 
 }  // namespace
 
@@ -123,8 +129,9 @@ void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) 
   }
   rwkit::DialogItems d;
   Builder b(d);
-  const int lo = b.field(lo_label, fixed_field(s.x_min_save, 10, 5), 150);
-  const int hi = b.field(hi_label, fixed_field(s.x_max_save, 10, 5), 150);
+  const std::string lo_text = fixed_field(s.x_min_save, 10, 5), hi_text = fixed_field(s.x_max_save, 10, 5);
+  const int lo = b.field(lo_label, lo_text, 150);
+  const int hi = b.field(hi_label, hi_text, 150);
   const int header = b.choice(rwkit::CHECK_BOX, "Write header ", true);
   const int esd = b.choice(rwkit::CHECK_BOX, "Save esd's", false);  // not ticked at any opening
   b.ok_cancel();
@@ -132,7 +139,7 @@ void dialog_box_2theta_limits_xy(Cardomex& c, int& write_header, int& save_esd) 
   for (int f : {lo, hi}) default_text(d, f, "0.0");
   s.dialog_accepted = false;
   if (r != 1) return;
-  if (!real_of(d, lo, s.x_min_save) || !real_of(d, hi, s.x_max_save)) return;
+  if (!read_kept(d, lo, lo_text, s.x_min_save) || !read_kept(d, hi, hi_text, s.x_max_save)) return;
   write_header = ticked(d, header) ? 1 : 0;
   save_esd = ticked(d, esd) ? 1 : 0;
   const std::string tmin = typed(d, lo);

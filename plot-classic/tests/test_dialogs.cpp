@@ -521,6 +521,29 @@ TEST_F(Dialogs, SaveRangeFieldsHoldLargeTimesOfFlight) {
   EXPECT_FLOAT_EQ(w.dlg.x_step_save, 149000);
 }
 
+// An XY range shown rounded to five decimals: OK on the untouched fields
+// keeps the data's own limits (no refusal, no last point lost); a typed
+// value is read as typed.
+TEST_F(Dialogs, SaveXyUntouchedRangeKeepsTheDataLimits) {
+  Cardomex c = run_with(1);
+  c.x_legend = "d (\u00c5)";
+  c.data_xmin = 0.823454f, c.data_xmax = 3.123454f;
+  c.dlg.x_min_save = c.dlg.x_max_save = 0;
+  int header = 0, esd = 0;
+  answer({{{}, End::Press, 7}});
+  dialog_box_2theta_limits_xy(c, header, esd);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.dlg.x_min_save, 0.823454f);
+  EXPECT_FLOAT_EQ(c.dlg.x_max_save, 3.123454f);
+  answer({{{{2, "0.9"}}, End::Press, 7}});
+  dialog_box_2theta_limits_xy(c, header, esd);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.dlg.x_min_save, 0.9f);
+  EXPECT_FLOAT_EQ(c.dlg.x_max_save, 3.123454f);
+}
+
 TEST_F(Dialogs, SaveXyAndColumns) {
   Cardomex c = run_with(1);
   int header = 0, esd = 1;
