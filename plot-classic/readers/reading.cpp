@@ -875,6 +875,7 @@ void read_rietveld_file(Cardomex& c) {
   std::optional<Reading_Notice> notice;
   if (!c.command_file_mode) notice.emplace(c);
   c.current_file = trim(c.current_file);
+  c.prf_file_name = c.current_file;
   c.prf_cell.clear(), c.prf_space_group.clear();
   if (c.current_format == 101) prf_cell_and_space_group(c);
   c.header_features_read = false;

@@ -136,6 +136,7 @@ struct Cardomex {
   std::vector<std::vector<std::string>> vecteur_k;
   bool distance_prf = false;  // the profile file holds a list of distances (pair distribution)
   std::string prf_title;
+  std::string prf_file_name;  // the profile file read last, named in the Qorvex file
   // the cell and space group of the profile file's first line ("CELL:" ...
   // "SPGR:" ...), blanked by every profile read; the Qorvex dialog edits them
   std::string prf_cell, prf_space_group;

@@ -288,7 +288,7 @@ void init_param(Cardomex& c) {
   c.distance_prf = false;
   c.vecteur_k.clear();
   // no file remembered (the settings reader takes the last one from cardomex.dir)
-  for (std::string* f : {&c.last_selected_file, &c.selected_short_name, &c.last_data_file, &c.plot_file_name,
+  for (std::string* f : {&c.last_selected_file, &c.selected_short_name, &c.prf_file_name, &c.last_data_file, &c.plot_file_name,
                          &c.last_raw_data_file, &c.last_profile_file, &c.last_format_m1_file, &c.bmp_file,
                          &c.postscript_file, &c.hgl_file})
     f->clear();

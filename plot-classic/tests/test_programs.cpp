@@ -486,6 +486,9 @@ TEST_F(Programs, QorvexLatticeAndCellOfTheProfileFile) {
   EXPECT_EQ(c.prf_cell, "  4.913 4.913 5.405 90 90 120  ");
   EXPECT_EQ(c.prf_space_group, " P 32 2 1    ");
   EXPECT_EQ(c.prf_title, "Quartz");
+  // a guide asked for in between names its own file, not the profile file
+  script("box 1 doesn't exist\n");
+  EXPECT_EQ(rw_control(c, 1102), 1);
   select_points(c, 3);
   // OK on what the dialog shows, then the cell edited.
   script("selector " + qsat + "\nbox 1 q.sat has been created\nbox 2 Edit Qorvex input file ?\nbox 2 Run Qorvex ?\n"
@@ -493,6 +496,8 @@ TEST_F(Programs, QorvexLatticeAndCellOfTheProfileFile) {
   rwkit::set_dialog_answers({{.press = 19}, {.values = {{6, "4.9 4.9 5.4 90 90 120"}}, .press = 19}});
   EXPECT_EQ(rw_control(c, 416), 1);
   EXPECT_NE(text_of(qsat).find("\nSPGR   P 32 2 1\nCELL    4.913 4.913 5.405 90 90 120\n"), std::string::npos)
+      << text_of(qsat);
+  EXPECT_NE(text_of(qsat).find("\n! PRF data file : " + (dir / "cell.prf").string() + "\nTITLE "), std::string::npos)
       << text_of(qsat);
   select_points(c, 3);
   EXPECT_EQ(rw_control(c, 416), 1);
