@@ -68,9 +68,9 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
     const auto f = PF::scan::gsas_bank_fields(l);
     Bank_Line b;
     b.line = lines_read - 1;
-    b.bintyp = f.size() > 3 ? u_case(trim(std::string(f[3]))) : "";
+    b.bintyp = f.size() > 3 ? trim(std::string(f[3])) : "";  // compared as written
     if (f.empty() || !read_int(std::string(f[0]), b.number)) b.number = -1;
-    b.type = f.size() > 8 ? u_case(trim(std::string(f[8]))) : "STD";
+    b.type = f.size() > 8 ? trim(std::string(f[8])) : "STD";
     int n = 0;
     float x0 = 0, dx = 0;
     if (f.size() > 1 && read_int(std::string(f[1]), n)) b.npts = n;

@@ -929,6 +929,11 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
        " => Problem: only BINTYP=RALF or CONST is allowed for ALT data"},
       {11, "bad.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 XYZ\n 1 100 1 200\n", "", " !! XYZ keyword not recognized by Cardomex !!",
        " !! XYZ keyword not recognized by Cardomex !!"},
+      // the binning and record words compared as written
+      {11, "low.gsa", "title\nBANK 1 2 1 const 1000 5 0 0 STD\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
+       " => Problem: Only BINTYP=CONST is allowed for standard data"},
+      {11, "low.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 fxye\n 10 100 1\n 11 200 1\n", "",
+       " !! fxye keyword not recognized by Cardomex !!", " !! fxye keyword not recognized by Cardomex !!"},
       {11, "bad.gsa", "title\n 1 100 1 200\n", "", "Cardomex message: GSAS data",
        "=> Problem: Error in the input GSAS-file: BANK not found!"},
       // a BANK line beyond seven lines, and a second one beyond seven after the first bank's records
