@@ -1254,3 +1254,22 @@ TEST_F(AuditShell, CdmxFileNameInADottedFolder) {
   ASSERT_TRUE(save_as_cdmx(c));
   EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.CDMX"));
 }
+
+// Saving makes the plot file's folder the working folder; the curves of a
+// plot read from a plot graphics file do not move it again.
+TEST_F(AuditShell, CdmxSaveMakesItsFolderTheWorkingFolder) {
+  std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
+  fs::create_directories(dir / "plots");
+  Cardomex c = run();
+  c.current_file = (dir / "a.xy").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 1, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  c.current_format = -1;
+  c.working_directory = (dir / "elsewhere").string() + "/";
+  script("selector " + (dir / "plots" / "plot").string() + "\nbox 1 plot.CDMX file has been created\n");
+  ASSERT_TRUE(save_as_cdmx(c));
+  EXPECT_EQ(c.working_directory, (dir / "plots").string() + "/");
+  EXPECT_NE(text_of(dir / "plots" / "plot.CDMX").find("[Data directory]:                 " + (dir / "plots").string() + "/\n"),
+            std::string::npos);
+}

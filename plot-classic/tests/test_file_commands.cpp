@@ -1510,9 +1510,13 @@ TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
   script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 PostScript plot.EPS file has been created\nbutton 4 0\n" +
          "selector " + (dir / "run.2" / "plot").string() + "\nbox 1 HPGL plot.HGL file has been created\nbutton 4 0\n" +
          "selector " + (dir / "run.2" / "kept.hp").string() + "\nbox 1 HPGL kept.hp file has been created\nbutton 4 0\n");
+  c.selected_short_name = "data.xy";
   EXPECT_TRUE(create_postscript_file(c, ""));
+  EXPECT_EQ(c.selected_short_name, "data.xy") << "a PostScript name is kept as the last PostScript file only";
   EXPECT_TRUE(create_hpgl_file(c));
+  EXPECT_EQ(c.selected_short_name, "plot") << "the HP-GL name as chosen is the current file name";
   EXPECT_TRUE(create_hpgl_file(c));
+  EXPECT_EQ(c.selected_short_name, "kept.hp");
   done();
   EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.EPS"));
   EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.HGL"));

@@ -155,6 +155,9 @@ bool save_as_cdmx(Cardomex& c) {
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);
+  // the plot file's folder is the data folder from now on (a data file's
+  // own folder may take its place while the curves are listed)
+  if (!folder.empty()) c.working_directory = folder;
   std::string why;
   if (!platform::replace_file(path, cdmx_text(c, folder), &why)) {
     message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + name);

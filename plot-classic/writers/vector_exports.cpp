@@ -15,9 +15,10 @@ namespace {
 // holds no dot (a dot in a folder name is none), or empty when cancelled.
 // The folder becomes the working folder.
 std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
-                             const std::string& title, const char* ext) {
+                             const std::string& title, const char* ext, std::string* chosen_name = nullptr) {
   std::string file = last;
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
+  if (chosen_name) *chosen_name = trim(platform::file_name_part(file));  // as chosen, before the extension
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
   std::string name;
   get_name_directory(file, name, c.working_directory);
@@ -63,10 +64,12 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
 }
 
 bool create_hpgl_file(Cardomex& c) {
+  std::string chosen;
   const std::string path = choose_plot_file(c, c.hgl_file, {"HPGL file", "*.HGL;*.HPGL"},
-                                            "Select a file name to save as .HGL file:", ".HGL");
+                                            "Select a file name to save as .HGL file:", ".HGL", &chosen);
   if (path.empty()) return false;
   c.plot_file_name = c.hgl_file = path;
+  c.selected_short_name = chosen;  // the file last chosen in a dialog
   if (!write_plot_file(c, path, hpgl_text(c), "Cardomex message: ")) return false;
   const std::string name = platform::file_name_part(path);
   message(c, "HPGL " + name + " file has been created", "Cardomex message:");
