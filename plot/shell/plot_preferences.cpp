@@ -335,9 +335,13 @@ bool read_environment(Pref_Lines& r, Preferences& P) {
   // Lines 14 and 15 may be missing: each is taken back when it is not one.
   // Both lines are looked at through a buffer of 100 characters; trimmed of
   // trailing blanks, leading ones stay, as written.
+  // With both lines there (the next section's title follows them) line 14
+  // is the executable whatever its name, as the writer puts it.
+  auto is_title = [&r](std::size_t k) { return k < r.lines.size() && r.lines[k].find('<') != std::string::npos; };
+  const bool both = !is_title(r.at) && !is_title(r.at + 1) && is_title(r.at + 2);
   if (!r.next(w)) return false;
   std::string b = r.text(100);
-  if (b.find("zdvk") != std::string::npos) P.Env_MainProgramExe = b.substr(0, 30);
+  if (both || b.find("zdvk") != std::string::npos) P.Env_MainProgramExe = b.substr(0, 30);
   else --r.at;
   if (!r.next(w)) return false;
   b = r.text(100);

@@ -350,18 +350,32 @@ TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
     EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "kept");
     EXPECT_EQ(T.Prefs.G2D_TitleSingle, std::string(50, 'a'));
   }
-  {  // "zdvk" past column 100 of line 14 is not seen: the line is read again
-     // as the console prefix, and the lines after it one place late.
+  {  // Without line 15, "zdvk" past column 100 of line 14 is not seen: the
+     // line is read again as the console prefix.
     auto l = lines;
     l[13] = std::string(101, 'x') + "zdvk";
+    l.erase(l.begin() + 14);
     platform::replace_file(path, join_lines(l));
     Plot_State T = with_defaults();
     T.Prefs.Env_MainProgramExe = "kept";
     Read_Preferences_File(T, path, status, message);
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(message, path + ", line 16: Error reading setting of profiles data");
+    ASSERT_EQ(status, 0) << message;
     EXPECT_EQ(T.Prefs.Env_MainProgramExe, "kept");
     EXPECT_EQ(T.Prefs.Env_ConsolePrefix, std::string(30, 'x'));
+  }
+  {  // With both lines, line 14 is the executable whatever its name, so that
+     // a file written with any executable reads back whole.
+    Plot_State W = with_defaults();
+    W.Prefs.Env_MainProgramExe = " /opt/suite/bin/refine";
+    W.Prefs.Env_ConsolePrefix = "konsole -e";
+    W.Prefs.Profile_Styles[0].LineStyle = 3;
+    platform::replace_file(path, Preferences_File_Text(W));
+    Plot_State T = with_defaults();
+    Read_Preferences_File(T, path, status, message);
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_EQ(T.Prefs.Env_MainProgramExe, " /opt/suite/bin/refine");
+    EXPECT_EQ(T.Prefs.Env_ConsolePrefix, "konsole -e");
+    EXPECT_TRUE(T.Prefs == W.Prefs);
   }
   struct Case {
     std::vector<std::string> body;
