@@ -138,7 +138,7 @@ void list_directory(Plot_State& S) {
 
 void copy_to_main(Plot_State& S) {
   auto& Q = S.QV;
-  if (Q.Count() == 0) return;
+  if (Q.Count() == 0 || Q.Pattern.npts < 1) return;
   if (S.Plot_Mode != "single" && S.Plot_Mode != "none") {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
                       "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");
@@ -327,10 +327,13 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
           if (Q.Count() == 0) break;
           Q.Position = std::clamp(Q.Position + (m.value1 == Cmd_Next_File ? 1 : -1), 1, Q.Count());
           buttons(S);
+          // A file that can no longer be read leaves nothing on show to copy.
           if (!read_entry(S, Q.Position)) {
+            wkit::WMenuSetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled, 0);
             Error_Message(S, "The file " + Q.Names[static_cast<std::size_t>(Q.Position - 1)] + " can no longer be read");
             break;
           }
+          wkit::WMenuSetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled, 1);
           show_position(S, false);
           home_limits(S);
           Plot_QuickView(S, Q.Shown);  // a zoom carries over to the next file

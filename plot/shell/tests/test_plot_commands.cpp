@@ -2219,6 +2219,27 @@ TEST_F(PlotCommands, QuickViewCopyChecksTheXSpaceBeforeAsking) {
   send(40114);
 }
 
+// A listed file that can no longer be read when stepped to leaves nothing
+// on show: the copy to the main window adds no profile.
+TEST_F(PlotCommands, QuickViewCopiesNothingAfterAFileCouldNotBeRead) {
+  start();
+  const fs::path dir = files.dir / "quick_unreadable";
+  fs::create_directories(dir);
+  for (const char* n : {"a.prf", "b.prf"}) fs::copy_file(files.prf, dir / n, fs::copy_options::overwrite_existing);
+  send(40030);
+  answered(40127, "selector " + dir.string() + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  std::ofstream(dir / "b.prf") << "gone\n";
+  answered(40131, "box 1 The file b.prf can no longer be read\n");
+  EXPECT_FALSE(enabled(40126));
+  answered(40126, "");
+  EXPECT_EQ(S->nperfiles, 0);
+  send(40103);
+  EXPECT_TRUE(enabled(40126));
+  send(40114);
+  fs::remove_all(dir);
+}
+
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
