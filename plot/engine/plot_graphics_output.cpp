@@ -381,6 +381,8 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
       wkit::line_width(1);
     }
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
+    // The release ends the band, whatever another window's drag switched off.
+    wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
     V.Band = true, V.Band_X = m.x, V.Band_Y = m.y;
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
     // The whole series again; refused, the map of the view is drawn again

@@ -2777,13 +2777,18 @@ TEST_F(PlotCommands, ModelControlHandsOnTheProgramsClose) {
   wkit::clear_messages();
 }
 
-// The rubber rectangle of the contour map is drawn with width 2.
+// The rubber rectangle of the contour map is drawn with width 2, from a
+// press that takes the release messages.
 TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
   send(Cmd_Graph2D_Contour);
   ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
+  // The button-up messages that a turned 3-D view or another window left
+  // off come on with the press, so that the release ends the band.
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
   pointer(*S, wkit::MessageKind::ButtonDown, 400, 300, 1);
+  EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::ButtonUp));
   pointer(*S, wkit::MessageKind::MouseMove, 700, 500);
   const std::string file = (files.dir / "band.svg").string();
   ASSERT_TRUE(wkit::export_picture(file, wkit::ExportKind::Svg));
