@@ -485,6 +485,8 @@ TEST_F(FileCommands, SaveSupFileOfAnXyyPatternKeepsItsSigmas) {
   std::vector<float> v;
   for (float f; row >> f;) v.push_back(f);
   EXPECT_EQ(v, (std::vector<float>{10.0f, 5.0f, 0.5f})) << l;
+  // The settings keep their own choice.
+  EXPECT_NE(settings_text(c).find("sigma_arrays           = N"), std::string::npos);
 }
 
 TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
