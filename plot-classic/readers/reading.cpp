@@ -1120,6 +1120,7 @@ void lecture_fichier_xyy(Cardomex& c) {
   c.selected_pattern = 1;
   c.x_legend = x_title;
   c.legends_changed = true;
+  c.use_sigmas = true;  // each pattern keeps its own sigma column
   c.data_read_ok = true;
 }
 

@@ -123,9 +123,11 @@ void display_liste_reflexions(Cardomex& c) {
   int& w = c.reflections_list_window;
   if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
   w = 0;
-  if (c.log_window_on) {
+  if (c.log_window_on) {  // the reflection lines, after the header and its rule
     std::size_t a = 0;
-    for (std::size_t e; (e = text.find('\n', a)) != std::string::npos; a = e + 1) write_log_file(c, text.substr(a, e - a));
+    for (int k = 0; k < 2 && a != std::string::npos; ++k) a = text.find('\n', a), a = a == std::string::npos ? a : a + 1;
+    for (std::size_t e; a != std::string::npos && (e = text.find('\n', a)) != std::string::npos; a = e + 1)
+      write_log_file(c, text.substr(a, e - a));
   }
   w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, path, rwkit::load_icon("cardomex_icon"),
                            rwkit::select_font("courier", 8));

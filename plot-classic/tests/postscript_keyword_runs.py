@@ -1,6 +1,7 @@
 """cardomex's PostScript plot written by the EPS keyword of command files:
-the error bars of two patterns with sigmas, with and without the sigma
-arrays of the settings file; the minor ticks of a graphics file's x axis of
+the error bars of two patterns with sigmas of a graphics file, with and
+without the sigma arrays of the settings file, and of a multi-column file,
+which makes them; the minor ticks of a graphics file's x axis of
 five minor intervals, those beyond its first and last major tick included;
 the title of an XY file without the keyword of its title line."""
 import os
@@ -58,27 +59,43 @@ def error_bars(v):
 
 
 # ---- Error bars: pattern A (y 100..150, sigmas 2, 4, 6) and B (y 300..350,
-# sigmas 30) of one multi-column file.
+# sigmas 30), of one multi-column file and of one graphics file.
 with open(os.path.join(work, "two.xyy"), "w") as f:
     f.write("X\tA\tsig(A)\tB\tsig(B)\n")
     for x, a, s in ((10, 100, 2), (20, 150, 4), (30, 120, 6)):
         f.write(f"{x}\t{a}\t{s}\t\t\n")
     for x, b in ((10, 300), (20, 350), (30, 320)):
         f.write(f"{x}\t\t\t{b}\t30\n")
+with open(os.path.join(work, "two.pgf"), "w") as f:
+    f.write("# DRAW ERROR BARRS       :  Y\n# NUMBER OF PATTERNS:           2\n")
+    for k, title, rows in ((1, "A", ((10, 100, 2), (20, 150, 4), (30, 120, 6))),
+                           (2, "B", ((10, 300, 30), (20, 350, 30), (30, 320, 30)))):
+        f.write(f"# >>>>>>>> PATTERN #: {k:6d}\n#            TITLE  : {title}\n")
+        f.write("#  NUMBER OF POINTS :          3\n#   DATA: X Y SIGY\n")
+        for x, y, s in rows:
+            f.write(f"{x:15.7f}{y:15.7f}{s:15.7f}\n")
+    f.write("# END OF FILE\n")
+
+
+def own_bars(bars, what):
+    ref.check(len(bars) == 6, f"{what}: {len(bars)} bars, not 3 on each pattern")
+    if len(bars) == 6:
+        halves = sorted(round(h / (bars[0][2] / 2), 1) for _, _, h in bars)
+        ref.check(halves == [2, 4, 6, 30, 30, 30], f"{what}: each pattern's own sigmas: {halves}")
+
+
 # Without the sigma arrays only the last pattern drawn (B) gets bars, of the
-# first pattern's sigmas; with them every pattern gets bars of its own.
-bars = error_bars(eps("two.xyy", -2))
+# first pattern's sigmas; with them every pattern gets bars of its own.  A
+# multi-column file makes the sigma arrays whatever the settings say.
+bars = error_bars(eps("two.pgf", -1))
 ref.check(len(bars) == 3, f"without the sigma arrays: {len(bars)} bars, not 3 on the last pattern")
 if len(bars) == 3:
     scale = bars[0][2] / 2
     ref.check(all(abs(h - s * scale) < 0.02 for (_, _, h), s in zip(bars, (2, 4, 6))),
               f"the last pattern's bars of the first pattern's sigmas: {bars}")
     ref.check(all(y > bars[0][1] - 60 for _, y, _ in bars), f"bars on the upper pattern: {bars}")
-bars = error_bars(eps("two.xyy", -2, "[SIGMA ARRAYS]\nY\n"))
-ref.check(len(bars) == 6, f"with the sigma arrays: {len(bars)} bars, not 3 on each pattern")
-if len(bars) == 6:
-    halves = sorted(round(h / (bars[0][2] / 2), 1) for _, _, h in bars)
-    ref.check(halves == [2, 4, 6, 30, 30, 30], f"each pattern's own sigmas: {halves}")
+own_bars(error_bars(eps("two.pgf", -1, "[SIGMA ARRAYS]\nY\n")), "with the sigma arrays")
+own_bars(error_bars(eps("two.xyy", -2)), "a multi-column file")
 
 # ---- Minor ticks: x from 10 to 50, majors at 20, 30 and 40 (the frame not on
 # the ticks), five minor intervals and the extra minor ticks switched on.

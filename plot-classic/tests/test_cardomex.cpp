@@ -811,8 +811,10 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
                            "10\t\t\t7\n"
                            "11\t\t\t8\n"
                            "12\t\t\t9\n");
+  ASSERT_FALSE(c.use_sigmas);
   lecture_fichier_xyy(c);
   ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.use_sigmas) << "the sigma arrays are made, so saves and sums keep each pattern's sigmas";
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[0].npts, 2);
   EXPECT_EQ(c.pat[1].npts, 3);

@@ -464,6 +464,31 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
   }
 }
 
+// A multicolumn file with a sigma column makes the sigma arrays: its
+// pattern saved as a pattern-operation file keeps them, whatever the setting.
+TEST_F(FileCommands, SaveSupFileOfAnXyyPatternKeepsItsSigmas) {
+  std::ofstream(dir / "errs.xyy") << "!2theta\ty1\tsig(y1)\n10\t5\t0.5\n11\t6\t0.6\n";
+  Cardomex c = run();
+  ASSERT_FALSE(c.use_sigmas);
+  script("selector " + (dir / "errs.xyy").string() + "\n");
+  rw_control(c, 109);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 1);
+  script("selector " + (dir / "errs_sup.xy").string() + "\nbox 1 has been created\n");
+  rw_control(c, 117);
+  done();
+  std::ifstream in(dir / "errs_sup.xy");
+  std::string l;
+  for (int k = 0; k < 7; ++k) std::getline(in, l);
+  std::istringstream row(l);
+  std::vector<float> v;
+  for (float f; row >> f;) v.push_back(f);
+  EXPECT_EQ(v, (std::vector<float>{10.0f, 5.0f, 0.5f})) << l;
+  // The settings keep their own choice.
+  EXPECT_NE(settings_text(c).find("sigma_arrays           = N"), std::string::npos);
+}
+
 TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
   copy("nacl01.dat");
   Cardomex c = run();

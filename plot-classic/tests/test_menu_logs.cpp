@@ -14,6 +14,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/engine/guides.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/readers/reflection_files.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/tables.h"
@@ -626,4 +627,23 @@ TEST_F(MenuLogs, StyleAndMarkerChoicesListEveryPattern) {
   l = log_of(c, 309);
   rwkit::end_dialog_answers();
   EXPECT_NE(l.find(logged("          1 " + right("p.dat", 24) + "Circle" + std::string(10 + 3, ' ') + "  3.")), std::string::npos) << l;
+}
+
+// The list of reflection positions: its reflection lines go to the log too,
+// its header and rule to the file alone.
+TEST_F(MenuLogs, PositionListLogsItsReflectionLines) {
+  Cardomex c = with_pattern();
+  rw_main(c, false);
+  dessin(c);
+  c.current_file = (dir / "refl.txt").string();
+  std::ofstream(c.current_file) << "12.0 (1 1 1) peak\n14 (2 2 0)\n";
+  read_reflections_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  dessin(c);
+  const std::string l = log_of(c, 802, "box 1 Position list is stored\n");
+  EXPECT_NE(l.find(logged("> Display the reflexions list")), std::string::npos) << l;
+  EXPECT_NE(l.find("\n    1         12.00000"), std::string::npos) << l;
+  EXPECT_NE(l.find("\n    2         14.00000"), std::string::npos) << l;
+  EXPECT_EQ(l.find("2Theta(deg.)"), std::string::npos) << l;
+  EXPECT_EQ(l.find(std::string(110, '-')), std::string::npos) << l;
 }
