@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -397,6 +400,51 @@ TEST(DetectorPanel, UBMatrixDialogReadsItsRowsOnEverySystem) {
   }
   wkit::set_script_probe({});
   wkit::WDialogUnload(Detector_Ids::Panel);
+}
+
+// The instrument file's selector starts from the file chosen last, also
+// when that one could not be read; the field keeps the last file read.
+TEST(DetectorPanel, InstrumentFileSelectorStartsFromTheLastChoice) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("det_instrument_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  const std::string good = dir + "/good.ins", bad = dir + "/bad.ins";
+  std::string why;
+  ASSERT_TRUE(platform::replace_file(good,
+                                     "NAME Zorna\nGEOM 4 Normal beam\nDET_TYPE Flat 2D detector 2\nDIST_DET 488.0\n"
+                                     "DIM_XY 64.0 64.0 32 32\nGAPS_DET 2.0 2.0\n",
+                                     &why))
+      << why;
+  ASSERT_TRUE(platform::replace_file(bad, "DIM_XY 2 2 2\n", &why)) << why;
+  const auto S = std::make_unique<Plot_State>();
+  auto& D = Detector();
+  D.Instrument_File.clear();
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  auto press = [&](const std::string& steps) {
+    wkit::Script s;
+    std::string e;
+    ASSERT_TRUE(wkit::parse_script(steps, s, e)) << e;
+    wkit::set_script(s);
+    Detector2D_PushButton(*S, Detector_Ids::Browse_Instrument_File);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  std::string field;
+  press("selector " + good + "\n");
+  wkit::WDialogGetString(Detector_Ids::Instrument_File, field);
+  EXPECT_EQ(field, good);
+  press("selector " + bad + "\nbox 1 dimensions of the detector\n");
+  EXPECT_EQ(wkit::last_selector_name(), good);
+  wkit::WDialogGetString(Detector_Ids::Instrument_File, field);
+  EXPECT_EQ(field, good);  // unchanged by the failed read
+  press("selector\n");     // cancelled: the next one starts from the failed file
+  EXPECT_EQ(wkit::last_selector_name(), bad);
+  wkit::WDialogGetString(Detector_Ids::Instrument_File, field);
+  EXPECT_EQ(field, good);
+  wkit::WDialogUnload(Detector_Ids::Panel);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
