@@ -332,6 +332,42 @@ TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
   EXPECT_EQ(message, "Invalid value of wavelength found in:\r  lead.xy\r");
 }
 
+// The headings of the smoothing and sum dialogs stand centred, with the
+// command's own text.
+TEST_F(PlotOpsDialogs, SmoothingAndSumHeadingsAreCentred) {
+  add(1), add(2);
+  std::string text;
+  bool centred = false;
+  int dialog = 0, heading = 0;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(dialog);
+    centred = wkit::dialog_label_centred(heading);
+    wkit::WDialogGetString(heading, text);
+  });
+  dialog = 140, heading = 1329;
+  for (bool fourier : {true, false}) {
+    centred = false;
+    script("probe heading\nbutton 2 140\n");
+    Smoothing_Command(S, fourier);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_TRUE(centred) << fourier;
+    EXPECT_EQ(text, fourier ? "No. points for Fourier window" : "Select order polynomial");
+  }
+  dialog = Sum_Dialog::Id, heading = Sum_Dialog::Label;
+  for (int average : {0, 1}) {
+    centred = false;
+    int status = 0;
+    std::string message;
+    script("probe heading\nbutton 2 141\n");
+    Sum_Average_Profiles(S, average, status, message);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_TRUE(centred) << average;
+    EXPECT_EQ(text, average ? "Average of profiles" : "Sum of profiles");
+    EXPECT_EQ(message, "Cancelled");
+  }
+  wkit::set_script_probe({});
+}
+
 TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   add(1), add(2);
   // Cancel, then a refused profile kind: the two-profile menus all the same.
