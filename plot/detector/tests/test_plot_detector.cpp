@@ -396,6 +396,9 @@ TEST(DetectorPanel, UBMatrixDialogReadsItsRowsOnEverySystem) {
     EXPECT_EQ(font, "Courier New,12,bold");  // the rows' columns line up
     // A matrix typed line by line.
     run("field 1655 181 1 0 0\\n0 2 0\\n0 0 3\nbutton 1 181\n");
+    // The box holds 256 characters at most: typing beyond them adds nothing.
+    run("field 1655 181 " + std::string(300, '7') + "\nprobe shown\nbutton 2 181\n");
+    EXPECT_EQ(shown, std::string(256, '7')) << os;
     EXPECT_EQ(D.User_UB, (std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}})) << os;
   }
   wkit::set_script_probe({});
