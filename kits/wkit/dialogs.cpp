@@ -329,6 +329,7 @@ QWidget* make_tabs(Loaded& d, const DialogField& f) {
 class TextBox : public QPlainTextEdit {
  public:
   int dialog = 0, id = 0;
+  int limit = TextBoxLimit;  // characters it holds at most
   using QPlainTextEdit::QPlainTextEdit;
 
  protected:
@@ -341,17 +342,22 @@ class TextBox : public QPlainTextEdit {
   }
 };
 
-QString limited_text(const QString& t) { return t.size() > TextBoxLimit ? t.left(TextBoxLimit) : t; }
+int text_limit(const QWidget* w) {
+  const auto* t = dynamic_cast<const TextBox*>(w);
+  return t ? t->limit : TextBoxLimit;
+}
+QString limited_text(const QString& t, int limit = TextBoxLimit) { return t.size() > limit ? t.left(limit) : t; }
 
 QWidget* make_text_box(int dlg, const DialogField& f) {
-  auto* t = new TextBox(limited_text(QString::fromStdString(f.value)));
-  t->dialog = dlg, t->id = f.id;
+  const int limit = f.has_range && f.max >= 1 && f.max < TextBoxLimit ? static_cast<int>(f.max) : TextBoxLimit;
+  auto* t = new TextBox(limited_text(QString::fromStdString(f.value), limit));
+  t->dialog = dlg, t->id = f.id, t->limit = limit;
   t->setLineWrapMode(QPlainTextEdit::NoWrap);
   QObject::connect(t, &QPlainTextEdit::textChanged, [t] {
-    if (t->document()->characterCount() - 1 > TextBoxLimit) {
+    if (t->document()->characterCount() - 1 > t->limit) {
       QSignalBlocker quiet(t);
       const bool modified = t->document()->isModified();
-      t->setPlainText(limited_text(t->toPlainText()));
+      t->setPlainText(limited_text(t->toPlainText(), t->limit));
       t->moveCursor(QTextCursor::End);
       t->document()->setModified(modified);
     }
@@ -636,7 +642,11 @@ bool validate_dialog(const DialogTable& t, std::string& why) {
                         f.kind == FieldKind::Progress || f.kind == FieldKind::Spinner;
     const bool whole = f.kind == FieldKind::Integer || f.kind == FieldKind::Trackbar || f.kind == FieldKind::Progress ||
                        f.kind == FieldKind::Spinner;
-    if (f.has_range && !ranged) return why = fld + "a range on a field that is not a number", false;
+    // A text box's range is the number of characters it holds.
+    if (f.has_range && !ranged && f.kind != FieldKind::TextBox)
+      return why = fld + "a range on a field that is not a number", false;
+    if (f.has_range && f.kind == FieldKind::TextBox && !(f.max >= 1 && f.max <= TextBoxLimit))
+      return why = fld + "a text box holds 1 to " + std::to_string(TextBoxLimit) + " characters", false;
     if (f.has_range && !(f.min <= f.max)) return why = fld + "empty range", false;
     if (ranged && !f.value.empty()) {
       double v = 0;
@@ -759,7 +769,7 @@ bool set_field_from_script(Loaded& l, const ScriptStep& st, QWidget* w, std::str
       } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
         if (t->isReadOnly()) return why = fid + " is read-only", false;
         // A script line holds one line: "\n" in it breaks the text's lines.
-        t->setPlainText(limited_text(QString(text).replace(QStringLiteral("\\n"), QStringLiteral("\n"))));
+        t->setPlainText(limited_text(QString(text).replace(QStringLiteral("\\n"), QStringLiteral("\n")), text_limit(t)));
       } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setChecked(st.text == "1");
       } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
@@ -1125,7 +1135,7 @@ bool WDialogPutString(int id, const std::string& text) {
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(t), true;
-    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->setPlainText(limited_text(t)), true;
+    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->setPlainText(limited_text(t, text_limit(x))), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(t), true;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(t), true;
   }

@@ -348,7 +348,8 @@ enum class FieldKind {
   Picture,       // an image file (`image`) or nothing
   ColourSwatch,  // a patch of colour (`value`: its RGB number)
   OpenGL,        // drawn by the OpenGL layer
-  TextBox,       // multi-line text, `height` lines shown (TextBoxLimit characters at most)
+  TextBox,       // multi-line text, `height` lines shown (TextBoxLimit characters at most, or `max`
+                 // with `has_range`)
   TextView,      // read-only text of several lines, fixed pitch; `height` lines shown (Put/GetString)
 };
 enum class GridColumnKind { Real, Integer, Text, CheckBox, Option };

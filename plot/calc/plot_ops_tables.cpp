@@ -300,7 +300,7 @@ wkit::DialogTable summation() {
   return {Su::Id,
           "Summation/Average of profiles",
           {},
-          {label(Su::Label, "Label", 40),
+          {centred(label(Su::Label, "Label", 40)),
            grid(Su::Profiles, {text_col("File name"), text_col("Kind", 10), int_col("Points"), box_col()}, MaxProfiles),
            push_button(Select_All_Button, "Selec. All", false), push_button(Deselect_All_Button, "Deselec. All"),
            push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};

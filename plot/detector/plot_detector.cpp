@@ -587,6 +587,8 @@ void read_instrument_file(Plot_State& S) {
   auto& D = Detector();
   std::string path = D.Instrument_File;
   if (!wkit::WSelectFile("all files|*.*|", wkit::SelectOption::MustExist, path, "Open instrument file")) return;
+  // The file chosen is where the next selector starts, read or not.
+  D.Instrument_File = path;
   ID::Read_Current_Instrm(path);
   if (ID::Err_Instrument_Data) {
     Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess));
@@ -594,7 +596,6 @@ void read_instrument_file(Plot_State& S) {
     ID::Err_Instrument_Data_Mess = " ";
     return;
   }
-  D.Instrument_File = path;
   wkit::WDialogPutString(DI::Instrument_File, path);
 }
 

@@ -109,6 +109,7 @@ void Register_Detector_Tables() {
                                    f(3, FieldKind::Label, "100%", 0, true)};
   DialogField ub = f(DI::UB_Text, FieldKind::TextBox, "", 0);
   ub.height = 4, ub.width = 34, ub.font = "Courier New,12,bold";
+  ub.has_range = true, ub.max = 256;  // characters
   std::vector<DialogField> ub_fields{
       f(10, FieldKind::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 0), ub,
       f(11, FieldKind::Label,

@@ -132,6 +132,13 @@ TEST(KindTables, Validation) {
       {"not an integer", [](wkit::DialogTable& t) { t.fields[4].value = "2.5"; }},
       {"default entry out of the list", [](wkit::DialogTable& t) { t.fields[6].value = "4"; }},
       {"a range on a field that is not a number", [](wkit::DialogTable& t) { t.fields[2].has_range = true; }},
+      // A text box's range is the most characters it holds.
+      {"", [](wkit::DialogTable& t) {
+         t.fields.push_back({.id = 9901, .kind = wkit::FieldKind::TextBox, .has_range = true, .max = 256});
+       }},
+      {"a text box holds 1 to", [](wkit::DialogTable& t) {
+         t.fields.push_back({.id = 9901, .kind = wkit::FieldKind::TextBox, .has_range = true, .max = 0});
+       }},
   };
   for (const Case& c : cases) {
     auto t = main_table();

@@ -8,6 +8,8 @@
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
 #include "plot/calc/plot_ops_tables_detail.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "plot/fit/plot_fit.h"
 
 namespace {
 
@@ -97,6 +99,65 @@ TEST(PlotOps, PlayerStepsWrapsAndStops) {
   EXPECT_EQ(c, 3);
 }
 
+// A difference refuses result profiles (A before B, PRF before MONO), other
+// sizes, other x values and a full list, each leaving the list as it was;
+// else it appends A less B as "DIFF" with A's regions.
+TEST(PlotOps, DifferenceRefusalsInOrderAndTheNewProfile) {
+  auto make = [](std::vector<std::pair<std::string, std::vector<float>>> profiles) {
+    Plot_State S;
+    for (auto& [kind, x] : profiles) {
+      PRF_Reflections r;
+      r.File_Name = kind + ".dat", r.Kind = kind;
+      Append_Profile(S, pattern(x, 0), r);
+    }
+    return S;
+  };
+  const std::vector<float> x3{1, 2, 3};
+  struct Case {
+    std::string a, b;
+    std::vector<float> xa, xb;
+    std::string message;
+  } cases[] = {
+      {"PRF", "MONO", x3, x3, "Difference operation in PRF file is not permitted"},
+      {"DATA", "MONO", x3, {1, 2}, "Difference operation in PRF file is not permitted"},
+      {"DATA", "DATA", x3, {1, 2}, "Size of selected profiles must be the same"},
+      {"DATA", "SMOO", x3, {1, 2, 3.0001f}, "X arrays of each profiles are diferents"},
+  };
+  for (const auto& c : cases) {
+    Plot_State S = make({{c.a, c.xa}, {c.b, c.xb}});
+    std::string message;
+    EXPECT_FALSE(Difference_Of_Profiles(S, 0, 1, message)) << c.message;
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(S.nperfiles, 2);
+  }
+  Plot_State S = make({{"DATA", x3}, {"SMOO", x3}});
+  S.ProfilePat[0].y = {5, 7, 9}, S.ProfilePat[1].y = {1, 8, 2};
+  S.ProfilePat[0].sigma = {4, 5, 6};
+  S.ProfilePRF[0].Num_Excluded = 1, S.ProfilePRF[0].Excluded_Low[0] = 1.5f, S.ProfilePRF[0].Excluded_High[0] = 2.5f;
+  std::string message;
+  ASSERT_TRUE(Difference_Of_Profiles(S, 0, 1, message)) << message;
+  ASSERT_EQ(S.nperfiles, 3);
+  const auto& d = S.ProfilePat[2];
+  EXPECT_EQ(d.y, (std::vector<float>{4, -1, 7}));
+  EXPECT_FLOAT_EQ(d.y_min, -1);
+  EXPECT_FLOAT_EQ(d.y_max, 7);
+  EXPECT_EQ(d.x, x3);
+  EXPECT_EQ(d.sigma, (std::vector<float>{4, 5, 6}));
+  EXPECT_EQ(text::rtrim(d.title), "Difference of profiles: DATA.dat - SMOO.dat");
+  EXPECT_EQ(text::rtrim(S.ProfilePRF[2].Kind), "DIFF");
+  EXPECT_EQ(S.ProfilePRF[2].File_Name, "<difference>");
+  EXPECT_EQ(S.ProfilePRF[2].Num_Excluded, 1);
+  EXPECT_FLOAT_EQ(S.ProfilePRF[2].Excluded_High[0], 2.5f);
+  // A less A: zero everywhere.
+  ASSERT_TRUE(Difference_Of_Profiles(S, 1, 1, message));
+  EXPECT_EQ(S.ProfilePat[3].y, (std::vector<float>{0, 0, 0}));
+  // A full list appends nothing.
+  while (S.nperfiles < MaxProfiles) Append_Profile(S, pattern(x3, 0), PRF_Reflections{});
+  EXPECT_FALSE(Difference_Of_Profiles(S, 0, 1, message));
+  EXPECT_EQ(message, "The maximum number of profiles has been attained!");
+  EXPECT_EQ(S.nperfiles, MaxProfiles);
+}
+
 TEST(PlotOps, AnodeWithinOneHundredth) {
   EXPECT_EQ(Anode_Option(1.5406f), 4);  // Cu
   EXPECT_EQ(Anode_Option(0.7093f), 5);  // Mo
@@ -143,6 +204,7 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot/fit/plot_fit.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -268,6 +330,42 @@ TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
   // Each row carries its profile's number in four characters.
   EXPECT_EQ(rows, (std::vector<std::string>{"   1", "   2"}));
   EXPECT_EQ(message, "Invalid value of wavelength found in:\r  lead.xy\r");
+}
+
+// The headings of the smoothing and sum dialogs stand centred, with the
+// command's own text.
+TEST_F(PlotOpsDialogs, SmoothingAndSumHeadingsAreCentred) {
+  add(1), add(2);
+  std::string text;
+  bool centred = false;
+  int dialog = 0, heading = 0;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(dialog);
+    centred = wkit::dialog_label_centred(heading);
+    wkit::WDialogGetString(heading, text);
+  });
+  dialog = 140, heading = 1329;
+  for (bool fourier : {true, false}) {
+    centred = false;
+    script("probe heading\nbutton 2 140\n");
+    Smoothing_Command(S, fourier);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_TRUE(centred) << fourier;
+    EXPECT_EQ(text, fourier ? "No. points for Fourier window" : "Select order polynomial");
+  }
+  dialog = Sum_Dialog::Id, heading = Sum_Dialog::Label;
+  for (int average : {0, 1}) {
+    centred = false;
+    int status = 0;
+    std::string message;
+    script("probe heading\nbutton 2 141\n");
+    Sum_Average_Profiles(S, average, status, message);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_TRUE(centred) << average;
+    EXPECT_EQ(text, average ? "Average of profiles" : "Sum of profiles");
+    EXPECT_EQ(message, "Cancelled");
+  }
+  wkit::set_script_probe({});
 }
 
 TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {

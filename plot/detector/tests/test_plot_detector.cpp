@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -393,10 +396,109 @@ TEST(DetectorPanel, UBMatrixDialogReadsItsRowsOnEverySystem) {
     EXPECT_EQ(font, "Courier New,12,bold");  // the rows' columns line up
     // A matrix typed line by line.
     run("field 1655 181 1 0 0\\n0 2 0\\n0 0 3\nbutton 1 181\n");
+    // The box holds 256 characters at most: typing beyond them adds nothing.
+    run("field 1655 181 " + std::string(300, '7') + "\nprobe shown\nbutton 2 181\n");
+    EXPECT_EQ(shown, std::string(256, '7')) << os;
     EXPECT_EQ(D.User_UB, (std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}})) << os;
   }
   wkit::set_script_probe({});
   wkit::WDialogUnload(Detector_Ids::Panel);
+}
+
+// Numor steps: "next" and "previous" skip up to ten missing numbers; past
+// them an error box, after which "previous" goes to the first of the range
+// and "next" stays where it was; "first" and "last" grey their side.
+TEST(DetectorPanel, NumorStepsSkipTenMissingNumbers) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  auto with_number = [](int number, float count) {
+    SXTAL_Numor_Type n = numor_of(4, {std::vector<float>(16, count), std::vector<float>(16, 2 * count)});
+    n.Numor = number;
+    return n;
+  };
+  load(3, with_number(101, 1));
+  auto& D = Detector();
+  D.Numor_List.push_back(with_number(102, 1));
+  D.Numor_List.push_back(with_number(115, 1));
+  D.N_Numors = 3;
+  D.Read_First = 101, D.Read_Last = 120;
+  D.Display_Numor = 102, D.Current_Numor = 2;
+  const auto S = std::make_unique<Plot_State>();
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  auto press = [&](int button, const std::string& steps) {
+    wkit::Script s;
+    std::string e;
+    ASSERT_TRUE(wkit::parse_script(steps, s, e)) << e;
+    wkit::set_script(s);
+    Detector2D_PushButton(*S, button);
+    EXPECT_FALSE(wkit::script_failed()) << button << ": " << wkit::script_failure();
+    wkit::end_script();
+  };
+  const std::string lost = "box 1 Searched Numor is not loaded in the list\n";
+  auto enabled = [](int field) { return wkit::dialog_field_state(field) == wkit::FieldState::Enabled; };
+  press(Detector_Ids::Next_Numor_Button, lost);  // 103 to 113 missing
+  EXPECT_EQ(D.Display_Numor, 102);
+  D.Display_Numor = 115, D.Current_Numor = 3;
+  press(Detector_Ids::Next_Numor_Button, lost);  // 116 to 120, then the end
+  EXPECT_EQ(D.Display_Numor, 115);
+  press(Detector_Ids::Previous_Numor_Button, lost);  // 114 to 104 missing: to the first
+  EXPECT_EQ(D.Display_Numor, 101);
+  EXPECT_EQ(D.Current_Numor, 1);
+  EXPECT_EQ(D.Current_Frame, 2);  // the frame of the strongest pixel
+  EXPECT_FALSE(enabled(Detector_Ids::First_Numor_Button));
+  EXPECT_FALSE(enabled(Detector_Ids::Previous_Numor_Button));
+  press(Detector_Ids::Next_Numor_Button, "");
+  EXPECT_EQ(D.Display_Numor, 102);
+  EXPECT_TRUE(enabled(Detector_Ids::First_Numor_Button) && enabled(Detector_Ids::Next_Numor_Button));
+  press(Detector_Ids::Last_Numor_Button, "");  // 120 is not loaded: back to 102
+  EXPECT_EQ(D.Display_Numor, 102);
+  EXPECT_FALSE(enabled(Detector_Ids::Next_Numor_Button) || enabled(Detector_Ids::Last_Numor_Button));
+  wkit::WDialogUnload(Detector_Ids::Panel);
+}
+
+// The instrument file's selector starts from the file chosen last, also
+// when that one could not be read; the field keeps the last file read.
+TEST(DetectorPanel, InstrumentFileSelectorStartsFromTheLastChoice) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("det_instrument_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  const std::string good = dir + "/good.ins", bad = dir + "/bad.ins";
+  std::string why;
+  ASSERT_TRUE(platform::replace_file(good,
+                                     "NAME Zorna\nGEOM 4 Normal beam\nDET_TYPE Flat 2D detector 2\nDIST_DET 488.0\n"
+                                     "DIM_XY 64.0 64.0 32 32\nGAPS_DET 2.0 2.0\n",
+                                     &why))
+      << why;
+  ASSERT_TRUE(platform::replace_file(bad, "DIM_XY 2 2 2\n", &why)) << why;
+  const auto S = std::make_unique<Plot_State>();
+  auto& D = Detector();
+  D.Instrument_File.clear();
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  auto press = [&](const std::string& steps) {
+    wkit::Script s;
+    std::string e;
+    ASSERT_TRUE(wkit::parse_script(steps, s, e)) << e;
+    wkit::set_script(s);
+    Detector2D_PushButton(*S, Detector_Ids::Browse_Instrument_File);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  std::string field;
+  press("selector " + good + "\n");
+  wkit::WDialogGetString(Detector_Ids::Instrument_File, field);
+  EXPECT_EQ(field, good);
+  press("selector " + bad + "\nbox 1 dimensions of the detector\n");
+  EXPECT_EQ(wkit::last_selector_name(), good);
+  wkit::WDialogGetString(Detector_Ids::Instrument_File, field);
+  EXPECT_EQ(field, good);  // unchanged by the failed read
+  press("selector\n");     // cancelled: the next one starts from the failed file
+  EXPECT_EQ(wkit::last_selector_name(), bad);
+  wkit::WDialogGetString(Detector_Ids::Instrument_File, field);
+  EXPECT_EQ(field, good);
+  wkit::WDialogUnload(Detector_Ids::Panel);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
