@@ -811,7 +811,8 @@ TEST(CardomexPlot, StackedViewOfAProfileFile) {
   c.prf_style[0] = Plot_Style{12345, 4, 1.5f, 0, 1};
   c.prf_style[3] = Plot_Style{54321, 8, 2.0f, 0, 2};
   dessin(c);
-  plot_3d_options(c, "+");
+  EXPECT_EQ(rw_control(c, 208), 1);  // the stacked view, "+"
+  ASSERT_EQ(c.style[0].colour, c.style_3d.colour);
   EXPECT_EQ(get_plot_features(c, 1).style.colour, 12345);
   EXPECT_EQ(get_plot_features(c, 4).style.colour, 54321);
   EXPECT_EQ(get_plot_features(c, 5).style.colour, c.style_3d.colour) << "past the profile curves";
