@@ -424,7 +424,8 @@ void plot_3d_options(Cardomex& c, const std::string& sign) {
   if (std::fabs(c.shift_3d_x) >= 1e-5f) shift_calc(c, 'X', c.shift_3d_x);
   if (std::fabs(c.shift_3d_y) >= 1e-5f) shift_calc(c, 'Y', c.shift_3d_y);
   c.dlg.color_3dlines = c.style_3d.colour;
-  styles_of_their_own(c);
+  // the settings' defaults give way; a profile or micro-structure plot keeps its tables
+  c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = true;
   c.hidden_parts_shown = sign != "-";
   c.show_file_names = false;
 }

@@ -1273,3 +1273,33 @@ TEST_F(AuditShell, CdmxSaveMakesItsFolderTheWorkingFolder) {
   EXPECT_NE(text_of(dir / "plots" / "plot.CDMX").find("[Data directory]:                 " + (dir / "plots").string() + "/\n"),
             std::string::npos);
 }
+
+// The frame width of a plot file places the frame at once: the Y legend
+// missing from the positions stands at 0.75 of the new left edge.
+TEST_F(AuditShell, CdmxFrameWidthPlacesTheYLegendDefault) {
+  std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
+  Cardomex c = run();
+  c.current_file = (dir / "a.xy").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 1, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  const std::string plot = (dir / "plot.CDMX").string();
+  script("selector " + plot + "\nbox 1 file has been created\n");
+  ASSERT_TRUE(save_as_cdmx(c));
+  std::string t = text_of(plot);
+  const auto f = t.find("[Frame features]:          ");
+  ASSERT_NE(f, std::string::npos);
+  t.replace(f + 27, 5, " 0.50");
+  const auto y = t.find("   Y legend:     ");
+  ASSERT_NE(y, std::string::npos);
+  t.erase(y);  // the X legend's position only
+  std::ofstream(plot, std::ios::trunc) << t;
+  script("selector " + plot + "\n");
+  EXPECT_EQ(rw_control(c, 111), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_FLOAT_EQ(c.frame_width_setting, 0.5f);
+  EXPECT_FLOAT_EQ(c.y_legend_pos[0], 0.75f * 0.25f);
+  EXPECT_FLOAT_EQ(c.y_legend_pos[1], 0.5f);
+  EXPECT_FLOAT_EQ(c.y_legend_pos[2], 90.0f);
+  EXPECT_FLOAT_EQ(c.names_pos[0], 0.7f);
+}

@@ -800,6 +800,26 @@ TEST(CardomexPlot, StackedView) {
   EXPECT_EQ(c.style[1].colour, 255) << "the 3-D style";
 }
 
+// The stacked view of a profile file: its curves keep the profile table.
+TEST(CardomexPlot, StackedViewOfAProfileFile) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 5;
+  for (int k = 0; k < 5; ++k) c.pat[k].x = {0, 50, 100}, c.pat[k].y = {0, 20, 0}, c.pat[k].npts = 3;
+  c.pat[0].file.format_number = 102;
+  c.rietveld_plot = true;
+  c.data_read_ok = true;
+  c.prf_style[0] = Plot_Style{12345, 4, 1.5f, 0, 1};
+  c.prf_style[3] = Plot_Style{54321, 8, 2.0f, 0, 2};
+  dessin(c);
+  EXPECT_EQ(rw_control(c, 208), 1);  // the stacked view, "+"
+  ASSERT_EQ(c.style[0].colour, c.style_3d.colour);
+  EXPECT_EQ(get_plot_features(c, 1).style.colour, 12345);
+  EXPECT_EQ(get_plot_features(c, 4).style.colour, 54321);
+  EXPECT_EQ(get_plot_features(c, 5).style.colour, c.style_3d.colour) << "past the profile curves";
+  c.positive_plot_order = false;
+  EXPECT_EQ(get_plot_features(c, 1).style.colour, c.style_3d.colour) << "descending order";
+}
+
 TEST(CardomexReaders, MultiColumnXyyFile) {
   Folder f;
   Cardomex c = quiet_run();

@@ -256,6 +256,8 @@ bool Cdmx_Reader::frame(const std::string& v) {
     if (k[j] < 0 || k[j] > 9) k[j] = defaults[j];
   if (width > 0.8f || width < 0.2f) width = 0.7f;
   c.frame_width_setting = c.frame_width = width;
+  // the frame at once: the Y legend's default stands by its left edge
+  c.frame_left = 0.5f - 0.5f * width, c.frame_right = 0.5f + 0.5f * width;
   c.frame_line_thickness = k[0];
   c.gx.major_thickness = k[1], c.gy.major_thickness = k[2], c.gx.minor_thickness = k[3], c.gy.minor_thickness = k[4];
   c.gx.major_length = k[5], c.gy.major_length = k[6], c.gx.minor_length = k[7], c.gy.minor_length = k[8];

@@ -200,6 +200,9 @@ struct TOF_Fit_Setup {
   // The derivatives by Sig-2, Sig-1 and Sig-0 of a peak whose variance from
   // them is 1e-4 or less are 0, in both plotting programs' fits.
   bool Sig_Floor_Derivatives = true;
+  // 2 ln 2 of the peak's window, 15 (H + 2 ln 2 / alpha or beta) around it:
+  // the older program holds it to 1.3862944.
+  float Window_Ln4 = 1.38629f;
   // The older program asks for more cycles after every run that has not
   // converged, also when chi2 no longer moves.
   bool Ask_Every_Run = false;
@@ -213,6 +216,7 @@ struct TOF_Fit : Fit_State_Base {
   float d2tof = 0;
   bool Lorentzian = false;
   bool Sig_Floor_Derivatives = true;  // of the set-up
+  float Window_Ln4 = 1.38629f;        // of the set-up
   std::vector<float> Sig2_Peak, Int_Peak;
   std::vector<std::array<float, 3>> Sig_Factors;  // d^4, d^2, 1 of each active peak
 };

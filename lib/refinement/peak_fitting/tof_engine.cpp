@@ -80,6 +80,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
     return false;
   f.d2tof = s.d2tof;
   f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;
+  f.Window_Ln4 = s.Window_Ln4;
   auto& v = f.Vector;
   v.Code_Numbers = false;
   v.Param_Count = 6 + nbac + 6 * f.Nact;
@@ -132,7 +133,7 @@ float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bo
     const float s2 = f.Sig2_Peak[k] + V[p + 2];
     const float H = Fwhm_Of_Sigma * std::sqrt(std::fabs(s2));
     const float eta = V[5] + V[p + 5];
-    const float reach = 15 * (H + 1.38629f / (dt <= 0 ? alpha : beta));
+    const float reach = 15 * (H + f.Window_Ln4 / (dt <= 0 ? alpha : beta));
     if (std::fabs(dt) > reach) continue;
     float value = 0;
     tof_profiles::Tof_Derivatives dd;

@@ -521,6 +521,32 @@ TEST(PeakFitDerivatives, TimeOfFlightSigFloor) {
   EXPECT_EQ(shift[0], shift[1]);
 }
 
+// The window of a time-of-flight peak, 15 (H + 2 ln 2 / beta) after it:
+// a point between the reaches of 2 ln 2 as 1.38629 and as 1.3862944 is
+// inside only with the older program's value.
+TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 0, t.Tof_fin = 100, t.d2tof = 5;
+  t.Bac_Points = {{0, 50}, {100, 50}};
+  t.Glb_Par = {1.0f, 1.0f, 0, 0, 1.0e-6f, 0};
+  t.Peaks = {{10, 1.0e12f, 0, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}};
+  const float H = 2.35482f * std::sqrt(1.0e-6f);
+  const float lo = 15 * (H + 1.38629f), hi = 15 * (H + 1.3862944f);
+  const float x = 10 + 0.5f * (lo + hi);
+  ASSERT_GT(x - 10, lo);
+  ASSERT_LE(x - 10, hi);
+  float value[2] = {};
+  for (const bool older : {false, true}) {
+    t.Window_Ln4 = older ? 1.3862944f : 1.38629f;
+    TOF_Fit f;
+    std::string why;
+    ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+    value[older] = TOF_Profile_Point(f, 0, x, f.Vector, false);
+  }
+  EXPECT_EQ(value[0], 50.0f) << "outside the window: the background alone";
+  EXPECT_GT(value[1], 50.0f);
+}
+
 TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   TOF_Fit_Setup t;
   t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
