@@ -262,7 +262,7 @@ bool dialog_command(Cardomex& c, int id) {
       if (id == 406) c.calc.search_peaks_on = false, c.calc.search_background_on = true;
       return true;
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
-    case 626: log(c, "> Linear fit of microstructural data"); if (!no_data(c)) linear_fit(c); return true;
+    case 626: log(c, "> Linear fit of microstructural data"); linear_fit(c); return true;
     case 705: dialog_box_tics_positions(c); return true;
     case 801: reflection_texts(c); return true;
     case 805:

@@ -468,10 +468,12 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
         break;
       }
   }
-  if (i1 < 0 || i2 - i1 + 1 < 7) {
+  // A straight background needs two points; a range shorter than the
+  // refined parameters is the fit's own report.
+  if (i1 < 0 || i2 - i1 + 1 < 2) {
     message(c, "! Automatic fit of a single peak: " + std::to_string(i1 < 0 ? 0 : i2 - i1 + 1) +
                    " point(s) between " + num(x_low) + " and " + num(x_high) +
-                   ": at least 7 are needed !",
+                   ": at least 2 are needed !",
             "Cardomex message: Profile fitting");
     return false;
   }

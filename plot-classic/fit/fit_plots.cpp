@@ -84,7 +84,7 @@ int tof_plot_fit(Cardomex& c, int cycle, std::span<const float> x, std::span<con
   std::vector<float> marks;
   for (const auto& p : s.Peaks)
     if (p.Position > s.Tof_init && p.Position < s.Tof_fin) marks.push_back(p.Position);
-  cycle_curves(c, cycle, x, yobs, ycalc, marks, T.fit_ymin, T.fit_ymax);
+  cycle_curves(c, cycle, x, yobs, ycalc, marks, cwl_module(c).fit_ymin, cwl_module(c).fit_ymax);
   return 0;
 }
 

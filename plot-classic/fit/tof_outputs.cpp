@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/shell/file_commands.h"
 
@@ -206,8 +207,11 @@ void tof_xrf_output_window(Cardomex& c) {
 void tof_fit_final_plot(Cardomex& c, int status) {
   Tof_Fit_State& T = c.tof;
   const std::size_t n = T.x.size();
-  for (float y : T.yobs) T.fit_ymin = std::min(T.fit_ymin, y), T.fit_ymax = std::max(T.fit_ymax, y);
-  const float range = T.fit_ymax - T.fit_ymin;
+  // the extremes of both fits' plots since start-up
+  float& fit_ymin = cwl_module(c).fit_ymin;
+  float& fit_ymax = cwl_module(c).fit_ymax;
+  for (float y : T.yobs) fit_ymin = std::min(fit_ymin, y), fit_ymax = std::max(fit_ymax, y);
+  const float range = fit_ymax - fit_ymin;
   struct Curve {
     const char* file;
     std::string comment, title;
@@ -218,7 +222,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   curves.push_back({"cdmx_fit.dom", "", "Yobs", T.x, T.yobs, {255, 4, 1.5f, 0, 1}});
   if (status == 0) {
     std::vector<float> diff(n);
-    for (std::size_t i = 0; i < n; ++i) diff[i] = T.yobs[i] - T.ycalc[i] + T.fit_ymin - 0.2f * range;
+    for (std::size_t i = 0; i < n; ++i) diff[i] = T.yobs[i] - T.ycalc[i] + fit_ymin - 0.2f * range;
     curves.push_back({"cdmx_fit.cal", "! Calculated profile with " + write_I(T.n_fit_peaks, 2) + (T.n_fit_peaks == 1 ? " peak" : " peaks"),
                       "cdmx_fit.cal", T.x, T.ycalc, {0, 1, 0.0f, 1, 1}});
     curves.push_back({"obs_calc.xy", "! Yobs - Ycalc ", "Yobs-Ycalc", T.x, diff, {16711680, 1, 0.0f, 1, 1}});
@@ -226,7 +230,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   Curve marks{"peaks.xy", "! peaks position", "peaks positions", {}, {}, {32768, 8, 2.5f, 0, 1}};
   for (const auto& p : T.setup.Peaks)
     if (p.Active > 0 && p.Position > T.setup.Tof_init && p.Position < T.setup.Tof_fin)
-      marks.x.push_back(p.Position), marks.y.push_back(T.fit_ymin - 0.1f * range);
+      marks.x.push_back(p.Position), marks.y.push_back(fit_ymin - 0.1f * range);
   curves.push_back(marks);
   // the pattern fitted: its title heads every file, as it stands when written
   const std::size_t current = static_cast<std::size_t>(std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)) - 1);

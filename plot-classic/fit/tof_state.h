@@ -57,7 +57,6 @@ struct Tof_Fit_State {
   int fit_data_format = 0;
   int fit_window = 0, result_window = 0;
   std::vector<std::string> result_lines;  // what the result window received
-  float fit_ymin = 1.0e30f, fit_ymax = -1.0e30f;
   std::vector<float> x, yobs, ycalc;  // the points of the last fit
   // The mouse selection: background line through the two first clicks.
   float line_a = 0, line_b = 0;

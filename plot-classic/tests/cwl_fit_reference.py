@@ -140,7 +140,7 @@ for name, rel, lo, hi, doublet in regions:
 # file is read the keyword does nothing; earlier results stay.
 folder = os.path.join(work, "SiC_Zn.dat_42")
 before = {f: open(os.path.join(folder, f), "rb").read() for f in ("region_PF.new", "region_PF.REF")}
-for lines, text, status in (("FILE region.xy 1\nFIT_SINGLE_PEAK 80 90\n", "at least 7 are needed", 1),
+for lines, text, status in (("FILE region.xy 1\nFIT_SINGLE_PEAK 80 90\n", "at least 2 are needed", 1),
                             ("FIT_SINGLE_PEAK 42 44\n", "", 0)):
     st, err = run_cardomex(folder, lines)
     ref.check(st == status and text in err, f"{lines!r}: status {st}, {err}")

@@ -262,6 +262,28 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 45.0f, 50.0f), 1);
 }
 
+// A range of fewer points than refined parameters goes to the fit, whose
+// own report says why nothing is refined; one point alone is refused.
+TEST_F(CwlFit, SinglePeakShortRanges) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "short.xy");
+  auto& m = cwl_module(c);
+  m.command_line_mode = true;
+  // 29.98 .. 30.02: five points, six free parameters
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 29.975f, 30.025f), 1);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("5 points for 6 refined parameters"), std::string::npos) << said;
+  EXPECT_NEAR(m.setup.Ang_init, 29.98f, 1e-4);
+  EXPECT_NEAR(m.setup.Ang_fin, 30.02f, 1e-4);
+  EXPECT_EQ(c.pat[0].npts, 2001);
+  EXPECT_FALSE(fs::exists(dir / "short_PF.new"));
+  // one point: no background line through it
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 29.995f, 30.005f), 1);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("1 point(s) between 29.995 and 30.005: at least 2 are needed"), std::string::npos) << said;
+}
+
 // An exact profile ends at a Chi2 below 1e-6: the fit fails and writes no file.
 TEST_F(CwlFit, ExactProfileIsAFailedFit) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "exact.xy", false, true);

@@ -124,6 +124,8 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
   Cardomex empty = run();
   for (int id : {512, 134})
     EXPECT_EQ(log_of(empty, id, no_data), logged(" => WARNING: ! No data on screen!") + " \n") << id;
+  // The linear fit without data logs its line and does nothing else.
+  EXPECT_EQ(log_of(empty, 626), logged("> Linear fit of microstructural data")) << "no warning";
   // The X1-to-X2 change asks its spaces also without data, and logs nothing.
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
   EXPECT_EQ(log_of(empty, 507), "");

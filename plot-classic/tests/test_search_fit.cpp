@@ -423,7 +423,7 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
   EXPECT_FLOAT_EQ(c.pat[0].y[0], 5);
   EXPECT_FLOAT_EQ(c.pat[2].y[1], 40 - 45 + 5 - 0.2f * 45);
   EXPECT_EQ(c.nb_patterns, 4);
-  // Time of flight: its own range and extremes.
+  // Time of flight: its own range; the extremes those of both fits' plots.
   auto& t = c.tof.setup;
   t.Tof_init = 1000, t.Tof_fin = 3000;
   t.Peaks.resize(2);
@@ -432,7 +432,7 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
   EXPECT_EQ(tof_plot_fit(c, 1, tx, to, tc), 0);
   ASSERT_EQ(c.pat[3].npts, 1);
   EXPECT_FLOAT_EQ(c.pat[3].x[0], 2000);
-  EXPECT_FLOAT_EQ(c.pat[2].y[1], 300 - 290 + 100 - 0.2f * 200);
+  EXPECT_FLOAT_EQ(c.pat[2].y[1], 300 - 290 + 5 - 0.2f * 295);
   EXPECT_EQ(c.title, "Profile fitting: cycle # 1");
 }
 

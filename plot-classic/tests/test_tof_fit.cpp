@@ -765,11 +765,13 @@ TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
     const char* name;
     const char* body;
     bool ok, geom;
-    float S_L;
+    float S_L, W = 0.3f;
   } cases[] = {
       {"after the coefficients", "ASYM 0.01 0.02\n0.1 0.2 0.3 0.4 0.5 0.6\nASYM 0.05 0.06\nGEOM DEBY\n", true, false, 0.01f},
       {"empty line", "JOBT XR\n\nGEOM BRAG\n0.1 0.2 0.3 0.4 0.5 0.6\n", false, false, 0.0f},
       {"bad coefficients", "! comment\nASYM 0.03 0.04\n0.1 0.2 three\n", false, false, 0.03f},
+      // the keywords read, the coefficients as they were
+      {"no coefficient line", "JOBT XR\nGEOM BRAG\n", true, true, 0.0f, 0.0f},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -784,7 +786,8 @@ TEST(TofFit, KeywordFileReadUpToItsCoefficientLine) {
     const auto L = irf_info_lines(c);
     EXPECT_EQ(std::any_of(L.begin(), L.end(), [](const std::string& l) { return l.rfind(" GEOM", 0) == 0; }), k.geom);
     if (k.ok) {
-      EXPECT_FLOAT_EQ(c.dlg.irf_w, 0.3f);
+      EXPECT_FLOAT_EQ(c.dlg.irf_w, k.W);
+      EXPECT_TRUE(r.irf_loaded);
     }
   }
 }
