@@ -249,7 +249,7 @@ void get_kvzq_working_directory(Cardomex& c) {
     if (t.find("LastDirectory =") == std::string::npos) continue;
     // the blank after "=" is no part of the folder
     const std::string folder = t.size() > 15 ? trim(t.substr(15)) : std::string();
-    if (!folder.empty()) c.working_directory = folder.back() == '/' ? folder : folder + "/";
+    c.working_directory = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     return;
   }
 }
