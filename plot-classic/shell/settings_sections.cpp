@@ -181,8 +181,8 @@ void read_extensions(Cardomex& c, const Set_File& f) {
       int n = 0;
       if (items.size() < 2 || !read_int(items[0], n) || n < 1 || n > 16) break;
       std::string filter = items[1].substr(0, 37);  // a longer filter is cut, the list goes on
-      std::string type = trim(line.substr(bang + 1));
-      if (type.size() > 37) type.resize(37);
+      // the 37 characters after the "!", then moved left
+      const std::string type = trim(line.substr(bang + 1, 37));
       c.data_file_extensions[static_cast<std::size_t>(n - 1)] = {filter, type};
     }
   }

@@ -345,6 +345,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.data_file_extensions[1][0], "*.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.") << "cut to 37 characters";
          EXPECT_EQ(c.data_file_extensions[4][0], "*.K5R") << "the list goes on";
        }},
+      {"a data-file type of more than 37 characters after its \"!\"",
+       "[DATA FILES EXTENSIONS]\n! format_number extension type\n     6     *.K6R   ! 6. a type text that runs beyond the field\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.data_file_extensions[5][1], "6. a type text that runs beyond the") << "37 characters after the \"!\"";
+       }},
       {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.default_pattern_format, 5);
