@@ -1119,6 +1119,14 @@ TEST(CardomexSettings, OutsidePrograms) {
     windows_or_dos_version(p, 10);
     EXPECT_EQ(p.nb_dos_arg[9], n) << kind;
   }
+  {
+    // a built-in row without a kind word is written without trailing blanks
+    Outside_Programs p;
+    p.path[4] = "habrinel";
+    const auto lines = outside_program_lines(p);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "     Habrinel = habrinel    ! Habrinel program    !");
+  }
   Folder f;
   Cardomex c = quiet_run();
   c.settings_file = f.write("cardomex.set",
