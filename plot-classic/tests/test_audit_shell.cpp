@@ -426,6 +426,20 @@ TEST_F(AuditShell, SettingsReaderCases) {
 // A settings file loaded after another: frame features of another count
 // than nine or five leave those of the file before; a value beyond 9 or a
 // missing section gives the defaults.
+// A damaged settings file loaded from the File menu takes its defaults
+// quietly: no box to answer.
+TEST_F(AuditShell, DamagedSettingsLoadedQuietly) {
+  const std::string set = (dir / "damaged.set").string();
+  std::ofstream(set) << "[FRAME WIDTH [0.2-0.8]]\n 0.95\n[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.1 x 0.8\n";
+  Cardomex r = run();
+  script("selector " + set + "\n");
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_EQ(r.settings_file, set);
+  EXPECT_FLOAT_EQ(r.frame_width_setting, 0.7f);
+  EXPECT_FLOAT_EQ(r.main_window_position[2], 0.8f);
+  EXPECT_EQ(r.settings_problems.size(), 2u);
+}
+
 TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
   Cardomex c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
   ASSERT_EQ(c.gx.minor_length, 2);
