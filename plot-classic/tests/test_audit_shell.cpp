@@ -440,6 +440,27 @@ TEST_F(AuditShell, DamagedSettingsLoadedQuietly) {
   EXPECT_EQ(r.settings_problems.size(), 2u);
 }
 
+// A counted line with a "-NaN" field gets the column counter's warning, and
+// its section its defaults.
+TEST_F(AuditShell, NanFieldOfASettingsLineWarned) {
+  const std::string set = (dir / "nan.set").string();
+  std::ofstream(set) << "[MAIN WINDOW POSITION AND SIZE]\n     0.200  -NaN  0.500  0.500\n"
+                        "[MY WAVELENGTHS (A)]\n   1.54056 -NaN\n";
+  const std::string clean = (dir / "clean.set").string();
+  std::ofstream(clean) << "[MAIN WINDOW POSITION AND SIZE]\n     0.200  0.200  0.500  0.500\n";
+  Cardomex r = run();
+  // the second load takes its selector answer only after both warnings
+  script("selector " + set + "\nbox 1  ==> Error reading: string  2 is -NaN !!\n"
+         "box 1  ==> Error reading: string  2 is -NaN !!\nselector " + clean + "\n");
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_FLOAT_EQ(r.main_window_position[0], 0.1f);
+  EXPECT_FLOAT_EQ(r.default_wavelength, 1.540598f);
+  EXPECT_FLOAT_EQ(r.wavelength_ratio, 0.5f);
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_EQ(r.settings_file, clean);
+  EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
+}
+
 TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
   Cardomex c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
   ASSERT_EQ(c.gx.minor_length, 2);
