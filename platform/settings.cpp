@@ -100,8 +100,9 @@ std::string toolbar_settings_path(bool windows) {
     std::string dir = get_env("ZANDROVI").value_or("");
     const auto first = dir.find_first_not_of(" \t");
     dir = first == std::string::npos ? "" : dir.substr(first, dir.find_last_not_of(" \t") - first + 1);
-    if (!dir.empty() && dir.back() != sep) dir += sep;
-    return dir + "kvzq.set";
+    // without a suite folder: the root of the current drive
+    if (!dir.empty() && dir.back() == sep) dir.pop_back();
+    return dir + sep + "kvzq.set";
   }
   return get_env("HOME").value_or("") + sep + ".qmx" + sep + "kvzq.set";
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
+#include "platform/os.h"
 #include "platform/settings.h"
 
 namespace {
@@ -51,6 +53,17 @@ TEST(Settings, WrittenFileReadsBack) {
   EXPECT_EQ(platform::settings_value(l, "LastD").value_or("?"), "/data/a b");
   EXPECT_FALSE(platform::read_settings_file(path + ".missing", l));
   std::filesystem::remove(path);
+}
+
+TEST(Settings, ToolbarFileOnWindowsInTheSuiteFolderElseAtTheDriveRoot) {
+  const auto old = platform::get_env("ZANDROVI");
+  unsetenv("ZANDROVI");
+  EXPECT_EQ(platform::toolbar_settings_path(true), "\\kvzq.set");
+  setenv("ZANDROVI", "  C:\\Suite\\ ", 1);
+  EXPECT_EQ(platform::toolbar_settings_path(true), "C:\\Suite\\kvzq.set");
+  setenv("ZANDROVI", "C:\\Suite", 1);
+  EXPECT_EQ(platform::toolbar_settings_path(true), "C:\\Suite\\kvzq.set");
+  if (old) setenv("ZANDROVI", old->c_str(), 1); else unsetenv("ZANDROVI");
 }
 
 }  // namespace

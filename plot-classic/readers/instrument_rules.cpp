@@ -210,6 +210,16 @@ std::size_t range_search_end(const Cardomex& c) {
   return lines.empty() ? 0 : std::min(first + 14, lines.size() - 1);
 }
 
+std::size_t nan_before_range(const Cardomex& c, int& column) {
+  if (c.current_format != 2) return std::string::npos;
+  std::size_t first = 0;
+  const std::vector<std::string> lines = head_lines(c, first);
+  const std::size_t r = range_line(2, lines, first);
+  for (std::size_t k = first; k < lines.size() && k < first + 15 && k <= r; ++k)
+    if ((column = -nombre_de_colonnes(lines[k])) > 0) return k;
+  return std::string::npos;
+}
+
 int read_short_grid(Cardomex& c) {
   if (c.current_format != 2) return 0;
   std::size_t first = 0;

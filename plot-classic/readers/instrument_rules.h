@@ -31,6 +31,10 @@ int read_short_grid(Cardomex& c);
 // Format 2: the index of the last line searched for the range line (the
 // 15th after the comments, or the last of a shorter file).
 std::size_t range_search_end(const Cardomex& c);
+// Format 2: the line of a "-NaN" field among the lines searched for the
+// range (the first 15 after the comments, up to the range line), or
+// npos when there is none; `column` the field's place in its line.
+std::size_t nan_before_range(const Cardomex& c, int& column);
 // A format-2 file with a line of counts longer than the 180 columns that
 // the library's reader takes: read by read_short_grid, every count kept.
 bool long_count_lines(const Cardomex& c);

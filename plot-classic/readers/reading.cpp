@@ -248,6 +248,14 @@ void read_with_library(Cardomex& c, const char* word) {
     c.data_read_ok = true;
     return;
   }
+  // a line the column counter refuses (with its own warning) ends the
+  // search of the range line
+  int nan_column = 0;
+  if (const std::size_t nan = nan_before_range(c, nan_column); nan != std::string::npos) {
+    refuse_at_line(c, " ==> Error reading: string " + fortran_io::write_I(nan_column, 2) + " is -NaN !!", nan, {},
+                   "Cardomex WARNING:");
+    return line_error(c, nan, " Error reading the \"2Theta_min step 2Theta_max\" line");
+  }
   const auto short_grid_read = [&c]() {
     Pattern& p = c.pat[c.nb_patterns - 1];
     if (!instrument_rules(c)) return;

@@ -385,6 +385,9 @@ bool read_dimensions(Cardomex& c);
 void allocate_arrays(Cardomex& c);
 // Start values of every setting and display-state variable.
 void init_param(Cardomex& c);
+// The lines of a damaged settings file, which took their defaults, on
+// standard error.
+void note_settings_problems(const Cardomex& c);
 // The plot styles in use taken from the settings.
 void definition_couleurs(Cardomex& c);
 // Back to the no-data state, the settings read again.

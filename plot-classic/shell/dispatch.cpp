@@ -96,11 +96,7 @@ void load_setting_file(Cardomex& c) {
     return;
   c.settings_file = file;
   reinitialisation(c);
-  if (!c.settings_problems.empty()) {
-    std::string text = "! The settings file is damaged:";
-    for (std::size_t k = 0; k < c.settings_problems.size() && k < 8; ++k) text += "\n" + c.settings_problems[k];
-    message(c, text, "Cardomex warning: ");
-  }
+  note_settings_problems(c);
 }
 
 void export_bmp(Cardomex& c) {

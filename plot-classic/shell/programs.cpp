@@ -198,8 +198,8 @@ std::vector<std::string> outside_program_lines(const Outside_Programs& p) {
   L.push_back("[RUN PROGRAMS]");
   for (int r : {0, 2, 3, 4, 5, 6}) {
     if (trim(p.path[static_cast<std::size_t>(r)]).empty()) continue;
-    L.push_back(right(keys[r], 16) + p.path[static_cast<std::size_t>(r)] + notes[r] + "  !  " +
-                p.version[static_cast<std::size_t>(r)]);
+    L.push_back(rtrim(right(keys[r], 16) + p.path[static_cast<std::size_t>(r)] + notes[r] + "  !  " +
+                      p.version[static_cast<std::size_t>(r)]));
   }
   for (std::size_t u = 0; u < p.user.size(); ++u) {
     const User_Program& q = p.user[u];
@@ -249,7 +249,7 @@ void get_kvzq_working_directory(Cardomex& c) {
     if (t.find("LastDirectory =") == std::string::npos) continue;
     // the blank after "=" is no part of the folder
     const std::string folder = t.size() > 15 ? trim(t.substr(15)) : std::string();
-    if (!folder.empty()) c.working_directory = folder.back() == '/' ? folder : folder + "/";
+    c.working_directory = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     return;
   }
 }

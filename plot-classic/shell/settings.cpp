@@ -100,6 +100,13 @@ std::string style_line(int n, const Plot_Style& s) {
          fortran_io::write_I(s.pen_width, 2);
 }
 
+bool nan_field(Cardomex& c, const std::string& line) {
+  const int n = nombre_de_colonnes(line);
+  if (n >= 0) return false;
+  message(c, " ==> Error reading: string " + fortran_io::write_I(-n, 2) + " is -NaN !!", "Cardomex WARNING:");
+  return true;
+}
+
 void settings_problem(Cardomex& c, const std::string& path, int k, const std::string& section, const std::string& what) {
   c.settings_problems.push_back(platform::file_name_part(path) + ", line " + std::to_string(k + 1) + " (" + section +
                                 "): " + what + "; defaults used");
@@ -135,7 +142,7 @@ void read_window(Reader& r) {
   const int k = find_section(r.f, "MAIN WINDOW POSITION AND SIZE");
   if (k >= 0) {
     std::vector<float> v;
-    if (has_line(r.f, k) && reals(r.f.lines[k], v, 4))
+    if (has_line(r.f, k) && !nan_field(r.c, r.f.lines[k]) && reals(r.f.lines[k], v, 4))
       p = {v[0], v[1], v[2], v[3]};
     else
       r.problem(k, "MAIN WINDOW POSITION AND SIZE", "four reals expected");
@@ -285,7 +292,7 @@ void read_frame_and_graduations(Reader& r) {
   k = find_section(r.f, "FRAME FEATURES");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    const bool read = reals(r.f.lines[k], v, 0);
+    const bool read = !nan_field(c, r.f.lines[k]) && reals(r.f.lines[k], v, 0);
     const bool ok9 = v.size() == 9 &&
                      std::all_of(v.begin(), v.end(), [](float a) { return a >= 0 && a <= 9 && a == int(a); });
     const bool ok5 = v.size() == 5 &&
@@ -319,7 +326,7 @@ void read_frame_and_graduations(Reader& r) {
   k = find_section(r.f, "[GRADUATIONS]");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    if (reals(r.f.lines[k], v, 0) && (v.size() == 2 || v.size() == 4) &&
+    if (!nan_field(c, r.f.lines[k]) && reals(r.f.lines[k], v, 0) && (v.size() == 2 || v.size() == 4) &&
         std::all_of(v.begin(), v.end(), [](float a) { return a >= 0 && a < 1000 && a == int(a); })) {
       if (v[0] > 0) c.gx.intervals = int(v[0]), c.gx.automatic = false;
       if (v[1] > 0) c.gy.intervals = int(v[1]), c.gy.automatic = false;
@@ -350,7 +357,7 @@ void read_wavelengths(Reader& r) {
   if (k < 0) k = find_section(r.f, "MY WAVELENGTHS (A)");
   if (k < 0 || !has_line(r.f, k)) return;
   std::vector<float> v;
-  if (!reals(r.f.lines[k], v, 0) || v.size() > 4 || v[0] <= 0) {
+  if (nan_field(c, r.f.lines[k]) || !reals(r.f.lines[k], v, 0) || v.size() > 4 || v[0] <= 0) {
     r.problem(k, "MY WAVELENGTHS", "one to four wavelengths expected");
     return;
   }
@@ -370,7 +377,7 @@ void read_formats(Reader& r) {
   c.dat_format = 1, c.uxd_format = 56, c.prf_format = 101;
   if (k < 0 || !has_line(r.f, k)) return;
   std::vector<float> v;
-  if (!reals(r.f.lines[k], v, 0)) {
+  if (nan_field(c, r.f.lines[k]) || !reals(r.f.lines[k], v, 0)) {
     r.problem(k, "COMMAND LINE DEFAULT FORMATS", "format numbers expected");
     return;
   }
@@ -400,7 +407,7 @@ void read_dialog_formats(Reader& r) {
   const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
   if (k < 0 || !has_line(r.f, k)) return defaults();
   std::vector<float> v;
-  if (!reals(r.f.lines[k], v, 0) || v.size() > 3)
+  if (nan_field(c, r.f.lines[k]) || !reals(r.f.lines[k], v, 0) || v.size() > 3)
     return defaults(), r.problem(k, "MY DEFAULT FORMATS", "one to three format numbers expected");
   // one or two numbers leave the formats they do not give as they were
   const int a = int(v[0]), b = v.size() > 1 ? int(v[1]) : 56, p = v.size() > 2 ? int(v[2]) : 101;

@@ -38,6 +38,9 @@ std::string free_form_text(const Set_File& f, int k, std::size_t n);
 bool read_style(const std::string& line, Plot_Style& s);
 std::string style_line(int n, const Plot_Style& s);
 void settings_problem(Cardomex& c, const std::string& path, int k, const std::string& section, const std::string& what);
+// A line the column counter refuses (a "-NaN" field): its warning shown,
+// and true; the line is then not usable.
+bool nan_field(Cardomex& c, const std::string& line);
 
 // "LOG FILE", "HELP FILES", "SIGMA ARRAYS": the older forms of three options
 // (read before "[OPTIONS]", which can switch them on as well).

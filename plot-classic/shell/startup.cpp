@@ -163,6 +163,12 @@ void startup_notice(const std::string& text, const std::string& title) {
 
 }  // namespace
 
+void note_settings_problems(const Cardomex& c) {
+  // the settings fall back quietly to their defaults: no box, a note on
+  // standard error only
+  for (const std::string& p : c.settings_problems) std::cerr << "cardomex: settings: " << p << "\n";
+}
+
 bool read_dimensions(Cardomex& c) {
   // a variable set to blanks counts as not set
   const std::string suite = trim(platform::get_env("ZANDROVI").value_or(""));
@@ -522,11 +528,7 @@ int cardomex_main(Cardomex& c, const std::vector<std::string>& args) {
   read_cardomex_set(c, true);
   c.settings_problems.insert(c.settings_problems.begin(), dimension_problems.begin(), dimension_problems.end());
   definition_couleurs(c);
-  if (!c.settings_problems.empty()) {
-    std::string text = "! The settings file is damaged:";
-    for (std::size_t k = 0; k < c.settings_problems.size() && k < 8; ++k) text += "\n" + c.settings_problems[k];
-    startup_notice(text, "Cardomex warning: ");
-  }
+  note_settings_problems(c);
   ligne_commande(c, args);
   if (!c.command_line_plot && !c.command_file_mode) rw_main(c, true);
   return c.exit_status;

@@ -198,12 +198,13 @@ keep(os.path.join(d, "zn2dobdc.BMP"), "bitmap_zn2dobdc.png")
 
 # ---- 5. A window session: the data file on the command line, zoom by a
 # dragged rectangle, log scale, the settings saved whole (an unknown section
-# kept), a damaged settings line reported, the exit question answered no then yes.
+# kept), a damaged settings line noted on standard error (no box), the exit
+# question answered no then yes.
 d = os.path.join(work, "window")
 os.makedirs(d)
 with open(os.path.join(d, "cardomex.set"), "w") as f:
     f.write("[RUN PROGRAMS]\n  my_prog  = /usr/bin/true\n\n[FRAME WIDTH [0.2-0.8]]\n  wide\n\n[MY NOTES]\n  kept = yes\n\n")
-script = ("box 1 damaged\nsnapshot 0 start.png\ndrag 0 0.3 0.2 0.45 0.8\nsnapshot 0 zoom.png\nmenu 303\nsnapshot 0 log.png\n"
+script = ("snapshot 0 start.png\ndrag 0 0.3 0.2 0.45 0.8\nsnapshot 0 zoom.png\nmenu 303\nsnapshot 0 log.png\n"
           "menu 702\nsnapshot 0 zero.png\nmenu 314\nselector 14737632\nsnapshot 0 grey.png\nmenu 809\nselector 255\nsnapshot 0 redlegend.png\nmenu 817\nselector Courier|20|b\nmenu 701\nsnapshot 2 hkl.png\n"
           "menu 129\nbox 1 Do you want to save settings\nbox 1 Cardomex.set file has been saved in\nmenu 949\nbox 1 The program calc.exe is not installed\nmenu 414\nbox 1 !No selected peaks !\n"
           "close 0\nbox 2 Do you really want to quit\nclose 0\nbox 1 Do you really want to quit\n")

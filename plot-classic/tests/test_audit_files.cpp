@@ -1108,6 +1108,17 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
   open_data(t, 2, text, "box 1 Error reading the \"2Theta_min step 2Theta_max\" line (text.dat, line 15)\n");
   EXPECT_FALSE(t.data_read_ok);
   done();
+  // a line with a "-NaN" field ends the search of the range line
+  for (const auto& [head, column] : {std::pair{"abc -NaN 3\n10 0.5 12\n", " 2"}, std::pair{"10 0.5 12 -NaN\n", " 4"}}) {
+    const std::string nan = write("nan.dat", std::string(head) + "1 2 3 4 5\n");
+    Cardomex n = run();
+    open_data(n, 2, nan,
+              std::string("box 1  ==> Error reading: string ") + column + " is -NaN !!\n" +
+                  "box 1 Error reading the \"2Theta_min step 2Theta_max\" line (nan.dat, line 1)\n");
+    EXPECT_FALSE(n.data_read_ok) << head;
+    EXPECT_EQ(n.nb_patterns, 0);
+    done();
+  }
   const std::string cut = write("cut.dat", "10.0 0.5 12.0\n1 2 3\n");
   Cardomex c = run();
   open_data(c, 2, cut, "box 1 ! The file ends before its 5 counts ! (cut.dat, line 2)\n");

@@ -345,6 +345,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.data_file_extensions[1][0], "*.AAAA;*.BBBB;*.CCCC;*.DDDD;*.EEEE;*.") << "cut to 37 characters";
          EXPECT_EQ(c.data_file_extensions[4][0], "*.K5R") << "the list goes on";
        }},
+      {"a data-file type of more than 37 characters after its \"!\"",
+       "[DATA FILES EXTENSIONS]\n! format_number extension type\n     6     *.K6R   ! 6. a type text that runs beyond the field\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.data_file_extensions[5][1], "6. a type text that runs beyond the") << "37 characters after the \"!\"";
+       }},
       {"one default format", "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  5\n",
        [](const Cardomex& c) {
          EXPECT_EQ(c.default_pattern_format, 5);
@@ -421,6 +426,41 @@ TEST_F(AuditShell, SettingsReaderCases) {
 // A settings file loaded after another: frame features of another count
 // than nine or five leave those of the file before; a value beyond 9 or a
 // missing section gives the defaults.
+// A damaged settings file loaded from the File menu takes its defaults
+// quietly: no box to answer.
+TEST_F(AuditShell, DamagedSettingsLoadedQuietly) {
+  const std::string set = (dir / "damaged.set").string();
+  std::ofstream(set) << "[FRAME WIDTH [0.2-0.8]]\n 0.95\n[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.1 x 0.8\n";
+  Cardomex r = run();
+  script("selector " + set + "\n");
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_EQ(r.settings_file, set);
+  EXPECT_FLOAT_EQ(r.frame_width_setting, 0.7f);
+  EXPECT_FLOAT_EQ(r.main_window_position[2], 0.8f);
+  EXPECT_EQ(r.settings_problems.size(), 2u);
+}
+
+// A counted line with a "-NaN" field gets the column counter's warning, and
+// its section its defaults.
+TEST_F(AuditShell, NanFieldOfASettingsLineWarned) {
+  const std::string set = (dir / "nan.set").string();
+  std::ofstream(set) << "[MAIN WINDOW POSITION AND SIZE]\n     0.200  -NaN  0.500  0.500\n"
+                        "[MY WAVELENGTHS (A)]\n   1.54056 -NaN\n";
+  const std::string clean = (dir / "clean.set").string();
+  std::ofstream(clean) << "[MAIN WINDOW POSITION AND SIZE]\n     0.200  0.200  0.500  0.500\n";
+  Cardomex r = run();
+  // the second load takes its selector answer only after both warnings
+  script("selector " + set + "\nbox 1  ==> Error reading: string  2 is -NaN !!\n"
+         "box 1  ==> Error reading: string  2 is -NaN !!\nselector " + clean + "\n");
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_FLOAT_EQ(r.main_window_position[0], 0.1f);
+  EXPECT_FLOAT_EQ(r.default_wavelength, 1.540598f);
+  EXPECT_FLOAT_EQ(r.wavelength_ratio, 0.5f);
+  EXPECT_EQ(rw_control(r, 128), 1);
+  EXPECT_EQ(r.settings_file, clean);
+  EXPECT_FLOAT_EQ(r.main_window_position[0], 0.2f);
+}
+
 TEST_F(AuditShell, FrameFeaturesOfAnotherCountKeepTheFileBefore) {
   Cardomex c = read_settings("[FRAME FEATURES]\n  2  2  2  2  2  2  2  2  2\n");
   ASSERT_EQ(c.gx.minor_length, 2);

@@ -1141,6 +1141,14 @@ TEST(CardomexSettings, OutsidePrograms) {
     windows_or_dos_version(p, 10);
     EXPECT_EQ(p.nb_dos_arg[9], n) << kind;
   }
+  {
+    // a built-in row without a kind word is written without trailing blanks
+    Outside_Programs p;
+    p.path[4] = "habrinel";
+    const auto lines = outside_program_lines(p);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "     Habrinel = habrinel    ! Habrinel program    !");
+  }
   Folder f;
   Cardomex c = quiet_run();
   c.settings_file = f.write("cardomex.set",
@@ -1204,6 +1212,17 @@ TEST(CardomexSettings, OutsidePrograms) {
   EXPECT_EQ(r.working_directory, "/data/run 7/");
   EXPECT_EQ(fs::directory_iterator(suite) != fs::directory_iterator(), true);
   EXPECT_FALSE(fs::exists(f.dir / "task.bat")) << "no batch file";
+  // the key with no folder after it leaves no working folder; a file
+  // without the key leaves the folder as it was
+  std::ofstream(home + "/.qmx/kvzq.set") << "LastDirectory =\n";
+  setenv("HOME", home.c_str(), 1);
+  get_kvzq_working_directory(r);
+  EXPECT_EQ(r.working_directory, "");
+  r.working_directory = "/kept/";
+  std::ofstream(home + "/.qmx/kvzq.set") << "lastdirectory = /lower\n";
+  get_kvzq_working_directory(r);
+  setenv("HOME", old_home.c_str(), 1);
+  EXPECT_EQ(r.working_directory, "/kept/");
 }
 
 using cardomex_tests::pixel_at;
