@@ -185,7 +185,9 @@ bool Pdf_Tkr_Text(const Pdf_Inputs& in, std::string& out, std::string& message, 
   AT::Allocate_Atom_List(n, atoms, &status);
   SF::Init_Err_XtalFile();
   if (status == 0 && n > 0) SF::Read_TKR_Atoms(lines, 1, static_cast<int>(lines.size()), atoms);
-  if (status != 0 || n == 0 || SF::Err_XtalFile || atoms.Natoms < 1) return message = "Error reading the atoms panel!", false;
+  // No atom line: the structure is written without atoms.
+  if (status != 0 || SF::Err_XtalFile || (n > 0 && atoms.Natoms < 1))
+    return message = "Error reading the atoms panel!", false;
   const auto& v = in.values;
   std::ostringstream o;
   o << "PATTERN_1   1.00\n";

@@ -17,14 +17,15 @@ using fortran_io::Target;
 class Pik_Lines {
  public:
   explicit Pik_Lines(std::ifstream& in) : in_(in) {}
-  // The next line that is not a comment, left-adjusted and cut to 150.
+  // The next line that is not a comment, cut to its first 150 columns and
+  // then left-adjusted.
   bool data(std::string& line) {
     std::string l;
     while (std::getline(in_, l)) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      const std::string t = text::ltrim(l);
+      const std::string t = text::ltrim(l.substr(0, std::min<std::size_t>(l.size(), 150)));
       if (!t.empty() && t[0] == '!') continue;
-      line = t.substr(0, std::min<std::size_t>(t.size(), 150));
+      line = t;
       return true;
     }
     return false;

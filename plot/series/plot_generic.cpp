@@ -376,16 +376,16 @@ void titles(const Plot_State& S, bool axes) {
   const auto& G = Generic();
   if (P.G2D_Text[0].Position != 1) {
     set_text_style(P.G2D_Text[0]);
-    wkit::pg_title(text::strip(G.Gen_Title), align_of(P.G2D_Text[0].Position), 0.5f);
+    wkit::pg_title(text::rtrim(G.Gen_Title), align_of(P.G2D_Text[0].Position), 0.5f);
   }
   if (!axes) return;
   if (P.G2D_Text[1].Position != 1) {
     set_text_style(P.G2D_Text[1]);
-    wkit::pg_x_title(text::strip(G.Gen_Legend_X), align_of(P.G2D_Text[1].Position), 0.7f);
+    wkit::pg_x_title(text::rtrim(G.Gen_Legend_X), align_of(P.G2D_Text[1].Position), 0.7f);
   }
   if (P.G2D_Text[2].Position != 1) {
     set_text_style(P.G2D_Text[2]);
-    wkit::pg_y_title(text::strip(G.Gen_Legend_Y), y_title_code(P.G2D_Text[2].Position));
+    wkit::pg_y_title(text::rtrim(G.Gen_Legend_Y), y_title_code(P.G2D_Text[2].Position));
   }
   wkit::IGrColourN(0);
   wkit::line_width(2);

@@ -231,10 +231,12 @@ void scale_model(Plot_State& S) {
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() == Ok_Button) {
     double a = 0, b = 0, c = 0;
-    wkit::WDialogGetReal(Scale_X_Field, a), wkit::WDialogGetReal(Scale_Y_Field, b),
-        wkit::WDialogGetReal(Scale_Z_Field, c);
+    // A value outside the field's range comes back clamped to it, with a
+    // failure: it is refused, not taken at the limit.
+    const bool read = wkit::WDialogGetReal(Scale_X_Field, a) & wkit::WDialogGetReal(Scale_Y_Field, b) &
+                      wkit::WDialogGetReal(Scale_Z_Field, c);
     const auto ok = [](double v) { return v >= 0.2 - 1e-6 && v <= 5.0 + 1e-6; };
-    if (!ok(a) || !ok(b) || !ok(c)) {
+    if (!read || !ok(a) || !ok(b) || !ok(c)) {
       Error_Message(S, "Invalid value. Try again.");
     } else {
       M.Scale_X = static_cast<float>(a), M.Scale_Y = static_cast<float>(b), M.Scale_Z = static_cast<float>(c);

@@ -364,10 +364,10 @@ run("pdf_import_kept", [], f"menu 40213\nbutton 1681 184\nselector {os.path.join
 kept = open(os.path.join(work, "kept.tkr")).read().split("\n")
 ref.check(kept[1].endswith("nacl.tkr") and sum(l.upper().startswith("ATOM") for l in kept) == 2,
           f"the import of a cancelled dialog is not kept: {kept[:2]}")
-# A write refused for its atoms still keeps what was read (Rmax 15 here).
+# A refused write (a cell of two numbers) still keeps what was read (Rmax 15 here).
 run("pdf_refused_kept", [], f"menu 40213\nbutton 1681 184\nselector {os.path.join(work, 'nacl.tkr')}\n"
-    "field 1691 184 15.0\nfield 1687 184 Atom Na Na 0 0 0 0.5 1.0\nbutton 1706 184\n"
-    "box 1 Error reading the atoms panel!\nbutton 2 184\n"
+    "field 1691 184 15.0\nfield 1709 184 5.64 5.64\nbutton 1706 184\n"
+    "box 1 The cell parameters need six numbers: a b c alpha beta gamma\nbutton 2 184\n"
     f"menu 40213\nbutton 1681 184\nselector {os.path.join(work, 'nacl.tkr')}\n"
     "field 1707 184 refused_kept.tkr\nbutton 1706 184\n")
 ref.check(open(os.path.join(work, "refused_kept.tkr")).read().split("\n")[3] == "PDF_RANGE    0.5000   0.0100  15.0000",

@@ -936,6 +936,16 @@ TEST(PlotOps, PdfInputText) {
   in.atoms = "Atom Na Na zero 0 0 0.5 1.0\r\n";
   EXPECT_FALSE(Pdf_Tkr_Text(in, text, message));
   EXPECT_EQ(message, "Error reading the atoms panel!");
+  // No atom line at all (an empty panel, or its only line without a line
+  // feed): the file holds the ranges, the cell and the group, no atom.
+  for (const char* atoms : {"", "\r\n\r\n", "Atom Na Na 0 0 0 0.5 1.0"}) {
+    in.atoms = atoms;
+    ASSERT_TRUE(Pdf_Tkr_Text(in, text, message)) << message;
+    EXPECT_NE(text.find("PHASE_01   1.00\n"), std::string::npos);
+    EXPECT_NE(text.find("5.64"), std::string::npos);
+    EXPECT_EQ(text.find("Na"), std::string::npos);
+    EXPECT_EQ(text.substr(text.rfind("DELTAS")), "DELTAS   0.1000   0.2000\n");
+  }
 }
 
 // The dialogs of the operations have distinct numbers and no field number

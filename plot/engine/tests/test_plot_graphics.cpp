@@ -543,6 +543,35 @@ TEST(GenericFile, PolarScalesTakeTheirStyle) {
   Generic().Gen_Window = -1;
 }
 
+// The title and the legends of a generic plot keep their leading blanks
+// (only trailing ones go): a title typed after blanks stands further right.
+TEST(GenericFile, TitleKeepsItsLeadingBlanks) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  const std::string f = temp_file("lead.gdf", "N_PLOTS 1\nPLOT_TYPE polyl\n{/ c\nN_POINTS 3\n1 1\n2 4\n3 9\n/}\n");
+  std::string m;
+  ASSERT_TRUE(Read_Generic_Data_File(f, m)) << m;
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Generic().Gen_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 500, 500, "lead");
+  ASSERT_GE(Generic().Gen_Window, 0);
+  Plot_State S;
+  for (int k = 0; k < 2; ++k) S.Prefs.G2D_Text[static_cast<std::size_t>(k)].Position = 2;  // left
+  std::vector<std::string> shots;
+  for (const char* title : {"Volume   ", "        Volume"}) {
+    Generic().Gen_Title = title;
+    Generic().Gen_Legend_X = title;
+    Draw_Generic_Plot(S);
+    shots.push_back(temp_file("lead_" + std::to_string(shots.size()) + ".png", ""));
+    wkit::WindowSelect(Generic().Gen_Window);
+    ASSERT_TRUE(wkit::save_picture(shots.back()));
+  }
+  std::ifstream a(shots[0], std::ios::binary), b(shots[1], std::ios::binary);
+  const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_FALSE(pa.empty());
+  EXPECT_TRUE(pa != pb) << "leading blanks of the title were dropped";
+  wkit::WindowCloseChild(Generic().Gen_Window);
+  Generic().Gen_Window = -1;
+}
+
 // The plots dialog of a sequential file: the y ticks are taken at each
 // change, so a cancelled dialog shows them again when it is reopened
 // without reading the file anew; an x tick changed and cancelled is not kept.

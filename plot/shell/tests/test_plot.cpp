@@ -1054,6 +1054,9 @@ TEST(PlotPeakFitFile, ConstantWavelengthAndDamage) {
   } cases[] = {{file(121, ""), " => Error: too many background parameters ! "},
                {file(1, "\n"), " => Error at reading peak parameter: "},
                {file(1, "  18.1 5000 x\n"), " => Error at reading peak parameter: 18.1 5000 x"},
+               // A line is cut at column 150 before its leading blanks go.
+               {file(1, std::string(140, ' ') + "18.1 5000 0.1 0.5 1 1 0 0\n"),
+                " => Error at reading peak parameter: 18.1 5000"},
                {"! only comments\n", "  => Error in pik input file at reading TITLE !"}};
   for (const auto& c : cases) {
     platform::replace_file(path, c.body);

@@ -2616,6 +2616,31 @@ TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
   }
 }
 
+// The scale factors of the model: 0.2 and 5.0 are taken; one field outside
+// 0.2..5.0 refuses all three, which keep their values, and the dialog closes.
+TEST_F(PlotCommands, ModelScaleFactorsWithinTheirRange) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::array<float, 3> kept{};
+  wkit::set_script_probe([&](const std::string&) {
+    const auto& M = Model3D();
+    kept = {M.Scale_X, M.Scale_Y, M.Scale_Z};
+  });
+  std::size_t boxes = S->Shown_Boxes.size();
+  answered(40022, "menu 40062\nfield 1308 131 0.2\nfield 1309 131 5.0\nfield 1310 131 2.5\nbutton 1 131\nprobe s\n"
+                  "menu 40041\n");
+  EXPECT_EQ(S->Shown_Boxes.size(), boxes);
+  EXPECT_FLOAT_EQ(kept[0], 0.2f);
+  EXPECT_FLOAT_EQ(kept[1], 5.0f);
+  EXPECT_FLOAT_EQ(kept[2], 2.5f);
+  answered(40022, "menu 40062\nfield 1308 131 0.19\nfield 1309 131 2\nbutton 1 131\n"
+                  "box 1 Invalid value. Try again.\nprobe s\nmenu 40041\n");
+  wkit::set_script_probe({});
+  ASSERT_EQ(S->Shown_Boxes.size(), boxes + 1);
+  EXPECT_NE(S->Shown_Boxes.back().find("Invalid value. Try again."), std::string::npos) << S->Shown_Boxes.back();
+  for (float v : kept) EXPECT_FLOAT_EQ(v, 1.0f);  // the opening's factors
+}
+
 // The model window's loop: a release of another window leaves its drag
 // going; a close of the main window ends the model and is handed on to the
 // main window, so the program's close is not lost.
