@@ -186,7 +186,8 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
       if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = field(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      if (!trim(p).empty()) label = text::rtrim(label) + gap + field(p);
+      // the position (and d) after the indices only while positions are written
+      if (s.write_positions && !trim(p).empty()) label = text::rtrim(label) + gap + field(p);
     } else if (position_blanks && s.write_indices && !trim(p).empty()) {
       label = gap + text::rtrim(p);  // the phase's indices left out, its position after the gap
     } else {

@@ -913,6 +913,12 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     EXPECT_EQ(texts(c), (std::vector<std::string>{"[d = 3.5590 A]"}));
     c.dlg.write_positions = true;
     EXPECT_EQ(texts(c), (std::vector<std::string>{"     25.0000 [d = 3.5590 A]"}));
+    // with the indices switch on, the d-spacing follows the position only
+    c.dlg.write_indices = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"       25.0000 [d = 3.5590 A]"}));
+    c.dlg.write_positions = false;
+    EXPECT_TRUE(texts(c).empty()) << "no position, so no d-spacing after the (empty) indices";
+    c.dlg.write_indices = false, c.dlg.write_positions = true;
     // a peak's label stands above the profile around it, not at the peak's own height
     const auto labels = reflection_labels(c);
     ASSERT_EQ(labels.size(), 1u);
