@@ -255,7 +255,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
   int shown = 0;
   for (int k = 1; k <= n; ++k) shown += c.pat[k - 1].trace ? 1 : 0;
-  if (shown == 0 || shown > 15) return;
+  if (shown > 15) return;
   rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
   double fx = c.names_pos[0];
   const double fy = c.names_pos[1];
@@ -290,9 +290,8 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
     if (!p.trace) continue;
     const double y = fy + 0.025 * ++line;
     const Plot_Style& st = style_of(c, k);
-    const std::string name = trim(p.file.short_name);
     rwkit::write_text(t, line_text(k), fx, y, st.colour, rwkit::Transparent);
-    if (name == "_") continue;
+    if (text::rtrim(p.file.short_name) == "_") continue;  // a picked list: no sample
     const double sy = y + 0.01;
     rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);
     if (std::fabs(st.size) > 1e-5f) trace_symbole(t, fx, sy, st.marker, st.size, st.colour, c.plot_color);

@@ -1369,6 +1369,33 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   }
 }
 
+// A pattern named "_" (a picked list) gets no sample, a name " _" does; a
+// profile plot with no curve shown keeps the heading of its file.
+TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
+  const auto sample_ink = [&](const std::string& name) {
+    Cardomex c = run();
+    two_patterns(c);
+    c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
+    c.own_styles = true;
+    c.show_file_names = true;
+    c.pat[0].file.short_name = name;
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / "sample.bmp").string()));
+    const Bitmap b(dir / "sample.bmp");
+    return b.ink_in(c.names_pos[0] - 0.008, c.names_pos[0] + 0.008, c.names_pos[1] + 0.008, c.names_pos[1] + 0.012);
+  };
+  EXPECT_EQ(sample_ink("_"), 0);
+  EXPECT_EQ(sample_ink("_   "), 0);
+  EXPECT_GT(sample_ink(" _"), 0);
+  Cardomex d = profile();
+  for (int k = 0; k < 4; ++k) d.pat[k].trace = false;
+  ASSERT_TRUE(create_bmp_file(d, false, (dir / "none.bmp").string()));
+  const Bitmap e(dir / "none.bmp");
+  const double fx = d.names_pos[0], fy = d.names_pos[1];
+  EXPECT_GT(e.ink_in(fx - 0.025, fx + 0.1, fy - 0.025, fy - 0.005), 20) << "heading";
+  EXPECT_EQ(e.ink_in(fx + 0.02, fx + 0.12, fy, fy + 0.02), 0) << "no line";
+}
+
 // A displayed name keeps its leading blanks in the file-names block: its
 // line is wider by them.
 TEST_F(AuditEngine, FileNamesKeepLeadingBlanks) {
