@@ -41,14 +41,15 @@ bool profile_format(const Cardomex& c) {
 float label_height(const Cardomex& c, float x) {
   const Pattern& obs = c.pat[0];
   const Pattern& calc = c.pat[1];
-  if (obs.npts < 3) return obs.npts ? obs.y[0] : 0.0f;
+  if (obs.npts < 1) return 0.0f;
   int j = obs.npts - 1;
   for (int k = 1; k < obs.npts; ++k)
     if (obs.x[k] > x) {
       j = k;
       break;
     }
-  float h = std::max(obs.y[j], obs.y[j - 1]);
+  float h = obs.y[j];
+  if (j >= 1) h = std::max(h, obs.y[j - 1]);
   if (j >= 2) h = std::max(h, obs.y[j - 2]);
   if (j < calc.npts) h = std::max(h, calc.y[j]);
   return h;

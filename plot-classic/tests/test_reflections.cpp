@@ -925,6 +925,17 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     EXPECT_NEAR(labels[0].y, window_y(c, label_height(c, 25.0f)) - 0.025, 1e-6);
     c.pat[1].y[0] = 500.0f;
     EXPECT_NEAR(reflection_labels(c)[0].y, labels[0].y, 1e-9);
+    // over a profile of one or two points: the observed and calculated
+    // values just after the position and the observed one before it
+    Cardomex d = quiet_run();
+    d.pat[0].x = {10.0f, 20.0f}, d.pat[0].y = {5.0f, 7.0f}, d.pat[0].npts = 2;
+    d.pat[1].x = {10.0f, 20.0f}, d.pat[1].y = {1.0f, 9.0f}, d.pat[1].npts = 2;
+    EXPECT_FLOAT_EQ(label_height(d, 12.0f), 9.0f);
+    d.pat[1].y[1] = 2.0f;
+    EXPECT_FLOAT_EQ(label_height(d, 12.0f), 7.0f);
+    d.pat[0].npts = d.pat[1].npts = 1;
+    d.pat[1].y[0] = 6.0f;
+    EXPECT_FLOAT_EQ(label_height(d, 12.0f), 6.0f);
     rwkit::destroy_window(c.main_window);
   }
 }
