@@ -240,12 +240,12 @@ void display_title(Cardomex& c, rwkit::Target& t) {
 }
 
 void display_legendes(Cardomex& c, rwkit::Target& t) {
-  if (!c.title.empty()) display_title(c, t);
   if (!trim(c.x_legend).empty()) display_x_legend(c, t);
   if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
     rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
     rwkit::write_text(t, y, c.y_legend_pos[0], c.y_legend_pos[1], c.text_colors[2], rwkit::Transparent);
   }
+  if (!c.title.empty()) display_title(c, t);  // the main legend last, over the axis legends
 }
 
 // The list of the plotted files: a heading with the profile file's name, one

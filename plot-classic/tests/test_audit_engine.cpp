@@ -1338,6 +1338,33 @@ TEST_F(AuditEngine, ReflectionLabelsWrittenOverTheLegends) {
   EXPECT_GE(b.of_colour(label), alone) << "no label pixel under the legend";
 }
 
+// The main legend is written after the X legend: over it where they meet.
+TEST_F(AuditEngine, MainLegendWrittenOverTheXLegend) {
+  const int xcolour = 255, tcolour = 200 << 8;
+  const auto x_pixels = [&](bool with_title) {
+    Cardomex c = run();
+    two_patterns(c);
+    c.show_file_names = false;
+    c.legends_changed = true;
+    c.x_legend = "WWWWWWWW";
+    c.x_legend_pos = {0.3f, 0.45f, 0.0f};
+    c.fonts[Font_X_Legend].size = 40, c.fonts[Font_X_Legend].handle = 0;
+    c.title = with_title ? "MMMMMMMM" : "";
+    c.title_pos = {0.3f, 0.45f, 0.0f};
+    c.fonts[Font_Main_Title].size = 40, c.fonts[Font_Main_Title].handle = 0;
+    c.text_colors[0] = tcolour, c.text_colors[1] = xcolour;
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / "legends.bmp").string()));
+    const Bitmap b(dir / "legends.bmp");
+    if (with_title) EXPECT_GT(b.of_colour(tcolour), 100);
+    return b.of_colour(xcolour);
+  };
+  const int alone = x_pixels(false), under = x_pixels(true);
+  ASSERT_GT(alone, 100);
+  // (drawn under the title the legend loses only a few blended edge pixels)
+  EXPECT_LT(under, alone * 9 / 10) << "the title covers part of the X legend";
+}
+
 TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   Cardomex c = run();
   two_patterns(c);
