@@ -83,7 +83,7 @@ Label_Source label_source(const Cardomex& c) {
   };
   const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
   const int sel = c.selected_pattern;
-  const bool mic = !c.rietveld_plot && sel >= 1 && sel <= c.nb_patterns && !s.h_ref.empty() &&
+  const bool mic = !c.rietveld_plot && sel >= 1 && sel <= c.nb_patterns &&
                    (c.microstructure_plot || (c.pat[sel - 1].file.format_number >= 201 && c.pat[sel - 1].file.format_number <= 204));
   const int pgf = c.pgf_reflections && !c.rietveld_plot && c.pgf_reflection_pattern >= 1 &&
                           c.pgf_reflection_pattern <= c.nb_patterns

@@ -901,6 +901,24 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     rwkit::destroy_window(c.main_window);
   }
   {
+    // a micro-structure file without indices: its points' positions
+    Cardomex c = quiet_run();
+    c.current_file = f.write("wh2.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000\n  0.20000   2.10000\n");
+    c.current_format = 202;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = false, c.dlg.write_positions = true;
+    const auto labels = reflection_labels(c);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].text, "      0.1000");
+    EXPECT_NEAR(labels[1].y, window_y(c, 2.1f) - 0.025, 1e-6) << "above its own point";
+    c.dlg.write_indices = true;
+    EXPECT_EQ(reflection_labels(c)[1].text, "        0.2000") << "no indices, the position after the gap";
+    rwkit::destroy_window(c.main_window);
+  }
+  {
     Cardomex c = quiet_run();
     one_pattern(c, 1.5406f);
     Pattern& peaks = c.pat[1];
