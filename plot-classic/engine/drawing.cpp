@@ -271,7 +271,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   if (fx < c.frame_right && rwkit::target_size(t, w, h) && w > 0) {
     double end = fx;
     int tw = 0;
-    if (headed && rwkit::get_text_extent(t, trim(heading) + ":", tw)) end = std::max(end, fx - 0.025 + double(tw) / w);
+    if (headed && rwkit::get_text_extent(t, text::rtrim(heading) + ":", tw)) end = std::max(end, fx - 0.025 + double(tw) / w);
     for (int k = 1; k <= n; ++k)
       if (c.pat[k - 1].trace && rwkit::get_text_extent(t, line_text(k), tw)) end = std::max(end, fx + double(tw) / w);
     const double room = c.frame_right - 0.01;
@@ -280,7 +280,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   if (headed) {
     // a profile file's name in the main legend's colour, a data or peak-fit file's in black
     const bool profile_file = c.rietveld_plot && format != 100;
-    rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, profile_file ? c.text_colors[0] : 0,
+    rwkit::write_text(t, text::rtrim(heading) + ":", fx - 0.025, fy - 0.025, profile_file ? c.text_colors[0] : 0,
                       rwkit::Transparent);
   }
   int line = -1;

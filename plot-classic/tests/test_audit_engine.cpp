@@ -1421,6 +1421,19 @@ TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
   const double fx = d.names_pos[0], fy = d.names_pos[1];
   EXPECT_GT(e.ink_in(fx - 0.025, fx + 0.1, fy - 0.025, fy - 0.005), 20) << "heading";
   EXPECT_EQ(e.ink_in(fx + 0.02, fx + 0.12, fy, fy + 0.02), 0) << "no line";
+  // the heading keeps the leading blanks of the file's own name
+  const auto heading_left = [&](const std::string& name) {
+    d.pat[0].file.file_name = (dir / name).string();
+    EXPECT_TRUE(create_bmp_file(d, false, (dir / "head.bmp").string()));
+    const Bitmap b(dir / "head.bmp");
+    for (int x = static_cast<int>((fx - 0.03) * b.w); x < static_cast<int>((fx + 0.1) * b.w); ++x)
+      for (int y = static_cast<int>((fy - 0.025) * std::abs(b.h)); y <= static_cast<int>((fy - 0.005) * std::abs(b.h)); ++y)
+        if (b.inked(x, y)) return x;
+    return -1;
+  };
+  const int plain = heading_left("brucite.prf"), blanks = heading_left("   brucite.prf");
+  ASSERT_GT(plain, 0);
+  EXPECT_GT(blanks, plain + 3);
 }
 
 // A displayed name keeps its leading blanks in the file-names block: its
