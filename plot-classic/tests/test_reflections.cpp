@@ -943,6 +943,9 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     EXPECT_NEAR(labels[0].y, window_y(c, label_height(c, 25.0f)) - 0.025, 1e-6);
     c.pat[1].y[0] = 500.0f;
     EXPECT_NEAR(reflection_labels(c)[0].y, labels[0].y, 1e-9);
+    // a height above the frame: the label at 1.2 times the frame's top
+    c.gy.scale *= 100;
+    EXPECT_NEAR(reflection_labels(c)[0].y, 1.2 * c.frame_top - 0.025, 1e-6);
     // over a profile of one or two points: the observed and calculated
     // values just after the position and the observed one before it
     Cardomex d = quiet_run();
