@@ -253,9 +253,6 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
 // symbol and line before the name.
 void display_file_names(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
-  int shown = 0;
-  for (int k = 1; k <= n; ++k) shown += c.pat[k - 1].trace ? 1 : 0;
-  if (shown > 15) return;
   rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
   double fx = c.names_pos[0];
   const double fy = c.names_pos[1];

@@ -1436,6 +1436,27 @@ TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
   EXPECT_GT(blanks, plain + 3);
 }
 
+// Fifteen data files and a computed curve: sixteen lines, the last one the
+// computed curve's.
+TEST_F(AuditEngine, FileNamesOfFifteenFilesAndAComputedCurve) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.max_patterns = 16;
+  c.pat.resize(16);
+  for (int k = 2; k < 16; ++k) {
+    c.pat[k] = c.pat[0];
+    c.pat[k].file.short_name = "run" + std::to_string(k + 1) + ".dat";
+  }
+  c.nb_patterns = c.nb_selected_patterns = 15;
+  c.nb_calculated_patterns = 1;
+  c.show_file_names = true;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "sixteen.bmp").string()));
+  const Bitmap b(dir / "sixteen.bmp");
+  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  for (int line : {0, 15}) EXPECT_GT(b.ink_in(fx + 0.02, fx + 0.12, fy + 0.025 * line, fy + 0.025 * line + 0.02), 20) << line;
+}
+
 // A displayed name keeps its leading blanks in the file-names block: its
 // line is wider by them.
 TEST_F(AuditEngine, FileNamesKeepLeadingBlanks) {
