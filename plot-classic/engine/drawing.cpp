@@ -240,12 +240,12 @@ void display_title(Cardomex& c, rwkit::Target& t) {
 }
 
 void display_legendes(Cardomex& c, rwkit::Target& t) {
-  if (!c.title.empty()) display_title(c, t);
   if (!trim(c.x_legend).empty()) display_x_legend(c, t);
   if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
     rwkit::use_font(t, font_handle(c, Font_Y_Legend), c.y_legend_pos[2]);
     rwkit::write_text(t, y, c.y_legend_pos[0], c.y_legend_pos[1], c.text_colors[2], rwkit::Transparent);
   }
+  if (!c.title.empty()) display_title(c, t);  // the main legend last, over the axis legends
 }
 
 // The list of the plotted files: a heading with the profile file's name, one
@@ -253,9 +253,6 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
 // symbol and line before the name.
 void display_file_names(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
-  int shown = 0;
-  for (int k = 1; k <= n; ++k) shown += c.pat[k - 1].trace ? 1 : 0;
-  if (shown == 0 || shown > 15) return;
   rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
   double fx = c.names_pos[0];
   const double fy = c.names_pos[1];
@@ -271,7 +268,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   if (fx < c.frame_right && rwkit::target_size(t, w, h) && w > 0) {
     double end = fx;
     int tw = 0;
-    if (headed && rwkit::get_text_extent(t, trim(heading) + ":", tw)) end = std::max(end, fx - 0.025 + double(tw) / w);
+    if (headed && rwkit::get_text_extent(t, text::rtrim(heading) + ":", tw)) end = std::max(end, fx - 0.025 + double(tw) / w);
     for (int k = 1; k <= n; ++k)
       if (c.pat[k - 1].trace && rwkit::get_text_extent(t, line_text(k), tw)) end = std::max(end, fx + double(tw) / w);
     const double room = c.frame_right - 0.01;
@@ -280,7 +277,7 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
   if (headed) {
     // a profile file's name in the main legend's colour, a data or peak-fit file's in black
     const bool profile_file = c.rietveld_plot && format != 100;
-    rwkit::write_text(t, trim(heading) + ":", fx - 0.025, fy - 0.025, profile_file ? c.text_colors[0] : 0,
+    rwkit::write_text(t, text::rtrim(heading) + ":", fx - 0.025, fy - 0.025, profile_file ? c.text_colors[0] : 0,
                       rwkit::Transparent);
   }
   int line = -1;
@@ -290,9 +287,8 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
     if (!p.trace) continue;
     const double y = fy + 0.025 * ++line;
     const Plot_Style& st = style_of(c, k);
-    const std::string name = trim(p.file.short_name);
     rwkit::write_text(t, line_text(k), fx, y, st.colour, rwkit::Transparent);
-    if (name == "_") continue;
+    if (text::rtrim(p.file.short_name) == "_") continue;  // a picked list: no sample
     const double sy = y + 0.01;
     rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);
     if (std::fabs(st.size) > 1e-5f) trace_symbole(t, fx, sy, st.marker, st.size, st.colour, c.plot_color);

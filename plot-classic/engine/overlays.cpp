@@ -41,14 +41,15 @@ bool profile_format(const Cardomex& c) {
 float label_height(const Cardomex& c, float x) {
   const Pattern& obs = c.pat[0];
   const Pattern& calc = c.pat[1];
-  if (obs.npts < 3) return obs.npts ? obs.y[0] : 0.0f;
+  if (obs.npts < 1) return 0.0f;
   int j = obs.npts - 1;
   for (int k = 1; k < obs.npts; ++k)
     if (obs.x[k] > x) {
       j = k;
       break;
     }
-  float h = std::max(obs.y[j], obs.y[j - 1]);
+  float h = obs.y[j];
+  if (j >= 1) h = std::max(h, obs.y[j - 1]);
   if (j >= 2) h = std::max(h, obs.y[j - 2]);
   if (j < calc.npts) h = std::max(h, calc.y[j]);
   return h;
@@ -82,7 +83,7 @@ Label_Source label_source(const Cardomex& c) {
   };
   const int f = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
   const int sel = c.selected_pattern;
-  const bool mic = !c.rietveld_plot && sel >= 1 && sel <= c.nb_patterns && !s.h_ref.empty() &&
+  const bool mic = !c.rietveld_plot && sel >= 1 && sel <= c.nb_patterns &&
                    (c.microstructure_plot || (c.pat[sel - 1].file.format_number >= 201 && c.pat[sel - 1].file.format_number <= 204));
   const int pgf = c.pgf_reflections && !c.rietveld_plot && c.pgf_reflection_pattern >= 1 &&
                           c.pgf_reflection_pattern <= c.nb_patterns
@@ -186,7 +187,8 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       // the propagation vector of a reflection of a refinement's profile
       const int kv = r && i < static_cast<int>(r->kvec.size()) ? r->kvec[i] : 0;
       if (r && !s.reflexion_comments && profile_format(c) && kv != 0) label = field(label) + plus_k + fortran_io::write_I(kv, kv < 10 ? 1 : 2);
-      if (!trim(p).empty()) label = text::rtrim(label) + gap + field(p);
+      // the position (and d) after the indices only while positions are written
+      if (s.write_positions && !trim(p).empty()) label = text::rtrim(label) + gap + field(p);
     } else if (position_blanks && s.write_indices && !trim(p).empty()) {
       label = gap + text::rtrim(p);  // the phase's indices left out, its position after the gap
     } else {

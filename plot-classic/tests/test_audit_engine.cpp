@@ -1338,6 +1338,33 @@ TEST_F(AuditEngine, ReflectionLabelsWrittenOverTheLegends) {
   EXPECT_GE(b.of_colour(label), alone) << "no label pixel under the legend";
 }
 
+// The main legend is written after the X legend: over it where they meet.
+TEST_F(AuditEngine, MainLegendWrittenOverTheXLegend) {
+  const int xcolour = 255, tcolour = 200 << 8;
+  const auto x_pixels = [&](bool with_title) {
+    Cardomex c = run();
+    two_patterns(c);
+    c.show_file_names = false;
+    c.legends_changed = true;
+    c.x_legend = "WWWWWWWW";
+    c.x_legend_pos = {0.3f, 0.45f, 0.0f};
+    c.fonts[Font_X_Legend].size = 40, c.fonts[Font_X_Legend].handle = 0;
+    c.title = with_title ? "MMMMMMMM" : "";
+    c.title_pos = {0.3f, 0.45f, 0.0f};
+    c.fonts[Font_Main_Title].size = 40, c.fonts[Font_Main_Title].handle = 0;
+    c.text_colors[0] = tcolour, c.text_colors[1] = xcolour;
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / "legends.bmp").string()));
+    const Bitmap b(dir / "legends.bmp");
+    if (with_title) EXPECT_GT(b.of_colour(tcolour), 100);
+    return b.of_colour(xcolour);
+  };
+  const int alone = x_pixels(false), under = x_pixels(true);
+  ASSERT_GT(alone, 100);
+  // (drawn under the title the legend loses only a few blended edge pixels)
+  EXPECT_LT(under, alone * 9 / 10) << "the title covers part of the X legend";
+}
+
 TEST_F(AuditEngine, FileNamesBlockWithSamples) {
   Cardomex c = run();
   two_patterns(c);
@@ -1367,6 +1394,67 @@ TEST_F(AuditEngine, FileNamesBlockWithSamples) {
     fs::copy_file(dir / "names.bmp", fs::path(keep) / "names.bmp", fs::copy_options::overwrite_existing);
     fs::copy_file(dir / "prf.bmp", fs::path(keep) / "prf.bmp", fs::copy_options::overwrite_existing);
   }
+}
+
+// A pattern named "_" (a picked list) gets no sample, a name " _" does; a
+// profile plot with no curve shown keeps the heading of its file.
+TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
+  const auto sample_ink = [&](const std::string& name) {
+    Cardomex c = run();
+    two_patterns(c);
+    c.style[0] = Plot_Style{255, 5, 3.0f, 1, 1};
+    c.own_styles = true;
+    c.show_file_names = true;
+    c.pat[0].file.short_name = name;
+    dessin(c);
+    EXPECT_TRUE(create_bmp_file(c, false, (dir / "sample.bmp").string()));
+    const Bitmap b(dir / "sample.bmp");
+    return b.ink_in(c.names_pos[0] - 0.008, c.names_pos[0] + 0.008, c.names_pos[1] + 0.008, c.names_pos[1] + 0.012);
+  };
+  EXPECT_EQ(sample_ink("_"), 0);
+  EXPECT_EQ(sample_ink("_   "), 0);
+  EXPECT_GT(sample_ink(" _"), 0);
+  Cardomex d = profile();
+  for (int k = 0; k < 4; ++k) d.pat[k].trace = false;
+  ASSERT_TRUE(create_bmp_file(d, false, (dir / "none.bmp").string()));
+  const Bitmap e(dir / "none.bmp");
+  const double fx = d.names_pos[0], fy = d.names_pos[1];
+  EXPECT_GT(e.ink_in(fx - 0.025, fx + 0.1, fy - 0.025, fy - 0.005), 20) << "heading";
+  EXPECT_EQ(e.ink_in(fx + 0.02, fx + 0.12, fy, fy + 0.02), 0) << "no line";
+  // the heading keeps the leading blanks of the file's own name
+  const auto heading_left = [&](const std::string& name) {
+    d.pat[0].file.file_name = (dir / name).string();
+    EXPECT_TRUE(create_bmp_file(d, false, (dir / "head.bmp").string()));
+    const Bitmap b(dir / "head.bmp");
+    for (int x = static_cast<int>((fx - 0.03) * b.w); x < static_cast<int>((fx + 0.1) * b.w); ++x)
+      for (int y = static_cast<int>((fy - 0.025) * std::abs(b.h)); y <= static_cast<int>((fy - 0.005) * std::abs(b.h)); ++y)
+        if (b.inked(x, y)) return x;
+    return -1;
+  };
+  const int plain = heading_left("brucite.prf"), blanks = heading_left("   brucite.prf");
+  ASSERT_GT(plain, 0);
+  EXPECT_GT(blanks, plain + 3);
+}
+
+// Fifteen data files and a computed curve: sixteen lines, the last one the
+// computed curve's.
+TEST_F(AuditEngine, FileNamesOfFifteenFilesAndAComputedCurve) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.max_patterns = 16;
+  c.pat.resize(16);
+  for (int k = 2; k < 16; ++k) {
+    c.pat[k] = c.pat[0];
+    c.pat[k].file.short_name = "run" + std::to_string(k + 1) + ".dat";
+  }
+  c.nb_patterns = c.nb_selected_patterns = 15;
+  c.nb_calculated_patterns = 1;
+  c.show_file_names = true;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "sixteen.bmp").string()));
+  const Bitmap b(dir / "sixteen.bmp");
+  const double fx = c.names_pos[0], fy = c.names_pos[1];
+  for (int line : {0, 15}) EXPECT_GT(b.ink_in(fx + 0.02, fx + 0.12, fy + 0.025 * line, fy + 0.025 * line + 0.02), 20) << line;
 }
 
 // A displayed name keeps its leading blanks in the file-names block: its

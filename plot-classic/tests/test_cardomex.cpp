@@ -564,6 +564,18 @@ TEST(CardomexPlot, GraphicsFileTwoThetaLegendAndItsFont) {
   }
 }
 
+// The standard x legends drawn with Greek letters: the legend less its
+// trailing blanks compared with the start of each standard text.
+TEST(CardomexPlot, StandardXLegends) {
+  const struct {
+    const char* legend;
+    int kind;
+  } cases[] = {{"2 Theta (deg.)", 1}, {"2 Theta", 1}, {"2 Theta (deg.)   ", 1}, {"2 Theta (degrees)", 0},
+               {" 2 Theta", 0},      {"t.o.f. (microsec.)", 2}, {"t.o.f.", 2}, {"sinTheta / lambda (\u00c5-1)", 3},
+               {"sin", 3},           {"sinTheta/lambda", 0},    {"d (A)", 0}};
+  for (const auto& k : cases) EXPECT_EQ(standard_x_legend(k.legend), k.kind) << k.legend;
+}
+
 // Time of flight to Q by way of d = t / p1, from the menu: the same Q as
 // 2 pi over the d of the d-space item, whatever the calibration's zero and DIFA.
 TEST(CardomexScales, TimeOfFlightToQByTheDSpacing) {

@@ -901,6 +901,24 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     rwkit::destroy_window(c.main_window);
   }
   {
+    // a micro-structure file without indices: its points' positions
+    Cardomex c = quiet_run();
+    c.current_file = f.write("wh2.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000\n  0.20000   2.10000\n");
+    c.current_format = 202;
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    c.dlg.write_indices = false, c.dlg.write_positions = true;
+    const auto labels = reflection_labels(c);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].text, "      0.1000");
+    EXPECT_NEAR(labels[1].y, window_y(c, 2.1f) - 0.025, 1e-6) << "above its own point";
+    c.dlg.write_indices = true;
+    EXPECT_EQ(reflection_labels(c)[1].text, "        0.2000") << "no indices, the position after the gap";
+    rwkit::destroy_window(c.main_window);
+  }
+  {
     Cardomex c = quiet_run();
     one_pattern(c, 1.5406f);
     Pattern& peaks = c.pat[1];
@@ -913,12 +931,32 @@ TEST(CardomexReflectionTexts, LabelsOnEachKindOfPlot) {
     EXPECT_EQ(texts(c), (std::vector<std::string>{"[d = 3.5590 A]"}));
     c.dlg.write_positions = true;
     EXPECT_EQ(texts(c), (std::vector<std::string>{"     25.0000 [d = 3.5590 A]"}));
+    // with the indices switch on, the d-spacing follows the position only
+    c.dlg.write_indices = true;
+    EXPECT_EQ(texts(c), (std::vector<std::string>{"       25.0000 [d = 3.5590 A]"}));
+    c.dlg.write_positions = false;
+    EXPECT_TRUE(texts(c).empty()) << "no position, so no d-spacing after the (empty) indices";
+    c.dlg.write_indices = false, c.dlg.write_positions = true;
     // a peak's label stands above the profile around it, not at the peak's own height
     const auto labels = reflection_labels(c);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_NEAR(labels[0].y, window_y(c, label_height(c, 25.0f)) - 0.025, 1e-6);
     c.pat[1].y[0] = 500.0f;
     EXPECT_NEAR(reflection_labels(c)[0].y, labels[0].y, 1e-9);
+    // a height above the frame: the label at 1.2 times the frame's top
+    c.gy.scale *= 100;
+    EXPECT_NEAR(reflection_labels(c)[0].y, 1.2 * c.frame_top - 0.025, 1e-6);
+    // over a profile of one or two points: the observed and calculated
+    // values just after the position and the observed one before it
+    Cardomex d = quiet_run();
+    d.pat[0].x = {10.0f, 20.0f}, d.pat[0].y = {5.0f, 7.0f}, d.pat[0].npts = 2;
+    d.pat[1].x = {10.0f, 20.0f}, d.pat[1].y = {1.0f, 9.0f}, d.pat[1].npts = 2;
+    EXPECT_FLOAT_EQ(label_height(d, 12.0f), 9.0f);
+    d.pat[1].y[1] = 2.0f;
+    EXPECT_FLOAT_EQ(label_height(d, 12.0f), 7.0f);
+    d.pat[0].npts = d.pat[1].npts = 1;
+    d.pat[1].y[0] = 6.0f;
+    EXPECT_FLOAT_EQ(label_height(d, 12.0f), 6.0f);
     rwkit::destroy_window(c.main_window);
   }
 }
