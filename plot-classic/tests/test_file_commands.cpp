@@ -1603,6 +1603,20 @@ TEST_F(FileCommands, SelectedPointsHeadingsOfEnergyAndWaveLine) {
   }
 }
 
+// The question on the selected points carries the program's title, the
+// background question none; a No drops the series.
+TEST_F(FileCommands, PointQuestionsTitles) {
+  Cardomex c = run();
+  c.nb_patterns = 2, c.selected_pattern = 1, c.nb_selected_points = 2, c.dlg.series_pattern = 2;
+  c.dlg.picking_points = true;
+  script("box 2 Cardomex message:\n");
+  save_selected_points(c);
+  done();
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_FALSE(c.dlg.picking_points);
+  EXPECT_EQ(c.nb_selected_points, 2) << "a refused series keeps its count";
+}
+
 // An x of no known kind (an omega scan) converts to nothing: the block has
 // its heading and no point line.
 TEST_F(FileCommands, SelectedPointsOfAScanOfNoKnownVariable) {

@@ -106,7 +106,7 @@ void save_background_points(Cardomex& c) {
 
 void save_selected_points(Cardomex& c) {
   if (c.nb_selected_points == 0) return;
-  if (message(c, "Save selected points ?", "", yes_no) == rwkit::IDNO) return drop_series(c, false);
+  if (message(c, "Save selected points ?", "Cardomex message:", yes_no) == rwkit::IDNO) return drop_series(c, false);
   int reference = 1;
   for (int k = 1; k <= c.nb_patterns; ++k)
     if (c.pat[static_cast<std::size_t>(k - 1)].trace) {
