@@ -988,14 +988,14 @@ void read_rietveld_file(Cardomex& c) {
   if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
     c.title = right(line1.substr(0, cell));
   const auto cell = line1.find("CELL:");
-  c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : cell));
+  c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : std::min<std::size_t>(cell, 128)));
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
   c.background_pattern4 = c.crystal_prf = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_energy = d.scat_var == "Energy";
-  c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
+  c.x_is_2theta = !c.x_is_tof && !c.x_is_energy && d.scat_var != "none";  // "none": a space code of no kind
   if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) c.profile_wavelength = d.wavelengths[0];
   // the older layout (IPL2 = 1) gives its wavelength to the pointer's read-out
   if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) {
@@ -1007,7 +1007,7 @@ void read_rietveld_file(Cardomex& c) {
   c.x_space = 1;
   // Time-of-flight and energy patterns carry the conversion constant GLB8
   // for the x-space changes.
-  if (!c.x_is_2theta) {
+  if (c.x_is_tof || c.x_is_energy) {
     const float glb8 = prf_glb8(c.current_file);
     for (int k = 1; k <= 4; ++k) per_pattern(c.dlg.p1, k) = glb8;  // 0 asks for it at the next change
     if (std::fabs(glb8) >= 1.0e-6f) c.dlg.coef_ok = true;
