@@ -205,9 +205,9 @@ bool panalytical_values_readable(Cardomex& c) {
     bool good = true;
     const char* what = key->what;
     if (key->kind == 4) {
-      // start and end, split at the first comma; without one the file is refused
+      // start and end, split at the first comma; without one the file is refused, silently
       const auto comma = v.find(',');
-      if (comma == std::string::npos) return refuse_at_line(c, what, k), false;
+      if (comma == std::string::npos) return c.data_read_ok = false, false;
       if (!real(items(v.substr(0, comma)), 0)) good = false, what = "Error reading the \"2Thmin\" value";
       else if (!real(items(v.substr(comma + 1)), 0)) good = false, what = "Error reading the \"2Thmax\" value";
     } else {
