@@ -94,6 +94,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     for (int j = 0; j < 5 && !cut; ++j, ++k) {
       if (!next_value(lines, k, head[j])) {
         if ((cut = k >= lines.size() && records > 0)) break;
+        if (k < lines.size()) return void(c.data_read_ok = false);  // a value that does not read: no message
         return refuse_at_line(c, std::string("Error reading ") + what[j] + " of an old Philips scan",
                               std::min(k, last_line(lines)));
       }
@@ -113,6 +114,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     for (int i = 0; i < npts; ++i, ++k) {
       if (!next_value(lines, k, v)) {
         if ((cut = k >= lines.size() && records > 0)) break;
+        if (k < lines.size()) return void(c.data_read_ok = false);
         return refuse_at_line(c, "Error reading count " + std::to_string(i + 1) + " of " + std::to_string(npts),
                               std::min(k, last_line(lines)));
       }
