@@ -54,8 +54,8 @@ void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
     if (words.empty() || !read_real(words[0], w)) return refuse_at_line(c, "Error reading the \"Alpha1=\" value", k);
     p.wavelength = w;
   }
-  if (k >= lines.size()) return refuse_at_line(c, "! Erroneous format: no \"[Data]\" line !", last_line(lines));
-  if (k + 1 >= lines.size()) return refuse_at_line(c, "! Erroneous format: no column titles after \"[Data]\" !", k);
+  // no "[Data]" line, or no line after it: refused without a message
+  if (k + 1 >= lines.size()) return void(c.data_read_ok = false);
   std::vector<float> x, y;
   int npts = 0;
   for (k += 2; k < lines.size(); ++k) {

@@ -528,7 +528,8 @@ for fmt, path in cases:
         label = f"{kind} {stem} (format {fmt})"
         ref.check(r.returncode in (0, 1), f"{label}: exit {r.returncode} {r.stderr[-200:]}")
         ref.check(r.returncode == 1, f"{label}: refused ({[q['n'] for q in pats]})")
-        if fmt == 13 and not ext and kind == "binary":  # an old Philips value that does not read: no message
+        # an old Philips value that does not read, a DQL file without "[Data]": no message
+        if (fmt == 13 and not ext and kind == "binary") or (ext == ".dql" and kind != "empty"):
             ref.check("Cardomex" not in r.stderr, f"{label}: refused without a message ({r.stderr[-200:]})")
             continue
         ref.check(os.path.basename(p) in r.stderr or p in r.stderr, f"{label}: the file is named ({r.stderr[-200:]})")
