@@ -105,10 +105,12 @@ void get_header_info(Cardomex& c, const std::string& line) {
   const std::string u = u_case(line);
   Pattern& p = c.pat[c.nb_patterns - 1];
   if (u.find("DIFFRACTOMETER") != std::string::npos) {
+    // the rest of the line behind the first ":", else the first "=", else from
+    // column 16; 64 characters, leading blanks kept
     auto from = line.find(':');
     if (from == std::string::npos) from = line.find('=');
-    p.diffractometer = trim(from == std::string::npos ? line.substr(std::min<std::size_t>(line.size(), u.find("DIFFRACTOMETER") + 14))
-                                                      : line.substr(from + 1)).substr(0, 64);
+    from = from == std::string::npos ? 15 : from + 1;
+    p.diffractometer = text::rtrim(line.substr(std::min(from, line.size())).substr(0, 64), " \t\r");
     return;
   }
   if (u.find("WAVE") == std::string::npos) return;

@@ -420,6 +420,17 @@ p, xs, rx = prf_file("nine.prf", head2 + "    0    0", (-50.0, -80.0, -80.0))
 r, pats, head = read(101, p)
 ref.check(r.returncode == 1, f"profile file with nine fields on line 2: refused ({r.returncode})")
 
+# A DIFFRACTOMETER comment line: the rest behind ":" (else "=", else from
+# column 16), leading blanks kept.
+for head_line, want in (("! DIFFRACTOMETER: TWO-CIRCLE  ", " TWO-CIRCLE"), ("!diffractometer=D2B", "D2B"),
+                        ("!DIFFRACTOMETER  HRPT", "  HRPT")):
+    p = os.path.join(work, "diffr.xy")
+    with open(p, "w") as f:
+        f.write(head_line + "\n10.0 100\n10.1 110\n10.2 120\n")
+    r, pats, head = read(1, p)
+    ref.check(r.returncode == 0 and head.get("diffractometer") == "[" + want + "]",
+              f"{head_line!r}: diffractometer {head.get('diffractometer')!r}")
+
 # A result file of one point: "! Erroneous format: NPTS = 1 !".
 with open(os.path.join(work, "one.gra"), "w") as f:
     f.write("   10.0000      114.00      110.58      100.00\n")
