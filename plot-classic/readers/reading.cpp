@@ -105,10 +105,12 @@ void get_header_info(Cardomex& c, const std::string& line) {
   const std::string u = u_case(line);
   Pattern& p = c.pat[c.nb_patterns - 1];
   if (u.find("DIFFRACTOMETER") != std::string::npos) {
+    // the rest of the line behind the first ":", else the first "=", else from
+    // column 16; 64 characters, leading blanks kept
     auto from = line.find(':');
     if (from == std::string::npos) from = line.find('=');
-    p.diffractometer = trim(from == std::string::npos ? line.substr(std::min<std::size_t>(line.size(), u.find("DIFFRACTOMETER") + 14))
-                                                      : line.substr(from + 1)).substr(0, 64);
+    from = from == std::string::npos ? 15 : from + 1;
+    p.diffractometer = text::rtrim(line.substr(std::min(from, line.size())).substr(0, 64), " \t\r");
     return;
   }
   if (u.find("WAVE") == std::string::npos) return;
@@ -871,9 +873,12 @@ void lecture_rietveld_file(Cardomex& c) {
   // previous-file and next-file series (a file named on the command line or
   // in a command file, or one of a set of patterns, makes none).
   const bool quiet = c.command_line_plot || c.command_file_mode;
-  if (c.data_read_ok && (c.current_format == 101 || c.current_format == 102) && !quiet && !c.prf_series_numbered &&
-      !c.cif_profile_plot)
-    dir_prf_files(c);
+  if ((c.current_format == 101 || c.current_format == 102) && !quiet && !c.prf_series_numbered && !c.cif_profile_plot) {
+    if (c.data_read_ok) dir_prf_files(c);
+    // a file that does not read still has its place among the folder's
+    // profile files: the buttons step on from it
+    else if (!c.plot_type_cancelled && platform::file_exists(trim(c.current_file))) dir_prf_files(c, trim(c.current_file));
+  }
 }
 
 namespace {
@@ -996,14 +1001,14 @@ void read_rietveld_file(Cardomex& c) {
   if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
     c.title = right(line1.substr(0, cell));
   const auto cell = line1.find("CELL:");
-  c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : cell));
+  c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : std::min<std::size_t>(cell, 128)));
   c.nb_patterns = c.nb_selected_patterns = 4;
   c.selected_pattern = 1;
   c.rietveld_plot = c.prf_main_program = true;
   c.background_pattern4 = c.crystal_prf = false;
   c.x_is_tof = u_case(d.scat_var).rfind("TOF", 0) == 0;
   c.x_is_energy = d.scat_var == "Energy";
-  c.x_is_2theta = !c.x_is_tof && !c.x_is_energy;
+  c.x_is_2theta = !c.x_is_tof && !c.x_is_energy && d.scat_var != "none";  // "none": a space code of no kind
   if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) c.profile_wavelength = d.wavelengths[0];
   // the older layout (IPL2 = 1) gives its wavelength to the pointer's read-out
   if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) {
@@ -1015,7 +1020,7 @@ void read_rietveld_file(Cardomex& c) {
   c.x_space = 1;
   // Time-of-flight and energy patterns carry the conversion constant GLB8
   // for the x-space changes.
-  if (!c.x_is_2theta) {
+  if (c.x_is_tof || c.x_is_energy) {
     const float glb8 = prf_glb8(c.current_file);
     for (int k = 1; k <= 4; ++k) per_pattern(c.dlg.p1, k) = glb8;  // 0 asks for it at the next change
     if (std::fabs(glb8) >= 1.0e-6f) c.dlg.coef_ok = true;

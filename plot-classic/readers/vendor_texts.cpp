@@ -54,8 +54,8 @@ void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
     if (words.empty() || !read_real(words[0], w)) return refuse_at_line(c, "Error reading the \"Alpha1=\" value", k);
     p.wavelength = w;
   }
-  if (k >= lines.size()) return refuse_at_line(c, "! Erroneous format: no \"[Data]\" line !", last_line(lines));
-  if (k + 1 >= lines.size()) return refuse_at_line(c, "! Erroneous format: no column titles after \"[Data]\" !", k);
+  // no "[Data]" line, or no line after it: refused without a message
+  if (k + 1 >= lines.size()) return void(c.data_read_ok = false);
   std::vector<float> x, y;
   int npts = 0;
   for (k += 2; k < lines.size(); ++k) {
@@ -94,6 +94,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     for (int j = 0; j < 5 && !cut; ++j, ++k) {
       if (!next_value(lines, k, head[j])) {
         if ((cut = k >= lines.size() && records > 0)) break;
+        if (k < lines.size()) return void(c.data_read_ok = false);  // a value that does not read: no message
         return refuse_at_line(c, std::string("Error reading ") + what[j] + " of an old Philips scan",
                               std::min(k, last_line(lines)));
       }
@@ -113,6 +114,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     for (int i = 0; i < npts; ++i, ++k) {
       if (!next_value(lines, k, v)) {
         if ((cut = k >= lines.size() && records > 0)) break;
+        if (k < lines.size()) return void(c.data_read_ok = false);
         return refuse_at_line(c, "Error reading count " + std::to_string(i + 1) + " of " + std::to_string(npts),
                               std::min(k, last_line(lines)));
       }
@@ -205,9 +207,9 @@ bool panalytical_values_readable(Cardomex& c) {
     bool good = true;
     const char* what = key->what;
     if (key->kind == 4) {
-      // start and end, split at the first comma; without one the file is refused
+      // start and end, split at the first comma; without one the file is refused, silently
       const auto comma = v.find(',');
-      if (comma == std::string::npos) return refuse_at_line(c, what, k), false;
+      if (comma == std::string::npos) return c.data_read_ok = false, false;
       if (!real(items(v.substr(0, comma)), 0)) good = false, what = "Error reading the \"2Thmin\" value";
       else if (!real(items(v.substr(comma + 1)), 0)) good = false, what = "Error reading the \"2Thmax\" value";
     } else {

@@ -38,8 +38,8 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines);
 void panalytical_header(Cardomex& c);
 // The header values of a UDF, JCP or CSV file (format 13) that do not read
 // as numbers: the file is refused with the keyword and the line (a UDF
-// "DataAngleRange," without the comma between its angles too); true when
-// the file may be read.
+// "DataAngleRange," without the comma between its angles without a
+// message); true when the file may be read.
 bool panalytical_values_readable(Cardomex& c);
 // The wavelengths and the ratio of a PANalytical file, the program's own, kept from
 // before where the file gives none; lambda2 = lambda1 and a ratio of 1 for

@@ -897,11 +897,19 @@ void yelbrick_file_features(Cardomex& c) {
 // ---- Profile-file series
 
 void dir_prf_files(Cardomex& c) {
+  if (!c.rietveld_plot || c.nb_patterns == 0) {
+    c.prf_file_list.clear();
+    c.prf_series_list = false;
+    c.prf_series_index = c.prf_series_count = 0;
+    return;
+  }
+  dir_prf_files(c, trim(c.pat[0].file.file_name));
+}
+
+void dir_prf_files(Cardomex& c, const std::string& file) {
   c.prf_file_list.clear();
   c.prf_series_list = false;
   c.prf_series_index = c.prf_series_count = 0;
-  if (!c.rietveld_plot || c.nb_patterns == 0) return;
-  const std::string file = trim(c.pat[0].file.file_name);
   std::string folder = platform::folder_part(file);
   std::vector<std::string> names;
   for (const auto& f : rwkit::list_files((folder.empty() ? std::string("./") : folder) + "*.prf")) names.push_back(f);

@@ -53,6 +53,8 @@ void yelbrick_file_features(Cardomex& c);
 // previous/next buttons (a list series), the buttons shown when it has more
 // than one.
 void dir_prf_files(Cardomex& c);
+// The same for the profile file `file`, plotted or not.
+void dir_prf_files(Cardomex& c, const std::string& file);
 // A numbered series of profile files (CODE_1.prf, CODE_2.prf, ...) from the
 // one plotted: its number and the last number present.
 void numbered_prf_series(Cardomex& c);

@@ -426,6 +426,9 @@ for k, (p, (xs, ys)) in enumerate(zip(pats, want_philips)):
 r, pats, _ = read(13, write("PHILIPS1", recs.replace("\n2\n1.5\n", "\n1\n1.5\n")))
 ref.check(r.returncode == 0 and len(pats) == 1 and pats[0]["n"] == want_philips[2][1].size,
           f"old Philips, codes 1, 1, 1: one pattern, the last record ({r.stderr[-200:]})")
+# A value that does not read (not the file's end) refuses the file without a message.
+r, pats, _ = read(13, write("PHILIPSX", recs.replace("\n2\n1.5\n", "\n2\nx1.5\n", 1)))
+ref.check(r.returncode == 1 and "Cardomex" not in r.stderr, f"old Philips, an unreadable monitor: silent refusal ({r.stderr[-200:]})")
 
 # Format 9, DQL: "Alpha1=" among the header lines, "[Data]", a line of
 # titles, then "x,y[,esd]" lines (the third field is not read).
@@ -513,8 +516,8 @@ for fmt, path in cases:
     stem = os.path.basename(path)
     # cut within the head: the grid, the bank line or the first record
     cut = {2: 40, 4: 60, 5: 40, 7: 30, 10: 12, 11: 30, 9: 30, 54: 20, 55: 3}.get(fmt, min(len(text) // 3, 200))
-    if stem == "run.csv" or fmt == 8:
-        cut = 60  # within the header (a short data block is read as it stands)
+    if stem in ("run.csv", "run.udf") or fmt == 8:
+        cut = 60  # within the header (a short data block is read as it stands; a UDF angle range without its comma is refused silently)
     if fmt == 13 and not ext:
         cut = 8
     for kind, body in (("cut", text[:cut]), ("empty", b""), ("binary", bytes(range(256)) * 8)):
@@ -525,6 +528,10 @@ for fmt, path in cases:
         label = f"{kind} {stem} (format {fmt})"
         ref.check(r.returncode in (0, 1), f"{label}: exit {r.returncode} {r.stderr[-200:]}")
         ref.check(r.returncode == 1, f"{label}: refused ({[q['n'] for q in pats]})")
+        # an old Philips value that does not read, a DQL file without "[Data]": no message
+        if (fmt == 13 and not ext and kind == "binary") or (ext == ".dql" and kind != "empty"):
+            ref.check("Cardomex" not in r.stderr, f"{label}: refused without a message ({r.stderr[-200:]})")
+            continue
         ref.check(os.path.basename(p) in r.stderr or p in r.stderr, f"{label}: the file is named ({r.stderr[-200:]})")
         if kind != "empty":
             ref.check("line" in r.stderr, f"{label}: the line is named ({r.stderr[-200:]})")

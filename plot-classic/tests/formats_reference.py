@@ -381,6 +381,17 @@ ref.check(r.returncode == 0 and head.get("energy") == "1" and head.get("x_legend
           and np.allclose(pats[0]["a"][:, 0], xs - 5.0) and np.allclose([t[0] for t in head["refl"]], rx - 5.0),
           f"energy profile file: x - GLB1 and the energy legend ({head.get('energy')}, {r.stderr[-200:]})")
 ref.check([t[1] for t in head["refl"]] == [1, 2, 2], f"profile file: phases from the mark levels {head['refl']}")
+# a space code of no kind (3): no abscissa kind, the abscissas as written, the 2theta legend
+p, xs, rx = prf_file("code3.prf", head2 + "    3", (-50.0, -80.0, -80.05))
+r, pats, head = read(101, p)
+ref.check(r.returncode == 0 and head.get("energy") == "0" and head.get("tof") == "0" and head.get("two_theta") == "0"
+          and head.get("x_legend") == "2 Theta (deg.)" and np.allclose(pats[0]["a"][:, 0], xs, atol=1e-4)
+          and np.allclose([t[0] for t in head["refl"]], rx, atol=1e-4),
+          f"space code 3: no kind, no conversion ({head.get('two_theta')}, {pats[0]['a'][:, 0] if pats else None})")
+p, xs, rx = prf_file("code0.prf", head2 + "    0", (-50.0, -80.0, -80.05))
+r, pats, head = read(101, p)
+ref.check(r.returncode == 0 and head.get("two_theta") == "1" and not np.allclose(pats[0]["a"][:, 0], xs, atol=1e-3),
+          f"space code 0: 2theta, shifted ({head.get('two_theta')})")
 p = os.path.join(work, "cell.prf")
 with open(p, "w") as f:
     f.write(open(os.path.join(work, "energy.prf")).read().replace("Profile test", "Brucite CELL: 3.1 3.1 4.7 90 90 120 SPGR: P -3 m 1", 1))
@@ -393,6 +404,11 @@ with open(p, "w") as f:
 r, pats, head = read(101, p)
 ref.check(head.get("title", "").startswith("  Brucite CELL: 3.1") and head.get("prf_title") == "  Brucite",
           f"profile file: the plot title whole, the file's title before CELL: ({head.get('title')!r}, {head.get('prf_title')!r})")
+# the file's title is 128 characters, before CELL: too
+with open(p, "w") as f:
+    f.write(open(os.path.join(work, "energy.prf")).read().replace("Profile test", "B" * 140 + " CELL: 3.1 3.1 4.7 90 90 120 SPGR: P -3 m 1", 1))
+r, pats, head = read(101, p)
+ref.check(head.get("prf_title") == "B" * 128, f"profile file: the file's title cut at 128 characters ({len(head.get('prf_title', ''))})")
 p, xs, rx = prf_file("tof.prf", "  2      4     0.00000     0.00000     5.00000   100.00000    20.00000", (-80.0, -50.0, -80.0))
 r, pats, head = read(101, p)
 m = 20.0 / 100.0 ** 2
@@ -403,6 +419,17 @@ ref.check([t[1] for t in head["refl"]] == [2, 1, 2], f"profile file: the highest
 p, xs, rx = prf_file("nine.prf", head2 + "    0    0", (-50.0, -80.0, -80.0))
 r, pats, head = read(101, p)
 ref.check(r.returncode == 1, f"profile file with nine fields on line 2: refused ({r.returncode})")
+
+# A DIFFRACTOMETER comment line: the rest behind ":" (else "=", else from
+# column 16), leading blanks kept.
+for head_line, want in (("! DIFFRACTOMETER: TWO-CIRCLE  ", " TWO-CIRCLE"), ("!diffractometer=D2B", "D2B"),
+                        ("!DIFFRACTOMETER  HRPT", "  HRPT")):
+    p = os.path.join(work, "diffr.xy")
+    with open(p, "w") as f:
+        f.write(head_line + "\n10.0 100\n10.1 110\n10.2 120\n")
+    r, pats, head = read(1, p)
+    ref.check(r.returncode == 0 and head.get("diffractometer") == "[" + want + "]",
+              f"{head_line!r}: diffractometer {head.get('diffractometer')!r}")
 
 # A result file of one point: "! Erroneous format: NPTS = 1 !".
 with open(os.path.join(work, "one.gra"), "w") as f:
@@ -467,7 +494,7 @@ for name, text, want_y, want_s in (
 
 # ---- UDF: 20 counts in lines of eight, the monochromator's single
 # wavelength; a "DataAngleRange," without the comma between its angles is
-# refused with its line.
+# refused without a message.
 hdr = ["SampleIdent,My sample ,/", "DiffrType,  XPert,/", "LabdaAlpha1, 1.54060,/", "LabdaAlpha2, 1.54443,/",
        "RatioAlpha21, 0.50000,/", "MonochromatorUsed,YES ,/", "DataAngleRange,  10.0000,  10.9500,/",
        "ScanStepSize,    0.05000,/", "RawScan"]
@@ -485,8 +512,8 @@ for name, head, ok in (("a.udf", hdr, True), ("b.udf", hdr[:6] + ["DataAngleRang
             ref.check(np.allclose(pats[0]["a"][:, 0], 10 + 0.05 * np.arange(20), atol=1e-5), f"{name}: x")
             ref.check(head_.get("wave2") == "1.540600 1.000000", f"{name}: monochromator, one wavelength ({head_.get('wave2')})")
     else:
-        ref.check(r.returncode == 1 and "DataAngleRange" in r.stderr and "line 7" in r.stderr,
-                  f"{name}: refused with its line ({r.returncode}, {r.stderr[-200:]})")
+        ref.check(r.returncode == 1 and "Cardomex" not in r.stderr,
+                  f"{name}: refused without a message ({r.returncode}, {r.stderr[-200:]})")
 
 # ---- Cut, empty and binary files: refused with the file and the line, no crash
 bad_cases = []

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   std::printf("# title %s\n# wavelength %.6f\n# tof %d\n", c.title.c_str(), c.pat[c.nb_patterns - 1].wavelength,
               c.x_is_tof ? 1 : 0);
   std::printf("# wave2 %.6f %.6f\n", c.default_wavelength2, c.wavelength_ratio);
-  std::printf("# prf_title %s\n", c.prf_title.c_str());
+  std::printf("# prf_title %s\n# two_theta %d\n", c.prf_title.c_str(), c.x_is_2theta ? 1 : 0);
+  std::printf("# diffractometer [%s]\n", c.pat[c.nb_patterns - 1].diffractometer.c_str());
   std::printf("# x_space %d\n# energy %d\n# x_legend %s\n", c.x_space, c.x_is_energy ? 1 : 0, c.x_legend.c_str());
   for (int j = 0; j < c.dlg.nb_excluded_regions; ++j)
     std::printf("# excluded %.6f %.6f\n", c.dlg.excluded_min[j], c.dlg.excluded_max[j]);

@@ -117,13 +117,15 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
             "box 1 (long.dql, line 3)\n");
   EXPECT_FALSE(l.data_read_ok);
   done();
-  // Refusals with the line: no [Data], a line with one comma.
+  // Refusals: no [Data] or no line after it without a message, a line
+  // with one comma with its line.
   for (const auto& [text, box] :
-       std::vector<std::pair<std::string, std::string>>{{"Alpha1=1.5\nAngle,PSD\n", "no \"[Data]\" line ! (bad.dql, line 2)"},
+       std::vector<std::pair<std::string, std::string>>{{"Alpha1=1.5\nAngle,PSD\n", ""},
+                                                        {"Alpha1=1.5\n[Data]\n", ""},
                                                         {"[Data]\nA,B\n10.0,5,1\n10.1,6\n", "(bad.dql, line 4)"}}) {
     const std::string f = write("bad.dql", text);
     Cardomex c = run();
-    open_data(c, 9, f, "box 1 " + box + "\n");
+    open_data(c, 9, f, box.empty() ? std::string() : "box 1 " + box + "\n");
     EXPECT_FALSE(c.data_read_ok) << text;
     EXPECT_EQ(c.nb_patterns, 0);
     done();

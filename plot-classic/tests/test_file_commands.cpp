@@ -1102,6 +1102,26 @@ TEST_F(FileCommands, ProfileFileOpenedFromTheMenuMakesTheSeries) {
   EXPECT_EQ(e.prf_series_index, 1);
 }
 
+// A profile file opened from the menu that does not read still takes its
+// place among the folder's profile files: the next button goes on from it.
+TEST_F(FileCommands, UnreadableProfileFileFromTheMenuKeepsItsPlaceInTheSeries) {
+  for (const char* n : {"a.prf", "c.prf"}) fs::copy_file(brucite_prf(), dir / n);
+  std::ofstream(dir / "b.prf") << "A damaged profile\nnot a second line\n";
+  Cardomex c = run();
+  c.command_file_mode = false;
+  script("selector " + (dir / "b.prf").string() + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
+  rw_control(c, 2017);
+  done();
+  ASSERT_FALSE(c.data_read_ok);
+  ASSERT_TRUE(c.prf_series_list);
+  EXPECT_EQ(c.prf_series_count, 3);
+  EXPECT_EQ(c.prf_series_index, 2);
+  rw_control(c, 2016);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "c.prf");
+  EXPECT_EQ(c.prf_series_index, 3);
+}
+
 TEST_F(FileCommands, NumberedProfileSeries) {
   for (int k = 8; k <= 10; ++k) fs::copy_file(brucite_prf(), dir / ("cycle_" + std::to_string(k) + ".prf"));
   Cardomex c = run();

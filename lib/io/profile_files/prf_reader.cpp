@@ -236,7 +236,9 @@ bool header_of_current_kind(const std::string& l2, bool rules, Header& hd, bool&
   if (!read_header(l2, count, hd, message)) return false;
   tof = count == 7 ? hd.c1 > 10.0f : hd.flag == 1;
   energy = rules && count == 8 && hd.flag == 2;
-  pat.scat_var = tof ? "TOF" : energy ? "Energy" : "2theta";
+  // The rules: a space code other than 0, 1 and 2 names no abscissa kind.
+  const bool no_kind = rules && count == 8 && (hd.flag < 0 || hd.flag > 2);
+  pat.scat_var = tof ? "TOF" : energy ? "Energy" : no_kind ? "none" : "2theta";
   pat.wavelengths[0] = tof ? hd.c1 : hd.lambda1;
   pat.wavelengths[1] = tof ? hd.c2 : hd.lambda2;
   // A profile without phases is read (the older program's rules want one).
@@ -344,8 +346,9 @@ bool read_propagation_vectors(Pattern_Unit& unit, int P, int nvk_sum, PRF_Reflec
 // the main program's position shift.
 struct Unshift {
   const Header& hd;
-  bool rules, tof, energy;
+  bool rules, tof, energy, no_kind = false;
   float operator()(float x) const {
+    if (no_kind) return x;  // no kind, no conversion
     if (rules && energy) return x - hd.z;
     if (rules && tof) return tof_root(x, hd.z, hd.c1, hd.c2);
     return x - Position_Shift(x, hd.z, hd.c1, hd.c2, tof);
@@ -472,7 +475,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   w.real_heights = rules;
   size_vector_arrays(hd.P, r);
   if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message)) return false;
-  const Unshift unshift{hd, rules, tof, energy};
+  const Unshift unshift{hd, rules, tof, energy, pat.scat_var == "none"};
   if (!read_excluded_regions(unit, unshift, r, message)) return false;
 
   std::string head;
