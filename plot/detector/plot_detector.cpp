@@ -404,10 +404,9 @@ void Detector_Field_Changed(Plot_State& S, const wkit::Message& m) {
 
 void List_Numor_Files(bool keep_range) {
   auto& D = Detector();
-  std::string dir;
+  // The raw-data layer's data directory; the field only shows it.
   wkit::WDialogSelect(Panel);
-  wkit::WDialogGetString(DI::Data_Directory, dir);
-  dir = text::strip(dir);
+  const std::string dir = text::strip(ID::Instrm_Dir);
   if (dir.empty()) return;
   // The data directory becomes the working directory, then it is listed.
   std::vector<std::string> names;
@@ -529,8 +528,10 @@ void frame_step(Plot_State& S, int control) {
 }
 
 void choose_directory(Plot_State& S) {
+  // The text of the field becomes the data directory, where the selector starts.
   std::string dir;
   wkit::WDialogGetString(DI::Data_Directory, dir);
+  ID::Instrm_Dir = text::strip(dir);
   if (!wkit::WSelectDir(wkit::SelectOption::None, dir, "Select Data Directory")) return;
   ID::Set_Instrm_Directory(&dir);
   if (ID::Err_Instrument_Data) {
@@ -708,10 +709,8 @@ void Read_Numor_Range(Plot_State& S) {
     wkit::WDialogRangeInteger(DI::Reading_Progress, 1, static_cast<int>(number));
     wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
     int k = 0;
-    std::string data_dir;
+    std::string data_dir = text::strip(ID::Instrm_Dir);
     wkit::WDialogSelect(Panel);
-    wkit::WDialogGetString(DI::Data_Directory, data_dir);
-    data_dir = text::strip(data_dir);
     if (!data_dir.empty() && data_dir.back() != '/' && data_dir.back() != '\\') data_dir += '/';
     for (std::size_t e = 0; e < D.Numor_Files.size() && k < number; ++e) {
       const int n = D.Numor_Numbers[e];

@@ -456,6 +456,51 @@ TEST(DetectorPanel, NumorStepsSkipTenMissingNumbers) {
   wkit::WDialogUnload(Detector_Ids::Panel);
 }
 
+// The panel lists and reads the raw-data layer's data directory: a path
+// typed into its field counts only once "..." takes it.
+TEST(DetectorPanel, ListingAndReadingTakeTheDataDirectory) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("det_listing_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  for (const char* f : {"000101", "000102", "000104", "notes.txt"})
+    std::filesystem::copy_file(Data + f, dir + "/" + f, std::filesystem::copy_options::overwrite_existing);
+  const auto before = std::filesystem::current_path();
+  load(3, SXTAL_Numor_Type{});
+  auto& D = Detector();
+  D.Numor_List.clear(), D.N_Numors = 0, D.Current_Numor = 0;
+  ID::Instrm_Dir = dir + "/";
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  wkit::WDialogPutString(Detector_Ids::Data_Directory, dir + "/typed_but_not_taken");
+  List_Numor_Files(false);
+  auto value = [](int field) {
+    int v = -7;
+    wkit::WDialogGetInteger(field, v);
+    return v;
+  };
+  EXPECT_EQ(value(Detector_Ids::Numor_Initial), 101);
+  EXPECT_EQ(value(Detector_Ids::Numor_Final), 104);
+  EXPECT_EQ(value(Detector_Ids::Read_From), 101);
+  wkit::WDialogPutInteger(Detector_Ids::Read_To, 104);
+  const auto S = std::make_unique<Plot_State>();
+  // No box: every numor of the range is found and read.
+  wkit::Script none;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("", none, why)) << why;
+  wkit::set_script(none);
+  Read_Numor_Range(*S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  EXPECT_EQ(D.N_Numors, 3);
+  EXPECT_EQ(D.Display_Numor, 101);
+  ID::Err_Instrument_Data = false;
+  wkit::WDialogUnload(Detector_Ids::Panel);
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
+}
+
 // The instrument file's selector starts from the file chosen last, also
 // when that one could not be read; the field keeps the last file read.
 TEST(DetectorPanel, InstrumentFileSelectorStartsFromTheLastChoice) {
