@@ -300,6 +300,14 @@ TEST(CardomexReaders, RefusedFiles) {
   lecture_fichier(c);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be mixed with time of flight"), std::string::npos);
   EXPECT_EQ(c.nb_patterns, 1);
+  // An IGOR text file takes its pairs as they stand: no time-of-flight check,
+  // the main program's format left unnamed.
+  c.current_file = f.write("igor.int", "IGOR\nWAVES/O x, y\nBEGIN\n2000 1\n2010 2\nEND\n");
+  lecture_fichier(c);
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_FALSE(c.x_is_tof);
+  EXPECT_EQ(c.pat[1].zdvr_format, -99);
   // More points than Max_Points: the read fails with the notice.
   Cardomex s = quiet_run();
   s.max_points = 3;
