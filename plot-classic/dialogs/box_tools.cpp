@@ -10,6 +10,16 @@
 namespace cardomex {
 
 std::string transf_variable_text_formate(double value) {
+  // A single-precision value: its significant decimals as single precision
+  // holds it (0.6 is 0.60000002), the integer part when there are none.
+  const float single = static_cast<float>(value);
+  if (std::isfinite(single) && static_cast<double>(single) == value) {
+    const int d = determ_format(value, 8);
+    char buf[64];
+    if (d == 0) std::snprintf(buf, sizeof buf, "%.0f", std::trunc(value));
+    else std::snprintf(buf, sizeof buf, "%.*f", d, value);
+    return std::string(buf) == "-0" ? "0" : buf;
+  }
   const double a = std::fabs(value);
   const float frac = static_cast<float>(std::round((a - std::floor(a)) * 1.0e8));
   if (frac == 0.0f || frac >= 1.0e8f) {

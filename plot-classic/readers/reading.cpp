@@ -603,6 +603,12 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     return;
   }
   store(p, std::move(x), std::move(y), std::move(s));
+  p.sigma = true;
+  if (igor) {
+    // the pairs as they stand: no main-program format and no time-of-flight check
+    c.data_read_ok = true;
+    return;
+  }
   if (items == 2 || (items == 3 && c.current_format != 16)) p.zdvr_format = 10;
   if (items == 3 && c.current_format != 16) p.raw_sigma = true;
   p.sigma = true;

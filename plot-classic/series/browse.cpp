@@ -679,8 +679,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
   const std::string legend = text::rtrim(d[5].text);
   s.list_kind = kind;
   s.list_file = file;
-  c.dlg.seq_hkl_plot = true;
   plot_reflection(c, g_labels, g_blocks, again);
+  c.dlg.seq_hkl_plot = true;  // also after the fresh start of a first curve
   if (!s.use_file_order) c.x_legend = legend;
   dessin(c);
   show_list_buttons(c, "hkl");

@@ -136,6 +136,8 @@ int determ_format(double v, int most) {
   const float scaled = f * static_cast<float>(std::pow(10.0, m));
   const long long k = std::llround(scaled);
   if (k == 0) return 0;
+  // a fraction that rounds up to a whole unit does not fit the m digits
+  if (k >= static_cast<long long>(std::llround(std::pow(10.0, m)))) return m;
   long long z = k;
   int zeros = 0;
   while (z % 10 == 0 && zeros < m) z /= 10, ++zeros;

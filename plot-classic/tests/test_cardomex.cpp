@@ -83,7 +83,8 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   for (const auto& [v, d] : decimals) EXPECT_EQ(determ_format(v), d) << v;
   // with a maximum, single precision: 1.3 is held as 1.29999995
   const std::tuple<double, int, int> most[] = {{2.125, 3, 3}, {2.5, 3, 1}, {1.25, 8, 2}, {3.0, 8, 0},
-                                               {1.3, 8, 8},   {-1.3, 4, 1}, {1e-5, 8, 5}, {0.3, 8, 8}};
+                                               {1.3, 8, 8},   {-1.3, 4, 1}, {1e-5, 8, 5}, {0.3, 8, 8},
+                                               {2.9999, 3, 3}, {0.99996, 4, 4}};
   for (const auto& [v, m, d] : most) EXPECT_EQ(determ_format(v, m), d) << v << " " << m;
   const std::tuple<const char*, float, float> esd[] = {
       {"1.2345(12)", 1.2345f, 0.0012f}, {"153(2)", 153, 2}, {"  2.5", 2.5f, 0}, {"0.5(3", 0.5f, 0.3f}, {"7.25()", 7.25f, 0}};
@@ -299,6 +300,14 @@ TEST(CardomexReaders, RefusedFiles) {
   lecture_fichier(c);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be mixed with time of flight"), std::string::npos);
   EXPECT_EQ(c.nb_patterns, 1);
+  // An IGOR text file takes its pairs as they stand: no time-of-flight check,
+  // the main program's format left unnamed.
+  c.current_file = f.write("igor.int", "IGOR\nWAVES/O x, y\nBEGIN\n2000 1\n2010 2\nEND\n");
+  lecture_fichier(c);
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_FALSE(c.x_is_tof);
+  EXPECT_EQ(c.pat[1].zdvr_format, -99);
   // More points than Max_Points: the read fails with the notice.
   Cardomex s = quiet_run();
   s.max_points = 3;

@@ -100,7 +100,10 @@ class Dialogs : public testing::Test {
 
 TEST_F(Dialogs, ShortestNumberTexts) {
   const std::pair<double, const char*> cases[] = {{3, "3"}, {0.05, "0.05"}, {0.008, "0.008"}, {-2.5, "-2.5"},
-                                                  {1.5406, "1.5406"}, {0, "0"}, {20, "20"}, {0.1875, "0.1875"}};
+                                                  {1.5406, "1.5406"}, {0, "0"}, {20, "20"}, {0.1875, "0.1875"},
+                                                  // single-precision values with the decimals single precision holds
+                                                  {0.6f, "0.60000002"}, {1.3f, "1.29999995"}, {8.07f, "8.0699997"},
+                                                  {-0.3f, "-0.30000001"}, {0.7f, "0.7"}, {-3.0f, "-3"}, {0.6, "0.6"}};
   for (const auto& [v, t] : cases) EXPECT_EQ(transf_variable_text_formate(v), t) << v;
   Cardomex c = run_with(2);
   EXPECT_EQ(pattern_label(c, 2), "  2- run 2 at 300 K.xy");

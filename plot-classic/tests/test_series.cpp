@@ -566,6 +566,23 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
   EXPECT_TRUE(c.pat[1].trace);
 }
 
+// A first reflection curve, drawn after the fresh start, is still a
+// sequential reflection plot.
+TEST_F(Series, FirstReflectionCurveIsAReflectionPlot) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {2, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.title, "(   1   0   0)");
+  EXPECT_TRUE(c.dlg.seq_hkl_plot);
+}
+
 // A reflection list chosen again adds its curve after the one in memory;
 // a step to the next reflection rebuilds one curve.
 TEST_F(Series, ListChosenAgainAddsItsCurve) {
