@@ -131,10 +131,6 @@ void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::st
   Diffraction_Pattern pat;
   PRF_Reflections refl;
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
-  if (!error && pat.npts < 1) {
-    error = true;
-    message = "ERROR: no points in the profile file";
-  }
   if (error) {
     message = (message.rfind("ERROR 00", 0) == 0 ? "PRF File not found: " : "Unknown PRF Format: ") + name +
               "\r" + message;

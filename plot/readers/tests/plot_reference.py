@@ -632,7 +632,7 @@ for _ in range(50):
 got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
 ref.check(r.returncode == 0 and got == [os.path.join(suite, "Docs", "zandrovi.ins")], f"text editor started with {got}: {r.stderr[-300:]}")
 # An integrated-intensity list opens as observed and calculated intensities
-# against sin(theta)/lambda; an empty one is refused with a box.
+# against sin(theta)/lambda; an empty one opens as an empty profile, no box.
 mono = os.path.join(work, "nacl_int.prf")
 with open(mono, "w") as f:
     f.write("NaCl integrated\n Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv\n")
@@ -643,7 +643,7 @@ run("mono", [mono], f"snapshot 0 {png}\n")
 ref.check(colours(png)[1] > 100, "integrated-intensity list not drawn")
 with open(os.path.join(work, "empty_int.prf"), "w") as f:
     f.write("NaCl\n Sinthet/lamb       Gobs\n")
-run("mono_empty", ["empty_int.prf"], "box 1 no points in the profile file\n")
+run("mono_empty", ["empty_int.prf"], "")
 # Two patterns on a logarithmic scale, with the legend of their names.
 png = os.path.join(shots, "log_scale.png")
 run("log", [xy1], f"menu 40014\nselector {xy2}\nmenu 40226\nsnapshot 0 {png}\n")

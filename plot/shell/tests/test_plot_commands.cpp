@@ -2014,6 +2014,28 @@ TEST_F(PlotCommands, ProfileFileNameFromTheSelectorWithNuls) {
   EXPECT_EQ(S->nperfiles, 1);
 }
 
+// An integrated-intensity list without a reflection after its headings
+// opens as an empty profile result, drawn without a box.
+TEST_F(PlotCommands, EmptyIntegratedIntensityListOpens) {
+  start();
+  const std::string path = (files.dir / "empty_int.prf").string();
+  ASSERT_TRUE(platform::replace_file(path, "NaCl\n Sinthet/lamb       Gobs        Gcal\n"));
+  bool error = true;
+  std::string message;
+  wkit::set_script({});
+  Open_Prf_File(*S, path, error, message);
+  Plot_ReMake(*S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::clear_messages();
+  ASSERT_FALSE(error) << message;
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->ProfilePat.front().npts, 0);
+  EXPECT_TRUE(S->PRF_Profile_Loaded);
+  EXPECT_EQ(S->ProfilePRFactive, 1);
+  EXPECT_EQ(S->Config.Recent_Files[0], path);
+}
+
 // A bank of no points fails the x-range check first; the other banks stay.
 TEST_F(PlotCommands, EmptyBankFailsItsXRangeFirst) {
   const std::string path = (files.dir / "empty_bank.dat").string();
