@@ -915,6 +915,32 @@ TEST_F(PlotCommands, FitControlFileKeepsTheCyclesOfItsSetUp) {
   TELK_Messages::Close_Scroll_Window();
 }
 
+// A loaded control file leaves the set-up's "Number of Cycles" as it was:
+// the field shows the cycles of the session (30 after a clear), not the
+// file's 50, and OK on the untouched field fits with them.
+TEST_F(PlotCommands, LoadedControlFileLeavesTheSetUpCycles) {
+  start();
+  const fs::path dir = files.dir / "cycles_kept";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa",
+                dir / "corundum.gss", fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik") << Corundum_Pik;
+  answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  ASSERT_EQ(Fit_State().Fit_Cycles, 30);
+  int shown = -1;
+  wkit::set_script_probe([&shown](const std::string&) {
+    wkit::WDialogSelect(178);
+    wkit::WDialogGetInteger(1051, shown);
+  });
+  answered(40224, "selector " + (dir / "corundum.pik").string() + "\nprobe cycles\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(S->Pik.Ncyc, 50);
+  EXPECT_EQ(shown, 30);
+  EXPECT_EQ(Fit_State().Fit_Cycles, 30);
+}
+
 // Each peak's own profile after a fit holds the whole pseudo-Voigt on the
 // background, also more than 40 widths away from the peak (where the fit's
 // model leaves it out), both lines of the doublet.
