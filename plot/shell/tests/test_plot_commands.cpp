@@ -2294,6 +2294,29 @@ TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   platform::set_message_service(nullptr);
 }
 
+// "Reset" writes the mode word "none" into part 5 and blanks parts 3 and 4
+// (the clearing of the profiles); parts 1 and 2 keep what they showed, and
+// Reset_Menus alone (leaving the 2-D detector mode) touches part 5 only.
+TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto put = [] {
+    for (int part = 1; part <= 4; ++part) wkit::status_bar_text(0, part, "part " + std::to_string(part));
+  };
+  put();
+  send(40019);
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "part 1");
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "part 2");
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
+  put();
+  Reset_Menus(*S);
+  for (int part = 1; part <= 4; ++part) EXPECT_EQ(wkit::status_bar_text(0, part), "part " + std::to_string(part)) << part;
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
+}
+
 // With "ignore the sides" the plot's x range stops at excluded regions that
 // cover the ends of the profile; without it the whole profile is shown.
 TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
