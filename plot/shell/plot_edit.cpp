@@ -476,10 +476,9 @@ bool Edit_Command(Plot_State& S, int c) {
         Error_Message(S, "Error Reading the PIK file!\r" + message + "\r" + path);
         return true;
       }
-      // The range, background points and peaks of the file on the plot; its
-      // number of cycles is what the fit set-up offers.
+      // The range, background points and peaks of the file on the plot; the
+      // set-up offers the cycles of its own field, not those of the file.
       S.Pik = P;
-      if (P.Ncyc > 0) Fit_State().Fit_Cycles = P.Ncyc;
       S.Fit_Range = {P.Ang_init, 0, P.Ang_fin, 0, true, true};
       if (!P.Bac_Points.empty()) S.Fit_Range.y1 = P.Bac_Points.front()[1], S.Fit_Range.y2 = P.Bac_Points.back()[1];
       S.Background_Points.clear();

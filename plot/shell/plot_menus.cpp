@@ -158,7 +158,7 @@ void Reset_Menus(Plot_State& S) {
   S.Xspace = {};
   S.Mixed_Scat_Var = false;
   wkit::WCursorShape(wkit::CursorShape::Arrow);
-  for (int part : {1, 2, 3, 4}) wkit::status_bar_text(0, part, " ");
+  // Only the mode word: the other parts keep what they show.
   wkit::status_bar_text(0, 5, S.Plot_Mode);
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
   wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);

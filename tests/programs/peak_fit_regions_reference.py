@@ -99,7 +99,10 @@ def fit_newer(folder, data, pik, unusable, lo, hi, answers=""):
     ends = (f"box 2 Do you want continue\nbox 1 The fit is not usable: {unusable}" if unusable
             else "box 1 Convergence reached")
     script = os.path.join(folder, "newer.txt")
-    open(script, "w").write(f"box 1 No preferences file\nmenu 40095\nmenu 40224\nselector {pik}\n{answers}button 1 170\n"
+    # The set-up offers its own cycles: the file's count is typed into its field.
+    ncyc = min(int(open(pik).read().splitlines()[2].split()[4]), 1000)
+    open(script, "w").write(f"box 1 No preferences file\nmenu 40095\nmenu 40224\nselector {pik}\n{answers}"
+                            f"field 1612 170 {ncyc}\nbutton 1 170\n"
                             f"{ends}\nmenu 40005\n")
     return subprocess.run([newer, data], cwd=folder, env=dict(env, CARDOMEX_SCRIPT=script), capture_output=True,
                           text=True, timeout=120)
@@ -171,8 +174,8 @@ for name, rel, lo, hi, peaks, unusable, slack, ncyc in regions:
             use = (max(rel_slack, 2e-2 if unusable else 1e-3), 3.01 if below is not None else None)
         against_scipy(tag, x, y, b1, b2, bac, fitted, [p[4] if len(p) > 4 else "1111" for p in peaks], use)
 
-# More cycles than the set-up dialog's field takes: the box says so and the
-# fit runs with the largest number, not with none.
+# A file of more cycles than the set-up dialog's field takes: the field
+# offers the session's cycles (no box) and takes its largest number.
 d = ref.load_xy(os.path.join(root, "examples/brucite/brucite.xy"))
 lo, hi = 17.401, 19.799
 m = (d[:, 0] > lo) & (d[:, 0] < hi)
@@ -181,8 +184,7 @@ data = os.path.join(folder, "region.xy")
 np.savetxt(data, np.c_[d[m, 0], d[m, 1]], fmt="%.4f")
 pik = os.path.join(folder, "start.pik")
 open(pik, "w").write(pik_text("cycles", lo, hi, d[m, 1][0], d[m, 1][-1], [(18.56, 20000.0, 0.15, 0.5)], False, 3000))
-r = fit_newer(folder, data, pik, None, lo, hi,
-              "box 1 The number of cycles 3000 is above the largest the fit set-up takes (1000)\n")
+r = fit_newer(folder, data, pik, None, lo, hi)
 ref.check(r.returncode == 0 and "Convergence reached" in r.stdout,
           f"3000 cycles: status {r.returncode}: {r.stdout[-300:]} {r.stderr[-300:]}")
 ref.finish()

@@ -133,7 +133,8 @@ gauss += pik.splitlines()[3:16] + ["       43.3000      %9.4f     1" % d[(d[:, 0
 gauss += pik.splitlines()[18:20] + [f"     {c:.6f}          5.000      0.003000      0.000000  1  1  1  0"
                                      for c in (43.8, 44.3, 44.8)]
 open(os.path.join(work, "gauss.pik"), "w").write("\n".join(gauss) + "\n")
-r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nbutton 1 170\nbox 1\n")
+# The set-up offers the session's cycles, not the file's: its field is set to the file's 300.
+r = run("gauss", ["brucite.xy"], "menu 40095\nmenu 40224\nselector gauss.pik\nfield 1612 170 300\nbutton 1 170\nbox 1\n")
 gpik = os.path.join(work, "brucite-0433-0453.pik")
 if ref.check(os.path.exists(gpik), f"no control file of the Gaussian fit: {r.stdout[-300:]}"):
     widths = [p[2] for p in pik_values(gpik)[0]]
@@ -380,7 +381,7 @@ if ref.check(os.path.exists(dpik), f"no control file of the fit on the d axis: {
 few = pik.replace("     2     1    30     0", "     2     1     3     0")
 open(os.path.join(work, "few.pik"), "w").write(few)
 before = {f: os.stat(os.path.join(work, f)).st_mtime_ns for f in os.listdir(work)}
-r = run("few", ["brucite.xy"], "menu 40095\nmenu 40224\nselector few.pik\nbutton 1 170\n"
+r = run("few", ["brucite.xy"], "menu 40095\nmenu 40224\nselector few.pik\nfield 1612 170 3\nbutton 1 170\n"
         "box 2 Do you want continue\nbox 1 Convergence NOT reached\n", status=1)
 written = sorted(f for f in os.listdir(work) if f.endswith(".pik") and f != "few.pik" and
                  before.get(f) != os.stat(os.path.join(work, f)).st_mtime_ns)

@@ -915,6 +915,32 @@ TEST_F(PlotCommands, FitControlFileKeepsTheCyclesOfItsSetUp) {
   TELK_Messages::Close_Scroll_Window();
 }
 
+// A loaded control file leaves the set-up's "Number of Cycles" as it was:
+// the field shows the cycles of the session (30 after a clear), not the
+// file's 50, and OK on the untouched field fits with them.
+TEST_F(PlotCommands, LoadedControlFileLeavesTheSetUpCycles) {
+  start();
+  const fs::path dir = files.dir / "cycles_kept";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa",
+                dir / "corundum.gss", fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik") << Corundum_Pik;
+  answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+  ASSERT_EQ(S->nperfiles, 1);
+  send(40095);
+  ASSERT_EQ(Fit_State().Fit_Cycles, 30);
+  int shown = -1;
+  wkit::set_script_probe([&shown](const std::string&) {
+    wkit::WDialogSelect(178);
+    wkit::WDialogGetInteger(1051, shown);
+  });
+  answered(40224, "selector " + (dir / "corundum.pik").string() + "\nprobe cycles\nbutton 2 178\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(S->Pik.Ncyc, 50);
+  EXPECT_EQ(shown, 30);
+  EXPECT_EQ(Fit_State().Fit_Cycles, 30);
+}
+
 // Each peak's own profile after a fit holds the whole pseudo-Voigt on the
 // background, also more than 40 widths away from the peak (where the fit's
 // model leaves it out), both lines of the doublet.
@@ -2288,6 +2314,29 @@ TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   EXPECT_EQ(info_windows(), 0);
   two_shifted();
   platform::set_message_service(nullptr);
+}
+
+// "Reset" writes the mode word "none" into part 5 and blanks parts 3 and 4
+// (the clearing of the profiles); parts 1 and 2 keep what they showed, and
+// Reset_Menus alone (leaving the 2-D detector mode) touches part 5 only.
+TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  auto put = [] {
+    for (int part = 1; part <= 4; ++part) wkit::status_bar_text(0, part, "part " + std::to_string(part));
+  };
+  put();
+  send(40019);
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "part 1");
+  EXPECT_EQ(wkit::status_bar_text(0, 2), "part 2");
+  EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " ");
+  put();
+  Reset_Menus(*S);
+  for (int part = 1; part <= 4; ++part) EXPECT_EQ(wkit::status_bar_text(0, part), "part " + std::to_string(part)) << part;
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
 }
 
 // With "ignore the sides" the plot's x range stops at excluded regions that
