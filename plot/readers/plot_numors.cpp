@@ -41,7 +41,9 @@ constexpr int Instrument_List = 1664, Data_Directory = 1659, Browse_Data = 1660,
               Temperature_Interval = 1672;
 
 // Groups, types and instruments of the chooser.  The powder and
-// single-crystal names are the layout words the raw-data readers know.
+// single-crystal names are the layout words the raw-data readers know; the
+// sixth powder instrument has no run reader, its runs are taken through the
+// retrieval program's input file.
 struct Instrument_Type {
   const char* type;
   std::vector<std::string> names;
@@ -55,7 +57,7 @@ const std::vector<Instrument_Group>& groups() {
       {"Diffraction (DIF)",
        {{"Powder Diffractometers",
          {ID::Instrm_Word("PL1"), ID::Instrm_Word("PL2"), ID::Instrm_Word("PL3"), ID::Instrm_Word("PL4"),
-          ID::Instrm_Word("PL5")}},
+          ID::Instrm_Word("PL5"), ID::Instrm_Word("PL6")}},
         {"Single-crystal Diffractometers",
          {ID::Instrm_Word("SL1"), ID::Instrm_Word("SL2"), ID::Instrm_Word("SL3"), ID::Instrm_Word("SL4")}}}},
       {"Large Scale Structures (LSS)",

@@ -627,6 +627,20 @@ TEST_F(PlotPrefDialog, RetrievalInputFileTakesTheFieldsAtTheirLengths) {
   EXPECT_NE(line.find(" -cod \"" + code.substr(0, 20) + "\""), std::string::npos) << line;
 }
 
+// The powder dialog offers six instruments; the sixth, whose runs no reader
+// takes, still names itself in the retrieval program's input file, and a
+// load of its runs says that it has no reader.
+TEST_F(PlotPrefDialog, SixthPowderInstrumentGoesToTheRetrievalInputFile) {
+  script("field 1664 182 6\nfield 1661 182 12\nfield 1662 182 14\nfield 1680 182 1\nfield 1670 182 six.inp\n"
+         "field 1679 182 " + dir.string() + "\nbutton 1 182\nbox 1 Input File\n");
+  Open_Instrument_Numors(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  std::ifstream in(dir / "six.inp");
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_TRUE(line.starts_with("-ins " + TELK_Instrument_Data::Instrm_Word("PL6") + " ")) << line;
+}
+
 // The header listing of runs of an instrument without a header reader:
 // every picked run says so, then the (empty) listing is shown.
 TEST_F(PlotPrefDialog, HeaderListingOfAnInstrumentWithoutReaderNamesEveryRun) {
