@@ -93,9 +93,11 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
   s.x_step_save = npts > 1 ? (c.data_xmax - c.data_xmin) / static_cast<float>(npts - 1) : 0.0f;
   rwkit::DialogItems d;
   Builder b(d);
-  const int lo = b.field("2theta_min (" + fixed(c.data_xmin, 12, 6) + " deg.) : ", fixed(s.x_min_save, 12, 6), 150);
-  const int hi = b.field("2theta_max (" + fixed(c.data_xmax, 12, 6) + " deg.) : ", fixed(s.x_max_save, 12, 6), 150);
-  const int st = b.field("Step in 2theta (" + fixed(s.x_step_save, 12, 6) + " deg.):", fixed(s.x_step_save, 12, 6), 150);
+  const std::string lo_text = fixed(s.x_min_save, 12, 6), hi_text = fixed(s.x_max_save, 12, 6),
+                    step_text = fixed(s.x_step_save, 12, 6);
+  const int lo = b.field("2theta_min (" + fixed(c.data_xmin, 12, 6) + " deg.) : ", lo_text, 150);
+  const int hi = b.field("2theta_max (" + fixed(c.data_xmax, 12, 6) + " deg.) : ", hi_text, 150);
+  const int st = b.field("Step in 2theta (" + step_text + " deg.):", step_text, 150);
   const int own = b.choice(rwkit::RADIO_BUTTON, "Zandrovi/Cardomex format ", true);
   b.choice(rwkit::RADIO_BUTTON, "Checkcell format", false);
   b.ok_cancel();
@@ -103,7 +105,9 @@ void dialog_box_2theta_limits(Cardomex& c, int& format_flag) {
   for (int f : {lo, hi, st}) default_text(d, f, "0.0");
   s.dialog_accepted = false;
   if (r != 1) return;
-  if (!real_of(d, lo, s.x_min_save) || !real_of(d, hi, s.x_max_save) || !real_of(d, st, s.x_step_save)) return;
+  if (!read_kept(d, lo, lo_text, s.x_min_save) || !read_kept(d, hi, hi_text, s.x_max_save) ||
+      !read_kept(d, st, step_text, s.x_step_save))
+    return;
   format_flag = ticked(d, own) ? 1 : 0;
   const std::string tmin = typed(d, lo), tmax = typed(d, hi);
   std::string why;

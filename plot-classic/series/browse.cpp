@@ -371,6 +371,11 @@ void lecture_seq_file(Cardomex& c) {
     }
   if (c.nb_selected_patterns == 0) return modification_menus(c);  // nothing to draw
   if (default_x_legend(c.x_legend)) c.x_legend = "PARVAL";
+  // one curve shown names the y axis, several leave it blank
+  const int shown = c.selected_pattern;
+  c.y_legend = c.nb_selected_patterns == 1 && shown >= 1 && shown <= b + n
+                   ? trim(c.pat[static_cast<std::size_t>(shown - 1)].file.file_name)
+                   : std::string();
   c.title.clear();
   s.list_kind.clear();
   c.nb_patterns += n;

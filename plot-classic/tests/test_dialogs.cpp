@@ -479,13 +479,19 @@ TEST_F(Dialogs, SaveRangeFieldsKeepTheirLeadingBlanks) {
   c.pat[0].npts = 1;  // no step
   c.data_xmin = 3.0e-7f, c.data_xmax = 100;
   int layout = -1;
-  answer({{{}, End::Press, 9}});
+  std::vector<std::string> shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (QLineEdit* e : w->findChildren<QLineEdit*>()) shown.push_back(e->text().toStdString());
+  });
+  answer({{{{2, "    0.0000001"}}, End::Press, 9}});
   testing::internal::CaptureStderr();
   dialog_box_2theta_limits(c, layout);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(" !! 2theta_min <     0.000000 !!"), std::string::npos) << err;
+  EXPECT_NE(err.find(" !! 2theta_min <     0.0000001 !!"), std::string::npos) << err;
   done();
   EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "  100.000000"), shown.end());
   Cardomex x = run_with(1);
   x.dlg.x_min_save = 150, x.dlg.x_max_save = 200;
   int header = 0, esd = 0;
@@ -545,6 +551,29 @@ TEST_F(Dialogs, SaveXyUntouchedRangeKeepsTheDataLimits) {
   EXPECT_TRUE(c.dlg.dialog_accepted);
   EXPECT_FLOAT_EQ(c.dlg.x_min_save, 0.9f);
   EXPECT_FLOAT_EQ(c.dlg.x_max_save, 3.123454f);
+}
+
+// An INSTRM_0 range shown in six decimals: OK on the untouched fields keeps
+// the data's limits and step (a step of seven significant decimals would
+// otherwise move the grid off the points over the pattern).
+TEST_F(Dialogs, SaveInstrm0UntouchedRangeKeepsTheDataStep) {
+  Cardomex c = run_with(1);
+  c.pat[0].npts = 6001;
+  c.data_xmin = 10.0f, c.data_xmax = 10.0f + 6000 * 0.0131303f;
+  const float step = (c.data_xmax - c.data_xmin) / 6000.0f;
+  int layout = -1;
+  answer({{{}, End::Press, 9}});
+  dialog_box_2theta_limits(c, layout);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FLOAT_EQ(c.dlg.x_min_save, c.data_xmin);
+  EXPECT_EQ(c.dlg.x_max_save, c.data_xmax);
+  EXPECT_EQ(c.dlg.x_step_save, step);
+  answer({{{{6, "0.02"}}, End::Press, 9}});
+  dialog_box_2theta_limits(c, layout);
+  done();
+  EXPECT_FLOAT_EQ(c.dlg.x_step_save, 0.02f) << "a typed step is read as typed";
+  EXPECT_EQ(c.dlg.x_max_save, c.data_xmax);
 }
 
 TEST_F(Dialogs, SaveXyAndColumns) {

@@ -439,6 +439,27 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.style[0].colour, 4242);
 }
 
+// A further table with no curve ticked still joins the plot: one curve shown
+// names the y axis again, the title is cleared.
+TEST_F(Series, FurtherSeqTableWithNoCurveTickedNamesTheShownCurve) {
+  touch("s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n");
+  const std::string pick = "selector " + dir.string() + "/s.seq\n";
+  script(pick + pick);
+  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 11}, {.press = 11}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 6);
+  c.y_legend = "typed legend", c.title = "typed title";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.nb_patterns, 12);
+  EXPECT_EQ(c.nb_selected_patterns, 1);
+  EXPECT_EQ(c.y_legend, "RB_1 (%)");
+  EXPECT_EQ(c.title, "");
+}
+
 // OK with no curve ticked and nothing shown before: nothing drawn, the
 // menus brought up to date.
 TEST_F(Series, SeqTableWithNoCurveTickedUpdatesTheMenus) {
