@@ -644,7 +644,8 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
   for (const auto& [k, from] : error_bar_patterns(c)) {
     const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
     const std::vector<float>& sig = c.pat[static_cast<std::size_t>(from - 1)].sig;
-    const Plot_Style& s = style_of(c, k);
+    // the pattern's own style record, whatever style its curve takes
+    const Plot_Style& s = c.style[static_cast<std::size_t>(k - 1) % c.style.size()];
     const std::vector<char> ex = excluded_points(c, p);
     rwkit::new_pen(t, s.colour, 0, 0, s.pen_width);
     Region_Pen rule;

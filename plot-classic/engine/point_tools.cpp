@@ -359,7 +359,7 @@ bool fit_file_plotted(const Cardomex& c) {
 
 bool micro_structure_plotted(const Cardomex& c) {
   const int s = c.selected_pattern;
-  return s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 && c.pat[s - 1].file.format_number <= 203;
+  return s >= 1 && s <= c.nb_patterns && c.pat[s - 1].file.format_number >= 201 && c.pat[s - 1].file.format_number <= 204;
 }
 
 // The description of a fitted reflection: its widths split into Gaussian

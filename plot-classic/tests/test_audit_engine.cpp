@@ -505,7 +505,7 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
   EXPECT_EQ(c.pat[1].file.short_name, "y2");
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
-  EXPECT_EQ(wkit::last_selector_filter().rfind("XYY file", 0), 0u) << wkit::last_selector_filter();
+  EXPECT_EQ(wkit::last_selector_filter().rfind("Multicolumns XYY file", 0), 0u) << wkit::last_selector_filter();
 }
 
 // Opening a file without sigma columns keeps the error-bar choice; sigma
@@ -628,6 +628,38 @@ TEST_F(AuditEngine, ErrorBarsLieOverTheThreeDLines) {
     }
   EXPECT_GT(green, 0) << "the 3-D line passes there";
   EXPECT_GT(red, 0) << "the error bar lies over it";
+}
+
+// The error bars take the pattern's own style record, also where its curve
+// takes the settings file's style.
+TEST_F(AuditEngine, ErrorBarsTakeThePatternsOwnStyle) {
+  Cardomex c = run();
+  Pattern& p = c.pat[0];
+  p = Pattern{};
+  for (int i = 0; i <= 30; ++i) p.x.push_back(10.0f + i), p.y.push_back(100), p.sig.push_back(20);
+  p.npts = static_cast<int>(p.x.size());
+  p.sigma = true;
+  p.file = {1, "run1.dat", "run1.dat", {}};
+  set_program_style(c, 1, Plot_Style{0x00FF00, 0, 0.0f, 1, 1});  // the settings file's: the curve
+  c.style[0] = Plot_Style{255, 0, 0.0f, 1, 1};                     // the pattern's own: the bars
+  c.user_colours = false;
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.selected_pattern = 1;
+  c.data_read_ok = c.error_bars = c.use_sigmas = true;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "barstyle.bmp").string()));
+  const Bitmap b(dir / "barstyle.bmp");
+  ASSERT_GT(b.w, 0);
+  const double x = c.frame_left + (25 - c.gx.axis_min) * c.gx.scale;
+  const auto py = [&](float y) { return static_cast<int>((c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale) * std::abs(b.h)); };
+  const int px = static_cast<int>(x * b.w);
+  int red = 0, green = 0;
+  for (int y = py(117); y <= py(104); ++y)
+    for (int dx = -3; dx <= 3; ++dx) red += b.colour_at(px + dx, y) == 255;
+  for (int y = py(101) - 2; y <= py(99) + 2; ++y)
+    for (int dx = -10; dx <= 10; ++dx) green += b.colour_at(px + dx + 40, y) == 0x00FF00;
+  EXPECT_GT(green, 0) << "the curve in the settings file's colour";
+  EXPECT_GT(red, 0) << "the bar in the pattern's own colour";
 }
 
 // ---- stacked view and reference lines

@@ -894,6 +894,17 @@ TEST_F(AuditFiles, NormalisationReportWindow) {
   ASSERT_TRUE(rwkit::window_exists(k.normalisation_window));
   EXPECT_NE(rwkit::window_text(k.normalisation_window).find("      #  2"), std::string::npos);
   EXPECT_EQ(k.nb_patterns, 2);
+  // A file of another format read after the scans: refused.
+  const std::string xy = write("more.xy", "10 5\n11 6\n12 7\n");
+  k.current_file = xy, k.current_format = 1;
+  lecture_fichier(k);
+  ASSERT_TRUE(k.data_read_ok);
+  ASSERT_EQ(k.nb_patterns, 3);
+  fs::remove(joined);
+  script("box 1 This routine is adapted for multiscans data files !\n");
+  EXPECT_TRUE(constant_time_normalization(k, true).empty());
+  done();
+  EXPECT_FALSE(fs::exists(joined));
   rwkit::destroy_window(k.normalisation_window);
   rwkit::destroy_window(menu_window);
 }

@@ -457,6 +457,32 @@ TEST_F(PointTools, MicroStructureOrders) {
       << again;
 }
 
+// The points of an intrinsic-profile file with indices are picked as those
+// of the other micro-structure files.
+TEST_F(PointTools, IntrinsicProfilePointsPicked) {
+  std::string ipc = "! intrinsic profile components\n";
+  const float d[2] = {0.2f, 0.4f};
+  for (int r = 0; r < 2; ++r) {
+    for (int k = 0; k < 19; ++k) ipc += " " + std::to_string(k == 0 ? d[r] : k == 14 ? 1.0f + r : 0.5f);
+    ipc += r == 0 ? " 1 0 0\n" : " 2 0 0\n";
+  }
+  c.dlg.whp_plot = true;
+  read(204, "run_PF.IPC", ipc);
+  ASSERT_EQ(c.mic_hkl.size(), 2u);
+  c.selected_pattern = c.nb_patterns;
+  show();
+  menu_answer();
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_TRUE(c.dlg.reflections_window);
+  const std::string text = rwkit::window_text(c.dlg.reflections_window);
+  EXPECT_NE(text.find("      1       0.2000       1.0000     (  1  0  0)\n"
+                      "      2       0.4000       2.0000     (  2  0  0)      << n = 2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1, 2}));
+}
+
 // After a peak search the tools edit its peak list: an added peak joins
 // the list (sorted, the mean background of the others) and the fit model;
 // a removed one leaves both.

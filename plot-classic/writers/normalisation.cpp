@@ -86,7 +86,7 @@ void normalisation_report(Cardomex& c, int fmt, const std::vector<std::string>& 
 }  // namespace
 
 std::string constant_time_normalization(Cardomex& c, bool cmd) {
-  const int fmt = c.pat[0].file.format_number;
+  const int fmt = c.current_format;  // the format last read, not pattern 1's
   if (c.nb_patterns < 1 || (fmt != 56 && fmt != 58)) {
     message(c, "This routine is adapted for multiscans data files !",
             "Cardomex message: constant time normalization");
