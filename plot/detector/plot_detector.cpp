@@ -699,8 +699,6 @@ void Read_Numor_Range(Plot_State& S) {
     Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
   } else if (D.Npix_Total < 1) {
     Info_Box(S, "Information Message", "Pixels by Frame is zero!!!");
-  } else if (D.Numor_Files.empty()) {
-    Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
   } else {
     // Powder instruments are read with the single-crystal reader, which says
     // that it does not treat them.
@@ -745,7 +743,6 @@ void Read_Numor_Range(Plot_State& S) {
     wkit::WDialogRangeInteger(DI::Display_Numor, D.Read_First, D.Read_Last);
     D.Numor_Files.clear();
     D.Numor_Numbers.clear();
-    if (k == 0 && !ID::Err_Instrument_Data) Info_Box(S, "Information Message", "No Numors for allocating are present!!!");
   }
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   // An empty range or no detector size reads nothing and shows the list read before.

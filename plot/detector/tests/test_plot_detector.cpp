@@ -501,6 +501,36 @@ TEST(DetectorPanel, ListingAndReadingTakeTheDataDirectory) {
   std::filesystem::remove_all(dir);
 }
 
+// A Read whose range holds no numor file (or with no listing) reads nothing
+// and says nothing: the lamp turns green and no numor is shown.
+TEST(DetectorPanel, ReadOfARangeWithoutFilesReadsNothingQuietly) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  const auto S = std::make_unique<Plot_State>();
+  for (bool listed : {true, false}) {
+    load(3, numor_of(32, {std::vector<float>(1024, 1.0f)}));
+    auto& D = Detector();
+    D.Npix_Total = D.Npix_X * D.Npix_Y;
+    if (listed) D.Numor_Files = {"000101", "000102", "000104"}, D.Numor_Numbers = {101, 102, 104};
+    ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+    wkit::WDialogPutString(Detector_Ids::Data_Directory, Data);
+    ID::Instrm_Dir = Data;
+    wkit::WDialogPutInteger(Detector_Ids::Read_From, 103);
+    wkit::WDialogPutInteger(Detector_Ids::Read_To, 103);
+    wkit::Script s;
+    std::string e;
+    ASSERT_TRUE(wkit::parse_script("", s, e)) << e;
+    wkit::set_script(s);
+    Detector2D_PushButton(*S, Detector_Ids::Read_Button);
+    EXPECT_FALSE(wkit::script_failed()) << listed << ": " << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_EQ(D.N_Numors, 0);
+    EXPECT_FALSE(D.Numors_Loaded);
+    EXPECT_EQ(D.Current_Numor, 0);
+    wkit::WDialogUnload(Detector_Ids::Panel);
+  }
+}
+
 // The instrument file's selector starts from the file chosen last, also
 // when that one could not be read; the field keeps the last file read.
 TEST(DetectorPanel, InstrumentFileSelectorStartsFromTheLastChoice) {
