@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/box_tools.h"
 
@@ -153,7 +154,8 @@ void molecular_weight(Cardomex& c) {
                                     write_F(r.count, 6, 2) + std::string(10, ' ') + write_F(r.atomic_percent, 6, 2) +
                                     std::string(10, ' ') + write_F(r.weight_percent, 6, 2));
   rwkit::write_scroll_line(w, "");
-  rwkit::write_scroll_line(w, " >> Molecular formula   :  " + right(formula, 22));
+  // without trailing blanks: an empty formula ends the line at the colon
+  rwkit::write_scroll_line(w, text::rtrim(" >> Molecular formula   :  " + right(formula, 22), " "));
   rwkit::write_scroll_line(w, " >> Molecular weight (g):  " + write_F(weight, 22, 2));
   rwkit::write_scroll_line(w, "");
   rwkit::write_scroll_line(w, "   Press [return] key to exit");

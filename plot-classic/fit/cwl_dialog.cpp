@@ -237,6 +237,7 @@ void settle_mixing_and_asymmetry(Cardomex& c) {
   auto& s = cwl_module(c).setup;
   if (s.Glb_Par[4] < 1.0e-4f) s.Glb_Par[4] = 2.0e-4f;
   if (s.D_L < 1.0e-6f) s.D_L = 0;
+  s.Asym_Zero_Below = true;  // a D_L of exactly 1e-6 stays as it is
 }
 
 }  // namespace

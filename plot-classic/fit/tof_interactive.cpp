@@ -325,7 +325,8 @@ bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy) {
     message(c, "!! Maximum peaks number = 15 !!", "Cardomex message: Profile fitting procedure");
     return true;
   }
-  if (fx < c.frame_left || fx > c.frame_right || fy < c.frame_top || fy > c.frame_bottom) return true;
+  // outside the frame, its lines included
+  if (fx <= c.frame_left || fx >= c.frame_right || fy <= c.frame_top || fy >= c.frame_bottom) return true;
   const float x = static_cast<float>(c.gx.axis_min + (fx - c.frame_left) / c.gx.scale);
   const float y = static_cast<float>(c.gy.axis_min + (c.frame_bottom - fy) / c.gy.scale);
   auto& s = T.setup;

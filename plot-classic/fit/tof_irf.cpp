@@ -142,8 +142,9 @@ bool read_keywords_tof(Cardomex& c) {
       reals(col(l, 6), r.irf_alfbt);
     }
   }
+  // the bank named whole: one digit would misname banks from 10 on
   if (!ended && r.multi_bank && r.bank_number > banks) {
-    box::say(c, "! NO IRF defined for the BANK #" + std::to_string(r.bank_number % 10) + " in the " + r.irf_file +
+    box::say(c, "! NO IRF defined for the BANK #" + std::to_string(r.bank_number) + " in the " + r.irf_file +
                     " IRF file !");
     r.read_ok = false;
     return false;

@@ -136,5 +136,8 @@ v, _, _ = irf(5, banks, bank=2)
 ref.check(np.allclose(v["tof"], [5548, 0, 30, 1.5, 0, 0.03, 0.2, 0.004]), f"bank 2: {v['tof']}")
 v, _, err = irf(5, banks, bank=3)
 ref.check(v["read_ok"][0] == 0 and "NO IRF defined for the BANK #3" in err, f"bank 3: {err}")
+# A bank number of two digits is named whole.
+v, _, err = irf(5, banks, bank=12)
+ref.check(v["read_ok"][0] == 0 and "NO IRF defined for the BANK #12 in the " in err, f"bank 12: {err}")
 
 ref.finish()

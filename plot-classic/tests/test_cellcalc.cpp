@@ -268,4 +268,5 @@ TEST_F(Cellcalc, MolecularWeightDialogue) {
   // a negative number of types shows the result for no atoms
   t = run({"-2"});
   EXPECT_NE(t.find(" >> Molecular weight (g):                    0.00"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n >> Molecular formula   :\n"), std::string::npos) << "without its trailing blanks: " << t;
 }

@@ -956,6 +956,32 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
     rwkit::end_dialog_answers();
     EXPECT_EQ(m.setup.D_L, 0.0f) << static_cast<int>(end);
   }
+  // A D_L of exactly 1e-6 (item 22) is kept and taken as it is, not as 0 of
+  // the sum form (the control file's rule), with S_L (item 19) above it.
+  rwkit::set_dialog_answers({{{{19, "0.01"}, {22, "0.000001"}}, End::Escape}});
+  testing::internal::CaptureStderr();
+  cwl_dialog_box_mordax_parameters(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(m.setup.D_L, 0.0f) << "Cancel keeps the values";
+  m.setup.Peaks.assign(1, {});
+  m.setup.Peaks[0].Position = 30.0f, m.setup.Peaks[0].Intensity = 100.0f;
+  m.n_fit_peaks = 1;
+  rwkit::set_dialog_answers({{{{19, "0.01"}, {22, "0.000001"}}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(m.setup.D_L, 1.0e-6f);
+  {
+    TELK_Peak_Fitting::CW_Fit f;
+    std::string why;
+    ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(m.setup, f, why)) << why;
+    EXPECT_TRUE(f.Use_Asymmetry);
+    EXPECT_FALSE(f.Asym_Split) << "not the sum form";
+    EXPECT_EQ(f.Vector.Values[2], 1.0e-6f);
+  }
+  m.setup.S_L = m.setup.D_L = 0;
   // Two peaks, the second outside the range; then both inside, the first kept
   // (item 47: the keep box of peak 1).
   TELK_Peak_Fitting::CW_Peak one;

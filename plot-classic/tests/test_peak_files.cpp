@@ -712,6 +712,25 @@ TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A time-of-flight click on the frame itself is outside the plot: not
+// counted; one inside is the left background point.
+TEST_F(CardomexPeakFiles, TimeOfFlightClickOnTheFrameIsIgnored) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  rw_main(c, false);
+  dessin(c);
+  start_tof_selection(c);
+  const double mx = 0.5 * (c.frame_left + c.frame_right), my = 0.5 * (c.frame_top + c.frame_bottom);
+  const double left = c.frame_left, right = c.frame_right, top = c.frame_top, bottom = c.frame_bottom;
+  for (const auto& [x, y] : {std::pair{left, my}, std::pair{right, my}, std::pair{mx, top}, std::pair{mx, bottom}})
+    EXPECT_TRUE(tof_mordax_proc(c, rwkit::MouseLeftClick, x, y));
+  EXPECT_EQ(c.tof.click_count, 0) << "a click on the frame";
+  EXPECT_TRUE(tof_mordax_proc(c, rwkit::MouseLeftClick, mx, my));
+  EXPECT_EQ(c.tof.click_count, 1);
+  rwkit::destroy_window(c.main_window);
+}
+
 // The observed curve of a time-of-flight fit goes to cdmx_fit.dom in the
 // current folder; the other curves beside the data.
 TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {

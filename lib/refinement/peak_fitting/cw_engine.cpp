@@ -112,7 +112,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   // The axial asymmetry is one of 2theta.
   const float S_L = s.Angle_Axis ? s.S_L : 0.0f, D_L = s.Angle_Axis ? s.D_L : 0.0f;
   f.Use_Asymmetry = s.Asym_Either ? S_L > s.Asym_Threshold || D_L > s.Asym_Threshold : S_L + D_L >= s.Asym_Threshold;
-  f.Asym_Split = D_L <= s.Asym_Threshold;
+  f.Asym_Split = s.Asym_Zero_Below ? D_L < s.Asym_Threshold : D_L <= s.Asym_Threshold;
   detail::Set_Param(v, 2, S_L, s.Angle_Axis ? s.Asym_Flags[0] : 0, "Asym-1(S_L)");
   detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : D_L, s.Angle_Axis ? s.Asym_Flags[1] : 0, "Asym-2(D_L)");
   static const char* glb[] = {"U-Caglioti", "V-Caglioti", "W-Caglioti", "Z-parameter", "Eta0-PV", "X-PV"};

@@ -63,6 +63,9 @@ struct CW_Fit_Setup {
   // ends fitted too.
   float Asym_Threshold = 1.0e-5f;
   bool Asym_Either = false;  // used when S_L or D_L exceeds the threshold, not their sum
+  // D_L strictly below the threshold is taken as 0 (the older program's
+  // parameter dialog), else D_L up to it.
+  bool Asym_Zero_Below = false;
   // Every peak left out: the background alone is fitted (the newer
   // program), else the fit is refused.
   bool Background_Only = false;
