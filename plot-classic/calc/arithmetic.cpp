@@ -214,10 +214,15 @@ void enter_coef(Cardomex& c, int pattern) {
   const std::string title = write_I(pattern, 3) + "- " + trim(c.pat[pattern - 1].file.short_name);
   if (box::show(c, d, title) != 1) return;
   c.dlg.dialog_accepted = true;
+  // each field read into its coefficient; one that cannot be read keeps its
+  // own, and nothing is applied
   float vx = 0, vy = 0;
-  if (!box::real_of(d, fx, vx) || !box::real_of(d, fy, vy)) return;
-  cx = vx < eps ? 1.0f : vx;
-  cy = vy < eps ? 1.0f : vy;
+  const bool read_x = box::real_of(d, fx, vx), read_y = box::real_of(d, fy, vy);
+  if (read_x) cx = vx;
+  if (read_y) cy = vy;
+  if (!read_x || !read_y) return;
+  if (cx < eps) cx = 1.0f;
+  if (cy < eps) cy = 1.0f;
   s.coefficients_read = true;  // the totals follow when the coefficients are applied
   box::log(c, std::string(10, ' ') + write_I(pattern, 3) + write_F(cx, 8, 4) + write_F(cy, 8, 4));
 }

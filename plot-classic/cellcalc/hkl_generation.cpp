@@ -157,12 +157,14 @@ bool get_hkl_generation_parameters(Cardomex& c) {
   c.hkl_title = text::rtrim(text(d, title), " ").substr(0, 32);  // leading blanks are the title's
   std::array<float, 7> v{};
   for (int i = 0; i < 7; ++i) {
-    if (!real_of(d, i < 6 ? cell_field[i] : wave, v[static_cast<std::size_t>(i)]) || v[static_cast<std::size_t>(i)] < eps)
-      return false;
+    if (!real_of(d, i < 6 ? cell_field[i] : wave, v[static_cast<std::size_t>(i)])) return false;
+    // a value read stays, also the one refused (the next dialog shows an
+    // unfit cell value as its default)
     if (i < 6)
       g[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
     else
       c.hkl_wavelength = v[6];
+    if (v[static_cast<std::size_t>(i)] < eps) return false;
   }
   float lo = 0, hi = 0;
   if (!real_of(d, tmin, lo)) return false;

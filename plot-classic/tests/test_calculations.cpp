@@ -404,6 +404,17 @@ TEST_F(Calc, MultiplyAsksEveryCoefficientFirst) {
   done();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+  // An unreadable Y coefficient: the X one read is kept for the next
+  // dialog, nothing is multiplied and the totals stay.
+  c.pat[1].trace = true;
+  c.nb_selected_patterns = 2;
+  answer({ok(), ok({{2, "4"}, {4, "abc"}}), {{}, Answer::End::Escape}});
+  EXPECT_EQ(rw_control(c, 604), 1);
+  done();
+  EXPECT_FLOAT_EQ(c.calc.coef_mult_X[0], 4.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 2500.0f);
+  EXPECT_FLOAT_EQ(c.calc.total_coef_mult_X[0], 1.0f);
 }
 
 TEST_F(Calc, BackgroundInterpolationAndSubtraction) {

@@ -153,6 +153,7 @@ TEST_F(Cellcalc, RefusedReflectionDialogsWriteNothing) {
   hkl_dialog({"4", "4", "4", "90", "90", "90"}, "1.5406", "0", "90", 221, 24);
   hkl_dialog({"", "4", "4", "90", "90", "90"}, "1.5406", "0", "90", 221);
   hkl_dialog({"4.5", "4.5", "-1", "90", "90", "90"}, "1.5406", "0", "90", 221);
+  EXPECT_FLOAT_EQ(c.hkl_cell[2], -1.0f) << "the refused value stays, shown as 10 next time";
   hkl_dialog({"4.5", "4.5", "4.5", "90", "90", "90"}, "abc", "0", "90", 221);
   EXPECT_FALSE(fs::exists(dir / "gen_hkl.out"));
   EXPECT_FALSE(fs::exists(dir / "gen_hkl_out.txt"));
