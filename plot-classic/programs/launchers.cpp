@@ -244,7 +244,11 @@ void run_progr(Cardomex& c, int i) {
     for (const auto& a : arguments) text += " " + trim(a);
     hint += " " + text;
   }
-  if (start_suite_program(c, argv)) update_toolbar_redo(c, hint);
+  // the redo button takes the command whether or not it starts
+  c.redo_argv = argv;
+  c.redo_folder.clear();
+  update_toolbar_redo(c, hint);
+  start_suite_program(c, argv, {}, false);
 }
 
 // ---- System applications
