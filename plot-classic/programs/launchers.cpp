@@ -201,7 +201,7 @@ void run_progr(Cardomex& c, int i) {
   if (u.zandrovi) {  // plotted after the run
     // the redo button runs the program again, waits and plots as after a run
     c.zandrovi_run.argv = c.redo_argv;
-    if (!run_and_wait(c, argv)) return;
+    run_and_wait(c, argv);  // a failed start still plots what the files hold
     if (windows) return plot_last_profile(c);
     if (first.empty()) return;
     const std::string prf = first.substr(0, first.find('.')) + ".PRF";
@@ -244,7 +244,11 @@ void run_progr(Cardomex& c, int i) {
     for (const auto& a : arguments) text += " " + trim(a);
     hint += " " + text;
   }
-  if (start_suite_program(c, argv)) update_toolbar_redo(c, hint);
+  // the redo button takes the command whether or not it starts
+  c.redo_argv = argv;
+  c.redo_folder.clear();
+  update_toolbar_redo(c, hint);
+  start_suite_program(c, argv, {}, false);
 }
 
 // ---- System applications

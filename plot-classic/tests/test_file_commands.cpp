@@ -1950,6 +1950,20 @@ TEST_F(FileCommands, BackgroundBrushFollowsTheScreenColour) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A graphics file that cannot be opened (a link to a write-only kernel
+// setting, unreadable even by root) is named in a box; nothing is plotted.
+TEST_F(FileCommands, GraphicsFileThatCannotBeOpenedIsNamed) {
+  const fs::path shut = "/proc/sys/vm/drop_caches";
+  if (!platform::file_exists(shut.string()) || std::ifstream(shut)) GTEST_SKIP() << "no unreadable file at hand";
+  fs::create_symlink(shut, dir / "shut.pgf");
+  Cardomex c = run();
+  script("selector " + (dir / "shut.pgf").string() + "\nbox 1 ! Error reading the shut.pgf file ! \n");
+  rw_control(c, 112);
+  done();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // A colour, marker or style chosen on a micro-structure plot is the one drawn.
 TEST_F(FileCommands, StylesChosenOnAMicrostructurePlot) {
   copy("sample.whp");

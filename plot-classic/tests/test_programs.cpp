@@ -663,6 +663,41 @@ TEST_F(Programs, UserProgramPlottedAfterItsRunWithoutAProfile) {
   setenv("HOME", home.c_str(), 1);
 }
 
+// A user program plotted after its run that cannot be started: the box
+// names it, and the after-run steps still run on the files there are.
+TEST_F(Programs, UserProgramPlottedAfterAFailedStart) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Fit = " + (dir / "bin/absent").string() + " ! zandrovi run ! Windows version", ""},
+                        true);
+  ASSERT_TRUE(c.programs.user.at(0).zandrovi);
+  const std::string home = platform::get_env("HOME").value_or("");
+  setenv("HOME", (dir / "zdv").c_str(), 1);
+  rw_main(c, false);
+  touch("zdv/.zandrovi_dir", dir.string() + "/\nrun\n");
+  rwkit::change_menu_item_enable(703, true);
+  script("box 1 ! The program " + (dir / "bin/absent").string() + " is not installed (not found on the PATH) !\n");
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey) << "the after-run steps ran";
+  setenv("HOME", home.c_str(), 1);
+}
+
+// A user program that cannot be started leaves its command line, with its
+// arguments, on the REDO button all the same.
+TEST_F(Programs, UserProgramNotStartedKeepsItsCommandOnTheRedoButton) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Prog = " + (dir / "bin/absent").string() + " ! my program ! Windows version (1)", ""},
+                        true);
+  c.programs.nb_dos_arg[8] = 1;
+  touch("x.dat");
+  script("selector " + (dir / "x.dat").string() + "\nbox 1 ! The program " + (dir / "bin/absent").string() +
+         " is not installed (not found on the PATH) !\n");
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/absent").string() + "\"  x.dat");
+  EXPECT_EQ(c.redo_argv, (std::vector<std::string>{(dir / "bin/absent").string(), "x.dat"}));
+}
+
 // The peak program: waited for, its .txt result loaded as free-format data
 // with the menus left as they were.
 TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {

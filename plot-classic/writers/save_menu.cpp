@@ -2,6 +2,7 @@
 #include "plot-classic/writers/save_menu.h"
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 
 #include "kits/rwkit/rwkit.h"
@@ -127,6 +128,11 @@ void open_graphics_file(Cardomex& c) {
   if (c.log_window_on) {
     write_log_file(c, " ");
     write_log_file(c, "          file name: " + trim(c.selected_short_name));
+  }
+  // a file that cannot be opened is said here; the reader names a bad line itself
+  if (!std::ifstream(trim(c.current_file))) {
+    message(c, "! Error reading the " + trim(c.selected_short_name) + " file ! ", "Cardomex message: ");
+    return;
   }
   lecture_fichier_pgf(c);
   if (!c.data_read_ok) return;
