@@ -172,7 +172,7 @@ void reflection_texts(Cardomex& c) {
   const bool file_texts =
       c.reflections_file_read && (c.dlg.reflexion_comments || (!c.rietveld_plot && !c.microstructure_plot));
   if (!fit_result && !peaks && !file_texts) {
-    if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
+    if (c.rietveld_plot) return reflexion_text_dialog_box3(c, c.prf_phases);  // also a file without phases
     // a micro-structure plot: with the indices of its reflections, the box of one phase
     if (c.microstructure_plot && !c.rietveld_plot)
       return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);
