@@ -93,15 +93,22 @@ void offsets(Cardomex& c) {
 
 void enter_wavelength(Cardomex& c) {
   log(c, "> Enter wavelength (A)");
-  if (!pattern_scope(c, "wavelength")) return;
   Dialog_State& s = c.dlg;
+  s.same_for_all = false;
+  if (traced_count(c) > 1) {
+    dialog_box_same_for_all(c, "wavelength");
+    if (!s.dialog_accepted) return;
+  }
+  // a Cancel of the pattern number keeps the one asked last
+  if (s.only_one_file) dialog_box_enter_integer(c, "only_one_file", s.selected_file);
   for (int i = 1; i <= pattern_total(c); ++i) {
     if ((s.only_one_file && i != s.selected_file) || !c.pat[i - 1].trace) continue;
+    // a Cancel keeps this pattern's wavelength and goes on to the next one
     select_longueurdonde(c, i);
-    if (!s.dialog_accepted) return;
-    if (s.same_for_all) {  // the later plotted patterns take it
-      for (int j = i + 1; j <= pattern_total(c); ++j)
-        if (c.pat[j - 1].trace) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
+    if (s.same_for_all) {  // the later plotted patterns take the one entered
+      if (s.dialog_accepted)
+        for (int j = i + 1; j <= pattern_total(c); ++j)
+          if (c.pat[j - 1].trace) c.pat[j - 1].wavelength = c.pat[i - 1].wavelength;
       return;
     }
   }
@@ -165,7 +172,7 @@ void reflection_texts(Cardomex& c) {
   const bool file_texts =
       c.reflections_file_read && (c.dlg.reflexion_comments || (!c.rietveld_plot && !c.microstructure_plot));
   if (!fit_result && !peaks && !file_texts) {
-    if (c.rietveld_plot && c.prf_phases >= 1) return reflexion_text_dialog_box3(c, c.prf_phases);
+    if (c.rietveld_plot) return reflexion_text_dialog_box3(c, c.prf_phases);  // also a file without phases
     // a micro-structure plot: with the indices of its reflections, the box of one phase
     if (c.microstructure_plot && !c.rietveld_plot)
       return c.mic_hkl.empty() ? reflexion_text_dialog_box1(c) : reflexion_text_dialog_box3(c, 1);

@@ -962,6 +962,24 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
     EXPECT_FLOAT_EQ(h.pat[2].wavelength, 0.7093f);
     EXPECT_FLOAT_EQ(h.pat[1].wavelength, 1.5406f);
   }
+  {
+    // One wavelength for each file: a Cancel keeps that pattern's own and
+    // the next one is asked.
+    Cardomex h = run_with(3);
+    answer({{{{2, "1"}}, End::Press, 4}, {{}, End::Escape}, {{{2, "0.7093"}}, End::Press, 3}, {{}, End::Escape}});
+    rw_control(h, 501);
+    done();
+    EXPECT_FLOAT_EQ(h.pat[0].wavelength, 1.5406f);
+    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 0.7093f);
+    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 1.5406f);
+    // A particular file: a Cancel of its number asks the file numbered last.
+    h.dlg.selected_file = 3;
+    answer({{{{3, "1"}}, End::Press, 4}, {{}, End::Escape}, {{{2, "1.2"}}, End::Press, 3}});
+    rw_control(h, 501);
+    done();
+    EXPECT_FLOAT_EQ(h.pat[2].wavelength, 1.2f);
+    EXPECT_FLOAT_EQ(h.pat[1].wavelength, 0.7093f);
+  }
   // 2theta to d through the X1-to-X2 dialog.
   const float x = c.pat[0].x[20];
   answer({{{{10, "1"}}, End::Press, 13, shot("x1_x2")}});

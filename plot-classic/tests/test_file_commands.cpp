@@ -1767,6 +1767,16 @@ TEST_F(FileCommands, ReflexionTextsOfAProfilePlotWithPeaks) {
     rwkit::end_dialog_answers();
     EXPECT_EQ(c.dlg.refl_phase_items.empty(), peaks);
   }
+  {
+    // a profile file without phases: the phases' box all the same
+    Cardomex c = run();
+    read(c, dir / "brucite.prf", 101);
+    c.prf_phases = 0;
+    rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Escape}});
+    EXPECT_EQ(rw_control(c, 801), 1);
+    rwkit::end_dialog_answers();
+    EXPECT_FALSE(c.dlg.refl_phase_items.empty());
+  }
   // a reflection file: with comments the plain box, without them the phases'
   for (const bool comments : {true, false}) {
     SCOPED_TRACE(comments);

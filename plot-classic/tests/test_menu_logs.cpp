@@ -133,13 +133,15 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
   rwkit::end_dialog_answers();
 }
 
-// Saving the plot as a plot file logs the name of the file last chosen.
-TEST_F(MenuLogs, PlotFileSaveLogsTheCurrentFileName) {
+// Saving the plot as a .cdmx file logs the plot file saved last, the name
+// its file selector starts from.
+TEST_F(MenuLogs, PlotFileSaveLogsTheLastPlotFile) {
   Cardomex c = with_pattern();
   c.selected_short_name = "p.dat";
   c.cdmx_file_name = (dir / "old.cdmx").string();
   const std::string l = log_of(c, 125, "selector\n");
-  EXPECT_NE(l.find(logged("> Save current plot as a Cardomex file: p.dat")), std::string::npos) << l;
+  EXPECT_NE(l.find(logged("> Save current plot as a Cardomex file: " + (dir / "old.cdmx").string())), std::string::npos)
+      << l;
 }
 
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2

@@ -156,7 +156,7 @@ bool save_menu_command(Cardomex& c, int id) {
         warning_no_file(c);
         return true;
       }
-      if (c.log_window_on) write_log_file(c, "> Save current plot as a Cardomex file: " + trim(c.selected_short_name));
+      if (c.log_window_on) write_log_file(c, "> Save current plot as a Cardomex file: " + trim(c.cdmx_file_name));
       save_as_cdmx(c);
       return true;
     case 407:
