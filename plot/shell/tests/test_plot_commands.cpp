@@ -2928,6 +2928,26 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
 }
 
+// Closed and opened again, the quick view keeps its directory and its list;
+// it starts with the empty picture and the file commands greyed.
+TEST_F(PlotCommands, QuickViewKeepsItsListForTheNextOpening) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const std::string dir = S->QV.Directory;
+  send(40131);
+  send(40114);
+  ASSERT_FALSE(S->QV_Open);
+  send(40030);
+  ASSERT_TRUE(S->QV_Open);
+  EXPECT_EQ(S->QV.Count(), 2);
+  EXPECT_EQ(S->QV.Position, 2);
+  EXPECT_EQ(S->QV.Directory, dir);
+  for (int c : {40103, 40131, 40126}) EXPECT_EQ(wkit::WMenuGetState(c, wkit::MenuState::Enabled), 0) << c;
+  send(40114);
+}
+
 // The quick view's read-out keeps the leading blanks of its (f12.4) and
 // (f12.1) fields; outside the plot both parts are blank.
 TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
