@@ -201,10 +201,10 @@ void Open_QuickView_Window(Plot_State& S) {
     Error_Message(S, "The quick-view window cannot be opened");
     return;
   }
+  // The directory, the list and the file last read stay for this opening;
+  // it starts with the empty picture and the file commands greyed.
   S.QV.Window = w;
   S.QV_Open = true;
-  S.QV.Names.clear();
-  S.QV.Position = 0;
   wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
   wkit::WMenuToolbar(30105, w);
   wkit::status_bar_parts(w, {w_parts(750), w_parts(80), w_parts(100), -1});

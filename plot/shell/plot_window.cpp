@@ -142,15 +142,10 @@ void start_tool(Plot_State& S, const std::string& tool, const std::string& docum
   if (!r.ok) Error_Message(S, "The program " + argv[0] + " cannot be started: " + r.error);
 }
 
-// A document of the folder Docs of the suite opened with a tool.
+// A document of the folder Docs of the suite opened with a tool; a missing
+// document is the tool's to report.
 void open_document(Plot_State& S, const std::string& tool, const std::string& name) {
-  const std::string path = S.Config.Suite_Directory + "/Docs/" + name;
-  if (S.Config.Suite_Directory.empty() || !platform::file_exists(path)) {
-    Error_Message(S, "The document " + name + " is not in the folder Docs of the suite directory " +
-                         S.Config.Suite_Directory);
-    return;
-  }
-  start_tool(S, tool, path);
+  start_tool(S, tool, text::rtrim(S.Config.Suite_Directory) + "/Docs/" + name);
 }
 
 void exit_sequence(Plot_State& S) {

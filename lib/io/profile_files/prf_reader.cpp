@@ -522,7 +522,8 @@ bool count_after_colon(const std::string& line, int& n) {
 
 // Fitted-peak file (.xrf): three header lines, then the peak points (with
 // position, intensity, width and eta of the peak) and the other points.
-bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why,
+                           bool across_lines) {
   std::string l3, l4, l5, l6;
   if (!unit.read(l3, 256)) return why = "ERROR: Reading line 3 in XRF file", false;
   pat.scat_var = "2Theta";
@@ -579,6 +580,16 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
       const std::string text_part = paren == std::string::npos ? std::string() : text::rtrim(line.substr(paren)).substr(0, 60);
       r.Refl_Label[i] = " " + text_part + " Int.:" + fortran_io::write_F(inten, 10, 1) + " Fwhm:" +
                         fortran_io::write_F(width, 8, 2) + " Eta:" + fortran_io::write_F(eta, 7, 3);
+    } else if (across_lines) {
+      // A free-format read of the file: the values may go on over the next lines.
+      const std::vector<fortran_io::Target> t{&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i]};
+      for (std::size_t done = 0;;) {
+        const auto st = fortran_io::read_list(line, {t.begin() + static_cast<std::ptrdiff_t>(done), t.end()});
+        if (st.status > 0) return bad();
+        done += static_cast<std::size_t>(st.count);
+        if (st.status == 0 || done >= t.size()) break;
+        if (!unit.read(line, 200)) return bad();
+      }
     } else {
       const auto st = fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i]});
       if (st.status != 0 || st.count < 5) return bad();
@@ -1020,7 +1031,7 @@ void read_prf_file(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   const std::string head = l2.substr(0, 4);
   if (head == "xrft") {
     std::string why;
-    if (!read_fitted_peak_kind(unit, pat, refl, why)) {
+    if (!read_fitted_peak_kind(unit, pat, refl, why, !cardomex_rules)) {
       message = why;
       return;
     }

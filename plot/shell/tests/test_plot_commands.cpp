@@ -1816,7 +1816,8 @@ TEST_F(PlotCommands, DetectorPanelShowsTheKeptInstrumentSetting) {
 }
 
 // The Help documents are taken from the folder Docs of the suite: found
-// there, the (missing) viewer is what the box names.
+// there, the (missing) viewer is what the box names.  A document missing
+// from Docs is still handed to the tool, by its path in Docs.
 TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   start();
   fs::create_directories(files.dir / "suite" / "Docs");
@@ -1825,9 +1826,20 @@ TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   send(40076);
   ASSERT_EQ(S->Shown_Boxes.size(), 1u);
   EXPECT_NE(S->Shown_Boxes.back().find("telk-no-such-tool is not installed"), std::string::npos) << S->Shown_Boxes.back();
+  const fs::path editor = files.dir / "bin" / "editor", argv_file = files.dir / "editor.argv";
+  std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << argv_file.string() << ".part'\nmv '"
+                        << argv_file.string() << ".part' '" << argv_file.string() << "'\n";
+  fs::permissions(editor, fs::perms::owner_all);
+  S->Config.Text_Editor = editor.string();
+  fs::remove(argv_file);
   send(40121);
-  ASSERT_EQ(S->Shown_Boxes.size(), 2u);
-  EXPECT_NE(S->Shown_Boxes.back().find("zdvk.inf is not in the folder Docs"), std::string::npos) << S->Shown_Boxes.back();
+  EXPECT_EQ(S->Shown_Boxes.size(), 1u) << S->Shown_Boxes.back();
+  for (int k = 0; k < 100 && !fs::exists(argv_file); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(argv_file);
+  std::vector<std::string> words;
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{(files.dir / "suite" / "Docs" / "zdvk.inf").string()}));
+  fs::remove(editor);
 }
 
 // Qorvex offered on the .sat file just written starts in a console: the
@@ -2985,6 +2997,26 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   }
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+}
+
+// Closed and opened again, the quick view keeps its directory and its list;
+// it starts with the empty picture and the file commands greyed.
+TEST_F(PlotCommands, QuickViewKeepsItsListForTheNextOpening) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const std::string dir = S->QV.Directory;
+  send(40131);
+  send(40114);
+  ASSERT_FALSE(S->QV_Open);
+  send(40030);
+  ASSERT_TRUE(S->QV_Open);
+  EXPECT_EQ(S->QV.Count(), 2);
+  EXPECT_EQ(S->QV.Position, 2);
+  EXPECT_EQ(S->QV.Directory, dir);
+  for (int c : {40103, 40131, 40126}) EXPECT_EQ(wkit::WMenuGetState(c, wkit::MenuState::Enabled), 0) << c;
+  send(40114);
 }
 
 // The quick view's read-out keeps the leading blanks of its (f12.4) and

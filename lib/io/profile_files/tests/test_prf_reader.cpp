@@ -302,6 +302,30 @@ TEST(PrfReader, FittedPeakFiles) {
     EXPECT_EQ(r.Refl_Label[0], " (1 0 0) Int.:     500.0 Fwhm:    0.20 Eta:  0.500");
   }
   {
+    // A point line after the peaks is a free-format read of the file: its
+    // values may go on over the next line (the older program reads one line).
+    for (bool older : {false, true}) {
+      TELK_Pattern_Files::Diffraction_Pattern pat;
+      PRF_Reflections r;
+      bool error = true;
+      std::string message;
+      Read_Prf_File(temp_file("split.xrf", "t\nxrft\n\n Number of points: 2\n Peaks: 0\nh\n"
+                                           " 10 100 90\n 10 5\n 11 200 210 -10 6\n"),
+                    pat, r, error, message, false, older);
+      if (older) {
+        EXPECT_TRUE(error);
+        EXPECT_EQ(message, "ERROR: Reading numeric line #     1 in XRF file");
+        continue;
+      }
+      ASSERT_FALSE(error) << message;
+      ASSERT_EQ(pat.npts, 2);
+      EXPECT_FLOAT_EQ(pat.background[0], 5);
+      EXPECT_FLOAT_EQ(pat.x[1], 11);
+      EXPECT_FLOAT_EQ(pat.background[1], 6);
+      EXPECT_FLOAT_EQ(pat.x_max, 11);
+    }
+  }
+  {
     // The text of a peak line keeps 60 characters, the label 80.
     TELK_Pattern_Files::Diffraction_Pattern pat;
     PRF_Reflections r;
