@@ -172,7 +172,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   c.click_marks_style = crystal ? Plot_Style{255, 5, st.size, 0, st.pen_width}
                                 : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
   if (c.click_marks.empty()) return true;
-  c.hkl_pair_toggle = 0;
+  c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
   // the single-crystal plots are drawn again; a plot file's points get their marks over the plot
   if (crystal) dessin(c);

@@ -488,7 +488,7 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   if (k.points.empty() || !c.room_for_results) return true;
   s.picked_pattern = fit ? 5 : c.selected_pattern;
   s.picked_points = k.points;
-  c.hkl_pair_toggle = 0;
+  c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
   draw_marks_over_plot(c);  // over the plot as it stands
   const rwkit::Rect r = rwkit::get_rect(window);
