@@ -48,15 +48,19 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
     p.wavelength = c.pat[0].wavelength;
-    Plot_Style st{32768, 5, 3.0f, 1, 1};
-    if (!background) {
-      // selected points: green sticks, but the symbols and colours the user chose stay
-      const std::size_t k = static_cast<std::size_t>(s.series_pattern - 1);
-      st = k < c.set_pattern.size() ? c.set_pattern[k] : Plot_Style{0, 0, 0.0f, 1, 1};
+    // The series' style goes to the settings twin of its pattern (its pen
+    // width kept): what the user chose for all curves (colours, symbols,
+    // lines, pen widths) stays in use.  Background points: green filled
+    // circles joined by a line; selected points: green sticks.
+    const std::size_t k = static_cast<std::size_t>(s.series_pattern - 1);
+    if (c.set_pattern.size() <= k) c.set_pattern.resize(k + 1, Plot_Style{0, 0, 0.0f, 1, 1});
+    Plot_Style& st = c.set_pattern[k];
+    if (background) {
+      st.colour = 32768, st.marker = 5, st.size = 3.0f, st.style = 1;
+    } else {
       if (!c.user_markers) st.marker = 1, st.size = 0.0f, st.style = 4;
       if (!c.user_colours) st.colour = 32768;
     }
-    set_program_style(c, s.series_pattern, st);
     c.series_style = st;
   }
   Pattern& p = c.pat[s.series_pattern - 1];

@@ -343,6 +343,42 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
   }
 }
 
+// A series' pattern takes its style from the settings twin of its slot,
+// pen width included; what the user chose for all curves stays in use.
+TEST_F(PointTools, SeriesStyleKeepsTheUsersChoices) {
+  for (bool background : {true, false})
+    for (bool chosen : {false, true}) {
+      SCOPED_TRACE(std::string(background ? "background" : "selected") + (chosen ? ", user styles" : ""));
+      c.nb_patterns = 1;
+      c.room_for_results = true;
+      c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+      c.set_pattern.resize(2), c.style.resize(2);
+      c.set_pattern[1].pen_width = 3;
+      c.style[1] = Plot_Style{16711680, 6, 1.5f, 2, 2};  // the user's choice for curve 2
+      c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = chosen;
+      show();
+      rw_control(c, background ? 406 : 408);
+      mouse(rwkit::MouseLeftClick, at(20, 5));
+      ASSERT_EQ(c.nb_patterns, 2);
+      const Plot_Style st = get_plot_features(c, 2).style;
+      const Plot_Style want = chosen       ? Plot_Style{16711680, 6, 1.5f, 2, 2}
+                              : background ? Plot_Style{32768, 5, 3.0f, 1, 3}
+                                           : Plot_Style{32768, 1, 0.0f, 4, 3};
+      EXPECT_EQ(st.colour, want.colour);
+      EXPECT_EQ(st.marker, want.marker);
+      EXPECT_FLOAT_EQ(st.size, want.size);
+      EXPECT_EQ(st.style, want.style);
+      EXPECT_EQ(st.pen_width, want.pen_width);
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      rwkit::destroy_window(c.main_window);
+      c = Cardomex{};
+      c.command_file_mode = true;
+      allocate_arrays(c);
+      init_param(c);
+      definition_couleurs(c);
+    }
+}
+
 // Selected points: added points draw as red vertical lines until the mode
 // ends; the picture changes where they are.
 TEST_F(PointTools, AddedPointsAreDrawn) {
