@@ -745,6 +745,9 @@ void dessin(Cardomex& c) {
     modif_powder_toolbar(c);
     c.navigation_shown = true;
   }
+  // the profile buttons of a series and the reflection buttons, at every redraw
+  if (c.main_window && (c.prf_series_list || c.prf_series_numbered)) c.prf_pair_toggle = 0, modif_toolbar(c, "prf");
+  if (c.main_window && c.hkl_plotted) c.hkl_pair_toggle = 0, modif_toolbar(c, "hkl");
   c.frame_width = c.crystal_prf && c.plot_f2_f2 ? 0.5f : c.frame_width_setting;
   c.frame_left = 0.5f - 0.5f * c.frame_width;
   c.frame_right = 0.5f + 0.5f * c.frame_width;

@@ -48,15 +48,19 @@ void add_series_point(Cardomex& c, bool background, float x, float y) {
     p = Pattern{};
     p.file.short_name = background ? "background_points" : "selected_points";
     p.wavelength = c.pat[0].wavelength;
-    Plot_Style st{32768, 5, 3.0f, 1, 1};
-    if (!background) {
-      // selected points: green sticks, but the symbols and colours the user chose stay
-      const std::size_t k = static_cast<std::size_t>(s.series_pattern - 1);
-      st = k < c.set_pattern.size() ? c.set_pattern[k] : Plot_Style{0, 0, 0.0f, 1, 1};
+    // The series' style goes to the settings twin of its pattern (its pen
+    // width kept): what the user chose for all curves (colours, symbols,
+    // lines, pen widths) stays in use.  Background points: green filled
+    // circles joined by a line; selected points: green sticks.
+    const std::size_t k = static_cast<std::size_t>(s.series_pattern - 1);
+    if (c.set_pattern.size() <= k) c.set_pattern.resize(k + 1, Plot_Style{0, 0, 0.0f, 1, 1});
+    Plot_Style& st = c.set_pattern[k];
+    if (background) {
+      st.colour = 32768, st.marker = 5, st.size = 3.0f, st.style = 1;
+    } else {
       if (!c.user_markers) st.marker = 1, st.size = 0.0f, st.style = 4;
       if (!c.user_colours) st.colour = 32768;
     }
-    set_program_style(c, s.series_pattern, st);
     c.series_style = st;
   }
   Pattern& p = c.pat[s.series_pattern - 1];
@@ -172,7 +176,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   c.click_marks_style = crystal ? Plot_Style{255, 5, st.size, 0, st.pen_width}
                                 : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
   if (c.click_marks.empty()) return true;
-  c.hkl_pair_toggle = 0;
+  c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
   // the single-crystal plots are drawn again; a plot file's points get their marks over the plot
   if (crystal) dessin(c);

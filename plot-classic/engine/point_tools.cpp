@@ -31,23 +31,40 @@ bool fit_file_plotted(const Cardomex& c);
 // peaks of its fit.
 bool fit_list_edit(const Cardomex& c) { return fit_file_plotted(c); }
 
+bool series_shown(const Cardomex& c) {
+  const int w = c.dlg.series_pattern;
+  return w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0;
+}
+
 // The peak list of the last search is edited when it is on display and no
 // series of background or selected points is.
 bool peak_list_edit(const Cardomex& c) {
-  if (fit_list_edit(c)) return false;
-  const int w = c.dlg.series_pattern;
-  if (w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0) return false;
+  if (fit_list_edit(c) || series_shown(c)) return false;
   const int k = c.calc.search_pattern;
   return c.calc.search_peaks_on && k >= 1 && k <= c.nb_patterns;
+}
+
+// The background points of the automatic search are edited when they are
+// on display and no series of picked points is.
+bool automatic_background_edit(const Cardomex& c) {
+  if (fit_list_edit(c) || series_shown(c)) return false;
+  const Calc_State& s = c.calc;
+  const int k = s.search_pattern;
+  return s.automatic_background && s.search_background_on && !s.search_peaks_on && k >= 1 && k <= c.nb_patterns &&
+         c.pat[k - 1].npts > 0;
+}
+
+// The list edited is a list of background points.
+bool background_list_edit(const Cardomex& c) {
+  return automatic_background_edit(c) || (series_shown(c) && c.dlg.series_background);
 }
 
 // The pattern the tools edit (from 1), 0 when none: the reflections of a
 // peak-fit file, the peak list's pattern, else the pattern of the last series.
 int list_index(const Cardomex& c) {
   if (fit_list_edit(c)) return 5;
-  if (peak_list_edit(c)) return c.calc.search_pattern;
-  const int w = c.dlg.series_pattern;
-  return w >= 1 && w <= c.nb_patterns && c.pat[w - 1].npts > 0 ? w : 0;
+  if (peak_list_edit(c) || automatic_background_edit(c)) return c.calc.search_pattern;
+  return series_shown(c) ? c.dlg.series_pattern : 0;
 }
 
 Pattern* list_pattern(Cardomex& c) {
@@ -58,7 +75,7 @@ Pattern* list_pattern(Cardomex& c) {
 // The reflections of a fit file and selected points are peaks of the fit
 // model: one per point, in the points' order (by position).
 bool points_in_fit_model(const Cardomex& c) {
-  return fit_list_edit(c) || (!peak_list_edit(c) && !c.dlg.series_background);
+  return fit_list_edit(c) || (!peak_list_edit(c) && !background_list_edit(c));
 }
 
 // The list's intensities: a fit file's from its profile parameters.
@@ -162,10 +179,12 @@ void store_list(Cardomex& c, Pattern& p) {
   Dialog_State& s = c.dlg;
   sort_points(p);
   const std::vector<float>&x = p.x, &y = p.y;
-  const bool background = s.series_background;
+  const bool background = background_list_edit(c);
   (background ? s.background_x : s.select_point_x) = x;
   (background ? s.background_y : s.select_point_y) = y;
   (background ? c.nb_background_points : c.nb_selected_points) = p.npts;
+  // the automatic search's points serve the background subtraction
+  if (automatic_background_edit(c)) c.calc.background_X = x, c.calc.background_Y = y;
   if (background) write_background_window(c, s.background_window, s.background_x, s.background_y);
   else write_selected_points_window(c);
 }
@@ -198,7 +217,7 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
     set_program_style(c, k, st);
   }
   s.tool_x.push_back(x), s.tool_y.push_back(y);
-  if (s.series_background && s.background_window && rwkit::window_exists(s.background_window))
+  if (background_list_edit(c) && s.background_window && rwkit::window_exists(s.background_window))
     rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));
   draw_marks_over_plot(c);
 }
@@ -281,7 +300,7 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
   // while points are marked the list shows as picked: green sticks, or green circles
   const int k = list_index(c);
   Plot_Style st = get_plot_features(c, k).style;
-  const bool background = s.series_background && !peak_list_edit(c) && !fit_list_edit(c);
+  const bool background = background_list_edit(c);
   st.colour = 32768;
   if (background) st.marker = 5, st.size = 3.0f, st.style = 1;
   else st.size = 0.0f, st.style = 4;
@@ -309,7 +328,7 @@ void remove_end(Cardomex& c) {
     if (kept.npts > 0) {
       // what is left: red sticks for points and peaks, circles for background points
       Plot_Style st = get_plot_features(c, k).style;
-      if (peaks || fit || !s.series_background) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
+      if (!background_list_edit(c)) st.colour = 255, st.marker = 1, st.size = 0.0f, st.style = 4;
       else st.marker = 5;
       set_program_style(c, k, st);
     }
@@ -338,13 +357,20 @@ void remove_end(Cardomex& c) {
       if (peaks) q.search_pattern = 0, q.search_peaks_on = false;
       if (c.selected_pattern > c.nb_patterns) c.selected_pattern = c.nb_patterns;
     } else {
-      (s.series_background ? s.background_x : s.select_point_x).clear();
-      (s.series_background ? s.background_y : s.select_point_y).clear();
+      const bool background = background_list_edit(c), automatic = automatic_background_edit(c);
+      (background ? s.background_x : s.select_point_x).clear();
+      (background ? s.background_y : s.select_point_y).clear();
       c.nb_selected_points = c.nb_background_points = 0;
-      if (!s.series_background) cwl_module(c).setup.Peaks.clear(), cwl_module(c).n_fit_peaks = 0;
+      if (!background) cwl_module(c).setup.Peaks.clear(), cwl_module(c).n_fit_peaks = 0;
       for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, false);
-      if (s.series_pattern == c.nb_patterns) c.nb_patterns -= 1;
-      s.series_pattern = 0;
+      if (k == c.nb_patterns) c.nb_patterns -= 1;
+      if (automatic) {
+        Calc_State& q = c.calc;
+        q.background_X.clear(), q.background_Y.clear();
+        q.search_pattern = 0, q.search_background_on = q.automatic_background = false;
+      } else {
+        s.series_pattern = 0;
+      }
       if (c.selected_pattern > c.nb_patterns) c.selected_pattern = c.nb_patterns;
     }
   }
@@ -488,7 +514,7 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   if (k.points.empty() || !c.room_for_results) return true;
   s.picked_pattern = fit ? 5 : c.selected_pattern;
   s.picked_points = k.points;
-  c.hkl_pair_toggle = 0;
+  c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
   draw_marks_over_plot(c);  // over the plot as it stands
   const rwkit::Rect r = rwkit::get_rect(window);
@@ -510,7 +536,7 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
                                                                 double(c.frame_bottom));
       if (!inside(x)) continue;
       // the sticks of point and peak lists: drawn when added, drawn over when marked for removal
-      if (!s.series_background) rwkit::draw_line(t, x, y, x, c.frame_bottom);
+      if (!background_list_edit(c)) rwkit::draw_line(t, x, y, x, c.frame_bottom);
       // added points in the list's own symbol (none for sticks of size 0); the
       // marked ones drawn over a little wider than it
       if (s.remove_points_mode)

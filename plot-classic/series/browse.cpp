@@ -585,6 +585,7 @@ void plot_mic(Cardomex& c, bool add) {
 
 void show_list_buttons(Cardomex& c, const std::string& kind) {
   int& shown = kind == "dist" ? c.dist_pair_toggle : c.hkl_pair_toggle;
+  if (kind == "hkl") c.hkl_plotted = true;
   if (shown == 0) modif_toolbar(c, kind);
 }
 

@@ -213,6 +213,7 @@ struct Cardomex {
   bool names_in_window = false;
   bool powder_toolbar_on = true;
   int navigation_toggle = 1, hkl_pair_toggle = 0, prf_pair_toggle = 0, dist_pair_toggle = 0;
+  bool hkl_plotted = false;  // the reflection buttons were switched on for the plot: each redraw shows them
   std::string redo_command;
   std::vector<std::string> redo_argv;  // what the REDO button starts again
   std::string redo_folder;             // where it starts; blank: the working directory

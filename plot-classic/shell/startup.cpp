@@ -270,6 +270,7 @@ void init_param(Cardomex& c) {
   c.show_file_names = true;
   c.powder_toolbar_on = true;
   c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 0;
+  c.hkl_plotted = false;
   c.nb_background_points = c.nb_selected_points = 0;
   c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;

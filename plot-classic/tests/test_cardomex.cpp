@@ -1324,7 +1324,7 @@ TEST(CardomexPlot, SelectedPointsKeepTheUserSymbols) {
     const auto px = pixel_at(w, c.frame_left + (30 - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (3 - c.gy.axis_min) * c.gy.scale);
     EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, px, w));
     ASSERT_EQ(c.nb_patterns, 2);
-    const Plot_Style& st = c.style[1];
+    const Plot_Style st = get_plot_features(c, 2).style;  // as drawn
     SCOPED_TRACE(user);
     EXPECT_EQ(st.colour, 32768);
     EXPECT_EQ(st.marker, user ? 3 : 1);

@@ -343,6 +343,88 @@ TEST_F(PointTools, RemovedPointsLeaveTheListStyle) {
   }
 }
 
+// A series' pattern takes its style from the settings twin of its slot,
+// pen width included; what the user chose for all curves stays in use.
+TEST_F(PointTools, SeriesStyleKeepsTheUsersChoices) {
+  for (bool background : {true, false})
+    for (bool chosen : {false, true}) {
+      SCOPED_TRACE(std::string(background ? "background" : "selected") + (chosen ? ", user styles" : ""));
+      c.nb_patterns = 1;
+      c.room_for_results = true;
+      c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+      c.set_pattern.resize(2), c.style.resize(2);
+      c.set_pattern[1].pen_width = 3;
+      c.style[1] = Plot_Style{16711680, 6, 1.5f, 2, 2};  // the user's choice for curve 2
+      c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = chosen;
+      show();
+      rw_control(c, background ? 406 : 408);
+      mouse(rwkit::MouseLeftClick, at(20, 5));
+      ASSERT_EQ(c.nb_patterns, 2);
+      const Plot_Style st = get_plot_features(c, 2).style;
+      const Plot_Style want = chosen       ? Plot_Style{16711680, 6, 1.5f, 2, 2}
+                              : background ? Plot_Style{32768, 5, 3.0f, 1, 3}
+                                           : Plot_Style{32768, 1, 0.0f, 4, 3};
+      EXPECT_EQ(st.colour, want.colour);
+      EXPECT_EQ(st.marker, want.marker);
+      EXPECT_FLOAT_EQ(st.size, want.size);
+      EXPECT_EQ(st.style, want.style);
+      EXPECT_EQ(st.pen_width, want.pen_width);
+      mouse(rwkit::MouseRightClick, at(50, 5));
+      rwkit::destroy_window(c.main_window);
+      c = Cardomex{};
+      c.command_file_mode = true;
+      allocate_arrays(c);
+      init_param(c);
+      definition_couleurs(c);
+    }
+}
+
+// The background points of the automatic search are the list the tools
+// edit: a point added and points removed, the subtraction using the list
+// as edited; every point removed drops the list and its pattern.
+TEST_F(PointTools, AutomaticBackgroundPointsEdited) {
+  c.nb_patterns = 1;
+  Pattern& p = c.pat[0];
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    p.x.push_back(x), p.y.push_back(100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2)));
+  }
+  p.npts = static_cast<int>(p.x.size());
+  p.sig.assign(p.x.size(), 1.0f);
+  c.selected_pattern = c.nb_selected_patterns = 1;
+  c.room_for_results = true;
+  show();
+  rwkit::set_dialog_answers({{{}, rwkit::DialogAnswer::End::Enter}});
+  EXPECT_EQ(rw_control(c, 405), 1);
+  rwkit::end_dialog_answers();
+  ASSERT_EQ(c.nb_patterns, 2);
+  ASSERT_EQ(c.pat[1].file.short_name, "background");
+  const int n = c.pat[1].npts;
+  ASSERT_GE(n, 2);
+  EXPECT_EQ(rw_control(c, 417), 1);
+  ASSERT_TRUE(c.dlg.add_points_mode) << "the automatic points are a list to edit";
+  const float between = 0.5f * (c.pat[1].x[0] + c.pat[1].x[1]);
+  mouse(rwkit::MouseLeftClick, at(between, 150));
+  mouse(rwkit::MouseRightClick, at(between, 150));
+  ASSERT_EQ(c.pat[1].npts, n + 1);
+  EXPECT_NEAR(c.pat[1].x[1], between, 0.05f) << "sorted in";
+  EXPECT_EQ(c.nb_background_points, n + 1);
+  ASSERT_EQ(c.calc.background_X.size(), static_cast<std::size_t>(n + 1));
+  EXPECT_NEAR(c.calc.background_X[1], between, 0.05f);
+  EXPECT_NEAR(c.calc.background_Y[1], 150, 2);
+  EXPECT_EQ(c.pat[1].file.short_name, "background") << "the list stays the search's";
+  // every point removed, one click each
+  const std::vector<float> xs = c.pat[1].x;
+  EXPECT_EQ(rw_control(c, 418), 1);
+  ASSERT_TRUE(c.dlg.remove_points_mode);
+  for (float x : xs) mouse(rwkit::MouseLeftClick, at(x, 150));
+  mouse(rwkit::MouseRightClick, at(30, 150));
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.calc.background_X.empty());
+  EXPECT_EQ(c.nb_background_points, 0);
+  for (int id : {417, 418, 419}) EXPECT_NE(rwkit::menu_item_state(id) & rwkit::MenuGrey, 0) << id;
+}
+
 // Selected points: added points draw as red vertical lines until the mode
 // ends; the picture changes where they are.
 TEST_F(PointTools, AddedPointsAreDrawn) {

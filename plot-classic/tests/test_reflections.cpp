@@ -306,6 +306,40 @@ TEST(CardomexReflectionFiles, ListOfAReflectionFileOverAPattern) {
 
 // Clicks on the three single-crystal plots and on a plot file with comments:
 // the points under the pointer described and marked, none between points.
+// The reflection buttons a click switched on, and the buttons of a profile
+// series, are shown again by every redraw (the profile reloaded clears the
+// screen and its toolbar buttons first).
+TEST(CardomexReflectionFiles, EveryRedrawShowsTheReflectionAndSeriesButtons) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  Cardomex c = quiet_run();
+  c.plot_f2_f2 = true, c.plot_i_stl = c.plot_flipping_ratio = false;
+  c.current_file = crystal_file(f);
+  c.current_format = 101;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok && c.crystal_prf);
+  rw_main(c, false);
+  dessin(c);
+  for (int id : {2013, 2014, 2015, 2016}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolHidden) << id;
+  click(c, 300, 320);
+  ASSERT_EQ(c.click_marks, std::vector<int>{2});
+  EXPECT_EQ(rwkit::toolbar_item_state(2013), rwkit::ToolEnabled);
+  EXPECT_EQ(rw_control(c, 703), 1);  // Reload PRF file
+  ASSERT_TRUE(c.data_read_ok);
+  for (int id : {2013, 2014}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolEnabled) << id;
+  for (int id : {2015, 2016}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolHidden) << "no series: " << id;
+  // a series of profile files: its buttons at the next redraw, whatever hid them
+  c.prf_series_list = true;
+  dessin(c);
+  for (int id : {2015, 2016}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolEnabled) << id;
+  modif_toolbar(c, "prf");
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolHidden);
+  dessin(c);
+  EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled);
+  rwkit::destroy_window(c.dlg.reflections_window);
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   ASSERT_TRUE(rwkit::initialise_kit());
   Folder f;
