@@ -170,6 +170,12 @@ void read_banks(Cardomex& c) {
   PF::Pattern_Unit unit;
   std::string why;
   if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
+  // the title line is the first one after the comment lines of the top
+  for (std::string l; unit.read(l);) {
+    if (is_comment_line(l)) continue;
+    unit.backspace();
+    break;
+  }
   std::vector<PF::Diffraction_Pattern> banks;
   PF::Read_Normalised_Banks(unit, banks);
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));

@@ -1105,6 +1105,17 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 200.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
   EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
+
+  // the comment lines at the top are passed first: the title line is the
+  // first line after them
+  Cardomex d = quiet_run();
+  d.current_format = 14;
+  d.current_file = f.write("commented_banks.dat", "# normalised banks\n! two\ntitle\nBANK 1\n1000 2 0.1\n1010 3 0.2\n");
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 1);
+  EXPECT_EQ(d.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(d.pat[0].y[1], 3000.0f);
 }
 
 // The x unit of GSAS data holds for the files after the first one until a
@@ -1375,4 +1386,40 @@ TEST(CardomexPlot, ClickedReflections) {
   EXPECT_NE(rwkit::window_text(c.dlg.reflections_window).find("      3      25.0000    (  2  0  0)  1"), std::string::npos);
   ASSERT_EQ(rwkit::last_pop_up_menu().items.size(), 2u) << "the earlier menu is the last one shown";
   rwkit::destroy_window(c.main_window);
+}
+
+// The comment lines at the top of a file are passed before its reader
+// starts: the range of a format-3 file and the four lines of a format-10
+// file follow them.
+TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
+  Folder f;
+  const struct {
+    int format;
+    const char* text;
+    std::vector<float> y;
+  } cases[] = {
+      {3, "! counts of counters\n# two\n10.0 0.1 10.2\n 1   100 1   200 2   300\n", {100, 200, 300}},
+      {10, "! comment\ntitle\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     2       100     4       200\n",
+       {233.333328f, 116.666664f, 116.666664f}},
+  };
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_format = t.format;
+    c.current_file = f.write("commented" + std::to_string(t.format) + ".dat", t.text);
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << t.format;
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(t.y.size())) << t.format;
+    EXPECT_FLOAT_EQ(p.x[0], 10.0f);
+    for (std::size_t i = 0; i < t.y.size(); ++i) EXPECT_FLOAT_EQ(p.y[i], t.y[i]) << t.format << " " << i;
+  }
+  // a refusal names the line of the file, the comment lines counted
+  Cardomex c = quiet_run();
+  c.current_format = 3;
+  c.current_file = f.write("flat.dat", "! comment\n10.0 0.1 10.0\n 1   100\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("! THmin <= THmax ! (flat.dat, line 2)"), std::string::npos) << err;
 }
