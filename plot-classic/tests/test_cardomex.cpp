@@ -1143,6 +1143,25 @@ TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
   EXPECT_TRUE(c.x_is_tof);
 }
 
+// A first bank of more points than Max_Points is refused before the unit is
+// asked: the unit stays undecided for the next file.
+TEST(CardomexReaders, GsasFirstBankTooLongDecidesNoUnit) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.max_points = 3;
+  c.current_format = 11;
+  c.current_file = f.write("long.gsa", "title\nBANK 1 4 1 CONST 20000 10 0 0 ESD\n"
+                                        "     100      10     200      20     300      30     400      40\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("! NPTS = 3. Please increase MaxPoints"), std::string::npos) << err;
+  EXPECT_EQ(c.gsas_x_unit, 0);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // The after-run words written and read again: both editor words are kept.
 TEST(CardomexSettings, AfterRunWordsKeptOnSave) {
   for (const char* words : {"edit_pcr  edit_new", "edit_new", "edit_pcr", "ovrin"}) {
