@@ -1408,8 +1408,8 @@ TEST(CardomexPlot, ClickedReflections) {
 }
 
 // The comment lines at the top of a file are passed before its reader
-// starts: the range of a format-3 file and the four lines of a format-10
-// file follow them.
+// starts: the range of a format-3 file, the four lines of a format-10 file
+// and the head of a CPI file follow them.
 TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
   Folder f;
   const struct {
@@ -1420,6 +1420,7 @@ TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
       {3, "! counts of counters\n# two\n10.0 0.1 10.2\n 1   100 1   200 2   300\n", {100, 200, 300}},
       {10, "! comment\ntitle\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     2       100     4       200\n",
        {233.333328f, 116.666664f, 116.666664f}},
+      {12, "! note\n\nSCAN HEAD\n10.0\n10.04\n0.02\nCu\n1.5406\nSCANDATA\n5\n6\n7\n", {5, 6, 7}},
   };
   for (const auto& t : cases) {
     Cardomex c = quiet_run();
