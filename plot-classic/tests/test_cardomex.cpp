@@ -1443,3 +1443,19 @@ TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find("! THmin <= THmax ! (flat.dat, line 2)"), std::string::npos) << err;
 }
+
+// A powder CIF longer than Max_Points loads its first Max_Points points; the
+// notice names the point where the profile loop stopped.
+TEST(CardomexReaders, CifProfileStopsAtMaxPoints) {
+  Cardomex c = quiet_run();
+  c.max_points = 10;
+  c.current_format = 105;
+  c.cif_profile_plot = true;
+  c.current_file = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/sample_pd.cif";
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(c.pat[0].npts, 10);
+  EXPECT_NE(err.find("! NPTS = 10. Please increase MaxPoints"), std::string::npos) << err;
+}
