@@ -1459,3 +1459,32 @@ TEST(CardomexReaders, CifProfileStopsAtMaxPoints) {
   EXPECT_EQ(c.pat[0].npts, 10);
   EXPECT_NE(err.find("! NPTS = 10. Please increase MaxPoints"), std::string::npos) << err;
 }
+
+// The multi-counter files read their headers after the comment lines at the
+// top, as the files without them.
+TEST(CardomexReaders, CounterFilesStartAfterTheCommentLines) {
+  Folder f;
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/";
+  for (const auto& [format, name] : {std::pair{52, "bank.r4m"}, std::pair{53, "banks.mpd"}}) {
+    std::ifstream in(data + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    Cardomex plain = quiet_run();
+    plain.current_format = format;
+    plain.current_file = data + name;
+    lecture_fichier(plain);
+    ASSERT_TRUE(plain.data_read_ok) << name;
+    Cardomex c = quiet_run();
+    c.current_format = format;
+    c.current_file = f.write(std::string("commented_") + name, "! a comment line\n# another\n" + text.str());
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << name;
+    ASSERT_EQ(c.nb_patterns, plain.nb_patterns) << name;
+    for (int k = 0; k < c.nb_patterns; k += 7) {
+      ASSERT_EQ(c.pat[k].npts, plain.pat[k].npts) << name << " " << k;
+      EXPECT_EQ(c.pat[k].x, plain.pat[k].x) << name << " " << k;
+      EXPECT_EQ(c.pat[k].y, plain.pat[k].y) << name << " " << k;
+    }
+    EXPECT_FLOAT_EQ(c.pat[0].wavelength, plain.pat[0].wavelength) << name;
+  }
+}
