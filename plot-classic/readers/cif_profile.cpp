@@ -292,6 +292,7 @@ void store_block(Cardomex& c, Block& B) {
     P.x_legend = "d (\u00c5)";
     f.point_d.clear();  // no times of flight to go back to
   }
+  P.notice_at_limit = true;  // the profile loop stops at its Max_Points-th point
   store_profile(c, P);
   if (!c.data_read_ok) return;
   if (B.d_only) c.x_space = 3;

@@ -134,6 +134,14 @@ void read_single(Cardomex& c, const char* word) {
     PF::Pattern_Unit unit(asc_text);
     PF::Read_Pattern_Rigaku_Asc(unit, d);
   } else {
+    if (std::string(word) == "CPI") {
+      // the CPI header starts on the first line after the comment lines
+      PF::Pattern_Unit unit;
+      int head = 0;
+      if (unit.open(trim(c.current_file)))
+        for (std::string l; unit.read(l) && is_comment_line(l);) ++head;
+      PF::Read_Pattern_Head_Lines = head;
+    }
     PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   }
   if (PF::ERR_Patt) {
@@ -170,6 +178,12 @@ void read_banks(Cardomex& c) {
   PF::Pattern_Unit unit;
   std::string why;
   if (!unit.open(trim(c.current_file), &why)) return refuse(c, why);
+  // the title line is the first one after the comment lines of the top
+  for (std::string l; unit.read(l);) {
+    if (is_comment_line(l)) continue;
+    unit.backspace();
+    break;
+  }
   std::vector<PF::Diffraction_Pattern> banks;
   PF::Read_Normalised_Banks(unit, banks);
   if (PF::ERR_Patt) return refuse(c, trim(PF::ERR_Patt_Mess));
@@ -466,6 +480,13 @@ bool file_lines(Cardomex& c, std::vector<std::string>& lines) {
   return true;
 }
 
+// The comment lines at the top of a file, which the dispatcher passes.
+std::size_t leading_comment_lines(const std::vector<std::string>& lines) {
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  return k;
+}
+
 std::string at_line(const Cardomex& c, std::size_t k) {
   return " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k) + ")";
 }
@@ -474,24 +495,26 @@ std::string at_line(const Cardomex& c, std::size_t k) {
 void read_counter_bank(Cardomex& c) {
   std::vector<std::string> lines;
   if (!file_lines(c, lines)) return;
-  if (lines.size() < 12) return refuse(c, "! The header of the counter-bank file is cut !" + at_line(c, lines.size()));
+  // the header's line 1 is the first after the comment lines of the top
+  const std::size_t top = leading_comment_lines(lines);
+  if (lines.size() < top + 12) return refuse(c, "! The header of the counter-bank file is cut !" + at_line(c, lines.size()));
   float wave = 0;
-  if (const auto at = lines[1].find("lambda :"); at != std::string::npos) {
-    const auto colon = lines[1].find(':');
-    if (PF::scan::read_reals(lines[1].substr(colon + 1), std::span<float>(&wave, 1)) != 1)
-      return refuse(c, "Error reading the wavelength" + at_line(c, 2));
+  if (const auto at = lines[top + 1].find("lambda :"); at != std::string::npos) {
+    const auto colon = lines[top + 1].find(':');
+    if (PF::scan::read_reals(lines[top + 1].substr(colon + 1), std::span<float>(&wave, 1)) != 1)
+      return refuse(c, "Error reading the wavelength" + at_line(c, top + 2));
   }
   std::vector<float> shift(50);
   int n = 50;
-  if (PF::scan::read_reals(lines[4], std::span<float>(shift.data(), 50)) < 50) {
+  if (PF::scan::read_reals(lines[top + 4], std::span<float>(shift.data(), 50)) < 50) {
     n = 20;
-    if (PF::scan::read_reals(lines[4], std::span<float>(shift.data(), 20)) < 20)
-      return refuse(c, "Error reading line #5: detectors shift" + at_line(c, 5));
+    if (PF::scan::read_reals(lines[top + 4], std::span<float>(shift.data(), 20)) < 20)
+      return refuse(c, "Error reading line #5: detectors shift" + at_line(c, top + 5));
   }
   shift.resize(static_cast<std::size_t>(n));
   std::vector<float> x0, v;
   std::vector<std::vector<float>> ys(static_cast<std::size_t>(n));
-  std::size_t k = 12;
+  std::size_t k = top + 12;
   while (true) {
     const int r = next_record(lines, k, static_cast<std::size_t>(n) + 2, v);
     if (r == 0) break;
@@ -510,8 +533,10 @@ void read_counter_bank(Cardomex& c) {
 void read_seven_counter_banks(Cardomex& c) {
   std::vector<std::string> lines;
   if (!file_lines(c, lines)) return;
-  if (lines.size() < 7) return refuse(c, "! The header of the multi-counter file is cut !" + at_line(c, lines.size()));
-  std::size_t k = 7;
+  // the seven header lines follow the comment lines of the top
+  const std::size_t top = leading_comment_lines(lines);
+  if (lines.size() < top + 7) return refuse(c, "! The header of the multi-counter file is cut !" + at_line(c, lines.size()));
+  std::size_t k = top + 7;
   std::vector<float> head, counts;
   std::vector<std::array<float, 7>> angles;
   std::vector<std::vector<float>> ys(70);

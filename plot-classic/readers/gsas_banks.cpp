@@ -176,6 +176,8 @@ void read_gsas(Cardomex& c) {
     return refuse_at_line(c, "! " + std::to_string(banks.size()) +
                                  " banks: too many patterns, please increase Max_Patterns in \"cardomex.set\" !",
                           0);
+  // a first bank too long for the tables is refused before the unit is asked
+  if (banks[0].npts > c.max_points) return increase_maxpoints(c, c.max_points);
   const bool constant = banks[0].type != "ALT";
   if (constant && !decide_unit(c, banks[0])) {
     c.data_read_ok = false;

@@ -37,6 +37,7 @@ struct Profile {
   std::string x_legend;  // when the file's x is not an angle
   std::string y_legend;  // when its y is not an intensity
   bool enlarge = false;  // the capacities grow to hold the whole file
+  bool notice_at_limit = false;  // the point-limit notice names Max_Points, where the reading stopped
 };
 
 // The profile into patterns 1 to 4 of `current_file` in `current_format`

@@ -276,6 +276,14 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Uxd_Line_Width = uxd_line_width;
   if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
+  if (c.current_format == 3 || c.current_format == 10) {
+    // these readers start on the first line after the comment lines
+    PF::Pattern_Unit unit;
+    int head = 0;
+    if (unit.open(trim(c.current_file)))
+      for (std::string l; unit.read(l) && is_comment_line(l);) ++head;
+    PF::Read_Pattern_Head_Lines = head;
+  }
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
   if (!PF::ERR_Patt && c.current_format == 13 && l_case(platform::file_extension(trim(c.current_file))) == ".xrdml") {

@@ -1105,6 +1105,17 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 200.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
   EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
+
+  // the comment lines at the top are passed first: the title line is the
+  // first line after them
+  Cardomex d = quiet_run();
+  d.current_format = 14;
+  d.current_file = f.write("commented_banks.dat", "# normalised banks\n! two\ntitle\nBANK 1\n1000 2 0.1\n1010 3 0.2\n");
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 1);
+  EXPECT_EQ(d.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(d.pat[0].y[1], 3000.0f);
 }
 
 // The x unit of GSAS data holds for the files after the first one until a
@@ -1130,6 +1141,25 @@ TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f) << "microseconds, the unit decided anew";
   EXPECT_TRUE(c.x_is_tof);
+}
+
+// A first bank of more points than Max_Points is refused before the unit is
+// asked: the unit stays undecided for the next file.
+TEST(CardomexReaders, GsasFirstBankTooLongDecidesNoUnit) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.max_points = 3;
+  c.current_format = 11;
+  c.current_file = f.write("long.gsa", "title\nBANK 1 4 1 CONST 20000 10 0 0 ESD\n"
+                                        "     100      10     200      20     300      30     400      40\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("! NPTS = 3. Please increase MaxPoints"), std::string::npos) << err;
+  EXPECT_EQ(c.gsas_x_unit, 0);
+  EXPECT_EQ(c.nb_patterns, 0);
 }
 
 // The after-run words written and read again: both editor words are kept.
@@ -1375,4 +1405,86 @@ TEST(CardomexPlot, ClickedReflections) {
   EXPECT_NE(rwkit::window_text(c.dlg.reflections_window).find("      3      25.0000    (  2  0  0)  1"), std::string::npos);
   ASSERT_EQ(rwkit::last_pop_up_menu().items.size(), 2u) << "the earlier menu is the last one shown";
   rwkit::destroy_window(c.main_window);
+}
+
+// The comment lines at the top of a file are passed before its reader
+// starts: the range of a format-3 file, the four lines of a format-10 file
+// and the head of a CPI file follow them.
+TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
+  Folder f;
+  const struct {
+    int format;
+    const char* text;
+    std::vector<float> y;
+  } cases[] = {
+      {3, "! counts of counters\n# two\n10.0 0.1 10.2\n 1   100 1   200 2   300\n", {100, 200, 300}},
+      {10, "! comment\ntitle\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     2       100     4       200\n",
+       {233.333328f, 116.666664f, 116.666664f}},
+      {12, "! note\n\nSCAN HEAD\n10.0\n10.04\n0.02\nCu\n1.5406\nSCANDATA\n5\n6\n7\n", {5, 6, 7}},
+  };
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_format = t.format;
+    c.current_file = f.write("commented" + std::to_string(t.format) + ".dat", t.text);
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << t.format;
+    const Pattern& p = c.pat[0];
+    ASSERT_EQ(p.npts, static_cast<int>(t.y.size())) << t.format;
+    EXPECT_FLOAT_EQ(p.x[0], 10.0f);
+    for (std::size_t i = 0; i < t.y.size(); ++i) EXPECT_FLOAT_EQ(p.y[i], t.y[i]) << t.format << " " << i;
+  }
+  // a refusal names the line of the file, the comment lines counted
+  Cardomex c = quiet_run();
+  c.current_format = 3;
+  c.current_file = f.write("flat.dat", "! comment\n10.0 0.1 10.0\n 1   100\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("! THmin <= THmax ! (flat.dat, line 2)"), std::string::npos) << err;
+}
+
+// A powder CIF longer than Max_Points loads its first Max_Points points; the
+// notice names the point where the profile loop stopped.
+TEST(CardomexReaders, CifProfileStopsAtMaxPoints) {
+  Cardomex c = quiet_run();
+  c.max_points = 10;
+  c.current_format = 105;
+  c.cif_profile_plot = true;
+  c.current_file = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/sample_pd.cif";
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(c.pat[0].npts, 10);
+  EXPECT_NE(err.find("! NPTS = 10. Please increase MaxPoints"), std::string::npos) << err;
+}
+
+// The multi-counter files read their headers after the comment lines at the
+// top, as the files without them.
+TEST(CardomexReaders, CounterFilesStartAfterTheCommentLines) {
+  Folder f;
+  const std::string data = std::string(TELK_SOURCE_DIR) + "/plot-classic/tests/data/";
+  for (const auto& [format, name] : {std::pair{52, "bank.r4m"}, std::pair{53, "banks.mpd"}}) {
+    std::ifstream in(data + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    Cardomex plain = quiet_run();
+    plain.current_format = format;
+    plain.current_file = data + name;
+    lecture_fichier(plain);
+    ASSERT_TRUE(plain.data_read_ok) << name;
+    Cardomex c = quiet_run();
+    c.current_format = format;
+    c.current_file = f.write(std::string("commented_") + name, "! a comment line\n# another\n" + text.str());
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok) << name;
+    ASSERT_EQ(c.nb_patterns, plain.nb_patterns) << name;
+    for (int k = 0; k < c.nb_patterns; k += 7) {
+      ASSERT_EQ(c.pat[k].npts, plain.pat[k].npts) << name << " " << k;
+      EXPECT_EQ(c.pat[k].x, plain.pat[k].x) << name << " " << k;
+      EXPECT_EQ(c.pat[k].y, plain.pat[k].y) << name << " " << k;
+    }
+    EXPECT_FLOAT_EQ(c.pat[0].wavelength, plain.pat[0].wavelength) << name;
+  }
 }

@@ -83,6 +83,10 @@ void Init_Err_Patt();
 // The characters of a Socabim UXD line that are read (132; a program whose
 // files hold longer lines sets more).
 extern std::size_t Uxd_Line_Width;
+// Lines at the top of the file that the next Read_Pattern passes before its
+// reader starts (a program that has read a comment head itself sets them);
+// Read_Pattern sets it back to 0.
+extern int Read_Pattern_Head_Lines;
 
 // ---- Record arrays
 void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> n = std::nullopt);

@@ -73,6 +73,8 @@ bool one_of(const std::string& w, std::initializer_list<const char*> labels) {
 void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const std::optional<std::string>& mode,
                   std::string* header, bool want_sigma, double udf_round) {
   detail::clear_error();
+  const int head_lines = Read_Pattern_Head_Lines;
+  Read_Pattern_Head_Lines = 0;
   const std::string name = text::rtrim(filename);
   if (!platform::file_exists(name)) {
     fail(" The file " + name + " doesn't exist");
@@ -85,6 +87,8 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
     return;
   }
   split_name(name, pat);
+  for (std::string_view skipped; static_cast<int>(unit.lines_read()) < head_lines && unit.read_view(skipped);) {
+  }
 
   const std::string caller_word = mode.value_or("");
   std::string word = mode ? text::rtrim(text::upper(mode->substr(0, 12))) : std::string("DEFAULT");
