@@ -548,6 +548,10 @@ bool cwl_profile_simulation(Cardomex& c, std::string& why) {
   std::vector<std::ostringstream> each(f.Nact > 1 ? static_cast<std::size_t>(f.Nact) : 0);
   pf::LSQ_State_Vector_Type v = f.Vector;
   pf::CW_Fit work = f;
+  // the background between the points as read: only a fit moves the outer
+  // ones to the ends of its data
+  if (m.setup.Bac_Points.size() == work.Bac_Pos.size())
+    for (std::size_t j = 0; j < work.Bac_Pos.size(); ++j) work.Bac_Pos[j] = m.setup.Bac_Points[j][0];
   for (int i = 0; i < n; ++i) {
     const float x = n > 1 ? a + static_cast<float>(i) * (b - a) / static_cast<float>(n - 1) : a;
     float peaks = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -42,9 +43,11 @@ void get_dimensions_arrays(Cardomex& c) {
     int* target;
     int fallback, low, high;
   };
-  const Capacity caps[3] = {{"Max_Patterns", &c.max_patterns, 15, 4, 100000},
-                            {"Max_Points", &c.max_points, 50000, 10, 50000000},
-                            {"Max_Refl", &c.max_refl, 6000, 10, 10000000}};
+  // Any size is taken (an allocation that fails ends the program); only a
+  // value that leaves no room at all falls back to the default.
+  const Capacity caps[3] = {{"Max_Patterns", &c.max_patterns, 15, 4, std::numeric_limits<int>::max()},
+                            {"Max_Points", &c.max_points, 50000, 1, std::numeric_limits<int>::max()},
+                            {"Max_Refl", &c.max_refl, 6000, 1, std::numeric_limits<int>::max()}};
   if (!platform::file_exists(c.settings_file)) {
     c.max_patterns = 15, c.max_points = 15000, c.max_refl = 6000;
     return;

@@ -1235,6 +1235,24 @@ TEST_F(AuditShell, DimensionLinesReadByTheirPlace) {
     EXPECT_EQ(c.max_points, 20000);
     EXPECT_EQ(c.max_refl, 6000);
   }
+  // no bound on the sizes read: small and large alike; none at all, the default
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =  200000\n Max_Points = 5\n"
+                                         " Max_Refl = 3\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_patterns, 200000);
+    EXPECT_EQ(c.max_points, 5);
+    EXPECT_EQ(c.max_refl, 3);
+  }
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns =  21\n Max_Points = 60000000\n"
+                                         " Max_Refl = 0\n";
+  {
+    Cardomex c;
+    ASSERT_TRUE(read_dimensions(c));
+    EXPECT_EQ(c.max_points, 60000000);
+    EXPECT_EQ(c.max_refl, 6000);
+  }
   unsetenv("CARDOMEX");
 }
 

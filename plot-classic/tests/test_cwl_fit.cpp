@@ -516,6 +516,33 @@ TEST_F(CwlFit, Simulation) {
   }
 }
 
+// A control file's range reaching past its background points: the
+// simulation covers the whole range, 20 points a smallest width, on the
+// background line through the points as read.
+TEST_F(CwlFit, SimulationCoversTheRangeBeyondTheBackgroundPoints) {
+  Cardomex c = run({});
+  auto& m = cwl_module(c);
+  m.setup.Ang_init = 19.5f, m.setup.Ang_fin = 23.0f;
+  m.setup.Bac_Points = {{20.0f, 10.0f}, {22.0f, 30.0f}};
+  m.setup.Bac_Flags = {0, 0};
+  m.setup.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};  // FWHM 0.1
+  TELK_Peak_Fitting::CW_Peak p1;
+  p1.Position = 20.8f, p1.Intensity = 10;
+  m.setup.Peaks = {p1};
+  m.Jobt = 3, m.fit_data_file = (dir / "range.pik").string();
+  std::string why;
+  ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
+  const auto som = lines_of(dir / "profile.som");
+  ASSERT_EQ(som.size(), 700u);
+  float x = 0, y = 0;
+  std::istringstream(som.front()) >> x >> y;
+  EXPECT_FLOAT_EQ(x, 19.5f);
+  EXPECT_NEAR(y, 5.0f, 0.1) << "the line through the points as read, with a Lorentzian tail";
+  std::istringstream(som.back()) >> x >> y;
+  EXPECT_FLOAT_EQ(x, 23.0f);
+  EXPECT_NEAR(y, 40.0f, 0.1);
+}
+
 TEST_F(CwlFit, WidthRoutines) {
   Cwl_Module m;
   float hg = 0, hl = 0;
