@@ -40,7 +40,7 @@ Reading_Notice::~Reading_Notice() {
 namespace {
 
 // One check box per pattern (with its label beside it in the column
-// dialog), columns of 20; OK and Cancel under the last column.
+// dialog), columns of 20; OK and Cancel on the row under the last box.
 void select_patterns(Cardomex& c, bool label_items, bool title_update) {
   const int n = pattern_total(c);
   if (n < 1) return;
@@ -64,7 +64,8 @@ void select_patterns(Cardomex& c, bool label_items, bool title_update) {
     }
   }
   const int last_x = 8 + ((n - 1) / 20) * column + (label_items ? 14 : 0);
-  const int foot = 8 + std::min(n, 20) * 12 + 6;
+  // the row under the last check box, in its column
+  const int foot = 8 + ((n - 1) % 20 + 1) * 12 + 6;
   b.add(rwkit::OK_BUTTON, "OK", {}, last_x, foot);
   b.add(rwkit::CANCEL_BUTTON, "Cancel", {}, last_x + 56, foot);
   const int columns = (n - 1) / 20 + 1;

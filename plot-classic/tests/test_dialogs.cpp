@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include "kits/rwkit/rwkit.h"
@@ -196,6 +197,37 @@ TEST_F(Dialogs, SelectionOfALoadedAndAComputedPattern) {
   EXPECT_FALSE(c.pat[0].trace || c.pat[1].trace);
   EXPECT_EQ(c.selected_pattern, 2);
   EXPECT_EQ(c.title, "kept");
+}
+
+// OK and Cancel sit on the row under the last check box, in its column: under
+// the second box of two, beside the first column when a 21st box opens the
+// second.
+TEST_F(Dialogs, SelectionButtonsUnderTheLastBox) {
+  for (const int n : {2, 21}) {
+    Cardomex c = run_with(n);
+    QPoint first, second, last, ok;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QCheckBox* b : w->findChildren<QCheckBox*>()) {
+          const std::string t = b->text().toStdString();
+          if (t.rfind("  1-", 0) == 0) first = b->mapToGlobal(QPoint(0, 0));
+          if (t.rfind("  2-", 0) == 0) second = b->mapToGlobal(QPoint(0, 0));
+          if (t.rfind(std::string(n < 10 ? "  " : " ") + std::to_string(n) + "-", 0) == 0) last = b->mapToGlobal(QPoint(0, 0));
+        }
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+          if (b->text() == "OK") ok = b->mapToGlobal(QPoint(0, 0));
+      }
+    });
+    answer({{{}, End::Press, n + 2}});
+    dialob_box_select_files_nb_item(c, n + 2);
+    done();
+    const int row = second.y() - first.y();
+    ASSERT_GT(row, 0);
+    EXPECT_GT(ok.y(), last.y()) << n;
+    EXPECT_LT(ok.y() - last.y(), 3 * row) << n << ": one row under the last box";
+    EXPECT_EQ(ok.x(), last.x()) << n << ": at the left edge of the last box's column";
+  }
 }
 
 // The excluded regions logged: their count, then each region's limits; a
