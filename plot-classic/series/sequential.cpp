@@ -78,6 +78,7 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
         if (n >= 1 && n <= static_cast<int>(t.size()) && t[static_cast<std::size_t>(n - 1)] > 0.01f)
           o << "#  TEMPERATURE: " << fio::write_F(t[static_cast<std::size_t>(n - 1)], 7, 2) << '\n';
         for (std::string l; std::getline(in, l);) {
+          if (l.size() > 256) l.resize(256);
           while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
           o << l << '\n';
         }

@@ -288,6 +288,19 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";
 }
 
+// The lines of a per-file result go into the list up to 256 characters.
+TEST_F(Series, ListLinesCutAt256Characters) {
+  touch("x.pcr", "control\n");
+  touch("a1.dat");
+  stub("zdvk", "printf '%0300d  \\n' 0 > a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  const std::string list = text_of(dir / "a_1_seq.dis");
+  EXPECT_NE(list.find("#  DIS file: a1_1.dis\n" + std::string(256, '0') + "\n"), std::string::npos) << list;
+}
+
 // Five runs of the main program set up from the dialogs: the results table
 // plotted, its last cell parameter equal to the control file the last run
 // wrote (kept as x_final.pcr), the control file given back as it was.
