@@ -284,6 +284,7 @@ void lecture_seq_file(Cardomex& c) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
     return;
   }
+  if (c.nb_patterns == 0) c.last_selected_file = s.seq_file;  // a first table: the file the selectors propose
   s.first_data_file = trim(t.Blocks.front().Data_File);
   if (t.Blocks.size() > 1) s.last_data_file = trim(t.Blocks.back().Data_File);
   // The curves: Chi2, four per phase, the parameters kept.

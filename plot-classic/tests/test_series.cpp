@@ -494,6 +494,26 @@ TEST_F(Series, SeqTableWithNoCurveTickedUpdatesTheMenus) {
   for (int id = 100; id < 1000; ++id) EXPECT_EQ(rwkit::menu_item_state(id), states[static_cast<std::size_t>(id - 100)]) << id;
 }
 
+// A first table read (as after a series) becomes the file the selectors
+// propose; a table added to one shown leaves that as it was.
+TEST_F(Series, FirstSeqTableIsTheLastSelectedFile) {
+  touch("s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 10}, {.values = {{1, "1"}}, .press = 10}});
+  Cardomex c = run();
+  c.last_selected_file = "other.dat";
+  series_state().seq_file = (dir / "s.seq").string();
+  lecture_seq_file(c);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.last_selected_file, (dir / "s.seq").string());
+  c.last_selected_file = "other.dat";
+  lecture_seq_file(c);
+  EXPECT_EQ(c.nb_patterns, 10);
+  EXPECT_EQ(c.last_selected_file, "other.dat");
+}
+
 // The x values follow the choice of each dialog: file numbers with " File
 // order", then the PARVAL values with " External parameter"; the first and
 // last data files are those of the NEW_REFINEMENT lines.
