@@ -933,6 +933,8 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
       {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "! THmin <= THmax ! (bad.dat, line 2)", " => Problem: ! THmin <= THmax !"},
       {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "Cardomex message:/", " => Problem: ! THmin <= THmax !"},
       {3, "bad.dat", " 12.0 0.1 12.0\n 1   100\n", "", "! THmin <= THmax !", " => Problem: THmin <= THmax !"},
+      // a range line that does not read: the format's own text
+      {3, "bad.dat", " 12.0 abc 20.0\n 1   100\n", "", "Error reading the \"2Theta_min step 2theta_max\" line", ""},
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\n", "! THmin <= THmax !",
        " => Problem: ! THmin <= THmax !"},
       {2, "bad.dat", "10.0 0.05 10.02\n1 2 3\n", "", "! Problem with THmin, step & THmax !",
