@@ -411,6 +411,20 @@ std::vector<float> instrm1_counters(Cardomex& c, int npts) {
   return counters;
 }
 
+std::size_t instrm1_range_failure(Cardomex& c) {
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  int got = 0;
+  for (; k < lines.size(); ++k)
+    for (const std::string& item : free_items(lines[k])) {
+      float v = 0;
+      if (!read_real(item, v)) return k;
+      if (++got == 3) return std::string::npos;
+    }
+  return lines.empty() ? 0 : lines.size() - 1;
+}
+
 int read_instrm6(Cardomex& c) {
   if (c.current_format != 7) return 0;
   const std::vector<std::string> lines = file_lines(c);

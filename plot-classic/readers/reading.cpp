@@ -315,6 +315,10 @@ void read_with_library(Cardomex& c, const char* word) {
     // A range that holds no pattern in the program's words; else the
     // library's text, with the line where it stopped unless it names one.
     if (!instrument_range(c) || zero_time_refused(c)) return;
+    if (c.current_format == 3) {
+      if (const std::size_t bad = instrm1_range_failure(c); bad != std::string::npos)
+        return line_error(c, bad, " Error reading the \"2Theta_min step 2theta_max\" line");
+    }
     const std::string why = trim(PF::ERR_Patt_Mess);
     // a format-2 grid of fewer than 11 points or with its range line after
     // more than seven text lines; no range line in the program's words

@@ -226,6 +226,14 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   done();
+  // After *COUNT the lines up to *END are counts: a "*" line there does not
+  // read as one and refuses the file.
+  const std::string star = write("star.asc", "*START\t= 10.0\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2\n*SPEED\t= 2\n3, 4\n*END\n");
+  Cardomex s = run();
+  open_data(s, 15, star, "box 1 Error reading Y data (star.asc, line 5)\n");
+  EXPECT_FALSE(s.data_read_ok);
+  EXPECT_EQ(s.nb_patterns, 0);
+  done();
   Cardomex t = run();
   open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
   ASSERT_TRUE(t.data_read_ok);
@@ -925,6 +933,8 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
       {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "! THmin <= THmax ! (bad.dat, line 2)", " => Problem: ! THmin <= THmax !"},
       {2, "bad.dat", "title\n 20.0 0.1 10.0\n1 2 3\n", "", "Cardomex message:/", " => Problem: ! THmin <= THmax !"},
       {3, "bad.dat", " 12.0 0.1 12.0\n 1   100\n", "", "! THmin <= THmax !", " => Problem: THmin <= THmax !"},
+      // a range line that does not read: the format's own text
+      {3, "bad.dat", " 12.0 abc 20.0\n 1   100\n", "", "Error reading the \"2Theta_min step 2theta_max\" line", ""},
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 10.0\n     1       100\n", "button 3 0\n", "! THmin <= THmax !",
        " => Problem: ! THmin <= THmax !"},
       {2, "bad.dat", "10.0 0.05 10.02\n1 2 3\n", "", "! Problem with THmin, step & THmax !",
