@@ -334,15 +334,13 @@ bool contour_point(float gx, float gy, float& x, float& y) {
   return gx >= AX0 && gx <= AX1 && gy >= AY0 && gy <= AY1;
 }
 
-// The x and the pattern (rounded) under the pointer, in parts 3 and 4: the
-// height of the map in plot units taken as a pattern number, on either axis.
+// The x and the pattern (rounded) under the pointer, in parts 3 and 4,
+// within the drawn x range: the height of the map in plot units taken as a
+// pattern number, on either axis.
 void contour_readout(const Plot_State& S, float gx, float gy) {
-  const auto& G = Patterns_Grid();
   float x = 0, y = 0;
   contour_point(gx, gy, x, y);
-  const bool inside = !G.Grid_X.empty() && x >= *std::min_element(G.Grid_X.begin(), G.Grid_X.end()) &&
-                      x <= *std::max_element(G.Grid_X.begin(), G.Grid_X.end()) && y >= 1 &&
-                      y <= static_cast<float>(S.nperfiles);
+  const bool inside = x >= S.Shown.x_min && x <= S.Shown.x_max && y >= 1 && y <= static_cast<float>(S.nperfiles);
   if (!inside) {
     for (int part : {3, 4}) status(part, " ");
     return;

@@ -865,6 +865,7 @@ void Apply_Preference_Dialog(Plot_State& S) {
     for (const auto& f : Env_Fields) P.*(f.value) = get_text(f.id, f.width);
   }
   Apply_Preferences(S);
+  S.Config.Suite_Directory = text::strip(P.Env_SuitePath);  // as typed, even blank or not (yet) there
   if (S.QV_Open) Plot_QuickView(S, S.QV.Home);
   if (S.Plot_Mode != "graph_2dcontour") {
     get_profiles_xrange(S);

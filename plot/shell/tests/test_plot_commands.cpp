@@ -474,6 +474,14 @@ TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
   EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern:   3");
   pointer(*S, wkit::MessageKind::MouseMove, 600, 120 + (4.4f - 1) / 4 * 560);
   EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern:   4");
+  // Just left of the map, still within the drawn x range (the grid starts
+  // at the second point): the read-out goes on.
+  const auto& G = Patterns_Grid();
+  const float gap = G.Grid_X.front() - S->Shown.x_min;
+  ASSERT_GT(gap, 0);
+  pointer(*S, wkit::MessageKind::MouseMove, 180 - 420 * gap / (G.Grid_X.back() - G.Grid_X.front()),
+          120 + (2.5f - 1) / 4 * 560);
+  EXPECT_EQ(wkit::status_bar_text(0, 4), " Pattern:   3");
   pointer(*S, wkit::MessageKind::MouseMove, 100, 50);
   EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
   EXPECT_EQ(wkit::status_bar_text(0, 4), " ");

@@ -301,6 +301,20 @@ TEST_F(PlotPrefDialog, ChosenProgramIsKeptWithoutApply) {
   EXPECT_EQ(S.Config.Text_Editor, editor);
 }
 
+// Apply takes the suite directory as typed, one that does not exist (yet)
+// or a blank one included.
+TEST_F(PlotPrefDialog, ApplyTakesTheSuiteDirectoryAsTyped) {
+  fs::create_directories(dir / "suite");
+  S.Config.Suite_Directory = S.Prefs.Env_SuitePath = (dir / "suite").string();
+  for (const std::string& typed : {(dir / "not_yet").string(), std::string()}) {
+    script("field 1075 115 118\nfield 1232 118 " + typed + "\nbutton 1 115\nbutton 2 115\n");
+    Preferences_Dialog(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(S.Config.Suite_Directory, typed);
+    EXPECT_EQ(text::strip(S.Prefs.Env_SuitePath), typed);
+  }
+}
+
 // A close request of any window ends the dialog; what was not applied is lost.
 TEST_F(PlotPrefDialog, CloseRequestOfAnyWindowEndsTheDialog) {
   const Preferences before = S.Prefs;
