@@ -85,23 +85,16 @@ void rigaku_header_report(Cardomex& c) {
 // A Rigaku ASC file's text with the header values that do not read left out,
 // each named with its line (the reading goes on without it); `title` the
 // text after the "=" of its *SAMPLE line, leading blanks kept.
-std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled, int& bad_count_line) {
+std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   const std::string name = platform::file_name_part(trim(c.current_file));
   std::string out;
-  bool header = true, counts = false;
+  bool header = true;
   int number = 0;
   cleaned = titled = false;
-  bad_count_line = 0;
   for (std::string l; std::getline(in, l);) {
     ++number;
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (counts && !bad_count_line) {
-      // the counts up to "*END": a further "*" line there is no count
-      const std::string t = l.substr(std::min(l.find_first_not_of(" \t"), l.size()));
-      if (t.rfind("*END", 0) == 0) counts = false;
-      else if (!t.empty() && t[0] == '*') bad_count_line = number;
-    }
     if (header) {
       const std::string t = l.substr(std::min(l.find_first_not_of(" \t"), l.size())).substr(0, 256);
       const auto tab = t.find('\t');
@@ -120,7 +113,7 @@ std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, b
             continue;
           }
         }
-        if (key == "*COUNT" || key.rfind("*END", 0) == 0 || key.rfind("*EOF", 0) == 0) header = false, counts = true;
+        if (key == "*COUNT" || key.rfind("*END", 0) == 0 || key.rfind("*EOF", 0) == 0) header = false;
       }
     }
     out += l + "\n";
@@ -132,14 +125,10 @@ void read_single(Cardomex& c, const char* word) {
   const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
   if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c);
   bool cleaned = false, titled = false;
-  int bad_count_line = 0;
   std::string asc_title;
   const std::string asc_text = std::string(word) == "RIGAKU" && extension == ".asc"
-                                   ? asc_header_checked(c, cleaned, asc_title, titled, bad_count_line)
+                                   ? asc_header_checked(c, cleaned, asc_title, titled)
                                    : std::string();
-  if (bad_count_line)
-    return refuse(c, "Error reading Y data (" + platform::file_name_part(trim(c.current_file)) + ", line " +
-                         std::to_string(bad_count_line) + ")");
   PF::Diffraction_Pattern& d = library_record();
   if (cleaned) {
     PF::Pattern_Unit unit(asc_text);

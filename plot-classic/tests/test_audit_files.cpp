@@ -226,14 +226,6 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   done();
-  // After *COUNT the lines up to *END are counts: a "*" line there does not
-  // read as one and refuses the file.
-  const std::string star = write("star.asc", "*START\t= 10.0\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2\n*SPEED\t= 2\n3, 4\n*END\n");
-  Cardomex s = run();
-  open_data(s, 15, star, "box 1 Error reading Y data (star.asc, line 5)\n");
-  EXPECT_FALSE(s.data_read_ok);
-  EXPECT_EQ(s.nb_patterns, 0);
-  done();
   Cardomex t = run();
   open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
   ASSERT_TRUE(t.data_read_ok);
