@@ -95,6 +95,27 @@ TEST(TofFit, RewrittenControlFileReadsBackAsTheValuesInHand) {
   fs::remove(f);
 }
 
+// The files' title lines keep the leading blanks of the name they carry.
+TEST(TofFit, OutputTitlesKeepTheNamesLeadingBlanks) {
+  Work_Folder w("tof_title_blanks");
+  Cardomex c = fresh();
+  auto& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 1000, s.Tof_fin = 1100, s.d2tof = 5000, s.Ncyc = 5;
+  s.Bac_Points = {{1000, 2}, {1100, 2}};
+  s.Bac_Flags = {1, 1};
+  s.Peaks = {{1050, 100, 0, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+  T.npeak = 1, T.file_code = "blank", T.short_file_name = "  ni.xy  ";
+  T.x = {1000, 1050, 1100}, T.yobs = {2, 50, 2}, T.ycalc = {2, 49, 2};
+  tof_output_files(c);
+  for (const char* f : {"blank_PF.new", "blank_TOF.prf"}) {
+    std::ifstream in(f);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first)) << f;
+    EXPECT_EQ(first, "TITLE:   ni.xy") << f;
+  }
+}
+
 // A run of the fit (or of its start from a control file) with the scripted
 // answers, all of them taken: its failure flag.
 int scripted(Cardomex& c, const std::string& answers, void (*run)(Cardomex&, int&)) {
