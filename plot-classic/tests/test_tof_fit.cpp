@@ -774,6 +774,42 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
   }
 }
 
+// A table file read as laid out: its first line after the comments is the
+// WAVE line or the count, and the count's lines that follow are its points.
+TEST(TofFit, ResolutionTableReadAsLaidOut) {
+  const Work_Folder w("irf_table_layout", false);
+  const std::string path = (w.dir / "table.irf").string();
+  struct Case {
+    const char* name;
+    const char* body;
+    bool ok;
+    int points;
+  } cases[] = {
+      {"as laid out", "! c\n# c\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
+      {"a fourth number on a point line", "2\n10.0 0.05 0.01 7\n100.0 0.08 0.02\n", true, 2},
+      {"an empty line before the count", "! c\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
+      {"a lower-case wave line read as the count", "wave 1.54\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
+      {"a comment among the points", "2\n10.0 0.05 0.01\n! c\n100.0 0.08 0.02\n", false, 1},
+      {"the count line only", "2\n", false, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(path) << "table\n" << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = 4, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+    testing::internal::CaptureStderr();
+    read_irf_file(c, "no");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.read_ok, k.ok);
+    EXPECT_EQ(r.n_ireso_4, k.points);
+    EXPECT_EQ(static_cast<int>(r.HG_IRESO_4.size()), k.points);
+    if (k.ok) {
+      EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
+    }
+  }
+}
+
 // A keyword file is read line by line up to its coefficient line: what
 // follows it is not read, an empty line there ends the read as a bad
 // coefficient line, and an ASYM line reaches the fit even when the read
