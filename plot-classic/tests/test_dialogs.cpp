@@ -441,11 +441,18 @@ TEST_F(Dialogs, NormalisationAndCounts) {
   EXPECT_FALSE(c.dlg.dialog_accepted);
   EXPECT_EQ(normalised, 0);
   int cps = 1;
+  std::vector<std::string> titles;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+  });
   answer({{{}, End::Press, 4, shot("cps")}});
-  dialog_box_cps(c, cps, "XRDML file :");
+  dialog_box_cps(c, cps, "  XRDML file :  ");
   done();
   EXPECT_EQ(cps, 1);
   EXPECT_FALSE(c.dlg.dialog_accepted);
+  // the caller's title without its trailing blanks, its leading ones kept
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "  XRDML file :"), titles.end());
 }
 
 TEST_F(Dialogs, SectionsOfMultiCounterData) {
