@@ -162,7 +162,7 @@ void dialog_box_cps(Cardomex& c, int& cps, const std::string& title) {
   const int per_second = b.choice(rwkit::RADIO_BUTTON, "Counts per second", cps != 0);
   b.ok_cancel();
   c.dlg.dialog_accepted = false;
-  if (show(c, d, trim(title)) != 1) return;
+  if (show(c, d, ::text::rtrim(title, " ")) != 1) return;
   c.dlg.dialog_accepted = true;
   cps = ticked(d, per_second) ? 1 : 0;
 }

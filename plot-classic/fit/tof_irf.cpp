@@ -31,10 +31,6 @@ const char* const box_title = "Cardomex message:";
 const int text_seen[9] = {0, 1, 2, 3, 4, 5, 8, 10, 9};
 constexpr int Seen_Asym = 6, Seen_Wave = 7;
 
-bool met(const IRF::Irf_File_Values& v, const std::string& key) {
-  return std::any_of(v.Keyword_Texts.begin(), v.Keyword_Texts.end(), [&](const auto& e) { return e.first == key; });
-}
-
 // A keyword file of 2theta data, line by line after the title: the texts,
 // ASYM (handed to the constant-wavelength fit at once) and WAVE up to the
 // first line that is neither a keyword nor a comment, an empty one
@@ -154,30 +150,59 @@ bool read_keywords_tof(Cardomex& c) {
   return true;
 }
 
-bool read_table(Cardomex& c, const IRF::Irf_File_Values& v) {
+// A table file, line by line after the title: comment lines, then the
+// first other line (an empty one included) holds the WAVE line or else the
+// count, then the count's points, one per line.
+bool read_table(Cardomex& c) {
   Resolution_State& r = c.irf;
-  // an unreadable WAVE line clears read_ok, and the table is read on
-  if (met(v, "WAVE")) read_wave(c, IRF::Irf_Keyword_Text(v, "WAVE"));
   const std::string file = " " + r.irf_file + " file ";
-  if (v.Count_Given <= 0 || v.Count_Given > IRF::Irf_Max_Points) {
-    box::say(c, "Problem reading number of points in" + file);
+  auto fail = [&](const std::string& what) {
+    box::say(c, what + file);
     r.read_ok = false;
     return false;
+  };
+  std::ifstream in(trim(r.irf_file), std::ios::binary);
+  std::string line;
+  auto next = [&]() {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  next();  // the title
+  std::string l;
+  for (;;) {
+    if (!next()) return fail("Problem reading");
+    l = text::ltrim(line);
+    if (l.empty() || (l[0] != '!' && l[0] != '#')) break;
   }
-  // The points read before the failing one stay.
-  const int n = std::min(v.Count_Given, v.Points_Read);
-  r.X_IRESO_4.assign(static_cast<std::size_t>(n), 0);
-  r.HG_IRESO_4.assign(static_cast<std::size_t>(n), 0);
-  r.HL_IRESO_4.assign(static_cast<std::size_t>(n), 0);
+  if (l.rfind("WAVE", 0) == 0) {
+    // an unreadable WAVE line clears read_ok, and the table is read on
+    read_wave(c, l.substr(4));
+    if (!next()) return fail("Problem reading number of points in");
+    l = line;
+  }
+  const std::vector<std::string> count = free_items(l);
+  int n = 0;
+  {
+    const std::string& t = count.empty() ? std::string() : count[0];
+    std::size_t used = 0;
+    try {
+      n = t.empty() ? 0 : std::stoi(t, &used);
+    } catch (...) {
+      used = 0;
+    }
+    if (t.empty() || used != t.size() || n <= 0 || n > IRF::Irf_Max_Points) return fail("Problem reading number of points in");
+  }
+  r.X_IRESO_4.clear(), r.HG_IRESO_4.clear(), r.HL_IRESO_4.clear();
+  r.n_ireso_4 = 0;
+  // The points read before a failing one stay.
   for (int i = 0; i < n; ++i) {
-    const auto& p = v.Points[static_cast<std::size_t>(i)];
-    r.X_IRESO_4[i] = p[0], r.HG_IRESO_4[i] = p[1], r.HL_IRESO_4[i] = p[2];
-  }
-  r.n_ireso_4 = n;
-  if (v.Points_Read < v.Count_Given) {
-    box::say(c, "Problem reading values of HG,HL in" + file);
-    r.read_ok = false;
-    return false;
+    float p[3];
+    if (!next()) return fail("Problem reading values of HG,HL in");
+    const auto got = fortran_io::read_list_reals(line, p);
+    if (got.status == 1 || got.count != 3) return fail("Problem reading values of HG,HL in");
+    r.X_IRESO_4.push_back(p[0]), r.HG_IRESO_4.push_back(p[1]), r.HL_IRESO_4.push_back(p[2]);
+    r.n_ireso_4 = i + 1;
   }
   return true;
 }
@@ -229,7 +254,7 @@ void read_irf_file(Cardomex& c, const std::string& show) {
     return;
   }
   bool ok = true;
-  if (table) ok = read_table(c, v);
+  if (table) ok = read_table(c);
   else if (r.tof_data) ok = read_keywords_tof(c);
   else if (r.twotheta_data) ok = read_keywords_cw(c);
   else cwl_take_resolution(c, false, false);

@@ -5,6 +5,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -64,7 +65,7 @@ void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
     if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
   }
   std::vector<std::string> L{" ", " Microstructural data: linear fit", " --------------------------------", " ",
-                             "    Data file: " + trim(c.current_file), " ", "      y = a.x + b", " ",
+                             "    Data file: " + text::rtrim(c.current_file, " \t\r\n"), " ", "      y = a.x + b", " ",
                              "      a = " + write_F(f.b, 10, 5), "      b = " + write_F(f.a, 10, 5), " ",
                              "   Chi2 = " + write_F(f.chi2, 10, 6), " "};
   if (c.dlg.ass_plot || c.ass_plot) {

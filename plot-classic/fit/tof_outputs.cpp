@@ -42,7 +42,7 @@ bool write_or_say(Cardomex& c, const std::string& path, const std::string& text)
 std::string tof_pik_text(const Cardomex& c) {
   const Tof_Fit_State& T = c.tof;
   PF::TOF_Pik_Control k;
-  k.Title = "TITLE: " + trim(T.short_file_name);
+  k.Title = "TITLE: " + text::rtrim(T.short_file_name, " \t\r\n");
   k.Ncyc = T.setup.Ncyc, k.Inst = T.inst, k.Jobt = 1, k.Cont = T.cont, k.Weight = T.weight, k.Corr = T.corr;
   k.Percent = T.percent;
   return PF::TOF_Pik_Text(T.setup, k, true);
@@ -74,7 +74,7 @@ void tof_output_files(Cardomex& c) {
   const int marks = static_cast<int>(ymin - 0.1f * (ymax - ymin));
   std::ostringstream o;
   const std::string tab = "\t";
-  o << "TITLE: " << trim(T.short_file_name) << "\n";
+  o << "TITLE: " << text::rtrim(T.short_file_name, " \t\r\n") << "\n";
   o << write_I(1, 3) << write_I(static_cast<long long>(n), 7) << write_F(1.0, 12, 5) << write_F(1.0, 12, 5)
     << write_F(0.0, 12, 5) << write_F(T.setup.d2tof, 12, 5) << write_F(0.0, 12, 5) << write_I(1, 5) << "\n";
   o << write_I(T.npeak, 5) << write_I(0, 5) << write_I(0, 5) << "\n";
@@ -114,7 +114,7 @@ void tof_xrf_output_window(Cardomex& c) {
   // The title: the control file's name, or the name of the pattern fitted.
   const int k0 = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const std::string title = T.control_file_mode || k0 > static_cast<int>(c.pat.size())
-                                ? trim(T.short_file_name)
+                                ? text::rtrim(T.short_file_name, " \t\r\n")
                                 : text::rtrim(c.pat[static_cast<std::size_t>(k0 - 1)].file.short_name, " \t\r\n");
   std::vector<std::string> ref{"", " => TITLE: " + title};
   if (T.fit_shown) show(" "), show(" ");
@@ -187,7 +187,7 @@ void tof_xrf_output_window(Cardomex& c) {
     show(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " + write_G(f.Chi2, 14, 6));
     show(" ");
     show(" Output files:");
-    const std::string b = trim(T.short_file_name);
+    const std::string b = text::rtrim(T.short_file_name, " \t\r\n");
     for (const char* t : {"_PF.new:  input file with refined parameters ", "_PF.out:  summary of the fitting procedure",
                           "_PF.ref:  refined profile parameters (positions, intensities, H ... )",
                           "_PF.prf:  calculated and observed profiles"})

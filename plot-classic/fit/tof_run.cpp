@@ -315,7 +315,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if (!T.control_file_mode) T.short_file_name = platform::split_path(T.fit_data_file).name;
   // the listing's title: the control file's name, or the fitted pattern's title
   const std::string title =
-      T.control_file_mode || trim(p.file.short_name).empty() ? trim(T.short_file_name)
+      T.control_file_mode || trim(p.file.short_name).empty() ? text::rtrim(T.short_file_name, " \t\r\n")
                                                              : text::rtrim(p.file.short_name, " \t\r\n");  // leading blanks kept
   // The range ends on the first and last points inside it.
   auto& s = T.setup;

@@ -441,11 +441,18 @@ TEST_F(Dialogs, NormalisationAndCounts) {
   EXPECT_FALSE(c.dlg.dialog_accepted);
   EXPECT_EQ(normalised, 0);
   int cps = 1;
+  std::vector<std::string> titles;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+  });
   answer({{{}, End::Press, 4, shot("cps")}});
-  dialog_box_cps(c, cps, "XRDML file :");
+  dialog_box_cps(c, cps, "  XRDML file :  ");
   done();
   EXPECT_EQ(cps, 1);
   EXPECT_FALSE(c.dlg.dialog_accepted);
+  // the caller's title without its trailing blanks, its leading ones kept
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "  XRDML file :"), titles.end());
 }
 
 TEST_F(Dialogs, SectionsOfMultiCounterData) {
@@ -1282,9 +1289,11 @@ TEST_F(Dialogs, LinearFit) {
   Pattern& p = c.pat[0];
   for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
   p.y[3] = 500;  // an outlier left out of the fit
+  c.current_file = "  lead.dat  ";  // the data file's name keeps its leading blanks
   answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 102, shot("fit_points")}});
   EXPECT_EQ(rw_control(c, 626), 1);
   const std::string report = rwkit::window_text(c.tof.linear_window);
+  EXPECT_NE(report.find("    Data file:   lead.dat" + std::string(256 - 25, ' ')), std::string::npos) << report;
   EXPECT_NE(report.find("      a =    2.00000"), std::string::npos) << report;
   EXPECT_NE(report.find("      b =    1.00000"), std::string::npos) << report;
   {

@@ -95,6 +95,27 @@ TEST(TofFit, RewrittenControlFileReadsBackAsTheValuesInHand) {
   fs::remove(f);
 }
 
+// The files' title lines keep the leading blanks of the name they carry.
+TEST(TofFit, OutputTitlesKeepTheNamesLeadingBlanks) {
+  Work_Folder w("tof_title_blanks");
+  Cardomex c = fresh();
+  auto& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 1000, s.Tof_fin = 1100, s.d2tof = 5000, s.Ncyc = 5;
+  s.Bac_Points = {{1000, 2}, {1100, 2}};
+  s.Bac_Flags = {1, 1};
+  s.Peaks = {{1050, 100, 0, 0, 0, 0, 1, {1, 1, 0, 0, 0, 0}}};
+  T.npeak = 1, T.file_code = "blank", T.short_file_name = "  ni.xy  ";
+  T.x = {1000, 1050, 1100}, T.yobs = {2, 50, 2}, T.ycalc = {2, 49, 2};
+  tof_output_files(c);
+  for (const char* f : {"blank_PF.new", "blank_TOF.prf"}) {
+    std::ifstream in(f);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first)) << f;
+    EXPECT_EQ(first, "TITLE:   ni.xy") << f;
+  }
+}
+
 // A run of the fit (or of its start from a control file) with the scripted
 // answers, all of them taken: its failure flag.
 int scripted(Cardomex& c, const std::string& answers, void (*run)(Cardomex&, int&)) {
@@ -750,6 +771,42 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
     EXPECT_FLOAT_EQ(r.wave_ratio, k.ratio);
     ASSERT_EQ(r.n_ireso_4, k.points);
     EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
+  }
+}
+
+// A table file read as laid out: its first line after the comments is the
+// WAVE line or the count, and the count's lines that follow are its points.
+TEST(TofFit, ResolutionTableReadAsLaidOut) {
+  const Work_Folder w("irf_table_layout", false);
+  const std::string path = (w.dir / "table.irf").string();
+  struct Case {
+    const char* name;
+    const char* body;
+    bool ok;
+    int points;
+  } cases[] = {
+      {"as laid out", "! c\n# c\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
+      {"a fourth number on a point line", "2\n10.0 0.05 0.01 7\n100.0 0.08 0.02\n", true, 2},
+      {"an empty line before the count", "! c\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
+      {"a lower-case wave line read as the count", "wave 1.54\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
+      {"a comment among the points", "2\n10.0 0.05 0.01\n! c\n100.0 0.08 0.02\n", false, 1},
+      {"the count line only", "2\n", false, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(path) << "table\n" << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = 4, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = true;
+    testing::internal::CaptureStderr();
+    read_irf_file(c, "no");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.read_ok, k.ok);
+    EXPECT_EQ(r.n_ireso_4, k.points);
+    EXPECT_EQ(static_cast<int>(r.HG_IRESO_4.size()), k.points);
+    if (k.ok) {
+      EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
+    }
   }
 }
 
