@@ -910,6 +910,21 @@ TEST_F(CwlFit, ControlFileFitErrorClosesTheReadingBox) {
   EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
 }
 
+// A first block whose lines after the second do not read: its data file is
+// asked for first, then the line is named; a cancelled data file ends it
+// without a word. A bad second line is named at once.
+TEST_F(CwlFit, FirstBlockAsksItsDataFileBeforeItsLaterLines) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "late.pik") << "Late block\n  28.5 31.5  2 1 50 0 10 2 0\nabc\n";
+  const std::string pik = "selector " + (dir / "late.pik").string() + "\n";
+  scripted_control_file_fit(c, pik + "selector " + (dir / "made.xy").string() +
+                                   "\nbox 1 late.pik, line 3:  ! Wrong PIK file format\n");
+  scripted_control_file_fit(c, pik + "selector\n");
+  std::ofstream(dir / "early.pik") << "Early block\n  28.5 31.5  2 1\n";
+  scripted_control_file_fit(c, "selector " + (dir / "early.pik").string() + "\nbox 1 early.pik, line 2: ! read ain, afin\n");
+  EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+}
+
 // The profile of the blocks before is shown after a bad second line, not
 // after a bad wavelength line.
 TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
