@@ -719,12 +719,15 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "a refit of the fit shown adds no range";
   EXPECT_EQ(m.fit.Nact, 1);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
-  // A value that does not read: nothing fitted, the fit shown stays.
+  // A value that does not read after a fit: nothing fitted, and the dialog
+  // ends as a Cancel.
   rwkit::set_dialog_answers({{{{2, "abc"}}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
-  EXPECT_TRUE(m.fit_shown);
+  EXPECT_FALSE(m.fit_shown);
+  EXPECT_EQ(m.n_fit_peaks, 0);
   EXPECT_EQ(m.fit.Nact, 1);
+  m.fit_shown = true, m.n_fit_peaks = 1;
   // A range holding no peak: the warning, the dialog again, then Cancel,
   // which closes the resolution report.
   c.irf.report_window = rwkit::create_window("report", 0.2, 0.05, 0.6, 0.35);
