@@ -34,8 +34,10 @@ bool get_unit_cell_parameters(Cardomex& c) {
     if (empty(d, f)) return false;
   for (int i = 0; i < 6; ++i) {
     float v = 0;
-    if (!real_of(d, field[i], v) || v < 1.0e-6f) return false;
+    if (!real_of(d, field[i], v)) return false;
+    // a value read stays, also the one refused: the next dialog shows it
     c.cell_parameters[static_cast<std::size_t>(i)] = v;
+    if (v < 1.0e-6f) return false;
   }
   c.hkl_cell = c.cell_parameters;
   return true;

@@ -280,6 +280,17 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
   }
   while (true) {
     const int end = cwl_dialog_box_mordax_parameters(c);
+    if (end == 5) {
+      // A value that does not read leaves the switches as they were: no fit
+      // is run on it; without a fit asked for it ends as a Cancel.
+      if (m.fit_requested || m.add_peaks_mode) return;
+      int& w = c.irf.report_window;
+      if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+      w = 0;
+      m.fit_shown = false, m.n_fit_peaks = 0;
+      status(c, "");
+      break;
+    }
     if (end == 3) {
       m.add_peaks_mode = true, m.fit_requested = true;
       status(c, "Mouse: Left: select intensity / Right: Valid & cancel");
@@ -290,7 +301,6 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
       select_irf_file(c, "fit");
       continue;
     }
-    if (end == 5) return;  // a value that does not read
     if (end == 2) {
       m.fit_requested = m.fit_shown = false, m.n_fit_peaks = 0;
       status(c, "");

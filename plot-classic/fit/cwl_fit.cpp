@@ -126,7 +126,8 @@ bool integral(float v) { return std::fabs(v - std::round(v)) < 1e-4f && std::fab
 
 }  // namespace
 
-bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& blocks, std::string& why) {
+bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& blocks, std::string& why,
+                           Cwl_Block* first) {
   blocks.clear();
   Lines L;
   {
@@ -185,6 +186,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     b.Irf = static_cast<int>(more[5]);
     if (cwl_format_of_inst(b.Inst) < 0) return fail("!  Format non compatible with Cardomex ! (Inst = " + std::to_string(b.Inst) + ")");
     if (b.Jobt < 1 || b.Jobt > 4) return fail("! Jobt must be 1 to 4 (fits 1, 2; simulations 3, 4) !");
+    if (first && blocks.empty()) *first = b;
     if (nbac < 2) return fail(" ! At least two background points are needed !");
     if (nbac > 100) return fail(" ! WARNING: too many background parameters ! (at most 100)");
     if (npeak < 1) return fail(" ! At least one peak is needed !");
@@ -582,7 +584,18 @@ void cwl_fit_from_control_file(Cardomex& c) {
   // The blocks before a bad one are fitted and keep their results; the
   // bad one is named after them.
   std::string bad;
-  if (!read_cwl_control_file(pik, blocks, bad) && blocks.empty()) {
+  Cwl_Block first;
+  first.Jobt = 0;
+  if (!read_cwl_control_file(pik, blocks, bad, &first) && blocks.empty()) {
+    // A first block whose title and second line read asks for its data
+    // file before the lines after them are found wrong.
+    if (first.Jobt == 1 || first.Jobt == 2) {
+      std::string data;
+      const File_Filter ff = pattern_format_filter(c, cwl_format_of_inst(first.Inst));
+      if (!rwkit::get_open_file_name(data, {{ff.description, ff.pattern}, {"All files", "*"}}, "Select a data file:",
+                                     platform::folder_part(pik)))
+        return;
+    }
     message(c, bad, "Cardomex message: ");
     return;
   }

@@ -72,7 +72,11 @@ std::string cwl_result_file(const std::string& data_file);
 
 // The blocks of a control file; false with the file, the line and what is
 // wrong, `blocks` then holding the blocks read before the bad one.
-bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& blocks, std::string& why);
+// `first`, when given, receives the title and second line of the first
+// block once they read (its Inst and Jobt accepted), also when a later line
+// of that block does not.
+bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& blocks, std::string& why,
+                           Cwl_Block* first = nullptr);
 // Data format of the program for a control file's Inst code (-1: none).
 int cwl_format_of_inst(int inst);
 int cwl_inst_of_format(int format);

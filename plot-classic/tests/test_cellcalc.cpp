@@ -222,6 +222,9 @@ TEST_F(Cellcalc, CellVolumeBox) {
                           fields({"3", "3", "", "90", "90", "120"}), fields({"3", "3", "5", "x", "90", "120"})})
     EXPECT_EQ(stderr_of(1007, bad, 13), "");
   EXPECT_EQ(stderr_of(1007, fields({"3", "3", "5", "90", "90", "90"}), 14), "") << "Cancel";
+  // the values read up to a refused one stay, the refused one too; those after it do not
+  stderr_of(1007, fields({"4", "-2", "6", "80", "80", "80"}), 13);
+  EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{4, -2, 5, 90, 90, 120}));
   EXPECT_NE(stderr_of(1007, fields({"3", "3", "5", "150", "150", "150"}), 13).find("form no unit cell"), std::string::npos);
 }
 

@@ -719,12 +719,15 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "a refit of the fit shown adds no range";
   EXPECT_EQ(m.fit.Nact, 1);
   EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
-  // A value that does not read: nothing fitted, the fit shown stays.
+  // A value that does not read after a fit: nothing fitted, and the dialog
+  // ends as a Cancel.
   rwkit::set_dialog_answers({{{{2, "abc"}}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
-  EXPECT_TRUE(m.fit_shown);
+  EXPECT_FALSE(m.fit_shown);
+  EXPECT_EQ(m.n_fit_peaks, 0);
   EXPECT_EQ(m.fit.Nact, 1);
+  m.fit_shown = true, m.n_fit_peaks = 1;
   // A range holding no peak: the warning, the dialog again, then Cancel,
   // which closes the resolution report.
   c.irf.report_window = rwkit::create_window("report", 0.2, 0.05, 0.6, 0.35);
@@ -907,6 +910,21 @@ TEST_F(CwlFit, ControlFileFitErrorClosesTheReadingBox) {
   scripted_control_file_fit(c, "selector " + (dir / "far.pik").string() + "\nselector " + (dir / "made.xy").string() +
                                    "\nbox 1 ! far.pik, block \"Far block\"\n");
   EXPECT_EQ(c.dlg.busy_window, 0);
+  EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+}
+
+// A first block whose lines after the second do not read: its data file is
+// asked for first, then the line is named; a cancelled data file ends it
+// without a word. A bad second line is named at once.
+TEST_F(CwlFit, FirstBlockAsksItsDataFileBeforeItsLaterLines) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "late.pik") << "Late block\n  28.5 31.5  2 1 50 0 10 2 0\nabc\n";
+  const std::string pik = "selector " + (dir / "late.pik").string() + "\n";
+  scripted_control_file_fit(c, pik + "selector " + (dir / "made.xy").string() +
+                                   "\nbox 1 late.pik, line 3:  ! Wrong PIK file format\n");
+  scripted_control_file_fit(c, pik + "selector\n");
+  std::ofstream(dir / "early.pik") << "Early block\n  28.5 31.5  2 1\n";
+  scripted_control_file_fit(c, "selector " + (dir / "early.pik").string() + "\nbox 1 early.pik, line 2: ! read ain, afin\n");
   EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
 }
 
