@@ -816,6 +816,22 @@ std::string older_profile_words(const std::string& why) {
   return why;
 }
 
+// What the reader of the current layout (IPL2 = 3 or -3) could not read, in
+// the program's words; a line 2 of neither 7 nor 8 fields has none.
+std::string current_profile_words(const std::string& why) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"ERROR: Reading line 1", "Error reading first line !"},
+      {"ERROR: Reading line 2", "Error reading second line !"},
+      {"Error in number of columns", ""},
+      {"Error reading (col=7)", "Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9"},
+      {"Error reading (col=8)", "Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9, space code"},
+      {"Error reading: ic, nvk", "Error reading num. of reflections & Propagation vectors"},
+      {"Error reading headings of columns", "Error reading comment line !"}};
+  for (const auto& [from, to] : words)
+    if (why.rfind(from, 0) == 0) return to;
+  return why;
+}
+
 // The cell and space group of the first line of the main program's profile
 // file: the text between "CELL:" and "SPGR:", and the text after "SPGR:"
 // (up to the "TEMP:" that the main program writes after it).
@@ -942,8 +958,8 @@ void read_rietveld_file(Cardomex& c) {
       std::getline(in, first), std::getline(in, second);
       const bool older = second.rfind("3111", 0) == 0;
       const char* kind = older ? "      file (IPL2 = 1)" : "      file (IPL2=+/- 3)";
-      message(c, "Error reading the " + c.current_file + kind + ": " + (older ? older_profile_words(trim(why)) : trim(why)),
-              "Cardomex warning!");
+      const std::string words = older ? older_profile_words(trim(why)) : current_profile_words(trim(why));
+      message(c, "Error reading the " + c.current_file + kind + (words.empty() ? "" : ": " + words), "Cardomex warning!");
     }
     c.data_read_ok = false;
     return;
