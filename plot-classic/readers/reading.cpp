@@ -1028,8 +1028,8 @@ void read_rietveld_file(Cardomex& c) {
     line1 = right(line1.substr(0, 256));
   }
   c.title = right(line1.substr(0, 128));  // the title read is 128 characters
-  if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
-    c.title = right(line1.substr(0, cell));
+  if (const auto cell = c.title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.title = right(c.title.substr(0, cell));
   const auto cell = line1.find("CELL:");
   c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : std::min<std::size_t>(cell, 128)));
   c.nb_patterns = c.nb_selected_patterns = 4;
