@@ -1012,9 +1012,12 @@ void read_rietveld_file(Cardomex& c) {
     std::getline(in, first), std::getline(in, second);
     return second.rfind("3111", 0) == 0;
   }();
+  // 2theta data of either layout keep lambda1 as written: a zero one is
+  // asked at the next x-space change
+  const bool as_written = older_layout || d.scat_var == "2theta";
   for (int k = 0; k < 4; ++k) {
     c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
-    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f || older_layout ? d.wavelengths[0] : c.default_wavelength;
+    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f || as_written ? d.wavelengths[0] : c.default_wavelength;
   }
   c.prf_wavelength2 = d.wavelengths[1];
   // The plot title is the first line (cut before its cell when asked); the

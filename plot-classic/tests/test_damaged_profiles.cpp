@@ -387,6 +387,32 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);
 }
 
+// A current-layout file of 2theta data gives its patterns lambda1 as
+// written, a zero one too.
+TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
+  const fs::path src = fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles" / "brucite.prf";
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_lambda_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& [lambda1, expected] : {std::pair{"     1.54056", 1.54056f}, std::pair{"     0.00000", 0.0f}}) {
+    std::string t = text_of(src);
+    t.replace(t.find("     1.54056"), 12, lambda1);
+    std::ofstream(dir / "l.prf", std::ios::binary) << t;
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "l.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, expected) << lambda1 << " pattern " << k + 1;
+  }
+  fs::remove_all(dir);
+}
+
 // The fixed fields of an older profile file (IPL2 = 1) as the program reads
 // them: the step F8.6 and the line-4 reals F10.5 (implied decimals), 7
 // columns of each 8 of the intensities, the propagation-vector lines as text,
