@@ -985,7 +985,10 @@ void read_rietveld_file(Cardomex& c) {
   c.refl_labels.clear();
   for (int j = 0; j < r.Num_Reflections; ++j) {
     const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
-    c.pat[3].wave.push_back(wavelength_index(label));
+    // the index the file gives; a label without "Lambda:" (a vector index
+    // with no vectors) does not hold it
+    const bool given = r.Refl_Wave.size() == r.Refl_Label.size();
+    c.pat[3].wave.push_back(given ? r.Refl_Wave[static_cast<std::size_t>(j)] : wavelength_index(label));
     c.refl_labels.push_back(hkl_part(label));
   }
   c.vecteur_k.assign(static_cast<std::size_t>(r.Num_Phases), {});

@@ -413,6 +413,38 @@ TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
   fs::remove_all(dir);
 }
 
+// The separate lists of the current layout: each reflection's wavelength
+// index is the file's, a reflection of a vector index without vectors too.
+TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_wave_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  char refl[2][128];
+  for (int j = 0; j < 2; ++j)
+    std::snprintf(refl[j], sizeof refl[j], "%12.4f%37s%8.1f\t\t%3d%3d%3d\t\t%3d%3d\n", 10.1 + j * 0.1, "", -5.0, 1, 0, j,
+                  1 - j, 2);
+  const std::string text = std::string("title\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000    0\n") +
+                           "  2  0  0\n" + std::string(46, 'x') + "\n" +
+                           "     10.0000\t   100.0\t    90.0\t    10.0\t     5.0\n" +
+                           "     10.2000\t   200.0\t   190.0\t    10.0\t     5.0\n" + refl[0] + refl[1];
+  std::ofstream(dir / "w.prf", std::ios::binary) << text;
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_file = (dir / "w.prf").string();
+  c.current_format = 101;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_rietveld_file(c);
+  std::cerr.rdbuf(before);
+  ASSERT_TRUE(c.data_read_ok) << err.str();
+  ASSERT_EQ(c.pat[3].npts, 2);
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
+  EXPECT_EQ(c.pat[3].kvec, (std::vector<int>{1, 0}));
+  EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  0  0)", "(  1  0  1)"}));
+  fs::remove_all(dir);
+}
+
 // The fixed fields of an older profile file (IPL2 = 1) as the program reads
 // them: the step F8.6 and the line-4 reals F10.5 (implied decimals), 7
 // columns of each 8 of the intensities, the propagation-vector lines as text,

@@ -443,6 +443,7 @@ void phases_labels_codes(const Diffraction_Pattern& pat, int P, bool rules, int 
   if (rules) phases_from_heights(w.height, P, r.Refl_Phase);
   r.Refl_Height.assign(NR, 0.0f);
   for (std::size_t j = 0; j < NR; ++j) r.Refl_Height[j] = rules ? w.height[j] : static_cast<float>(w.marker[j]);
+  r.Refl_Wave.assign(w.wave.begin(), w.wave.begin() + static_cast<std::ptrdiff_t>(std::min(NR, w.wave.size())));
   for (std::size_t j = 0; j < NR; ++j) {
     const int best = r.Refl_Phase[j];
     r.Refl_Label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
