@@ -414,7 +414,8 @@ TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
 }
 
 // The separate lists of the current layout: each reflection's wavelength
-// index is the file's, a reflection of a vector index without vectors too.
+// index is the file's, a reflection of a vector index without vectors too;
+// a propagation-vector line is read as text.
 TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
   const fs::path dir = fs::temp_directory_path() / ("cardomex_wave_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -427,6 +428,26 @@ TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
                            "     10.0000\t   100.0\t    90.0\t    10.0\t     5.0\n" +
                            "     10.2000\t   200.0\t   190.0\t    10.0\t     5.0\n" + refl[0] + refl[1];
   std::ofstream(dir / "w.prf", std::ios::binary) << text;
+  // a vector line that holds no numbers is kept as text
+  std::string with_vector = text;
+  with_vector.replace(with_vector.find("  2  0  0\n"), 10, "  2  1  0\nk = (1/2, 0, 0) mag.\n");
+  std::ofstream(dir / "v.prf", std::ios::binary) << with_vector;
+  {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "v.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    ASSERT_EQ(c.vecteur_k.size(), 1u);
+    EXPECT_EQ(c.vecteur_k[0], (std::vector<std::string>{"[k = (1/2, 0, 0) mag.          ]"}));
+    EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
+  }
   Cardomex c;
   c.command_file_mode = true;
   allocate_arrays(c);

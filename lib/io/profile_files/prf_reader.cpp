@@ -326,13 +326,22 @@ void size_reflection_arrays(PRF_Reflections& r, Refl_Read& w) {
   }
 }
 
-bool read_propagation_vectors(Pattern_Unit& unit, int P, int nvk_sum, PRF_Reflections& r, std::string& message) {
+// The older program's rules keep a vector line as text: one that holds no
+// three numbers is kept with a zero vector.
+bool read_propagation_vectors(Pattern_Unit& unit, int P, int nvk_sum, PRF_Reflections& r, std::string& message,
+                              bool rules) {
   std::string line;
   for (int p = 1; p <= P && nvk_sum != 0; ++p)
     for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
       const auto at = static_cast<std::size_t>(((p - 1) * r.Max_Kvecs + (k - 1)) * 3);
-      if (!unit.read(line) || !field_real(line, 1, 10, r.Kvectors[at]) ||
-          !field_real(line, 11, 20, r.Kvectors[at + 1]) || !field_real(line, 21, 30, r.Kvectors[at + 2])) {
+      if (!unit.read(line)) {
+        message = "Error reading propagation vectors";
+        return false;
+      }
+      const bool numbers = field_real(line, 1, 10, r.Kvectors[at]) && field_real(line, 11, 20, r.Kvectors[at + 1]) &&
+                           field_real(line, 21, 30, r.Kvectors[at + 2]);
+      if (!numbers && rules) r.Kvectors[at] = r.Kvectors[at + 1] = r.Kvectors[at + 2] = 0.0f;
+      if (!numbers && !rules) {
         message = "Error reading propagation vectors";
         return false;
       }
@@ -475,7 +484,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   Refl_Read w;
   w.real_heights = rules;
   size_vector_arrays(hd.P, r);
-  if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message)) return false;
+  if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message, rules)) return false;
   const Unshift unshift{hd, rules, tof, energy, pat.scat_var == "none"};
   if (!read_excluded_regions(unit, unshift, r, message)) return false;
 
