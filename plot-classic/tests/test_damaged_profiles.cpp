@@ -415,7 +415,8 @@ TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
 
 // The separate lists of the current layout: each reflection's wavelength
 // index is the file's, a reflection of a vector index without vectors too;
-// a propagation-vector line is read as text.
+// a propagation-vector line is read as text; the column-title line's
+// length alone gives the layout.
 TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
   const fs::path dir = fs::temp_directory_path() / ("cardomex_wave_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -427,6 +428,31 @@ TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
                            "  2  0  0\n" + std::string(46, 'x') + "\n" +
                            "     10.0000\t   100.0\t    90.0\t    10.0\t     5.0\n" +
                            "     10.2000\t   200.0\t   190.0\t    10.0\t     5.0\n" + refl[0] + refl[1];
+  // combined lines under a column-title line of 52 characters naming r.l.u.
+  {
+    char line[2][160];
+    for (int j = 0; j < 2; ++j)
+      std::snprintf(line[j], sizeof line[j], "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t%12.4f\t%8.1f\t\t%3d%3d%3d\t\t%3d\n",
+                    10.0 + j * 0.2, 100.0, 90.0, 10.0, 5.0, 10.1 + j * 0.1, -5.0, 1, 0, j, 0);
+    const std::string combined =
+        std::string("title\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000    0\n") +
+        "  2  0  0\n r.l.u." + std::string(45, 'x') + "\n" + line[0] + line[1];
+    std::ofstream(dir / "c.prf", std::ios::binary) << combined;
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "c.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    EXPECT_EQ(c.pat[0].npts, 2);
+    ASSERT_EQ(c.pat[3].npts, 2);
+    EXPECT_FLOAT_EQ(c.pat[3].x[1], 10.2f);
+  }
   std::ofstream(dir / "w.prf", std::ios::binary) << text;
   // a vector line that holds no numbers is kept as text
   std::string with_vector = text;

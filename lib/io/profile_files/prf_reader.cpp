@@ -380,11 +380,12 @@ bool read_excluded_regions(Pattern_Unit& unit, const Unshift& unshift, PRF_Refle
 }
 
 // Headings: their length tells the layout (46 for Prf=+3, 52 for Prf=-3).
+// The older program's rules take the layout from the length alone.
 bool read_headings(Pattern_Unit& unit, Diffraction_Pattern& pat, std::string& head, std::size_t& L,
-                   std::string& message) {
+                   std::string& message, bool rules) {
   const bool head_ok = unit.read(head, 200);
   L = text::len_trim(head);
-  if (head.find("r.l.u.") != std::string::npos) {
+  if (!rules && head.find("r.l.u.") != std::string::npos) {
     L = 46;
     pat.scat_var = "r.l.u.";
     pat.legend_x = "Reciprocal Lattice Units (r.l.u.)";
@@ -490,7 +491,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
 
   std::string head;
   std::size_t L = 0;
-  if (!read_headings(unit, pat, head, L, message)) return false;
+  if (!read_headings(unit, pat, head, L, message, rules)) return false;
   // Combined lines hold a reflection beside each of the first points: those
   // beyond the points are not in the file.  Separate lists follow the points.
   const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());
