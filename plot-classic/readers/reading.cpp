@@ -820,6 +820,22 @@ std::string older_profile_words(const std::string& why) {
   return why;
 }
 
+// What the reader of the current layout (IPL2 = 3 or -3) could not read, in
+// the program's words; a line 2 of neither 7 nor 8 fields has none.
+std::string current_profile_words(const std::string& why) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"ERROR: Reading line 1", "Error reading first line !"},
+      {"ERROR: Reading line 2", "Error reading second line !"},
+      {"Error in number of columns", ""},
+      {"Error reading (col=7)", "Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9"},
+      {"Error reading (col=8)", "Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9, space code"},
+      {"Error reading: ic, nvk", "Error reading num. of reflections & Propagation vectors"},
+      {"Error reading headings of columns", "Error reading comment line !"}};
+  for (const auto& [from, to] : words)
+    if (why.rfind(from, 0) == 0) return to;
+  return why;
+}
+
 // The cell and space group of the first line of the main program's profile
 // file: the text between "CELL:" and "SPGR:", and the text after "SPGR:"
 // (up to the "TEMP:" that the main program writes after it).
@@ -946,8 +962,8 @@ void read_rietveld_file(Cardomex& c) {
       std::getline(in, first), std::getline(in, second);
       const bool older = second.rfind("3111", 0) == 0;
       const char* kind = older ? "      file (IPL2 = 1)" : "      file (IPL2=+/- 3)";
-      message(c, "Error reading the " + c.current_file + kind + ": " + (older ? older_profile_words(trim(why)) : trim(why)),
-              "Cardomex warning!");
+      const std::string words = older ? older_profile_words(trim(why)) : current_profile_words(trim(why));
+      message(c, "Error reading the " + c.current_file + kind + (words.empty() ? "" : ": " + words), "Cardomex warning!");
     }
     c.data_read_ok = false;
     return;
@@ -973,7 +989,10 @@ void read_rietveld_file(Cardomex& c) {
   c.refl_labels.clear();
   for (int j = 0; j < r.Num_Reflections; ++j) {
     const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
-    c.pat[3].wave.push_back(wavelength_index(label));
+    // the index the file gives; a label without "Lambda:" (a vector index
+    // with no vectors) does not hold it
+    const bool given = r.Refl_Wave.size() == r.Refl_Label.size();
+    c.pat[3].wave.push_back(given ? r.Refl_Wave[static_cast<std::size_t>(j)] : wavelength_index(label));
     c.refl_labels.push_back(hkl_part(label));
   }
   c.vecteur_k.assign(static_cast<std::size_t>(r.Num_Phases), {});
@@ -1000,9 +1019,12 @@ void read_rietveld_file(Cardomex& c) {
     std::getline(in, first), std::getline(in, second);
     return second.rfind("3111", 0) == 0;
   }();
+  // 2theta data of either layout keep lambda1 as written: a zero one is
+  // asked at the next x-space change
+  const bool as_written = older_layout || d.scat_var == "2theta";
   for (int k = 0; k < 4; ++k) {
     c.pat[k].file = {c.current_format, c.current_file, names[k], {}};
-    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f || older_layout ? d.wavelengths[0] : c.default_wavelength;
+    c.pat[k].wavelength = d.wavelengths[0] > 1e-6f || as_written ? d.wavelengths[0] : c.default_wavelength;
   }
   c.prf_wavelength2 = d.wavelengths[1];
   // The plot title is the first line (cut before its cell when asked); the
@@ -1016,8 +1038,8 @@ void read_rietveld_file(Cardomex& c) {
     line1 = right(line1.substr(0, 256));
   }
   c.title = right(line1.substr(0, 128));  // the title read is 128 characters
-  if (const auto cell = line1.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
-    c.title = right(line1.substr(0, cell));
+  if (const auto cell = c.title.find("CELL"); c.exclude_cell_from_title && cell != std::string::npos)
+    c.title = right(c.title.substr(0, cell));
   const auto cell = line1.find("CELL:");
   c.prf_title = right(line1.substr(0, cell == std::string::npos ? 128 : std::min<std::size_t>(cell, 128)));
   c.nb_patterns = c.nb_selected_patterns = 4;

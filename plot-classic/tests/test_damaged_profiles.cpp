@@ -58,7 +58,17 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
        "Error reading reflections in CIF file (bad.cif, line 370)"},
       {"a CIF reflection index of 1e30", 105, "bad.cif", changed("sample_pd.cif", "2 2 0 1 1.92024", "2 1e30 0 1 1.92024"),
        "Error reading reflections in CIF file (bad.cif, line 371)"},
-      {"a profile file cut after its title", 101, "bad.prf", "title\n  1  bad\n", "bad.prf      file (IPL2=+/- 3): "},
+      // the current layout's reads name what they read; a line 2 of 2 fields adds nothing to the box
+      {"a profile file cut after its title", 101, "bad.prf", "title\n  1  bad\n", "bad.prf      file (IPL2=+/- 3)\n"},
+      {"a line 2 of 7 fields that does not read", 101, "bad.prf",
+       "title\n  1     10     1.5x056     1.54439     0.00000     0.00000     0.00000\n",
+       "bad.prf      file (IPL2=+/- 3): Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9\n"},
+      {"a line 2 of 8 fields that does not read", 101, "bad.prf",
+       "title\n  1     10     1.5x056     1.54439     0.00000     0.00000     0.00000    0\n",
+       "bad.prf      file (IPL2=+/- 3): Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9, space code\n"},
+      {"reflection counts that do not read", 101, "bad.prf",
+       "title\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000\n  x  0  0\n",
+       "bad.prf      file (IPL2=+/- 3): Error reading num. of reflections & Propagation vectors\n"},
       {"a fit-profile file cut before its point count", 100, "cut.xrf", "t\nf\n1\n1.54\n",
        "Error reading line 5: number of points"},
       {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n",
@@ -375,6 +385,111 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
   EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], 10.04f);
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);
+}
+
+// A current-layout file of 2theta data gives its patterns lambda1 as
+// written, a zero one too.
+TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
+  const fs::path src = fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles" / "brucite.prf";
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_lambda_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& [lambda1, expected] : {std::pair{"     1.54056", 1.54056f}, std::pair{"     0.00000", 0.0f}}) {
+    std::string t = text_of(src);
+    t.replace(t.find("     1.54056"), 12, lambda1);
+    std::ofstream(dir / "l.prf", std::ios::binary) << t;
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "l.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, expected) << lambda1 << " pattern " << k + 1;
+  }
+  fs::remove_all(dir);
+}
+
+// The separate lists of the current layout: each reflection's wavelength
+// index is the file's, a reflection of a vector index without vectors too;
+// a propagation-vector line is read as text; the column-title line's
+// length alone gives the layout.
+TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_wave_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  char refl[2][128];
+  for (int j = 0; j < 2; ++j)
+    std::snprintf(refl[j], sizeof refl[j], "%12.4f%37s%8.1f\t\t%3d%3d%3d\t\t%3d%3d\n", 10.1 + j * 0.1, "", -5.0, 1, 0, j,
+                  1 - j, 2);
+  const std::string text = std::string("title\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000    0\n") +
+                           "  2  0  0\n" + std::string(46, 'x') + "\n" +
+                           "     10.0000\t   100.0\t    90.0\t    10.0\t     5.0\n" +
+                           "     10.2000\t   200.0\t   190.0\t    10.0\t     5.0\n" + refl[0] + refl[1];
+  // combined lines under a column-title line of 52 characters naming r.l.u.
+  {
+    char line[2][160];
+    for (int j = 0; j < 2; ++j)
+      std::snprintf(line[j], sizeof line[j], "%12.4f\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t%12.4f\t%8.1f\t\t%3d%3d%3d\t\t%3d\n",
+                    10.0 + j * 0.2, 100.0, 90.0, 10.0, 5.0, 10.1 + j * 0.1, -5.0, 1, 0, j, 0);
+    const std::string combined =
+        std::string("title\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000    0\n") +
+        "  2  0  0\n r.l.u." + std::string(45, 'x') + "\n" + line[0] + line[1];
+    std::ofstream(dir / "c.prf", std::ios::binary) << combined;
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "c.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    EXPECT_EQ(c.pat[0].npts, 2);
+    ASSERT_EQ(c.pat[3].npts, 2);
+    EXPECT_FLOAT_EQ(c.pat[3].x[1], 10.2f);
+  }
+  std::ofstream(dir / "w.prf", std::ios::binary) << text;
+  // a vector line that holds no numbers is kept as text
+  std::string with_vector = text;
+  with_vector.replace(with_vector.find("  2  0  0\n"), 10, "  2  1  0\nk = (1/2, 0, 0) mag.\n");
+  std::ofstream(dir / "v.prf", std::ios::binary) << with_vector;
+  {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    c.current_file = (dir / "v.prf").string();
+    c.current_format = 101;
+    std::ostringstream err;
+    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+    lecture_rietveld_file(c);
+    std::cerr.rdbuf(before);
+    ASSERT_TRUE(c.data_read_ok) << err.str();
+    ASSERT_EQ(c.vecteur_k.size(), 1u);
+    EXPECT_EQ(c.vecteur_k[0], (std::vector<std::string>{"[k = (1/2, 0, 0) mag.          ]"}));
+    EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
+  }
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_file = (dir / "w.prf").string();
+  c.current_format = 101;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_rietveld_file(c);
+  std::cerr.rdbuf(before);
+  ASSERT_TRUE(c.data_read_ok) << err.str();
+  ASSERT_EQ(c.pat[3].npts, 2);
+  EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
+  EXPECT_EQ(c.pat[3].kvec, (std::vector<int>{1, 0}));
+  EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  0  0)", "(  1  0  1)"}));
+  fs::remove_all(dir);
 }
 
 // The fixed fields of an older profile file (IPL2 = 1) as the program reads

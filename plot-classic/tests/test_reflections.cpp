@@ -1071,6 +1071,30 @@ TEST(CardomexReflectionTexts, OwnProfileKindsTakeTheirTitles) {
   }
 }
 
+// A current-layout file whose "CELL" stands beyond the 128 characters of its
+// title: the title keeps its 128 characters, cut or not.
+TEST(CardomexReflectionTexts, LongTitleCutWithinItsField) {
+  Folder f;
+  std::ifstream in(std::string(TELK_SOURCE_DIR) + "/tests/fuzz/corpus/profiles/brucite.prf", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string long_title = std::string(130, 'T');
+  std::string text = s.str();
+  text.replace(0, text.find("CELL:"), long_title + "  ");
+  for (bool exclude : {false, true}) {
+    Cardomex c = quiet_run();
+    c.exclude_cell_from_title = exclude;
+    c.current_file = f.write("long.prf", text);
+    c.current_format = 101;
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_EQ(c.title, std::string(128, 'T')) << exclude;
+    EXPECT_EQ(c.prf_title, std::string(128, 'T')) << exclude;
+  }
+}
+
 // A single-crystal profile file with a line that does not read: the
 // line's box, then the box naming the kind of file.
 TEST(CardomexReflectionTexts, DamagedSingleCrystalFileNamedByItsKind) {

@@ -326,13 +326,22 @@ void size_reflection_arrays(PRF_Reflections& r, Refl_Read& w) {
   }
 }
 
-bool read_propagation_vectors(Pattern_Unit& unit, int P, int nvk_sum, PRF_Reflections& r, std::string& message) {
+// The older program's rules keep a vector line as text: one that holds no
+// three numbers is kept with a zero vector.
+bool read_propagation_vectors(Pattern_Unit& unit, int P, int nvk_sum, PRF_Reflections& r, std::string& message,
+                              bool rules) {
   std::string line;
   for (int p = 1; p <= P && nvk_sum != 0; ++p)
     for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
       const auto at = static_cast<std::size_t>(((p - 1) * r.Max_Kvecs + (k - 1)) * 3);
-      if (!unit.read(line) || !field_real(line, 1, 10, r.Kvectors[at]) ||
-          !field_real(line, 11, 20, r.Kvectors[at + 1]) || !field_real(line, 21, 30, r.Kvectors[at + 2])) {
+      if (!unit.read(line)) {
+        message = "Error reading propagation vectors";
+        return false;
+      }
+      const bool numbers = field_real(line, 1, 10, r.Kvectors[at]) && field_real(line, 11, 20, r.Kvectors[at + 1]) &&
+                           field_real(line, 21, 30, r.Kvectors[at + 2]);
+      if (!numbers && rules) r.Kvectors[at] = r.Kvectors[at + 1] = r.Kvectors[at + 2] = 0.0f;
+      if (!numbers && !rules) {
         message = "Error reading propagation vectors";
         return false;
       }
@@ -371,11 +380,12 @@ bool read_excluded_regions(Pattern_Unit& unit, const Unshift& unshift, PRF_Refle
 }
 
 // Headings: their length tells the layout (46 for Prf=+3, 52 for Prf=-3).
+// The older program's rules take the layout from the length alone.
 bool read_headings(Pattern_Unit& unit, Diffraction_Pattern& pat, std::string& head, std::size_t& L,
-                   std::string& message) {
+                   std::string& message, bool rules) {
   const bool head_ok = unit.read(head, 200);
   L = text::len_trim(head);
-  if (head.find("r.l.u.") != std::string::npos) {
+  if (!rules && head.find("r.l.u.") != std::string::npos) {
     L = 46;
     pat.scat_var = "r.l.u.";
     pat.legend_x = "Reciprocal Lattice Units (r.l.u.)";
@@ -443,6 +453,7 @@ void phases_labels_codes(const Diffraction_Pattern& pat, int P, bool rules, int 
   if (rules) phases_from_heights(w.height, P, r.Refl_Phase);
   r.Refl_Height.assign(NR, 0.0f);
   for (std::size_t j = 0; j < NR; ++j) r.Refl_Height[j] = rules ? w.height[j] : static_cast<float>(w.marker[j]);
+  r.Refl_Wave.assign(w.wave.begin(), w.wave.begin() + static_cast<std::ptrdiff_t>(std::min(NR, w.wave.size())));
   for (std::size_t j = 0; j < NR; ++j) {
     const int best = r.Refl_Phase[j];
     r.Refl_Label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
@@ -474,13 +485,13 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   Refl_Read w;
   w.real_heights = rules;
   size_vector_arrays(hd.P, r);
-  if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message)) return false;
+  if (!read_propagation_vectors(unit, hd.P, nvk_sum, r, message, rules)) return false;
   const Unshift unshift{hd, rules, tof, energy, pat.scat_var == "none"};
   if (!read_excluded_regions(unit, unshift, r, message)) return false;
 
   std::string head;
   std::size_t L = 0;
-  if (!read_headings(unit, pat, head, L, message)) return false;
+  if (!read_headings(unit, pat, head, L, message, rules)) return false;
   // Combined lines hold a reflection beside each of the first points: those
   // beyond the points are not in the file.  Separate lists follow the points.
   const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());

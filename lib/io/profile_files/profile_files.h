@@ -43,6 +43,7 @@ struct PRF_Reflections {
   std::vector<int> Refl_Phase;
   std::vector<float> Refl_Position;
   std::vector<float> Refl_Height;       // the mark height the file gives (current layout only)
+  std::vector<int> Refl_Wave;           // the wavelength index the file gives (current layout only)
   std::vector<std::string> Refl_Label;  // 80 each
   int Num_Excluded = 0;
   std::vector<float> Excluded_Low = std::vector<float>(Max_Excluded, 0.0f);
