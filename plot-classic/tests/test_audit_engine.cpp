@@ -1388,7 +1388,9 @@ TEST_F(AuditEngine, MainLegendWrittenOverTheXLegend) {
     dessin(c);
     EXPECT_TRUE(create_bmp_file(c, false, (dir / "legends.bmp").string()));
     const Bitmap b(dir / "legends.bmp");
-    if (with_title) EXPECT_GT(b.of_colour(tcolour), 100);
+    if (with_title) {
+      EXPECT_GT(b.of_colour(tcolour), 100);
+    }
     return b.of_colour(xcolour);
   };
   const int alone = x_pixels(false), under = x_pixels(true);
