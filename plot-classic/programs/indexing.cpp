@@ -633,9 +633,8 @@ void create_qorvex_file(Cardomex& c) {
                          c.working_directory)) {
     std::string name;
     get_name_directory(file, name, c.working_directory);
-    const std::string prf = c.rietveld_plot ? c.prf_file_name : std::string();
     q.intensity_offset = c.calc.difference_shift;  // the lift of the last search's curve
-    if (write_checked(c, trim(file), qorvex_text(q, prf, c.prf_space_group, c.prf_cell, clock_text(), current_peak_list(c)))) {
+    if (write_checked(c, trim(file), qorvex_text(q, c.prf_file_name, c.prf_space_group, c.prf_cell, clock_text(), current_peak_list(c)))) {
       q.file = trim(file);
       message(c, name + " has been created", "Cardomex message: ");
     }

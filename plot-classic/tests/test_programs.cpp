@@ -500,8 +500,11 @@ TEST_F(Programs, QorvexLatticeAndCellOfTheProfileFile) {
   EXPECT_NE(text_of(qsat).find("\n! PRF data file : " + (dir / "cell.prf").string() + "\nTITLE "), std::string::npos)
       << text_of(qsat);
   select_points(c, 3);
+  c.rietveld_plot = false;  // as after a profile fit on it: the file still names the profile read
   EXPECT_EQ(rw_control(c, 416), 1);
   EXPECT_NE(text_of(qsat).find("\nCELL  4.9 4.9 5.4 90 90 120\n"), std::string::npos) << text_of(qsat);
+  EXPECT_NE(text_of(qsat).find("\n! PRF data file : " + (dir / "cell.prf").string() + "\nTITLE "), std::string::npos)
+      << text_of(qsat);
   EXPECT_EQ(c.prf_cell, "4.9 4.9 5.4 90 90 120") << "kept for the next opening";
   script("selector " + (dir / "bare.prf").string() + "\n");
   EXPECT_EQ(rw_control(c, 2017), 1);
