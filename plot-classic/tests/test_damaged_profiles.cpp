@@ -31,6 +31,20 @@ std::string text_of(const fs::path& p) {
 }
 
 // The sample file with its first `from` replaced by `to`.
+// A profile file read as the program reads it: the message printed, if any.
+std::string read_profile(Cardomex& c, const fs::path& file, int format = 101) {
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_file = file.string();
+  c.current_format = format;
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
+  lecture_rietveld_file(c);
+  std::cerr.rdbuf(before);
+  return err.str();
+}
+
 std::string changed(const std::string& sample, const std::string& from, const std::string& to) {
   std::string t = text_of(data_dir / sample);
   const auto at = t.find(from);
@@ -143,22 +157,14 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
     std::ofstream(dir / "x.plg", std::ios::binary) << plg;
     std::ofstream(dir / "x.hkl", std::ios::binary) << std::string(hkl).replace(hkl.find(row), row.size(), bad);
     Cardomex c;
-    c.command_file_mode = true;
-    allocate_arrays(c);
-    init_param(c);
-    c.current_file = (dir / "x.plg").string();
-    c.current_format = 106;
-    std::ostringstream err;
-    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-    lecture_rietveld_file(c);
-    std::cerr.rdbuf(before);
+    const std::string err = read_profile(c, (dir / "x.plg"), 106);
     if (said.empty()) {
-      EXPECT_TRUE(c.data_read_ok) << err.str();
+      EXPECT_TRUE(c.data_read_ok) << err;
       ASSERT_GE(c.refl_labels.size(), 2u);
       EXPECT_EQ(c.refl_labels[1], "(  2  2  0)");
     } else {
       EXPECT_FALSE(c.data_read_ok) << bad;
-      EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
+      EXPECT_NE(err.find(said), std::string::npos) << err;
     }
   }
   std::error_code ec;
@@ -337,17 +343,9 @@ TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
   fs::create_directories(dir);
   std::ofstream(dir / "five.prf", std::ios::binary) << t;
   Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  c.current_file = (dir / "five.prf").string();
-  c.current_format = 101;
-  std::ostringstream err;
-  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-  lecture_rietveld_file(c);
-  std::cerr.rdbuf(before);
+  const std::string err = read_profile(c, (dir / "five.prf"));
   fs::remove_all(dir);
-  ASSERT_TRUE(c.data_read_ok) << err.str();
+  ASSERT_TRUE(c.data_read_ok) << err;
   ASSERT_EQ(c.pat[3].npts, 5);
   ASSERT_EQ(c.pat[3].kvec.size(), 5u);
   EXPECT_EQ(c.pat[3].kvec[3], 1);
@@ -398,16 +396,8 @@ TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {
     t.replace(t.find("     1.54056"), 12, lambda1);
     std::ofstream(dir / "l.prf", std::ios::binary) << t;
     Cardomex c;
-    c.command_file_mode = true;
-    allocate_arrays(c);
-    init_param(c);
-    c.current_file = (dir / "l.prf").string();
-    c.current_format = 101;
-    std::ostringstream err;
-    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-    lecture_rietveld_file(c);
-    std::cerr.rdbuf(before);
-    ASSERT_TRUE(c.data_read_ok) << err.str();
+    const std::string err = read_profile(c, (dir / "l.prf"));
+    ASSERT_TRUE(c.data_read_ok) << err;
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, expected) << lambda1 << " pattern " << k + 1;
   }
   fs::remove_all(dir);
@@ -439,16 +429,8 @@ TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
         "  2  0  0\n r.l.u." + std::string(45, 'x') + "\n" + line[0] + line[1];
     std::ofstream(dir / "c.prf", std::ios::binary) << combined;
     Cardomex c;
-    c.command_file_mode = true;
-    allocate_arrays(c);
-    init_param(c);
-    c.current_file = (dir / "c.prf").string();
-    c.current_format = 101;
-    std::ostringstream err;
-    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-    lecture_rietveld_file(c);
-    std::cerr.rdbuf(before);
-    ASSERT_TRUE(c.data_read_ok) << err.str();
+    const std::string err = read_profile(c, (dir / "c.prf"));
+    ASSERT_TRUE(c.data_read_ok) << err;
     EXPECT_EQ(c.pat[0].npts, 2);
     ASSERT_EQ(c.pat[3].npts, 2);
     EXPECT_FLOAT_EQ(c.pat[3].x[1], 10.2f);
@@ -460,31 +442,15 @@ TEST(DamagedProfiles, CurrentProfileWavelengthIndexOfEachReflection) {
   std::ofstream(dir / "v.prf", std::ios::binary) << with_vector;
   {
     Cardomex c;
-    c.command_file_mode = true;
-    allocate_arrays(c);
-    init_param(c);
-    c.current_file = (dir / "v.prf").string();
-    c.current_format = 101;
-    std::ostringstream err;
-    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-    lecture_rietveld_file(c);
-    std::cerr.rdbuf(before);
-    ASSERT_TRUE(c.data_read_ok) << err.str();
+    const std::string err = read_profile(c, (dir / "v.prf"));
+    ASSERT_TRUE(c.data_read_ok) << err;
     ASSERT_EQ(c.vecteur_k.size(), 1u);
     EXPECT_EQ(c.vecteur_k[0], (std::vector<std::string>{"[k = (1/2, 0, 0) mag.          ]"}));
     EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
   }
   Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  c.current_file = (dir / "w.prf").string();
-  c.current_format = 101;
-  std::ostringstream err;
-  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-  lecture_rietveld_file(c);
-  std::cerr.rdbuf(before);
-  ASSERT_TRUE(c.data_read_ok) << err.str();
+  const std::string err = read_profile(c, (dir / "w.prf"));
+  ASSERT_TRUE(c.data_read_ok) << err;
   ASSERT_EQ(c.pat[3].npts, 2);
   EXPECT_EQ(c.pat[3].wave, (std::vector<int>{2, 2}));
   EXPECT_EQ(c.pat[3].kvec, (std::vector<int>{1, 0}));
@@ -535,18 +501,10 @@ TEST(DamagedProfiles, OlderProfileFixedFields) {
     t += std::string(k.vector) + "\n  1\n";
     std::ofstream(dir / "f.prf", std::ios::binary) << t;
     Cardomex c;
-    c.command_file_mode = true;
-    allocate_arrays(c);
-    init_param(c);
-    c.current_file = (dir / "f.prf").string();
-    c.current_format = 101;
-    std::ostringstream err;
-    std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-    lecture_rietveld_file(c);
-    std::cerr.rdbuf(before);
-    ASSERT_EQ(c.data_read_ok, k.ok) << k.what << ": " << err.str();
+    const std::string err = read_profile(c, (dir / "f.prf"));
+    ASSERT_EQ(c.data_read_ok, k.ok) << k.what << ": " << err;
     if (!k.ok) {
-      EXPECT_NE(err.str().find("Error reading: THMAX,THMIN,STEP,IVERS"), std::string::npos) << k.what << err.str();
+      EXPECT_NE(err.find("Error reading: THMAX,THMIN,STEP,IVERS"), std::string::npos) << k.what << err;
       continue;
     }
     ASSERT_EQ(c.pat[0].npts, 3) << k.what;
