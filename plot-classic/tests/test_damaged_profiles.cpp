@@ -31,8 +31,8 @@ std::string text_of(const fs::path& p) {
 }
 
 // The sample file with its first `from` replaced by `to`.
-// A profile file read as the program reads it: the message printed, if any.
-std::string read_profile(Cardomex& c, const fs::path& file, int format = 101) {
+// A file read by `reader` as the program reads it: the message printed, if any.
+std::string read_with(Cardomex& c, const fs::path& file, int format, void (*reader)(Cardomex&)) {
   c.command_file_mode = true;
   allocate_arrays(c);
   init_param(c);
@@ -40,9 +40,13 @@ std::string read_profile(Cardomex& c, const fs::path& file, int format = 101) {
   c.current_format = format;
   std::ostringstream err;
   std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-  lecture_rietveld_file(c);
+  reader(c);
   std::cerr.rdbuf(before);
   return err.str();
+}
+
+std::string read_profile(Cardomex& c, const fs::path& file, int format = 101) {
+  return read_with(c, file, format, lecture_rietveld_file);
 }
 
 std::string changed(const std::string& sample, const std::string& from, const std::string& to) {
@@ -174,18 +178,7 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
 namespace {
 
 // A data file read as the program reads it: the message printed, if any.
-std::string read_data(Cardomex& c, const fs::path& file, int format) {
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  c.current_file = file.string();
-  c.current_format = format;
-  std::ostringstream err;
-  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
-  lecture_fichier(c);
-  std::cerr.rdbuf(before);
-  return err.str();
-}
+std::string read_data(Cardomex& c, const fs::path& file, int format) { return read_with(c, file, format, lecture_fichier); }
 
 }  // namespace
 
