@@ -331,9 +331,13 @@ void read_micro_structure(Cardomex& c) {
       float v[5];
       const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
       if (columns == 0) columns = nombre_de_colonnes(l);
-      if ((columns != 2 && columns != 5) || n < columns)
-        return refuse(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
-                             std::to_string(line) + ")");
+      if ((columns != 2 && columns != 5) || n < columns) {
+        message(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                       std::to_string(line) + ")",
+                "Cardomex message: ");
+        c.data_read_ok = false;
+        return;
+      }
       x.push_back(v[0]), y.push_back(v[1]);
       if (columns == 5) hkl.push_back({int(std::lround(v[2])), int(std::lround(v[3])), int(std::lround(v[4]))});
     }
