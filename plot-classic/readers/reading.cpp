@@ -93,7 +93,7 @@ void erroneous_npts_1(Cardomex& c, std::size_t line) {
 }
 
 void increase_maxpoints(Cardomex& c, int n) {
-  message_logged_as(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ",
+  message_logged_as(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ",
                     " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
   c.data_read_ok = false;
 }
@@ -1086,7 +1086,8 @@ void lecture_fichier_xyy(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
-  std::string title_line = trim(lines[k]);
+  // moved to the left over its blanks: a leading TAB stands before an empty x title
+  std::string title_line = text::strip(lines[k], " \r");
   if (!title_line.empty() && title_line[0] == '!') title_line.erase(0, 1);
   const auto titles = fields(title_line);
   // the x title as it stands in its 16 characters, leading blanks kept
