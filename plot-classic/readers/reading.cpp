@@ -134,12 +134,11 @@ void get_header_info(Cardomex& c, const std::string& line) {
     if (!read_real(it, a)) break;
     v.push_back(a);
   }
-  if (v.empty()) return;
-  p.wavelength = v[0];  // lambda1, the pattern's own
   // One number is also the program's lambda1; three are lambda1, lambda2
   // and their ratio. A lambda1 of zero gives the copper pair.
-  if (columns == 1) c.default_wavelength = v[0];
-  if (columns == 3) {  // a value that does not read leaves its target
+  if (!v.empty()) p.wavelength = v[0];  // lambda1, the pattern's own
+  if (columns == 1 && !v.empty()) c.default_wavelength = v[0];
+  if (columns == 3 && !v.empty()) {  // a value that does not read leaves its target
     c.default_wavelength = v[0];
     if (v.size() > 1) c.default_wavelength2 = v[1];
     if (v.size() > 2) c.wavelength_ratio = v[2];

@@ -929,6 +929,17 @@ TEST(CardomexReaders, WavelengthFromTheHeader) {
   lecture_fichier(c);
   EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "no wavelength in the file: the one the header set";
   EXPECT_TRUE(c.same_wavelength);
+  // A WAVE value that does not read leaves lambda1; a lambda1 of zero still
+  // gives the copper pair.
+  Cardomex z = quiet_run();
+  z.default_wavelength = 0.0f, z.default_wavelength2 = 0.0f, z.wavelength_ratio = 0.0f;
+  z.current_file = f.write("z.dat", "# WAVE = x\n10 1\n11 2\n");
+  z.current_format = 1;
+  lecture_fichier(z);
+  ASSERT_TRUE(z.data_read_ok);
+  EXPECT_FLOAT_EQ(z.default_wavelength, 1.540598f);
+  EXPECT_FLOAT_EQ(z.default_wavelength2, 1.544390f);
+  EXPECT_FLOAT_EQ(z.wavelength_ratio, 0.5f);
 }
 
 // The vendor formats go to the library's readers; their points against xylib's xyconv.
