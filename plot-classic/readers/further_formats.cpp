@@ -331,9 +331,13 @@ void read_micro_structure(Cardomex& c) {
       float v[5];
       const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
       if (columns == 0) columns = nombre_de_colonnes(l);
-      if ((columns != 2 && columns != 5) || n < columns)
-        return refuse(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
-                             std::to_string(line) + ")");
+      if ((columns != 2 && columns != 5) || n < columns) {
+        message(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                       std::to_string(line) + ")",
+                "Cardomex message: ");
+        c.data_read_ok = false;
+        return;
+      }
       x.push_back(v[0]), y.push_back(v[1]);
       if (columns == 5) hkl.push_back({int(std::lround(v[2])), int(std::lround(v[3])), int(std::lround(v[4]))});
     }
@@ -502,7 +506,7 @@ void read_counter_bank(Cardomex& c) {
   if (const auto at = lines[top + 1].find("lambda :"); at != std::string::npos) {
     const auto colon = lines[top + 1].find(':');
     if (PF::scan::read_reals(lines[top + 1].substr(colon + 1), std::span<float>(&wave, 1)) != 1)
-      return refuse(c, "Error reading the wavelength" + at_line(c, top + 2));
+      return refuse(c, "Error reading line #2" + at_line(c, top + 2));
   }
   std::vector<float> shift(50);
   int n = 50;
@@ -544,13 +548,13 @@ void read_seven_counter_banks(Cardomex& c) {
   while (static_cast<int>(angles.size()) < c.max_points) {
     const int r = next_record(lines, k, 9, head);
     if (r == 0) break;
-    if (r < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
+    if (r < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => Problem !");
     if (head[2] > 360.0f)
       return refuse_as(c, "! Erroneous format: 2THETA > 360. !" + at_line(c, k), "Cardomex message:" + trim(c.current_file),
                        " => Problem: ! Erroneous format: 2THETA > 360. !");
     const int r2 = next_record(lines, k, 70, counts);
     if (r2 == 0) break;  // the angles of a record the file's end cuts short
-    if (r2 < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
+    if (r2 < 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => Problem !");
     angles.push_back({head[2], head[3], head[4], head[5], head[6], head[7], head[8]});
     for (int j = 0; j < 70; ++j) ys[j].push_back(counts[j]);
   }

@@ -507,7 +507,8 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
     const std::string& r1 = L.text[mark];
     const auto dot = r1.find('.');
     const long long col = dot == std::string::npos ? 0 : static_cast<long long>(dot) + 1;
-    if (col < 17 || (col - 17) % 4 != 0) return fail(c, L, first_line);
+    // the number's point after 4 columns per index and 4 of its own; no negative count
+    if (col < 5 || (col - 17) % 4 != 0) return fail(c, L, first_line);
     n = 3 + static_cast<int>((col - 17) / 4);
     if (n > 6) return fail(c, L, "Dimension limited to 6 !");
     const auto f = static_cast<int>(free_items(L.text[mark + 1]).size());

@@ -93,7 +93,7 @@ void erroneous_npts_1(Cardomex& c, std::size_t line) {
 }
 
 void increase_maxpoints(Cardomex& c, int n) {
-  message_logged_as(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set\" !", "Cardomex message: ",
+  message_logged_as(c, "! NPTS = " + std::to_string(n) + ". Please increase MaxPoints in \"cardomex.set !", "Cardomex message: ",
                     " => ! Increase MaxPoints in \"Cardomex.set\" to plot all data points ! ");
   c.data_read_ok = false;
 }
@@ -134,12 +134,11 @@ void get_header_info(Cardomex& c, const std::string& line) {
     if (!read_real(it, a)) break;
     v.push_back(a);
   }
-  if (v.empty()) return;
-  p.wavelength = v[0];  // lambda1, the pattern's own
   // One number is also the program's lambda1; three are lambda1, lambda2
   // and their ratio. A lambda1 of zero gives the copper pair.
-  if (columns == 1) c.default_wavelength = v[0];
-  if (columns == 3) {  // a value that does not read leaves its target
+  if (!v.empty()) p.wavelength = v[0];  // lambda1, the pattern's own
+  if (columns == 1 && !v.empty()) c.default_wavelength = v[0];
+  if (columns == 3 && !v.empty()) {  // a value that does not read leaves its target
     c.default_wavelength = v[0];
     if (v.size() > 1) c.default_wavelength2 = v[1];
     if (v.size() > 2) c.wavelength_ratio = v[2];
@@ -1112,7 +1111,8 @@ void lecture_fichier_xyy(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
-  std::string title_line = trim(lines[k]);
+  // moved to the left over its blanks: a leading TAB stands before an empty x title
+  std::string title_line = text::strip(lines[k], " \r");
   if (!title_line.empty() && title_line[0] == '!') title_line.erase(0, 1);
   const auto titles = fields(title_line);
   // the x title as it stands in its 16 characters, leading blanks kept

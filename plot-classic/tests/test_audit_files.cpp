@@ -969,6 +969,10 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
        "! Problem with Q scan (same.q7v, line 9)", " => ! Problem !"},
       {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 400 0 0 0 0 0 0\n", "", "! Erroneous format: 2THETA > 360. !",
        " => Problem: ! Erroneous format: 2THETA > 360. !"},
+      // seven banks: a record that does not read; a counter bank: its wavelength
+      {53, "bad.mpd", "h\nh\nh\nh\nh\nh\nh\n 1 1.0 x 0 0 0 0 0 0\n", "", "! Problem ! (bad.mpd, line 8)", " => Problem !"},
+      {52, "bad.r4m", "h\nlambda : x\nh\nh\nh\nh\nh\nh\nh\nh\nh\nh\n 10.0 1 2\n", "",
+       "Error reading line #2 (bad.r4m, line 2)", ""},
       // a UXD header without its data block, read for its first scan or for all
       {9, "cut.uxd", "_START=10.0\n_STEPSIZE=0.5\n", "", "! Erroneous format ! (cut.uxd, line 2)", " => ! Erroneous format !"},
       {56, "cut.uxd", "_START=10.0\n_STEPSIZE=0.5\n", "", "! Erroneous format ! (cut.uxd, line 2)",

@@ -315,7 +315,7 @@ TEST(CardomexReaders, RefusedFiles) {
   s.current_format = 1;
   testing::internal::CaptureStderr();
   lecture_fichier(s);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints in \"cardomex.set\" !"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("! NPTS = 4. Please increase MaxPoints in \"cardomex.set !"),
             std::string::npos);
   EXPECT_FALSE(s.data_read_ok);
 }
@@ -881,6 +881,17 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   EXPECT_FLOAT_EQ(t.pat[0].y[0], 1234567890123456.0f);
   EXPECT_EQ(t.pat[1].file.short_name, "sig(a)");
   EXPECT_FLOAT_EQ(t.pat[1].y[0], 2.0f);
+  // A title line that begins with a TAB has an empty x title: the y titles
+  // keep their columns.
+  Cardomex e = quiet_run();
+  e.current_file = f.write("nox.xyy", "\tY1\tY2\n10\t5\t\n10\t\t7\n11\t\t8\n");
+  lecture_fichier_xyy(e);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_EQ(e.nb_patterns, 2);
+  EXPECT_EQ(e.pat[0].file.short_name, "Y1");
+  EXPECT_EQ(e.pat[1].file.short_name, "Y2");
+  EXPECT_EQ(e.pat[1].npts, 2);
+  EXPECT_EQ(e.x_legend, "");
   // A file of more patterns than Max_Patterns gets room for them, not a cut.
   Cardomex m = quiet_run();
   m.max_patterns = 4;
@@ -918,6 +929,17 @@ TEST(CardomexReaders, WavelengthFromTheHeader) {
   lecture_fichier(c);
   EXPECT_FLOAT_EQ(c.pat[1].wavelength, 0.7093f) << "no wavelength in the file: the one the header set";
   EXPECT_TRUE(c.same_wavelength);
+  // A WAVE value that does not read leaves lambda1; a lambda1 of zero still
+  // gives the copper pair.
+  Cardomex z = quiet_run();
+  z.default_wavelength = 0.0f, z.default_wavelength2 = 0.0f, z.wavelength_ratio = 0.0f;
+  z.current_file = f.write("z.dat", "# WAVE = x\n10 1\n11 2\n");
+  z.current_format = 1;
+  lecture_fichier(z);
+  ASSERT_TRUE(z.data_read_ok);
+  EXPECT_FLOAT_EQ(z.default_wavelength, 1.540598f);
+  EXPECT_FLOAT_EQ(z.default_wavelength2, 1.544390f);
+  EXPECT_FLOAT_EQ(z.wavelength_ratio, 0.5f);
 }
 
 // The vendor formats go to the library's readers; their points against xylib's xyconv.

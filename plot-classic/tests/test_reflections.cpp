@@ -1113,6 +1113,43 @@ TEST(CardomexReflectionTexts, DamagedSingleCrystalFileNamedByItsKind) {
   EXPECT_LT(problem, kind) << err;
 }
 
+// An old-form Jana file takes its number of indices from the column of the
+// first point: two indices read, a point between index columns refuses.
+TEST(CardomexReflectionTexts, JanaOldFormIndexCountFromThePoint) {
+  Folder f;
+  for (const bool good : {true, false}) {
+    std::string t = "1 0\n";
+    char line[200];
+    for (int j = 0; j < 2; ++j) {
+      std::snprintf(line, sizeof line, good ? "%4d%4d%4d.%4d%10.4f%10.4f%10.4f%15.6E\n" : "%4d%4d%2d.%4d%10.4f%10.4f%10.4f%15.6E\n",
+                    j + 1, 2, j + 1, 1, 20.0 + j, 0.5, 1.5, 100.0);
+      t += line;
+    }
+    t += " 999\n";
+    for (int i = 0; i < 10; ++i) {
+      std::snprintf(line, sizeof line, "%5d %10.3f %10.3f %8.3f %9.4f 1\n", i + 1, 100.0, 98.0, 10.0, 15 + 0.5 * i);
+      t += line;
+    }
+    t += "999.\n";
+    Cardomex c = quiet_run();
+    c.current_file = f.write("two.prf", t);
+    c.current_format = 102;
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!good) {
+      EXPECT_FALSE(c.data_read_ok);
+      EXPECT_NE(err.find("Error reading first line of Jana      file !"), std::string::npos) << err;
+      continue;
+    }
+    ASSERT_TRUE(c.data_read_ok) << err;
+    ASSERT_EQ(c.pat[3].npts, 2);
+    EXPECT_FLOAT_EQ(c.pat[3].x[1], 20.5f);
+    EXPECT_EQ(c.refl_labels, (std::vector<std::string>{"(  1  2)", "(  2  2)"}));
+    EXPECT_EQ(c.pat[0].npts, 10);
+  }
+}
+
 // A Jana file with two wavelengths: each reflection gives a mark per
 // wavelength, the second's without a label; the information window's title
 // names the wavelength column.

@@ -234,7 +234,8 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
 
   testing::internal::CaptureStderr();
   read(202, "three.whp", "! x\n  0.1  0.2  0.3\n");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("!! Erroneous format !!"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cardomex: Cardomex message: !! Erroneous format !! (three.whp, line 2)"),
+            std::string::npos);
   EXPECT_FALSE(c.data_read_ok);
 }
 
