@@ -561,6 +561,16 @@ void plot_distance(Cardomex& c, bool add) {
   plot_file_curve(c, label, points, "dist_" + label, "distance (\xc3\x85)", add);
 }
 
+// Every data file's block holds reflection r readable: else no curve.
+bool mic_complete(int r) {
+  if (static_cast<int>(g_mic.blocks.size()) < g_mic.data_files) return false;
+  for (int j = 0; j < g_mic.data_files; ++j) {
+    const auto& b = g_mic.blocks[static_cast<std::size_t>(j)];
+    if (r > static_cast<int>(b.size()) || std::isnan(b[static_cast<std::size_t>(r - 1)].first)) return false;
+  }
+  return true;
+}
+
 void plot_mic(Cardomex& c, bool add) {
   const Series_State& s = series_state();
   const int r = s.selected_reflection;
@@ -652,6 +662,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     }
     s.selected_reflection = std::max(1, d[0].options.state);
     s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
+    // a file ending early or an unreadable line: silently no curve
+    if (!mic_complete(s.selected_reflection)) return false;
     s.list_kind = kind;
     s.list_file = file;
     // the dialog's legend, but "File order" for a first series of one file
@@ -709,6 +721,7 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
   }
   const int next = s.selected_item() + by;
   if (next < 1 || next > static_cast<int>(count)) return;  // the first or the last: nothing redrawn
+  if (s.list_kind == "mic" && !mic_complete(next)) return;
   s.selected_item() = next;
   const std::string legend = c.x_legend;
   if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks, false);

@@ -913,6 +913,28 @@ TEST_F(Programs, MicrostructureSeriesLegendAfterOneFile) {
   rwkit::end_dialog_answers();
 }
 
+// A microstructure file ending before the block of its last data file, or
+// with an unreadable reflection line, gives no curve.
+TEST_F(Programs, MicrostructureSeriesShortFileGivesNoCurve) {
+  const std::string header =
+      "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain"
+      "    h     k     l\n";
+  const std::string line = "0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    "
+                           "100.00      7.50         1     0     1\n";
+  const std::string block = "#\n" + header + line + "\n";
+  touch("short_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     3\n" + block + block);
+  touch("bad_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     2\n" + block + "#\n" + header +
+                           "0.1000    0.1000    x\n\n");
+  Cardomex c = run();
+  script("selector " + (dir / "short_seq.mic").string() + "\nselector " + (dir / "bad_seq.mic").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 6}, {.values = {{1, "1"}}, .press = 6}});
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.nb_patterns, 0) << "two blocks for three data files";
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.nb_patterns, 0) << "an unreadable reflection line";
+  rwkit::end_dialog_answers();
+}
+
 // A list chosen in the file selector: its phase is not known, the dialog's
 // title names none, whatever the file's name.
 TEST_F(Programs, ChosenListsNameNoPhase) {
