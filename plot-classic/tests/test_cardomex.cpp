@@ -1510,3 +1510,52 @@ TEST(CardomexReaders, CounterFilesStartAfterTheCommentLines) {
     EXPECT_FLOAT_EQ(c.pat[0].wavelength, plain.pat[0].wavelength) << name;
   }
 }
+
+// Format 5: pairs of lines of ten F8.0 counts and ten F8.1 standard
+// deviations; a file that ends before its range's points is read.
+TEST(CardomexReaders, Format5PairsOfLinesAndAShortFile) {
+  Folder f;
+  std::string counts, sds;
+  for (int i = 1; i <= 10; ++i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%8d", i == 5 ? 0 : 100 * i);
+    counts += b;
+    std::snprintf(b, sizeof b, "%8d", i == 3 ? 0 : 10 * i);  // implied decimal: 1.0 .. 10.0
+    sds += b;
+  }
+  // 201 points promised, one pair of lines given
+  Cardomex c = quiet_run();
+  c.current_file = f.write("short.nls", " 10.0 0.05 20.0\n" + counts + "\n" + sds + "\n");
+  c.current_format = 5;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const Pattern& p = c.pat[0];
+  ASSERT_EQ(p.npts, 201);
+  EXPECT_FLOAT_EQ(p.y[3], 400);
+  EXPECT_FLOAT_EQ(p.y[4], 400);  // a count of 0 takes the previous point's
+  EXPECT_FLOAT_EQ(p.y[200], 1000);
+  EXPECT_FLOAT_EQ(p.sig[1], 2.0f);
+  EXPECT_FLOAT_EQ(p.sig[2], 1.0f);
+  EXPECT_FLOAT_EQ(p.sig[150], 1.0f);
+  EXPECT_FLOAT_EQ(p.x[200], 20.0f);
+  EXPECT_TRUE(p.raw_sigma);
+  EXPECT_EQ(p.zdvr_format, 4);
+}
+
+// Format 6: the point count is the integer part of range / step + 1.5, so
+// a range of Max_Points points and a fraction is read.
+TEST(CardomexReaders, Format6CountOfMaxPointsAndAFraction) {
+  Folder f;
+  Cardomex c = quiet_run();
+  const int m = c.max_points;
+  // (end - start) / step + 1.5 = m + 0.7
+  char range[64];
+  std::snprintf(range, sizeof range, " 0.0 0.5 %.2f\n", (m - 1 + 0.2) * 0.5);
+  std::string text = "title\nl2\nl3\n     0       0.0       0.0    0       0.0       0.0\n" + std::string(range);
+  for (int i = 0; i < m; ++i) text += "5\n";
+  c.current_file = f.write("full.dat", text);
+  c.current_format = 6;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].npts, m);
+}
