@@ -334,7 +334,7 @@ int read_instrm5(Cardomex& c) {
     return -1;
   }
   const double points = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
-  if (points >= c.max_points + 1.0) {  // the integer part above Max_Points
+  if (points > c.max_points) {
     increase_maxpoints(c, c.max_points);
     return -1;
   }
@@ -379,115 +379,6 @@ int read_instrm5(Cardomex& c) {
   store(p, std::move(x), std::move(y), std::move(s));
   p.raw_sigma = flag != 0;
   c.title = text::rtrim(lines[title], " \t");  // its leading blanks kept
-  return 1;
-}
-
-int read_instrm4(Cardomex& c) {
-  if (c.current_format != 5) return 0;
-  const std::vector<std::string> lines = file_lines(c);
-  std::size_t k = 0;
-  while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  std::vector<float> v;
-  std::size_t next = k;
-  if (!free_values(c, lines, k, 3, v, next, "Error reading the \"2Theta_min step 2Theta_max\" line")) return -1;
-  if (v.size() < 3) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.empty() ? 0 : lines.size() - 1);
-    return -1;
-  }
-  const float start = v[0], step = v[1], end = v[2];
-  const double points = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
-  if (!(points >= 1.0)) return 0;  // no point: the library's refusal
-  if (points >= c.max_points + 1.0) {
-    increase_maxpoints(c, points < 2.0e9 ? static_cast<int>(points) : 2000000000);
-    return -1;
-  }
-  const int n = static_cast<int>(points);
-  // pairs of lines: ten F8.0 counts, ten F8.1 standard deviations; a file
-  // that ends first leaves the points after it at 0
-  std::vector<float> y(static_cast<std::size_t>(n), 0.0f), s(y.size(), 0.0f);
-  for (int j = 0; j <= n / 10; ++j)
-    for (int half = 0; half < 2; ++half) {
-      const std::size_t line = next + 2 * static_cast<std::size_t>(j) + static_cast<std::size_t>(half);
-      if (line >= lines.size()) break;
-      const std::string_view l = lines[line];
-      for (int i = 0; i < 10 && 10 * j + i < n; ++i) {
-        const std::size_t col = 8 * static_cast<std::size_t>(i);
-        if (col >= l.size()) break;
-        float a = 0;
-        if (!fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), half, a)) {
-          refuse_at_line(c, half == 0 ? "Error reading the counts" : "Error reading the standard deviations", line);
-          return -1;
-        }
-        (half == 0 ? y : s)[static_cast<std::size_t>(10 * j + i)] = a;
-      }
-    }
-  std::vector<float> x(y.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && y[i] < 1e-5f) y[i] = y[i - 1];
-    if (s[i] < 1e-5f) s[i] = 1.0f;
-    x[i] = start + static_cast<float>(i) * step;
-  }
-  store(c.pat[c.nb_patterns - 1], std::move(x), std::move(y), std::move(s));
-  return 1;
-}
-
-int read_instrm11(Cardomex& c, int normalised) {
-  if (c.current_format != 10) return 0;
-  const std::vector<std::string> lines = file_lines(c);
-  std::size_t k = 0;
-  while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  const std::size_t range = k + 4;
-  if (range >= lines.size()) return 0;
-  const std::vector<float> v = range_values(lines[range]);
-  if (v.size() != 3) return 0;
-  if (!instrument_range(c)) return -1;
-  const double points = v[1] != 0.0f ? (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5 : 0.0;
-  if (points >= c.max_points + 1.0) {
-    increase_maxpoints(c, c.max_points);
-    return -1;
-  }
-  const int n = static_cast<int>(points);
-  // five (time F6.0, count F10.0) pairs a line; a file that ends first
-  // leaves the points after it at 0
-  std::vector<float> t(static_cast<std::size_t>(n), 0.0f), y(t.size(), 0.0f), s(t.size(), 0.0f);
-  for (int i = 0; i < n; ++i) {
-    const std::size_t line = range + 1 + static_cast<std::size_t>(i / 5);
-    if (line >= lines.size()) break;
-    const std::string_view l = lines[line];
-    const std::size_t a = 16 * static_cast<std::size_t>(i % 5);
-    if ((a < l.size() && !fortran_io::read_F(l.substr(a, std::min<std::size_t>(6, l.size() - a)), 0, t[i])) ||
-        (a + 6 < l.size() && !fortran_io::read_F(l.substr(a + 6, std::min<std::size_t>(10, l.size() - a - 6)), 0, y[i]))) {
-      refuse_at_line(c, "Error reading the (time, count) pairs", line);
-      return -1;
-    }
-  }
-  double mean = 0;
-  if (normalised != 0) {
-    for (int i = 0; i < n; ++i) {
-      if (t[i] < 1.0e-6f) {
-        const std::size_t line = std::min(range + 1 + static_cast<std::size_t>(i / 5), lines.size() - 1);
-        message(c, " ! Zero time at " + fortran_io::write_I(i + 1, 5) + "point ! (" +
-                       platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
-                "");
-        c.data_read_ok = false;
-        return -1;
-      }
-      mean += t[i];
-    }
-    mean /= n;
-  }
-  std::vector<float> x(t.size());
-  for (int i = 0; i < n; ++i) {
-    if (normalised != 0) {
-      y[i] = static_cast<float>(mean * y[i] / t[i]);
-      s[i] = std::sqrt(std::fabs(y[i]));  // no floor
-    } else {
-      const float r = std::sqrt(std::fabs(y[i]));
-      s[i] = r > 1e-5f ? r : 1.0f;
-    }
-    x[i] = v[0] + static_cast<float>(i) * v[1];
-  }
-  store(c.pat[c.nb_patterns - 1], std::move(x), std::move(y), std::move(s));
   return 1;
 }
 

@@ -72,19 +72,6 @@ int read_instrm3(Cardomex& c);
 // f = (r1/r2)^2 when both are above 1; sigmas of 1e-5 or less count 1.
 // 1 read, 0 another format, -1 refused after the message.
 int read_instrm5(Cardomex& c);
-// Format 5: the range "start step end", then pairs of lines of ten F8.0
-// counts and ten F8.1 standard deviations; a count below 1e-5 takes the
-// previous point's, a standard deviation below 1e-5 counts 1; a file that
-// ends first keeps the points after it at 0.  1 read, 0 another format or
-// a range of no point, -1 refused after the message.
-int read_instrm4(Cardomex& c);
-// Format 10: four lines, the range, then five (time F6.0, count F10.0)
-// pairs a line; normalised (normalised 1) to the mean time, sigma
-// sqrt|count|, a time below 1e-6 refused with the point's box; raw
-// (0) the counts as written, sigma sqrt|count| (1 for 1e-5 or less).  A
-// file that ends first keeps the points after it at 0.  1 read, 0 a head
-// that does not read, -1 refused after the message.
-int read_instrm11(Cardomex& c, int normalised);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

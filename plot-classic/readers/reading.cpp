@@ -225,28 +225,6 @@ void read_with_library(Cardomex& c, const char* word) {
     c.data_read_ok = true;
     return;
   }
-  if (c.current_format == 10) {
-    const int got = read_instrm11(c, normalised);
-    if (got < 0) return;
-    if (got > 0) {
-      Pattern& p = c.pat[c.nb_patterns - 1];
-      p.raw_sigma = p.sigma = true;
-      p.zdvr_format = library_zdvr[10];
-      c.data_read_ok = true;
-      return;
-    }
-  }
-  if (c.current_format == 5) {
-    const int got = read_instrm4(c);
-    if (got < 0) return;
-    if (got > 0) {
-      Pattern& p = c.pat[c.nb_patterns - 1];
-      p.raw_sigma = p.sigma = true;
-      p.zdvr_format = library_zdvr[5];
-      c.data_read_ok = true;
-      return;
-    }
-  }
   if (c.current_format == 7) {
     if (read_instrm6(c) < 0) return;
     Pattern& p = c.pat[c.nb_patterns - 1];

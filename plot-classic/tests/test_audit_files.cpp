@@ -75,32 +75,6 @@ TEST_F(AuditFiles, TimeVariableCountsNormalisedOrRawAsAsked) {
   EXPECT_EQ(d.nb_patterns, 0);
 }
 
-// Raw counts take no time: a time of 0 is read, and a file that ends
-// before its range's points keeps the points after it at 0.
-TEST_F(AuditFiles, TimeVariableRawCountsWithAZeroTimeOrCutShort) {
-  const std::string f = write("raw.dat",
-                              "a\nb\nc\nd\n 10.0 0.5 14.5\n     1       100     0        49     4       200     1        50"
-                              "     2         9\n     1        16\n");
-  Cardomex b = run();
-  open_data(b, 10, f, "field 2 0 1\nbutton 3 0\n");
-  ASSERT_TRUE(b.data_read_ok);
-  ASSERT_EQ(b.pat[0].npts, 10);
-  EXPECT_EQ(b.pat[0].y, (std::vector<float>{100, 49, 200, 50, 9, 16, 0, 0, 0, 0}));
-  EXPECT_FLOAT_EQ(b.pat[0].sig[1], 7.0f);
-  EXPECT_FLOAT_EQ(b.pat[0].sig[9], 1.0f);
-  EXPECT_FLOAT_EQ(b.pat[0].x[9], 14.5f);
-  // normalised: times 1, 2, 3 and counts 10 give 20, 10, 6.667
-  const std::string g = write("norm.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1        10     2        10     3        10\n");
-  Cardomex a = run();
-  open_data(a, 10, g, "button 3 0\n");
-  ASSERT_TRUE(a.data_read_ok);
-  ASSERT_EQ(a.pat[0].npts, 3);
-  EXPECT_FLOAT_EQ(a.pat[0].y[0], 20.0f);
-  EXPECT_FLOAT_EQ(a.pat[0].y[1], 10.0f);
-  EXPECT_NEAR(a.pat[0].y[2], 6.6667f, 1e-3);
-  EXPECT_FLOAT_EQ(a.pat[0].sig[0], std::sqrt(20.0f));
-}
-
 TEST_F(AuditFiles, InstrumentRangesThatHoldNoPatternAreRefusedAtTheirLine) {
   struct Case {
     int format;
