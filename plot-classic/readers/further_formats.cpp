@@ -134,14 +134,8 @@ void read_single(Cardomex& c, const char* word) {
     PF::Pattern_Unit unit(asc_text);
     PF::Read_Pattern_Rigaku_Asc(unit, d);
   } else {
-    if (std::string(word) == "CPI") {
-      // the CPI header starts on the first line after the comment lines
-      PF::Pattern_Unit unit;
-      int head = 0;
-      if (unit.open(trim(c.current_file)))
-        for (std::string l; unit.read(l) && is_comment_line(l);) ++head;
-      PF::Read_Pattern_Head_Lines = head;
-    }
+    // the CPI header starts on the first line after the comment lines
+    if (std::string(word) == "CPI") pass_comment_lines_at_top(c);
     PF::Read_Pattern(trim(c.current_file), d, std::string(word));
   }
   if (PF::ERR_Patt) {

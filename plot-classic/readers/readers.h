@@ -24,6 +24,9 @@ void lecture_fichier(Cardomex& c);
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
 // A comment line of a data file's head: blank, or beginning "!", "#" or "REM".
 bool is_comment_line(const std::string& line);
+// The library's next pattern read starts after the comment lines at the top
+// of the current file.
+void pass_comment_lines_at_top(Cardomex& c);
 // Index of the first line that is not a comment ("!", "#", "REM", blank);
 // lines.size() when the file holds no data.
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines);

@@ -275,14 +275,8 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Uxd_Line_Width = uxd_line_width;
   if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
-  if (c.current_format == 3 || c.current_format == 10) {
-    // these readers start on the first line after the comment lines
-    PF::Pattern_Unit unit;
-    int head = 0;
-    if (unit.open(trim(c.current_file)))
-      for (std::string l; unit.read(l) && is_comment_line(l);) ++head;
-    PF::Read_Pattern_Head_Lines = head;
-  }
+  // these readers start on the first line after the comment lines
+  if (c.current_format == 3 || c.current_format == 10) pass_comment_lines_at_top(c);
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
   if (!PF::ERR_Patt && c.current_format == 13 && l_case(platform::file_extension(trim(c.current_file))) == ".xrdml") {
@@ -469,6 +463,14 @@ bool is_comment_line(const std::string& line) {
   return t.empty() || t[0] == '!' || t[0] == '#' || u_case(t.substr(0, 3)) == "REM";
 }
 
+void pass_comment_lines_at_top(Cardomex& c) {
+  PF::Pattern_Unit unit;
+  int head = 0;
+  if (unit.open(trim(c.current_file)))
+    for (std::string l; unit.read(l) && is_comment_line(l);) ++head;
+  PF::Read_Pattern_Head_Lines = head;
+}
+
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (is_comment_line(lines[k])) {
@@ -622,7 +624,6 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
   }
   if (items == 2 || (items == 3 && c.current_format != 16)) p.zdvr_format = 10;
   if (items == 3 && c.current_format != 16) p.raw_sigma = true;
-  p.sigma = true;
   c.data_read_ok = true;
   check_tof(c);
 }
