@@ -334,7 +334,7 @@ int read_instrm5(Cardomex& c) {
     return -1;
   }
   const double points = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
-  if (points > c.max_points) {
+  if (points >= c.max_points + 1.0) {  // its integer part above Max_Points
     increase_maxpoints(c, c.max_points);
     return -1;
   }

@@ -277,6 +277,8 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Diffraction_Pattern& d = library_record();
   // these readers start on the first line after the comment lines
   if (c.current_format == 3 || c.current_format == 10) pass_comment_lines_at_top(c);
+  // raw format-10 counts: the times are not looked at
+  PF::Time_Variable_Raw_Counts = c.current_format == 10 && normalised == 0;
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
   if (!PF::ERR_Patt && c.current_format == 13 && l_case(platform::file_extension(trim(c.current_file))) == ".xrdml") {
@@ -307,7 +309,7 @@ void read_with_library(Cardomex& c, const char* word) {
   if (PF::ERR_Patt) {
     // A range that holds no pattern in the program's words; else the
     // library's text, with the line where it stopped unless it names one.
-    if (!instrument_range(c) || zero_time_refused(c)) return;
+    if (!instrument_range(c) || (normalised != 0 && zero_time_refused(c))) return;
     if (c.current_format == 3) {
       if (const std::size_t bad = instrm1_range_failure(c); bad != std::string::npos)
         return line_error(c, bad, " Error reading the \"2Theta_min step 2theta_max\" line");

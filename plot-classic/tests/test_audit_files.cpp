@@ -68,6 +68,16 @@ TEST_F(AuditFiles, TimeVariableCountsNormalisedOrRawAsAsked) {
   EXPECT_EQ(b.pat[0].y, (std::vector<float>{100, 100, 200, 50, 0}));
   EXPECT_FLOAT_EQ(b.pat[0].sig[2], std::sqrt(200.0f));
   EXPECT_FLOAT_EQ(b.pat[0].sig[4], 1.0f);
+  // a zero counting time: raw data read as written, normalised refused
+  const std::string z = write("zero.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0        40     2        90\n");
+  Cardomex r = run();
+  open_data(r, 10, z, "field 2 0 1\nbutton 3 0\n");
+  ASSERT_TRUE(r.data_read_ok);
+  EXPECT_EQ(r.pat[0].y, (std::vector<float>{100, 40, 90}));
+  Cardomex n = run();
+  open_data(n, 10, z, "button 3 0\nbox 1  ! Zero time at     2point !\n");
+  EXPECT_FALSE(n.data_read_ok);
+  EXPECT_EQ(n.nb_patterns, 0);
   // cancelled: nothing read, nothing said
   Cardomex d = run();
   open_data(d, 10, f, "button 4 0\n");

@@ -1510,3 +1510,21 @@ TEST(CardomexReaders, CounterFilesStartAfterTheCommentLines) {
     EXPECT_FLOAT_EQ(c.pat[0].wavelength, plain.pat[0].wavelength) << name;
   }
 }
+
+// Format 6: the point count is the integer part of range / step + 1.5, so
+// a range of Max_Points points and a fraction is read.
+TEST(CardomexReaders, Format6CountOfMaxPointsAndAFraction) {
+  Folder f;
+  Cardomex c = quiet_run();
+  const int m = c.max_points;
+  // (end - start) / step + 1.5 = m + 0.7
+  char range[64];
+  std::snprintf(range, sizeof range, " 0.0 0.5 %.2f\n", (m - 1 + 0.2) * 0.5);
+  std::string text = "title\nl2\nl3\n     0       0.0       0.0    0       0.0       0.0\n" + std::string(range);
+  for (int i = 0; i < m; ++i) text += "5\n";
+  c.current_file = f.write("full.dat", text);
+  c.current_format = 6;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].npts, m);
+}

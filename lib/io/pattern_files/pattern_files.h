@@ -87,6 +87,10 @@ extern std::size_t Uxd_Line_Width;
 // reader starts (a program that has read a comment head itself sets them);
 // Read_Pattern sets it back to 0.
 extern int Read_Pattern_Head_Lines;
+// The next time-variable read keeps the counts as written, its counting
+// times unchecked (a zero time among them is read too); Read_Pattern sets
+// it back to false.
+extern bool Time_Variable_Raw_Counts;
 
 // ---- Record arrays
 void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> n = std::nullopt);
@@ -196,7 +200,8 @@ void Read_Pattern_NLS(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_PL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_FL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
 void Read_Pattern_PL1(Pattern_Unit& unit, Diffraction_Pattern& pat);
-void Read_Pattern_Time_Variable(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// raw_counts: the counts as written, variance |count|, the times unchecked.
+void Read_Pattern_Time_Variable(Pattern_Unit& unit, Diffraction_Pattern& pat, bool raw_counts = false);
 // Sietronics CPI (mode "CPI"); Rigaku text and ASC exports (mode "RIGAKU",
 // chosen by the extension ".txt" or ".asc").
 void Read_Pattern_CPI(Pattern_Unit& unit, Diffraction_Pattern& pat);

@@ -75,6 +75,8 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
   detail::clear_error();
   const int head_lines = Read_Pattern_Head_Lines;
   Read_Pattern_Head_Lines = 0;
+  const bool raw_counts = Time_Variable_Raw_Counts;
+  Time_Variable_Raw_Counts = false;
   const std::string name = text::rtrim(filename);
   if (!platform::file_exists(name)) {
     fail(" The file " + name + " doesn't exist");
@@ -171,7 +173,7 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
       else
         fail(" Unknown Rigaku file extension (.txt or .asc expected): " + name);
     } else if (word == "TIMEVARIABLE") {
-      Read_Pattern_Time_Variable(unit, pat);
+      Read_Pattern_Time_Variable(unit, pat, raw_counts);
       xray_texts(" 11  - ");
     } else {
       Read_Pattern_Free(unit, pat);

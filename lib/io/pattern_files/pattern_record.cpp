@@ -16,6 +16,7 @@ namespace TELK_Pattern_Files {
 bool ERR_Patt = false;
 std::size_t Uxd_Line_Width = 132;
 int Read_Pattern_Head_Lines = 0;
+bool Time_Variable_Raw_Counts = false;
 std::string ERR_Patt_Mess;
 int ERR_Patt_Line = 0;
 

@@ -352,12 +352,19 @@ TEST(CounterLayouts, Pl2Fl2Pl1TimeVariable) {
   EXPECT_EQ(p.npts, 10);
   EXPECT_FLOAT_EQ(p.sigma[0], 100.0f);  // ratio 2, counter 2
   // Time variable: intensities scaled to the mean counting time.
-  p = read("t\n2\n3\n4\n1 1 2\n     1        10     3        30\n", PF::Read_Pattern_Time_Variable);
+  const auto time_variable = [](Pattern_Unit& u, Diffraction_Pattern& d) { PF::Read_Pattern_Time_Variable(u, d); };
+  p = read("t\n2\n3\n4\n1 1 2\n     1        10     3        30\n", time_variable);
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
   EXPECT_FLOAT_EQ(p.y[0], 20.0f);
   EXPECT_FLOAT_EQ(p.sigma[1], 20.0f);
-  read("t\n2\n3\n4\n1 1 2\n     1        10     0        30\n", PF::Read_Pattern_Time_Variable);
+  read("t\n2\n3\n4\n1 1 2\n     1        10     0        30\n", time_variable);
   EXPECT_EQ(PF::ERR_Patt_Mess, " Zero time in *.DAT ");
+  // raw counts: as written, the zero time read too
+  p = read("t\n2\n3\n4\n1 1 2\n     1        10     0        30\n",
+           [](Pattern_Unit& u, Diffraction_Pattern& d) { PF::Read_Pattern_Time_Variable(u, d, true); });
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_FLOAT_EQ(p.y[1], 30.0f);
+  EXPECT_FLOAT_EQ(p.sigma[1], 30.0f);
 }
 
 TEST(IsisBanks, RalfAndPoints) {
