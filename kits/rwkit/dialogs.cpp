@@ -203,7 +203,7 @@ class StepFilter : public QObject {
       return true;
     }
     v += key == Qt::Key_Up ? item_.options.step : -item_.options.step;
-    if (item_.options.minimum < item_.options.maximum)
+    if (has_range(item_.options))
       v = std::clamp(v, item_.options.minimum, item_.options.maximum);
     item_.text = number_text(v, item_.kind == EDIT_INTEGER);
     le->setText(QString::fromStdString(shown_number(item_)));
@@ -274,7 +274,7 @@ std::string refusal(const DialogItem& it) {
   const bool ok = integer ? wkit::IStringToInteger(t, n) : wkit::IStringToReal(t, v);
   wkit::take_service_error();
   if (integer) v = static_cast<double>(n);
-  const bool ranged = it.options.minimum < it.options.maximum;
+  const bool ranged = has_range(it.options);
   const std::string range = ranged ? " from " + number_text(it.options.minimum, integer) + " to " +
                                          number_text(it.options.maximum, integer)
                                    : std::string();

@@ -83,7 +83,11 @@ struct ItemOptions {
   std::vector<std::string> entries{};
   ItemCallback callback{};
   int number = 0;  // closing push buttons
+  bool ranged = false;  // a range also when minimum equals maximum
 };
+
+// Whether a number item's value is held to minimum .. maximum.
+inline bool has_range(const ItemOptions& o) { return o.minimum < o.maximum || (o.ranged && o.minimum == o.maximum); }
 
 struct DialogItem {
   int kind = 0;  // 0: not defined

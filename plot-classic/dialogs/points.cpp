@@ -48,7 +48,7 @@ void dialog_box_3dlines_step(Cardomex& c) {
     if (s.step_3dlines == 0) s.step_3dlines = 1;
     Builder b(d);
     b.at(12, rwkit::EDIT_INTEGER, std::to_string(s.step_3dlines),
-         {.minimum = 0, .maximum = double(std::max(M, 1)), .step = 1, .form = "(i6)"});
+         {.minimum = 0, .maximum = double(std::max(M, 0)), .step = 1, .form = "(i6)", .ranged = true});
     b.next_row();
     b.ok_cancel();
   }

@@ -1344,6 +1344,18 @@ TEST_F(Dialogs, ThreeDLinesAndOrientation) {
   EXPECT_TRUE(s.dlg.landscape) << "the close box keeps the orientation";
 }
 
+// A last pattern of one point: the step field takes 0 only.
+TEST_F(Dialogs, ThreeDLinesStepOfAOnePointPattern) {
+  Cardomex s = run_with(1);
+  s.pat[0].npts = 1;
+  answer({{{{1, "1"}}, End::Press, 2}, {{{1, "0"}}, End::Press, 2}});
+  EXPECT_EQ(rw_control(s, 210), 1);
+  done();
+  EXPECT_TRUE(refused_with("from 0 to 0"));
+  EXPECT_EQ(s.dlg.step_3dlines, 0);
+  EXPECT_FALSE(s.dlg.plot_3dlines);
+}
+
 // The notice box: one at a time, its text chosen by the mode.
 TEST_F(Dialogs, ReadingNotice) {
   wkit::Script script;

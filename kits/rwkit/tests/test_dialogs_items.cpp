@@ -160,6 +160,16 @@ TEST_F(RwkitDialogs, NumberOutsideItsRangeIsRefusedAndTheDialogStays) {
   EXPECT_EQ(m[0], "Please enter a number from 0.2 to 0.8.");
   EXPECT_EQ(m[1], "\"abc\" is not a number: please enter a number from 0.2 to 0.8.");
   expect_like_reference("frame_width");
+  // A range of one value, when the item asks for it.
+  DialogItems one(2);
+  set_dialog_item(one[0], EDIT_INTEGER, "0", KitSize, KitSize, KitSize, KitSize, {.minimum = 0, .maximum = 0, .ranged = true});
+  set_dialog_item(one[1], OK_BUTTON, "OK");
+  set_dialog_answers({{.values = {{1, "1"}}, .end = End::Press, .press = 2},
+                      {.values = {{1, "0"}}, .end = End::Press, .press = 2}});
+  EXPECT_EQ(dialog_box(one, {.title = ""}), 1);
+  EXPECT_EQ(one[0].text, "0");
+  ASSERT_EQ(dialog_messages().size(), 1u);
+  EXPECT_EQ(dialog_messages()[0], "Please enter a whole number from 0 to 0.");
   // Cancel takes no check.
   set_dialog_answers({{.values = {{2, "7"}}, .end = End::Escape}});
   EXPECT_EQ(dialog_box(d, {.title = "Frame width"}), 2);
