@@ -780,6 +780,19 @@ TEST(EmptyWindow, ShowsVersionAndDate) {
   EXPECT_TRUE(a != b) << "the date is not drawn";
 }
 
+// The name and version in the corner take the small size of the Courier
+// family and leave the font style of the drawing as it stood.
+TEST(PrintFooter, KeepsTheFontStyle) {
+  open_main_window();
+  Plot_State S;
+  wkit::WindowSelect(0);
+  for (int style : {0, 1, 3}) {
+    wkit::WGrTextFont(102, style, 0.02f, 0.04f);
+    Draw_Print_Footer(S);
+    EXPECT_EQ(wkit::text_style(), style);
+  }
+}
+
 // The background tool draws its points from two on: one point alone shows
 // the plot as without any.
 TEST(EditOverlay, BackgroundFromTwoPoints) {
