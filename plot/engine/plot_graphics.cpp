@@ -298,10 +298,11 @@ void plot_graph3d(Plot_State& S, int n, float xmin, float xmax, float ymin, floa
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.013333f, 0.04f);
   wkit::pg_title(text::rtrim(P.G3D_Title));
-  wkit::WGrTextFont(102, 0, 0.013333f * 0.6f, 0.04f * 0.6f);
+  // The scale numbers in the text size; the axis titles at their factors.
   wkit::pg_box_3d();
   wkit::pg_scale_3d(wkit::ScaleAxis::X, "NT");
   wkit::pg_scale_3d(wkit::ScaleAxis::Y, "NT");
+  wkit::WGrTextFont(102, 0, 0.013333f * 0.6f, 0.04f * 0.6f);
   wkit::pg_title_3d(wkit::ScaleAxis::X, "Patterns", "C");
   wkit::pg_title_3d(wkit::ScaleAxis::Y, x_legend(S), "C");
   wkit::WGrTextFont(102, 0, 0.013333f * 0.8f, 0.04f * 0.8f);

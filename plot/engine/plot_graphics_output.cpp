@@ -190,7 +190,8 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx
 void Draw_Print_Footer(const Plot_State& S) {
   window_units();
   wkit::IGrColour("Blue");
-  wkit::WGrTextFont(101, 0, 0.006f, 0.015f);
+  // The style the drawing left stands; only the family and the size change.
+  wkit::WGrTextFont(101, wkit::text_style(), 0.006f, 0.015f);
   wkit::WGrTextString(0.99f * Frame_W, 0.02f * Frame_H,
                       text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version), wkit::TextAlign::Right);
 }

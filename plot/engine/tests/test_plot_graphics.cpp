@@ -733,6 +733,30 @@ TEST(Graph3D, TitlesKeepTheirLeadingBlanks) {
   }
 }
 
+// The scale numbers of the 3-D lines are written in the plot's text size,
+// the size of its title; only the axis titles are smaller.
+TEST(Graph3D, ScaleNumbersInTheTextSize) {
+  open_main_window();
+  Plot_State S;
+  for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
+  S.Prefs.G3D_Title = "Lines view";
+  plot_graph3d(S, 6, 0, 20, 0, 20, 0, 22);
+  const std::string svg = main_window_svg("scales.svg");
+  // The font size of the text element whose content is `t`.
+  auto size_of = [&svg](const std::string& t) {
+    const auto at = svg.find(">" + t + "<");
+    if (at == std::string::npos) return std::string("(no text " + t + ")");
+    const auto start = svg.rfind("<text", at);
+    const auto f = svg.find("font-size=\"", start);
+    if (f == std::string::npos || f > at) return std::string("(no size)");
+    return svg.substr(f + 11, svg.find('"', f + 11) - f - 11);
+  };
+  const std::string title = size_of("Lines view");
+  EXPECT_EQ(size_of("Patterns"), size_of(text::strip(Plot_X_Legend(S))));
+  EXPECT_NE(size_of("Patterns"), title);
+  EXPECT_EQ(size_of("20"), title);  // a number of the Y (x values) scale
+}
+
 // "Graph 3D" spans the x range of the 2-D view shown; turning the view
 // then spans the data's whole extent, which a redraw keeps.
 TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
@@ -778,6 +802,19 @@ TEST(EmptyWindow, ShowsVersionAndDate) {
   const std::string b = picture_of_main("empty_b");
   EXPECT_FALSE(a.empty());
   EXPECT_TRUE(a != b) << "the date is not drawn";
+}
+
+// The name and version in the corner take the small size of the Courier
+// family and leave the font style of the drawing as it stood.
+TEST(PrintFooter, KeepsTheFontStyle) {
+  open_main_window();
+  Plot_State S;
+  wkit::WindowSelect(0);
+  for (int style : {0, 1, 3}) {
+    wkit::WGrTextFont(102, style, 0.02f, 0.04f);
+    Draw_Print_Footer(S);
+    EXPECT_EQ(wkit::text_style(), style);
+  }
 }
 
 // The background tool draws its points from two on: one point alone shows
