@@ -177,5 +177,8 @@ void Plot_Zone_3D(Plot_State& S);
 // The eye (E times the turned z axis, elements 9-11 of the matrix) and the
 // target (the centre of the zone as selected) of the 3-D zone view.
 std::array<float, 6> Zone3D_Observer(float E, const std::array<float, 16>& rotation, const Zone& zone);
+// The starting camera distance: three times the largest value of the image
+// (10 for an image with no element).
+float Zone3D_Distance(const std::vector<float>& image);
 
 }  // namespace cardomex

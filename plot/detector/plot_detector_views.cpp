@@ -243,6 +243,11 @@ std::array<float, 6> Zone3D_Observer(float E, const wkit::Matrix4& rotation, con
   return {E * rotation[8], E * rotation[9], E * rotation[10], z.x1 + (z.x2 - z.x1) / 2, z.y1 + (z.y2 - z.y1) / 2, 0.0f};
 }
 
+float Zone3D_Distance(const std::vector<float>& image) {
+  if (image.empty()) return 10.0f;
+  return 3.0f * *std::max_element(image.begin(), image.end());
+}
+
 namespace {
 
 void redraw_zone_3d(float E, const wkit::Matrix4& rotation) {
@@ -266,12 +271,7 @@ void Plot_Zone_3D(Plot_State& S) {
     wkit::WindowSelect(D.Win_Detector);
     return;
   }
-  // The camera at three times the largest count of the whole image (the
-  // heights are the counts); an empty or flat image puts it at the nearest
-  // distance the wheel allows.
-  float top = 0;
-  for (float v : D.Image) top = std::max(top, v);
-  float E = top > 0 ? 3.0f * top : 10.0f;
+  float E = Zone3D_Distance(D.Image);
   const wkit::Matrix4 start = wkit::W3dGetMatrix();
   wkit::W3dTransformReset();
   wkit::Matrix4 rotation = wkit::W3dGetMatrix();

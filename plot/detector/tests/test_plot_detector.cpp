@@ -169,6 +169,16 @@ TEST(DetectorImage, ZoneViewLooksAtTheSelectedCentreFromTheTurnedAxis) {
   for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(v[k], oblique[k]) << k;
 }
 
+// The camera stands at three times the largest value of the whole image,
+// whatever its sign; only an image with no element takes the chosen 10.
+TEST(DetectorImage, ZoneViewDistanceIsThreeTimesTheImageMaximum) {
+  struct C {
+    std::vector<float> image;
+    float E;
+  } cases[] = {{{1, 7, 2}, 21}, {{0, 0, 0}, 0}, {{-4, -2}, -6}, {{2}, 6}, {{}, 10}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(Zone3D_Distance(c.image), c.E) << c.image.size();
+}
+
 TEST(DetectorPanel, NumorTextsAndTheUbDialog) {
   SXTAL_Numor_Type n;
   ID::Init_SXTAL_Numor(n, 4, 4, 2);
