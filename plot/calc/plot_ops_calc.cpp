@@ -126,7 +126,7 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
     wkit::WDialogGetReal(f, v);
     wkit::WDialogPutReal(f, v, "(f12.4)");
   }
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   status = 0;
   for (;;) {
     // The plot is drawn anew on an exposure, as after every Apply.

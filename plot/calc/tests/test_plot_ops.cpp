@@ -491,10 +491,11 @@ TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
   Plot_ReMake(S);
   wkit::process_events();
   const wkit::Picture before = wkit::shown_picture(0);
-  bool heading_centred = false;
+  bool heading_centred = false, modeless = false;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(Multiply_Dialog::Id);
     heading_centred = wkit::dialog_label_centred(Multiply_Dialog::Caption);
+    modeless = wkit::dialog_mode() == wkit::DialogMode::Modeless;
     for (float& y : S.ProfilePat[1].y) y *= 0.5f;
     wkit::Message m;
     m.kind = wkit::MessageKind::Expose, m.window = 0;
@@ -514,6 +515,7 @@ TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
   ASSERT_NE(halved.pixels, before.pixels);
   EXPECT_EQ(exposed.pixels, halved.pixels) << "the exposure draws the profiles as they are now";
   EXPECT_TRUE(heading_centred);
+  EXPECT_TRUE(modeless) << "the main window stays usable while the dialog is open";
   EXPECT_EQ(status, -1);
   EXPECT_EQ(message, "Cancelled");
   script("cell 1527 159 2 1 1\ncell 1527 159 4 1 2\nkey 159 Return\nbutton 1533 159\n");
