@@ -134,6 +134,8 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
     if (Dialog_Closing(m, Multiply_Dialog::Close)) {
       message = "Cancelled";
       status = -1;
+      // The main window stays usable: its close goes on after the dialog's.
+      if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) wkit::post_message(m);
       break;
     }
     if (m.kind != wkit::MessageKind::PushButton) continue;

@@ -526,6 +526,28 @@ TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
   EXPECT_FLOAT_EQ(S.Ops.Cumulative_Multipliers[0], 2);
 }
 
+// The main window's close while the dialog is open closes the dialog and
+// then the program, as without it.
+TEST_F(PlotOpsDialogs, MultiplicationPassesOnTheMainWindowsClose) {
+  add(3);
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::Message m;
+    m.kind = wkit::MessageKind::CloseRequest, m.window = 0;
+    wkit::post_message(m);
+  });
+  int status = 0;
+  std::string message;
+  script("probe close\n");
+  Multiply_Shift_Normalize(S, status, message);
+  wkit::set_script_probe({});
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(message, "Cancelled");
+  const wkit::Message next = wkit::peek_message();
+  EXPECT_EQ(next.kind, wkit::MessageKind::CloseRequest);
+  EXPECT_EQ(next.window, 0);
+  wkit::clear_messages();
+}
+
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   add(1, 300), add(2, 0), add(3, 10);
   S.Prefs.Profile_Styles[1].LineColour = 77;
