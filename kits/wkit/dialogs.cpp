@@ -973,6 +973,11 @@ int scripted_modal(Loaded& d) {
 
 }  // namespace
 
+DialogMode dialog_mode() {
+  const Loaded* d = current();
+  return d ? d->mode : DialogMode::Modal;
+}
+
 bool WDialogShow(int x, int y, DialogMode mode) {
   Loaded* d = current();
   if (!d) return false;

@@ -427,6 +427,7 @@ bool WDialogSelect(int resource);
 // as PushButton and FieldChanged messages.  Semi-modeless also blocks input
 // to the other windows.
 bool WDialogShow(int x, int y, DialogMode mode);
+DialogMode dialog_mode();  // how the selected dialog was last shown
 bool WDialogHide();
 bool WDialogUnload();             // the selected dialog
 bool WDialogUnload(int resource);

@@ -126,7 +126,7 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
     wkit::WDialogGetReal(f, v);
     wkit::WDialogPutReal(f, v, "(f12.4)");
   }
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   status = 0;
   for (;;) {
     // The plot is drawn anew on an exposure, as after every Apply.
@@ -134,6 +134,8 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
     if (Dialog_Closing(m, Multiply_Dialog::Close)) {
       message = "Cancelled";
       status = -1;
+      // The main window stays usable: its close goes on after the dialog's.
+      if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) wkit::post_message(m);
       break;
     }
     if (m.kind != wkit::MessageKind::PushButton) continue;

@@ -537,8 +537,8 @@ void choose_directory(Plot_State& S) {
   if (ID::Err_Instrument_Data) {
     Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess));
     ID::Err_Instrument_Data = false;
-    return;
   }
+  // A folder that is not there leaves the data directory blank, as the field shows.
   wkit::WDialogPutString(DI::Data_Directory, text::rtrim(ID::Instrm_Dir));
   List_Numor_Files(false);
 }

@@ -491,10 +491,11 @@ TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
   Plot_ReMake(S);
   wkit::process_events();
   const wkit::Picture before = wkit::shown_picture(0);
-  bool heading_centred = false;
+  bool heading_centred = false, modeless = false;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(Multiply_Dialog::Id);
     heading_centred = wkit::dialog_label_centred(Multiply_Dialog::Caption);
+    modeless = wkit::dialog_mode() == wkit::DialogMode::Modeless;
     for (float& y : S.ProfilePat[1].y) y *= 0.5f;
     wkit::Message m;
     m.kind = wkit::MessageKind::Expose, m.window = 0;
@@ -514,6 +515,7 @@ TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
   ASSERT_NE(halved.pixels, before.pixels);
   EXPECT_EQ(exposed.pixels, halved.pixels) << "the exposure draws the profiles as they are now";
   EXPECT_TRUE(heading_centred);
+  EXPECT_TRUE(modeless) << "the main window stays usable while the dialog is open";
   EXPECT_EQ(status, -1);
   EXPECT_EQ(message, "Cancelled");
   script("cell 1527 159 2 1 1\ncell 1527 159 4 1 2\nkey 159 Return\nbutton 1533 159\n");
@@ -522,6 +524,28 @@ TEST_F(PlotOpsDialogs, MultiplicationEnterAppliesAndAnExposureRedraws) {
   EXPECT_FLOAT_EQ(S.ProfilePat[0].y[0], 20);
   EXPECT_FLOAT_EQ(S.ProfilePat[1].y[0], 5);
   EXPECT_FLOAT_EQ(S.Ops.Cumulative_Multipliers[0], 2);
+}
+
+// The main window's close while the dialog is open closes the dialog and
+// then the program, as without it.
+TEST_F(PlotOpsDialogs, MultiplicationPassesOnTheMainWindowsClose) {
+  add(3);
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::Message m;
+    m.kind = wkit::MessageKind::CloseRequest, m.window = 0;
+    wkit::post_message(m);
+  });
+  int status = 0;
+  std::string message;
+  script("probe close\n");
+  Multiply_Shift_Normalize(S, status, message);
+  wkit::set_script_probe({});
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(message, "Cancelled");
+  const wkit::Message next = wkit::peek_message();
+  EXPECT_EQ(next.kind, wkit::MessageKind::CloseRequest);
+  EXPECT_EQ(next.window, 0);
+  wkit::clear_messages();
 }
 
 TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {

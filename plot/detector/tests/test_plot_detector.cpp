@@ -511,6 +511,48 @@ TEST(DetectorPanel, ListingAndReadingTakeTheDataDirectory) {
   std::filesystem::remove_all(dir);
 }
 
+// "..." takes the chosen folder as the data directory and lists it; a folder
+// that is not there leaves the directory and its field blank, with the
+// library's message.
+TEST(DetectorPanel, ChosenDataDirectoryGoesIntoTheFieldAndIsListed) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("det_chosen_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  for (const char* f : {"000101", "000102"})
+    std::filesystem::copy_file(Data + f, dir + "/" + f, std::filesystem::copy_options::overwrite_existing);
+  const auto before = std::filesystem::current_path();
+  const auto S = std::make_unique<Plot_State>();
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  auto press = [&](const std::string& steps) {
+    wkit::Script s;
+    std::string e;
+    ASSERT_TRUE(wkit::parse_script(steps, s, e)) << e;
+    wkit::set_script(s);
+    Detector2D_PushButton(*S, Detector_Ids::Browse_Data_Directory);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  std::string field;
+  int last = 0;
+  press("selector " + dir + "\n");
+  wkit::WDialogGetString(Detector_Ids::Data_Directory, field);
+  wkit::WDialogGetInteger(Detector_Ids::Numor_Final, last);
+  EXPECT_EQ(text::rtrim(field), text::rtrim(ID::Instrm_Dir));
+  EXPECT_NE(field.find("det_chosen_"), std::string::npos) << field;
+  EXPECT_EQ(last, 102);
+  std::filesystem::current_path(before);
+  const std::string gone = dir + "/not_there";
+  press("selector " + gone + "\nbox 1 doesn't exist\n");
+  wkit::WDialogGetString(Detector_Ids::Data_Directory, field);
+  EXPECT_EQ(text::strip(field), "");
+  EXPECT_FALSE(ID::Err_Instrument_Data);
+  wkit::WDialogUnload(Detector_Ids::Panel);
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
+}
+
 // A Read whose range holds no numor file (or with no listing) reads nothing
 // and says nothing: the lamp turns green and no numor is shown.
 TEST(DetectorPanel, ReadOfARangeWithoutFilesReadsNothingQuietly) {
