@@ -2308,6 +2308,27 @@ TEST_F(PlotCommands, QuickViewCopiesNothingAfterAFileCouldNotBeRead) {
   fs::remove_all(dir);
 }
 
+// An integrated-intensity list without reflections reads as an empty
+// profile result: the quick view lists it with the others and shows it.
+TEST_F(PlotCommands, QuickViewListsAnEmptyIntensityList) {
+  start();
+  const fs::path dir = files.dir / "quick_empty_list";
+  fs::create_directories(dir);
+  fs::copy_file(files.prf, dir / "a.prf", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(platform::replace_file((dir / "b.prf").string(), "NaCl\n Sinthet/lamb       Gobs        Gcal\n"));
+  send(40030);
+  answered(40127, "selector " + dir.string() + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  EXPECT_EQ(S->QV.Names[1], "b.prf");
+  answered(40131, "");
+  EXPECT_EQ(S->QV.Position, 2);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
+  EXPECT_EQ(S->QV.Pattern.npts, 0);
+  EXPECT_TRUE(enabled(40126));
+  send(40114);
+  fs::remove_all(dir);
+}
+
 TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   start();
   static Windowed_Messages::Kit_Messages messages;
