@@ -2029,6 +2029,20 @@ TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
   EXPECT_EQ(S->nperfiles, 0);
 }
 
+// A recent file whose extension is not in the table, or is of mixed case,
+// is refused with the text alone.
+TEST_F(PlotCommands, RecentFileOfAnUnknownExtensionIsRefused) {
+  start();
+  for (const std::string f : {"brucite.pcr", "bru_1.Xys", "a.dir/profile"}) {
+    S->Config.Recent_Files = {(files.dir / f).string(), "-", "-", "-", "-"};
+    Update_Recent_Files_Menu(*S);
+    answered(40038, "box 1 Unknown file extension\n");
+    ASSERT_FALSE(S->Shown_Boxes.empty());
+    EXPECT_EQ(S->Shown_Boxes.back(), "Unknown file extension ") << f;
+    EXPECT_EQ(S->nperfiles, 0);
+  }
+}
+
 // A profile file named with trailing blanks opens under its name without
 // them, and that name goes first into the recent files.
 TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
