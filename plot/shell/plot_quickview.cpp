@@ -33,7 +33,7 @@ bool read_entry(Plot_State& S, int position) {
   std::string message;
   TELK_Profile_Files::Read_Prf_File(Q.Directory + S.Config.Path_Separator + Q.Names[static_cast<std::size_t>(position - 1)], Q.Pattern,
                                     Q.Reflections, error, message);
-  return !error && Q.Pattern.npts >= 1;
+  return !error;
 }
 
 void home_limits(Plot_State& S) {
@@ -107,7 +107,8 @@ void list_directory(Plot_State& S) {
     bool error = false;
     std::string message;
     TELK_Profile_Files::Read_Prf_File(dir + S.Config.Path_Separator + n, p, r, error, message);
-    if (error || p.npts < 1) {
+    // A read that succeeds lists the file, an empty intensity list too.
+    if (error) {
       rejected += "\r" + n;
       continue;
     }
@@ -138,7 +139,8 @@ void list_directory(Plot_State& S) {
 
 void copy_to_main(Plot_State& S) {
   auto& Q = S.QV;
-  if (Q.Count() == 0 || Q.Pattern.npts < 1) return;
+  // Greyed (nothing listed, or the file on show could not be read): nothing to copy.
+  if (Q.Count() == 0 || wkit::WMenuGetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled) == 0) return;
   if (S.Plot_Mode != "single" && S.Plot_Mode != "none") {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
                       "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");

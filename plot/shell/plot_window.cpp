@@ -26,7 +26,8 @@ namespace {
 void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
 
 // A recent file reopened by its extension, in lower or upper case as the
-// table has it: profile results, buffer files and data files.
+// table has it: profile results, buffer files and data files; any other
+// extension is refused with the bare text.
 void open_by_extension(Plot_State& S, const std::string& name) {
   if (text::strip(name).empty()) {
     Error_Message(S, "Bad name: len_trim=0");
@@ -50,7 +51,7 @@ void open_by_extension(Plot_State& S, const std::string& name) {
   } else if ((data + " ").find(ext + " ") != std::string::npos) {
     Open_Data_Files(S, name);
   } else {
-    Error_Message(S, "Unknown file extension " + name + "\rThe files read have the extensions .prf .PRF .buf .BUF " + data);
+    Error_Message(S, "Unknown file extension ");
   }
 }
 

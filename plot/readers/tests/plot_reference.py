@@ -544,15 +544,15 @@ run("offset_scale", ["brucite.xy"], "menu 40149\ncell 1340 105 3 1 1\nbutton 1 1
 # The points of the new region drawn again over the curve in the region's colour.
 ref.check(grey(g1) > grey(g0) + 150, f"excluded region not drawn ({grey(g0)} -> {grey(g1)} grey pixels)")
 # Recent files reopen by their extension (lower or upper case); an unknown
-# one, or one of mixed case, names the file and the extensions read.
+# one, or one of mixed case, is refused.
 shutil.copy(xy1, os.path.join(work, "upper.XYS"))
 shutil.copy(xy1, os.path.join(work, "mixed.Xys"))
 with open(mlf, "w") as f:
     f.write(f"{os.path.join(work, 'upper.XYS')}\n{os.path.join(work, 'brucite.pcr')}\n{buf}\n{os.path.join(work, 'mixed.Xys')}\n-\n")
 png = os.path.join(shots, "recent_upper.png")
-run("recent", [], f"menu 40038\nsnapshot 0 {png}\nmenu 40067\nbox 1 Unknown file extension {os.path.join(work, 'brucite.pcr')}\n"
+run("recent", [], f"menu 40038\nsnapshot 0 {png}\nmenu 40067\nbox 1 Unknown file extension\n"
     "menu 40068\nfield 1010 104 1\nbutton 1 104\nbox 1 no such.xy\n"
-    f"menu 40069\nbox 1 Unknown file extension {os.path.join(work, 'mixed.Xys')}\n")
+    "menu 40069\nbox 1 Unknown file extension\n")
 ref.check(colours(png)[0] > 50, "recent file upper.XYS not opened")
 os.remove(mlf)
 # A peak-fit control file loaded in the profile-fitting mode: its range and

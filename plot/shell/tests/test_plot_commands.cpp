@@ -2029,6 +2029,20 @@ TEST_F(PlotCommands, BlankRecentFileEntryIsEnabled) {
   EXPECT_EQ(S->nperfiles, 0);
 }
 
+// A recent file whose extension is not in the table, or is of mixed case,
+// is refused with the text alone.
+TEST_F(PlotCommands, RecentFileOfAnUnknownExtensionIsRefused) {
+  start();
+  for (const std::string f : {"brucite.pcr", "bru_1.Xys", "a.dir/profile"}) {
+    S->Config.Recent_Files = {(files.dir / f).string(), "-", "-", "-", "-"};
+    Update_Recent_Files_Menu(*S);
+    answered(40038, "box 1 Unknown file extension\n");
+    ASSERT_FALSE(S->Shown_Boxes.empty());
+    EXPECT_EQ(S->Shown_Boxes.back(), "Unknown file extension ") << f;
+    EXPECT_EQ(S->nperfiles, 0);
+  }
+}
+
 // A profile file named with trailing blanks opens under its name without
 // them, and that name goes first into the recent files.
 TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
@@ -2303,6 +2317,27 @@ TEST_F(PlotCommands, QuickViewCopiesNothingAfterAFileCouldNotBeRead) {
   answered(40126, "");
   EXPECT_EQ(S->nperfiles, 0);
   send(40103);
+  EXPECT_TRUE(enabled(40126));
+  send(40114);
+  fs::remove_all(dir);
+}
+
+// An integrated-intensity list without reflections reads as an empty
+// profile result: the quick view lists it with the others and shows it.
+TEST_F(PlotCommands, QuickViewListsAnEmptyIntensityList) {
+  start();
+  const fs::path dir = files.dir / "quick_empty_list";
+  fs::create_directories(dir);
+  fs::copy_file(files.prf, dir / "a.prf", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(platform::replace_file((dir / "b.prf").string(), "NaCl\n Sinthet/lamb       Gobs        Gcal\n"));
+  send(40030);
+  answered(40127, "selector " + dir.string() + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  EXPECT_EQ(S->QV.Names[1], "b.prf");
+  answered(40131, "");
+  EXPECT_EQ(S->QV.Position, 2);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
+  EXPECT_EQ(S->QV.Pattern.npts, 0);
   EXPECT_TRUE(enabled(40126));
   send(40114);
   fs::remove_all(dir);
