@@ -107,6 +107,11 @@ void end_series(Cardomex& c, bool background) {
   general_status_bar(c);
   for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, true);
   if (!background) rwkit::change_menu_item_enable(801, true);
+  // the rate's box over the plot as it stands, the redraw after it
+  if (background && c.calc.crystallinity_mode) {
+    TELK_Peak_Fitting::Sort_Points_By_X(lx, ly);  // the list by increasing x
+    crystallinity_rate(c);
+  }
   dessin(c);
 }
 
@@ -319,10 +324,6 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   }
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
-    if (background && c.calc.crystallinity_mode) {
-      TELK_Peak_Fitting::Sort_Points_By_X(s.background_x, s.background_y);  // the list by increasing x
-      crystallinity_rate(c);
-    }
     return true;
   }
   if (event == rwkit::MouseLeftClick) {
