@@ -164,6 +164,16 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     EXPECT_EQ(o.pat[0].file.short_name, "TWICE");
     done();
   }
+  // N = 0: a scan of one point
+  {
+    Cardomex o = run();
+    open_data(o, 13, write("SINGLE", "0\n1\n1.0\n100\n125\n5\n"));
+    ASSERT_TRUE(o.data_read_ok);
+    ASSERT_EQ(o.pat[0].npts, 1);
+    EXPECT_FLOAT_EQ(o.pat[0].x[0], 10.0f);
+    EXPECT_FLOAT_EQ(o.pat[0].y[0], 5.0f);
+    done();
+  }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
   const std::string udf = write("run.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2600,/\n"
                                            "ScanStepSize,    0.100,/\nRawScan\n     100,     200,     300,     400/\n");
