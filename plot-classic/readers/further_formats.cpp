@@ -210,6 +210,7 @@ void read_scans(Cardomex& c) {
   if (c.current_format == 56) {
     if (!uxd_header_numbers(c)) return;
     PF::Uxd_Line_Width = uxd_line_width;
+    PF::Uxd_Scans_Keep_Grid = true;  // _START and _STEPSIZE hold on from scan to scan
     PF::Read_Pattern_Socabim_Scans(unit, scans);
     if ((PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) ||
         (!PF::ERR_Patt && uxd_cps_keyword_with_value(trim(c.current_file)))) {
@@ -217,6 +218,7 @@ void read_scans(Cardomex& c) {
       PF::Pattern_Unit whole(uxd_text_without_step_counts(trim(c.current_file)));
       PF::Read_Pattern_Socabim_Scans(whole, scans);
     }
+    PF::Uxd_Scans_Keep_Grid = false;
     for (auto& d : scans) d.monitor = d.counting_time;
   } else {
     PF::Read_Pattern_XRDML_Scans(unit, scans);

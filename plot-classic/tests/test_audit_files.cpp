@@ -198,6 +198,22 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   }
 }
 
+// Every scan of a UXD file: a scan whose header gives no _START or
+// _STEPSIZE takes those of the scan before it.
+TEST_F(AuditFiles, UxdScansKeepTheGridOfTheScanBefore) {
+  const std::string f = write("grid.uxd", "_START = 10.0\n_STEPSIZE = 0.5\n_STEPTIME = 2.0\n_COUNTS\n100 4\n"
+                                          "; scan 2\n_START = 30\n_COUNTS\n1 2 3\n; scan 3\n_COUNTS\n7 8\n");
+  Cardomex c = run();
+  c.data_cps_defined = true;  // no question
+  open_data(c, 56, f);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[1].x, (std::vector<float>{30.0f, 30.5f, 31.0f}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(c.pat[2].x, (std::vector<float>{30.0f, 30.5f}));
+  done();
+}
+
 // Formats 9 and 13 take only their vendors' extensions (13 also a name
 // without a point):
 // refused before a pattern slot is taken.

@@ -15,6 +15,7 @@ namespace TELK_Pattern_Files {
 
 bool ERR_Patt = false;
 std::size_t Uxd_Line_Width = 132;
+bool Uxd_Scans_Keep_Grid = false;
 int Read_Pattern_Head_Lines = 0;
 std::string ERR_Patt_Mess;
 int ERR_Patt_Line = 0;
