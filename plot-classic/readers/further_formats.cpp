@@ -235,9 +235,8 @@ void read_scans(Cardomex& c) {
   const std::string too_many = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
   const bool beyond = m > room;
   if (beyond) m = std::max(room, 0);
-  // UXD: the warning before the scans; XRDML: at the scan after the last
-  // that fits, once the scans before it are asked for
-  if (beyond && c.current_format == 56) message_logged_as(c, too_many, "Cardomex warning:", " => WARNING: " + too_many);
+  // the warning at the scan after the last that fits, once the scans before
+  // it are asked for
   const std::vector<Uxd_Scan_Check> checks =
       c.current_format == 56 ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
   const std::vector<int> counts = c.current_format == 56 ? uxd_step_counts(trim(c.current_file)) : std::vector<int>{};
@@ -266,7 +265,7 @@ void read_scans(Cardomex& c) {
   c.data_read_ok = true;
   if (c.current_format == 56 && !uxd_scans_counts_per_second(c)) c.data_read_ok = false;
   if (c.current_format == 58 && !xrdml_scans_counts_per_second(c)) c.data_read_ok = false;
-  if (beyond && c.current_format == 58 && c.data_read_ok)
+  if (beyond && c.data_read_ok)
     message_logged_as(c, too_many, "Cardomex warning:", " => WARNING: " + too_many);
   // the scans' wavelength, the first scan's, for the pointer's read-out
   if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f) c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;

@@ -739,12 +739,12 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_FLOAT_EQ(first.default_wavelength2, 1.5444f);
   EXPECT_EQ(first.x_space, 1);
   done();
-  // Every scan with Max_Patterns = 2: the scan that would take the last
-  // pattern is refused with the warning.
+  // Every scan with Max_Patterns = 2: the first scan asked for, then the
+  // scan that would take the last pattern refused with the warning.
   Cardomex m = run();
   m.max_patterns = 2;
   allocate_arrays(m);
-  open_data(m, 56, multi, "box 1 !! Max_Patterns =   2 in Cardomex.set !!\nbutton 3 0\n");
+  open_data(m, 56, multi, "button 3 0\nbox 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
   ASSERT_TRUE(m.data_read_ok);
   EXPECT_EQ(m.nb_patterns, 1);
   EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 0}));
