@@ -202,7 +202,8 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
     const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
                                  double(c.frame_bottom));
-    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || in_excluded_region(c, r.x[i])) continue;
+    // a reflection in an excluded region is never found, the regions drawn or not
+    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || test_zone_exclue(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
     // trailing blanks off, leading ones kept (a distance's " d=")
