@@ -335,14 +335,20 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
   if (!c.user_markers) st.marker = 5, st.size = 2.5f;
   if (!c.user_colours) st.colour = 255;
   st.style = 1;
+  // the limits drawn over the plot as it stands (its limits stay), then the
+  // second one integrates and fills the net area over them
+  if (c.plot_on_screen) redraw_plot(c);
+  else dessin(c);
   if (s.integration_clicks == 2) {
     int a = s.integration_first, b = s.integration_second;
     calcul_integration(c, a, b);
     s.integration_clicks = 0;
+    rwkit::Target t;
+    if (c.main_window && c.plot_on_screen && rwkit::restart_autopaint(c.main_window, t)) {
+      draw_integration_area(c, t);
+      rwkit::end_autopaint(t);
+    }
   }
-  // the limits drawn over the plot as it stands: its limits stay
-  if (c.plot_on_screen) redraw_plot(c);
-  else dessin(c);
   s.shaded[0] = s.shaded[1] = 0;  // the area is drawn once, gone at the next redraw
   return true;
 }

@@ -68,11 +68,12 @@ void follow_profile_file(Cardomex& c) {
 }
 
 // Marks drawn straight on the window, gone at the next repaint.
+// Reflection marks (`reflections`) are never drawn in an excluded region.
 void draw_marks(rwkit::Target& t, const Cardomex& c, const std::vector<std::pair<float, float>>& at, const Plot_Style& s,
-                int colour) {
+                int colour, bool reflections = false) {
   rwkit::new_pen(t, colour, 0, 0, s.pen_width);
   for (const auto& [x, y] : at) {
-    if (in_excluded_region(c, x)) continue;
+    if (reflections && test_zone_exclue(c, x)) continue;
     trace_symbole(t, window_x(c, x), std::clamp(window_y(c, y), double(c.frame_top), double(c.frame_bottom)), s.marker,
                   s.size, colour, c.plot_color);
   }
@@ -99,12 +100,12 @@ void mark_reflections_under(Cardomex& c, double fx, double fy) {
   rwkit::Target t;
   if (!rwkit::start_direct_draw(c.main_window, t)) return;
   if (m.n_marks > 0) {
-    draw_marks(t, c, m.marks, tick, c.plot_color);
-    draw_marks(t, c, m.marks, tick, tick_colour);
+    draw_marks(t, c, m.marks, tick, c.plot_color, true);
+    draw_marks(t, c, m.marks, tick, tick_colour, true);
   }
   m.marks.clear();
   for (int i : found) m.marks.emplace_back(r.x[i - 1], r.y[i - 1]);
-  draw_marks(t, c, m.marks, tick, mark_colour);
+  draw_marks(t, c, m.marks, tick, mark_colour, true);
   rwkit::end_direct_draw(t);
   m.n_marks = static_cast<int>(m.marks.size());
 }

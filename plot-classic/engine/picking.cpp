@@ -107,6 +107,11 @@ void end_series(Cardomex& c, bool background) {
   general_status_bar(c);
   for (int id : {113, 417, 418, 419}) rwkit::change_menu_item_enable(id, true);
   if (!background) rwkit::change_menu_item_enable(801, true);
+  // the rate's box over the plot as it stands, the redraw after it
+  if (background && c.calc.crystallinity_mode) {
+    TELK_Peak_Fitting::Sort_Points_By_X(lx, ly);  // the list by increasing x
+    crystallinity_rate(c);
+  }
   dessin(c);
 }
 
@@ -197,7 +202,8 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
     const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
     const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
                                  double(c.frame_bottom));
-    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || in_excluded_region(c, r.x[i])) continue;
+    // a reflection in an excluded region is never found, the regions drawn or not
+    if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || test_zone_exclue(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
     const auto close = label.find(')');
     // trailing blanks off, leading ones kept (a distance's " d=")
@@ -319,10 +325,6 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   }
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
-    if (background && c.calc.crystallinity_mode) {
-      TELK_Peak_Fitting::Sort_Points_By_X(s.background_x, s.background_y);  // the list by increasing x
-      crystallinity_rate(c);
-    }
     return true;
   }
   if (event == rwkit::MouseLeftClick) {

@@ -210,6 +210,7 @@ void read_scans(Cardomex& c) {
   if (c.current_format == 56) {
     if (!uxd_header_numbers(c)) return;
     PF::Uxd_Line_Width = uxd_line_width;
+    PF::Uxd_Scans_Keep_Grid = true;  // _START and _STEPSIZE hold on from scan to scan
     PF::Read_Pattern_Socabim_Scans(unit, scans);
     if ((PF::ERR_Patt && PF::ERR_Patt_Mess.find("the scan ends after") != std::string::npos) ||
         (!PF::ERR_Patt && uxd_cps_keyword_with_value(trim(c.current_file)))) {
@@ -217,6 +218,7 @@ void read_scans(Cardomex& c) {
       PF::Pattern_Unit whole(uxd_text_without_step_counts(trim(c.current_file)));
       PF::Read_Pattern_Socabim_Scans(whole, scans);
     }
+    PF::Uxd_Scans_Keep_Grid = false;
     for (auto& d : scans) d.monitor = d.counting_time;
   } else {
     PF::Read_Pattern_XRDML_Scans(unit, scans);
@@ -230,11 +232,11 @@ void read_scans(Cardomex& c) {
   // UXD scans leave the last pattern free: the scan that would take it is
   // refused with the warning; XRDML scans fill every pattern.
   const int room = c.current_format == 56 ? c.max_patterns - 1 : c.max_patterns;
-  if (m > room) {
-    const std::string w = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
-    message_logged_as(c, w, "Cardomex warning:", " => WARNING: " + w);
-    m = std::max(room, 0);
-  }
+  const std::string too_many = "!! Max_Patterns = " + fortran_io::write_I(c.max_patterns, 3) + " in Cardomex.set !!";
+  const bool beyond = m > room;
+  if (beyond) m = std::max(room, 0);
+  // the warning at the scan after the last that fits, once the scans before
+  // it are asked for
   const std::vector<Uxd_Scan_Check> checks =
       c.current_format == 56 ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
   const std::vector<int> counts = c.current_format == 56 ? uxd_step_counts(trim(c.current_file)) : std::vector<int>{};
@@ -263,6 +265,8 @@ void read_scans(Cardomex& c) {
   c.data_read_ok = true;
   if (c.current_format == 56 && !uxd_scans_counts_per_second(c)) c.data_read_ok = false;
   if (c.current_format == 58 && !xrdml_scans_counts_per_second(c)) c.data_read_ok = false;
+  if (beyond && c.data_read_ok)
+    message_logged_as(c, too_many, "Cardomex warning:", " => WARNING: " + too_many);
   // the scans' wavelength, the first scan's, for the pointer's read-out
   if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f) c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;
 }

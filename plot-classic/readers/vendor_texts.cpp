@@ -102,7 +102,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     }
     if (cut) break;  // the records completed before are the file
     const int n = whole_number(head[0]), code = whole_number(head[1]);
-    if (n < 1) return refuse_at_line(c, "! Erroneous number of points of an old Philips scan !", at[0]);
+    if (n < 0) return refuse_at_line(c, "! Erroneous number of points of an old Philips scan !", at[0]);  // N + 1 points
     if (code != 1 && code != 2) return refuse_at_line(c, "! Erroneous scan code (1 or 2) !", at[1]);
     if (records > 0) p += code - 1;  // the first scan fills the pattern the read was given
     if (p > c.max_patterns)

@@ -174,6 +174,16 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     EXPECT_EQ(o.pat[0].file.short_name, "TWICE");
     done();
   }
+  // N = 0: a scan of one point
+  {
+    Cardomex o = run();
+    open_data(o, 13, write("SINGLE", "0\n1\n1.0\n100\n125\n5\n"));
+    ASSERT_TRUE(o.data_read_ok);
+    ASSERT_EQ(o.pat[0].npts, 1);
+    EXPECT_FLOAT_EQ(o.pat[0].x[0], 10.0f);
+    EXPECT_FLOAT_EQ(o.pat[0].y[0], 5.0f);
+    done();
+  }
   // UDF: integer part of range/step + 1.5 points (2.6 + 1.5 gives 4).
   const std::string udf = write("run.udf", "SampleIdent,s ,/\nDataAngleRange,   10.0000,   10.2600,/\n"
                                            "ScanStepSize,    0.100,/\nRawScan\n     100,     200,     300,     400/\n");
@@ -196,6 +206,22 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     EXPECT_FALSE(o.philips_multi_scan);
     done();
   }
+}
+
+// Every scan of a UXD file: a scan whose header gives no _START or
+// _STEPSIZE takes those of the scan before it.
+TEST_F(AuditFiles, UxdScansKeepTheGridOfTheScanBefore) {
+  const std::string f = write("grid.uxd", "_START = 10.0\n_STEPSIZE = 0.5\n_STEPTIME = 2.0\n_COUNTS\n100 4\n"
+                                          "; scan 2\n_START = 30\n_COUNTS\n1 2 3\n; scan 3\n_COUNTS\n7 8\n");
+  Cardomex c = run();
+  c.data_cps_defined = true;  // no question
+  open_data(c, 56, f);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[1].x, (std::vector<float>{30.0f, 30.5f, 31.0f}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(c.pat[2].x, (std::vector<float>{30.0f, 30.5f}));
+  done();
 }
 
 // Formats 9 and 13 take only their vendors' extensions (13 also a name
@@ -723,12 +749,12 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_FLOAT_EQ(first.default_wavelength2, 1.5444f);
   EXPECT_EQ(first.x_space, 1);
   done();
-  // Every scan with Max_Patterns = 2: the scan that would take the last
-  // pattern is refused with the warning.
+  // Every scan with Max_Patterns = 2: the first scan asked for, then the
+  // scan that would take the last pattern refused with the warning.
   Cardomex m = run();
   m.max_patterns = 2;
   allocate_arrays(m);
-  open_data(m, 56, multi, "box 1 !! Max_Patterns =   2 in Cardomex.set !!\nbutton 3 0\n");
+  open_data(m, 56, multi, "button 3 0\nbox 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
   ASSERT_TRUE(m.data_read_ok);
   EXPECT_EQ(m.nb_patterns, 1);
   EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 0}));

@@ -765,6 +765,19 @@ TEST_F(FileCommands, ScansGiveTheReadOutItsWavelength) {
   EXPECT_GT(d.file_wavelength, 1.0f);
 }
 
+// XRDML scans beyond Max_Patterns: each scan that fits is asked for in
+// counts or counts per second, then the warning comes at the next one.
+TEST_F(FileCommands, XrdmlScansBeyondMaxPatternsWarnAfterTheirQuestions) {
+  copy("scans.xrdml");
+  Cardomex c = run();
+  c.max_patterns = 2;
+  c.data_cps_defined = false;
+  script("button 3 0\nbutton 3 0\nbox 1 !! Max_Patterns =   2 in Cardomex.set !!\n");
+  read(c, dir / "scans.xrdml", 58);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+}
+
 // ---- Reload data file
 
 TEST_F(FileCommands, ReloadGivesBackTheDataFile) {

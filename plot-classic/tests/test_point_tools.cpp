@@ -270,6 +270,68 @@ TEST_F(PointTools, CrystallinityPointsSortedByX) {
   EXPECT_FALSE(c.calc.crystallinity_mode);
 }
 
+// The crystallinity box comes up over the zoomed plot, the full redraw
+// after it.
+TEST_F(PointTools, CrystallinityBoxBeforeTheRedraw) {
+  c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.zoom_active = true, c.zoom_xmin = 0, c.zoom_xmax = 60, c.zoom_ymin = 0, c.zoom_ymax = 20;
+  show();
+  const double zoomed = c.gx.axis_max;
+  rw_control(c, 627);
+  for (float x : {10.0f, 50.0f}) mouse(rwkit::MouseLeftClick, at(x, 1));
+  std::vector<double> shown;
+  wkit::set_script_probe([&](const std::string&) { shown.push_back(c.gx.axis_max); });
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("probe box\nbox 1 crystallinity rate\n", script, why)) << why;
+  wkit::set_script(script);
+  mouse(rwkit::MouseRightClick, at(30, 5));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], zoomed) << "the plot as it stood under the box";
+  EXPECT_GT(c.gx.axis_max, zoomed) << "redrawn over the data extent after it";
+}
+
+// The second integration limit is drawn before the integration speaks:
+// under its box the plot already shows both limits.
+TEST_F(PointTools, IntegrationLimitsDrawnBeforeTheReport) {
+  c.nb_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);  // the integration's results file
+  rw_control(c, 611);
+  fs::current_path(here);
+  ASSERT_TRUE(c.calc.integration_mode);
+  const auto drawing = [&](const std::string& name) {
+    const fs::path f = dir / name;
+    EXPECT_TRUE(rwkit::save_window_drawing(c.main_window, f.string(), rwkit::DrawingFile::PostScript));
+    std::ifstream in(f);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  calc_mouse(c, rwkit::MouseLeftClick, at(60, 5), c.main_window);
+  const std::string one = drawing("one.ps");
+  std::string under;
+  wkit::set_script_probe([&](const std::string&) { under = drawing("under.ps"); });
+  wkit::Script script;
+  std::string why;
+  // both limits on the point at 50: nothing to integrate, said in a box
+  ASSERT_TRUE(wkit::parse_script("probe box\nbox 1 same point\n", script, why)) << why;
+  wkit::set_script(script);
+  calc_mouse(c, rwkit::MouseLeftClick, at(30, 15), c.main_window);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  wkit::end_script();
+  ASSERT_FALSE(under.empty());
+  EXPECT_TRUE(under != one) << "the second limit drawn before the box";
+  EXPECT_TRUE(under == drawing("after.ps")) << "nothing drawn after the box";
+  calc_mouse(c, rwkit::MouseRightClick, at(50, 5), c.main_window);
+}
+
 // The crystallinity command stays enabled with no data held: it starts the
 // background picking there too, and ending it without points only says so.
 TEST_F(PointTools, CrystallinityWithNoDataStartsThePicking) {

@@ -540,6 +540,13 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1]));
   ASSERT_EQ(under.size(), 1u);
   EXPECT_EQ(under[0], "      2      25.0000   (  1  1  1)  1    " + k + "  1");
+  // a reflection in an excluded region is never found, also while the regions are drawn
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 24.5f, c.dlg.excluded_max[0] = 25.5f;
+  for (const bool drawn : {true, false}) {
+    c.dlg.excluded_regions_on = !drawn;
+    EXPECT_TRUE(reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1])).empty()) << drawn;
+  }
+  c.dlg.excluded_regions_on = false, c.dlg.nb_excluded_regions = 0;
 
   // Labels: " + k" and the vector's number after the indices; the second
   // wavelength's line has none; with the comments on, no suffix.

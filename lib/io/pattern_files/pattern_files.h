@@ -83,6 +83,10 @@ void Init_Err_Patt();
 // The characters of a Socabim UXD line that are read (132; a program whose
 // files hold longer lines sets more).
 extern std::size_t Uxd_Line_Width;
+// Read_Pattern_Socabim_Scans: a scan whose header gives no _START or
+// _STEPSIZE takes those of the scan before it (a program that keeps them
+// from scan to scan sets it; off by default).
+extern bool Uxd_Scans_Keep_Grid;
 // Lines at the top of the file that the next Read_Pattern passes before its
 // reader starts (a program that has read a comment head itself sets them);
 // Read_Pattern sets it back to 0.

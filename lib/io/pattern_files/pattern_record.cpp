@@ -15,6 +15,7 @@ namespace TELK_Pattern_Files {
 
 bool ERR_Patt = false;
 std::size_t Uxd_Line_Width = 132;
+bool Uxd_Scans_Keep_Grid = false;
 int Read_Pattern_Head_Lines = 0;
 bool Time_Variable_Raw_Counts = false;
 std::string ERR_Patt_Mess;
