@@ -388,9 +388,12 @@ void data_moins_background(Cardomex& c) {
   d.file.short_name = "data - background";
   c.nb_calculated_patterns = 1;
   c.nb_selected_patterns += 1;  // the difference counts as one more data set
+  // blue circles joined by a line, in the pattern's own pen width; the
+  // settings' attributes of its slot too
   if (static_cast<int>(c.style.size()) > c.nb_patterns) {
-    Plot_Style& st = c.style[static_cast<std::size_t>(c.nb_patterns)];
-    st = Plot_Style{8388608, 5, 0.0f, 1, st.pen_width};
+    const std::size_t slot = static_cast<std::size_t>(c.nb_patterns);
+    const int pen = c.style[slot].pen_width;
+    set_program_style(c, c.nb_patterns + 1, Plot_Style{8388608, 5, 0.0f, 1, pen});
   }
   c.calc.extra_curve_label = "data - background";
   box::log(c, "   . data - background calculation");

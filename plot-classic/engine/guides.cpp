@@ -164,6 +164,10 @@ void treor_ins_affichage(Cardomex& c) {
 void close_treor_guide() { remove(windows().treor); }
 void close_marbix_guide() { remove(windows().marbix); }
 void close_program_guide() { remove(windows().program); }
+void close_guide_windows() {
+  Windows& w = windows();
+  for (int* h : {&w.program, &w.zandrovi, &w.marbix, &w.treor, &w.habrinel, &w.settings}) remove(*h);
+}
 
 void habrinel_ins_affichage(Cardomex& c) {
   if (cardomex_folder().empty()) return;

@@ -26,6 +26,8 @@ void close_program_guide();
 void close_treor_guide();
 // The indexing program's guide window closed when it is open.
 void close_marbix_guide();
+// Every guide window and the settings view closed.
+void close_guide_windows();
 void habrinel_ins_affichage(Cardomex& c);
 // A guide of the documentation folder opened in the text editor.
 void edit_user_guide(Cardomex& c, const std::string& name);

@@ -531,8 +531,10 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     if (k + 1 < lines.size()) c.title = text::rtrim(lines[k + 1].substr(0, 256), " \t\r");
     k += 6;
     while (k < lines.size() && !lines[k].empty() && lines[k][0] == '!') ++k;
-  } else if (igor || (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0)) {
+  } else if (igor) {
     k += 3;
+  } else if (ext == ".int" && u_case(l1).rfind("GENERAL", 0) == 0) {
+    k += 2;  // the GENERAL line and one more
   } else if (k + 1 < lines.size() && trim(lines[k + 1]).rfind("----------", 0) == 0) {
     k += 2;
   }

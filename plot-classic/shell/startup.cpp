@@ -401,9 +401,7 @@ void close_secondary_windows(Cardomex& c) {
   if (c.cwl) close_window(c.cwl->lsq_window), close_window(c.cwl->result_window);
   c.names_in_window = false;
   check_menu_item(804, false);
-  close_program_guide();
-  close_treor_guide();
-  close_marbix_guide();
+  close_guide_windows();
   if (c.hklrama_box && rwkit::dialog_exists(c.hklrama_box)) rwkit::close_dialog(c.hklrama_box);
   if (c.hklrama_window && rwkit::notice_window_exists(c.hklrama_window)) rwkit::destroy_notice_window(c.hklrama_window);
   c.hklrama_box = c.hklrama_window = 0;

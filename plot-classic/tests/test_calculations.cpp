@@ -440,6 +440,12 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   EXPECT_FLOAT_EQ(c.pat[2].sig[2], std::sqrt(4.0f + 150.0f)) << "sqrt(sigma^2 + background)";
   EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
   EXPECT_EQ(get_plot_features(c, 3).style.pen_width, 4);
+  // the slot's settings attributes too: once no computed curve is counted,
+  // the slot is drawn with them
+  c.nb_calculated_patterns = 0;
+  EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
+  EXPECT_EQ(get_plot_features(c, 3).style.marker, 5);
+  c.nb_calculated_patterns = 1;
   // One point: a constant background.
   c.calc.background_X = {12}, c.calc.background_Y = {42};
   interpolate_background_points(c, 1);

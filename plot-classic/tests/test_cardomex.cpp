@@ -219,6 +219,8 @@ TEST(CardomexReaders, FreeFormatFiles) {
       // x and y of each IGOR line, the sigma from the counts, what follows them ignored
       {"IGOR\nWAVES/O x, y, s, b\nBEGIN\n1 10 4 7\n2 12 5 8\nEND\n", 1, {1, 2}, {10, 12}, {std::sqrt(10.0f), std::sqrt(12.0f)},
        "igor4.int"},
+      // a GENERAL head of a ".int" file is two lines: the data start on line 3
+      {"GENERAL\n(2F10.3)\n1 10\n2 12\n", 1, {1, 2}, {10, 12}, {}, "general.int"},
   };
   int k = 0;
   for (const Case& t : cases) {

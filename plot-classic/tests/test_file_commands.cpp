@@ -18,6 +18,7 @@
 #include "kits/wkit/wkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "plot-classic/engine/guides.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -2048,6 +2049,9 @@ TEST_F(FileCommands, ResetGivesBackTheStartOfTheProgram) {
   rw_control(c, 804);
   const int names = c.names_window;
   ASSERT_TRUE(names && rwkit::window_exists(names));
+  rw_control(c, 1123);  // the settings view, a window of the Help menu
+  const int settings = guide_window();
+  ASSERT_TRUE(settings && rwkit::window_exists(settings));
   rw_control(c, 406);  // background points with the mouse: the mode's status bar
   ASSERT_EQ(rwkit::status_texts(c.main_window).size(), 3u);
   rwkit::process_events();
@@ -2055,6 +2059,7 @@ TEST_F(FileCommands, ResetGivesBackTheStartOfTheProgram) {
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_FALSE(rwkit::window_exists(names)) << "the Filenames window closed";
   EXPECT_EQ(c.names_window, 0);
+  EXPECT_FALSE(rwkit::window_exists(settings)) << "the settings view closed";
   EXPECT_FALSE(rwkit::menu_item_state(804) & rwkit::MenuChecked);
   const std::vector<std::string> panes = rwkit::status_texts(c.main_window);
   ASSERT_EQ(panes.size(), 6u);
