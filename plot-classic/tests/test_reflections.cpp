@@ -587,6 +587,7 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
+  EXPECT_EQ(reflection_labels(c, true, true)[0].text, "      20.0000") << "the plot files leave the indices out";
   c.dlg.write_positions = false;
   EXPECT_TRUE(reflection_labels(c).empty());
   c.dlg.write_positions = true;
