@@ -22,8 +22,15 @@ int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pat
 // The style that applies to pattern k (from 1): a profile or micro-structure
 // table, else the pattern's own, of which every attribute the user did not
 // choose comes from the settings while no computed curve is held.
+Plot_Style data_style(const Cardomex& c, int k);
+
 Plot_Style style_of(const Cardomex& c, int k) {
   if (const Plot_Style* s = profile_style(c, k)) return *s;
+  return data_style(c, k);
+}
+
+// The style of a pattern that is no curve of a result file.
+Plot_Style data_style(const Cardomex& c, int k) {
   if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.own_styles &&
       k <= static_cast<int>(c.mic_style.size()))
     return c.mic_style[static_cast<std::size_t>(k - 1)];
@@ -286,8 +293,13 @@ void display_file_names(Cardomex& c, rwkit::Target& t) {
     const Pattern& p = c.pat[k - 1];
     if (!p.trace) continue;
     const double y = fy + 0.025 * ++line;
-    const Plot_Style& st = style_of(c, k);
-    rwkit::write_text(t, line_text(k), fx, y, st.colour, rwkit::Transparent);
+    // An XND file's reflections take the colours of data patterns; a DEBVIN
+    // file's background keeps them for its sample and names its line in the
+    // colour of the profiles' fourth curve.
+    const bool xnd_reflections = k == 4 && format == 106 && profile_style(c, k);
+    const Plot_Style st = xnd_reflections ? data_style(c, k) : style_of(c, k);
+    const bool debvin_background = k == 4 && format == 104 && c.background_pattern4 && profile_style(c, 1);
+    rwkit::write_text(t, line_text(k), fx, y, debvin_background ? c.prf_style[3].colour : st.colour, rwkit::Transparent);
     if (text::rtrim(p.file.short_name) == "_") continue;  // a picked list: no sample
     const double sy = y + 0.01;
     rwkit::new_pen(t, st.colour, 0, 0, st.pen_width);

@@ -138,7 +138,7 @@ void cardomex_ins_text(Cardomex& c, const std::string& start, const std::string&
     rwkit::write_scroll_line(h, text::rtrim(line));
   }
   // A heading that is not in the guide shows the guide's last line.
-  if (!shown) rwkit::write_scroll_line(h, last);
+  if (!shown) rwkit::write_scroll_line(h, text::rtrim(last));
   rwkit::set_scroll_position(h, 1, 1);
   rwkit::update_window(h);
   rwkit::flash_window(h);

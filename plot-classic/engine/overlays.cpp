@@ -148,10 +148,13 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
   const auto height = [&](int i) { return src.y ? (*src.y)[i] : label_height(c, rx[i]); };
   // without a d-spacing (no wavelength, or not in 2theta) a position is written whatever the phase's switches
   const bool no_d = !(lambda >= 1e-6f && c.x_space == 1 && c.x_is_2theta);
+  // (on the screen; the plot files leave such a phase's indices out)
+  const bool main_profile = !file_texts && r && !s.reflexion_comments && c.pat[0].file.format_number == 101;
   for (int i = 0; i < n; ++i) {
     if (r && reflection_wave(c, i) == 2) continue;  // only the first line of a doublet is labelled
     const int phase = phase_of(i);
-    const bool indices = s.write_indices && phase_switch(s.display_indices, phase, true);
+    // a main-program profile leaves out a phase's indices only where no positions are written
+    const bool indices = s.write_indices && (phase_switch(s.display_indices, phase, true) || (main_profile && s.write_positions));
     const bool position =
         s.write_positions && (no_d || phase_switch(s.display_position, phase, s.write_positions));
     const bool dspacing = src.peaks ? s.write_dhkl : phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;

@@ -513,6 +513,7 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   s.picked_points.clear();
   if (k.points.empty() || !c.room_for_results) return true;
   s.picked_pattern = fit ? 5 : c.selected_pattern;
+  s.picked_fit = fit;
   s.picked_points = k.points;
   c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
@@ -548,7 +549,8 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
   if (s.picked_points.empty() || s.picked_pattern < 1 || s.picked_pattern > c.nb_patterns) return;
   const Pattern& p = c.pat[s.picked_pattern - 1];
   const Plot_Style st = pattern_style(c, s.picked_pattern);
-  const int colour = st.colour == 255 ? 16711680 : 255;
+  // red marks; a peak-fit file's red reflections get blue ones
+  const int colour = s.picked_fit && st.colour == 255 ? 16711680 : 255;
   rwkit::new_pen(t, colour, 0, 0, 2);
   for (int i : s.picked_points) {
     if (i < 1 || i > p.npts) continue;

@@ -1470,6 +1470,26 @@ TEST_F(AuditEngine, FileNamesSampleAndHeadingCases) {
   EXPECT_GT(blanks, plain + 3);
 }
 
+// The fourth line of the file names: a DEBVIN file's background named in the
+// colour of the profiles' fourth curve, an XND file's reflections in the
+// colour of a data pattern.
+TEST_F(AuditEngine, FileNamesOfDebvinAndXndFourthPatterns) {
+  const int profile_colour = 0x00c000, data_colour = 0xc00000;
+  const auto colours = [&](int format, bool background) {
+    Cardomex d = profile();
+    d.pat[0].file.format_number = format;
+    d.background_pattern4 = background;
+    d.prf_style[3].colour = profile_colour;
+    d.style[3].colour = data_colour, d.user_colours = true;
+    d.show_file_names = true;
+    EXPECT_TRUE(create_bmp_file(d, false, (dir / "fourth.bmp").string()));
+    const Bitmap b(dir / "fourth.bmp");
+    return std::pair{b.of_colour(profile_colour), b.of_colour(data_colour)};
+  };
+  EXPECT_GT(colours(104, true).first, 0) << "the DEBVIN background's name";
+  EXPECT_GT(colours(106, false).second, 0) << "the XND reflections' name and sample";
+}
+
 // Fifteen data files and a computed curve: sixteen lines, the last one the
 // computed curve's.
 TEST_F(AuditEngine, FileNamesOfFifteenFilesAndAComputedCurve) {

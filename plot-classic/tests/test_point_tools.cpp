@@ -601,6 +601,30 @@ TEST_F(PointTools, MicroStructureOrders) {
       << again;
 }
 
+// The picked points of a micro-structure plot are red, on a red pattern too
+// (only a peak-fit file's red reflections get blue marks).
+TEST_F(PointTools, MicroStructureMarksRed) {
+  read(202, "wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.20000   2.10000   2 0 0\n");
+  c.selected_pattern = c.nb_patterns;
+  show();
+  c.style[c.selected_pattern - 1].colour = 255;
+  dessin(c);
+  const fs::path before = dir / "before.ps", after = dir / "after.ps";
+  ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, before.string(), rwkit::DrawingFile::PostScript));
+  menu_answer();
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
+  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{2, 1}));
+  ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, after.string(), rwkit::DrawingFile::PostScript));
+  const auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string blue = "0 0 1 setrgbcolor";
+  EXPECT_EQ(slurp(before).find(blue), std::string::npos);
+  EXPECT_EQ(slurp(after).find(blue), std::string::npos) << "the marks are red";
+  EXPECT_GT(slurp(after).size(), slurp(before).size()) << "the marks are drawn";
+}
+
 // The points of an intrinsic-profile file with indices are picked as those
 // of the other micro-structure files.
 TEST_F(PointTools, IntrinsicProfilePointsPicked) {

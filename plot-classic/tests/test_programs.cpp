@@ -1157,7 +1157,7 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   fs::create_directories(dir / "cd" / "docs");
   std::ofstream(dir / "cd" / "docs" / "cardomex.ins")
       << "Cardomex guide\n  4.1 Automatic peak search  \n      Thresholds are read first.   \nThen the points.\n"
-         "4.4 Select background points\nlast line\n";
+         "4.4 Select background points\n   last line   \n";
   setenv("CARDOMEX", (dir / "cd").c_str(), 1);
   cardomex_ins_text(c, "4.1 Automatic peak search", "4.4 Select background ", 25, 22);
   const int first = guide_window();

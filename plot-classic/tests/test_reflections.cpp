@@ -588,11 +588,16 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
-  // a phase whose indices are left out keeps its position after the gap
+  // a main-program profile keeps a phase's indices while positions are
+  // written, and leaves the phase out without them
   c.dlg.display_indices = {0};
   texts.clear();
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
-  EXPECT_EQ(texts[0], "       20.0000");
+  EXPECT_EQ(texts[0], "(  1  1  1)       20.0000");
+  EXPECT_EQ(reflection_labels(c, true, true)[0].text, "      20.0000") << "the plot files leave the indices out";
+  c.dlg.write_positions = false;
+  EXPECT_TRUE(reflection_labels(c).empty());
+  c.dlg.write_positions = true;
   c.dlg.display_indices.clear(), c.dlg.write_indices = false;
   c.x_space = 1;
   EXPECT_TRUE(reflection_labels(c).empty()) << "in 2theta the switches decide";

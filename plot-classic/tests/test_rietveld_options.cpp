@@ -343,6 +343,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   rw_control(c, 708);
   wkit::end_script();
   const std::string tpl = text_of(dir / "look.TPL");
+  EXPECT_EQ(c.plot_file_name, (dir / "look.TPL").string()) << "the template is the current file name too";
   EXPECT_EQ(tpl.rfind("# PRF template file created by Cardomex:\n", 0), 0u) << tpl;
   for (const char* absent : {"FILE_NAME", "NUMBER OF POINTS", "DATA:"}) EXPECT_EQ(tpl.find(absent), std::string::npos) << absent;
   EXPECT_NE(tpl.find("#          RGBCOLOR : RGB(255,  0,255)"), std::string::npos);

@@ -285,7 +285,7 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   ASSERT_GT(y_title, x_title);
   // the titles are placed on the page's frame height of 277 points (0.7 x 396),
   // the drawing on the 276 between the frame's edges
-  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    80.00   595.30 moveto");
+  EXPECT_EQ(v[static_cast<std::size_t>(y_title + 1)], "    30.00   595.30 moveto") << "75 points left: x labels are on";
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 2)], "90 rotate");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 3)], "( Intensity\\040\\050arb.\\040units\\051)  show");
   EXPECT_EQ(v[static_cast<std::size_t>(y_title + 4)], "-90 rotate");
@@ -456,6 +456,24 @@ TEST_F(Plot, HpglYLegendPlacedByTheXLabels) {
       const int y = find(v, legend);
       ASSERT_GT(y, 1);
       EXPECT_EQ(v[static_cast<std::size_t>(y - 2)].substr(0, 9), x_labels ? " PU    0." : " PU 1000.") << x_labels << y_labels;
+    }
+}
+
+// The PostScript y title stands 75 points left of the frame while the x
+// graduations are labelled, else 25, whatever the y labels.
+TEST_F(Plot, PostscriptYTitlePlacedByTheXLabels) {
+  const std::string title = "( Intensity\\040\\050arb.\\040units\\051)  show";
+  for (const bool x_labels : {true, false})
+    for (const bool y_labels : {true, false}) {
+      c.write_x_labels = x_labels, c.write_y_labels = y_labels;
+      const auto v = lines_of(postscript_text(c, false));
+      const int y = find(v, title);
+      ASSERT_GT(y, 2);
+      const float left = ps_frame(c, false).left;
+      std::istringstream at(v[static_cast<std::size_t>(y - 2)]);
+      float x = 0;
+      ASSERT_TRUE(at >> x) << v[static_cast<std::size_t>(y - 2)];
+      EXPECT_NEAR(x, left - (x_labels ? 75 : 25), 1e-3) << x_labels << y_labels;
     }
 }
 

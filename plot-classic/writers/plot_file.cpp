@@ -292,7 +292,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
         trim(path).empty())
       return false;
     if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
-    c.prf_template_file = path;
+    c.prf_template_file = c.plot_file_name = path;  // the next save dialogs start on it
     get_name_directory(path, c.selected_short_name, c.working_directory);
   } else {
     path = c.plot_file_name;

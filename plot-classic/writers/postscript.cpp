@@ -383,8 +383,8 @@ void ecrire_texte_ps(Ps& o) {
   if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
     o.colour(c.text_colors[2]);
     o.font(c.fonts[Font_Y_Legend]);
-    // clear of the y tick labels when they are written
-    o.moveto(c.write_y_labels ? f.left - 75 : f.left - 25, (f.page_frame_height * 0.9f + f.bottom) - 10 * y.size() * 0.5f);
+    // further left while the x graduations are labelled
+    o.moveto(c.write_x_labels ? f.left - 75 : f.left - 25, (f.page_frame_height * 0.9f + f.bottom) - 10 * y.size() * 0.5f);
     o.rec("90 rotate");
     o.show(y);
     o.rec("-90 rotate");
