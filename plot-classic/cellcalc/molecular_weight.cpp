@@ -82,18 +82,19 @@ bool element_weight(const std::string& label, float& weight) {
 
 void molecular_formula(std::vector<Weight_Row>& rows, std::string& formula, double& weight) {
   formula.clear();
-  weight = 0;
-  double atoms = 0;
+  // in single precision, as the table's weights: H6O4 weighs 70.04
+  float w = 0, atoms = 0;
   for (const Weight_Row& r : rows) {
-    weight += double(r.count) * r.weight;
+    w += r.count * r.weight;
     atoms += r.count;
     formula += r.label;
     if (r.count < 1000) formula += std::to_string(static_cast<long>(r.count));
   }
   for (Weight_Row& r : rows) {
-    r.weight_percent = static_cast<float>(double(r.count) * r.weight * 100.0 / weight);
-    r.atomic_percent = static_cast<float>(double(r.count) * 100.0 / atoms);
+    r.weight_percent = r.count * r.weight * 100.0f / w;
+    r.atomic_percent = r.count * 100.0f / atoms;
   }
+  weight = w;
 }
 
 void molecular_weight(Cardomex& c) {

@@ -353,6 +353,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     }
   }
   m.Npeak = start.Nact;
+  if (!cwl_open_result_tables(c, why)) return 0;
   m.lsq_lines.clear();
   lsq_window_line(c, " TITLE: " + title);
   lsq_window_line(c, "");
@@ -368,6 +369,15 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     lsq_window_line(c, line);
   };
   bool declined = false;  // the user answered No to "Continue ?"
+  // A fit that fails after it started leaves its listing: the header, the
+  // cycles and the report, as far as they came.
+  const auto failed = [&](const std::string& said) {
+    why = said;
+    std::string werr;
+    if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &werr))
+      why += "; " + m.file_code + "_PF.OUT can not be written: " + werr;
+    return 0;
+  };
   auto more = [&](const pf::CW_Fit& f) {
     if (!screen_run(c) || m.command_line_mode) return false;
     lsq_window_line(c, " => " + text::rtrim(f.Message, " \n\r"));
@@ -375,7 +385,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
                                   rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDYES;
     return !declined;
   };
-  if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return 0;
+  if (!pf::CW_Peak_Fit(st, x, y, var, m.fit, why, more, progress)) return failed(why);
   const auto& f = m.fit;
   pf::CW_Report_Final(f, out, true);
   for (const auto& l : pf::CW_Final_Report(f)) lsq_window_line(c, l);
@@ -410,14 +420,9 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     // After a No the window shows why; a fit found unusable at its end is still said.
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }
-  if (!std::isfinite(f.Chi2)) {
-    why = " => The final Chi2 is not a number: no result file written";
-    return 0;
-  }
-  if (f.Chi2 < 1.0e-6f) {  // a fit this exact is taken as failed
-    why = " => The final Chi2 is below 1e-6: no result file written";
-    return 0;
-  }
+  if (!std::isfinite(f.Chi2)) return failed(" => The final Chi2 is not a number: no result file written");
+  // a fit this exact is taken as failed
+  if (f.Chi2 < 1.0e-6f) return failed(" => The final Chi2 is below 1e-6: no result file written");
   m.listing = out.str();
   return 1;
 }

@@ -43,6 +43,7 @@ struct Cwl_Module {
   std::vector<std::array<float, 2>> clicks;  // accepted clicks of the selection
   std::vector<float> data_x, data_y, data_s;  // the pattern of the interactive fit
   bool create_irf_file = false, create_ipc_file = false, irf_requested_before = false;
+  bool ipc_existed = false;  // "_PF.IPC" was there when the fit opened its tables
   int n_fit_peaks = 0;
   // Extremes of the observed values of the fit plots since start-up.
   float fit_ymin = 1.0e9f, fit_ymax = -1.0e9f;
@@ -92,6 +93,10 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::ve
 // (Jobt 3, 4: its files written), 0 refused with why.
 int cwl_fit_range(Cardomex& c, const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& s,
                   std::string& why);
+// The result tables a fit opens before it fits: ".REF" and, in 2theta,
+// ".RST" with its header, and ".IPC" when asked, each created when missing;
+// their rows come with the results.  ".IRF" waits for its rows.
+bool cwl_open_result_tables(Cardomex& c, std::string& why);
 // Rewritten control file and result file of the last fit.
 bool cwl_output_files(Cardomex& c, std::string& why);
 // Result window and the rows of ".REF", ".RST" and ".IRF".

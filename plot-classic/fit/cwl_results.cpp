@@ -190,6 +190,26 @@ struct Result_Tables {
   float wave1 = 0, wave2 = 0;
 };
 
+// The head of a new ".RST": the data file, the program's wavelengths and
+// the columns.
+std::vector<std::string> rst_header(Cardomex& c) {
+  auto& m = cwl_module(c);
+  const float wave1 = c.default_wavelength, wave2 = c.default_wavelength2;
+  std::vector<std::string> h = {"! Cardomex profile fitting results:",
+                                "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
+                                "!    wave (A): " + ("  " + write_F(wave1, 10, 5)) + "  " + write_F(wave2, 10, 5) +
+                                    "  " + write_F(c.wavelength_ratio, 10, 5),
+                                "!"};
+  if (wave1 > 1.0e-6f) {
+    h.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
+    h.push_back("!" + std::string(114, '-'));
+  } else {
+    h.push_back("!   2theta(deg.) sig_2th    Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
+    h.push_back("!" + std::string(103, '-'));
+  }
+  return h;
+}
+
 // The ".RST" and ".IRF" tables as they stand, with their headers; a
 // repeated fit drops the rows of the previous one.
 Result_Tables start_result_tables(Cardomex& c) {
@@ -199,7 +219,7 @@ Result_Tables start_result_tables(Cardomex& c) {
   t.angular = c.x_space == 1;
   t.rst_path = m.file_code + "_PF.RST", t.irf_path = m.file_code + "_PF.IRF";
   t.ipc_path = m.file_code + "_PF.IPC";
-  t.ipc_existed = platform::file_exists(t.ipc_path);
+  t.ipc_existed = m.ipc_existed;
   // the program's wavelengths, not the fit's: a control file may give others
   t.wave1 = c.default_wavelength, t.wave2 = c.default_wavelength2;
   // ".RST" is read back only when a repeated fit replaces its rows.
@@ -207,19 +227,7 @@ Result_Tables start_result_tables(Cardomex& c) {
   t.rst_rewrite = m.fit_shown && !rst_new;
   if (t.angular && (rst_new || t.rst_rewrite)) {
     if (t.rst_rewrite) t.rst = read_lines(t.rst_path);
-    if (t.rst.empty()) {
-      t.rst = {"! Cardomex profile fitting results:", "!   data file: " + platform::file_name_part(trim(m.fit_data_file)),
-               "!    wave (A): " + ("  " + write_F(t.wave1, 10, 5)) + "  " + write_F(t.wave2, 10, 5) + "  " +
-                   write_F(c.wavelength_ratio, 10, 5),
-               "!"};
-      if (t.wave1 > 1.0e-6f) {
-        t.rst.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
-        t.rst.push_back("!" + std::string(114, '-'));
-      } else {
-        t.rst.push_back("!   2theta(deg.) sig_2th    Intensity     sig_int         FWHM    FWHM_sig         ETA     ETA_sig");
-        t.rst.push_back("!" + std::string(103, '-'));
-      }
-    }
+    if (t.rst.empty()) t.rst = rst_header(c);
   }
   if (m.create_irf_file) {
     t.irf = read_lines(t.irf_path);
@@ -409,6 +417,21 @@ void show_result_lines(Cardomex& c, const std::vector<std::string>& W) {
 }
 
 }  // namespace
+
+bool cwl_open_result_tables(Cardomex& c, std::string& why) {
+  auto& m = cwl_module(c);
+  const std::string ref = m.file_code + "_PF.REF", rst = m.file_code + "_PF.RST", ipc = m.file_code + "_PF.IPC";
+  m.ipc_existed = platform::file_exists(ipc);
+  const auto create = [&](const std::string& path, const std::string& text) {
+    if (platform::file_exists(path) || platform::replace_file(path, text, &why)) return true;
+    why = "cannot write '" + path + "'" + (why.empty() ? "" : ": " + why);
+    return false;
+  };
+  if (!create(ref, "")) return false;
+  if (c.x_space == 1 && !create(rst, joined(rst_header(c)))) return false;
+  if (m.create_ipc_file && c.irf.irf_loaded && c.x_space == 1 && !create(ipc, "")) return false;
+  return true;
+}
 
 bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
   Result_Tables t = start_result_tables(c);

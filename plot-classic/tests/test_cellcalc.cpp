@@ -266,6 +266,9 @@ TEST_F(Cellcalc, MolecularWeightDialogue) {
   // the calculator's own weights: Ni 58.7, Ti 47.905, Zn 65.38 (171.985 in single precision)
   t = run({"3", "ni", "1", "ti", "1", "zn", "1"});
   EXPECT_NE(t.find(" >> Molecular weight (g):                  171.98\n"), std::string::npos) << t;
+  // the weight summed in single precision: 6 x 1.0079 + 4 x 15.9994 gives 70.04
+  t = run({"2", "h", "6", "o", "4"});
+  EXPECT_NE(t.find(" >> Molecular weight (g):                   70.04\n"), std::string::npos) << t;
   // counts of 1000 and more, however large, add no number to the formula
   t = run({"2", "c", "1000", "h", "1e20"});
   EXPECT_NE(t.find(" >> Molecular formula   :                      CH\n"), std::string::npos) << t;

@@ -284,15 +284,33 @@ TEST_F(CwlFit, SinglePeakShortRanges) {
   EXPECT_NE(said.find("1 point(s) between 29.995 and 30.005: at least 2 are needed"), std::string::npos) << said;
 }
 
-// An exact profile ends at a Chi2 below 1e-6: the fit fails and writes no file.
+// An exact profile ends at a Chi2 below 1e-6: the fit fails and writes no
+// result; its listing holds the header and the cycles, and the result tables
+// it opened are there, ".RST" with its header alone.
 TEST_F(CwlFit, ExactProfileIsAFailedFit) {
   Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "exact.xy", false, true);
   auto& m = cwl_module(c);
   m.command_line_mode = true;
   EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 1);
   EXPECT_LT(m.fit.Chi2, 1.0e-6f);
-  for (const char* f : {"exact_PF.new", "exact_PF.XRF", "exact_PF.OUT", "exact_PF.REF", "exact_PF.RST"})
-    EXPECT_FALSE(fs::exists(dir / f)) << f;
+  for (const char* f : {"exact_PF.new", "exact_PF.XRF", "exact_PF.IRF"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+  const std::string listing = slurp(dir / "exact_PF.OUT");
+  EXPECT_EQ(listing.find(" \n \n            ------------------------------------ \n"), 0u) << listing.substr(0, 200);
+  EXPECT_NE(listing.find(" => Total number of refined parameters: "), std::string::npos);
+  EXPECT_NE(listing.find(" => Number of cycles:"), std::string::npos);
+  EXPECT_GT(listing.size(), listing.find(" => Total number of refined parameters: ") + 50) << "the cycles follow";
+  EXPECT_EQ(slurp(dir / "exact_PF.REF"), "");
+  const auto rst = lines_of(dir / "exact_PF.RST");
+  ASSERT_EQ(rst.size(), 6u);
+  EXPECT_EQ(rst[0], "! Cardomex profile fitting results:");
+  EXPECT_EQ(rst[1], "!   data file: exact.xy");
+  EXPECT_EQ(rst[5], "!" + std::string(114, '-'));
+  // A fit after it adds its rows under that header.
+  Cardomex d = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "exact.xy");
+  cwl_module(d).command_line_mode = true;
+  ASSERT_EQ(fit_single_peak_procedure(d, "CMD", 28.5f, 31.5f), 0);
+  EXPECT_EQ(lines_of(dir / "exact_PF.RST").size(), 7u);
+  EXPECT_NE(slurp(dir / "exact_PF.REF").find(" => TITLE: "), std::string::npos);
 }
 
 // The plot title goes to the listing and the result file without its
@@ -497,10 +515,18 @@ TEST_F(CwlFit, Simulation) {
   p2.Position = 21.2f, p2.Intensity = 5;
   m.setup.Peaks = {p1, p2};
   m.Jobt = 4, m.fit_data_file = (dir / "sim.pik").string();
+  m.create_irf_file = true;
   std::string why;
   ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
   const auto som = lines_of(dir / "profile.som");
   ASSERT_EQ(som.size(), 400u);
+  // The tables the fit opens are there, without rows; no resolution file
+  // without its rows.
+  EXPECT_EQ(slurp(dir / "sim_PF.REF"), "");
+  EXPECT_EQ(c.x_space, 1);
+  EXPECT_EQ(lines_of(dir / "sim_PF.RST").size(), 6u);
+  EXPECT_FALSE(fs::exists(dir / "sim_PF.IRF"));
+  EXPECT_TRUE(fs::exists(dir / "sim_PF.OUT"));
   EXPECT_EQ(lines_of(dir / "profile_1.sim").size(), 400u);
   float x = 0, y = 0;
   std::istringstream(som.front()) >> x >> y;

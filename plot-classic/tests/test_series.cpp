@@ -733,6 +733,19 @@ TEST_F(Series, IndexingProgramsAndEditor) {
   EXPECT_EQ(text_of(dir / "ito_seen.txt"), "ito input\n") << "ITO started in the folder of its input";
 }
 
+// An ITO input that cannot be copied to ito_inp.dat is named in a box and
+// ITO is not started on an older ito_inp.dat.
+TEST_F(Series, ItoNotStartedWhenItsInputCannotBeCopied) {
+  stub("wito15");
+  touch("x.ito", "ito input\n");
+  fs::create_directories(dir / "ito_inp.dat");  // a folder in its place: the copy fails
+  script("selector " + (dir / "x.ito").string() + "\nbox 1 could not be copied to\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 925), 1);
+  ::usleep(300000);
+  EXPECT_EQ(text_of(dir / "calls.txt"), "");
+}
+
 // A console entry of the run-program table asks for the files it declares
 // and starts the program on them in a terminal.
 TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
