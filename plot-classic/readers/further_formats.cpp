@@ -651,9 +651,10 @@ void read_crystal_scans(Cardomex& c) {
       return q7v_format_error(c, k + 3);
     const auto colon = lines[k + 4].find(':');
     if (colon == std::string::npos) return q7v_format_error(c, k + 5);
-    float type = 0;
-    if (PF::scan::read_reals(lines[k + 4].substr(colon + 1), std::span<float>(&type, 1)) == 1)
-      sc.type = type >= -1e6f && type <= 1e6f ? static_cast<int>(type) : -1;
+    // the scan type is an integer: a text that is none (blank, 1.5, "abc") is a Q scan
+    const auto type_items = free_items(lines[k + 4].substr(colon + 1));
+    int type = 0;
+    if (!type_items.empty() && read_int(type_items[0], type)) sc.type = type;
     float v[7];
     if (PF::scan::read_reals(lines[k + 7], std::span<float>(v, 7)) < 7)
       return q7v_format_error(c, k + 8);

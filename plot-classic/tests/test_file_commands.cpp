@@ -732,6 +732,34 @@ TEST_F(FileCommands, ScanSeriesLegendFollowsTheScansInOrder) {
   EXPECT_FLOAT_EQ(d.pat[1].x[1], 20.05f);
 }
 
+// The scan type after the colon is an integer: a text that reads as none
+// (a real such as 1.5, a word, nothing) makes the scan a Q scan.
+TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const std::string first = all.substr(0, all.find("FILE", all.find("FILE") + 4));
+  const auto typed = [&](const std::string& type) {
+    std::string t = first;
+    const auto at = t.find(" scan type: 0");
+    return t.replace(at, 13, " scan type: " + type);
+  };
+  for (const char* type : {"1.5", "two", "", "0"}) {
+    std::ofstream(dir / "typed.scn") << typed(type);
+    Cardomex c = run();
+    read(c, dir / "typed.scn", 57);
+    ASSERT_TRUE(c.data_read_ok) << type;
+    EXPECT_EQ(c.x_legend, " Ql (r.l.u.)") << type;
+    EXPECT_EQ(c.x_space, 7) << type;
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], -2.1f) << type;
+  }
+  // an integer type still chooses the scan: 1 is a 2theta scan of free lines
+  std::ofstream(dir / "typed.scn") << typed("1");
+  Cardomex c = run();
+  read(c, dir / "typed.scn", 57);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.x_space, 1);
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 0.01f);
+}
+
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   // The first scan of the series alone, as scan.009 and scan.010.
   const std::string all = text_of(data_dir / "crystal.scn");
