@@ -646,9 +646,10 @@ void read_crystal_scans(Cardomex& c) {
     Crystal_Scan sc;
     sc.file_line = lines[k].substr(0, 132);
     if (k + 8 > lines.size()) return q7v_format_error(c, lines.size());
-    float nv = 0;
-    if (PF::scan::read_reals(lines[k + 2], std::span<float>(&nv, 1)) != 1 || nv < 1 || nv > 1e7f)
-      return q7v_format_error(c, k + 3);
+    // the number of points, an integer
+    const auto n_items = free_items(lines[k + 2]);
+    int nv = 0;
+    if (n_items.empty() || !read_int(n_items[0], nv) || nv < 1 || nv > 10000000) return q7v_format_error(c, k + 3);
     const auto colon = lines[k + 4].find(':');
     if (colon == std::string::npos) return q7v_format_error(c, k + 5);
     // the scan type is an integer: a text that is none (blank, 1.5, "abc") is a Q scan
@@ -661,7 +662,7 @@ void read_crystal_scans(Cardomex& c) {
     const std::array<float, 3> q = {v[4], v[5], v[6]};
     k += 8;
     if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
-    if (!read_scan_points(c, lines, k, static_cast<int>(nv), q, sc)) return;
+    if (!read_scan_points(c, lines, k, nv, q, sc)) return;
     sc.q = q;
     scans.push_back(std::move(sc));
   }

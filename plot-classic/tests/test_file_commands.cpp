@@ -733,7 +733,8 @@ TEST_F(FileCommands, ScanSeriesLegendFollowsTheScansInOrder) {
 }
 
 // The scan type after the colon is an integer: a text that reads as none
-// (a real such as 1.5, a word, nothing) makes the scan a Q scan.
+// (a real such as 1.5, a word, nothing) makes the scan a Q scan.  The
+// number of points is read as an integer as well.
 TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
   const std::string all = text_of(data_dir / "crystal.scn");
   const std::string first = all.substr(0, all.find("FILE", all.find("FILE") + 4));
@@ -758,6 +759,15 @@ TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.x_space, 1);
   EXPECT_FLOAT_EQ(c.pat[0].x[0], 0.01f);
+  // the number of points is an integer too: 21.0 is a format error
+  std::string real_count = first;
+  real_count.replace(real_count.find("  21  points"), 12, "  21.0 points");
+  std::ofstream(dir / "typed.scn") << real_count;
+  Cardomex d = run();
+  d.current_file = (dir / "typed.scn").string();
+  d.current_format = 57;
+  lecture_fichier(d);
+  EXPECT_FALSE(d.data_read_ok);
 }
 
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
