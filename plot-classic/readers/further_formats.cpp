@@ -617,11 +617,14 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
       sc.y.push_back(y);
       monitor.push_back(m);
     } else {
-      float v[5];
-      if (PF::scan::read_reals(l, std::span<float>(v, 5)) < 5)
+      // four integers (the angles in hundredths of a degree first) and the count
+      int a[4] = {};
+      float y = 0;
+      const auto r = fortran_io::read_list(l, {&a[0], &a[1], &a[2], &a[3], &y});
+      if (r.status != 0 || r.count < 5)
         return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
-      sc.x.push_back(0.01f * (sc.type == 1 ? v[0] : v[1]));
-      sc.y.push_back(v[4]);
+      sc.x.push_back(0.01f * static_cast<float>(sc.type == 1 ? a[0] : a[1]));
+      sc.y.push_back(y);
     }
     sc.s.push_back(sigma_of(sc.y.back()));
   }
