@@ -191,8 +191,10 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
                   "Cardomex message:");
   if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
   if (format == 14) return r.stop("! Wrong format (#14) for SUBSTRACT routine !");
-  if (!platform::file_exists(items[1]))
-    return r.stop(" ==> " + items[1] + " does not exist in the current directory", "Cardomex WARNING:");
+  // file_1 named first when missing; file_2 before anything is read
+  for (const std::string& name : {items[0], items[1]})
+    if (!platform::file_exists(name))
+      return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
   // the difference is of patterns 1 and 2: the two files read here
   c.nb_patterns = 0, c.nb_selected_patterns = 0;
   if (!read_data_file(r, items[0], format)) return false;

@@ -704,6 +704,9 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
       {"SUBSTRACT " + a + " " + b + " 14", "Wrong format (#14) for SUBSTRACT routine"},
       {"SUBSTRACT " + a + " " + b + " 77", "Erroneous Cardomex format number"},
       {"SUBSTRACT " + a + " " + (h.dir / "gone.dat").string() + " 1", "gone.dat does not exist"},
+      // file_1 is looked for first
+      {"SUBSTRACT " + (h.dir / "first.dat").string() + " " + (h.dir / "gone.dat").string() + " 1",
+       "first.dat does not exist"},
   };
   for (const auto& [line, want] : bad) {
     h.write("bad.cmd", line + "\n");
