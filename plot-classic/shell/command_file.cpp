@@ -8,7 +8,8 @@
 // keyword's fallback, and the keywords that work on data do nothing before
 // a file is read.  The errors of FILE and SUBSTRACT stop the file with a
 // message naming the file, the line and the keyword; the run then ends with
-// status 1.
+// status 1.  A failed export or fit is reported and the lines after it run;
+// the status is then 1 too.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -36,7 +37,7 @@ struct Run {
   int line = 0;
   std::string keyword;
   bool loaded = false;
-  bool failed = false;  // a reader refused a file: the run goes on, the status says so
+  bool failed = false;  // a reader, an export or a fit failed: the run goes on, the status says so
   float save_x_min = 0, save_x_max = 0, save_x_step = 0;
   std::string failure;  // why a keyword's work failed
 
@@ -47,6 +48,11 @@ struct Run {
   bool stop(const std::string& text, const std::string& title = "Cardomex message: ") {
     message(c, text + "\n(" + where() + ")", title);
     return false;
+  }
+  // A keyword whose work failed: the run goes on and ends with status 1.
+  bool carry_on(bool ok) {
+    if (!ok) failed = true;
+    return true;
   }
 };
 
@@ -284,10 +290,11 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     r.loaded = false;
     return true;
   }
-  if (one_of(k, bitmap_words)) return do_bitmap(r);
-  if (one_of(k, postscript_words)) return postscript_keyword(c);
-  if (k == "SAVE_AS_XY") return !has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max);
-  if (k == "SAVE_AS_INSTRM_0") return !has_data(r) || save_instrm0_keyword(c);
+  // An export that fails has said why; the lines after it still run.
+  if (one_of(k, bitmap_words)) return r.carry_on(do_bitmap(r));
+  if (one_of(k, postscript_words)) return r.carry_on(postscript_keyword(c));
+  if (k == "SAVE_AS_XY") return r.carry_on(!has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max));
+  if (k == "SAVE_AS_INSTRM_0") return r.carry_on(!has_data(r) || save_instrm0_keyword(c));
   if (one_of(k, normalisation_words)) return !has_data(r) || !constant_time_normalization(c, true).empty();
   if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
@@ -301,7 +308,9 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     range_of_selected(r);
     return true;
   }
-  if (one_of(k, single_peak_words)) return !has_data(r) || cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure);
+  // a fit that fails is named with its place; the lines after it still run
+  if (one_of(k, single_peak_words) && has_data(r) && !cwl_fit_keyword(c, k, items, r.failure))
+    r.stop(r.failure), r.failed = true;
   return true;  // an unknown keyword is passed over
 }
 

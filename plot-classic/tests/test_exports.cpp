@@ -751,6 +751,19 @@ TEST(CardomexExports, KeywordFallbacksAndTheEndOfTheRun) {
   }
 }
 
+// A fit that cannot be made is named with its place, and the lines after it
+// still run; the run then ends as failed.
+TEST(CardomexExports, FailedFitLeavesTheLaterLinesRunning) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  h.write("fit.cmd", "FILE " + data + " 1\nFIT_SINGLE_PEAK 1000 2000\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(c, (h.dir / "fit.cmd").string()));
+  EXPECT_NE(err.text.str().find("fit.cmd, line 2, keyword FIT_SINGLE_PEAK"), std::string::npos) << err.text.str();
+  EXPECT_TRUE(fs::exists(h.dir / "ramp_dat.XY")) << "the line after the fit";
+}
+
 namespace {
 
 // The pixels of a 24-bit BMP file, rows from the top, 0xRRGGBB.
