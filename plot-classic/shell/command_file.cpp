@@ -16,6 +16,7 @@
 #include <map>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -314,6 +315,19 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   return true;  // an unknown keyword is passed over
 }
 
+// The text after the keyword, the line's first item where it stands.
+std::string argument_text(const std::string& line) {
+  const auto sep = [](char ch) { return ch == ' ' || ch == '\t' || ch == ','; };
+  std::size_t i = 0;
+  while (i < line.size() && sep(line[i])) ++i;
+  if (i < line.size() && (line[i] == '"' || line[i] == '\'')) {
+    const auto e = line.find(line[i], i + 1);
+    return e == std::string::npos ? std::string() : line.substr(e + 1);
+  }
+  while (i < line.size() && !sep(line[i])) ++i;
+  return line.substr(i);
+}
+
 }  // namespace
 
 bool run_command_file(Cardomex& c, const std::string& name) {
@@ -332,8 +346,18 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     const auto items = free_items(text);
     if (items.empty()) break;  // a blank line ends the run
     r.keyword = u_case(items[0]);
-    const std::vector<std::string> args(items.begin() + 1, items.end());
-    if (args.size() > 10) {
+    std::vector<std::string> args(items.begin() + 1, items.end());
+    // The arguments are counted as the columns of a data line: blanks
+    // separate them (commas do not) and a -NaN word is named.  The
+    // keywords take that many items; FILE reads its two from the line.
+    int columns = nombre_de_colonnes(argument_text(text));
+    if (columns < 0) {
+      message(c, " ==> Error reading: string " + fortran_io::write_I(-columns, 2) + " is -NaN !!", "Cardomex WARNING:");
+      columns = static_cast<int>(args.size());
+    }
+    const std::vector<std::string> line_items = args;
+    if (static_cast<int>(args.size()) > columns) args.resize(static_cast<std::size_t>(columns));
+    if (columns > 10) {
       message(c, " Too much arguments in the command" + r.keyword + " !!\n(" + r.where() + ")", "Cardomex message");
       return false;
     }
@@ -344,7 +368,7 @@ bool run_command_file(Cardomex& c, const std::string& name) {
       if (!rwkit::initialise_kit()) return r.stop("! The windowing kit cannot start: " + rwkit::last_error() + " !");
       return do_plot(r, args) && !r.failed;
     }
-    if (!run_keyword(r, args)) return false;
+    if (!run_keyword(r, r.keyword == "FILE" ? line_items : args)) return false;
   }
   return !r.failed;
 }

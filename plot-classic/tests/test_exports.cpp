@@ -751,6 +751,35 @@ TEST(CardomexExports, KeywordFallbacksAndTheEndOfTheRun) {
   }
 }
 
+// The arguments of a keyword are counted as the columns of a data line:
+// commas do not separate them, so a comma list is one argument; a -NaN
+// word is named and the run goes on.  FILE reads its two items from the line.
+TEST(CardomexExports, KeywordArgumentsCountedAsColumns) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  struct Case {
+    std::string lines;
+    std::size_t rows;  // rows of the XY file written
+    const char* said;  // on the error stream
+  };
+  const Case cases[] = {
+      {"FILE " + data + ",1\nSAVE_AS_XY 12 14\n", 101, ""},
+      {"FILE " + data + " 1\nSAVE_AS_XY 12,14\n", 501, ""},  // one argument: no range
+      {"FILE " + data + " 1\nSHIFT_X 1,2,3,4,5,6,7,8,9,10,11\nSAVE_AS_XY\n", 501, ""},
+      {"FILE " + data + " 1\nSHIFT_X -NaN\nSAVE_AS_XY\n", 501, " ==> Error reading: string  1 is -NaN !!"},
+  };
+  for (const Case& k : cases) {
+    fs::remove(h.dir / "ramp_dat.XY");
+    h.write("k.cmd", k.lines);
+    Cardomex c = quiet_run();
+    Err_Capture err;
+    ASSERT_TRUE(run_command_file(c, (h.dir / "k.cmd").string())) << k.lines << err.text.str();
+    EXPECT_NE(err.text.str().find(k.said), std::string::npos) << k.lines << err.text.str();
+    ASSERT_TRUE(fs::exists(h.dir / "ramp_dat.XY")) << k.lines;
+    EXPECT_EQ(xy_rows(h.dir / "ramp_dat.XY").size(), k.rows) << k.lines;
+  }
+}
+
 // A fit that cannot be made is named with its place, and the lines after it
 // still run; the run then ends as failed.
 TEST(CardomexExports, FailedFitLeavesTheLaterLinesRunning) {
