@@ -957,6 +957,22 @@ TEST_F(AuditShell, BufferFileOpenedInTheEditor) {
   EXPECT_NE(calls().find("xdg-open " + platform::current_directory() + "/data_xy.buf"), std::string::npos) << calls();
 }
 
+// The extension typed as a point alone lists the files that have none into
+// data_.buf; "*" (every file) makes no buffer file and says so.
+TEST_F(AuditShell, BufferFileOfFilesWithoutExtension) {
+  for (const char* n : {"a.xy", "run1", "run2"}) std::ofstream(dir / n) << "1 2\n";
+  fs::create_directories(dir / "folder");
+  Cardomex c = run();
+  script("box 1 data_.buf buffer file has been created (   2 with files extension = *.)\nbox 2 Edit buffer file ?\n"
+         "box 1 no data file with *.* extension in the current folder !\n");
+  rwkit::set_dialog_answers({{{{2, "."}}, rwkit::DialogAnswer::End::Press, 3}, {{{2, "*"}}, rwkit::DialogAnswer::End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  std::string listed = text_of(dir / "data_.buf");
+  EXPECT_TRUE(listed == "run1\nrun2\n" || listed == "run2\nrun1\n") << listed;
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  EXPECT_FALSE(fs::exists(dir / "data_*.buf"));
+}
+
 // Start-up paths: CARDOMEX, else ZANDROVI (blanks count as unset); neither
 // is said and the start goes on without a program folder.
 TEST_F(AuditShell, StartUpPathsFromTheEnvironment) {
