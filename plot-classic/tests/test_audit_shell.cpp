@@ -285,6 +285,21 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.text_colors[1], rgb(255, 0, 0));
          EXPECT_TRUE(c.settings_problems.empty());
        }},
+      // counted lines: blanks separate the columns, commas do not
+      {"wavelengths separated by commas: one column", "[MY WAVELENGTHS (A)]\n  1.6,1.7\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.default_wavelength, 1.6f);
+         EXPECT_FLOAT_EQ(c.default_wavelength2, 1.6f);
+         EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
+       }},
+      {"a window placement separated by commas: not four columns",
+       "[MAIN WINDOW POSITION AND SIZE]\n    0.2,0.2,0.5,0.5\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.main_window_position, (std::array<float, 4>{0.1f, 0.1f, 0.8f, 0.8f}));
+       }},
+      {"command-line formats separated by commas: the .dat format alone",
+       "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2,101,58\n",
+       [](const Cardomex& c) { EXPECT_EQ(c.dat_format, 2); EXPECT_EQ(c.uxd_format, 56); }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
        [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
       {"two wavelengths closer than the tolerance", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406001\n",
