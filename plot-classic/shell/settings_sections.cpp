@@ -222,9 +222,11 @@ void read_older_options(Cardomex& c, const Set_File& f) {
   if (k >= 0 && has_line(f, k)) c.log_window_on = yes(f.lines[k]);
   k = find_section(f, "HELP FILES");
   if (k >= 0 && has_line(f, k) && !nan_field(c, f.lines[k])) {
+    // a counted line: commas do not separate its columns
     const auto items = free_items(f.lines[k]);
-    if (!items.empty()) c.help_windows_on = yes(items[0]);
-    if (items.size() > 1) c.help_viewer = items[1];
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, nombre_de_colonnes(f.lines[k])));
+    if (columns >= 1 && !items.empty()) c.help_windows_on = yes(items[0]);
+    if (columns >= 2 && items.size() > 1) c.help_viewer = items[1];
   }
   k = find_section(f, "SIGMA ARRAYS");
   if (k >= 0 && has_line(f, k)) c.use_sigmas = c.sigma_arrays_option = yes(f.lines[k]);

@@ -300,6 +300,11 @@ TEST_F(AuditShell, SettingsReaderCases) {
       {"command-line formats separated by commas: the .dat format alone",
        "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2,101,58\n",
        [](const Cardomex& c) { EXPECT_EQ(c.dat_format, 2); EXPECT_EQ(c.uxd_format, 56); }},
+      {"help files and a viewer joined by a comma: one column", "[HELP FILES]\n y,myviewer\n",
+       [](const Cardomex& c) {
+         EXPECT_TRUE(c.help_windows_on);
+         EXPECT_EQ(c.help_viewer, "winhlp32");
+       }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
        [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
       {"two wavelengths closer than the tolerance", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406001\n",
