@@ -350,11 +350,12 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     // The arguments are counted as the columns of a data line: blanks
     // separate them (commas do not) and a -NaN word is named.  The
     // keywords take that many items; FILE reads its two from the line.
-    int columns = nombre_de_colonnes(argument_text(text));
-    if (columns < 0) {
+    const std::string arguments = argument_text(text);
+    int columns = nombre_de_colonnes(arguments);
+    if (columns < 0)
       message(c, " ==> Error reading: string " + fortran_io::write_I(-columns, 2) + " is -NaN !!", "Cardomex WARNING:");
-      columns = static_cast<int>(args.size());
-    }
+    // quoted names (with their blanks) are one argument each
+    if (columns < 0 || arguments.find('"') != std::string::npos) columns = static_cast<int>(args.size());
     const std::vector<std::string> line_items = args;
     if (static_cast<int>(args.size()) > columns) args.resize(static_cast<std::size_t>(columns));
     if (columns > 10) {

@@ -696,6 +696,14 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_FLOAT_EQ(rows[1].second, 1540.0f);
 
+  // Quoted names with blanks are one argument each.
+  const std::string qa = h.write("my a.dat", "14.9 1000\n15.0 1100\n15.1 1200\n");
+  const std::string qb = h.write("my b.dat", "14.9 300\n15.0 330\n15.1 360\n");
+  h.write("q.cmd", "SUBSTRACT \"" + qa + "\" \"" + qb + "\" 1\n");
+  Cardomex c3 = quiet_run();
+  ASSERT_TRUE(run_command_file(c3, (h.dir / "q.cmd").string()));
+  EXPECT_EQ(xy_rows(h.dir / "my a-my b.xy").size(), 3u);
+
   // The argument errors stop the run with their message.
   const std::pair<std::string, const char*> bad[] = {
       {"FILE " + a + " 1\nFILE " + b + " 1\nSUBSTRACT", "\"SUBSTRACT\" keyword needs at least 3 arguments"},
@@ -767,6 +775,7 @@ TEST(CardomexExports, KeywordArgumentsCountedAsColumns) {
       {"FILE " + data + " 1\nSAVE_AS_XY 12,14\n", 501, ""},  // one argument: no range
       {"FILE " + data + " 1\nSHIFT_X 1,2,3,4,5,6,7,8,9,10,11\nSAVE_AS_XY\n", 501, ""},
       {"FILE " + data + " 1\nSHIFT_X -NaN\nSAVE_AS_XY\n", 501, " ==> Error reading: string  1 is -NaN !!"},
+      {"FILE \"" + data + "\" 1\nSAVE_AS_XY 12 14\n", 101, ""},  // a quoted name is one argument
   };
   for (const Case& k : cases) {
     fs::remove(h.dir / "ramp_dat.XY");
