@@ -621,11 +621,14 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
       sc.y.push_back(y);
       monitor.push_back(m);
     } else {
-      float v[5];
-      if (PF::scan::read_reals(l, std::span<float>(v, 5)) < 5)
+      // four integers (the angles in hundredths of a degree first) and the count
+      int a[4] = {};
+      float y = 0;
+      const auto r = fortran_io::read_list(l, {&a[0], &a[1], &a[2], &a[3], &y});
+      if (r.status != 0 || r.count < 5)
         return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
-      sc.x.push_back(0.01f * (sc.type == 1 ? v[0] : v[1]));
-      sc.y.push_back(v[4]);
+      sc.x.push_back(0.01f * static_cast<float>(sc.type == 1 ? a[0] : a[1]));
+      sc.y.push_back(y);
     }
     sc.s.push_back(sigma_of(sc.y.back()));
   }
@@ -650,21 +653,23 @@ void read_crystal_scans(Cardomex& c) {
     Crystal_Scan sc;
     sc.file_line = lines[k].substr(0, 132);
     if (k + 8 > lines.size()) return q7v_format_error(c, lines.size());
-    float nv = 0;
-    if (PF::scan::read_reals(lines[k + 2], std::span<float>(&nv, 1)) != 1 || nv < 1 || nv > 1e7f)
-      return q7v_format_error(c, k + 3);
+    // the number of points, an integer
+    const auto n_items = free_items(lines[k + 2]);
+    int nv = 0;
+    if (n_items.empty() || !read_int(n_items[0], nv) || nv < 1 || nv > 10000000) return q7v_format_error(c, k + 3);
     const auto colon = lines[k + 4].find(':');
     if (colon == std::string::npos) return q7v_format_error(c, k + 5);
-    float type = 0;
-    if (PF::scan::read_reals(lines[k + 4].substr(colon + 1), std::span<float>(&type, 1)) == 1)
-      sc.type = type >= -1e6f && type <= 1e6f ? static_cast<int>(type) : -1;
+    // the scan type is an integer: a text that is none (blank, 1.5, "abc") is a Q scan
+    const auto type_items = free_items(lines[k + 4].substr(colon + 1));
+    int type = 0;
+    if (!type_items.empty() && read_int(type_items[0], type)) sc.type = type;
     float v[7];
     if (PF::scan::read_reals(lines[k + 7], std::span<float>(v, 7)) < 7)
       return q7v_format_error(c, k + 8);
     const std::array<float, 3> q = {v[4], v[5], v[6]};
     k += 8;
     if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
-    if (!read_scan_points(c, lines, k, static_cast<int>(nv), q, sc)) return;
+    if (!read_scan_points(c, lines, k, nv, q, sc)) return;
     sc.q = q;
     scans.push_back(std::move(sc));
   }

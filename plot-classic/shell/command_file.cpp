@@ -8,13 +8,15 @@
 // keyword's fallback, and the keywords that work on data do nothing before
 // a file is read.  The errors of FILE and SUBSTRACT stop the file with a
 // message naming the file, the line and the keyword; the run then ends with
-// status 1.
+// status 1.  A failed export or fit is reported and the lines after it run;
+// the status is then 1 too.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
@@ -36,7 +38,7 @@ struct Run {
   int line = 0;
   std::string keyword;
   bool loaded = false;
-  bool failed = false;  // a reader refused a file: the run goes on, the status says so
+  bool failed = false;  // a reader, an export or a fit failed: the run goes on, the status says so
   float save_x_min = 0, save_x_max = 0, save_x_step = 0;
   std::string failure;  // why a keyword's work failed
 
@@ -47,6 +49,11 @@ struct Run {
   bool stop(const std::string& text, const std::string& title = "Cardomex message: ") {
     message(c, text + "\n(" + where() + ")", title);
     return false;
+  }
+  // A keyword whose work failed: the run goes on and ends with status 1.
+  bool carry_on(bool ok) {
+    if (!ok) failed = true;
+    return true;
   }
 };
 
@@ -191,8 +198,10 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
                   "Cardomex message:");
   if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
   if (format == 14) return r.stop("! Wrong format (#14) for SUBSTRACT routine !");
-  if (!platform::file_exists(items[1]))
-    return r.stop(" ==> " + items[1] + " does not exist in the current directory", "Cardomex WARNING:");
+  // file_1 named first when missing; file_2 before anything is read
+  for (const std::string& name : {items[0], items[1]})
+    if (!platform::file_exists(name))
+      return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
   // the difference is of patterns 1 and 2: the two files read here
   c.nb_patterns = 0, c.nb_selected_patterns = 0;
   if (!read_data_file(r, items[0], format)) return false;
@@ -282,10 +291,11 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     r.loaded = false;
     return true;
   }
-  if (one_of(k, bitmap_words)) return do_bitmap(r);
-  if (one_of(k, postscript_words)) return postscript_keyword(c);
-  if (k == "SAVE_AS_XY") return !has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max);
-  if (k == "SAVE_AS_INSTRM_0") return !has_data(r) || save_instrm0_keyword(c);
+  // An export that fails has said why; the lines after it still run.
+  if (one_of(k, bitmap_words)) return r.carry_on(do_bitmap(r));
+  if (one_of(k, postscript_words)) return r.carry_on(postscript_keyword(c));
+  if (k == "SAVE_AS_XY") return r.carry_on(!has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max));
+  if (k == "SAVE_AS_INSTRM_0") return r.carry_on(!has_data(r) || save_instrm0_keyword(c));
   if (one_of(k, normalisation_words)) return !has_data(r) || !constant_time_normalization(c, true).empty();
   if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
@@ -299,8 +309,23 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
     range_of_selected(r);
     return true;
   }
-  if (one_of(k, single_peak_words)) return !has_data(r) || cwl_fit_keyword(c, k, items, r.failure) || r.stop(r.failure);
+  // a fit that fails is named with its place; the lines after it still run
+  if (one_of(k, single_peak_words) && has_data(r) && !cwl_fit_keyword(c, k, items, r.failure))
+    r.stop(r.failure), r.failed = true;
   return true;  // an unknown keyword is passed over
+}
+
+// The text after the keyword, the line's first item where it stands.
+std::string argument_text(const std::string& line) {
+  const auto sep = [](char ch) { return ch == ' ' || ch == '\t' || ch == ','; };
+  std::size_t i = 0;
+  while (i < line.size() && sep(line[i])) ++i;
+  if (i < line.size() && (line[i] == '"' || line[i] == '\'')) {
+    const auto e = line.find(line[i], i + 1);
+    return e == std::string::npos ? std::string() : line.substr(e + 1);
+  }
+  while (i < line.size() && !sep(line[i])) ++i;
+  return line.substr(i);
 }
 
 }  // namespace
@@ -321,8 +346,19 @@ bool run_command_file(Cardomex& c, const std::string& name) {
     const auto items = free_items(text);
     if (items.empty()) break;  // a blank line ends the run
     r.keyword = u_case(items[0]);
-    const std::vector<std::string> args(items.begin() + 1, items.end());
-    if (args.size() > 10) {
+    std::vector<std::string> args(items.begin() + 1, items.end());
+    // The arguments are counted as the columns of a data line: blanks
+    // separate them (commas do not) and a -NaN word is named.  The
+    // keywords take that many items; FILE reads its two from the line.
+    const std::string arguments = argument_text(text);
+    int columns = nombre_de_colonnes(arguments);
+    if (columns < 0)
+      message(c, " ==> Error reading: string " + fortran_io::write_I(-columns, 2) + " is -NaN !!", "Cardomex WARNING:");
+    // quoted names (with their blanks) are one argument each
+    if (columns < 0 || arguments.find('"') != std::string::npos) columns = static_cast<int>(args.size());
+    const std::vector<std::string> line_items = args;
+    if (static_cast<int>(args.size()) > columns) args.resize(static_cast<std::size_t>(columns));
+    if (columns > 10) {
       message(c, " Too much arguments in the command" + r.keyword + " !!\n(" + r.where() + ")", "Cardomex message");
       return false;
     }
@@ -333,7 +369,7 @@ bool run_command_file(Cardomex& c, const std::string& name) {
       if (!rwkit::initialise_kit()) return r.stop("! The windowing kit cannot start: " + rwkit::last_error() + " !");
       return do_plot(r, args) && !r.failed;
     }
-    if (!run_keyword(r, args)) return false;
+    if (!run_keyword(r, r.keyword == "FILE" ? line_items : args)) return false;
   }
   return !r.failed;
 }

@@ -472,7 +472,7 @@ void help_files_toggle(Cardomex& c) {
 std::string extension_asked(Cardomex& c) {
   static std::string extension;  // the last accepted pattern is offered again
   get_extension_box(c, extension);
-  if (!c.dlg.lecture_ok || extension == "*." || extension == "*.*") return {};
+  if (!c.dlg.lecture_ok) return {};
   return extension;
 }
 
@@ -485,7 +485,14 @@ void create_buffer_file(Cardomex& c) {
   const std::string folder = platform::current_directory() + "/";
   const std::string buffer = "data_" + pattern.substr(2) + ".buf";
   std::vector<std::string> names;
-  for (const auto& f : rwkit::list_files(folder + pattern)) names.push_back(platform::file_name_part(f));
+  // "*." lists the files without an extension; "*.*" names no buffer file
+  // that can be made, so nothing is listed
+  const bool bare = pattern == "*.";
+  if (pattern != "*.*")
+    for (const auto& f : rwkit::list_files(folder + (bare ? "*" : pattern))) {
+      const std::string name = platform::file_name_part(f);
+      if (!bare || (name.find('.') == std::string::npos && platform::file_exists(folder + name))) names.push_back(name);
+    }
   if (names.empty()) {
     message(c, " no data file with " + pattern + " extension in the current folder !", "Cardomex");
     return;

@@ -56,6 +56,15 @@ bool reals(const std::string& line, std::vector<float>& out, int n) {
   return n == 0 ? !out.empty() : static_cast<int>(out.size()) == n;
 }
 
+bool counted_reals(const std::string& line, std::vector<float>& out, int n) {
+  out.clear();
+  // as many values as the line has blank-separated columns (commas do not
+  // separate them), read free form; an empty line is not usable
+  const int columns = nombre_de_colonnes(line);
+  if (columns <= 0 || !first_reals(line, out, columns)) return false;
+  return n == 0 || static_cast<int>(out.size()) == n;
+}
+
 bool first_reals(const std::string& line, std::vector<float>& out, int n) {
   out.clear();
   const auto items = free_items(line);
@@ -142,7 +151,7 @@ void read_window(Reader& r) {
   const int k = find_section(r.f, "MAIN WINDOW POSITION AND SIZE");
   if (k >= 0) {
     std::vector<float> v;
-    if (has_line(r.f, k) && !nan_field(r.c, r.f.lines[k]) && reals(r.f.lines[k], v, 4))
+    if (has_line(r.f, k) && !nan_field(r.c, r.f.lines[k]) && counted_reals(r.f.lines[k], v, 4))
       p = {v[0], v[1], v[2], v[3]};
     else
       r.problem(k, "MAIN WINDOW POSITION AND SIZE", "four reals expected");
@@ -292,7 +301,7 @@ void read_frame_and_graduations(Reader& r) {
   k = find_section(r.f, "FRAME FEATURES");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    const bool read = !nan_field(c, r.f.lines[k]) && reals(r.f.lines[k], v, 0);
+    const bool read = !nan_field(c, r.f.lines[k]) && counted_reals(r.f.lines[k], v, 0);
     const bool ok9 = v.size() == 9 &&
                      std::all_of(v.begin(), v.end(), [](float a) { return a >= 0 && a <= 9 && a == int(a); });
     const bool ok5 = v.size() == 5 &&
@@ -326,7 +335,7 @@ void read_frame_and_graduations(Reader& r) {
   k = find_section(r.f, "[GRADUATIONS]");
   if (k >= 0 && has_line(r.f, k)) {
     std::vector<float> v;
-    if (!nan_field(c, r.f.lines[k]) && reals(r.f.lines[k], v, 0) && (v.size() == 2 || v.size() == 4) &&
+    if (!nan_field(c, r.f.lines[k]) && counted_reals(r.f.lines[k], v, 0) && (v.size() == 2 || v.size() == 4) &&
         std::all_of(v.begin(), v.end(), [](float a) { return a >= 0 && a < 1000 && a == int(a); })) {
       if (v[0] > 0) c.gx.intervals = int(v[0]), c.gx.automatic = false;
       if (v[1] > 0) c.gy.intervals = int(v[1]), c.gy.automatic = false;
@@ -357,7 +366,7 @@ void read_wavelengths(Reader& r) {
   if (k < 0) k = find_section(r.f, "MY WAVELENGTHS (A)");
   if (k < 0 || !has_line(r.f, k)) return;
   std::vector<float> v;
-  if (nan_field(c, r.f.lines[k]) || !reals(r.f.lines[k], v, 0) || v.size() > 4 || v[0] <= 0) {
+  if (nan_field(c, r.f.lines[k]) || !counted_reals(r.f.lines[k], v, 0) || v.size() > 4 || v[0] <= 0) {
     r.problem(k, "MY WAVELENGTHS", "one to four wavelengths expected");
     return;
   }
@@ -377,7 +386,7 @@ void read_formats(Reader& r) {
   c.dat_format = 1, c.uxd_format = 56, c.prf_format = 101;
   if (k < 0 || !has_line(r.f, k)) return;
   std::vector<float> v;
-  if (nan_field(c, r.f.lines[k]) || !reals(r.f.lines[k], v, 0)) {
+  if (nan_field(c, r.f.lines[k]) || !counted_reals(r.f.lines[k], v, 0)) {
     r.problem(k, "COMMAND LINE DEFAULT FORMATS", "format numbers expected");
     return;
   }
@@ -407,7 +416,7 @@ void read_dialog_formats(Reader& r) {
   const auto defaults = [&c] { c.default_pattern_format = 1, c.default_raw_format = 56, c.default_profile_format = 101; };
   if (k < 0 || !has_line(r.f, k)) return defaults();
   std::vector<float> v;
-  if (nan_field(c, r.f.lines[k]) || !reals(r.f.lines[k], v, 0) || v.size() > 3)
+  if (nan_field(c, r.f.lines[k]) || !counted_reals(r.f.lines[k], v, 0) || v.size() > 3)
     return defaults(), r.problem(k, "MY DEFAULT FORMATS", "one to three format numbers expected");
   // one or two numbers leave the formats they do not give as they were
   const int a = int(v[0]), b = v.size() > 1 ? int(v[1]) : 56, p = v.size() > 2 ? int(v[2]) : 101;

@@ -130,7 +130,7 @@ void read_resolution(Cardomex& c, const Set_File& f, const std::string& path) {
   if (k < 0) return;
   while (has_line(f, k) && !f.lines[k].empty() && f.lines[k][0] == '!') ++k;
   std::vector<float> v;
-  if (!has_line(f, k) || nan_field(c, f.lines[k]) || !reals(f.lines[k], v, 0) || v.size() < 3)
+  if (!has_line(f, k) || nan_field(c, f.lines[k]) || !counted_reals(f.lines[k], v, 0) || v.size() < 3)
     return settings_problem(c, path, k, "MY RESOLUTION PARAMETERS", "three to six parameters (U V W X Y Z) expected");
   d.irf_u = v[0], d.irf_v = v[1], d.irf_w = v[2];
   if (v.size() == 4) d.irf_z = v[3];
@@ -204,7 +204,7 @@ void read_single_crystal(Cardomex& c, const Set_File& f, const std::string& path
   const int k = find_section(f, "DEFAULT COMMAND LINE VALUES FOR ");
   if (k < 0 || !has_line(f, k)) return plot_type();
   std::vector<float> v;
-  const bool read = !nan_field(c, f.lines[k]) && reals(f.lines[k], v, 0);
+  const bool read = !nan_field(c, f.lines[k]) && counted_reals(f.lines[k], v, 0);
   const int prf = read ? static_cast<int>(v[0]) : 0, mic = read && v.size() > 1 ? static_cast<int>(v[1]) : 1;
   if (!read || std::abs(prf) < 1 || std::abs(prf) > 3 || mic < 1 || mic > 2)
     return plot_type(), settings_problem(c, path, k, "DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL",
@@ -222,9 +222,11 @@ void read_older_options(Cardomex& c, const Set_File& f) {
   if (k >= 0 && has_line(f, k)) c.log_window_on = yes(f.lines[k]);
   k = find_section(f, "HELP FILES");
   if (k >= 0 && has_line(f, k) && !nan_field(c, f.lines[k])) {
+    // a counted line: commas do not separate its columns
     const auto items = free_items(f.lines[k]);
-    if (!items.empty()) c.help_windows_on = yes(items[0]);
-    if (items.size() > 1) c.help_viewer = items[1];
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, nombre_de_colonnes(f.lines[k])));
+    if (columns >= 1 && !items.empty()) c.help_windows_on = yes(items[0]);
+    if (columns >= 2 && items.size() > 1) c.help_viewer = items[1];
   }
   k = find_section(f, "SIGMA ARRAYS");
   if (k >= 0 && has_line(f, k)) c.use_sigmas = c.sigma_arrays_option = yes(f.lines[k]);

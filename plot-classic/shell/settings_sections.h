@@ -30,6 +30,9 @@ int find_section(const Set_File& f, const std::string& search);
 bool reals(const std::string& line, std::vector<float>& out, int n);
 // The first n values of a line read free-form; what follows is not looked at.
 bool first_reals(const std::string& line, std::vector<float>& out, int n);
+// A counted line: as many reals as it has blank-separated columns; false on
+// an empty line, a value that does not read, or not n values (n > 0).
+bool counted_reals(const std::string& line, std::vector<float>& out, int n);
 bool has_line(const Set_File& f, int k);
 // The text of lines k on, joined, up to the first that brings n free-form
 // items (blank lines are passed over, as free-form input does).

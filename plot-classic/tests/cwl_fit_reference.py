@@ -136,7 +136,7 @@ for name, rel, lo, hi, doublet in regions:
             ref.check(abs(a["fwhm"] - e["Shf_Gamma_1"]) <= 5e-3 * e["Shf_Gamma_1"],
                       f"{tag}: FWHM {a['fwhm']} against the newer program's {e['Shf_Gamma_1']}")
 
-# ---- A fit that cannot be made stops the file at its line; before a data
+# ---- A fit that cannot be made is named at its line and fails the file; before a data
 # file is read the keyword does nothing; earlier results stay.
 folder = os.path.join(work, "SiC_Zn.dat_42")
 before = {f: open(os.path.join(folder, f), "rb").read() for f in ("region_PF.new", "region_PF.REF")}

@@ -285,6 +285,26 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_EQ(c.text_colors[1], rgb(255, 0, 0));
          EXPECT_TRUE(c.settings_problems.empty());
        }},
+      // counted lines: blanks separate the columns, commas do not
+      {"wavelengths separated by commas: one column", "[MY WAVELENGTHS (A)]\n  1.6,1.7\n",
+       [](const Cardomex& c) {
+         EXPECT_FLOAT_EQ(c.default_wavelength, 1.6f);
+         EXPECT_FLOAT_EQ(c.default_wavelength2, 1.6f);
+         EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
+       }},
+      {"a window placement separated by commas: not four columns",
+       "[MAIN WINDOW POSITION AND SIZE]\n    0.2,0.2,0.5,0.5\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.main_window_position, (std::array<float, 4>{0.1f, 0.1f, 0.8f, 0.8f}));
+       }},
+      {"command-line formats separated by commas: the .dat format alone",
+       "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2,101,58\n",
+       [](const Cardomex& c) { EXPECT_EQ(c.dat_format, 2); EXPECT_EQ(c.uxd_format, 56); }},
+      {"help files and a viewer joined by a comma: one column", "[HELP FILES]\n y,myviewer\n",
+       [](const Cardomex& c) {
+         EXPECT_TRUE(c.help_windows_on);
+         EXPECT_EQ(c.help_viewer, "winhlp32");
+       }},
       {"two equal wavelengths", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406\n",
        [](const Cardomex& c) { EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f); }},
       {"two wavelengths closer than the tolerance", "[MY WAVELENGTHS (A)]\n  1.5406 1.5406001\n",
@@ -955,6 +975,22 @@ TEST_F(AuditShell, BufferFileOpenedInTheEditor) {
   EXPECT_EQ(rw_control(c, 1001), 1);
   EXPECT_EQ(text_of(dir / "data_xy.buf"), "a.xy\nb.xy\nc.xy\n");
   EXPECT_NE(calls().find("xdg-open " + platform::current_directory() + "/data_xy.buf"), std::string::npos) << calls();
+}
+
+// The extension typed as a point alone lists the files that have none into
+// data_.buf; "*" (every file) makes no buffer file and says so.
+TEST_F(AuditShell, BufferFileOfFilesWithoutExtension) {
+  for (const char* n : {"a.xy", "run1", "run2"}) std::ofstream(dir / n) << "1 2\n";
+  fs::create_directories(dir / "folder");
+  Cardomex c = run();
+  script("box 1 data_.buf buffer file has been created (   2 with files extension = *.)\nbox 2 Edit buffer file ?\n"
+         "box 1 no data file with *.* extension in the current folder !\n");
+  rwkit::set_dialog_answers({{{{2, "."}}, rwkit::DialogAnswer::End::Press, 3}, {{{2, "*"}}, rwkit::DialogAnswer::End::Press, 3}});
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  std::string listed = text_of(dir / "data_.buf");
+  EXPECT_TRUE(listed == "run1\nrun2\n" || listed == "run2\nrun1\n") << listed;
+  EXPECT_EQ(rw_control(c, 1001), 1);
+  EXPECT_FALSE(fs::exists(dir / "data_*.buf"));
 }
 
 // Start-up paths: CARDOMEX, else ZANDROVI (blanks count as unset); neither

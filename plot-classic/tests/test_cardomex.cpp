@@ -124,7 +124,10 @@ TEST(CardomexCommandLine, RefusalsOfArguments) {
                         {{data, "1", "x"}, "! Problem in reading third command line argument !"},
                         {{plain}, "! No extension in the data file name !"},
                         {{(f.dir / "gone.dat").string()}, "does not exist in the current directory"},
-                        {{(f.dir / "a.seq").string(), "-10"}, "! Erroneous Cardomex format number !"}};
+                        {{(f.dir / "a.seq").string(), "-10"}, "! Erroneous Cardomex format number !"},
+                        // a -NaN word is refused by the word count, before any argument is read
+                        {{data, "-NaN"}, " ==> Error reading: string  2 is -NaN !!"},
+                        {{data, "1", "-NaN"}, " ==> Error reading: string  3 is -NaN !!"}};
   for (const Case& k : cases) {
     Cardomex c = quiet_run();
     testing::internal::CaptureStderr();

@@ -696,6 +696,14 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_FLOAT_EQ(rows[1].second, 1540.0f);
 
+  // Quoted names with blanks are one argument each.
+  const std::string qa = h.write("my a.dat", "14.9 1000\n15.0 1100\n15.1 1200\n");
+  const std::string qb = h.write("my b.dat", "14.9 300\n15.0 330\n15.1 360\n");
+  h.write("q.cmd", "SUBSTRACT \"" + qa + "\" \"" + qb + "\" 1\n");
+  Cardomex c3 = quiet_run();
+  ASSERT_TRUE(run_command_file(c3, (h.dir / "q.cmd").string()));
+  EXPECT_EQ(xy_rows(h.dir / "my a-my b.xy").size(), 3u);
+
   // The argument errors stop the run with their message.
   const std::pair<std::string, const char*> bad[] = {
       {"FILE " + a + " 1\nFILE " + b + " 1\nSUBSTRACT", "\"SUBSTRACT\" keyword needs at least 3 arguments"},
@@ -704,6 +712,9 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
       {"SUBSTRACT " + a + " " + b + " 14", "Wrong format (#14) for SUBSTRACT routine"},
       {"SUBSTRACT " + a + " " + b + " 77", "Erroneous Cardomex format number"},
       {"SUBSTRACT " + a + " " + (h.dir / "gone.dat").string() + " 1", "gone.dat does not exist"},
+      // file_1 is looked for first
+      {"SUBSTRACT " + (h.dir / "first.dat").string() + " " + (h.dir / "gone.dat").string() + " 1",
+       "first.dat does not exist"},
   };
   for (const auto& [line, want] : bad) {
     h.write("bad.cmd", line + "\n");
@@ -746,6 +757,49 @@ TEST(CardomexExports, KeywordFallbacksAndTheEndOfTheRun) {
     EXPECT_NEAR(rows.front().first, 10.0f, 1e-4f) << k.lines;
     EXPECT_NEAR(rows.front().second, k.y0, 1e-3f) << k.lines;
   }
+}
+
+// The arguments of a keyword are counted as the columns of a data line:
+// commas do not separate them, so a comma list is one argument; a -NaN
+// word is named and the run goes on.  FILE reads its two items from the line.
+TEST(CardomexExports, KeywordArgumentsCountedAsColumns) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  struct Case {
+    std::string lines;
+    std::size_t rows;  // rows of the XY file written
+    const char* said;  // on the error stream
+  };
+  const Case cases[] = {
+      {"FILE " + data + ",1\nSAVE_AS_XY 12 14\n", 101, ""},
+      {"FILE " + data + " 1\nSAVE_AS_XY 12,14\n", 501, ""},  // one argument: no range
+      {"FILE " + data + " 1\nSHIFT_X 1,2,3,4,5,6,7,8,9,10,11\nSAVE_AS_XY\n", 501, ""},
+      {"FILE " + data + " 1\nSHIFT_X -NaN\nSAVE_AS_XY\n", 501, " ==> Error reading: string  1 is -NaN !!"},
+      {"FILE \"" + data + "\" 1\nSAVE_AS_XY 12 14\n", 101, ""},  // a quoted name is one argument
+  };
+  for (const Case& k : cases) {
+    fs::remove(h.dir / "ramp_dat.XY");
+    h.write("k.cmd", k.lines);
+    Cardomex c = quiet_run();
+    Err_Capture err;
+    ASSERT_TRUE(run_command_file(c, (h.dir / "k.cmd").string())) << k.lines << err.text.str();
+    EXPECT_NE(err.text.str().find(k.said), std::string::npos) << k.lines << err.text.str();
+    ASSERT_TRUE(fs::exists(h.dir / "ramp_dat.XY")) << k.lines;
+    EXPECT_EQ(xy_rows(h.dir / "ramp_dat.XY").size(), k.rows) << k.lines;
+  }
+}
+
+// A fit that cannot be made is named with its place, and the lines after it
+// still run; the run then ends as failed.
+TEST(CardomexExports, FailedFitLeavesTheLaterLinesRunning) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  h.write("fit.cmd", "FILE " + data + " 1\nFIT_SINGLE_PEAK 1000 2000\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(c, (h.dir / "fit.cmd").string()));
+  EXPECT_NE(err.text.str().find("fit.cmd, line 2, keyword FIT_SINGLE_PEAK"), std::string::npos) << err.text.str();
+  EXPECT_TRUE(fs::exists(h.dir / "ramp_dat.XY")) << "the line after the fit";
 }
 
 namespace {

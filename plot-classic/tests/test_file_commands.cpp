@@ -733,6 +733,57 @@ TEST_F(FileCommands, ScanSeriesLegendFollowsTheScansInOrder) {
   EXPECT_FLOAT_EQ(d.pat[1].x[1], 20.05f);
 }
 
+// The scan type after the colon is an integer: a text that reads as none
+// (a real such as 1.5, a word, nothing) makes the scan a Q scan.  The
+// number of points and the four leading values of a 2theta or omega point
+// line are integers as well.
+TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const std::string first = all.substr(0, all.find("FILE", all.find("FILE") + 4));
+  const auto typed = [&](const std::string& type) {
+    std::string t = first;
+    const auto at = t.find(" scan type: 0");
+    return t.replace(at, 13, " scan type: " + type);
+  };
+  for (const char* type : {"1.5", "two", "", "0"}) {
+    std::ofstream(dir / "typed.scn") << typed(type);
+    Cardomex c = run();
+    read(c, dir / "typed.scn", 57);
+    ASSERT_TRUE(c.data_read_ok) << type;
+    EXPECT_EQ(c.x_legend, " Ql (r.l.u.)") << type;
+    EXPECT_EQ(c.x_space, 7) << type;
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], -2.1f) << type;
+  }
+  // an integer type still chooses the scan: 1 is a 2theta scan, whose point
+  // lines begin with four integers (the Q lines here hold reals: refused)
+  const auto refused = [&](const std::string& text) {
+    std::ofstream(dir / "typed.scn") << text;
+    Cardomex d = run();
+    d.current_file = (dir / "typed.scn").string();
+    d.current_format = 57;
+    lecture_fichier(d);
+    return !d.data_read_ok;
+  };
+  EXPECT_TRUE(refused(typed("1")));
+  std::string two_theta = typed("1");
+  const auto points = two_theta.find("  1.000  0.000 -2.100");
+  two_theta = two_theta.substr(0, points);
+  for (int i = 0; i < 21; ++i) two_theta += std::to_string(1500 + 10 * i) + " 0 0 0 234\n";
+  std::ofstream(dir / "typed.scn") << two_theta;
+  Cardomex c = run();
+  read(c, dir / "typed.scn", 57);
+  EXPECT_EQ(c.x_space, 1);
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 15.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[0], 234.0f);
+  std::string real_angle = two_theta;
+  real_angle.replace(real_angle.find("1500 0 0 0"), 10, "1500.5 0 0 0");
+  EXPECT_TRUE(refused(real_angle)) << "a 2theta of 1500.5 hundredths";
+  // the number of points is an integer too: 21.0 is a format error
+  std::string real_count = first;
+  real_count.replace(real_count.find("  21  points"), 12, "  21.0 points");
+  EXPECT_TRUE(refused(real_count));
+}
+
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   // The first scan of the series alone, as scan.009 and scan.010.
   const std::string all = text_of(data_dir / "crystal.scn");
