@@ -329,9 +329,10 @@ void run_zdvr_seq(Cardomex& c) {
     for (const std::string& t : {code + ".SEQ", code + ".seq"})
       if (platform::file_exists(t)) {
         s.seq_file = t;
-        const std::string pcr = c.pcr_file;
+        // the fresh start keeps the control file and the series' x legend
+        const std::string pcr = c.pcr_file, legend = c.x_legend;
         reinitialisation(c);
-        c.pcr_file = pcr;
+        c.pcr_file = pcr, c.x_legend = legend;
         lecture_seq_file(c);
         break;
       }

@@ -288,6 +288,30 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";
 }
 
+
+// The external parameter named in the series dialog is the x legend that the
+// results table's dialog offers after the run: OK on it keeps it.
+TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
+  touch("x.pcr", "control\n");
+  for (const char* f : {"a1.dat", "a2.dat"}) touch(f);
+  stub("zdvk",
+       "cat > x.SEQ <<'EOF'\n"
+       "NEW_REFINEMENT       a1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+       "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+       "     1  Weight_Fraction:  100.0  0.0\n"
+       "NEW_REFINEMENT       a2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+       "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+       "     1  Weight_Fraction:  100.0  0.0\nEOF\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  // five curves: 1-5 the boxes, 9 the legend, 10 OK
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 2, {{21, " Temperature (K)"}}),
+                             {.values = {{1, "1"}}, .press = 10}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{10, 20}));
+  EXPECT_EQ(c.x_legend, " Temperature (K)");
+}
 // The lines of a per-file result go into the list up to 256 characters.
 TEST_F(Series, ListLinesCutAt256Characters) {
   touch("x.pcr", "control\n");
