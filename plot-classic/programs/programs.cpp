@@ -113,7 +113,7 @@ void run_zandrovi(Cardomex& c) {
   const auto scan = Refinement_Job::Scan_Control_File_Head(pcr, Refinement_Job::Head_After_Title{.After_Title = true});
   const auto& head = scan.Head;
   if (!head.Read) {
-    message(c, "! " + pcr + " \"OPEN file\" error", "Cardomex message:");
+    input_error(c, pcr, "\"OPEN file\" error");
     return;
   }
   if (scan.Job_Error) {

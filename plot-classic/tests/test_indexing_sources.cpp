@@ -617,6 +617,20 @@ TEST_F(AfterRun, DataFileOfAnotherFolder) {
                                                  dir.string() + " t y.dat"}));
 }
 
+// A control file that cannot be opened is named in the box, and no run
+// starts.
+TEST_F(AfterRun, ControlFileThatCannotBeOpened) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every file can be read by root";
+  std::ofstream(dir / "t.pcr") << "Title\n0 5 1 0 0 0 0 1\n";
+  fs::permissions(dir / "t.pcr", fs::perms::none);
+  stub("zdvk");
+  Cardomex c = brucite();
+  programs_set(c, "");
+  script("selector " + (dir / "t.pcr").string() + "\nbox 1 Cardomex message: ERROR in file t.pcr\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_TRUE(calls(0).empty());
+}
+
 // A control file chosen for editing gives the reflection generation its
 // cell, wavelength and space group.
 TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
