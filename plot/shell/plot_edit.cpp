@@ -112,11 +112,16 @@ void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove)
     std::vector<float> pos;
     for (const auto& p : L) pos.push_back(p.position);
     const int i = TELK_Math_General::Locate_R(pos, n, x);
-    // An empty list: the width of a hundredth of the view's x range.
-    float w = 0.01f * (S.Shown.x_max - S.Shown.x_min);
-    if (n >= 1) w = i >= n ? L[static_cast<std::size_t>(n - 1)].width
-                           : 0.5f * (L[static_cast<std::size_t>(i - 1)].width + L[static_cast<std::size_t>(i)].width);
-    L.push_back({x, y, w});
+    // The width and the background level under the new peak from its
+    // neighbours; an empty list: a hundredth of the view's x range and 0.
+    float w = 0.01f * (S.Shown.x_max - S.Shown.x_min), bg = 0;
+    if (n >= 1) {
+      const auto& a = L[static_cast<std::size_t>(i >= n ? n - 1 : i - 1)];
+      const auto& b = L[static_cast<std::size_t>(i >= n ? n - 1 : i)];
+      w = i >= n ? a.width : 0.5f * (a.width + b.width);
+      bg = i >= n ? a.background : 0.5f * (a.background + b.background);
+    }
+    L.push_back({x, y, w, bg});
     sort_by_x(L, [](const Detected_Peak& p) { return p.position; });
   } else if (remove && !insert) {
     const float t = 0.01f * (S.Shown.x_max - S.Shown.x_min);

@@ -97,7 +97,7 @@ struct Preferences {
 // The lists that the editing tools change by mouse.
 struct Detected_Peak {
   float position = 0, height = 0, width = 0;
-  float background = 0;  // under the peak, from the search (0 for a peak picked by mouse)
+  float background = 0;  // under the peak: from the search, or from the neighbours of a peak picked by mouse
 };
 struct Fit_Peak {
   float position = 0, height = 0;

@@ -654,3 +654,44 @@ TEST(DetectorImage, PixelZoneTakesTheRoundedColumnsAndRows) {
   wkit::WindowCloseChild(D.Win_Detector);
   D.Win_Detector = -1;
 }
+
+namespace {
+
+// The detector geometry of a numor by the instrument's name: both spellings
+// of a name give its row, a name in no row the small detector; the large
+// Zorna detector (128 x 128 pixels) is measured as the Kelvo one.
+TEST(DetectorPanel, GeometryByInstrumentName) {
+  namespace DG = TELK_Diffractometer_Geometry;
+  auto& D = Detector();
+  const bool kept = D.Load_Instrument_Settings;
+  D.Load_Instrument_Settings = false;
+  SXTAL_Numor_Type n;
+  ID::Init_SXTAL_Numor(n, 4, 4, 1);
+  n.Wave = 1.0f;
+  n.UB = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  struct Case {
+    const char* name;
+    int nx, ny;  // the panel's pixels
+    float distance, width, height;
+    int across, down, kind;
+  } cases[] = {{"zorna", 32, 32, 488, 2, 2, 32, 32, 2},     {"Zorna", 32, 32, 488, 2, 2, 32, 32, 2},
+               {"Pemrid", 32, 32, 488, 2, 2, 32, 32, 2},    {"KELVO", 128, 128, 488, 1, 1, 128, 128, 2},
+               {"Zorna", 128, 128, 488, 1, 1, 128, 128, 2}, {"Quastel", 640, 256, 760, 2.5f, 1.56f, 640, 256, 3},
+               {"Halvik", 3200, 128, 488, 2, 2, 32, 32, 2}};
+  for (const auto& c : cases) {
+    D.Instrument_Name = text::fit(c.name, 12);
+    D.Npix_X = c.nx, D.Npix_Y = c.ny;
+    DG::Detector_Geometry = {};
+    Set_Numor_Orientation(n);
+    const auto& g = DG::Detector_Geometry;
+    EXPECT_EQ(g.Distance, c.distance) << c.name;
+    EXPECT_EQ(g.Pixel_Width, c.width) << c.name;
+    EXPECT_EQ(g.Pixel_Height, c.height) << c.name;
+    EXPECT_EQ(g.N_Horiz, c.across) << c.name;
+    EXPECT_EQ(g.N_Vert, c.down) << c.name;
+    EXPECT_EQ(g.Detector_Kind, c.kind) << c.name;
+  }
+  D.Load_Instrument_Settings = kept;
+}
+
+}  // namespace

@@ -1371,6 +1371,45 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
   std::filesystem::remove_all(dir);
 }
 
+// A peak picked by mouse among detected ones takes the background level of
+// its neighbours (of the last peak past it, the mean of the first two before
+// it), and the peak list writes it.
+TEST(PlotPeakFiles, PickedPeakTakesTheBackgroundOfItsNeighbours) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_picked_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  Register_Tables();
+  Plot_State S;
+  init_configure(S);
+  S.Shown = {0, 100, 0, 1000};
+  S.Detected_Peaks = {{10, 500, 0, 100}, {20, 400, 0, 200}};
+  Mouse_Peak_Point(S, 15, 300, true, false);
+  Mouse_Peak_Point(S, 30, 250, true, false);
+  Mouse_Peak_Point(S, 5, 350, true, false);
+  ASSERT_EQ(S.Detected_Peaks.size(), 5u);
+  const std::string out = dir + "/picked.aps";
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + out + "\n", steps, why)) << why;
+  wkit::set_script(steps);
+  bool error = true;
+  std::string message;
+  Save_Peaks_File(S, "FreeFormat", error, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_FALSE(error) << message;
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 8u);
+  const char* want[5] = {"        5.00000      350.00000      125.00000", "       10.00000      500.00000      100.00000",
+                         "       15.00000      300.00000      150.00000", "       20.00000      400.00000      200.00000",
+                         "       30.00000      250.00000      200.00000"};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(lines[3 + k], want[k]) << k;
+  std::filesystem::remove_all(dir);
+}
+
 
 // The main window's status bar: parts 1 to 4 hold 45, 15, 15 and 15 % of the
 // window's width, also after the window is resized.
