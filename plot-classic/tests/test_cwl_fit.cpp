@@ -543,6 +543,37 @@ TEST_F(CwlFit, SimulationCoversTheRangeBeyondTheBackgroundPoints) {
   EXPECT_NEAR(y, 40.0f, 0.1);
 }
 
+// Beside a strong peak the weak peak's file keeps the exact background
+// line: the background is not what is left of the total once the peaks
+// are taken away again.
+TEST_F(CwlFit, SimulationBackgroundExactBesideAStrongPeak) {
+  Cardomex c = run({});
+  auto& m = cwl_module(c);
+  m.setup.Ang_init = 20.0f, m.setup.Ang_fin = 22.0f;
+  m.setup.Bac_Points = {{20.0f, 10.0f}, {22.0f, 30.0f}};
+  m.setup.Bac_Flags = {0, 0};
+  m.setup.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};  // FWHM 0.1
+  TELK_Peak_Fitting::CW_Peak p1, p2;
+  p1.Position = 20.8f, p1.Intensity = 1.0e6f;
+  p2.Position = 21.2f, p2.Intensity = 5;
+  m.setup.Peaks = {p1, p2};
+  m.Jobt = 4, m.fit_data_file = (dir / "strong.pik").string();
+  std::string why;
+  ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
+  const auto weak = lines_of(dir / "profile_2.sim");
+  ASSERT_EQ(weak.size(), 400u);
+  int near = 0;
+  for (const auto& l : weak) {
+    float x = 0, y = 0;
+    std::istringstream(l) >> x >> y;
+    if (std::fabs(x - 20.8f) > 0.05f) continue;
+    ++near;
+    const float want = 10 + 10 * (x - 20) + 5 * calcul_pv_function(x, 21.2f, 0.1f, 0.5f);
+    EXPECT_NEAR(y, want, 2e-4) << "at " << x;
+  }
+  EXPECT_GT(near, 10);
+}
+
 TEST_F(CwlFit, WidthRoutines) {
   Cwl_Module m;
   float hg = 0, hl = 0;
