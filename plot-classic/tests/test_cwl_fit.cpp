@@ -1015,6 +1015,59 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
 }
 
+// The parameter dialog closed with OK untouched keeps every value as it
+// was, also those of more digits than a field shows (refined values).
+TEST_F(CwlFit, ParameterDialogUntouchedKeepsTheValues) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true;
+  auto& s = m.setup;
+  s.Ang_init = 28.1234567f, s.Ang_fin = 31.9876543f;
+  c.default_wavelength = 1.54059876f, c.default_wavelength2 = 1.54432198f;
+  s.Ka_Ratio = 0.498765432f;
+  s.Bac_Points = {{s.Ang_init, 101.234567f}, {s.Ang_fin, 112.345678f}};
+  s.Bac_Flags = {1, 1};
+  s.S_L = 0.0212345678f, s.D_L = 0.0198765432f;
+  s.Glb_Par = {0, 0, 0.0123456789f, 0, 0.412345678f, 0};
+  s.Peaks.assign(1, {});
+  s.Peaks[0].Position = 30.0123457f, s.Peaks[0].Intensity = 1234.56789f;
+  s.Peaks[0].Shift_Fwhm = 0.0987654321f, s.Peaks[0].Shift_Eta = 0.0123456789f;
+  m.n_fit_peaks = 1;
+  const auto before = s;
+  const float l1 = c.default_wavelength, l2 = c.default_wavelength2;
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(s.Ang_init, before.Ang_init);
+  EXPECT_EQ(s.Ang_fin, before.Ang_fin);
+  EXPECT_EQ(s.Lambda1, l1);
+  EXPECT_EQ(s.Lambda2, l2);
+  EXPECT_EQ(c.default_wavelength, l1);
+  EXPECT_EQ(s.Ka_Ratio, before.Ka_Ratio);
+  EXPECT_EQ(s.Bac_Points[0][1], before.Bac_Points[0][1]);
+  EXPECT_EQ(s.Bac_Points[1][1], before.Bac_Points[1][1]);
+  EXPECT_EQ(s.S_L, before.S_L);
+  EXPECT_EQ(s.D_L, before.D_L);
+  EXPECT_EQ(s.Glb_Par[2], before.Glb_Par[2]);
+  EXPECT_EQ(s.Glb_Par[4], before.Glb_Par[4]);
+  ASSERT_EQ(s.Peaks.size(), 1u);
+  EXPECT_EQ(s.Peaks[0].Position, before.Peaks[0].Position);
+  EXPECT_EQ(s.Peaks[0].Intensity, before.Peaks[0].Intensity);
+  EXPECT_EQ(s.Peaks[0].Shift_Fwhm, before.Peaks[0].Shift_Fwhm);
+  EXPECT_EQ(s.Peaks[0].Shift_Eta, before.Peaks[0].Shift_Eta);
+  // an edited field is read as typed
+  rwkit::set_dialog_answers({{{{10, "0.5"}}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(s.Ka_Ratio, 0.5f);
+  EXPECT_EQ(s.Peaks[0].Position, before.Peaks[0].Position);
+}
+
 // The parameter dialog: D_L below its floor is zero at every end but an
 // unreadable value; the peaks that remain set the count of clicks.
 TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
