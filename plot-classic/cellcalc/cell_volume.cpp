@@ -26,15 +26,20 @@ bool get_unit_cell_parameters(Cardomex& c) {
   Builder b(d);
   static const char* const labels[6] = {"a (A):", "b (A):", "c (A):", "alpha (deg):", "beta (deg) :", "gamma (deg):"};
   int field[6];
-  for (int i = 0; i < 6; ++i) field[i] = b.field(labels[i], write_F(c.cell_parameters[static_cast<std::size_t>(i)], 10, i < 3 ? 5 : 3));
+  std::string shown[6];
+  for (int i = 0; i < 6; ++i) {
+    shown[i] = write_F(c.cell_parameters[static_cast<std::size_t>(i)], 10, i < 3 ? 5 : 3);
+    field[i] = b.field(labels[i], shown[i]);
+  }
   b.next_row(6);
   b.ok_cancel();
   if (show(c, d, "Enter unit cell parameters:") != 1) return false;
   for (int f : field)
     if (empty(d, f)) return false;
   for (int i = 0; i < 6; ++i) {
-    float v = 0;
-    if (!real_of(d, field[i], v)) return false;
+    // a field left as shown keeps the whole value its text stands for
+    float v = c.cell_parameters[static_cast<std::size_t>(i)];
+    if (trim(text(d, field[i])) != trim(shown[i]) && !real_of(d, field[i], v)) return false;
     // a value read stays, also the one refused: the next dialog shows it
     c.cell_parameters[static_cast<std::size_t>(i)] = v;
     if (v < 1.0e-6f) return false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -69,6 +70,8 @@ struct Starting_Dialog {
   int xmin = 0, xmax = 0, l1 = 0, l2 = 0, ncyc = 0, opt = 0;
   int value[11] = {}, refine[11] = {};
   std::vector<int> keep, fields, boxes;  // a peak's switch; its four values and codes
+  // each value field's text as shown and the value it stands for
+  std::map<int, std::pair<std::string, float>> shown;
 };
 
 void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
@@ -79,10 +82,20 @@ void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
   const bool first = !m.fit_shown;
   auto tick = [&](int code, bool forced) { return code != 0 || (first && forced); };
   Builder b(g.d);
-  g.xmin = b.field("Xmin:", num(s.Ang_init));
-  g.xmax = b.field("Xmax:", num(s.Ang_fin));
-  g.l1 = b.field("lambda1 (\xc3\x85):", num(c.default_wavelength));
-  g.l2 = b.field("lambda2 (\xc3\x85):", num(c.default_wavelength2));
+  auto field = [&](const char* label, float v) {
+    const int k = b.field(label, num(v));
+    g.shown[k] = {num(v), v};
+    return k;
+  };
+  auto edit = [&](int x, float v, int w) {
+    const int k = b.at(x, rwkit::EDIT_TEXT, num(v), {.length = 16}, w);
+    g.shown[k] = {num(v), v};
+    return k;
+  };
+  g.xmin = field("Xmin:", s.Ang_init);
+  g.xmax = field("Xmax:", s.Ang_fin);
+  g.l1 = field("lambda1 (\xc3\x85):", c.default_wavelength);
+  g.l2 = field("lambda2 (\xc3\x85):", c.default_wavelength2);
   struct Row {
     const char* label;
     float value;
@@ -101,7 +114,7 @@ void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
                       {"X:", s.Glb_Par[5], tick(s.Glb_Flags[5], false)}};
   for (int k = 0; k < 11; ++k) {
     b.at(8, rwkit::STATIC_TEXT, rows[k].label, {}, 130);
-    g.value[k] = b.at(142, rwkit::EDIT_TEXT, num(rows[k].value), {.length = 16}, 80);
+    g.value[k] = edit(142, rows[k].value, 80);
     g.refine[k] = b.at(230, rwkit::CHECK_BOX, "", {.state = rows[k].ticked ? 1 : 0}, 12);
     b.next_row();
   }
@@ -115,7 +128,7 @@ void build_starting_dialog(Cardomex& c, Starting_Dialog& g) {
     const float v4[4] = {p.Position, p.Intensity, p.Shift_Fwhm, p.Shift_Eta};
     const bool forced[4] = {true, true, n == 1, false};
     for (int q = 0; q < 4; ++q) {
-      g.fields[4 * j + q] = b.at(88 + 80 * q, rwkit::EDIT_TEXT, num(v4[q]), {.length = 16}, 60);
+      g.fields[4 * j + q] = edit(88 + 80 * q, v4[q], 60);
       g.boxes[4 * j + q] = b.at(150 + 80 * q, rwkit::CHECK_BOX, "", {.state = tick(p.Flags[q], forced[q]) ? 1 : 0}, 12);
     }
     b.next_row();
@@ -141,6 +154,11 @@ bool read_starting_values(Cardomex& c, Starting_Dialog& g) {
     if (d[k - 1].kind == rwkit::EDIT_TEXT) default_text(d, k, "0.0");
   float v = 0;
   auto rd = [&](int item, float& to) {
+    // a field left as shown keeps the whole value its text stands for
+    if (const auto k = g.shown.find(item); k != g.shown.end() && trim(text(d, item)) == trim(k->second.first)) {
+      to = k->second.second;
+      return true;
+    }
     if (!real_of(d, item, v)) return false;
     to = v;
     return true;

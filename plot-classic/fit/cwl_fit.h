@@ -12,6 +12,7 @@
 // the earlier ones as they were).
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ float calcul_fwhm(const Cwl_Module& m, float x, int peak);
 float calcul_eta(const Cwl_Module& m, float x, int peak);
 float calcul_pv_function(float x, float pos, float h, float eta);
 int determination_nombre_de_points(const Cwl_Module& m);
+// The background at x through the points (pos, h).
+float backa_cwl(std::span<const float> pos, std::span<const float> h, float x);
 // Lorentzian and Gaussian widths of a pseudo-Voigt (FWHM h, mixing eta);
 // false when the TCH relations cannot be inverted.
 bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl);

@@ -562,6 +562,17 @@ int determination_nombre_de_points(const Cwl_Module& m) {
   return 20 * static_cast<int>(std::lround((m.fit.Bac_Pos.back() - m.fit.Bac_Pos.front()) / hmin));
 }
 
+float backa_cwl(std::span<const float> pos, std::span<const float> h, float x) {
+  const std::size_t n = std::min(pos.size(), h.size());
+  if (n == 0) return 0;
+  if (n == 1) return h[0];
+  // The first interval holding x (the lower one on a shared point); outside
+  // them all, the heights of points 1 and 2 over the span of the points.
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (pos[i] <= x && x <= pos[i + 1]) return h[i] + (h[i + 1] - h[i]) * (x - pos[i]) / (pos[i + 1] - pos[i]);
+  return h[0] + (h[1] - h[0]) * (x - pos[0]) / (pos[n - 1] - pos[0]);
+}
+
 bool cwl_profile_simulation(Cardomex& c, std::string& why) {
   auto& m = cwl_module(c);
   const auto& f = m.fit;
@@ -569,16 +580,14 @@ bool cwl_profile_simulation(Cardomex& c, std::string& why) {
   const float a = f.Bac_Pos.front(), b = f.Bac_Pos.back();
   std::ostringstream total;
   std::vector<std::ostringstream> each(f.Nact > 1 ? static_cast<std::size_t>(f.Nact) : 0);
-  pf::LSQ_State_Vector_Type v = f.Vector;
-  pf::CW_Fit work = f;
   // the background between the points as read: only a fit moves the outer
   // ones to the ends of its data
-  if (m.setup.Bac_Points.size() == work.Bac_Pos.size())
-    for (std::size_t j = 0; j < work.Bac_Pos.size(); ++j) work.Bac_Pos[j] = m.setup.Bac_Points[j][0];
+  std::vector<float> bac_pos(f.Bac_Pos), heights(f.Vector.Values.begin() + 9, f.Vector.Values.begin() + 9 + f.Nbac);
+  if (m.setup.Bac_Points.size() == bac_pos.size())
+    for (std::size_t j = 0; j < bac_pos.size(); ++j) bac_pos[j] = m.setup.Bac_Points[j][0];
   for (int i = 0; i < n; ++i) {
     const float x = n > 1 ? a + static_cast<float>(i) * (b - a) / static_cast<float>(n - 1) : a;
-    float peaks = 0;
-    const float bg = pf::CW_Profile_Point(work, -1, x, v, false, &peaks) - peaks;
+    const float bg = backa_cwl(bac_pos, heights, x);
     float sum = 0;
     for (int k = 0; k < f.Nact; ++k) {
       m.tch_fwhm = calcul_fwhm(m, x, k);

@@ -3,6 +3,7 @@
 // later fitting command, the dialog again from the refined values.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/dialogs/box_tools.h"
@@ -75,6 +76,8 @@ void starting_shape(Cardomex& c) {
 struct Dialog_Items {
   int xmin = 0, xmax = 0, dtt1 = 0, bac[2]{}, bac_box[2]{}, glb[6]{}, glb_box[6]{}, cycles = 0;
   std::vector<int> keep, value, box;  // per peak: keep box; 6 values and 6 boxes each
+  // each value box's text as shown and the value it stands for
+  std::map<int, std::pair<std::string, float>> shown;
 };
 
 void build_dialog(Cardomex& c, rwkit::DialogItems& d, Dialog_Items& it) {
@@ -83,7 +86,11 @@ void build_dialog(Cardomex& c, rwkit::DialogItems& d, Dialog_Items& it) {
   auto num = [](double v) { return transf_variable_text_formate(v); };
   box::Builder b(d);
   auto label = [&](int x, int y, const std::string& t) { return b.add(rwkit::STATIC_TEXT, t, {}, x, y, 60); };
-  auto edit = [&](int x, int y, double v) { return b.add(rwkit::EDIT_TEXT, num(v), {.length = 16}, x, y, 50); };
+  auto edit = [&](int x, int y, float v) {
+    const int k = b.add(rwkit::EDIT_TEXT, num(v), {.length = 16}, x, y, 50);
+    it.shown[k] = {num(v), v};
+    return k;
+  };
   auto check = [&](int x, int y, bool on) { return b.add(rwkit::CHECK_BOX, "", {.state = on ? 1 : 0}, x, y, 12); };
   label(10, 5, "Xmin:"), it.xmin = edit(70, 5, s.Tof_init);
   label(145, 5, "Xmax:"), it.xmax = edit(205, 5, s.Tof_fin);
@@ -119,7 +126,7 @@ void build_dialog(Cardomex& c, rwkit::DialogItems& d, Dialog_Items& it) {
     }
   }
   y += 22;
-  label(10, y, "Number of cycles:"), it.cycles = edit(70, y, s.Ncyc);
+  label(10, y, "Number of cycles:"), it.cycles = edit(70, y, static_cast<float>(s.Ncyc));
   y += 22;
   b.add(rwkit::OK_BUTTON, "OK", {}, 50, y);
   b.add(rwkit::CANCEL_BUTTON, "Cancel", {}, 150, y);
@@ -127,8 +134,13 @@ void build_dialog(Cardomex& c, rwkit::DialogItems& d, Dialog_Items& it) {
   b.add(rwkit::PUSH_BUTTON, "Load IRF file", {.number = Load_Irf_Button}, 350, y);
 }
 
-bool value(rwkit::DialogItems& d, int item, float& v) {
+bool value(rwkit::DialogItems& d, const Dialog_Items& it, int item, float& v) {
   box::default_text(d, item, "0.0");
+  // a box left as shown keeps the whole value its text stands for
+  if (const auto k = it.shown.find(item); k != it.shown.end() && trim(box::text(d, item)) == trim(k->second.first)) {
+    v = k->second.second;
+    return true;
+  }
   return box::real_of(d, item, v);
 }
 
@@ -138,11 +150,11 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
   float lo = 0, hi = 0, dt = 0;
-  if (!value(d, it.xmin, lo) || !value(d, it.xmax, hi)) return false;
+  if (!value(d, it, it.xmin, lo) || !value(d, it, it.xmax, hi)) return false;
   // the range stands even when the coefficient is refused: the dialog shows it again
   s.Tof_init = lo, s.Tof_fin = hi;
   s.Bac_Points[0][0] = lo, s.Bac_Points[1][0] = hi;
-  if (!value(d, it.dtt1, dt)) return false;
+  if (!value(d, it, it.dtt1, dt)) return false;
   if (dt < Eps) {
     message(c, " d to TOF coefficient must absolutely be entered !", "Cardomex warning!");
     return false;
@@ -151,7 +163,7 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   // The coefficient also converts the pattern in hand between t.o.f. and d.
   if (c.nb_patterns >= 1) per_pattern(c.dlg.p1, std::clamp(c.selected_pattern, 1, c.nb_patterns)) = dt;
   for (int j = 0; j < 2; ++j) {
-    if (!value(d, it.bac[j], s.Bac_Points[static_cast<std::size_t>(j)][1])) return false;
+    if (!value(d, it, it.bac[j], s.Bac_Points[static_cast<std::size_t>(j)][1])) return false;
     s.Bac_Flags[static_cast<std::size_t>(j)] = box::ticked(d, it.bac_box[j]) ? 1 : 0;
   }
   if (lo > hi) {  // picked from right to left
@@ -159,19 +171,19 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
     std::swap(lo, hi), std::swap(s.Tof_init, s.Tof_fin);
   }
   for (int g = 0; g < 6; ++g) {
-    if (!value(d, it.glb[g], s.Glb_Par[static_cast<std::size_t>(g)])) return false;
+    if (!value(d, it, it.glb[g], s.Glb_Par[static_cast<std::size_t>(g)])) return false;
     s.Glb_Flags[static_cast<std::size_t>(g)] = box::ticked(d, it.glb_box[g]) ? 1 : 0;
   }
   for (std::size_t j = 0; j < s.Peaks.size(); ++j) {
     auto& p = s.Peaks[j];
     float* v[6] = {&p.Position, &p.Intensity, &p.Shift_Sigma, &p.Shift_Alpha, &p.Shift_Beta, &p.Shift_Eta};
     for (int k = 0; k < 6; ++k) {
-      if (!value(d, it.value[6 * j + k], *v[k])) return false;
+      if (!value(d, it, it.value[6 * j + k], *v[k])) return false;
       p.Flags[static_cast<std::size_t>(k)] = box::ticked(d, it.box[6 * j + k]) ? 1 : 0;
     }
   }
   float cycles = 0;
-  if (!value(d, it.cycles, cycles)) return false;
+  if (!value(d, it, it.cycles, cycles)) return false;
   s.Ncyc = std::min(static_cast<int>(cycles), 99);
   // Peaks unticked (not all of them), then peaks outside the range, dropped.
   std::vector<PF::TOF_Peak> kept;

@@ -226,6 +226,12 @@ TEST_F(Cellcalc, CellVolumeBox) {
   stderr_of(1007, fields({"4", "-2", "6", "80", "80", "80"}), 13);
   EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{4, -2, 5, 90, 90, 120}));
   EXPECT_NE(stderr_of(1007, fields({"3", "3", "5", "150", "150", "150"}), 13).find("form no unit cell"), std::string::npos);
+  // OK on the dialog as shown keeps the cell of more digits than its fields show
+  const std::array<float, 6> fine{5.43091234f, 5.43091234f, 5.43091234f, 109.4712206f, 109.4712206f, 109.4712206f};
+  c.cell_parameters = fine;
+  EXPECT_NE(stderr_of(1007, {}, 13).find(">>>> VOLUME"), std::string::npos);
+  EXPECT_EQ(c.cell_parameters, fine);
+  EXPECT_EQ(c.hkl_cell, fine);
 }
 
 // The dialogue's answers and what they give.

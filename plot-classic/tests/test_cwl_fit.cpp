@@ -569,6 +569,37 @@ TEST_F(CwlFit, SimulationCoversTheRangeBeyondTheBackgroundPoints) {
   EXPECT_NEAR(y, 40.0f, 0.1);
 }
 
+// Beside a strong peak the weak peak's file keeps the exact background
+// line: the background is not what is left of the total once the peaks
+// are taken away again.
+TEST_F(CwlFit, SimulationBackgroundExactBesideAStrongPeak) {
+  Cardomex c = run({});
+  auto& m = cwl_module(c);
+  m.setup.Ang_init = 20.0f, m.setup.Ang_fin = 22.0f;
+  m.setup.Bac_Points = {{20.0f, 10.0f}, {22.0f, 30.0f}};
+  m.setup.Bac_Flags = {0, 0};
+  m.setup.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};  // FWHM 0.1
+  TELK_Peak_Fitting::CW_Peak p1, p2;
+  p1.Position = 20.8f, p1.Intensity = 1.0e6f;
+  p2.Position = 21.2f, p2.Intensity = 5;
+  m.setup.Peaks = {p1, p2};
+  m.Jobt = 4, m.fit_data_file = (dir / "strong.pik").string();
+  std::string why;
+  ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
+  const auto weak = lines_of(dir / "profile_2.sim");
+  ASSERT_EQ(weak.size(), 400u);
+  int near = 0;
+  for (const auto& l : weak) {
+    float x = 0, y = 0;
+    std::istringstream(l) >> x >> y;
+    if (std::fabs(x - 20.8f) > 0.05f) continue;
+    ++near;
+    const float want = 10 + 10 * (x - 20) + 5 * calcul_pv_function(x, 21.2f, 0.1f, 0.5f);
+    EXPECT_NEAR(y, want, 2e-4) << "at " << x;
+  }
+  EXPECT_GT(near, 10);
+}
+
 TEST_F(CwlFit, WidthRoutines) {
   Cwl_Module m;
   float hg = 0, hl = 0;
@@ -1008,6 +1039,59 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.45f);
   EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.45f);
   EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
+}
+
+// The parameter dialog closed with OK untouched keeps every value as it
+// was, also those of more digits than a field shows (refined values).
+TEST_F(CwlFit, ParameterDialogUntouchedKeepsTheValues) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true;
+  auto& s = m.setup;
+  s.Ang_init = 28.1234567f, s.Ang_fin = 31.9876543f;
+  c.default_wavelength = 1.54059876f, c.default_wavelength2 = 1.54432198f;
+  s.Ka_Ratio = 0.498765432f;
+  s.Bac_Points = {{s.Ang_init, 101.234567f}, {s.Ang_fin, 112.345678f}};
+  s.Bac_Flags = {1, 1};
+  s.S_L = 0.0212345678f, s.D_L = 0.0198765432f;
+  s.Glb_Par = {0, 0, 0.0123456789f, 0, 0.412345678f, 0};
+  s.Peaks.assign(1, {});
+  s.Peaks[0].Position = 30.0123457f, s.Peaks[0].Intensity = 1234.56789f;
+  s.Peaks[0].Shift_Fwhm = 0.0987654321f, s.Peaks[0].Shift_Eta = 0.0123456789f;
+  m.n_fit_peaks = 1;
+  const auto before = s;
+  const float l1 = c.default_wavelength, l2 = c.default_wavelength2;
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(s.Ang_init, before.Ang_init);
+  EXPECT_EQ(s.Ang_fin, before.Ang_fin);
+  EXPECT_EQ(s.Lambda1, l1);
+  EXPECT_EQ(s.Lambda2, l2);
+  EXPECT_EQ(c.default_wavelength, l1);
+  EXPECT_EQ(s.Ka_Ratio, before.Ka_Ratio);
+  EXPECT_EQ(s.Bac_Points[0][1], before.Bac_Points[0][1]);
+  EXPECT_EQ(s.Bac_Points[1][1], before.Bac_Points[1][1]);
+  EXPECT_EQ(s.S_L, before.S_L);
+  EXPECT_EQ(s.D_L, before.D_L);
+  EXPECT_EQ(s.Glb_Par[2], before.Glb_Par[2]);
+  EXPECT_EQ(s.Glb_Par[4], before.Glb_Par[4]);
+  ASSERT_EQ(s.Peaks.size(), 1u);
+  EXPECT_EQ(s.Peaks[0].Position, before.Peaks[0].Position);
+  EXPECT_EQ(s.Peaks[0].Intensity, before.Peaks[0].Intensity);
+  EXPECT_EQ(s.Peaks[0].Shift_Fwhm, before.Peaks[0].Shift_Fwhm);
+  EXPECT_EQ(s.Peaks[0].Shift_Eta, before.Peaks[0].Shift_Eta);
+  // an edited field is read as typed
+  rwkit::set_dialog_answers({{{{10, "0.5"}}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(s.Ka_Ratio, 0.5f);
+  EXPECT_EQ(s.Peaks[0].Position, before.Peaks[0].Position);
 }
 
 // The parameter dialog: D_L below its floor is zero at every end but an

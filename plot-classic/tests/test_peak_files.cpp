@@ -593,6 +593,48 @@ TEST_F(CardomexPeakFiles, FailedTimeOfFlightFitReopensTheDialog) {
   EXPECT_FALSE(T.fit_shown) << "Cancel ends the fit";
 }
 
+// The time-of-flight parameter dialog closed with OK untouched keeps every
+// value as it was, also those of more digits than a field shows.
+TEST_F(CardomexPeakFiles, TimeOfFlightDialogUntouchedKeepsTheValues) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5200.12345f, s.Tof_fin = 5300.98765f, s.d2tof = 4000.12345f;  // no data point in the range
+  s.Bac_Points = {{s.Tof_init, 10.1234567f}, {s.Tof_fin, 12.3456789f}};
+  s.Bac_Flags = {1, 1};
+  s.Glb_Par = {0, 0, 0.000123456789f, 0.0123456789f, 31.2345678f, 0};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5250.12345f, p.Intensity = 100.123456f;
+  p.Shift_Sigma = 0.00987654321f, p.Shift_Alpha = 0.00123456789f, p.Shift_Beta = 0.000345678912f;
+  p.Shift_Eta = 0.0456789123f;
+  s.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_shown = true;
+  const auto before = s;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(s.Tof_init, before.Tof_init);
+  EXPECT_EQ(s.Tof_fin, before.Tof_fin);
+  EXPECT_EQ(s.d2tof, before.d2tof);
+  EXPECT_EQ(s.Bac_Points[0][1], before.Bac_Points[0][1]);
+  EXPECT_EQ(s.Bac_Points[1][1], before.Bac_Points[1][1]);
+  for (int g = 2; g < 5; ++g) EXPECT_EQ(s.Glb_Par[g], before.Glb_Par[g]) << g;
+  ASSERT_EQ(s.Peaks.size(), 1u);
+  const auto& q = s.Peaks[0];
+  EXPECT_EQ(q.Position, p.Position);
+  EXPECT_EQ(q.Intensity, p.Intensity);
+  EXPECT_EQ(q.Shift_Sigma, p.Shift_Sigma);
+  EXPECT_EQ(q.Shift_Alpha, p.Shift_Alpha);
+  EXPECT_EQ(q.Shift_Beta, p.Shift_Beta);
+  EXPECT_EQ(q.Shift_Eta, p.Shift_Eta);
+}
+
 // Time-of-flight fit curves: each file is headed by the title of the pattern
 // fitted as it stands when written ("Yobs" after the first); a curve whose
 // pattern number would equal the table's size is skipped.
