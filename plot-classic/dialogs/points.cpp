@@ -19,8 +19,9 @@ void fit_all_points_dialog_box(Cardomex& c, int& answer) {
 }
 
 void fit_points_dialog_box(Cardomex& c) {
-  const int k = c.selected_pattern;
-  if (k < 1 || k > pattern_total(c)) return;
+  // the pattern the linear fit takes: the selected one, else the last read
+  if (c.nb_patterns == 0) return;
+  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
   const int n = c.pat[k - 1].npts;
   rwkit::DialogItems d;
   Builder b(d);

@@ -1315,6 +1315,22 @@ TEST_F(Dialogs, LinearFit) {
   EXPECT_EQ(c.style[0].style, 0);
 }
 
+// With the selection past the patterns read (a computed curve), the point
+// list is that of the last pattern read, the one the fit takes.
+TEST_F(Dialogs, LinearFitPointsOfThePatternItFits) {
+  Cardomex c = run_with(2);
+  Pattern& p = c.pat[1];
+  p.npts = 5;
+  p.x = {1, 2, 3, 4, 5}, p.y = {4, 7, 10, 500, 16}, p.sig.assign(5, 1.0f);
+  c.selected_pattern = 3;
+  answer({{{}, End::Press, 2}, {{{4, "0"}}, End::Press, 6}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  EXPECT_EQ(c.dlg.fit_point, (std::vector<int>{1, 1, 1, 0, 1}));
+  const std::string report = rwkit::window_text(c.tof.linear_window);
+  EXPECT_NE(report.find("      a =    3.00000"), std::string::npos) << report;
+}
+
 // A pattern without points still shows the point list, with OK and Cancel
 // only, and leaves the selection as it was.
 TEST_F(Dialogs, LinearFitPointsOfAnEmptyPattern) {
