@@ -779,8 +779,8 @@ void plot_another_hkl(Cardomex& c, int step, int& finished) {
   c.nb_patterns = c.nb_selected_patterns = 0;
   c.current_format = 57;
   lecture_fichier(c);
-  if (!c.data_read_ok) return;
-  c.zoom_active = c.range_from_command = false;
+  // a file that does not read leaves the plot empty, and drawn so
+  if (c.data_read_ok) c.zoom_active = c.range_from_command = false;
   dessin(c);
   refresh_infos(c);
   zero_counters(c);

@@ -273,6 +273,37 @@ TEST(CardomexReaders, FirstAngleAbove180IsTimeOfFlight) {
   }
 }
 
+
+// The data of a Rigaku text export: a line of one value (or a separator and
+// nothing after it) ends them; a word that is no number is a read error.
+TEST(CardomexReaders, RigakuTextDataEndOrError) {
+  Folder f;
+  const std::string head = "Start\t5.0\nStep\t0.02\n5.00 123\n5.02,124\n";
+  const struct {
+    const char* rest;
+    int npts;
+    const char* message;
+  } cases[] = {{"5.04\n5.06 125\n", 2, nullptr},
+               {"5.04,\n5.06 125\n", 2, nullptr},
+               {"5.04 abc\n5.06 125\n", 0, "Error reading X and Y data"},
+               {"5.04,abc\n5.06 125\n", 0, "Error reading Y data"}};
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("r.txt", head + t.rest);
+    c.current_format = 15;
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!t.message) {
+      ASSERT_TRUE(c.data_read_ok) << t.rest << err;
+      EXPECT_EQ(c.pat[0].npts, t.npts) << t.rest;
+      continue;
+    }
+    EXPECT_FALSE(c.data_read_ok) << t.rest;
+    EXPECT_EQ(c.nb_patterns, 0) << t.rest;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
 TEST(CardomexReaders, RefusedFiles) {
   Folder f;
   struct Case {

@@ -799,6 +799,16 @@ TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   plot_another_hkl(c, 1, finished);
   EXPECT_EQ(finished, 1) << "no scan.011";
   EXPECT_EQ(c.current_file, (dir / "scan.010").string());
+  // scan.011 does not read: the plot is emptied and the results held are dropped
+  std::ofstream(dir / "scan.011") << "FILE broken\n";
+  c.nb_calculated_patterns = 1;
+  c.calc.search_peaks_on = true;
+  plot_another_hkl(c, 1, finished);
+  EXPECT_EQ(finished, 0);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
+  EXPECT_FALSE(c.calc.search_peaks_on);
 }
 
 // The wavelength the pointer's read-out takes: given by the scans of a

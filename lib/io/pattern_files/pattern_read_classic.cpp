@@ -166,11 +166,11 @@ void Read_Pattern_Rigaku_Txt(Pattern_Unit& unit, Diffraction_Pattern& pat) {
         if (!free_real(rest, b)) return fail_at(unit, "Error reading Y data");
       } else {
         float v[2];
-        const int got = scan::read_reals(line, std::span<float>(v, 2));
-        if (got < 2) {
-          if (got == 0) return fail_at(unit, "Error reading X and Y data");
-          break;
-        }
+        bool bad = false;
+        const int got = scan::read_reals(line, std::span<float>(v, 2), &bad);
+        // a word that is no number is an error; a line of one value ends the data
+        if (got == 0 || (got < 2 && bad)) return fail_at(unit, "Error reading X and Y data");
+        if (got < 2) break;
         a = v[0], b = v[1];
       }
       x.push_back(a);
