@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/buffer_files.h"
@@ -140,6 +141,12 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
   // a command line of blanks is none
   if (std::all_of(args.begin(), args.end(), [](const std::string& a) { return trim(a).empty(); })) return;
   c.command_line_plot = true;
+  // the word count refuses a word "-NaN"
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (trim(args[i]) == "-NaN")
+      return fail_line(c, " ==> Error reading: string " + fortran_io::write_I(static_cast<long long>(i + 1), 2) +
+                              " is -NaN !!",
+                       "Cardomex WARNING:");
   int format = 999;
   if (args.size() == 1) {
     c.current_file = trim(args[0]);

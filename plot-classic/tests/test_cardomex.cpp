@@ -124,7 +124,8 @@ TEST(CardomexCommandLine, RefusalsOfArguments) {
                         {{data, "1", "x"}, "! Problem in reading third command line argument !"},
                         {{plain}, "! No extension in the data file name !"},
                         {{(f.dir / "gone.dat").string()}, "does not exist in the current directory"},
-                        {{(f.dir / "a.seq").string(), "-10"}, "! Erroneous Cardomex format number !"}};
+                        {{(f.dir / "a.seq").string(), "-10"}, "! Erroneous Cardomex format number !"},
+                        {{data, "-NaN"}, " ==> Error reading: string  2 is -NaN !!"}};
   for (const Case& k : cases) {
     Cardomex c = quiet_run();
     testing::internal::CaptureStderr();
