@@ -80,10 +80,11 @@ void range_of_selected(Run& r) {
 }
 
 // Reads one data file (FILE, SUBSTRACT); false when the run stops.  A file
-// the reader refuses leaves `data_read_ok` false and the run going.
-bool read_data_file(Run& r, const std::string& name, int format) {
+// the reader refuses leaves `data_read_ok` false and the run going; so does
+// a missing file that is not looked for first (SUBSTRACT's second file).
+bool read_data_file(Run& r, const std::string& name, int format, bool look_first = true) {
   Cardomex& c = r.c;
-  if (!platform::file_exists(name))
+  if (look_first && !platform::file_exists(name))
     return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
   c.current_file = name;
   bool unknown = false;
@@ -198,16 +199,15 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
                   "Cardomex message:");
   if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
   if (format == 14) return r.stop("! Wrong format (#14) for SUBSTRACT routine !");
-  // file_1 named first when missing; file_2 before anything is read
-  for (const std::string& name : {items[0], items[1]})
-    if (!platform::file_exists(name))
-      return r.stop(" ==> " + name + " does not exist in the current directory", "Cardomex WARNING:");
+  // file_1 is looked for here; file_2 is left to its reader
+  if (!platform::file_exists(items[0]))
+    return r.stop(" ==> " + items[0] + " does not exist in the current directory", "Cardomex WARNING:");
   // the difference is of patterns 1 and 2: the two files read here
   c.nb_patterns = 0, c.nb_selected_patterns = 0;
   if (!read_data_file(r, items[0], format)) return false;
   const bool first = c.data_read_ok;
   range_of_last(r);
-  if (!read_data_file(r, items[1], format)) return false;
+  if (!read_data_file(r, items[1], format, false)) return false;
   if (!first || !c.data_read_ok) {
     r.failed = true;  // the reader has said why
     return true;

@@ -392,12 +392,15 @@ void read_formats(Reader& r) {
   }
   dat = int(v[0]);
   if (v.size() >= 2) {
+    // a second value of the profile range (100 to 106, its ends too, as the
+    // writer puts .prf second) is the .prf format
     const int b = int(v[1]);
+    const bool profile = b >= 100 && b <= 106;
     if (v.size() == 2) {
-      if (b > 100 && b < 106) prf = b, uxd = 56; else uxd = b;
+      if (profile) prf = b, uxd = 56; else uxd = b;
     } else {
       const int t = int(v[2]);
-      if (b > 100 && b < 106) prf = b, uxd = t; else uxd = b, prf = t;
+      if (profile) prf = b, uxd = t; else uxd = b, prf = t;
     }
   }
   if (dat < 1 || dat > 16 || uxd < 51 || uxd > 58 || prf < 100 || prf > 106) {

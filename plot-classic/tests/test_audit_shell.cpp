@@ -130,6 +130,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   c.data_file_extensions[0] = {"*.XY;*.ABC", "1. my columns"};
   c.single_crystal_prf_mode = -2, c.single_crystal_mic_mode = 2;
   c.default_pattern_format = 9;
+  c.prf_format = 106;  // the last of the profile formats, written second
   script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in  folder.\n");
   EXPECT_EQ(rw_control(c, 129), 1);
   EXPECT_TRUE(fs::exists(dir / "my.bak")) << "the backup of my.set is my.bak";
@@ -188,6 +189,8 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(r.single_crystal_prf_mode, -2);
   EXPECT_EQ(r.single_crystal_mic_mode, 2);
   EXPECT_EQ(r.default_pattern_format, 9);
+  EXPECT_EQ(r.prf_format, 106);
+  EXPECT_EQ(r.uxd_format, 56);
   EXPECT_EQ(settings_text(r), settings_text(c)) << "a second save writes the same file";
 
   // A folder that cannot be written: the save says so and the backup stays.
@@ -507,7 +510,8 @@ TEST_F(AuditShell, CommandLineFormatsNotGivenKeepTheirValues) {
   };
   const Case cases[] = {{"  3", 3, 57, 102},        {"  3  58", 3, 58, 102},  {"  3  103", 3, 56, 103},
                         {"  1  101  56", 1, 56, 101}, {"  1  56  101", 1, 56, 101}, {"  17", 1, 56, 101},
-                        {"  3  40", 1, 56, 101}};
+                        {"  3  40", 1, 56, 101},      {"  1  106  56", 1, 56, 106}, {"  1  100  57", 1, 57, 100},
+                        {"  1  56  106", 1, 56, 106}, {"  4  100", 4, 56, 100}};
   for (const Case& k : cases) {
     Cardomex c = read_settings("[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2  102  57\n");
     ASSERT_EQ(c.prf_format, 102);

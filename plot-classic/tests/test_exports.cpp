@@ -711,7 +711,7 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
       {"SUBSTRACT " + a + " " + b + " one", "Error reading 'REMOVE_FILES' argument in bad.cmd"},
       {"SUBSTRACT " + a + " " + b + " 14", "Wrong format (#14) for SUBSTRACT routine"},
       {"SUBSTRACT " + a + " " + b + " 77", "Erroneous Cardomex format number"},
-      {"SUBSTRACT " + a + " " + (h.dir / "gone.dat").string() + " 1", "gone.dat does not exist"},
+      {"SUBSTRACT " + (h.dir / "gone.dat").string() + " " + b + " 1", "gone.dat does not exist"},
       // file_1 is looked for first
       {"SUBSTRACT " + (h.dir / "first.dat").string() + " " + (h.dir / "gone.dat").string() + " 1",
        "first.dat does not exist"},
@@ -723,6 +723,18 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
     EXPECT_FALSE(run_command_file(k, (h.dir / "bad.cmd").string())) << line;
     EXPECT_NE(err.text.str().find(want), std::string::npos) << line << "\n" << err.text.str();
   }
+
+  // file_2 is not looked for first: its reader refuses it, nothing is
+  // written and the later lines still run.
+  fs::remove(h.dir / "a-gone.xy");
+  fs::remove(h.dir / "b_dat.XY");
+  h.write("two.cmd", "SUBSTRACT " + a + " " + (h.dir / "gone.dat").string() + " 1\nFILE " + b + " 1\nSAVE_AS_XY\n");
+  Cardomex k = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(k, (h.dir / "two.cmd").string()));
+  EXPECT_EQ(err.text.str().find("gone.dat does not exist in the current directory"), std::string::npos) << err.text.str();
+  EXPECT_FALSE(fs::exists(h.dir / "a-gone.xy"));
+  EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY")) << err.text.str();
 }
 
 // Keywords whose numbers do not read take their fallbacks, an unknown
