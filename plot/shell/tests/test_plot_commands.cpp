@@ -2957,6 +2957,10 @@ TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
                     tag.find("stroke-width=\"2\"") != std::string::npos);
   }
   EXPECT_TRUE(wide);
+  // The release (back at the press: no zoom) ends the band and takes no more releases.
+  pointer(*S, wkit::MessageKind::ButtonUp, 400, 300, 1);
+  EXPECT_FALSE(Series().Band);
+  EXPECT_FALSE(wkit::message_enabled(wkit::MessageKind::ButtonUp));
   Series().Band = false;
 }
 
