@@ -395,6 +395,7 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
       V.First = first, V.Last = last;
     }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && V.Band) {
+    wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
     V.Band = false;
     float xa = 0, ya = 0, xb = 0, yb = 0;
     contour_point(V.Band_X, V.Band_Y, xa, ya);

@@ -23,9 +23,8 @@ void common_steps(Plot_State& S) {
   wkit::status_bar_text(0, 5, S.Plot_Mode);
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
-  // Button-up messages stay on: a release that the kit queues before the
-  // press is handled would otherwise be lost.
-  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+  // Releases come only while a press of the plot's mouse handlers holds them on.
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
   wkit::WCursorShape(wkit::CursorShape::Arrow);
 }
 

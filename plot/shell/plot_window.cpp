@@ -286,6 +286,9 @@ Command_Taker root_command(Plot_State& S, int c) {
 void mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
   if (Graphics_Mouse(S, m)) return;
+  // The release of the left button is delivered from its press to itself.
+  if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+  if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
   if (Mouse_Special_Mode(S, m) || Mouse_Default_Extras(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);

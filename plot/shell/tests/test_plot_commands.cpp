@@ -567,6 +567,46 @@ TEST_F(PlotCommands, MenuStatesOfTheEditingToolsAndTheSeriesViews) {
   EXPECT_TRUE(enabled(40180));
 }
 
+// Each plot mode takes moves and presses; a release comes only from the
+// left press to itself, also when both wait in the queue, so a drag still
+// zooms.
+TEST_F(PlotCommands, PlotModesTakeReleasesOnlyWhileTheLeftButtonIsHeld) {
+  using K = wkit::MessageKind;
+  start();
+  profile(files.prf);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  auto taken = [] {
+    return std::vector<bool>{wkit::message_enabled(K::MouseMove), wkit::message_enabled(K::ButtonDown),
+                             wkit::message_enabled(K::ButtonUp)};
+  };
+  const std::vector<bool> moves_and_presses{true, true, false};
+  EXPECT_EQ(taken(), moves_and_presses);
+  pointer(*S, K::ButtonDown, 500, 400, 1);
+  EXPECT_TRUE(wkit::message_enabled(K::ButtonUp));
+  pointer(*S, K::ButtonUp, 500, 400, 1);
+  EXPECT_FALSE(wkit::message_enabled(K::ButtonUp));
+  for (int mode : {0, 1, 2, 3}) {
+    pointer(*S, K::ButtonDown, 500, 400, 1);
+    Set_Menus_Edit_Mode(*S, mode);
+    EXPECT_EQ(taken(), moves_and_presses) << mode;
+  }
+  Set_Menus_Graph2D(*S, false);
+  EXPECT_EQ(taken(), moves_and_presses);
+  const View before = S->Shown;
+  wkit::clear_messages();
+  for (auto [kind, x] : {std::pair{K::ButtonDown, 400.0f}, {K::MouseMove, 700.0f}, {K::ButtonUp, 700.0f}}) {
+    wkit::Message m;
+    m.kind = kind, m.value1 = kind == K::MouseMove ? 0 : 1, m.x = x, m.y = kind == K::ButtonDown ? 300.0f : 500.0f;
+    wkit::post_message(m);
+  }
+  for (wkit::Message m = wkit::peek_message(); m.kind != K::None; m = wkit::peek_message()) Ihand_WinRoot(*S, m);
+  EXPECT_FALSE(S->Zooming);
+  EXPECT_LT(S->Shown.x_max - S->Shown.x_min, before.x_max - before.x_min);
+  EXPECT_FALSE(wkit::message_enabled(K::ButtonUp));
+  Reset_Menus(*S);
+  EXPECT_EQ(taken(), (std::vector<bool>{false, false, false}));
+}
+
 // The legends of a first profile on a general abscissa: the file's two, or
 // its x legend alone, or the defaults; a word outside the legend table is
 // the x space with the legends as they were and the X space menu cleared.
@@ -2952,6 +2992,10 @@ TEST_F(PlotCommands, ContourRubberRectangleWidth2) {
                     tag.find("stroke-width=\"2\"") != std::string::npos);
   }
   EXPECT_TRUE(wide);
+  // The release (back at the press: no zoom) ends the band and takes no more releases.
+  pointer(*S, wkit::MessageKind::ButtonUp, 400, 300, 1);
+  EXPECT_FALSE(Series().Band);
+  EXPECT_FALSE(wkit::message_enabled(wkit::MessageKind::ButtonUp));
   Series().Band = false;
 }
 
