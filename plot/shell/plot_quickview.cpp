@@ -134,7 +134,7 @@ void list_directory(Plot_State& S) {
   Plot_QuickView(S, Q.Home);
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
   wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
-  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);  // the main window's drags need it too
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);  // a left press takes its release
 }
 
 void copy_to_main(Plot_State& S) {
@@ -390,6 +390,7 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
         Plot_QuickView(S, Q.Home);
       } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && Q.Band) {
         Q.Band = false;
+        wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
         toggle_band(S);
         View z = v;
         if (std::fabs(x - Q.Band_X) > 0.02f && y != Q.Band_Y)

@@ -3069,10 +3069,14 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
     const int w = S->QV.Window;
     const auto before = yellow(w);
     const View home = S->QV.Shown;
+    // releases are taken only while the left button is held
+    EXPECT_FALSE(wkit::message_enabled(wkit::MessageKind::ButtonUp));
     to_quick_view(wkit::MessageKind::ButtonDown, 400, 300, 1);
+    EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::ButtonUp));
     to_quick_view(wkit::MessageKind::MouseMove, 700, 500);
     EXPECT_GT(yellow(w), before + 100);
     to_quick_view(wkit::MessageKind::ButtonUp, 700, 500, 1);
+    EXPECT_FALSE(wkit::message_enabled(wkit::MessageKind::ButtonUp));
     EXPECT_EQ(yellow(w), before);
     EXPECT_GT(S->QV.Shown.x_min, home.x_min);
     EXPECT_LT(S->QV.Shown.x_max, home.x_max);
