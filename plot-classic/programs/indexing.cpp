@@ -14,6 +14,7 @@
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/programs/programs.h"
+#include "plot-classic/writers/plot_shared.h"
 
 namespace cardomex {
 
@@ -70,10 +71,21 @@ std::string named_after(const Pattern& p, const std::string& ending) {
   return platform::path_before_first_dot(short_name_of(p)) + ending;
 }
 
-// The wavelength of the displayed data: the first pattern drawn; 1 when unknown.
+// The wavelength of the displayed data: the pattern plotted alone, else the
+// first plotted in the drawing order; kept when none; 1 when unknown.
 float displayed_wavelength(const Cardomex& c, float kept) {
-  const int k = first_traced(c);
-  float w = k >= 1 && k <= static_cast<int>(c.pat.size()) ? c.pat[static_cast<std::size_t>(k - 1)].wavelength : kept;
+  const int n = static_cast<int>(c.pat.size());
+  int k = 0;
+  if (c.nb_selected_patterns == 1) {
+    k = c.selected_pattern;
+  } else {
+    for (int p : drawing_order(c))
+      if (c.pat[static_cast<std::size_t>(p - 1)].trace) {
+        k = p;
+        break;
+      }
+  }
+  const float w = k >= 1 && k <= n ? c.pat[static_cast<std::size_t>(k - 1)].wavelength : kept;
   return w < 0.001f ? 1.0f : w;
 }
 

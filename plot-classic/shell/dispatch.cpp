@@ -100,7 +100,6 @@ void load_setting_file(Cardomex& c) {
 }
 
 void export_bmp(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   std::string file;
   if (!rwkit::get_save_file_name(file, {{"Bitmap file", "*.BMP"}}, "Select a file name to save as Bitmap file:",
                                  c.working_directory) ||

@@ -119,11 +119,9 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
-  // Change wavelength and the bitmap export have no line of their own: only
-  // the warning without data.
+  // Change wavelength has no line of its own: only the warning without data.
   Cardomex empty = run();
-  for (int id : {512, 134})
-    EXPECT_EQ(log_of(empty, id, no_data), logged(" => WARNING: ! No data on screen!") + " \n") << id;
+  EXPECT_EQ(log_of(empty, 512, no_data), logged(" => WARNING: ! No data on screen!") + " \n");
   // The linear fit without data logs its line and does nothing else.
   EXPECT_EQ(log_of(empty, 626), logged("> Linear fit of microstructural data")) << "no warning";
   // The X1-to-X2 change asks its spaces also without data, and logs nothing.
@@ -396,6 +394,37 @@ TEST_F(MenuLogs, FrameWidthAndStackedViewOnTheirPatterns) {
   const std::string l = log_of(c, 207);
   EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
   EXPECT_LT(c.shift_3d_total_x, 0.0f) << "the negative stacked view";
+}
+
+// The File menu's saves and exports warn of no data themselves: without
+// data each opens its dialog or file selector as with data.
+TEST_F(MenuLogs, FileSavesAndExportsWithoutData) {
+  Cardomex c = run();
+  for (int id : {119, 120, 121, 122}) {
+    SCOPED_TRACE(id);
+    rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+    const std::string l = log_of(c, id);
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "its dialog opened";
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
+  }
+  for (int id : {125, 126, 134}) {
+    SCOPED_TRACE(id);
+    const std::string l = log_of(c, id, "selector\n");
+    EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
+  }
+  EXPECT_EQ(c.nb_patterns, 0);
+  // and writes the look of the plot alone
+  script("selector " + (dir / "none.pgf").string() + "\nbox 1\nselector " + (dir / "none.cdmx").string() +
+         "\nbox 1\nselector " + (dir / "none.bmp").string() + "\nbox 1\n");
+  rw_control(c, 126);
+  rw_control(c, 125);
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});  // no viewer
+  rw_control(c, 134);
+  rwkit::end_dialog_answers();
+  done();
+  for (const char* f : {"none.pgf", "none.cdmx", "none.bmp"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_EQ(c.nb_patterns, 0);
 }
 
 // A failed read of a profile file leaves the Options items, Offsets, Zero

@@ -539,6 +539,31 @@ TEST_F(Programs, HabrinelDialogUntouched) {
   EXPECT_EQ(h.nsol, 5);
 }
 
+// The wavelength shown: that of the pattern plotted alone, else of the first
+// plotted one in the drawing order (the reverse order begins at the last).
+TEST_F(Programs, HabrinelWavelengthOfTheDisplayedPattern) {
+  Cardomex c = run();
+  select_points(c, 3);
+  c.nb_patterns = 3;
+  c.pat[0].wavelength = 1.5406f, c.pat[1].wavelength = 0.0f, c.pat[2].wavelength = 2.4f;
+  c.pat[0].trace = c.pat[2].trace = true, c.pat[1].trace = false;
+  c.nb_selected_patterns = 2;
+  struct Case {
+    bool positive;
+    int alone;  // the pattern plotted alone, 0: two plotted
+    float shown;
+  } const cases[] = {{true, 0, 1.5406f}, {false, 0, 2.4f}, {true, 3, 2.4f}, {true, 2, 1.0f}};
+  for (const Case& k : cases) {
+    c.positive_plot_order = k.positive;
+    c.nb_selected_patterns = k.alone ? 1 : 2;
+    c.selected_pattern = k.alone ? k.alone : 1;
+    rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+    dialog_box_habrinel(c);
+    EXPECT_FLOAT_EQ(habrinel_module().wavelength, k.shown) << k.positive << " " << k.alone;
+    EXPECT_FALSE(c.dlg.dialog_accepted);
+  }
+}
+
 // The Habrinel edit-box test and the incommensurate dialog's defaults.
 TEST_F(Programs, HabrinelBoxesAndIncommensurateSearch) {
   struct Case {

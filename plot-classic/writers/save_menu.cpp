@@ -28,7 +28,6 @@ std::string data_folder(Cardomex& c) {
 }
 
 void save_xy(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   int header = 1, esd = c.save_esd ? 1 : 0;
   dialog_box_2theta_limits_xy(c, header, esd);
   if (!c.dlg.dialog_accepted) return;
@@ -41,7 +40,6 @@ void save_xy(Cardomex& c) {
 }
 
 void save_instrm0(Cardomex& c) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   const Pattern& p = c.pat[shown(c) - 1];
   if (c.pat[std::max(1, c.nb_patterns) - 1].raw_sigma) {
     const int f = p.file.format_number;
@@ -102,7 +100,6 @@ std::vector<bool> switches(const std::vector<int>& v) {
 }
 
 void save_multicolumns(Cardomex& c, bool xyy) {
-  if (c.nb_patterns == 0) return warning_no_file(c);
   std::vector<int> x, y;
   if (xyy) save_colonnes_yy_dialog_box(c, y);
   else save_colonnes_dialog_box(c, x, y);
@@ -152,10 +149,6 @@ bool save_menu_command(Cardomex& c, int id) {
     case 112: open_graphics_file(c); return true;
     case 111: open_cdmx_file(c); return true;
     case 125:
-      if (c.nb_patterns == 0) {
-        warning_no_file(c);
-        return true;
-      }
       if (c.log_window_on) write_log_file(c, "> Save current plot as a Cardomex file: " + trim(c.cdmx_file_name));
       save_as_cdmx(c);
       return true;
@@ -174,10 +167,6 @@ bool save_menu_command(Cardomex& c, int id) {
       return true;
     }
     case 126:
-      if (c.nb_patterns == 0) {
-        warning_no_file(c);
-        return true;
-      }
       if (c.log_window_on) write_log_file(c, "> Save current plot as a Cardomex file: " + trim(c.plot_file_name));
       save_as_pgf(c, "save");
       return true;
