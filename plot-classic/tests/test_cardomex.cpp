@@ -1164,6 +1164,25 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
   EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
 
+  // a pattern held before the sigma arrays are switched on was read without
+  // them: it has none afterwards, the banks keep theirs
+  Cardomex e = quiet_run();
+  e.current_format = 1;
+  e.current_file = f.write("held.xy", "1000 100\n1010 400\n");
+  lecture_fichier(e);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_TRUE(e.pat[0].sigma);
+  e.current_format = 14;
+  e.current_file = f.write("more_banks.dat", "title\nBANK 1\n1000 2 0.1\n1010 3 0.2\n");
+  lecture_fichier(e);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_EQ(e.nb_patterns, 2);
+  EXPECT_TRUE(e.use_sigmas);
+  EXPECT_FALSE(e.pat[0].sigma) << "no sigmas for the pattern read before";
+  EXPECT_FLOAT_EQ(e.pat[0].sig[1], 0.0f);
+  EXPECT_TRUE(e.pat[1].sigma);
+  EXPECT_FLOAT_EQ(e.pat[1].sig[1], 200.0f);
+
   // the comment lines at the top are passed first: the title line is the
   // first line after them
   Cardomex d = quiet_run();
