@@ -195,6 +195,11 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
   EXPECT_EQ(b.nb_patterns, 3);
+  // until a reset the scans' names go on: a file of one scan read after them is named by its number too
+  open_data(b, 13, write("LATER", "2\n1\n1.0\n100\n125\n5\n6\n7\n"));
+  ASSERT_TRUE(b.data_read_ok);
+  ASSERT_EQ(b.nb_patterns, 4);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
   // The file ends inside its second record: the first record is the file.
   for (const char* second : {"3\n2\n1.0\n200\n225\n1\n2\n", "3\n2\n1.0\n"}) {
     SCOPED_TRACE(second);
