@@ -669,6 +669,13 @@ void lecture_fichier(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  const bool replaces_plot = c.current_format >= 51 && c.current_format <= 53;
+  if (replaces_plot && std::all_of(lines.begin(), lines.end(), is_comment_line)) {
+    // a file of no data leaves the plot and the tables as they are
+    message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
   if (c.current_format == 51) {
     // multi-analyser data replace the plot
     const bool list = c.file_list_mode;

@@ -1109,6 +1109,29 @@ TEST(CardomexReaders, MoreColumnsThanPatterns) {
   EXPECT_EQ(c.pat[5].file.short_name, "column  7");
 }
 
+// A multi-analyser or multi-counter file of comment lines only is refused
+// with the no-data notice before it replaces the plot or enlarges the tables.
+TEST(CardomexReaders, EmptyMultiPatternFileKeepsThePlot) {
+  Folder f;
+  for (int format : {51, 52, 53}) {
+    SCOPED_TRACE(format);
+    Cardomex c = quiet_run();
+    c.current_format = 1;
+    c.current_file = f.write("held.xy", "10 100\n11 400\n");
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    const int capacity = c.max_patterns;
+    c.current_format = format;
+    c.current_file = f.write("empty.dat", "# no data\n\n! none\n");
+    lecture_fichier(c);
+    EXPECT_FALSE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 1);
+    EXPECT_EQ(c.nb_selected_patterns, 1);
+    EXPECT_EQ(c.max_patterns, capacity);
+    EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 400}));
+  }
+}
+
 // Files that need more patterns than the tables hold rebuild them as at
 // start: every pattern, the 16th and later too, takes its plot style from
 // the settings (the colour table by position).
