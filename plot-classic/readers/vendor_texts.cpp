@@ -128,6 +128,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     q = Pattern{};
     keep_points(q, std::move(x), std::move(y));
     q.counting_time = head[2];
+    q.zdvr_format = 13;  // the main program's number of the format
     q.wavelength = c.default_wavelength;
     q.file = {c.current_format, trim(c.current_file), "", {}};
     get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);

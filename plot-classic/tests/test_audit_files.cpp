@@ -156,6 +156,10 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
   // several scans: every pattern is named by its number
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
+  // the main program knows them as format 13, the file read before as 10
+  EXPECT_EQ(b.pat[0].zdvr_format, 10);
+  EXPECT_EQ(b.pat[1].zdvr_format, 13);
+  EXPECT_EQ(b.pat[2].zdvr_format, 13);
   // one scan keeps the file's name
   {
     Cardomex o = run();
