@@ -669,6 +669,13 @@ void lecture_fichier(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  const bool replaces_plot = c.current_format >= 51 && c.current_format <= 53;
+  if (replaces_plot && std::all_of(lines.begin(), lines.end(), is_comment_line)) {
+    // a file of no data leaves the plot and the tables as they are
+    message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
+    c.data_read_ok = false;
+    return;
+  }
   if (c.current_format == 51) {
     // multi-analyser data replace the plot
     const bool list = c.file_list_mode;
@@ -711,6 +718,15 @@ void lecture_fichier(Cardomex& c) {
   const std::size_t first = jcp ? 0 : lecture_lignes_commentaires(c, lines);
   // the reading notice (none for a file named on the command line)
   if (first < lines.size()) create_reading_data_box(c, "read");
+  if (first < lines.size() && c.current_format == 14 && !c.use_sigmas) {
+    // the banks carry sigmas: the sigma arrays start afresh, none for the
+    // patterns held, which were read without them
+    c.use_sigmas = true;
+    for (Pattern& q : c.pat) {
+      q.sigma = q.raw_sigma = false;
+      std::fill(q.sig.begin(), q.sig.end(), 0.0f);
+    }
+  }
   if (first >= lines.size()) {
     message(c, c.current_file + " file contains no data !!", "Cardomex message: ");
   } else if (c.current_format == 1 || c.current_format == 16) {

@@ -78,7 +78,7 @@ void data_baxs_dql(Cardomex& c, const std::vector<std::string>& lines) {
 void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   const int entry = c.nb_patterns;
   int p = entry, most = 0, records = 0, last_code = 1;
-  c.philips_multi_scan = false;
+  // a file of several scans read before keeps the scans' names on until a reset
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   float v = 0;
@@ -128,6 +128,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
     q = Pattern{};
     keep_points(q, std::move(x), std::move(y));
     q.counting_time = head[2];
+    q.zdvr_format = 13;  // the main program's number of the format
     q.wavelength = c.default_wavelength;
     q.file = {c.current_format, trim(c.current_file), "", {}};
     get_name_directory(q.file.file_name, q.file.short_name, c.working_directory);

@@ -156,6 +156,10 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   EXPECT_FLOAT_EQ(b.pat[2].x[0], 20.0f);
   // several scans: every pattern is named by its number
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
+  // the main program knows them as format 13, the file read before as 10
+  EXPECT_EQ(b.pat[0].zdvr_format, 10);
+  EXPECT_EQ(b.pat[1].zdvr_format, 13);
+  EXPECT_EQ(b.pat[2].zdvr_format, 13);
   // one scan keeps the file's name
   {
     Cardomex o = run();
@@ -195,6 +199,11 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
   const std::string cut = write("CUT", "2\n1\n1.0\n100\n125\n5\n");
   open_data(b, 13, cut, "box 1 Error reading count 2 of 3 (CUT, line 6)\n");
   EXPECT_EQ(b.nb_patterns, 3);
+  // until a reset the scans' names go on: a file of one scan read after them is named by its number too
+  open_data(b, 13, write("LATER", "2\n1\n1.0\n100\n125\n5\n6\n7\n"));
+  ASSERT_TRUE(b.data_read_ok);
+  ASSERT_EQ(b.nb_patterns, 4);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(b.pat[k - 1].file.short_name, "scan_#" + std::to_string(k));
   // The file ends inside its second record: the first record is the file.
   for (const char* second : {"3\n2\n1.0\n200\n225\n1\n2\n", "3\n2\n1.0\n"}) {
     SCOPED_TRACE(second);

@@ -1109,6 +1109,29 @@ TEST(CardomexReaders, MoreColumnsThanPatterns) {
   EXPECT_EQ(c.pat[5].file.short_name, "column  7");
 }
 
+// A multi-analyser or multi-counter file of comment lines only is refused
+// with the no-data notice before it replaces the plot or enlarges the tables.
+TEST(CardomexReaders, EmptyMultiPatternFileKeepsThePlot) {
+  Folder f;
+  for (int format : {51, 52, 53}) {
+    SCOPED_TRACE(format);
+    Cardomex c = quiet_run();
+    c.current_format = 1;
+    c.current_file = f.write("held.xy", "10 100\n11 400\n");
+    lecture_fichier(c);
+    ASSERT_TRUE(c.data_read_ok);
+    const int capacity = c.max_patterns;
+    c.current_format = format;
+    c.current_file = f.write("empty.dat", "# no data\n\n! none\n");
+    lecture_fichier(c);
+    EXPECT_FALSE(c.data_read_ok);
+    EXPECT_EQ(c.nb_patterns, 1);
+    EXPECT_EQ(c.nb_selected_patterns, 1);
+    EXPECT_EQ(c.max_patterns, capacity);
+    EXPECT_EQ(c.pat[0].y, (std::vector<float>{100, 400}));
+  }
+}
+
 // Files that need more patterns than the tables hold rebuild them as at
 // start: every pattern, the 16th and later too, takes its plot style from
 // the settings (the colour table by position).
@@ -1163,6 +1186,25 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 200.0f);
   EXPECT_FLOAT_EQ(c.pat[1].y[0], 5000.0f);
   EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
+
+  // a pattern held before the sigma arrays are switched on was read without
+  // them: it has none afterwards, the banks keep theirs
+  Cardomex e = quiet_run();
+  e.current_format = 1;
+  e.current_file = f.write("held.xy", "1000 100\n1010 400\n");
+  lecture_fichier(e);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_TRUE(e.pat[0].sigma);
+  e.current_format = 14;
+  e.current_file = f.write("more_banks.dat", "title\nBANK 1\n1000 2 0.1\n1010 3 0.2\n");
+  lecture_fichier(e);
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_EQ(e.nb_patterns, 2);
+  EXPECT_TRUE(e.use_sigmas);
+  EXPECT_FALSE(e.pat[0].sigma) << "no sigmas for the pattern read before";
+  EXPECT_FLOAT_EQ(e.pat[0].sig[1], 0.0f);
+  EXPECT_TRUE(e.pat[1].sigma);
+  EXPECT_FLOAT_EQ(e.pat[1].sig[1], 200.0f);
 
   // the comment lines at the top are passed first: the title line is the
   // first line after them
