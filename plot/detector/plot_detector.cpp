@@ -527,17 +527,15 @@ void frame_step(Plot_State& S, int control) {
   closing_step(S);
 }
 
-void choose_directory(Plot_State& S) {
+void choose_directory() {
   // The text of the field becomes the data directory, where the selector starts.
   std::string dir;
   wkit::WDialogGetString(DI::Data_Directory, dir);
   ID::Instrm_Dir = text::strip(dir);
-  if (!wkit::WSelectDir(wkit::SelectOption::None, dir, "Select Data Directory")) return;
+  // A cancelled selector leaves the field's text, which is taken then.
+  wkit::WSelectDir(wkit::SelectOption::None, dir, "Select Data Directory");
   ID::Set_Instrm_Directory(&dir);
-  if (ID::Err_Instrument_Data) {
-    Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess));
-    ID::Err_Instrument_Data = false;
-  }
+  ID::Err_Instrument_Data = false;
   // A folder that is not there leaves the data directory blank, as the field shows.
   wkit::WDialogPutString(DI::Data_Directory, text::rtrim(ID::Instrm_Dir));
   List_Numor_Files(false);
@@ -769,7 +767,7 @@ void Read_Numor_Range(Plot_State& S) {
 void Detector2D_PushButton(Plot_State& S, int control) {
   wkit::WDialogSelect(Panel);
   switch (control) {
-    case DI::Browse_Data_Directory: choose_directory(S); break;
+    case DI::Browse_Data_Directory: choose_directory(); break;
     case DI::Read_Button: Read_Numor_Range(S); break;
     case DI::First_Frame_Button:
     case DI::Previous_Frame_Button:

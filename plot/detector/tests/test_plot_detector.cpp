@@ -512,8 +512,8 @@ TEST(DetectorPanel, ListingAndReadingTakeTheDataDirectory) {
 }
 
 // "..." takes the chosen folder as the data directory and lists it; a folder
-// that is not there leaves the directory and its field blank, with the
-// library's message.
+// that is not there leaves the directory and its field blank, without a box;
+// a cancelled selector takes the text of the field.
 TEST(DetectorPanel, ChosenDataDirectoryGoesIntoTheFieldAndIsListed) {
   ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
   Register_Detector_Tables();
@@ -544,10 +544,22 @@ TEST(DetectorPanel, ChosenDataDirectoryGoesIntoTheFieldAndIsListed) {
   EXPECT_EQ(last, 102);
   std::filesystem::current_path(before);
   const std::string gone = dir + "/not_there";
-  press("selector " + gone + "\nbox 1 doesn't exist\n");
+  press("selector " + gone + "\n");
   wkit::WDialogGetString(Detector_Ids::Data_Directory, field);
   EXPECT_EQ(text::strip(field), "");
   EXPECT_FALSE(ID::Err_Instrument_Data);
+  // Typed, then "..." cancelled: that folder is the data directory, listed.
+  const std::string other = dir + "/other";
+  std::filesystem::create_directories(other);
+  std::filesystem::copy_file(Data + "000104", other + "/000104", std::filesystem::copy_options::overwrite_existing);
+  wkit::WDialogPutString(Detector_Ids::Data_Directory, other);
+  press("selector\n");
+  wkit::WDialogGetString(Detector_Ids::Data_Directory, field);
+  wkit::WDialogGetInteger(Detector_Ids::Numor_Final, last);
+  EXPECT_EQ(text::rtrim(field), text::rtrim(ID::Instrm_Dir));
+  EXPECT_NE(field.find("/other"), std::string::npos) << field;
+  EXPECT_EQ(last, 104);
+  EXPECT_EQ(Detector().Numor_Files.size(), 1u);
   wkit::WDialogUnload(Detector_Ids::Panel);
   std::filesystem::current_path(before);
   std::filesystem::remove_all(dir);
