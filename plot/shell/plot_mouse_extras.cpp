@@ -29,6 +29,7 @@ constexpr int Clipboard = 128, Max_Found = 28;
 // The clipboard dialog: its text, its buttons.
 constexpr int Clipboard_Text = 1264, Clear_Button = 1266, Close_Button = 1267;
 constexpr std::size_t Clipboard_Limit = 10000;
+constexpr const char* Line_Break = "\r\n";  // the program's line end on every platform
 bool Clipboard_Open = false;
 bool Markers_Held = false;
 std::vector<int> Shown_Labels;  // reflections labelled on screen
@@ -180,10 +181,10 @@ std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found
   for (std::size_t k = 0; k < found.size(); ++k) {
     const auto i = static_cast<std::size_t>(found[k] - 1);
     const std::string line = text::rtrim(fortran_io::write_I(static_cast<int>(k + 1), 4)) + ") " +
-                             fortran_io::write_F(r.Refl_Position[i], 10, 4) + text::rtrim(r.Refl_Label[i]) + "\n";
+                             fortran_io::write_F(r.Refl_Position[i], 10, 4) + text::rtrim(r.Refl_Label[i]) + Line_Break;
     block = line + text::rtrim(block);
   }
-  std::string t = text::rtrim(block) + "---------\n" + text::rtrim(previous);
+  std::string t = text::rtrim(block) + "---------" + Line_Break + text::rtrim(previous);
   return t.substr(0, std::min(t.size(), Clipboard_Limit));
 }
 

@@ -60,10 +60,10 @@ namespace {
 // read back at their own places: their counts are written as read.
 constexpr double Equal_Step_Tolerance = 0.01;
 
-bool on_equal_steps(const Diffraction_Pattern& p, double x0, double step) {
+bool on_equal_steps(const Diffraction_Pattern& p, float x0, float step) {
   for (int l = 0; l < p.npts; ++l)
-    if (std::fabs(static_cast<double>(p.x[static_cast<std::size_t>(l)]) - (x0 + l * step)) >
-        Equal_Step_Tolerance * std::fabs(step))
+    if (std::fabs(static_cast<double>(p.x[static_cast<std::size_t>(l)]) - (x0 + static_cast<float>(l) * step)) >
+        Equal_Step_Tolerance * std::fabs(static_cast<double>(step)))
       return false;
   return true;
 }
@@ -72,7 +72,7 @@ bool on_equal_steps(const Diffraction_Pattern& p, double x0, double step) {
 // Counts near the largest real number would overflow the spline's sums into
 // NaN: the spline is then made of y over a power of two near the largest |y|
 // and scaled back (exactly).
-bool resampled(const Diffraction_Pattern& p, double x0, double step, std::vector<float>& out) {
+bool resampled(const Diffraction_Pattern& p, float x0, float step, std::vector<float>& out) {
   const int n = p.npts;
   float largest_y = 0;
   for (int l = 0; l < n; ++l) largest_y = std::max(largest_y, std::fabs(p.y[static_cast<std::size_t>(l)]));
@@ -83,7 +83,7 @@ bool resampled(const Diffraction_Pattern& p, double x0, double step, std::vector
   out.resize(static_cast<std::size_t>(n));
   for (int l = 0; l < n; ++l) {
     float v = 0;
-    TELK_Math_General::Splint(p.x, ys, y2, n, static_cast<float>(x0 + l * step), v);
+    TELK_Math_General::Splint(p.x, ys, y2, n, x0 + static_cast<float>(l) * step, v);
     out[static_cast<std::size_t>(l)] = v * scale;
     // A value the format cannot hold (beyond the largest real): no file.
     if (!std::isfinite(out[static_cast<std::size_t>(l)])) return false;
@@ -95,22 +95,25 @@ bool resampled(const Diffraction_Pattern& p, double x0, double step, std::vector
 
 bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& name) {
   const int n = p.npts;
-  const double x0 = p.x_min, x1 = p.x_max;  // the profile's range, resampled
-  const double step = (x1 - x0) / (n - 1);
+  // The profile's range on an equal step, in single precision as the file's
+  // readers take it.
+  const float x0 = p.x_min;
+  const float step = (p.x_max - p.x_min) / static_cast<float>(n - 1);
   PF::Diffraction_Pattern out;
   out.title = p.title;
   out.scat_var = p.scat_var;
   out.npts = n;
-  out.step = static_cast<float>(step);
+  out.step = step;
   out.constant_step = true;
   out.x.resize(static_cast<std::size_t>(n));
   if (on_equal_steps(p, x0, step)) out.y.assign(p.y.begin(), p.y.begin() + n);
   else if (!resampled(p, x0, step, out.y)) return false;
   float largest = -INFINITY;
   for (int l = 0; l < n; ++l) {
-    out.x[static_cast<std::size_t>(l)] = static_cast<float>(x0 + l * step);
+    out.x[static_cast<std::size_t>(l)] = x0 + static_cast<float>(l) * step;
     largest = std::max(largest, out.y[static_cast<std::size_t>(l)]);
   }
+  out.x.back() = p.x_max;  // the header ends at the profile's x maximum
   out.x_min = out.x.front(), out.x_max = out.x.back();
   PF::Write_Pattern_Free(name, out, nullptr, std::nullopt, std::nullopt, Free_Format_Decimals(largest));
   return !PF::ERR_Patt;

@@ -516,6 +516,14 @@ TEST(PlotExports, FreeFormatOnAnEqualStep) {
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l[0].substr(0, 45), "      10.500000       1.000000      20.500000");
   }
+  {
+    // The step in single precision: 3000.6 / 3 is 1000.199951 there.
+    auto p = linear_pattern(4, 0.1f, 3000.7f);
+    ASSERT_TRUE(Write_Free_Format_Export(p, dir + "/h.dat"));
+    const auto l = file_lines(dir + "/h.dat");
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0].substr(0, 45), "       0.100000    1000.199951    3000.699951");
+  }
   // Largest intensity against decimals.
   const std::pair<float, int> table[] = {{99.4f, 4}, {99.5f, 3}, {9999.4f, 2}, {12000.0f, 1}, {-3.0f, 1}, {0.0f, 4}};
   for (const auto& [largest, d] : table) EXPECT_EQ(Free_Format_Decimals(largest), d) << largest;

@@ -410,7 +410,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Search_Pointed_Pattern(S, 40, 150, pointed);
   EXPECT_EQ(pointed, 7);
   const std::string t = Clipboard_Listing(S, {12, 13}, "earlier");
-  EXPECT_EQ(t, "   2)    20.0120(13 0 0)\n   1)    20.0110(12 0 0)\n---------\nearlier");
+  EXPECT_EQ(t, "   2)    20.0120(13 0 0)\r\n   1)    20.0110(12 0 0)\r\n---------\r\nearlier");
   // A click among the ticks with the live mode on opens the clipboard.
   S.Prefs.PRF_Refl_LiveMode = true;
   float gx = 0, gy = 0;
