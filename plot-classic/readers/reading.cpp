@@ -157,13 +157,22 @@ void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<f
 
 namespace {
 
-// The time-of-flight check after a read of formats 1 and 16, on the first x.
-void check_tof(Cardomex& c, float x1) {
-  if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !c.multi_column_read && c.nb_patterns != 1)) {
+// Constant-wavelength and time-of-flight data mixed by a first x of x1
+// (columns: the file's columns replace the plot): the notice, true.
+bool tof_mixing_refused(Cardomex& c, float x1, bool columns) {
+  if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !columns && c.nb_patterns != 1)) {
     message_logged_as(c, "! Constant wavelength data cannot be mixed with time of flight data !",
                       "Cardomex message: " + trim(c.current_file),
                       " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
     c.data_read_ok = false;
+    return true;
+  }
+  return false;
+}
+
+// The time-of-flight check after a read of formats 1 and 16, on the first x.
+void check_tof(Cardomex& c, float x1) {
+  if (tof_mixing_refused(c, x1, c.multi_column_read)) {
   } else if (x1 > 180) {
     c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   }
@@ -313,6 +322,10 @@ void read_with_library(Cardomex& c, const char* word) {
     if (c.current_format == 3) {
       if (const std::size_t bad = instrm1_range_failure(c); bad != std::string::npos)
         return line_error(c, bad, " Error reading the \"2Theta_min step 2theta_max\" line");
+    }
+    if (c.current_format == 5 || c.current_format == 10) {  // the range line, free
+      if (const std::size_t bad = instrm1_range_failure(c, c.current_format == 5 ? 0 : 4); bad != std::string::npos)
+        return line_error(c, bad, "Error reading the \"2Theta_min step 2Theta_max\" line");
     }
     const std::string why = trim(PF::ERR_Patt_Mess);
     // a format-2 grid of fewer than 11 points or with its range line after
@@ -476,7 +489,7 @@ void pass_comment_lines_at_top(Cardomex& c) {
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (is_comment_line(lines[k])) {
-      get_header_info(c, trim(lines[k]));
+      get_header_info(c, trim(lines[k].substr(0, 132)));  // a comment line is read in 132 columns
       continue;
     }
     return k;
@@ -565,13 +578,18 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     const int want = items >= 4 ? m + 1 : items;
     const auto r = fortran_io::read_list_reals(line, std::span<float>(v.data(), static_cast<std::size_t>(want)));
     if (r.status != 0) {
-      const char* what = items == 1 ? "Error reading Y data"
+      const char* what = items == 1 && k != first_data ? "Error reading Y data"
                          : items == 3 && c.current_format != 16 ? "Error reading X, Y and sigmas data"
                          : items == 3 ? "Error reading .spc NOLVEXA data"
                                       : "Error reading X and Y data";
       return line_error(c, k, what);
     }
-    if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, static_cast<int>(x.size()) + 1);
+    if (static_cast<int>(x.size()) >= c.max_points) {
+      increase_maxpoints(c, static_cast<int>(x.size()) + 1);
+      // the mixing notice too; a refused file sets no x kind
+      if (!igor && !x.empty()) tof_mixing_refused(c, x.front(), items >= 4);
+      return;
+    }
     if (items == 1) {
       x.push_back(x.empty() ? 1.0f : x.back() + 1.0f);
       y.push_back(v[0]);

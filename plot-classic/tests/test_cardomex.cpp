@@ -1564,3 +1564,119 @@ TEST(CardomexReaders, Format6CountOfMaxPointsAndAFraction) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.pat[0].npts, m);
 }
+
+// A comment line goes to the header decoder in its first 132 columns; the
+// first line of a y-only file that does not read is an x-y read error.
+TEST(CardomexReaders, CommentLineColumnsAndFirstLineError) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.default_wavelength = 1.5406f;
+  const std::string pad(130, 'x');
+  c.current_file = f.write("long.dat", "# " + pad + " WAVE = 0.7093\n10 1\n11 2\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "the wavelength lies past column 132";
+  const struct {
+    const char *text, *message;
+  } cases[] = {{"abc\n5\n", "Error reading X and Y data (y.dat, line 1)"},
+               {"4\nabc\n", "Error reading Y data (y.dat, line 2)"}};
+  for (const auto& t : cases) {
+    Cardomex y = quiet_run();
+    y.current_file = f.write("y.dat", t.text);
+    y.current_format = 1;
+    testing::internal::CaptureStderr();
+    lecture_fichier(y);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(y.data_read_ok) << t.text;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
+
+// A file too long for Max_Points after time-of-flight data gets the mixing
+// notice after the point notice; a refused time-of-flight file leaves the
+// x kind as it was.
+TEST(CardomexReaders, TooManyPointsThenTheTimeOfFlightCheck) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 1;
+  c.current_file = f.write("tof.dat", "2000 1\n2010 2\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.x_is_tof);
+  c.max_points = 3;
+  c.current_file = f.write("cw.dat", "10 1\n11 2\n12 3\n13 4\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  const auto npts = err.find("! NPTS = 4"), mixed = err.find("cannot be mixed with time of flight");
+  ASSERT_NE(npts, std::string::npos) << err;
+  ASSERT_NE(mixed, std::string::npos) << err;
+  EXPECT_LT(npts, mixed);
+  EXPECT_EQ(c.nb_patterns, 1);
+  // a first pattern of times of flight, too long: refused, the x kind kept
+  Cardomex d = quiet_run();
+  d.max_points = 3;
+  d.current_format = 1;
+  d.current_file = f.write("long_tof.dat", "2000 1\n2010 2\n2020 3\n2030 4\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(d);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(err.find("cannot be mixed"), std::string::npos) << err;
+  EXPECT_FALSE(d.x_is_tof);
+}
+
+// Format 6: line 4 is the fourth line whatever it holds; the standard
+// deviations are ten F8.2 fields a line, those a short line lacks blank.
+TEST(CardomexReaders, Format6ParameterLineAndSigmaFields) {
+  Folder f;
+  const std::string head = "title\nl2\nl3\n", params = "     3       0.0       0.0    1       0.0       0.0\n";
+  Cardomex c = quiet_run();
+  c.current_format = 6;
+  c.current_file = f.write("bang.dat", head + "! a note\n" + params + "10 1 11\n4 9 16\n    2.00    3.00    4.00\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("Error reading line 4 (bang.dat, line 4)"), std::string::npos) << err;
+  // 12 points: a sigma line of two fields, then a line of ten
+  Cardomex s = quiet_run();
+  s.current_format = 6;
+  std::string counts;
+  for (int i = 0; i < 12; ++i) counts += "100 ";
+  std::string full;
+  for (int i = 0; i < 10; ++i) full += "    5.00";
+  s.current_file = f.write("short.dat", head + params + "10 1 21\n" + counts + "\n    2.00    3.00\n" + full + "\n");
+  lecture_fichier(s);
+  ASSERT_TRUE(s.data_read_ok);
+  const Pattern& p = s.pat[0];
+  ASSERT_EQ(p.npts, 12);
+  EXPECT_FLOAT_EQ(p.sig[0], 2.0f);
+  EXPECT_FLOAT_EQ(p.sig[1], 3.0f);
+  for (int i = 2; i < 10; ++i) EXPECT_FLOAT_EQ(p.sig[i], 1.0f) << "blank field " << i;
+  EXPECT_FLOAT_EQ(p.sig[10], 5.0f);
+  EXPECT_FLOAT_EQ(p.sig[11], 5.0f);
+}
+
+// Formats 5 and 10: a range line that does not read is named so, at its line.
+TEST(CardomexReaders, RangeLineErrorsOfFormats5And10) {
+  Folder f;
+  const struct {
+    int format;
+    const char *text, *message;
+  } cases[] = {
+      {5, "10 abc 20\n", "Error reading the \"2Theta_min step 2Theta_max\" line (r.dat, line 1)"},
+      {10, "l1\nl2\nl3\nl4\n10 abc 11\n     1        10\n", "Error reading the \"2Theta_min step 2Theta_max\" line (r.dat, line 5)"},
+  };
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_format = t.format;
+    c.current_file = f.write("r.dat", t.text);
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << t.format;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
