@@ -306,8 +306,7 @@ int read_instrm5(Cardomex& c) {
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   const std::size_t title = k;
-  std::size_t l4 = k + 3;
-  while (l4 < lines.size() && !trim(lines[l4]).empty() && trim(lines[l4])[0] == '!') ++l4;
+  const std::size_t l4 = k + 3;
   if (l4 >= lines.size()) {
     refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
     return -1;
@@ -353,13 +352,13 @@ int read_instrm5(Cardomex& c) {
   s.assign(y.size(), 0.0f);
   std::size_t given = 0;
   if (flag != 0 && whole) {
-    // the standard deviations: lines of ten F8.2 fields
+    // the standard deviations: lines of ten F8.2 fields, those a short line
+    // lacks blank (0)
     for (std::size_t j = next; j < lines.size() && given < y.size(); ++j)
       for (std::size_t col = 0; col < 80 && given < y.size(); col += 8) {
         const std::string_view l = lines[j];
-        if (col >= l.size()) break;
         float sd = 0;
-        if (!fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), 2, sd)) {
+        if (col < l.size() && !fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), 2, sd)) {
           refuse_at_line(c, "Error reading the standard deviations", j);
           return -1;
         }
@@ -411,10 +410,11 @@ std::vector<float> instrm1_counters(Cardomex& c, int npts) {
   return counters;
 }
 
-std::size_t instrm1_range_failure(Cardomex& c) {
+std::size_t instrm1_range_failure(Cardomex& c, std::size_t skip) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  k += skip;
   int got = 0;
   for (; k < lines.size(); ++k)
     for (const std::string& item : free_items(lines[k])) {

@@ -50,7 +50,8 @@ float instrm1_mean_counters(Cardomex& c, int npts);
 std::vector<float> instrm1_counters(Cardomex& c, int npts);
 // The line where the free-format start, step and end of a format-3 file
 // stop reading (the last line when the file ends first); npos when they read.
-std::size_t instrm1_range_failure(Cardomex& c);
+// `skip` lines after the comments (format 5: 0, format 10: 4) the same.
+std::size_t instrm1_range_failure(Cardomex& c, std::size_t skip = 0);
 // Format 7: the title, the step (16X,F8.3), the start (F8.3), the monitors
 // m1 and m2 (2F8.3), then lines of ten (counters F2.0, count F6.0) pairs,
 // at most Max_Points / 10 of them, up to the line whose first count is
