@@ -255,29 +255,41 @@ int read_counts_and_sigmas(Cardomex& c) {
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   const std::size_t title = k, range = k + 2;
+  const char* range_error = "Error reading the \"2Theta_min step 2Theta_max\" line";
   if (range >= lines.size()) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.empty() ? 0 : lines.size() - 1);
+    refuse_at_line(c, range_error, lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
-  const std::vector<float> v = range_values(lines[range]);
-  if (v.size() != 3) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", range);
+  // start, step and end free, over as many lines as they take; the rest of
+  // the line of the third is not read
+  std::vector<float> v;
+  std::size_t next = range;
+  for (; next < lines.size() && v.size() < 3; ++next)
+    for (const std::string& item : free_items(lines[next])) {
+      float a = 0;
+      if (!read_real(item, a)) {
+        refuse_at_line(c, range_error, next);
+        return -1;
+      }
+      v.push_back(a);
+      if (v.size() == 3) break;
+    }
+  if (v.size() < 3) {
+    refuse_at_line(c, range_error, lines.size() - 1);
     return -1;
   }
-  if (!instrument_range(c)) return -1;  // fewer than two points
-  const double points = (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5;
-  if (points > 2.0e9) {
+  const double points = v[1] != 0.0f ? (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5 : 0.0;
+  if (points >= c.max_points + 1.0 && points <= 2.0e9) {  // its integer part above Max_Points
+    increase_maxpoints(c, c.max_points);
+    return -1;
+  }
+  if (!(points >= 2.0) || points > 2.0e9) {
     refuse_at_line(c, "! Problem with THmin, step & THmax !", range, " => ! Problem with THmin, step & THmax !");
     return -1;
   }
   const int n = static_cast<int>(points);
-  if (n > c.max_points) {
-    increase_maxpoints(c, c.max_points);
-    return -1;
-  }
   std::vector<float> y, s;
-  std::size_t next = range + 1;
-  if (!free_values(c, lines, range + 1, n, y, next, "Error reading the counts")) return -1;
+  if (!free_values(c, lines, next, n, y, next, "Error reading the counts")) return -1;
   // A block cut short by the end of the file still gives the range's points:
   // the counts not in the file are 0, the standard deviations not in the
   // file those of the counts.

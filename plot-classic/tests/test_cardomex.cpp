@@ -1680,3 +1680,19 @@ TEST(CardomexReaders, RangeLineErrorsOfFormats5And10) {
     EXPECT_NE(err.find(t.message), std::string::npos) << err;
   }
 }
+
+// Format 8: start, step and end are read free, over two lines if they take them.
+TEST(CardomexReaders, Format8RangeOverTwoLines) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 8;
+  c.current_file = f.write("two.dat", "title\nl2\n10 0.5\n11\n1 2 3\n4 5 0\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const Pattern& p = c.pat[0];
+  ASSERT_EQ(p.npts, 3);
+  EXPECT_FLOAT_EQ(p.x[2], 11.0f);
+  EXPECT_FLOAT_EQ(p.y[2], 3.0f);
+  EXPECT_FLOAT_EQ(p.sig[1], 5.0f);
+  EXPECT_FLOAT_EQ(p.sig[2], 1.0f);
+}
