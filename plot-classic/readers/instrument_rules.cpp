@@ -190,6 +190,29 @@ bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t
   return true;
 }
 
+// Start, step and end free from line `from` on, over as many lines as they
+// take; the rest of the line of the third is not read.  `next` the line
+// after it; false after the message.
+bool free_range(Cardomex& c, const std::vector<std::string>& lines, std::size_t from, std::vector<float>& v,
+                std::size_t& next) {
+  const char* what = "Error reading the \"2Theta_min step 2Theta_max\" line";
+  for (next = from; next < lines.size() && v.size() < 3; ++next)
+    for (const std::string& item : free_items(lines[next])) {
+      float a = 0;
+      if (!read_real(item, a)) {
+        refuse_at_line(c, what, next);
+        return false;
+      }
+      v.push_back(a);
+      if (v.size() == 3) break;
+    }
+  if (v.size() < 3) {
+    refuse_at_line(c, what, lines.empty() ? 0 : lines.size() - 1);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool long_count_lines(const Cardomex& c) {
@@ -260,24 +283,9 @@ int read_counts_and_sigmas(Cardomex& c) {
     refuse_at_line(c, range_error, lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
-  // start, step and end free, over as many lines as they take; the rest of
-  // the line of the third is not read
   std::vector<float> v;
   std::size_t next = range;
-  for (; next < lines.size() && v.size() < 3; ++next)
-    for (const std::string& item : free_items(lines[next])) {
-      float a = 0;
-      if (!read_real(item, a)) {
-        refuse_at_line(c, range_error, next);
-        return -1;
-      }
-      v.push_back(a);
-      if (v.size() == 3) break;
-    }
-  if (v.size() < 3) {
-    refuse_at_line(c, range_error, lines.size() - 1);
-    return -1;
-  }
+  if (!free_range(c, lines, range, v, next)) return -1;
   const double points = v[1] != 0.0f ? (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5 : 0.0;
   if (points >= c.max_points + 1.0 && points <= 2.0e9) {  // its integer part above Max_Points
     increase_maxpoints(c, c.max_points);
@@ -334,11 +342,7 @@ int read_instrm5(Cardomex& c) {
   }
   std::vector<float> v;
   std::size_t next = l4 + 1;
-  if (!free_values(c, lines, l4 + 1, 3, v, next, "Error reading the \"2Theta_min step 2Theta_max\" line")) return -1;
-  if (v.size() < 3) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.size() - 1);
-    return -1;
-  }
+  if (!free_range(c, lines, l4 + 1, v, next)) return -1;
   const float start = v[0], step = v[1], end = v[2];
   if (!(end > start)) {
     refuse_at_line(c, "! THmin <= THmax !", l4 + 1, " => ! THmin <= THmax !");

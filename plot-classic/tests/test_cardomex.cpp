@@ -1696,3 +1696,16 @@ TEST(CardomexReaders, Format8RangeOverTwoLines) {
   EXPECT_FLOAT_EQ(p.sig[1], 5.0f);
   EXPECT_FLOAT_EQ(p.sig[2], 1.0f);
 }
+
+// Format 6: the range line's three numbers are read, a note after them is not.
+TEST(CardomexReaders, Format6RangeLineWithANote) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 6;
+  c.current_file = f.write("note.dat", "title\nl2\nl3\n     3       0.0       0.0    0       0.0       0.0\n"
+                                       "10 0.5 11 sample=\"Ni rod\"\n4 9 16\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[0].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[2], 4.0f);
+}
