@@ -285,7 +285,7 @@ void read_with_library(Cardomex& c, const char* word) {
   if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // these readers start on the first line after the comment lines
-  if (c.current_format == 3 || c.current_format == 10) pass_comment_lines_at_top(c);
+  if (c.current_format == 3 || c.current_format == 5 || c.current_format == 10) pass_comment_lines_at_top(c);
   // raw format-10 counts: the times are not looked at
   PF::Time_Variable_Raw_Counts = c.current_format == 10 && normalised == 0;
   // UDF point count: integer part of range/step + 1.5

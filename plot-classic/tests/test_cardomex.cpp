@@ -1476,6 +1476,8 @@ TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
     std::vector<float> y;
   } cases[] = {
       {3, "! counts of counters\n# two\n10.0 0.1 10.2\n 1   100 1   200 2   300\n", {100, 200, 300}},
+      // a count of 0 takes the count of the point before it
+      {5, "# note\nREM two\n10.0 0.5 11.0\n     100     200       0\n     1.0     2.0     3.0\n", {100, 200, 200}},
       {10, "! comment\ntitle\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     2       100     4       200\n",
        {233.333328f, 116.666664f, 116.666664f}},
       {12, "! note\n\nSCAN HEAD\n10.0\n10.04\n0.02\nCu\n1.5406\nSCANDATA\n5\n6\n7\n", {5, 6, 7}},
