@@ -81,6 +81,21 @@ std::vector<float> range_values(const std::string& line) {
   return v;
 }
 
+// Format 5: the texts of start, step and end, read free from line `from`
+// on; `next` the line after the one of the third.  False when they do not
+// read.
+bool instrm4_range_items(const std::vector<std::string>& lines, std::size_t from, std::vector<std::string>& items,
+                         std::size_t& next) {
+  for (next = from; next < lines.size() && items.size() < 3; ++next)
+    for (const std::string& item : free_items(lines[next])) {
+      float a = 0;
+      if (!read_real(item, a)) return false;
+      items.push_back(item);
+      if (items.size() == 3) break;
+    }
+  return items.size() == 3;
+}
+
 }  // namespace
 
 bool instrument_range(Cardomex& c) {
@@ -135,8 +150,11 @@ bool instrument_rules(Cardomex& c) {
     // the standard deviations are F8.1 fields: one written without a point
     // has an implied decimal
     const std::vector<std::string> all = file_lines(c);
+    std::vector<std::string> range;
+    std::size_t data = r + 1;
+    if (!instrm4_range_items(all, first, range, data)) data = r + 1;
     for (int i = 0; i < p.npts; ++i) {
-      const std::size_t line = r + 2 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
+      const std::size_t line = data + 1 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
       if (line >= all.size() || col >= all[line].size()) continue;
       const std::string_view field = std::string_view(all[line]).substr(col, 8);
       float sd = 0;
@@ -598,6 +616,23 @@ bool raw_time_variable_counts(Cardomex& c) {
     }
   }
   return true;
+}
+
+}  // namespace cardomex
+
+namespace cardomex {
+
+std::string instrm4_joined_range(const Cardomex& c, int& offset) {
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  std::vector<std::string> items;
+  std::size_t next = k;
+  if (!instrm4_range_items(lines, k, items, next) || next == k + 1) return {};
+  std::string text = items[0] + " " + items[1] + " " + items[2] + "\n";
+  for (std::size_t j = next; j < lines.size(); ++j) text += lines[j] + "\n";
+  offset = static_cast<int>(next) - 1;  // the lines before the range and those joined into it
+  return text;
 }
 
 }  // namespace cardomex

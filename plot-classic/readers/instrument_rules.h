@@ -73,6 +73,10 @@ int read_instrm3(Cardomex& c);
 // f = (r1/r2)^2 when both are above 1; sigmas of 1e-5 or less count 1.
 // 1 read, 0 another format, -1 refused after the message.
 int read_instrm5(Cardomex& c);
+// Format 5 whose start, step and end run over more than one line: the
+// text from the range on with the three on one line, `offset` the file's
+// lines before its second line; empty otherwise.
+std::string instrm4_joined_range(const Cardomex& c, int& offset);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

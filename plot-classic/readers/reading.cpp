@@ -290,6 +290,21 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Time_Variable_Raw_Counts = c.current_format == 10 && normalised == 0;
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
+  if (c.current_format == 5) {
+    // start, step and end over more than one line, read free
+    int offset = 0;
+    if (const std::string joined = instrm4_joined_range(c, offset); !joined.empty()) {
+      PF::Pattern_Unit unit(joined);
+      const std::string name = d.file_name;
+      library_record();
+      PF::Read_Pattern_NLS(unit, d);
+      if (PF::ERR_Patt) PF::ERR_Patt_Line = unit.lines_read() + offset;
+      for (float& s : d.sigma) s = std::sqrt(s);
+      d.sigma_is_variance = false;
+      d.scat_var = "2theta";
+      d.file_name = name;
+    }
+  }
   if (!PF::ERR_Patt && c.current_format == 13 && l_case(platform::file_extension(trim(c.current_file))) == ".xrdml") {
     // one pattern: the file's first scan, not the sum of its scans
     PF::Pattern_Unit unit;

@@ -1711,3 +1711,28 @@ TEST(CardomexReaders, Format6RangeLineWithANote) {
   ASSERT_EQ(c.pat[0].npts, 3);
   EXPECT_FLOAT_EQ(c.pat[0].sig[2], 4.0f);
 }
+
+// Format 5: start, step and end read free over two lines; the blocks of
+// counts and standard deviations follow them, a refusal names the file's line.
+TEST(CardomexReaders, Format5RangeOverTwoLines) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 5;
+  c.current_file = f.write("two5.dat", "# c\n10 0.5\n11\n     100     200       0\n     4.0     5.0     6.0\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const Pattern& p = c.pat[0];
+  ASSERT_EQ(p.npts, 3);
+  EXPECT_FLOAT_EQ(p.x[2], 11.0f);
+  EXPECT_FLOAT_EQ(p.y[2], 200.0f);
+  EXPECT_FLOAT_EQ(p.sig[0], 4.0f);
+  EXPECT_FLOAT_EQ(p.sig[2], 6.0f);
+  Cardomex e = quiet_run();
+  e.current_format = 5;
+  e.current_file = f.write("bad5.dat", "10 0.5\n11\n       1       2       3\nabc\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(e);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(e.data_read_ok);
+  EXPECT_NE(err.find("(bad5.dat, line 4)"), std::string::npos) << err;
+}
