@@ -96,6 +96,15 @@ bool instrm4_range_items(const std::vector<std::string>& lines, std::size_t from
   return items.size() == 3;
 }
 
+// Format 10: the first line of the (time, count) pairs, after four lines
+// and the range read free (`first` the first line after the comments).
+std::size_t format10_data_line(const std::vector<std::string>& lines, std::size_t first) {
+  std::vector<std::string> range;
+  std::size_t next = first + 5;
+  if (!instrm4_range_items(lines, first + 4, range, next)) next = first + 5;
+  return next;
+}
+
 }  // namespace
 
 bool instrument_range(Cardomex& c) {
@@ -171,7 +180,7 @@ bool zero_time_refused(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  k += 5;  // four lines and the range
+  k = format10_data_line(lines, k);
   for (int i = 1; k < lines.size(); ++k) {
     const std::string& l = lines[k];
     for (std::size_t a = 0; a + 6 <= l.size(); a += 16, ++i) {
@@ -600,7 +609,7 @@ bool raw_time_variable_counts(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  k += 5;  // four lines and the range
+  k = format10_data_line(lines, k);
   Pattern& p = c.pat[c.nb_patterns - 1];
   int i = 0;
   for (; k < lines.size() && i < p.npts; ++k) {

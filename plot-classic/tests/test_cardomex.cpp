@@ -1736,3 +1736,17 @@ TEST(CardomexReaders, Format5RangeOverTwoLines) {
   EXPECT_FALSE(e.data_read_ok);
   EXPECT_NE(err.find("(bad5.dat, line 4)"), std::string::npos) << err;
 }
+
+// Format 10: the pairs follow a range read over two lines; a zero time is
+// named by its point and line.
+TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 10;
+  c.current_file = f.write("z10.dat", "l1\nl2\nl3\nl4\n10 0.5\n     11.0\n     1        10     0        10     3        10\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find(" ! Zero time at     2point ! (z10.dat, line 7)"), std::string::npos) << err;
+}
