@@ -81,6 +81,30 @@ std::vector<float> range_values(const std::string& line) {
   return v;
 }
 
+// Format 5: the texts of start, step and end, read free from line `from`
+// on; `next` the line after the one of the third.  False when they do not
+// read.
+bool instrm4_range_items(const std::vector<std::string>& lines, std::size_t from, std::vector<std::string>& items,
+                         std::size_t& next) {
+  for (next = from; next < lines.size() && items.size() < 3; ++next)
+    for (const std::string& item : free_items(lines[next])) {
+      float a = 0;
+      if (!read_real(item, a)) return false;
+      items.push_back(item);
+      if (items.size() == 3) break;
+    }
+  return items.size() == 3;
+}
+
+// Format 10: the first line of the (time, count) pairs, after four lines
+// and the range read free (`first` the first line after the comments).
+std::size_t format10_data_line(const std::vector<std::string>& lines, std::size_t first) {
+  std::vector<std::string> range;
+  std::size_t next = first + 5;
+  if (!instrm4_range_items(lines, first + 4, range, next)) next = first + 5;
+  return next;
+}
+
 }  // namespace
 
 bool instrument_range(Cardomex& c) {
@@ -135,8 +159,11 @@ bool instrument_rules(Cardomex& c) {
     // the standard deviations are F8.1 fields: one written without a point
     // has an implied decimal
     const std::vector<std::string> all = file_lines(c);
+    std::vector<std::string> range;
+    std::size_t data = r + 1;
+    if (!instrm4_range_items(all, first, range, data)) data = r + 1;
     for (int i = 0; i < p.npts; ++i) {
-      const std::size_t line = r + 2 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
+      const std::size_t line = data + 1 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
       if (line >= all.size() || col >= all[line].size()) continue;
       const std::string_view field = std::string_view(all[line]).substr(col, 8);
       float sd = 0;
@@ -153,7 +180,7 @@ bool zero_time_refused(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  k += 5;  // four lines and the range
+  k = format10_data_line(lines, k);
   for (int i = 1; k < lines.size(); ++k) {
     const std::string& l = lines[k];
     for (std::size_t a = 0; a + 6 <= l.size(); a += 16, ++i) {
@@ -187,6 +214,29 @@ bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t
     }
   }
   next = j;
+  return true;
+}
+
+// Start, step and end free from line `from` on, over as many lines as they
+// take; the rest of the line of the third is not read.  `next` the line
+// after it; false after the message.
+bool free_range(Cardomex& c, const std::vector<std::string>& lines, std::size_t from, std::vector<float>& v,
+                std::size_t& next) {
+  const char* what = "Error reading the \"2Theta_min step 2Theta_max\" line";
+  for (next = from; next < lines.size() && v.size() < 3; ++next)
+    for (const std::string& item : free_items(lines[next])) {
+      float a = 0;
+      if (!read_real(item, a)) {
+        refuse_at_line(c, what, next);
+        return false;
+      }
+      v.push_back(a);
+      if (v.size() == 3) break;
+    }
+  if (v.size() < 3) {
+    refuse_at_line(c, what, lines.empty() ? 0 : lines.size() - 1);
+    return false;
+  }
   return true;
 }
 
@@ -255,29 +305,26 @@ int read_counts_and_sigmas(Cardomex& c) {
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   const std::size_t title = k, range = k + 2;
+  const char* range_error = "Error reading the \"2Theta_min step 2Theta_max\" line";
   if (range >= lines.size()) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.empty() ? 0 : lines.size() - 1);
+    refuse_at_line(c, range_error, lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
-  const std::vector<float> v = range_values(lines[range]);
-  if (v.size() != 3) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", range);
+  std::vector<float> v;
+  std::size_t next = range;
+  if (!free_range(c, lines, range, v, next)) return -1;
+  const double points = v[1] != 0.0f ? (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5 : 0.0;
+  if (points >= c.max_points + 1.0 && points <= 2.0e9) {  // its integer part above Max_Points
+    increase_maxpoints(c, c.max_points);
     return -1;
   }
-  if (!instrument_range(c)) return -1;  // fewer than two points
-  const double points = (static_cast<double>(v[2]) - v[0]) / v[1] + 1.5;
-  if (points > 2.0e9) {
+  if (!(points >= 2.0) || points > 2.0e9) {
     refuse_at_line(c, "! Problem with THmin, step & THmax !", range, " => ! Problem with THmin, step & THmax !");
     return -1;
   }
   const int n = static_cast<int>(points);
-  if (n > c.max_points) {
-    increase_maxpoints(c, c.max_points);
-    return -1;
-  }
   std::vector<float> y, s;
-  std::size_t next = range + 1;
-  if (!free_values(c, lines, range + 1, n, y, next, "Error reading the counts")) return -1;
+  if (!free_values(c, lines, next, n, y, next, "Error reading the counts")) return -1;
   // A block cut short by the end of the file still gives the range's points:
   // the counts not in the file are 0, the standard deviations not in the
   // file those of the counts.
@@ -306,8 +353,7 @@ int read_instrm5(Cardomex& c) {
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   const std::size_t title = k;
-  std::size_t l4 = k + 3;
-  while (l4 < lines.size() && !trim(lines[l4]).empty() && trim(lines[l4])[0] == '!') ++l4;
+  const std::size_t l4 = k + 3;
   if (l4 >= lines.size()) {
     refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
     return -1;
@@ -323,11 +369,7 @@ int read_instrm5(Cardomex& c) {
   }
   std::vector<float> v;
   std::size_t next = l4 + 1;
-  if (!free_values(c, lines, l4 + 1, 3, v, next, "Error reading the \"2Theta_min step 2Theta_max\" line")) return -1;
-  if (v.size() < 3) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line", lines.size() - 1);
-    return -1;
-  }
+  if (!free_range(c, lines, l4 + 1, v, next)) return -1;
   const float start = v[0], step = v[1], end = v[2];
   if (!(end > start)) {
     refuse_at_line(c, "! THmin <= THmax !", l4 + 1, " => ! THmin <= THmax !");
@@ -353,13 +395,13 @@ int read_instrm5(Cardomex& c) {
   s.assign(y.size(), 0.0f);
   std::size_t given = 0;
   if (flag != 0 && whole) {
-    // the standard deviations: lines of ten F8.2 fields
+    // the standard deviations: lines of ten F8.2 fields, those a short line
+    // lacks blank (0)
     for (std::size_t j = next; j < lines.size() && given < y.size(); ++j)
       for (std::size_t col = 0; col < 80 && given < y.size(); col += 8) {
         const std::string_view l = lines[j];
-        if (col >= l.size()) break;
         float sd = 0;
-        if (!fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), 2, sd)) {
+        if (col < l.size() && !fortran_io::read_F(l.substr(col, std::min<std::size_t>(8, l.size() - col)), 2, sd)) {
           refuse_at_line(c, "Error reading the standard deviations", j);
           return -1;
         }
@@ -411,10 +453,11 @@ std::vector<float> instrm1_counters(Cardomex& c, int npts) {
   return counters;
 }
 
-std::size_t instrm1_range_failure(Cardomex& c) {
+std::size_t instrm1_range_failure(Cardomex& c, std::size_t skip) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  k += skip;
   int got = 0;
   for (; k < lines.size(); ++k)
     for (const std::string& item : free_items(lines[k])) {
@@ -566,7 +609,7 @@ bool raw_time_variable_counts(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  k += 5;  // four lines and the range
+  k = format10_data_line(lines, k);
   Pattern& p = c.pat[c.nb_patterns - 1];
   int i = 0;
   for (; k < lines.size() && i < p.npts; ++k) {
@@ -582,6 +625,23 @@ bool raw_time_variable_counts(Cardomex& c) {
     }
   }
   return true;
+}
+
+}  // namespace cardomex
+
+namespace cardomex {
+
+std::string instrm4_joined_range(const Cardomex& c, int& offset) {
+  const std::vector<std::string> lines = file_lines(c);
+  std::size_t k = 0;
+  while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  std::vector<std::string> items;
+  std::size_t next = k;
+  if (!instrm4_range_items(lines, k, items, next) || next == k + 1) return {};
+  std::string text = items[0] + " " + items[1] + " " + items[2] + "\n";
+  for (std::size_t j = next; j < lines.size(); ++j) text += lines[j] + "\n";
+  offset = static_cast<int>(next) - 1;  // the lines before the range and those joined into it
+  return text;
 }
 
 }  // namespace cardomex

@@ -50,7 +50,8 @@ float instrm1_mean_counters(Cardomex& c, int npts);
 std::vector<float> instrm1_counters(Cardomex& c, int npts);
 // The line where the free-format start, step and end of a format-3 file
 // stop reading (the last line when the file ends first); npos when they read.
-std::size_t instrm1_range_failure(Cardomex& c);
+// `skip` lines after the comments (format 5: 0, format 10: 4) the same.
+std::size_t instrm1_range_failure(Cardomex& c, std::size_t skip = 0);
 // Format 7: the title, the step (16X,F8.3), the start (F8.3), the monitors
 // m1 and m2 (2F8.3), then lines of ten (counters F2.0, count F6.0) pairs,
 // at most Max_Points / 10 of them, up to the line whose first count is
@@ -72,6 +73,10 @@ int read_instrm3(Cardomex& c);
 // f = (r1/r2)^2 when both are above 1; sigmas of 1e-5 or less count 1.
 // 1 read, 0 another format, -1 refused after the message.
 int read_instrm5(Cardomex& c);
+// Format 5 whose start, step and end run over more than one line: the
+// text from the range on with the three on one line, `offset` the file's
+// lines before its second line; empty otherwise.
+std::string instrm4_joined_range(const Cardomex& c, int& offset);
 // Format 10 read as raw un-normalised data: the counts of the (time F6.0,
 // count F10.0) pairs replace the normalised ones, sigma sqrt|count|.
 bool raw_time_variable_counts(Cardomex& c);

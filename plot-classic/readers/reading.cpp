@@ -157,13 +157,22 @@ void store(Pattern& p, std::vector<float> x, std::vector<float> y, std::vector<f
 
 namespace {
 
-// The time-of-flight check after a read of formats 1 and 16, on the first x.
-void check_tof(Cardomex& c, float x1) {
-  if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !c.multi_column_read && c.nb_patterns != 1)) {
+// Constant-wavelength and time-of-flight data mixed by a first x of x1
+// (columns: the file's columns replace the plot): the notice, true.
+bool tof_mixing_refused(Cardomex& c, float x1, bool columns) {
+  if ((x1 <= 180 && c.x_is_tof) || (x1 > 180 && !c.x_is_tof && !columns && c.nb_patterns != 1)) {
     message_logged_as(c, "! Constant wavelength data cannot be mixed with time of flight data !",
                       "Cardomex message: " + trim(c.current_file),
                       " => ! Problem: constant wavelength data cannot be mixed with time of flight data !");
     c.data_read_ok = false;
+    return true;
+  }
+  return false;
+}
+
+// The time-of-flight check after a read of formats 1 and 16, on the first x.
+void check_tof(Cardomex& c, float x1) {
+  if (tof_mixing_refused(c, x1, c.multi_column_read)) {
   } else if (x1 > 180) {
     c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
   }
@@ -276,11 +285,26 @@ void read_with_library(Cardomex& c, const char* word) {
   if (c.current_format == 13 && !panalytical_values_readable(c)) return;
   PF::Diffraction_Pattern& d = library_record();
   // these readers start on the first line after the comment lines
-  if (c.current_format == 3 || c.current_format == 10) pass_comment_lines_at_top(c);
+  if (c.current_format == 3 || c.current_format == 5 || c.current_format == 10) pass_comment_lines_at_top(c);
   // raw format-10 counts: the times are not looked at
   PF::Time_Variable_Raw_Counts = c.current_format == 10 && normalised == 0;
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
+  if (c.current_format == 5) {
+    // start, step and end over more than one line, read free
+    int offset = 0;
+    if (const std::string joined = instrm4_joined_range(c, offset); !joined.empty()) {
+      PF::Pattern_Unit unit(joined);
+      const std::string name = d.file_name;
+      library_record();
+      PF::Read_Pattern_NLS(unit, d);
+      if (PF::ERR_Patt) PF::ERR_Patt_Line = unit.lines_read() + offset;
+      for (float& s : d.sigma) s = std::sqrt(s);
+      d.sigma_is_variance = false;
+      d.scat_var = "2theta";
+      d.file_name = name;
+    }
+  }
   if (!PF::ERR_Patt && c.current_format == 13 && l_case(platform::file_extension(trim(c.current_file))) == ".xrdml") {
     // one pattern: the file's first scan, not the sum of its scans
     PF::Pattern_Unit unit;
@@ -313,6 +337,10 @@ void read_with_library(Cardomex& c, const char* word) {
     if (c.current_format == 3) {
       if (const std::size_t bad = instrm1_range_failure(c); bad != std::string::npos)
         return line_error(c, bad, " Error reading the \"2Theta_min step 2theta_max\" line");
+    }
+    if (c.current_format == 5 || c.current_format == 10) {  // the range line, free
+      if (const std::size_t bad = instrm1_range_failure(c, c.current_format == 5 ? 0 : 4); bad != std::string::npos)
+        return line_error(c, bad, "Error reading the \"2Theta_min step 2Theta_max\" line");
     }
     const std::string why = trim(PF::ERR_Patt_Mess);
     // a format-2 grid of fewer than 11 points or with its range line after
@@ -476,7 +504,7 @@ void pass_comment_lines_at_top(Cardomex& c) {
 std::size_t lecture_lignes_commentaires(Cardomex& c, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (is_comment_line(lines[k])) {
-      get_header_info(c, trim(lines[k]));
+      get_header_info(c, trim(lines[k].substr(0, 132)));  // a comment line is read in 132 columns
       continue;
     }
     return k;
@@ -565,13 +593,18 @@ void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines,
     const int want = items >= 4 ? m + 1 : items;
     const auto r = fortran_io::read_list_reals(line, std::span<float>(v.data(), static_cast<std::size_t>(want)));
     if (r.status != 0) {
-      const char* what = items == 1 ? "Error reading Y data"
+      const char* what = items == 1 && k != first_data ? "Error reading Y data"
                          : items == 3 && c.current_format != 16 ? "Error reading X, Y and sigmas data"
                          : items == 3 ? "Error reading .spc NOLVEXA data"
                                       : "Error reading X and Y data";
       return line_error(c, k, what);
     }
-    if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, static_cast<int>(x.size()) + 1);
+    if (static_cast<int>(x.size()) >= c.max_points) {
+      increase_maxpoints(c, static_cast<int>(x.size()) + 1);
+      // the mixing notice too; a refused file sets no x kind
+      if (!igor && !x.empty()) tof_mixing_refused(c, x.front(), items >= 4);
+      return;
+    }
     if (items == 1) {
       x.push_back(x.empty() ? 1.0f : x.back() + 1.0f);
       y.push_back(v[0]);

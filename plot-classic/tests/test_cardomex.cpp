@@ -1518,6 +1518,8 @@ TEST(CardomexReaders, GridReadersStartAfterTheCommentLines) {
     std::vector<float> y;
   } cases[] = {
       {3, "! counts of counters\n# two\n10.0 0.1 10.2\n 1   100 1   200 2   300\n", {100, 200, 300}},
+      // a count of 0 takes the count of the point before it
+      {5, "# note\nREM two\n10.0 0.5 11.0\n     100     200       0\n     1.0     2.0     3.0\n", {100, 200, 200}},
       {10, "! comment\ntitle\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     2       100     4       200\n",
        {233.333328f, 116.666664f, 116.666664f}},
       {12, "! note\n\nSCAN HEAD\n10.0\n10.04\n0.02\nCu\n1.5406\nSCANDATA\n5\n6\n7\n", {5, 6, 7}},
@@ -1605,4 +1607,188 @@ TEST(CardomexReaders, Format6CountOfMaxPointsAndAFraction) {
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.pat[0].npts, m);
+}
+
+// A comment line goes to the header decoder in its first 132 columns; the
+// first line of a y-only file that does not read is an x-y read error.
+TEST(CardomexReaders, CommentLineColumnsAndFirstLineError) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.default_wavelength = 1.5406f;
+  const std::string pad(130, 'x');
+  c.current_file = f.write("long.dat", "# " + pad + " WAVE = 0.7093\n10 1\n11 2\n");
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.5406f) << "the wavelength lies past column 132";
+  const struct {
+    const char *text, *message;
+  } cases[] = {{"abc\n5\n", "Error reading X and Y data (y.dat, line 1)"},
+               {"4\nabc\n", "Error reading Y data (y.dat, line 2)"}};
+  for (const auto& t : cases) {
+    Cardomex y = quiet_run();
+    y.current_file = f.write("y.dat", t.text);
+    y.current_format = 1;
+    testing::internal::CaptureStderr();
+    lecture_fichier(y);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(y.data_read_ok) << t.text;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
+
+// A file too long for Max_Points after time-of-flight data gets the mixing
+// notice after the point notice; a refused time-of-flight file leaves the
+// x kind as it was.
+TEST(CardomexReaders, TooManyPointsThenTheTimeOfFlightCheck) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 1;
+  c.current_file = f.write("tof.dat", "2000 1\n2010 2\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.x_is_tof);
+  c.max_points = 3;
+  c.current_file = f.write("cw.dat", "10 1\n11 2\n12 3\n13 4\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  const auto npts = err.find("! NPTS = 4"), mixed = err.find("cannot be mixed with time of flight");
+  ASSERT_NE(npts, std::string::npos) << err;
+  ASSERT_NE(mixed, std::string::npos) << err;
+  EXPECT_LT(npts, mixed);
+  EXPECT_EQ(c.nb_patterns, 1);
+  // a first pattern of times of flight, too long: refused, the x kind kept
+  Cardomex d = quiet_run();
+  d.max_points = 3;
+  d.current_format = 1;
+  d.current_file = f.write("long_tof.dat", "2000 1\n2010 2\n2020 3\n2030 4\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(d);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(d.data_read_ok);
+  EXPECT_EQ(err.find("cannot be mixed"), std::string::npos) << err;
+  EXPECT_FALSE(d.x_is_tof);
+}
+
+// Format 6: line 4 is the fourth line whatever it holds; the standard
+// deviations are ten F8.2 fields a line, those a short line lacks blank.
+TEST(CardomexReaders, Format6ParameterLineAndSigmaFields) {
+  Folder f;
+  const std::string head = "title\nl2\nl3\n", params = "     3       0.0       0.0    1       0.0       0.0\n";
+  Cardomex c = quiet_run();
+  c.current_format = 6;
+  c.current_file = f.write("bang.dat", head + "! a note\n" + params + "10 1 11\n4 9 16\n    2.00    3.00    4.00\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("Error reading line 4 (bang.dat, line 4)"), std::string::npos) << err;
+  // 12 points: a sigma line of two fields, then a line of ten
+  Cardomex s = quiet_run();
+  s.current_format = 6;
+  std::string counts;
+  for (int i = 0; i < 12; ++i) counts += "100 ";
+  std::string full;
+  for (int i = 0; i < 10; ++i) full += "    5.00";
+  s.current_file = f.write("short.dat", head + params + "10 1 21\n" + counts + "\n    2.00    3.00\n" + full + "\n");
+  lecture_fichier(s);
+  ASSERT_TRUE(s.data_read_ok);
+  const Pattern& p = s.pat[0];
+  ASSERT_EQ(p.npts, 12);
+  EXPECT_FLOAT_EQ(p.sig[0], 2.0f);
+  EXPECT_FLOAT_EQ(p.sig[1], 3.0f);
+  for (int i = 2; i < 10; ++i) EXPECT_FLOAT_EQ(p.sig[i], 1.0f) << "blank field " << i;
+  EXPECT_FLOAT_EQ(p.sig[10], 5.0f);
+  EXPECT_FLOAT_EQ(p.sig[11], 5.0f);
+}
+
+// Formats 5 and 10: a range line that does not read is named so, at its line.
+TEST(CardomexReaders, RangeLineErrorsOfFormats5And10) {
+  Folder f;
+  const struct {
+    int format;
+    const char *text, *message;
+  } cases[] = {
+      {5, "10 abc 20\n", "Error reading the \"2Theta_min step 2Theta_max\" line (r.dat, line 1)"},
+      {10, "l1\nl2\nl3\nl4\n10 abc 11\n     1        10\n", "Error reading the \"2Theta_min step 2Theta_max\" line (r.dat, line 5)"},
+  };
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_format = t.format;
+    c.current_file = f.write("r.dat", t.text);
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << t.format;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
+
+// Format 8: start, step and end are read free, over two lines if they take them.
+TEST(CardomexReaders, Format8RangeOverTwoLines) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 8;
+  c.current_file = f.write("two.dat", "title\nl2\n10 0.5\n11\n1 2 3\n4 5 0\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const Pattern& p = c.pat[0];
+  ASSERT_EQ(p.npts, 3);
+  EXPECT_FLOAT_EQ(p.x[2], 11.0f);
+  EXPECT_FLOAT_EQ(p.y[2], 3.0f);
+  EXPECT_FLOAT_EQ(p.sig[1], 5.0f);
+  EXPECT_FLOAT_EQ(p.sig[2], 1.0f);
+}
+
+// Format 6: the range line's three numbers are read, a note after them is not.
+TEST(CardomexReaders, Format6RangeLineWithANote) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 6;
+  c.current_file = f.write("note.dat", "title\nl2\nl3\n     3       0.0       0.0    0       0.0       0.0\n"
+                                       "10 0.5 11 sample=\"Ni rod\"\n4 9 16\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[0].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[2], 4.0f);
+}
+
+// Format 5: start, step and end read free over two lines; the blocks of
+// counts and standard deviations follow them, a refusal names the file's line.
+TEST(CardomexReaders, Format5RangeOverTwoLines) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 5;
+  c.current_file = f.write("two5.dat", "# c\n10 0.5\n11\n     100     200       0\n     4.0     5.0     6.0\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const Pattern& p = c.pat[0];
+  ASSERT_EQ(p.npts, 3);
+  EXPECT_FLOAT_EQ(p.x[2], 11.0f);
+  EXPECT_FLOAT_EQ(p.y[2], 200.0f);
+  EXPECT_FLOAT_EQ(p.sig[0], 4.0f);
+  EXPECT_FLOAT_EQ(p.sig[2], 6.0f);
+  Cardomex e = quiet_run();
+  e.current_format = 5;
+  e.current_file = f.write("bad5.dat", "10 0.5\n11\n       1       2       3\nabc\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(e);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(e.data_read_ok);
+  EXPECT_NE(err.find("(bad5.dat, line 4)"), std::string::npos) << err;
+}
+
+// Format 10: the pairs follow a range read over two lines; a zero time is
+// named by its point and line.
+TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 10;
+  c.current_file = f.write("z10.dat", "l1\nl2\nl3\nl4\n10 0.5\n     11.0\n     1        10     0        10     3        10\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find(" ! Zero time at     2point ! (z10.dat, line 7)"), std::string::npos) << err;
 }
