@@ -208,9 +208,13 @@ int Run_Zandrovi(Plot_State& S) {
       data = code;
     } else {
       std::string d = S.Config.Last_Data_File;
-      if (!wkit::WSelectFile("Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
-                             wkit::SelectOption::MustExist, d, "Zandrovi Program"))
-        return -1;
+      // The run stays in the control file's folder, wherever the data file lies.
+      const std::string here = platform::current_directory();
+      const bool chosen = wkit::WSelectFile(
+          "Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
+          wkit::SelectOption::MustExist, d, "Zandrovi Program");
+      platform::change_directory(here);
+      if (!chosen) return -1;
       S.Config.Last_Data_File = d;
       data = platform::file_name_part(d);
     }
@@ -274,7 +278,13 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
       }
     } else if (m.value1 == 1711) {
       std::string f;
-      if (wkit::WSelectFile("Input temp File |*.*|", wkit::SelectOption::MustExist, f, "Select Temperature file")) {
+      // The temperature file's folder does not become the current one: the
+      // run starts in the control file's folder.
+      const std::string here = platform::current_directory();
+      const bool chosen =
+          wkit::WSelectFile("Input temp File |*.*|", wkit::SelectOption::MustExist, f, "Select Temperature file");
+      platform::change_directory(here);
+      if (chosen) {
         // Only a Windows name loses its folder (up to the last backslash).
         const auto cut = f.find_last_of('\\');
         if (S.Config.Platform_Word == "WIND" && cut != std::string::npos) f = f.substr(cut + 1);

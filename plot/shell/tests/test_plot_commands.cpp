@@ -715,14 +715,24 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   EXPECT_EQ(wkit::last_selector_filter(),
             "Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|");
   fs::current_path(files.dir);
-  const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
-  wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
-                          "button 1711 151\nselector " + temps + "\nbutton 1 151\n"));
+  // A data file or a temperature file in another folder leaves the control
+  // file's folder current.
+  fs::create_directories(files.dir / "temps");
+  const std::string temps = (files.dir / "temps" / "brucite.tem").string();
+  std::ofstream(temps) << "10\n20\n";
+  std::ofstream(files.dir / "temps" / "bru.xy") << "10 1\n";
+  answered(40135, "selector " + (csv / "bru.pcr").string() + "\nselector " + (files.dir / "temps" / "bru.xy").string() +
+                      "\nbox 1\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(fs::current_path(), fs::canonical(csv));
+  fs::current_path(files.dir);
+  wkit::set_script(script("button 1400 151\nselector " + (files.dir / "brucite" / "brucite.pcr").string() +
+                          "\nfield 1407 151 brc.xy\nbutton 1711 151\nselector " + temps + "\nbutton 1 151\n"));
   std::vector<std::string> args;
   std::string message;
   EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
+  EXPECT_EQ(fs::current_path(), fs::canonical(files.dir / "brucite"));
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "-temp");
   EXPECT_EQ(args.back(), temps);
