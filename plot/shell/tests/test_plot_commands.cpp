@@ -696,6 +696,39 @@ TEST_F(PlotCommands, SequenceScriptOfATypedCodeTakesThePlatformEnding) {
   }
 }
 
+// A control file chosen with its button goes into field 1326 with its folder
+// and without its extension; the sequence script lands beside it, a name
+// with blanks or shell characters quoted as one word.
+TEST_F(PlotCommands, SequenceScriptOfAChosenControlFileStandsBesideIt) {
+  start();
+  const fs::path dir = files.dir / "seq dir";
+  fs::create_directories(dir);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", dir / "bru.pcr", fs::copy_options::overwrite_existing);
+  const std::string code = (dir / "bru").string();
+  for (const char* word : {"LINU", "WIND"}) {
+    S->Config.Platform_Word = word;
+    const bool bat = std::string(word) == "WIND";
+    wkit::set_script(script("button 1400 151\nselector " + (dir / "bru.pcr").string() +
+                            "\nfield 1407 151 bru_.xy\nfield 1403 151 1\nfield 1736 151 1\nbutton 1 151\n"));
+    std::vector<std::string> args;
+    std::string message;
+    EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[1], code) << word;
+    std::ifstream in(code + (bat ? "_ZDVRseq.bat" : "_ZDVRseq.sh"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "zdvk seq " + (bat ? "\"" + code + "\"" : "'" + code + "'") + " bru_.xy      1      2 Y N N N N")
+        << word;
+  }
+  const std::pair<std::string, std::string> sh[] = {
+      {"bru", "bru"}, {"/data/x_1.dat", "/data/x_1.dat"}, {"", ""}, {"a;rm x", "'a;rm x'"}, {"it's", "'it'\\''s'"}};
+  for (const auto& [w, q] : sh) EXPECT_EQ(Script_Word(w, false), q) << w;
+  EXPECT_EQ(Script_Word("C:\\50% run&x", true), "\"C:\\50%% run&x\"");
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
