@@ -222,7 +222,8 @@ int Run_Zandrovi(Plot_State& S) {
     for (const char* ext : {".dat", ".int"})
       if (data.empty() && platform::file_exists(code + ext)) data = code + ext;
     if (!data.empty()) {
-      S.Config.Last_Data_File = data;
+      // The data file with the chosen control file's folder.
+      S.Config.Last_Data_File = chosen.substr(0, chosen.size() - file.size()) + data;
       data = code;
     } else {
       std::string d = S.Config.Last_Data_File;

@@ -791,7 +791,7 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   platform::set_env("PATH", (files.dir / "bin").string());  // no main program: the run stops after the choice
   answered(40135, "selector " + (both / "bru.pcr").string() + "\nbox 1 The main program\nbox 1 Error loading PRF file ...\n");
   if (path) platform::set_env("PATH", *path);
-  EXPECT_EQ(S->Config.Last_Data_File, "bru.dat");
+  EXPECT_EQ(S->Config.Last_Data_File, (both / "bru.dat").string());
 }
 
 // The runs' results replace the list, and only they: a cancelled selector
