@@ -143,6 +143,10 @@ bool Run_Command(Plot_State& S, int command);
 bool Run_Program_And_Wait(Plot_State& S, const std::vector<std::string>& argv, const std::string& screen);
 // argv after the words of the console prefix (a program that needs a console).
 std::vector<std::string> Console_Command(const Plot_State& S, const std::vector<std::string>& argv);
+// One word of the console build's sequence script: as it is when it holds
+// no blank nor a character of the shell, else quoted for a batch file or a
+// shell script.
+std::string Script_Word(const std::string& word, bool batch);
 
 // ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
 // polynomial smoothing (40090) of the first or every profile.

@@ -6,9 +6,11 @@
 // list.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -74,11 +76,27 @@ std::string script_ending(const Plot_State& S) {
 
 std::string code_of(const std::string& name) {
   const auto dot = name.find_last_of('.');
-  const auto sep = name.find_last_of('/');
+  const auto sep = name.find_last_of("/\\");
   return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? name : name.substr(0, dot);
 }
 
 }  // namespace
+
+std::string Script_Word(const std::string& word, bool batch) {
+  const bool plain = std::all_of(word.begin(), word.end(), [](unsigned char c) {
+    return std::isalnum(c) || std::string_view("._-+/\\:=,@").find(static_cast<char>(c)) != std::string_view::npos;
+  });
+  if (plain) return word;
+  if (batch) {
+    // Between double quotes cmd takes ^, & and | as they stand; % is doubled.
+    std::string q = "\"";
+    for (char c : word) q += c == '%' ? std::string("%%") : c == '"' ? std::string() : std::string(1, c);
+    return q + "\"";
+  }
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
 
 // The profile file of a run read into position nperfiles + 1; false with
 // the reason.  A profile file of the pair-distribution program sets the
@@ -204,13 +222,18 @@ int Run_Zandrovi(Plot_State& S) {
     for (const char* ext : {".dat", ".int"})
       if (data.empty() && platform::file_exists(code + ext)) data = code + ext;
     if (!data.empty()) {
-      S.Config.Last_Data_File = data;
+      // The data file with the chosen control file's folder.
+      S.Config.Last_Data_File = chosen.substr(0, chosen.size() - file.size()) + data;
       data = code;
     } else {
       std::string d = S.Config.Last_Data_File;
-      if (!wkit::WSelectFile("Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
-                             wkit::SelectOption::MustExist, d, "Zandrovi Program"))
-        return -1;
+      // The run stays in the control file's folder, wherever the data file lies.
+      const std::string here = platform::current_directory();
+      const bool chosen = wkit::WSelectFile(
+          "Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|",
+          wkit::SelectOption::MustExist, d, "Zandrovi Program");
+      platform::change_directory(here);
+      if (!chosen) return -1;
       S.Config.Last_Data_File = d;
       data = platform::file_name_part(d);
     }
@@ -267,14 +290,21 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
       std::string f;
       if (wkit::WSelectFile("Input PCR File (*.pcr)|*.pcr|", wkit::SelectOption::MustExist, f, "Select PCR file")) {
         if (!platform::folder_part(f).empty()) platform::change_directory(platform::folder_part(f));
-        const std::string c = code_of(platform::file_name_part(f));
+        // The chosen name with its folder, without its extension.
+        const std::string c = code_of(f);
         script_name = c + script_ending(S);
         wkit::WDialogSelect(151);
         wkit::WDialogPutString(1326, c);
       }
     } else if (m.value1 == 1711) {
       std::string f;
-      if (wkit::WSelectFile("Input temp File |*.*|", wkit::SelectOption::MustExist, f, "Select Temperature file")) {
+      // The temperature file's folder does not become the current one: the
+      // run starts in the control file's folder.
+      const std::string here = platform::current_directory();
+      const bool chosen =
+          wkit::WSelectFile("Input temp File |*.*|", wkit::SelectOption::MustExist, f, "Select Temperature file");
+      platform::change_directory(here);
+      if (chosen) {
         // Only a Windows name loses its folder (up to the last backslash).
         const auto cut = f.find_last_of('\\');
         if (S.Config.Platform_Word == "WIND" && cut != std::string::npos) f = f.substr(cut + 1);
@@ -298,9 +328,12 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
         // No control file chosen yet: the script takes the code typed in field 1326.
         const std::string name = script_name.empty() ? field_text(1326) + script_ending(S) : script_name;
         // The numbers right-aligned in six columns (i6), as the console build reads them.
+        // A name with blanks or characters of the script's shell stands
+        // quoted, so that it stays one word and runs nothing.
         std::string line = "zdvk";
         for (std::size_t k = 0; k < args.size(); ++k)
-          line += " " + (k == 3 || k == 4 ? fortran_io::write_I(std::stoll(args[k]), 6) : args[k]);
+          line += " " + (k == 3 || k == 4 ? fortran_io::write_I(std::stoll(args[k]), 6)
+                                          : Script_Word(args[k], S.Config.Platform_Word == "WIND"));
         std::string why;
         if (!platform::replace_file(name, line + "\n", &why)) Error_Message(S, "Unable to write " + name + ": " + why);
       }

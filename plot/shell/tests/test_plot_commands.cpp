@@ -696,6 +696,39 @@ TEST_F(PlotCommands, SequenceScriptOfATypedCodeTakesThePlatformEnding) {
   }
 }
 
+// A control file chosen with its button goes into field 1326 with its folder
+// and without its extension; the sequence script lands beside it, a name
+// with blanks or shell characters quoted as one word.
+TEST_F(PlotCommands, SequenceScriptOfAChosenControlFileStandsBesideIt) {
+  start();
+  const fs::path dir = files.dir / "seq dir";
+  fs::create_directories(dir);
+  fs::copy_file(files.dir / "brucite" / "brucite.pcr", dir / "bru.pcr", fs::copy_options::overwrite_existing);
+  const std::string code = (dir / "bru").string();
+  for (const char* word : {"LINU", "WIND"}) {
+    S->Config.Platform_Word = word;
+    const bool bat = std::string(word) == "WIND";
+    wkit::set_script(script("button 1400 151\nselector " + (dir / "bru.pcr").string() +
+                            "\nfield 1407 151 bru_.xy\nfield 1403 151 1\nfield 1736 151 1\nbutton 1 151\n"));
+    std::vector<std::string> args;
+    std::string message;
+    EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[1], code) << word;
+    std::ifstream in(code + (bat ? "_ZDVRseq.bat" : "_ZDVRseq.sh"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "zdvk seq " + (bat ? "\"" + code + "\"" : "'" + code + "'") + " bru_.xy      1      2 Y N N N N")
+        << word;
+  }
+  const std::pair<std::string, std::string> sh[] = {
+      {"bru", "bru"}, {"/data/x_1.dat", "/data/x_1.dat"}, {"", ""}, {"a;rm x", "'a;rm x'"}, {"it's", "'it'\\''s'"}};
+  for (const auto& [w, q] : sh) EXPECT_EQ(Script_Word(w, false), q) << w;
+  EXPECT_EQ(Script_Word("C:\\50% run&x", true), "\"C:\\50%% run&x\"");
+}
+
 // Run Zandrovi's selector opens on the last control file; cancelled, the
 // run's box says so.  The sequential run keeps the temperature file's folder.
 TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
@@ -715,14 +748,24 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   EXPECT_EQ(wkit::last_selector_filter(),
             "Input DAT INT Files|*.dat; *.xy; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|");
   fs::current_path(files.dir);
-  const std::string temps = (files.dir / "brucite" / "brucite.xy").string();
-  wkit::set_script(script("button 1400 151\nselector " + S->Config.Last_Control_File + "\nfield 1407 151 brc.xy\n"
-                          "button 1711 151\nselector " + temps + "\nbutton 1 151\n"));
+  // A data file or a temperature file in another folder leaves the control
+  // file's folder current.
+  fs::create_directories(files.dir / "temps");
+  const std::string temps = (files.dir / "temps" / "brucite.tem").string();
+  std::ofstream(temps) << "10\n20\n";
+  std::ofstream(files.dir / "temps" / "bru.xy") << "10 1\n";
+  answered(40135, "selector " + (csv / "bru.pcr").string() + "\nselector " + (files.dir / "temps" / "bru.xy").string() +
+                      "\nbox 1\nbox 1 Error loading PRF file ...\n");
+  EXPECT_EQ(fs::current_path(), fs::canonical(csv));
+  fs::current_path(files.dir);
+  wkit::set_script(script("button 1400 151\nselector " + (files.dir / "brucite" / "brucite.pcr").string() +
+                          "\nfield 1407 151 brc.xy\nbutton 1711 151\nselector " + temps + "\nbutton 1 151\n"));
   std::vector<std::string> args;
   std::string message;
   EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
+  EXPECT_EQ(fs::current_path(), fs::canonical(files.dir / "brucite"));
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "-temp");
   EXPECT_EQ(args.back(), temps);
@@ -748,7 +791,7 @@ TEST_F(PlotCommands, RunsOfTheMainProgramAndTheirFiles) {
   platform::set_env("PATH", (files.dir / "bin").string());  // no main program: the run stops after the choice
   answered(40135, "selector " + (both / "bru.pcr").string() + "\nbox 1 The main program\nbox 1 Error loading PRF file ...\n");
   if (path) platform::set_env("PATH", *path);
-  EXPECT_EQ(S->Config.Last_Data_File, "bru.dat");
+  EXPECT_EQ(S->Config.Last_Data_File, (both / "bru.dat").string());
 }
 
 // The runs' results replace the list, and only they: a cancelled selector
