@@ -492,7 +492,9 @@ bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
 bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   Dialog_State& s = c.dlg;
   const bool fit = fit_file_plotted(c) && c.pat[4].trace;
-  const bool mic = traced_count(c) == 1 && micro_structure_plotted(c) && !c.mic_hkl.empty();
+  int drawn = 0;  // the patterns read (the marker pattern of a click is none)
+  for (int k = 1; k <= c.nb_patterns; ++k) drawn += c.pat[k - 1].trace ? 1 : 0;
+  const bool mic = drawn == 1 && micro_structure_plotted(c) && !c.mic_hkl.empty();
   if (!fit && !mic) return false;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   Picks k;
@@ -509,15 +511,17 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
       rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
   }
   if (mic) affichage_info_reflexions(c, "");
-  // no room for the marker pattern: the lines alone, nothing marked or popped up
-  s.picked_points.clear();
-  if (k.points.empty() || !c.room_for_results) return true;
-  s.picked_pattern = fit ? 5 : c.selected_pattern;
-  s.picked_fit = fit;
-  s.picked_points = k.points;
+  // no room for the marker pattern: the lines alone, nothing stored, marked or popped up
+  if (!c.room_for_results) return true;
+  const int source = fit ? 5 : c.selected_pattern;
+  const Plot_Style st = pattern_style(c, source);
+  // red symbols of the pattern's kind and size without lines; a peak-fit file's red reflections get blue ones
+  const int colour = fit && st.colour == 255 ? 16711680 : 255;
+  store_marker_pattern(c, source, k.points, "selected_(hkl)", Plot_Style{colour, st.marker, st.size, 0, st.pen_width});
+  if (k.points.empty()) return true;
   c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
-  draw_marks_over_plot(c);  // over the plot as it stands
+  draw_marker_pattern(c);  // over the plot as it stands
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;
@@ -545,19 +549,6 @@ void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
       else if (std::fabs(st.size) > 1e-5f)
         trace_symbole(t, x, y, st.marker, st.size, colour, c.plot_color);
     }
-  }
-  if (s.picked_points.empty() || s.picked_pattern < 1 || s.picked_pattern > c.nb_patterns) return;
-  const Pattern& p = c.pat[s.picked_pattern - 1];
-  const Plot_Style st = pattern_style(c, s.picked_pattern);
-  // red marks; a peak-fit file's red reflections get blue ones
-  const int colour = s.picked_fit && st.colour == 255 ? 16711680 : 255;
-  rwkit::new_pen(t, colour, 0, 0, 2);
-  for (int i : s.picked_points) {
-    if (i < 1 || i > p.npts) continue;
-    const double x = window_x(c, p.x[i - 1]);
-    if (inside(x))
-      trace_symbole(t, x, std::clamp(window_y(c, p.y[i - 1]), double(c.frame_top), double(c.frame_bottom)),
-                    st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
   }
 }
 

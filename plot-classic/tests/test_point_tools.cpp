@@ -27,6 +27,14 @@ using namespace cardomex;
 
 namespace {
 
+// The x of the points the last click holds as the marker pattern.
+std::vector<float> marked_x(const Cardomex& c) {
+  if (!marker_pattern_held(c)) return {};
+  const Pattern& m = c.pat[static_cast<std::size_t>(c.marker_pattern - 1)];
+  return std::vector<float>(m.x.begin(), m.x.begin() + m.npts);
+}
+
+
 const bool offscreen = [] {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("CARDOMEX");
@@ -537,7 +545,7 @@ TEST_F(PointTools, PeakFitReflections) {
   menu_answer();
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(28.44f, 9100.0f)));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{28.44f}));
   std::string text = rwkit::window_text(c.dlg.fit_reflections_window);
   EXPECT_EQ(rwkit::window_icon(c.dlg.fit_reflections_window), rwkit::load_icon("cardomex_icon"));
   float HG = 0, HL = 0;
@@ -554,7 +562,7 @@ TEST_F(PointTools, PeakFitReflections) {
   EXPECT_NE(text.find("      2    28.6000        40.20  0.0850  1.2000  ******  ******"), std::string::npos) << text;
   // between the two, farther than the tolerance from both: nothing, no menu
   mouse(rwkit::MouseLeftClick, at(28.52f, 4000.0f));
-  EXPECT_TRUE(c.dlg.picked_points.empty());
+  EXPECT_TRUE(marked_x(c).empty());
   EXPECT_EQ(rwkit::window_text(c.dlg.fit_reflections_window), text);
 }
 
@@ -579,7 +587,7 @@ TEST_F(PointTools, MicroStructureOrders) {
                       "      4       0.4000       3.0000     (  4  0  0)      << n = 4/2\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{3, 4, 1, 4}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.4f, 0.1f, 0.4f}));
   EXPECT_EQ(c.hkl_pair_toggle, 1) << "the hkl button is on";
   // the menu items: the lines without trailing blanks, their leading blanks kept
   const auto& items = rwkit::last_pop_up_menu().items;
@@ -594,7 +602,7 @@ TEST_F(PointTools, MicroStructureOrders) {
   wkit::set_script(none);
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
   EXPECT_FALSE(wkit::script_failed()) << "no menu: " << wkit::script_failure();
-  EXPECT_TRUE(c.dlg.picked_points.empty());
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.4f, 0.1f, 0.4f})) << "nothing stored: the last marks stay";
   const std::string again = rwkit::window_text(c.dlg.reflections_window);
   EXPECT_NE(again.find("      1       0.1000       1.5000     (  1  0  0)      << n = 1/2", text.size() - 1),
             std::string::npos)
@@ -613,7 +621,7 @@ TEST_F(PointTools, MicroStructureMarksRed) {
   ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, before.string(), rwkit::DrawingFile::PostScript));
   menu_answer();
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{2, 1}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.1f}));
   ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, after.string(), rwkit::DrawingFile::PostScript));
   const auto slurp = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -648,7 +656,7 @@ TEST_F(PointTools, IntrinsicProfilePointsPicked) {
                       "      2       0.4000       2.0000     (  2  0  0)      << n = 2\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1, 2}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.4f}));
 }
 
 // After a peak search the tools edit its peak list: an added peak joins
