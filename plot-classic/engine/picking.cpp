@@ -351,7 +351,7 @@ bool marker_pattern_held(const Cardomex& c) {
   const int m = c.marker_pattern;
   if (m < 1 || m != c.nb_patterns + 1 || c.nb_calculated_patterns == 0 || m > static_cast<int>(c.pat.size())) return false;
   const std::string title = trim(c.pat[m - 1].file.short_name);
-  return title == "selected_(hkl)" || title == "selected_point";
+  return title == "selected_(hkl)" || title == "selected_point" || title == "_";
 }
 
 bool computed_curve_held(const Cardomex& c) { return c.nb_calculated_patterns > 0 && !marker_pattern_held(c); }

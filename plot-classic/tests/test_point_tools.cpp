@@ -145,6 +145,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   for (auto [x, y] : {std::pair{80.0f, 5.0f}, std::pair{20.0f, 8.0f}, std::pair{60.0f, 2.0f}}) mouse(rwkit::MouseLeftClick, at(x, y));
   mouse(rwkit::MouseRightClick, at(50, 5));
   ASSERT_EQ(c.nb_background_points, 3);
+  const Plot_Style data_style_before = get_plot_features(c, 1).style;
 
   EXPECT_EQ(rw_control(c, 417), 1);
   EXPECT_TRUE(c.dlg.add_points_mode);
@@ -161,7 +162,22 @@ TEST_F(PointTools, AddAndRemovePoints) {
   mouse(rwkit::MouseLeftClick, at(10, 3));
   EXPECT_EQ(c.dlg.tool_x.size(), 2u);
   EXPECT_EQ(c.pat[1].npts, 3) << "the list grows only when the mode ends";
+  // the added points are the pattern after those held, titled "_": red
+  // symbols of the background list without a line; the data keep their style
+  ASSERT_TRUE(marker_pattern_held(c));
+  EXPECT_EQ(c.marker_pattern, 3);
+  EXPECT_EQ(c.pat[2].file.short_name, "_");
+  EXPECT_EQ(marked_x(c).size(), 2u);
+  const Plot_Style added = get_plot_features(c, 3).style, list = get_plot_features(c, 2).style;
+  EXPECT_EQ(added.colour, 255);
+  EXPECT_EQ(added.marker, list.marker);
+  EXPECT_FLOAT_EQ(added.size, list.size);
+  EXPECT_EQ(added.style, 0);
+  EXPECT_EQ(get_plot_features(c, 1).style.colour, data_style_before.colour);
+  EXPECT_EQ(get_plot_features(c, 1).style.style, data_style_before.style);
   mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_FALSE(marker_pattern_held(c)) << "the tool's pattern goes when it ends";
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
   EXPECT_FALSE(c.dlg.add_points_mode);
   ASSERT_EQ(c.dlg.background_x.size(), 5u);
   for (std::size_t i = 1; i < 5; ++i) EXPECT_LT(c.dlg.background_x[i - 1], c.dlg.background_x[i]);
@@ -181,6 +197,11 @@ TEST_F(PointTools, AddAndRemovePoints) {
   EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select peak to remove / Right: Valid & exit");
   mouse(rwkit::MouseLeftClick, at(20.05f, 50));
   EXPECT_EQ(c.dlg.tool_marked, (std::vector<int>{1, 2, 3}));
+  // the marked points are the "_" pattern, in the plot's background colour
+  ASSERT_TRUE(marker_pattern_held(c));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{20, 20.05f, 20.1f}));
+  EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.colour, c.plot_color);
+  EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.style, 0);
   mouse(rwkit::MouseRightClick, at(50, 5));
   EXPECT_EQ(c.dlg.background_x, (std::vector<float>{10, 80}));
   EXPECT_EQ(c.pat[1].npts, 2);
