@@ -387,9 +387,11 @@ void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& point
 void draw_marker_pattern(Cardomex& c) {
   rwkit::Target t;
   if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
-  c.marker_only = true;
+  // drawn from pattern 1 up, whatever the plot's order
+  const bool order = c.positive_plot_order;
+  c.marker_only = c.positive_plot_order = true;
   trace_des_points(c, t);
-  c.marker_only = false;
+  c.marker_only = false, c.positive_plot_order = order;
   rwkit::end_autopaint(t);
 }
 

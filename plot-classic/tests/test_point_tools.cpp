@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <iostream>
 #include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
@@ -652,6 +654,30 @@ TEST_F(PointTools, MicroStructureMarksRed) {
   EXPECT_EQ(slurp(before).find(blue), std::string::npos);
   EXPECT_EQ(slurp(after).find(blue), std::string::npos) << "the marks are red";
   EXPECT_GT(slurp(after).size(), slurp(before).size()) << "the marks are drawn";
+}
+
+// The marks of a click are drawn over the curves also in the descending
+// plot order: the last colour drawn is the marks' red.
+TEST_F(PointTools, MarksOverTheCurvesInEitherOrder) {
+  read(202, "wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.20000   2.10000   2 0 0\n");
+  c.selected_pattern = c.nb_patterns;
+  show();
+  // black filled circles joined by a line, in the descending order
+  c.own_styles = true;
+  c.style[0] = Plot_Style{0, 5, 3.0f, 1, 1};
+  c.positive_plot_order = false;
+  dessin(c);
+  menu_answer();
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
+  EXPECT_FALSE(c.positive_plot_order) << "the plot keeps its order";
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.1f}));
+  const fs::path after = dir / "after.ps";
+  ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, after.string(), rwkit::DrawingFile::PostScript));
+  std::ifstream in(after, std::ios::binary);
+  const std::string ps((std::istreambuf_iterator<char>(in)), {});
+  const auto last = ps.rfind("setrgbcolor");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(ps.substr(ps.rfind('\n', last) + 1, last - ps.rfind('\n', last) - 1), "1 0 0 ") << ps.substr(ps.size() > 2000 ? ps.size() - 2000 : 0);
 }
 
 // The points of an intrinsic-profile file with indices are picked as those
