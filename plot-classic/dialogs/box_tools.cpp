@@ -42,6 +42,7 @@ std::string pattern_label(const Cardomex& c, int k) {
 
 Plot_Style& pattern_style(Cardomex& c, int k) {
   // the rule the drawing follows
+  if (k == c.marker_pattern && marker_pattern_held(c)) return c.marker_style;
   if (Plot_Style* s = profile_style(c, k)) return *s;
   if (c.microstructure_plot && !c.dlg.linear_fit_shown && c.positive_plot_order && !c.own_styles && k >= 1 &&
       k <= static_cast<int>(c.mic_style.size()))

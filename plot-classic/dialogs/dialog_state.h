@@ -99,9 +99,7 @@ struct Dialog_State {
   std::vector<float> tool_x, tool_y;
   std::vector<int> tool_marked;  // points of the list marked for removal, from 0
   // points picked by a click on a peak-fit or micro-structure plot
-  int picked_pattern = 0, fit_reflections_window = 0;
-  bool picked_fit = false;  // the picked points are a peak-fit file's reflections
-  std::vector<int> picked_points;  // from 1
+  int fit_reflections_window = 0;
   bool linear_fit_shown = false;
 
   // ---- the reading-data notice

@@ -25,6 +25,7 @@ int last_plotted(const Cardomex& c) { return c.nb_patterns + c.nb_calculated_pat
 Plot_Style data_style(const Cardomex& c, int k);
 
 Plot_Style style_of(const Cardomex& c, int k) {
+  if (k == c.marker_pattern && marker_pattern_held(c)) return c.marker_style;
   if (const Plot_Style* s = profile_style(c, k)) return *s;
   return data_style(c, k);
 }
@@ -36,7 +37,7 @@ Plot_Style data_style(const Cardomex& c, int k) {
     return c.mic_style[static_cast<std::size_t>(k - 1)];
   const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
   Plot_Style s = c.style[i];
-  if (c.nb_calculated_patterns == 0 && i < c.set_pattern.size()) {
+  if (!computed_curve_held(c) && i < c.set_pattern.size()) {
     const Plot_Style& d = c.set_pattern[i];
     if (!c.user_markers) s.marker = d.marker, s.size = d.size;
     if (!c.user_colours) s.colour = d.colour;
@@ -683,7 +684,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   rwkit::new_brush(t, c.plot_color);
   rwkit::draw_rectangle(t, c.frame_left, c.frame_top, c.frame_right, c.frame_bottom);
   // single-crystal intensities: open circles of 2.5 without lines, until the user chooses styles
-  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && c.nb_calculated_patterns == 0)
+  if (c.crystal_prf && c.positive_plot_order && !c.user_styles && !computed_curve_held(c))
     for (std::size_t k = 0; k < 3 && k < c.prf_style.size(); ++k) {
       c.prf_style[k].style = 0;
       if (!c.user_markers) c.prf_style[k].marker = 4, c.prf_style[k].size = 2.5f;

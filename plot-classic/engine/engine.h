@@ -165,6 +165,19 @@ void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
 // The marks of the last click added to the plot's kept picture (the plot
 // drawn whole when there is none yet).
 void draw_marks_over_plot(Cardomex& c);
+// The points of a zoom-mode click kept as the pattern after the patterns
+// held, titled `title`, in `style`; a click that picks nothing empties a
+// marker pattern held and leaves any other computed curve.
+void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& points, const std::string& title,
+                          const Plot_Style& style);
+// The marker pattern over the plot's kept picture (the plot drawn whole when
+// there is none yet).
+void draw_marker_pattern(Cardomex& c);
+// The pattern after those held is the marker of a click or of the
+// reflection stepping.
+bool marker_pattern_held(const Cardomex& c);
+// A computed curve other than the marker pattern is held.
+bool computed_curve_held(const Cardomex& c);
 // The reflections of the plotted profile in the visible range, written to
 // "bragg.hkl" in the working folder and shown in a window.
 void liste_hkl(Cardomex& c);

@@ -120,7 +120,6 @@ void end_series(Cardomex& c, bool background) {
 void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   Dialog_State& s = c.dlg;
   s.marked_reflections.clear();
-  s.picked_points.clear();
   if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4 || !c.pat[3].trace) return;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   rwkit::PopupMenu menu;
@@ -146,13 +145,12 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   if (p < 1 || p > c.nb_patterns) return false;
   Dialog_State& s = c.dlg;
   s.marked_reflections.clear();
-  s.picked_points.clear();
-  c.click_marks.clear();
   const Pattern& q = c.pat[p - 1];
   const Pattern& second = c.pat[1];
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
   rwkit::PopupMenu menu;
+  std::vector<int> hits;
   for (int i = 0; i < q.npts; ++i) {
     const double px = window_x(c, q.x[i]);
     const double py = std::clamp(window_y(c, q.y[i]), double(c.frame_top), double(c.frame_bottom));
@@ -169,23 +167,25 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
       line += "   " + (i < static_cast<int>(t.size()) ? t[i] : std::string());
     }
     affichage_info_reflexions(c, line);
-    c.click_marks.push_back(i + 1);
+    hits.push_back(i + 1);
     if (menu.items.size() < 24)
       rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
   }
-  // no room for the marker pattern: the lines alone, nothing marked or popped up
-  if (!c.room_for_results) c.click_marks.clear();
-  c.click_marks_pattern = p;
-  // red marks (blue on a red pattern); squares on the single-crystal plots
+  // no room for the marker pattern: the lines alone, nothing stored, marked or popped up
+  if (!c.room_for_results) return true;
+  // red marks (blue on a red pattern); squares without lines on the single-crystal plots
   const Plot_Style st = get_plot_features(c, p).style;
-  c.click_marks_style = crystal ? Plot_Style{255, 5, st.size, 0, st.pen_width}
-                                : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
-  if (c.click_marks.empty()) return true;
+  const Plot_Style mark = crystal ? Plot_Style{255, 5, st.size, 0, st.pen_width}
+                                  : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
+  store_marker_pattern(c, p, hits, crystal ? "selected_(hkl)" : "selected_point", mark);
+  if (hits.empty()) return true;
   c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
-  // the single-crystal plots are drawn again; a plot file's points get their marks over the plot
-  if (crystal) dessin(c);
-  else draw_marks_over_plot(c);
+  // F2calc against F2obs: the marks, then the plot drawn again; the other
+  // single-crystal plots are drawn again; a plot file's points get their marks over the plot
+  if (crystal && c.plot_f2_f2) draw_marker_pattern(c), dessin(c);
+  else if (crystal) dessin(c);
+  else draw_marker_pattern(c);
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;
@@ -345,20 +345,54 @@ void draw_marks_over_plot(Cardomex& c) {
   rwkit::end_autopaint(t);
 }
 
-void draw_marked_reflections(Cardomex& c, rwkit::Target& t) {
-  draw_tool_marks(c, t);
-  if (c.click_marks_pattern >= 1 && c.click_marks_pattern <= c.nb_patterns) {
-    const Pattern& p = c.pat[c.click_marks_pattern - 1];
-    const Plot_Style& st = c.click_marks_style;
-    rwkit::new_pen(t, st.colour, 0, 0, std::max(st.pen_width, 2));
-    for (int i : c.click_marks) {
-      if (i < 1 || i > p.npts) continue;
-      const double x = window_x(c, p.x[i - 1]);
-      if (x < c.frame_left || x > c.frame_right) continue;
-      trace_symbole(t, x, std::clamp(window_y(c, p.y[i - 1]), double(c.frame_top), double(c.frame_bottom)),
-                    st.marker ? st.marker : 5, std::max(st.size, 2.0f), st.colour, c.plot_color);
+void draw_marked_reflections(Cardomex& c, rwkit::Target& t) { draw_tool_marks(c, t); }
+
+bool marker_pattern_held(const Cardomex& c) {
+  const int m = c.marker_pattern;
+  if (m < 1 || m != c.nb_patterns + 1 || c.nb_calculated_patterns == 0 || m > static_cast<int>(c.pat.size())) return false;
+  const std::string title = trim(c.pat[m - 1].file.short_name);
+  return title == "selected_(hkl)" || title == "selected_point" || title == "_";
+}
+
+bool computed_curve_held(const Cardomex& c) { return c.nb_calculated_patterns > 0 && !marker_pattern_held(c); }
+
+void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& points, const std::string& title,
+                          const Plot_Style& style) {
+  const int m = c.nb_patterns + 1;
+  if (points.empty()) {
+    // nothing picked: an earlier marker emptied, a computed curve kept
+    if (marker_pattern_held(c)) {
+      Pattern& mk = c.pat[m - 1];
+      mk.x.clear(), mk.y.clear(), mk.sig.clear(), mk.npts = 0;
     }
+    return;
   }
+  if (source < 1 || source > c.nb_patterns) return;
+  if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
+  const Pattern& p = c.pat[source - 1];
+  Pattern mk;
+  for (int i : points) {
+    if (i < 1 || i > p.npts) continue;
+    mk.x.push_back(p.x[i - 1]), mk.y.push_back(p.y[i - 1]), mk.sig.push_back(1.0f);
+  }
+  mk.npts = static_cast<int>(mk.x.size());
+  mk.wavelength = c.pat[0].wavelength;
+  mk.file = {p.file.format_number, c.pat[0].file.file_name, title, {}};
+  c.pat[m - 1] = std::move(mk);
+  c.marker_pattern = m;
+  c.marker_style = style;
+  c.nb_calculated_patterns = 1;
+}
+
+void draw_marker_pattern(Cardomex& c) {
+  rwkit::Target t;
+  if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
+  // drawn from pattern 1 up, whatever the plot's order
+  const bool order = c.positive_plot_order;
+  c.marker_only = c.positive_plot_order = true;
+  trace_des_points(c, t);
+  c.marker_only = false, c.positive_plot_order = order;
+  rwkit::end_autopaint(t);
 }
 
 }  // namespace cardomex

@@ -174,6 +174,39 @@ std::string list_line(bool background, int n, float x, float y) {
                     : "  " + write_F(x, 12, 5) + "  " + write_F(y, 12, 5);
 }
 
+// The points the tool added or marked, held as the pattern after those read
+// (titled "_"): added ones in red (a peak-fit file's in the colour of its
+// reflections), marked ones in the plot's background colour, in the symbol,
+// size and pen width of the list; sticks for a point or peak list, no line
+// for background points, the list's own line for a fit file's reflections.
+void hold_tool_pattern(Cardomex& c, bool add) {
+  const Dialog_State& s = c.dlg;
+  const int w = list_index(c);
+  if (w < 1 || s.tool_x.empty()) return;
+  const Plot_Style ws = get_plot_features(c, w).style;
+  const bool background = background_list_edit(c), fit = fit_list_edit(c);
+  const Plot_Style st{add ? (fit ? ws.colour : 255) : c.plot_color, ws.marker, ws.size, fit ? ws.style : background ? 0 : 4,
+                      ws.pen_width};
+  const int m = c.nb_patterns + 1;
+  if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
+  Pattern e;
+  e.x = s.tool_x, e.y = s.tool_y, e.sig.assign(s.tool_x.size(), 0.0f);
+  e.npts = static_cast<int>(e.x.size());
+  e.wavelength = c.pat[static_cast<std::size_t>(w - 1)].wavelength;
+  e.file = {c.pat[static_cast<std::size_t>(w - 1)].file.format_number, {}, "_", {}};
+  c.pat[static_cast<std::size_t>(m - 1)] = std::move(e);
+  c.marker_pattern = m, c.marker_style = st;
+  c.nb_calculated_patterns = 1;
+}
+
+// The patterns, the tool's with them, over the picture kept.
+void draw_tool_pattern(Cardomex& c) {
+  rwkit::Target t;
+  if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
+  trace_des_points(c, t);
+  rwkit::end_autopaint(t);
+}
+
 // The pattern's points sorted by increasing x into the list arrays.
 void store_list(Cardomex& c, Pattern& p) {
   Dialog_State& s = c.dlg;
@@ -198,6 +231,9 @@ void one_pane_status(Cardomex& c, const std::string& text) {
 
 void end_tool(Cardomex& c) {
   Dialog_State& s = c.dlg;
+  // the tool's pattern goes with it
+  if (marker_pattern_held(c) && trim(c.pat[static_cast<std::size_t>(c.marker_pattern - 1)].file.short_name) == "_")
+    c.nb_calculated_patterns = 0;
   s.add_points_mode = s.remove_points_mode = false;
   s.tool_x.clear(), s.tool_y.clear(), s.tool_marked.clear();
   general_status_bar(c);
@@ -219,7 +255,8 @@ void add_click(Cardomex& c, int window, rwkit::Point p) {
   s.tool_x.push_back(x), s.tool_y.push_back(y);
   if (background_list_edit(c) && s.background_window && rwkit::window_exists(s.background_window))
     rwkit::write_scroll_line(s.background_window, list_line(true, static_cast<int>(s.tool_x.size()), x, y));
-  draw_marks_over_plot(c);
+  hold_tool_pattern(c, true);
+  draw_tool_pattern(c);
 }
 
 // The background levels of the peaks kept, in their places (0 where unknown).
@@ -305,7 +342,8 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
   if (background) st.marker = 5, st.size = 3.0f, st.style = 1;
   else st.size = 0.0f, st.style = 4;
   set_program_style(c, k, st);
-  draw_marks_over_plot(c);
+  hold_tool_pattern(c, false);
+  draw_tool_pattern(c);
 }
 
 // The unmarked points are kept; a list left empty is dropped with its pattern.
@@ -492,7 +530,9 @@ bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
 bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   Dialog_State& s = c.dlg;
   const bool fit = fit_file_plotted(c) && c.pat[4].trace;
-  const bool mic = traced_count(c) == 1 && micro_structure_plotted(c) && !c.mic_hkl.empty();
+  int drawn = 0;  // the patterns read (the marker pattern of a click is none)
+  for (int k = 1; k <= c.nb_patterns; ++k) drawn += c.pat[k - 1].trace ? 1 : 0;
+  const bool mic = drawn == 1 && micro_structure_plotted(c) && !c.mic_hkl.empty();
   if (!fit && !mic) return false;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   Picks k;
@@ -509,56 +549,22 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
       rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
   }
   if (mic) affichage_info_reflexions(c, "");
-  // no room for the marker pattern: the lines alone, nothing marked or popped up
-  s.picked_points.clear();
-  if (k.points.empty() || !c.room_for_results) return true;
-  s.picked_pattern = fit ? 5 : c.selected_pattern;
-  s.picked_fit = fit;
-  s.picked_points = k.points;
+  // no room for the marker pattern: the lines alone, nothing stored, marked or popped up
+  if (!c.room_for_results) return true;
+  const int source = fit ? 5 : c.selected_pattern;
+  const Plot_Style st = get_plot_features(c, source).style;
+  // red symbols of the pattern's kind and size without lines; a peak-fit file's red reflections get blue ones
+  const int colour = fit && st.colour == 255 ? 16711680 : 255;
+  store_marker_pattern(c, source, k.points, "selected_(hkl)", Plot_Style{colour, st.marker, st.size, 0, st.pen_width});
+  if (k.points.empty()) return true;
   c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");
-  draw_marks_over_plot(c);  // over the plot as it stands
+  draw_marker_pattern(c);  // over the plot as it stands
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left + 10, at.y + r.top);
   return true;
 }
 
-void draw_tool_marks(Cardomex& c, rwkit::Target& t) {
-  const Dialog_State& s = c.dlg;
-  const auto inside = [&](double x) { return x >= c.frame_left && x <= c.frame_right; };
-  if (s.add_points_mode || s.remove_points_mode) {
-    const int w = list_index(c);
-    const Plot_Style st = w >= 1 ? pattern_style(c, w) : Plot_Style{};
-    // added points in red; points to remove drawn over in the plot's colour
-    const int colour = s.add_points_mode ? 255 : c.plot_color;
-    rwkit::new_pen(t, colour, 0, 0, std::max(st.pen_width, 1));
-    for (std::size_t i = 0; i < s.tool_x.size(); ++i) {
-      const double x = window_x(c, s.tool_x[i]), y = std::clamp(window_y(c, s.tool_y[i]), double(c.frame_top),
-                                                                double(c.frame_bottom));
-      if (!inside(x)) continue;
-      // the sticks of point and peak lists: drawn when added, drawn over when marked for removal
-      if (!background_list_edit(c)) rwkit::draw_line(t, x, y, x, c.frame_bottom);
-      // added points in the list's own symbol (none for sticks of size 0); the
-      // marked ones drawn over a little wider than it
-      if (s.remove_points_mode)
-        trace_symbole(t, x, y, st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
-      else if (std::fabs(st.size) > 1e-5f)
-        trace_symbole(t, x, y, st.marker, st.size, colour, c.plot_color);
-    }
-  }
-  if (s.picked_points.empty() || s.picked_pattern < 1 || s.picked_pattern > c.nb_patterns) return;
-  const Pattern& p = c.pat[s.picked_pattern - 1];
-  const Plot_Style st = pattern_style(c, s.picked_pattern);
-  // red marks; a peak-fit file's red reflections get blue ones
-  const int colour = s.picked_fit && st.colour == 255 ? 16711680 : 255;
-  rwkit::new_pen(t, colour, 0, 0, 2);
-  for (int i : s.picked_points) {
-    if (i < 1 || i > p.npts) continue;
-    const double x = window_x(c, p.x[i - 1]);
-    if (inside(x))
-      trace_symbole(t, x, std::clamp(window_y(c, p.y[i - 1]), double(c.frame_top), double(c.frame_bottom)),
-                    st.marker ? st.marker : 5, std::max(st.size, 2.0f), colour, c.plot_color);
-  }
-}
+void draw_tool_marks(Cardomex&, rwkit::Target&) {}  // the tools' points are a pattern of their own
 
 }  // namespace cardomex

@@ -148,13 +148,14 @@ void set_marker(Cardomex& c, int r, int i) {
   mk.wavelength = c.pat[0].wavelength;
   mk.file = {c.pat[0].file.format_number, c.pat[0].file.file_name, "selected_(hkl)", {}};
   const Plot_Style s = get_plot_features(c, r).style;
-  Plot_Style& ms = c.style[static_cast<std::size_t>(m - 1) % c.style.size()];
+  Plot_Style ms = c.style[static_cast<std::size_t>(m - 1) % c.style.size()];
   const bool square = c.crystal_prf && (c.plot_f2_f2 || c.plot_flipping_ratio);
   ms.marker = square ? 5 : s.marker;
   ms.size = s.size;
   if (s.colour != 255) ms.colour = 255;  // red, unless the marks are red already: then it keeps its own
   ms.style = 0;
   ms.pen_width = s.pen_width;
+  c.marker_pattern = m, c.marker_style = ms;
   c.nb_calculated_patterns = 1;
 }
 

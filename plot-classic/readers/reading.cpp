@@ -1174,10 +1174,19 @@ void lecture_fichier_xyy(Cardomex& c) {
   const int ncol = static_cast<int>(titles.size());
   std::vector<bool> sig_col(static_cast<std::size_t>(ncol), false);
   for (int j = 0; j < ncol; ++j) sig_col[j] = l_case(titles[j]).rfind("sig(", 0) == 0;
-  if (std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end()) {
-    c.error_bars = true;
-    if (!c.command_line_plot) check_menu_item(213, true);
+  const bool sigmas = std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end();
+  if (sigmas) c.error_bars = true;
+  // the program set up afresh for the file: its name and format, the folder,
+  // the start-up flag and the error-bar choice kept
+  {
+    const std::string file = c.current_file, folder = c.working_directory;
+    const int format = c.current_format;
+    const bool command_line = c.command_line_plot, bars = c.error_bars;
+    reinitialisation(c);
+    c.current_file = file, c.current_format = format, c.working_directory = folder;
+    c.command_line_plot = command_line, c.error_bars = bars;
   }
+  if (sigmas && !c.command_line_plot) check_menu_item(213, true);
   std::vector<Pattern> out;
   int col = 0;
   for (++k; k < lines.size(); ++k) {

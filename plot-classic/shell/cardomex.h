@@ -331,9 +331,10 @@ struct Cardomex {
     int n_marks = 0;
     std::array<int, 8> prf_file_time{};
   } mouse;
-  int click_marks_pattern = 0;  // points (from 1) of that pattern marked by the last click
-  std::vector<int> click_marks;
-  Plot_Style click_marks_style;
+  // the pattern after those read that holds the points of the last zoom-mode
+  // click ("selected_(hkl)", "selected_point"), drawn in a style of its own
+  int marker_pattern = 0;
+  Plot_Style marker_style;
   // ---- powder-profile CIF files (readers/cif_profile.h): their diffractograms are a numbered
   // series (prf_series_numbered, prf_series_index, prf_series_last) read one block at a time
   bool cif_profile_plot = false;

@@ -78,9 +78,8 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
                          const std::string& name_label = {}) {
   if (!log.empty()) log_line(c, log);
   if (!choose_file(c, initial, title, {filter})) return;
-  const bool bars = c.error_bars;
-  reinitialisation(c);
-  if (format == -2) c.error_bars = bars;  // a multi-column file keeps the error-bar choice
+  // a multi-column file resets the program itself, once it is open
+  if (format != -2) reinitialisation(c);
   c.current_format = format;
   if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));
   reader(c);

@@ -258,7 +258,7 @@ void init_param(Cardomex& c) {
   c.refl_labels.clear();
   c.reflections_file_read = c.crystal_prf = c.pgf_reflections = false;
   c.reflection_file_x.clear(), c.reflection_file_labels.clear(), c.pgf_reflection_texts.clear();
-  c.pgf_reflection_pattern = c.click_marks_pattern = 0, c.click_marks.clear();
+  c.pgf_reflection_pattern = c.marker_pattern = 0;
   c.prf_wavelength2 = 0;
   c.zoom_active = c.focus_active = c.range_from_command = false;
   c.initial_xmin = 1, c.initial_xmax = 0, c.initial_ymin = 1, c.initial_ymax = 0;

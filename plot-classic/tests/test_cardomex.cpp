@@ -889,8 +889,21 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
                            "11\t\t\t8\n"
                            "12\t\t\t9\n");
   ASSERT_FALSE(c.use_sigmas);
+  // what an earlier file left goes with the reset; a file that does not open leaves it
+  c.title = "earlier title", c.y_legend = "earlier y";
+  const std::string file = c.current_file;
+  c.current_file = (f.dir / "none.xyy").string();
+  lecture_fichier_xyy(c);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.y_legend, "earlier y");
+  c.current_file = file, c.current_format = -2;
   lecture_fichier_xyy(c);
   ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.current_file, file);
+  EXPECT_EQ(c.current_format, -2);
+  EXPECT_EQ(c.y_legend, "") << "the legends of the reset";
+  EXPECT_EQ(c.title, "");
+  EXPECT_TRUE(c.error_bars) << "a sigma column";
   EXPECT_TRUE(c.use_sigmas) << "the sigma arrays are made, so saves and sums keep each pattern's sigmas";
   ASSERT_EQ(c.nb_patterns, 2);
   EXPECT_EQ(c.pat[0].npts, 2);

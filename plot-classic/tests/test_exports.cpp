@@ -362,6 +362,32 @@ TEST(CardomexExports, ConstantTimeNormalisationTableOfADownwardScan) {
   EXPECT_EQ(table[0].substr(49, 17), "         -0.02000") << table[0];
 }
 
+// An XRDML scan that runs downwards: its start and end positions in the table.
+TEST(CardomexExports, ConstantTimeNormalisationTableOfADownwardXrdmlScan) {
+  Here h;
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+      "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n";
+  const char* scans[2][2] = {{"20.0", "19.1"}, {"30.0", "30.9"}};
+  for (const auto& s : scans)
+    xml += std::string("<scan><dataPoints><positions axis=\"2Theta\"><startPosition>") + s[0] +
+           "</startPosition><endPosition>" + s[1] +
+           "</endPosition></positions><commonCountingTime>1.0</commonCountingTime><counts>"
+           "1 2 3 4 5 6 7 8 9 10</counts></dataPoints></scan>\n";
+  xml += "</xrdMeasurement></xrdMeasurements>\n";
+  const std::string data = h.write("down.xrdml", xml);
+  const std::string cmd = h.write("norm.cmd", "FILE " + data + " 58\nNORM_XRDML\n");
+  Cardomex c = quiet_run();
+  ASSERT_TRUE(run_command_file(c, cmd));
+  std::vector<std::string> table;
+  for (const auto& l : lines_of(h.dir / "down_INSTRM10.dat"))
+    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].substr(15, 17), "         20.00000") << table[0];
+  EXPECT_EQ(table[0].substr(32, 17), "         19.10000") << table[0];
+  EXPECT_EQ(table[0].substr(49, 17), "         -0.10000") << table[0];
+}
+
 TEST(CardomexExports, MultiPatternColumnFilesReadBack) {
   Here h;
   const std::string a = h.write("a.dat", "10 5\n11 6\n12 7\n13 8\n");

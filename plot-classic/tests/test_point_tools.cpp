@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <iostream>
 #include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
@@ -26,6 +28,14 @@ namespace fs = std::filesystem;
 using namespace cardomex;
 
 namespace {
+
+// The x of the points the last click holds as the marker pattern.
+std::vector<float> marked_x(const Cardomex& c) {
+  if (!marker_pattern_held(c)) return {};
+  const Pattern& m = c.pat[static_cast<std::size_t>(c.marker_pattern - 1)];
+  return std::vector<float>(m.x.begin(), m.x.begin() + m.npts);
+}
+
 
 const bool offscreen = [] {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -137,6 +147,7 @@ TEST_F(PointTools, AddAndRemovePoints) {
   for (auto [x, y] : {std::pair{80.0f, 5.0f}, std::pair{20.0f, 8.0f}, std::pair{60.0f, 2.0f}}) mouse(rwkit::MouseLeftClick, at(x, y));
   mouse(rwkit::MouseRightClick, at(50, 5));
   ASSERT_EQ(c.nb_background_points, 3);
+  const Plot_Style data_style_before = get_plot_features(c, 1).style;
 
   EXPECT_EQ(rw_control(c, 417), 1);
   EXPECT_TRUE(c.dlg.add_points_mode);
@@ -153,7 +164,22 @@ TEST_F(PointTools, AddAndRemovePoints) {
   mouse(rwkit::MouseLeftClick, at(10, 3));
   EXPECT_EQ(c.dlg.tool_x.size(), 2u);
   EXPECT_EQ(c.pat[1].npts, 3) << "the list grows only when the mode ends";
+  // the added points are the pattern after those held, titled "_": red
+  // symbols of the background list without a line; the data keep their style
+  ASSERT_TRUE(marker_pattern_held(c));
+  EXPECT_EQ(c.marker_pattern, 3);
+  EXPECT_EQ(c.pat[2].file.short_name, "_");
+  EXPECT_EQ(marked_x(c).size(), 2u);
+  const Plot_Style added = get_plot_features(c, 3).style, list = get_plot_features(c, 2).style;
+  EXPECT_EQ(added.colour, 255);
+  EXPECT_EQ(added.marker, list.marker);
+  EXPECT_FLOAT_EQ(added.size, list.size);
+  EXPECT_EQ(added.style, 0);
+  EXPECT_EQ(get_plot_features(c, 1).style.colour, data_style_before.colour);
+  EXPECT_EQ(get_plot_features(c, 1).style.style, data_style_before.style);
   mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_FALSE(marker_pattern_held(c)) << "the tool's pattern goes when it ends";
+  EXPECT_EQ(c.nb_calculated_patterns, 0);
   EXPECT_FALSE(c.dlg.add_points_mode);
   ASSERT_EQ(c.dlg.background_x.size(), 5u);
   for (std::size_t i = 1; i < 5; ++i) EXPECT_LT(c.dlg.background_x[i - 1], c.dlg.background_x[i]);
@@ -173,6 +199,11 @@ TEST_F(PointTools, AddAndRemovePoints) {
   EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select peak to remove / Right: Valid & exit");
   mouse(rwkit::MouseLeftClick, at(20.05f, 50));
   EXPECT_EQ(c.dlg.tool_marked, (std::vector<int>{1, 2, 3}));
+  // the marked points are the "_" pattern, in the plot's background colour
+  ASSERT_TRUE(marker_pattern_held(c));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{20, 20.05f, 20.1f}));
+  EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.colour, c.plot_color);
+  EXPECT_EQ(get_plot_features(c, c.marker_pattern).style.style, 0);
   mouse(rwkit::MouseRightClick, at(50, 5));
   EXPECT_EQ(c.dlg.background_x, (std::vector<float>{10, 80}));
   EXPECT_EQ(c.pat[1].npts, 2);
@@ -537,7 +568,7 @@ TEST_F(PointTools, PeakFitReflections) {
   menu_answer();
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(28.44f, 9100.0f)));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{28.44f}));
   std::string text = rwkit::window_text(c.dlg.fit_reflections_window);
   EXPECT_EQ(rwkit::window_icon(c.dlg.fit_reflections_window), rwkit::load_icon("cardomex_icon"));
   float HG = 0, HL = 0;
@@ -554,7 +585,7 @@ TEST_F(PointTools, PeakFitReflections) {
   EXPECT_NE(text.find("      2    28.6000        40.20  0.0850  1.2000  ******  ******"), std::string::npos) << text;
   // between the two, farther than the tolerance from both: nothing, no menu
   mouse(rwkit::MouseLeftClick, at(28.52f, 4000.0f));
-  EXPECT_TRUE(c.dlg.picked_points.empty());
+  EXPECT_TRUE(marked_x(c).empty());
   EXPECT_EQ(rwkit::window_text(c.dlg.fit_reflections_window), text);
 }
 
@@ -579,7 +610,7 @@ TEST_F(PointTools, MicroStructureOrders) {
                       "      4       0.4000       3.0000     (  4  0  0)      << n = 4/2\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{3, 4, 1, 4}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.4f, 0.1f, 0.4f}));
   EXPECT_EQ(c.hkl_pair_toggle, 1) << "the hkl button is on";
   // the menu items: the lines without trailing blanks, their leading blanks kept
   const auto& items = rwkit::last_pop_up_menu().items;
@@ -594,7 +625,7 @@ TEST_F(PointTools, MicroStructureOrders) {
   wkit::set_script(none);
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
   EXPECT_FALSE(wkit::script_failed()) << "no menu: " << wkit::script_failure();
-  EXPECT_TRUE(c.dlg.picked_points.empty());
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.4f, 0.1f, 0.4f})) << "nothing stored: the last marks stay";
   const std::string again = rwkit::window_text(c.dlg.reflections_window);
   EXPECT_NE(again.find("      1       0.1000       1.5000     (  1  0  0)      << n = 1/2", text.size() - 1),
             std::string::npos)
@@ -613,7 +644,7 @@ TEST_F(PointTools, MicroStructureMarksRed) {
   ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, before.string(), rwkit::DrawingFile::PostScript));
   menu_answer();
   EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{2, 1}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.1f}));
   ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, after.string(), rwkit::DrawingFile::PostScript));
   const auto slurp = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -623,6 +654,30 @@ TEST_F(PointTools, MicroStructureMarksRed) {
   EXPECT_EQ(slurp(before).find(blue), std::string::npos);
   EXPECT_EQ(slurp(after).find(blue), std::string::npos) << "the marks are red";
   EXPECT_GT(slurp(after).size(), slurp(before).size()) << "the marks are drawn";
+}
+
+// The marks of a click are drawn over the curves also in the descending
+// plot order: the last colour drawn is the marks' red.
+TEST_F(PointTools, MarksOverTheCurvesInEitherOrder) {
+  read(202, "wh.whp", "! data file: x\n! WH\n!---\n  0.10000   1.50000   1 0 0\n  0.20000   2.10000   2 0 0\n");
+  c.selected_pattern = c.nb_patterns;
+  show();
+  // black filled circles joined by a line, in the descending order
+  c.own_styles = true;
+  c.style[0] = Plot_Style{0, 5, 3.0f, 1, 1};
+  c.positive_plot_order = false;
+  dessin(c);
+  menu_answer();
+  EXPECT_TRUE(mouse(rwkit::MouseLeftClick, at(0.2f, 0.0f)));
+  EXPECT_FALSE(c.positive_plot_order) << "the plot keeps its order";
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.1f}));
+  const fs::path after = dir / "after.ps";
+  ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, after.string(), rwkit::DrawingFile::PostScript));
+  std::ifstream in(after, std::ios::binary);
+  const std::string ps((std::istreambuf_iterator<char>(in)), {});
+  const auto last = ps.rfind("setrgbcolor");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(ps.substr(ps.rfind('\n', last) + 1, last - ps.rfind('\n', last) - 1), "1 0 0 ") << ps.substr(ps.size() > 2000 ? ps.size() - 2000 : 0);
 }
 
 // The points of an intrinsic-profile file with indices are picked as those
@@ -648,7 +703,7 @@ TEST_F(PointTools, IntrinsicProfilePointsPicked) {
                       "      2       0.4000       2.0000     (  2  0  0)      << n = 2\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(c.dlg.picked_points, (std::vector<int>{1, 2}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{0.2f, 0.4f}));
 }
 
 // After a peak search the tools edit its peak list: an added peak joins

@@ -25,6 +25,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/shell/reflection_commands.h"
 #include "plot-classic/tests/plot_pixels.h"
+#include "plot-classic/writers/exports.h"
 #include "plot-classic/writers/plot_file.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,14 @@ using namespace cardomex;
 using cardomex_tests::pixel_at;
 
 namespace {
+
+// The x of the points the last click holds as the marker pattern.
+std::vector<float> marked_x(const Cardomex& c) {
+  if (!marker_pattern_held(c)) return {};
+  const Pattern& m = c.pat[static_cast<std::size_t>(c.marker_pattern - 1)];
+  return std::vector<float>(m.x.begin(), m.x.begin() + m.npts);
+}
+
 
 const bool offscreen = [] {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -322,7 +331,7 @@ TEST(CardomexReflectionFiles, EveryRedrawShowsTheReflectionAndSeriesButtons) {
   dessin(c);
   for (int id : {2013, 2014, 2015, 2016}) EXPECT_EQ(rwkit::toolbar_item_state(id), rwkit::ToolHidden) << id;
   click(c, 300, 320);
-  ASSERT_EQ(c.click_marks, std::vector<int>{2});
+  ASSERT_EQ(marked_x(c), std::vector<float>{300.0f});
   EXPECT_EQ(rwkit::toolbar_item_state(2013), rwkit::ToolEnabled);
   EXPECT_EQ(rw_control(c, 703), 1);  // Reload PRF file
   ASSERT_TRUE(c.data_read_ok);
@@ -383,21 +392,24 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
     }
     const std::string text = click(c, k.x, k.y);
     EXPECT_NE(text.find(k.line), std::string::npos) << text;
-    EXPECT_EQ(c.click_marks, (std::vector<int>{k.f2 ? 2 : k.flipping ? 3 : 2}));
+    EXPECT_EQ(marked_x(c), (std::vector<float>{k.x}));
     // the menu item is the line without its trailing blanks, the leading one kept
     ASSERT_EQ(rwkit::last_pop_up_menu().items.size(), 1u);
     EXPECT_EQ(rwkit::last_pop_up_menu().items[0].text, text::rtrim(k.line));
-    EXPECT_EQ(c.click_marks_style.colour, 255);
-    EXPECT_EQ(c.click_marks_style.marker, 5);
+    EXPECT_EQ(c.pat[c.marker_pattern - 1].file.short_name, "selected_(hkl)");
+    const Plot_Style ms = get_plot_features(c, c.marker_pattern).style;
+    EXPECT_EQ(ms.colour, 255);
+    EXPECT_EQ(ms.marker, 5);
+    EXPECT_EQ(ms.style, 0);
     const std::string between = click(c, k.f2 ? 400 : k.flipping ? 2.5f : 0.15f, k.f2 ? 400 : 400, false);
     EXPECT_EQ(between, text) << "nothing under the pointer: no line and no menu";
-    EXPECT_TRUE(c.click_marks.empty());
+    EXPECT_TRUE(marked_x(c).empty());
     if (k.f2) {
       // no room for the marker pattern: the line written, nothing marked, no menu
       c.room_for_results = false;
       const std::string again = click(c, k.x, k.y, false);
       EXPECT_NE(again.find(k.line, text.find(k.line) + 1), std::string::npos) << again;
-      EXPECT_TRUE(c.click_marks.empty());
+      EXPECT_TRUE(marked_x(c).empty()) << "nothing stored";
       // a reflection with a propagation vector lists its text
       c.vecteur_k = {{"   0.5000   0.5000   0.0000"}};
       c.pat[3].phase.assign(3, 1), c.pat[3].kvec = {0, 1, 0};
@@ -436,12 +448,36 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   }
   rw_main(c, false);
   dessin(c);
+  const std::array<Plot_Style, 2> styles_before = {get_plot_features(c, 1).style, get_plot_features(c, 2).style};
   c.view_x_range = -1;  // a full redraw would set it again
   const std::string text = click(c, 25, 30);
   EXPECT_NE(text.find("      2      25.0000   (1 1 0)  second"), std::string::npos) << text;
-  EXPECT_EQ(c.click_marks_pattern, 2);
-  EXPECT_EQ(c.click_marks, (std::vector<int>{2}));
+  EXPECT_EQ(marked_x(c), (std::vector<float>{25.0f}));
+  EXPECT_EQ(c.pat[c.marker_pattern - 1].file.short_name, "selected_point");
   EXPECT_EQ(c.view_x_range, -1.0f) << "the mark drawn over the plot, the plot not drawn again";
+  // the picked point is pattern 3: a line of the file names, in the exports,
+  // red in the line style of pattern 2; the curves keep their styles
+  EXPECT_EQ(c.marker_pattern, 3);
+  const Plot_Style two = get_plot_features(c, 2).style, mark = get_plot_features(c, 3).style;
+  EXPECT_EQ(mark.colour, two.colour == 255 ? 16711680 : 255);
+  EXPECT_EQ(mark.marker, two.marker);
+  EXPECT_EQ(mark.style, two.style);
+  c.show_file_names = true;
+  dessin(c);
+  for (int k : {1, 2}) {
+    const Plot_Style now = get_plot_features(c, k).style;
+    EXPECT_EQ(now.colour, styles_before[k - 1].colour) << k;
+    EXPECT_EQ(now.marker, styles_before[k - 1].marker) << k;
+    EXPECT_EQ(now.style, styles_before[k - 1].style) << k;
+  }
+  const fs::path ps = f.dir / "marked.ps";
+  ASSERT_TRUE(rwkit::save_window_drawing(c.main_window, ps.string(), rwkit::DrawingFile::PostScript));
+  EXPECT_NE(text_of(ps).find("3. selected_point"), std::string::npos) << "a line of the file names";
+  Columns_Export columns;
+  columns.path = (f.dir / "marked.xyn").string();
+  columns.x = columns.y = {true, true, true};
+  ASSERT_TRUE(save_as_multi_file(c, columns));
+  EXPECT_NE(text_of(f.dir / "marked.xyn").find("selected_point"), std::string::npos) << text_of(f.dir / "marked.xyn");
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);
 }
@@ -531,11 +567,13 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
 
   // on red marks the marker keeps its own colour
   const std::size_t m = static_cast<std::size_t>(c.nb_patterns);
-  EXPECT_EQ(c.style[m].colour, 255);
+  EXPECT_EQ(c.marker_style.colour, 255);
+  EXPECT_EQ(get_plot_features(c, static_cast<int>(m) + 1).style.colour, 255);
   c.prf_style[3].colour = 255, c.style[m].colour = 0x00ff00;
   rw_control(c, 2013);
-  EXPECT_EQ(c.style[m].colour, 0x00ff00);
-  EXPECT_EQ(c.style[m].marker, c.prf_style[3].marker);
+  EXPECT_EQ(c.marker_style.colour, 0x00ff00);
+  EXPECT_EQ(c.marker_style.marker, c.prf_style[3].marker);
+  EXPECT_EQ(c.style[m].colour, 0x00ff00) << "the style table is left as it is";
 
   const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1]));
   ASSERT_EQ(under.size(), 1u);

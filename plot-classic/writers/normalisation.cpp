@@ -31,10 +31,11 @@ struct Point {
 };
 
 // The scan table line of scan j (1-based) after its lead.
-std::string scan_line(const Pattern& p, int j) {
-  // the smallest and largest angles, whichever way the scan runs
+std::string scan_line(const Pattern& p, int j, int fmt) {
+  // a UXD scan: its smallest and largest angles, whichever way it runs; an
+  // XRDML scan: its start and end positions
   const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
-  const float xmin = *lo, xmax = *hi;
+  const float xmin = fmt == 58 ? p.x[0] : *lo, xmax = fmt == 58 ? p.x[p.npts - 1] : *hi;
   // the step the file declares, else the mean step of the points
   const float step = p.step_size != 0.0f ? p.step_size
                      : p.npts > 1       ? (xmax - xmin) / static_cast<float>(p.npts - 1)
@@ -121,7 +122,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
           ("  " + f(c.wavelength_ratio, 10, 5)),
       "! ",
       "!   Scan number       2Theta_min       2Theta_max             Step        time(sec)    npts      total_time (min)"};
-  for (int j = 0; j < m; ++j) h.push_back("!     #" + scan_line(c.pat[j], j + 1));
+  for (int j = 0; j < m; ++j) h.push_back("!     #" + scan_line(c.pat[j], j + 1, fmt));
   h.push_back("!");
   h.push_back("! data are normalised to a constant acquisition time: " + f(mean, 15, 5) + " sec.");
   h.push_back("! total number of points     : " + fortran_io::write_I(n, 8));

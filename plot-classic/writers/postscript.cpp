@@ -370,9 +370,10 @@ void x_title_ps(Ps& o) {
 // The colour of a pattern's title in the legend: the curve's colour, but
 // never that of the microstructure table.
 int legend_colour(const Cardomex& c, int k) {
+  if (k == c.marker_pattern && marker_pattern_held(c)) return c.marker_style.colour;
   if (const Plot_Style* s = profile_style(c, k)) return s->colour;
   const std::size_t i = static_cast<std::size_t>(k - 1) % c.style.size();
-  if (c.nb_calculated_patterns == 0 && !c.user_colours && i < c.set_pattern.size()) return c.set_pattern[i].colour;
+  if (!computed_curve_held(c) && !c.user_colours && i < c.set_pattern.size()) return c.set_pattern[i].colour;
   return c.style[i].colour;
 }
 
