@@ -609,6 +609,60 @@ TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
   EXPECT_EQ(x2, 0);
 }
 
+// The plots dialog: one x quantity at most, at most 40 curves (the 41st
+// tick is undone with its message), Histogram greys the E and M columns.
+TEST(SequentialFile, OneXQuantityAndFortyCurvesAtMost) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  std::string body;
+  for (int b = 1; b <= 3; ++b) {
+    body += "NEW_REFINEMENT run\nNUMPAR 40\nN_PATT 1\nNPHASE 1\nPARVAL 1 " + std::to_string(100 * b) +
+            "\nGLOBAL_CHI_2 " + std::to_string(b) + ".5\n1 R: 5 1\n1 V: 100 1\n1 W: 50 1\n";
+    for (int p = 1; p <= 40; ++p) body += std::to_string(p) + " P" + std::to_string(p) + " " + std::to_string(p) + " 0.1\n";
+  }
+  const std::string f = temp_file("forty.seq", body);
+  Plot_State S;
+  Register_Graphics_Tables();
+  std::string steps = "cell 1633 175 1 2 1\n";
+  for (int r = 1; r <= 41; ++r) steps += "cell 1634 175 1 " + std::to_string(r) + " 1\n";
+  steps += "box 1\nfield 1639 175 1\nprobe state\nbutton 1 175\n";
+  int x1 = -1, x2 = -1, y41 = -1;
+  wkit::FieldState e = wkit::FieldState::Enabled, mk = wkit::FieldState::Enabled;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(175);
+    wkit::WGridGetCellCheckBox(1633, 1, 1, x1);
+    wkit::WGridGetCellCheckBox(1633, 1, 2, x2);
+    wkit::WGridGetCellCheckBox(1634, 1, 41, y41);
+    e = wkit::grid_cell_state(1634, 3, 1), mk = wkit::grid_cell_state(1634, 4, 1);
+  });
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
+  wkit::set_script(s);
+  std::string m;
+  EXPECT_TRUE(Read_Sequential_File(S, f, true, m)) << m;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::set_script_probe({});
+  wkit::end_script();
+  EXPECT_EQ(x1, 0);  // the second x tick took the first one's place
+  EXPECT_EQ(x2, 1);
+  EXPECT_EQ(y41, 0);
+  EXPECT_EQ(e, wkit::FieldState::ReadOnly);
+  EXPECT_EQ(mk, wkit::FieldState::ReadOnly);
+  ASSERT_FALSE(S.Shown_Boxes.empty());
+  EXPECT_EQ(S.Shown_Boxes.back(), "Maximum number of curves attained!");
+  const auto& G = Generic();
+  EXPECT_EQ(G.Gen_Plot_Type, "histo");
+  EXPECT_EQ(G.Gen_N_Plots, 40);
+  EXPECT_EQ(G.Gen_N_Points[39], 3);
+  EXPECT_FLOAT_EQ(G.x(2, 0), 3.5f);   // Global Chi**2 of block 3 on the x axis
+  EXPECT_FLOAT_EQ(G.x(2, 39), 3.5f);  // in every column
+  EXPECT_FLOAT_EQ(G.y(1, 0), 200);    // curve 1: the temperature
+  EXPECT_EQ(text::rtrim(G.Gen_Curve_Name[39]), "P35");
+  EXPECT_FLOAT_EQ(G.y(0, 39), 35);
+  EXPECT_FLOAT_EQ(G.err(0, 39), 0.1f);
+}
+
 // A quantity's name is shown in the grids as its first 50 characters.
 TEST(SequentialFile, NamesOfFiftyCharacters) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
