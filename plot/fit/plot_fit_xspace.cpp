@@ -203,14 +203,21 @@ void Set_Xspace_Menu(const Plot_State& S) {
   for (int item : {40017, 40089, 40081}) wkit::WMenuSetState(item, wkit::MenuState::Enabled, reciprocal ? 1 : 0);
   wkit::WMenuSetState(40087, wkit::MenuState::Enabled, w == "2theta" ? 1 : 0);
   wkit::WMenuSetState(40088, wkit::MenuState::Enabled, w == "TOF" ? 1 : 0);
-  // Back to the profiles' own variable, when they share one.
+  // The profiles' own variable, when they share one: "2theta" enables 2theta
+  // and "TOF" Time (TOF), the other item keeping its state; different
+  // variables, or any other word, grey both.
   const std::string origin = S.nperfiles > 0 ? Scattering_Word(S.ProfilePat.front()) : std::string();
   bool mixed = S.Mixed_Scat_Var;
   for (int i = 1; i < S.nperfiles; ++i)
     mixed = mixed || Scattering_Word(S.ProfilePat[static_cast<std::size_t>(i)]) != origin;
-  const bool back = reciprocal && !mixed;
-  wkit::WMenuSetState(40042, wkit::MenuState::Enabled, back && origin == "2theta" ? 1 : 0);
-  wkit::WMenuSetState(40043, wkit::MenuState::Enabled, back && origin == "TOF" ? 1 : 0);
+  if (!mixed && origin == "2theta") {
+    wkit::WMenuSetState(40042, wkit::MenuState::Enabled, 1);
+  } else if (!mixed && origin == "TOF") {
+    wkit::WMenuSetState(40043, wkit::MenuState::Enabled, 1);
+  } else {
+    wkit::WMenuSetState(40042, wkit::MenuState::Enabled, 0);
+    wkit::WMenuSetState(40043, wkit::MenuState::Enabled, 0);
+  }
 }
 
 }  // namespace cardomex

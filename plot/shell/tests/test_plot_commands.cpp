@@ -2775,6 +2775,44 @@ TEST_F(PlotCommands, ConversionRefusalsDispatchOnTheTargetFirst) {
   }
 }
 
+// The X space items of the profiles' own variable: a 2theta profile offers
+// "2theta" (its refusal "Same xspace..." included) and a TOF one "Time (TOF)",
+// in their own space as after a conversion; the other item keeps its state.
+TEST_F(PlotCommands, XspaceItemOfTheProfilesOwnVariable) {
+  start();
+  EXPECT_FALSE(enabled(40042) || enabled(40043));
+  profile(files.prf);
+  ASSERT_EQ(S->Xspace.Present, "2theta");
+  EXPECT_TRUE(enabled(40042));
+  EXPECT_FALSE(enabled(40043));
+  answered(40042, "box 1 Same xspace...\n");
+  EXPECT_EQ(S->Xspace.Present, "2theta");
+  answered(40017, "");
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  EXPECT_TRUE(enabled(40042));
+  EXPECT_FALSE(enabled(40043));
+  answered(40019, "");  // Reset
+  EXPECT_FALSE(enabled(40042) || enabled(40043));
+  profile(files.tof_prf);
+  ASSERT_EQ(S->Xspace.Present, "TOF");
+  EXPECT_TRUE(enabled(40043));
+  EXPECT_FALSE(enabled(40042));
+  // The shown TOF profile replaced by a 2theta one: "Time (TOF)" stays as it was.
+  bool error = true;
+  std::string message;
+  wkit::set_script(script("box 1 The main window contain a PRF profile:\n"));
+  Open_Prf_File(*S, files.prf, error, message);
+  Plot_ReMake(*S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::clear_messages();
+  ASSERT_FALSE(error) << message;
+  ASSERT_EQ(S->nperfiles, 1);
+  ASSERT_EQ(S->Xspace.Present, "2theta");
+  EXPECT_TRUE(enabled(40042));
+  EXPECT_TRUE(enabled(40043));
+}
+
 // The grids of the wavelengths and of the d-to-TOF constants: OK without
 // a change keeps every constant to its last digit, and "Set all" stores the
 // value as typed (the second constant kept in dialog 129).
