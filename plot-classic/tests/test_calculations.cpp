@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <cmath>
@@ -1001,5 +1002,40 @@ TEST_F(Calc, SearchFilesKeepLeadingBlanksOfTheNames) {
   EXPECT_NE(err.find("Problem opening the 'background.xy' file: please check file properties."), std::string::npos) << err;
   EXPECT_FALSE(c.calc.search_background_on);
   std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+}
+
+// The centroid command marks the peak in its own redraw; the next redraw of
+// the same range shows the plot without the marks, the results kept.
+TEST_F(Calc, CentroidMarksBelongToTheCommandsRedraw) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  rw_main(c, false);
+  for (auto& st : c.style) st.colour = 0;  // only the marks red
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_centroid_marks_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto red = [&](const char* name) {
+    const auto f = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, f.string()));
+    const QImage im(QString::fromStdString(f.string()));
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int x = 0; x < im.width(); ++x) n += im.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+  };
+  dessin(c);
+  const int before = red("before.png");
+  EXPECT_EQ(rw_control(c, 610), 1);
+  EXPECT_NEAR(c.calc.centroid_x, 25.0f, 1e-3f);
+  EXPECT_GT(red("marked.png"), before) << "the marks of the command's redraw";
+  dessin(c);
+  EXPECT_EQ(red("again.png"), before) << "no marks at the next redraw";
+  EXPECT_NEAR(c.calc.centroid_x, 25.0f, 1e-3f) << "the results kept";
+  rwkit::destroy_window(c.calc.centroid_window);
+  rwkit::destroy_window(c.main_window);
   std::filesystem::remove_all(dir);
 }
