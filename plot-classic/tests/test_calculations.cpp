@@ -1039,3 +1039,36 @@ TEST_F(Calc, CentroidMarksBelongToTheCommandsRedraw) {
   rwkit::destroy_window(c.main_window);
   std::filesystem::remove_all(dir);
 }
+
+// A "peak.aps" that cannot be written ends the peak search after the peaks
+// without a background beneath them are named in the results window: the
+// box names the file, the flags are cleared.
+TEST_F(Calc, PeakFileFailureKeepsTheSearchWindows) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 600; ++i) {
+    const double x = 27 + 0.01 * i;
+    pts.push_back({float(x), float(50 + 1000 * std::exp(-0.5 * std::pow((x - 27.3) / 0.1, 2)) +
+                                   1000 * std::exp(-0.5 * std::pow((x - 30) / 0.3, 2)))});
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_peak_file_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "peak.aps");
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({pts});
+  dessin(c);
+  testing::internal::CaptureStderr();
+  answer({ok({{13, "0"}})});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Problem opening the 'peak.aps' file"), std::string::npos) << err;
+  EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
+  EXPECT_TRUE(c.calc.position_pic.empty());
+  ASSERT_TRUE(c.calc.peaks_window && rwkit::window_exists(c.calc.peaks_window));
+  const std::string told = rwkit::window_text(c.calc.peaks_window);
+  EXPECT_NE(told.find("  X=        27.3"), std::string::npos) << told;
+  EXPECT_NE(told.find(" :   >> negative background value !"), std::string::npos) << told;
+  rwkit::destroy_window(c.calc.peaks_window);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+}
