@@ -1072,3 +1072,20 @@ TEST_F(Calc, PeakFileFailureKeepsTheSearchWindows) {
   std::filesystem::current_path(back);
   std::filesystem::remove_all(dir);
 }
+
+// Four points in the range carry the centroid (the three-point means at the
+// two ends share points); two are refused.
+TEST_F(Calc, CentroidOfFourPointsInTheRange) {
+  Cardomex c = run_with({{{0, 5}, {1, 10}, {2, 100}, {3, 100}, {4, 10}, {5, 5}}});
+  dessin(c);
+  calcul_centroide(c, 0.5f, 4.5f);  // a flat line at 70, nets -60, 30, 30, -60
+  ASSERT_TRUE(c.calc.centroid_shown);
+  EXPECT_NEAR(c.calc.centroid_x, 2.5f, 1e-5f);
+  EXPECT_NEAR(c.calc.centroid_bg, 70.0f, 1e-4f);
+  testing::internal::CaptureStderr();
+  calcul_centroide(c, 0.5f, 2.5f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.calc.centroid_shown);
+  EXPECT_NE(err.find("At least three points"), std::string::npos) << err;
+  rwkit::destroy_window(c.calc.centroid_window);
+}
