@@ -167,6 +167,7 @@ bool calc_command(Cardomex& c, int id) {
       dessin(c);
       calcul_centroide(c, c.gx.axis_min, c.gx.axis_max);
       dessin(c);
+      c.calc.centroid_shown = false;  // the marks belong to this redraw only
       return true;
     case 611:
       box::log(c, "> Integration calculation");

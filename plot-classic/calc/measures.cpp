@@ -58,8 +58,8 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
     last = j;
     if (p.y[j - 1] > ymax) ymax = p.y[j - 1], xpeak = x;
   }
-  if (!first || last - first < 4) {
-    message(c, "! At least five points of the pattern must lie in the plot range !", "Cardomex message: Centroid");
+  if (!first || last - first < 2) {  // the three-point means at the two ends
+    message(c, "! At least three points of the pattern must lie in the plot range !", "Cardomex message: Centroid");
     return;
   }
   const auto X = [&](int j) { return double(p.x[j - 1]); };

@@ -217,7 +217,8 @@ void automatic_search(Cardomex& c) {
     c.nb_background_points = 0;
     return fail_search(c);
   }
-  if (PF::Search_Error && PF::Search_Message.find("Problem") != std::string::npos) {
+  const bool file_failed = PF::Search_Error && PF::Search_Message.find("Problem") != std::string::npos;
+  if (file_failed && PF::Search_Message.find("'background.xy'") != std::string::npos) {
     message(c, PF::Search_Message, "Cardomex message: Automatic peaks search procedure:");
     return fail_search(c);
   }
@@ -239,6 +240,11 @@ void automatic_search(Cardomex& c) {
     if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
       rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results:"), "", 0);
     rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
+  }
+  // "peak.aps" not written: the background points and the dropped peaks stay shown.
+  if (file_failed) {
+    message(c, PF::Search_Message, "Cardomex message: Automatic peaks search procedure:");
+    return fail_search(c);
   }
   if (r.count == 0) {
     message(c, " ! No peak detected !", "Cardomex message: Automatic peaks search results:");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <cmath>
@@ -1002,4 +1003,89 @@ TEST_F(Calc, SearchFilesKeepLeadingBlanksOfTheNames) {
   EXPECT_FALSE(c.calc.search_background_on);
   std::filesystem::current_path(back);
   std::filesystem::remove_all(dir);
+}
+
+// The centroid command marks the peak in its own redraw; the next redraw of
+// the same range shows the plot without the marks, the results kept.
+TEST_F(Calc, CentroidMarksBelongToTheCommandsRedraw) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  rw_main(c, false);
+  for (auto& st : c.style) st.colour = 0;  // only the marks red
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_centroid_marks_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto red = [&](const char* name) {
+    const auto f = dir / name;
+    EXPECT_TRUE(rwkit::save_drawing_picture(c.main_window, f.string()));
+    const QImage im(QString::fromStdString(f.string()));
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int x = 0; x < im.width(); ++x) n += im.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+  };
+  dessin(c);
+  const int before = red("before.png");
+  EXPECT_EQ(rw_control(c, 610), 1);
+  EXPECT_NEAR(c.calc.centroid_x, 25.0f, 1e-3f);
+  EXPECT_GT(red("marked.png"), before) << "the marks of the command's redraw";
+  dessin(c);
+  EXPECT_EQ(red("again.png"), before) << "no marks at the next redraw";
+  EXPECT_NEAR(c.calc.centroid_x, 25.0f, 1e-3f) << "the results kept";
+  rwkit::destroy_window(c.calc.centroid_window);
+  rwkit::destroy_window(c.main_window);
+  std::filesystem::remove_all(dir);
+}
+
+// A "peak.aps" that cannot be written ends the peak search after the peaks
+// without a background beneath them are named in the results window: the
+// box names the file, the flags are cleared.
+TEST_F(Calc, PeakFileFailureKeepsTheSearchWindows) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 600; ++i) {
+    const double x = 27 + 0.01 * i;
+    pts.push_back({float(x), float(50 + 1000 * std::exp(-0.5 * std::pow((x - 27.3) / 0.1, 2)) +
+                                   1000 * std::exp(-0.5 * std::pow((x - 30) / 0.3, 2)))});
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_peak_file_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "peak.aps");
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({pts});
+  dessin(c);
+  testing::internal::CaptureStderr();
+  answer({ok({{13, "0"}})});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Problem opening the 'peak.aps' file"), std::string::npos) << err;
+  EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
+  EXPECT_TRUE(c.calc.position_pic.empty());
+  ASSERT_TRUE(c.calc.peaks_window && rwkit::window_exists(c.calc.peaks_window));
+  const std::string told = rwkit::window_text(c.calc.peaks_window);
+  EXPECT_NE(told.find("  X=        27.3"), std::string::npos) << told;
+  EXPECT_NE(told.find(" :   >> negative background value !"), std::string::npos) << told;
+  rwkit::destroy_window(c.calc.peaks_window);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+}
+
+// Four points in the range carry the centroid (the three-point means at the
+// two ends share points); two are refused.
+TEST_F(Calc, CentroidOfFourPointsInTheRange) {
+  Cardomex c = run_with({{{0, 5}, {1, 10}, {2, 100}, {3, 100}, {4, 10}, {5, 5}}});
+  dessin(c);
+  calcul_centroide(c, 0.5f, 4.5f);  // a flat line at 70, nets -60, 30, 30, -60
+  ASSERT_TRUE(c.calc.centroid_shown);
+  EXPECT_NEAR(c.calc.centroid_x, 2.5f, 1e-5f);
+  EXPECT_NEAR(c.calc.centroid_bg, 70.0f, 1e-4f);
+  testing::internal::CaptureStderr();
+  calcul_centroide(c, 0.5f, 2.5f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.calc.centroid_shown);
+  EXPECT_NE(err.find("At least three points"), std::string::npos) << err;
+  rwkit::destroy_window(c.calc.centroid_window);
 }
