@@ -238,6 +238,11 @@ void init_param(Cardomex& c) {
   c.log_file = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
+  // no file of the command line or being read; the next toggle of the
+  // navigation buttons shows them
+  c.command_line_plot = false;
+  c.current_file.clear();
+  c.navigation_toggle = 0;
   c.multi_column_read = c.file_list_mode = false;
   c.philips_multi_scan = false;
   c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
@@ -437,12 +442,12 @@ void reinitialisation(Cardomex& c) {
     rwkit::set_paint_routine(c.main_window, [cp](rwkit::Target& t) { return introduction_proc(*cp, t); });
     c.plot_on_screen = false;
     general_status_bar(c);
-    if (c.navigation_toggle == 0) modif_powder_toolbar(c);
-    // the toolbars again as at start, with the links of the settings read now
+    // the toolbars again as at start, with the links of the settings read
+    // now: the navigation buttons hidden, their next toggle shows them
     powder_toolbar_definition(c);
     single_crystal_toolbar_definition(c);
     set_powder_toolbar(c);
-    c.navigation_toggle = 1, c.navigation_shown = false;
+    c.navigation_shown = false;
     redefinition_menus(c);
     // the redo button outlives the reset: it repeats the last outside command
     if (!trim(c.redo_command).empty()) update_toolbar_redo(c, c.redo_command);

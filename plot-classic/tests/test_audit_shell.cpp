@@ -1070,6 +1070,9 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
   Value { #field, [](Cardomex& c) { c.field = other; }, [](const Cardomex& c) { return c.field == start; } }
   const std::vector<Value> values = {
       START_VALUE(current_format, 56, 1),
+      START_VALUE(current_file, "a.dat", ""),
+      START_VALUE(command_line_plot, true, false),
+      START_VALUE(navigation_toggle, 1, 0),
       START_VALUE(x_space, 3, 1),
       START_VALUE(nb_selected_patterns, 2, 0),
       START_VALUE(selected_pattern, 2, 0),
@@ -1206,6 +1209,26 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
   c.ykvx_file = "a1.ykvx";
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_EQ(c.ykvx_file, "a1.ykvx");
+}
+
+// After a reset the navigation buttons are hidden and their next toggle
+// (a zoomed plot) shows them; at start-up the first toggle hides them.
+TEST_F(AuditShell, NavigationButtonsShownByTheFirstToggleAfterAReset) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  EXPECT_EQ(c.navigation_toggle, 1);
+  for (int reset = 0; reset < 2; ++reset) {
+    EXPECT_EQ(rw_control(c, 127), 1);
+    EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << reset;
+    modif_powder_toolbar(c);
+    EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolEnabled) << "shown while zoomed, reset " << reset;
+    modif_powder_toolbar(c);
+    EXPECT_EQ(rwkit::toolbar_item_state(2012), rwkit::ToolHidden) << "hidden again on the full range";
+    modif_powder_toolbar(c);  // left shown before the next reset
+  }
+  rwkit::destroy_window(c.main_window);
 }
 
 // The indexing programs' settings files: in the working folder that
