@@ -17,6 +17,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/library_record.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
@@ -369,6 +370,13 @@ void init_param(Cardomex& c) {
   // the input files of the indexing programs and of the profile fitting
   Input_Files& inputs = input_files();
   inputs.marbix.clear(), inputs.treor.clear(), inputs.ito.clear(), inputs.sat.clear(), inputs.pik.clear();
+  // the sequential browsers start on their first item, the intensity, the
+  // external parameter as x; the series' numbers and files stay
+  Series_State& series = series_state();
+  series.selected_reflection = series.selected_distance = 0;
+  series.hkl_quantity = "intensity";
+  series.use_file_order = false;
+  series.skip_background = true;
 }
 
 void definition_couleurs(Cardomex& c) {

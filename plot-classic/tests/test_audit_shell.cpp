@@ -18,6 +18,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -1180,6 +1181,17 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
             [](const Cardomex&) {
               const Input_Files& f = input_files();
               return f.marbix.empty() && f.treor.empty() && f.ito.empty() && f.sat.empty() && f.pik.empty();
+            }},
+      Value{"sequential browsers",
+            [](Cardomex&) {
+              Series_State& s = series_state();
+              s.selected_reflection = s.selected_distance = 3, s.hkl_quantity = "Max_strain";
+              s.use_file_order = true, s.skip_background = false;
+            },
+            [](const Cardomex&) {
+              const Series_State& s = series_state();
+              return s.selected_reflection == 0 && s.selected_distance == 0 && s.hkl_quantity == "intensity" &&
+                     !s.use_file_order && s.skip_background;
             }},
       // the first 30 excluded regions cleared, the others as they were
       Value{"excluded regions",
