@@ -79,9 +79,9 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
   if (!log.empty()) log_line(c, log);
   if (!choose_file(c, initial, title, {filter})) return;
   const bool bars = c.error_bars;
-  const std::string file = c.current_file;
+  const std::string file = c.current_file, chosen = initial;
   reinitialisation(c);
-  c.current_file = file;  // the file chosen
+  c.current_file = file, initial = chosen;  // the file chosen, where the next selector starts
   if (format == -2) c.error_bars = bars;  // a multi-column file keeps the error-bar choice
   c.current_format = format;
   if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));

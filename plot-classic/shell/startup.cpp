@@ -361,11 +361,11 @@ void init_param(Cardomex& c) {
   // no search result or centroid kept
   c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = c.calc.search_hidden = 0;
   c.calc.centroid_shown = false;
-  // the names the selectors start from (the structure viewer's scene stays
-  // until the program ends once it is chosen)
+  // the names the selectors and the structure viewer start from (the
+  // opening commands that reset before their selector keep their own name)
   for (std::string* f : {&c.pcr_file, &c.chosen_file, &c.cdmx_file_name, &c.last_xyn_file, &c.last_xyy_file,
                          &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,
-                         &c.bank_file_name})
+                         &c.bank_file_name, &c.buffer_file_name, &c.xyy_file_name, &c.ykvx_file})
     f->clear();
   // the input files of the indexing programs and of the profile fitting
   Input_Files& inputs = input_files();

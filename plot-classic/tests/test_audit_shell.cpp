@@ -1153,6 +1153,9 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(last_sup_file, "a.sup", ""),
       START_VALUE(last_peak_file, "a.aps", ""),
       START_VALUE(bank_file_name, "a.dat", ""),
+      START_VALUE(buffer_file_name, "a.buf", ""),
+      START_VALUE(xyy_file_name, "a.xyy", ""),
+      START_VALUE(ykvx_file, "a1.ykvx", ""),
       START_VALUE(dlg.selected_file, 3, 1),
       START_VALUE(dlg.diffractometer_choice, 3, 0),
       START_VALUE(dlg.peak_detection_mode, 4, 1),
@@ -1216,11 +1219,6 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
   for (const Value& v : values) v.change(c);
   init_param(c);
   for (const Value& v : values) EXPECT_TRUE(v.at_start(c)) << v.name << " after the start values";
-  // The structure viewer's scene, blank at start, stays until the program ends.
-  EXPECT_EQ(fresh.ykvx_file, "");
-  c.ykvx_file = "a1.ykvx";
-  EXPECT_EQ(rw_control(c, 127), 1);
-  EXPECT_EQ(c.ykvx_file, "a1.ykvx");
 }
 
 // After a reset the navigation buttons are hidden and their next toggle
