@@ -308,8 +308,10 @@ void init_param(Cardomex& c) {
                          &c.last_raw_data_file, &c.last_profile_file, &c.last_format_m1_file, &c.bmp_file,
                          &c.postscript_file, &c.hgl_file})
     f->clear();
-  // every mouse tool off
+  // every mouse tool off, no series of picked points held
   c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.dlg.picking_background = c.dlg.picking_points = c.dlg.series_background = false;
+  c.dlg.series_pattern = 0;
   c.calc.integration_mode = c.calc.crystallinity_mode = false;
   c.tof.fit_requested = false;
   if (c.cwl) c.cwl->fit_requested = c.cwl->add_peaks_mode = false;
