@@ -353,6 +353,7 @@ void init_param(Cardomex& c) {
   c.hklrama_stop = false;
   // every section traced; no conversion coefficient or wavelength entered
   c.dlg.trace_section.assign(7, 1);
+  c.dlg.nb_sections = c.dlg.section_number = 0;  // no section or counter selection made
   c.dlg.p1.clear();
   c.dlg.coef_ok = c.dlg.wavelength_ok = false;
   // the first 30 excluded regions cleared, no reflection text or mark left

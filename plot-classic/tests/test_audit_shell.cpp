@@ -933,6 +933,26 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   rwkit::destroy_window(c.main_window);
 }
 
+// One section chosen before a reset: the next seven-bank file offers its
+// sections again, not the counters of that section.
+TEST_F(AuditShell, SevenBankFileAfterAResetStartsWithAllSections) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  c.dlg.nb_sections = 1, c.dlg.section_number = 3;
+  EXPECT_EQ(rw_control(c, 127), 1);
+  c.command_line_plot = true;  // no reading box
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "banks.mpd").string();
+  c.current_format = 53;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  modification_menus(c);
+  EXPECT_TRUE(rwkit::menu_item_state(113) & rwkit::MenuGrey) << "no counters of a section chosen";
+  EXPECT_FALSE(rwkit::menu_item_state(114) & rwkit::MenuGrey);
+  rwkit::destroy_window(c.main_window);
+}
+
 // A seven-bank file held: its menu states stay with it when one more file
 // joins the plot, and go with a failed read.
 TEST_F(AuditShell, SevenBankFileKeepsItsMenuStates) {
@@ -1176,6 +1196,8 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
             [](Cardomex& c) { cwl_module(c).fit_requested = cwl_module(c).add_peaks_mode = true; },
             [](const Cardomex& c) { return !c.cwl || (!c.cwl->fit_requested && !c.cwl->add_peaks_mode); }},
       START_VALUE(dlg.trace_section, std::vector<int>(7, 0), std::vector<int>(7, 1)),
+      START_VALUE(dlg.nb_sections, 1, 0),
+      START_VALUE(dlg.section_number, 3, 0),
       START_VALUE(dlg.p1, std::vector<float>(2, 300.0f), std::vector<float>{}),
       START_VALUE(dlg.h_ref, std::vector<std::string>{"1 0 0"}, std::vector<std::string>{}),
       START_VALUE(mic_hkl, (Indices{{1, 0, 0}}), Indices{}),
