@@ -430,6 +430,7 @@ void rebuild_tables(Cardomex& c, int patterns, int points) {
   const int format = c.current_format;
   const std::string file = c.current_file;
   const bool command_line = c.command_line_plot;
+  const int navigation = c.navigation_toggle;  // the buttons stay as they are
   c.max_patterns = patterns;
   c.max_points = points;
   allocate_arrays(c);
@@ -437,6 +438,7 @@ void rebuild_tables(Cardomex& c, int patterns, int points) {
   definition_couleurs(c);
   init_param(c);
   c.current_format = format, c.current_file = file, c.command_line_plot = command_line;
+  c.navigation_toggle = navigation;
 }
 
 // Formats 52 and 53 need more patterns than a plot usually has: the tables

@@ -711,9 +711,11 @@ void lecture_fichier(Cardomex& c) {
   }
   if (c.current_format == 51) {
     // multi-analyser data replace the plot
-    const bool list = c.file_list_mode;
+    const bool list = c.file_list_mode, command_line = c.command_line_plot;
+    const std::string file = c.current_file;
     reinitialisation(c);
     c.file_list_mode = list, c.current_format = 51;  // the start values say 1
+    c.current_file = file, c.command_line_plot = command_line;
   }
   if (further_format(c.current_format)) prepare_further_format(c);
   // after the columns of a file or a series of scans the next read takes no new slot

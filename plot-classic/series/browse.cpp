@@ -58,9 +58,14 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
     c.pat[0] = Pattern{};
     return c.pat[0];
   }
-  const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
+  // the fresh start keeps the control file and the choices of the list
+  const std::string pcr = c.pcr_file;
+  Series_State& s = series_state();
+  const Series_State kept = s;
   reinitialisation(c);
   c.pcr_file = pcr;
+  s.selected_reflection = kept.selected_reflection, s.selected_distance = kept.selected_distance;
+  s.hkl_quantity = kept.hkl_quantity, s.use_file_order = kept.use_file_order, s.skip_background = kept.skip_background;
   c.nb_patterns = 1;
   c.pat[0] = Pattern{};
   return c.pat[0];

@@ -135,6 +135,7 @@ void plot_from_cmd(Cardomex& c, bool loaded) {
   c.nb_calculated_patterns = 0;
   modification_menus(c);
   rwkit::message_loop();
+  c.command_line_plot = true;  // the window was opened and run here (a reset in it cleared the flag)
 }
 
 void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {

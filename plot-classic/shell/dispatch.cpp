@@ -79,7 +79,11 @@ void open_replacing_file(Cardomex& c, std::string& initial, const std::string& l
   if (!log.empty()) log_line(c, log);
   if (!choose_file(c, initial, title, {filter})) return;
   // a multi-column file resets the program itself, once it is open
-  if (format != -2) reinitialisation(c);
+  if (format != -2) {
+    const std::string file = c.current_file, chosen = initial;
+    reinitialisation(c);
+    c.current_file = file, initial = chosen;  // the file chosen, where the next selector starts
+  }
   c.current_format = format;
   if (!name_label.empty()) log_line(c, "          " + name_label + trim(c.current_file));
   reader(c);

@@ -17,6 +17,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/library_record.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/plot_file.h"
@@ -238,6 +239,11 @@ void init_param(Cardomex& c) {
   c.log_file = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;
+  // no file of the command line or being read; the next toggle of the
+  // navigation buttons shows them
+  c.command_line_plot = false;
+  c.current_file.clear();
+  c.navigation_toggle = 0;
   c.multi_column_read = c.file_list_mode = false;
   c.philips_multi_scan = false;
   c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
@@ -302,8 +308,10 @@ void init_param(Cardomex& c) {
                          &c.last_raw_data_file, &c.last_profile_file, &c.last_format_m1_file, &c.bmp_file,
                          &c.postscript_file, &c.hgl_file})
     f->clear();
-  // every mouse tool off
+  // every mouse tool off, no series of picked points held
   c.dlg.mouse_background_points = c.dlg.mouse_points = false;
+  c.dlg.picking_background = c.dlg.picking_points = c.dlg.series_background = false;
+  c.dlg.series_pattern = 0;
   c.calc.integration_mode = c.calc.crystallinity_mode = false;
   c.tof.fit_requested = false;
   if (c.cwl) c.cwl->fit_requested = c.cwl->add_peaks_mode = false;
@@ -345,6 +353,7 @@ void init_param(Cardomex& c) {
   c.hklrama_stop = false;
   // every section traced; no conversion coefficient or wavelength entered
   c.dlg.trace_section.assign(7, 1);
+  c.dlg.nb_sections = c.dlg.section_number = 0;  // no section or counter selection made
   c.dlg.p1.clear();
   c.dlg.coef_ok = c.dlg.wavelength_ok = false;
   // the first 30 excluded regions cleared, no reflection text or mark left
@@ -355,15 +364,22 @@ void init_param(Cardomex& c) {
   // no search result or centroid kept
   c.calc.search_peaks_on = c.calc.search_background_on = false, c.calc.search_pattern = c.calc.search_hidden = 0;
   c.calc.centroid_shown = false;
-  // the names the selectors start from (the structure viewer's scene stays
-  // until the program ends once it is chosen)
+  // the names the selectors and the structure viewer start from (the
+  // opening commands that reset before their selector keep their own name)
   for (std::string* f : {&c.pcr_file, &c.chosen_file, &c.cdmx_file_name, &c.last_xyn_file, &c.last_xyy_file,
                          &c.last_background_file, &c.last_selected_points_file, &c.last_sup_file, &c.last_peak_file,
-                         &c.bank_file_name})
+                         &c.bank_file_name, &c.buffer_file_name, &c.xyy_file_name, &c.ykvx_file})
     f->clear();
   // the input files of the indexing programs and of the profile fitting
   Input_Files& inputs = input_files();
   inputs.marbix.clear(), inputs.treor.clear(), inputs.ito.clear(), inputs.sat.clear(), inputs.pik.clear();
+  // the sequential browsers start on their first item, the intensity, the
+  // external parameter as x; the series' numbers and files stay
+  Series_State& series = series_state();
+  series.selected_reflection = series.selected_distance = 0;
+  series.hkl_quantity = "intensity";
+  series.use_file_order = false;
+  series.skip_background = true;
 }
 
 void definition_couleurs(Cardomex& c) {
@@ -437,12 +453,12 @@ void reinitialisation(Cardomex& c) {
     rwkit::set_paint_routine(c.main_window, [cp](rwkit::Target& t) { return introduction_proc(*cp, t); });
     c.plot_on_screen = false;
     general_status_bar(c);
-    if (c.navigation_toggle == 0) modif_powder_toolbar(c);
-    // the toolbars again as at start, with the links of the settings read now
+    // the toolbars again as at start, with the links of the settings read
+    // now: the navigation buttons hidden, their next toggle shows them
     powder_toolbar_definition(c);
     single_crystal_toolbar_definition(c);
     set_powder_toolbar(c);
-    c.navigation_toggle = 1, c.navigation_shown = false;
+    c.navigation_shown = false;
     redefinition_menus(c);
     // the redo button outlives the reset: it repeats the last outside command
     if (!trim(c.redo_command).empty()) update_toolbar_redo(c, c.redo_command);

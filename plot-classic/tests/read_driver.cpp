@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);  // nobody to answer a question
   cardomex::Cardomex c;
   c.command_file_mode = true;  // messages to standard error, no box
-  c.command_line_plot = true;  // read as a file named on the command line: no question
   if (argc > 3) c.max_points = std::atoi(argv[3]);
   cardomex::allocate_arrays(c);
   cardomex::init_param(c);
+  c.command_line_plot = true;  // read as a file named on the command line: no question
   cardomex::definition_couleurs(c);
   c.current_format = std::atoi(argv[1]);
   c.current_file = argv[2];

@@ -682,6 +682,16 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   ASSERT_TRUE(b.data_read_ok);
   EXPECT_EQ(b.pat[0].y, (std::vector<float>{50, 32, 0}));
   done();
+  // A file named on the command line is read without the question; after
+  // File > Reset the next file is asked about again.
+  Cardomex cl = run();
+  cl.command_line_plot = true;
+  EXPECT_EQ(rw_control(cl, 127), 1);
+  EXPECT_FALSE(cl.command_line_plot);
+  open_data(cl, 9, counts, "field 2 0 1\nbutton 3 0\n");
+  ASSERT_TRUE(cl.data_read_ok);
+  EXPECT_EQ(cl.pat[0].y, (std::vector<float>{50, 32, 0})) << "per second, as answered";
+  done();
   // A phi scan of two: its axis, and the notice that only the first is shown.
   const std::string two = write("phi.uxd", "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n; scan 2\n"
                                            "_DRIVE='PHI'\n_STEPTIME=1\n_STEPSIZE=1\n_START=2\n_COUNTS\n7 8\n");

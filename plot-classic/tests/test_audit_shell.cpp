@@ -18,6 +18,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -932,6 +933,26 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   rwkit::destroy_window(c.main_window);
 }
 
+// One section chosen before a reset: the next seven-bank file offers its
+// sections again, not the counters of that section.
+TEST_F(AuditShell, SevenBankFileAfterAResetStartsWithAllSections) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  c.dlg.nb_sections = 1, c.dlg.section_number = 3;
+  EXPECT_EQ(rw_control(c, 127), 1);
+  c.command_line_plot = true;  // no reading box
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic" / "tests" / "data" / "banks.mpd").string();
+  c.current_format = 53;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  modification_menus(c);
+  EXPECT_TRUE(rwkit::menu_item_state(113) & rwkit::MenuGrey) << "no counters of a section chosen";
+  EXPECT_FALSE(rwkit::menu_item_state(114) & rwkit::MenuGrey);
+  rwkit::destroy_window(c.main_window);
+}
+
 // A seven-bank file held: its menu states stay with it when one more file
 // joins the plot, and go with a failed read.
 TEST_F(AuditShell, SevenBankFileKeepsItsMenuStates) {
@@ -1070,6 +1091,9 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
   Value { #field, [](Cardomex& c) { c.field = other; }, [](const Cardomex& c) { return c.field == start; } }
   const std::vector<Value> values = {
       START_VALUE(current_format, 56, 1),
+      START_VALUE(current_file, "a.dat", ""),
+      START_VALUE(command_line_plot, true, false),
+      START_VALUE(navigation_toggle, 1, 0),
       START_VALUE(x_space, 3, 1),
       START_VALUE(nb_selected_patterns, 2, 0),
       START_VALUE(selected_pattern, 2, 0),
@@ -1149,6 +1173,9 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(last_sup_file, "a.sup", ""),
       START_VALUE(last_peak_file, "a.aps", ""),
       START_VALUE(bank_file_name, "a.dat", ""),
+      START_VALUE(buffer_file_name, "a.buf", ""),
+      START_VALUE(xyy_file_name, "a.xyy", ""),
+      START_VALUE(ykvx_file, "a1.ykvx", ""),
       START_VALUE(dlg.selected_file, 3, 1),
       START_VALUE(dlg.diffractometer_choice, 3, 0),
       START_VALUE(dlg.peak_detection_mode, 4, 1),
@@ -1169,6 +1196,8 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
             [](Cardomex& c) { cwl_module(c).fit_requested = cwl_module(c).add_peaks_mode = true; },
             [](const Cardomex& c) { return !c.cwl || (!c.cwl->fit_requested && !c.cwl->add_peaks_mode); }},
       START_VALUE(dlg.trace_section, std::vector<int>(7, 0), std::vector<int>(7, 1)),
+      START_VALUE(dlg.nb_sections, 1, 0),
+      START_VALUE(dlg.section_number, 3, 0),
       START_VALUE(dlg.p1, std::vector<float>(2, 300.0f), std::vector<float>{}),
       START_VALUE(dlg.h_ref, std::vector<std::string>{"1 0 0"}, std::vector<std::string>{}),
       START_VALUE(mic_hkl, (Indices{{1, 0, 0}}), Indices{}),
@@ -1177,6 +1206,17 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
             [](const Cardomex&) {
               const Input_Files& f = input_files();
               return f.marbix.empty() && f.treor.empty() && f.ito.empty() && f.sat.empty() && f.pik.empty();
+            }},
+      Value{"sequential browsers",
+            [](Cardomex&) {
+              Series_State& s = series_state();
+              s.selected_reflection = s.selected_distance = 3, s.hkl_quantity = "Max_strain";
+              s.use_file_order = true, s.skip_background = false;
+            },
+            [](const Cardomex&) {
+              const Series_State& s = series_state();
+              return s.selected_reflection == 0 && s.selected_distance == 0 && s.hkl_quantity == "intensity" &&
+                     !s.use_file_order && s.skip_background;
             }},
       // the first 30 excluded regions cleared, the others as they were
       Value{"excluded regions",
@@ -1201,11 +1241,26 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
   for (const Value& v : values) v.change(c);
   init_param(c);
   for (const Value& v : values) EXPECT_TRUE(v.at_start(c)) << v.name << " after the start values";
-  // The structure viewer's scene, blank at start, stays until the program ends.
-  EXPECT_EQ(fresh.ykvx_file, "");
-  c.ykvx_file = "a1.ykvx";
-  EXPECT_EQ(rw_control(c, 127), 1);
-  EXPECT_EQ(c.ykvx_file, "a1.ykvx");
+}
+
+// After a reset the navigation buttons are hidden and their next toggle
+// (a zoomed plot) shows them; at start-up the first toggle hides them.
+TEST_F(AuditShell, NavigationButtonsShownByTheFirstToggleAfterAReset) {
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  rw_main(c, false);
+  ASSERT_NE(c.main_window, 0);
+  EXPECT_EQ(c.navigation_toggle, 1);
+  for (int reset = 0; reset < 2; ++reset) {
+    EXPECT_EQ(rw_control(c, 127), 1);
+    EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolHidden) << reset;
+    modif_powder_toolbar(c);
+    EXPECT_EQ(rwkit::toolbar_item_state(2001), rwkit::ToolEnabled) << "shown while zoomed, reset " << reset;
+    modif_powder_toolbar(c);
+    EXPECT_EQ(rwkit::toolbar_item_state(2012), rwkit::ToolHidden) << "hidden again on the full range";
+    modif_powder_toolbar(c);  // left shown before the next reset
+  }
+  rwkit::destroy_window(c.main_window);
 }
 
 // The indexing programs' settings files: in the working folder that

@@ -682,6 +682,27 @@ TEST_F(Calc, SearchTakesBackThePickedPointsAndRedrawsAfterOnePattern) {
     EXPECT_EQ(c.dlg.series_pattern, 0);
     EXPECT_NE(c.data_xmin, -999) << "one pattern and the result: redrawn";
   }
+  // A series picked before a reset is gone with it: two patterns read
+  // after it both stay, the result follows them.
+  {
+    Cardomex c = run_with({pts});
+    c.pat[1] = c.pat[0], c.nb_patterns = 2, c.dlg.series_pattern = 2, c.nb_selected_points = 2;
+    c.dlg.picking_points = true;
+    allocate_arrays(c);
+    init_param(c);  // the start values of the reset
+    EXPECT_EQ(c.dlg.series_pattern, 0);
+    EXPECT_FALSE(c.dlg.picking_points);
+    const Cardomex two = run_with({pts, pts});
+    for (int k = 0; k < 2; ++k) c.pat[static_cast<std::size_t>(k)] = two.pat[static_cast<std::size_t>(k)];
+    c.nb_patterns = c.nb_selected_patterns = 2, c.selected_pattern = 1, c.data_read_ok = true;
+    c.room_for_results = true;
+    dessin(c);
+    answer({ok()});
+    EXPECT_EQ(rw_control(c, 405), 1);
+    done();
+    ASSERT_EQ(c.nb_patterns, 3) << "the second pattern read is no series";
+    EXPECT_EQ(c.pat[1].file.short_name, "p2");
+  }
   // Points being picked: their pattern and their count go, the mode stays.
   {
     Cardomex c = run_with({pts});

@@ -1249,6 +1249,14 @@ TEST_F(FileCommands, ProgramButtonsStartTheSuitesPrograms) {
   launch_lumidor(after, "auto");
   EXPECT_NE(calls().find("/lumidor " + (dir / "si1.ykvx").string()), std::string::npos) << calls();
   fs::remove(dir / "calls.txt");
+  // A reset (as before the next run) forgets that scene: the next run's own.
+  std::ofstream(dir / ".zandrovi_dir") << dir.string() << "\nso\n";
+  std::ofstream(dir / "so1.ykvx") << "scene\n";
+  EXPECT_EQ(rw_control(after, 127), 1);
+  launch_lumidor(after, "auto");
+  EXPECT_NE(calls().find("/lumidor " + (dir / "so1.ykvx").string()), std::string::npos) << calls();
+  fs::remove(dir / "calls.txt");
+  std::ofstream(dir / ".zandrovi_dir") << dir.string() << "\nsi\n";
   c.ykvx_file.clear();
   script("selector " + (dir / "si1.ykvx").string() + "\n");
   rw_control(c, 2020);

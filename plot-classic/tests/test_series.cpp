@@ -723,6 +723,32 @@ TEST_F(Series, ListChosenAgainAddsItsCurve) {
   EXPECT_TRUE(series_state().use_file_order);
 }
 
+// A list opens on the reflection last chosen in it, and after File > Reset
+// on its first reflection again.
+TEST_F(Series, ListOpensOnItsFirstReflectionAfterAReset) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/a_1_zdvrseq.hkl\n";
+  script(pick + pick + pick);
+  rwkit::set_dialog_answers({{.values = {{1, "2"}}, .press = 7}, {.press = 7}, {.press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].file.file_name, "(   1   1   0)") << "the reflection last chosen";
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)") << "the first reflection after the reset";
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+}
+
 // The indexing programs on their input files: argument vectors recorded by
 // stubs, ITO's copy of its input, a program that is not installed named.
 TEST_F(Series, IndexingProgramsAndEditor) {
