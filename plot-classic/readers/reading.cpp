@@ -1179,14 +1179,15 @@ void lecture_fichier_xyy(Cardomex& c) {
   const bool sigmas = std::find(sig_col.begin(), sig_col.end(), true) != sig_col.end();
   if (sigmas) c.error_bars = true;
   // the program set up afresh for the file: its name and format, the folder,
-  // the start-up flag and the error-bar choice kept
+  // the start-up flag, the error-bar choice and the selector's name kept
   {
-    const std::string file = c.current_file, folder = c.working_directory;
+    const std::string file = c.current_file, folder = c.working_directory, chosen = c.xyy_file_name;
     const int format = c.current_format;
     const bool command_line = c.command_line_plot, bars = c.error_bars;
     reinitialisation(c);
     c.current_file = file, c.current_format = format, c.working_directory = folder;
     c.command_line_plot = command_line, c.error_bars = bars;
+    c.xyy_file_name = chosen;  // where the next selector starts
   }
   if (sigmas && !c.command_line_plot) check_menu_item(213, true);
   std::vector<Pattern> out;
