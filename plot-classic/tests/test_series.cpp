@@ -796,6 +796,8 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_EQ(ito_text("x", 12345.678f, 0, {}).substr(8, 44).substr(20, 10), "**********");
   EXPECT_EQ(ito_text("  Si  ", 0.0f, 0.0f, {}).substr(0, 11), "NAME=   Si\n") << "leading blanks of the title kept";
   EXPECT_EQ(ito_text("   ", 0.0f, 0.0f, {}).substr(0, 29), "NAME=  ITO input parameters:\n");
+  // a blank as 64th character: the cut title ends without it
+  EXPECT_EQ(ito_text(std::string(63, 'a') + " bc", 0.0f, 0.0f, {}).substr(0, 70), "NAME= " + std::string(63, 'a') + "\n");
   fs::current_path(dir);
   // a box that is no number ends the dialog without a file and without a box
   script("box 1 sample.ito file has been created\n");
