@@ -197,6 +197,15 @@ TEST_F(Series, BrowseStartsFromTheLastTemperaturesFile) {
   EXPECT_EQ(wkit::last_selector_name(), "last.txt");
 }
 
+// The control-file selector of a series offers the names in capitals too.
+TEST_F(Series, ControlFileSelectorOffersCapitalPcr) {
+  script("selector\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(rwkit::last_selector_title(), "Select Zandrovi input file");
+  EXPECT_NE(wkit::last_selector_filter().find("*.PCR"), std::string::npos) << wkit::last_selector_filter();
+}
+
 // Browse cancelled keeps the series dialog open: the series goes on with
 // what the dialog then holds.
 TEST_F(Series, BrowseCancelledKeepsTheDialogOpen) {
