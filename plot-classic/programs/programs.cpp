@@ -180,9 +180,12 @@ void run_zandrovi(Cardomex& c) {
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
   if (!prf.empty() && platform::file_exists(prf)) {
-    const std::string pcr = c.pcr_file;  // the after-run editors open it
+    // the after-run editors open the control file; the redo button's .new
+    // copy keeps the notice switch in use
+    const std::string pcr = c.pcr_file;
+    const bool copy_notice = c.copy_new_to_pcr_box;
     reinitialisation(c);
-    c.pcr_file = pcr;
+    c.pcr_file = pcr, c.copy_new_to_pcr_box = copy_notice;
     c.current_file = prf;
     c.current_format = 101;
     lecture_rietveld_file(c);
