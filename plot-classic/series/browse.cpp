@@ -61,6 +61,7 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
   const std::string pcr = c.pcr_file;  // the fresh start keeps the control file
   reinitialisation(c);
   c.pcr_file = pcr;
+  c.current_file = series_state().list_file;  // the list is the file in memory
   c.nb_patterns = 1;
   c.pat[0] = Pattern{};
   return c.pat[0];

@@ -485,6 +485,24 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.style[0].colour, 4242);
 }
 
+// A list plotted on its own starts the plot over and becomes the current
+// file, the name the exports and the plot heading take.
+TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  touch("old.xy", "1 2\n");
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  Cardomex c = run();
+  c.current_file = (dir / "old.xy").string();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.current_file, (dir / "a_1_zdvrseq.hkl").string());
+}
+
 // A further table with no curve ticked still joins the plot: one curve shown
 // names the y axis again, the title is cleared.
 TEST_F(Series, FurtherSeqTableWithNoCurveTickedNamesTheShownCurve) {
