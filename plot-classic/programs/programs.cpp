@@ -67,10 +67,11 @@ std::string program_entry(const Cardomex& c, int row, const std::string& fallbac
 void run_zandrovi(Cardomex& c) {
   log_line(c, "> Run Rietveld Zandrovi program");
   {
-    // the program starts over; the control file and the folder stay
+    // the program starts over; the control file, the folder and the history switch stay
     const std::string pcr = c.pcr_file, folder = c.working_directory;
+    const bool history = c.pcr_history;
     reinitialisation(c);
-    c.pcr_file = pcr, c.working_directory = folder;
+    c.pcr_file = pcr, c.working_directory = folder, c.pcr_history = history;
   }
   const bool defined = !trim(platform::get_env("ZANDROVI").value_or("")).empty();
   const std::string dir_file = defined ? Job_Directory_File::Directory_File_Path() : "";
@@ -179,9 +180,12 @@ void run_zandrovi(Cardomex& c) {
 
 void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
   if (!prf.empty() && platform::file_exists(prf)) {
-    const std::string pcr = c.pcr_file;  // the after-run editors open it
+    // the after-run editors open the control file; the redo button's .new
+    // copy keeps the notice switch in use
+    const std::string pcr = c.pcr_file;
+    const bool copy_notice = c.copy_new_to_pcr_box;
     reinitialisation(c);
-    c.pcr_file = pcr;
+    c.pcr_file = pcr, c.copy_new_to_pcr_box = copy_notice;
     c.current_file = prf;
     c.current_format = 101;
     lecture_rietveld_file(c);

@@ -181,7 +181,8 @@ void edit_file(Cardomex& c, int id) {
 
 std::string ito_text(const std::string& title, float wave, float zero, const std::vector<float>& peaks) {
   // leading blanks of the title are kept
-  std::string t = text::rtrim(title).substr(0, std::min<std::size_t>(64, text::rtrim(title).size()));
+  // cut to 64 characters, then without trailing blanks
+  std::string t = text::rtrim(text::rtrim(title).substr(0, std::min<std::size_t>(64, text::rtrim(title).size())));
   if (trim(t).empty()) t = " ITO input parameters:";
   std::string o = "NAME= " + t + "\n";
   if (wave < 0.001f) {

@@ -66,6 +66,7 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
   c.pcr_file = pcr;
   s.selected_reflection = kept.selected_reflection, s.selected_distance = kept.selected_distance;
   s.hkl_quantity = kept.hkl_quantity, s.use_file_order = kept.use_file_order, s.skip_background = kept.skip_background;
+  c.current_file = s.list_file;  // the list is the file in memory
   c.nb_patterns = 1;
   c.pat[0] = Pattern{};
   return c.pat[0];

@@ -220,7 +220,7 @@ void run_zdvr_seq(Cardomex& c) {
       c.working_directory = r.Working_Directory;
   }
   std::string chosen;
-  if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr"}}, "Select Zandrovi input file", c.working_directory))
+  if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr;*.PCR"}}, "Select Zandrovi input file", c.working_directory))
     return;
   Series_Answers a;
   std::string name;

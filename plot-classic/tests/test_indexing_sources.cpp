@@ -695,6 +695,35 @@ TEST_F(AfterRun, HistoryAndCopyNotice) {
   EXPECT_EQ(h[10], "new control") << "the .new file's lines, copied over the control file before";
 }
 
+// The profile drawn after a run starts the plot over, but the copy-notice
+// switch in use stays, for the redo button's copy of a .new file.
+TEST_F(AfterRun, CopyNoticeSwitchKeptByTheProfileDrawn) {
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "profiles" / "brucite.prf", dir / "x.prf");
+  Cardomex c = brucite();
+  programs_set(c, "", "[OPTIONS]\ncopy_new_to_pcr_box=n\n\n");
+  ASSERT_FALSE(c.copy_new_to_pcr_box);
+  c.copy_new_to_pcr_box = true;  // as read at start, before the file was edited
+  trace_dernier_fichier_prf(c, (dir / "x.prf").string());
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.copy_new_to_pcr_box);
+}
+
+// A run starts over from the settings file, but the history switch in use
+// stays: a file edited since the program started changes it only at restart.
+TEST_F(AfterRun, HistorySwitchKeptAcrossTheRunsFreshStart) {
+  std::ofstream(dir / "t.pcr") << "control\n!Job\n   2\n";
+  stub("zdvk");
+  Cardomex c = brucite();
+  programs_set(c, "", "[OPTIONS]\npcr_history = 1\n\n");
+  ASSERT_TRUE(c.pcr_history);
+  programs_set(c, "");  // the file without the switch, read into a copy only
+  c.pcr_history = true;
+  script("selector " + (dir / "t.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(calls(1).size(), 1u);
+  EXPECT_TRUE(fs::exists(dir / "t_pcr_history.lst")) << "the history written";
+}
+
 }  // namespace
 
 // The status line of a running refinement, by its exact text.

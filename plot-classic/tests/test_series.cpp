@@ -197,6 +197,15 @@ TEST_F(Series, BrowseStartsFromTheLastTemperaturesFile) {
   EXPECT_EQ(wkit::last_selector_name(), "last.txt");
 }
 
+// The control-file selector of a series offers the names in capitals too.
+TEST_F(Series, ControlFileSelectorOffersCapitalPcr) {
+  script("selector\n");
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(rwkit::last_selector_title(), "Select Zandrovi input file");
+  EXPECT_NE(wkit::last_selector_filter().find("*.PCR"), std::string::npos) << wkit::last_selector_filter();
+}
+
 // Browse cancelled keeps the series dialog open: the series goes on with
 // what the dialog then holds.
 TEST_F(Series, BrowseCancelledKeepsTheDialogOpen) {
@@ -474,6 +483,24 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.style[0].colour, 4242);
+}
+
+// A list plotted on its own starts the plot over and becomes the current
+// file, the name the exports and the plot heading take.
+TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  touch("old.xy", "1 2\n");
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  Cardomex c = run();
+  c.current_file = (dir / "old.xy").string();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.current_file, (dir / "a_1_zdvrseq.hkl").string());
 }
 
 // A further table with no curve ticked still joins the plot: one curve shown
@@ -822,6 +849,8 @@ TEST_F(Series, ItoInputFile) {
   EXPECT_EQ(ito_text("x", 12345.678f, 0, {}).substr(8, 44).substr(20, 10), "**********");
   EXPECT_EQ(ito_text("  Si  ", 0.0f, 0.0f, {}).substr(0, 11), "NAME=   Si\n") << "leading blanks of the title kept";
   EXPECT_EQ(ito_text("   ", 0.0f, 0.0f, {}).substr(0, 29), "NAME=  ITO input parameters:\n");
+  // a blank as 64th character: the cut title ends without it
+  EXPECT_EQ(ito_text(std::string(63, 'a') + " bc", 0.0f, 0.0f, {}).substr(0, 70), "NAME= " + std::string(63, 'a') + "\n");
   fs::current_path(dir);
   // a box that is no number ends the dialog without a file and without a box
   script("box 1 sample.ito file has been created\n");
