@@ -180,6 +180,31 @@ TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
   }
 }
 
+// A fit from the dialog after a fit shown weights the points of the
+// observed curve as the first fit did: the curve keeps the data's
+// standard deviations and its file's format.
+TEST(TofFit, RefitWeightsThePointsAsTheFirstFit) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const Work_Folder w("tof_refit", true);
+  Cardomex c = fresh();
+  one_peak_fit(c, w.dir / "r.dat", 2);
+  c.tof.cont = 0;
+  c.working_directory = w.dir.string() + "/";
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting(c, failed);
+  ASSERT_EQ(failed, 0);
+  const std::vector<float> first = c.tof.fit.Weights;
+  ASSERT_EQ(c.pat[0].file.short_name, "Yobs");
+  EXPECT_EQ(c.pat[0].file.format_number, 2);
+  c.tof.fit_shown = true;
+  tof_profile_fitting(c, failed);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(failed, 0);
+  ASSERT_EQ(c.tof.fit.Weights.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); i += 20) EXPECT_NEAR(c.tof.fit.Weights[i], first[i], 1e-4f * first[i]) << i;
+}
+
 // A fit from the plot titles its listing and result window with the
 // pattern's title, leading blanks kept.
 TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
