@@ -799,9 +799,10 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
   }
 }
 
-// A table file read as laid out: its first line after the comments is the
-// WAVE line or the count, and the count's lines that follow are its points.
-TEST(TofFit, ResolutionTableReadAsLaidOut) {
+// A table file: its first line after the comments is the WAVE line or
+// begins the count; the count and each point are read free, over as many
+// lines as their values take, each from a line of its own.
+TEST(TofFit, ResolutionTableCountAndPointsReadFree) {
   const Work_Folder w("irf_table_layout", false);
   const std::string path = (w.dir / "table.irf").string();
   struct Case {
@@ -812,7 +813,9 @@ TEST(TofFit, ResolutionTableReadAsLaidOut) {
   } cases[] = {
       {"as laid out", "! c\n# c\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
       {"a fourth number on a point line", "2\n10.0 0.05 0.01 7\n100.0 0.08 0.02\n", true, 2},
-      {"an empty line before the count", "! c\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
+      {"an empty line before the count", "! c\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
+      {"a point over two lines", "2\n10.0 0.05\n  0.01\n\n100.0 0.08 0.02\n", true, 2},
+      {"the count after the WAVE line and an empty one", "WAVE 1.54\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
       {"a lower-case wave line read as the count", "wave 1.54\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
       {"a comment among the points", "2\n10.0 0.05 0.01\n! c\n100.0 0.08 0.02\n", false, 1},
       {"the count line only", "2\n", false, 0},
@@ -829,7 +832,9 @@ TEST(TofFit, ResolutionTableReadAsLaidOut) {
     EXPECT_EQ(r.read_ok, k.ok);
     EXPECT_EQ(r.n_ireso_4, k.points);
     EXPECT_EQ(static_cast<int>(r.HG_IRESO_4.size()), k.points);
-    if (k.ok) {
+    if (k.ok && r.HG_IRESO_4.size() == 2) {
+      EXPECT_FLOAT_EQ(r.X_IRESO_4[0], 10.0f);
+      EXPECT_FLOAT_EQ(r.HL_IRESO_4[0], 0.01f);
       EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
     }
   }
