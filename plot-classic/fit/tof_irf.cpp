@@ -150,9 +150,9 @@ bool read_keywords_tof(Cardomex& c) {
   return true;
 }
 
-// A table file, line by line after the title: comment lines, then the
-// first other line (an empty one included) holds the WAVE line or else the
-// count, then the count's points, one per line.
+// A table file after the title: comment lines, then the first other line
+// (an empty one included) holds the WAVE line or else begins the count,
+// then the count's points.
 bool read_table(Cardomex& c) {
   Resolution_State& r = c.irf;
   const std::string file = " " + r.irf_file + " file ";
@@ -175,32 +175,38 @@ bool read_table(Cardomex& c) {
     l = text::ltrim(line);
     if (l.empty() || (l[0] != '!' && l[0] != '#')) break;
   }
+  // The count and each point are read free: a read starts on a line of its
+  // own and takes further lines while its values are short (empty lines
+  // among them); what follows its values on their last line is not read.
+  bool given_back = true;
   if (l.rfind("WAVE", 0) == 0) {
     // an unreadable WAVE line clears read_ok, and the table is read on
     read_wave(c, l.substr(4));
-    if (!next()) return fail("Problem reading number of points in");
-    l = line;
+    given_back = false;
   }
-  const std::vector<std::string> count = free_items(l);
-  int n = 0;
-  {
-    const std::string& t = count.empty() ? std::string() : count[0];
-    std::size_t used = 0;
-    try {
-      n = t.empty() ? 0 : std::stoi(t, &used);
-    } catch (...) {
-      used = 0;
+  auto items = [&](std::size_t k, std::vector<std::string>& out) {
+    out.clear();
+    bool first = given_back;
+    given_back = false;
+    while (out.size() < k) {
+      if (first) first = false, line = l;
+      else if (!next()) return false;
+      for (const std::string& t : free_items(line)) out.push_back(t);
     }
-    if (t.empty() || used != t.size() || n <= 0 || n > IRF::Irf_Max_Points) return fail("Problem reading number of points in");
-  }
+    out.resize(k);
+    return true;
+  };
+  std::vector<std::string> got;
+  int n = 0;
+  if (!items(1, got) || !read_int(got[0], n) || n <= 0 || n > IRF::Irf_Max_Points)
+    return fail("Problem reading number of points in");
   r.X_IRESO_4.clear(), r.HG_IRESO_4.clear(), r.HL_IRESO_4.clear();
   r.n_ireso_4 = 0;
   // The points read before a failing one stay.
   for (int i = 0; i < n; ++i) {
     float p[3];
-    if (!next()) return fail("Problem reading values of HG,HL in");
-    const auto got = fortran_io::read_list_reals(line, p);
-    if (got.status == 1 || got.count != 3) return fail("Problem reading values of HG,HL in");
+    if (!items(3, got) || !read_real(got[0], p[0]) || !read_real(got[1], p[1]) || !read_real(got[2], p[2]))
+      return fail("Problem reading values of HG,HL in");
     r.X_IRESO_4.push_back(p[0]), r.HG_IRESO_4.push_back(p[1]), r.HL_IRESO_4.push_back(p[2]);
     r.n_ireso_4 = i + 1;
   }

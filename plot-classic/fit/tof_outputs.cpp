@@ -234,6 +234,10 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   curves.push_back(marks);
   // the pattern fitted: its title heads every file, as it stands when written
   const std::size_t current = static_cast<std::size_t>(std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns)) - 1);
+  // pattern 1 keeps its data file and format, and the observed curve the
+  // deviations the fit took: a fit from the dialog weights it the same way
+  const Data_File_Features first_file = c.pat.empty() ? Data_File_Features{} : c.pat[0].file;
+  const int first_zdvr = c.pat.empty() ? 0 : c.pat[0].zdvr_format;
   c.nb_patterns = 0;
   c.nb_calculated_patterns = 0;
   for (const Curve& k : curves) {
@@ -259,6 +263,10 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     p.trace = true;
     p.fit_result = true;
     p.file.file_name = path, p.file.short_name = k.title, p.file.format_number = 1;
+    if (m == 1 && !trim(first_file.file_name).empty()) {
+      p.file = first_file, p.file.short_name = k.title, p.zdvr_format = first_zdvr;
+      if (T.sig.size() == k.x.size()) p.sig = T.sig;
+    }
     c.style[static_cast<std::size_t>(m - 1)] = k.style;
   }
   c.nb_selected_patterns = c.nb_patterns;

@@ -394,6 +394,13 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
+  // the data's own deviations of the fitted points (a weighting by the
+  // calculated values leaves them out of the fit's record)
+  T.sig.clear();
+  for (std::size_t i = 0; i < n && !f.Bac_Pos.empty(); ++i)
+    if (p.x[i] >= f.Bac_Pos.front() && p.x[i] <= f.Bac_Pos.back())
+      T.sig.push_back(std::sqrt(var[i] > 0 ? var[i] : std::max(std::fabs(p.y[i]), 1.0f)));
+  if (T.sig.size() != T.x.size()) T.sig = f.Data.Sigma;
   if (f.Cond.Reached) {
     if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");

@@ -774,7 +774,8 @@ TEST_F(CardomexPeakFiles, TimeOfFlightClickOnTheFrameIsIgnored) {
 }
 
 // The observed curve of a time-of-flight fit goes to cdmx_fit.dom in the
-// current folder; the other curves beside the data.
+// current folder, its pattern keeping its data file; the other curves
+// beside the data.
 TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
   Cardomex c = run();
   read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
@@ -789,5 +790,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
   EXPECT_TRUE(fs::exists(dir / "cdmx_fit.dom"));
   EXPECT_FALSE(fs::exists(dir / "data" / "cdmx_fit.dom"));
   for (const char* f : {"cdmx_fit.cal", "obs_calc.xy", "peaks.xy"}) EXPECT_TRUE(fs::exists(dir / "data" / f)) << f;
-  EXPECT_EQ(lines_of(c.pat[0].file.file_name).size(), 4u) << "the observed pattern names its file";
+  EXPECT_EQ(lines_of(dir / "cdmx_fit.dom").size(), 4u);
+  EXPECT_EQ(fs::path(c.pat[0].file.file_name).filename(), "bank.xy") << "pattern 1 keeps its data file";
+  EXPECT_EQ(c.pat[0].file.short_name, "Yobs");
 }

@@ -180,6 +180,31 @@ TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
   }
 }
 
+// A fit from the dialog after a fit shown weights the points of the
+// observed curve as the first fit did: the curve keeps the data's
+// standard deviations and its file's format.
+TEST(TofFit, RefitWeightsThePointsAsTheFirstFit) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  const Work_Folder w("tof_refit", true);
+  Cardomex c = fresh();
+  one_peak_fit(c, w.dir / "r.dat", 2);
+  c.tof.cont = 0;
+  c.working_directory = w.dir.string() + "/";
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting(c, failed);
+  ASSERT_EQ(failed, 0);
+  const std::vector<float> first = c.tof.fit.Weights;
+  ASSERT_EQ(c.pat[0].file.short_name, "Yobs");
+  EXPECT_EQ(c.pat[0].file.format_number, 2);
+  c.tof.fit_shown = true;
+  tof_profile_fitting(c, failed);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(failed, 0);
+  ASSERT_EQ(c.tof.fit.Weights.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); i += 20) EXPECT_NEAR(c.tof.fit.Weights[i], first[i], 1e-4f * first[i]) << i;
+}
+
 // A fit from the plot titles its listing and result window with the
 // pattern's title, leading blanks kept.
 TEST(TofFit, PatternTitleKeepsItsLeadingBlanks) {
@@ -774,9 +799,10 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
   }
 }
 
-// A table file read as laid out: its first line after the comments is the
-// WAVE line or the count, and the count's lines that follow are its points.
-TEST(TofFit, ResolutionTableReadAsLaidOut) {
+// A table file: its first line after the comments is the WAVE line or
+// begins the count; the count and each point are read free, over as many
+// lines as their values take, each from a line of its own.
+TEST(TofFit, ResolutionTableCountAndPointsReadFree) {
   const Work_Folder w("irf_table_layout", false);
   const std::string path = (w.dir / "table.irf").string();
   struct Case {
@@ -787,7 +813,9 @@ TEST(TofFit, ResolutionTableReadAsLaidOut) {
   } cases[] = {
       {"as laid out", "! c\n# c\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
       {"a fourth number on a point line", "2\n10.0 0.05 0.01 7\n100.0 0.08 0.02\n", true, 2},
-      {"an empty line before the count", "! c\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
+      {"an empty line before the count", "! c\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
+      {"a point over two lines", "2\n10.0 0.05\n  0.01\n\n100.0 0.08 0.02\n", true, 2},
+      {"the count after the WAVE line and an empty one", "WAVE 1.54\n\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", true, 2},
       {"a lower-case wave line read as the count", "wave 1.54\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
       {"a comment among the points", "2\n10.0 0.05 0.01\n! c\n100.0 0.08 0.02\n", false, 1},
       {"the count line only", "2\n", false, 0},
@@ -804,7 +832,9 @@ TEST(TofFit, ResolutionTableReadAsLaidOut) {
     EXPECT_EQ(r.read_ok, k.ok);
     EXPECT_EQ(r.n_ireso_4, k.points);
     EXPECT_EQ(static_cast<int>(r.HG_IRESO_4.size()), k.points);
-    if (k.ok) {
+    if (k.ok && r.HG_IRESO_4.size() == 2) {
+      EXPECT_FLOAT_EQ(r.X_IRESO_4[0], 10.0f);
+      EXPECT_FLOAT_EQ(r.HL_IRESO_4[0], 0.01f);
       EXPECT_FLOAT_EQ(r.HG_IRESO_4[1], 0.08f);
     }
   }
