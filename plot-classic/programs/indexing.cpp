@@ -94,11 +94,12 @@ void offer_edit_and_run(Cardomex& c, const std::string& file, const std::string&
   const int yes_no = add_bit_2(MB_YESNO, MB_ICONQUESTION);
   if (message(c, edit_question, "", yes_no) == IDYES) edition_fichier(c, file);
   if (message(c, run_question, "", yes_no) != IDYES) return;
-  // A fixed entry of the settings' programs starts by its kind.
+  // A fixed entry of the settings' programs starts by its kind; a program
+  // of no entry is started alone and the REDO button stays as it is.
   if (row > 0)
     execute(c, row, run[0], run.size() > 1 ? run[1] : std::string());
   else
-    start_suite_program(c, run);
+    start_suite_program(c, run, {}, false);
 }
 
 }  // namespace

@@ -563,7 +563,7 @@ int rw_control(Cardomex& c, int id) {
       }
       case 109:
         open_replacing_file(c, c.xyy_file_name, "> Open a XYY file:", "Select a XYY multicolumns  file:",
-                            {"Multicolumns XYY file", "*.xyy"}, -2,
+                            {"XYY file", "*.xyy"}, -2,
                             lecture_fichier_xyy, "Multicolumns XYY file name: ");
         break;
       case 127: {

@@ -505,7 +505,7 @@ TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.6f);
   EXPECT_EQ(c.pat[1].file.short_name, "y2");
   EXPECT_NE(wkit::last_selector_filter().find("*.xyy"), std::string::npos);
-  EXPECT_EQ(wkit::last_selector_filter().rfind("Multicolumns XYY file", 0), 0u) << wkit::last_selector_filter();
+  EXPECT_EQ(wkit::last_selector_filter().rfind("XYY file", 0), 0u) << wkit::last_selector_filter();
 }
 
 // Opening a file without sigma columns keeps the error-bar choice; sigma

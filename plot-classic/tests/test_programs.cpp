@@ -452,8 +452,10 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   EXPECT_EQ(l[29], "        1        7") << "the seventh system";
   EXPECT_EQ(l[31], "   0.0000   0.0000   0.0000      0.0000      0.0000      0.0000");
 
-  // Qorvex: the file, no edit, qorvex started on it; the points are then used up.
+  // Qorvex: the file, no edit, qorvex started on it (the REDO button keeps
+  // the last command); the points are then used up.
   c.prf_title = "Ho2BaNiO5 at 1.5 K";
+  update_toolbar_redo(c, "\"editor\" \"h.sat\"");
   rwkit::set_dialog_answers({{.values = {{4, "P"}, {6, "3.76 5.75 11.3 90 90 90"}, {16, "1"}}, .press = 19}});
   EXPECT_EQ(rw_control(c, 416), 1);
   const std::string qfile = text_of(qsat);
@@ -463,6 +465,7 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
       << qfile;
   EXPECT_NE(qfile.find("2THETA_LIST    20\n       20.00000     1000.00000        0.00000\n"), std::string::npos);
   EXPECT_EQ(calls(), (dir / "bin/qorvex").string() + " " + qsat + "\n");
+  EXPECT_EQ(c.redo_command, "\"editor\" \"h.sat\"");
   EXPECT_EQ(c.nb_selected_points, 0);
   EXPECT_EQ(rw_control(c, 416), 1);
 }
