@@ -115,7 +115,7 @@ void select_exe_file_to_run(Cardomex& c) {
   get_name_directory(file, name, c.working_directory);
   log_line(c, "> Selected and launch .EXE file:");
   log_line(c, file);
-  start_suite_program(c, {file});
+  start_suite_program(c, {file}, {}, false);  // a plain start: the REDO button stays
 }
 
 void edit_file(Cardomex& c, int id) {

@@ -447,7 +447,7 @@ void run_command_file_menu(Cardomex& c) {
   get_name_directory(file, name, c.working_directory);
   log_line(c, "> Selected and run Cardomex command file .CMD:  ");
   log_line(c, file);
-  start_suite_program(c, {c.self_path, file});
+  start_suite_program(c, {c.self_path, file}, {}, false);  // a plain start: the REDO button stays
 }
 
 void terminal_window(Cardomex& c) {

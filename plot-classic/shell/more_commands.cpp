@@ -33,7 +33,7 @@ void run_script(Cardomex& c) {
   get_name_directory(file, name, c.working_directory);
   log_line(c, "> Selected and launch .bat file:");
   log_line(c, file);
-  start_suite_program(c, {file});
+  start_suite_program(c, {file}, {}, false);  // a plain start: the REDO button stays
 }
 
 }  // namespace

@@ -119,6 +119,13 @@ TEST_F(MenuLogs, CommandsWriteTheirLogLines) {
       EXPECT_NE(wkit::last_selector_filter().find(kinds[k.id - 919]), std::string::npos) << wkit::last_selector_filter();
     }
   }
+  // A program, script or command file picked and started leaves the REDO
+  // button on the last command.
+  for (int id : {942, 1002}) {
+    c.redo_command = "previous";
+    log_of(c, id, "selector " + (dir / "job.sh").string() + "\n");
+    EXPECT_EQ(c.redo_command, "previous") << id;
+  }
   // Change wavelength has no line of its own: only the warning without data.
   Cardomex empty = run();
   EXPECT_EQ(log_of(empty, 512, no_data), logged(" => WARNING: ! No data on screen!") + " \n");
