@@ -2585,6 +2585,57 @@ TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
   EXPECT_NEAR(S->ProfilePat[0].x_max, before * (x1 / x0), 1e-3 * before);
 }
 
+// The confirmations of the shifting arrow and of the y scaling name the
+// shift (F8.3, F8.1, leading blanks kept) or the equation (F12.4 moved to
+// the left) and the profiles; Cancel changes no profile.
+TEST_F(PlotCommands, ShiftAndScaleConfirmationTextsAndCancel) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  const auto before = S->ProfilePat[0];
+  const std::string name = text::rtrim(S->ProfilePRF[0].File_Name);
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Pointer_To_Plot(*S, 500, 300, x0, y0);
+  Pointer_To_Plot(*S, 600, 450, x1, y1);
+  answered(Cmd_Offset_Align, "cell 1340 105 3 1 1\nbutton 1 105\n");
+  ASSERT_EQ(S->MoveMode, 3);
+  wkit::set_script(script("box 2 The following profiles will be shift to\n"));
+  pointer(*S, wkit::MessageKind::MouseMove, 500, 300);
+  pointer(*S, wkit::MessageKind::ButtonDown, 500, 300, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 450);
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 450, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S->MoveMode, 0);
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  const std::string dx = fortran_io::write_F(x1 - x0, 8, 3), dy = fortran_io::write_F(y1 - y0, 8, 1);
+  ASSERT_EQ(dx.size(), 8u);
+  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be shift to\nthe relative position: " + text::rtrim(dx) +
+                                       " , " + text::rtrim(dy) + "\n" + name + "\n");
+  EXPECT_EQ(S->ProfilePat[0].x, before.x);
+  EXPECT_EQ(S->ProfilePat[0].y, before.y);
+  // Y scaling: pivot at one x, factor from y(300) to y(450).
+  answered(Cmd_Scaling_Y, "cell 1412 152 3 1 1\nbutton 1 152\n");
+  ASSERT_EQ(S->MoveMode, 4);
+  wkit::set_script(script("box 2 The following profiles will be scaling at Y according\n"));
+  pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
+  pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonUp, 600, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonDown, 500, 300, 1);
+  pointer(*S, wkit::MessageKind::MouseMove, 500, 450);
+  pointer(*S, wkit::MessageKind::ButtonUp, 500, 450, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S->MoveMode, 0);
+  std::string f = text::ltrim(fortran_io::write_F(y1 / y0, 12, 4));
+  f.resize(12, ' ');
+  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be scaling at Y according\nto following equation: Y' = " +
+                                       f + "Y0.0000\n" + name + "\n");
+  EXPECT_EQ(S->ProfilePat[0].y, before.y);
+  EXPECT_EQ(S->ProfilePat[0].y_max, before.y_max);
+}
+
 // The gestures' lines: arrows and the pivot line twice as wide as the
 // marker and start lines.
 TEST_F(PlotCommands, GestureArrowsAndPivotLineWidth2) {
