@@ -694,14 +694,15 @@ void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r)
   reflection_arrays(r, total);
   std::size_t at = 0;
   int used = 0;
+  // An unreadable line keeps the values last read, also those of the file before.
+  std::string l, name;
+  float num = 0, d = 0, v = 0;
+  int mult = 0;
   for (std::size_t p = 0; p < files.size(); ++p) {
     Pattern_Unit u;
     std::vector<int> counts;
     if (text::strip(files[p]).empty() || !u.open(files[p]) || !header(u, counts)) continue;
     ++used;
-    std::string l, name;
-    float num = 0, d = 0, v = 0;
-    int mult = 0;
     for (std::size_t j = 0; j < counts.size(); ++j) {
       u.read(l);
       if (u.read(name)) {

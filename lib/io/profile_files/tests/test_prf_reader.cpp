@@ -440,6 +440,26 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   EXPECT_EQ(message, "kept");
 }
 
+// A distance line that cannot be read keeps the values last read, those of
+// the pairs file before it too; the distance is still counted.
+TEST(PrfReader, UnreadableDistanceLineKeepsTheValuesBefore) {
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = false;
+  std::string message;
+  temp_file("c1.pairs", "x\n kinds: 1\nx\n       2\nx\n  Ni-Ni\nx\n1 2.49 0 12\n2 3.52 0 6\n");
+  temp_file("c2.pairs", "x\n kinds: 1\nx\n       2\nx\n  O-O\nx\n unreadable\n2 2.80 0 4\n");
+  Read_Prf_File(temp_file("c.prf", "NiO\n# R G(R)\n Pairs file: c1.pairs\n Pairs file: c2.pairs\n Points: 1\nlegend\nlegend\n"
+                                   " 1.0 0.1 0.01 0.12\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  ASSERT_EQ(r.Num_Reflections, 4);
+  EXPECT_FLOAT_EQ(r.Refl_Position[2], 3.52f);
+  EXPECT_EQ(r.Refl_Phase[2], 2);
+  EXPECT_EQ(r.Refl_Label[2], " d=  3.5200 O-O mult=   6");
+  EXPECT_EQ(r.Refl_Label[3], " d=  2.8000 O-O mult=   4");
+}
+
 }  // namespace
 
 namespace {
