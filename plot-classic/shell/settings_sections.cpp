@@ -200,6 +200,7 @@ void read_single_crystal(Cardomex& c, const Set_File& f, const std::string& path
   const auto plot_type = [&c] {
     const int m = std::abs(c.single_crystal_prf_mode);
     c.plot_f2_f2 = m == 1, c.plot_i_stl = m == 2, c.plot_flipping_ratio = m == 3;
+    c.sort_by_x = c.single_crystal_prf_mode < 0;  // a negative mode sorts by increasing x
   };
   const int k = find_section(f, "DEFAULT COMMAND LINE VALUES FOR ");
   if (k < 0 || !has_line(f, k)) return plot_type();
@@ -260,8 +261,7 @@ bool further_option(Cardomex& c, const std::string& s) {
     if (eq == std::string::npos) return true;
     std::string e = s.substr(eq + 1);
     e = trim(e.substr(0, e.find('!')));
-    if (e.empty()) return true;
-    if (e[0] != '.') e = "." + e.substr(0, 15);
+    if (e.empty() || e[0] != '.') e = "." + e.substr(0, 15);
     c.command_file_extension = e.substr(0, 16);
   } else {
     return false;

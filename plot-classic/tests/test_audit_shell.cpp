@@ -268,6 +268,8 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FALSE(c.data_cps);
          EXPECT_TRUE(c.data_cps_defined);
        }},
+      {"an empty command-file extension is a point alone", "[OPTIONS]\ncommand_file_extension = ! none\n",
+       [](const Cardomex& c) { EXPECT_EQ(c.command_file_extension, "."); }},
       {"older option sections and [OPTIONS] both switch on", "[OPTIONS]\nhelp_file = y\n\n[SIGMA ARRAYS]\n y\n",
        [](const Cardomex& c) { EXPECT_TRUE(c.help_windows_on && c.use_sigmas); }},
       {"a commented grid title first", "! no [GRID] here\n[GRID]\n  1  1\n",

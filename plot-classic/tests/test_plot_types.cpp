@@ -220,6 +220,24 @@ TEST_F(PlotTypes, WithoutTheBoxTheSettingsChoose) {
     ASSERT_TRUE(c.data_read_ok) << (line ? line : "none");
     EXPECT_EQ(c.x_legend, legend) << (line ? line : "none");
   }
+  // a negative mode also sorts the reflections by increasing x
+  for (const auto& [line, order] : {std::pair{"  1  1", std::vector<float>{300, 100, 200}},
+                                    std::pair{" -1  1", std::vector<float>{100, 200, 300}}}) {
+    std::ofstream(set) << "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n" << line << "\n";
+    Cardomex c;
+    allocate_arrays(c);
+    init_param(c);
+    c.settings_file = set.string();
+    read_cardomex_set(c, false);
+    definition_couleurs(c);
+    c.command_line_plot = true;
+    c.current_format = 101;
+    c.current_file = file.string();
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << line;
+    ASSERT_EQ(c.pat[0].npts, 3) << line;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c.pat[0].x[i], order[i]) << line << " point " << i + 1;
+  }
   fs::remove(set);
 }
 
