@@ -324,12 +324,15 @@ void display_file_infos(Cardomex& c) {
   rwkit::write_scroll_line(c.info_window, "", 0);
   for (int k = 1; k <= c.nb_patterns; ++k) {
     const Pattern& p = c.pat[k - 1];
-    float xl = 0, xh = 0, yl = 0, yh = 0;
-    if (p.npts > 0) {
-      const auto [a, b] = std::minmax_element(p.x.begin(), p.x.begin() + p.npts);
-      const auto [e, f] = std::minmax_element(p.y.begin(), p.y.begin() + p.npts);
-      xl = *a, xh = *b, yl = *e, yh = *f;
+    // the extents the plot takes of the pattern: a plotted pattern's points
+    // in the excluded regions left out while the regions are not plotted
+    float xl = 1.0e9f, xh = -1.0e9f, yl = 1.0e9f, yh = -1.0e9f;
+    const bool skip = p.trace && !p.fit_result && excluded_regions_skipped(c);
+    for (int i = 0; i < p.npts; ++i) {
+      if (skip && test_zone_exclue(c, p.x[i])) continue;
+      xl = std::min(xl, p.x[i]), xh = std::max(xh, p.x[i]), yl = std::min(yl, p.y[i]), yh = std::max(yh, p.y[i]);
     }
+    if (xl > xh) xl = xh = yl = yh = 0;  // no point to take
     std::vector<fortran_io::Value> v = {static_cast<long long>(k), fixed_width(p.file.short_name, 12),
                                         fixed_width(info_format_description(c, p.file.format_number), 22),
                                         static_cast<long long>(p.npts), double(yl), double(yh), double(xl), double(xh)};

@@ -1689,6 +1689,35 @@ TEST_F(AuditEngine, FileInformationEndsWithTheSumOfTheIntensities) {
   EXPECT_NEAR(std::stod(lines[3].substr(120, 15)), 0.0, 1e-9);  // an empty pattern sums to 0
 }
 
+// The extents of a plotted pattern are those the plot takes: its points in
+// the excluded regions are left out while the regions are not plotted; a
+// pattern not plotted shows all its points.
+TEST_F(AuditEngine, FileInformationExtentsLeaveOutTheExcludedRegions) {
+  Cardomex c = run();
+  two_patterns(c);
+  c.pat[0].trace = true, c.pat[1].trace = false;
+  c.dlg.nb_excluded_regions = 1;
+  c.dlg.excluded_min = {20.0f};
+  c.dlg.excluded_max = {30.0f};  // the peak at 25 inside
+  const auto values = [&](int line) {
+    const auto lines = lines_of(rwkit::window_text(c.info_window));
+    std::vector<double> v;
+    for (int k = 0; k < 4; ++k) v.push_back(std::stod(lines[static_cast<std::size_t>(line)].substr(52 + 17 * k, 15)));
+    return v;
+  };
+  c.dlg.excluded_regions_on = true;
+  rw_control(c, 116);
+  auto v = values(2);
+  EXPECT_LT(v[1], 200.0) << "the peak in the region is left out";
+  EXPECT_NEAR(v[2], 10.0, 1e-4);
+  EXPECT_NEAR(v[3], 40.0, 1e-4);
+  EXPECT_GT(values(3)[1], 1000.0) << "a pattern not plotted shows all its points";
+  c.dlg.excluded_regions_on = false;  // the regions plotted: every point counts
+  rw_control(c, 116);
+  EXPECT_GT(values(2)[1], 1000.0);
+  rwkit::destroy_window(c.info_window);
+}
+
 // Without a pattern the window holds its heading and a blank line; with no
 // data kind set its title is "Data file infos:"; a computed curve after the
 // held patterns has no line.
