@@ -153,7 +153,6 @@ void zoom_rectangle(Cardomex& c, double fx1, double fy1, double fx2, double fy2)
   test_min_max(c.zoom_ymin, c.zoom_ymax, c.data_ymin, c.data_ymax);
   c.zoom_active = true;
   automatic_graduations(c);
-  if (c.log_window_on) write_log_file(c, "> Zoom");
   dessin(c);
 }
 

@@ -675,6 +675,8 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     // the dialog's legend, but "File order" for a first series of one file
     c.x_legend = text::rtrim(d[4].text);
     plot_mic(c, again);
+    // a first curve starts the plot afresh: the list is the file in hand
+    if (c.nb_patterns == 1) c.current_file = file;
     dessin(c);
     show_list_buttons(c, "hkl");
     return true;

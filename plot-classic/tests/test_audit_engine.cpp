@@ -942,10 +942,13 @@ TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   two_patterns(c);
   c.gx.automatic = false, c.gx.intervals = 3;  // typed graduations
   show();
+  c.log_window_on = true;
+  c.log_file = (dir / "cardomex.log").string();
   const auto rect = [&](float x1, float y1, float x2, float y2) {
     mouse_zoom(c, rwkit::MouseRectangle, value(x1, y1), value(x2, y2), c.main_window);
   };
   rect(30, 200, 20, 900);  // drawn from bottom right to top left
+  EXPECT_EQ(log().find("> Zoom"), std::string::npos) << "the mouse writes no log line: " << log();
   EXPECT_TRUE(c.zoom_active);
   EXPECT_NEAR(c.zoom_xmin, 20, 0.1);
   EXPECT_NEAR(c.zoom_xmax, 30, 0.1);

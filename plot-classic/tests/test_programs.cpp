@@ -930,8 +930,10 @@ TEST_F(Programs, MicrostructureSeriesLegendAfterOneFile) {
   EXPECT_EQ(rw_control(c, 922), 1);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1}));
   EXPECT_EQ(c.x_legend, "File order");
+  EXPECT_EQ(c.current_file, (dir / "one_seq.mic").string()) << "the list is the file in hand";
   EXPECT_EQ(rw_control(c, 922), 1);
   EXPECT_EQ(c.pat[c.nb_patterns - 1].x, (std::vector<float>{1, 2}));
+  EXPECT_EQ(c.current_file, (dir / "one_seq.mic").string()) << "a curve added keeps it";
   EXPECT_EQ(c.x_legend, "Temperature (K)");
   EXPECT_TRUE(series_state().use_file_order) << "file order stays set for the series added";
   // file order already set: a further series of one file keeps the dialog's legend
