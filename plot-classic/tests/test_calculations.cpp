@@ -1109,6 +1109,7 @@ TEST_F(Calc, PeakFileFailureKeepsTheSearchWindows) {
   EXPECT_TRUE(c.calc.position_pic.empty());
   ASSERT_TRUE(c.calc.peaks_window && rwkit::window_exists(c.calc.peaks_window));
   const std::string told = rwkit::window_text(c.calc.peaks_window);
+  EXPECT_TRUE(window_with_icon("Automatic peaks search results: ")) << "the title of the dropped peaks' window";
   EXPECT_NE(told.find("  X=        27.3"), std::string::npos) << told;
   EXPECT_NE(told.find(" :   >> negative background value !"), std::string::npos) << told;
   rwkit::destroy_window(c.calc.peaks_window);
