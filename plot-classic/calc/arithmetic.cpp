@@ -274,8 +274,7 @@ void change_wave_length(Cardomex& c) {
   const std::string& full = src.file.file_name.empty() ? src.file.short_name : src.file.file_name;
   const std::string name = platform::file_name_part(full);
   const auto dot = name.rfind('.');
-  const std::string out = full.substr(0, full.size() - name.size()) + (dot == std::string::npos ? "" : name.substr(0, dot)) +
-                          ".NWL";
+  const std::string out = full.substr(0, full.size() - name.size()) + name.substr(0, dot) + ".NWL";
   std::string text = "! Powder Diffraction Pattern calculated from : " + trim(full) + "\n";
   text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC5\n";
   text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC5\n";

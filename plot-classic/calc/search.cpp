@@ -238,7 +238,7 @@ void automatic_search(Cardomex& c) {
   // Peaks without a background beneath them, reported in the results window.
   for (const float x : r.no_background) {
     if (!s.peaks_window || !rwkit::window_exists(s.peaks_window))
-      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results:"), "", 0);
+      rwkit::write_scroll_line(peaks_window(c, "Automatic peaks search results: "), "", 0);
     rwkit::write_scroll_line(s.peaks_window, "  X= " + write_F(x, 15, 5) + " :   >> negative background value !");
   }
   // "peak.aps" not written: the background points and the dropped peaks stay shown.

@@ -449,7 +449,8 @@ bool cwl_mordax_proc(Cardomex& c, int event, rwkit::Point pixel, int window) {
       p.Flags = {1, 1, 0, 0};
       s.Peaks.resize(static_cast<std::size_t>(k));
       s.Peaks.push_back(p);
-      status(c, "Mouse: Left : select Fwhm / Right: cancel");
+      // with the peaks of a search shown the status keeps its text
+      if (!c.calc.search_peaks_on) status(c, "Mouse: Left : select Fwhm / Right: cancel");
     } else {
       s.Peaks[k].Shift_Fwhm = 2 * std::fabs(s.Peaks[k].Position - x);
       m.n_fit_peaks = k + 1;

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <sys/resource.h>
+#include <csignal>
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
@@ -222,6 +224,26 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   done();
   EXPECT_FLOAT_EQ(c.pat[0].x[1], 11.0f) << "coefficients below 1e-6 become 1";
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
+}
+
+// The pattern recalculated for another wavelength goes to the data file's
+// name with ".NWL" in place of its extension, or added to a name without one.
+TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("cardomex_nwl_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir + "/v1.2");
+  for (const std::string name : {"sic.dat", "sic"}) {
+    Cardomex c = run_with({{{120, 5}, {100, 7}}});
+    c.pat[0].file.file_name = dir + "/v1.2/" + name;
+    answer({ok({{2, "0.7"}})});
+    change_wave_length(c);
+    done();
+    EXPECT_TRUE(std::filesystem::exists(dir + "/v1.2/sic.NWL")) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/v1.2/.NWL")) << name;
+    ASSERT_EQ(c.nb_patterns, 2);
+    EXPECT_NEAR(c.pat[1].x[0], 46.35f, 0.01f);
+    std::filesystem::remove(dir + "/v1.2/sic.NWL");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The Fourier filter keeps the scale of the values (a flat pattern stays
@@ -1087,9 +1109,49 @@ TEST_F(Calc, PeakFileFailureKeepsTheSearchWindows) {
   EXPECT_TRUE(c.calc.position_pic.empty());
   ASSERT_TRUE(c.calc.peaks_window && rwkit::window_exists(c.calc.peaks_window));
   const std::string told = rwkit::window_text(c.calc.peaks_window);
+  EXPECT_TRUE(window_with_icon("Automatic peaks search results: ")) << "the title of the dropped peaks' window";
   EXPECT_NE(told.find("  X=        27.3"), std::string::npos) << told;
   EXPECT_NE(told.find(" :   >> negative background value !"), std::string::npos) << told;
   rwkit::destroy_window(c.calc.peaks_window);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+}
+
+// Lines of "background.xy" that cannot be written (the file-size limit of
+// the process stops them) give the writing box, not the opening one, and
+// end the search with its flags cleared.
+TEST_F(Calc, BackgroundFileNotWrittenWhole) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 600; ++i) {
+    const double x = 27 + 0.01 * i;
+    pts.push_back({float(x), float(50 + 1000 * std::exp(-0.5 * std::pow((x - 28) / 0.1, 2)))});
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_bkg_file_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({pts});
+  dessin(c);
+  testing::internal::CaptureStderr();
+  answer({ok({{13, "0"}})});
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 400;  // the captured messages fit, the file of 24 points does not
+  setrlimit(RLIMIT_FSIZE, &small);
+  rw_control(c, 401);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  done();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Problem writing in the 'background.xy' file: please check file properties !"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Problem opening"), std::string::npos) << err;
+  EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
+  EXPECT_FALSE(std::filesystem::exists(dir / "background.xy"));
+  if (c.calc.background_list_window && rwkit::window_exists(c.calc.background_list_window))
+    rwkit::destroy_window(c.calc.background_list_window);
   std::filesystem::current_path(back);
   std::filesystem::remove_all(dir);
 }

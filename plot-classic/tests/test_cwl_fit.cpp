@@ -716,6 +716,33 @@ TEST_F(CwlFit, PeakPickingAdjustsTheMenus) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The status line follows the clicks of the selection; a peak top picked
+// while the peaks of a search are shown leaves it as it was.
+TEST_F(CwlFit, PeakTopStatusBesideSearchPeaks) {
+  Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}});
+  rw_main(c, false);
+  c.zoom_xmin = 24.0f, c.zoom_xmax = 27.5f, c.zoom_ymin = 80.0f, c.zoom_ymax = 450.0f, c.zoom_active = true;
+  dessin(c);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  for (const bool search : {false, true}) {
+    EXPECT_EQ(rw_control(c, 612), 1);
+    ASSERT_TRUE(cwl_module(c).fit_requested);
+    c.calc.search_peaks_on = search;
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(24.3f, 100), w));
+    EXPECT_EQ(rwkit::status_texts(w).at(4), "Mouse: Left : select right background / Right: cancel");
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(27.2f, 100), w));
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(25.0f, 250), w));
+    EXPECT_EQ(rwkit::status_texts(w).at(4), search ? "Mouse: Left : select intensity / Right: cancel"
+                                                   : "Mouse: Left : select Fwhm / Right: cancel");
+    c.calc.search_peaks_on = false;
+    cwl_module(c).fit_requested = false, cwl_module(c).n_fit_peaks = 0;
+  }
+  rwkit::destroy_window(c.main_window);
+}
+
 TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   Cardomex c = run({{{25.0f, 80.0f, 0.2f, 0.5f}}, {{26.0f, 60.0f, 0.2f, 0.5f}}}, "two.xy");
   rw_main(c, false);

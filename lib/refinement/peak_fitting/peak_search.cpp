@@ -231,14 +231,20 @@ int write_file(const std::string& path, const std::string& head, const std::stri
   }
   bool opened = false;
   const std::string text = o.str();
-  if (platform::replace_file(path, [&](std::ostream& out) {
-        opened = true;
-        out << text;
-        return static_cast<bool>(out);
-      }))
+  std::string why;
+  if (platform::replace_file(
+          path,
+          [&](std::ostream& out) {
+            opened = true;
+            out << text;
+            return static_cast<bool>(out);
+          },
+          &why))
     return 0;
-  // The older program names the opening only.
-  return opened && !p.classic_files ? 2 : 1;
+  // The older program names the writing only when the lines themselves could
+  // not be written; a file that cannot take their place is one not opened.
+  if (p.classic_files) return opened && why.rfind("writing '", 0) == 0 ? 2 : 1;
+  return opened ? 2 : 1;
 }
 
 // The name and format of the header lines: without trailing blanks.
