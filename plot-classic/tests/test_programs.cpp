@@ -1102,6 +1102,34 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
 }
 
+// Browse offers the row's stored path (double quotes removed, single ones
+// kept), not what was typed, and fills only that row's box; Cancel keeps all.
+TEST_F(Programs, DefineApplicationsBrowse) {
+  Cardomex c = run();
+  stub("viewer");
+  const std::string viewer = (dir / "bin/viewer").string();
+  c.programs.system[0] = "\"/opt/web/browser\"";
+  c.programs.system[1] = "'/opt/ps/view'";
+  c.programs.path[2] = "  /opt/ed/edit";
+  rwkit::set_dialog_answers({{.values = {{8, "typed"}}, .press = 9}, {.press = 23}, {.press = 6}, {.press = 9},
+                             {.press = 22}});
+  std::vector<std::string> offered;
+  wkit::set_script_probe([&](const std::string&) { offered.push_back(wkit::last_selector_name()); });
+  script("probe a\nselector " + viewer + "\nprobe a\nselector\nprobe a\nselector " + viewer + "\n");
+  EXPECT_FALSE(define_system_applications(c));
+  EXPECT_EQ(c.programs.system[1], "'/opt/ps/view'") << "Cancel after a Browse choice";
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_TRUE(define_system_applications(c));
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(offered, (std::vector<std::string>{"'/opt/ps/view'", "/opt/web/browser", "'/opt/ps/view'"}));
+  EXPECT_EQ(wkit::last_selector_filter(), "executable file|*|");
+  EXPECT_EQ(rwkit::last_selector_title(), "Select PostScript viewer");
+  EXPECT_EQ(c.programs.system[0], "\"/opt/web/browser\"") << "a cancelled Browse changes nothing";
+  EXPECT_EQ(c.programs.system[1], viewer);
+  EXPECT_EQ(c.programs.path[2], "  /opt/ed/edit") << "leading blanks stay";
+  for (int k = 2; k < 6; ++k) EXPECT_TRUE(c.programs.system[static_cast<std::size_t>(k)].empty()) << k;
+}
+
 // A viewer starts in the program's own folder, where its file was found,
 // whatever folder the selectors open in, and leaves the REDO button alone.
 TEST_F(Programs, ViewerStartsInTheCurrentFolderWithoutTheRedoButton) {
