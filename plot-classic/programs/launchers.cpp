@@ -313,7 +313,11 @@ bool start_viewer(Cardomex& c, const std::string& application, const std::string
     message(c, text::rtrim(application) + " doesn't exist !", Msg);
     return false;
   }
-  start_suite_program(c, {program, text::rtrim(file)});
+  // started in the program's current folder, where relative names were
+  // tested; a viewer leaves the REDO button as it was
+  std::vector<std::string> argv{program};
+  if (!text::rtrim(file).empty()) argv.push_back(text::rtrim(file));
+  start_suite_program(c, argv, platform::current_directory(), false);
   return true;
 }
 
@@ -335,17 +339,17 @@ void run_ps_viewer(Cardomex& c) {
   const std::string none = " No PostScript viewer defined in the Cardomex.Set file!";
   if (trim(viewer).empty()) return static_cast<void>(message(c, none, Msg));
   if (!installed(unquoted(viewer))) return static_cast<void>(message(c, text::rtrim(viewer) + " doesn't exist !", Msg));
-  if (!asked(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS;*.ps;*.eps"}, "Select a PostScript file:")) return;
+  if (!asked(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS"}, "Select a PostScript file:")) return;
   start_viewer(c, viewer, none, c.postscript_file);
 }
 
 void run_bmp_viewer(Cardomex& c) {
-  if (!asked(c, c.bmp_file, {"Bitmap file", "*.BMP;*.bmp"}, "Select a Bitmap file:")) return;
+  if (!asked(c, c.bmp_file, {"Bitmap file", "*.BMP"}, "Select a Bitmap file:")) return;
   start_viewer(c, c.programs.system[3], " No BMP viewer defined in the Cardomex.Set file!", c.bmp_file);
 }
 
 void run_hgl_viewer(Cardomex& c) {
-  if (!asked(c, c.hgl_file, {"HGL file", "*.HGL;*.hgl"}, "Select a HGL file:")) return;
+  if (!asked(c, c.hgl_file, {"HGL file", "*.HGL"}, "Select a HGL file:")) return;
   start_viewer(c, c.programs.system[4], " No HGL viewer defined in the Cardomex.Set file!", c.hgl_file);
 }
 
@@ -365,7 +369,7 @@ void launch_appli(Cardomex& c, const std::string& kind) {
 
 void run_pdf_reader(Cardomex& c, const std::string& document) {
   const std::string doc = text::rtrim(document), suite = suite_folder();
-  c.current_file = suite.empty() ? doc : suite + "Docs/" + doc;
+  c.current_file = suite.empty() ? doc : (suite + "Docs/" + doc).substr(0, 256);
   if (!platform::file_exists(c.current_file) && !suite.empty()) c.current_file = suite + "tutorials/" + doc;
   if (!platform::file_exists(c.current_file)) {
     message(c, c.current_file + " doesn't exist !", Msg);
@@ -379,9 +383,9 @@ void run_viewer(Cardomex& c, const std::string& kind) {
     const char *name, *filter, *pattern;
     int row;
   };
-  const Kind kinds[] = {{"PDF", "PDF file", "*.pdf;*.PDF", 2},          {"POSTSCRIPT", "PostScript file", "*.PS;*.EPS;*.ps;*.eps", 1},
-                        {"BITMAP", "Bitmap file", "*.BMP;*.bmp", 3},    {"HGL", "HGL file", "*.HGL;*.hgl", 4},
-                        {"CIF", "CIF file", "*.CIF;*.cif", 5}};
+  const Kind kinds[] = {{"PDF", "PDF file", "*.pdf", 2},          {"POSTSCRIPT", "PostScript file", "*.PS;*.EPS", 1},
+                        {"BITMAP", "Bitmap file", "*.BMP", 3},    {"HGL", "HGL file", "*.HGL", 4},
+                        {"CIF", "CIF file", "*.CIF", 5}};
   const std::string k = text::rtrim(kind);
   const auto it = std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& x) { return k == x.name; });
   if (it == std::end(kinds)) return;
@@ -401,15 +405,16 @@ void run_viewer(Cardomex& c, const std::string& kind) {
 
 std::string browser_target(const std::string& key, const std::string& suite_directory) {
   // The program's and the suite's own sites are settings of this build.
-  const std::string program_site = "cardomex.example.org", suite_site = "zandrovi.example.org";
+  const std::string program_site = "cardomex.example.org", suite_site = "zandrovi.example.org",
+                    ccp14_site = "ccp14.example.org", iucr_site = "iucr.example.org";
   const std::pair<const char*, std::string> links[] = {
       {"cardomex.htm", "https://" + program_site + "/cardomex"},
       {"cardomex_news_web", program_site + "/cardomex/cardomex_news.htm"},
       {"qmx", "https://" + suite_site + "/sites/zandrovi"},
       {"download_cardomex", program_site + "/cardomex/download/cardomex.exe"},
       {"download_qmx", "https://" + suite_site + "/sites/zandrovi/php/downloads.html"},
-      {"ccp14", "https://www.ccp14.ac.uk"},
-      {"iucr_powder", "https://www.iucr.org/iucr-top/comm/cpd"},
+      {"ccp14", "https://" + ccp14_site},
+      {"iucr_powder", "https://" + iucr_site + "/iucr-top/comm/cpd"},
       {"Zandrovi_news.htm", "Docs/Zandrovi_news.htm"},
       {"qmx_news_web", "https://" + suite_site + "/sites/zandrovi/php/Zandrovi_News.htm"},
       {"cardomex_news.htm", "Docs/cardomex_news.htm"},

@@ -826,9 +826,10 @@ TEST_F(Programs, ViewersAndBrowser) {
   EXPECT_EQ(rw_control(c, 1127), 1);
   EXPECT_EQ(calls(5), viewer + " " + (dir / "plot.ps").string() + "\n" + viewer + " " + (dir / "m.pdf").string() + "\n" +
                           viewer + " " + (dir / "zdv/tutorials/cardomex.pdf").string() + "\n" +
-                          (dir / "bin/browser").string() + " https://www.ccp14.ac.uk\n" +
+                          (dir / "bin/browser").string() + " https://ccp14.example.org\n" +
                           (dir / "bin/browser").string() + " https://cardomex.example.org/cardomex\n");
-  EXPECT_EQ(browser_target("  ccp14", "/s/"), "https://www.ccp14.ac.uk");
+  EXPECT_EQ(browser_target("  ccp14", "/s/"), "https://ccp14.example.org");
+  EXPECT_EQ(browser_target("iucr_powder", "/s/"), "https://iucr.example.org/iucr-top/comm/cpd");
   EXPECT_EQ(browser_target("kirenza.htm", "/s/"), "/s/Docs/kirenza.htm");
   EXPECT_EQ(browser_target("www.x.org/a ", "/s/"), "www.x.org/a");
   c.programs.system[0].clear();
@@ -1104,6 +1105,92 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   launch_appli(c, "BMP");
   launch_appli(c, "BMP");
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
+}
+
+// Browse offers the row's stored path (double quotes removed, single ones
+// kept), not what was typed, and fills only that row's box; Cancel keeps all.
+TEST_F(Programs, DefineApplicationsBrowse) {
+  Cardomex c = run();
+  stub("viewer");
+  const std::string viewer = (dir / "bin/viewer").string();
+  c.programs.system[0] = "\"/opt/web/browser\"";
+  c.programs.system[1] = "'/opt/ps/view'";
+  c.programs.path[2] = "  /opt/ed/edit";
+  rwkit::set_dialog_answers({{.values = {{8, "typed"}}, .press = 9}, {.press = 23}, {.press = 6}, {.press = 9},
+                             {.press = 22}});
+  std::vector<std::string> offered;
+  wkit::set_script_probe([&](const std::string&) { offered.push_back(wkit::last_selector_name()); });
+  script("probe a\nselector " + viewer + "\nprobe a\nselector\nprobe a\nselector " + viewer + "\n");
+  EXPECT_FALSE(define_system_applications(c));
+  EXPECT_EQ(c.programs.system[1], "'/opt/ps/view'") << "Cancel after a Browse choice";
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_TRUE(define_system_applications(c));
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(offered, (std::vector<std::string>{"'/opt/ps/view'", "/opt/web/browser", "'/opt/ps/view'"}));
+  EXPECT_EQ(wkit::last_selector_filter(), "executable file|*|");
+  EXPECT_EQ(rwkit::last_selector_title(), "Select PostScript viewer");
+  EXPECT_EQ(c.programs.system[0], "\"/opt/web/browser\"") << "a cancelled Browse changes nothing";
+  EXPECT_EQ(c.programs.system[1], viewer);
+  EXPECT_EQ(c.programs.path[2], "  /opt/ed/edit") << "leading blanks stay";
+  for (int k = 2; k < 6; ++k) EXPECT_TRUE(c.programs.system[static_cast<std::size_t>(k)].empty()) << k;
+}
+
+// A viewer starts in the program's own folder, where its file was found,
+// whatever folder the selectors open in, and leaves the REDO button alone.
+TEST_F(Programs, ViewerStartsInTheCurrentFolderWithoutTheRedoButton) {
+  Cardomex c = run();
+  unsetenv("ZANDROVI");
+  stub("viewer", "pwd >> \"" + (dir / "calls.txt").string() + "\"\n");
+  const std::string viewer = (dir / "bin/viewer").string();
+  c.programs.system[2] = viewer;
+  fs::create_directories(dir / "elsewhere");
+  c.working_directory = (dir / "elsewhere").string() + "/";
+  touch("cardomex.pdf");
+  update_toolbar_redo(c, "\"wzdvk\" a.pcr");
+  c.redo_argv = {"wzdvk", "a.pcr"};
+  EXPECT_EQ(rw_control(c, 1102), 1);
+  EXPECT_EQ(calls(2), viewer + " cardomex.pdf\n" + fs::current_path().string() + "\n");
+  EXPECT_EQ(c.redo_command, "\"wzdvk\" a.pcr");
+  EXPECT_EQ(c.redo_argv, (std::vector<std::string>{"wzdvk", "a.pcr"}));
+}
+
+// The file selectors of the viewers offer the kind's own patterns.
+TEST_F(Programs, ViewerSelectorsOfferTheirKindsPatterns) {
+  Cardomex c = run();
+  stub("viewer");
+  for (auto& p : c.programs.system) p = (dir / "bin/viewer").string();
+  const std::pair<int, const char*> cases[] = {{944, "PDF file|*.pdf|"},       {945, "PostScript file|*.PS;*.EPS|"},
+                                               {946, "Bitmap file|*.BMP|"},    {947, "HGL file|*.HGL|"},
+                                               {948, "CIF file|*.CIF|"}};
+  for (const auto& [id, filter] : cases) {
+    script("selector\n");
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(wkit::last_selector_filter(), filter) << id;
+  }
+  const std::pair<void (*)(Cardomex&), const char*> asks[] = {
+      {run_ps_viewer, "PostScript file|*.PS;*.EPS|"}, {run_bmp_viewer, "Bitmap file|*.BMP|"}, {run_hgl_viewer, "HGL file|*.HGL|"}};
+  for (const auto& [routine, filter] : asks) {
+    script("selector\n");
+    routine(c);
+    EXPECT_EQ(wkit::last_selector_filter(), filter);
+  }
+  EXPECT_FALSE(fs::exists(dir / "calls.txt")) << "nothing started when the selector is cancelled";
+}
+
+// A manual named past 256 characters in the suite's Docs folder is tried
+// under its cut name, then in the tutorials.
+TEST_F(Programs, ManualNameCutAt256) {
+  Cardomex c = run();
+  stub("viewer");
+  c.programs.system[2] = (dir / "bin/viewer").string();
+  const fs::path suite = dir / std::string(220, 's');
+  fs::create_directories(suite / "Docs");
+  touch((suite / "Docs/cardomex.pdf").string());
+  setenv("ZANDROVI", suite.c_str(), 1);
+  ASSERT_GT((suite / "Docs/cardomex.pdf").string().size(), 256u);
+  script("box 1 " + (suite / "tutorials/cardomex.pdf").string() + " doesn't exist !\n");
+  EXPECT_EQ(rw_control(c, 1102), 1);
+  EXPECT_EQ(c.current_file, (suite / "tutorials/cardomex.pdf").string()) << "the reader neither tested nor started";
 }
 
 // The programs whose files the plotting program prepares or reads back: the
