@@ -187,7 +187,12 @@ void edit_user_guide(Cardomex& c, const std::string& name) {
             "Cardomex message:");
     return;
   }
-  edition_fichier(c, path);
+  // the settings' editor on the guide: a Windows program as it is, any other
+  // in a console window; the REDO command stays the last program's
+  std::vector<std::string> argv = {program_entry(c, 3, "xdg-open"), path};
+  const std::string kind = trim(c.programs.version[2]);
+  if (kind.empty() || kind[0] != 'W') argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
+  start_suite_program(c, argv, {}, false);
 }
 
 void cardomex_set(Cardomex& c) {

@@ -1318,8 +1318,20 @@ TEST_F(Programs, GuidesChaptersAndSettingsView) {
   // Help menu: a guide opened in the editor, a missing one named.
   stub("xdg-open");
   std::ofstream(dir / "cd" / "docs" / "wmarbix04.ins") << "marbix\n";
+  c.redo_argv = {"previous"};
+  c.programs.version[2] = "Windows version";  // as the settings' defaults give it
   EXPECT_EQ(rw_control(c, 1108), 1);
   EXPECT_EQ(calls(), (dir / "bin/xdg-open").string() + " " + (dir / "cd/docs/wmarbix04.ins").string() + "\n");
+  EXPECT_EQ(c.redo_argv, std::vector<std::string>{"previous"}) << "a guide is no REDO command";
+  // A console editor shows the guide in a terminal window, no argument files asked.
+  c.programs.version[2] = "DOS version (2)", c.programs.nb_dos_arg[2] = 2;
+  stub("x-terminal-emulator");
+  fs::remove(dir / "calls.txt");
+  EXPECT_EQ(rw_control(c, 1108), 1);
+  EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e xdg-open " +
+                         (dir / "cd/docs/wmarbix04.ins").string() + "\n");
+  EXPECT_EQ(c.redo_argv, std::vector<std::string>{"previous"});
+  c.programs.version[2] = "Windows version", c.programs.nb_dos_arg[2] = 0;
   script("box 1 " + (dir / "zdv/docs/zdvk.inf").string() + " does not exist\n");
   EXPECT_EQ(rw_control(c, 1120), 1);
 
