@@ -182,6 +182,12 @@ void run_progr(Cardomex& c, int i) {
     if (!r.ok) message(c, "! The program " + program + " is not installed !", "Cardomex message: ");
     return;
   }
+  // The redo button takes the program first, without its arguments: so it
+  // stays when the arguments are not given and for the programs waited for
+  // below; the others put their whole command on it.
+  c.redo_argv = {p};
+  c.redo_folder.clear();
+  update_toolbar_redo(c, "\"" + p + "\"");
   std::vector<std::string> arguments;
   // the kind word's first letter and the label as written
   const std::string kind = trim(c.programs.version[static_cast<std::size_t>(i + 7)]);
@@ -192,11 +198,6 @@ void run_progr(Cardomex& c, int i) {
   }
   std::vector<std::string> argv{p};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  // The programs waited for below leave the redo button on the program,
-  // without its arguments; the others on their whole command (when started).
-  c.redo_argv = {p};
-  c.redo_folder.clear();
-  update_toolbar_redo(c, "\"" + p + "\"");
   const std::string first = arguments.empty() ? std::string() : trim(arguments.front());
   if (u.zandrovi) {  // plotted after the run
     // the redo button runs the program again, waits and plots as after a run

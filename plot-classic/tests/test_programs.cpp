@@ -729,6 +729,31 @@ TEST_F(Programs, UserProgramNotStartedKeepsItsCommandOnTheRedoButton) {
   EXPECT_EQ(c.redo_argv, (std::vector<std::string>{(dir / "bin/absent").string(), "x.dat"}));
 }
 
+// A user program whose argument is not given, or a McMaille entry without
+// its lattice files, starts nothing and leaves the program itself, without
+// arguments, on the REDO button.
+TEST_F(Programs, UserProgramNotGivenItsArgumentsPutsTheProgramOnTheRedoButton) {
+  Cardomex c = run();
+  read_outside_programs(c.programs,
+                        {"[RUN PROGRAMS]", "  Prog = " + (dir / "bin/prog").string() + " ! my program ! Windows version (1)",
+                         "  MCMAILLE = " + (dir / "bin/mcmaille").string() + " ! indexing ! DOS version (1)", ""},
+                        true);
+  c.programs.nb_dos_arg[8] = 1;
+  stub("prog");
+  stub("mcmaille");
+  touch("x.dat");
+  for (const int id : {930, 931}) {
+    const std::string p = (dir / (id == 930 ? "bin/prog" : "bin/mcmaille")).string();
+    c.redo_argv = {"earlier"}, c.redo_command = "\"earlier\"";
+    script(id == 930 ? "selector\n"
+                     : "selector " + (dir / "x.dat").string() + "\nbox 1 ! cub.hkl file is missing in the current directory!\n");
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.redo_command, "\"" + p + "\"") << id;
+    EXPECT_EQ(c.redo_argv, std::vector<std::string>{p}) << id;
+  }
+  EXPECT_FALSE(fs::exists(dir / "calls.txt")) << "nothing started";
+}
+
 // The peak program: waited for, its .txt result loaded as free-format data
 // with the menus left as they were.
 TEST_F(Programs, PeakProgramResultLoadedWithoutTheMenuUpdate) {
