@@ -342,6 +342,35 @@ TEST_F(CwlFit, SingleDoubletFit) {
   EXPECT_NEAR(v[p + 1], 300.0f, 2.0);
 }
 
+// The set-up of the automatic fit: the iron pair from "CMD_FE", the
+// wavelengths kept for an unknown ending, and a range with no count above
+// 1e-9 keeping the position of the previous highest point.
+TEST_F(CwlFit, SinglePeakSetupBranches) {
+  Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "setup.xy", true);
+  auto& m = cwl_module(c);
+  std::vector<float> x, y, s;
+  ASSERT_TRUE(cwl_single_peak_setup(c, "CMD_FE", 34.0f, 36.0f, x, y, s));
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.93608f);
+  EXPECT_FLOAT_EQ(m.setup.Lambda2, 1.94002f);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.93608f);
+  EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.5f);
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.5f);
+  EXPECT_EQ(m.setup.Ka_Ratio_Flag, 1);
+  const float top = m.setup.Peaks.at(0).Position;
+  EXPECT_NEAR(top, 35.0f, 0.02f);
+  ASSERT_TRUE(cwl_single_peak_setup(c, "CMD_XX", 34.0f, 36.0f, x, y, s));
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.93608f);
+  // a flat range of zero counts: the peak stays where the last one was
+  auto& p = c.pat[0];
+  for (int i = 0; i < p.npts; ++i)
+    if (p.x[i] > 38.0f && p.x[i] <= 39.0f) p.y[i] = 0;
+  ASSERT_TRUE(cwl_single_peak_setup(c, "", 38.0f, 39.0f, x, y, s));
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_FLOAT_EQ(m.setup.Peaks.at(0).Position, top);
+}
+
 // A single-wavelength fit after a doublet keeps the doublet's wavelengths
 // in its files; the pattern's own wavelength does not replace them.
 TEST_F(CwlFit, SingleWavelengthFitKeepsTheWavelengths) {
