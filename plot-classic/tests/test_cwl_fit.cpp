@@ -23,6 +23,7 @@
 #include "plot-classic/engine/engine.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/search_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
@@ -340,6 +341,69 @@ TEST_F(CwlFit, SingleDoubletFit) {
   EXPECT_NEAR(v[0], 0.5f, 0.01);
   EXPECT_NEAR(v[p], 35.0f, 1e-3);
   EXPECT_NEAR(v[p + 1], 300.0f, 2.0);
+}
+
+// The set-up of the automatic fit: the iron pair from "CMD_FE", the
+// wavelengths kept for an unknown ending, and a range with no count above
+// 1e-9 keeping the position of the previous highest point.
+TEST_F(CwlFit, SinglePeakSetupBranches) {
+  Cardomex c = run({{{35.0f, 200.0f, 0.12f, 0.3f}}}, "setup.xy", true);
+  auto& m = cwl_module(c);
+  std::vector<float> x, y, s;
+  ASSERT_TRUE(cwl_single_peak_setup(c, "CMD_FE", 34.0f, 36.0f, x, y, s));
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.93608f);
+  EXPECT_FLOAT_EQ(m.setup.Lambda2, 1.94002f);
+  EXPECT_FLOAT_EQ(c.default_wavelength, 1.93608f);
+  EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.5f);
+  EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.5f);
+  EXPECT_EQ(m.setup.Ka_Ratio_Flag, 1);
+  const float top = m.setup.Peaks.at(0).Position;
+  EXPECT_NEAR(top, 35.0f, 0.02f);
+  ASSERT_TRUE(cwl_single_peak_setup(c, "CMD_XX", 34.0f, 36.0f, x, y, s));
+  EXPECT_EQ(m.Jobt, 1);
+  EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.93608f);
+  // a flat range of zero counts: the peak stays where the last one was
+  auto& p = c.pat[0];
+  for (int i = 0; i < p.npts; ++i)
+    if (p.x[i] > 38.0f && p.x[i] <= 39.0f) p.y[i] = 0;
+  ASSERT_TRUE(cwl_single_peak_setup(c, "", 38.0f, 39.0f, x, y, s));
+  EXPECT_EQ(m.Jobt, 2);
+  EXPECT_FLOAT_EQ(m.setup.Peaks.at(0).Position, top);
+}
+
+// The intrinsic-component rows of the rarer peaks: a mixing outside 0-1
+// ("non Voigtian", with d* only when a wavelength is known), a Gaussian
+// width below the instrument's, then a decomposed peak; an ".IPC" that
+// existed gets no head.
+TEST_F(CwlFit, IntrinsicComponentRowsOfTheRarerPeaks) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}}, "ipc.xy");
+  c.irf.IRESO = 1;
+  c.dlg.irf_u = c.dlg.irf_v = c.dlg.irf_x = c.dlg.irf_y = c.dlg.irf_z = 0;
+  c.dlg.irf_w = 0.01f;  // HGi = 0.1 everywhere, HLi = 0
+  auto& f = cwl_module(c).fit;
+  f.Nbac = 2, f.Nact = 3;
+  f.Work.assign(3, {});
+  const float pos[] = {30, 40, 50}, H[] = {0.2f, 0.05f, 0.3f}, eta[] = {1.5f, 0.5f, 0.3f};
+  for (int k = 0; k < 3; ++k) f.Vector.Values[11 + 4 * k] = pos[k], f.Work[k].Fwhm = H[k], f.Work[k].Eta = eta[k];
+  namespace fio = fortran_io;
+  const auto F = [](double v, int w, int d) { return fio::write_F(v, w, d); };
+  for (const float wave : {1.5406f, 0.0f}) {
+    c.default_wavelength = wave;
+    std::vector<std::string> W, ipc;
+    ASSERT_TRUE(cwl_intrinsic_components(c, false, W, ipc));
+    ASSERT_EQ(ipc.size(), 7u) << wave;
+    const double ds = wave > 0 ? 2 * std::sin(30.0 * 3.141592653589793 / 360) / wave : 0;
+    EXPECT_EQ(ipc[0], " " + F(30, 9, 4) + (wave > 0 ? " " + F(ds, 9, 4) : std::string()) +
+                          "   <<< problem: non Voigtian profile !");
+    EXPECT_EQ(ipc[1], " " + F(40, 9, 4) + "   <<< problem: HG_sample negative !!");
+    EXPECT_EQ(ipc[2].rfind(" " + F(50, 9, 4) + " ", 0), 0u) << ipc[2];
+    EXPECT_EQ(ipc[3], " ");
+    EXPECT_EQ(ipc[4].rfind("   >> Average apparent size and standard deviation (anisotropy): ", 0), 0u);
+    EXPECT_EQ(ipc[5].rfind("   >> Average max strain and standard deviation (anisotropy)   : ", 0), 0u);
+    EXPECT_EQ(ipc[6], "");
+    EXPECT_EQ(W.size(), ipc.size() - 1 + (wave > 0 ? 26u : 24u)) << "the head in the window only";
+  }
 }
 
 // A single-wavelength fit after a doublet keeps the doublet's wavelengths
