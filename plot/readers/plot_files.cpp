@@ -339,10 +339,6 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
   S.Data_Format_Code = code;
   const int before = S.nperfiles;
   for (const auto& n : names) {
-    if (!platform::file_exists(n)) {
-      Error_Message(S, "ERROR: file not found: " + n);
-      return;  // as an unreadable file: the call ends, the series flag stays
-    }
     if (code == 14) {
       std::vector<Diffraction_Pattern> banks;
       std::vector<std::string> why;

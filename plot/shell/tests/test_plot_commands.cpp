@@ -1666,9 +1666,11 @@ TEST_F(PlotCommands, MissingDataFileLeavesTheUniformFlag) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
   ASSERT_TRUE(S->Uniform_Profiles);
-  wkit::set_script(script("box 1 ERROR: file not found\n"));
+  wkit::set_script(script("box 1 ERROR in file: gone.xy\n"));
   Open_Data_Files(*S, (files.dir / "gone.xy").string());
   wkit::end_script();
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back().rfind("ERROR in file: gone.xy\rThe file ", 0), 0u) << S->Shown_Boxes.back();
   EXPECT_EQ(S->nperfiles, 5);
   EXPECT_TRUE(S->Uniform_Profiles);
   // Each profile keeps the format word it was read with beside its kind.
@@ -2124,6 +2126,10 @@ TEST_F(PlotCommands, RecentFileOfAnUnknownExtensionIsRefused) {
     EXPECT_EQ(S->Shown_Boxes.back(), "Unknown file extension ") << f;
     EXPECT_EQ(S->nperfiles, 0);
   }
+  S->Config.Recent_Files = {(files.dir / "profile").string(), "-", "-", "-", "-"};
+  answered(40038, "box 1 Bad name\n");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "Bad name: without extension");
 }
 
 // A profile file named with trailing blanks opens under its name without
