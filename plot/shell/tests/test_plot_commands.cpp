@@ -2203,6 +2203,36 @@ TEST_F(PlotCommands, EmptyBankFailsItsXRangeFirst) {
   EXPECT_EQ(why[0], "ERROR Opening file: empty_bank.dat\rxmin value >= xmax value");
 }
 
+// The banks of a multi-bank file go in one by one: a full list stops them
+// before the checks of the banks it does not reach are reported.
+TEST_F(PlotCommands, FullListStopsTheBanksBeforeTheirChecks) {
+  start();
+  const std::string path = (files.dir / "three_banks.dat").string();
+  std::string body = "three banks\nfac_y 1.0\n";
+  for (int b = 1; b <= 3; ++b) {
+    body += "BANK " + std::to_string(b) + "\n";
+    if (b != 3)
+      for (int j = 0; j < 20; ++j) body += std::to_string(1000 + 100 * j) + " " + std::to_string(50 + j) + " 1.0\n";
+  }
+  ASSERT_TRUE(platform::replace_file(path, body));
+  const std::string isis = "field 1602 104 1\nbutton 1 104\n";
+  wkit::set_script(script(isis + "box 1 xmin value >= xmax value\n"));
+  Open_Data_Files(*S, path);
+  wkit::end_script();
+  ASSERT_EQ(S->nperfiles, 2);
+  S->ProfilePat.resize(1999, S->ProfilePat.front());
+  S->ProfilePRF.resize(1999, S->ProfilePRF.front());
+  S->Selection_Marks.resize(1999, 1);
+  S->nperfiles = 1999;
+  const std::size_t boxes = S->Shown_Boxes.size();
+  wkit::set_script(script(isis + "box 1 The maximum number of profiles has been attained!\n"));
+  Open_Data_Files(*S, path);
+  wkit::end_script();
+  EXPECT_EQ(S->nperfiles, 2000);
+  ASSERT_EQ(S->Shown_Boxes.size(), boxes + 1);
+  EXPECT_EQ(S->Shown_Boxes.back(), "The maximum number of profiles has been attained!");
+}
+
 // A full list takes no profile file, not even one that would replace the
 // shown profile result.
 TEST_F(PlotCommands, FullListRefusesAProfileFile) {
