@@ -288,9 +288,11 @@ bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat,
   return why.empty();
 }
 
-bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why) {
+bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why,
+                     std::vector<std::string>* per_bank) {
   banks.assign(7, Diffraction_Pattern{});
   why.clear();
+  if (per_bank) per_bank->clear();
   int n = 7;
   try {
     PF::Read_Multiple_Patterns(path, banks, n, std::string("ISIS"));
@@ -305,14 +307,22 @@ bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& 
     return false;
   }
   banks.resize(static_cast<std::size_t>(std::clamp(n, 0, 7)));
-  // A bank that fails a check is left out; the others are kept.
+  // A bank that fails a check is left out (or kept with its message in
+  // `per_bank`, blank for one that passes); the others are kept.
   std::vector<Diffraction_Pattern> kept;
   for (auto& b : banks) {
-    if (!(b.x_min < b.x_max)) why.push_back("ERROR Opening file: " + name + "\rxmin value >= xmax value");
-    else if (b.npts < 1) why.push_back("ERROR in file: " + name + "\rnpts<1");
-    else if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)]))
-      why.push_back("ERROR Opening file: " + name + "\rx(1)>=x(npts)");
-    else kept.push_back(std::move(b));
+    std::string w;
+    if (!(b.x_min < b.x_max)) w = "ERROR Opening file: " + name + "\rxmin value >= xmax value";
+    else if (b.npts < 1) w = "ERROR in file: " + name + "\rnpts<1";
+    else if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)])) w = "ERROR Opening file: " + name + "\rx(1)>=x(npts)";
+    if (per_bank) {
+      per_bank->push_back(w);
+      kept.push_back(std::move(b));
+    } else if (!w.empty()) {
+      why.push_back(w);
+    } else {
+      kept.push_back(std::move(b));
+    }
   }
   banks = std::move(kept);
   return true;
@@ -339,22 +349,24 @@ void Open_Data_Files(Plot_State& S, const std::string& name) {
   S.Data_Format_Code = code;
   const int before = S.nperfiles;
   for (const auto& n : names) {
-    if (!platform::file_exists(n)) {
-      Error_Message(S, "ERROR: file not found: " + n);
-      return;  // as an unreadable file: the call ends, the series flag stays
-    }
     if (code == 14) {
       std::vector<Diffraction_Pattern> banks;
-      std::vector<std::string> why;
-      Read_Data_Banks(n, banks, why);
+      std::vector<std::string> why, checks;
+      Read_Data_Banks(n, banks, why, &checks);
       for (const auto& w : why) Error_Message(S, w);
       bool full = false;
       int kept = 0;
-      for (auto& b : banks) {
+      // Bank by bank: the limit, then the bank's checks, then its x space.
+      for (std::size_t i = 0; i < banks.size(); ++i) {
+        auto& b = banks[i];
         if (S.nperfiles + 1 > MaxProfiles) {
           Error_Message(S, "The maximum number of profiles has been attained!");
           full = true;
           break;
+        }
+        if (!checks[i].empty()) {
+          Error_Message(S, checks[i]);
+          continue;
         }
         PRF_Reflections refl;
         refl.File_Name = platform::file_name_part(n);

@@ -291,8 +291,11 @@ void Add_Recent_File(Plot_State& S, const std::string& path);
 // message of the box (the file's name and what was wrong).
 bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
 // The banks of an ISIS multi-bank file that pass the checks, with the
-// messages of those that do not; false when the file cannot be read.
-bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why);
+// messages of those that do not; false when the file cannot be read.  With
+// `per_bank` every bank is kept and its message (blank when it passes) goes
+// there, in the order of the banks.
+bool Read_Data_Banks(const std::string& path, std::vector<Diffraction_Pattern>& banks, std::vector<std::string>& why,
+                     std::vector<std::string>* per_bank = nullptr);
 // The recent-files list, cardomex.mlf in the start directory: five lines,
 // "-" for none, each cut to 200 characters; lines after the fifth are not
 // read.  Lines are taken as written; a file that cannot be read leaves the

@@ -36,7 +36,7 @@ void open_by_extension(Plot_State& S, const std::string& name) {
   const std::string trimmed = text::rtrim(name);
   const auto dot = trimmed.find_last_of('.');
   if (dot == std::string::npos) {
-    Error_Message(S, "Bad name: without extension\r" + name);
+    Error_Message(S, "Bad name: without extension");
     return;
   }
   const std::string ext = trimmed.substr(dot, 10);

@@ -1666,9 +1666,11 @@ TEST_F(PlotCommands, MissingDataFileLeavesTheUniformFlag) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
   ASSERT_TRUE(S->Uniform_Profiles);
-  wkit::set_script(script("box 1 ERROR: file not found\n"));
+  wkit::set_script(script("box 1 ERROR in file: gone.xy\n"));
   Open_Data_Files(*S, (files.dir / "gone.xy").string());
   wkit::end_script();
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back().rfind("ERROR in file: gone.xy\rThe file ", 0), 0u) << S->Shown_Boxes.back();
   EXPECT_EQ(S->nperfiles, 5);
   EXPECT_TRUE(S->Uniform_Profiles);
   // Each profile keeps the format word it was read with beside its kind.
@@ -2124,6 +2126,10 @@ TEST_F(PlotCommands, RecentFileOfAnUnknownExtensionIsRefused) {
     EXPECT_EQ(S->Shown_Boxes.back(), "Unknown file extension ") << f;
     EXPECT_EQ(S->nperfiles, 0);
   }
+  S->Config.Recent_Files = {(files.dir / "profile").string(), "-", "-", "-", "-"};
+  answered(40038, "box 1 Bad name\n");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "Bad name: without extension");
 }
 
 // A profile file named with trailing blanks opens under its name without
@@ -2195,6 +2201,36 @@ TEST_F(PlotCommands, EmptyBankFailsItsXRangeFirst) {
   EXPECT_EQ(banks.size(), 2u);
   ASSERT_EQ(why.size(), 1u);
   EXPECT_EQ(why[0], "ERROR Opening file: empty_bank.dat\rxmin value >= xmax value");
+}
+
+// The banks of a multi-bank file go in one by one: a full list stops them
+// before the checks of the banks it does not reach are reported.
+TEST_F(PlotCommands, FullListStopsTheBanksBeforeTheirChecks) {
+  start();
+  const std::string path = (files.dir / "three_banks.dat").string();
+  std::string body = "three banks\nfac_y 1.0\n";
+  for (int b = 1; b <= 3; ++b) {
+    body += "BANK " + std::to_string(b) + "\n";
+    if (b != 3)
+      for (int j = 0; j < 20; ++j) body += std::to_string(1000 + 100 * j) + " " + std::to_string(50 + j) + " 1.0\n";
+  }
+  ASSERT_TRUE(platform::replace_file(path, body));
+  const std::string isis = "field 1602 104 1\nbutton 1 104\n";
+  wkit::set_script(script(isis + "box 1 xmin value >= xmax value\n"));
+  Open_Data_Files(*S, path);
+  wkit::end_script();
+  ASSERT_EQ(S->nperfiles, 2);
+  S->ProfilePat.resize(1999, S->ProfilePat.front());
+  S->ProfilePRF.resize(1999, S->ProfilePRF.front());
+  S->Selection_Marks.resize(1999, 1);
+  S->nperfiles = 1999;
+  const std::size_t boxes = S->Shown_Boxes.size();
+  wkit::set_script(script(isis + "box 1 The maximum number of profiles has been attained!\n"));
+  Open_Data_Files(*S, path);
+  wkit::end_script();
+  EXPECT_EQ(S->nperfiles, 2000);
+  ASSERT_EQ(S->Shown_Boxes.size(), boxes + 1);
+  EXPECT_EQ(S->Shown_Boxes.back(), "The maximum number of profiles has been attained!");
 }
 
 // A full list takes no profile file, not even one that would replace the

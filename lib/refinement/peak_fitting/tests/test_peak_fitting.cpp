@@ -217,6 +217,8 @@ TEST(CWOutputs, ResolutionFileAppendsAndCountsItsEntriesAndPikIsReplaced) {
   EXPECT_EQ(CW_Pik_Name(d + "/run", s), first);  // the same name: the old file is replaced
   s.Ang_init = 1000, s.Ang_fin = 20000, s.Bac_Points = {{1000, 0}, {20000, 0}};  // above 180: factor 1
   EXPECT_EQ(CW_Pik_Name(d + "/t", s), d + "/t-1000-****.pik");
+  s.Ang_init = -2.0f, s.Ang_fin = 30.0f, s.Bac_Points = {{-2.0f, 0}, {30.0f, 0}};  // a negative start needs five places
+  EXPECT_EQ(CW_Pik_Name(d + "/t", s), d + "/t-****-0300.pik");
   EXPECT_EQ(Output_Base("dir.v1/run"), "dir.v1/run");
   EXPECT_EQ(Output_Base(".hidden"), ".hidden");
   EXPECT_EQ(Output_Base("a/run.dat"), "a/run");
