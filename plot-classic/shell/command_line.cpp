@@ -148,13 +148,17 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
       return fail_line(c, " ==> Error reading: string " + fortran_io::write_I(static_cast<long long>(k + 1), 2) + " is -NaN !!",
                        "Cardomex WARNING:");
   int format = 999;
+  // the name as compared: one word in lower case (opened as given)
+  std::string compared;
   if (args.size() == 1) {
     c.current_file = trim(args[0]);
     const std::string lower = l_case(c.current_file);
+    compared = lower;
     if (lower.rfind("last", 0) == 0) {
       c.current_file = platform::split_path(trim(c.program_directory) + "/x").folder + "last.pgf";
       c.working_directory = c.program_directory;
       c.plot_file_name = c.current_file;
+      compared = c.current_file;
     } else if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".cmd") {
       c.command_file_mode = true;
       c.exit_status = run_command_file(c, c.current_file) ? 0 : 1;
@@ -164,6 +168,7 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     format = get_numero_format(c, c.current_file, 999);  // "last" gives the graphics file's -1
   } else {
     c.current_file = trim(args[0]);
+    compared = c.current_file;
     const std::string& a2 = args[1];
     int code = -1;
     if (a2.rfind("INSTRM=", 0) == 0) {
@@ -184,7 +189,7 @@ void ligne_commande(Cardomex& c, const std::vector<std::string>& args) {
     return fail_line(c, "! No extension in the data file name !");
   if (!platform::file_exists(c.current_file))
     return fail_line(c, " ==> " + c.current_file + " does not exist in the current directory", "Cardomex WARNING:");
-  if (c.current_file.find(".buf") != std::string::npos) {
+  if (compared.find(".buf") != std::string::npos) {
     lecture_fichier_tampon(c);
     if (!c.data_read_ok) {  // the empty window opens
       c.file_list_mode = false;

@@ -592,6 +592,16 @@ TEST_F(AuditShell, CloseUpdatesTheDirectoryFileOrSkipsItSilently) {
       EXPECT_EQ(text_of(dir / "cardomex.dir"), (dir / "data").string() + "/\nrun.dat\n  10\n");
     }
   }
+  // a last file without a folder: the working directory written is blank
+  Cardomex c = run();
+  c.skip_exit_message = true;
+  c.program_directory = dir.string() + "/", c.working_directory = dir.string() + "/";
+  c.last_selected_file = "run.dat", c.current_format = -1;
+  script("");
+  EXPECT_EQ(shutdown_check(c, c.main_window), 1);
+  wkit::end_script();
+  EXPECT_EQ(text_of(dir / "cardomex.dir"), "\nrun.dat\n  -1\n");
+  EXPECT_EQ(c.working_directory, "");
 }
 
 // Without a program folder the log file is cardomex.log of the current folder.

@@ -200,6 +200,23 @@ TEST(CardomexCommandLine, UnreadableBufferFile) {
   EXPECT_FALSE(c.command_line_plot);
 }
 
+// A buffer file named alone is taken in lower case: its list is read in
+// either case, and its extension has no format.
+TEST(CardomexCommandLine, BufferFileAloneInEitherCase) {
+  for (const char* name : {"runs.buf", "RUNS.BUF"}) {
+    Folder f;
+    const std::string list = f.write(name, "a.dat\nb.dat\n");
+    Cardomex c = quiet_run();
+    testing::internal::CaptureStderr();
+    ligne_commande(c, {list});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.nb_selected_patterns, 2) << name << ": " << err;
+    EXPECT_NE(err.find("! Erroneous (or unknown) format in command line !"), std::string::npos) << name << ": " << err;
+    EXPECT_EQ(c.nb_patterns, 0) << name;
+    EXPECT_EQ(c.current_file, list) << name << ": the name keeps its case";
+  }
+}
+
 TEST(CardomexReaders, FreeFormatFiles) {
   Folder f;
   struct Case {
