@@ -263,6 +263,12 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     write_log_file(c, " > fit_file_name : " + trim(m.fit_data_file));
     write_log_file(c, " > file_code     : " + m.file_code);
   }
+  // A fit's profile file shown: the data file its header names becomes the
+  // program's file and folder.
+  if (!m.control_file_mode && c.current_format == 100) {
+    const std::string folder = platform::folder_part(trim(m.fit_data_file));
+    if (!folder.empty()) get_name_directory(m.fit_data_file, c.selected_short_name, c.working_directory);
+  }
   const bool single = m.Jobt == 2 || m.Jobt == 4;
   if (single) m.setup.Ka_Ratio = 0, m.setup.Ka_Ratio_Flag = 0;
   pf::CW_Fit_Setup st = m.setup;

@@ -1335,6 +1335,40 @@ TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The fit of a profile file shown: the data file its header names becomes
+// the program's file, in its folder.
+TEST_F(CwlFit, FitOfAProfileFileTakesItsDataFileAsTheProgramsFile) {
+  TELK_Peak_Fitting::CW_Fit_Setup fitted;  // the starting values of the fit again
+  {
+    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    rw_main(first, false);
+    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
+    EXPECT_EQ(rw_control(first, 616), 1);
+    fitted = cwl_module(first).setup;
+    rwkit::destroy_window(first.main_window);
+  }
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "made_PF.XRF").string();
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rw_main(c, false);
+  dessin(c);
+  cwl_module(c).setup = fitted;
+  c.selected_short_name = "made_PF.XRF", c.working_directory = "/elsewhere/";
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_TRUE(cwl_module(c).fit_shown);
+  EXPECT_EQ(c.selected_short_name, "made.xy");
+  EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
+  rwkit::destroy_window(c.main_window);
+}
+
 // Weight 1 in a control file: every point is weighted by 1 / its calculated
 // value, in place of the 1 / sigma^2 of the data file (here sigma 1).
 TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
