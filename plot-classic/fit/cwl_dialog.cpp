@@ -327,7 +327,8 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
     if (m.n_fit_peaks == 0) continue;
     std::string why;
     if (!cwl_profile_fitting(c, m.data_x, m.data_y, m.data_s, why)) {
-      message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
+      if (!why.empty())
+        message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
               "Cardomex message: Profile fitting");
       m.fit_requested = false;
       break;

@@ -263,6 +263,12 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     write_log_file(c, " > fit_file_name : " + trim(m.fit_data_file));
     write_log_file(c, " > file_code     : " + m.file_code);
   }
+  // A fit's profile file shown: the data file its header names becomes the
+  // program's file and folder.
+  if (!m.control_file_mode && c.current_format == 100) {
+    const std::string folder = platform::folder_part(trim(m.fit_data_file));
+    if (!folder.empty()) get_name_directory(m.fit_data_file, c.selected_short_name, c.working_directory);
+  }
   const bool single = m.Jobt == 2 || m.Jobt == 4;
   if (single) m.setup.Ka_Ratio = 0, m.setup.Ka_Ratio_Flag = 0;
   pf::CW_Fit_Setup st = m.setup;
@@ -301,8 +307,13 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     }
   if (m.Jobt <= 2) {
     if (inside < 2) {
-      why = " => " + std::to_string(inside) + " point(s) of " + platform::file_name_part(m.fit_data_file) +
-            " between " + num(lo) + " and " + num(hi) + ": nothing to fit";
+      // told here: the callers add no box of their own for an empty why
+      message_logged_as(c, " => Decrease the X range", "Cardomex message:  Error allocating arrays !  ",
+                        " => Error allocating arrays:  Decrease the X range !");
+      if (c.command_file_mode)
+        std::cerr << "cardomex: " << inside << " point(s) of " << platform::file_name_part(m.fit_data_file)
+                  << " between " << num(lo) << " and " << num(hi) << ": nothing to fit\n";
+      why.clear();
       return 0;
     }
     st.Ang_init = first, st.Ang_fin = last;
@@ -551,7 +562,8 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   auto& m = cwl_module(c);
   std::string why;
   if (!cwl_profile_fitting(c, x, y, sg, why)) {
-    message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
+    if (!why.empty())
+      message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
             "Cardomex message: Profile fitting");
     return 1;
   }
@@ -574,6 +586,24 @@ void cwl_fit_from_control_file(Cardomex& c) {
   // the control file names the program's folder and file until a data file is chosen
   get_name_directory(pik, c.selected_short_name, c.working_directory);
   std::string why;
+  std::vector<Cwl_Block> blocks;
+  // The blocks before a bad one are fitted and keep their results; the
+  // bad one is named after them.
+  std::string bad;
+  Cwl_Block first;
+  first.Jobt = 0;
+  bool read = read_cwl_control_file(pik, blocks, bad, &first);
+  // A format code that is not taken is told in a box of its own, the
+  // control file in a second one, before anything is copied or asked.
+  if (!read && blocks.empty() && first.Jobt == 0) {
+    if (const auto at = bad.find("!  Format non compatible"); at != std::string::npos) {
+      message(c, bad.substr(at), "Cardomex message: ");
+      message(c, pik, "Cardomex message: ");
+    } else {
+      message(c, bad, "Cardomex message: ");
+    }
+    return;
+  }
   // A ".new" control file of an earlier fit is copied to its ".pik", which
   // is read from now on.
   if (const std::string name = platform::file_name_part(pik);
@@ -584,14 +614,12 @@ void cwl_fit_from_control_file(Cardomex& c) {
       return;
     }
     pik = copy;
+    blocks.clear(), bad.clear();
+    first = Cwl_Block{};
+    first.Jobt = 0;
+    read = read_cwl_control_file(pik, blocks, bad, &first);
   }
-  std::vector<Cwl_Block> blocks;
-  // The blocks before a bad one are fitted and keep their results; the
-  // bad one is named after them.
-  std::string bad;
-  Cwl_Block first;
-  first.Jobt = 0;
-  if (!read_cwl_control_file(pik, blocks, bad, &first) && blocks.empty()) {
+  if (!read && blocks.empty()) {
     // A first block whose title and second line read asks for its data
     // file before the lines after them are found wrong.
     if (first.Jobt == 1 || first.Jobt == 2) {
@@ -643,7 +671,8 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.n_fit_peaks = static_cast<int>(b.setup.Peaks.size());
     if (!cwl_profile_fitting(c, x, y, s, why)) {
       close_reading_data_box(c);
-      message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
+      if (!why.empty())
+        message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
               "Cardomex message: ");
       break;
     }

@@ -87,7 +87,7 @@ void cwl_search_fit(Cardomex& c) {
   m.auto_search = false;
   if (!done) {
     close_reading_data_box(c);
-    message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why), fit_title);
+    if (!why.empty()) message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why), fit_title);
     return;
   }
   // The fitted profile becomes the plot; the next command opens the dialog

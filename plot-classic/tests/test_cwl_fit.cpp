@@ -1056,7 +1056,7 @@ TEST_F(CwlFit, ControlFileFitErrorClosesTheReadingBox) {
                                     "51.0 100.0 0.0 0.0 1 1 1 1\n";
   c.dlg.busy_window = rwkit::create_notice_window();
   scripted_control_file_fit(c, "selector " + (dir / "far.pik").string() + "\nselector " + (dir / "made.xy").string() +
-                                   "\nbox 1 ! far.pik, block \"Far block\"\n");
+                                   "\nbox 1 => Decrease the X range\n");
   EXPECT_EQ(c.dlg.busy_window, 0);
   EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
 }
@@ -1074,6 +1074,47 @@ TEST_F(CwlFit, FirstBlockAsksItsDataFileBeforeItsLaterLines) {
   std::ofstream(dir / "early.pik") << "Early block\n  28.5 31.5  2 1\n";
   scripted_control_file_fit(c, "selector " + (dir / "early.pik").string() + "\nbox 1 early.pik, line 2: ! read ain, afin\n");
   EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+}
+
+// A format code that is not taken: its box, then one naming the control
+// file; a ".new" file so refused is not copied to its ".pik".
+TEST_F(CwlFit, UnacceptedFormatCodeNamesTheControlFileInASecondBox) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  for (const std::string name : {"odd.pik", "odd_PF.new"}) {
+    SCOPED_TRACE(name);
+    const fs::path pik = dir / name;
+    std::ofstream(pik) << "Odd format\n  28.5 31.5  2 1 50 0 7 2 0\n1.5406 1.5406\n";
+    scripted_control_file_fit(c, "selector " + pik.string() + "\nbox 1 !  Format non compatible with Cardomex !\nbox 1 " +
+                                     pik.string() + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir / "odd_PF.pik"));
+  EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+}
+
+// A range that holds no point of the data: the one box that says so, with
+// its log lines; nothing is fitted.
+TEST_F(CwlFit, RangeWithoutPointsAsksForAnotherRange) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  std::ofstream(dir / "far.pik") << "Far range\n  50.0 52.0  2 1 50 0 10 2 0\n1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                    "50.0 107.0 1\n52.0 113.0 1\n51.0 100.0 0.0 0.0 1 1 1 1\n";
+  scripted_control_file_fit(c, "selector " + (dir / "far.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                   "\nbox 1 => Decrease the X range\n");
+  EXPECT_FALSE(fs::exists(dir / "made_PF.XRF"));
+  EXPECT_FALSE(fs::exists(dir / "made_PF.OUT"));
+  // the same range again, the log on: its two lines, and no reason left
+  // for a caller's box
+  c.log_window_on = true;
+  c.log_file = (dir / "log.txt").string();
+  auto& m = cwl_module(c);
+  m.Jobt = 2, m.control_file_mode = true;
+  const Pattern& p = c.pat[0];
+  const std::vector<float> x(p.x.begin(), p.x.begin() + p.npts), y(p.y.begin(), p.y.begin() + p.npts);
+  std::string why = "unset";
+  EXPECT_FALSE(cwl_profile_fitting(c, x, y, std::vector<float>(x.size(), 1.0f), why));
+  EXPECT_EQ(why, "");
+  EXPECT_NE(slurp(dir / "log.txt").find(" => Error allocating arrays:  Decrease the X range !\n \n"), std::string::npos)
+      << slurp(dir / "log.txt");
 }
 
 // The profile of the blocks before is shown after a bad second line, not
@@ -1355,6 +1396,40 @@ TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
   ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].npts));
   EXPECT_EQ(m.data_y.front(), c.pat[0].y[0]);
   EXPECT_NEAR(m.data_x.front(), 28.5f, 0.02f);
+  rwkit::destroy_window(c.main_window);
+}
+
+// The fit of a profile file shown: the data file its header names becomes
+// the program's file, in its folder.
+TEST_F(CwlFit, FitOfAProfileFileTakesItsDataFileAsTheProgramsFile) {
+  TELK_Peak_Fitting::CW_Fit_Setup fitted;  // the starting values of the fit again
+  {
+    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    rw_main(first, false);
+    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
+    EXPECT_EQ(rw_control(first, 616), 1);
+    fitted = cwl_module(first).setup;
+    rwkit::destroy_window(first.main_window);
+  }
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "made_PF.XRF").string();
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  rw_main(c, false);
+  dessin(c);
+  cwl_module(c).setup = fitted;
+  c.selected_short_name = "made_PF.XRF", c.working_directory = "/elsewhere/";
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_TRUE(cwl_module(c).fit_shown);
+  EXPECT_EQ(c.selected_short_name, "made.xy");
+  EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
   rwkit::destroy_window(c.main_window);
 }
 
