@@ -565,20 +565,26 @@ TEST_F(CwlFit, ResultTableKeptWholeWhenItsRowsCannotBeWritten) {
   EXPECT_GT(after.size(), before.size());
 }
 
-// Jobt 4: the profile of the starting values instead of a fit, 20 points a
-// smallest width, the range ends both points.
-TEST_F(CwlFit, Simulation) {
-  Cardomex c = run({});
-  auto& m = cwl_module(c);
+// A simulation (Jobt 4) of two peaks of FWHM 0.1 at 20.8 and 21.2 over 20-22
+// on a background line from 10 to 30; the first peak of the intensity given.
+static void two_peak_simulation(Cwl_Module& m, float first_intensity, const std::string& file) {
   m.setup.Ang_init = 20.0f, m.setup.Ang_fin = 22.0f;
   m.setup.Bac_Points = {{20.0f, 10.0f}, {22.0f, 30.0f}};
   m.setup.Bac_Flags = {0, 0};
   m.setup.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};  // FWHM 0.1
   TELK_Peak_Fitting::CW_Peak p1, p2;
-  p1.Position = 20.8f, p1.Intensity = 10;
+  p1.Position = 20.8f, p1.Intensity = first_intensity;
   p2.Position = 21.2f, p2.Intensity = 5;
   m.setup.Peaks = {p1, p2};
-  m.Jobt = 4, m.fit_data_file = (dir / "sim.pik").string();
+  m.Jobt = 4, m.fit_data_file = file;
+}
+
+// Jobt 4: the profile of the starting values instead of a fit, 20 points a
+// smallest width, the range ends both points.
+TEST_F(CwlFit, Simulation) {
+  Cardomex c = run({});
+  auto& m = cwl_module(c);
+  two_peak_simulation(m, 10, (dir / "sim.pik").string());
   m.create_irf_file = true;
   std::string why;
   ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
@@ -639,15 +645,7 @@ TEST_F(CwlFit, SimulationCoversTheRangeBeyondTheBackgroundPoints) {
 TEST_F(CwlFit, SimulationBackgroundExactBesideAStrongPeak) {
   Cardomex c = run({});
   auto& m = cwl_module(c);
-  m.setup.Ang_init = 20.0f, m.setup.Ang_fin = 22.0f;
-  m.setup.Bac_Points = {{20.0f, 10.0f}, {22.0f, 30.0f}};
-  m.setup.Bac_Flags = {0, 0};
-  m.setup.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};  // FWHM 0.1
-  TELK_Peak_Fitting::CW_Peak p1, p2;
-  p1.Position = 20.8f, p1.Intensity = 1.0e6f;
-  p2.Position = 21.2f, p2.Intensity = 5;
-  m.setup.Peaks = {p1, p2};
-  m.Jobt = 4, m.fit_data_file = (dir / "strong.pik").string();
+  two_peak_simulation(m, 1.0e6f, (dir / "strong.pik").string());
   std::string why;
   ASSERT_TRUE(cwl_profile_fitting(c, {}, {}, {}, why)) << why;
   const auto weak = lines_of(dir / "profile_2.sim");

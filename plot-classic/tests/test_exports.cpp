@@ -317,6 +317,14 @@ TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
   EXPECT_LE(data_lines, 1500);
 }
 
+// The scan lines ("!     #") of a normalised file's table.
+static std::vector<std::string> scan_table(const fs::path& file) {
+  std::vector<std::string> table;
+  for (const auto& l : lines_of(file))
+    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  return table;
+}
+
 // The scan table gives each scan's step as the file declares it: a scan of
 // one point keeps its step.
 TEST(CardomexExports, ConstantTimeNormalisationTableKeepsTheDeclaredStep) {
@@ -331,9 +339,7 @@ TEST(CardomexExports, ConstantTimeNormalisationTableKeepsTheDeclaredStep) {
   Cardomex c = quiet_run();
   ASSERT_TRUE(run_command_file(c, cmd));
   ASSERT_EQ(c.nb_patterns, 2);
-  std::vector<std::string> table;
-  for (const auto& l : lines_of(h.dir / "steps_INSTRM10.dat"))
-    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  const std::vector<std::string> table = scan_table(h.dir / "steps_INSTRM10.dat");
   ASSERT_EQ(table.size(), 2u);
   // #, 5X, then 2X,F15.5 for Xmin, Xmax, step and time
   EXPECT_EQ(table[0].substr(49, 17), "          0.02000") << table[0];
@@ -353,9 +359,7 @@ TEST(CardomexExports, ConstantTimeNormalisationTableOfADownwardScan) {
   const std::string cmd = h.write("norm.cmd", "FILE " + data + " 56\nUXD_NORMALISATION\n");
   Cardomex c = quiet_run();
   ASSERT_TRUE(run_command_file(c, cmd));
-  std::vector<std::string> table;
-  for (const auto& l : lines_of(h.dir / "down_INSTRM10.dat"))
-    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  const std::vector<std::string> table = scan_table(h.dir / "down_INSTRM10.dat");
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].substr(15, 17), "         19.94000") << table[0];
   EXPECT_EQ(table[0].substr(32, 17), "         20.00000") << table[0];
@@ -379,9 +383,7 @@ TEST(CardomexExports, ConstantTimeNormalisationTableOfADownwardXrdmlScan) {
   const std::string cmd = h.write("norm.cmd", "FILE " + data + " 58\nNORM_XRDML\n");
   Cardomex c = quiet_run();
   ASSERT_TRUE(run_command_file(c, cmd));
-  std::vector<std::string> table;
-  for (const auto& l : lines_of(h.dir / "down_INSTRM10.dat"))
-    if (l.rfind("!     #", 0) == 0) table.push_back(l);
+  const std::vector<std::string> table = scan_table(h.dir / "down_INSTRM10.dat");
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].substr(15, 17), "         20.00000") << table[0];
   EXPECT_EQ(table[0].substr(32, 17), "         19.10000") << table[0];
