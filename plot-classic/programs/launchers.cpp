@@ -515,11 +515,12 @@ bool launcher_command(Cardomex& c, int id) {
       if (define_system_applications(c)) save_cardomex_setup(c);
       return true;
     }
-    // each viewer asks its file again, whatever an earlier one was shown
+    // each viewer asks its file again, whatever an earlier one was shown or
+    // written: the kind's last file is forgotten too
     case 944: c.chosen_file.clear(); run_viewer(c, "PDF"); return true;
-    case 945: c.chosen_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
-    case 946: c.chosen_file.clear(); run_viewer(c, "BITMAP"); return true;
-    case 947: c.chosen_file.clear(); run_viewer(c, "HGL"); return true;
+    case 945: c.chosen_file.clear(), c.postscript_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
+    case 946: c.chosen_file.clear(), c.bmp_file.clear(); run_viewer(c, "BITMAP"); return true;
+    case 947: c.chosen_file.clear(), c.hgl_file.clear(); run_viewer(c, "HGL"); return true;
     case 948: c.chosen_file.clear(); run_viewer(c, "CIF"); return true;
     default: return false;
   }
