@@ -128,13 +128,14 @@ void moyenne(Cardomex& c) {
   const int ref = first_shown(c);
   if (ref == 0) return not_identical(c, "Averaged curve");
   Accumulated a = accumulate(c, ref);
+  // the last pattern taken names the curve, also when nothing but the reference was
+  c.calc.extra_curve_label = (a.last_name + " \\ ").substr(0, 128);
   if (a.taken <= 1) return not_identical(c, "Averaged curve");
   const bool sigma = a.with_sigma == c.nb_patterns;
   const float f = 1.0f / static_cast<float>(a.taken);
   for (float& v : a.y) v *= f;
   for (float& v : a.sig) v /= static_cast<float>(a.taken);
-  std::string label = a.last_name + " \\ ";
-  label = "Average curve: " + label.substr(0, 113);
+  const std::string label = "Average curve: " + c.calc.extra_curve_label.substr(0, 113);
   store_computed_curve(c, ref, a.y, a.sig, sigma, "averaged_curve");
   c.calc.extra_curve_label = label;
   box::log(c, std::string(10, ' ') + label);

@@ -191,6 +191,13 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   g.pat[1].file.short_name = "  last  ";
   moyenne(g);
   EXPECT_EQ(g.calc.extra_curve_label, "Average curve:   last \\ ");
+  // an average of the reference alone warns, and the reference names the label
+  Cardomex h = run_with({line(5, 10, 1, 3), line(4, 10, 1, 5)});
+  h.pat[0].file.short_name = " ref  ";
+  h.calc.extra_curve_label = "earlier";
+  moyenne(h);
+  EXPECT_EQ(h.nb_calculated_patterns, 0);
+  EXPECT_EQ(h.calc.extra_curve_label, " ref \\ ");
   // No pair at all: the warning, then the curve's label, in the log.
   Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
   const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
