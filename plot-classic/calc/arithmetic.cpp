@@ -215,8 +215,7 @@ void enter_coef(Cardomex& c, int pattern) {
   b.ok_cancel();
   c.dlg.dialog_accepted = false;
   s.coefficients_read = false;
-  const std::string title = write_I(pattern, 3) + "- " + trim(c.pat[pattern - 1].file.short_name);
-  if (box::show(c, d, title) != 1) return;
+  if (box::show(c, d, pattern_label(c, pattern)) != 1) return;
   c.dlg.dialog_accepted = true;
   // each field read into its coefficient; one that cannot be read keeps its
   // own, and nothing is applied

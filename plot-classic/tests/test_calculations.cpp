@@ -233,6 +233,18 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
 }
 
+// The coefficient dialog is titled with the pattern's number and its name,
+// leading blanks kept; a cancel leaves the coefficients.
+TEST_F(Calc, CoefficientDialogTitleKeepsTheNamesLeadingBlanks) {
+  Cardomex c = run_with({line(3, 10, 1, 3)});
+  c.pat[0].file.short_name = "  a1  ";
+  answer({{{}, Answer::End::Escape}});
+  enter_coef(c, 1);
+  done();
+  EXPECT_EQ(rwkit::last_dialog_title(), "  1-   a1");
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
 // The pattern recalculated for another wavelength goes to the data file's
 // name with ".NWL" in place of its extension, or added to a name without one.
 TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
