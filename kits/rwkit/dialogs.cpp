@@ -683,7 +683,17 @@ void set_dialog_item(DialogItem& item, int kind, const std::string& text, int x,
   item.options = std::move(options);
 }
 
+namespace {
+std::string& modal_title() {
+  static std::string t;
+  return t;
+}
+}  // namespace
+
+std::string last_dialog_title() { return modal_title(); }
+
 int dialog_box(DialogItems& items, const DialogSetting& setting) {
+  modal_title() = setting.title;
   auto odp = build(items, setting, true, parent_widget(setting.parent));
   if (!odp) return 2;
   OpenDialog& od = *odp;

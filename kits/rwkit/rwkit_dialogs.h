@@ -163,6 +163,8 @@ int choose_font(const DialogFont& start = {}, const std::string& title = {});
 std::string last_chooser_title();
 // The title of the last file selector opened.
 std::string last_selector_title();
+// The title given to the last modal dialog opened.
+std::string last_dialog_title();
 std::optional<DialogFont> chosen_font(int handle);
 
 // ---- Scripted answers, standing in for the person at the screen

@@ -50,6 +50,7 @@ void not_identical(Cardomex& c, const std::string& title) {
 // the sums and the deviations, sqrt(s^2 + s_i^2) pattern by pattern.
 struct Accumulated {
   int taken = 0, with_sigma = 0;
+  bool sigma_added = false;  // a deviation summed at some point
   std::vector<float> y, sig;
   std::string last_name;
 };
@@ -69,7 +70,9 @@ Accumulated accumulate(Cardomex& c, int ref) {
     for (int j = 0; j < r.npts; ++j) {
       if (!(std::fabs(p.x[j] - r.x[j]) < 0.005f)) continue;
       a.y[j] += p.y[j];
-      if (sig) a.sig[j] = std::sqrt(a.sig[j] * a.sig[j] + p.sig[j] * p.sig[j]);
+      if (!sig) continue;
+      a.sig[j] = std::sqrt(a.sig[j] * a.sig[j] + p.sig[j] * p.sig[j]);
+      a.sigma_added = true;
     }
   }
   return a;
@@ -118,20 +121,21 @@ void addition(Cardomex& c) {
   if (ref == 0) return not_identical(c, "Summed curve");
   Accumulated a = accumulate(c, ref);
   if (a.taken <= 1) return not_identical(c, "Summed curve");
-  store_computed_curve(c, ref, a.y, a.sig, a.with_sigma > 0, "summed_curve");
+  store_computed_curve(c, ref, a.y, a.sig, a.sigma_added, "summed_curve");
 }
 
 void moyenne(Cardomex& c) {
   const int ref = first_shown(c);
   if (ref == 0) return not_identical(c, "Averaged curve");
   Accumulated a = accumulate(c, ref);
+  // the last pattern taken names the curve, also when nothing but the reference was
+  c.calc.extra_curve_label = (a.last_name + " \\ ").substr(0, 128);
   if (a.taken <= 1) return not_identical(c, "Averaged curve");
   const bool sigma = a.with_sigma == c.nb_patterns;
   const float f = 1.0f / static_cast<float>(a.taken);
   for (float& v : a.y) v *= f;
   for (float& v : a.sig) v /= static_cast<float>(a.taken);
-  std::string label = a.last_name + " \\ ";
-  label = "Average curve: " + label.substr(0, 113);
+  const std::string label = "Average curve: " + c.calc.extra_curve_label.substr(0, 113);
   store_computed_curve(c, ref, a.y, a.sig, sigma, "averaged_curve");
   c.calc.extra_curve_label = label;
   box::log(c, std::string(10, ' ') + label);
@@ -211,8 +215,7 @@ void enter_coef(Cardomex& c, int pattern) {
   b.ok_cancel();
   c.dlg.dialog_accepted = false;
   s.coefficients_read = false;
-  const std::string title = write_I(pattern, 3) + "- " + trim(c.pat[pattern - 1].file.short_name);
-  if (box::show(c, d, title) != 1) return;
+  if (box::show(c, d, pattern_label(c, pattern)) != 1) return;
   c.dlg.dialog_accepted = true;
   // each field read into its coefficient; one that cannot be read keeps its
   // own, and nothing is applied
@@ -261,10 +264,10 @@ void change_wave_length(Cardomex& c) {
     select_longueurdonde(c, cur);
     if (!c.dlg.wavelength_ok) return;
   }
+  // the dialog starts on the new slot's own wavelength (0 for a slot never
+  // used); a computed curve held there stays until the new pattern replaces it
   const int n = c.nb_patterns + 1;
   grow(c, n);
-  c.pat[n - 1] = Pattern{};
-  c.pat[n - 1].wavelength = c.pat[cur - 1].wavelength;
   c.dlg.dialog_accepted = false;
   select_longueurdonde(c, n, true);
   if (!c.dlg.wavelength_ok) return;

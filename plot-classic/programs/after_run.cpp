@@ -156,7 +156,7 @@ bool redo_zandrovi(Cardomex& c) {
     message(c, "Zandrovi can not be launched : Is " + r.argv.front() + " really exists?", "Cardomex warning :");
     return true;
   }
-  after_zandrovi(c);
+  if (r.after_run) after_zandrovi(c);
   return true;
 }
 

@@ -202,6 +202,7 @@ void run_progr(Cardomex& c, int i) {
   if (u.zandrovi) {  // plotted after the run
     // the redo button runs the program again, waits and plots as after a run
     c.zandrovi_run.argv = c.redo_argv;
+    c.zandrovi_run.after_run = true;
     run_and_wait(c, argv);  // a failed start still plots what the files hold
     if (windows) return plot_last_profile(c);
     if (first.empty()) return;
@@ -516,11 +517,12 @@ bool launcher_command(Cardomex& c, int id) {
       if (define_system_applications(c)) save_cardomex_setup(c);
       return true;
     }
-    // each viewer asks its file again, whatever an earlier one was shown
+    // each viewer asks its file again, whatever an earlier one was shown or
+    // written: the kind's last file is forgotten too
     case 944: c.chosen_file.clear(); run_viewer(c, "PDF"); return true;
-    case 945: c.chosen_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
-    case 946: c.chosen_file.clear(); run_viewer(c, "BITMAP"); return true;
-    case 947: c.chosen_file.clear(); run_viewer(c, "HGL"); return true;
+    case 945: c.chosen_file.clear(), c.postscript_file.clear(); run_viewer(c, "POSTSCRIPT"); return true;
+    case 946: c.chosen_file.clear(), c.bmp_file.clear(); run_viewer(c, "BITMAP"); return true;
+    case 947: c.chosen_file.clear(), c.hgl_file.clear(); run_viewer(c, "HGL"); return true;
     case 948: c.chosen_file.clear(); run_viewer(c, "CIF"); return true;
     default: return false;
   }

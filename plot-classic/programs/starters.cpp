@@ -73,6 +73,7 @@ bool write_checked(Cardomex& c, const std::string& path, const std::string& text
 }
 
 void calcul_indexing(Cardomex& c, int id) {
+  c.zandrovi_run.after_run = false;  // also when no program is started
   Input_Files& f = inputs();
   std::string file;
   switch (id) {

@@ -228,6 +228,7 @@ struct Cardomex {
     bool multi_pattern = false;
     int npatt = 0;  // of the control file's "NPATT" line
     std::string copy_source, copy_target;  // the .new file copied over the control file first
+    bool after_run = true;  // REDO shows the run's results; the indexing and suite starts clear it
   } zandrovi_run;
   // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
   bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;

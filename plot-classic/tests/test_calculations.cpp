@@ -191,6 +191,13 @@ TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   g.pat[1].file.short_name = "  last  ";
   moyenne(g);
   EXPECT_EQ(g.calc.extra_curve_label, "Average curve:   last \\ ");
+  // an average of the reference alone warns, and the reference names the label
+  Cardomex h = run_with({line(5, 10, 1, 3), line(4, 10, 1, 5)});
+  h.pat[0].file.short_name = " ref  ";
+  h.calc.extra_curve_label = "earlier";
+  moyenne(h);
+  EXPECT_EQ(h.nb_calculated_patterns, 0);
+  EXPECT_EQ(h.calc.extra_curve_label, " ref \\ ");
   // No pair at all: the warning, then the curve's label, in the log.
   Cardomex f = run_with({line(3, 10, 1, 1), line(3, 20, 1, 1)});
   const std::string log = (std::filesystem::temp_directory_path() / ("cardomex_calc_log_" + std::to_string(::getpid()))).string();
@@ -226,6 +233,18 @@ TEST_F(Calc, MultiplyAndNormaliseThroughTheMenu) {
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 100.0f);
 }
 
+// The coefficient dialog is titled with the pattern's number and its name,
+// leading blanks kept; a cancel leaves the coefficients.
+TEST_F(Calc, CoefficientDialogTitleKeepsTheNamesLeadingBlanks) {
+  Cardomex c = run_with({line(3, 10, 1, 3)});
+  c.pat[0].file.short_name = "  a1  ";
+  answer({{{}, Answer::End::Escape}});
+  enter_coef(c, 1);
+  done();
+  EXPECT_EQ(rwkit::last_dialog_title(), "  1-   a1");
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+}
+
 // The pattern recalculated for another wavelength goes to the data file's
 // name with ".NWL" in place of its extension, or added to a name without one.
 TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
@@ -244,6 +263,60 @@ TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
     std::filesystem::remove(dir + "/v1.2/sic.NWL");
   }
   std::filesystem::remove_all(dir);
+}
+
+// The new wavelength is asked on the new slot's own value: a slot never used
+// offers 0, which OK does not accept; a computed curve held there keeps its
+// points when the dialog is cancelled and gives its wavelength otherwise.
+TEST_F(Calc, NewWavelengthStartsOnTheNewSlotsOwnValue) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("cardomex_nwl2_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    Cardomex c = run_with({{{120, 5}, {100, 7}}});
+    c.pat[0].file.file_name = dir + "/a.dat";
+    answer({ok()});
+    change_wave_length(c);
+    done();
+    EXPECT_EQ(c.nb_patterns, 1) << "the slot's 0 is no wavelength";
+    EXPECT_FALSE(c.dlg.dialog_accepted);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/a.NWL"));
+  }
+  Cardomex c = run_with({{{120, 5}, {100, 7}}, {{120, 1}, {100, 1}}});
+  c.pat[0].file.file_name = dir + "/a.dat";
+  addition(c);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  c.pat[2].wavelength = 0.7f;
+  answer({{{}, Answer::End::Escape}});
+  change_wave_length(c);
+  done();
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_EQ(c.pat[2].npts, 2) << "the computed curve is kept";
+  EXPECT_EQ(c.pat[2].file.short_name, "summed_curve");
+  answer({ok()});
+  change_wave_length(c);
+  done();
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_FLOAT_EQ(c.pat[2].wavelength, 0.7f);
+  ASSERT_EQ(c.pat[2].npts, 2);
+  EXPECT_NEAR(c.pat[2].x[0], 46.35f, 0.01f);
+  EXPECT_EQ(c.nb_calculated_patterns, 0) << "the new pattern takes the computed curve's slot";
+  std::filesystem::remove_all(dir);
+}
+
+// A sum carries deviations only when some were summed: a pattern with them
+// whose points all miss the reference's adds none.
+TEST_F(Calc, SumCarriesDeviationsOnlyWhenSomeWereSummed) {
+  Cardomex c = run_with({{{10, 5}, {11, 7}}, {{10.5f, 1}, {11.5f, 1}}});
+  c.use_sigmas = true;
+  c.pat[0].sigma = false;
+  addition(c);
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_FALSE(c.pat[2].sigma);
+  c.pat[1].x = {10, 11};
+  addition(c);
+  EXPECT_TRUE(c.pat[2].sigma);
+  EXPECT_FLOAT_EQ(c.pat[2].sig[0], 2.0f);
 }
 
 // The Fourier filter keeps the scale of the values (a flat pattern stays

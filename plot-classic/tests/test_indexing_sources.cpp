@@ -435,6 +435,36 @@ class AfterRun : public IndexingSources {
   }
 };
 
+// An indexing or suite program's command, even one cancelled, leaves the
+// redo button repeating the main program's run without its after-run step.
+TEST_F(AfterRun, IndexingCommandTakesTheAfterRunStepOffRedo) {
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
+  std::ofstream(dir / "t.pcr") << "old control\n!Job\n   2\n";
+  for (const char* p : {"zdvk", "ovrin"}) stub(p);
+  for (const int id : {923, 927}) {
+    fs::remove(dir / "calls.txt");
+    Cardomex c = brucite();
+    programs_set(c, "OVRIN");
+    const std::string pcr = (dir / "t.pcr").string();
+    script("selector " + pcr + "\n");
+    EXPECT_EQ(rw_control(c, 917), 1);
+    EXPECT_EQ(calls(2), (std::vector<std::string>{bin("zdvk") + " t", bin("ovrin") + " " + pcr}));
+    if (id == 923) {
+      script("selector\n");  // no MARBIX file chosen
+      EXPECT_EQ(rw_control(c, 923), 1);
+    } else {
+      EXPECT_EQ(rw_control(c, 927), 1);
+      c.redo_argv = c.zandrovi_run.argv;  // the redo button back on the main program
+    }
+    EXPECT_EQ(rw_control(c, 2023), 1);
+    ::usleep(300000);
+    const auto made = lines_of(dir / "calls.txt");
+    ASSERT_GE(made.size(), 3u) << id;
+    EXPECT_EQ(made.back(), bin("zdvk") + " t") << id;
+    EXPECT_EQ(std::count(made.begin(), made.end(), bin("ovrin") + " " + pcr), 1) << id << ": no editor after the redo";
+  }
+}
+
 // After a run: only CODE.new in the editor when both editor words are set,
 // a missing one named; the control-file editor; the redo button copies the
 // .new file again, waits for the run and opens the editor again.

@@ -1202,6 +1202,28 @@ TEST_F(Programs, ViewerSelectorsOfferTheirKindsPatterns) {
   EXPECT_FALSE(fs::exists(dir / "calls.txt")) << "nothing started when the selector is cancelled";
 }
 
+// A viewer command forgets the last file of its kind, written or chosen:
+// the next export of that kind proposes no name.
+TEST_F(Programs, ViewerCommandsBlankTheirKindsFile) {
+  Cardomex c = run();
+  stub("viewer");
+  for (auto& p : c.programs.system) p = (dir / "bin/viewer").string();
+  struct Case {
+    int id;
+    std::string Cardomex::*file;
+  };
+  const Case cases[] = {{945, &Cardomex::postscript_file}, {946, &Cardomex::bmp_file}, {947, &Cardomex::hgl_file}};
+  for (const auto& [id, file] : cases) {
+    c.postscript_file = "old.EPS", c.bmp_file = "old.BMP", c.hgl_file = "old.HGL", c.chosen_file = "old.txt";
+    script("selector\n");
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(c.*file, "") << id;
+    EXPECT_EQ(c.chosen_file, "") << id;
+    for (const auto& other : cases)
+      if (other.id != id) EXPECT_FALSE((c.*other.file).empty()) << id << " keeps the other kinds";
+  }
+}
+
 // A manual named past 256 characters in the suite's Docs folder is tried
 // under its cut name, then in the tutorials.
 TEST_F(Programs, ManualNameCutAt256) {
