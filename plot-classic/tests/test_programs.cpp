@@ -1219,8 +1219,11 @@ TEST_F(Programs, ViewerCommandsBlankTheirKindsFile) {
     EXPECT_EQ(rw_control(c, id), 1);
     EXPECT_EQ(c.*file, "") << id;
     EXPECT_EQ(c.chosen_file, "") << id;
-    for (const auto& other : cases)
-      if (other.id != id) EXPECT_FALSE((c.*other.file).empty()) << id << " keeps the other kinds";
+    for (const auto& other : cases) {
+      if (other.id != id) {
+        EXPECT_FALSE((c.*other.file).empty()) << id << " keeps the other kinds";
+      }
+    }
   }
 }
 
