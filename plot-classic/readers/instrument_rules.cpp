@@ -81,11 +81,12 @@ std::vector<float> range_values(const std::string& line) {
   return v;
 }
 
-// Format 5: the texts of start, step and end, read free from line `from`
-// on; `next` the line after the one of the third.  False when they do not
-// read.
-bool instrm4_range_items(const std::vector<std::string>& lines, std::size_t from, std::vector<std::string>& items,
-                         std::size_t& next) {
+// The texts of start, step and end, read free from line `from` on over
+// as many lines as they take; `next` the line after the one of the third.
+// False when they do not read: `next` is then the line of the word that is
+// no number, or the end of the file.
+bool free_range_items(const std::vector<std::string>& lines, std::size_t from, std::vector<std::string>& items,
+                      std::size_t& next) {
   for (next = from; next < lines.size() && items.size() < 3; ++next)
     for (const std::string& item : free_items(lines[next])) {
       float a = 0;
@@ -101,7 +102,7 @@ bool instrm4_range_items(const std::vector<std::string>& lines, std::size_t from
 std::size_t format10_data_line(const std::vector<std::string>& lines, std::size_t first) {
   std::vector<std::string> range;
   std::size_t next = first + 5;
-  if (!instrm4_range_items(lines, first + 4, range, next)) next = first + 5;
+  if (!free_range_items(lines, first + 4, range, next)) next = first + 5;
   return next;
 }
 
@@ -161,7 +162,7 @@ bool instrument_rules(Cardomex& c) {
     const std::vector<std::string> all = file_lines(c);
     std::vector<std::string> range;
     std::size_t data = r + 1;
-    if (!instrm4_range_items(all, first, range, data)) data = r + 1;
+    if (!free_range_items(all, first, range, data)) data = r + 1;
     for (int i = 0; i < p.npts; ++i) {
       const std::size_t line = data + 1 + 2 * static_cast<std::size_t>(i / 10), col = 8 * static_cast<std::size_t>(i % 10);
       if (line >= all.size() || col >= all[line].size()) continue;
@@ -222,20 +223,16 @@ bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t
 // after it; false after the message.
 bool free_range(Cardomex& c, const std::vector<std::string>& lines, std::size_t from, std::vector<float>& v,
                 std::size_t& next) {
-  const char* what = "Error reading the \"2Theta_min step 2Theta_max\" line";
-  for (next = from; next < lines.size() && v.size() < 3; ++next)
-    for (const std::string& item : free_items(lines[next])) {
-      float a = 0;
-      if (!read_real(item, a)) {
-        refuse_at_line(c, what, next);
-        return false;
-      }
-      v.push_back(a);
-      if (v.size() == 3) break;
-    }
-  if (v.size() < 3) {
-    refuse_at_line(c, what, lines.empty() ? 0 : lines.size() - 1);
+  std::vector<std::string> items;
+  if (!free_range_items(lines, from, items, next)) {
+    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line",
+                   next < lines.size() ? next : (lines.empty() ? 0 : lines.size() - 1));
     return false;
+  }
+  for (const std::string& item : items) {
+    float a = 0;
+    read_real(item, a);
+    v.push_back(a);
   }
   return true;
 }
@@ -457,15 +454,10 @@ std::size_t instrm1_range_failure(Cardomex& c, std::size_t skip) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
-  k += skip;
-  int got = 0;
-  for (; k < lines.size(); ++k)
-    for (const std::string& item : free_items(lines[k])) {
-      float v = 0;
-      if (!read_real(item, v)) return k;
-      if (++got == 3) return std::string::npos;
-    }
-  return lines.empty() ? 0 : lines.size() - 1;
+  std::vector<std::string> items;
+  std::size_t next = k + skip;
+  if (free_range_items(lines, k + skip, items, next)) return std::string::npos;
+  return next < lines.size() ? next : (lines.empty() ? 0 : lines.size() - 1);
 }
 
 int read_instrm6(Cardomex& c) {
@@ -627,17 +619,13 @@ bool raw_time_variable_counts(Cardomex& c) {
   return true;
 }
 
-}  // namespace cardomex
-
-namespace cardomex {
-
 std::string instrm4_joined_range(const Cardomex& c, int& offset) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   std::vector<std::string> items;
   std::size_t next = k;
-  if (!instrm4_range_items(lines, k, items, next) || next == k + 1) return {};
+  if (!free_range_items(lines, k, items, next) || next == k + 1) return {};
   std::string text = items[0] + " " + items[1] + " " + items[2] + "\n";
   for (std::size_t j = next; j < lines.size(); ++j) text += lines[j] + "\n";
   offset = static_cast<int>(next) - 1;  // the lines before the range and those joined into it
