@@ -162,14 +162,13 @@ int reflection_phase(const Cardomex& c, int r, int i);
 int reflection_wave(const Cardomex& c, int i);
 std::string k_text(const Cardomex& c, int r, int i);
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
-// The marks of the last click added to the plot's kept picture (the plot
-// drawn whole when there is none yet).
-void draw_marks_over_plot(Cardomex& c);
 // The points of a zoom-mode click kept as the pattern after the patterns
 // held, titled `title`, in `style`; a click that picks nothing empties a
 // marker pattern held and leaves any other computed curve.
 void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& points, const std::string& title,
                           const Plot_Style& style);
+// `mk` held as the pattern after those read (the marker pattern), drawn in `style`.
+void hold_marker_pattern(Cardomex& c, Pattern mk, const Plot_Style& style);
 // The marker pattern over the plot's kept picture (the plot drawn whole when
 // there is none yet).
 void draw_marker_pattern(Cardomex& c);

@@ -338,13 +338,6 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   return true;
 }
 
-void draw_marks_over_plot(Cardomex& c) {
-  rwkit::Target t;
-  if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
-  draw_marked_reflections(c, t);
-  rwkit::end_autopaint(t);
-}
-
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) { draw_tool_marks(c, t); }
 
 bool marker_pattern_held(const Cardomex& c) {
@@ -368,7 +361,6 @@ void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& point
     return;
   }
   if (source < 1 || source > c.nb_patterns) return;
-  if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
   const Pattern& p = c.pat[source - 1];
   Pattern mk;
   for (int i : points) {
@@ -378,9 +370,14 @@ void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& point
   mk.npts = static_cast<int>(mk.x.size());
   mk.wavelength = c.pat[0].wavelength;
   mk.file = {p.file.format_number, c.pat[0].file.file_name, title, {}};
-  c.pat[m - 1] = std::move(mk);
-  c.marker_pattern = m;
-  c.marker_style = style;
+  hold_marker_pattern(c, std::move(mk), style);
+}
+
+void hold_marker_pattern(Cardomex& c, Pattern mk, const Plot_Style& style) {
+  const int m = c.nb_patterns + 1;
+  if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
+  c.pat[static_cast<std::size_t>(m - 1)] = std::move(mk);
+  c.marker_pattern = m, c.marker_style = style;
   c.nb_calculated_patterns = 1;
 }
 

@@ -187,16 +187,12 @@ void hold_tool_pattern(Cardomex& c, bool add) {
   const bool background = background_list_edit(c), fit = fit_list_edit(c);
   const Plot_Style st{add ? (fit ? ws.colour : 255) : c.plot_color, ws.marker, ws.size, fit ? ws.style : background ? 0 : 4,
                       ws.pen_width};
-  const int m = c.nb_patterns + 1;
-  if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));
   Pattern e;
   e.x = s.tool_x, e.y = s.tool_y, e.sig.assign(s.tool_x.size(), 0.0f);
   e.npts = static_cast<int>(e.x.size());
   e.wavelength = c.pat[static_cast<std::size_t>(w - 1)].wavelength;
   e.file = {c.pat[static_cast<std::size_t>(w - 1)].file.format_number, {}, "_", {}};
-  c.pat[static_cast<std::size_t>(m - 1)] = std::move(e);
-  c.marker_pattern = m, c.marker_style = st;
-  c.nb_calculated_patterns = 1;
+  hold_marker_pattern(c, std::move(e), st);
 }
 
 // The patterns, the tool's with them, over the picture kept.

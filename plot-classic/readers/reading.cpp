@@ -172,10 +172,8 @@ bool tof_mixing_refused(Cardomex& c, float x1, bool columns) {
 
 // The time-of-flight check after a read of formats 1 and 16, on the first x.
 void check_tof(Cardomex& c, float x1) {
-  if (tof_mixing_refused(c, x1, c.multi_column_read)) {
-  } else if (x1 > 180) {
+  if (!tof_mixing_refused(c, x1, c.multi_column_read) && x1 > 180)
     c.x_is_tof = true, c.x_is_2theta = false, c.x_is_energy = false;
-  }
 }
 
 void check_tof(Cardomex& c) {
