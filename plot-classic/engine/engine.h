@@ -28,7 +28,9 @@ Auto_Graduations graduations_automatiques(double lo, double hi);
 Auto_Graduations new_graduations_automatiques(double lo, double hi);
 // Labels of the graduations start + j step, j = 0..n: every label with the
 // decimals (at most 4, or at most `most`) that the most demanding value needs.
-std::vector<std::string> graduation_labels(double start, double step, int n, int most = -1);
+// Labels without decimals are the integer part of each value, or with
+// `nearest` the value rounded to the nearest whole number.
+std::vector<std::string> graduation_labels(double start, double step, int n, int most = -1, bool nearest = false);
 
 void dessin(Cardomex& c);
 void plot_patterns(Cardomex& c, rwkit::Target& t);

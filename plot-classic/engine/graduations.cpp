@@ -110,7 +110,7 @@ Auto_Graduations graduations_automatiques(double lo, double hi) {
   return r;
 }
 
-std::vector<std::string> graduation_labels(double start, double step, int n, int most) {
+std::vector<std::string> graduation_labels(double start, double step, int n, int most, bool nearest) {
   int dec = 0;
   for (int j = 0; j <= n; ++j)
     dec = std::max(dec, most < 0 ? determ_format(start + j * step) : determ_format(start + j * step, most));
@@ -121,7 +121,7 @@ std::vector<std::string> graduation_labels(double start, double step, int n, int
     if (dec == 0) {
       // The integer part, a value a rounding error below a whole number taken as it.
       const double r = std::nearbyint(v);
-      const double w = std::fabs(v - r) <= 1e-9 * std::max(1.0, std::fabs(v)) ? r : std::trunc(v);
+      const double w = nearest || std::fabs(v - r) <= 1e-9 * std::max(1.0, std::fabs(v)) ? r : std::trunc(v);
       std::snprintf(buf, sizeof buf, "%.0f", w);
     } else {
       std::snprintf(buf, sizeof buf, "%.*f", dec, v);

@@ -445,6 +445,21 @@ TEST_F(Plot, HpglRecords) {
   EXPECT_EQ(t[static_cast<std::size_t>(title - 1)], " PU 5750., 6898.");
 }
 
+// A typed first graduation a hair below a whole number: its labels need no
+// decimals and the HP-GL file writes each rounded to the nearest integer.
+TEST_F(Plot, HpglWholeLabelsRounded) {
+  Axis_Graduations& g = c.gx;
+  g.automatic = g.auto_first = g.auto_last = false;
+  g.first = 9.99999f, g.last = 49.99999f, g.intervals = 4;
+  c.zoom_xmin = 9.99999f, c.zoom_xmax = 49.99999f, c.zoom_active = true;
+  dessin(c);
+  const auto v = lines_of(hpgl_text(c));
+  for (const char* label : {" LB 10\x03;", " LB 20\x03;", " LB 30\x03;", " LB 40\x03;", " LB 50\x03;"})
+    EXPECT_GT(find(v, label), 0) << label;
+  EXPECT_EQ(find(v, " LB 9\x03;"), -1);
+  EXPECT_EQ(find(v, " LB 19\x03;"), -1);
+}
+
 // The y legend stands 1500 units left of the frame while the x
 // graduations are labelled, else 500, whatever the y labels.
 TEST_F(Plot, HpglYLegendPlacedByTheXLabels) {

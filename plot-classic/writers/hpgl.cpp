@@ -97,7 +97,8 @@ void axis_hp(Hp& o, bool x_axis) {
   const Cardomex& c = o.c;
   const Axis_Graduations& g = x_axis ? c.gx : c.gy;
   const std::vector<float> offsets = graduation_offsets(g, x_axis ? o.w : o.h);
-  const std::vector<std::string> labels = graduation_labels(g.start, g.step, g.intervals);
+  // whole-number labels rounded to the nearest integer
+  const std::vector<std::string> labels = graduation_labels(g.start, g.step, g.intervals, -1, true);
   const float spacing = offsets.size() > 1 ? offsets[1] - offsets[0] : 0;
   for (int k = 0; k <= g.intervals; ++k) {
     const float at = (x_axis ? o.xl : o.yb) + offsets[static_cast<std::size_t>(k)];
