@@ -296,7 +296,8 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (one_of(k, postscript_words)) return r.carry_on(postscript_keyword(c));
   if (k == "SAVE_AS_XY") return r.carry_on(!has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max));
   if (k == "SAVE_AS_INSTRM_0") return r.carry_on(!has_data(r) || save_instrm0_keyword(c));
-  if (one_of(k, normalisation_words)) return !has_data(r) || !constant_time_normalization(c, true).empty();
+  // a refused normalisation has said why; the lines after it still run
+  if (one_of(k, normalisation_words)) return r.carry_on(!has_data(r) || !constant_time_normalization(c, true).empty());
   if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());

@@ -281,10 +281,11 @@ TEST(CardomexExports, ConstantTimeNormalisationOfXrdmlScans) {
   EXPECT_NEAR(rows[9][0], 10.9f, 1e-4f);
   EXPECT_NEAR(rows[9][1], 200.0f, 1e-3f);       // (200 + 300 x 2/3) / 2
   EXPECT_NEAR(rows[18][1], 200.0f, 1e-3f);      // 300 counts in 3 s, at 2 s
-  // Not a multi-scan file: refused.
-  const std::string single = h.write("one.cmd", "FILE " + cpi + " 12\nNORM_UXD\n");
+  // Not a multi-scan file: refused, and the lines after it still run (the status says so).
+  const std::string single = h.write("one.cmd", "FILE " + cpi + " 12\nNORM_UXD\nSAVE_AS_XY\n");
   Cardomex c1 = quiet_run();
   EXPECT_FALSE(run_command_file(c1, single));
+  EXPECT_TRUE(fs::exists(h.dir / "sample_cpi.XY"));
 }
 
 TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
