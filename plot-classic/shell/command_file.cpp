@@ -8,8 +8,8 @@
 // keyword's fallback, and the keywords that work on data do nothing before
 // a file is read.  The errors of FILE and SUBSTRACT stop the file with a
 // message naming the file, the line and the keyword; the run then ends with
-// status 1.  A failed export or fit is reported and the lines after it run;
-// the status is then 1 too.
+// status 1.  A failed export, fit, normalisation or x-space conversion is
+// reported and the lines after it run; the status is then 1 too.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -305,8 +305,12 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (k == "SUBSTRACT") return do_substract(r, items);
   if (const auto it = conversions().find(k); it != conversions().end()) {
     if (!has_data(r)) return true;
-    if (!transf_x_space(c, it->second.first, it->second.second))
-      return r.stop("! The x-space conversion could not be made !");
+    // a conversion that cannot be made is named with its place; the lines after it still run
+    if (!transf_x_space(c, it->second.first, it->second.second)) {
+      r.stop("! The x-space conversion could not be made !");
+      r.failed = true;
+      return true;
+    }
     range_of_selected(r);
     return true;
   }

@@ -699,6 +699,21 @@ TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
   EXPECT_NE(err.text.str().find("No point of the pattern lies between"), std::string::npos) << err.text.str();
 }
 
+// An x-space conversion that cannot be made (time-of-flight banks without a
+// coefficient, nobody to ask) is named; the lines after it still run.
+TEST(CardomexExports, ConversionThatCannotBeMadeLeavesTheLaterLinesRunning) {
+  Here h;
+  const std::string data = h.write("banks.dat", "title\nBANK 1\n1000 2 0.1\n1010 3 0.2\n");
+  h.write("t.cmd", "FILE " + data + " 14\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(c, (h.dir / "t.cmd").string()));
+  EXPECT_NE(err.text.str().find("x-space conversion could not be made"), std::string::npos) << err.text.str();
+  const auto rows = xy_rows(h.dir / "banks_dat.XY");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NEAR(rows.front().first, 1000.0f, 1e-3f) << "the times of flight as read";
+}
+
 // SUBSTRACT with its files writes file_1 - file_2 (times the factor) to
 // stem1-stem2.xy; without its three arguments it stops the run.
 TEST(CardomexExports, SubstractWritesTheDifference) {
