@@ -220,7 +220,8 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
   e.factor = factor;
   e.save_esd = c.save_esd;
   e.xmin = -3.4e38f, e.xmax = 3.4e38f;  // the whole difference
-  if (save_as_xy_file(c, e).empty()) return false;
+  // a difference that cannot be written has said why; the patterns are given up all the same
+  if (save_as_xy_file(c, e).empty()) r.failed = true;
   c.nb_patterns = 0, c.nb_selected_patterns = 0;
   return true;
 }

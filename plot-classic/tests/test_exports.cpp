@@ -779,6 +779,18 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
   EXPECT_EQ(err.text.str().find("gone.dat does not exist in the current directory"), std::string::npos) << err.text.str();
   EXPECT_FALSE(fs::exists(h.dir / "a-gone.xy"));
   EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY")) << err.text.str();
+
+  // A difference that cannot be written is said; the patterns are given up
+  // and the later lines still run.
+  fs::remove(h.dir / "a-b.xy");
+  fs::create_directory(h.dir / "a-b.xy");
+  fs::remove(h.dir / "b_dat.XY");
+  h.write("w.cmd", "SUBSTRACT " + a + " " + b + " 1\nFILE " + b + " 1\nSAVE_AS_XY\n");
+  Cardomex w = quiet_run();
+  EXPECT_FALSE(run_command_file(w, (h.dir / "w.cmd").string()));
+  EXPECT_TRUE(fs::is_directory(h.dir / "a-b.xy"));
+  EXPECT_EQ(w.nb_patterns, 1) << "the file read after the difference alone";
+  EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY"));
 }
 
 // Keywords whose numbers do not read take their fallbacks, an unknown
