@@ -213,7 +213,13 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
     return true;
   }
   std::string why;
-  if (!substract_keyword(c, why)) return r.stop(why);
+  if (!substract_keyword(c, why)) {
+    // no difference to write: said, the patterns given up, the later lines run
+    r.stop(why);
+    r.failed = true;
+    c.nb_patterns = 0, c.nb_selected_patterns = 0;
+    return true;
+  }
   c.selected_pattern = c.nb_patterns + 1;
   Xy_Export e;
   e.keyword = "SUBSTRACT";

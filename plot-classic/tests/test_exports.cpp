@@ -791,6 +791,19 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
   EXPECT_TRUE(fs::is_directory(h.dir / "a-b.xy"));
   EXPECT_EQ(w.nb_patterns, 1) << "the file read after the difference alone";
   EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY"));
+
+  // Files of other x values give no difference: said, nothing written, the
+  // later lines still run.
+  const std::string o = h.write("other.dat", "20.0 10\n20.1 11\n20.2 12\n");
+  fs::remove(h.dir / "b_dat.XY");
+  h.write("x.cmd", "SUBSTRACT " + a + " " + o + " 1\nFILE " + b + " 1\nSAVE_AS_XY\n");
+  Cardomex x = quiet_run();
+  Err_Capture xerr;
+  EXPECT_FALSE(run_command_file(x, (h.dir / "x.cmd").string()));
+  EXPECT_NE(xerr.text.str().find("X values are not identical"), std::string::npos) << xerr.text.str();
+  EXPECT_FALSE(fs::exists(h.dir / "a-other.xy"));
+  EXPECT_EQ(x.nb_patterns, 1);
+  EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY"));
 }
 
 // Keywords whose numbers do not read take their fallbacks, an unknown
