@@ -8,8 +8,8 @@
 // keyword's fallback, and the keywords that work on data do nothing before
 // a file is read.  The errors of FILE and SUBSTRACT stop the file with a
 // message naming the file, the line and the keyword; the run then ends with
-// status 1.  A failed export or fit is reported and the lines after it run;
-// the status is then 1 too.
+// status 1.  A failed export, fit, normalisation or x-space conversion is
+// reported and the lines after it run; the status is then 1 too.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -213,14 +213,21 @@ bool do_substract(Run& r, const std::vector<std::string>& items) {
     return true;
   }
   std::string why;
-  if (!substract_keyword(c, why)) return r.stop(why);
+  if (!substract_keyword(c, why)) {
+    // no difference to write: said, the patterns given up, the later lines run
+    r.stop(why);
+    r.failed = true;
+    c.nb_patterns = 0, c.nb_selected_patterns = 0;
+    return true;
+  }
   c.selected_pattern = c.nb_patterns + 1;
   Xy_Export e;
   e.keyword = "SUBSTRACT";
   e.factor = factor;
   e.save_esd = c.save_esd;
   e.xmin = -3.4e38f, e.xmax = 3.4e38f;  // the whole difference
-  if (save_as_xy_file(c, e).empty()) return false;
+  // a difference that cannot be written has said why; the patterns are given up all the same
+  if (save_as_xy_file(c, e).empty()) r.failed = true;
   c.nb_patterns = 0, c.nb_selected_patterns = 0;
   return true;
 }
@@ -296,7 +303,8 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (one_of(k, postscript_words)) return r.carry_on(postscript_keyword(c));
   if (k == "SAVE_AS_XY") return r.carry_on(!has_data(r) || save_xy_keyword(c, items, r.save_x_min, r.save_x_max));
   if (k == "SAVE_AS_INSTRM_0") return r.carry_on(!has_data(r) || save_instrm0_keyword(c));
-  if (one_of(k, normalisation_words)) return !has_data(r) || !constant_time_normalization(c, true).empty();
+  // a refused normalisation has said why; the lines after it still run
+  if (one_of(k, normalisation_words)) return r.carry_on(!has_data(r) || !constant_time_normalization(c, true).empty());
   if (k == "SHIFT_X" || k == "SHIFT_Y") return do_shift_offset_multiply(r, items, 'S', k.back());
   if (k == "OFFSET_X" || k == "OFFSET_Y") return do_shift_offset_multiply(r, items, 'O', k.back());
   if (k == "MULTIPLY_X" || k == "MULTIPLY_Y") return do_shift_offset_multiply(r, items, 'M', k.back());
@@ -304,8 +312,12 @@ bool run_keyword(Run& r, const std::vector<std::string>& items) {
   if (k == "SUBSTRACT") return do_substract(r, items);
   if (const auto it = conversions().find(k); it != conversions().end()) {
     if (!has_data(r)) return true;
-    if (!transf_x_space(c, it->second.first, it->second.second))
-      return r.stop("! The x-space conversion could not be made !");
+    // a conversion that cannot be made is named with its place; the lines after it still run
+    if (!transf_x_space(c, it->second.first, it->second.second)) {
+      r.stop("! The x-space conversion could not be made !");
+      r.failed = true;
+      return true;
+    }
     range_of_selected(r);
     return true;
   }

@@ -281,10 +281,11 @@ TEST(CardomexExports, ConstantTimeNormalisationOfXrdmlScans) {
   EXPECT_NEAR(rows[9][0], 10.9f, 1e-4f);
   EXPECT_NEAR(rows[9][1], 200.0f, 1e-3f);       // (200 + 300 x 2/3) / 2
   EXPECT_NEAR(rows[18][1], 200.0f, 1e-3f);      // 300 counts in 3 s, at 2 s
-  // Not a multi-scan file: refused.
-  const std::string single = h.write("one.cmd", "FILE " + cpi + " 12\nNORM_UXD\n");
+  // Not a multi-scan file: refused, and the lines after it still run (the status says so).
+  const std::string single = h.write("one.cmd", "FILE " + cpi + " 12\nNORM_UXD\nSAVE_AS_XY\n");
   Cardomex c1 = quiet_run();
   EXPECT_FALSE(run_command_file(c1, single));
+  EXPECT_TRUE(fs::exists(h.dir / "sample_cpi.XY"));
 }
 
 TEST(CardomexExports, ConstantTimeNormalisationOfUxdScans) {
@@ -698,6 +699,21 @@ TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
   EXPECT_NE(err.text.str().find("No point of the pattern lies between"), std::string::npos) << err.text.str();
 }
 
+// An x-space conversion that cannot be made (time-of-flight banks without a
+// coefficient, nobody to ask) is named; the lines after it still run.
+TEST(CardomexExports, ConversionThatCannotBeMadeLeavesTheLaterLinesRunning) {
+  Here h;
+  const std::string data = h.write("banks.dat", "title\nBANK 1\n1000 2 0.1\n1010 3 0.2\n");
+  h.write("t.cmd", "FILE " + data + " 14\nTRANSF_2THETA_TO_D\nSAVE_AS_XY\n");
+  Cardomex c = quiet_run();
+  Err_Capture err;
+  EXPECT_FALSE(run_command_file(c, (h.dir / "t.cmd").string()));
+  EXPECT_NE(err.text.str().find("x-space conversion could not be made"), std::string::npos) << err.text.str();
+  const auto rows = xy_rows(h.dir / "banks_dat.XY");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NEAR(rows.front().first, 1000.0f, 1e-3f) << "the times of flight as read";
+}
+
 // SUBSTRACT with its files writes file_1 - file_2 (times the factor) to
 // stem1-stem2.xy; without its three arguments it stops the run.
 TEST(CardomexExports, SubstractWritesTheDifference) {
@@ -763,6 +779,31 @@ TEST(CardomexExports, SubstractWritesTheDifference) {
   EXPECT_EQ(err.text.str().find("gone.dat does not exist in the current directory"), std::string::npos) << err.text.str();
   EXPECT_FALSE(fs::exists(h.dir / "a-gone.xy"));
   EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY")) << err.text.str();
+
+  // A difference that cannot be written is said; the patterns are given up
+  // and the later lines still run.
+  fs::remove(h.dir / "a-b.xy");
+  fs::create_directory(h.dir / "a-b.xy");
+  fs::remove(h.dir / "b_dat.XY");
+  h.write("w.cmd", "SUBSTRACT " + a + " " + b + " 1\nFILE " + b + " 1\nSAVE_AS_XY\n");
+  Cardomex w = quiet_run();
+  EXPECT_FALSE(run_command_file(w, (h.dir / "w.cmd").string()));
+  EXPECT_TRUE(fs::is_directory(h.dir / "a-b.xy"));
+  EXPECT_EQ(w.nb_patterns, 1) << "the file read after the difference alone";
+  EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY"));
+
+  // Files of other x values give no difference: said, nothing written, the
+  // later lines still run.
+  const std::string o = h.write("other.dat", "20.0 10\n20.1 11\n20.2 12\n");
+  fs::remove(h.dir / "b_dat.XY");
+  h.write("x.cmd", "SUBSTRACT " + a + " " + o + " 1\nFILE " + b + " 1\nSAVE_AS_XY\n");
+  Cardomex x = quiet_run();
+  Err_Capture xerr;
+  EXPECT_FALSE(run_command_file(x, (h.dir / "x.cmd").string()));
+  EXPECT_NE(xerr.text.str().find("X values are not identical"), std::string::npos) << xerr.text.str();
+  EXPECT_FALSE(fs::exists(h.dir / "a-other.xy"));
+  EXPECT_EQ(x.nb_patterns, 1);
+  EXPECT_TRUE(fs::exists(h.dir / "b_dat.XY"));
 }
 
 // Keywords whose numbers do not read take their fallbacks, an unknown
