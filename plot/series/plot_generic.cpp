@@ -235,8 +235,11 @@ bool run_dialog(Plot_State& S, Sequential_State& Q) {
     if (m.kind != wkit::MessageKind::FieldChanged || m.value2 != Plots_Dialog) continue;
     int column = 0, row = 0;
     if (m.value1 == X_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
+      // The column cleared (the kept x ticks with it) and the cell's state
+      // put back in the grid only; OK reads the column again.
       int on = 0;
       wkit::WGridGetCellCheckBox(X_Grid, 1, row, on);
+      Q.Sel_X.assign(static_cast<std::size_t>(n), 0);
       for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(X_Grid, 1, r, 0);
       wkit::WGridPutCellCheckBox(X_Grid, 1, row, on);
     } else if (m.value1 == Y_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {

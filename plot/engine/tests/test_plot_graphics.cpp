@@ -574,7 +574,8 @@ TEST(GenericFile, TitleKeepsItsLeadingBlanks) {
 
 // The plots dialog of a sequential file: the y ticks are taken at each
 // change, so a cancelled dialog shows them again when it is reopened
-// without reading the file anew; an x tick changed and cancelled is not kept.
+// without reading the file anew; a change in the x column clears the x
+// ticks kept, so after a cancel no x quantity is ticked.
 TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
@@ -591,10 +592,11 @@ TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
     ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
     wkit::set_script(s);
   };
-  int y3 = -1, x2 = -1;
+  int y3 = -1, x1 = -1, x2 = -1;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(175);
     wkit::WGridGetCellCheckBox(1634, 1, 3, y3);
+    wkit::WGridGetCellCheckBox(1633, 1, 1, x1);
     wkit::WGridGetCellCheckBox(1633, 1, 2, x2);
   });
   std::string m;
@@ -606,6 +608,7 @@ TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
   wkit::set_script_probe({});
   wkit::end_script();
   EXPECT_EQ(y3, 1);
+  EXPECT_EQ(x1, 0);
   EXPECT_EQ(x2, 0);
 }
 
