@@ -176,16 +176,10 @@ void Run_Result_Command(Plot_State& S, const std::function<int()>& run) {
   }
   Profile_List result = take_list(S);
   put_list(S, std::move(loaded_list));
-  // The display choices of a profile result, the quick-view flag and the
-  // Info Window stay.
-  const auto& O = S.Ops;
-  const std::array<bool, 4> shown{O.Show_Ycalc, O.Show_Difference, O.Show_Reflections, O.Show_Background};
-  const bool qv_flag = S.Prefs.QV_Flag;
-  Clear_All_Profiles(S, true);
+  // The menus reset and the list emptied, the rest of the plot state as it
+  // stands (display choices, background points, the last stagger, an open
+  // HKL Gen, the Info Window).
   Reset_Menus(S);
-  S.Ops.Show_Ycalc = shown[0], S.Ops.Show_Difference = shown[1], S.Ops.Show_Reflections = shown[2];
-  S.Ops.Show_Background = shown[3];
-  S.Prefs.QV_Flag = qv_flag;
   put_list(S, std::move(result));
   Set_Menus_Profiles(S);
   S.PRF_Profile_Loaded = true;

@@ -18,7 +18,7 @@ namespace cardomex {
 
 namespace PF = TELK_Pattern_Files;
 
-void Clear_All_Profiles(Plot_State& S, bool keep_info_window) {
+void Clear_All_Profiles(Plot_State& S) {
   S.ProfilePat.clear();
   S.ProfilePRF.clear();
   S.Selection_Marks.clear();
@@ -42,7 +42,7 @@ void Clear_All_Profiles(Plot_State& S, bool keep_info_window) {
   Clear_Root_Extras();
   wkit::status_bar_text(0, 3, " ");
   wkit::status_bar_text(0, 4, " ");
-  if (!keep_info_window) TELK_Messages::Close_Scroll_Window();
+  TELK_Messages::Close_Scroll_Window();
 }
 
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {

@@ -235,8 +235,11 @@ bool run_dialog(Plot_State& S, Sequential_State& Q) {
     if (m.kind != wkit::MessageKind::FieldChanged || m.value2 != Plots_Dialog) continue;
     int column = 0, row = 0;
     if (m.value1 == X_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
+      // The column cleared (the kept x ticks with it) and the cell's state
+      // put back in the grid only; OK reads the column again.
       int on = 0;
       wkit::WGridGetCellCheckBox(X_Grid, 1, row, on);
+      Q.Sel_X.assign(static_cast<std::size_t>(n), 0);
       for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(X_Grid, 1, r, 0);
       wkit::WGridPutCellCheckBox(X_Grid, 1, row, on);
     } else if (m.value1 == Y_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
@@ -397,6 +400,25 @@ void titles(const Plot_State& S, bool axes) {
   wkit::pg_scale_y("NT");
 }
 
+int largest_points() {
+  const auto& G = Generic();
+  return std::max(1, *std::max_element(G.Gen_N_Points.begin(), G.Gen_N_Points.end()));
+}
+
+// The curves and points the value tables hold: after a failed read the
+// counts may promise more (the rest is not drawn).
+int held_curves() {
+  const auto& G = Generic();
+  if (G.Rows < 1) return 0;
+  const std::size_t cells = std::min({G.Gen_X.size(), G.Gen_Y.size(), G.Gen_Err.size()});
+  return std::clamp(std::min(G.Gen_N_Plots, static_cast<int>(cells / static_cast<std::size_t>(G.Rows))), 0,
+                    Max_Gen_Curves);
+}
+int held_points(int k) {
+  const auto& G = Generic();
+  return k < held_curves() ? std::clamp(G.Gen_N_Points[static_cast<std::size_t>(k)], 0, G.Rows) : 0;
+}
+
 void legend(const Plot_State& S, bool pie) {
   const auto& G = Generic();
   if (std::none_of(G.Gen_Legend.begin(), G.Gen_Legend.end(), [](bool b) { return b; }) && !pie) return;
@@ -406,16 +428,11 @@ void legend(const Plot_State& S, bool pie) {
   const float n = static_cast<float>(L.Size) / 1000.0f;
   wkit::WGrTextFont(100 + std::clamp(L.Font, 1, 4), 0, n, 2 * n);
   wkit::text_style(kit_style(L.Style));
-  const int count = pie ? std::min(G.Gen_N_Points[0], Max_Gen_Curves) : G.Gen_N_Plots;
+  const int count = pie ? std::min(held_points(0), Max_Gen_Curves) : held_curves();
   std::vector<std::string> names;
   for (int k = 0; k < count; ++k) names.push_back(text::rtrim(G.Gen_Curve_Name[static_cast<std::size_t>(k)]));
   wkit::pg_legend(names);
   wkit::text_style(0);
-}
-
-int largest_points() {
-  const auto& G = Generic();
-  return std::max(1, *std::max_element(G.Gen_N_Points.begin(), G.Gen_N_Points.end()));
 }
 
 void start(int kind_code, int sets, int values, float x1, float y1, float x2, float y2, bool plot_area) {
@@ -435,18 +452,19 @@ void start(int kind_code, int sets, int values, float x1, float y1, float x2, fl
 void Draw_Curves(const Plot_State& S) {
   const auto& G = Generic();
   float x1 = Big, x2 = -Big, y1 = Big, y2 = -Big;
-  for (int k = 0; k < G.Gen_N_Plots; ++k)
-    for (int i = 0; i < G.Gen_N_Points[static_cast<std::size_t>(k)]; ++i) {
+  const int curves = held_curves();
+  for (int k = 0; k < curves; ++k)
+    for (int i = 0; i < held_points(k); ++i) {
       x1 = std::min(x1, G.x(i, k)), x2 = std::max(x2, G.x(i, k));
       y1 = std::min(y1, G.y(i, k)), y2 = std::max(y2, G.y(i, k));
     }
-  if (std::any_of(G.Gen_Errbar.begin(), G.Gen_Errbar.begin() + G.Gen_N_Plots, [](bool b) { return b; })) {
+  if (std::any_of(G.Gen_Errbar.begin(), G.Gen_Errbar.begin() + curves, [](bool b) { return b; })) {
     const float e = G.Gen_Err.empty() ? 0.0f : *std::max_element(G.Gen_Err.begin(), G.Gen_Err.end());
     y1 -= e, y2 += e;
   }
-  start(6, G.Gen_N_Plots, largest_points(), x1, y1, x2, y2, true);
+  start(6, curves, largest_points(), x1, y1, x2, y2, true);
   titles(S, true);
-  for (int k = 0; k < G.Gen_N_Plots; ++k) {
+  for (int k = 0; k < curves; ++k) {
     const auto& ps = style_of(S, k);
     const auto u = static_cast<std::size_t>(k);
     wkit::SetStyle st;
@@ -462,7 +480,7 @@ void Draw_Curves(const Plot_State& S) {
     if (G.Gen_Scatter[u]) st.markers = true;
     wkit::pg_set_style(k + 1, st);
     wkit::line_width(st.width);
-    const int np = G.Gen_N_Points[u];
+    const int np = held_points(k);
     std::vector<float> x(static_cast<std::size_t>(np)), y(x.size()), e(x.size());
     for (int i = 0; i < np; ++i) x[static_cast<std::size_t>(i)] = G.x(i, k), y[static_cast<std::size_t>(i)] = G.y(i, k), e[static_cast<std::size_t>(i)] = G.err(i, k);
     wkit::pg_draw_set(k + 1, x, y);
@@ -479,9 +497,10 @@ void Draw_Histogram(const Plot_State& S) {
   float x1 = Big, x2 = -Big, y1 = 0, y2 = -Big;
   for (float v : G.Gen_X) x1 = std::min(x1, v), x2 = std::max(x2, v);
   for (float v : G.Gen_Y) y1 = std::min(y1, v), y2 = std::max(y2, v);
-  start(1, G.Gen_N_Plots, largest_points(), x1, y1, x2, y2, true);
+  const int curves = held_curves();
+  start(1, curves, largest_points(), x1, y1, x2, y2, true);
   titles(S, true);
-  for (int k = 0; k < G.Gen_N_Plots; ++k) {
+  for (int k = 0; k < curves; ++k) {
     wkit::SetStyle st;
     st.fill = wkit::FillCode::Solid;
     st.colour = static_cast<unsigned>(style_of(S, k).LineColour);
@@ -498,21 +517,22 @@ void Draw_Polar_Plot(const Plot_State& S) {
   float rmin = Big, rmax = -Big, amin = Big;
   for (float v : G.Gen_X) rmin = std::min(rmin, v), rmax = std::max(rmax, v);
   for (float v : G.Gen_Y) amin = std::min(amin, v);
-  start(7, G.Gen_N_Plots, largest_points(), 0, 0, 1, 1, false);
+  const int curves = held_curves();
+  start(7, curves, largest_points(), 0, 0, 1, 1, false);
   wkit::IPgArea(0.1f, 0.1f, 0.8f, 0.8f);
   wkit::IPgUnitsPolar(rmax > 0 ? rmax : 1.0f);
   titles(S, false);
   set_text_style(S.Prefs.G2D_Scale[0]);  // its font, style and size
   wkit::IGrColourN(static_cast<unsigned>(S.Prefs.G2D_Text[1].Colour));
   wkit::pg_polar_axes(rmin, amin);
-  for (int k = 0; k < G.Gen_N_Plots; ++k) {
+  for (int k = 0; k < curves; ++k) {
     const auto& ps = style_of(S, k);
     wkit::SetStyle st;
     st.lines = false, st.markers = true;
     st.marker = marker_of_type(ps.MarkerType);
     st.marker_colour = st.colour = static_cast<unsigned>(ps.MarkerColour);
     wkit::pg_set_style(k + 1, st);
-    const int np = G.Gen_N_Points[static_cast<std::size_t>(k)];
+    const int np = held_points(k);
     std::vector<float> r(static_cast<std::size_t>(np)), a(r.size());
     for (int i = 0; i < np; ++i) r[static_cast<std::size_t>(i)] = G.x(i, k), a[static_cast<std::size_t>(i)] = G.y(i, k);
     wkit::pg_polar_plot(k + 1, r, a);
@@ -522,7 +542,7 @@ void Draw_Polar_Plot(const Plot_State& S) {
 
 void Draw_Pie_Chart(const Plot_State& S) {
   const auto& G = Generic();
-  const int slices = G.Gen_N_Points[0];
+  const int slices = held_points(0);
   start(3, slices, 0, 0, 0, 1, 1, false);
   wkit::IPgArea(0.2f, 0.2f, 0.8f, 0.8f);
   titles(S, false);

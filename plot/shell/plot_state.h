@@ -248,8 +248,8 @@ std::string Startup_Preferences_Path(const Plot_State& S);
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);
 
 // ---- Profile list and files
-// A run of another program keeps the messages' Info Window open.
-void Clear_All_Profiles(Plot_State& S, bool keep_info_window = false);
+// The list emptied with everything that hangs on it (Reset).
+void Clear_All_Profiles(Plot_State& S);
 // Appends a pair; false with the limit message when the list is full.
 bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl);
 // Entries 1..nperfiles reordered by their keys (order 1 ascending, 2

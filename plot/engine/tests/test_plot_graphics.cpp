@@ -543,6 +543,46 @@ TEST(GenericFile, PolarScalesTakeTheirStyle) {
   Generic().Gen_Window = -1;
 }
 
+// A failed read leaves counts that promise more curves or points than the
+// value tables hold (N_PLOTS above the blocks, or above 40): a redraw then
+// shows what the tables hold and nothing read from past their ends.
+TEST(GenericFile, FailedReadRedrawsWhatTheTablesHold) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Init_Generic_Graphics();
+  Generic().Gen_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 500, 400, "failed");
+  ASSERT_GE(Generic().Gen_Window, 0);
+  Plot_State S;
+  const std::string block = "{/ a\nN_POINTS 3\n1 1\n2 3\n3 2\n/}\n";
+  auto read = [](const std::string& name, const std::string& body) {
+    std::string m;
+    return Read_Generic_Data_File(temp_file(name, body), m);
+  };
+  auto picture = [&](const std::string& name) {
+    for (const char* kind : {"polyl", "histo", "polar"}) Generic().Gen_Plot_Type = kind, Draw_Generic_Plot(S);
+    Generic().Gen_Plot_Type = "polyl";
+    Draw_Generic_Plot(S);
+    const std::string f = temp_file(name, "");
+    wkit::WindowSelect(Generic().Gen_Window);
+    EXPECT_TRUE(wkit::save_picture(f));
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  // Two curves, the second far above, then one curve in the same tables.
+  ASSERT_TRUE(read("two.gdf", "N_PLOTS 2\n" + block + "{/ b\nN_POINTS 3\n1 1000\n2 2000\n3 3000\n/}\n"));
+  ASSERT_TRUE(read("one.gdf", "N_PLOTS 1\n" + block));
+  const std::string one = picture("one.png");
+  EXPECT_FALSE(one.empty());
+  ASSERT_FALSE(read("short.gdf", "N_PLOTS 2\n" + block));
+  EXPECT_EQ(Generic().Gen_N_Plots, 2);
+  EXPECT_TRUE(picture("short.png") == one) << "a curve the tables do not hold was drawn";
+  ASSERT_FALSE(read("many.gdf", "N_PLOTS 50\n" + block));
+  EXPECT_EQ(Generic().Gen_N_Plots, 50);
+  EXPECT_TRUE(picture("many.png") == one) << "fifty curves promised, one held";
+  wkit::WindowCloseChild(Generic().Gen_Window);
+  Generic().Gen_Window = -1;
+}
+
 // The title and the legends of a generic plot keep their leading blanks
 // (only trailing ones go): a title typed after blanks stands further right.
 TEST(GenericFile, TitleKeepsItsLeadingBlanks) {
@@ -574,7 +614,8 @@ TEST(GenericFile, TitleKeepsItsLeadingBlanks) {
 
 // The plots dialog of a sequential file: the y ticks are taken at each
 // change, so a cancelled dialog shows them again when it is reopened
-// without reading the file anew; an x tick changed and cancelled is not kept.
+// without reading the file anew; a change in the x column clears the x
+// ticks kept, so after a cancel no x quantity is ticked.
 TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
@@ -591,10 +632,11 @@ TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
     ASSERT_TRUE(wkit::parse_script(steps, s, why)) << why;
     wkit::set_script(s);
   };
-  int y3 = -1, x2 = -1;
+  int y3 = -1, x1 = -1, x2 = -1;
   wkit::set_script_probe([&](const std::string&) {
     wkit::WDialogSelect(175);
     wkit::WGridGetCellCheckBox(1634, 1, 3, y3);
+    wkit::WGridGetCellCheckBox(1633, 1, 1, x1);
     wkit::WGridGetCellCheckBox(1633, 1, 2, x2);
   });
   std::string m;
@@ -606,6 +648,7 @@ TEST(SequentialFile, YTicksOfACancelledDialogComeBack) {
   wkit::set_script_probe({});
   wkit::end_script();
   EXPECT_EQ(y3, 1);
+  EXPECT_EQ(x1, 0);
   EXPECT_EQ(x2, 0);
 }
 

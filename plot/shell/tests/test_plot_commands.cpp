@@ -847,12 +847,16 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   fs::permissions(console, fs::perms::owner_all);
   S->Config.Console_Prefix = console.string() + " ";
   ASSERT_EQ(S->nperfiles, 2);
-  // What dialog 119 and the preferences chose stays through the run.
+  // What dialog 119 and the preferences chose stays through the run, and so
+  // does the last stagger: the list is emptied and the menus reset, no more.
   S->Ops.Show_Ycalc = S->Ops.Show_Reflections = false;
   S->Prefs.QV_Flag = false;
+  S->Ops.Last_Shift_X = 0.5f, S->Ops.Last_Shift_Y = 7.0f;
   answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
   EXPECT_FALSE(S->Ops.Show_Ycalc || S->Ops.Show_Reflections || S->Prefs.QV_Flag);
   EXPECT_TRUE(S->Ops.Show_Difference);
+  EXPECT_FLOAT_EQ(S->Ops.Last_Shift_X, 0.5f);
+  EXPECT_FLOAT_EQ(S->Ops.Last_Shift_Y, 7.0f);
   EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
   {
     std::ifstream in(files.dir / "console.argv");
