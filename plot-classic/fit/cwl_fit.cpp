@@ -29,7 +29,7 @@ Cwl_Module::Cwl_Module() {
   setup.Include_Ends = true;
   setup.Eta_Floor_Derivative = true;
   setup.Outer_Span_Background = true;
-  setup.Ncyc = 30;
+  setup.Ncyc = 0;  // no cycles chosen yet: the dialog offers 30, a fit of searched peaks runs 20
   setup.Lambda1 = setup.Lambda2 = 1.5406f;
   setup.Ka_Ratio = 0;
 }

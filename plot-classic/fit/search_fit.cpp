@@ -61,8 +61,12 @@ void cwl_search_fit(Cardomex& c) {
   if (!diffractometer(c, &asked)) return;
   const Pattern& p = c.pat[static_cast<std::size_t>(searched_pattern(c) - 1)];
   auto& f = m.setup;
+  // The search gives the model; the conditions of the least squares (cycles,
+  // weighting, correlations, box constraints) stay those of the module.
+  const PF::CW_Fit_Setup kept = f;
   f = s.search_fit;
-  f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Corr = 50, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
+  f.Ncyc = kept.Ncyc, f.Weight = kept.Weight, f.Corr = kept.Corr, f.Constr = kept.Constr, f.Percent = kept.Percent;
+  f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
   f.Outer_Span_Background = true;
   // The diffractometer chosen now gives U, V, W; else they are the search's.
   if (asked) f.Glb_Par[0] = c.dlg.caglioti_u, f.Glb_Par[1] = c.dlg.caglioti_v, f.Glb_Par[2] = c.dlg.caglioti_w;

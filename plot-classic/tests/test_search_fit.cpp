@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
@@ -180,6 +181,40 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_FLOAT_EQ(u[4], -0.1f);
   EXPECT_FLOAT_EQ(u[5], 0.2f);
   EXPECT_TRUE(fs::exists(dir / "other_PF.new"));
+}
+
+// The fit of the searched peaks runs the module's cycles, 20 when none
+// were chosen yet; a weighting chosen for an earlier fit stays.
+TEST_F(SearchFit, SearchedPeaksFittedWithTheCyclesOfTheModule) {
+  auto control_line = [&](const fs::path& p) {
+    std::istringstream in(text(p));
+    std::string l;
+    for (int k = 0; k < 3; ++k) std::getline(in, l);
+    std::istringstream items(l);
+    std::vector<std::string> v{std::istream_iterator<std::string>(items), {}};
+    return v;
+  };
+  Cardomex c = run(three);
+  search(c);
+  c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
+  rwkit::set_dialog_answers({});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(text(dir / "made_PF.OUT").find(" => Number of cycles:    20\n"), std::string::npos);
+  ASSERT_GE(control_line(dir / "made_PF.new").size(), 10u);
+  EXPECT_EQ(control_line(dir / "made_PF.new")[4], "20");
+  Cardomex d = run(three, "again.xy");
+  cwl_module(d).setup.Ncyc = 12, cwl_module(d).setup.Weight = 1;
+  search(d);
+  d.dlg.diffractometer_choice = 3, d.dlg.caglioti_w = 0.002f;
+  rwkit::set_dialog_answers({});
+  EXPECT_EQ(rw_control(d, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(text(dir / "again_PF.OUT").find(" => Number of cycles:    12\n"), std::string::npos);
+  const auto line = control_line(dir / "again_PF.new");
+  ASSERT_GE(line.size(), 10u);
+  EXPECT_EQ(line[4], "12");
+  EXPECT_EQ(line[9], "1") << "the weighting of the module";
 }
 
 // The fitted profile of a search replaces the plot with the fitting item
