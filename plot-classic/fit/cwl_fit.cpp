@@ -662,28 +662,33 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.fit_data_file = pik;  // a simulation has no data file
   }
   m.control_file_mode = true;
-  bool any = false;
+  bool any = false, fit_error = false;
   for (const auto& b : blocks) {
     m.title = b.title;
     m.setup = b.setup;
     m.Inte = b.Inte, m.Inst = b.Inst, m.Jobt = b.Jobt, m.Cont = b.Cont;
     m.create_irf_file = b.Irf != 0;
     m.n_fit_peaks = static_cast<int>(b.setup.Peaks.size());
+    why.clear();
     if (!cwl_profile_fitting(c, x, y, s, why)) {
       close_reading_data_box(c);
-      if (!why.empty())
+      // A fit that failed is told; the blocks after it are fitted still.
+      // A range without points has been told already and is no fit error.
+      if (!why.empty()) {
         message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
               "Cardomex message: ");
-      break;
+        fit_error = true;
+      }
+      continue;
     }
     any = true;
   }
   m.control_file_mode = false;
   tell_bad();
-  // A block whose lines after the second do not read ends the command
-  // without the profile of the blocks before it.
+  // A block whose lines after the second do not read, or a fit that
+  // failed, ends the command without the profile of the blocks before it.
   const bool wrong_format = bad.find("Wrong PIK file format") != std::string::npos;
-  if (!any || !fits || wrong_format) return;
+  if (!any || !fits || wrong_format || fit_error) return;
   // The fitted profile on screen.
   reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);

@@ -1143,6 +1143,34 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
   }
 }
 
+// A block whose fit fails is told and the blocks after it are fitted; the
+// command then ends without showing the fitted profile.
+TEST_F(CwlFit, BlocksAfterAFailedFitAreFittedAndNothingIsShown) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const std::string block = "  28.5 31.5  2 1 50 0 10 2 1\n"
+                            "1.5406 1.5406\n"
+                            "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                            "28.5 107.0 1\n31.5 113.0 1\n"
+                            "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  std::string last = block;
+  last.replace(last.find(" 2 1\n"), 5, " 2 0\n");  // no block after it
+  std::ofstream(dir / "three.pik") << "First block\n" << block
+                                   << "Unordered background\n"
+                                      "  28.5 31.5  3 1 50 0 10 2 1\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n32.0 113.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n"
+                                   << "Third block\n" << last;
+  scripted_control_file_fit(c, "selector " + (dir / "three.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                   "\nbox 1 three.pik, block \"Unordered background\"\n");
+  std::ifstream xrf(dir / "made_PF.XRF");
+  std::string title;
+  std::getline(xrf, title);
+  EXPECT_EQ(title, " => TITLE: Third block") << "the block after the failed one is fitted";
+  EXPECT_NE(c.current_format, 100) << "no profile shown after a failed fit";
+}
+
 // The parameter dialog: no ratio takes the program's, also after a fit of
 // one wavelength shown; a value that does not read ends it with those read
 // before it taken and no message.
