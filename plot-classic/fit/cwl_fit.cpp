@@ -29,6 +29,7 @@ Cwl_Module::Cwl_Module() {
   setup.Include_Ends = true;
   setup.Eta_Floor_Derivative = true;
   setup.Outer_Span_Background = true;
+  setup.Two_Digit_Names = true;
   setup.Ncyc = 0;  // no cycles chosen yet: the dialog offers 30, a fit of searched peaks runs 20
   setup.Lambda1 = setup.Lambda2 = 1.5406f;
   setup.Ka_Ratio = 0;
@@ -152,7 +153,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     Cwl_Block b;
     auto& s = b.setup;
     s.Asym_Threshold = 1.0e-6f, s.Asym_Either = true, s.Corr = 50, s.Include_Ends = true, s.Eta_Floor_Derivative = true;
-    s.Outer_Span_Background = true;
+    s.Outer_Span_Background = true, s.Two_Digit_Names = true;
     if (!L.get(line)) {
       if (blocks.empty()) return fail("! read title: unknown format ! (the file holds no fit)");
       L.number = static_cast<int>(L.text.size());

@@ -67,7 +67,7 @@ void cwl_search_fit(Cardomex& c) {
   f = s.search_fit;
   f.Ncyc = kept.Ncyc, f.Weight = kept.Weight, f.Corr = kept.Corr, f.Constr = kept.Constr, f.Percent = kept.Percent;
   f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
-  f.Outer_Span_Background = true;
+  f.Outer_Span_Background = true, f.Two_Digit_Names = true;
   // The diffractometer chosen now gives U, V, W; else they are the search's.
   if (asked) f.Glb_Par[0] = c.dlg.caglioti_u, f.Glb_Par[1] = c.dlg.caglioti_v, f.Glb_Par[2] = c.dlg.caglioti_w;
   if (f.Ncyc == 0) f.Ncyc = 20;

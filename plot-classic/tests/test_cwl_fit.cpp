@@ -1143,6 +1143,29 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
   }
 }
 
+// The fit's parameter names carry their number in two places at most: 1 to
+// 9 in one, 10 to 99 in two, 100 as "**" (the older program's names).
+TEST_F(CwlFit, ParameterNamesNumberInTwoPlacesAtMost) {
+  Cardomex c;
+  TELK_Peak_Fitting::CW_Fit_Setup s = cwl_module(c).setup;
+  s.Ang_init = 10, s.Ang_fin = 109;
+  for (int j = 0; j < 100; ++j) s.Bac_Points.push_back({10.0f + static_cast<float>(j), 1.0f});
+  s.Bac_Flags.assign(100, 0);
+  s.Peaks.assign(100, {});
+  for (int k = 0; k < 100; ++k) s.Peaks[static_cast<std::size_t>(k)].Position = 10.5f + static_cast<float>(k) * 0.9f;
+  TELK_Peak_Fitting::CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(s, f, why)) << why;
+  const auto& n = f.Vector.Param_Names;
+  EXPECT_EQ(n[9 + 8], "background_9");
+  EXPECT_EQ(n[9 + 9], "background_10");
+  EXPECT_EQ(n[9 + 99], "background_**");
+  const int p = 9 + 100;
+  EXPECT_EQ(n[p + 4 * 98], "Bragg_Pos_99");
+  EXPECT_EQ(n[p + 4 * 99], "Bragg_Pos_**");
+  EXPECT_EQ(n[p + 4 * 99 + 3], "Shf_EtaPV_**");
+}
+
 // A block whose fit fails is told and the blocks after it are fitted; the
 // command then ends without showing the fitted profile.
 TEST_F(CwlFit, BlocksAfterAFailedFitAreFittedAndNothingIsShown) {
