@@ -120,6 +120,7 @@ void tof_search_fit(Cardomex& c) {
   if (!diffractometer(c)) return;
   const PF::CW_Fit_Setup& f = s.search_fit;
   auto& t = T.setup;
+  const int cycles = t.Ncyc;  // the fit module's
   t = PF::TOF_Fit_Setup{};
   t.Tof_init = f.Ang_init, t.Tof_fin = f.Ang_fin;
   t.Bac_Points = f.Bac_Points;
@@ -130,7 +131,7 @@ void tof_search_fit(Cardomex& c) {
     k.Flags = {0, 1, 0, 0, 0, 0};
     t.Peaks.push_back(k);
   }
-  t.Ncyc = f.Ncyc == 0 ? 20 : f.Ncyc;
+  t.Ncyc = cycles == 0 ? 20 : cycles;
   // The widths come from the time-of-flight resolution: the one in memory,
   // else the file asked for as at a first fit.
   Resolution_State& r = c.irf;

@@ -279,6 +279,47 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
   EXPECT_FALSE(c.focus_active);
 }
 
+// The fit of the peaks searched on time-of-flight data runs the cycles of
+// the time-of-flight fit module.
+TEST_F(SearchFit, TofSearchedPeaksFittedWithTheCyclesOfTheModule) {
+  {
+    std::ofstream o(dir / "ni.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500.0 + 4.0 * i;
+      double y = 28.0 - 0.0003 * (x - 12500.0);
+      for (const auto& [p, a] : {std::pair{15222.0, 25000.0}, {13182.0, 14000.0}}) {
+        const double d = p / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
+        y += a / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - p) * (x - p) / (s * s));
+      }
+      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
+      o << x << " " << y << "\n";
+    }
+  }
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "ni.xy").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  dessin(c);
+  search(c);
+  ASSERT_GE(c.calc.position_pic.size(), 2u);
+  c.dlg.diffractometer_choice = 3;
+  Resolution_State& r = c.irf;
+  r.irf_loaded = r.tof_data = true;
+  r.dtt1 = 7480;
+  r.irf_sigma = {0.0f, 40.0f, 2.0f};
+  c.tof.setup.Ncyc = 12;
+  c.tof.command_line_mode = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 612), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(text(dir / "ni_PF.OUT").find(" => Number of cycles:    12\n"), std::string::npos) << text(dir / "ni_PF.OUT");
+}
+
 // A control file whose second block has too many background points: the
 // first block is fitted and its profile shown after the message.
 TEST_F(SearchFit, TofBlocksBeforeTooManyBackgroundPointsAreShown) {
