@@ -29,7 +29,8 @@ Cwl_Module::Cwl_Module() {
   setup.Include_Ends = true;
   setup.Eta_Floor_Derivative = true;
   setup.Outer_Span_Background = true;
-  setup.Ncyc = 30;
+  setup.Two_Digit_Names = true;
+  setup.Ncyc = 0;  // no cycles chosen yet: the dialog offers 30, a fit of searched peaks runs 20
   setup.Lambda1 = setup.Lambda2 = 1.5406f;
   setup.Ka_Ratio = 0;
 }
@@ -152,7 +153,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     Cwl_Block b;
     auto& s = b.setup;
     s.Asym_Threshold = 1.0e-6f, s.Asym_Either = true, s.Corr = 50, s.Include_Ends = true, s.Eta_Floor_Derivative = true;
-    s.Outer_Span_Background = true;
+    s.Outer_Span_Background = true, s.Two_Digit_Names = true;
     if (!L.get(line)) {
       if (blocks.empty()) return fail("! read title: unknown format ! (the file holds no fit)");
       L.number = static_cast<int>(L.text.size());
@@ -662,28 +663,33 @@ void cwl_fit_from_control_file(Cardomex& c) {
     m.fit_data_file = pik;  // a simulation has no data file
   }
   m.control_file_mode = true;
-  bool any = false;
+  bool any = false, fit_error = false;
   for (const auto& b : blocks) {
     m.title = b.title;
     m.setup = b.setup;
     m.Inte = b.Inte, m.Inst = b.Inst, m.Jobt = b.Jobt, m.Cont = b.Cont;
     m.create_irf_file = b.Irf != 0;
     m.n_fit_peaks = static_cast<int>(b.setup.Peaks.size());
+    why.clear();
     if (!cwl_profile_fitting(c, x, y, s, why)) {
       close_reading_data_box(c);
-      if (!why.empty())
+      // A fit that failed is told; the blocks after it are fitted still.
+      // A range without points has been told already and is no fit error.
+      if (!why.empty()) {
         message(c, "! " + platform::file_name_part(pik) + ", block \"" + trim(b.title) + "\": " + trim(why),
               "Cardomex message: ");
-      break;
+        fit_error = true;
+      }
+      continue;
     }
     any = true;
   }
   m.control_file_mode = false;
   tell_bad();
-  // A block whose lines after the second do not read ends the command
-  // without the profile of the blocks before it.
+  // A block whose lines after the second do not read, or a fit that
+  // failed, ends the command without the profile of the blocks before it.
   const bool wrong_format = bad.find("Wrong PIK file format") != std::string::npos;
-  if (!any || !fits || wrong_format) return;
+  if (!any || !fits || wrong_format || fit_error) return;
   // The fitted profile on screen.
   reset_keeping_fit(c);
   c.current_file = cwl_result_file(m.fit_data_file);

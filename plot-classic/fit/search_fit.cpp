@@ -61,9 +61,13 @@ void cwl_search_fit(Cardomex& c) {
   if (!diffractometer(c, &asked)) return;
   const Pattern& p = c.pat[static_cast<std::size_t>(searched_pattern(c) - 1)];
   auto& f = m.setup;
+  // The search gives the model; the conditions of the least squares (cycles,
+  // weighting, correlations, box constraints) stay those of the module.
+  const PF::CW_Fit_Setup kept = f;
   f = s.search_fit;
-  f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Corr = 50, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
-  f.Outer_Span_Background = true;
+  f.Ncyc = kept.Ncyc, f.Weight = kept.Weight, f.Corr = kept.Corr, f.Constr = kept.Constr, f.Percent = kept.Percent;
+  f.Asym_Threshold = 1.0e-6f, f.Asym_Either = true, f.Include_Ends = true, f.Eta_Floor_Derivative = true;
+  f.Outer_Span_Background = true, f.Two_Digit_Names = true;
   // The diffractometer chosen now gives U, V, W; else they are the search's.
   if (asked) f.Glb_Par[0] = c.dlg.caglioti_u, f.Glb_Par[1] = c.dlg.caglioti_v, f.Glb_Par[2] = c.dlg.caglioti_w;
   if (f.Ncyc == 0) f.Ncyc = 20;
@@ -116,6 +120,7 @@ void tof_search_fit(Cardomex& c) {
   if (!diffractometer(c)) return;
   const PF::CW_Fit_Setup& f = s.search_fit;
   auto& t = T.setup;
+  const int cycles = t.Ncyc;  // the fit module's
   t = PF::TOF_Fit_Setup{};
   t.Tof_init = f.Ang_init, t.Tof_fin = f.Ang_fin;
   t.Bac_Points = f.Bac_Points;
@@ -126,7 +131,7 @@ void tof_search_fit(Cardomex& c) {
     k.Flags = {0, 1, 0, 0, 0, 0};
     t.Peaks.push_back(k);
   }
-  t.Ncyc = f.Ncyc == 0 ? 20 : f.Ncyc;
+  t.Ncyc = cycles == 0 ? 20 : cycles;
   // The widths come from the time-of-flight resolution: the one in memory,
   // else the file asked for as at a first fit.
   Resolution_State& r = c.irf;

@@ -283,7 +283,11 @@ void start_tof_selection(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   if (T.fit_shown) return tof_mordax_procedure(c);
   T.n_fit_peaks = T.click_count = 0;
+  // A new selection: new peaks and background points; the global values,
+  // their refinement switches and the cycles stay those of the fit module.
+  const PF::TOF_Fit_Setup kept = T.setup;
   T.setup = {};
+  T.setup.Glb_Par = kept.Glb_Par, T.setup.Glb_Flags = kept.Glb_Flags, T.setup.Ncyc = kept.Ncyc;
   T.setup.Bac_Points.assign(2, {0, 0});
   T.setup.Bac_Flags.assign(2, 1);
   T.setup.d2tof = c.irf.dtt1;

@@ -349,6 +349,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Position_Name = "Bragg_Pos_";
   s.Include_Ends = true;
   s.Sig_Floor_Derivatives = true;
+  s.Two_Digit_Names = true;
   s.Window_Ln4 = 1.3862944f;
   s.Ask_Every_Run = true;
   s.Max_Peaks = (Tof_Max_Parameters - 6 - static_cast<int>(s.Bac_Points.size())) / 6;

@@ -1143,6 +1143,57 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
   }
 }
 
+// The fit's parameter names carry their number in two places at most: 1 to
+// 9 in one, 10 to 99 in two, 100 as "**" (the older program's names).
+TEST_F(CwlFit, ParameterNamesNumberInTwoPlacesAtMost) {
+  Cardomex c;
+  TELK_Peak_Fitting::CW_Fit_Setup s = cwl_module(c).setup;
+  s.Ang_init = 10, s.Ang_fin = 109;
+  for (int j = 0; j < 100; ++j) s.Bac_Points.push_back({10.0f + static_cast<float>(j), 1.0f});
+  s.Bac_Flags.assign(100, 0);
+  s.Peaks.assign(100, {});
+  for (int k = 0; k < 100; ++k) s.Peaks[static_cast<std::size_t>(k)].Position = 10.5f + static_cast<float>(k) * 0.9f;
+  TELK_Peak_Fitting::CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(s, f, why)) << why;
+  const auto& n = f.Vector.Param_Names;
+  EXPECT_EQ(n[9 + 8], "background_9");
+  EXPECT_EQ(n[9 + 9], "background_10");
+  EXPECT_EQ(n[9 + 99], "background_**");
+  const int p = 9 + 100;
+  EXPECT_EQ(n[p + 4 * 98], "Bragg_Pos_99");
+  EXPECT_EQ(n[p + 4 * 99], "Bragg_Pos_**");
+  EXPECT_EQ(n[p + 4 * 99 + 3], "Shf_EtaPV_**");
+}
+
+// A block whose fit fails is told and the blocks after it are fitted; the
+// command then ends without showing the fitted profile.
+TEST_F(CwlFit, BlocksAfterAFailedFitAreFittedAndNothingIsShown) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  const std::string block = "  28.5 31.5  2 1 50 0 10 2 1\n"
+                            "1.5406 1.5406\n"
+                            "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                            "28.5 107.0 1\n31.5 113.0 1\n"
+                            "30.0 100.0 0.0 0.0 1 1 1 1\n";
+  std::string last = block;
+  last.replace(last.find(" 2 1\n"), 5, " 2 0\n");  // no block after it
+  std::ofstream(dir / "three.pik") << "First block\n" << block
+                                   << "Unordered background\n"
+                                      "  28.5 31.5  3 1 50 0 10 2 1\n"
+                                      "1.5406 1.5406\n"
+                                      "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                      "28.5 107.0 1\n32.0 113.0 1\n31.5 113.0 1\n"
+                                      "30.0 100.0 0.0 0.0 1 1 1 1\n"
+                                   << "Third block\n" << last;
+  scripted_control_file_fit(c, "selector " + (dir / "three.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                   "\nbox 1 three.pik, block \"Unordered background\"\n");
+  std::ifstream xrf(dir / "made_PF.XRF");
+  std::string title;
+  std::getline(xrf, title);
+  EXPECT_EQ(title, " => TITLE: Third block") << "the block after the failed one is fitted";
+  EXPECT_NE(c.current_format, 100) << "no profile shown after a failed fit";
+}
+
 // The parameter dialog: no ratio takes the program's, also after a fit of
 // one wavelength shown; a value that does not read ends it with those read
 // before it taken and no message.

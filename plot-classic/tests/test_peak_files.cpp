@@ -754,6 +754,28 @@ TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A new time-of-flight selection starts without peaks or background
+// points; the global values, their switches and the cycles of the fit
+// module stay, so that its dialog offers them again.
+TEST_F(CardomexPeakFiles, TimeOfFlightSelectionKeepsTheGlobalsAndCycles) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  auto& s = c.tof.setup;
+  s.Glb_Par = {0.2f, 0.03f, 1.5f, 40.0f, 2.0f, 0.1f};
+  s.Glb_Flags = {1, 0, 0, 1, 0, 1};
+  s.Ncyc = 12;
+  s.Peaks.assign(3, {});
+  s.Bac_Points = {{5000, 1}, {5500, 2}, {6000, 3}};
+  start_tof_selection(c);
+  EXPECT_TRUE(c.tof.fit_requested);
+  EXPECT_TRUE(s.Peaks.empty());
+  EXPECT_EQ(s.Bac_Points.size(), 2u);
+  EXPECT_EQ(s.Glb_Par[3], 40.0f);
+  EXPECT_EQ(s.Glb_Flags, (std::array<int, 6>{1, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(s.Ncyc, 12);
+}
+
 // A time-of-flight click on the frame itself is outside the plot: not
 // counted; one inside is the left background point.
 TEST_F(CardomexPeakFiles, TimeOfFlightClickOnTheFrameIsIgnored) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "kits/rwkit/rwkit.h"
@@ -182,6 +183,40 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_TRUE(fs::exists(dir / "other_PF.new"));
 }
 
+// The fit of the searched peaks runs the module's cycles, 20 when none
+// were chosen yet; a weighting chosen for an earlier fit stays.
+TEST_F(SearchFit, SearchedPeaksFittedWithTheCyclesOfTheModule) {
+  auto control_line = [&](const fs::path& p) {
+    std::istringstream in(text(p));
+    std::string l;
+    for (int k = 0; k < 3; ++k) std::getline(in, l);
+    std::istringstream items(l);
+    std::vector<std::string> v{std::istream_iterator<std::string>(items), {}};
+    return v;
+  };
+  Cardomex c = run(three);
+  search(c);
+  c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
+  rwkit::set_dialog_answers({});
+  EXPECT_EQ(rw_control(c, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(text(dir / "made_PF.OUT").find(" => Number of cycles:    20\n"), std::string::npos);
+  ASSERT_GE(control_line(dir / "made_PF.new").size(), 10u);
+  EXPECT_EQ(control_line(dir / "made_PF.new")[4], "20");
+  Cardomex d = run(three, "again.xy");
+  cwl_module(d).setup.Ncyc = 12, cwl_module(d).setup.Weight = 1;
+  search(d);
+  d.dlg.diffractometer_choice = 3, d.dlg.caglioti_w = 0.002f;
+  rwkit::set_dialog_answers({});
+  EXPECT_EQ(rw_control(d, 612), 1);
+  rwkit::end_dialog_answers();
+  EXPECT_NE(text(dir / "again_PF.OUT").find(" => Number of cycles:    12\n"), std::string::npos);
+  const auto line = control_line(dir / "again_PF.new");
+  ASSERT_GE(line.size(), 10u);
+  EXPECT_EQ(line[4], "12");
+  EXPECT_EQ(line[9], "1") << "the weighting of the module";
+}
+
 // The fitted profile of a search replaces the plot with the fitting item
 // still on, and room for a computed curve.
 TEST_F(SearchFit, SearchFitProfileKeepsTheFittingItem) {
@@ -242,6 +277,47 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
   EXPECT_TRUE(c.irf.irf_loaded) << "the resolution in memory stays";
   EXPECT_TRUE(c.tof.fit_window != 0 && rwkit::window_exists(c.tof.fit_window)) << "the fit's window stays";
   EXPECT_FALSE(c.focus_active);
+}
+
+// The fit of the peaks searched on time-of-flight data runs the cycles of
+// the time-of-flight fit module.
+TEST_F(SearchFit, TofSearchedPeaksFittedWithTheCyclesOfTheModule) {
+  {
+    std::ofstream o(dir / "ni.xy");
+    for (int i = 0; i <= 875; ++i) {
+      const double x = 12500.0 + 4.0 * i;
+      double y = 28.0 - 0.0003 * (x - 12500.0);
+      for (const auto& [p, a] : {std::pair{15222.0, 25000.0}, {13182.0, 14000.0}}) {
+        const double d = p / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
+        y += a / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - p) * (x - p) / (s * s));
+      }
+      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
+      o << x << " " << y << "\n";
+    }
+  }
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = (dir / "ni.xy").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  dessin(c);
+  search(c);
+  ASSERT_GE(c.calc.position_pic.size(), 2u);
+  c.dlg.diffractometer_choice = 3;
+  Resolution_State& r = c.irf;
+  r.irf_loaded = r.tof_data = true;
+  r.dtt1 = 7480;
+  r.irf_sigma = {0.0f, 40.0f, 2.0f};
+  c.tof.setup.Ncyc = 12;
+  c.tof.command_line_mode = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 612), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(text(dir / "ni_PF.OUT").find(" => Number of cycles:    12\n"), std::string::npos) << text(dir / "ni_PF.OUT");
 }
 
 // A control file whose second block has too many background points: the

@@ -119,12 +119,12 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   for (int g = 0; g < 6; ++g) detail::Set_Param(v, 4 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
   for (int j = 0; j < nbac; ++j)
     detail::Set_Param(v, 10 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
-        "background_" + std::to_string(j + 1));
+        "background_" + detail::Name_Number(j + 1, s.Two_Digit_Names));
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
     const int i = 10 + nbac + 4 * l;
-    const std::string n = std::to_string(++l);
+    const std::string n = detail::Name_Number(++l, s.Two_Digit_Names);
     detail::Set_Param(v, i, p.Position, p.Flags[0], "Bragg_Pos_" + n);
     detail::Set_Param(v, i + 1, p.Intensity, p.Flags[1], "Intensity_" + n);
     detail::Set_Param(v, i + 2, p.Shift_Fwhm, p.Flags[2], "Shf_Gamma_" + n);

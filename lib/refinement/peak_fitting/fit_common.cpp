@@ -24,6 +24,8 @@ int Free_Count(const LSQ_State_Vector_Type& v) {
   return n;
 }
 
+std::string Name_Number(int n, bool two_digits) { return two_digits && n >= 100 ? "**" : std::to_string(n); }
+
 void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name) {
   v.Values[index - 1] = value;
   v.Codes[index - 1] = static_cast<short>(code != 0 ? 1 : 0);

@@ -56,6 +56,8 @@ std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const c
                                       const std::string& bac_heading, const std::string& peak_heading, int per_peak);
 // Parameter `index` (from 1) with its value, refinement code (0 or 1) and name.
 void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name);
+// The number n of a parameter's name; with two_digits, 100 and more as "**".
+std::string Name_Number(int n, bool two_digits);
 // One LM_Der run from the current values: iteration lines below the best
 // chi2 shown, the message naming a singular parameter and the last chi2 of
 // a run that did not converge, the calculated points at the end.  Trial

@@ -93,6 +93,9 @@ struct CW_Fit_Setup {
   // fixed at 0).
   bool Angle_Axis = true;
   bool Ask_Every_Run = false;  // as in TOF_Fit_Setup
+  // The number in a parameter's name in two places at most (the older
+  // program): 100 and more are written "**".
+  bool Two_Digit_Names = false;
 };
 
 // Per active peak, at the last evaluation: FWHM, eta and Kalpha1 intensity,
@@ -212,6 +215,7 @@ struct TOF_Fit_Setup {
   // The most active peaks a fit takes (the older program: as many as its
   // vector of 3000 parameters holds).
   int Max_Peaks = Max_Fit_Peaks;
+  bool Two_Digit_Names = false;       // as in CW_Fit_Setup
   bool Background_Only = false;       // as in CW_Fit_Setup
   bool Solver_Judges_Counts = false;  // as in CW_Fit_Setup
 };

@@ -89,13 +89,13 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   for (int g = 0; g < 6; ++g) detail::Set_Param(v, 1 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
   for (int j = 0; j < nbac; ++j)
     detail::Set_Param(v, 7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
-                      "background_" + std::to_string(j + 1));
+                      "background_" + detail::Name_Number(j + 1, s.Two_Digit_Names));
   const std::string pk[] = {s.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
     const int i = 7 + nbac + 6 * l;
-    const std::string n = std::to_string(++l);
+    const std::string n = detail::Name_Number(++l, s.Two_Digit_Names);
     const float val[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
     for (int c = 0; c < 6; ++c) detail::Set_Param(v, i + c, val[c], p.Flags[c], pk[c] + n);
   }

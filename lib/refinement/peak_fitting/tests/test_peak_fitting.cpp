@@ -753,3 +753,34 @@ TEST(CWPeakFit, EndsWhereARestartFindsNothing) {
 }
 
 }  // namespace
+
+// The older program's names take the number in two places at most (100 and
+// more as "**"); without that setting the number is written whole.
+TEST(PeakFitNames, NumbersOfOneHundredAndMore) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 1000, t.Tof_fin = 1099, t.d2tof = 1000;
+  for (int j = 0; j < 2; ++j) t.Bac_Points.push_back({1000.0f + 99.0f * static_cast<float>(j), 1.0f});
+  t.Bac_Flags.assign(2, 0);
+  t.Peaks.assign(100, {});
+  for (int k = 0; k < 100; ++k) t.Peaks[static_cast<std::size_t>(k)].Position = 1000.5f + static_cast<float>(k) * 0.9f;
+  CW_Fit_Setup c;
+  c.Ang_init = 10, c.Ang_fin = 109;
+  for (int j = 0; j < 100; ++j) c.Bac_Points.push_back({10.0f + static_cast<float>(j), 1.0f});
+  c.Bac_Flags.assign(100, 0);
+  for (const bool older : {false, true}) {
+    t.Two_Digit_Names = c.Two_Digit_Names = older;
+    const std::string hundred = older ? "**" : "100";
+    TOF_Fit f;
+    std::string why;
+    ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+    const auto& n = f.Vector.Param_Names;
+    EXPECT_EQ(n[6 + 2 + 6 * 98], "TOF___Pos_99");
+    EXPECT_EQ(n[6 + 2 + 6 * 99 + 1], "Intensity_" + hundred);
+    EXPECT_EQ(n[6 + 2 + 6 * 99 + 5], "Shf___Eta_" + hundred);
+    CW_Fit g;
+    c.Background_Only = true;
+    ASSERT_TRUE(CW_Layout(c, g, why)) << why;
+    EXPECT_EQ(g.Vector.Param_Names[9 + 98], "background_99");
+    EXPECT_EQ(g.Vector.Param_Names[9 + 99], "background_" + hundred);
+  }
+}
