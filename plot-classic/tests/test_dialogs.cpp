@@ -929,6 +929,27 @@ TEST_F(Dialogs, ZoomRefusals) {
   EXPECT_FLOAT_EQ(c.zoom_xmax, 70);
 }
 
+// The graduation fields show the counts and values held, also under a
+// ticked box: unticking it alone on OK takes them.
+TEST_F(Dialogs, ZoomShowsTheGraduationsHeld) {
+  Cardomex c = run_with(1);
+  ASSERT_TRUE(c.gx.automatic);
+  const int n = c.gx.intervals;
+  ASSERT_GT(n, 0) << "the redraw counted the automatic intervals";
+  answer({{{{10, "0"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  EXPECT_FALSE(c.gx.automatic);
+  EXPECT_EQ(c.gx.intervals, n);
+  // a first Y graduation kept from a plot file under its Auto box
+  c.gy.first = 105, c.gy.auto_first = true;
+  answer({{{{28, "0"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  EXPECT_FALSE(c.gy.auto_first);
+  EXPECT_FLOAT_EQ(c.gy.first, 105);
+}
+
 TEST_F(Dialogs, ShiftsAndOffsets) {
   Cardomex c = run_with(3);
   c.pat[1].trace = false;
