@@ -236,8 +236,10 @@ void run_zdvr_seq(Cardomex& c) {
     c.pcr_file = f.empty() || f.front() == '/' ? f : c.working_directory + f;
   };
   current_pcr(a.pcr_file);
-  if (!get_zdvrseq_arguments(c, a)) return;
+  // OK gives the control file its field's name, also when a later value is refused
+  const bool accepted = get_zdvrseq_arguments(c, a);
   current_pcr(a.pcr_file);
+  if (!accepted) return;
   if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
   // Numbering settled on the smallest number.
   Sequential_Runs::Series_Options o;

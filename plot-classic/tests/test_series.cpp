@@ -169,6 +169,21 @@ TEST_F(Series, RefusalsChangeNothing) {
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
 }
 
+// OK with an empty data-file code: the control file typed in the dialog is
+// the current one all the same; Cancel keeps the one chosen.
+TEST_F(Series, RefusedDataCodeKeepsTheTypedControlFile) {
+  touch("x.pcr", "control\n");
+  const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
+  script(pick + "box 1 Please fill the data file code\n" + pick);
+  DialogAnswer typed = series_answer("", 1, 2, {{2, "y.pcr"}});
+  rwkit::set_dialog_answers({typed, {.press = 26}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.pcr_file, dir.string() + "/y.pcr");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.pcr_file, dir.string() + "/x.pcr");
+}
+
 // A control file with a dot in its name: the main program's record names
 // the whole job, the command line the name up to its first dot.
 TEST_F(Series, JobOfAControlFileWithADotInItsName) {
