@@ -285,7 +285,7 @@ void run_zdvr_seq(Cardomex& c) {
       return;
     }
   }
-  const std::string program = program_entry(c, 2, "zdvk");
+  const std::string program = program_entry(c, 1, "wzdvk");
   s.seq_command_line = seq_command_text(program, code, a, false);
   if (a.script_on) {
     const std::string script = "SEQ_" + code + ".bat";

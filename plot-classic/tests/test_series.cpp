@@ -144,7 +144,7 @@ TEST_F(Series, RefusalsChangeNothing) {
   touch("x.pcr", "control\n");
   touch("x.SEQ", "old table\n");
   touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
-  stub("zdvk");
+  stub("wzdvk");
   const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
   script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names of data files! -> a0.dat\n" +
          "box 1 Initial Datafile -> a1.dat\n" + pick +
@@ -163,7 +163,7 @@ TEST_F(Series, RefusalsChangeNothing) {
   // Script only: the directory file and the script written, nothing started.
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx\n");
-  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
@@ -196,7 +196,7 @@ TEST_F(Series, JobOfAControlFileWithADotInItsName) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx.y\n");
-  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
 }
 
 // Browse opens on the temperatures file of the last series and puts the
@@ -273,7 +273,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   touch("x.SEQ", "old table\n");
   for (const char* f : {"a001.dat", "a002.dat", "a003.dat"}) touch(f);
   // The stub rewrites the control file and leaves per-file results of two phases.
-  stub("zdvk",
+  stub("wzdvk",
        "echo rewritten > x.pcr\nfor n in 001 002 003; do for k in 1 2; do\n"
        "printf ' Pattern#  1 Phase No:   %s\\n       1       0   %s.00\\n   1   0   0    6        100.000          2.000      10.0000       0.1000\\n' $k $n"
        " > a${n}_$k.hkl; done; done\n");
@@ -286,7 +286,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   c.nb_patterns = 3;
   c.pat[2].temperature = 300.5f;
   EXPECT_EQ(rw_control(c, 918), 1);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wzdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
   EXPECT_EQ(text_of(dir / "x_save.pcr"), "control before\n");
   EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
   EXPECT_EQ(text_of(dir / "x.pcr"), "control before\n");
@@ -318,7 +318,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
 TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
   touch("x.pcr", "control\n");
   for (const char* f : {"a1.dat", "a2.dat"}) touch(f);
-  stub("zdvk",
+  stub("wzdvk",
        "cat > x.SEQ <<'EOF'\n"
        "NEW_REFINEMENT       a1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
@@ -340,7 +340,7 @@ TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
 TEST_F(Series, ListLinesCutAt256Characters) {
   touch("x.pcr", "control\n");
   touch("a1.dat");
-  stub("zdvk", "printf '%0300d  \\n' 0 > a1_1.dis\n");
+  stub("wzdvk", "printf '%0300d  \\n' 0 > a1_1.dis\n");
   script("selector " + (dir / "x.pcr").string() + "\n");
   rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
   Cardomex c = run();
@@ -373,6 +373,7 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   // 1 + 4 + 15 - 5 background curves; Chi2 and Cell_A (curve 11) ticked.
   rwkit::set_dialog_answers({series_answer("b.xy", 1, 5), {.values = {{1, "1"}, {11, "1"}}, .press = 20}});
   Cardomex c = run();
+  zandrovi_from_settings(c);  // the series starts the settings' Zandrovi
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "br.pcr"), pcr);
   EXPECT_EQ(c.pcr_file, (dir / "br.pcr").string()) << "the series' control file is the current one";
