@@ -184,6 +184,21 @@ TEST_F(Series, RefusedDataCodeKeepsTheTypedControlFile) {
   EXPECT_EQ(c.pcr_file, dir.string() + "/x.pcr");
 }
 
+// The working directory is the first line of the main program's record,
+// also a blank one; without a record it stays.
+TEST_F(Series, WorkingDirectoryFromTheRecordsFirstLine) {
+  script("selector\nselector\n");
+  Cardomex c = run();
+  c.working_directory = "/w/";
+  touch("zdv/.zandrovi_dir", "\nold\n");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.working_directory, "");
+  c.working_directory = "/w/";
+  fs::remove(dir / "zdv/.zandrovi_dir");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.working_directory, "/w/");
+}
+
 // A control file with a dot in its name: the main program's record names
 // the whole job, the command line the name up to its first dot.
 TEST_F(Series, JobOfAControlFileWithADotInItsName) {
