@@ -35,7 +35,7 @@ std::string zandrovi_dir_path() {
   return Job_Directory_File::Directory_File_Path();
 }
 
-// The copy, checked: a failure is shown and stops the series.
+// The copy, checked: a failure is shown.
 bool checked_copy(Cardomex& c, const std::string& from, const std::string& to) {
   std::string why;
   if (platform::copy_file(from, to, &why)) return true;
@@ -314,8 +314,9 @@ void run_zdvr_seq(Cardomex& c) {
     const auto r = platform::run_program(argv);
     if (!r.ok) message(c, "! " + program + " could not be started: " + r.error, "Cardomex message: ");
   }
+  // without its copy the run's control file is not overwritten
   if (!checked_copy(c, a.pcr_file, code + "_final.pcr")) return;
-  if (!checked_copy(c, code + "_save.pcr", a.pcr_file)) return;
+  checked_copy(c, code + "_save.pcr", a.pcr_file);  // a failure shown, the lists made all the same
   std::string hkl_phase, dis_phase, mic_phase;
   if (a.save_hkl) write_lists(c, a, width, "hkl", s.hkl_lists, hkl_phase);
   if (a.save_dis) write_lists(c, a, width, "dis", s.dis_lists, dis_phase);

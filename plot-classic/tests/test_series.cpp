@@ -282,7 +282,7 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
 }
 
 // A stub main program: its argument vector, the copies around the run, one
-// reflection list per phase, a failed copy back stopping with a box.
+// reflection list per phase.
 TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   touch("x.pcr", "control before\n");
   touch("x.SEQ", "old table\n");
@@ -327,6 +327,20 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";
 }
 
+
+// The control file that cannot be given back is named in a box; the lists
+// are made all the same.
+TEST_F(Series, FailedCopyBackStillMakesTheLists) {
+  touch("x.pcr", "control before\n");
+  touch("a1.dat");
+  stub("wzdvk", "echo rewritten > x.pcr\nrm x_save.pcr\nprintf ' d 1\\n' > a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\nbox 1 x_save.pcr could not be copied to x.pcr\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
+  EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+}
 
 // The external parameter named in the series dialog is the x legend that the
 // results table's dialog offers after the run: OK on it keeps it.
