@@ -121,7 +121,7 @@ std::string seq_command_text(const std::string& program, const std::string& code
                      trim(s.data_file_code) + trim(s.data_file_extension) + " " + fio::write_I(a.first, 8) + " " +
                      fio::write_I(a.last, 8);
   for (bool b : {a.save_prf, a.save_hkl, a.save_mic, a.save_dis, a.gen_calc}) line += b ? " y" : " n";
-  if (temp) line += " -temp " + trim(a.temperatures_file);
+  if (temp) line += " -temp " + ::text::rtrim(a.temperatures_file);
   return line;
 }
 
@@ -164,7 +164,7 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   // the legend with its leading blanks: OK on the field as shown keeps it
   text(21, EDIT_TEXT, ::text::rtrim(c.x_legend), {.length = 256});
   text(22, STATIC_TEXT, "Temperatures file:");
-  text(23, EDIT_TEXT, trim(s.temperatures_file), {.length = 256});
+  text(23, EDIT_TEXT, ::text::rtrim(s.temperatures_file), {.length = 256});
   text(24, CALLBACK_BUTTON, "Browse", {.callback = [](int dialog, DialogItems& items, int item) {
          // the dialog stays open whether a file was chosen or not
          std::string file = trim(series_state().temperatures_file);
@@ -198,7 +198,7 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   a.run_on = d[17].options.state == 1;
   a.script_on = d[18].options.state == 1;
   a.x_legend = ::text::rtrim(d[20].text);
-  a.temperatures_file = s.temperatures_file = trim(d[22].text);
+  a.temperatures_file = s.temperatures_file = ::text::rtrim(d[22].text);  // leading blanks kept
   c.x_legend = a.x_legend;
   return true;
 }

@@ -1126,6 +1126,22 @@ TEST_F(Series, ReflectionOfAVectorTitle) {
 // Legends with leading blanks: the series dialog, the curve selection of a
 // table and the reflection list keep them on an OK over the field as shown,
 // and " 2 Theta" is no beginning of a default x legend.
+// The temperatures file keeps its leading blanks: OK on the dialog as shown
+// keeps it, the script's line has it, the main program gets the name.
+TEST_F(Series, TemperaturesFileKeepsItsLeadingBlanks) {
+  Cardomex c = run();
+  Series_Answers a;
+  a.pcr_file = "x.pcr";
+  series_state().temperatures_file = " t.txt";
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 2)});
+  ASSERT_TRUE(get_zdvrseq_arguments(c, a));
+  EXPECT_EQ(a.temperatures_file, " t.txt");
+  EXPECT_EQ(series_state().temperatures_file, " t.txt");
+  EXPECT_EQ(seq_command_text("zdvk", "x", a, true), "\"zdvk\" cyc x a.dat        1        2 n n n n n -temp  t.txt");
+  const auto argv = seq_arguments("zdvk", "x", a);
+  EXPECT_EQ(argv.back(), "t.txt");
+}
+
 TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
   Cardomex c = run();
   c.x_legend = " Temperature (K)";
