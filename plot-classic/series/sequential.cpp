@@ -48,6 +48,11 @@ std::string data_name(const Series_State& s, int n, int width) {
   return Sequential_Runs::Numbered_Name(s.data_file_code, n, width) + s.data_file_extension;
 }
 
+// The data-file name of n without the series' extension, dots and all.
+std::string base_name(const Series_State& s, int n, int width) {
+  return Sequential_Runs::Numbered_Name(s.data_file_code, n, width);
+}
+
 // One list file per phase of a kind: the blocks of every per-file result.
 // The first phase found has the kind's own list name (<code>_zdvrseq.hkl,
 // <code>_seq.mic; distances <code>_<k>_seq.dis), a further phase its own
@@ -62,7 +67,7 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
   const char* head = ext == "hkl" ? "#  HKL file: " : ext == "dis" ? "#  DIS file: " : "#  MIC file: ";
   for (int k = 1; k <= 9; ++k) {
     const std::string suffix = "_" + std::to_string(k) + "." + ext;
-    if (!platform::file_exists(platform::file_stem(data_name(s, m, width)) + suffix)) continue;
+    if (!platform::file_exists(base_name(s, m, width) + suffix)) continue;
     const bool own_name = ext == "dis" || !first_phase.empty();
     const std::string list = s.data_file_code + (own_name ? "_" + std::to_string(k) : "") +
                              (ext == "hkl" ? "_zdvrseq.hkl" : ext == "dis" ? "_seq.dis" : "_seq.mic");
@@ -70,7 +75,7 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
     std::ostringstream o;
     o << "# Sequential Zandrovi: \n# Number of data files: " << fio::write_I(s.nb_data_files, 5) << '\n';
     for (int n = a.first;; n += step) {
-      const std::string dat = data_name(s, n, width), result = platform::file_stem(dat) + suffix;
+      const std::string dat = data_name(s, n, width), result = base_name(s, n, width) + suffix;
       if (std::ifstream in{result}) {
         o << "#\n#  PCR file: " << trim(a.pcr_file) << "\n#  DAT file: " << dat << '\n' << head << result << '\n';
         // the temperature of the loaded pattern n, when it has one

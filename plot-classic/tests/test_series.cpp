@@ -342,6 +342,19 @@ TEST_F(Series, FailedCopyBackStillMakesTheLists) {
   EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
 }
 
+// An extension with dots: the per-file results are named after the data
+// file less the whole extension.
+TEST_F(Series, ResultsNamedWithoutTheWholeExtension) {
+  touch("x.pcr", "control\n");
+  touch("a1.y.z");
+  stub("wzdvk", "printf ' d 1\\n' > a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.y.z", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DAT file: a1.y.z\n#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+}
+
 // The external parameter named in the series dialog is the x legend that the
 // results table's dialog offers after the run: OK on it keeps it.
 TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
