@@ -45,11 +45,12 @@ struct Taking {
 bool take_axis(Taking& t, int f, Axis_Graduations& g, float& lo, float& hi, float& typed_lo, float& typed_hi,
                bool& auto_lo, bool& auto_hi, char axis) {
   const bool x = axis == 'X';
-  auto_lo = ticked(t.d, f + 1);
+  // a step that stops stores nothing, its box neither
   if (!t.real(f, lo, x ? " ! Erroneous value for Xmin !" : " ! Erroneous value for Ymin !")) return false;
+  auto_lo = ticked(t.d, f + 1);
   typed_lo = lo;
-  auto_hi = ticked(t.d, f + 4);
   if (!t.real(f + 3, hi, x ? " ! Erroneous value for Xmax !" : " ! Erroneous value for Ymax !")) return false;
+  auto_hi = ticked(t.d, f + 4);
   typed_hi = hi;
   const int fi = f + 6, ff = f + 9, fl = f + 12;
   const char* bad_count = x ? " ! Erroneous value for the number of X intervals" : " ! Erroneous value for the number of Y intervals !";
@@ -61,20 +62,20 @@ bool take_axis(Taking& t, int f, Axis_Graduations& g, float& lo, float& hi, floa
   if (ticked(t.d, fi + 1)) g.intervals = 0;
   else if (!t.whole(fi, g.intervals, bad_count)) return false;
   g.automatic = g.intervals == 0;
-  g.auto_first = ticked(t.d, ff + 1);
-  if (g.auto_first) {
-    g.first = 0;
+  if (ticked(t.d, ff + 1)) {
+    g.auto_first = true, g.first = 0;
   } else {
     if (!t.real(ff, g.first, x ? " ! Erroneous value for the first X graduation !" : " ! Erroneous value for the first Y graduation !"))
       return false;
+    g.auto_first = false;
     lo = std::min(lo, g.first);
   }
-  g.auto_last = ticked(t.d, fl + 1);
-  if (g.auto_last) {
-    g.last = 0;
+  if (ticked(t.d, fl + 1)) {
+    g.auto_last = true, g.last = 0;
   } else {
     if (!t.real(fl, g.last, x ? " ! Erroneous value for the last X graduation !" : " ! Erroneous value for the last Y graduation !"))
       return false;
+    g.auto_last = false;
     hi = std::max(hi, g.last);
   }
   if (!g.auto_first && !g.auto_last) {
@@ -107,14 +108,14 @@ void new_dialog_box_zoom(Cardomex& c) {
   const Axis_Graduations &gx = c.gx, &gy = c.gy;
   const int xmin = rows.add(limit_label("Xmin", c.data_xmin), T(s.typed_xmin), s.auto_xmin);
   rows.add(limit_label("Xmax", c.data_xmax), T(s.typed_xmax), s.auto_xmax);
-  rows.add("Number of major X intervals:", std::to_string(gx.automatic ? 0 : gx.intervals), gx.automatic);
-  rows.add("First X graduation:", T(gx.auto_first ? 0 : gx.first), gx.auto_first);
-  rows.add("Last X graduation:", T(gx.auto_last ? 0 : gx.last), gx.auto_last);
+  rows.add("Number of major X intervals:", std::to_string(gx.intervals), gx.automatic);
+  rows.add("First X graduation:", T(gx.first), gx.auto_first);
+  rows.add("Last X graduation:", T(gx.last), gx.auto_last);
   const int ymin = rows.add(limit_label("Ymin", c.data_ymin), T(s.typed_ymin), s.auto_ymin);
   rows.add(limit_label("Ymax", c.data_ymax), T(s.typed_ymax), s.auto_ymax);
-  rows.add("Number of major Y intervals:", std::to_string(gy.automatic ? 0 : gy.intervals), gy.automatic);
-  rows.add("First Y graduation:", T(gy.auto_first ? 0 : gy.first), gy.auto_first);
-  rows.add("Last Y graduation:", T(gy.auto_last ? 0 : gy.last), gy.auto_last);
+  rows.add("Number of major Y intervals:", std::to_string(gy.intervals), gy.automatic);
+  rows.add("First Y graduation:", T(gy.first), gy.auto_first);
+  rows.add("Last Y graduation:", T(gy.last), gy.auto_last);
   const int nx = rows.add("Number of minor X intervals:", std::to_string(gx.minor_intervals), gx.extra_minor, 32);
   const int ny = rows.add("Number of minor Y intervals:", std::to_string(gy.minor_intervals), gy.extra_minor, 32);
   b.ok_cancel();

@@ -35,7 +35,7 @@ std::string zandrovi_dir_path() {
   return Job_Directory_File::Directory_File_Path();
 }
 
-// The copy, checked: a failure is shown and stops the series.
+// The copy, checked: a failure is shown.
 bool checked_copy(Cardomex& c, const std::string& from, const std::string& to) {
   std::string why;
   if (platform::copy_file(from, to, &why)) return true;
@@ -46,6 +46,11 @@ bool checked_copy(Cardomex& c, const std::string& from, const std::string& to) {
 // The data-file name of n by the numbering scheme (width 0: plain).
 std::string data_name(const Series_State& s, int n, int width) {
   return Sequential_Runs::Numbered_Name(s.data_file_code, n, width) + s.data_file_extension;
+}
+
+// The data-file name of n without the series' extension, dots and all.
+std::string base_name(const Series_State& s, int n, int width) {
+  return Sequential_Runs::Numbered_Name(s.data_file_code, n, width);
 }
 
 // One list file per phase of a kind: the blocks of every per-file result.
@@ -62,7 +67,7 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
   const char* head = ext == "hkl" ? "#  HKL file: " : ext == "dis" ? "#  DIS file: " : "#  MIC file: ";
   for (int k = 1; k <= 9; ++k) {
     const std::string suffix = "_" + std::to_string(k) + "." + ext;
-    if (!platform::file_exists(platform::file_stem(data_name(s, m, width)) + suffix)) continue;
+    if (!platform::file_exists(base_name(s, m, width) + suffix)) continue;
     const bool own_name = ext == "dis" || !first_phase.empty();
     const std::string list = s.data_file_code + (own_name ? "_" + std::to_string(k) : "") +
                              (ext == "hkl" ? "_zdvrseq.hkl" : ext == "dis" ? "_seq.dis" : "_seq.mic");
@@ -70,7 +75,7 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
     std::ostringstream o;
     o << "# Sequential Zandrovi: \n# Number of data files: " << fio::write_I(s.nb_data_files, 5) << '\n';
     for (int n = a.first;; n += step) {
-      const std::string dat = data_name(s, n, width), result = platform::file_stem(dat) + suffix;
+      const std::string dat = data_name(s, n, width), result = base_name(s, n, width) + suffix;
       if (std::ifstream in{result}) {
         o << "#\n#  PCR file: " << trim(a.pcr_file) << "\n#  DAT file: " << dat << '\n' << head << result << '\n';
         // the temperature of the loaded pattern n, when it has one
@@ -121,7 +126,7 @@ std::string seq_command_text(const std::string& program, const std::string& code
                      trim(s.data_file_code) + trim(s.data_file_extension) + " " + fio::write_I(a.first, 8) + " " +
                      fio::write_I(a.last, 8);
   for (bool b : {a.save_prf, a.save_hkl, a.save_mic, a.save_dis, a.gen_calc}) line += b ? " y" : " n";
-  if (temp) line += " -temp " + trim(a.temperatures_file);
+  if (temp) line += " -temp " + ::text::rtrim(a.temperatures_file);
   return line;
 }
 
@@ -164,7 +169,7 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   // the legend with its leading blanks: OK on the field as shown keeps it
   text(21, EDIT_TEXT, ::text::rtrim(c.x_legend), {.length = 256});
   text(22, STATIC_TEXT, "Temperatures file:");
-  text(23, EDIT_TEXT, trim(s.temperatures_file), {.length = 256});
+  text(23, EDIT_TEXT, ::text::rtrim(s.temperatures_file), {.length = 256});
   text(24, CALLBACK_BUTTON, "Browse", {.callback = [](int dialog, DialogItems& items, int item) {
          // the dialog stays open whether a file was chosen or not
          std::string file = trim(series_state().temperatures_file);
@@ -198,7 +203,7 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   a.run_on = d[17].options.state == 1;
   a.script_on = d[18].options.state == 1;
   a.x_legend = ::text::rtrim(d[20].text);
-  a.temperatures_file = s.temperatures_file = trim(d[22].text);
+  a.temperatures_file = s.temperatures_file = ::text::rtrim(d[22].text);  // leading blanks kept
   c.x_legend = a.x_legend;
   return true;
 }
@@ -216,8 +221,8 @@ void run_zdvr_seq(Cardomex& c) {
     message(c, "No ZANDROVI environment variable has been defined:", "Cardomex message:");
   } else if (platform::file_exists(dir_file)) {
     Job_Directory_File::Directory_Record r;
-    if (Job_Directory_File::Read_Directory_File(dir_file, r) && !r.Working_Directory.empty())
-      c.working_directory = r.Working_Directory;
+    // its first line, a blank one too
+    if (Job_Directory_File::Read_Directory_File(dir_file, r)) c.working_directory = r.Working_Directory;
   }
   std::string chosen;
   if (!rwkit::get_open_file_name(chosen, {{"PCR files", "*.pcr;*.PCR"}}, "Select Zandrovi input file", c.working_directory))
@@ -236,8 +241,10 @@ void run_zdvr_seq(Cardomex& c) {
     c.pcr_file = f.empty() || f.front() == '/' ? f : c.working_directory + f;
   };
   current_pcr(a.pcr_file);
-  if (!get_zdvrseq_arguments(c, a)) return;
+  // OK gives the control file its field's name, also when a later value is refused
+  const bool accepted = get_zdvrseq_arguments(c, a);
   current_pcr(a.pcr_file);
+  if (!accepted) return;
   if (!c.working_directory.empty()) platform::change_directory(c.working_directory);
   // Numbering settled on the smallest number.
   Sequential_Runs::Series_Options o;
@@ -283,7 +290,7 @@ void run_zdvr_seq(Cardomex& c) {
       return;
     }
   }
-  const std::string program = program_entry(c, 2, "zdvk");
+  const std::string program = program_entry(c, 1, "wzdvk");
   s.seq_command_line = seq_command_text(program, code, a, false);
   if (a.script_on) {
     const std::string script = "SEQ_" + code + ".bat";
@@ -312,8 +319,9 @@ void run_zdvr_seq(Cardomex& c) {
     const auto r = platform::run_program(argv);
     if (!r.ok) message(c, "! " + program + " could not be started: " + r.error, "Cardomex message: ");
   }
+  // without its copy the run's control file is not overwritten
   if (!checked_copy(c, a.pcr_file, code + "_final.pcr")) return;
-  if (!checked_copy(c, code + "_save.pcr", a.pcr_file)) return;
+  checked_copy(c, code + "_save.pcr", a.pcr_file);  // a failure shown, the lists made all the same
   std::string hkl_phase, dis_phase, mic_phase;
   if (a.save_hkl) write_lists(c, a, width, "hkl", s.hkl_lists, hkl_phase);
   if (a.save_dis) write_lists(c, a, width, "dis", s.dis_lists, dis_phase);

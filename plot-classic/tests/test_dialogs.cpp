@@ -929,6 +929,46 @@ TEST_F(Dialogs, ZoomRefusals) {
   EXPECT_FLOAT_EQ(c.zoom_xmax, 70);
 }
 
+// The graduation fields show the counts and values held, also under a
+// ticked box: unticking it alone on OK takes them.
+TEST_F(Dialogs, ZoomShowsTheGraduationsHeld) {
+  Cardomex c = run_with(1);
+  ASSERT_TRUE(c.gx.automatic);
+  const int n = c.gx.intervals;
+  ASSERT_GT(n, 0) << "the redraw counted the automatic intervals";
+  answer({{{{10, "0"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  EXPECT_FALSE(c.gx.automatic);
+  EXPECT_EQ(c.gx.intervals, n);
+  // a first Y graduation kept from a plot file under its Auto box
+  c.gy.first = 105, c.gy.auto_first = true;
+  answer({{{{28, "0"}}, End::Press, 38}});
+  rw_control(c, 202);
+  done();
+  EXPECT_FALSE(c.gy.auto_first);
+  EXPECT_FLOAT_EQ(c.gy.first, 105);
+}
+
+// A stopped step stores nothing, its Auto box neither: the graduation
+// stays automatic, the box of an unreadable Xmin as it was.
+TEST_F(Dialogs, ZoomStopKeepsTheBoxOfItsStep) {
+  Cardomex c = run_with(1);
+  ASSERT_TRUE(c.gx.auto_first);
+  ASSERT_TRUE(c.dlg.auto_xmin);
+  answer({{{{13, "0"}, {12, "?"}}, End::Press, 38}, {{{4, "0"}, {3, "low"}}, End::Press, 38}});
+  testing::internal::CaptureStderr();
+  rw_control(c, 202);
+  rw_control(c, 202);
+  const std::string said = testing::internal::GetCapturedStderr();
+  done();
+  EXPECT_NE(said.find("Erroneous value for the first X graduation"), std::string::npos);
+  EXPECT_NE(said.find("Erroneous value for Xmin"), std::string::npos);
+  EXPECT_TRUE(c.gx.auto_first);
+  EXPECT_FLOAT_EQ(c.gx.first, 0);
+  EXPECT_TRUE(c.dlg.auto_xmin);
+}
+
 TEST_F(Dialogs, ShiftsAndOffsets) {
   Cardomex c = run_with(3);
   c.pat[1].trace = false;

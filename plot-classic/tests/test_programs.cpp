@@ -1101,7 +1101,7 @@ TEST_F(Programs, SeriesPlotsItsDistances) {
   for (int n = 1; n <= 3; ++n)
     body += "cat > a" + std::to_string(n) + "_1.dis <<'EOF'\n" +
             listing("  2.0" + std::to_string(n) + "00(10)", "  2.1000(5) ", true) + "EOF\n";
-  stub("zdvk", body);
+  stub("wzdvk", body);
   script("selector " + (dir / "x.pcr").string() + "\n");
   rwkit::set_dialog_answers({{.values = {{4, "a.dat"}, {6, "3"}, {8, "1"}, {12, "1"}, {15, "1"}}, .press = 25},
                              {.values = {{1, "1"}, {3, "Pressure"}}, .press = 4}});

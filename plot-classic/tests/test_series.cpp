@@ -144,7 +144,7 @@ TEST_F(Series, RefusalsChangeNothing) {
   touch("x.pcr", "control\n");
   touch("x.SEQ", "old table\n");
   touch("zdv/.zandrovi_dir", "/elsewhere\nold\n");
-  stub("zdvk");
+  stub("wzdvk");
   const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
   script(pick + pick + "box 1 Please fill the data file code\n" + pick + "box 1 Illegal format for names of data files! -> a0.dat\n" +
          "box 1 Initial Datafile -> a1.dat\n" + pick +
@@ -163,10 +163,40 @@ TEST_F(Series, RefusalsChangeNothing) {
   // Script only: the directory file and the script written, nothing started.
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx\n");
-  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+}
+
+// OK with an empty data-file code: the control file typed in the dialog is
+// the current one all the same; Cancel keeps the one chosen.
+TEST_F(Series, RefusedDataCodeKeepsTheTypedControlFile) {
+  touch("x.pcr", "control\n");
+  const std::string pick = "selector " + (dir / "x.pcr").string() + "\n";
+  script(pick + "box 1 Please fill the data file code\n" + pick);
+  DialogAnswer typed = series_answer("", 1, 2, {{2, "y.pcr"}});
+  rwkit::set_dialog_answers({typed, {.press = 26}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.pcr_file, dir.string() + "/y.pcr");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.pcr_file, dir.string() + "/x.pcr");
+}
+
+// The working directory is the first line of the main program's record,
+// also a blank one; without a record it stays.
+TEST_F(Series, WorkingDirectoryFromTheRecordsFirstLine) {
+  script("selector\nselector\n");
+  Cardomex c = run();
+  c.working_directory = "/w/";
+  touch("zdv/.zandrovi_dir", "\nold\n");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.working_directory, "");
+  c.working_directory = "/w/";
+  fs::remove(dir / "zdv/.zandrovi_dir");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(c.working_directory, "/w/");
 }
 
 // A control file with a dot in its name: the main program's record names
@@ -181,7 +211,7 @@ TEST_F(Series, JobOfAControlFileWithADotInItsName) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), dir.string() + "/\nx.y\n");
-  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"zdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
 }
 
 // Browse opens on the temperatures file of the last series and puts the
@@ -252,13 +282,13 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
 }
 
 // A stub main program: its argument vector, the copies around the run, one
-// reflection list per phase, a failed copy back stopping with a box.
+// reflection list per phase.
 TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   touch("x.pcr", "control before\n");
   touch("x.SEQ", "old table\n");
   for (const char* f : {"a001.dat", "a002.dat", "a003.dat"}) touch(f);
   // The stub rewrites the control file and leaves per-file results of two phases.
-  stub("zdvk",
+  stub("wzdvk",
        "echo rewritten > x.pcr\nfor n in 001 002 003; do for k in 1 2; do\n"
        "printf ' Pattern#  1 Phase No:   %s\\n       1       0   %s.00\\n   1   0   0    6        100.000          2.000      10.0000       0.1000\\n' $k $n"
        " > a${n}_$k.hkl; done; done\n");
@@ -271,7 +301,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   c.nb_patterns = 3;
   c.pat[2].temperature = 300.5f;
   EXPECT_EQ(rw_control(c, 918), 1);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/wzdvk").string() + " cyc x a.dat 3 1 n y n n n n\n");
   EXPECT_EQ(text_of(dir / "x_save.pcr"), "control before\n");
   EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
   EXPECT_EQ(text_of(dir / "x.pcr"), "control before\n");
@@ -298,12 +328,39 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
 }
 
 
+// The control file that cannot be given back is named in a box; the lists
+// are made all the same.
+TEST_F(Series, FailedCopyBackStillMakesTheLists) {
+  touch("x.pcr", "control before\n");
+  touch("a1.dat");
+  stub("wzdvk", "echo rewritten > x.pcr\nrm x_save.pcr\nprintf ' d 1\\n' > a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\nbox 1 x_save.pcr could not be copied to x.pcr\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
+  EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+}
+
+// An extension with dots: the per-file results are named after the data
+// file less the whole extension.
+TEST_F(Series, ResultsNamedWithoutTheWholeExtension) {
+  touch("x.pcr", "control\n");
+  touch("a1.y.z");
+  stub("wzdvk", "printf ' d 1\\n' > a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.y.z", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DAT file: a1.y.z\n#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+}
+
 // The external parameter named in the series dialog is the x legend that the
 // results table's dialog offers after the run: OK on it keeps it.
 TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
   touch("x.pcr", "control\n");
   for (const char* f : {"a1.dat", "a2.dat"}) touch(f);
-  stub("zdvk",
+  stub("wzdvk",
        "cat > x.SEQ <<'EOF'\n"
        "NEW_REFINEMENT       a1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
@@ -325,7 +382,7 @@ TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
 TEST_F(Series, ListLinesCutAt256Characters) {
   touch("x.pcr", "control\n");
   touch("a1.dat");
-  stub("zdvk", "printf '%0300d  \\n' 0 > a1_1.dis\n");
+  stub("wzdvk", "printf '%0300d  \\n' 0 > a1_1.dis\n");
   script("selector " + (dir / "x.pcr").string() + "\n");
   rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
   Cardomex c = run();
@@ -358,6 +415,7 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   // 1 + 4 + 15 - 5 background curves; Chi2 and Cell_A (curve 11) ticked.
   rwkit::set_dialog_answers({series_answer("b.xy", 1, 5), {.values = {{1, "1"}, {11, "1"}}, .press = 20}});
   Cardomex c = run();
+  zandrovi_from_settings(c);  // the series starts the settings' Zandrovi
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "br.pcr"), pcr);
   EXPECT_EQ(c.pcr_file, (dir / "br.pcr").string()) << "the series' control file is the current one";
@@ -1081,6 +1139,22 @@ TEST_F(Series, ReflectionOfAVectorTitle) {
 // Legends with leading blanks: the series dialog, the curve selection of a
 // table and the reflection list keep them on an OK over the field as shown,
 // and " 2 Theta" is no beginning of a default x legend.
+// The temperatures file keeps its leading blanks: OK on the dialog as shown
+// keeps it, the script's line has it, the main program gets the name.
+TEST_F(Series, TemperaturesFileKeepsItsLeadingBlanks) {
+  Cardomex c = run();
+  Series_Answers a;
+  a.pcr_file = "x.pcr";
+  series_state().temperatures_file = " t.txt";
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 2)});
+  ASSERT_TRUE(get_zdvrseq_arguments(c, a));
+  EXPECT_EQ(a.temperatures_file, " t.txt");
+  EXPECT_EQ(series_state().temperatures_file, " t.txt");
+  EXPECT_EQ(seq_command_text("zdvk", "x", a, true), "\"zdvk\" cyc x a.dat        1        2 n n n n n -temp  t.txt");
+  const auto argv = seq_arguments("zdvk", "x", a);
+  EXPECT_EQ(argv.back(), "t.txt");
+}
+
 TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
   Cardomex c = run();
   c.x_legend = " Temperature (K)";
