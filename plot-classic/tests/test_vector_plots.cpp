@@ -531,6 +531,41 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   EXPECT_NE(postscript_text(c, false).find("+k2\\040\\040\\040\\040\\040\\04040.0000)  show"), std::string::npos);
 }
 
+// The PostScript plot labels every reflection of the profile: the second
+// line of a doublet too (the screen passes it over), coincident reflections
+// joined whatever their phase, a phase without indices as a blank label;
+// the label colour and font follow the switches, labels or none.
+TEST_F(Plot, PostscriptLabelsEveryReflection) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  Pattern& r = c.pat[3];
+  r.x = {20, 20.1f, 30, 30, 40}, r.y = {0, 0, 0, 0, 0}, r.npts = 5, r.phase = {1, 1, 1, 2, 2};
+  r.kvec = {0, 0, 0, 0, 0}, r.wave = {1, 2, 1, 1, 1};
+  c.refl_labels = {"(1 0 0)", "(1 0 0)", "(1 1 0)", "(0 0 2)", "(2 0 0)"};
+  c.nb_patterns = 4;
+  c.dlg.write_indices = true;
+  c.dlg.display_indices = {1, 0};
+  c.text_colors[5] = 255;
+  dessin(c);
+  std::vector<std::string> shown;
+  for (const auto& l : lines_of(postscript_text(c, false)))
+    if (l.rfind("( ", 0) == 0 && l.size() > 7 && l.substr(l.size() - 6) == "  show") shown.push_back(l);
+  const std::vector<std::string> want = {"( \\0501\\0400\\0400\\051)  show", "( \\0501\\0400\\0400\\051)  show",
+                                         "( \\0501\\0401\\0400\\051\\040\\0500\\0400\\0402\\051)  show", "( )  show"};
+  ASSERT_GE(shown.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()), want);
+  EXPECT_EQ(reflection_labels(c).size(), 2u) << "the screen labels the first line of a doublet only";
+  // no reflection: the colour and font records alone
+  r.npts = 0;
+  const auto v = lines_of(postscript_text(c, false));
+  const int font = find(v, "/Times findfont  7.50 scalefont setfont", find(v, "( run7.prf:)  show"));
+  ASSERT_GT(font, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(font - 1)], " 1.00 0.00 0.00  setrgbcolor");
+  EXPECT_EQ(v[static_cast<std::size_t>(font + 1)], "showpage");
+}
+
 // A position label keeps the leading blanks of its F12.4 field, in
 // PostScript as escaped blanks, in HP-GL as they stand.
 TEST_F(Plot, PositionLabelsKeepTheirLeadingBlanks) {

@@ -418,8 +418,9 @@ void ecrire_texte_ps(Ps& o) {
       o.show(p.file.short_name);  // less its trailing blanks
     }
   }
-  const std::vector<Reflection_Label> labels = reflection_labels(c, true, true);
-  if (labels.empty()) return;
+  const std::vector<Reflection_Label> labels = reflection_labels(c, true, true, true);
+  // the label colour and font follow the label switches, labels or none
+  if (labels.empty() && !c.dlg.write_indices && !c.dlg.write_positions) return;
   o.colour(c.text_colors[5]);
   o.font(c.fonts[Font_Hkl]);
   for (const Reflection_Label& l : labels) {
