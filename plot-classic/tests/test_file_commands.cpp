@@ -1641,6 +1641,8 @@ TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
   c.selected_short_name = "data.xy";
   EXPECT_TRUE(create_postscript_file(c, ""));
   EXPECT_EQ(c.selected_short_name, "data.xy") << "a PostScript name is kept as the last PostScript file only";
+  EXPECT_EQ(c.plot_file_name, (dir / "run.2" / "plot").string()) << "the current file name as chosen";
+  EXPECT_EQ(c.postscript_file, (dir / "run.2" / "plot.EPS").string()) << "the viewer's, the file written";
   EXPECT_TRUE(create_hpgl_file(c));
   EXPECT_EQ(c.selected_short_name, "plot") << "the HP-GL name as chosen is the current file name";
   EXPECT_TRUE(create_hpgl_file(c));
