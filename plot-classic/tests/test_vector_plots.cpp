@@ -315,6 +315,16 @@ TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
   for (const char* label : {"( 0.00001)  show", "( 0.00005)  show", "( 0.00010)  show"})
     EXPECT_NE(find(v, label), -1) << label;
   EXPECT_EQ(find(v, "( 0.0000)  show"), -1);
+  // a step of 0.1 is no whole number of tenths in single precision: eight
+  // decimals, each label the single-precision value k x 0.1
+  c.pat[0].y = {0, 0.5f, 1, 0.25f, 0.1f};
+  dessin(c);
+  ASSERT_NEAR(c.gy.step, 0.1, 1e-7);
+  ASSERT_EQ(c.gy.intervals, 10);
+  const auto w = lines_of(postscript_text(c, false));
+  for (const char* label : {"( 0.10000000)  show", "( 0.30000001)  show", "( 0.60000002)  show",
+                            "( 0.90000004)  show", "( 1.00000000)  show"})
+    EXPECT_NE(find(w, label), -1) << label;
 }
 
 // Five minor intervals with the extra ones on: the frame spans the data's
