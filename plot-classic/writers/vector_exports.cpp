@@ -59,7 +59,8 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
   if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape), "Cardomex message:", cmd)) return false;
   if (cmd) return true;
   const std::string name = platform::file_name_part(path);
-  message(c, "PostScript " + name + " file has been created", "Cardomex message:");
+  // the log gets the export's own lines, not the box
+  message_unlogged(c, "PostScript " + name + " file has been created", "Cardomex message:");
   if (c.log_window_on) {
     write_log_file(c, " ");
     write_log_file(c, " > Save current plot as a PostScript file: " + name);
