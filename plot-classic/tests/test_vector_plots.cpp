@@ -353,6 +353,35 @@ TEST_F(Plot, MinorTicksOnBothSidesOfTheMajors) {
   EXPECT_EQ(at, want);
 }
 
+// Typed majors 5..55 beyond the frame's 10..50: no tick, label or minor
+// tick off the frame, the minor ticks inside it kept, also those of the
+// interval whose major lies beyond.
+TEST_F(Plot, TicksBeyondTheFrameLeftOut) {
+  c.gx.automatic = c.gx.auto_first = c.gx.auto_last = false;
+  c.gx.first = 5, c.gx.last = 55, c.gx.intervals = 5;
+  c.gx.minor_intervals = 4;
+  dessin(c);
+  ASSERT_EQ(c.gx.axis_min, 10.0f);
+  ASSERT_EQ(c.gx.axis_max, 50.0f);
+  const auto v = lines_of(postscript_text(c, false));
+  std::vector<double> minor, major;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    double x0, y0, x1, y1;
+    char m[16], l[16];
+    if (std::sscanf(v[i].c_str(), "%lf %lf %15s", &x0, &y0, m) == 3 && std::string(m) == "moveto" &&
+        std::sscanf(v[i + 1].c_str(), "%lf %lf %15s", &x1, &y1, l) == 3 && std::string(l) == "lineto" && x0 == x1 &&
+        y0 == 456.0 && (y1 == 460.0 || y1 == 464.0))
+      (y1 == 460.0 ? minor : major).push_back(std::round((x0 - 105.0) / 427.0 * 400.0 + 100.0) / 10.0);
+  }
+  std::sort(minor.begin(), minor.end());
+  const std::vector<double> want_minor = {10, 12.5, 17.5, 20, 22.5, 27.5, 30, 32.5, 37.5, 40, 42.5, 47.5, 50};
+  EXPECT_EQ(minor, want_minor);
+  EXPECT_EQ(major, (std::vector<double>{15, 25, 35, 45}));
+  EXPECT_EQ(find(v, "( 5)  show"), -1);
+  EXPECT_EQ(find(v, "( 55)  show"), -1);
+  EXPECT_NE(find(v, "( 45)  show"), -1);
+}
+
 TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   c.style[0] = Plot_Style{255, 4, 2.0f, 1, 2};
   auto v = lines_of(postscript_text(c, false));
