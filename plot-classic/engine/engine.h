@@ -95,9 +95,12 @@ struct Reflection_Label {
 // The PostScript and HP-GL files join the parts of a label with one blank
 // and write the propagation vector as " +k" (`file_texts`).  A position
 // keeps the leading blanks of its F12.4 field on the screen, in HP-GL and in
-// PostScript (`position_blanks`).
+// PostScript (`position_blanks`).  The PostScript plot labels every
+// reflection (`every_reflection`): the second line of a doublet too, the
+// coincident ones joined whatever their phase, a blank label kept.
 std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts = false);
-std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks);
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks,
+                                               bool every_reflection = false);
 void display_reflexion_text(Cardomex& c, rwkit::Target& t);
 // Height of the label of a reflection at x: above the observed and
 // calculated profiles around it.

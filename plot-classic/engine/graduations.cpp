@@ -111,12 +111,16 @@ Auto_Graduations graduations_automatiques(double lo, double hi) {
 }
 
 std::vector<std::string> graduation_labels(double start, double step, int n, int most, bool nearest) {
+  // with a maximum of decimals given, the values as single-precision sums
+  const auto value = [&](int j) -> double {
+    if (most < 0) return start + j * step;
+    return static_cast<float>(static_cast<float>(j) * static_cast<float>(step)) + static_cast<float>(start);
+  };
   int dec = 0;
-  for (int j = 0; j <= n; ++j)
-    dec = std::max(dec, most < 0 ? determ_format(start + j * step) : determ_format(start + j * step, most));
+  for (int j = 0; j <= n; ++j) dec = std::max(dec, most < 0 ? determ_format(value(j)) : determ_format(value(j), most));
   std::vector<std::string> out;
   for (int j = 0; j <= n; ++j) {
-    const double v = start + j * step;
+    const double v = value(j);
     char buf[64];
     if (dec == 0) {
       // The integer part, a value a rounding error below a whole number taken as it.

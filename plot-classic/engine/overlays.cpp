@@ -121,7 +121,8 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
   return reflection_labels(c, file_texts, !file_texts);
 }
 
-std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks) {
+std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_texts, bool position_blanks,
+                                               bool every_reflection) {
   std::vector<Reflection_Label> out;
   const std::string gap = file_texts ? " " : "  ", plus_k = file_texts ? " +k" : " + k";
   const Dialog_State& s = c.dlg;
@@ -151,14 +152,15 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
   // (on the screen; the plot files leave such a phase's indices out)
   const bool main_profile = !file_texts && r && !s.reflexion_comments && c.pat[0].file.format_number == 101;
   for (int i = 0; i < n; ++i) {
-    if (r && reflection_wave(c, i) == 2) continue;  // only the first line of a doublet is labelled
+    // only the first line of a doublet is labelled
+    if (r && !every_reflection && reflection_wave(c, i) == 2) continue;
     const int phase = phase_of(i);
     // a main-program profile leaves out a phase's indices only where no positions are written
     const bool indices = s.write_indices && (phase_switch(s.display_indices, phase, true) || (main_profile && s.write_positions));
     const bool position =
         s.write_positions && (no_d || phase_switch(s.display_position, phase, s.write_positions));
     const bool dspacing = src.peaks ? s.write_dhkl : phase_switch(s.display_d, phase, s.write_dhkl) && s.write_positions;
-    if (!indices && !position && !dspacing) continue;
+    if (!indices && !position && !dspacing && !every_reflection) continue;
     if (skip > 0) {
       --skip;
       continue;
@@ -180,10 +182,14 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     else if (dspacing) p = d.empty() ? at : d;
     const auto field = [&](const std::string& t) { return position_blanks ? text::rtrim(t) : trim(t); };
     std::string label;
-    if (indices) {
+    if (every_reflection && s.write_indices && !indices) {
+      // the coincident reflections are taken in, the phase's indices left out
+      for (int j = i + 1; j < n && std::fabs(rx[j] - rx[i]) < 1e-5f; ++j) ++skip;
+      if (s.write_positions && !trim(p).empty()) label = gap + field(p);
+    } else if (indices) {
       label = text_of(i);
       for (int j = i + 1; j < n && std::fabs(rx[j] - rx[i]) < 1e-5f; ++j) {
-        if (!phase_switch(s.display_indices, phase_of(j), true)) continue;
+        if (!every_reflection && !phase_switch(s.display_indices, phase_of(j), true)) continue;
         label += gap + text_of(j);
         ++skip;
       }
@@ -197,7 +203,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
     } else {
       label = field(p);
     }
-    if (!trim(label).empty()) out.push_back({field(label), xw - 0.01, yw - 0.025, rx[i], h});
+    if (every_reflection || !trim(label).empty()) out.push_back({field(label), xw - 0.01, yw - 0.025, rx[i], h});
   }
   return out;
 }

@@ -1641,6 +1641,12 @@ TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
   c.selected_short_name = "data.xy";
   EXPECT_TRUE(create_postscript_file(c, ""));
   EXPECT_EQ(c.selected_short_name, "data.xy") << "a PostScript name is kept as the last PostScript file only";
+  EXPECT_EQ(c.plot_file_name, (dir / "run.2" / "plot").string()) << "the current file name as chosen";
+  EXPECT_EQ(c.postscript_file, (dir / "run.2" / "plot.EPS").string()) << "the viewer's, the file written";
+  // the log: a blank line and the export's own line, the box not echoed
+  const std::string l = log();
+  EXPECT_NE(l.find(" \n  > Save current plot as a PostScript file: plot.EPS\n"), std::string::npos) << l;
+  EXPECT_EQ(l.find("PostScript plot.EPS file has been created"), std::string::npos) << l;
   EXPECT_TRUE(create_hpgl_file(c));
   EXPECT_EQ(c.selected_short_name, "plot") << "the HP-GL name as chosen is the current file name";
   EXPECT_TRUE(create_hpgl_file(c));

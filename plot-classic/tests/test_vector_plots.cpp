@@ -315,6 +315,16 @@ TEST_F(Plot, SmallYStepsKeepTheirDecimals) {
   for (const char* label : {"( 0.00001)  show", "( 0.00005)  show", "( 0.00010)  show"})
     EXPECT_NE(find(v, label), -1) << label;
   EXPECT_EQ(find(v, "( 0.0000)  show"), -1);
+  // a step of 0.1 is no whole number of tenths in single precision: eight
+  // decimals, each label the single-precision value k x 0.1
+  c.pat[0].y = {0, 0.5f, 1, 0.25f, 0.1f};
+  dessin(c);
+  ASSERT_NEAR(c.gy.step, 0.1, 1e-7);
+  ASSERT_EQ(c.gy.intervals, 10);
+  const auto w = lines_of(postscript_text(c, false));
+  for (const char* label : {"( 0.10000000)  show", "( 0.30000001)  show", "( 0.60000002)  show",
+                            "( 0.90000004)  show", "( 1.00000000)  show"})
+    EXPECT_NE(find(w, label), -1) << label;
 }
 
 // Five minor intervals with the extra ones on: the frame spans the data's
@@ -341,6 +351,35 @@ TEST_F(Plot, MinorTicksOnBothSidesOfTheMajors) {
   std::sort(at.begin(), at.end());
   const std::vector<double> want = {12, 14, 16, 18, 22, 24, 26, 28, 32, 34, 36, 38, 42, 44, 46, 48};
   EXPECT_EQ(at, want);
+}
+
+// Typed majors 5..55 beyond the frame's 10..50: no tick, label or minor
+// tick off the frame, the minor ticks inside it kept, also those of the
+// interval whose major lies beyond.
+TEST_F(Plot, TicksBeyondTheFrameLeftOut) {
+  c.gx.automatic = c.gx.auto_first = c.gx.auto_last = false;
+  c.gx.first = 5, c.gx.last = 55, c.gx.intervals = 5;
+  c.gx.minor_intervals = 4;
+  dessin(c);
+  ASSERT_EQ(c.gx.axis_min, 10.0f);
+  ASSERT_EQ(c.gx.axis_max, 50.0f);
+  const auto v = lines_of(postscript_text(c, false));
+  std::vector<double> minor, major;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    double x0, y0, x1, y1;
+    char m[16], l[16];
+    if (std::sscanf(v[i].c_str(), "%lf %lf %15s", &x0, &y0, m) == 3 && std::string(m) == "moveto" &&
+        std::sscanf(v[i + 1].c_str(), "%lf %lf %15s", &x1, &y1, l) == 3 && std::string(l) == "lineto" && x0 == x1 &&
+        y0 == 456.0 && (y1 == 460.0 || y1 == 464.0))
+      (y1 == 460.0 ? minor : major).push_back(std::round((x0 - 105.0) / 427.0 * 400.0 + 100.0) / 10.0);
+  }
+  std::sort(minor.begin(), minor.end());
+  const std::vector<double> want_minor = {10, 12.5, 17.5, 20, 22.5, 27.5, 30, 32.5, 37.5, 40, 42.5, 47.5, 50};
+  EXPECT_EQ(minor, want_minor);
+  EXPECT_EQ(major, (std::vector<double>{15, 25, 35, 45}));
+  EXPECT_EQ(find(v, "( 5)  show"), -1);
+  EXPECT_EQ(find(v, "( 55)  show"), -1);
+  EXPECT_NE(find(v, "( 45)  show"), -1);
 }
 
 TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
@@ -529,6 +568,41 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   const std::string with_positions = hpgl_text(c);
   EXPECT_NE(with_positions.find(" LB (1 1 0) +k2      40.0000\x03;\n"), std::string::npos) << with_positions;
   EXPECT_NE(postscript_text(c, false).find("+k2\\040\\040\\040\\040\\040\\04040.0000)  show"), std::string::npos);
+}
+
+// The PostScript plot labels every reflection of the profile: the second
+// line of a doublet too (the screen passes it over), coincident reflections
+// joined whatever their phase, a phase without indices as a blank label;
+// the label colour and font follow the switches, labels or none.
+TEST_F(Plot, PostscriptLabelsEveryReflection) {
+  c.rietveld_plot = true;
+  for (int k = 1; k < 4; ++k) c.pat[static_cast<std::size_t>(k)] = c.pat[0];
+  c.pat[0].file.file_name = "/data/run7.prf";
+  c.pat[0].file.format_number = 101;
+  Pattern& r = c.pat[3];
+  r.x = {20, 20.1f, 30, 30, 40}, r.y = {0, 0, 0, 0, 0}, r.npts = 5, r.phase = {1, 1, 1, 2, 2};
+  r.kvec = {0, 0, 0, 0, 0}, r.wave = {1, 2, 1, 1, 1};
+  c.refl_labels = {"(1 0 0)", "(1 0 0)", "(1 1 0)", "(0 0 2)", "(2 0 0)"};
+  c.nb_patterns = 4;
+  c.dlg.write_indices = true;
+  c.dlg.display_indices = {1, 0};
+  c.text_colors[5] = 255;
+  dessin(c);
+  std::vector<std::string> shown;
+  for (const auto& l : lines_of(postscript_text(c, false)))
+    if (l.rfind("( ", 0) == 0 && l.size() > 7 && l.substr(l.size() - 6) == "  show") shown.push_back(l);
+  const std::vector<std::string> want = {"( \\0501\\0400\\0400\\051)  show", "( \\0501\\0400\\0400\\051)  show",
+                                         "( \\0501\\0401\\0400\\051\\040\\0500\\0400\\0402\\051)  show", "( )  show"};
+  ASSERT_GE(shown.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()), want);
+  EXPECT_EQ(reflection_labels(c).size(), 2u) << "the screen labels the first line of a doublet only";
+  // no reflection: the colour and font records alone
+  r.npts = 0;
+  const auto v = lines_of(postscript_text(c, false));
+  const int font = find(v, "/Times findfont  7.50 scalefont setfont", find(v, "( run7.prf:)  show"));
+  ASSERT_GT(font, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(font - 1)], " 1.00 0.00 0.00  setrgbcolor");
+  EXPECT_EQ(v[static_cast<std::size_t>(font + 1)], "showpage");
 }
 
 // A position label keeps the leading blanks of its F12.4 field, in

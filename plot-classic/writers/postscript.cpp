@@ -265,6 +265,42 @@ void draw_ps_extra_minor_tics(Ps& o, bool x_axis, float spacing) {
   }
 }
 
+// Major tick (or grid line) k at `at` and its label.
+void major_ps(Ps& o, bool x_axis, int k, float at, const std::string& label, const Font_Spec& font,
+              bool& font_selected) {
+  const Cardomex& c = o.c;
+  const Axis_Graduations& g = x_axis ? c.gx : c.gy;
+  const Ps_Frame& f = o.f;
+  if (x_axis) o.px = at, o.py = f.bottom;
+  else o.px = f.left, o.py = at;
+  o.colour(c.frame_color);
+  if (!g.grid) {
+    o.rec("2 setlinewidth");
+    if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.bottom + 8), o.moveto(at, f.top), o.lineto(at, f.top - 8);
+    else o.moveto(f.left, at), o.lineto(f.left + 8, at), o.moveto(f.right, at), o.lineto(f.right - 8, at);
+  } else {
+    o.rec("1 setlinewidth");
+    if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.top);
+    else o.moveto(f.left, at), o.lineto(f.right, at);
+  }
+  o.rec("stroke");
+  const float n = static_cast<float>(label.size());
+  if (x_axis && c.write_x_labels) {
+    o.moveto(at - 10 * n * 0.5f, f.bottom - 20);
+    o.colour(c.text_colors[3]);
+    if (!font_selected) o.font(font), font_selected = true;
+    o.show(label);
+  } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
+    const float s = static_cast<float>(font.size);
+    float x = label == "0" ? f.left - 1.5f * s : (f.left - 10) - 0.5f * n * s;
+    if (x < 0) x = 10;
+    o.moveto(x, at - 5);
+    o.colour(c.text_colors[4]);
+    if (!font_selected) o.font(font), font_selected = true;
+    o.show(label);
+  }
+}
+
 void axis_ps(Ps& o, bool x_axis) {
   const Cardomex& c = o.c;
   const Axis_Graduations& g = x_axis ? c.gx : c.gy;
@@ -276,42 +312,18 @@ void axis_ps(Ps& o, bool x_axis) {
   const float spacing = offsets.size() > 1 ? offsets[1] - offsets[0] : 0;
   const Font_Spec& font = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
   bool font_selected = false;
+  // a typed graduation beyond the plot limits leaves no tick or label off the frame
+  const auto on_frame = [&](float v) {
+    return v >= (x_axis ? f.left : f.bottom) - 0.01f && v <= (x_axis ? f.right : f.top) + 0.01f;
+  };
   for (int k = 0; k <= g.intervals; ++k) {
     const float at = (x_axis ? f.left : f.bottom) + offsets[static_cast<std::size_t>(k)];
-    if (at < (x_axis ? f.left : f.bottom) - 0.01f || at > (x_axis ? f.right : f.top) + 0.01f) continue;
-    if (x_axis) o.px = at, o.py = f.bottom;
-    else o.px = f.left, o.py = at;
-    o.colour(c.frame_color);
-    if (!g.grid) {
-      o.rec("2 setlinewidth");
-      if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.bottom + 8), o.moveto(at, f.top), o.lineto(at, f.top - 8);
-      else o.moveto(f.left, at), o.lineto(f.left + 8, at), o.moveto(f.right, at), o.lineto(f.right - 8, at);
-    } else {
-      o.rec("1 setlinewidth");
-      if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.top);
-      else o.moveto(f.left, at), o.lineto(f.right, at);
-    }
-    o.rec("stroke");
-    const std::string& label = labels[static_cast<std::size_t>(k)];
-    const float n = static_cast<float>(label.size());
-    if (x_axis && c.write_x_labels) {
-      o.moveto(at - 10 * n * 0.5f, f.bottom - 20);
-      o.colour(c.text_colors[3]);
-      if (!font_selected) o.font(font), font_selected = true;
-      o.show(label);
-    } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
-      const float s = static_cast<float>(font.size);
-      float x = label == "0" ? f.left - 1.5f * s : (f.left - 10) - 0.5f * n * s;
-      if (x < 0) x = 10;
-      o.moveto(x, at - 5);
-      o.colour(c.text_colors[4]);
-      if (!font_selected) o.font(font), font_selected = true;
-      o.show(label);
-    }
+    if (on_frame(at)) major_ps(o, x_axis, k, at, labels[static_cast<std::size_t>(k)], font, font_selected);
     if (g.minor_intervals != 1 && k > 0) {
       o.rec("1 setlinewidth");
       for (int j = 1; j < g.minor_intervals; ++j) {
         const float v = at - (static_cast<float>(j) / g.minor_intervals) * spacing;
+        if (!on_frame(v)) continue;
         if (x_axis) o.moveto(v, f.bottom), o.lineto(v, f.bottom + 4), o.moveto(v, f.top), o.lineto(v, f.top - 4);
         else o.moveto(f.left, v), o.lineto(f.left + 4, v), o.moveto(f.right, v), o.lineto(f.right - 4, v);
       }
@@ -418,8 +430,9 @@ void ecrire_texte_ps(Ps& o) {
       o.show(p.file.short_name);  // less its trailing blanks
     }
   }
-  const std::vector<Reflection_Label> labels = reflection_labels(c, true, true);
-  if (labels.empty()) return;
+  const std::vector<Reflection_Label> labels = reflection_labels(c, true, true, true);
+  // the label colour and font follow the label switches, labels or none
+  if (labels.empty() && !c.dlg.write_indices && !c.dlg.write_positions) return;
   o.colour(c.text_colors[5]);
   o.font(c.fonts[Font_Hkl]);
   for (const Reflection_Label& l : labels) {

@@ -15,10 +15,12 @@ namespace {
 // holds no dot (a dot in a folder name is none), or empty when cancelled.
 // The folder becomes the working folder.
 std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
-                             const std::string& title, const char* ext, std::string* chosen_name = nullptr) {
+                             const std::string& title, const char* ext, std::string* chosen_name = nullptr,
+                             std::string* chosen_path = nullptr) {
   std::string file = last;
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
   if (chosen_name) *chosen_name = trim(platform::file_name_part(file));  // as chosen, before the extension
+  if (chosen_path) *chosen_path = file;
   if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
   std::string name;
   get_name_directory(file, name, c.working_directory);
@@ -46,15 +48,19 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
     const auto dot = split.name.rfind('.');
     path = dot == std::string::npos ? "cardomex_eps.EPS" : split.folder + split.name.substr(0, dot) + ".EPS";
   } else {
+    std::string chosen;
     path = choose_plot_file(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS"},
-                            "Select a file name to save as PostScript file: ", ".EPS");
+                            "Select a file name to save as PostScript file: ", ".EPS", nullptr, &chosen);
     if (path.empty()) return false;
-    c.plot_file_name = c.postscript_file = path;
+    // the current file name as chosen, the viewer's on the file written
+    c.plot_file_name = chosen;
+    c.postscript_file = path;
   }
   if (!write_plot_file(c, path, postscript_text(c, c.dlg.landscape), "Cardomex message:", cmd)) return false;
   if (cmd) return true;
   const std::string name = platform::file_name_part(path);
-  message(c, "PostScript " + name + " file has been created", "Cardomex message:");
+  // the log gets the export's own lines, not the box
+  message_unlogged(c, "PostScript " + name + " file has been created", "Cardomex message:");
   if (c.log_window_on) {
     write_log_file(c, " ");
     write_log_file(c, " > Save current plot as a PostScript file: " + name);
