@@ -556,7 +556,7 @@ void Save_Buffer_File(Plot_State& S) {
       wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Stop, 2, "The file exist,\nDo you want overwrite it?",
                         "Over Write BUF file?") != 1)
     return;
-  if (!platform::replace_file(path, Buffer_File_Text(S))) Error_Message(S, "Unable to write buffer file!\r" + path);
+  if (!platform::replace_file(path, Buffer_File_Text(S))) Error_Message(S, "Unable to write buffer file!");
 }
 
 }  // namespace cardomex

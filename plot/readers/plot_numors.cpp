@@ -416,7 +416,7 @@ void Load_Numors(Plot_State& S, const std::string& instrument, const std::string
     ID::Read_Powder_Numor(path, instrument, run);
     if (z) platform::delete_file(path);
     if (ID::Err_Instrument_Data) {
-      Error_Message(S, text::strip(ID::Err_Instrument_Data_Mess) + "\r" + dir + name);
+      Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess));
       return;
     }
     if (S.nperfiles >= MaxProfiles) {
@@ -504,7 +504,7 @@ void View_Numor_Header(Plot_State& S) {
       continue;
     }
     if (z) platform::delete_file(path);
-    if (ID::Err_Instrument_Data) Error_Message(S, text::strip(ID::Err_Instrument_Data_Mess) + "\r" + p);
+    if (ID::Err_Instrument_Data) Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess));
   }
   Set_Numor_Directory_Once();
   const std::string listing = Numor_Directory + "headerinfo.tmp";

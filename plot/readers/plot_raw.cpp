@@ -86,9 +86,8 @@ bool Read_Multidetector_File(const std::string& name, int detectors, bool ignore
     }
     if (l == 4 || l == 5) {
       const auto v = reals(line);
-      if (v.size() < R) {
-        message = std::string(what[l - 1]) + " " + std::to_string(v.size()) + " values for " + std::to_string(R) +
-                  " detectors";
+      if (v.size() < R) {  // fewer values than detectors: the line cannot be read
+        message = what[l - 1];
         return false;
       }
       for (std::size_t d = 0; d < R; ++d) {
@@ -162,7 +161,7 @@ void Open_Raw_Data_File(Plot_State& S, const std::string& given) {
   std::string message;
   if (!Read_Multidetector_File(name, Raw_Detector_Count(name), !S.Raw_Efficiency_Correction, pats, refls,
                                S.nperfiles + 1, message)) {
-    Error_Message(S, text::strip(message) + "\r" + name);
+    Error_Message(S, text::rtrim(message));
     return;
   }
   if (S.nperfiles + static_cast<int>(pats.size()) > MaxProfiles) {

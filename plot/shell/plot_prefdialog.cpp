@@ -544,7 +544,7 @@ void save_button(Plot_State& S, const std::string& mode) {
   int status = 0;
   std::string message;
   Write_Preferences_File(S, status, message, mode);
-  if (status != 0) Error_Message(S, "Trouble saving preferences! Check file!\r" + message);
+  if (status != 0) Error_Message(S, "Trouble saving preferences! Check file!");
 }
 
 void load_local_button(Plot_State& S) {

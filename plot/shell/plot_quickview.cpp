@@ -82,11 +82,11 @@ void list_directory(Plot_State& S) {
   const auto xrf = platform::files_with_extension(dir, ".xrf");
   names.insert(names.end(), xrf.begin(), xrf.end());
   if (names.empty()) {
-    Error_Message(S, "No PRF/XRF file in the selected directory " + dir);
+    Error_Message(S, "No PRF/XRF file in the selected directory ");
     return;
   }
   if (names.size() > 999) {
-    Error_Message(S, "Too many PRF/XRF (> 999) files in the selected directory " + dir);
+    Error_Message(S, "Too many PRF/XRF (> 999) files in the selected directory ");
     return;
   }
   while (dir.size() > 1 && (dir.back() == '/' || dir.back() == S.Config.Path_Separator)) dir.pop_back();

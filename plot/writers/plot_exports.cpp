@@ -152,7 +152,7 @@ void Save_Free_Format_File(Plot_State& S) {
     Error_Message(S, "Number of Points to Save was Wrong!");
     return;
   }
-  if (!Write_Free_Format_Export(*p, name)) Error_Message(S, "Unable to write Free Format Pattern File!\r" + name);
+  if (!Write_Free_Format_Export(*p, name)) Error_Message(S, "Unable to write Free Format Pattern File!");
 }
 
 void Save_Xys_File(Plot_State& S) {
@@ -189,7 +189,7 @@ void Save_Xys_File(Plot_State& S) {
   };
   if (!Write_Xys_Export(*p, name, limit(xmin), limit(xmax), static_cast<float>(a), static_cast<float>(b),
                         Present_Xspace(S)))
-    Error_Message(S, "Unable to write XY Pattern File!\r" + name);
+    Error_Message(S, "Unable to write XY Pattern File!");
 }
 
 }  // namespace cardomex

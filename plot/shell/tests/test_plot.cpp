@@ -759,7 +759,8 @@ TEST(PlotRawData, MultidetectorFile) {
   struct Case {
     std::string body, says;
   } cases[] = {{"t\nl\nf\n1 1 1\n0 0 0\n0.1\n", "ERROR: Reading line #7: monitor value"},
-               {"t\nl\nf\n1 1\n", "ERROR: Reading line #4: 2 values for 3 detectors"},
+               {"t\nl\nf\n1 1\n", "ERROR: Reading line #4:"},
+               {"t\nl\nf\n1 1 1\n0 0\n", "ERROR: Reading line #5: detectors shift"},
                {head + "10 1 2 3\n10.5 1 2\n", "ERROR: Reading line #14: 3 values, the angle and 3 counts expected"}};
   for (const auto& c : cases) {
     platform::replace_file(path, c.body);
@@ -790,7 +791,7 @@ TEST(PlotRawData, MultidetectorFile) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
   EXPECT_FALSE(S.Raw_Efficiency_Correction);
-  EXPECT_EQ(S.Shown_Boxes.back().rfind("ERROR: Reading line #4: 3 values for 50 detectors", 0), 0u) << S.Shown_Boxes.back();
+  EXPECT_EQ(S.Shown_Boxes.back(), "ERROR: Reading line #4:");  // the reader's text alone
   EXPECT_EQ(S.nperfiles, 0);
   std::filesystem::remove_all(dir);
 }

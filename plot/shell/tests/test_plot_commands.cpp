@@ -2424,6 +2424,39 @@ TEST_F(PlotCommands, QuickViewCopyChecksTheXSpaceBeforeAsking) {
   send(40114);
 }
 
+// The refusals of the file commands show their own texts alone: a folder
+// without profile files for the quick view, and exports and a buffer file
+// that cannot be written.
+TEST_F(PlotCommands, FileCommandRefusalsShowTheirBareTexts) {
+  start();
+  const fs::path empty = files.dir / "quick_no_files", gone = files.dir / "no_such_folder";
+  fs::create_directories(empty);
+  fs::remove_all(gone);
+  send(40030);
+  answered(40127, "selector " + empty.string() + "\nbox 1\n");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "No PRF/XRF file in the selected directory ");
+  send(40114);
+  profile(files.prf);
+  const std::string cwd = platform::current_directory();
+  struct Case {
+    int command;
+    std::string steps, says;
+  } cases[] = {{40208, "selector " + (gone / "a.dat").string() + "\nbox 1\n", "Unable to write Free Format Pattern File!"},
+               {40209, "button 1 183\nselector " + (gone / "a.xys").string() + "\nbox 1\n",
+                "Unable to write XY Pattern File!"},
+               {40009, "selector " + (gone / "a.buf").string() + "\nbox 1\n", "Unable to write buffer file!"}};
+  for (const auto& c : cases) {
+    S->Shown_Boxes.clear();
+    answered(c.command, c.steps);
+    ASSERT_EQ(S->Shown_Boxes.size(), 1u) << c.command;
+    EXPECT_EQ(S->Shown_Boxes.back(), c.says) << c.command;
+    platform::change_directory(cwd);
+  }
+  EXPECT_FALSE(fs::exists(gone));
+  fs::remove_all(empty);
+}
+
 // A listed file that can no longer be read when stepped to leaves nothing
 // on show: the copy to the main window adds no profile.
 TEST_F(PlotCommands, QuickViewCopiesNothingAfterAFileCouldNotBeRead) {

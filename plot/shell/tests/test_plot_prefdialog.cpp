@@ -233,6 +233,21 @@ TEST_F(PlotPrefDialog, ColourButtonsFollowTheMatchRules) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
+// A preferences file that cannot be written: the bare text of the box, for
+// either save.
+TEST_F(PlotPrefDialog, SaveThatCannotWriteShowsTheBareText) {
+  fs::remove_all(dir / "home/.qmx");
+  fs::create_directories(dir / "home");
+  std::ofstream(dir / "home/.qmx") << "a file where the folder should be\n";
+  script("button 1076 115\nbox 1\nbutton 1321 115\nbox 1\nbutton 2 115\n");
+  Preferences_Dialog(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_GE(S.Shown_Boxes.size(), 2u);
+  EXPECT_EQ(S.Shown_Boxes[S.Shown_Boxes.size() - 2], "Trouble saving preferences! Check file!");
+  EXPECT_EQ(S.Shown_Boxes.back(), "Trouble saving preferences! Check file!");
+  fs::remove(dir / "home/.qmx");
+}
+
 TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
   const Preferences before = S.Prefs;
   // Change a colour, save, exit: the file and the preferences hold the old one.
@@ -578,7 +593,7 @@ TEST_F(PlotPrefDialog, RunsLoadedAsTheProfileList) {
   Load_Numors(S, "PL2", dir.string(), {12, 15}, {false, false}, false);
   EXPECT_EQ(S.nperfiles, 1);
   EXPECT_EQ(S.ProfilePRF[0].File_Name, (dir / "000012").string());
-  EXPECT_NE(S.Shown_Boxes.back().find("000015"), std::string::npos);
+  EXPECT_EQ(S.Shown_Boxes.back(), text::rtrim(TELK_Instrument_Data::Err_Instrument_Data_Mess));  // the reader's own text
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   // A compressed run is decoded into the scratch folder, read, and its copy
   // removed; the user's file stays.
@@ -668,6 +683,17 @@ TEST_F(PlotPrefDialog, HeaderListingOfAnInstrumentWithoutReaderNamesEveryRun) {
   int told = 0;
   for (const auto& b : S.Shown_Boxes) told += b.find("Impossible to read Numor of Instrument TA1") != std::string::npos;
   EXPECT_EQ(told, 2);
+}
+
+// A run that the powder reader cannot read: the box holds the reader's
+// message alone.
+TEST_F(PlotPrefDialog, HeaderListingOfAnUnreadableRunShowsTheReadersText) {
+  std::ofstream(dir / "000014") << "not a run\n";
+  script("selector " + (dir / "000014").string() + "\nbutton 1 180\nbox 1\nclose 0\n");
+  View_Numor_Header(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_FALSE(S.Shown_Boxes.empty());
+  EXPECT_EQ(S.Shown_Boxes.back(), text::rtrim(TELK_Instrument_Data::Err_Instrument_Data_Mess));
 }
 
 }  // namespace
