@@ -101,7 +101,7 @@ bool Ops_Command(Plot_State& S, int c) {
       if (shown(S, error, message)) Plot_ReMake(S);
       return true;
     case Cmd_Focus_Profile:
-      if (S.nperfiles < 1) return true;
+      // Also on the empty window: the limits typed are those it shows.
       Focus_Profile(S, error, message);
       if (shown(S, error, message)) Plot_Refresh(S);
       return true;

@@ -46,6 +46,9 @@ void Delete_Excluded_Region(Plot_State& S, int p, int k);
 void Delete_Profiles(Plot_State& S);
 // The ticked profiles (one flag per profile) removed, the others kept in order.
 void Delete_Ticked_Profiles(Plot_State& S, std::vector<int> ticked);
+// The confirmation of the deletion: the names of the ticked profiles and
+// "Are you sure?", the whole text at most 500 characters.
+std::string Delete_Question(const Plot_State& S, const std::vector<int>& ticked);
 
 // ---- Profile-list operations
 void Sort_Profiles(Plot_State& S);

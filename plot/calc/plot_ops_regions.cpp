@@ -233,6 +233,14 @@ void Delete_Ticked_Profiles(Plot_State& S, std::vector<int> t) {
   shown.resize(static_cast<std::size_t>(S.nperfiles));
 }
 
+std::string Delete_Question(const Plot_State& S, const std::vector<int>& t) {
+  std::string q = "The following profiles will be delete:\r\r";
+  for (int i = 0; i < S.nperfiles && i < static_cast<int>(t.size()); ++i)
+    if (t[static_cast<std::size_t>(i)] == 1) q += text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name) + "\r";
+  // A long list leaves no room for the question's end.
+  return (q + "\rAre you sure?").substr(0, 500);
+}
+
 void Delete_Profiles(Plot_State& S) {
   if (S.nperfiles < 1) return;
   Register_Ops_Tables();
@@ -261,10 +269,7 @@ void Delete_Profiles(Plot_State& S) {
     if (m.value1 != Ok_Button) continue;
     const std::vector<int> t = ticks(Delete_Dialog::Profiles, 2, n);
     if (std::count(t.begin(), t.end(), 1) == 0) break;
-    std::string q = "The following profiles will be delete:\r\r";
-    for (int i = 0; i < n; ++i)
-      if (t[static_cast<std::size_t>(i)] == 1) q += text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name) + "\r";
-    q = q.substr(0, 500) + "\rAre you sure?";
+    const std::string q = Delete_Question(S, t);
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) continue;
     wkit::WDialogUnload(Delete_Dialog::Id);
     Delete_Ticked_Profiles(S, t);

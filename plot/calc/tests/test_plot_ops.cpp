@@ -40,6 +40,24 @@ TEST(PlotOps, DeletionKeepsTheOrderOfTheOthers) {
   EXPECT_EQ(S.nperfiles, 2);
 }
 
+// The deletion's question: the ticked names in list order, then the
+// question; the whole text is cut at 500 characters, its end included.
+TEST(PlotOps, DeletionQuestionIsCutWhole) {
+  Plot_State S;
+  for (const std::string n : {"A.xy", "B.xy", "C.xy"}) {
+    PRF_Reflections r;
+    r.File_Name = n + "   ";
+    Append_Profile(S, pattern({1, 2}, 0), r);
+  }
+  EXPECT_EQ(Delete_Question(S, {1, 0, 1}), "The following profiles will be delete:\r\rA.xy\rC.xy\r\rAre you sure?");
+  for (int k = 0; k < 3; ++k) S.ProfilePRF[static_cast<std::size_t>(k)].File_Name = std::string(200, static_cast<char>('a' + k));
+  const std::string q = Delete_Question(S, {1, 1, 1});
+  ASSERT_EQ(q.size(), 500u);
+  EXPECT_EQ(q.substr(40, 201), std::string(200, 'a') + "\r");
+  EXPECT_EQ(q.back(), 'c');
+  EXPECT_EQ(q.find("Are you sure?"), std::string::npos);
+}
+
 TEST(PlotOps, StaggerMovesProfileKByKSteps) {
   Plot_State S;
   for (int k = 0; k < 3; ++k) {

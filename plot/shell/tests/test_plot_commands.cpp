@@ -2661,6 +2661,22 @@ TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
 // The confirmations of the shifting arrow and of the y scaling name the
 // shift (F8.3, F8.1, leading blanks kept) or the equation (F12.4 moved to
 // the left) and the profiles; Cancel changes no profile.
+// "Focus Profile" on the empty window shows its dialog too: OK stores the
+// limits as typed, Cancel leaves them.
+TEST_F(PlotCommands, FocusProfileDialogAlsoWithNoProfile) {
+  start();
+  ASSERT_EQ(S->nperfiles, 0);
+  ASSERT_EQ(wkit::WMenuGetState(Cmd_Focus_Profile, wkit::MenuState::Enabled), 1);
+  answered(Cmd_Focus_Profile, "field 1716 193 5\nfield 1717 193 9\nfield 1714 193 -1\nfield 1715 193 7\nbutton 1 193\n");
+  EXPECT_FLOAT_EQ(S->Shown.x_min, 5);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, 9);
+  EXPECT_FLOAT_EQ(S->Shown.y_min, -1);
+  EXPECT_FLOAT_EQ(S->Shown.y_max, 7);
+  answered(Cmd_Focus_Profile, "field 1716 193 1\nbutton 2 193\n");
+  EXPECT_FLOAT_EQ(S->Shown.x_min, 5);
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+}
+
 TEST_F(PlotCommands, ShiftAndScaleConfirmationTextsAndCancel) {
   start();
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
