@@ -357,8 +357,8 @@ std::vector<std::string> resolution_lines(const Cardomex& c) {
   for (int n = 1; n <= 16; ++n) {
     const auto& e = c.data_file_extensions[static_cast<std::size_t>(n - 1)];
     std::string line = "     " + write_I(n, 3) + "     " + trim(e[0]);
-    // "! " at column 50, or a blank after a filter that reaches it
-    if (line.size() < 49) line.resize(49, ' ');
+    // "! " at column 50, or a blank after a filter that runs past it
+    if (line.size() <= 49) line.resize(49, ' ');
     else line += ' ';
     L.push_back(line + "! " + trim(e[1]));
   }

@@ -244,6 +244,24 @@ TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
     EXPECT_TRUE(p.find("IRF") == std::string::npos && p.find("EXTENSIONS") == std::string::npos) << p;
 }
 
+// A filter that ends at column 49 is followed at once by the "! " of column 50.
+TEST_F(AuditShell, SavedFilterEndingAtColumn49IsFollowedByTheTypeAtColumn50) {
+  Cardomex c = run();
+  const std::string filter = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN;*.ABCDE";  // 36 characters
+  ASSERT_EQ(filter.size(), 36u);
+  c.data_file_extensions[0] = {filter, "1. my columns"};
+  const std::string text = settings_text(c);
+  EXPECT_NE(text.find("\n       1     " + filter + "! 1. my columns\n"), std::string::npos);
+  const std::string set = (dir / "saved36.set").string();
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
+  Cardomex r = run();
+  r.settings_file = set;
+  read_cardomex_set(r, false);
+  EXPECT_EQ(r.data_file_extensions[0][0], filter);
+  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
+}
+
 // The reader's cases, each a settings text and what it gives.
 TEST_F(AuditShell, SettingsReaderCases) {
   struct Case {
