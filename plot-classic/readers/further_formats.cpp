@@ -590,7 +590,7 @@ struct Crystal_Scan {
   std::string file_line, label;
   std::vector<float> x, y, s;
   std::array<float, 3> q{};
-  int type = 0, direction = 0;
+  int type = 0, direction = 0, declared = 0;  // declared: the N of its header
 };
 
 void q7v_format_error(Cardomex& c, std::size_t line) {
@@ -659,6 +659,7 @@ void read_crystal_scans(Cardomex& c) {
     const auto n_items = free_items(lines[k + 2]);
     int nv = 0;
     if (n_items.empty() || !read_int(n_items[0], nv) || nv < 1 || nv > 10000000) return q7v_format_error(c, k + 3);
+    sc.declared = nv;
     const auto colon = lines[k + 4].find(':');
     if (colon == std::string::npos) return q7v_format_error(c, k + 5);
     // the scan type is an integer: a text that is none (blank, 1.5, "abc") is a Q scan
@@ -687,14 +688,14 @@ void read_crystal_scans(Cardomex& c) {
   }
   if (scans.size() > 1) {
     // A series takes the whole plot, begun from the defaults: room for twice
-    // its scans and twice its longest scan (the capacities, which the
-    // settings file keeps, are never made smaller).
-    std::size_t most = 0;
-    for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
-    const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
+    // its scans and twice the largest point count of their headers (a reset
+    // takes the capacities of the settings file again).
+    int most = 0;
+    for (const Crystal_Scan& sc : scans) most = std::max(most, sc.declared);
+    const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * most;
     const int selected = c.selected_pattern;
     const Resolution_State irf = c.irf;  // a resolution function goes on with the scans (Reload)
-    rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
+    rebuild_tables(c, patterns, points);
     c.selected_pattern = selected;
     c.irf = irf;
     // the file read is the last one chosen

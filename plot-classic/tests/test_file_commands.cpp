@@ -663,6 +663,34 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   EXPECT_FALSE(c.pat[1].trace);
 }
 
+// A series of scans sizes the tables to twice its scans and twice the largest
+// count of its headers (the last scan here cut short); a reset takes the
+// settings' capacities again.
+TEST_F(FileCommands, ScanSeriesSizesTheTablesFromItsHeaders) {
+  std::string text;
+  const int declared[3] = {41, 41, 61}, written[3] = {41, 41, 30};
+  for (int k = 0; k < 3; ++k) {
+    text += "FILE scan " + std::to_string(k + 1) + "\nx\n " + std::to_string(declared[k]) +
+            "\nx\n type: 1\nx\nx\n 0 0 0 0 " + std::to_string(k + 1) + " 0 -2\n";
+    for (int i = 0; i < written[k]; ++i) text += " " + std::to_string(1000 + 10 * i) + " 0 0 0 " + std::to_string(100 + i) + "\n";
+  }
+  std::ofstream(dir / "three.scn") << text;
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 15\n Max_Points   = 50000\n"
+                                         " Max_Refl     = 6000\n";
+  Cardomex c = run();
+  ASSERT_EQ(c.max_patterns, 15);
+  read(c, dir / "three.scn", 57);
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.max_patterns, 6);
+  EXPECT_EQ(c.max_points, 122);
+  EXPECT_EQ(c.pat[2].npts, 30) << "the points read";
+  EXPECT_EQ(c.pat[2].file.short_name, "#3 (   3   0  -2)");
+  EXPECT_EQ(c.selected_pattern, 1);
+  reinitialisation(c);
+  EXPECT_EQ(c.max_patterns, 15);
+  EXPECT_EQ(c.max_points, 50000);
+}
+
 TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   const std::string all = text_of(data_dir / "crystal.scn");
   const auto second = all.find("FILE", all.find("FILE") + 4);
