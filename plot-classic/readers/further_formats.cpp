@@ -623,12 +623,18 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
       sc.y.push_back(y);
       monitor.push_back(m);
     } else {
-      // four integers (the angles in hundredths of a degree first) and the count
+      // four integers (the angles in hundredths of a degree first) and the
+      // count, read free over as many lines as they take
       int a[4] = {};
       float y = 0;
-      const auto r = fortran_io::read_list(l, {&a[0], &a[1], &a[2], &a[3], &y});
-      if (r.status != 0 || r.count < 5)
-        return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
+      std::string text = l;
+      auto r = fortran_io::read_list(text, {&a[0], &a[1], &a[2], &a[3], &y});
+      while (r.status < 0 && k < lines.size()) {
+        text += " " + lines[k++];
+        r = fortran_io::read_list(text, {&a[0], &a[1], &a[2], &a[3], &y});
+      }
+      if (r.status > 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
+      if (r.status < 0) break;  // the file ends inside the point: the points before it are kept
       sc.x.push_back(0.01f * static_cast<float>(sc.type == 1 ? a[0] : a[1]));
       sc.y.push_back(y);
     }
@@ -681,10 +687,10 @@ void read_crystal_scans(Cardomex& c) {
   for (std::size_t j = 0; j < scans.size(); ++j) {
     const int number = (scans.size() > 1 ? 1 : c.nb_patterns) + static_cast<int>(j);
     if (number >= 100000) continue;
-    char lab[64];
-    std::snprintf(lab, sizeof lab, "#%d (%4d%4d%4d)", number, static_cast<int>(std::lround(scans[j].q[0])),
-                  static_cast<int>(std::lround(scans[j].q[1])), static_cast<int>(std::lround(scans[j].q[2])));
-    scans[j].label = lab;
+    // the indices each I4, the nearest integers
+    scans[j].label = "#" + std::to_string(number) + " (";
+    for (float v : scans[j].q) scans[j].label += fortran_io::write_I(fortran_io::nint(v), 4);
+    scans[j].label += ")";
   }
   if (scans.size() > 1) {
     // A series takes the whole plot, begun from the defaults: room for twice

@@ -812,6 +812,25 @@ TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
   EXPECT_TRUE(refused(real_count));
 }
 
+// The values of a 2theta point are read free over as many lines as they
+// take; a file that ends inside a point keeps the points before it.  The
+// label writes each index as I4.
+TEST_F(FileCommands, TwoThetaPointOverTwoLinesAndLabelFields) {
+  const std::string head = "FILE split\nx\n 3\nx\n type: 1\nx\nx\n 0 0 0 0 1 10000 -2.4\n";
+  std::ofstream(dir / "split.scn") << head << " 1500 0 0 0 234\n 1510 0\n\n 0 0 240\n 1520 0 0 0 250\n";
+  Cardomex c = run();
+  read(c, dir / "split.scn", 57);
+  ASSERT_EQ(c.pat[0].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 15.1f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 240.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 15.2f);
+  EXPECT_EQ(c.pat[0].file.short_name, "#1 (   1****  -2)");
+  std::ofstream(dir / "cut.scn") << head << " 1500 0 0 0 234\n 1510 0\n";
+  Cardomex d = run();
+  read(d, dir / "cut.scn", 57);
+  EXPECT_EQ(d.pat[0].npts, 1);
+}
+
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   // The first scan of the series alone, as scan.009 and scan.010.
   const std::string all = text_of(data_dir / "crystal.scn");
