@@ -1163,7 +1163,10 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
     float last_x, last_y;
   } cases[] = {{"10.0 0.5 12.0 sample\n1 2\n3 4 5\n", "sample", 5, 12.0f, 5.0f},
                {many + "\n", "nine lines", 21, 12.0f, 21.0f},
-               {wide + "\n", "sample one", 1801, 100.0f, 1801.0f}};
+               {wide + "\n", "sample one", 1801, 100.0f, 1801.0f},
+               // the range line is read in its first 132 characters
+               {"10.0 0.5 12.0 " + std::string(110, 'a') + " " + std::string(30, 'b') + "\n1 2 3 4 5\n",
+                std::string(110, 'a') + " " + std::string(7, 'b'), 5, 12.0f, 5.0f}};
   for (const Case& k : cases) {
     const std::string f = write("grid.dat", k.text);
     Cardomex c = run();
