@@ -590,7 +590,7 @@ struct Crystal_Scan {
   std::string file_line, label;
   std::vector<float> x, y, s;
   std::array<float, 3> q{};
-  int type = 0, direction = 0;
+  int type = 0, direction = 0, declared = 0;  // declared: the N of its header
 };
 
 void q7v_format_error(Cardomex& c, std::size_t line) {
@@ -623,12 +623,18 @@ bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::s
       sc.y.push_back(y);
       monitor.push_back(m);
     } else {
-      // four integers (the angles in hundredths of a degree first) and the count
+      // four integers (the angles in hundredths of a degree first) and the
+      // count, read free over as many lines as they take
       int a[4] = {};
       float y = 0;
-      const auto r = fortran_io::read_list(l, {&a[0], &a[1], &a[2], &a[3], &y});
-      if (r.status != 0 || r.count < 5)
-        return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
+      std::string text = l;
+      auto r = fortran_io::read_list(text, {&a[0], &a[1], &a[2], &a[3], &y});
+      while (r.status < 0 && k < lines.size()) {
+        text += " " + lines[k++];
+        r = fortran_io::read_list(text, {&a[0], &a[1], &a[2], &a[3], &y});
+      }
+      if (r.status > 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !"), false;
+      if (r.status < 0) break;  // the file ends inside the point: the points before it are kept
       sc.x.push_back(0.01f * static_cast<float>(sc.type == 1 ? a[0] : a[1]));
       sc.y.push_back(y);
     }
@@ -659,6 +665,7 @@ void read_crystal_scans(Cardomex& c) {
     const auto n_items = free_items(lines[k + 2]);
     int nv = 0;
     if (n_items.empty() || !read_int(n_items[0], nv) || nv < 1 || nv > 10000000) return q7v_format_error(c, k + 3);
+    sc.declared = nv;
     const auto colon = lines[k + 4].find(':');
     if (colon == std::string::npos) return q7v_format_error(c, k + 5);
     // the scan type is an integer: a text that is none (blank, 1.5, "abc") is a Q scan
@@ -680,21 +687,21 @@ void read_crystal_scans(Cardomex& c) {
   for (std::size_t j = 0; j < scans.size(); ++j) {
     const int number = (scans.size() > 1 ? 1 : c.nb_patterns) + static_cast<int>(j);
     if (number >= 100000) continue;
-    char lab[64];
-    std::snprintf(lab, sizeof lab, "#%d (%4d%4d%4d)", number, static_cast<int>(std::lround(scans[j].q[0])),
-                  static_cast<int>(std::lround(scans[j].q[1])), static_cast<int>(std::lround(scans[j].q[2])));
-    scans[j].label = lab;
+    // the indices each I4, the nearest integers
+    scans[j].label = "#" + std::to_string(number) + " (";
+    for (float v : scans[j].q) scans[j].label += fortran_io::write_I(fortran_io::nint(v), 4);
+    scans[j].label += ")";
   }
   if (scans.size() > 1) {
     // A series takes the whole plot, begun from the defaults: room for twice
-    // its scans and twice its longest scan (the capacities, which the
-    // settings file keeps, are never made smaller).
-    std::size_t most = 0;
-    for (const Crystal_Scan& sc : scans) most = std::max(most, sc.x.size());
-    const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * static_cast<int>(most);
+    // its scans and twice the largest point count of their headers (a reset
+    // takes the capacities of the settings file again).
+    int most = 0;
+    for (const Crystal_Scan& sc : scans) most = std::max(most, sc.declared);
+    const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * most;
     const int selected = c.selected_pattern;
     const Resolution_State irf = c.irf;  // a resolution function goes on with the scans (Reload)
-    rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
+    rebuild_tables(c, patterns, points);
     c.selected_pattern = selected;
     c.irf = irf;
     // the file read is the last one chosen

@@ -144,9 +144,11 @@ bool instrument_rules(Cardomex& c) {
   const std::vector<std::string> lines = head_lines(c, first);
   Pattern& p = c.pat[c.nb_patterns - 1];
   const std::size_t r = range_line(f, lines, first);
-  if (f == 2 && r < lines.size() && range_values(lines[r]).size() == 3 && free_items(lines[r]).size() >= 4) {
+  // the range line as read, its first 132 characters
+  const std::string head = r < lines.size() ? lines[r].substr(0, 132) : std::string();
+  if (f == 2 && r < lines.size() && range_values(head).size() == 3 && free_items(head).size() >= 4) {
     // the title: the text of the line after its third number
-    std::string rest = lines[r];
+    std::string rest = head;
     for (int j = 0; j < 3; ++j) {
       const auto b = rest.find_first_not_of(" \t,");
       const auto e = rest.find_first_of(" \t,", b);

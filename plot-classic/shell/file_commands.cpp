@@ -859,11 +859,13 @@ void hklrama(Cardomex& c, const std::string& word) {
       close_stop_box(c);  // the box of an animation this one interrupts
       open_stop_box(c);
     }
-    if (c.hklrama_stop || finished != 0) break;
-    wait(1.0f);
-    // Stopped meanwhile (the button, or the box's window closed), the
-    // program closing, or the scans gone (a reset, another file).
-    if (c.hklrama_stop || !rwkit::notice_window_exists(c.hklrama_window) || c.stop_requested || !scan_data(c)) break;
+    if (c.hklrama_stop) break;
+    wait(1.0f);  // the last file shown too stays its second on the screen
+    // No further file, stopped meanwhile (the button, or the box's window
+    // closed), the program closing, or the scans gone (a reset, another file).
+    if (finished != 0 || c.hklrama_stop || !rwkit::notice_window_exists(c.hklrama_window) || c.stop_requested ||
+        !scan_data(c))
+      break;
   }
   close_stop_box(c);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/settings_sections.h"
@@ -356,11 +357,12 @@ std::vector<std::string> resolution_lines(const Cardomex& c) {
                      "[DATA FILES EXTENSIONS]", "! format_number   extension                            type"});
   for (int n = 1; n <= 16; ++n) {
     const auto& e = c.data_file_extensions[static_cast<std::size_t>(n - 1)];
-    std::string line = "     " + write_I(n, 3) + "     " + trim(e[0]);
-    // "! " at column 50, or a blank after a filter that reaches it
-    if (line.size() < 49) line.resize(49, ' ');
+    // filter and type without their trailing blanks (a type's leading blank stays)
+    std::string line = "     " + write_I(n, 3) + "     " + text::rtrim(e[0], " \t");
+    // "! " at column 50, or a blank after a filter that runs past it
+    if (line.size() <= 49) line.resize(49, ' ');
     else line += ' ';
-    L.push_back(line + "! " + trim(e[1]));
+    L.push_back(line + "! " + text::rtrim(e[1], " \t"));
   }
   L.push_back("");
   return L;

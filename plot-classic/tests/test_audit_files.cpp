@@ -348,7 +348,8 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
     scans += "FILE scan " + std::to_string(k) + "\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 " + std::to_string(k) +
              " 0 0\n " + std::to_string(1000 + k) + " 0 0 0 " + std::to_string(100 + k) + "\n";
   const std::string series = write("series.q7v", scans);
-  const std::string one = write("after.dat", "10 5\n11 6\n12 7\n");
+  // the series leaves room for twice its longest scan: two points
+  const std::string one = write("after.dat", "10 5\n11 6\n");
   Cardomex c = run();
   c.current_format = 57, c.current_file = series;
   lecture_fichier(c);
@@ -362,8 +363,9 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
   c.current_format = 1, c.current_file = one;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.max_points, 2);
   EXPECT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.pat[2].npts, 3);
+  EXPECT_EQ(c.pat[2].npts, 2);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
   done();
 }
@@ -1161,7 +1163,10 @@ TEST_F(AuditFiles, ShortFreeFormatGridsRead) {
     float last_x, last_y;
   } cases[] = {{"10.0 0.5 12.0 sample\n1 2\n3 4 5\n", "sample", 5, 12.0f, 5.0f},
                {many + "\n", "nine lines", 21, 12.0f, 21.0f},
-               {wide + "\n", "sample one", 1801, 100.0f, 1801.0f}};
+               {wide + "\n", "sample one", 1801, 100.0f, 1801.0f},
+               // the range line is read in its first 132 characters
+               {"10.0 0.5 12.0 " + std::string(110, 'a') + " " + std::string(30, 'b') + "\n1 2 3 4 5\n",
+                std::string(110, 'a') + " " + std::string(7, 'b'), 5, 12.0f, 5.0f}};
   for (const Case& k : cases) {
     const std::string f = write("grid.dat", k.text);
     Cardomex c = run();

@@ -192,6 +192,10 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_EQ(r.default_pattern_format, 9);
   EXPECT_EQ(r.prf_format, 106);
   EXPECT_EQ(r.uxd_format, 56);
+  // the reader moves the types left: the default types' leading blank goes
+  EXPECT_NE(text_of(set).find("!  2. INSTRM=0: Free F.(Ti,step,Tf)\n"), std::string::npos);
+  EXPECT_EQ(r.data_file_extensions[1][1], "2. INSTRM=0: Free F.(Ti,step,Tf)");
+  for (auto& e : c.data_file_extensions) e[1] = trim(e[1]);
   EXPECT_EQ(settings_text(r), settings_text(c)) << "a second save writes the same file";
 
   // A folder that cannot be written: the save says so and the backup stays.
@@ -242,6 +246,27 @@ TEST_F(AuditShell, SavedSettingsKeepAnIrfPathWithABlankAndALongFilter) {
   EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
   for (const auto& p : r.settings_problems)
     EXPECT_TRUE(p.find("IRF") == std::string::npos && p.find("EXTENSIONS") == std::string::npos) << p;
+}
+
+// A filter that ends at column 49 is followed at once by the "! " of column 50;
+// the type is written without its trailing blanks only.
+TEST_F(AuditShell, SavedFilterEndingAtColumn49IsFollowedByTheTypeAtColumn50) {
+  Cardomex c = run();
+  const std::string filter = "*.XY;*.DAT;*.BGR;*.EPF;*.XYN;*.ABCDE";  // 36 characters
+  ASSERT_EQ(filter.size(), 36u);
+  c.data_file_extensions[0] = {filter, "1. my columns"};
+  c.data_file_extensions[1] = {"*.DAT", " 2. INSTRM=0: Free F.(Ti,step,Tf)  "};
+  const std::string text = settings_text(c);
+  EXPECT_NE(text.find("!  2. INSTRM=0: Free F.(Ti,step,Tf)\n"), std::string::npos) << "a leading blank stays";
+  EXPECT_NE(text.find("\n       1     " + filter + "! 1. my columns\n"), std::string::npos);
+  const std::string set = (dir / "saved36.set").string();
+  std::string why;
+  ASSERT_TRUE(write_cardomex_set(c, set, why)) << why;
+  Cardomex r = run();
+  r.settings_file = set;
+  read_cardomex_set(r, false);
+  EXPECT_EQ(r.data_file_extensions[0][0], filter);
+  EXPECT_EQ(r.data_file_extensions[0][1], "1. my columns");
 }
 
 // The reader's cases, each a settings text and what it gives.

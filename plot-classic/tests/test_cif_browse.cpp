@@ -876,7 +876,11 @@ TEST_F(Hklrama, NumberedScanFilesEndAtTheLast) {
   c.current_format = 57;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  rw_control(c, 2033);  // scan.002, then no scan.003: the end without a stop
+  // scan.002, then no scan.003: its second of wait with the stop box, then the end
+  bool box_in_last_wait = false;
+  QTimer::singleShot(1500, [&c, &box_in_last_wait] { box_in_last_wait = rwkit::notice_window_exists(c.hklrama_window); });
+  rw_control(c, 2033);
+  EXPECT_TRUE(box_in_last_wait);
   EXPECT_EQ(c.current_file, (dir / "scan.002").string());
   EXPECT_FALSE(c.hklrama_stop);
   EXPECT_FALSE(rwkit::notice_window_exists(c.hklrama_window));

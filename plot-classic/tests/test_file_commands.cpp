@@ -663,6 +663,34 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
   EXPECT_FALSE(c.pat[1].trace);
 }
 
+// A series of scans sizes the tables to twice its scans and twice the largest
+// count of its headers (the last scan here cut short); a reset takes the
+// settings' capacities again.
+TEST_F(FileCommands, ScanSeriesSizesTheTablesFromItsHeaders) {
+  std::string text;
+  const int declared[3] = {41, 41, 61}, written[3] = {41, 41, 30};
+  for (int k = 0; k < 3; ++k) {
+    text += "FILE scan " + std::to_string(k + 1) + "\nx\n " + std::to_string(declared[k]) +
+            "\nx\n type: 1\nx\nx\n 0 0 0 0 " + std::to_string(k + 1) + " 0 -2\n";
+    for (int i = 0; i < written[k]; ++i) text += " " + std::to_string(1000 + 10 * i) + " 0 0 0 " + std::to_string(100 + i) + "\n";
+  }
+  std::ofstream(dir / "three.scn") << text;
+  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 15\n Max_Points   = 50000\n"
+                                         " Max_Refl     = 6000\n";
+  Cardomex c = run();
+  ASSERT_EQ(c.max_patterns, 15);
+  read(c, dir / "three.scn", 57);
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.max_patterns, 6);
+  EXPECT_EQ(c.max_points, 122);
+  EXPECT_EQ(c.pat[2].npts, 30) << "the points read";
+  EXPECT_EQ(c.pat[2].file.short_name, "#3 (   3   0  -2)");
+  EXPECT_EQ(c.selected_pattern, 1);
+  reinitialisation(c);
+  EXPECT_EQ(c.max_patterns, 15);
+  EXPECT_EQ(c.max_points, 50000);
+}
+
 TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
   const std::string all = text_of(data_dir / "crystal.scn");
   const auto second = all.find("FILE", all.find("FILE") + 4);
@@ -782,6 +810,25 @@ TEST_F(FileCommands, ScanTypeThatIsNoIntegerIsAQScan) {
   std::string real_count = first;
   real_count.replace(real_count.find("  21  points"), 12, "  21.0 points");
   EXPECT_TRUE(refused(real_count));
+}
+
+// The values of a 2theta point are read free over as many lines as they
+// take; a file that ends inside a point keeps the points before it.  The
+// label writes each index as I4.
+TEST_F(FileCommands, TwoThetaPointOverTwoLinesAndLabelFields) {
+  const std::string head = "FILE split\nx\n 3\nx\n type: 1\nx\nx\n 0 0 0 0 1 10000 -2.4\n";
+  std::ofstream(dir / "split.scn") << head << " 1500 0 0 0 234\n 1510 0\n\n 0 0 240\n 1520 0 0 0 250\n";
+  Cardomex c = run();
+  read(c, dir / "split.scn", 57);
+  ASSERT_EQ(c.pat[0].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 15.1f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 240.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 15.2f);
+  EXPECT_EQ(c.pat[0].file.short_name, "#1 (   1****  -2)");
+  std::ofstream(dir / "cut.scn") << head << " 1500 0 0 0 234\n 1510 0\n";
+  Cardomex d = run();
+  read(d, dir / "cut.scn", 57);
+  EXPECT_EQ(d.pat[0].npts, 1);
 }
 
 TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
