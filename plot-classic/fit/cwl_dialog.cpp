@@ -549,7 +549,8 @@ void cwl_profile_fitting_command(Cardomex& c) {
   c.dlg.mouse_background_points = c.dlg.mouse_points = false;
   c.calc.integration_mode = false;
   c.nb_selected_points = c.nb_background_points = 0;
-  status(c, "Mouse: Left: select left background / Right: Valid & exit");
+  new_status(c);
+  one_pane_status(c, "Mouse: Left: select left background / Right: Valid & exit");
   modification_menus(c);
   if (c.main_window) dessin(c);
 }
