@@ -22,6 +22,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
@@ -873,6 +874,30 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   const std::string l = log();
   EXPECT_NE(l.find("> Reload data file"), std::string::npos);
   EXPECT_NE(l.find("          format   :   1\n"), std::string::npos);
+}
+
+// The resolution file of the fit is read again by Reload: the values it
+// holds now go to the fit.
+TEST_F(FileCommands, ReloadReadsTheResolutionFileAgain) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  ASSERT_TRUE(c.data_read_ok);
+  const fs::path irf = dir / "eta.irf";
+  std::ofstream(irf) << "Made\nASYM 0.02 0.03\n 0.01 -0.004 0.009 0.2 0.001 0.0\n";
+  c.irf.irf_file = irf.string();
+  c.irf.IRESO = -1, c.irf.twotheta_data = true, c.irf.tof_data = false;
+  read_irf_file(c, "no");
+  ASSERT_FLOAT_EQ(cwl_module(c).setup.Glb_Par[0], 0.01f);
+  cwl_module(c).fit_data_file = (dir / "nacl01.dat").string(), cwl_module(c).fit_data_format = 1;
+  std::ofstream(irf) << "Made\nASYM 0.04 0.05\n 0.05 -0.004 0.009 0.2 0.001 0.0\n";  // edited since
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.irf.irf_file, irf.string());
+  EXPECT_EQ(c.irf.IRESO, -1);
+  EXPECT_FLOAT_EQ(cwl_module(c).setup.Glb_Par[0], 0.05f);
+  EXPECT_FLOAT_EQ(c.dlg.irf_u, 0.05f);
+  EXPECT_FLOAT_EQ(cwl_module(c).setup.S_L, 0.04f);
 }
 
 // A pattern chosen alone in Select files after a fit is the one Reload reads;
