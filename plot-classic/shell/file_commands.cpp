@@ -435,8 +435,9 @@ void clear_screen(Cardomex& c) {
 
 void reload_prf_file(Cardomex& c) {
   log_line(c, "> Reload PRF file");
-  if (!c.rietveld_plot || c.nb_patterns == 0) return warning_no_file(c);
-  const std::string file = trim(c.pat[0].file.file_name);
+  // a reload that failed leaves no pattern but the file's name: it is tried again
+  const std::string file = c.pat.empty() ? std::string() : trim(c.pat[0].file.file_name);
+  if (!c.rietveld_plot || file.empty()) return warning_no_file(c);
   const int format = c.pat[0].file.format_number;
   clear_screen(c);
   c.nb_patterns = 0;

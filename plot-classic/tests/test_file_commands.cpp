@@ -1036,6 +1036,19 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
   EXPECT_NE(log().find("          format   :   101\n"), std::string::npos);
+  // A reload that fails (the file away for a moment) leaves the command on the
+  // same file: the next one reads it.
+  fs::rename(dir / "brucite.prf", dir / "away.prf");
+  script("box 1 ! ERROR OPENING THE " + (dir / "brucite.prf").string() + " FILE !\n");
+  EXPECT_EQ(rw_control(c, 703), 1);
+  done();
+  ASSERT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+  fs::rename(dir / "away.prf", dir / "brucite.prf");
+  EXPECT_EQ(rw_control(c, 703), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
   // Reload data file on it reads the profile file as a profile file.
   c.pat[0].y[3] = -1;
   rw_control(c, 613);
