@@ -587,6 +587,13 @@ void three_panes(Cardomex& c, const std::string& first) {
 void new_status(Cardomex& c) { three_panes(c, "Mouse: Left : select point / Right: Valid & exit"); }
 void clear_status(Cardomex& c) { three_panes(c, ""); }
 
+void one_pane_status(Cardomex& c, const std::string& text) {
+  if (!c.main_window) return;
+  std::vector<rwkit::StatusPane> pane(1);
+  rwkit::define_status_pane(pane[0], text, 0.5, rwkit::StatusText);
+  rwkit::set_status_bar(c.main_window, pane, 1);
+}
+
 const std::vector<rwkit::MenuItem>& menu_tree() { return g_menu; }
 const std::vector<rwkit::ToolbarItem>& powder_toolbar() { return g_powder; }
 const std::vector<rwkit::StatusPane>& status_layout() { return g_status; }

@@ -218,13 +218,6 @@ void store_list(Cardomex& c, Pattern& p) {
   else write_selected_points_window(c);
 }
 
-void one_pane_status(Cardomex& c, const std::string& text) {
-  if (!c.main_window) return;
-  std::vector<rwkit::StatusPane> pane(1);
-  rwkit::define_status_pane(pane[0], text, 0.5, rwkit::StatusText);
-  rwkit::set_status_bar(c.main_window, pane, 1);
-}
-
 void end_tool(Cardomex& c) {
   Dialog_State& s = c.dlg;
   // the tool's pattern goes with it

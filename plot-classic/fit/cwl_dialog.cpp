@@ -519,7 +519,7 @@ void cwl_draw_selection(Cardomex& c, rwkit::Target& t) {
 void cwl_profile_fitting_command(Cardomex& c) {
   if (c.log_window_on) write_log_file(c, "> Fit calculation");
   if (c.x_space != 1 && c.x_space != 6 && c.x_space != 7) {
-    message(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
+    message_unlogged(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
     if (c.log_window_on) write_log_file(c, " => MORDAX not available: Plot in 2Theta space !");
     return;
   }
@@ -549,7 +549,8 @@ void cwl_profile_fitting_command(Cardomex& c) {
   c.dlg.mouse_background_points = c.dlg.mouse_points = false;
   c.calc.integration_mode = false;
   c.nb_selected_points = c.nb_background_points = 0;
-  status(c, "Mouse: Left: select left background / Right: Valid & exit");
+  new_status(c);
+  one_pane_status(c, "Mouse: Left: select left background / Right: Valid & exit");
   modification_menus(c);
   if (c.main_window) dessin(c);
 }

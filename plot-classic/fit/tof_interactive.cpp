@@ -296,7 +296,8 @@ void start_tof_selection(Cardomex& c) {
   c.dlg.mouse_background_points = c.dlg.mouse_points = false;
   c.calc.integration_mode = false;
   c.nb_selected_points = c.nb_background_points = 0;
-  status(c, selection_status);
+  new_status(c);
+  one_pane_status(c, selection_status);
   modification_menus(c);
   dessin(c);
   rwkit::change_menu_item_enable(125, false);  // no plot file while the peaks are picked

@@ -459,7 +459,7 @@ bool tof_command(Cardomex& c, int id) {
       if (!c.x_is_tof || c.nb_patterns == 0) return false;
       if (c.log_window_on) write_log_file(c, "> Fit calculation");
       if (c.x_space != 1) {
-        message(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
+        message_unlogged(c, "=> Plot in 2Theta space !", "Cardomex message: MORDAX not available");
         if (c.log_window_on) write_log_file(c, " => MORDAX not available: Plot in 2Theta space !");
         return true;
       }

@@ -437,6 +437,8 @@ void general_status_bar(Cardomex& c);
 // The three panes of the mouse tools: the picking hint, or all blank.
 void new_status(Cardomex& c);
 void clear_status(Cardomex& c);
+// One text pane of half the bar's width, as the mouse tools show their use.
+void one_pane_status(Cardomex& c, const std::string& text);
 void modification_menus(Cardomex& c);
 // The profile-fitting item (612) after a fit or the end of one: enabled
 // (state 0), so that the next fitting command reaches the fit shown, or

@@ -16,6 +16,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/cif_profile.h"
@@ -378,6 +379,8 @@ void reload_data_file(Cardomex& c) {
   const Resolution_State irf = c.irf;  // the resolution function goes on with the data
   reinitialisation(c);
   c.irf = irf;
+  // the resolution file is read again: an edit since the fit counts
+  if (!trim(c.irf.irf_file).empty()) read_irf_file(c, "no");
   c.current_format = c.active_file_format;
   c.current_file = trim(c.active_file_name);
   c.pattern_file_name = c.current_file;  // Open pattern file starts on it
@@ -432,8 +435,9 @@ void clear_screen(Cardomex& c) {
 
 void reload_prf_file(Cardomex& c) {
   log_line(c, "> Reload PRF file");
-  if (!c.rietveld_plot || c.nb_patterns == 0) return warning_no_file(c);
-  const std::string file = trim(c.pat[0].file.file_name);
+  // a reload that failed leaves no pattern but the file's name: it is tried again
+  const std::string file = c.pat.empty() ? std::string() : trim(c.pat[0].file.file_name);
+  if (!c.rietveld_plot || file.empty()) return warning_no_file(c);
   const int format = c.pat[0].file.format_number;
   clear_screen(c);
   c.nb_patterns = 0;

@@ -918,6 +918,9 @@ TEST_F(AuditShell, MenuStatesFollowTheDisplayState) {
   ASSERT_TRUE(grey(613));
   EXPECT_EQ(rw_control(c, 612), 1);
   ASSERT_TRUE(c.tof.fit_requested);
+  EXPECT_EQ(rwkit::status_texts(c.main_window),
+            std::vector<std::string>{"Mouse: Left: select left background / Right: Valid & exit"})
+      << "one text pane, the picking's hint";
   EXPECT_FALSE(grey(613)) << "Reload data file during the picking";
   EXPECT_FALSE(grey(126));
   EXPECT_TRUE(grey(125)) << "no plot file while the peaks are picked";

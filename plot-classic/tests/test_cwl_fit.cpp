@@ -771,6 +771,9 @@ TEST_F(CwlFit, PeakPickingAdjustsTheMenus) {
   ASSERT_NE(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0);
   EXPECT_EQ(rw_control(c, 612), 1);
   ASSERT_TRUE(cwl_module(c).fit_requested);
+  EXPECT_EQ(rwkit::status_texts(c.main_window),
+            std::vector<std::string>{"Mouse: Left: select left background / Right: Valid & exit"})
+      << "one text pane, the picking's hint";
   EXPECT_EQ(rwkit::menu_item_state(613) & rwkit::MenuGrey, 0) << "the fitting mode is active";
   EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window));
   EXPECT_FALSE(cwl_module(c).fit_requested);

@@ -22,6 +22,7 @@
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/tests/session_fixture.h"
@@ -922,6 +923,30 @@ TEST_F(FileCommands, ReloadGivesBackTheDataFile) {
   EXPECT_NE(l.find("          format   :   1\n"), std::string::npos);
 }
 
+// The resolution file of the fit is read again by Reload: the values it
+// holds now go to the fit.
+TEST_F(FileCommands, ReloadReadsTheResolutionFileAgain) {
+  copy("nacl01.dat");
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  ASSERT_TRUE(c.data_read_ok);
+  const fs::path irf = dir / "eta.irf";
+  std::ofstream(irf) << "Made\nASYM 0.02 0.03\n 0.01 -0.004 0.009 0.2 0.001 0.0\n";
+  c.irf.irf_file = irf.string();
+  c.irf.IRESO = -1, c.irf.twotheta_data = true, c.irf.tof_data = false;
+  read_irf_file(c, "no");
+  ASSERT_FLOAT_EQ(cwl_module(c).setup.Glb_Par[0], 0.01f);
+  cwl_module(c).fit_data_file = (dir / "nacl01.dat").string(), cwl_module(c).fit_data_format = 1;
+  std::ofstream(irf) << "Made\nASYM 0.04 0.05\n 0.05 -0.004 0.009 0.2 0.001 0.0\n";  // edited since
+  EXPECT_EQ(rw_control(c, 613), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.irf.irf_file, irf.string());
+  EXPECT_EQ(c.irf.IRESO, -1);
+  EXPECT_FLOAT_EQ(cwl_module(c).setup.Glb_Par[0], 0.05f);
+  EXPECT_FLOAT_EQ(c.dlg.irf_u, 0.05f);
+  EXPECT_FLOAT_EQ(cwl_module(c).setup.S_L, 0.04f);
+}
+
 // A pattern chosen alone in Select files after a fit is the one Reload reads;
 // a fit begun after the choice takes its own data file back.
 TEST_F(FileCommands, ReloadReadsThePatternChosenAlone) {
@@ -1058,6 +1083,19 @@ TEST_F(FileCommands, ReloadAndOpenProfileFile) {
   EXPECT_EQ(c.nb_patterns, 4);
   EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
   EXPECT_NE(log().find("          format   :   101\n"), std::string::npos);
+  // A reload that fails (the file away for a moment) leaves the command on the
+  // same file: the next one reads it.
+  fs::rename(dir / "brucite.prf", dir / "away.prf");
+  script("box 1 ! ERROR OPENING THE " + (dir / "brucite.prf").string() + " FILE !\n");
+  EXPECT_EQ(rw_control(c, 703), 1);
+  done();
+  ASSERT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+  fs::rename(dir / "away.prf", dir / "brucite.prf");
+  EXPECT_EQ(rw_control(c, 703), 1);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_EQ(c.pat[0].y[3], yobs.y[3]);
   // Reload data file on it reads the profile file as a profile file.
   c.pat[0].y[3] = -1;
   rw_control(c, 613);

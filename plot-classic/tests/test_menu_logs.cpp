@@ -227,7 +227,8 @@ TEST_F(MenuLogs, ProfileFittingClearsTheErrorBars) {
 }
 
 // Profile fitting of time-of-flight data logs its command line first, in
-// its own space and in the spaces where it is refused.
+// its own space and in the spaces where it is refused; a refusal, of
+// constant-wavelength data too, logs its own line after the box.
 TEST_F(MenuLogs, TimeOfFlightFittingLogsItsCommand) {
   for (const int space : {1, 3}) {
     Cardomex c = with_pattern();
@@ -238,7 +239,13 @@ TEST_F(MenuLogs, TimeOfFlightFittingLogsItsCommand) {
     EXPECT_EQ(l.rfind(logged("> Fit calculation"), 0), 0u) << space << "\n" << l;
     const bool refused = l.find(" => MORDAX not available: Plot in 2Theta space !") != std::string::npos;
     EXPECT_EQ(refused, space != 1) << l;
+    if (space != 1) EXPECT_EQ(l, logged("> Fit calculation") + logged(" => MORDAX not available: Plot in 2Theta space !"));
   }
+  Cardomex c = with_pattern();
+  c.nb_selected_patterns = c.selected_pattern = 1;
+  c.x_space = 3;
+  EXPECT_EQ(log_of(c, 612, "box 1 => Plot in 2Theta space !\n"),
+            logged("> Fit calculation") + logged(" => MORDAX not available: Plot in 2Theta space !"));
 }
 
 TEST_F(MenuLogs, HelpDocumentsLogTheirLines) {
@@ -523,8 +530,8 @@ TEST_F(MenuLogs, WrittenGraduationsLogged) {
   Cardomex c = with_pattern();
   rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
   const std::string l = log_of(c, 806);
-  EXPECT_NE(l.find(logged("> Write or not graduations:") + logged(" . on X axis: Y") +
-                      logged(" . on Y axis: N")),
+  EXPECT_NE(l.find(logged("> Write or not graduations:") + logged("           . on X axis: Y") +
+                      logged("           . on Y axis: N")),
             std::string::npos)
       << l;
 }

@@ -270,6 +270,16 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   c.pat[0].file.format_number = 101;
   display_liste_reflexions(c);
   EXPECT_FALSE(rwkit::window_exists(shown));
+  // The menu command closes the list shown before, also when it refuses the new one.
+  const int listed = c.reflections_list_window;
+  ASSERT_TRUE(listed && rwkit::window_exists(listed));
+  c.pat[0].file.format_number = 103;
+  EXPECT_EQ(rw_control(c, 802), 1);
+  EXPECT_FALSE(rwkit::window_exists(listed));
+  EXPECT_EQ(c.reflections_list_window, 0);
+  c.pat[0].file.format_number = 101;
+  EXPECT_EQ(rw_control(c, 802), 1);
+  EXPECT_TRUE(c.reflections_list_window && rwkit::window_exists(c.reflections_list_window));
   rwkit::destroy_window(c.reflections_list_window);
 }
 
