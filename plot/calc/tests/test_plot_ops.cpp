@@ -383,8 +383,9 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   EXPECT_EQ(S.nperfiles, 2);
 }
 
-// "All profiles" skips the kinds a smoothing refuses, each with its box, and
-// smooths the profiles before and after them in place, making no new one.
+// "All profiles" skips the kinds a smoothing refuses, each with its box shown
+// over the dialog, and smooths the profiles before and after them in place,
+// making no new one.
 TEST_F(PlotOpsDialogs, SmoothingOfAllProfilesSkipsTheRefusedKinds) {
   const std::vector<std::string> kinds{"DATA", "PRF", "MONO", "SMOO", "AVER"};
   const std::vector<float> y{10, 50, 10, 50, 10, 50, 10, 50};
@@ -405,14 +406,19 @@ TEST_F(PlotOpsDialogs, SmoothingOfAllProfilesSkipsTheRefusedKinds) {
     std::string steps = "field 1021 140 1\nbutton 1 140\n";
     std::vector<std::string> boxes;
     for (int k : c.refused) {
-      steps += "box 1\n";
+      steps += "probe dialog\nbox 1\n";
       boxes.push_back("Profile p" + std::to_string(k) + "\r" +
                       (c.fourier ? "is not of DATA type. It will be ignored" : "is of PRF type. It will be ignored"));
     }
+    std::vector<bool> dialog_up;
+    wkit::set_script_probe([&](const std::string&) { dialog_up.push_back(wkit::WDialogSelect(140)); });
     script(steps);
     Smoothing_Command(S, c.fourier);
+    wkit::set_script_probe({});
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     EXPECT_EQ(S.Shown_Boxes, boxes);
+    EXPECT_EQ(dialog_up, std::vector<bool>(boxes.size(), true));
+    EXPECT_FALSE(wkit::WDialogSelect(140));
     ASSERT_EQ(S.nperfiles, 5);
     for (int k = 1; k <= 5; ++k) {
       const bool refused = std::count(c.refused.begin(), c.refused.end(), k) > 0;
