@@ -52,44 +52,8 @@ void smooth(Diffraction_Pattern& p, bool fourier, float w) {
   else TELK_Smoothing::Smooth_5_Points(p.y.data(), std::min<std::ptrdiff_t>(p.npts, static_cast<std::ptrdiff_t>(p.y.size())));
 }
 
-// Dialog 140 and the smoothing it asks for.
-void smoothing(Plot_State& S, bool fourier) {
-  if (S.nperfiles < 1) return;
-  Register_Fit_Tables();
-  if (!wkit::WDialogLoad(140)) return;
-  wkit::WDialogPutString(1329, fourier ? "No. points for Fourier window" : "Select order polynomial");
-  wkit::WDialogPutInteger(1282, 5);
-  wkit::WDialogPutRadioButton(1020);
-  wkit::WDialogPutCheckBox(1330, 1);
-  const bool single = S.Plot_Mode == "single";
-  wkit::WDialogFieldState(1020, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
-  wkit::WDialogFieldState(1021, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
-  if (!fourier) wkit::WDialogFieldState(1282, wkit::FieldState::Disabled);
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
-  // "All profiles" makes no new profile: its box is greyed meanwhile.
-  bool ok = false;
-  for (;;) {
-    const wkit::Message m = Next_Dialog_Message(S, 140);
-    if (Dialog_Closing(m)) break;
-    if (m.kind == wkit::MessageKind::FieldChanged && (m.value1 == 1020 || m.value1 == 1021))
-      wkit::WDialogFieldState(1330, m.value1 == 1020 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
-    if (m.kind == wkit::MessageKind::PushButton && m.value1 == 1) {
-      ok = true;
-      break;
-    }
-  }
-  int window = 5, radio = 1020, make_new = 0, efficiency = 0;
-  if (ok) {
-    wkit::WDialogSelect(140);
-    wkit::WDialogGetInteger(1282, window);
-    wkit::WDialogGetRadioButton(1020, radio);
-    wkit::WDialogGetCheckBox(1330, make_new);
-    wkit::WDialogGetCheckBox(1647, efficiency);
-  }
-  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
-  wkit::WDialogUnload(140);
-  if (!ok) return;
+// The smoothing that OK on dialog 140 asks for.
+void carry_out(Plot_State& S, bool fourier, int window, int radio, int make_new, int efficiency) {
   if (fourier && (window < 1 || window > 250)) {
     Error_Message(S, "Incorrect value of parameter ");
     return;
@@ -122,6 +86,43 @@ void smoothing(Plot_State& S, bool fourier) {
       smooth(S.ProfilePat[static_cast<std::size_t>(k)], fourier, w);
     }
   }
+}
+
+// Dialog 140: OK carries out the smoothing while the dialog stands, which
+// closes after it.
+void smoothing(Plot_State& S, bool fourier) {
+  if (S.nperfiles < 1) return;
+  Register_Fit_Tables();
+  if (!wkit::WDialogLoad(140)) return;
+  wkit::WDialogPutString(1329, fourier ? "No. points for Fourier window" : "Select order polynomial");
+  wkit::WDialogPutInteger(1282, 5);
+  wkit::WDialogPutRadioButton(1020);
+  wkit::WDialogPutCheckBox(1330, 1);
+  const bool single = S.Plot_Mode == "single";
+  wkit::WDialogFieldState(1020, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
+  wkit::WDialogFieldState(1021, single ? wkit::FieldState::Disabled : wkit::FieldState::Enabled);
+  if (!fourier) wkit::WDialogFieldState(1282, wkit::FieldState::Disabled);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
+  // "All profiles" makes no new profile: its box is greyed meanwhile.
+  for (;;) {
+    const wkit::Message m = Next_Dialog_Message(S, 140);
+    if (Dialog_Closing(m)) break;
+    if (m.kind == wkit::MessageKind::FieldChanged && (m.value1 == 1020 || m.value1 == 1021))
+      wkit::WDialogFieldState(1330, m.value1 == 1020 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);
+    if (m.kind == wkit::MessageKind::PushButton && m.value1 == 1) {
+      int window = 5, radio = 1020, make_new = 0, efficiency = 0;
+      wkit::WDialogSelect(140);
+      wkit::WDialogGetInteger(1282, window);
+      wkit::WDialogGetRadioButton(1020, radio);
+      wkit::WDialogGetCheckBox(1330, make_new);
+      wkit::WDialogGetCheckBox(1647, efficiency);
+      carry_out(S, fourier, window, radio, make_new, efficiency);
+      break;
+    }
+  }
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
+  wkit::WDialogUnload(140);
 }
 
 }  // namespace

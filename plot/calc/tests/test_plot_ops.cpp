@@ -217,6 +217,7 @@ TEST(PlotOps, ExcludedRegionsTextsAndFullProfiles) {
 
 // ---- The dialogs, driven by the kit's script without a window on screen.
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -398,6 +399,98 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
     EXPECT_EQ(S.Plot_Mode, "multi") << steps;
   }
   EXPECT_EQ(S.nperfiles, 2);
+}
+
+// "All profiles" skips the kinds a smoothing refuses, each with its box shown
+// over the dialog, and smooths the profiles before and after them in place,
+// making no new one.
+TEST_F(PlotOpsDialogs, SmoothingOfAllProfilesSkipsTheRefusedKinds) {
+  const std::vector<std::string> kinds{"DATA", "PRF", "MONO", "SMOO", "AVER"};
+  const std::vector<float> y{10, 50, 10, 50, 10, 50, 10, 50};
+  struct Case {
+    bool fourier;
+    std::vector<int> refused;
+  } cases[] = {{true, {2, 3, 5}}, {false, {2, 3}}};
+  for (const auto& c : cases) {
+    S = Plot_State{};
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6, 7, 8}, 0);
+      p.y = y;
+      PRF_Reflections r;
+      r.File_Name = "p" + std::to_string(k + 1) + "   ";
+      r.Kind = kinds[k];
+      Append_Profile(S, p, r);
+    }
+    std::string steps = "field 1021 140 1\nbutton 1 140\n";
+    std::vector<std::string> boxes;
+    for (int k : c.refused) {
+      steps += "probe dialog\nbox 1\n";
+      boxes.push_back("Profile p" + std::to_string(k) + "\r" +
+                      (c.fourier ? "is not of DATA type. It will be ignored" : "is of PRF type. It will be ignored"));
+    }
+    std::vector<bool> dialog_up;
+    wkit::set_script_probe([&](const std::string&) { dialog_up.push_back(wkit::WDialogSelect(140)); });
+    script(steps);
+    Smoothing_Command(S, c.fourier);
+    wkit::set_script_probe({});
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(S.Shown_Boxes, boxes);
+    EXPECT_EQ(dialog_up, std::vector<bool>(boxes.size(), true));
+    EXPECT_FALSE(wkit::WDialogSelect(140));
+    ASSERT_EQ(S.nperfiles, 5);
+    for (int k = 1; k <= 5; ++k) {
+      const bool refused = std::count(c.refused.begin(), c.refused.end(), k) > 0;
+      EXPECT_EQ(S.ProfilePat[static_cast<std::size_t>(k - 1)].y == y, refused) << c.fourier << " profile " << k;
+    }
+  }
+}
+
+// The efficiency file of a new Fourier-smoothed profile: one (i5,2f14.5)
+// line per point of profile 1, the shift 0, raw / smoothed or 1 where the
+// smoothed value is not above 0.  In place, or five points, nothing is written.
+TEST_F(PlotOpsDialogs, SmoothingEfficiencyFileRawOverSmoothed) {
+  const auto dir = std::filesystem::temp_directory_path() / ("smooth_eff_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::vector<float> y(40, 0.0f);
+  y[20] = 1000, y[21] = 400, y[5] = 3;
+  Diffraction_Pattern p = pattern(std::vector<float>(40, 1), 0);
+  p.y = y;
+  PRF_Reflections r;
+  r.File_Name = "raw.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  // In place, and the five points: no file, the box ticked all the same.
+  for (const auto& [steps, fourier] : {std::pair{"field 1330 140 0\nfield 1647 140 1\nbutton 1 140\n", true},
+                                       std::pair{"field 1647 140 1\nbutton 1 140\n", false}}) {
+    script(steps);
+    Smoothing_Command(S, fourier);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_FALSE(std::filesystem::exists("cardomex-2006.eff")) << fourier;
+  }
+  S.ProfilePat[0].y = y;
+  S.nperfiles = 1, S.ProfilePat.resize(1), S.ProfilePRF.resize(1);
+  script("field 1647 140 1\nbutton 1 140\n");
+  Smoothing_Command(S, true);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 2);
+  std::ifstream in("cardomex-2006.eff");
+  ASSERT_TRUE(in.good());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto& s = S.ProfilePat[1].y;
+  std::string want;
+  int ones = 0;
+  for (int i = 0; i < 40; ++i) {
+    const float v = s[static_cast<std::size_t>(i)];
+    ones += v > 0 ? 0 : 1;
+    char line[64];
+    std::snprintf(line, sizeof line, "%5d%14.5f%14.5f\n", i + 1, 0.0, v > 0 ? y[static_cast<std::size_t>(i)] / v : 1.0f);
+    want += line;
+  }
+  EXPECT_GT(ones, 0);
+  EXPECT_EQ(text, want);
+  std::filesystem::current_path(here);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PlotOpsDialogs, FileLegendsKeepTheirLeadingBlanks) {

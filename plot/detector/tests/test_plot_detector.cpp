@@ -14,6 +14,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "platform/os.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "plot/detector/plot_detector.h"
@@ -593,6 +594,134 @@ TEST(DetectorPanel, ReadOfARangeWithoutFilesReadsNothingQuietly) {
     EXPECT_EQ(D.Current_Numor, 0);
     wkit::WDialogUnload(Detector_Ids::Panel);
   }
+}
+
+// A choice in the panel counts only where the focus stays: the instrument
+// list sets name and detector (Kelvo is the large Zorna) and lists the
+// instrument's folder, or boxes the missing one; a numor range edit turns the
+// lamp red, enables "Read" and greys the numor information.
+TEST(DetectorPanel, FieldChoicesOfTheInstrumentAndTheReadRange) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  namespace DI = Detector_Ids;
+  const auto root = std::filesystem::temp_directory_path() / ("det_fields_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "data" / "zorna");
+  std::filesystem::copy_file(Data + "000101", root / "data" / "zorna" / "000101",
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto before = std::filesystem::current_path();
+  const std::string saved_root = ID::Data_Root_Dir;
+  ID::Data_Root_Dir = root.string() + "/";
+  load(1, SXTAL_Numor_Type{});
+  auto& D = Detector();
+  const auto S = std::make_unique<Plot_State>();
+  ASSERT_TRUE(wkit::WDialogLoad(DI::Panel));
+  auto change = [&](int field, int focus) {
+    wkit::Message m;
+    m.kind = wkit::MessageKind::FieldChanged, m.value1 = field, m.value2 = DI::Panel, m.value3 = focus;
+    Detector_Field_Changed(*S, m);
+  };
+  auto run = [&](const std::string& steps, int field, int focus) {
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, sc, why)) << why;
+    wkit::set_script(sc);
+    change(field, focus);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  Set_Field_States({DI::Search_Button}, false);  // as the window opens
+  wkit::WDialogPutOption(DI::Instrument_List, 4);
+  run("", DI::Instrument_List, DI::Load_Settings);  // the focus moved on: nothing
+  EXPECT_EQ(text::strip(D.Instrument_Name), "");
+  EXPECT_EQ(wkit::dialog_field_state(DI::Search_Button), wkit::FieldState::Disabled);
+  run("", DI::Instrument_List, DI::Instrument_List);
+  EXPECT_EQ(D.Instrument_Name, "Zorna       ");
+  EXPECT_EQ(D.Npix_X * D.Npix_Y, 128 * 128);
+  EXPECT_EQ(wkit::dialog_field_state(DI::Search_Button), wkit::FieldState::Enabled);
+  std::string field;
+  wkit::WDialogGetString(DI::Data_Directory, field);
+  EXPECT_EQ(field, text::rtrim(ID::Instrm_Dir));
+  EXPECT_NE(field.find("zorna"), std::string::npos) << field;
+  int last = 0;
+  wkit::WDialogGetInteger(DI::Numor_Final, last);
+  EXPECT_EQ(last, 101);
+  wkit::WDialogPutOption(DI::Instrument_List, 3);
+  run("", DI::Instrument_List, DI::Instrument_List);
+  EXPECT_EQ(D.Npix_X * D.Npix_Y, 32 * 32);
+  // An instrument without its folder: the library's message and the hint.
+  wkit::WDialogPutOption(DI::Instrument_List, 5);
+  run("box 1 An instrument file should be given!\n", DI::Instrument_List, DI::Instrument_List);
+  EXPECT_EQ(S->Shown_Boxes.back(), "The INSTRM directory: '" + root.string() + "/data/pemrid/' doesn't exist" +
+                                       " An instrument file should be given!");
+  EXPECT_FALSE(ID::Err_Instrument_Data);
+  wkit::WDialogGetString(DI::Data_Directory, field);
+  EXPECT_EQ(text::strip(field), "");
+  // The read range.
+  wkit::WDialogColour(DI::Reading_Lamp, 65280, -1);
+  Set_Field_States({DI::Read_Button}, false);
+  Set_Numor_Fields_State(true);
+  run("", DI::Read_From, DI::Read_To);
+  EXPECT_EQ(wkit::dialog_field_colour(DI::Reading_Lamp, false), 65280);
+  run("", DI::Read_From, DI::Read_From);
+  EXPECT_EQ(wkit::dialog_field_colour(DI::Reading_Lamp, false), 255);
+  EXPECT_EQ(wkit::dialog_field_state(DI::Read_Button), wkit::FieldState::Enabled);
+  EXPECT_EQ(wkit::dialog_field_state(DI::Frames_Field), wkit::FieldState::Disabled);
+  wkit::WDialogUnload(DI::Panel);
+  ID::Data_Root_Dir = saved_root;
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(root);
+}
+
+// "Reciprocal Space" builds the grid anew from slice 1 and shows as frames
+// its points along the viewed axis; "Detector Space" marks it not built and
+// gives back the numor and frame steps.
+TEST(DetectorPanel, CoordinateSpaceChoices) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  namespace DI = Detector_Ids;
+  load(3, read("000101"));
+  auto& D = Detector();
+  D.Geometry_Set = D.Numors_Loaded = true;
+  Set_Numor_Orientation(D.Numor_List[0]);
+  const auto S = std::make_unique<Plot_State>();
+  ASSERT_TRUE(wkit::WDialogLoad(DI::Panel));
+  auto choose = [&](int option) {
+    wkit::WDialogPutOption(DI::Coordinates_List, option);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::FieldChanged, m.value1 = m.value3 = DI::Coordinates_List, m.value2 = DI::Panel;
+    Detector_Field_Changed(*S, m);
+  };
+  auto value = [](int field) {
+    int v = -7;
+    wkit::WDialogGetInteger(field, v);
+    return v;
+  };
+  auto state = [](int field) { return wkit::dialog_field_state(field); };
+  using FS = wkit::FieldState;
+  D.H_View = D.K_View = false, D.L_View = true, D.Current_Frame = 5;
+  choose(2);
+  EXPECT_TRUE(D.Rlu_View && D.Rlu_Grid_Built);
+  EXPECT_GT(D.Grid_N_Along_L, 1);
+  EXPECT_EQ(D.N_Frames, D.Grid_N_Along_L);
+  EXPECT_EQ(value(DI::Frames_Field), D.Grid_N_Along_L);
+  EXPECT_EQ(value(DI::Display_Frame), 1);
+  for (int f : {DI::H_View, DI::K_View, DI::L_View, DI::Accept_View, DI::Projection_Button, DI::Data_Directory})
+    EXPECT_EQ(state(f), FS::Enabled) << f;
+  for (int f : {DI::First_Numor_Button, DI::Previous_Numor_Button, DI::Next_Numor_Button, DI::Last_Numor_Button})
+    EXPECT_EQ(state(f), FS::Disabled) << f;
+  D.K_View = true, D.L_View = false;
+  choose(2);
+  EXPECT_EQ(value(DI::Frames_Field), D.Grid_N_Along_K);
+  D.Projection_View = true;
+  choose(1);
+  EXPECT_FALSE(D.Rlu_View || D.Projection_View || D.Rlu_Grid_Built);
+  EXPECT_GE(D.Current_Frame, 1);
+  EXPECT_LE(D.Current_Frame, D.Numor_List[0].Num_Frames);
+  for (int f : {DI::First_Numor_Button, DI::Next_Numor_Button, DI::First_Frame_Button, DI::Last_Frame_Button,
+                DI::Strongest_Frame_Button, DI::Projection_Button})
+    EXPECT_EQ(state(f), FS::Enabled) << f;
+  for (int f : {DI::H_View, DI::K_View, DI::L_View, DI::Accept_View}) EXPECT_EQ(state(f), FS::Disabled) << f;
+  wkit::WDialogUnload(DI::Panel);
 }
 
 // The instrument file's selector starts from the file chosen last, also

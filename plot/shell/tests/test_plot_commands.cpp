@@ -2985,6 +2985,23 @@ TEST_F(PlotCommands, ConstantGridsKeepTheValuesAsTheyWere) {
   EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels) << "the exposed main window is repainted";
 }
 
+// "Change wavelength" serves 2theta profiles and "Change ddt1/dtt2" TOF ones;
+// in d-space both are greyed.
+TEST_F(PlotCommands, ConstantItemsFollowThePresentXspace) {
+  start();
+  profile(files.tof_prf);
+  EXPECT_FALSE(enabled(40087));
+  EXPECT_TRUE(enabled(40088));
+  send(40017);
+  ASSERT_EQ(S->Xspace.Present, "d-space");
+  EXPECT_FALSE(enabled(40087));
+  EXPECT_FALSE(enabled(40088));
+  Reset_Menus(*S);
+  profile(files.prf);
+  EXPECT_TRUE(enabled(40087));
+  EXPECT_FALSE(enabled(40088));
+}
+
 // A conversion gives the plot the legend of its new x space; the legends
 // each profile was read with stay as read, through d, Q and back to 2theta.
 TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
