@@ -1341,6 +1341,51 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
   }
 }
 
+// The parameter dialog's ends set the fit and add-peaks switches, whatever
+// they were before (a Cancel while peaks were being added ends that too);
+// a range holding no peak gives its warning line once in the log.
+TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true;
+  m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
+  m.setup.Peaks.assign(1, {});
+  m.setup.Peaks[0].Position = 30.0f, m.setup.Peaks[0].Intensity = 100.0f;
+  m.n_fit_peaks = 1;
+  struct Case {
+    rwkit::DialogAnswer answer;
+    int end;
+    bool add, fit;
+  };
+  const Case cases[] = {{{{}, End::Escape}, 2, false, false},
+                        {{{}, End::Enter}, 1, false, true},
+                        {{{}, End::Press, 61}, 3, true, true},  // "Add peak(s)" with one peak
+                        {{{}, End::Press, 62}, 4, false, false}};  // "Load IRF file"
+  for (const Case& k : cases) {
+    m.add_peaks_mode = true, m.fit_requested = !k.fit;
+    rwkit::set_dialog_answers({k.answer});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), k.end);
+    testing::internal::GetCapturedStderr();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(m.add_peaks_mode, k.add) << k.end;
+    EXPECT_EQ(m.fit_requested, k.fit) << k.end;
+  }
+  const fs::path log = dir / "cardomex.log";
+  c.log_file = log.string(), c.log_window_on = true;
+  m.setup.Peaks[0].Position = 35.0f;
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  c.log_window_on = false;
+  EXPECT_EQ(m.n_fit_peaks, 0);
+  const auto lines = lines_of(log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "  => !! No reflexions in the angular range !!"), 1) << slurp(log);
+}
+
 // The fit's curve files are headed by the title of the pattern fitted as it
 // stands when each is written; a curve whose pattern number would equal the
 // table's size is skipped.
