@@ -232,11 +232,8 @@ void settle_fit_setup(Cardomex& c) {
   for (const auto& p : s.Peaks)
     if (p.Position > s.Ang_init && p.Position < s.Ang_fin) inside.push_back(p);
   if (inside.empty()) {
-    message(c, " !! No reflexions in the angular range !!", "Cardomex warning:");
-    if (c.log_window_on) {
-      write_log_file(c, " => !! No reflexions in the angular range !!");
-      write_log_file(c, " ");
-    }
+    message_logged_as(c, " !! No reflexions in the angular range !!", "Cardomex warning:",
+                      " => !! No reflexions in the angular range !!");
   }
   const bool dropped = !inside.empty() && inside.size() < s.Peaks.size();
   s.Peaks = inside;
@@ -274,6 +271,10 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   } else {
     return 5;
   }
+  // the switches each end leaves: a fit, the mouse for more peaks, or neither
+  auto& m = cwl_module(c);
+  m.add_peaks_mode = end == 3;
+  m.fit_requested = end == 1 || end == 3;
   if (end == 2 || end == 3 || end == 4) {
     settle_mixing_and_asymmetry(c);
     return end;

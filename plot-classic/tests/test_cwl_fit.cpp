@@ -1344,6 +1344,97 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
   }
 }
 
+// The parameter dialog's ends set the fit and add-peaks switches, whatever
+// they were before (a Cancel while peaks were being added ends that too);
+// a range holding no peak gives its warning line once in the log.
+TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true;
+  m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
+  m.setup.Peaks.assign(1, {});
+  m.setup.Peaks[0].Position = 30.0f, m.setup.Peaks[0].Intensity = 100.0f;
+  m.n_fit_peaks = 1;
+  struct Case {
+    rwkit::DialogAnswer answer;
+    int end;
+    bool add, fit;
+  };
+  const Case cases[] = {{{{}, End::Escape}, 2, false, false},
+                        {{{}, End::Enter}, 1, false, true},
+                        {{{}, End::Press, 61}, 3, true, true},  // "Add peak(s)" with one peak
+                        {{{}, End::Press, 62}, 4, false, false}};  // "Load IRF file"
+  for (const Case& k : cases) {
+    m.add_peaks_mode = true, m.fit_requested = !k.fit;
+    rwkit::set_dialog_answers({k.answer});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), k.end);
+    testing::internal::GetCapturedStderr();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(m.add_peaks_mode, k.add) << k.end;
+    EXPECT_EQ(m.fit_requested, k.fit) << k.end;
+  }
+  const fs::path log = dir / "cardomex.log";
+  c.log_file = log.string(), c.log_window_on = true;
+  m.setup.Peaks[0].Position = 35.0f;
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+  testing::internal::GetCapturedStderr();
+  rwkit::end_dialog_answers();
+  c.log_window_on = false;
+  EXPECT_EQ(m.n_fit_peaks, 0);
+  const auto lines = lines_of(log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "  => !! No reflexions in the angular range !!"), 1) << slurp(log);
+}
+
+// The first showing after a mouse selection ticks the refine boxes of the
+// background heights and of every peak's position and intensity, of W with
+// more than one peak and no resolution function, of the single peak's width
+// shift, and of eta0 unless IRESO is -1 or 1; the others follow the codes.
+// OK on it untouched gives those codes.
+TEST_F(CwlFit, ParameterDialogFirstShowingTicks) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  struct Case {
+    int peaks, ireso;
+    int w, eta0, shift;
+  };
+  for (const Case& k : {Case{3, 0, 1, 1, 0}, Case{1, 0, 0, 1, 1}, Case{3, 1, 0, 0, 0}}) {
+    m.fit_shown = false;
+    c.irf.IRESO = k.ireso;
+    auto& s = m.setup;
+    s.Ang_init = 28.0f, s.Ang_fin = 32.0f;
+    s.Bac_Points = {{28.0f, 100.0f}, {32.0f, 100.0f}};
+    s.Bac_Flags = {0, 0};
+    s.Ka_Ratio_Flag = 1, s.Asym_Flags = {0, 0}, s.Glb_Flags = {0, 0, 0, 0, 0, 0};
+    s.Glb_Par = {0, 0, 0.01f, 0, 0.5f, 0};
+    s.Peaks.assign(static_cast<std::size_t>(k.peaks), {});
+    for (int j = 0; j < k.peaks; ++j) {
+      s.Peaks[static_cast<std::size_t>(j)].Position = 29.0f + static_cast<float>(j);
+      s.Peaks[static_cast<std::size_t>(j)].Intensity = 100.0f;
+      s.Peaks[static_cast<std::size_t>(j)].Flags = {0, 0, 0, 0};
+    }
+    m.n_fit_peaks = k.peaks;
+    rwkit::set_dialog_answers({{{}, End::Enter}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), 1);
+    testing::internal::GetCapturedStderr();
+    rwkit::end_dialog_answers();
+    SCOPED_TRACE(std::to_string(k.peaks) + " peaks, IRESO " + std::to_string(k.ireso));
+    EXPECT_EQ(s.Bac_Flags, (std::vector<int>{1, 1}));
+    EXPECT_EQ(s.Ka_Ratio_Flag, 1) << "as its code";
+    EXPECT_EQ(s.Asym_Flags, (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(s.Glb_Flags[2], k.w);
+    EXPECT_EQ(s.Glb_Flags[4], k.eta0);
+    ASSERT_EQ(static_cast<int>(s.Peaks.size()), k.peaks);
+    for (const auto& p : s.Peaks) EXPECT_EQ(p.Flags, (std::array<int, 4>{1, 1, k.shift, 0}));
+  }
+  c.irf.IRESO = 0;
+}
+
 // The fit's curve files are headed by the title of the pattern fitted as it
 // stands when each is written; a curve whose pattern number would equal the
 // table's size is skipped.
