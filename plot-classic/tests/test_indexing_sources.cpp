@@ -457,10 +457,15 @@ TEST_F(AfterRun, IndexingCommandTakesTheAfterRunStepOffRedo) {
       c.redo_argv = c.zandrovi_run.argv;  // the redo button back on the main program
     }
     EXPECT_EQ(rw_control(c, 2023), 1);
-    ::usleep(300000);
-    const auto made = lines_of(dir / "calls.txt");
-    ASSERT_GE(made.size(), 3u) << id;
-    EXPECT_EQ(made.back(), bin("zdvk") + " t") << id;
+    // the programs 927 and the redo start are not waited for: their lines
+    // come in either order
+    const std::size_t expected = id == 923 ? 3 : 4;
+    std::vector<std::string> made;
+    for (int k = 0; k < 200 && (made = lines_of(dir / "calls.txt")).size() < expected; ++k) ::usleep(50000);
+    ::usleep(100000);
+    made = lines_of(dir / "calls.txt");
+    ASSERT_EQ(made.size(), expected) << id;
+    EXPECT_EQ(std::count(made.begin(), made.end(), bin("zdvk") + " t"), 2) << id << ": the redo runs the main program";
     EXPECT_EQ(std::count(made.begin(), made.end(), bin("ovrin") + " " + pcr), 1) << id << ": no editor after the redo";
   }
 }
