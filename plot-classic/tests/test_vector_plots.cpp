@@ -484,6 +484,31 @@ TEST_F(Plot, HpglRecords) {
   EXPECT_EQ(t[static_cast<std::size_t>(title - 1)], " PU 5750., 6898.");
 }
 
+// HP-GL minor ticks beyond the first and last majors follow the minor
+// count and the extra-ticks switch alone: the file has one pen and no
+// thickness, so a minor thickness of 0 takes none of them away.
+TEST_F(Plot, HpglExtraMinorTicksWhateverTheThickness) {
+  c.gx.automatic = c.gx.auto_first = c.gx.auto_last = false;
+  c.gx.first = 20, c.gx.last = 40, c.gx.intervals = 2;
+  c.gx.minor_intervals = 5, c.gx.extra_minor = true;
+  dessin(c);
+  ASSERT_EQ(c.gx.axis_min, 10.0f);
+  const auto bottom_minors = [&] {
+    const auto v = lines_of(hpgl_text(c));
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+      if (v[i].rfind(" PU", 0) == 0 && v[i].substr(9) == ", 1200." && v[i + 1].substr(9) == ", 1240." &&
+          v[i].substr(3, 6) == v[i + 1].substr(3, 6))
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(bottom_minors(), 16);
+  c.gx.minor_thickness = 0;
+  EXPECT_EQ(bottom_minors(), 16);
+  c.gx.extra_minor = false;
+  EXPECT_EQ(bottom_minors(), 8);
+}
+
 // A typed first graduation a hair below a whole number: its labels need no
 // decimals and the HP-GL file writes each rounded to the nearest integer.
 TEST_F(Plot, HpglWholeLabelsRounded) {

@@ -124,7 +124,8 @@ void axis_hp(Hp& o, bool x_axis) {
         else o.pu(o.xl, v), o.pd(o.xl + 40, v), o.pu(o.xr, v), o.pd(o.xr - 40, v);
       }
   }
-  if (g.minor_intervals != 1 && g.extra_minor && g.minor_thickness) draw_hp_extra_minor_tics(o, x_axis, spacing);
+  // one pen and no thickness: the count and the switch decide
+  if (g.minor_intervals != 1 && g.extra_minor) draw_hp_extra_minor_tics(o, x_axis, spacing);
 }
 
 void trace_cadre_hp(Hp& o) {
