@@ -694,14 +694,15 @@ void read_crystal_scans(Cardomex& c) {
   }
   if (scans.size() > 1) {
     // A series takes the whole plot, begun from the defaults: room for twice
-    // its scans and twice the largest point count of their headers (a reset
-    // takes the capacities of the settings file again).
+    // its scans and twice the largest point count of their headers, never
+    // less than the capacities held (a saved settings file keeps them, and a
+    // later file would be refused for want of room the settings give).
     int most = 0;
     for (const Crystal_Scan& sc : scans) most = std::max(most, sc.declared);
     const int patterns = 2 * static_cast<int>(scans.size()), points = 2 * most;
     const int selected = c.selected_pattern;
     const Resolution_State irf = c.irf;  // a resolution function goes on with the scans (Reload)
-    rebuild_tables(c, patterns, points);
+    rebuild_tables(c, std::max(c.max_patterns, patterns), std::max(c.max_points, points));
     c.selected_pattern = selected;
     c.irf = irf;
     // the file read is the last one chosen

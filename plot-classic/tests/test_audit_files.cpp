@@ -348,8 +348,7 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
     scans += "FILE scan " + std::to_string(k) + "\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 " + std::to_string(k) +
              " 0 0\n " + std::to_string(1000 + k) + " 0 0 0 " + std::to_string(100 + k) + "\n";
   const std::string series = write("series.q7v", scans);
-  // the series leaves room for twice its longest scan: two points
-  const std::string one = write("after.dat", "10 5\n11 6\n");
+  const std::string one = write("after.dat", "10 5\n11 6\n12 7\n");
   Cardomex c = run();
   c.current_format = 57, c.current_file = series;
   lecture_fichier(c);
@@ -363,9 +362,8 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
   c.current_format = 1, c.current_file = one;
   lecture_fichier(c);
   ASSERT_TRUE(c.data_read_ok);
-  EXPECT_EQ(c.max_points, 2);
   EXPECT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.pat[2].npts, 2);
+  EXPECT_EQ(c.pat[2].npts, 3);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
   done();
 }

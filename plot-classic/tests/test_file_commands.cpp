@@ -665,8 +665,8 @@ TEST_F(FileCommands, ReflexionChosenInTheListOfScans) {
 }
 
 // A series of scans sizes the tables to twice its scans and twice the largest
-// count of its headers (the last scan here cut short); a reset takes the
-// settings' capacities again.
+// count of its headers (the last scan here cut short), never below the
+// capacities held: a saved settings file would keep the smaller ones.
 TEST_F(FileCommands, ScanSeriesSizesTheTablesFromItsHeaders) {
   std::string text;
   const int declared[3] = {41, 41, 61}, written[3] = {41, 41, 30};
@@ -676,20 +676,24 @@ TEST_F(FileCommands, ScanSeriesSizesTheTablesFromItsHeaders) {
     for (int i = 0; i < written[k]; ++i) text += " " + std::to_string(1000 + 10 * i) + " 0 0 0 " + std::to_string(100 + i) + "\n";
   }
   std::ofstream(dir / "three.scn") << text;
-  std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns = 15\n Max_Points   = 50000\n"
-                                         " Max_Refl     = 6000\n";
-  Cardomex c = run();
-  ASSERT_EQ(c.max_patterns, 15);
-  read(c, dir / "three.scn", 57);
-  ASSERT_EQ(c.nb_patterns, 3);
-  EXPECT_EQ(c.max_patterns, 6);
-  EXPECT_EQ(c.max_points, 122);
-  EXPECT_EQ(c.pat[2].npts, 30) << "the points read";
-  EXPECT_EQ(c.pat[2].file.short_name, "#3 (   3   0  -2)");
-  EXPECT_EQ(c.selected_pattern, 1);
-  reinitialisation(c);
-  EXPECT_EQ(c.max_patterns, 15);
-  EXPECT_EQ(c.max_points, 50000);
+  for (const auto& [patterns, points, want_patterns, want_points] :
+       {std::tuple{5, 100, 6, 122}, std::tuple{15, 50000, 15, 50000}}) {
+    std::ofstream(dir / "cardomex.set") << "[DIMENSIONS OF ARRAYS]\n Max_Patterns = " << patterns
+                                        << "\n Max_Points   = " << points << "\n Max_Refl     = 6000\n";
+    Cardomex c = run();
+    c.max_patterns = patterns, c.max_points = points;  // the capacities read at the start
+    allocate_arrays(c);
+    read(c, dir / "three.scn", 57);
+    ASSERT_EQ(c.nb_patterns, 3);
+    EXPECT_EQ(c.max_patterns, want_patterns);
+    EXPECT_EQ(c.max_points, want_points);
+    EXPECT_EQ(c.pat[2].npts, 30) << "the points read";
+    EXPECT_EQ(c.pat[2].file.short_name, "#3 (   3   0  -2)");
+    EXPECT_EQ(c.selected_pattern, 1);
+    reinitialisation(c);
+    EXPECT_EQ(c.max_patterns, patterns);
+    EXPECT_EQ(c.max_points, points);
+  }
 }
 
 TEST_F(FileCommands, ScansReadBesideOthersKeepTheirSlotAndSigmas) {
