@@ -1448,6 +1448,26 @@ TEST_F(AuditShell, CdmxFileNameInADottedFolder) {
   EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.CDMX"));
 }
 
+// A pattern's title keeps its leading blanks in the pattern line, less its
+// trailing ones; read back it is the title item.
+TEST_F(AuditShell, CdmxPatternTitleKeepsItsLeadingBlanks) {
+  std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
+  Cardomex c = run();
+  c.current_file = (dir / "a.xy").string();
+  bool unknown = false;
+  lecture_fichier_cmd(c, 1, unknown);
+  ASSERT_TRUE(c.data_read_ok);
+  c.pat[0].file.short_name = "  runA   ";
+  const std::string plot = (dir / "plot.CDMX").string();
+  script("selector " + plot + "\nbox 1 plot.CDMX file has been created\nselector " + plot + "\n");
+  ASSERT_TRUE(save_as_cdmx(c));
+  EXPECT_NE(text_of(plot).find(std::string(8, ' ') + "  runA" + std::string(5, ' ') + "        1.00000"), std::string::npos)
+      << text_of(plot);
+  EXPECT_EQ(rw_control(c, 111), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.short_name, "runA");
+}
+
 // Saving makes the plot file's folder the working folder; the curves of a
 // plot read from a plot graphics file do not move it again.
 TEST_F(AuditShell, CdmxSaveMakesItsFolderTheWorkingFolder) {

@@ -58,6 +58,14 @@ std::string item(const std::string& s) {
   return s.empty() || s.find_first_of(" ,\t'") != std::string::npos ? "\"" + s + "\"" : s;
 }
 
+// A pattern's title less its trailing blanks: its own leading blanks stay
+// ahead of the item.
+std::string title_field(const std::string& title) {
+  const std::string t = text::rtrim(title);
+  const std::size_t lead = std::min(t.find_first_not_of(' '), t.size());
+  return t.substr(0, lead) + item(t.substr(lead));
+}
+
 std::string range_line(const char* label, float lo, float hi, const Axis_Graduations& g) {
   std::string s = label;
   for (float v : {lo, hi, g.start, g.end}) s += "  " + write_F(v, 15, 5);
@@ -118,7 +126,7 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
     L.push_back("  " + name + " " + write_I(p.file.format_number, 4) + "  " + get_rgb_color(f.style.colour) + "  " +
                 write_I(f.style.marker, 6) + std::string(8, ' ') + write_F(f.style.size, 5, 2) + std::string(8, ' ') +
                 write_I(f.style.style, 3) + std::string(8, ' ') + write_I(f.style.pen_width, 3) + std::string(8, ' ') +
-                item(trim(p.file.short_name)) + std::string(5, ' ') + write_F(scale_of(c.calc.total_coef_mult_X, k), 15, 5) +
+                title_field(p.file.short_name) + std::string(5, ' ') + write_F(scale_of(c.calc.total_coef_mult_X, k), 15, 5) +
                 write_F(scale_of(c.calc.total_coef_mult_Y, k), 15, 5) +
                 write_F(entry(c.dlg.total_offset_x, k, 0), 15, 5) + write_F(entry(c.dlg.total_offset_y, k, 0), 15, 5));
   }
