@@ -280,8 +280,8 @@ bool dialog_command(Cardomex& c, int id) {
     case 806:
       dialog_box_write_grad(c);
       log(c, "> Write or not graduations: ");
-      log(c, std::string(" . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
-      log(c, std::string(" . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
+      log(c, std::string("           . on X axis: ") + (c.write_x_labels ? "Y" : "N"));
+      log(c, std::string("           . on Y axis: ") + (c.write_y_labels ? "Y" : "N"));
       return true;
     case 821:
       log(c, " > Change X_axis, Y_axis, main legend positions and rotation values:");

@@ -523,8 +523,8 @@ TEST_F(MenuLogs, WrittenGraduationsLogged) {
   Cardomex c = with_pattern();
   rwkit::set_dialog_answers({{.values = {{2, "0"}}, .press = 3}});
   const std::string l = log_of(c, 806);
-  EXPECT_NE(l.find(logged("> Write or not graduations:") + logged(" . on X axis: Y") +
-                      logged(" . on Y axis: N")),
+  EXPECT_NE(l.find(logged("> Write or not graduations:") + logged("           . on X axis: Y") +
+                      logged("           . on Y axis: N")),
             std::string::npos)
       << l;
 }
