@@ -138,7 +138,14 @@ void display_liste_reflexions(Cardomex& c) {
 bool reflection_command(Cardomex& c, int id) {
   switch (id) {
     case 800: open_reflections_file(c); return true;
-    case 802: display_liste_reflexions(c); return true;
+    case 802: {
+      // the list shown before goes first, also when the new one is refused
+      int& w = c.reflections_list_window;
+      if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
+      w = 0;
+      display_liste_reflexions(c);
+      return true;
+    }
     default: return false;
   }
 }

@@ -270,7 +270,13 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   c.pat[0].file.format_number = 101;
   display_liste_reflexions(c);
   EXPECT_FALSE(rwkit::window_exists(shown));
-  rwkit::destroy_window(c.reflections_list_window);
+  // The menu command closes the list shown before, also when it refuses the new one.
+  const int second = c.reflections_list_window;
+  ASSERT_TRUE(second && rwkit::window_exists(second));
+  c.pat[0].file.format_number = 103;
+  EXPECT_EQ(rw_control(c, 802), 1);
+  EXPECT_FALSE(rwkit::window_exists(second));
+  EXPECT_EQ(c.reflections_list_window, 0);
 }
 
 // A reflection file over a plain pattern: the list of positions lists the
