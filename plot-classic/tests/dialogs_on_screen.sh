@@ -17,5 +17,5 @@ sleep 1
 cd "$work"
 unset QT_QPA_PLATFORM
 CARDOMEX_DIALOGS_ON_SCREEN=1 HOME=$work timeout 120 "$tests" \
-  --gtest_filter='-*GsasKindsAreNotMixed:*SaveRangesRefused:*NoColumnChosen:*ZoomRefusals:*ReferenceLines:*LegendPositions:*MicrostructurePlotKinds:*LinearFit:*SaveRangeFieldsKeepTheirLeadingBlanks:*CommandLineColumnsFileAsksTheColumns' || { echo "FAIL: the dialog tests on the display"; exit 1; }
+  --gtest_filter='-*GsasKindsAreNotMixed:*SaveRangesRefused:*NoColumnChosen:*ZoomRefusals:*ReferenceLines:*LegendPositions:*MicrostructurePlotKinds:*LinearFit:*SaveRangeFieldsKeepTheirLeadingBlanks:*CommandLineColumnsFileAsksTheColumns:*ZoomStopKeepsTheBoxOfItsStep' || { echo "FAIL: the dialog tests on the display"; exit 1; }
 echo PASS
