@@ -12,6 +12,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "main/model/directory_file.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -130,7 +131,7 @@ void open_pattern_file(Cardomex& c) {
   if (!c.y_scale_linear) linear_y_scale(c, "no_plot");
   c.current_format = format;
   if (c.log_window_on) {
-    write_log_file(c, "          format:    " + trim(filter.description));
+    write_log_file(c, "          format:    " + ::text::rtrim(filter.description, " \t"));
     write_log_file(c, "          file name: " + trim(c.current_file));
   }
   create_reading_data_box(c, "read");
@@ -182,7 +183,7 @@ void open_raw_data_file(Cardomex& c) {
   if (in_derived_space(c)) transf_x_space(c, space_word[space], "2theta");
   c.current_format = format;
   if (c.log_window_on) {
-    write_log_file(c, "          format:    " + trim(filter.description));
+    write_log_file(c, "          format:    " + ::text::rtrim(filter.description, " \t"));
     write_log_file(c, "          file name: " + trim(c.current_file));
   }
   lecture_fichier(c);
@@ -280,7 +281,7 @@ void open_buffer_file(Cardomex& c) {
     return;
   }
   c.current_format = c.dlg.numero_format;
-  log_line(c, "          format:    " + trim(filter.description));
+  log_line(c, "          format:    " + ::text::rtrim(filter.description, " \t"));
   read_listed_files(c, true);
   if (!c.data_read_ok) return;
   c.zoom_active = c.range_from_command = false;

@@ -5,6 +5,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/shell/cardomex.h"
 
@@ -61,7 +62,10 @@ int show_box(Cardomex& c, const std::string& text, const std::string& title, int
 
 int message(Cardomex& c, const std::string& text, const std::string& title, int flags) {
   if (c.log_window_on && (flags & 15) == 0) {
-    write_log_file(c, " => " + trim(text));
+    // the text as shown, its leading blanks kept (line ends before it dropped)
+    std::string t = text::rtrim(text, " \t\r\n");
+    t.erase(0, t.find_first_not_of("\r\n") == std::string::npos ? t.size() : t.find_first_not_of("\r\n"));
+    write_log_file(c, " => " + t);
     write_log_file(c, " ");
   }
   return show_box(c, text, title, flags);

@@ -131,7 +131,7 @@ void apply_template(Cardomex& c) {
   get_name_directory(file, c.selected_short_name, c.working_directory);
   c.prf_template_file = c.last_selected_file = file;
   log_line(c, "");
-  log_line(c, std::string(10, ' ') + " PRF template file: " + trim(c.selected_short_name));
+  log_line(c, std::string(10, ' ') + " PRF template file: " + trim(file));
   const bool read_before = c.data_read_ok;
   lecture_fichier_pgf(c, "TPL");
   const bool applied = c.data_read_ok;

@@ -1088,7 +1088,7 @@ TEST_F(AuditFiles, OpenPatternFileBesideThePatternsHeld) {
   EXPECT_TRUE(c.y_scale_log) << "the first pattern in the scale of the settings";
   EXPECT_FLOAT_EQ(c.pat[0].y[0], std::log(5.0f));
   const std::string log1 = log();
-  EXPECT_NE(log1.find("\n           format:    1. X,Y data + INSTRM=10\n"), std::string::npos) << log1;
+  EXPECT_NE(log1.find("\n           format:     1. X,Y data + INSTRM=10\n"), std::string::npos) << log1;
   EXPECT_NE(log1.find("\n           file name: " + tof + "\n"), std::string::npos) << log1;
   // Constant-wavelength formats beside time of flight: refused before the
   // file is chosen; formats 1, 11 and 14 may join.

@@ -1054,8 +1054,13 @@ TEST_F(AuditShell, BufferFileOfFilesWithoutExtension) {
   EXPECT_EQ(rw_control(c, 1001), 1);
   std::string listed = text_of(dir / "data_.buf");
   EXPECT_TRUE(listed == "run1\nrun2\n" || listed == "run2\nrun1\n") << listed;
+  c.log_window_on = true;
   EXPECT_EQ(rw_control(c, 1001), 1);
   EXPECT_FALSE(fs::exists(dir / "data_*.buf"));
+  // the log repeats the box's text as it stands, its leading blank kept
+  const std::string l = text_of(c.log_file);
+  EXPECT_NE(l.find("\n  =>  no data file with *.* extension in the current folder !\n \n"), std::string::npos) << l;
+  if (c.log_window) rwkit::destroy_window(c.log_window);
 }
 
 // Start-up paths: CARDOMEX, else ZANDROVI (blanks count as unset); neither

@@ -2335,3 +2335,18 @@ TEST_F(FileCommands, ProfileAndMicrostructurePlotFilesOpenWithTheirAttributes) {
     EXPECT_EQ(get_plot_features(d, 1).style.marker, 7);
   }
 }
+
+// The graphics file is logged by its whole name, as the plot file is.
+TEST_F(FileCommands, GraphicsFileIsLoggedByItsWholeName) {
+  copy("nacl01.dat");
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n";
+  Cardomex c = run();
+  read(c, dir / "nacl01.dat", 1);
+  const std::string plot = (dir / "look.pgf").string();
+  std::ofstream(plot) << pgf_text(c);
+  script("selector " + plot + "\n");
+  rw_control(c, 112);
+  done();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_NE(log().find("> Open a Cardomex graphic file:\n \n           file name: " + plot + "\n"), std::string::npos) << log();
+}

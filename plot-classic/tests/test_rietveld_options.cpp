@@ -388,7 +388,7 @@ TEST_F(RietveldOptions, TemplateRestylesAnotherPlot) {
   EXPECT_FALSE(c.zoom_active);
   EXPECT_FLOAT_EQ(c.data_xmin, 4000.0f);
   EXPECT_EQ(c.prf_template_file, (dir / "look.TPL").string());
-  EXPECT_NE(log().find("           PRF template file: look.TPL"), std::string::npos) << log();
+  EXPECT_NE(log().find("           PRF template file: " + (dir / "look.TPL").string() + "\n"), std::string::npos) << log();
 
   // a template cut before its end changes nothing of the data and says where
   std::ofstream(dir / "cut.TPL") << tpl.substr(0, tpl.find("# >>>>>>>> PATTERN #:      3"));
@@ -418,7 +418,7 @@ TEST_F(RietveldOptions, TemplatesWithoutData) {
   wkit::end_script();
   const std::string l = text_of(dir / "cardomex.log");
   EXPECT_EQ(l.find("No data on screen"), std::string::npos) << l;
-  EXPECT_NE(l.find("           PRF template file: bare.TPL"), std::string::npos) << l;
+  EXPECT_NE(l.find("           PRF template file: " + (dir / "bare.TPL").string() + "\n"), std::string::npos) << l;
   EXPECT_TRUE(c.gx.grid) << "the template's grid";
   EXPECT_EQ(c.nb_patterns, 0);
 }

@@ -124,7 +124,7 @@ void open_graphics_file(Cardomex& c) {
   c.current_format = -1;
   if (c.log_window_on) {
     write_log_file(c, " ");
-    write_log_file(c, "          file name: " + trim(c.selected_short_name));
+    write_log_file(c, "          file name: " + trim(c.current_file));
   }
   // a file that cannot be opened is said here; the reader names a bad line itself
   if (!std::ifstream(trim(c.current_file))) {
