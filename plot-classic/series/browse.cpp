@@ -356,7 +356,7 @@ void lecture_seq_file(Cardomex& c) {
   }
   c.error_bars = true;
   check_menu_item(213, true);
-  c.current_file = s.seq_file;
+  if (b == 0) c.current_file = s.seq_file;  // a first table is the file in memory; one added to it leaves that
   if (!select_curves(c, b, n, platform::file_name_part(s.seq_file))) {
     c.nb_patterns = 0;
     return;

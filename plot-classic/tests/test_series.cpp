@@ -543,6 +543,29 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.style[0].colour, 4242);
 }
 
+// A first table becomes the file in memory; a further table added to it
+// leaves that name, the one the exports and the plot heading take.
+TEST_F(Series, FurtherTableKeepsTheFirstAsTheCurrentFile) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  touch("t.seq", table);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "t.seq\n");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 11}, {.values = {{2, "1"}}, .press = 11}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.current_file, (dir / "s.seq").string());
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 12) << "the second table follows the first";
+  EXPECT_EQ(c.current_file, (dir / "s.seq").string()) << "the table added leaves the file in memory";
+}
+
 // A list plotted on its own starts the plot over and becomes the current
 // file, the name the exports and the plot heading take.
 TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
