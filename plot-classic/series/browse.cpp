@@ -252,6 +252,17 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
 std::vector<std::string> g_labels;
 std::vector<std::vector<Reflection_Point>> g_blocks;
 
+// Whether the background parameters are left out: Yes and No close the
+// question, its close box counts as Yes.
+bool skip_background_box() {
+  using namespace rwkit;
+  DialogItems d(3);
+  set_dialog_item(d[0], STATIC_TEXT, "Do you want to skip refined background parameters  ?");
+  set_dialog_item(d[1], PUSH_BUTTON, "Yes", KitSize, KitSize, KitSize, KitSize, {.number = 3});
+  set_dialog_item(d[2], PUSH_BUTTON, "No", KitSize, KitSize, KitSize, KitSize, {.number = 4});
+  return dialog_box(d, {"Cardomex \\ Plot of SEQ file parameters:"}) != 4;
+}
+
 }  // namespace
 
 void lecture_seq_file(Cardomex& c) {
@@ -281,10 +292,7 @@ void lecture_seq_file(Cardomex& c) {
       bck += w.size() >= 2 && w[1].rfind("Bck_", 0) == 0;
     }
   }
-  if (bck > 0)
-    s.skip_background = message(c, "Do you want to skip refined background parameters  ?",
-                                "Cardomex \\ Plot of SEQ file parameters:",
-                                rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDNO;
+  if (bck > 0) s.skip_background = skip_background_box();
   if (!t.Error.empty()) return refuse();
   if (t.Blocks.empty()) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
