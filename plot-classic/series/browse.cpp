@@ -347,6 +347,7 @@ void lecture_seq_file(Cardomex& c) {
   const int n = static_cast<int>(curves.size());
   if (!make_room(c, n)) return;
   s.seq_refused = false;
+  s.table_read = true;
   const int b = c.nb_patterns;
   for (int i = 0; i < n; ++i) {
     Pattern& q = curves[static_cast<std::size_t>(i)];
@@ -749,7 +750,8 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
 
 bool seq_table_shown(const Cardomex& c) {
   const Series_State& s = series_state();
-  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.list_kind.empty() && !s.seq_refused;
+  // the lists' curves plotted after it belong to the same sequential plot
+  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.table_read && !s.seq_refused;
 }
 
 void select_zdvrseq_file(Cardomex& c, const std::string& kind) {

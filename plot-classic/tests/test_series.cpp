@@ -276,6 +276,7 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
   }
   c.nb_patterns = 2;
   c.pat[0].file.format_number = -10;
+  series_state().table_read = true;  // a results table shown
   script("selector\n");
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(c.nb_patterns, 2);
@@ -570,6 +571,44 @@ TEST_F(Series, BackgroundQuestionClosedCountsAsYes) {
     EXPECT_EQ(c.pat[5].file.file_name, curves == 7 ? "Bck_0" : "Scale_ph1");
   }
   EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+}
+
+// A reflection curve added to a results table leaves a sequential plot: a
+// further table follows both; a reflection list plotted alone starts over.
+TEST_F(Series, TableAfterAListOfTheSamePlotFollowsIt) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(10 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n" + pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n" + pick +
+         "s.seq\n");
+  const rwkit::DialogAnswer seq{.values = {{1, "1"}}, .press = 11}, hkl{.values = {{1, "1"}}, .press = 7};
+  rwkit::set_dialog_answers({seq, hkl, seq, hkl, seq});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 7) << "the reflection's curve follows the table's";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 13) << "the further table follows the table and the reflection";
+  EXPECT_EQ(c.pat[6].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[7].file.file_name, "GLOBAL_CHI_2");
+  // a reset, then a reflection plotted alone: a table starts over
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 6);
+  EXPECT_EQ(c.pat[0].file.file_name, "GLOBAL_CHI_2");
 }
 
 // A first table becomes the file in memory; a further table added to it
