@@ -393,7 +393,7 @@ void lecture_seq_file(Cardomex& c) {
                    ? trim(c.pat[static_cast<std::size_t>(shown - 1)].file.file_name)
                    : std::string();
   c.title.clear();
-  s.list_kind.clear();
+  if (b == 0) s.list_kind.clear();  // a table added to a list's curve leaves the list to step through
   c.nb_patterns += n;
   c.data_read_ok = true;
   show(c);

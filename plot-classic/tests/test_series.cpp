@@ -586,8 +586,9 @@ TEST_F(Series, TableAfterAListOfTheSamePlotFollowsIt) {
   touch("s.seq", table);
   std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
   for (int n : {1, 2})
-    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(10 * n) +
-            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(10 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6         50.000          1.000      20.0000       0.2000\n";
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/";
   script(pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n" + pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n" + pick +
@@ -602,6 +603,10 @@ TEST_F(Series, TableAfterAListOfTheSamePlotFollowsIt) {
   ASSERT_EQ(c.nb_patterns, 13) << "the further table follows the table and the reflection";
   EXPECT_EQ(c.pat[6].file.file_name, "(   1   0   0)");
   EXPECT_EQ(c.pat[7].file.file_name, "GLOBAL_CHI_2");
+  // the reflection buttons still step through the list, its curve alone
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   // a reset, then a reflection plotted alone: a table starts over
   EXPECT_EQ(rw_control(c, 127), 1);
   EXPECT_EQ(rw_control(c, 920), 1);
