@@ -159,7 +159,8 @@ void run_progr(Cardomex& c, int i) {
     const std::string folder = platform::split_path(p).folder;
     const bool expo2004 = starts(name, "expo2004");
     const std::string cfg = folder_end(folder) + (expo2004 ? "expo2004.cfg" : "sirware.cfg");
-    if (!folder.empty() && platform::file_exists(cfg)) {
+    // a program named without its folder: the configuration file of the current folder
+    if (platform::file_exists(cfg)) {
       std::vector<std::string> lines;
       std::ifstream in(cfg);
       for (std::string l; std::getline(in, l);) lines.push_back(l);

@@ -252,6 +252,17 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
 std::vector<std::string> g_labels;
 std::vector<std::vector<Reflection_Point>> g_blocks;
 
+// Whether the background parameters are left out: Yes and No close the
+// question, its close box counts as Yes.
+bool skip_background_box() {
+  using namespace rwkit;
+  DialogItems d(3);
+  set_dialog_item(d[0], STATIC_TEXT, "Do you want to skip refined background parameters  ?");
+  set_dialog_item(d[1], PUSH_BUTTON, "Yes", KitSize, KitSize, KitSize, KitSize, {.number = 3});
+  set_dialog_item(d[2], PUSH_BUTTON, "No", KitSize, KitSize, KitSize, KitSize, {.number = 4});
+  return dialog_box(d, {"Cardomex \\ Plot of SEQ file parameters:"}) != 4;
+}
+
 }  // namespace
 
 void lecture_seq_file(Cardomex& c) {
@@ -281,10 +292,7 @@ void lecture_seq_file(Cardomex& c) {
       bck += w.size() >= 2 && w[1].rfind("Bck_", 0) == 0;
     }
   }
-  if (bck > 0)
-    s.skip_background = message(c, "Do you want to skip refined background parameters  ?",
-                                "Cardomex \\ Plot of SEQ file parameters:",
-                                rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION)) != rwkit::IDNO;
+  if (bck > 0) s.skip_background = skip_background_box();
   if (!t.Error.empty()) return refuse();
   if (t.Blocks.empty()) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);
@@ -339,6 +347,7 @@ void lecture_seq_file(Cardomex& c) {
   const int n = static_cast<int>(curves.size());
   if (!make_room(c, n)) return;
   s.seq_refused = false;
+  s.table_read = true;
   const int b = c.nb_patterns;
   for (int i = 0; i < n; ++i) {
     Pattern& q = curves[static_cast<std::size_t>(i)];
@@ -356,7 +365,7 @@ void lecture_seq_file(Cardomex& c) {
   }
   c.error_bars = true;
   check_menu_item(213, true);
-  c.current_file = s.seq_file;
+  if (b == 0) c.current_file = s.seq_file;  // a first table is the file in memory; one added to it leaves that
   if (!select_curves(c, b, n, platform::file_name_part(s.seq_file))) {
     c.nb_patterns = 0;
     return;
@@ -384,7 +393,7 @@ void lecture_seq_file(Cardomex& c) {
                    ? trim(c.pat[static_cast<std::size_t>(shown - 1)].file.file_name)
                    : std::string();
   c.title.clear();
-  s.list_kind.clear();
+  if (b == 0) s.list_kind.clear();  // a table added to a list's curve leaves the list to step through
   c.nb_patterns += n;
   c.data_read_ok = true;
   show(c);
@@ -741,7 +750,8 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
 
 bool seq_table_shown(const Cardomex& c) {
   const Series_State& s = series_state();
-  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.list_kind.empty() && !s.seq_refused;
+  // the lists' curves plotted after it belong to the same sequential plot
+  return c.nb_patterns > 0 && c.pat[0].file.format_number == -10 && s.table_read && !s.seq_refused;
 }
 
 void select_zdvrseq_file(Cardomex& c, const std::string& kind) {

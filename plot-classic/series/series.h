@@ -29,6 +29,7 @@ struct Series_State {
   std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
   bool use_file_order = false, skip_background = true;
   bool seq_refused = false;  // the last table chosen was refused: the next one starts over
+  bool table_read = false;   // a table read since the last reset: a further one joins the plot
   std::string hkl_quantity = "intensity";
   // The reflection (of the reflection and microstructure lists) and the
   // distance last chosen (1-based, 0: none yet); each list opens on its own.

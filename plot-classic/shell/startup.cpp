@@ -380,6 +380,7 @@ void init_param(Cardomex& c) {
   series.hkl_quantity = "intensity";
   series.use_file_order = false;
   series.skip_background = true;
+  series.table_read = false;
 }
 
 void definition_couleurs(Cardomex& c) {

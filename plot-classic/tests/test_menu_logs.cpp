@@ -567,7 +567,10 @@ TEST_F(MenuLogs, DialogItemsHaveTheirOwnHelpTexts) {
            {203, "Zero shift on 2Theta"},
            {307, "Plot X,Y grid"},
            {805, "Enter legends"},
-           {113, "select loaded files to plot"}}) {  // no help of its own: the text restated
+           {113, "select loaded files to plot"},  // no help of its own: the text restated
+           // the suite's site and the institute that hosts it
+           {1122, "Zandrovi news on the suite's web site, hosted by the Zandrovi Institute"},
+           {1129, "Internet access to the suite's web site, hosted by the Zandrovi Institute"}}) {
     const rwkit::MenuItem* m = find_item(menu_tree(), id);
     ASSERT_TRUE(m) << id;
     EXPECT_EQ(m->hint, hint) << id;

@@ -1315,6 +1315,20 @@ TEST_F(Programs, ExpoEntriesRunTheirFoldersProgram) {
   EXPECT_EQ(text_of(dir / "bin/expo2004.cfg"), "one\ntwo\nthree\n" + dir.string() + "/\nfive\n");
 }
 
+// An EXPO entry named without its folder: the configuration file of the
+// current folder takes the working directory, and nothing is started.
+TEST_F(Programs, ExpoEntryWithoutFolderEditsTheConfigurationHere) {
+  Cardomex c = run();
+  stub("expo2004");
+  touch("expo2004.cfg", "one\ntwo\nthree\nfour\nfive\n");
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "  Expo = expo2004 ! expo ! Windows version", ""}, true);
+  c.working_directory = (dir / "w").string() + "/";
+  EXPECT_EQ(rw_control(c, 930), 1);
+  EXPECT_EQ(text_of(dir / "expo2004.cfg"), "one\ntwo\nthree\n" + (dir / "w").string() + "/\nfive\n");
+  EXPECT_FALSE(fs::exists(dir / "calls.txt")) << "a program without its folder is not started";
+  EXPECT_EQ(c.redo_command, "");
+}
+
 // The guides: a chapter of the program's guide (leading blanks dropped, the
 // end heading left out, a missing heading gives the last line), a window
 // replaced when shown again, the guides of the other programs and their

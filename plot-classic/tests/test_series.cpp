@@ -276,6 +276,7 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
   }
   c.nb_patterns = 2;
   c.pat[0].file.format_number = -10;
+  series_state().table_read = true;  // a results table shown
   script("selector\n");
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(c.nb_patterns, 2);
@@ -410,10 +411,11 @@ TEST_F(Series, FiveRunsOfTheMainProgram) {
   for (int k = 1; k <= 5; ++k) fs::copy_file(ex / "brucite.xy", dir / ("b" + std::to_string(k) + ".xy"));
   fs::create_symlink(ZDVK_PATH, dir / "bin" / "zdvk");
   setenv("PATH", ((dir / "bin").string() + ":" + path_before).c_str(), 1);
-  script("selector " + (dir / "br.pcr").string() + "\nbox 1 Do you want to skip refined background\n"
-         "box 1 Unknown or erroneous external parameter values\n");
-  // 1 + 4 + 15 - 5 background curves; Chi2 and Cell_A (curve 11) ticked.
-  rwkit::set_dialog_answers({series_answer("b.xy", 1, 5), {.values = {{1, "1"}, {11, "1"}}, .press = 20}});
+  script("selector " + (dir / "br.pcr").string() + "\nbox 1 Unknown or erroneous external parameter values\n");
+  // Yes to the background question: 1 + 4 + 15 - 5 background curves; Chi2
+  // and Cell_A (curve 11) ticked.
+  rwkit::set_dialog_answers(
+      {series_answer("b.xy", 1, 5), {.press = 2}, {.values = {{1, "1"}, {11, "1"}}, .press = 20}});
   Cardomex c = run();
   zandrovi_from_settings(c);  // the series starts the settings' Zandrovi
   EXPECT_EQ(rw_control(c, 918), 1);
@@ -541,6 +543,100 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.style[0].colour, 4242);
+}
+
+// The background question: No keeps the background parameters among the
+// curves, Yes and the question's close box leave them out.
+TEST_F(Series, BackgroundQuestionClosedCountsAsYes) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     2\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1  Bck_0  120.0  1.5\n     2  Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1  Bck_0  121.0  1.5\n     2  Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "s.seq\n");
+  using End = rwkit::DialogAnswer::End;
+  // the question (Yes, No), then the curves' dialog: 6 or 7 curves, OK after them
+  rwkit::set_dialog_answers({{.press = 3}, {.values = {{1, "1"}}, .press = 12},
+                             {.press = 2}, {.values = {{1, "1"}}, .press = 11},
+                             {.end = End::CloseBox}, {.values = {{1, "1"}}, .press = 11}});
+  Cardomex c = run();
+  for (const std::size_t curves : {7u, 6u, 6u}) {
+    c.nb_patterns = 0;  // each table starts over
+    EXPECT_EQ(rw_control(c, 919), 1);
+    ASSERT_EQ(c.nb_patterns, static_cast<int>(curves));
+    EXPECT_EQ(c.pat[5].file.file_name, curves == 7 ? "Bck_0" : "Scale_ph1");
+  }
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+}
+
+// A reflection curve added to a results table leaves a sequential plot: a
+// further table follows both; a reflection list plotted alone starts over.
+TEST_F(Series, TableAfterAListOfTheSamePlotFollowsIt) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(10 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6         50.000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n" + pick + "s.seq\n" + pick + "a_1_zdvrseq.hkl\n" + pick +
+         "s.seq\n");
+  const rwkit::DialogAnswer seq{.values = {{1, "1"}}, .press = 11}, hkl{.values = {{1, "1"}}, .press = 7};
+  rwkit::set_dialog_answers({seq, hkl, seq, hkl, seq});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 7) << "the reflection's curve follows the table's";
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 13) << "the further table follows the table and the reflection";
+  EXPECT_EQ(c.pat[6].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[7].file.file_name, "GLOBAL_CHI_2");
+  // the reflection buttons still step through the list, its curve alone
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  // a reset, then a reflection plotted alone: a table starts over
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 6);
+  EXPECT_EQ(c.pat[0].file.file_name, "GLOBAL_CHI_2");
+}
+
+// A first table becomes the file in memory; a further table added to it
+// leaves that name, the one the exports and the plot heading take.
+TEST_F(Series, FurtherTableKeepsTheFirstAsTheCurrentFile) {
+  const std::string table =
+      "NEW_REFINEMENT       s1.dat\nNUMPAR     1\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0123  0.0001\n"
+      "NEW_REFINEMENT       s2.dat\nPARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+      "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+      "     1  Weight_Fraction:  100.0  0.0\n     1Scale_ph1  0.0124  0.0001\n";
+  touch("s.seq", table);
+  touch("t.seq", table);
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "s.seq\n" + pick + "t.seq\n");
+  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 11}, {.values = {{2, "1"}}, .press = 11}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 919), 1);
+  EXPECT_EQ(c.current_file, (dir / "s.seq").string());
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 12) << "the second table follows the first";
+  EXPECT_EQ(c.current_file, (dir / "s.seq").string()) << "the table added leaves the file in memory";
 }
 
 // A list plotted on its own starts the plot over and becomes the current
@@ -697,8 +793,9 @@ TEST_F(Series, SeqTableBadBlockAfterTheBackgroundQuestion) {
   touch("bad.seq", head + "NEW_REFINEMENT       s2.dat\nPARVAL     two\n");
   touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\n    1 Bck_0  120.0  1.5\n");
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "bad.seq\nbox 1 Do you want to skip refined background\nbox 1 bad.seq, line 11: Invalid PARVAL line !\n" +
-         pick + "nophase.seq\nbox 1 Number of phase not defined !!\n");
+  script(pick + "bad.seq\nbox 1 bad.seq, line 11: Invalid PARVAL line !\n" + pick +
+         "nophase.seq\nbox 1 Number of phase not defined !!\n");
+  rwkit::set_dialog_answers({{.press = 2}});  // Yes to the background question
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(rw_control(c, 919), 1);
