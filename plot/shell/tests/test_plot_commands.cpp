@@ -2136,6 +2136,20 @@ TEST_F(PlotCommands, RecentFileOfAnUnknownExtensionIsRefused) {
   EXPECT_EQ(S->Shown_Boxes.back(), "Bad name: without extension");
 }
 
+// A command-line file without an extension is refused with the text alone.
+TEST_F(PlotCommands, CommandLineFileWithoutExtensionIsRefused) {
+  start();
+  S->Config.Start_Directory = files.dir.string();
+  S->Command_Line_File = "noextension";
+  wkit::set_script(script("box 1 Unkown Data File format\n"));
+  Open_Command_Line_File(*S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "ERROR: Unkown Data File format");
+  EXPECT_EQ(S->nperfiles, 0);
+}
+
 // A profile file named with trailing blanks opens under its name without
 // them, and that name goes first into the recent files.
 TEST_F(PlotCommands, ProfileFileNameWithTrailingBlanksOpens) {
