@@ -480,9 +480,10 @@ void numor_step(Plot_State& S, int control) {
       Error_Message(S, "Searched Numor is not loaded in the list, change the range and re-start reading!");
       if (dir < 0) target = D.Read_First, ok = found(target);
     }
-    const bool at_first = target <= D.Read_First, at_last = target >= D.Read_Last;
-    Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button}, !at_first);
-    Set_Field_States({DI::Next_Numor_Button, DI::Last_Numor_Button}, !at_last);
+    // At the end it moved to, that side greys; anywhere else all four are on.
+    const bool at_end = dir < 0 ? target <= D.Read_First : target >= D.Read_Last;
+    Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button}, !(at_end && dir < 0));
+    Set_Field_States({DI::Next_Numor_Button, DI::Last_Numor_Button}, !(at_end && dir > 0));
   }
   if (!ok) {
     D.Display_Numor = before;

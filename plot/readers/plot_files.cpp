@@ -398,10 +398,8 @@ void Open_Command_Line_File(Plot_State& S) {
   if (text::strip(name).empty()) return;
   platform::change_directory(S.Config.Start_Directory);
   const auto dot = name.find_last_of('.');
-  const std::string known = "prf, xrf, dat, xys, xy, uxd, xrdml, csv, xye, udf";
   if (dot == std::string::npos) {
-    Info_Box(S, "Cardomex-2006",
-             "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
+    Info_Box(S, "Cardomex-2006", "ERROR: Unkown Data File format");
     return;
   }
   const std::string ext = text::lower(name.substr(dot + 1, 6));

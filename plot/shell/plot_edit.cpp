@@ -478,7 +478,7 @@ bool Edit_Command(Plot_State& S, int c) {
       Peak_Fit_Parameters P = S.Pik;
       std::string message;
       if (!Read_Pik_File(path, P, message)) {
-        Error_Message(S, "Error Reading the PIK file!\r" + message + "\r" + path);
+        Error_Message(S, "Error Reading the PIK file!");
         return true;
       }
       // The range, background points and peaks of the file on the plot; the

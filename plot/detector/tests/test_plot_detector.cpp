@@ -464,6 +464,15 @@ TEST(DetectorPanel, NumorStepsSkipTenMissingNumbers) {
   press(Detector_Ids::Last_Numor_Button, "");  // 120 is not loaded: back to 102
   EXPECT_EQ(D.Display_Numor, 102);
   EXPECT_FALSE(enabled(Detector_Ids::Next_Numor_Button) || enabled(Detector_Ids::Last_Numor_Button));
+  // A range of one numor: "next" greys only its own side, "previous" only its own.
+  D.Read_First = D.Read_Last = 101;
+  press(Detector_Ids::Next_Numor_Button, "");
+  EXPECT_EQ(D.Display_Numor, 101);
+  EXPECT_TRUE(enabled(Detector_Ids::First_Numor_Button) && enabled(Detector_Ids::Previous_Numor_Button));
+  EXPECT_FALSE(enabled(Detector_Ids::Next_Numor_Button) || enabled(Detector_Ids::Last_Numor_Button));
+  press(Detector_Ids::Previous_Numor_Button, "");
+  EXPECT_FALSE(enabled(Detector_Ids::First_Numor_Button) || enabled(Detector_Ids::Previous_Numor_Button));
+  EXPECT_TRUE(enabled(Detector_Ids::Next_Numor_Button) && enabled(Detector_Ids::Last_Numor_Button));
   wkit::WDialogUnload(Detector_Ids::Panel);
 }
 

@@ -898,8 +898,8 @@ TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
   platform::set_message_service(nullptr);
 }
 
-// A peak-fit control file that cannot be read is named in the box, after
-// the selector of its two kinds.
+// A peak-fit control file that cannot be read is refused with the bare
+// text, after the selector of its two kinds.
 TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
   start();
   profile(files.prf);
@@ -909,7 +909,7 @@ TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
   answered(40224, "selector " + bad + "\nbox 1 Error Reading the PIK file!\n");
   EXPECT_EQ(wkit::last_selector_filter(), "Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|");
   ASSERT_FALSE(S->Shown_Boxes.empty());
-  EXPECT_NE(S->Shown_Boxes.back().find(bad), std::string::npos) << S->Shown_Boxes.back();
+  EXPECT_EQ(S->Shown_Boxes.back(), "Error Reading the PIK file!");
 }
 
 // A time-of-flight control file of one corundum peak in bank 1 of corundum_2banks.gsa.
@@ -2134,6 +2134,20 @@ TEST_F(PlotCommands, RecentFileOfAnUnknownExtensionIsRefused) {
   answered(40038, "box 1 Bad name\n");
   ASSERT_FALSE(S->Shown_Boxes.empty());
   EXPECT_EQ(S->Shown_Boxes.back(), "Bad name: without extension");
+}
+
+// A command-line file without an extension is refused with the text alone.
+TEST_F(PlotCommands, CommandLineFileWithoutExtensionIsRefused) {
+  start();
+  S->Config.Start_Directory = files.dir.string();
+  S->Command_Line_File = "noextension";
+  wkit::set_script(script("box 1 Unkown Data File format\n"));
+  Open_Command_Line_File(*S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "ERROR: Unkown Data File format");
+  EXPECT_EQ(S->nperfiles, 0);
 }
 
 // A profile file named with trailing blanks opens under its name without
