@@ -350,7 +350,7 @@ with open(set_file, "w") as f:
     f.write("\n".join(prefs) + "\n")
 keep = md5(set_file)
 with open(s, "w") as f:
-    f.write(f"box 1 cdmxp050.set, line 21: Error reading setting of profiles data\nsnapshot 0 {png}\nmenu 40005\n")
+    f.write(f"box 1 Error reading setting of profiles data\nsnapshot 0 {png}\nmenu 40005\n")
 r = subprocess.run([prog, "brucite.prf"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0 and Image.open(png).size[0] < 1000, f"damaged preferences: {r.stderr[-300:]}")
 ref.check(md5(set_file) == keep, "the damaged preferences file was written over")
