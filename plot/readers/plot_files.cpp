@@ -130,12 +130,9 @@ void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::st
   }
   Diffraction_Pattern pat;
   PRF_Reflections refl;
+  // A file that cannot be read: the reader's own message.
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
-  if (error) {
-    message = (message.rfind("ERROR 00", 0) == 0 ? "PRF File not found: " : "Unknown PRF Format: ") + name +
-              "\r" + message;
-    return;
-  }
+  if (error) return;
   const bool replacing = S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
   if (replacing) {
     // One profile result at a time: the new one replaces it, or is dropped.

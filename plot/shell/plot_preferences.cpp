@@ -285,9 +285,8 @@ void Write_Preferences_File(const Plot_State& S, int& status, std::string& messa
 namespace {
 
 // The lines of a preferences file read one after another; a failure leaves
-// the message naming the file and the line.
+// the message of its section.
 struct Pref_Lines {
-  const std::string& path;
   const std::vector<std::string>& lines;
   std::string& message;
   std::size_t at = 0;  // lines read so far
@@ -295,14 +294,14 @@ struct Pref_Lines {
 
   bool next(const char* what) {
     if (at >= lines.size()) {
-      message = path + ", line " + std::to_string(at + 1) + " (end of file): " + what;
+      message = what;
       return false;
     }
     l = lines[at++];
     return true;
   }
   bool check(bool ok, const char* what) {
-    if (!ok) message = path + ", line " + std::to_string(at) + ": " + what;
+    if (!ok) message = what;
     return ok;
   }
   // The line read last, cut to n characters, without trailing blanks.
@@ -492,7 +491,7 @@ void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, 
   }
   // The sections in the order of the file; the values read before a
   // failure keep their new values.
-  Pref_Lines r{path, lines, message, 0, {}};
+  Pref_Lines r{lines, message, 0, {}};
   auto& P = S.Prefs;
   for (auto* section : {read_main_window, read_environment, read_profile_styles, read_graphic_2d, read_prf,
                         read_contour, read_graphic_3d, read_surface, read_quickview})

@@ -233,7 +233,7 @@ png = os.path.join(shots, "asked_format.png")
 run("dat", ["brucite_free.dat"], f"field 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
 ref.check(colours(png)[0] > 50, ".dat file read as XYSIGMA not drawn")
 
-# Bad input: a box naming the file, the program goes on, nothing is changed.
+# Bad input: a box with the reader's message, the program goes on, nothing is changed.
 with open(os.path.join(work, "empty.prf"), "w"):
     pass
 text = open(os.path.join(work, "brucite.prf")).read()
@@ -247,8 +247,8 @@ with open(os.path.join(work, "one_point.xy"), "w") as f:
     f.write(head + "10.0 5.0\n")
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "pattern.gss"))
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "noextension"))
-bad = [("empty.prf", "Unknown PRF Format"), ("cut.prf", "Unknown PRF Format"), ("binary.xy", "ERROR in file"),
-       ("missing.prf", "PRF File not found"), ("noextension", "Unkown Data File format"),
+bad = [("empty.prf", "ERROR: Reading line 1"), ("cut.prf", "ERROR: the file ends before its"), ("binary.xy", "ERROR in file"),
+       ("missing.prf", "ERROR 00: File not found"), ("noextension", "Unkown Data File format"),
        ("one_point.xy", "xmin value >= xmax value")]
 for f, msg in bad:
     keep = md5(os.path.join(work, f)) if os.path.exists(os.path.join(work, f)) else None
@@ -350,7 +350,7 @@ with open(set_file, "w") as f:
     f.write("\n".join(prefs) + "\n")
 keep = md5(set_file)
 with open(s, "w") as f:
-    f.write(f"box 1 cdmxp050.set, line 21: Error reading setting of profiles data\nsnapshot 0 {png}\nmenu 40005\n")
+    f.write(f"box 1 Error reading setting of profiles data\nsnapshot 0 {png}\nmenu 40005\n")
 r = subprocess.run([prog, "brucite.prf"], cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True, timeout=120)
 ref.check(r.returncode == 0 and Image.open(png).size[0] < 1000, f"damaged preferences: {r.stderr[-300:]}")
 ref.check(md5(set_file) == keep, "the damaged preferences file was written over")

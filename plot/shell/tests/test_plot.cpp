@@ -381,18 +381,18 @@ TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
     std::vector<std::string> body;
     std::string says;
   } cases[] = {
-      {std::vector<std::string>(lines.begin(), lines.begin() + 46), "line 47 (end of file): Error reading graphic 2D contour preferences values"},
-      {[&] { auto l = lines; l[20] = "   255 red"; return l; }(), "line 21: Error reading setting of profiles data"},
-      {[&] { auto l = lines; l[57] = "  X"; return l; }(), "line 58: Error reading QuickView preferences values"},
-      {[&] { auto l = lines; l[3] = " 8x0"; return l; }(), "line 4: Error reading main window preferences values"},
-      {{}, "line 1 (end of file): Error reading line 1 of header"},
+      {std::vector<std::string>(lines.begin(), lines.begin() + 46), "Error reading graphic 2D contour preferences values"},
+      {[&] { auto l = lines; l[20] = "   255 red"; return l; }(), "Error reading setting of profiles data"},
+      {[&] { auto l = lines; l[57] = "  X"; return l; }(), "Error reading QuickView preferences values"},
+      {[&] { auto l = lines; l[3] = " 8x0"; return l; }(), "Error reading main window preferences values"},
+      {{}, "Error reading line 1 of header"},
   };
   for (const auto& c : cases) {
     platform::replace_file(path, join_lines(c.body));
     Plot_State T = with_defaults();
     Read_Preferences_File(T, path, status, message);
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(message, path + ", " + c.says);
+    EXPECT_EQ(message, c.says);
   }
   Read_Preferences_File(S, dir + "/none.set", status, message);
   EXPECT_EQ(message, "Unable to read setting file");

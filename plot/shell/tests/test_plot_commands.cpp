@@ -2181,6 +2181,25 @@ TEST_F(PlotCommands, ProfileFileNameFromTheSelectorWithNuls) {
   EXPECT_EQ(S->nperfiles, 1);
 }
 
+// A profile file that cannot be read gives the reader's message as it is;
+// the list stays as it was.
+TEST_F(PlotCommands, UnreadableProfileFileGivesTheReadersMessage) {
+  start();
+  const std::string empty = (files.dir / "empty.prf").string(), missing = (files.dir / "missing.prf").string();
+  ASSERT_TRUE(platform::replace_file(empty, ""));
+  const struct {
+    std::string path, text;
+  } cases[] = {{empty, "ERROR: Reading line 1"}, {missing, "ERROR 00: File not found"}};
+  for (const auto& c : cases) {
+    bool error = false;
+    std::string message = "before";
+    Open_Prf_File(*S, c.path, error, message);
+    EXPECT_TRUE(error) << c.path;
+    EXPECT_EQ(message, c.text);
+    EXPECT_EQ(S->nperfiles, 0);
+  }
+}
+
 // An integrated-intensity list without a reflection after its headings
 // opens as an empty profile result, drawn without a box.
 TEST_F(PlotCommands, EmptyIntegratedIntensityListOpens) {
