@@ -195,8 +195,8 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   T.n_fit_peaks = static_cast<int>(kept.size());
   T.click_count = 2 * T.n_fit_peaks + 2;
   if (kept.empty()) {
+    // the box logs its line (and the blank one) itself
     message(c, " !! No reflexions in the TOF range !!", "Cardomex warning!", rwkit::MB_ICONINFORMATION);
-    if (c.log_window_on) write_log_file(c, " => !! No reflexions in the TOF range !!"), write_log_file(c, " ");
   }
   T.cont = 0;
   return true;
