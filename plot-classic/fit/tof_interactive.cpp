@@ -250,9 +250,13 @@ bool first_resolution(Cardomex& c) {
 void tof_mordax_procedure(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   if (!T.fit_shown && !first_resolution(c)) {
-    end_selection(c);
+    // the fit given up; the report of a resolution read before stays
+    T.fit_requested = false;
+    general_status(c);
+    modification_menus(c);
     // a resolution file that does not read: greyed for data of several banks
     update_fit_menu_item(c.irf.multi_bank && !trim(c.irf.irf_file).empty() ? 1 : 0);
+    dessin(c);
     return;
   }
   for (;;) {

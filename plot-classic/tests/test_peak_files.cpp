@@ -663,6 +663,28 @@ TEST_F(CardomexPeakFiles, TimeOfFlightRangeWithoutPeaksLogsOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "  => !! No reflexions in the TOF range !!"), 1);
 }
 
+// A first time-of-flight fit whose resolution file does not read is given
+// up: the selection ends, the report of the resolution read before stays.
+TEST_F(CardomexPeakFiles, TimeOfFlightUnreadResolutionKeepsTheReport) {
+  Cardomex c = run();
+  Tof_Fit_State& T = c.tof;
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5500, p.Intensity = 100;
+  T.setup.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_requested = true, T.fit_shown = false;
+  c.irf.irf_file = (dir / "missing.irf").string();
+  c.irf.report_window = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35);
+  ASSERT_TRUE(rwkit::window_exists(c.irf.report_window));
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(T.fit_requested);
+  EXPECT_FALSE(T.fit_shown);
+  EXPECT_TRUE(rwkit::window_exists(c.irf.report_window));
+  rwkit::destroy_window(c.irf.report_window);
+}
+
 // Time-of-flight fit curves: each file is headed by the title of the pattern
 // fitted as it stands when written ("Yobs" after the first); a curve whose
 // pattern number would equal the table's size is skipped.
