@@ -195,8 +195,8 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   T.n_fit_peaks = static_cast<int>(kept.size());
   T.click_count = 2 * T.n_fit_peaks + 2;
   if (kept.empty()) {
+    // the box logs its line (and the blank one) itself
     message(c, " !! No reflexions in the TOF range !!", "Cardomex warning!", rwkit::MB_ICONINFORMATION);
-    if (c.log_window_on) write_log_file(c, " => !! No reflexions in the TOF range !!"), write_log_file(c, " ");
   }
   T.cont = 0;
   return true;
@@ -250,9 +250,13 @@ bool first_resolution(Cardomex& c) {
 void tof_mordax_procedure(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   if (!T.fit_shown && !first_resolution(c)) {
-    end_selection(c);
+    // the fit given up; the report of a resolution read before stays
+    T.fit_requested = false;
+    general_status(c);
+    modification_menus(c);
     // a resolution file that does not read: greyed for data of several banks
     update_fit_menu_item(c.irf.multi_bank && !trim(c.irf.irf_file).empty() ? 1 : 0);
+    dessin(c);
     return;
   }
   for (;;) {

@@ -403,7 +403,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
       T.sig.push_back(std::sqrt(var[i] > 0 ? var[i] : std::max(std::fabs(p.y[i]), 1.0f)));
   if (T.sig.size() != T.x.size()) T.sig = f.Data.Sigma;
   if (f.Cond.Reached) {
-    if (!T.command_line_mode) message(c, " Convergence Reached!", "Cardomex message: Profile fitting");
+    // the box, and the log in its own words below
+    if (!T.command_line_mode) message_unlogged(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");
     // The range of a first fit (after a selection or from a control file)
     // is kept among the excluded regions, shown in their colour; the fit's

@@ -635,6 +635,56 @@ TEST_F(CardomexPeakFiles, TimeOfFlightDialogUntouchedKeepsTheValues) {
   EXPECT_EQ(q.Shift_Eta, p.Shift_Eta);
 }
 
+// A time-of-flight dialog whose peaks all lie outside the range says so in
+// one box and logs its line once; the dialog then comes back without peaks.
+TEST_F(CardomexPeakFiles, TimeOfFlightRangeWithoutPeaksLogsOnce) {
+  Cardomex c = run();
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5000, s.Tof_fin = 6000, s.d2tof = 4000;
+  s.Bac_Points = {{5000, 10}, {6000, 12}};
+  s.Bac_Flags = {1, 1};
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 6500, p.Intensity = 100;
+  s.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_shown = true;
+  const fs::path log = dir / "cardomex.log";
+  c.log_file = log.string(), c.log_window_on = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Enter}, {{}, Answer::End::Escape}});
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog came back";
+  rwkit::end_dialog_answers();
+  c.log_window_on = false;
+  EXPECT_EQ(T.n_fit_peaks, 0);
+  const auto lines = lines_of(log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "  => !! No reflexions in the TOF range !!"), 1);
+}
+
+// A first time-of-flight fit whose resolution file does not read is given
+// up: the selection ends, the report of the resolution read before stays.
+TEST_F(CardomexPeakFiles, TimeOfFlightUnreadResolutionKeepsTheReport) {
+  Cardomex c = run();
+  Tof_Fit_State& T = c.tof;
+  TELK_Peak_Fitting::TOF_Peak p;
+  p.Position = 5500, p.Intensity = 100;
+  T.setup.Peaks = {p};
+  T.n_fit_peaks = 1;
+  T.fit_requested = true, T.fit_shown = false;
+  c.irf.irf_file = (dir / "missing.irf").string();
+  c.irf.report_window = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35);
+  ASSERT_TRUE(rwkit::window_exists(c.irf.report_window));
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(T.fit_requested);
+  EXPECT_FALSE(T.fit_shown);
+  EXPECT_TRUE(rwkit::window_exists(c.irf.report_window));
+  rwkit::destroy_window(c.irf.report_window);
+}
+
 // Time-of-flight fit curves: each file is headed by the title of the pattern
 // fitted as it stands when written ("Yobs" after the first); a curve whose
 // pattern number would equal the table's size is skipped.
