@@ -195,8 +195,8 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   T.n_fit_peaks = static_cast<int>(kept.size());
   T.click_count = 2 * T.n_fit_peaks + 2;
   if (kept.empty()) {
-    // the box logs its line (and the blank one) itself
-    message(c, " !! No reflexions in the TOF range !!", "Cardomex warning!", rwkit::MB_ICONINFORMATION);
+    message_logged_as(c, " !! No reflexions in the TOF range !!", "Cardomex warning!",
+                      " => !! No reflexions in the TOF range !!", rwkit::MB_ICONINFORMATION);
   }
   T.cont = 0;
   return true;

@@ -473,7 +473,8 @@ int message(Cardomex& c, const std::string& text, const std::string& title, int 
 int message_unlogged(Cardomex& c, const std::string& text, const std::string& title, int flags = 0);
 // A message box with a log line of its own (and a blank line) in place of
 // " => " and the text.
-void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log);
+void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log,
+                       int flags = 0);
 // An input error of a file: the box titled "Cardomex message: ERROR in file "
 // and the file; the log line " => ERROR in file FILE : TEXT".
 void input_error(Cardomex& c, const std::string& file, const std::string& text);

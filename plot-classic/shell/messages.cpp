@@ -80,12 +80,13 @@ void input_error(Cardomex& c, const std::string& file, const std::string& text) 
                     " => ERROR in file " + trim(file) + " : " + trim(text));
 }
 
-void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log) {
+void message_logged_as(Cardomex& c, const std::string& text, const std::string& title, const std::string& log,
+                       int flags) {
   if (c.log_window_on) {
     write_log_file(c, log);
     write_log_file(c, " ");
   }
-  show_box(c, text, title, 0);
+  show_box(c, text, title, flags);
 }
 
 void warning_no_file(Cardomex& c) {
