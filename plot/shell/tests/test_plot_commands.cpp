@@ -1110,6 +1110,39 @@ TEST_F(PlotCommands, FittedPatternKeepsItsKind) {
   EXPECT_FALSE(S->PRF_Profile_Loaded);
 }
 
+// After a fit the window stays in the profile-fitting tool, with and
+// without the profiles of the single peaks: the right button shows the
+// whole pattern again and keeps the refined set for a repeat.
+TEST_F(PlotCommands, FitLeavesTheWindowInTheProfileFittingTool) {
+  start();
+  const fs::path dir = files.dir / "fitmode";
+  fs::create_directories(dir);
+  const fs::path bru = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(bru / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  fs::copy_file(bru / "fit001.pik", dir / "fit001.pik", fs::copy_options::overwrite_existing);
+  for (const bool peaks : {false, true}) {
+    wkit::set_script({});
+    Clear_All_Profiles(*S);
+    Open_Data_Files(*S, (dir / "brucite.xy").string());
+    wkit::end_script();
+    Plot_ReMake(*S);
+    send(40095);
+    answered(40224, "selector " + (dir / "fit001.pik").string() + (peaks ? "\nfield 1738 170 1" : "") +
+                        "\nbutton 1 170\nbox 1 Final   Chi2:\n");
+    ASSERT_TRUE(Fit_State().Peak_Fit_Done) << peaks;
+    EXPECT_EQ(S->nperfiles > 1, peaks);
+    EXPECT_EQ(S->Plot_Mode, "calculation") << peaks;
+    EXPECT_EQ(S->Edit_Mode, 1) << peaks;
+    const int npeak = S->Pik.Npeak;
+    ASSERT_GT(npeak, 0);
+    pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
+    EXPECT_EQ(S->Plot_Mode, "calculation") << peaks;
+    EXPECT_EQ(S->Pik.Npeak, npeak) << peaks;
+    EXPECT_TRUE(Fit_State().Peak_Fit_Done) << peaks;
+    EXPECT_TRUE(wkit::WMenuGetState(40150, wkit::MenuState::Enabled) != 0) << peaks;
+  }
+}
+
 // A fit whose every peak is unticked fits the background alone: no
 // refusal, no peak mark, a control file of no peak and, with "Plot
 // Individual Peaks", the results file of x, observed and calculated.
