@@ -61,18 +61,21 @@ bool extension_fits(Cardomex& c) {
 
 // The values of a Rigaku text export's header ("key TAB value" up to the
 // "Step" line) that do not read, each named with its line; the reading goes
-// on, the points giving the grid.
-void rigaku_header_report(Cardomex& c) {
+// on, the points giving the grid.  `sample` the rest of its "Sample" line
+// (`sampled` when it has one).
+void rigaku_header_report(Cardomex& c, std::string& sample, bool& sampled) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   const std::string name = platform::file_name_part(trim(c.current_file));
   int number = 0;
   for (std::string l; std::getline(in, l);) {
     ++number;
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    const std::string t = trim(l.substr(0, 256));
+    std::string t = l.substr(0, 256);
+    t.erase(0, std::min(t.find_first_not_of(" \t"), t.size()));  // moved to the left
     const auto tab = t.find('\t');
     if (tab == std::string::npos || tab == 0) continue;
     const std::string key = t.substr(0, tab);
+    if (key == "Sample") sample = text::rtrim(t.substr(tab + 1), " \t"), sampled = true;
     if (key != "Start" && key != "Stop" && key != "Step") continue;
     const auto items = free_items(t.substr(tab + 1));
     float v = 0;
@@ -150,7 +153,9 @@ void read_single(Cardomex& c, const char* word) {
   const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
   // a CPI header asking for more than Max_Points points is refused before its counts are read
   if (std::string(word) == "CPI" && cpi_header_points(c) > c.max_points) return increase_maxpoints(c, c.max_points);
-  if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c);
+  std::string sample;
+  bool sampled = false;
+  if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c, sample, sampled);
   bool cleaned = false, titled = false;
   std::string asc_title;
   int asc_count = -1;
@@ -191,7 +196,7 @@ void read_single(Cardomex& c, const char* word) {
   if (beyond) increase_maxpoints(c, c.max_points + 1);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   // the title as the file gives it, its leading blanks kept
-  if (std::string(word) == "RIGAKU" && ext == ".txt" && !trim(d.title).empty()) c.title = text::rtrim(d.title, " \t");
+  if (std::string(word) == "RIGAKU" && ext == ".txt" && sampled) c.title = sample;
   if (asc && titled) c.title = asc_title;
   if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
   if (d.wavelengths[1] > 1e-6f && asc) c.default_wavelength2 = d.wavelengths[1];
