@@ -111,12 +111,20 @@ std::vector<std::string> loop_header(File& f, std::size_t at) {
   return names;
 }
 
-// The first column whose name begins with one of the keys; -1 for none.
+// The last column whose name begins with one of the keys (each header line
+// takes the role of its name, a later one over an earlier); -1 for none.
 int column_of(const std::vector<std::string>& names, std::initializer_list<const char*> keys) {
+  int at = -1;
   for (std::size_t j = 0; j < names.size(); ++j)
     for (const char* k : keys)
-      if (starts(names[j], k)) return static_cast<int>(j);
-  return -1;
+      if (starts(names[j], k)) at = static_cast<int>(j);
+  return at;
+}
+
+// The column of the keys, else of the further names read when none is there.
+int column_or(const std::vector<std::string>& names, std::initializer_list<const char*> keys, const char* further) {
+  const int at = column_of(names, keys);
+  return at >= 0 ? at : column_of(names, {further});
 }
 
 // One diffractogram as read: the profile, the d of its points, the kind of
@@ -129,9 +137,9 @@ struct Block {
 
 bool profile_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
   const auto names = loop_header(f, at);
-  const int cx = column_of(names, {"_pd_proc_2theta_corrected", "_pd_meas_time_of_flight", "_pd_meas_2theta_scan"});
+  const int cx = column_or(names, {"_pd_proc_2theta_corrected", "_pd_meas_time_of_flight"}, "_pd_meas_2theta_scan");
   const int cd = column_of(names, {"_pd_proc_d_spacing"});
-  const int co = column_of(names, {"_pd_proc_intensity_total", "_pd_meas_intensity_total", "_pd_meas_counts_total"});
+  const int co = column_or(names, {"_pd_proc_intensity_total", "_pd_meas_intensity_total"}, "_pd_meas_counts_total");
   const int cc = column_of(names, {"_pd_calc_intensity_total"});
   if ((cx < 0 && cd < 0) || co < 0 || cc < 0)
     return fail(c, f.next, "Error reading X, Yobs and Ycalc data in CIF file: a column is missing");

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -60,18 +61,21 @@ bool extension_fits(Cardomex& c) {
 
 // The values of a Rigaku text export's header ("key TAB value" up to the
 // "Step" line) that do not read, each named with its line; the reading goes
-// on, the points giving the grid.
-void rigaku_header_report(Cardomex& c) {
+// on, the points giving the grid.  `sample` the rest of its "Sample" line
+// (`sampled` when it has one).
+void rigaku_header_report(Cardomex& c, std::string& sample, bool& sampled) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   const std::string name = platform::file_name_part(trim(c.current_file));
   int number = 0;
   for (std::string l; std::getline(in, l);) {
     ++number;
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    const std::string t = trim(l.substr(0, 256));
+    std::string t = l.substr(0, 256);
+    t.erase(0, std::min(t.find_first_not_of(" \t"), t.size()));  // moved to the left
     const auto tab = t.find('\t');
     if (tab == std::string::npos || tab == 0) continue;
     const std::string key = t.substr(0, tab);
+    if (key == "Sample") sample = text::rtrim(t.substr(tab + 1), " \t"), sampled = true;
     if (key != "Start" && key != "Stop" && key != "Step") continue;
     const auto items = free_items(t.substr(tab + 1));
     float v = 0;
@@ -84,8 +88,9 @@ void rigaku_header_report(Cardomex& c) {
 
 // A Rigaku ASC file's text with the header values that do not read left out,
 // each named with its line (the reading goes on without it); `title` the
-// text after the "=" of its *SAMPLE line, leading blanks kept.
-std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled) {
+// text after the "=" of its *SAMPLE line, leading blanks kept; `count` the
+// value of its *COUNT line (-1 when it gives none).
+std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled, int& count) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   const std::string name = platform::file_name_part(trim(c.current_file));
   std::string out;
@@ -113,6 +118,10 @@ std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, b
             continue;
           }
         }
+        if (key == "*COUNT") {
+          const auto items = free_items(v);
+          if (!items.empty()) read_int(items[0], count);
+        }
         if (key == "*COUNT" || key.rfind("*END", 0) == 0 || key.rfind("*EOF", 0) == 0) header = false;
       }
     }
@@ -121,14 +130,40 @@ std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, b
   return out;
 }
 
+// The point count of a CPI header (first, last and step 2theta on the lines
+// 2 to 4 after the comment lines), -1 when the header does not give one.
+int cpi_header_points(const Cardomex& c) {
+  std::ifstream in(trim(c.current_file), std::ios::binary);
+  std::vector<float> v;
+  int line = 0;
+  for (std::string l; v.size() < 3 && std::getline(in, l);) {
+    if (line == 0 && is_comment_line(l)) continue;
+    if (line++ == 0) continue;  // the comment line of the header
+    const auto items = free_items(l);
+    float x = 0;
+    if (items.empty() || !read_real(items[0], x)) return -1;
+    v.push_back(x);
+  }
+  if (v.size() < 3 || !(v[0] < v[1]) || !(v[2] > 0.0f)) return -1;
+  const double n = (static_cast<double>(v[1]) - v[0]) / v[2] + 1.5;
+  return n > 2.0e9 ? std::numeric_limits<int>::max() : static_cast<int>(n);
+}
+
 void read_single(Cardomex& c, const char* word) {
   const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
-  if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c);
+  // a CPI header asking for more than Max_Points points is refused before its counts are read
+  if (std::string(word) == "CPI" && cpi_header_points(c) > c.max_points) return increase_maxpoints(c, c.max_points);
+  std::string sample;
+  bool sampled = false;
+  if (std::string(word) == "RIGAKU" && extension == ".txt") rigaku_header_report(c, sample, sampled);
   bool cleaned = false, titled = false;
   std::string asc_title;
+  int asc_count = -1;
   const std::string asc_text = std::string(word) == "RIGAKU" && extension == ".asc"
-                                   ? asc_header_checked(c, cleaned, asc_title, titled)
+                                   ? asc_header_checked(c, cleaned, asc_title, titled, asc_count)
                                    : std::string();
+  // so is an ASC file whose *COUNT is Max_Points or more
+  if (asc_count >= c.max_points) return increase_maxpoints(c, asc_count);
   PF::Diffraction_Pattern& d = library_record();
   if (cleaned) {
     PF::Pattern_Unit unit(asc_text);
@@ -161,7 +196,7 @@ void read_single(Cardomex& c, const char* word) {
   if (beyond) increase_maxpoints(c, c.max_points + 1);
   if (d.wavelengths[0] > 1e-6f) p.wavelength = d.wavelengths[0];
   // the title as the file gives it, its leading blanks kept
-  if (std::string(word) == "RIGAKU" && ext == ".txt" && !trim(d.title).empty()) c.title = text::rtrim(d.title, " \t");
+  if (std::string(word) == "RIGAKU" && ext == ".txt" && sampled) c.title = sample;
   if (asc && titled) c.title = asc_title;
   if (d.wavelengths[0] > 1e-6f && asc) c.default_wavelength = d.wavelengths[0];
   if (d.wavelengths[1] > 1e-6f && asc) c.default_wavelength2 = d.wavelengths[1];

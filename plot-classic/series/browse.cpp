@@ -67,6 +67,13 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
   s.selected_reflection = kept.selected_reflection, s.selected_distance = kept.selected_distance;
   s.hkl_quantity = kept.hkl_quantity, s.use_file_order = kept.use_file_order, s.skip_background = kept.skip_background;
   c.current_file = s.list_file;  // the list is the file in memory
+  if (s.list_kind == "mic" && (c.max_patterns < 1000 || c.max_points < 1000)) {
+    // a microstructure series makes room for 1000 curves of 1000 points,
+    // never less than the settings give
+    c.max_patterns = std::max(c.max_patterns, 1000), c.max_points = std::max(c.max_points, 1000);
+    allocate_arrays(c);
+    definition_couleurs(c);
+  }
   c.nb_patterns = 1;
   c.pat[0] = Pattern{};
   return c.pat[0];
@@ -495,7 +502,7 @@ const char* const Mic_Header =
     "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain";
 
 struct Mic_List {
-  int data_files = 0;
+  int data_files = 0;  // -1: line 2 gives no count
   std::vector<std::string> labels;
   std::vector<std::vector<std::pair<float, float>>> blocks;  // size, strain; NaN where a line does not read
 };
@@ -503,11 +510,10 @@ struct Mic_List {
 bool read_mic_list(Cardomex& c, const std::string& file, Mic_List& m) {
   std::vector<std::string> lines;
   if (!list_lines(c, file, lines)) return false;
+  // the count is looked for once a reflection is chosen
   if (lines.size() < 2 || lines[1].find("Number of data files:") == std::string::npos ||
-      !read_int(trim(lines[1].substr(lines[1].find(':') + 1)), m.data_files) || m.data_files < 0) {
-    message(c, "! " + file + ", line 2: no \"Number of data files:\" with its number !", Msg);
-    return false;
-  }
+      !read_int(trim(lines[1].substr(lines[1].find(':') + 1)), m.data_files) || m.data_files < 0)
+    m.data_files = -1;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (text::ltrim(lines[k]).rfind(Mic_Header, 0) != 0) continue;
     std::vector<std::pair<float, float>> block;
@@ -671,6 +677,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
     const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
     if (dialog_box(d, {title}) != 1) return false;
+    if (g_mic.data_files < 0) return false;  // no count of data files on line 2: silently no curve
     if (g_mic.data_files == 0) {
       message(c, "Number of data files = 0 !", "Cardomex");
       return false;

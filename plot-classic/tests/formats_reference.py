@@ -344,6 +344,16 @@ for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, 
               f"{name}: refused under Max_Points = {n} ({r.returncode}, {r.stderr[-200:]})")
 r, pats, head = read(12, os.path.join(data, "sample.cpi"), max_points=len(read(12, os.path.join(data, "sample.cpi"))[1][0]["rows"]))
 ref.check(r.returncode == 0 and "Please increase" not in r.stderr, f"sample.cpi: read under Max_Points = its points")
+# a CPI header or an ASC *COUNT beyond the limit is refused by its count,
+# however few counts follow it
+with open(os.path.join(work, "few.cpi"), "w") as f:
+    f.write("comment\n10.0\n80.0\n0.02\nCu\n1.5406\nSCANDATA\n1\n2\n3\n4\n5\n")
+with open(os.path.join(work, "few.asc"), "w") as f:
+    f.write("*START\t= 10\n*STOP\t= 80\n*STEP\t= 0.02\n*COUNT\t= 3501\n1, 2, 3, 4\n*END\n")
+for fmt, name, npts in ((12, "few.cpi", 100), (15, "few.asc", 3501)):
+    r, pats, head = read(fmt, os.path.join(work, name), max_points=100)
+    ref.check(r.returncode == 1 and not pats and f"NPTS = {npts}. Please increase MaxPoints" in r.stderr,
+              f"{name}: refused by its header's count ({r.returncode}, {r.stderr[-200:]})")
 for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
                   (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)

@@ -275,6 +275,13 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
   ASSERT_TRUE(t.data_read_ok);
   EXPECT_EQ(t.title, "  quartz");
+  // an empty Sample value is the title too, a file without one keeps the title held
+  open_data(t, 15, write("none.txt", "Start\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
+  ASSERT_TRUE(t.data_read_ok);
+  EXPECT_EQ(t.title, "  quartz");
+  open_data(t, 15, write("empty.txt", "Sample\t\nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
+  ASSERT_TRUE(t.data_read_ok);
+  EXPECT_EQ(t.title, "");
   done();
 }
 

@@ -549,6 +549,16 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
   EXPECT_FLOAT_EQ(c.pat[3].x[1], 180.0f);
   EXPECT_EQ(c.title, "test");
   EXPECT_EQ(c.refl_labels[0], "(   1   0   0)");
+  // Two columns of one role: the later one serves (observed, then processed counts).
+  std::ofstream(dir / "h.cif") << head + "loop_\n_pd_proc_2theta_corrected\n_pd_meas_intensity_total\n"
+                                         "_pd_proc_intensity_total\n_pd_calc_intensity_total\n"
+                                         "10.0 100 200 90\n10.1 101 201 91\n\n" + refl;
+  Cardomex two = run();
+  read(two, dir / "h.cif");
+  ASSERT_TRUE(two.data_read_ok);
+  ASSERT_EQ(two.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(two.pat[0].y[0], 200.0f);
+  EXPECT_FLOAT_EQ(two.pat[0].y[1], 201.0f);
   // A CIF without a wavelength after one that gave it takes the wavelength known.
   std::ofstream(dir / "g.cif") << "data_x\n_pd_block_id test\n" + profile + refl;
   read(c, dir / "g.cif");

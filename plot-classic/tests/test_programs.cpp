@@ -991,6 +991,42 @@ TEST_F(Programs, MicrostructureSeriesShortFileGivesNoCurve) {
   rwkit::end_dialog_answers();
 }
 
+// A microstructure list whose line 2 gives no count of data files: the
+// dialog all the same, then silently no curve.  A series started afresh
+// makes room for 1000 curves whatever the settings' Max_Patterns.
+TEST_F(Programs, MicrostructureSeriesCountAndRoom) {
+  const std::string header =
+      "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain"
+      "    h     k     l\n";
+  const std::string block = "#\n" + header +
+                            "0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    0.1000    "
+                            "100.00      7.50         1     0     1\n\n";
+  touch("nocount_seq.mic", "# Sequential Zandrovi: \n# data files\n" + block + block);
+  touch("two_seq.mic", "# Sequential Zandrovi: \n# Number of data files:     2\n" + block + block);
+  Cardomex c = run();
+  ASSERT_LT(c.max_patterns, 20);
+  script("selector " + (dir / "nocount_seq.mic").string() + "\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 6}});
+  EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.nb_patterns, 0);
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+  rwkit::end_dialog_answers();
+  EXPECT_FALSE(wkit::script_failed()) << "no box: " << wkit::script_failure();
+  wkit::end_script();
+  std::string picks;
+  std::vector<rwkit::DialogAnswer> answers;
+  for (int k = 0; k < 20; ++k) {
+    picks += "selector " + (dir / "two_seq.mic").string() + "\n";
+    answers.push_back({.values = {{1, "1"}}, .press = 6});
+  }
+  script(picks);
+  rwkit::set_dialog_answers(answers);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(rw_control(c, 922), 1);
+  EXPECT_EQ(c.nb_patterns, 20);
+  EXPECT_EQ(c.max_patterns, 1000);
+  rwkit::end_dialog_answers();
+}
+
 // A list chosen in the file selector: its phase is not known, the dialog's
 // title names none, whatever the file's name.
 TEST_F(Programs, ChosenListsNameNoPhase) {
