@@ -153,8 +153,7 @@ void set_marker(Cardomex& c, int r, int i) {
   ms.marker = square ? 5 : s.marker;
   ms.size = s.size;
   if (s.colour != 255) ms.colour = 255;  // red, unless the marks are red already: then it keeps its own
-  ms.style = 0;
-  ms.pen_width = s.pen_width;
+  ms.style = 0;  // the pen width stays the marker pattern's own
   c.marker_pattern = m, c.marker_style = ms;
   c.nb_calculated_patterns = 1;
 }

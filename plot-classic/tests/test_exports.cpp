@@ -663,6 +663,32 @@ TEST(CardomexExports, ExportsOfAPatternWithoutDataFile) {
   EXPECT_NE(lines[lines.size() - 2].find("A plot"), std::string::npos) << "the data line carries the plot's title";
 }
 
+// The INSTRM_0 grid becomes the export range: its upper limit the last grid
+// point, which the XY dialog then starts from.
+TEST(CardomexExports, Instrm0GridIsTheExportRange) {
+  Here h;
+  Cardomex c = quiet_run();
+  std::vector<float> x, y;
+  for (int i = 0; i <= 20; ++i) x.push_back(10.0f + 0.5f * i), y.push_back(100.0f + i);
+  store(c.pat[0], x, y, std::vector<float>(x.size(), 1.0f));
+  c.pat[0].file = {1, "", "grid", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  Instrm0_Export in0;
+  in0.cmd = false, in0.xmin = 10.0f, in0.xmax = 19.2f, in0.step = 1.0f;
+  ASSERT_EQ(save_as_instrm_0_file(c, in0), "grid_INSTRM0.dat");
+  EXPECT_FLOAT_EQ(c.dlg.x_min_save, 10.0f);
+  EXPECT_FLOAT_EQ(c.dlg.x_max_save, 19.0f) << "the last of the 10 grid points";
+  EXPECT_FLOAT_EQ(c.dlg.x_step_save, 1.0f);
+  // from a command file: the whole pattern's range
+  c.dlg.x_min_save = c.dlg.x_max_save = 0;
+  Instrm0_Export cmd = instrm0_from_data(c);
+  cmd.cmd = true;
+  c.current_file = (h.dir / "grid.dat").string();
+  ASSERT_FALSE(save_as_instrm_0_file(c, cmd).empty());
+  EXPECT_FLOAT_EQ(c.dlg.x_min_save, 10.0f);
+  EXPECT_FLOAT_EQ(c.dlg.x_max_save, 20.0f);
+}
+
 // SAVE_AS_XY writes the pattern as it is plotted: after a change of its x
 // values (an x-space conversion, an offset) the whole pattern in its new x.
 TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {

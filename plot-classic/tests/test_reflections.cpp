@@ -580,9 +580,11 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   EXPECT_EQ(c.marker_style.colour, 255);
   EXPECT_EQ(get_plot_features(c, static_cast<int>(m) + 1).style.colour, 255);
   c.prf_style[3].colour = 255, c.style[m].colour = 0x00ff00;
+  c.prf_style[3].pen_width = 1, c.style[m].pen_width = 4;
   rw_control(c, 2013);
   EXPECT_EQ(c.marker_style.colour, 0x00ff00);
   EXPECT_EQ(c.marker_style.marker, c.prf_style[3].marker);
+  EXPECT_EQ(c.marker_style.pen_width, 4) << "the marker keeps its own pen width";
   EXPECT_EQ(c.style[m].colour, 0x00ff00) << "the style table is left as it is";
 
   const std::vector<std::string> under = reflections_under(c, window_x(c, 25.0f), window_y(c, c.pat[3].y[1]));

@@ -207,6 +207,8 @@ std::string save_as_instrm_0_file(Cardomex& c, const Instrm0_Export& e) {
   }
   const int n = static_cast<int>((e.xmax - e.xmin) / e.step + 1.5f);
   const float xmax = e.xmin + static_cast<float>(n - 1) * e.step;
+  // the grid exported is the export range the XY dialog starts from next
+  c.dlg.x_min_save = e.xmin, c.dlg.x_max_save = xmax, c.dlg.x_step_save = e.step;
   h.push_back(fortran_io::format("(3(1X,F14.6),2X,A)", {Value{e.xmin}, Value{e.step}, Value{xmax}, Value{trim(c.title)}}));
   // the counts of the multi-counter formats as counted: times the mean
   // number of counters (the header says so for these formats alone)
