@@ -563,11 +563,10 @@ void create_sat_file(Cardomex& c) {
   if (!get_save_file_name(file, {{"Save as Habrinel input file", "*.sat"}}, "Save as Habrinel input file",
                           c.working_directory))
     return;
-  std::string name;
-  get_name_directory(file, name, c.working_directory);
+  get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!write_checked(c, trim(file), habrinel_text(habrinel_module(), current_peak_list(c).position))) return;
   input_files().sat = trim(file);
-  message(c, name + " has been created", "Cardomex message: ");
+  message(c, trim(c.selected_short_name) + " has been created", "Cardomex message: ");
 }
 
 void save_as_habrinel_file(Cardomex& c) {
@@ -644,15 +643,14 @@ void create_qorvex_file(Cardomex& c) {
   std::string file;
   if (get_save_file_name(file, {{"Save as Qorvex input file", "*.sat"}}, "Save as Qorvex input file",
                          c.working_directory)) {
-    std::string name;
-    get_name_directory(file, name, c.working_directory);
+    get_name_directory(file, c.selected_short_name, c.working_directory);
     q.intensity_offset = c.calc.difference_shift;  // the lift of the last search's curve
     if (write_checked(c, trim(file), qorvex_text(q, c.prf_file_name, c.prf_space_group, c.prf_cell, clock_text(), current_peak_list(c)))) {
       q.file = trim(file);
-      message(c, name + " has been created", "Cardomex message: ");
+      message(c, trim(c.selected_short_name) + " has been created", "Cardomex message: ");
     }
   }
-  if (q.file.empty()) return;  // no file written yet: nothing to edit or run
+  // Asked also after a cancelled selector, on the last file written.
   offer_edit_and_run(c, q.file, "Edit Qorvex input file ?", "Run Qorvex ?", 0, {"qorvex", q.file});
 }
 

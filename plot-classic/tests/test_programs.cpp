@@ -470,6 +470,40 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   EXPECT_EQ(rw_control(c, 416), 1);
 }
 
+// The Habrinel and Qorvex files name the file last chosen; the two Qorvex
+// questions follow a cancelled selector too, on the last file written.
+TEST_F(Programs, HabrinelAndQorvexFilesAndACancelledSelector) {
+  Cardomex c = run();
+  select_points(c, 3);
+  stub("qorvex");
+  stub("editor");
+  c.programs.path[2] = "editor";
+  const std::string sat = (dir / "h.sat").string(), qsat = (dir / "q.sat").string();
+  c.selected_short_name = "earlier.xy";
+  script("selector " + sat + "\nbox 1 h.sat has been created\n");
+  rwkit::set_dialog_answers({{.press = 35}, {.press = 33}});
+  EXPECT_EQ(rw_control(c, 415), 1);
+  EXPECT_EQ(c.selected_short_name, "h.sat");
+  EXPECT_EQ(c.working_directory, dir.string() + "/");
+  // No Qorvex file yet: the questions all the same, nothing edited or run.
+  script("selector\nbox 2 Edit Qorvex input file ?\nbox 2 Run Qorvex ?\n"
+         "selector " + qsat + "\nbox 1 q.sat has been created\nbox 2 Edit Qorvex input file ?\nbox 2 Run Qorvex ?\n"
+         "selector\nbox 1 Edit Qorvex input file ?\nbox 2 Run Qorvex ?\n");
+  rwkit::set_dialog_answers({{.press = 19}});
+  EXPECT_EQ(rw_control(c, 416), 1);
+  EXPECT_FALSE(fs::exists(qsat));
+  EXPECT_EQ(c.selected_short_name, "h.sat") << "a cancelled selector chooses nothing";
+  select_points(c, 3);
+  rwkit::set_dialog_answers({{.press = 19}});
+  EXPECT_EQ(rw_control(c, 416), 1);
+  EXPECT_EQ(c.selected_short_name, "q.sat");
+  // Cancelled after a file was written: Yes edits that file.
+  select_points(c, 3);
+  rwkit::set_dialog_answers({{.press = 19}});
+  EXPECT_EQ(rw_control(c, 416), 1);
+  EXPECT_EQ(calls(), (dir / "bin/editor").string() + " " + qsat + "\n");
+}
+
 // The lattice and cell of the Qorvex file come from the profile file's first
 // line ("CELL: ... SPGR: ..."), edited in the dialog and kept; a profile
 // without them blanks both.
