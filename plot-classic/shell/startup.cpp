@@ -329,6 +329,15 @@ void init_param(Cardomex& c) {
   // follows at start-up and at a reset, gives them back.
   c.shift_x = c.shift_y = c.offset_x = c.offset_y = 0;
   c.dlg.tics_shift = 20.0f, c.dlg.tics_interval = 1.0f, c.dlg.prf_diff_shift = 0.1875f;
+  // the other settings with a start value of their own: the wavelengths in
+  // use (copper), the first pattern's y scale, counts per second, the
+  // command-file extension, the 3-D line step, the peak search's positions
+  c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f;
+  c.default_y_scale = 0;
+  c.data_cps = false;
+  c.command_file_extension = ".cmd";
+  c.dlg.step_3dlines = 0;
+  c.peak_search_write_2T = false;
   // the frame as at start: four sides, graduation texts on both axes, portrait
   c.write_x_labels = c.write_y_labels = true;
   c.dlg.draw_down_x_line = c.dlg.draw_up_x_line = c.dlg.draw_left_y_line = c.dlg.draw_right_y_line = true;
