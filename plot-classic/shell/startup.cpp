@@ -283,6 +283,7 @@ void init_param(Cardomex& c) {
   c.nb_background_points = c.nb_selected_points = 0;
   c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
+  c.gx.automatic = c.gy.automatic = true;  // the number of major intervals too
   for (auto& p : c.pat) p = Pattern{};
   // no pattern multiplied or offset yet (0 counts as a factor of 1)
   for (auto* v : {&c.calc.coef_mult_X, &c.calc.coef_mult_Y, &c.calc.total_coef_mult_X, &c.calc.total_coef_mult_Y,

@@ -1172,6 +1172,8 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(command_file_extension, ".job", ".cmd"),
       START_VALUE(dlg.step_3dlines, 4, 0),
       START_VALUE(peak_search_write_2T, true, false),
+      START_VALUE(gx.automatic, false, true),
+      START_VALUE(gy.automatic, false, true),
       START_VALUE(dlg.total_shift_x, 2.0f, 0.0f),
       START_VALUE(dlg.x_shift_applied, true, false),
       START_VALUE(dlg.y_shift_applied, true, false),
