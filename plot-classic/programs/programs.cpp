@@ -206,11 +206,7 @@ bool program_command(Cardomex& c, int id) {
     case 918: run_zdvr_seq(c); return true;
     case 919:
       log_line(c, "> Display refined parameters after Zandrovi sequential mode");
-      if (!seq_table_shown(c)) {  // a first table starts over, also when cancelled; the control file stays
-        const std::string pcr = c.pcr_file;
-        reinitialisation(c);
-        c.pcr_file = pcr;
-      }
+      if (!seq_table_shown(c)) reinitialisation(c);  // a first table starts over, also when cancelled
       select_zdvrseq_file(c, "seq");
       return true;
     case 920:

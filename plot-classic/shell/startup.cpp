@@ -283,6 +283,7 @@ void init_param(Cardomex& c) {
   c.nb_background_points = c.nb_selected_points = 0;
   c.peak_list_on = c.peak_list_auto = false;
   c.gx.auto_first = c.gx.auto_last = c.gy.auto_first = c.gy.auto_last = true;
+  c.gx.automatic = c.gy.automatic = true;  // the number of major intervals too
   for (auto& p : c.pat) p = Pattern{};
   // no pattern multiplied or offset yet (0 counts as a factor of 1)
   for (auto* v : {&c.calc.coef_mult_X, &c.calc.coef_mult_Y, &c.calc.total_coef_mult_X, &c.calc.total_coef_mult_Y,
@@ -329,6 +330,15 @@ void init_param(Cardomex& c) {
   // follows at start-up and at a reset, gives them back.
   c.shift_x = c.shift_y = c.offset_x = c.offset_y = 0;
   c.dlg.tics_shift = 20.0f, c.dlg.tics_interval = 1.0f, c.dlg.prf_diff_shift = 0.1875f;
+  // the other settings with a start value of their own: the wavelengths in
+  // use (copper), the first pattern's y scale, counts per second, the
+  // command-file extension, the 3-D line step, the peak search's positions
+  c.default_wavelength = 1.540598f, c.default_wavelength2 = 1.54439f;
+  c.default_y_scale = 0;
+  c.data_cps = false;
+  c.command_file_extension = ".cmd";
+  c.dlg.step_3dlines = 0;
+  c.peak_search_write_2T = false;
   // the frame as at start: four sides, graduation texts on both axes, portrait
   c.write_x_labels = c.write_y_labels = true;
   c.dlg.draw_down_x_line = c.dlg.draw_up_x_line = c.dlg.draw_left_y_line = c.dlg.draw_right_y_line = true;

@@ -267,7 +267,7 @@ TEST_F(Series, RunsStartOverKeepingTheControlFile) {
     EXPECT_EQ(c.nb_patterns, 0) << id;
     EXPECT_EQ(c.pat[0].npts, 0) << id;
     if (id == 919) {
-      EXPECT_EQ(c.pcr_file, "kept.pcr") << "a first results table keeps the control file";
+      EXPECT_EQ(c.pcr_file, "") << "only a run of the main program keeps the control file";
     }
     if (id == 917) {
       EXPECT_EQ(c.pcr_file, "kept.pcr");
@@ -1282,7 +1282,7 @@ TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
   c.pcr_file = "kept.pcr";
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(c.x_legend, " 2 Theta");
-  EXPECT_EQ(c.pcr_file, "kept.pcr") << "a table's fresh start keeps the control file";
+  EXPECT_EQ(c.pcr_file, "") << "the command's fresh start forgets the control file";
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(c.nb_patterns, 10);
   EXPECT_EQ(c.x_legend, " 2 Theta") << "the field as shown";
