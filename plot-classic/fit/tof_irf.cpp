@@ -1,5 +1,5 @@
-// Instrumental resolution files: chosen, their kind asked, read through the
-// main program's reader, handed to the fits and reported in a window.
+// Instrumental resolution files: chosen, their kind asked, read as the
+// kind says, handed to the fits and reported in a window.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -7,7 +7,6 @@
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/model/irf_file.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -17,13 +16,14 @@
 
 namespace cardomex {
 
-namespace IRF = Instrument_Resolution_Files;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
 namespace {
 
 const char* const box_title = "Cardomex message:";
+// The points a resolution table holds.
+constexpr int Table_Points = 100;
 
 // The seen flag (JOBT, THRG, CTHM, RKK, GEOM, PROF, ASYM, WAVE, TOFRG, D2TOF,
 // TWOTH) of each kept text, in the order of irf_text (JOBT, THRG, CTHM, RKK,
@@ -198,7 +198,7 @@ bool read_table(Cardomex& c) {
   };
   std::vector<std::string> got;
   int n = 0;
-  if (!items(1, got) || !read_int(got[0], n) || n <= 0 || n > IRF::Irf_Max_Points)
+  if (!items(1, got) || !read_int(got[0], n) || n <= 0 || n > Table_Points)
     return fail("Problem reading number of points in");
   r.X_IRESO_4.clear(), r.HG_IRESO_4.clear(), r.HL_IRESO_4.clear();
   r.n_ireso_4 = 0;
@@ -219,6 +219,7 @@ void read_wave(Cardomex& c, const std::string& text) {
   Resolution_State& r = c.irf;
   const std::vector<std::string> items = free_items(text);
   const int n = static_cast<int>(items.size());
+  r.read_ok = true;  // as the field count leaves it
   if (n == 0) {
     r.read_ok = false;
     return;
@@ -251,10 +252,9 @@ void read_irf_file(Cardomex& c, const std::string& show) {
   const std::string path = trim(r.irf_file);
   if (r.IRESO == 0) return;
   const bool table = r.IRESO == 4 || r.IRESO == 8;
-  IRF::Irf_File_Values v;
-  std::string why;
-  if (!platform::file_exists(path) ||
-      !IRF::Read_Irf_File(path, r.tof_data ? 6 : r.IRESO, v, why, r.multi_bank ? r.bank_number : 1)) {
+  std::ifstream probe(path, std::ios::binary);
+  std::string title;
+  if (!platform::file_exists(path) || !probe || !std::getline(probe, title)) {
     box::say(c, "! Error opening the " + path + " IRF file !");
     r.read_ok = false;
     return;

@@ -1014,3 +1014,51 @@ TEST(TofFit, ResolutionReportWindowLinesAreTrimmed) {
   EXPECT_TRUE(law) << shown;
   EXPECT_TRUE(geom) << shown;
 }
+
+// What a resolution file of each kind holds is read as its kind says: a
+// number too large for an integer in a keyword's text or after the
+// coefficient line refuses nothing, a table holds up to 100 points, and a
+// readable WAVE line lets the read go on after an earlier failed one.
+TEST(TofFit, ResolutionFilesReadWhateverTheirOtherLinesHold) {
+  const Work_Folder w("irf_kinds", false);
+  const std::string path = (w.dir / "kinds.irf").string();
+  auto table = [](int n) {
+    std::string t = "table\n" + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) t += std::to_string(5 + i) + ".0 0.05 0.01\n";
+    return t;
+  };
+  struct Case {
+    const char* name;
+    int ireso;
+    std::string body;
+    bool stale, ok;
+    int points;
+    float W;
+  } cases[] = {
+      {"a large PROF number", 1, "cw\nPROF 3e10 0 0 0\n0.1 0.2 0.3 0.4 0.5 0.6\n", false, true, 0, 0.3f},
+      {"a large number after the coefficients", 1, "cw\n0.1 0.2 0.3 0.4 0.5 0.6\n5e12\n", false, true, 0, 0.3f},
+      {"a WAVE line after a failed read", 1, "cw\nWAVE 1.5406\n0.1 0.2 0.3 0.4 0.5 0.6\n", true, true, 0, 0.3f},
+      {"a table of 80 points", 4, table(80), false, true, 80, 0},
+      {"a table of 100 points", 4, table(100), false, true, 100, 0},
+      {"a table of 101 points", 4, table(101), false, false, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(path) << k.body;
+    Cardomex c = fresh();
+    auto& r = c.irf;
+    r.IRESO = k.ireso, r.tof_data = false, r.twotheta_data = true, r.irf_file = path, r.read_ok = !k.stale;
+    testing::internal::CaptureStderr();
+    read_irf_file(c, "no");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.read_ok, k.ok) << err;
+    EXPECT_EQ(r.irf_loaded, k.ok);
+    EXPECT_EQ(r.n_ireso_4, k.points);
+    if (k.ireso == 1) {
+      EXPECT_FLOAT_EQ(c.dlg.irf_w, k.W);
+    }
+    if (!k.ok) {
+      EXPECT_NE(err.find("Problem reading number of points in"), std::string::npos) << err;
+    }
+  }
+}
