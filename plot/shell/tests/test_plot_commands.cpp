@@ -1679,6 +1679,37 @@ TEST_F(PlotCommands, BackgroundAndPeakFilesKeepTheFormatsLeadingBlanks) {
   }
 }
 
+// The background file: no points is refused with its message; without a
+// profile the header holds the separator and a blank format; a refused
+// overwrite or a cancelled selector leaves the file and shows nothing.
+TEST_F(PlotCommands, BackgroundFileRefusalsAndHeaderWithoutProfile) {
+  start();
+  ASSERT_EQ(S->nperfiles, 0);
+  const std::string bgr = (files.dir / "alone.bgr").string();
+  fs::remove(bgr);
+  S->Background_Points.clear();
+  answered(40002, "box 1 No background points has been selected\n");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "No background points has been selected");
+  EXPECT_FALSE(fs::exists(bgr));
+  S->Background_Points = {{12.3456789f, 1000.0f}, {-5.0f, -1.0e8f}};
+  answered(40002, "selector " + bgr + "\n");
+  const std::string written =
+      "! Data file : /\n! Format    : \n! Position      Background_value\n"
+      "       12.34568     1000.00000\n       -5.00000***************\n";
+  auto text = [&] {
+    std::ifstream in(bgr, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(text(), written);
+  const std::size_t shown = S->Shown_Boxes.size();
+  S->Background_Points = {{1.0f, 2.0f}};
+  answered(40002, "selector " + bgr + "\nbox 2 The file exist,\n");
+  answered(40002, "selector\n");
+  EXPECT_EQ(text(), written);
+  EXPECT_EQ(S->Shown_Boxes.size(), shown);
+}
+
 // A buffer that meets the full list stops there: the files read so far stay
 // and the flag of a uniform series is left as it was.
 TEST_F(PlotCommands, BufferIntoAFullListKeepsTheUniformFlag) {
