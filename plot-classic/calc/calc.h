@@ -22,6 +22,8 @@ namespace cardomex {
 // ---- x space (calc/x_space_members.cpp): one member per conversion, on
 // every shown pattern, the excluded regions and the x limits; false when a
 // wavelength or coefficient dialog was cancelled.
+// 2theta (degrees) of sin(theta) s; 180 from |s| = 1 on.
+float bragg_get_2theta(float s);
 bool passage_2theta_q(Cardomex& c);
 bool passage_q_2theta(Cardomex& c);
 bool passage_2theta_d(Cardomex& c);

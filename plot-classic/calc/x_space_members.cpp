@@ -133,6 +133,14 @@ float recip(double k, float x) { return std::fabs(x) <= eps ? XS::Out_Of_Range :
 
 }  // namespace
 
+float bragg_get_2theta(float s) {
+  if (s * s >= 1.0f) return 180.0f;
+  // single precision at every step, as the program's angles always were
+  const float root = std::sqrt(1.0f - s * s);
+  const float theta = std::atan(s / root);
+  return f4((double(theta) + theta) * 180.0 * (1.0 / M_PI));
+}
+
 bool passage_2theta_q(Cardomex& c) {
   const int n = visited(c, false);
   if (!wavelength_guard(c, n)) return false;
@@ -146,7 +154,7 @@ bool passage_2theta_q(Cardomex& c) {
 bool passage_q_2theta(Cardomex& c) {
   const int n = visited(c, true);
   if (!wavelength_guard(c, n)) return false;
-  const auto to2t = [](float q, float w) { return XS::Bragg_Two_Theta(f4(double(w) * q / four_pi)); };
+  const auto to2t = [](float q, float w) { return bragg_get_2theta(f4(double(w) * q / four_pi)); };
   each_point(c, [&](float x, int k) { return to2t(x, wl(c, k)); });
   const float w1 = lambda(c, 1), ws = smallest_lambda(c);
   bounds(c, [&](float x) { return to2t(x, w1); }, false);
@@ -172,7 +180,7 @@ bool passage_d_2theta(Cardomex& c) {
   if (!wavelength_guard(c, n)) return false;
   // A d of zero has no angle: it goes to 180 degrees, as a zero limit does.
   const auto to2t = [](float d, float w) {
-    return std::fabs(d) <= eps ? 180.0f : XS::Bragg_Two_Theta(f4(w / (2.0 * d)));
+    return std::fabs(d) <= eps ? 180.0f : bragg_get_2theta(f4(w / (2.0 * d)));
   };
   each_point(c, [&](float x, int k) { return to2t(x, wl(c, k)); });
   const float w1 = lambda(c, 1), ws = smallest_lambda(c);
@@ -206,7 +214,8 @@ bool passage_stl_q(Cardomex& c) {
 
 bool passage_stl_d_d_stl(Cardomex& c) {
   const auto g = [](float x) { return recip(0.5, x); };
-  each_point(c, [&](float x, int) { return g(x); });
+  // a point is divided by however small it is; only 0 has no image
+  each_point(c, [](float x, int) { return x == 0.0f ? XS::Out_Of_Range : f4(1.0 / (2.0 * x)); });
   bounds(c, g, true);
   limits(c, g, true, true);
   return true;

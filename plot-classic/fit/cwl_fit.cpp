@@ -275,6 +275,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   pf::CW_Fit_Setup st = m.setup;
   if (single) st.Lambda2 = st.Lambda1;
   st.Doublet_By_Job = true, st.Job_Doublet = !single;  // a doublet also of equal wavelengths
+  st.Degree_Factor_Product = true;
   st.Ask_Every_Run = true;  // "Continue ?" after every run that has not converged
   const pf::CW_Fit_Setup asked = st;  // the listing's range and background points
   // the plot title keeps its leading blanks

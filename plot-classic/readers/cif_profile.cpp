@@ -10,6 +10,7 @@
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/io/pattern_files/x_space.h"
 #include "platform/os.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 
@@ -210,7 +211,7 @@ bool reflection_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
     if (!f.tof) {
       if (f.wavelength <= 0) return fail(c, line, "Wavelength is missing in the CIF file.", "Cardomex message: CIF file:");
       if (std::fabs(d) <= 1e-6f) continue;  // no position for d = 0
-      pos = TELK_X_Space::Bragg_Two_Theta(f.wavelength / (2.0f * d));
+      pos = bragg_get_2theta(f.wavelength / (2.0f * d));
     }
     char label[64];
     if (w[ch].find('.') == std::string::npos)

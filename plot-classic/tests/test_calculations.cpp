@@ -129,6 +129,22 @@ TEST_F(Calc, XSpaceMembersEdgeValues) {
   EXPECT_LT(b.pat[0].x[1], 0.0f);
 }
 
+TEST_F(Calc, TwoThetaInSinglePrecisionAndTinyStlPoints) {
+  // theta by the single-precision arctangent, not by a double arcsine
+  EXPECT_NEAR(bragg_get_2theta(0.9998255f), 177.85918f, 2e-5f);
+  EXPECT_EQ(bragg_get_2theta(-1.0f), 180.0f);
+  Cardomex c = run_with({{{0.8f, 1}, {2.0f, 1}}});
+  c.pat[0].wavelength = 1.0f;
+  ASSERT_TRUE(passage_d_2theta(c));
+  EXPECT_EQ(c.pat[0].x[0], 77.3643799f) << "sin(theta) = 0.625";
+  // s to d divides every point but 0, however small
+  Cardomex s = run_with({{{0.0f, 1}, {5e-7f, 1}, {0.25f, 1}}});
+  ASSERT_TRUE(passage_stl_d_d_stl(s));
+  EXPECT_EQ(s.pat[0].x[0], 99.0f);
+  EXPECT_FLOAT_EQ(s.pat[0].x[1], 1.0e6f);
+  EXPECT_FLOAT_EQ(s.pat[0].x[2], 2.0f);
+}
+
 TEST_F(Calc, ExcludedRegionsStayOrderedAndTofRelation) {
   Cardomex c = run_with({{{1, 1}, {2, 1}, {4, 1}}});
   c.dlg.nb_excluded_regions = 1;

@@ -209,6 +209,7 @@ TEST_F(CwlFit, SinglePeakFit) {
   EXPECT_NEAR(v[p + 1], 120.0f, 1.0);
   EXPECT_NEAR(m.fit.Work[0].Fwhm, 0.25f, 2e-3);
   EXPECT_NEAR(m.fit.Work[0].Eta, 0.4f, 0.01);
+  EXPECT_TRUE(m.fit.Degree_Factor_Product) << "theta by the single-precision 0.017453292";
   EXPECT_EQ(c.pat[0].npts, 2001);
   EXPECT_EQ(c.pat[0].y, before);
   // The range: first point above 28.5 to the last one up to 31.5.

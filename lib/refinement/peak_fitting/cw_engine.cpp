@@ -45,7 +45,7 @@ void peak_tables(CW_Fit& f, const LSQ_State_Vector_Type& v) {
     const int i = first + 4 * k;
     const float P = v.Values[i], A = v.Values[i + 1], s = v.Values[i + 2], e = v.Values[i + 3];
     auto& w = f.Work[k];
-    const float theta = 0.5f * P / Rad;
+    const float theta = f.Degree_Factor_Product ? 0.5f * P * 0.017453292f : 0.5f * P / Rad;
     w.Fwhm = f.Angle_Axis ? caglioti(v, theta, s, w.Der) : width_law(v, P, 1.0f, s, w.Der);
     w.Eta = X * P + Eta0 + e;
     w.I1 = A / (1 + R);
@@ -98,6 +98,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   f.Angle_Axis = s.Angle_Axis;
   f.Eta_Floor_Derivative = s.Eta_Floor_Derivative;
   f.Outer_Span_Background = s.Outer_Span_Background;
+  f.Degree_Factor_Product = s.Degree_Factor_Product;
   f.Doublet = s.Angle_Axis && (s.Doublet_By_Job ? s.Job_Doublet : std::fabs(s.Lambda2 - s.Lambda1) >= 1.0e-6f);
   f.Lambda_Ratio = f.Doublet && s.Lambda1 > 0 ? s.Lambda2 / s.Lambda1 : 1.0f;
   if (f.Doublet && std::fabs(1 + s.Ka_Ratio) < 1.0e-6f) {

@@ -82,6 +82,9 @@ struct CW_Fit_Setup {
   // first two points over the span from the first to the last position
   // (the older program), else the end interval is extended.
   bool Outer_Span_Background = false;
+  // theta of a peak as 0.5 P times the single-precision 0.017453292 (the
+  // older program), else as 0.5 P / 57.29578.
+  bool Degree_Factor_Product = false;
   // The job says whether there is a second line (the older program's Jobt 1
   // or 3: Job_Doublet), also when the two wavelengths are equal; else there
   // is one when they differ.
@@ -133,6 +136,7 @@ struct CW_Fit : Fit_State_Base {
   bool Angle_Axis = true;  // of the set-up
   bool Eta_Floor_Derivative = false;  // of the set-up
   bool Outer_Span_Background = false;  // of the set-up
+  bool Degree_Factor_Product = false;  // of the set-up
   float Lambda_Ratio = 1;
 };
 

@@ -756,6 +756,28 @@ TEST(CWPeakFit, EndsWhereARestartFindsNothing) {
 
 // The older program's names take the number in two places at most (100 and
 // more as "**"); without that setting the number is written whole.
+TEST(CWPeakFit, OlderProgramsThetaOfAPeak) {
+  // theta = 0.5 P x 0.017453292 in single precision: the width and the
+  // second line follow it at every position
+  CW_Fit_Setup s = truth();
+  s.Glb_Par = {0.02f, -0.01f, 0.01f, 0.003f, 0.4f, 0};
+  s.Degree_Factor_Product = true;
+  CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(CW_Layout(s, f, why)) << why;
+  const int p = f.Nbac + 9;
+  int differ = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const float P = 30.0f + 0.0025f * k;
+    f.Vector.Values[p] = P;
+    CW_Profile_Point(f, 0, P, f.Vector, false);
+    const float theta = 0.5f * P * 0.017453292f, t = std::tan(theta);
+    const float want = 0.003f / std::cos(theta) + std::sqrt(0.01f + (-0.01f + 0.02f * t) * t) + 0.02f;
+    if (f.Work[0].Fwhm != want) ++differ;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
 TEST(PeakFitNames, NumbersOfOneHundredAndMore) {
   TOF_Fit_Setup t;
   t.Tof_init = 1000, t.Tof_fin = 1099, t.d2tof = 1000;
