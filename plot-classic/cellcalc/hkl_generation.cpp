@@ -84,7 +84,7 @@ void verif_cell_parameters(int group, std::array<float, 6>& g) {
 float calcul_2theta(float s, float lambda) {
   const float x = lambda * s;
   if (x * x >= 1.0f) return 180.0f;
-  return 2.0f * std::atan(x / std::sqrt(1.0f - x * x)) * 180.0f / 3.14159265f;
+  return 2.0f * std::atan(x / std::sqrt(1.0f - x * x)) * 180.0f * (1.0f / 3.14159265f);
 }
 
 bool generate_hkl_list(const std::array<float, 6>& g, const std::string& symbol, float stl_min, float stl_max,

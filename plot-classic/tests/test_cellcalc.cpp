@@ -145,6 +145,9 @@ TEST_F(Cellcalc, ReflectionListFilesAndLatticeForcing) {
   // sin(theta)/lambda reaching 1/lambda gives 180
   EXPECT_FLOAT_EQ(calcul_2theta(1.0f / 1.5406f, 1.5406f), 180.0f);
   EXPECT_NEAR(calcul_2theta(0.25f, 1.5406f), 45.306, 0.001);
+  // degrees by the single-precision 1/pi (a division by pi rounds otherwise)
+  EXPECT_EQ(calcul_2theta(9.00000014e-05f, 1.5406f), 0.0158885755f);
+  EXPECT_EQ(calcul_2theta(0.000329999981f, 1.5406f), 0.0582581088f);
 }
 
 // Cancel, an empty cell field or an unreadable or non-positive value: no
