@@ -3848,6 +3848,30 @@ TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   EXPECT_GT(frame, points);
 }
 
+// A profile result whose calculated intensities are absent draws its
+// observed points and ticks without the calculated and difference curves.
+TEST_F(PlotCommands, ProfileResultWithoutCalculatedCurveDrawsTheRest) {
+  start();
+  profile(files.prf);
+  ASSERT_EQ(S->ProfilePRFactive, 1);
+  S->Ops.Show_Ycalc = S->Ops.Show_Difference = true;
+  auto paths = [&](const std::string& name) {
+    Plot_Refresh(*S);
+    const std::string svg_file = (files.dir / name).string();
+    EXPECT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+    std::ifstream in(svg_file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++n;
+    return n;
+  };
+  const int whole = paths("with_calc.svg");
+  std::vector<float>().swap(S->ProfilePat[0].y_calc);
+  const int without = paths("without_calc.svg");
+  EXPECT_EQ(without, whole - 2);
+  EXPECT_GT(without, 0);
+}
+
 // A profile result that is not shown keeps its calculated curve, its
 // difference and its reflection ticks; its observed points go (its key in
 // the legend of profiles stays).
