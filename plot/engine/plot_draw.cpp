@@ -254,7 +254,7 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
   const bool mono = r.Kind == "MONO";
   if (observed) {
     draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
-                 static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+                 static_cast<unsigned>(st.MarkerColour));
     if (mono) {
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
@@ -591,7 +591,7 @@ void Plot_Refresh(Plot_State& S) {
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const std::vector<float> ys = log ? Log_Intensities(p) : p.y;
       draw_markers(M, p.x, ys, p.npts, 0.0f, columns, st.MarkerType, st.MarkerSize,
-                   static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+                   static_cast<unsigned>(st.MarkerColour));
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       if (r.Kind == "MONO") {
         for (int k = 0; k < p.npts && static_cast<std::size_t>(k) < p.sigma.size(); ++k) {
@@ -651,7 +651,7 @@ void Plot_Refresh(Plot_State& S) {
       static const int kit_marker[7] = {221, 222, 223, 224, 225, 226, 227};
       wkit::Marker marker = wkit::Marker::Square;
       if (st.MarkerType >= 2 && st.MarkerType <= 8 && wkit::marker_of(kit_marker[st.MarkerType - 2], marker)) {
-        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+        wkit::IGrColourN(static_cast<unsigned>(st.MarkerColour));
         wkit::marker_symbols({x + 12.5f}, {y + 4}, marker);
         wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       }

@@ -3872,6 +3872,31 @@ TEST_F(PlotCommands, ProfileResultWithoutCalculatedCurveDrawsTheRest) {
   EXPECT_GT(without, 0);
 }
 
+// The observed points take the marker colour of their style, which the
+// Preferences dialog keeps equal to the line colour while the two match.
+TEST_F(PlotCommands, ObservedPointsInTheMarkerColourOfTheirStyle) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  auto& st = S->Prefs.Profile_Styles[0];
+  st.LineColour = 255, st.MarkerColour = 65536 * 255, st.MatchColour = true;
+  st.LineStyle = -1, st.MarkerType = 2;
+  Plot_Refresh(*S);
+  const std::string svg_file = (files.dir / "marker_colour.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int blue = 0, red = 0;
+  for (std::size_t at = svg.find("<polygon"); at != std::string::npos; at = svg.find("<polygon", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    blue += tag.find("#0000ff") != std::string::npos;
+    red += tag.find("#ff0000") != std::string::npos;
+  }
+  EXPECT_GT(blue, 0);
+  EXPECT_EQ(red, 0);
+}
+
 // A profile result that is not shown keeps its calculated curve, its
 // difference and its reflection ticks; its observed points go (its key in
 // the legend of profiles stays).
