@@ -604,7 +604,6 @@ void Plot_Refresh(Plot_State& S) {
         draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
       }
       reset_line();
-      draw_excluded(P, st, M, p, r, ys, columns);
       if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
           static_cast<int>(p.y_calc.size()) >= p.npts) {
         wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
@@ -614,6 +613,8 @@ void Plot_Refresh(Plot_State& S) {
         if (set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
         reset_line();
       }
+      // The excluded points over both curves.
+      draw_excluded(P, st, M, p, r, ys, columns);
     }
   }
   wkit::IGrClipOff();

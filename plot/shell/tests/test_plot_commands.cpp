@@ -3897,6 +3897,34 @@ TEST_F(PlotCommands, ObservedPointsInTheMarkerColourOfTheirStyle) {
   EXPECT_EQ(red, 0);
 }
 
+// The points inside an excluded region are drawn again over the profile's
+// calculated curve.
+TEST_F(PlotCommands, ExcludedPointsDrawnOverTheCalculatedCurve) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  auto& p = S->ProfilePat[0];
+  auto& r = S->ProfilePRF[0];
+  ASSERT_GT(p.npts, 20);
+  p.y_calc = p.y;
+  S->Ops.Profile_ShowYcal[0] = 1;
+  r.Num_Excluded = 1, r.Excluded_Low[0] = p.x[5], r.Excluded_High[0] = p.x[15];
+  S->Prefs.ExclRegion_Show = true;
+  S->Prefs.ExclRegion_Colour = 65536 * 255 + 255;  // magenta
+  S->Prefs.PRF_Calc.Colour = 256 * 255;            // green
+  Plot_Refresh(*S);
+  const std::string svg_file = (files.dir / "excluded_over_calc.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t calc = svg.rfind("<path stroke=\"#00ff00\"");
+  const std::size_t excluded = svg.rfind("<path stroke=\"#ff00ff\"");
+  ASSERT_NE(calc, std::string::npos);
+  ASSERT_NE(excluded, std::string::npos);
+  EXPECT_GT(excluded, calc);
+}
+
 // A profile result that is not shown keeps its calculated curve, its
 // difference and its reflection ticks; its observed points go (its key in
 // the legend of profiles stays).
