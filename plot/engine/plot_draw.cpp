@@ -254,7 +254,7 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
   const bool mono = r.Kind == "MONO";
   if (observed) {
     draw_markers(M, p.x, p.y, n, 0.0f, columns, st.MarkerType, st.MarkerSize,
-                 static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+                 static_cast<unsigned>(st.MarkerColour));
     if (mono) {
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
@@ -272,12 +272,14 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
     }
     draw_excluded(P, st, M, p, r, p.y, columns);
   }
-  // The calculated profile: markers of integrated intensities, else a line.
+  // The calculated profile: markers of integrated intensities, else a line;
+  // without calculated intensities neither it nor the difference is drawn.
+  const bool calc = static_cast<int>(p.y_calc.size()) >= n;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (O.Show_Ycalc && mono)
+  if (calc && O.Show_Ycalc && mono)
     draw_markers(M, p.x, p.y_calc, n, 0.0f, columns, P.PRF_Calc.MarkerType, P.PRF_Calc.MarkerSize,
                  static_cast<unsigned>(P.PRF_Calc.Colour));
-  else if (O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth))
+  else if (calc && O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth))
     draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
   reset_line();
   // The background as markers in the style of the difference curve.
@@ -285,18 +287,18 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
     draw_markers(M, p.x, p.background, n, 0.0f, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
                  static_cast<unsigned>(P.PRF_Diff.Colour));
   // Difference below the ticks.
-  std::vector<float> diff(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
+  std::vector<float> diff(static_cast<std::size_t>(calc ? n : 0));
+  for (int i = 0; calc && i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     // Flat inside the excluded regions.
     diff[k] = r.Kind != "MONO" && r.excluded(p.x[k]) ? 0.0f : p.y[k] - p.y_calc[k];
   }
   const float diff_base = S.Refl_BandBottom;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
-  if (O.Show_Difference && mono)
+  if (calc && O.Show_Difference && mono)
     draw_markers(M, p.x, diff, n, diff_base, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
                  static_cast<unsigned>(P.PRF_Diff.Colour));
-  else if (O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
+  else if (calc && O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
     draw_curve(M, p.x, diff, n, diff_base, columns);
   reset_line();
   wkit::line_width(std::clamp(P.PRF_Refl_Width, 1, 50));
@@ -589,7 +591,7 @@ void Plot_Refresh(Plot_State& S) {
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const std::vector<float> ys = log ? Log_Intensities(p) : p.y;
       draw_markers(M, p.x, ys, p.npts, 0.0f, columns, st.MarkerType, st.MarkerSize,
-                   static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+                   static_cast<unsigned>(st.MarkerColour));
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       if (r.Kind == "MONO") {
         for (int k = 0; k < p.npts && static_cast<std::size_t>(k) < p.sigma.size(); ++k) {
@@ -602,7 +604,6 @@ void Plot_Refresh(Plot_State& S) {
         draw_curve(M, p.x, ys, p.npts, 0.0f, columns);
       }
       reset_line();
-      draw_excluded(P, st, M, p, r, ys, columns);
       if (static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() && S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)] &&
           static_cast<int>(p.y_calc.size()) >= p.npts) {
         wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
@@ -612,6 +613,8 @@ void Plot_Refresh(Plot_State& S) {
         if (set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, calc, p.npts, 0.0f, columns);
         reset_line();
       }
+      // The excluded points over both curves.
+      draw_excluded(P, st, M, p, r, ys, columns);
     }
   }
   wkit::IGrClipOff();
@@ -649,7 +652,7 @@ void Plot_Refresh(Plot_State& S) {
       static const int kit_marker[7] = {221, 222, 223, 224, 225, 226, 227};
       wkit::Marker marker = wkit::Marker::Square;
       if (st.MarkerType >= 2 && st.MarkerType <= 8 && wkit::marker_of(kit_marker[st.MarkerType - 2], marker)) {
-        wkit::IGrColourN(static_cast<unsigned>(st.MatchColour ? st.LineColour : st.MarkerColour));
+        wkit::IGrColourN(static_cast<unsigned>(st.MarkerColour));
         wkit::marker_symbols({x + 12.5f}, {y + 4}, marker);
         wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       }

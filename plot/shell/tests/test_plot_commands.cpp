@@ -3879,6 +3879,83 @@ TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   EXPECT_GT(frame, points);
 }
 
+// A profile result whose calculated intensities are absent draws its
+// observed points and ticks without the calculated and difference curves.
+TEST_F(PlotCommands, ProfileResultWithoutCalculatedCurveDrawsTheRest) {
+  start();
+  profile(files.prf);
+  ASSERT_EQ(S->ProfilePRFactive, 1);
+  S->Ops.Show_Ycalc = S->Ops.Show_Difference = true;
+  auto paths = [&](const std::string& name) {
+    Plot_Refresh(*S);
+    const std::string svg_file = (files.dir / name).string();
+    EXPECT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+    std::ifstream in(svg_file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++n;
+    return n;
+  };
+  const int whole = paths("with_calc.svg");
+  std::vector<float>().swap(S->ProfilePat[0].y_calc);
+  const int without = paths("without_calc.svg");
+  EXPECT_EQ(without, whole - 2);
+  EXPECT_GT(without, 0);
+}
+
+// The observed points take the marker colour of their style, which the
+// Preferences dialog keeps equal to the line colour while the two match.
+TEST_F(PlotCommands, ObservedPointsInTheMarkerColourOfTheirStyle) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  auto& st = S->Prefs.Profile_Styles[0];
+  st.LineColour = 255, st.MarkerColour = 65536 * 255, st.MatchColour = true;
+  st.LineStyle = -1, st.MarkerType = 2;
+  Plot_Refresh(*S);
+  const std::string svg_file = (files.dir / "marker_colour.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int blue = 0, red = 0;
+  for (std::size_t at = svg.find("<polygon"); at != std::string::npos; at = svg.find("<polygon", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    blue += tag.find("#0000ff") != std::string::npos;
+    red += tag.find("#ff0000") != std::string::npos;
+  }
+  EXPECT_GT(blue, 0);
+  EXPECT_EQ(red, 0);
+}
+
+// The points inside an excluded region are drawn again over the profile's
+// calculated curve.
+TEST_F(PlotCommands, ExcludedPointsDrawnOverTheCalculatedCurve) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  auto& p = S->ProfilePat[0];
+  auto& r = S->ProfilePRF[0];
+  ASSERT_GT(p.npts, 20);
+  p.y_calc = p.y;
+  S->Ops.Profile_ShowYcal[0] = 1;
+  r.Num_Excluded = 1, r.Excluded_Low[0] = p.x[5], r.Excluded_High[0] = p.x[15];
+  S->Prefs.ExclRegion_Show = true;
+  S->Prefs.ExclRegion_Colour = 65536 * 255 + 255;  // magenta
+  S->Prefs.PRF_Calc.Colour = 256 * 255;            // green
+  Plot_Refresh(*S);
+  const std::string svg_file = (files.dir / "excluded_over_calc.svg").string();
+  ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
+  std::ifstream in(svg_file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t calc = svg.rfind("<path stroke=\"#00ff00\"");
+  const std::size_t excluded = svg.rfind("<path stroke=\"#ff00ff\"");
+  ASSERT_NE(calc, std::string::npos);
+  ASSERT_NE(excluded, std::string::npos);
+  EXPECT_GT(excluded, calc);
+}
+
 // A profile result that is not shown keeps its calculated curve, its
 // difference and its reflection ticks; its observed points go (its key in
 // the legend of profiles stays).
