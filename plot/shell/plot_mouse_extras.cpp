@@ -235,7 +235,8 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     float x1 = 0, y1 = 0;
     Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
     if (std::fabs(x1 - x) > 0.002f) return false;  // a zoom
-    if (live(S)) to_clipboard(S, Last_Found = Search_PRF_Refl(S, x, y));  // the reflections at the click
+    // The reflections of the last search, made before the press.
+    if (live(S)) to_clipboard(S, Last_Found);
     if (S.Plot_Mode.rfind("multi", 0) == 0) {
       int p = 0;
       Search_Pointed_Pattern(S, x, y, p);

@@ -473,6 +473,18 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Mouse_Default_Extras(S, m);
   EXPECT_FALSE(wkit::WDialogSelect(128));
   S.Ops.Show_Reflections = true;
+  // A click copies what the last search found before the press, also when
+  // the button comes up outside the tick rows at the same x.
+  b.value1 = 1267;
+  Ihand_ClipBoard(S, b);
+  wkit::Message out = m;
+  out.y = 790;
+  S.Zooming = true;
+  Mouse_Default_Extras(S, out);
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_NE(clip.find("   2)    25.0000(32 0 0)"), std::string::npos) << clip;
+  Ihand_ClipBoard(S, b);
   // Open again, then gone with the profile list.
   S.Zooming = true;
   Mouse_Default_Extras(S, m);
