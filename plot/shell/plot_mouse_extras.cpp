@@ -235,16 +235,22 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     float x1 = 0, y1 = 0;
     Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
     if (std::fabs(x1 - x) > 0.002f) return false;  // a zoom
-    // The reflections of the last search, made before the press.
+    // A click.  With the live reflections it copies those of the last
+    // search, made before the press, and leaves the picture and its labels
+    // as they are unless a rubber rectangle was drawn.
+    const bool keep = S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
     if (live(S)) to_clipboard(S, Last_Found);
+    S.Zooming = S.Zoom_Drawn = false;
+    if (!keep) {
+      Plot_Refresh(S);
+      Shown_Labels.clear(), Shown_Generated.clear();  // gone with the redraw
+    }
     if (S.Plot_Mode.rfind("multi", 0) == 0) {
       int p = 0;
       Search_Pointed_Pattern(S, x, y, p);
-      S.Zooming = false;
-      Plot_Refresh(S);
       wkit::status_bar_text(0, 2, p > 0 ? "Pointed Pattern " + fortran_io::write_I(p, 4) : " No pattern here");
-      return true;
     }
+    return true;
   }
   return false;
 }

@@ -485,6 +485,29 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   wkit::WDialogGetString(1264, clip);
   EXPECT_NE(clip.find("   2)    25.0000(32 0 0)"), std::string::npos) << clip;
   Ihand_ClipBoard(S, b);
+  // Through the main window: a click with the live reflections leaves the
+  // picture as it is; without them the plot is drawn again.
+  auto red_corner = [&] {
+    double px = 0, py = 0;
+    wkit::units_to_pixels(0, 10, 10, px, py);
+    return wkit::picture_pixel(0, static_cast<int>(px), static_cast<int>(py)) == 0x0000FF;
+  };
+  for (bool live_mode : {true, false}) {
+    S.Prefs.PRF_Refl_LiveMode = live_mode;
+    Plot_Refresh(S);
+    wkit::WindowSelect(0);
+    wkit::IGrUnits(0, 0, 1200, 800);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 30, 30);
+    ASSERT_TRUE(red_corner());
+    S.Zooming = true;
+    Ihand_WinRoot(S, m);
+    EXPECT_EQ(red_corner(), live_mode) << live_mode;
+    EXPECT_FALSE(S.Zooming);
+    if (live_mode) Ihand_ClipBoard(S, b);
+  }
+  S.Prefs.PRF_Refl_LiveMode = true;
   // Open again, then gone with the profile list.
   S.Zooming = true;
   Mouse_Default_Extras(S, m);
