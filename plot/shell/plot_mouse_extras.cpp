@@ -35,6 +35,7 @@ bool Markers_Held = false;
 std::vector<int> Shown_Labels;  // reflections labelled on screen
 std::vector<int> Shown_Generated;  // generated reflections labelled on screen
 std::vector<int> Last_Found;    // of the last search
+float Label_GX = 0, Label_GY = 0;  // where the labels on screen were drawn
 
 bool two_d(const Plot_State& S) {
   const auto& m = S.Plot_Mode;
@@ -82,6 +83,7 @@ void draw_markers(const Plot_State& S, float gx) {
 // The found reflections marked and their labels in a box beside the pointer:
 // those of the profile result, then the generated ones (labels of 14).
 void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector<int>& generated, float gx, float gy) {
+  Label_GX = gx, Label_GY = gy;
   Repaint_Window(S);
   if (!found.empty()) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
@@ -108,6 +110,13 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
     Mark_HKLGen_Reflections(S, list, which);
     Draw_Reflection_Labels(labels, gx, gy, 14);
   }
+}
+
+// The plot drawn again with the labels that were on screen, which the
+// spectral-line markers are drawn over.
+void refresh_keeping_labels(Plot_State& S) {
+  Plot_Refresh(S);
+  if (!Shown_Labels.empty() || !Shown_Generated.empty()) draw_labels(S, Shown_Labels, Shown_Generated, Label_GX, Label_GY);
 }
 
 void to_clipboard(Plot_State& S, const std::vector<int>& found) {
@@ -198,7 +207,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     // and no click.
     if (m.kind == K::ButtonDown && m.value1 == 1) {
       Markers_Held = true;
-      Plot_Refresh(S);
+      refresh_keeping_labels(S);
       draw_markers(S, m.x);
       return true;
     }
@@ -206,13 +215,13 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
       float px = 0, py = 0;
       Pointer_To_Plot(S, m.x, m.y, px, py);
       if (px < std::min(S.Shown.x_min, S.Shown.x_max) || px > std::max(S.Shown.x_min, S.Shown.x_max)) return false;
-      Plot_Refresh(S);
+      refresh_keeping_labels(S);
       draw_markers(S, m.x);
       return false;  // the read-out still follows
     }
     if (m.kind == K::ButtonUp && m.value1 == 1 && Markers_Held) {
       Markers_Held = false;
-      Plot_Refresh(S);
+      refresh_keeping_labels(S);
       return true;
     }
     // Without the button the labels still follow the pointer.

@@ -451,6 +451,22 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   EXPECT_TRUE(Labelled_PRF_Reflections().empty());
   Mouse_Default_Extras(S, m);
   EXPECT_EQ(Labelled_PRF_Reflections(), std::vector<int>({31, 32}));
+  // The markers are drawn over the plot with its labels, which stay after the release.
+  auto label_pixels = [] {
+    int n = 0;
+    for (int px = 0; px < wkit::window_width(0); px += 2)
+      for (int py = 0; py < wkit::window_height(0); py += 2) n += wkit::picture_pixel(0, px, py) == 0xDCDCDC;
+    return n;
+  };
+  const int with_labels = label_pixels();
+  ASSERT_GT(with_labels, 0);
+  wkit::Message press = m;
+  press.kind = wkit::MessageKind::ButtonDown, press.value1 = 1;
+  EXPECT_TRUE(Mouse_Default_Extras(S, press));
+  EXPECT_GT(label_pixels(), 0);
+  press.kind = wkit::MessageKind::ButtonUp;
+  EXPECT_TRUE(Mouse_Default_Extras(S, press));
+  EXPECT_EQ(label_pixels(), with_labels);
   Spectral::Lines_On = false;
   S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
   m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
