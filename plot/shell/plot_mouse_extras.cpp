@@ -112,13 +112,6 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
   }
 }
 
-// The plot drawn again with the labels that were on screen, which the
-// spectral-line markers are drawn over.
-void refresh_keeping_labels(Plot_State& S) {
-  Plot_Refresh(S);
-  if (!Shown_Labels.empty() || !Shown_Generated.empty()) draw_labels(S, Shown_Labels, Shown_Generated, Label_GX, Label_GY);
-}
-
 void to_clipboard(Plot_State& S, const std::vector<int>& found) {
   if (found.empty()) return;
   if (!Clipboard_Open) {
@@ -199,6 +192,12 @@ std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found
 
 const std::vector<int>& Labelled_PRF_Reflections() { return Shown_Labels; }
 
+// The rubber rectangle and the spectral-line markers are drawn over this.
+void Refresh_Keeping_Labels(Plot_State& S) {
+  Plot_Refresh(S);
+  if (!Shown_Labels.empty() || !Shown_Generated.empty()) draw_labels(S, Shown_Labels, Shown_Generated, Label_GX, Label_GY);
+}
+
 bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || !(two_d(S) || S.Plot_Mode == "calculation")) return false;
   using K = wkit::MessageKind;
@@ -207,7 +206,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     // and no click.
     if (m.kind == K::ButtonDown && m.value1 == 1) {
       Markers_Held = true;
-      refresh_keeping_labels(S);
+      Refresh_Keeping_Labels(S);
       draw_markers(S, m.x);
       return true;
     }
@@ -215,13 +214,13 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
       float px = 0, py = 0;
       Pointer_To_Plot(S, m.x, m.y, px, py);
       if (px < std::min(S.Shown.x_min, S.Shown.x_max) || px > std::max(S.Shown.x_min, S.Shown.x_max)) return false;
-      refresh_keeping_labels(S);
+      Refresh_Keeping_Labels(S);
       draw_markers(S, m.x);
       return false;  // the read-out still follows
     }
     if (m.kind == K::ButtonUp && m.value1 == 1 && Markers_Held) {
       Markers_Held = false;
-      refresh_keeping_labels(S);
+      Refresh_Keeping_Labels(S);
       return true;
     }
     // Without the button the labels still follow the pointer.

@@ -305,9 +305,10 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       for (int part : {2, 3, 4}) show_status(part, " ");
     }
     if (S.Zooming) {
-      // The rubber rectangle over a fresh picture (the redraw is cheap: one
-      // line per pixel column, whatever the number of points).
-      Plot_Refresh(S);
+      // The rubber rectangle over a fresh picture with its labels (the
+      // redraw is cheap: one line per pixel column, whatever the number of
+      // points).
+      Refresh_Keeping_Labels(S);
       wkit::IGrUnits(0, 0, 1200, 800);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);

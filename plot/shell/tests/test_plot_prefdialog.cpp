@@ -468,6 +468,15 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   EXPECT_TRUE(Mouse_Default_Extras(S, press));
   EXPECT_EQ(label_pixels(), with_labels);
   Spectral::Lines_On = false;
+  // So is the rubber rectangle of a drag.
+  press.kind = wkit::MessageKind::ButtonDown;
+  Ihand_WinRoot(S, press);
+  wkit::Message drag = m;
+  drag.y = gy + 100;
+  Ihand_WinRoot(S, drag);
+  EXPECT_TRUE(S.Zooming && S.Zoom_Drawn);
+  EXPECT_GT(label_pixels(), 0);
+  S.Zooming = S.Zoom_Drawn = false;
   S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
   m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
   EXPECT_TRUE(Mouse_Default_Extras(S, m));  // multi: the pointed pattern too
