@@ -329,6 +329,7 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       Plot_ReMake(S);
     }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zooming) {
+    const bool drawn = S.Zoom_Drawn;
     S.Zooming = false;
     S.Zoom_Drawn = false;
     float x1 = 0, y1 = 0;
@@ -337,8 +338,10 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
     } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
       // A click: the action of the editing tool where the button went
-      // down, when the pointer's last move lay inside the plot.
+      // down, when the pointer's last move lay inside the plot; outside it
+      // the picture stays unless the rubber rectangle is to be taken away.
       if (S.Readout_Valid) Edit_Click(S, x1, y1);
+      else if (!drawn) return;
     }
     Plot_Refresh(S);
   }

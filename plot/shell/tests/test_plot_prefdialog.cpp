@@ -533,6 +533,19 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
     if (live_mode) Ihand_ClipBoard(S, b);
   }
   S.Prefs.PRF_Refl_LiveMode = true;
+  // In calculation mode a click outside the plot's read-out does nothing.
+  S.Plot_Mode = "calculation";
+  Plot_Refresh(S);
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(255);
+  wkit::IGrRectangle(0, 0, 30, 30);
+  S.Readout_Valid = false, S.Zooming = true, S.Zoom_Drawn = false;
+  Ihand_WinRoot(S, m);
+  EXPECT_TRUE(red_corner());
+  EXPECT_FALSE(S.Zooming);
+  S.Plot_Mode = "multi";
   // Open again, then gone with the profile list.
   S.Zooming = true;
   Mouse_Default_Extras(S, m);
