@@ -1,5 +1,6 @@
 // Start-up configuration: identity, platform, tools, file names, suite and
 // settings directories, the last directory and the main program's last job.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,15 +49,22 @@ void init_configure(Plot_State& S) {
 
 namespace {
 
-// Line 1 of a file (blank when it has none); false when it cannot be opened.
+// The next line cut to n characters, without trailing blanks.
+bool raw_line(std::istream& in, std::string& text, std::size_t n) {
+  text.clear();
+  if (!std::getline(in, text)) return false;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  text = text::rtrim(text.substr(0, std::min(text.size(), n)));
+  return true;
+}
+
+// Line 1 of a file, 512 characters (blank when it has none); false when it
+// cannot be opened.
 bool first_line(const std::string& path, std::string& text) {
   std::ifstream in(path);
   text.clear();
   if (!in) return false;
-  std::string line;
-  if (!std::getline(in, line)) return true;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  text = text::strip(line);
+  raw_line(in, text, 512);
   return true;
 }
 
@@ -97,14 +105,14 @@ void Read_Directory_Settings(Plot_State& S) {
   // The main program's record of its last run, where it writes it.  Line 2
   // is a path, or a bare code that belongs in the directory of line 1
   // (joined as written, no separator added).
-  Job_Directory_File::Directory_Record job;
   const std::string job_file = Job_Directory_File::Directory_File_Path();
-  if (!job_file.empty() && Job_Directory_File::Read_Directory_File(job_file, job)) {
-    const std::string code = text::strip(job.Last_Job.substr(0, 132));
-    if (code.empty()) C.Last_Control_File.clear();
-    else if (code.find(C.Path_Separator) != std::string::npos) C.Last_Control_File = code;
-    else C.Last_Control_File = job.Working_Directory + code;
-  }
+  std::ifstream in(job_file);
+  std::string work, code;
+  if (job_file.empty() || !in || !raw_line(in, work, 512)) return;
+  // Lines are taken without trailing blanks; leading blanks stay.
+  if (!raw_line(in, code, 132) || code.empty()) C.Last_Control_File.clear();
+  else if (code.find(C.Path_Separator) != std::string::npos) C.Last_Control_File = code;
+  else C.Last_Control_File = work + code;
 }
 
 void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args) {

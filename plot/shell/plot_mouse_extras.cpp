@@ -35,6 +35,7 @@ bool Markers_Held = false;
 std::vector<int> Shown_Labels;  // reflections labelled on screen
 std::vector<int> Shown_Generated;  // generated reflections labelled on screen
 std::vector<int> Last_Found;    // of the last search
+float Label_GX = 0, Label_GY = 0;  // where the labels on screen were drawn
 
 bool two_d(const Plot_State& S) {
   const auto& m = S.Plot_Mode;
@@ -82,6 +83,7 @@ void draw_markers(const Plot_State& S, float gx) {
 // The found reflections marked and their labels in a box beside the pointer:
 // those of the profile result, then the generated ones (labels of 14).
 void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector<int>& generated, float gx, float gy) {
+  Label_GX = gx, Label_GY = gy;
   Repaint_Window(S);
   if (!found.empty()) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
@@ -190,6 +192,12 @@ std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found
 
 const std::vector<int>& Labelled_PRF_Reflections() { return Shown_Labels; }
 
+// The rubber rectangle and the spectral-line markers are drawn over this.
+void Refresh_Keeping_Labels(Plot_State& S) {
+  Plot_Refresh(S);
+  if (!Shown_Labels.empty() || !Shown_Generated.empty()) draw_labels(S, Shown_Labels, Shown_Generated, Label_GX, Label_GY);
+}
+
 bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || !(two_d(S) || S.Plot_Mode == "calculation")) return false;
   using K = wkit::MessageKind;
@@ -198,7 +206,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     // and no click.
     if (m.kind == K::ButtonDown && m.value1 == 1) {
       Markers_Held = true;
-      Plot_Refresh(S);
+      Refresh_Keeping_Labels(S);
       draw_markers(S, m.x);
       return true;
     }
@@ -206,13 +214,13 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
       float px = 0, py = 0;
       Pointer_To_Plot(S, m.x, m.y, px, py);
       if (px < std::min(S.Shown.x_min, S.Shown.x_max) || px > std::max(S.Shown.x_min, S.Shown.x_max)) return false;
-      Plot_Refresh(S);
+      Refresh_Keeping_Labels(S);
       draw_markers(S, m.x);
       return false;  // the read-out still follows
     }
     if (m.kind == K::ButtonUp && m.value1 == 1 && Markers_Held) {
       Markers_Held = false;
-      Plot_Refresh(S);
+      Refresh_Keeping_Labels(S);
       return true;
     }
     // Without the button the labels still follow the pointer.
@@ -235,15 +243,22 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     float x1 = 0, y1 = 0;
     Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
     if (std::fabs(x1 - x) > 0.002f) return false;  // a zoom
-    if (live(S)) to_clipboard(S, Last_Found = Search_PRF_Refl(S, x, y));  // the reflections at the click
+    // A click.  With the live reflections it copies those of the last
+    // search, made before the press, and leaves the picture and its labels
+    // as they are unless a rubber rectangle was drawn.
+    const bool keep = S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
+    if (live(S)) to_clipboard(S, Last_Found);
+    S.Zooming = S.Zoom_Drawn = false;
+    if (!keep) {
+      Plot_Refresh(S);
+      Shown_Labels.clear(), Shown_Generated.clear();  // gone with the redraw
+    }
     if (S.Plot_Mode.rfind("multi", 0) == 0) {
       int p = 0;
       Search_Pointed_Pattern(S, x, y, p);
-      S.Zooming = false;
-      Plot_Refresh(S);
       wkit::status_bar_text(0, 2, p > 0 ? "Pointed Pattern " + fortran_io::write_I(p, 4) : " No pattern here");
-      return true;
     }
+    return true;
   }
   return false;
 }

@@ -19,6 +19,8 @@ bool Root_Command(Plot_State& S, int command);
 bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m);
 // The profile-result reflections labelled on screen (numbers from 1).
 const std::vector<int>& Labelled_PRF_Reflections();
+// The plot drawn again with the reflection labels that were on screen.
+void Refresh_Keeping_Labels(Plot_State& S);
 // Messages of the text-editor window; false for those of other windows.
 bool Ihand_WinEditor(Plot_State& S, const wkit::Message& m);
 // Buttons of the clipboard dialog 128.

@@ -305,9 +305,10 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       for (int part : {2, 3, 4}) show_status(part, " ");
     }
     if (S.Zooming) {
-      // The rubber rectangle over a fresh picture (the redraw is cheap: one
-      // line per pixel column, whatever the number of points).
-      Plot_Refresh(S);
+      // The rubber rectangle over a fresh picture with its labels (the
+      // redraw is cheap: one line per pixel column, whatever the number of
+      // points).
+      Refresh_Keeping_Labels(S);
       wkit::IGrUnits(0, 0, 1200, 800);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -328,6 +329,7 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       Plot_ReMake(S);
     }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zooming) {
+    const bool drawn = S.Zoom_Drawn;
     S.Zooming = false;
     S.Zoom_Drawn = false;
     float x1 = 0, y1 = 0;
@@ -336,8 +338,10 @@ void mouse(Plot_State& S, const wkit::Message& m) {
       S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
     } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
       // A click: the action of the editing tool where the button went
-      // down, when the pointer's last move lay inside the plot.
+      // down, when the pointer's last move lay inside the plot; outside it
+      // the picture stays unless the rubber rectangle is to be taken away.
       if (S.Readout_Valid) Edit_Click(S, x1, y1);
+      else if (!drawn) return;
     }
     Plot_Refresh(S);
   }

@@ -135,6 +135,22 @@ TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolderAndTheMainProgramsRecord
   ASSERT_TRUE(Job_Directory_File::Write_Directory_File(record, {"/tmp/jobs", "/data/run/b.pcr"}));
   Read_Directory_Settings(S);
   EXPECT_EQ(S.Config.Last_Control_File, "/data/run/b.pcr");
+  // Lines lose their trailing blanks only; line 2 is read in 132 characters.
+  platform::replace_file(record, " /tmp/jobs/  \r\n  brucite  \n");
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, " /tmp/jobs/  brucite");
+  platform::replace_file(record, "/tmp/jobs/\n" + std::string(130, ' ') + "abcd\n");
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "/tmp/jobs/" + std::string(130, ' ') + "ab");
+  platform::replace_file(record, "/tmp/jobs/\n   \n");
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Control_File, "");
+  // cardomex.dir keeps a leading blank, so its line is no directory here.
+  platform::change_directory(old_dir);
+  platform::replace_file(home + "/.qmx/cardomex.dir", " " + work + "  \n");
+  Read_Directory_Settings(S);
+  EXPECT_EQ(S.Config.Last_Directory, " " + work);
+  EXPECT_EQ(platform::current_directory(), old_dir);
   platform::change_directory(old_dir);
   if (old_home) platform::set_env("HOME", *old_home);
   std::filesystem::remove_all(home);

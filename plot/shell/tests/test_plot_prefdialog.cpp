@@ -451,7 +451,32 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   EXPECT_TRUE(Labelled_PRF_Reflections().empty());
   Mouse_Default_Extras(S, m);
   EXPECT_EQ(Labelled_PRF_Reflections(), std::vector<int>({31, 32}));
+  // The markers are drawn over the plot with its labels, which stay after the release.
+  auto label_pixels = [] {
+    int n = 0;
+    for (int px = 0; px < wkit::window_width(0); px += 2)
+      for (int py = 0; py < wkit::window_height(0); py += 2) n += wkit::picture_pixel(0, px, py) == 0xDCDCDC;
+    return n;
+  };
+  const int with_labels = label_pixels();
+  ASSERT_GT(with_labels, 0);
+  wkit::Message press = m;
+  press.kind = wkit::MessageKind::ButtonDown, press.value1 = 1;
+  EXPECT_TRUE(Mouse_Default_Extras(S, press));
+  EXPECT_GT(label_pixels(), 0);
+  press.kind = wkit::MessageKind::ButtonUp;
+  EXPECT_TRUE(Mouse_Default_Extras(S, press));
+  EXPECT_EQ(label_pixels(), with_labels);
   Spectral::Lines_On = false;
+  // So is the rubber rectangle of a drag.
+  press.kind = wkit::MessageKind::ButtonDown;
+  Ihand_WinRoot(S, press);
+  wkit::Message drag = m;
+  drag.y = gy + 100;
+  Ihand_WinRoot(S, drag);
+  EXPECT_TRUE(S.Zooming && S.Zoom_Drawn);
+  EXPECT_GT(label_pixels(), 0);
+  S.Zooming = S.Zoom_Drawn = false;
   S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
   m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
   EXPECT_TRUE(Mouse_Default_Extras(S, m));  // multi: the pointed pattern too
@@ -473,6 +498,54 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Mouse_Default_Extras(S, m);
   EXPECT_FALSE(wkit::WDialogSelect(128));
   S.Ops.Show_Reflections = true;
+  // A click copies what the last search found before the press, also when
+  // the button comes up outside the tick rows at the same x.
+  b.value1 = 1267;
+  Ihand_ClipBoard(S, b);
+  wkit::Message out = m;
+  out.y = 790;
+  S.Zooming = true;
+  Mouse_Default_Extras(S, out);
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_NE(clip.find("   2)    25.0000(32 0 0)"), std::string::npos) << clip;
+  Ihand_ClipBoard(S, b);
+  // Through the main window: a click with the live reflections leaves the
+  // picture as it is; without them the plot is drawn again.
+  auto red_corner = [&] {
+    double px = 0, py = 0;
+    wkit::units_to_pixels(0, 10, 10, px, py);
+    return wkit::picture_pixel(0, static_cast<int>(px), static_cast<int>(py)) == 0x0000FF;
+  };
+  for (bool live_mode : {true, false}) {
+    S.Prefs.PRF_Refl_LiveMode = live_mode;
+    Plot_Refresh(S);
+    wkit::WindowSelect(0);
+    wkit::IGrUnits(0, 0, 1200, 800);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrColourN(255);
+    wkit::IGrRectangle(0, 0, 30, 30);
+    ASSERT_TRUE(red_corner());
+    S.Zooming = true;
+    Ihand_WinRoot(S, m);
+    EXPECT_EQ(red_corner(), live_mode) << live_mode;
+    EXPECT_FALSE(S.Zooming);
+    if (live_mode) Ihand_ClipBoard(S, b);
+  }
+  S.Prefs.PRF_Refl_LiveMode = true;
+  // In calculation mode a click outside the plot's read-out does nothing.
+  S.Plot_Mode = "calculation";
+  Plot_Refresh(S);
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(255);
+  wkit::IGrRectangle(0, 0, 30, 30);
+  S.Readout_Valid = false, S.Zooming = true, S.Zoom_Drawn = false;
+  Ihand_WinRoot(S, m);
+  EXPECT_TRUE(red_corner());
+  EXPECT_FALSE(S.Zooming);
+  S.Plot_Mode = "multi";
   // Open again, then gone with the profile list.
   S.Zooming = true;
   Mouse_Default_Extras(S, m);
