@@ -113,6 +113,21 @@ const std::vector<std::array<float, 2>> three = {{{24.0f, 300.0f}}, {{28.0f, 200
 
 }  // namespace
 
+// Two nickel peaks in time of flight on a sloping background, with noise.
+static void write_two_nickel_peaks(const fs::path& file) {
+  std::ofstream o(file);
+  for (int i = 0; i <= 875; ++i) {
+    const double x = 12500.0 + 4.0 * i;
+    double y = 28.0 - 0.0003 * (x - 12500.0);
+    for (const auto& [p, a] : {std::pair{15222.0, 25000.0}, {13182.0, 14000.0}}) {
+      const double d = p / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
+      y += a / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - p) * (x - p) / (s * s));
+    }
+    y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
+    o << x << " " << y << "\n";
+  }
+}
+
 // The first fit of a search asks for the diffractometer: cancelled, nothing
 // is fitted and the search stays; chosen, the intensities are fitted with
 // its widths and the result file becomes the plot; the next fitting command
@@ -239,19 +254,7 @@ TEST_F(SearchFit, SearchFitProfileKeepsTheFittingItem) {
 // of the pattern without starting the program over: the resolution in
 // memory and the fit's own windows stay, zoom and focus are off.
 TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
-  {
-    std::ofstream o(dir / "ni.xy");
-    for (int i = 0; i <= 875; ++i) {
-      const double x = 12500.0 + 4.0 * i;
-      double y = 28.0 - 0.0003 * (x - 12500.0);
-      for (const auto& [p, a] : {std::pair{15222.0, 25000.0}, {13182.0, 14000.0}}) {
-        const double d = p / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
-        y += a / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - p) * (x - p) / (s * s));
-      }
-      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
-      o << x << " " << y << "\n";
-    }
-  }
+  write_two_nickel_peaks(dir / "ni.xy");
   std::ofstream(dir / "ni.pik") << "Two nickel peaks\n"
                                    "  12500.0  16000.0   2   2  30  10   0   0   0  50   0   0\n  7480.0\n"
                                    "    0.2000    0\n    0.0300    0\n    0.0000    0\n   40.0000    0\n"
@@ -282,19 +285,7 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
 // The fit of the peaks searched on time-of-flight data runs the cycles of
 // the time-of-flight fit module.
 TEST_F(SearchFit, TofSearchedPeaksFittedWithTheCyclesOfTheModule) {
-  {
-    std::ofstream o(dir / "ni.xy");
-    for (int i = 0; i <= 875; ++i) {
-      const double x = 12500.0 + 4.0 * i;
-      double y = 28.0 - 0.0003 * (x - 12500.0);
-      for (const auto& [p, a] : {std::pair{15222.0, 25000.0}, {13182.0, 14000.0}}) {
-        const double d = p / 7480.0, s = std::sqrt(40.0 * d * d + 2.0);
-        y += a / (s * std::sqrt(2 * M_PI)) * std::exp(-0.5 * (x - p) * (x - p) / (s * s));
-      }
-      y += (i % 2 ? 0.2 : -0.2) * std::sqrt(y);
-      o << x << " " << y << "\n";
-    }
-  }
+  write_two_nickel_peaks(dir / "ni.xy");
   Cardomex c;
   c.command_file_mode = true;
   allocate_arrays(c);
