@@ -72,9 +72,9 @@ bool Ops_Command(Plot_State& S, int c) {
       if (S.nperfiles < 1) return true;
       Insert_Excluded_Region(S, 0, 0, status, message);
       if (!shown(S, status != 0, message)) return true;
-      // Regions that cut the sides change the range when the preferences say so.
+      // Made anew only when the regions at the sides cut the range; else the
+      // region shows at the next drawing.
       if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);
-      else Plot_Refresh(S);
       return true;
     case Cmd_Admin_Excluded_Regions:
       Admin_Excluded_Regions(S);

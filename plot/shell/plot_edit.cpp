@@ -494,7 +494,7 @@ bool Edit_Command(Plot_State& S, int c) {
         f.position = k.Position, f.height = k.Intensity, f.first = true;
         S.Fit_Peak_List.push_back(f);
       }
-      refresh();
+      // No drawing here: the set-up and the fit follow, and the fit draws.
       return true;
     }
     case Cmd_Fit_Clear_All:

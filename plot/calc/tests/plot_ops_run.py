@@ -216,7 +216,8 @@ run("exclude", ["brucite.prf"],
     "menu 40151\nfield 1225 121 30\nfield 1224 121 40\nbutton 1 121\n"
     "box 1 ERROR: No profile selected to add excluded region\n"
     "menu 40151\nfield 1225 121 30.5\nfield 1224 121 40.25\ncell 1228 121 3 1 1\nbutton 1 121\n"
-    f"snapshot 0 {after}\n")
+    # Drawn at the next drawing (here the view-target switch, there and back).
+    f"menu 40111\nmenu 40111\nsnapshot 0 {after}\n")
 # The region is the profile's own: the control file beside it stays as it was.
 ref.check(open(os.path.join(work, "brucite.pcr"), "rb").read() == pcr_before,
           "inserting an excluded region leaves the control file unchanged")

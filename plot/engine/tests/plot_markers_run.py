@@ -135,7 +135,9 @@ def grey(png):
 
 
 def region(lo, hi):
-    return f"menu 40151\nfield 1225 121 {lo}\nfield 1224 121 {hi}\ncell 1228 121 3 1 1\nbutton 1 121\n"
+    # Drawn at the next drawing (the view-target switch, there and back).
+    return (f"menu 40151\nfield 1225 121 {lo}\nfield 1224 121 {hi}\ncell 1228 121 3 1 1\nbutton 1 121\n"
+            "menu 40111\nmenu 40111\n")
 
 
 one, three = os.path.join(work, "excl_one.png"), os.path.join(work, "excl_three.png")

@@ -569,7 +569,11 @@ def fit_points(png):  # the fit tool's points and peak lines, blue on olive rims
     blue = (a[:, :, 2] > 150) & (a[:, :, 0] < 60) & (a[:, :, 1] < 60)
     return int(olive.sum()), int(blue.sum())
 png = os.path.join(shots, "pik_loaded.png")
-run("pik", ["Brucite_X-Ray.xy"], f"menu 40095\nmenu 40224\nselector {pik}\nsnapshot 0 {png}\n")
+# The command itself draws nothing before the fit: the set-up cancelled, the
+# next drawing (the view-target switch, there and back) shows the file's
+# points and peaks.
+run("pik", ["Brucite_X-Ray.xy"],
+    f"menu 40095\nmenu 40224\nselector {pik}\nbutton 2 170\nmenu 40111\nmenu 40111\nsnapshot 0 {png}\n")
 olive, blue = fit_points(png)
 ref.check(olive > 5 and blue > 20, f"the peaks of the peak-fit file are not drawn (olive {olive}, blue {blue} pixels)")
 # A fitted-peak file (.xrf) opens with its peaks as reflection ticks.

@@ -2674,6 +2674,50 @@ TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
   EXPECT_NEAR(S->Shown.x_min, lo + 8, 1e-3);
 }
 
+// A region inserted from the menu is drawn at once only when the regions at
+// the sides cut the range (the plot is made anew); else the picture stays
+// until the next drawing.  A peak-fit file read for a fit whose set-up is
+// cancelled leaves the picture as it was too: only the fit draws.
+TEST_F(PlotCommands, InsertedRegionAndPeakFitFileDrawnOnlyWhereTheCommandDraws) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->nperfiles, 1);
+  S->Prefs.ExclRegion_IgnoreSides = false;
+  // The window as it stands once a dialog has been up.
+  answered(40151, "button 2 121\n");
+  Plot_Refresh(*S);
+  const wkit::Picture before = wkit::shown_picture(0);
+  answered(40151, "field 1225 121 20\nfield 1224 121 30\ncell 1228 121 3 1 1\nbutton 1 121\n");
+  ASSERT_EQ(S->ProfilePRF.front().Num_Excluded, 1);
+  EXPECT_EQ(wkit::shown_picture(0).pixels, before.pixels) << "the plot was redrawn";
+  Plot_Refresh(*S);
+  const wkit::Picture with_region = wkit::shown_picture(0);
+  EXPECT_NE(with_region.pixels, before.pixels) << "the region is not drawn at all";
+
+  send(40095);
+  const fs::path pik = files.dir / "drawn.pik";
+  std::ofstream(pik) << "Brucite (001)\n"
+                        "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n"
+                        "   15.0000   25.0000     2     1    30     0     0     0     0    70     0     0\n"
+                        "    1.540560    1.544390  <=  Lambda1 & Lambda2\n!  Global Profile Parameters:\n"
+                        "      0.500000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+                        "      0.000000     0\n      0.000000     0\n      0.000000     0\n      0.000000     0\n"
+                        "      0.000000     0\n!  Background Parameters:\n       15.0000     1500.0000     1\n"
+                        "       25.0000     1500.0000     1\n!  Reflection Parameters:\n"
+                        "     18.560000     20000.000      0.150000      0.500000  1  1  1  1\n";
+  // The window as it stands once the dialogs have been up, without the file's points.
+  answered(40224, "selector " + pik.string() + "\nbutton 2 170\n");
+  S->Background_Points.clear(), S->Fit_Peak_List.clear(), S->Fit_Range = {};
+  Plot_Refresh(*S);
+  const wkit::Picture fitting = wkit::shown_picture(0);
+  answered(40224, "selector " + pik.string() + "\nbutton 2 170\n");
+  ASSERT_EQ(S->Background_Points.size(), 2u);
+  EXPECT_EQ(wkit::shown_picture(0).pixels, fitting.pixels) << "the plot was redrawn before the fit";
+  Plot_Refresh(*S);
+  EXPECT_NE(wkit::shown_picture(0).pixels, fitting.pixels) << "the file's points are not drawn at all";
+}
+
 // Leaving peak detection or the background points empties the peak-fit set
 // (its peaks, range and cycles; the background points stay); leaving the
 // profile fitting keeps it.
