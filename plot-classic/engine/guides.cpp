@@ -44,23 +44,9 @@ std::string docs_path(const std::string& folder, const std::string& name) {
   return !platform::file_exists(lower) && platform::file_exists(upper) ? upper : lower;
 }
 
-// A guide in the program's own folder (CARDOMEX; the current folder when that
-// is not set), else in the suite folder, which ships them; the first place
-// when it is in neither.
-std::string guide_path(const std::string& name) {
-  const std::string own = docs_path(cardomex_folder(), name);
-  if (platform::file_exists(own) || suite_folder().empty()) return own;
-  const std::string suite = docs_path(suite_folder(), name);
-  return platform::file_exists(suite) ? suite : own;
-}
-
-// The outside program whose guide a file is, or null for the suite's own.
-const char* outside_program(const std::string& guide) {
-  if (guide == "wmarbix04.ins") return "Marbix";
-  if (guide == "treor.ins") return "Treor";
-  if (guide == "ito.ins") return "ITO";
-  return nullptr;
-}
+// A guide of the program's own folder (CARDOMEX; the current folder when
+// that is not set).
+std::string guide_path(const std::string& name) { return docs_path(cardomex_folder(), name); }
 
 // The first n characters, blank-padded.
 std::string head(const std::string& s, int n) {
@@ -179,12 +165,7 @@ void edit_user_guide(Cardomex& c, const std::string& name) {
   const std::string n = text::rtrim(name);
   const std::string path = n.compare(0, 12, "zandrovi.ins") == 0 ? docs_path(suite_folder(), n) : guide_path(n);
   if (!platform::file_exists(path)) {
-    const char* outside = outside_program(n);
-    message(c,
-            outside ? path + " is the guide of " + outside + ", a program outside the suite: it is there once " +
-                          outside + " is installed with its guides"
-                    : path + " does not exist",
-            "Cardomex message:");
+    message(c, path + " does not exist", "Cardomex message:");
     return;
   }
   // the settings' editor on the guide: a Windows program as it is, any other

@@ -1572,8 +1572,7 @@ TEST_F(Programs, EditedSettingsAskForARestart) {
 // there, from its heading to the next one, with text under the heading.
 TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   Cardomex c = run();
-  unsetenv("CARDOMEX");
-  setenv("ZANDROVI", SUITE_DIR, 1);
+  setenv("CARDOMEX", SUITE_DIR, 1);  // the program folder whose docs hold the guide
   c.help_windows_on = true;
   const auto chapter = [](const std::string& heading) {
     const std::string text = guide_text();
@@ -1603,4 +1602,5 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   EXPECT_EQ(c.redo_command, "\"editor\" \"" + (dir / "fit.pik").string() + "\"") << "both in double quotes";
   chapter("2. From a .PIK file");
   rwkit::end_dialog_answers();
+  unsetenv("CARDOMEX");
 }

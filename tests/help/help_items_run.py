@@ -2,7 +2,9 @@
 """Every Help item of the windowed programs, run offscreen through the kit's
 script with the shipped suite folder: each opens a page of the suite (an
 opener on the PATH records what it was given, and the page is there), or, for
-the help of a program outside the suite, a box names that program.
+the guide of a program outside the suite, which the suite does not ship, a
+box says the file does not exist. The older plotting program finds its
+guides in the docs of the folder CARDOMEX names, here the suite's.
 
     help_items_run.py SUITE_DIR name=PROGRAM ...
 """
@@ -18,7 +20,7 @@ suite = sys.argv[1]
 programs = dict(a.split("=", 1) for a in sys.argv[2:])
 OPENERS = ["xdg-open", "gnome-open", "firefox", "gedit", "acroread", "evince", "notepad"]
 
-# program: (script variable, steps before, steps after, [(item, None or the outside program)], settings)
+# program: (script variable, steps before, steps after, [(item, None or the missing guide)], settings)
 CLASSIC_SET = "[SYSTEM APPLICATIONS]\nBrowser          = firefox\nPDFreader        = evince\n\n"
 ITEMS = {
     "cardomex-2006": ("CARDOMEX_SCRIPT", "box 1 No preferences file\n", "menu 40005\n",
@@ -28,7 +30,7 @@ ITEMS = {
     "lumidor": ("LUMIDOR_SCRIPT", "", "menu 40007\n", [(40024, None)], {}),
     "cardomex": ("CARDOMEX_SCRIPT", "", "close 0\nbox 1 Do you really want to quit\n",
                  [(i, None) for i in (1101, 1102, 1103, 1104, 1105, 1106, 1107, 1111, 1112, 1113, 1114, 1115, 1116,
-                                      1117, 1118, 1120, 1121)] + [(1108, "Marbix"), (1109, "Treor"), (1110, "ITO")],
+                                      1117, 1118, 1120, 1121)] + [(1108, "wmarbix04.ins"), (1109, "treor.ins"), (1110, "ito.ins")],
                  {"cardomex.set": CLASSIC_SET}),
 }
 
@@ -50,6 +52,8 @@ try:
             continue
         here = os.path.join(work, name)
         os.makedirs(here)
+        if name == "cardomex":
+            os.symlink(os.path.join(suite, "Docs"), os.path.join(here, "docs"))
         for f, text in files.items():
             with open(os.path.join(here, f), "w") as out:
                 out.write(text)
@@ -58,7 +62,7 @@ try:
             for f in os.listdir(logs):
                 os.remove(os.path.join(logs, f))
             script = os.path.join(work, "script.txt")
-            box = "box 1 %s, a program outside the suite\n" % outside if outside else ""
+            box = "box 1 %s does not exist\n" % outside if outside else ""
             with open(script, "w") as f:
                 f.write(before + "menu %d\n" % item + box + after)
             r = subprocess.run([programs[name]], cwd=here, env=dict(env, CARDOMEX=here, **{var: script}), capture_output=True,
@@ -81,7 +85,7 @@ try:
             with open(os.path.join(logs, got[0])) as f:
                 args = f.read().split("\n")
             page = [a for a in args if a][-1] if any(args) else ""
-            if not page.startswith(suite) or not os.path.isfile(page) or os.path.getsize(page) < 200:
+            if not os.path.realpath(page).startswith(os.path.realpath(suite)) or not os.path.isfile(page) or os.path.getsize(page) < 200:
                 failures.append("%s: %s was given %r, not a page of the suite" % (what, got[0], page))
 finally:
     shutil.rmtree(work)
