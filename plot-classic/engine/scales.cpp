@@ -131,8 +131,16 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
     return w;
   };
   const std::string from = norm(from_word), to = norm(to_word);
-  const auto chain = x_space_chain(from, to);
+  auto chain = x_space_chain(from, to);
   if (chain.size() < 2) return false;
+  // Time of flight meets sin(theta)/lambda and 1/d by way of d and Q.
+  if (from == "tof" && (to == "stl" || to == "1sd")) {
+    chain = {"tof", "q", "stl"};
+    if (to == "1sd") chain.push_back("1sd");
+  } else if (to == "tof" && (from == "stl" || from == "1sd")) {
+    chain = {"stl", "q", "d", "tof"};
+    if (from == "1sd") chain.insert(chain.begin(), "1sd");
+  }
   // A measured variable of no known kind (an omega or Qh scan, a
   // micro-structure plot) has no conversion: nothing changes.
   if (!c.x_is_2theta && !c.x_is_tof && !c.x_is_energy && (from == measured || to == measured)) return false;

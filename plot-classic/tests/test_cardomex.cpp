@@ -580,6 +580,39 @@ TEST(CardomexScales, ZoomKeptThroughAnXSpaceChange) {
   EXPECT_LT(c.gx.axis_max, 2.5f);
 }
 
+// Time of flight goes to sin(theta)/lambda and 1/d through d and Q, and
+// comes back the same way: each point as the single steps give it.
+TEST(CardomexScales, TimeOfFlightMeetsStlThroughQ) {
+  const auto tof_plot = [] {
+    Cardomex c = quiet_run();
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.pat[0] = Pattern{};
+    for (int i = 0; i < 400; ++i) c.pat[0].x.push_back(3000.0f + 37.3f * i), c.pat[0].y.push_back(100);
+    c.pat[0].npts = 400;
+    c.dlg.p1.assign(4, 4877.31f);
+    c.dlg.coef_ok = true;
+    c.x_is_tof = true, c.x_is_2theta = c.x_is_energy = false, c.x_space = 1;
+    dessin(c);
+    return c;
+  };
+  for (const char* to : {"stl", "1sdd"}) {
+    Cardomex a = tof_plot(), b = tof_plot();
+    ASSERT_TRUE(transf_x_space(a, "tof", to)) << to;
+    ASSERT_TRUE(transf_x_space(b, "tof", "q"));
+    ASSERT_TRUE(transf_x_space(b, "q", to));
+    EXPECT_EQ(a.pat[0].x, b.pat[0].x) << to;
+    EXPECT_EQ(a.x_legend, b.x_legend) << to;
+    // and back: by Q and d
+    Cardomex e = a;
+    ASSERT_TRUE(transf_x_space(a, to, "tof")) << to;
+    ASSERT_TRUE(transf_x_space(e, to, "q"));
+    ASSERT_TRUE(transf_x_space(e, "q", "d"));
+    ASSERT_TRUE(transf_x_space(e, "d", "tof"));
+    EXPECT_EQ(a.pat[0].x, e.pat[0].x) << to;
+    EXPECT_EQ(a.x_legend, "t.o.f. (microsec.)");
+  }
+}
+
 TEST(CardomexScales, NoMeasuredKindNoConversion) {
   Cardomex c = quiet_run();
   c.nb_patterns = c.nb_selected_patterns = 1;
