@@ -369,8 +369,7 @@ bool Run_Command(Plot_State& S, int c) {
         return true;
       }
       args.insert(args.begin(), program);
-      if (run_and_wait(S, args, args[2] + "_seq.out"))
-        wkit::status_bar_text(0, 1, "Sequential run ended: " + args[2] + ".log");
+      run_and_wait(S, args, args[2] + "_seq.out");
       return true;
     }
     default: return false;
