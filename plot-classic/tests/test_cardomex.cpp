@@ -696,7 +696,14 @@ TEST(CardomexDispatch, Answers) {
   wkit::set_script(script);
   EXPECT_EQ(rw_control(c, 1124), 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(c.program_directory, "/opt/cardomex/") << "the program directory taken again";
   unsetenv("CARDOMEX");
+  c.program_directory = "/from/the/suite/";
+  ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:  not defined\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 1124), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(c.program_directory, "") << "no program directory without CARDOMEX";
   wkit::end_script();
   EXPECT_GT(command_count(), 230);
 }
@@ -1109,8 +1116,9 @@ TEST(CardomexTools, BufferFileAndBlankLines) {
   const std::string listed((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(listed, "a.xy\nb.xy\nc.xy\n");
   EXPECT_EQ(rw_control(c, 1001), 1);
-  EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no empty buffer file is left";
+  EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no buffer file is left, nor an earlier one";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  f.write("data_zz.buf", "old.zz\n");  // the listing of an earlier run
   rwkit::end_dialog_answers();
   // Blank lines removed into a copy beside the file.
   const std::string src = f.write("run1.dat", "1 2\n   \n\n3 4   \n\t\n");
