@@ -926,6 +926,9 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.current_file, file);
   EXPECT_EQ(c.current_format, -2);
+  EXPECT_EQ(c.max_patterns, 1000) << "the tables of a multi-column file";
+  EXPECT_EQ(c.max_points, 1000);
+  EXPECT_EQ(c.working_directory, f.dir.string() + "/") << "the file's folder";
   EXPECT_EQ(c.y_legend, "") << "the legends of the reset";
   EXPECT_EQ(c.title, "");
   EXPECT_TRUE(c.error_bars) << "a sigma column";
@@ -1115,10 +1118,10 @@ TEST(CardomexTools, BufferFileAndBlankLines) {
   std::ifstream in(f.dir / "data_xy.buf");
   const std::string listed((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(listed, "a.xy\nb.xy\nc.xy\n");
+  f.write("data_zz.buf", "old.zz\n");  // the listing of an earlier run
   EXPECT_EQ(rw_control(c, 1001), 1);
   EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no buffer file is left, nor an earlier one";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  f.write("data_zz.buf", "old.zz\n");  // the listing of an earlier run
   rwkit::end_dialog_answers();
   // Blank lines removed into a copy beside the file.
   const std::string src = f.write("run1.dat", "1 2\n   \n\n3 4   \n\t\n");
