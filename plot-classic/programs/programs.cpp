@@ -49,14 +49,17 @@ void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv) {
   if (command_by_kind(c, row, argv)) start_suite_program(c, argv);
 }
 
-// The REDO button shows the editor and the file each in double quotes.
+// The REDO button shows the editor and the file each in double quotes; it
+// takes them before the start, also when the editor cannot start.
 void edition_fichier(Cardomex& c, const std::string& file) {
   const std::string editor = program_entry(c, 3, "xdg-open");
   std::vector<std::string> argv = {editor, file};
-  if (!command_by_kind(c, 3, argv) || !start_suite_program(c, argv, {}, false)) return;
   c.redo_argv = argv;
   c.redo_folder.clear();
   update_toolbar_redo(c, "\"" + trim(editor) + "\" \"" + trim(file) + "\"");
+  if (!command_by_kind(c, 3, argv)) return;
+  c.redo_argv = argv;
+  start_suite_program(c, argv, {}, false);
 }
 
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {

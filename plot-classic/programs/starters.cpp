@@ -45,9 +45,14 @@ void execute(Cardomex& c, int row, const std::string& fallback, const std::strin
   const std::string program = program_entry(c, row, fallback);
   std::vector<std::string> argv{program};
   if (!file.empty()) argv.push_back(file);
-  if (!command_by_kind(c, row, argv) || !start_suite_program(c, argv)) return;
-  // the REDO button shows the program and its file each in double quotes
+  // the REDO button shows the program and its file each in double quotes; it
+  // takes them before the start, also when the program cannot start
+  c.redo_argv = argv;
+  c.redo_folder.clear();
   update_toolbar_redo(c, "\"" + trim(program) + "\"" + (file.empty() ? "" : " \"" + trim(file) + "\""));
+  if (!command_by_kind(c, row, argv)) return;
+  c.redo_argv = argv;
+  start_suite_program(c, argv, {}, false);
 }
 
 Input_Files& input_files() {

@@ -1183,9 +1183,17 @@ void lecture_fichier_xyy(Cardomex& c) {
     const int format = c.current_format;
     const bool command_line = c.command_line_plot, bars = c.error_bars;
     reinitialisation(c);
+    // the tables of a multi-column file: 1000 patterns of 1000 points (more
+    // when the file holds more), the settings and colours on them again
+    c.max_patterns = c.max_points = 1000;
+    allocate_arrays(c);
+    read_cardomex_set(c, false);
+    definition_couleurs(c);
     c.current_file = file, c.current_format = format, c.working_directory = folder;
     c.command_line_plot = command_line, c.error_bars = bars;
     c.xyy_file_name = chosen;  // where the next selector starts
+    // the folder of the file becomes the working directory
+    if (const std::string own = platform::split_path(file).folder; !own.empty()) c.working_directory = own;
   }
   if (sigmas && !c.command_line_plot) check_menu_item(213, true);
   std::vector<Pattern> out;

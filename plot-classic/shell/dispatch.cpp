@@ -378,8 +378,9 @@ void plot_3d(Cardomex& c, const std::string& sign) {
   dessin(c);
 }
 
-// The two environment variables of the program and the suite, shown only:
-// the program directory found at start-up stays as it is.
+// The two environment variables of the program and the suite, shown; the
+// program directory is taken again from CARDOMEX alone (none when it is not
+// defined, the suite's folder not standing in for it as at start-up).
 void environment_variables(Cardomex& c) {
   log_line(c, "> Display Cardomex and ZANDROVI environment variables)");
   std::string text;
@@ -387,6 +388,7 @@ void environment_variables(Cardomex& c) {
     std::string v = platform::get_env(name).value_or("");
     while (!v.empty() && (v.back() == '/' || v.back() == '\\')) v.pop_back();
     text += std::string("\n ") + name + (trim(v).empty() ? ":  not defined" : ":   " + trim(v));
+    if (std::string(name) == "CARDOMEX") c.program_directory = trim(v).empty() ? std::string() : trim(v) + "/";
   }
   message(c, text, "Cardomex message: Environment variables:");
 }
@@ -500,6 +502,8 @@ void create_buffer_file(Cardomex& c) {
       if (!bare || (name.find('.') == std::string::npos && platform::file_exists(folder + name))) names.push_back(name);
     }
   if (names.empty()) {
+    // the listing of an earlier run under this name goes: the folder holds none now
+    if (pattern != "*.*") platform::delete_file(folder + buffer);
     message(c, " no data file with " + pattern + " extension in the current folder !", "Cardomex");
     return;
   }

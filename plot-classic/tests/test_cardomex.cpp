@@ -729,7 +729,14 @@ TEST(CardomexDispatch, Answers) {
   wkit::set_script(script);
   EXPECT_EQ(rw_control(c, 1124), 1);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(c.program_directory, "/opt/cardomex/") << "the program directory taken again";
   unsetenv("CARDOMEX");
+  c.program_directory = "/from/the/suite/";
+  ASSERT_TRUE(wkit::parse_script("box 1 CARDOMEX:  not defined\n", script, why)) << why;
+  wkit::set_script(script);
+  EXPECT_EQ(rw_control(c, 1124), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(c.program_directory, "") << "no program directory without CARDOMEX";
   wkit::end_script();
   EXPECT_GT(command_count(), 230);
 }
@@ -952,6 +959,9 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.current_file, file);
   EXPECT_EQ(c.current_format, -2);
+  EXPECT_EQ(c.max_patterns, 1000) << "the tables of a multi-column file";
+  EXPECT_EQ(c.max_points, 1000);
+  EXPECT_EQ(c.working_directory, f.dir.string() + "/") << "the file's folder";
   EXPECT_EQ(c.y_legend, "") << "the legends of the reset";
   EXPECT_EQ(c.title, "");
   EXPECT_TRUE(c.error_bars) << "a sigma column";
@@ -1141,8 +1151,9 @@ TEST(CardomexTools, BufferFileAndBlankLines) {
   std::ifstream in(f.dir / "data_xy.buf");
   const std::string listed((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(listed, "a.xy\nb.xy\nc.xy\n");
+  f.write("data_zz.buf", "old.zz\n");  // the listing of an earlier run
   EXPECT_EQ(rw_control(c, 1001), 1);
-  EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no empty buffer file is left";
+  EXPECT_FALSE(platform::file_exists((f.dir / "data_zz.buf").string())) << "no buffer file is left, nor an earlier one";
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   rwkit::end_dialog_answers();
   // Blank lines removed into a copy beside the file.

@@ -763,6 +763,24 @@ TEST_F(Programs, UserProgramNotStartedKeepsItsCommandOnTheRedoButton) {
   EXPECT_EQ(c.redo_argv, (std::vector<std::string>{(dir / "bin/absent").string(), "x.dat"}));
 }
 
+// The editor and a program of the settings' list that cannot be started
+// leave their command, each name in double quotes, on the REDO button all
+// the same.
+TEST_F(Programs, EditorAndListedProgramNotStartedKeepTheirCommandOnTheRedoButton) {
+  Cardomex c = run();
+  c.programs.path[2] = (dir / "bin/absent_editor").string();
+  c.programs.path[3] = (dir / "bin/absent_marbix").string();
+  script("box 1 ! The program " + (dir / "bin/absent_editor").string() + " is not installed\n" + "box 1 ! The program " +
+         (dir / "bin/absent_marbix").string() + " is not installed\n");
+  edition_fichier(c, "my file.dat");
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/absent_editor").string() + "\" \"my file.dat\"");
+  EXPECT_EQ(c.redo_argv, (std::vector<std::string>{(dir / "bin/absent_editor").string(), "my file.dat"}));
+  execute(c, 4, "Wmarbix06", "sample.dic");
+  EXPECT_EQ(c.redo_command, "\"" + (dir / "bin/absent_marbix").string() + "\" \"sample.dic\"");
+  EXPECT_EQ(c.redo_argv, (std::vector<std::string>{(dir / "bin/absent_marbix").string(), "sample.dic"}));
+  EXPECT_FALSE(fs::exists(dir / "calls.txt")) << "nothing started";
+}
+
 // A user program whose argument is not given, or a McMaille entry without
 // its lattice files, starts nothing and leaves the program itself, without
 // arguments, on the REDO button.
