@@ -1184,8 +1184,9 @@ void lecture_fichier_xyy(Cardomex& c) {
     const bool command_line = c.command_line_plot, bars = c.error_bars;
     reinitialisation(c);
     // the tables of a multi-column file: 1000 patterns of 1000 points (more
-    // when the file holds more), the settings and colours on them again
-    c.max_patterns = c.max_points = 1000;
+    // when the file holds more), never below the settings' capacities, which
+    // a settings save keeps; the settings and colours on them again
+    c.max_patterns = std::max(c.max_patterns, 1000), c.max_points = std::max(c.max_points, 1000);
     allocate_arrays(c);
     read_cardomex_set(c, false);
     definition_couleurs(c);

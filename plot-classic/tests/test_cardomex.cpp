@@ -960,7 +960,7 @@ TEST(CardomexReaders, MultiColumnXyyFile) {
   EXPECT_EQ(c.current_file, file);
   EXPECT_EQ(c.current_format, -2);
   EXPECT_EQ(c.max_patterns, 1000) << "the tables of a multi-column file";
-  EXPECT_EQ(c.max_points, 1000);
+  EXPECT_EQ(c.max_points, 15000) << "never below the capacity of the settings (none here), 15000";
   EXPECT_EQ(c.working_directory, f.dir.string() + "/") << "the file's folder";
   EXPECT_EQ(c.y_legend, "") << "the legends of the reset";
   EXPECT_EQ(c.title, "");
