@@ -268,7 +268,7 @@ void automatic_search(Cardomex& c) {
   if (r.count > 100) {
     message(c, "! Number of peaks is greater than 100: automatic fit will not be allowed !", "Cardomex Warning !");
     rwkit::change_menu_item_enable(612, false);
-    if (c.main_window) rwkit::update_toolbar_item(612, 0);  // its toolbar button too
+    if (c.main_window) rwkit::update_toolbar_item(612, rwkit::ToolGreyed);  // its toolbar button too
     return;
   }
   prepare_fit(c, x.front(), x.back());
