@@ -1085,8 +1085,10 @@ TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   done();
   ASSERT_EQ(c.calc.position_pic.size(), 1u);
   EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
-  // the background points, the file information and the file names too
-  c.peak_list_on = c.peak_list_auto = false;
+  // the background points (after the peak list too), the file information
+  // and the file names too
+  EXPECT_FALSE(c.calc.background_list_window && rwkit::window_exists(c.calc.background_list_window))
+      << "the peak search keeps its background levels to itself";
   answer({ok()});
   EXPECT_EQ(rw_control(c, 405), 1);
   done();
