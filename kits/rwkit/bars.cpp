@@ -147,7 +147,7 @@ QIcon icon_of(const ToolbarItem& it) {
 
 void apply_tool_state(QAction* a, int state) {
   a->setVisible(!(state & ToolHidden));
-  a->setEnabled(!(state & ToolHidden));
+  a->setEnabled((state & ToolEnabled) && !(state & ToolHidden));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ const PopupMenu& last_pop_up_menu();
 bool destroy_menu(PopupMenu& menu, int count);
 
 // ---- Toolbars
-enum ToolState : int { ToolEnabled = 4, ToolHidden = 8 };
+enum ToolState : int { ToolGreyed = 0, ToolEnabled = 4, ToolHidden = 8 };
 enum ToolStyle : int { ToolButton = 0, ToolSeparator = 1 };
 struct ToolbarItem {
   std::string image;     // a named image (a file NAME.png or NAME.bmp in the image folder)
@@ -78,7 +78,7 @@ void define_toolbar_item(ToolbarItem& item, const std::string& image, int standa
 void set_image_folder(const std::string& folder);
 // Puts the items on the main window as its toolbar, replacing the one there.
 bool install_toolbar(int window, const std::vector<ToolbarItem>& items);
-// Changes the state (4 shown and enabled, 8 hidden) and, when not empty, the
+// Changes the state (4 shown and enabled, 0 shown greyed, 8 hidden) and, when not empty, the
 // hint of every item of the current toolbar with the identifier.
 bool update_toolbar_item(int id, int state, const std::string& hint = {});
 // The same for the item in a place of the toolbar (1-based), separators too.

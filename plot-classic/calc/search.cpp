@@ -50,10 +50,7 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
 
 }  // namespace
 
-// Shown only outside peak-list mode: a peak search keeps its background
-// levels to itself.
-void write_background_window(Cardomex& c, int& w, const std::vector<float>& x, const std::vector<float>& y) {
-  if (c.peak_list_on) return;
+void write_background_window(Cardomex&, int& w, const std::vector<float>& x, const std::vector<float>& y) {
   if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
   w = rwkit::create_window("Background points:", 0.6, 0.05, 0.4, 0.3, {}, rwkit::load_icon("cardomex_icon"),
                            rwkit::select_font("courier", 9));
@@ -67,8 +64,11 @@ void write_background_window(Cardomex& c, int& w, const std::vector<float>& x, c
 
 namespace {
 
+// A peak search in peak-list mode keeps its background levels to itself;
+// a background search shows them whatever list went before.
 void write_background_window(Cardomex& c) {
   Calc_State& s = c.calc;
+  if (c.peak_list_on && !s.search_background_on) return;
   write_background_window(c, s.background_list_window, s.background_X, s.background_Y);
 }
 
@@ -268,7 +268,7 @@ void automatic_search(Cardomex& c) {
   if (r.count > 100) {
     message(c, "! Number of peaks is greater than 100: automatic fit will not be allowed !", "Cardomex Warning !");
     rwkit::change_menu_item_enable(612, false);
-    if (c.main_window) rwkit::update_toolbar_item(612, 0);  // its toolbar button too
+    if (c.main_window) rwkit::update_toolbar_item(612, rwkit::ToolGreyed);  // its toolbar button too
     return;
   }
   prepare_fit(c, x.front(), x.back());

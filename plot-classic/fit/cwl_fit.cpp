@@ -564,12 +564,14 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   auto& m = cwl_module(c);
   std::string why;
   if (!cwl_profile_fitting(c, x, y, sg, why)) {
+    if (!m.command_line_mode) m.fit_requested = false;  // a picking under way ends with it
     if (!why.empty())
       message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why),
             "Cardomex message: Profile fitting");
     return 1;
   }
   if (!m.command_line_mode) {
+    m.fit_requested = false;
     m.fit_shown = true;
     update_fit_menu_item(0);
     if (c.main_window) dessin(c);

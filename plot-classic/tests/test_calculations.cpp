@@ -5,8 +5,10 @@
 // through the kit.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QToolBar>
 #include <QWidget>
 
 #include <cmath>
@@ -765,6 +767,47 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
 }
 
+// More than 100 peaks: everything shown and written, but no fit prepared,
+// and the profile-fit item and its toolbar button greyed.
+TEST_F(Calc, OverAHundredPeaksGreyTheProfileFit) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 12000; ++i) {
+    const float x = 10 + 0.01f * i;
+    float y = 100;
+    const int near = static_cast<int>(std::lround(x - 10.5f));
+    for (int k = std::max(0, near - 1); k <= std::min(109, near + 1); ++k)
+      y += 1000 * std::exp(-0.5f * std::pow((x - 10.5f - k) / 0.05f, 2));
+    pts.push_back({x, y});
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("cardomex_many_peaks_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({pts});
+  rw_main(c, false);
+  dessin(c);
+  QAction* button = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    for (QToolBar* tb : w->findChildren<QToolBar*>())
+      for (QAction* a : tb->actions())
+        if (a->toolTip() == "Profile peaks fitting") button = a;
+  ASSERT_NE(button, nullptr);
+  rwkit::update_toolbar_item(612, rwkit::ToolEnabled);
+  rwkit::change_menu_item_enable(612, true);
+  answer({ok()});
+  EXPECT_EQ(rw_control(c, 401), 1);
+  done();
+  EXPECT_GT(c.calc.position_pic.size(), 100u);
+  EXPECT_EQ(c.nb_patterns, 2) << "the peaks shown as a pattern";
+  EXPECT_FALSE(c.calc.search_fit_ready);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_FALSE(button->isEnabled()) << "the profile-fit button greyed";
+  EXPECT_TRUE(rwkit::menu_item_state(612) & rwkit::MenuGrey);
+  rwkit::destroy_window(c.main_window);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+}
+
 // The points picked with the mouse are held as one pattern after the data: a
 // search takes it back before it appends its own result.  The search
 // redraws only when its result follows a single pattern.
@@ -1042,8 +1085,10 @@ TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   done();
   ASSERT_EQ(c.calc.position_pic.size(), 1u);
   EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
-  // the background points, the file information and the file names too
-  c.peak_list_on = c.peak_list_auto = false;
+  // the background points (after the peak list too), the file information
+  // and the file names too
+  EXPECT_FALSE(c.calc.background_list_window && rwkit::window_exists(c.calc.background_list_window))
+      << "the peak search keeps its background levels to itself";
   answer({ok()});
   EXPECT_EQ(rw_control(c, 405), 1);
   done();

@@ -758,6 +758,24 @@ TEST_F(CwlFit, DoubletJobOfEqualWavelengthsKeepsItsRatio) {
   EXPECT_FLOAT_EQ(cwl_module(c).setup.Ka_Ratio, 0.5f);
 }
 
+// The single-peak fit asked while peaks are being picked ends the picking:
+// later clicks pick nothing.
+TEST_F(CwlFit, SinglePeakFitEndsThePicking) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0.0f, c.zoom_ymax = 600.0f, c.zoom_active = true;
+  dessin(c);
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(m.fit_requested);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(m.fit_shown) << m.fit.Message;
+  EXPECT_FALSE(m.fit_requested) << "the picking ended";
+  EXPECT_FALSE(cwl_mordax_proc(c, rwkit::MouseLeftClick, pixel_at(c.main_window, 0.5, 0.5), c.main_window));
+  EXPECT_EQ(m.n_fit_peaks, 1);
+  rwkit::destroy_window(c.main_window);
+}
+
 // The interactive road: the profile-fitting command, the background and two
 // peaks picked with the mouse, the dialog confirmed, the fit and its
 // curves; the command again goes to the dialog with the refined values;

@@ -226,6 +226,12 @@ TEST_F(CoreWindows, ToolbarStatesHintsAndCommands) {
   ASSERT_NE(redo, nullptr);
   EXPECT_TRUE(redo->isVisible());
   redo->trigger();
+  // greyed: shown, not pressable
+  ASSERT_TRUE(update_toolbar_item(2023, ToolGreyed));
+  EXPECT_TRUE(redo->isVisible());
+  EXPECT_FALSE(redo->isEnabled());
+  ASSERT_TRUE(update_toolbar_item(2023, ToolEnabled));
+  EXPECT_TRUE(redo->isEnabled());
   ASSERT_TRUE(update_toolbar_item(2023, ToolHidden));
   EXPECT_FALSE(redo->isVisible());
   EXPECT_EQ(redo->toolTip(), "REDO command: treor90 x.inp");  // a blank hint keeps the last one
