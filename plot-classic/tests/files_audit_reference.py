@@ -406,6 +406,20 @@ if p is not None:
     ref.check(head.get("title") == " quartz JCP" and abs(float(head["wavelength"]) - 1.54056) < 1e-6,
               f"JCP: title {head.get('title')!r}, wavelength {head.get('wavelength')}")
 
+# The header lines are read in 132 columns: a longer title line is cut
+# there (UDF: and its last two characters go with the ",/"); a keyword
+# without a text blanks the title.
+long = "T" * 140
+for name, text, want in (
+        ("long.udf", open(f13u).read().replace("quartz UDF ", long), long[:130 - 12]),
+        ("long.jcp", open(f13j).read().replace(" quartz JCP", long), long[:132 - 9]),
+        ("long.csv", open(f13c).read().replace("quartz CSV", long), long[:132 - 8]),
+        ("blank.udf", open(f13u).read().replace("quartz UDF ", ""), ""),
+        ("blank.csv", open(f13c).read().replace("quartz CSV", ""), "")):
+    r, pats, head = read(13, write(name, text))
+    ref.check(r.returncode == 0 and head.get("title") == want,
+              f"{name}: title {head.get('title')!r} ({r.stderr[-200:]})")
+
 # Format 13 without an extension: old Philips records, one value a line:
 # N, the scan code (1 the same pattern, 2 the next), the monitor, start and
 # end in tenths of a degree, then N + 1 counts; x = start + i (end - start)
