@@ -378,6 +378,18 @@ r, pats, head = read(13, write("w2.csv", "Title 1,w\nK-Alpha1 wavelength,1.54056
 ref.check(head.get("wave2", "").split() == ["1.545000", "0.450000"], f"CSV: lambda2 and ratio {head.get('wave2')}")
 r, pats, head = read(13, xrdml)
 ref.check(head.get("wave2", "").split() == ["1.540598", "1.000000"], f"XRDML intending K-Alpha 1: {head.get('wave2')}")
+# An XRDML file that gives no wavelength (no <usedWavelength>, or one
+# without <kAlpha1>) is read, first scan or every scan, on the program's
+# wavelength.
+import re
+body = open(os.path.join(data, "scans.xrdml")).read()
+for tag, text in (("nowl", re.sub(r"<usedWavelength.*?</usedWavelength>", "", body, flags=re.S)),
+                  ("noka1", re.sub(r"<kAlpha1.*?</kAlpha1>", "", body, flags=re.S))):
+    for fmt, scans in ((13, 1), (58, 3)):
+        r, pats, head = read(fmt, write(f"{tag}{fmt}.xrdml", text))
+        ref.check(r.returncode == 0 and len(pats) == scans and pats[0]["n"] == 1200 and pats[0]["a"][0, 1] == 114
+                  and abs(float(head.get("wavelength", 0)) - 1.540598) < 1e-6,
+                  f"{tag}.xrdml, format {fmt}: read ({r.returncode}, {head.get('wavelength')}, {r.stderr[-200:]})")
 
 # Format 13, PANalytical CSV: keyword lines, "[Scan points]", a heading,
 # then "angle,intensity" lines (x from these lines).
