@@ -256,6 +256,7 @@ void read_scans(Cardomex& c) {
     PF::Uxd_Scans_Keep_Grid = false;
     for (auto& d : scans) d.monitor = d.counting_time;
   } else {
+    PF::Xrdml_Wavelength_Optional = true;  // a file without its wavelength is read too
     PF::Read_Pattern_XRDML_Scans(unit, scans);
   }
   // a UXD header that ends before its data block

@@ -286,6 +286,8 @@ void read_with_library(Cardomex& c, const char* word) {
   if (c.current_format == 3 || c.current_format == 5 || c.current_format == 10) pass_comment_lines_at_top(c);
   // raw format-10 counts: the times are not looked at
   PF::Time_Variable_Raw_Counts = c.current_format == 10 && normalised == 0;
+  // an XRDML file without its wavelength is read too
+  PF::Xrdml_Wavelength_Optional = true;
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
   if (c.current_format == 5) {

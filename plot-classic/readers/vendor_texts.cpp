@@ -267,7 +267,8 @@ void panalytical_header(Cardomex& c) {
   float lambda1 = 0, lambda2 = 0, ratio = 0;
   for (std::string l; std::getline(in, l) && l.rfind(f->data, 0) != 0;) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (l.rfind(f->title, 0) == 0 && !value(l, f->title_col).empty()) c.title = value(l, f->title_col);
+    if (l.size() > 132) l.resize(132);  // the header lines are read in 132 columns
+    if (l.rfind(f->title, 0) == 0) c.title = value(l, f->title_col);
     if (l.rfind(f->wave, 0) == 0) number(l, f->wave_col, lambda1);
     if (l.rfind(f->wave2, 0) == 0) number(l, f->wave2_col, lambda2);
     if (l.rfind(f->ratio, 0) == 0) number(l, f->ratio_col, ratio);

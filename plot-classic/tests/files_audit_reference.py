@@ -378,6 +378,18 @@ r, pats, head = read(13, write("w2.csv", "Title 1,w\nK-Alpha1 wavelength,1.54056
 ref.check(head.get("wave2", "").split() == ["1.545000", "0.450000"], f"CSV: lambda2 and ratio {head.get('wave2')}")
 r, pats, head = read(13, xrdml)
 ref.check(head.get("wave2", "").split() == ["1.540598", "1.000000"], f"XRDML intending K-Alpha 1: {head.get('wave2')}")
+# An XRDML file that gives no wavelength (no <usedWavelength>, or one
+# without <kAlpha1>) is read, first scan or every scan, on the program's
+# wavelength.
+import re
+body = open(os.path.join(data, "scans.xrdml")).read()
+for tag, text in (("nowl", re.sub(r"<usedWavelength.*?</usedWavelength>", "", body, flags=re.S)),
+                  ("noka1", re.sub(r"<kAlpha1.*?</kAlpha1>", "", body, flags=re.S))):
+    for fmt, scans in ((13, 1), (58, 3)):
+        r, pats, head = read(fmt, write(f"{tag}{fmt}.xrdml", text))
+        ref.check(r.returncode == 0 and len(pats) == scans and pats[0]["n"] == 1200 and pats[0]["a"][0, 1] == 114
+                  and abs(float(head.get("wavelength", 0)) - 1.540598) < 1e-6,
+                  f"{tag}.xrdml, format {fmt}: read ({r.returncode}, {head.get('wavelength')}, {r.stderr[-200:]})")
 
 # Format 13, PANalytical CSV: keyword lines, "[Scan points]", a heading,
 # then "angle,intensity" lines (x from these lines).
@@ -405,6 +417,20 @@ if p is not None:
     same(p, x0, counts, floor1(np.sqrt(counts)), "JCP: points")
     ref.check(head.get("title") == " quartz JCP" and abs(float(head["wavelength"]) - 1.54056) < 1e-6,
               f"JCP: title {head.get('title')!r}, wavelength {head.get('wavelength')}")
+
+# The header lines are read in 132 columns: a longer title line is cut
+# there (UDF: and its last two characters go with the ",/"); a keyword
+# without a text blanks the title.
+long = "T" * 140
+for name, text, want in (
+        ("long.udf", open(f13u).read().replace("quartz UDF ", long), long[:130 - 12]),
+        ("long.jcp", open(f13j).read().replace(" quartz JCP", long), long[:132 - 9]),
+        ("long.csv", open(f13c).read().replace("quartz CSV", long), long[:132 - 8]),
+        ("blank.udf", open(f13u).read().replace("quartz UDF ", ""), ""),
+        ("blank.csv", open(f13c).read().replace("quartz CSV", ""), "")):
+    r, pats, head = read(13, write(name, text))
+    ref.check(r.returncode == 0 and head.get("title") == want,
+              f"{name}: title {head.get('title')!r} ({r.stderr[-200:]})")
 
 # Format 13 without an extension: old Philips records, one value a line:
 # N, the scan code (1 the same pattern, 2 the next), the monitor, start and

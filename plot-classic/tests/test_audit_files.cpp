@@ -1298,3 +1298,31 @@ TEST_F(AuditFiles, CountsQuestionNamesTheFileLastChosen) {
   EXPECT_EQ(cps_question(c, " !"), "chosen.pgf !");
   done();
 }
+
+namespace {
+
+class PanalyticalTitles : public cardomex_tests::Session_Folder {
+ protected:
+  void SetUp() override { open_folder("cardomex_panalytical_titles_", ""); }
+};
+
+}  // namespace
+
+// A title keyword without a text blanks the title the file before left.
+TEST_F(PanalyticalTitles, AKeywordWithoutTextBlanksTheTitle) {
+  const auto csv = [&](const std::string& name, const std::string& title) {
+    std::ofstream(dir / name) << "Title 1," << title
+                              << "\nK-Alpha1 wavelength,1.54056\nNo. of points,2\n[Scan points]\nAngle,Intensity\n"
+                                 "10.0,1\n10.1,2\n";
+    return (dir / name).string();
+  };
+  Cardomex c = run();
+  for (const auto& [file, want] : {std::pair<std::string, std::string>{csv("a.csv", " first run"), " first run"},
+                                   {csv("b.csv", ""), ""}}) {
+    script("field 15 0 1\nbutton 19 0\nselector " + file + "\n");
+    rw_control(c, 101);
+    ASSERT_TRUE(c.data_read_ok) << file;
+    EXPECT_EQ(c.title, want) << file;
+  }
+  done();
+}

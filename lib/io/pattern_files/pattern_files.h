@@ -95,6 +95,9 @@ extern int Read_Pattern_Head_Lines;
 // times unchecked (a zero time among them is read too); Read_Pattern sets
 // it back to false.
 extern bool Time_Variable_Raw_Counts;
+// XRDML reads take a file without <usedWavelength> or <kAlpha1>, its
+// wavelengths 0 (a program that plots such files sets it; off by default).
+extern bool Xrdml_Wavelength_Optional;
 
 // ---- Record arrays
 void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> n = std::nullopt);

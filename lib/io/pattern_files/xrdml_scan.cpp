@@ -115,19 +115,19 @@ Xrdml_Data scan_xrdml(std::string_view xml) {
   }
   std::vector<pugi::xml_node> wl;
   find_all(doc, "usedWavelength", wl);
-  if (wl.empty()) {
-    d.error = "end of file while trying to read Wavelength";
-    return d;
-  }
   double v = 0.0;
   const char* tags[4] = {"kAlpha1", "kAlpha2", "ratioKAlpha2KAlpha1", "kBeta"};
-  for (int k = 0; k < 4; ++k)
-    if (number(child(wl[0], tags[k]), v)) d.wavelengths[k] = static_cast<float>(v);
-  if (!child(wl[0], "kAlpha1")) {
-    d.error = "end of file while trying to read Wavelength";
-    return d;
+  if (!wl.empty())
+    for (int k = 0; k < 4; ++k)
+      if (number(child(wl[0], tags[k]), v)) d.wavelengths[k] = static_cast<float>(v);
+  if (wl.empty() || !child(wl[0], "kAlpha1")) {
+    if (!Xrdml_Wavelength_Optional) {
+      d.error = "end of file while trying to read Wavelength";
+      return d;
+    }
+  } else {
+    d.have_wavelengths = true;
   }
-  d.have_wavelengths = true;
   std::vector<pugi::xml_node> entries;
   find_all(doc, "entry", entries);
   for (const auto& e : entries) {
