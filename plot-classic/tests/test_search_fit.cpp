@@ -114,6 +114,19 @@ const std::vector<std::array<float, 2>> three = {{{24.0f, 300.0f}}, {{28.0f, 200
 }  // namespace
 
 // Two nickel peaks in time of flight on a sloping background, with noise.
+// A program that has read FILE as an X,Y file.
+static Cardomex started_on(const fs::path& file) {
+  Cardomex c;
+  c.command_file_mode = true;
+  allocate_arrays(c);
+  init_param(c);
+  definition_couleurs(c);
+  c.current_file = file.string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  return c;
+}
+
 static void write_two_nickel_peaks(const fs::path& file) {
   std::ofstream o(file);
   for (int i = 0; i <= 875; ++i) {
@@ -260,14 +273,7 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
                                    "    0.2000    0\n    0.0300    0\n    0.0000    0\n   40.0000    0\n"
                                    "    2.0000    0\n    0.0000    0\n  12500.0   28.0   1\n  16000.0   27.0   1\n"
                                    "  15215.0  25000.0  0 0 0 0   1 1 0 0 0 0\n  13190.0  14000.0  0 0 0 0   1 1 0 0 0 0\n";
-  Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  definition_couleurs(c);
-  c.current_file = (dir / "ni.xy").string();
-  c.current_format = 1;
-  lecture_fichier(c);
+  Cardomex c = started_on(dir / "ni.xy");
   ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
   c.irf.irf_loaded = true;
   c.focus_active = true;
@@ -286,14 +292,7 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
 // the time-of-flight fit module.
 TEST_F(SearchFit, TofSearchedPeaksFittedWithTheCyclesOfTheModule) {
   write_two_nickel_peaks(dir / "ni.xy");
-  Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  definition_couleurs(c);
-  c.current_file = (dir / "ni.xy").string();
-  c.current_format = 1;
-  lecture_fichier(c);
+  Cardomex c = started_on(dir / "ni.xy");
   ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
   dessin(c);
   search(c);
@@ -329,14 +328,7 @@ TEST_F(SearchFit, TofBlocksBeforeTooManyBackgroundPointsAreShown) {
                                    "    2.0000    0\n    0.0000    0\n  12500.0   28.0   1\n  16000.0   28.0   1\n"
                                    "  15215.0  25000.0  0 0 0 0   1 1 0 0 0 0\n"
                                    "Too many\n  12500.0  16000.0  61   1  30  10   0   0   0  50   0   0\n";
-  Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  definition_couleurs(c);
-  c.current_file = (dir / "ni.xy").string();
-  c.current_format = 1;
-  lecture_fichier(c);
+  Cardomex c = started_on(dir / "ni.xy");
   ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
   c.irf.irf_loaded = true;
   script("selector " + (dir / "ni.pik").string() + "\nbox 1 Convergence Reached\nbox 1 too many background parameters\n");

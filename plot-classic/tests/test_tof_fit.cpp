@@ -441,7 +441,7 @@ TEST(TofFit, ResultReportTitleAgreementAndUnsplitWidths) {
 
 // One time-of-flight peak on a flat background, set up for a fit that
 // draws no final plot.
-Cardomex one_tof_peak(const fs::path& dir) {
+Cardomex one_tof_peak(const fs::path& file) {
   Cardomex c = fresh();
   c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
   Pattern& p = c.pat[0];
@@ -449,7 +449,7 @@ Cardomex one_tof_peak(const fs::path& dir) {
     const float x = 14000.0f + 25.0f * i, u = (x - 15000.0f) / 120.0f;
     p.x.push_back(x), p.y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sig.push_back(5.0f);
   }
-  p.npts = 81, p.file.file_name = (dir / "nickel.xy").string(), p.file.short_name = "nickel.xy";
+  p.npts = 81, p.file.file_name = file.string(), p.file.short_name = file.filename().string();
   c.nb_patterns = 1, c.selected_pattern = 1;
   auto& s = c.tof.setup;
   s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 30;
@@ -468,7 +468,7 @@ TEST(TofFit, ConvergenceLoggedOnce) {
   ASSERT_TRUE(rwkit::initialise_kit());
   const Work_Folder w("tof_converged_log");
   const fs::path& dir = w.dir;
-  Cardomex c = one_tof_peak(dir);
+  Cardomex c = one_tof_peak(dir / "nickel.xy");
   const fs::path log = dir / "cardomex.log";
   c.log_file = log.string(), c.log_window_on = true;
   int failed = 0;
@@ -493,7 +493,7 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
   const Work_Folder w("tof_progress");
   const fs::path& dir = w.dir;
   {
-    Cardomex c = one_tof_peak(dir);
+    Cardomex c = one_tof_peak(dir / "nickel.xy");
     int failed = 0;
     tof_profile_fitting(c, failed);
     const std::string shown = rwkit::window_text(c.tof.fit_window);
@@ -666,24 +666,7 @@ TEST(TofFit, DataFileWithoutDotNamesTheFilesByTheirEndsAlone) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   {
-    Cardomex c = fresh();
-    c.pat.resize(std::max<std::size_t>(c.pat.size(), 1));
-    Pattern& p = c.pat[0];
-    for (int i = 0; i < 81; ++i) {
-      const float x = 14000.0f + 25.0f * i, u = (x - 15000.0f) / 120.0f;
-      p.x.push_back(x), p.y.push_back(20.0f + 500.0f * std::exp(-0.5f * u * u)), p.sig.push_back(5.0f);
-    }
-    p.npts = 81, p.file.file_name = (dir / "data" / "nickel").string(), p.file.short_name = "nickel";
-    c.nb_patterns = 1, c.selected_pattern = 1;
-    auto& s = c.tof.setup;
-    s.d2tof = 7480, s.Tof_init = 14000, s.Tof_fin = 16000, s.Ncyc = 30;
-    s.Bac_Points = {{14000, 20}, {16000, 20}}, s.Bac_Flags = {0, 0};
-    s.Glb_Par = {0.2f, 0.03f, 0, 0, 14400, 0.1f};
-    TELK_Peak_Fitting::TOF_Peak pk;
-    pk.Position = 15010, pk.Intensity = 150000;
-    s.Peaks = {pk};
-    c.tof.n_fit_peaks = c.tof.npeak = 1;
-    c.tof.search_peaks_on = true;  // no final plot
+    Cardomex c = one_tof_peak(dir / "data" / "nickel");
     int failed = 0;
     tof_profile_fitting(c, failed);
     EXPECT_EQ(failed, 0);
