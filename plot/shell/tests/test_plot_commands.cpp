@@ -2647,6 +2647,27 @@ TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
   EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
 }
 
+// "Reset" leaves an open quick view open and working: its commands still
+// reach it.  The peaks detected on the profiles go with them.
+TEST_F(PlotCommands, ResetLeavesTheQuickViewWorking) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  S->Detected_Peaks = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}};
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_TRUE(S->QV_Open);
+  const int w = S->QV.Window;
+  send(40019);
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_TRUE(S->Detected_Peaks.empty());
+  EXPECT_TRUE(S->QV_Open);
+  EXPECT_EQ(send(40131), Command_Taker::Quick_View) << "its next-file command is taken";
+  EXPECT_EQ(send(40114), Command_Taker::Quick_View);
+  EXPECT_FALSE(S->QV_Open);
+  EXPECT_FALSE(wkit::window_exists(w));
+}
+
 // With "ignore the sides" the plot's x range stops at excluded regions that
 // cover the ends of the profile; without it the whole profile is shown.
 TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
