@@ -239,7 +239,9 @@ TEST_F(MenuLogs, TimeOfFlightFittingLogsItsCommand) {
     EXPECT_EQ(l.rfind(logged("> Fit calculation"), 0), 0u) << space << "\n" << l;
     const bool refused = l.find(" => MORDAX not available: Plot in 2Theta space !") != std::string::npos;
     EXPECT_EQ(refused, space != 1) << l;
-    if (space != 1) EXPECT_EQ(l, logged("> Fit calculation") + logged(" => MORDAX not available: Plot in 2Theta space !"));
+    if (space != 1) {
+      EXPECT_EQ(l, logged("> Fit calculation") + logged(" => MORDAX not available: Plot in 2Theta space !"));
+    }
   }
   Cardomex c = with_pattern();
   c.nb_selected_patterns = c.selected_pattern = 1;
