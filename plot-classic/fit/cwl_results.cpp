@@ -467,10 +467,11 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   // pattern 1 keeps its path and format: a later fit is named after its data
   const Data_File_Features first = c.pat.empty() ? Data_File_Features{} : c.pat[0].file;
   int np = 0;
+  // a new pattern's number equal to the table's size: the curve and its file are skipped
+  auto room = [&] { return !((np > 0 && np + 1 >= c.max_patterns) || np >= static_cast<int>(c.pat.size())); };
   auto add = [&](const std::string& name, const std::string& shown, const std::vector<float>& x,
                  const std::vector<float>& y, Plot_Style st) -> bool {
-    // a new pattern's number equal to the table's size: the curve is skipped
-    if ((np > 0 && np + 1 >= c.max_patterns) || np >= static_cast<int>(c.pat.size())) return false;
+    if (!room()) return false;
     Pattern& p = c.pat[np];
     p = Pattern{};
     store(p, x, y, std::vector<float>(x.size(), 1.0f));
@@ -497,7 +498,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     std::vector<float> one;
     for (int k = 0; k < f.Nact; ++k) {
       const float pos = f.Vector.Values[first_of_peak(f, k)];
-      if (!(pos > lo && pos < hi)) continue;
+      if (!(pos > lo && pos < hi) || !room()) continue;
       pf::CW_Peak_Curve(f, k, x, one, 25);  // the sub-profile's window
       for (int i = 0; i < n; ++i) one[i] += f.Bgr[i];
       const std::string name = "peak_" + std::to_string(k + 1) + ".xy";
@@ -507,14 +508,16 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
       add(path, name, x, one, {c.style.size() > static_cast<std::size_t>(np) ? c.style[np].colour : 0, 1, 0, 1, 1});
     }
   }
-  if (status == 0) {
+  if (status == 0 && room()) {
     write(path_of("cdmx_fit.cal"),
           "! Calculated profile with " + write_I(f.Nact, 2) + (f.Nact == 1 ? " peak" : " peaks"), x, yc);
     add(path_of("cdmx_fit.cal"), "cdmx_fit.cal", x, yc, {0, 1, 0, 1, 1});
     std::vector<float> diff(n);
     for (int i = 0; i < n; ++i) diff[i] = yo[i] - yc[i] + m.fit_ymin - 0.2f * range;
-    write(path_of("obs_calc.xy"), "! Yobs - Ycalc ", x, diff);
-    add(path_of("obs_calc.xy"), "Yobs-Ycalc", x, diff, {16711680, 1, 0, 1, 1});
+    if (room()) {
+      write(path_of("obs_calc.xy"), "! Yobs - Ycalc ", x, diff);
+      add(path_of("obs_calc.xy"), "Yobs-Ycalc", x, diff, {16711680, 1, 0, 1, 1});
+    }
   }
   std::vector<float> mx, my;
   for (int k = 0; k < f.Nact; ++k) {
@@ -522,8 +525,10 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     if (!(pos > lo && pos < hi)) continue;
     mx.push_back(pos), my.push_back(m.fit_ymin - 0.1f * range);
   }
-  write(path_of("peaks.xy"), "! peaks position", mx, my);
-  add(path_of("peaks.xy"), "peaks positions", mx, my, {32768, 8, 2.5f, 0, 1});
+  if (room()) {
+    write(path_of("peaks.xy"), "! peaks position", mx, my);
+    add(path_of("peaks.xy"), "peaks positions", mx, my, {32768, 8, 2.5f, 0, 1});
+  }
   for (int k = np; k < static_cast<int>(c.pat.size()); ++k) c.pat[k] = Pattern{};
   c.nb_patterns = c.nb_selected_patterns = np;
   c.selected_pattern = 1;

@@ -1474,6 +1474,8 @@ TEST_F(CwlFit, FinalPlotTitlesAndTableSize) {
   EXPECT_EQ(l1, "! TITLE: " + title);
   EXPECT_EQ(l2, "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "observed, calculated, difference; no room for the markers";
+  EXPECT_TRUE(fs::exists(dir / "obs_calc.xy"));
+  EXPECT_FALSE(fs::exists(dir / "peaks.xy")) << "a curve with no room writes no file";
   rwkit::destroy_window(c.main_window);
 }
 
