@@ -266,7 +266,10 @@ void tof_mordax_procedure(Cardomex& c) {
       select_irf_file(c, "fit");
       continue;
     }
-    if (e == Ending::Add_Peaks) message(c, "! This option is not currenly available !", "Cardomex message:");
+    if (e == Ending::Add_Peaks) {  // not available: the fit runs anyway
+      message(c, "! This option is not currenly available !", "Cardomex message:");
+      break;
+    }
     if (e == Ending::Cancel) return end_selection(c);
     if (T.n_fit_peaks == 0) continue;
     break;

@@ -530,6 +530,31 @@ TEST_F(CardomexPeakFiles, TimeOfFlightBackup) {
   EXPECT_FALSE(c.header_features_read);
 }
 
+// "Add peak(s)" is not available: the fit runs anyway, also when the range
+// held no peak; the dialog is not shown again.
+TEST_F(CardomexPeakFiles, TimeOfFlightAddPeaksRunsTheFit) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  c.selected_pattern = 1;
+  Tof_Fit_State& T = c.tof;
+  auto& s = T.setup;
+  s.Tof_init = 5000, s.Tof_fin = 6000, s.d2tof = 4000;
+  s.Bac_Points = {{5000, 10}, {6000, 12}};
+  s.Bac_Flags = {1, 1};
+  s.Peaks.clear();
+  T.n_fit_peaks = 0;
+  T.fit_shown = true;
+  rwkit::set_dialog_answers({{{}, Answer::End::Press, 42}, {{}, Answer::End::Escape}});  // 42: "Add peak(s)"
+  testing::internal::CaptureStderr();
+  tof_mordax_procedure(c);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rwkit::dialog_answers_left(), 1u) << "the dialog came back";
+  rwkit::end_dialog_answers();
+  EXPECT_TRUE(T.fit_shown);
+  EXPECT_FALSE(T.fit_requested);
+}
+
 // The d-to-TOF coefficient accepted in the time-of-flight fit dialog is the
 // pattern's conversion coefficient too: with a coefficient accepted once
 // before (1000 here), the change to d-spacing divides by the new one.
