@@ -478,6 +478,8 @@ bool Edit_Command(Plot_State& S, int c) {
       Peak_Fit_Parameters P = S.Pik;
       std::string message;
       if (!Read_Pik_File(path, P, message)) {
+        // The reader's own box names what failed; the command's box follows.
+        Error_Message(S, message);
         Error_Message(S, "Error Reading the PIK file!");
         return true;
       }

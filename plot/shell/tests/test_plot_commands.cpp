@@ -898,17 +898,20 @@ TEST_F(PlotCommands, RunsKeepTheInfoWindowOpen) {
   platform::set_message_service(nullptr);
 }
 
-// A peak-fit control file that cannot be read is refused with the bare
-// text, after the selector of its two kinds.
+// A peak-fit control file that cannot be read is refused, after the
+// selector of its two kinds: the reader's box names what failed, then the
+// command's bare text.
 TEST_F(PlotCommands, PeakFitFileRefusedByItsSelector) {
   start();
   profile(files.prf);
   send(40095);
   const std::string bad = (files.dir / "bad.pik").string();
-  std::ofstream(bad) << "title only\n";
-  answered(40224, "selector " + bad + "\nbox 1 Error Reading the PIK file!\n");
+  std::ofstream(bad) << "title only\n! Ang_init\n 10 20 0 0 5 0 0 0 0 0 0 0\n";
+  const std::size_t before = S->Shown_Boxes.size();
+  answered(40224, "selector " + bad + "\nbox 1\nbox 1 Error Reading the PIK file!\n");
   EXPECT_EQ(wkit::last_selector_filter(), "Input PIK/NEW File (*.pik,*.new)|*.pik;*.new|");
-  ASSERT_FALSE(S->Shown_Boxes.empty());
+  ASSERT_EQ(S->Shown_Boxes.size(), before + 2);
+  EXPECT_EQ(S->Shown_Boxes[before], " => Error at reading: Lambda1,Lambda2 or d2tof ! ");
   EXPECT_EQ(S->Shown_Boxes.back(), "Error Reading the PIK file!");
 }
 
