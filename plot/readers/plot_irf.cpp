@@ -102,14 +102,10 @@ int Read_Irf_For_Fitting(const std::string& name, Irf_Fit& irf, std::string& mes
       else if (w.substr(0, 3) == "XRC") code = 2;
       if (code != 0) irf.Job = code, g[Irf_JOBT] = 1;
     } else if (key == "PROF") {
-      float p = 0;
-      bool bad = false;
-      const auto v = numbers(rest4, bad);
-      if (!v.empty()) p = v[0], irf.Profile = static_cast<int>(p);
-      if (v.size() >= 4) {
-        for (std::size_t k = 0; k < 3; ++k) irf.Profile_Values[k] = v[k + 1];
-        g[Irf_PROF] = 1;
-      }
+      // An integer, then three reals; what was read before a failure stays.
+      auto& pv = irf.Profile_Values;
+      const auto r = fortran_io::read_list(rest4, {&irf.Profile, &pv[0], &pv[1], &pv[2]});
+      if (r.status == 0 && r.count == 4) g[Irf_PROF] = 1;
     } else if (key == "GEOM") {
       const std::string w = word(4);
       if (!w.empty()) {

@@ -1137,6 +1137,12 @@ TEST(PlotResolutionFile, KeywordsOfBothKindsAndTables) {
   EXPECT_EQ(irf.Irf_Given[Irf_PROF], 0);
   EXPECT_EQ(irf.Irf_Given[Irf_GEOM], 1);
   EXPECT_EQ(irf.Geometry, 0);
+  // The profile number is an integer: a real there is no PROF line.
+  platform::replace_file(dir + "/p.irf", "title\nPROF 1.5 0.1 0.2 0.3\n");
+  Irf_Fit real_number;
+  ASSERT_EQ(Read_Irf_For_Fitting(dir + "/p.irf", real_number, message), 0);
+  EXPECT_EQ(real_number.Irf_Given[Irf_PROF], 0);
+  EXPECT_EQ(real_number.Profile, 0);
   EXPECT_FLOAT_EQ(irf.Irf_Rows3[0][2], 3);
   EXPECT_EQ(irf.Irf_Count, 5);
   // The job word: its first four characters, case-free; XR and XRC by their
