@@ -2003,6 +2003,27 @@ TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   fs::remove(editor);
 }
 
+// "Edit a PCR file" with the outside editor hands it the last control file
+// as the start-up read it: without trailing blanks, its leading ones kept.
+TEST_F(PlotCommands, EditPcrKeepsTheLeadingBlanksOfTheControlFile) {
+  start();
+  const fs::path editor = files.dir / "bin" / "pcr_editor", argv_file = files.dir / "pcr_editor.argv";
+  std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << argv_file.string() << ".part'\nmv '"
+                        << argv_file.string() << ".part' '" << argv_file.string() << "'\n";
+  fs::permissions(editor, fs::perms::owner_all);
+  S->Config.Text_Editor = editor.string();
+  S->Prefs.Env_InternalEditor = false;
+  S->Config.Last_Control_File = "  job one.pcr   ";
+  fs::remove(argv_file);
+  send(40104);
+  for (int k = 0; k < 100 && !fs::exists(argv_file); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(argv_file);
+  std::vector<std::string> words;
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{"  job one.pcr"}));
+  fs::remove(editor);
+}
+
 // Qorvex offered on the .sat file just written starts in a console: the
 // console prefix, the program and the file.
 TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
