@@ -3582,6 +3582,24 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   send(40114);
 }
 
+// The quick view's status bar keeps its parts in proportion (75, 8 and 10 %
+// of the window and the rest) when the window is resized.
+TEST_F(PlotCommands, QuickViewStatusPartsFollowTheWindowWidth) {
+  start();
+  send(40030);
+  ASSERT_TRUE(S->QV_Open);
+  for (int width : {400, 900}) {
+    ASSERT_TRUE(wkit::window_resize(S->QV.Window, width, 300));
+    wkit::process_events();
+    const double w = wkit::status_bar_part_width(S->QV.Window, 1) + wkit::status_bar_part_width(S->QV.Window, 2) +
+                     wkit::status_bar_part_width(S->QV.Window, 3) + wkit::status_bar_part_width(S->QV.Window, 4);
+    ASSERT_GT(w, 0) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.Window, 1) / w, 0.75, 0.03) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.Window, 3) / w, 0.10, 0.03) << width;
+  }
+  send(40114);
+}
+
 // Stepping to the next file names it with the configured path separator and
 // switches the pointer's moves on again for the window (a main window put
 // back to no profile had switched them off).
