@@ -193,9 +193,6 @@ void close_window(Plot_State& S) {
 
 void Open_QuickView_Window(Plot_State& S) {
   if (S.QV_Open) return;
-  // The four parts of the status bar: 750, 80 and 100 thousandths of the
-  // window's width and the rest.
-  auto w_parts = [](int thousandths) { return 400 * thousandths / 1000; };
   const int w = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton |
                                           wkit::WindowOption::MaxButton | wkit::WindowOption::Resizable,
                                       wkit::DefaultPosition, wkit::DefaultPosition, 400, 300, "Quick View PRF Window");
@@ -209,7 +206,9 @@ void Open_QuickView_Window(Plot_State& S) {
   S.QV_Open = true;
   wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
   wkit::WMenuToolbar(30105, w);
-  wkit::status_bar_parts(w, {w_parts(750), w_parts(80), w_parts(100), -1});
+  // The four parts of the status bar: 750, 80 and 100 thousandths of the
+  // window's width and the rest, at any width.
+  wkit::status_bar_parts_shared(w, {7500, 800, 1000, -1});
   for (int c : {Cmd_Previous_File, Cmd_Next_File, Cmd_Set_Prf_To_Main})
     wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
   draw_empty(S);

@@ -223,7 +223,9 @@ bool Root_Command(Plot_State& S, int c) {
     case Cmd_Download_Suite: start_tool(S, S.Config.Web_Browser, Download_Page); return true;
     case Cmd_Text_Editor: text_editing(S, ""); return true;
     case Cmd_Edit_Pcr:  // no control file run yet: the editor without a file
-      text_editing(S, text::strip(S.Config.Last_Control_File));
+      // Leading blanks belong to the name, as the start-up read it.
+      text_editing(S, text::strip(S.Config.Last_Control_File).empty() ? std::string()
+                                                                      : text::rtrim(S.Config.Last_Control_File));
       return true;
     case Cmd_Edit_Pik: {
       std::string path;

@@ -2006,6 +2006,27 @@ TEST_F(PlotCommands, HelpDocumentsFromTheDocsFolder) {
   fs::remove(editor);
 }
 
+// "Edit a PCR file" with the outside editor hands it the last control file
+// as the start-up read it: without trailing blanks, its leading ones kept.
+TEST_F(PlotCommands, EditPcrKeepsTheLeadingBlanksOfTheControlFile) {
+  start();
+  const fs::path editor = files.dir / "bin" / "pcr_editor", argv_file = files.dir / "pcr_editor.argv";
+  std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << argv_file.string() << ".part'\nmv '"
+                        << argv_file.string() << ".part' '" << argv_file.string() << "'\n";
+  fs::permissions(editor, fs::perms::owner_all);
+  S->Config.Text_Editor = editor.string();
+  S->Prefs.Env_InternalEditor = false;
+  S->Config.Last_Control_File = "  job one.pcr   ";
+  fs::remove(argv_file);
+  send(40104);
+  for (int k = 0; k < 100 && !fs::exists(argv_file); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(argv_file);
+  std::vector<std::string> words;
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{"  job one.pcr"}));
+  fs::remove(editor);
+}
+
 // Qorvex offered on the .sat file just written starts in a console: the
 // console prefix, the program and the file.
 TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
@@ -3561,6 +3582,24 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   to_quick_view(wkit::MessageKind::Resize, 0, 0);
   EXPECT_FLOAT_EQ(S->QV.Shown.x_min, home.x_min);
   EXPECT_FLOAT_EQ(S->QV.Shown.y_min, home.y_min);
+  send(40114);
+}
+
+// The quick view's status bar keeps its parts in proportion (75, 8 and 10 %
+// of the window and the rest) when the window is resized.
+TEST_F(PlotCommands, QuickViewStatusPartsFollowTheWindowWidth) {
+  start();
+  send(40030);
+  ASSERT_TRUE(S->QV_Open);
+  for (int width : {400, 900}) {
+    ASSERT_TRUE(wkit::window_resize(S->QV.Window, width, 300));
+    wkit::process_events();
+    const double w = wkit::status_bar_part_width(S->QV.Window, 1) + wkit::status_bar_part_width(S->QV.Window, 2) +
+                     wkit::status_bar_part_width(S->QV.Window, 3) + wkit::status_bar_part_width(S->QV.Window, 4);
+    ASSERT_GT(w, 0) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.Window, 1) / w, 0.75, 0.03) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.Window, 3) / w, 0.10, 0.03) << width;
+  }
   send(40114);
 }
 
