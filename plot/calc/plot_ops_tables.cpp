@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
 #include "plot/calc/plot_ops_tables_detail.h"
@@ -59,6 +60,8 @@ struct Scaling_Ids {
 };
 wkit::DialogTable scaling(const std::string& title, char axis, const Scaling_Ids& d) {
   const std::string a(1, axis);
+  // The three values stand in (F12.1).
+  const std::string f12_1 = fortran_io::write_F(0.0, 12, 1);
   return {d.dialog,
           title,
           {{1, "Select profiles to scaling " + a + " axe"}},
@@ -66,8 +69,8 @@ wkit::DialogTable scaling(const std::string& title, char axis, const Scaling_Ids
            grid(d.grid, {text_col("File name"), text_col("Kind", 10), box_col()}, MaxProfiles, 1),
            push_button(Select_All_Button, "Select all", false, 1),
            push_button(Deselect_All_Button, "Deselect all", true, 1),
-           real(d.reference, a + " reference (fixe) :", "0.0"), real(d.present, "Present " + a + " value :", "0.0"),
-           real(d.fresh, "New " + a + " value :", "0.0"), check(d.manual, "Scaling " + a + " manually from graphic"),
+           real(d.reference, a + " reference (fixe) :", f12_1), real(d.present, "Present " + a + " value :", f12_1),
+           real(d.fresh, "New " + a + " value :", f12_1), check(d.manual, "Scaling " + a + " manually from graphic"),
            push_button(Ok_Button, "OK", false), push_button(Cancel_Button, "Cancel")}};
 }
 

@@ -805,6 +805,30 @@ TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
   EXPECT_NE(message.find("undefined"), std::string::npos);
 }
 
+// The three values of the scaling dialogs stand in (F12.1) with their
+// leading blanks, also before anything is typed.
+TEST_F(PlotOpsDialogs, ScalingFieldsShowTheirEditDescriptor) {
+  add(10);
+  std::vector<std::string> shown;
+  wkit::set_script_probe([&](const std::string& name) {
+    const bool x = name == "x";
+    wkit::WDialogSelect(x ? Scale_X_Dialog::Id : Scale_Y_Dialog::Id);
+    for (int f : x ? std::vector<int>{1418, 1419, 1420} : std::vector<int>{1413, 1414, 1415}) {
+      shown.emplace_back();
+      wkit::WDialogGetString(f, shown.back());
+    }
+  });
+  bool manual = false, error = false;
+  std::string message;
+  script("probe x\nbutton 2 154\n");
+  Scale_X_Profiles(S, manual, error, message);
+  script("probe y\nbutton 2 152\n");
+  Scale_Y_Profiles(S, manual, error, message);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(shown, std::vector<std::string>(6, "         0.0"));
+}
+
 // Reopened after a write, the dialog shows the structure that was read,
 // written as an import fills the panels.
 TEST_F(PlotOpsDialogs, PdfDialogReopensWithTheStructureWritten) {
