@@ -236,6 +236,13 @@ TEST(CardomexExports, BitmapNamedFromTheFileNameOnly) {
   ASSERT_TRUE(run_command_file(c, cmd));
   EXPECT_TRUE(fs::exists(h.dir / "data.set" / "run12.BMP"));
   EXPECT_FALSE(fs::exists(h.dir / "data.BMP"));
+  // the PostScript plot of a command file the same: beside its data file
+  const std::string eps = h.write("eps.cmd", "FILE " + data + " 1\nEPS\n");
+  Cardomex c2 = quiet_run();
+  ASSERT_TRUE(run_command_file(c2, eps));
+  EXPECT_TRUE(fs::exists(h.dir / "data.set" / "run12.EPS"));
+  EXPECT_FALSE(fs::exists(h.dir / "cardomex_eps.EPS"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "cardomex_eps.EPS"));
 }
 
 TEST(CardomexExports, ConstantTimeNormalisationOfXrdmlScans) {

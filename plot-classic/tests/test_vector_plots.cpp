@@ -696,6 +696,14 @@ TEST_F(Plot, ZeroLineSpansTheDrawnDifferencePoints) {
   EXPECT_NEAR(left, 105.0f + (17 - c.gx.axis_min) * scale, 0.01f);
   EXPECT_NEAR(right, 105.0f + (43 - c.gx.axis_min) * scale, 0.01f);
   EXPECT_EQ(v[static_cast<std::size_t>(width + 3)], "stroke");
+  // the HP-GL plot's zero line the same: at the level of 0, from 17 to 43
+  const auto h = lines_of(hpgl_text(c));
+  const float sx = 9000.0f / (c.gx.axis_max - c.gx.axis_min), level = 1200.0f - c.gy.axis_min * 5300.0f / (c.gy.axis_max - c.gy.axis_min);
+  const std::string hp_from = positionnement_hp(1500.0f + (17 - c.gx.axis_min) * sx, level);
+  const std::string hp_to = ligne_hp(1500.0f + (43 - c.gx.axis_min) * sx, level);
+  bool line = false;  // the pen-up move and the pen-down line, one after the other
+  for (std::size_t k = 0; k + 1 < h.size(); ++k) line = line || (h[k] == hp_from && h[k + 1] == hp_to);
+  EXPECT_TRUE(line) << hp_from << " then " << hp_to;
 }
 
 // Drawing a curve makes the folder of its data file the working directory

@@ -185,8 +185,17 @@ void reference_lines_hp(Hp& o) {
   if (c.draw_zero_difference && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) {
     const Pattern& d = c.pat[2];
     const float y = o.yb - (c.difference_offset + c.gy.axis_min) * o.sy;
-    o.pu(std::max(o.xl, o.px(d.x[0])), y);
-    o.pd(std::min(o.xr, o.px(d.x[static_cast<std::size_t>(d.npts - 1)])), y);
+    // from the first to the last point of the difference curve inside the frame
+    int first = -1, last = -1;
+    for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
+      if (const float x = o.px(d.x[static_cast<std::size_t>(i)]); x >= o.xl && x <= o.xr) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    if (first >= 0) {
+      o.pu(o.px(d.x[static_cast<std::size_t>(first)]), y);
+      o.pd(o.px(d.x[static_cast<std::size_t>(last)]), y);
+    }
   }
   if (c.dlg.draw_horizontal_line) {
     const float y = o.py(c.dlg.y_line_position);

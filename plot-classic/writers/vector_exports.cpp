@@ -44,9 +44,14 @@ bool create_postscript_file(Cardomex& c, const std::string& mode) {
   std::string path;
   if (cmd) {
     // the extension is the file name's: a dot in a folder name is not one
-    const auto split = platform::split_path(trim(c.current_file));
+    // (the file then takes ".EPS" beside it, as the bitmap takes ".BMP")
+    const std::string file = trim(c.current_file);
+    const auto split = platform::split_path(file);
     const auto dot = split.name.rfind('.');
-    path = dot == std::string::npos ? "cardomex_eps.EPS" : split.folder + split.name.substr(0, dot) + ".EPS";
+    if (file.find('.') == std::string::npos)
+      path = "cardomex_eps.EPS";
+    else
+      path = split.folder + (dot == std::string::npos ? split.name : split.name.substr(0, dot)) + ".EPS";
   } else {
     std::string chosen;
     path = choose_plot_file(c, c.postscript_file, {"PostScript file", "*.PS;*.EPS"},
