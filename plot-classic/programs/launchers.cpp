@@ -456,10 +456,10 @@ bool launcher_command(Cardomex& c, int id) {
     const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(id - 910)];
     log_line(c, "> Select and edit a " + trim(pattern) + " " + trim(type));
     if (trim(pattern).empty()) return true;
-    std::string file, name;
+    std::string file;
     if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
       return true;
-    get_name_directory(file, name, c.working_directory);
+    get_name_directory(file, c.selected_short_name, c.working_directory);
     edition_fichier(c, trim(file));
     return true;
   }

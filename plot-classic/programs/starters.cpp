@@ -160,8 +160,9 @@ void edit_file(Cardomex& c, int id) {
     log_line(c, k.log);
     std::string file = *k.proposed;
     if (!rwkit::get_open_file_name(file, {{k.name, k.pattern}}, k.title, c.working_directory, id != 903)) return;
-    std::string name;
-    get_name_directory(file, name, c.working_directory);
+    // the file last chosen in a dialog: its name and folder
+    get_name_directory(file, c.selected_short_name, c.working_directory);
+    const std::string& name = c.selected_short_name;
     // the file's extension, not the kind asked, says which input it is next proposed as
     const std::string ext = platform::file_extension(l_case(name));
     const std::pair<const char*, std::string*> remembered[] = {

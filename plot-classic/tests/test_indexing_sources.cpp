@@ -6,6 +6,7 @@
 // of the main program and its redo, with stubs on the PATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -680,6 +681,7 @@ TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
   EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
   EXPECT_GT(c.hkl_wavelength, 0.5f);
   EXPECT_EQ(c.hkl_space_group_number, 164);
+  EXPECT_EQ(c.selected_short_name, "b.pcr") << "the file last chosen in a dialog";
   // The extension decides which input a file is remembered as, whatever the kind asked.
   std::ofstream(dir / "s.dic") << "dic\n";
   std::ofstream(dir / "t.txt") << "txt\n";
@@ -688,6 +690,15 @@ TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
   EXPECT_EQ(input_files().marbix, (dir / "s.dic").string());
   EXPECT_EQ(rw_control(c, 903), 1);
   EXPECT_EQ(input_files().marbix, (dir / "s.dic").string()) << "a .txt file is no input of a kind";
+  EXPECT_EQ(c.selected_short_name, "t.txt");
+  // a file of the user's own kinds too
+  std::ofstream(dir / "r.sum") << "sum\n";
+  c.programs.user_files[0] = {"*.sum", "Summary files"};
+  script("selector " + (dir / "r.sum").string() + "\n");
+  EXPECT_EQ(rw_control(c, 910), 1);
+  EXPECT_EQ(c.selected_short_name, "r.sum");
+  const auto started = calls(4);
+  EXPECT_NE(std::find(started.begin(), started.end(), bin("editor") + " " + (dir / "r.sum").string()), started.end());
 }
 
 // The settings of those runs read and written back; the control file's
