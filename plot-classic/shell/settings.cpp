@@ -259,15 +259,19 @@ void read_prf_styles(Reader& r) {
   if (k0 < 0) k0 = find_section(r.f, "PRF PLOT OPTIONS");
   if (k0 < 0 || !has_line(r.f, k0)) return;
   std::array<Plot_Style, 4> got{};
+  int flags = k0 + 5;  // the flag lines follow the records read
   for (int j = 0; j < 4; ++j) {
     const int k = k0 + 1 + j;
-    if (!has_line(r.f, k) || !read_style(r.f.lines[k], got[j])) {
+    if (!has_line(r.f, k)) return r.problem(k, "PRF PLOT OPTIONS", "four style records expected");
+    if (!read_style(r.f.lines[k], got[j])) {
+      // all four take their defaults; the flags are read from the next line on
       r.problem(k, "PRF PLOT OPTIONS", "four style records expected");
-      return;
+      flags = k + 1;
+      break;
     }
   }
-  c.set_prf_pattern = got;
-  for (int k = k0 + 5; k < k0 + 9 && has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
+  if (flags == k0 + 5) c.set_prf_pattern = got;
+  for (int k = flags; k < flags + 4 && has_line(r.f, k) && !trim(r.f.lines[k]).empty(); ++k) {
     const std::string s = l_case(trim(r.f.lines[k]));
     const char last = s.back();
     if (s.find("write_y_negative_graduations=") != std::string::npos) c.write_y_negative_graduations = last != '0';

@@ -449,6 +449,14 @@ TEST_F(AuditShell, SettingsReaderCases) {
          EXPECT_FLOAT_EQ(c.dlg.tics_interval, 3.0f);
          EXPECT_FLOAT_EQ(c.dlg.prf_diff_shift, 0.3f);
        }},
+      {"profile flags after a profile style that does not read",
+       "[PRF PLOT OPTIONS]\n! n color marker size style pen_width\n  1 RGB(  0,  0,  0)  4  1.5  0  1\n  2 broken\n"
+       "write_Y_negative_graduations=0\ncolored_tics=1\n\n",
+       [](const Cardomex& c) {
+         EXPECT_EQ(c.set_prf_pattern[0].colour, rgb(255, 0, 0)) << "all four styles take their defaults";
+         EXPECT_FALSE(c.write_y_negative_graduations) << "the flags after the line that failed are read";
+         EXPECT_TRUE(c.colored_tics);
+       }},
       {"no file: defaults", nullptr,
        [](const Cardomex& c) {
          EXPECT_FLOAT_EQ(c.dlg.prf_diff_shift, 0.1875f);
