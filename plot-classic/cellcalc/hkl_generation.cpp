@@ -142,8 +142,16 @@ bool get_hkl_generation_parameters(Cardomex& c) {
   const int title = b.field("TITLE :", c.hkl_title, 130, {.length = 32});
   static const char* const labels[6] = {"a (A):", "b (A):", "c (A):", "alpha (deg):", "beta (deg) :", "gamma (deg):"};
   int cell_field[6];
-  for (int i = 0; i < 6; ++i) cell_field[i] = b.field(labels[i], write_F(g[i], 10, i < 3 ? 5 : 3));
-  const int wave = b.field("Enter wavelength (A):", write_F(c.hkl_wavelength, 10, 5));
+  std::array<std::string, 7> shown_text;
+  std::array<float, 7> shown_value{};
+  for (int i = 0; i < 6; ++i) {
+    shown_value[i] = g[i];
+    shown_text[i] = write_F(g[i], 10, i < 3 ? 5 : 3);
+    cell_field[i] = b.field(labels[i], shown_text[i]);
+  }
+  shown_value[6] = c.hkl_wavelength;
+  shown_text[6] = write_F(c.hkl_wavelength, 10, 5);
+  const int wave = b.field("Enter wavelength (A):", shown_text[6]);
   const int tmin = b.field("2Theta_min (deg):", transf_variable_text_formate(c.hkl_2theta_min));
   const int tmax = b.field("2Theta_max (deg):", transf_variable_text_formate(c.hkl_2theta_max));
   b.at(8, rwkit::STATIC_TEXT, "Space group:");
@@ -157,7 +165,12 @@ bool get_hkl_generation_parameters(Cardomex& c) {
   c.hkl_title = text::rtrim(text(d, title), " ").substr(0, 32);  // leading blanks are the title's
   std::array<float, 7> v{};
   for (int i = 0; i < 7; ++i) {
-    if (!real_of(d, i < 6 ? cell_field[i] : wave, v[static_cast<std::size_t>(i)])) return false;
+    const int f = i < 6 ? cell_field[i] : wave;
+    // a field left as shown keeps the whole value its text stands for
+    if (trim(text(d, f)) == trim(shown_text[static_cast<std::size_t>(i)]))
+      v[static_cast<std::size_t>(i)] = shown_value[static_cast<std::size_t>(i)];
+    else if (!real_of(d, f, v[static_cast<std::size_t>(i)]))
+      return false;
     // a value read stays, also the one refused (the next dialog shows an
     // unfit cell value as its default)
     if (i < 6)

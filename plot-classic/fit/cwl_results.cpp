@@ -479,7 +479,8 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     if (np == 0 && !trim(first.file_name).empty()) p.file = first, p.file.short_name = shown;
     p.fit_result = true;  // spans the fitted range, keeps its pen there
     p.wavelength = m.setup.Lambda1;
-    if (np < static_cast<int>(c.style.size())) c.style[np] = st;
+    // colour, marker and line; the slot keeps its pen width
+    if (np < static_cast<int>(c.style.size())) st.pen_width = c.style[np].pen_width, c.style[np] = st;
     ++np;
     return true;
   };

@@ -267,7 +267,10 @@ void tof_fit_final_plot(Cardomex& c, int status) {
       p.file = first_file, p.file.short_name = k.title, p.zdvr_format = first_zdvr;
       if (T.sig.size() == k.x.size()) p.sig = T.sig;
     }
-    c.style[static_cast<std::size_t>(m - 1)] = k.style;
+    // colour, marker and line; the slot keeps its pen width
+    Plot_Style& st = c.style[static_cast<std::size_t>(m - 1)];
+    const int pen = st.pen_width;
+    st = k.style, st.pen_width = pen;
   }
   c.nb_selected_patterns = c.nb_patterns;
   c.selected_pattern = 1;

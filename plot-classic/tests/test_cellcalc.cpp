@@ -150,6 +150,26 @@ TEST_F(Cellcalc, ReflectionListFilesAndLatticeForcing) {
   EXPECT_EQ(calcul_2theta(0.000329999981f, 1.5406f), 0.0582581088f);
 }
 
+// OK on the reflection dialog as shown keeps the cell and the wavelength of
+// more digits than their fields show.
+TEST_F(Cellcalc, ReflectionDialogAsShownKeepsItsValues) {
+  const std::array<float, 6> fine{5.43091234f, 5.43091234f, 5.43091234f, 90.0004f, 90.0004f, 90.0004f};
+  c.cell_parameters = fine;
+  rwkit::set_dialog_answers({{{{22, "1"}}, End::Press, 23}});
+  rw_control(c, 1006);
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+  rwkit::end_dialog_answers();
+  EXPECT_EQ(c.cell_parameters, fine);
+  EXPECT_EQ(c.hkl_wavelength, 1.540598f);
+  const auto out = lines_of(dir / "gen_hkl.out");
+  ASSERT_GT(out.size(), 9u);
+  EXPECT_EQ(out[4], " Wavelength:     1.54060");
+  // a field typed anew is read as typed
+  hkl_dialog({"5.4309", "5.4309", "5.4309", "90", "90", "90"}, "1.54", "0", "90", 1);
+  EXPECT_EQ(c.cell_parameters[0], 5.4309f);
+  EXPECT_EQ(c.hkl_wavelength, 1.54f);
+}
+
 // Cancel, an empty cell field or an unreadable or non-positive value: no
 // file; the values read before the faulty one stay for the next dialog.
 TEST_F(Cellcalc, RefusedReflectionDialogsWriteNothing) {

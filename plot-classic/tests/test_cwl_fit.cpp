@@ -480,9 +480,12 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   std::string why;
   std::vector<float> x = c.pat[0].x, y = c.pat[0].y, s = c.pat[0].sig;
   ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
+  c.style[4].pen_width = 3;  // chosen for the slot the calculated curve takes
   cwl_fit_final_plot(c, 0);
   // Observed, three peaks, calculated, difference and markers.
   ASSERT_EQ(c.nb_patterns, 7);
+  EXPECT_EQ(c.style[4].pen_width, 3) << "the curves set colour, marker and line, not the pen width";
+  EXPECT_EQ(c.style[4].colour, 0);
   EXPECT_EQ(c.pat[0].file.short_name, "Yobs");
   EXPECT_EQ(c.pat[1].file.short_name, "peak_1.xy");
   EXPECT_EQ(c.pat[4].file.short_name, "cdmx_fit.cal");

@@ -1691,6 +1691,36 @@ TEST_F(FileCommands, PlotFileBlankPatternLineRefused) {
   EXPECT_EQ(d.nb_patterns, 0);
 }
 
+// A plot file that ends in its pattern list is read; one that ends after the
+// closing dashes of the list, where its colours belong, is refused.
+TEST_F(FileCommands, PlotFileEndingAfterItsListDashesRefused) {
+  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+  Cardomex c = run();
+  read(c, dir / "p.xy", 1);
+  const std::string plot = (dir / "look.CDMX").string();
+  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
+  rw_control(c, 125);
+  done();
+  const std::string text = text_of(plot);
+  const auto colours = text.find("[COLORS]:");
+  ASSERT_NE(colours, std::string::npos);
+  const auto dashes = text.rfind(std::string(180, '-'), colours);
+  ASSERT_NE(dashes, std::string::npos);
+  std::ofstream(plot, std::ios::trunc) << text.substr(0, dashes);
+  Cardomex d = run();
+  script("selector " + plot + "\n");
+  rw_control(d, 111);
+  done();
+  EXPECT_TRUE(d.data_read_ok) << "the list without its closing dashes";
+  EXPECT_EQ(d.nb_patterns, 1);
+  std::ofstream(plot, std::ios::trunc) << text.substr(0, colours);
+  Cardomex e = run();
+  script("selector " + plot + "\nbox 1 ! Error reading the look.CDMX file: separator line !\n");
+  rw_control(e, 111);
+  done();
+  EXPECT_EQ(e.nb_patterns, 0);
+}
+
 // A main title placed left of the window and turned takes its default place
 // when the plot file is read.
 TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {

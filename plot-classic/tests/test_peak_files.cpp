@@ -725,10 +725,14 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   Tof_Fit_State& T = c.tof;
   T.x = {5000, 5500, 6000}, T.yobs = {10, 110, 12}, T.ycalc = {11, 109, 12};
   T.n_fit_peaks = 1;
+  c.style.resize(4);
+  c.style[1].pen_width = 3;  // chosen for the slot the calculated curve takes
   tof_fit_final_plot(c, 0);
   EXPECT_EQ(lines_of(dir / "cdmx_fit.dom").at(0), "! TITLE: " + title);
   EXPECT_EQ(lines_of(dir / "cdmx_fit.cal").at(0), "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
+  EXPECT_EQ(c.style[1].pen_width, 3) << "the curves set colour, marker and line, not the pen width";
+  EXPECT_EQ(c.style[1].colour, 0);
 }
 
 // After an interactive time-of-flight fit the plot holds the fit's curves,

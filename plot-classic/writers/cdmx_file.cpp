@@ -224,6 +224,7 @@ struct Cdmx_Reader {
     return t;
   }
   std::string text;  // the last keyword line's text
+  bool list_ended_file = false;  // the file ends in its pattern list: no colours, fonts or positions
   bool settings();
   bool range(const std::string& v, bool x);
   bool frame(const std::string& v);
@@ -397,7 +398,10 @@ bool Cdmx_Reader::patterns() {
   const bool new_layout = h.size() >= 8 && h.compare(h.size() - 8, 8, "offset_Y") == 0;
   bool dropped = false;
   for (;;) {
-    if (!next(line, "\"File_name  format ...\"")) return !files.empty() || fail("\"File_name  format ...\"");
+    if (!next(line, "\"File_name  format ...\"")) {
+      list_ended_file = true;
+      return !files.empty() || fail("\"File_name  format ...\"");
+    }
     if (line.compare(0, 10, "----------") == 0) break;
     const std::size_t before = files.size();
     if (!pattern_line(line, new_layout)) return fail("\"File_name  format ...\" (line " + std::to_string(at) + ")");
@@ -411,7 +415,7 @@ bool Cdmx_Reader::patterns() {
 
 bool Cdmx_Reader::colours_fonts_positions() {
   std::string line;
-  if (!next(line, "separator")) return true;  // the list ended the file
+  if (!next(line, "separator")) return false;  // after the closing dashes the colours follow
   const char* names[9] = {"main title color",    "X legend color",         "Y legend color",
                           "X graduations color", "Y graduations color",    "background screen color",
                           "background text color", "background plot color", "plot frame color"};
@@ -449,7 +453,8 @@ bool lecture_fichier_cdmx(Cardomex& c, std::vector<Cdmx_File>& files, std::strin
     if (!l.empty() && l.back() == '\r') l.pop_back();
     r.lines.push_back(l.substr(0, 256));
   }
-  const bool ok = r.settings() && r.patterns() && r.colours_fonts_positions() && !r.files.empty();
+  const bool ok =
+      r.settings() && r.patterns() && (r.list_ended_file || r.colours_fonts_positions()) && !r.files.empty();
   context = r.context;
   files = std::move(r.files);
   return ok;
