@@ -425,6 +425,7 @@ TEST_F(CardomexPeakFiles, ConstantWavelengthBackupOfTheAcceptedSetUp) {
     Cardomex c = run();
     read(c, (dir / (format == 2 ? "made.dat" : "made.xy")).string(), format);
     ASSERT_TRUE(c.data_read_ok);
+    c.selected_short_name = format == 2 ? "made.dat" : "made.xy";  // as chosen in the file dialog
     EXPECT_EQ(c.header_features_read, format == 2);
     rw_main(c, false);
     c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
@@ -494,10 +495,15 @@ TEST_F(CardomexPeakFiles, TimeOfFlightBackup) {
   for (std::istringstream in(empty); std::getline(in, l.emplace_back());) {}
   l.pop_back();
   ASSERT_EQ(l.size(), 17u) << empty;
-  EXPECT_EQ(l[0], "TITLE: bank1.dat");
+  // the name last chosen in a dialog (none yet), its leading blanks kept
+  EXPECT_EQ(l[0], "TITLE: ") << "no file chosen in a dialog yet";
   c.selected_short_name = "picked.PIC";
   EXPECT_EQ(mordax_tof_backup_text(c).substr(0, 18), "TITLE: picked.PIC\n") << "the name last chosen in a dialog";
+  c.selected_short_name = "  picked.PIC  ";
+  EXPECT_EQ(mordax_tof_backup_text(c).substr(0, 20), "TITLE:   picked.PIC\n");
+  EXPECT_EQ(mordax_cwl_backup_text(c).substr(0, 20), "TITLE:   picked.PIC\n");
   c.selected_short_name.clear();
+  EXPECT_EQ(mordax_cwl_backup_text(c).substr(0, 8), "TITLE: \n");
   EXPECT_EQ(l[1], "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent ");
   EXPECT_EQ(l[2].size(), 30u + 10 * 6) << "twelve values";
   EXPECT_EQ(numbers(l[2]), (std::vector<double>{5000, 6000, 2, 0, 20, 0, 1, 0, 0, 50, 0, 4}));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot-classic/fit/cwl_fit.h"
@@ -17,12 +18,9 @@ namespace PF = TELK_Peak_Fitting;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-// The name of the file last chosen in a file dialog; before any, the
-// fitted data file's name without its folder.
-std::string data_name(const std::string& fit_file, const Cardomex& c) {
-  if (!trim(c.selected_short_name).empty()) return trim(c.selected_short_name);
-  return platform::file_name_part(trim(fit_file.empty() ? c.current_file : fit_file));
-}
+// The name of the file last chosen in a file dialog, without its trailing
+// blanks (blank before any).
+std::string data_name(const Cardomex& c) { return ::text::rtrim(c.selected_short_name); }
 
 // Mean over the peaks of the Caglioti width at the peak plus its FWHM
 // shift; 0 without peaks.
@@ -52,7 +50,7 @@ std::string mordax_cwl_backup_text(Cardomex& c) {
   const float left = s.Bac_Points.empty() ? 0.0f : s.Bac_Points.front()[1];
   const float right = s.Bac_Points.empty() ? 0.0f : s.Bac_Points.back()[1];
   const int fleft = s.Bac_Flags.empty() ? 0 : s.Bac_Flags.front(), fright = s.Bac_Flags.empty() ? 0 : s.Bac_Flags.back();
-  std::string t = "TITLE: " + data_name(m.fit_data_file, c) + "\n";
+  std::string t = "TITLE: " + data_name(c) + "\n";
   t += write_F(s.Ang_init, 10, 4) + write_F(s.Ang_fin, 10, 4);
   for (int v : {static_cast<int>(s.Peaks.size()), s.Ncyc, 1, m.Inte, m.fit_data_zdvr, m.Jobt, m.Cont, 0}) t += write_I(v, 6);
   t += "\n";
@@ -71,10 +69,12 @@ std::string mordax_cwl_backup_text(Cardomex& c) {
 std::string mordax_tof_backup_text(const Cardomex& c) {
   const Tof_Fit_State& T = c.tof;
   PF::TOF_Pik_Control k;
-  k.Title = "TITLE: " + data_name(T.fit_data_file, c);
+  k.Title = "TITLE: " + data_name(c);
   k.Ncyc = T.setup.Ncyc, k.Inst = T.inst, k.Jobt = T.jobt, k.Cont = 0;
   k.Weight = T.weight, k.Corr = T.corr, k.Constr = 0, k.Percent = T.percent;
-  return PF::TOF_Pik_Text(T.setup, k, true);
+  // the title line as built, its blank after "TITLE:" kept
+  const std::string t = PF::TOF_Pik_Text(T.setup, k, true);
+  return k.Title + t.substr(t.find('\n'));
 }
 
 bool save_as_mordax_cwl_file(Cardomex& c) {
