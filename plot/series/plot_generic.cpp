@@ -56,7 +56,8 @@ std::string key_text(const std::vector<std::string>& lines, int a, int b, const 
   SU::Read_Key_Str(lines, line, b, key, s, '!');
   return text::strip(s);
 }
-// The numbers after a keyword; their count.
+// The numbers after a keyword; their count.  `at` gets the keyword's line,
+// also when a word ends its numbers ("N_POINTS 3 points").
 int key_values(const std::vector<std::string>& lines, int a, int b, const std::string& key, float& first,
                int* at = nullptr) {
   std::array<float, 40> v{};
@@ -64,7 +65,11 @@ int key_values(const std::vector<std::string>& lines, int a, int b, const std::s
   int n = 0, line = a;
   SU::Read_Key_Value(lines, line, b, key, v, iv, n, '!');
   first = v[0];
-  if (at) *at = line;
+  if (at) {
+    std::string rest;
+    *at = a;
+    SU::Read_Key_Str(lines, *at, b, key, rest, '!');
+  }
   return n;
 }
 

@@ -328,6 +328,21 @@ TEST(GenericFile, Refusals) {
   }
 }
 
+// The points are the lines right after the N_POINTS line, wherever it stands
+// in the block and whatever word follows its number.
+TEST(GenericFile, PointsFollowTheirCountLine) {
+  for (const std::string count : {"N_POINTS 2", "N_POINTS 2 points", "  n_points 2 pts"}) {
+    const std::string f = temp_file("count.gdf", "N_PLOTS 1\n{/ a\nlegend\n" + count + "\n1 10\n2 20\n/}\n");
+    std::string m;
+    ASSERT_TRUE(Read_Generic_Data_File(f, m)) << count << ": " << m;
+    const auto& G = Generic();
+    EXPECT_EQ(G.Gen_N_Points[0], 2) << count;
+    EXPECT_FLOAT_EQ(G.x(0, 0), 1) << count;
+    EXPECT_FLOAT_EQ(G.y(1, 0), 20) << count;
+    EXPECT_TRUE(G.Gen_Legend[0]) << count;
+  }
+}
+
 TEST(GenericFile, PieLabelsAndExportNames) {
   const std::string f = temp_file("pie.gdf", "N_PLOTS 1\nPLOT_TYPE piechart\n{/ shares\nN_POINTS 2\n1 30 iron\n2 70 nickel\n/}\n");
   std::string m;
