@@ -73,6 +73,12 @@ int key_values(const std::vector<std::string>& lines, int a, int b, const std::s
   return n;
 }
 
+// A count read as a real, held in an int32 (a count past its range is the largest).
+int count_of(float v) {
+  if (!(v > -2.0e9f)) return v > 0 ? 0 : std::numeric_limits<int>::min();
+  return v < 2.0e9f ? static_cast<int>(v) : std::numeric_limits<int>::max();
+}
+
 void allocate_values(Generic_Graphics_State& G, int rows, int curves) {
   G.Rows = rows;
   const auto n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(std::max(curves, 0));
@@ -112,7 +118,7 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
   G.Gen_Title = key_text(L, 1, n, "TITLE");
   float v = 0;
   if (key_values(L, 1, n, "N_PLOTS", v) != 1) return message = "Error reading the number of Plots!", false;
-  G.Gen_N_Plots = static_cast<int>(v);
+  G.Gen_N_Plots = count_of(v);
   if (G.Gen_N_Plots < 1) return message = "Number of plots to draw is zero!", false;
   G.Gen_Legend_X = key_text(L, 1, n, "LEGEND_X");
   G.Gen_Legend_Y = key_text(L, 1, n, "LEGEND_Y");
@@ -139,8 +145,11 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
   int largest = 0;
   for (int k = 0; k < G.Gen_N_Plots; ++k) {
     const auto& b = blocks[static_cast<std::size_t>(k)];
-    if (key_values(L, b[0], b[1], "N_POINTS", v) == 1 && static_cast<int>(v) >= largest) largest = static_cast<int>(v);
+    if (key_values(L, b[0], b[1], "N_POINTS", v) == 1 && count_of(v) >= largest) largest = count_of(v);
   }
+  // A curve has no more points than the file has lines: a larger count
+  // fails at its data lines, with tables of the file's size.
+  largest = std::min(largest, n);
   if (largest <= 0) return message = "Error reading the maximum points for curves!", false;
   allocate_values(G, largest, G.Gen_N_Plots);
   const bool pie = G.Gen_Plot_Type == "piech";
@@ -151,7 +160,7 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
     int at = 0;
     if (key_values(L, b[0] + 1, b[1] - 1, "N_POINTS", v, &at) != 1)
       return message = "Error in the number of points for this data set", false;
-    const int np = std::min(static_cast<int>(v), largest);
+    const int np = std::min(count_of(v), largest);
     G.Gen_N_Points[static_cast<std::size_t>(k)] = std::max(np, 0);
     for (int i = 1; i <= np; ++i) {
       const int l = at + i;

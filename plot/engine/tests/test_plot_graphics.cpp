@@ -341,6 +341,16 @@ TEST(GenericFile, PointsFollowTheirCountLine) {
     EXPECT_FLOAT_EQ(G.y(1, 0), 20) << count;
     EXPECT_TRUE(G.Gen_Legend[0]) << count;
   }
+  // A count far past the file's lines fails at the data, with tables of the
+  // file's size; a count past the int32 range is the largest one.
+  const std::string f = temp_file("huge.gdf", "N_PLOTS 1\n{/ a\nN_POINTS 2000000000\n1 10\n/}\n");
+  std::string m;
+  EXPECT_FALSE(Read_Generic_Data_File(f, m));
+  EXPECT_EQ(m.substr(0, 19), "Error reading data!");
+  EXPECT_LE(Generic().Rows, 5);
+  const std::string g = temp_file("huge2.gdf", "N_PLOTS 1e10\n{/ a\nN_POINTS 1\n1 10\n/}\n");
+  EXPECT_FALSE(Read_Generic_Data_File(g, m));
+  EXPECT_EQ(m, "Plot information incompatible with the number of curves!");
 }
 
 TEST(GenericFile, PieLabelsAndExportNames) {
