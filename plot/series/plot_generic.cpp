@@ -171,12 +171,15 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
       const std::string& line = L[static_cast<std::size_t>(l - 1)];
       const auto idx = static_cast<std::size_t>(i - 1 + largest * k);
       if (pie) {
-        const auto w = text::words_of(line);
+        // The next real, the next real and the next word off the line's front.
+        std::string rest = line, label;
         double x = 0, y = 0;
-        if (w.size() < 2 || !wkit::IStringToReal(w[0], x) || !wkit::IStringToReal(w[1], y))
+        wkit::clear_error();
+        if (!wkit::INextReal(rest, x) || !wkit::INextReal(rest, y))
           return message = "Error reading data!\rline " + std::to_string(l) + " of " + file, false;
         G.Gen_X[idx] = static_cast<float>(x), G.Gen_Y[idx] = static_cast<float>(y);
-        if (i <= Max_Gen_Curves) G.Gen_Curve_Name[static_cast<std::size_t>(i - 1)] = w.size() > 2 ? w[2].substr(0, 40) : "";
+        wkit::INextString(rest, label);
+        if (i <= Max_Gen_Curves) G.Gen_Curve_Name[static_cast<std::size_t>(i - 1)] = label.substr(0, 40);
       } else {
         std::array<float, 40> num{};
         std::array<int, 40> inum{};

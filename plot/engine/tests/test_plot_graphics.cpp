@@ -360,6 +360,16 @@ TEST(GenericFile, PieLabelsAndExportNames) {
   EXPECT_EQ(Generic().Gen_Plot_Type, "piech");
   EXPECT_EQ(Generic().Gen_Curve_Name[0], "iron");
   EXPECT_EQ(Generic().Gen_Curve_Name[1], "nickel");
+  // The kit takes the two reals off the front, commas or blanks between.
+  const std::string g = temp_file("pie2.gdf", "N_PLOTS 1\nPLOT_TYPE piech\n{/ s\nN_POINTS 2\n1,30,iron\n2, 70  nickel\n/}\n");
+  ASSERT_TRUE(Read_Generic_Data_File(g, m)) << m;
+  EXPECT_FLOAT_EQ(Generic().y(0, 0), 30);
+  EXPECT_FLOAT_EQ(Generic().y(1, 0), 70);
+  EXPECT_EQ(Generic().Gen_Curve_Name[0], "iron");
+  EXPECT_EQ(Generic().Gen_Curve_Name[1], "nickel");
+  const std::string h = temp_file("pie3.gdf", "N_PLOTS 1\nPLOT_TYPE piech\n{/ s\nN_POINTS 1\n1 iron\n/}\n");
+  EXPECT_FALSE(Read_Generic_Data_File(h, m));
+  EXPECT_EQ(m.substr(0, 19), "Error reading data!");
   struct Case {
     std::string in, ext, out;
   } cases[] = {{"plot.eps", "ps", "plot.ps"}, {"plot", "ps", "plot.ps"}, {"a.ps", "emf", "a.emf"},
