@@ -56,7 +56,8 @@ std::string key_text(const std::vector<std::string>& lines, int a, int b, const 
   SU::Read_Key_Str(lines, line, b, key, s, '!');
   return text::strip(s);
 }
-// The numbers after a keyword; their count.
+// The numbers after a keyword; their count.  `at` gets the keyword's line,
+// also when a word ends its numbers ("N_POINTS 3 points").
 int key_values(const std::vector<std::string>& lines, int a, int b, const std::string& key, float& first,
                int* at = nullptr) {
   std::array<float, 40> v{};
@@ -64,8 +65,18 @@ int key_values(const std::vector<std::string>& lines, int a, int b, const std::s
   int n = 0, line = a;
   SU::Read_Key_Value(lines, line, b, key, v, iv, n, '!');
   first = v[0];
-  if (at) *at = line;
+  if (at) {
+    std::string rest;
+    *at = a;
+    SU::Read_Key_Str(lines, *at, b, key, rest, '!');
+  }
   return n;
+}
+
+// A count read as a real, held in an int32 (a count past its range is the largest).
+int count_of(float v) {
+  if (!(v > -2.0e9f)) return v > 0 ? 0 : std::numeric_limits<int>::min();
+  return v < 2.0e9f ? static_cast<int>(v) : std::numeric_limits<int>::max();
 }
 
 void allocate_values(Generic_Graphics_State& G, int rows, int curves) {
@@ -107,7 +118,7 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
   G.Gen_Title = key_text(L, 1, n, "TITLE");
   float v = 0;
   if (key_values(L, 1, n, "N_PLOTS", v) != 1) return message = "Error reading the number of Plots!", false;
-  G.Gen_N_Plots = static_cast<int>(v);
+  G.Gen_N_Plots = count_of(v);
   if (G.Gen_N_Plots < 1) return message = "Number of plots to draw is zero!", false;
   G.Gen_Legend_X = key_text(L, 1, n, "LEGEND_X");
   G.Gen_Legend_Y = key_text(L, 1, n, "LEGEND_Y");
@@ -134,8 +145,11 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
   int largest = 0;
   for (int k = 0; k < G.Gen_N_Plots; ++k) {
     const auto& b = blocks[static_cast<std::size_t>(k)];
-    if (key_values(L, b[0], b[1], "N_POINTS", v) == 1 && static_cast<int>(v) >= largest) largest = static_cast<int>(v);
+    if (key_values(L, b[0], b[1], "N_POINTS", v) == 1 && count_of(v) >= largest) largest = count_of(v);
   }
+  // A curve has no more points than the file has lines: a larger count
+  // fails at its data lines, with tables of the file's size.
+  largest = std::min(largest, n);
   if (largest <= 0) return message = "Error reading the maximum points for curves!", false;
   allocate_values(G, largest, G.Gen_N_Plots);
   const bool pie = G.Gen_Plot_Type == "piech";
@@ -146,7 +160,7 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
     int at = 0;
     if (key_values(L, b[0] + 1, b[1] - 1, "N_POINTS", v, &at) != 1)
       return message = "Error in the number of points for this data set", false;
-    const int np = std::min(static_cast<int>(v), largest);
+    const int np = std::min(count_of(v), largest);
     G.Gen_N_Points[static_cast<std::size_t>(k)] = std::max(np, 0);
     for (int i = 1; i <= np; ++i) {
       const int l = at + i;
@@ -157,12 +171,15 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
       const std::string& line = L[static_cast<std::size_t>(l - 1)];
       const auto idx = static_cast<std::size_t>(i - 1 + largest * k);
       if (pie) {
-        const auto w = text::words_of(line);
+        // The next real, the next real and the next word off the line's front.
+        std::string rest = line, label;
         double x = 0, y = 0;
-        if (w.size() < 2 || !wkit::IStringToReal(w[0], x) || !wkit::IStringToReal(w[1], y))
+        wkit::clear_error();
+        if (!wkit::INextReal(rest, x) || !wkit::INextReal(rest, y))
           return message = "Error reading data!\rline " + std::to_string(l) + " of " + file, false;
         G.Gen_X[idx] = static_cast<float>(x), G.Gen_Y[idx] = static_cast<float>(y);
-        if (i <= Max_Gen_Curves) G.Gen_Curve_Name[static_cast<std::size_t>(i - 1)] = w.size() > 2 ? w[2].substr(0, 40) : "";
+        wkit::INextString(rest, label);
+        if (i <= Max_Gen_Curves) G.Gen_Curve_Name[static_cast<std::size_t>(i - 1)] = label.substr(0, 40);
       } else {
         std::array<float, 40> num{};
         std::array<int, 40> inum{};

@@ -328,6 +328,31 @@ TEST(GenericFile, Refusals) {
   }
 }
 
+// The points are the lines right after the N_POINTS line, wherever it stands
+// in the block and whatever word follows its number.
+TEST(GenericFile, PointsFollowTheirCountLine) {
+  for (const std::string count : {"N_POINTS 2", "N_POINTS 2 points", "  n_points 2 pts"}) {
+    const std::string f = temp_file("count.gdf", "N_PLOTS 1\n{/ a\nlegend\n" + count + "\n1 10\n2 20\n/}\n");
+    std::string m;
+    ASSERT_TRUE(Read_Generic_Data_File(f, m)) << count << ": " << m;
+    const auto& G = Generic();
+    EXPECT_EQ(G.Gen_N_Points[0], 2) << count;
+    EXPECT_FLOAT_EQ(G.x(0, 0), 1) << count;
+    EXPECT_FLOAT_EQ(G.y(1, 0), 20) << count;
+    EXPECT_TRUE(G.Gen_Legend[0]) << count;
+  }
+  // A count far past the file's lines fails at the data, with tables of the
+  // file's size; a count past the int32 range is the largest one.
+  const std::string f = temp_file("huge.gdf", "N_PLOTS 1\n{/ a\nN_POINTS 2000000000\n1 10\n/}\n");
+  std::string m;
+  EXPECT_FALSE(Read_Generic_Data_File(f, m));
+  EXPECT_EQ(m.substr(0, 19), "Error reading data!");
+  EXPECT_LE(Generic().Rows, 5);
+  const std::string g = temp_file("huge2.gdf", "N_PLOTS 1e10\n{/ a\nN_POINTS 1\n1 10\n/}\n");
+  EXPECT_FALSE(Read_Generic_Data_File(g, m));
+  EXPECT_EQ(m, "Plot information incompatible with the number of curves!");
+}
+
 TEST(GenericFile, PieLabelsAndExportNames) {
   const std::string f = temp_file("pie.gdf", "N_PLOTS 1\nPLOT_TYPE piechart\n{/ shares\nN_POINTS 2\n1 30 iron\n2 70 nickel\n/}\n");
   std::string m;
@@ -335,6 +360,16 @@ TEST(GenericFile, PieLabelsAndExportNames) {
   EXPECT_EQ(Generic().Gen_Plot_Type, "piech");
   EXPECT_EQ(Generic().Gen_Curve_Name[0], "iron");
   EXPECT_EQ(Generic().Gen_Curve_Name[1], "nickel");
+  // The kit takes the two reals off the front, commas or blanks between.
+  const std::string g = temp_file("pie2.gdf", "N_PLOTS 1\nPLOT_TYPE piech\n{/ s\nN_POINTS 2\n1,30,iron\n2, 70  nickel\n/}\n");
+  ASSERT_TRUE(Read_Generic_Data_File(g, m)) << m;
+  EXPECT_FLOAT_EQ(Generic().y(0, 0), 30);
+  EXPECT_FLOAT_EQ(Generic().y(1, 0), 70);
+  EXPECT_EQ(Generic().Gen_Curve_Name[0], "iron");
+  EXPECT_EQ(Generic().Gen_Curve_Name[1], "nickel");
+  const std::string h = temp_file("pie3.gdf", "N_PLOTS 1\nPLOT_TYPE piech\n{/ s\nN_POINTS 1\n1 iron\n/}\n");
+  EXPECT_FALSE(Read_Generic_Data_File(h, m));
+  EXPECT_EQ(m.substr(0, 19), "Error reading data!");
   struct Case {
     std::string in, ext, out;
   } cases[] = {{"plot.eps", "ps", "plot.ps"}, {"plot", "ps", "plot.ps"}, {"a.ps", "emf", "a.emf"},
