@@ -300,6 +300,13 @@ void lecture_seq_file(Cardomex& c) {
     }
   }
   if (bck > 0) s.skip_background = skip_background_box();
+  if (c.nb_patterns == 0 && (c.max_patterns < 1000 || c.max_points < 1000)) {
+    // a first table makes room for 1000 curves of 1000 points, never less
+    // than the settings give
+    c.max_patterns = std::max(c.max_patterns, 1000), c.max_points = std::max(c.max_points, 1000);
+    allocate_arrays(c);
+    definition_couleurs(c);
+  }
   if (!t.Error.empty()) return refuse();
   if (t.Blocks.empty()) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);

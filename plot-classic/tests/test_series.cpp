@@ -826,6 +826,31 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
   EXPECT_TRUE(c.pat[1].trace);
 }
 
+// The fresh start of a first table makes room for 1000 curves of 1000
+// points: a second table of as many curves follows it, beyond the 15
+// patterns the settings give.
+TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
+  std::string table = "NEW_REFINEMENT       s1.dat\nNUMPAR     6\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+                      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+                      "     1  Weight_Fraction:  100.0  0.0\n";
+  for (int k = 1; k <= 6; ++k) table += "     " + std::to_string(k) + "  P" + std::to_string(k) + "  0.5  0.01\n";
+  touch("s.seq", table);
+  const std::string pick = "selector " + dir.string() + "/s.seq\n";
+  script(pick + pick);
+  // eleven curves: boxes 1-11, OK item 16
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 16}, {.values = {{1, "1"}}, .press = 16}});
+  Cardomex c = run();
+  ASSERT_EQ(c.max_patterns, 15);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 11);
+  EXPECT_GE(c.max_patterns, 1000);
+  EXPECT_GE(c.max_points, 1000);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 22) << "the second table follows the first";
+  EXPECT_EQ(c.pat[11].file.file_name, "GLOBAL_CHI_2");
+  EXPECT_TRUE(c.pat[11].trace);
+}
+
 // A first reflection curve, drawn after the fresh start, is still a
 // sequential reflection plot.
 TEST_F(Series, FirstReflectionCurveIsAReflectionPlot) {
