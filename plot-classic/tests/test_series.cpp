@@ -719,6 +719,21 @@ TEST_F(Series, FirstSeqTableIsTheLastSelectedFile) {
   EXPECT_EQ(c.last_selected_file, "other.dat");
 }
 
+// The selection dialog's title names the table by its file name, a
+// leading blank of the name kept.
+TEST_F(Series, SeqDialogTitleKeepsTheNamesLeadingBlank) {
+  touch(" s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 10}});
+  Cardomex c = run();
+  series_state().seq_file = (dir / " s.seq").string();
+  lecture_seq_file(c);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(rwkit::last_dialog_title(), "SEQ file:  s.seq");
+}
+
 // The x values follow the choice of each dialog: file numbers with " File
 // order", then the PARVAL values with " External parameter"; the first and
 // last data files are those of the NEW_REFINEMENT lines.
