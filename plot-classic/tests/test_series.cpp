@@ -719,6 +719,30 @@ TEST_F(Series, FirstSeqTableIsTheLastSelectedFile) {
   EXPECT_EQ(c.last_selected_file, "other.dat");
 }
 
+// A block begins at "NEW_REFINEMENT" in the first columns: a header with a
+// blank before it, or in lower case, is no block of its own, and the
+// values of its lines replace those of the block before it.
+TEST_F(Series, SeqBlockBeginsAtItsHeaderInTheFirstColumns) {
+  const std::string block2 = "PARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+                             "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+                             "     1  Weight_Fraction:  100.0  0.0\n";
+  const std::string head = "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+                           "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+                           "     1  Weight_Fraction:  100.0  0.0\n";
+  for (const std::string header : {" NEW_REFINEMENT       s2.dat\n", "new_refinement       s2.dat\n"}) {
+    touch("s.seq", head + header + block2);
+    rwkit::set_dialog_answers({{.values = {{1, "1"}, {7, "1"}}, .press = 10}});
+    Cardomex c = run();
+    series_state() = Series_State{};
+    series_state().seq_file = (dir / "s.seq").string();
+    lecture_seq_file(c);
+    ASSERT_EQ(c.nb_patterns, 5) << header;
+    EXPECT_EQ(c.pat[0].x, (std::vector<float>{20})) << header;
+    EXPECT_EQ(c.pat[0].y, (std::vector<float>{1.7f})) << header;
+    EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.7f})) << header;
+  }
+}
+
 // The selection dialog's title names the table by its file name, a
 // leading blank of the name kept.
 TEST_F(Series, SeqDialogTitleKeepsTheNamesLeadingBlank) {
