@@ -185,8 +185,15 @@ bool Starts(const std::string& line, const char* word) { return line.rfind(word,
 Seq_Table seq_table(const Seq_File& f) {
   Seq_Table t;
   const std::vector<std::string>& lines = f.Lines;
-  std::vector<bool> starts(lines.size(), false);
-  for (const auto& b : f.Blocks) starts[static_cast<std::size_t>(b[0] - 1)] = true;
+  // A block starts at "NEW_REFINEMENT" in the first columns; the head's
+  // counts end at the second line whose first word it is.
+  std::vector<bool> starts(lines.size(), false), heads(lines.size(), false);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    starts[k] = lines[k].compare(0, 14, "NEW_REFINEMENT") == 0;
+    const std::string w = text::ltrim(lines[k]);
+    heads[k] = w.compare(0, 14, "NEW_REFINEMENT") == 0 &&
+               (w.size() == 14 || std::string(" ,/").find(w[14]) != std::string::npos);
+  }
   // k: 0-based line; -1 for the file as a whole.
   const auto fail = [&t](long long k, const std::string& why) {
     t.Error = why;
@@ -198,7 +205,7 @@ Seq_Table seq_table(const Seq_File& f) {
   int headers = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string l = text::ltrim(lines[k]);
-    if (starts[k] && ++headers == 2) break;
+    if (heads[k] && ++headers == 2) break;
     int* target = Starts(l, "NUMPAR") ? &t.Numpar : Starts(l, "NPHASE") ? &t.Nphase : nullptr;
     if (target && fio::read_list(l.substr(6), {target}).status != 0)
       return fail(static_cast<long long>(k), "the number of " + std::string(target == &t.Numpar ? "refined parameters" : "phases") +
@@ -223,6 +230,8 @@ Seq_Table seq_table(const Seq_File& f) {
       if (fio::read_list(l.substr(12), {&b->Chi2}).status != 0) return fail(static_cast<long long>(k), "Invalid GLOBAL_CHI_2 line !");
       b->Number = number;
       b->Parameter = parameter;
+      // a further GLOBAL_CHI_2 line of the block replaces its values
+      b->Phase_Lines.clear(), b->Parameters.clear();
       for (int j = 0; j < 3 * t.Nphase + t.Numpar; ++j) {
         if (++k >= lines.size()) {
           if (j >= 3 * t.Nphase) break;  // the last block may be cut in its parameters

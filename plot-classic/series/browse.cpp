@@ -123,7 +123,7 @@ bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
   set_dialog_item(at(4), EDIT_TEXT, text::rtrim(c.x_legend), x + 40, y + 24, 100, KitSize, {.length = 256});
   set_dialog_item(at(5), OK_BUTTON, "OK", x, y + 42);
   set_dialog_item(at(6), CANCEL_BUTTON, "Cancel", x + 60, y + 42);
-  if (dialog_box(d, {"SEQ file: " + trim(short_name)}) != 1) return false;
+  if (dialog_box(d, {"SEQ file: " + text::rtrim(short_name)}) != 1) return false;
   int traced = 0;
   for (int i = 0; i < n; ++i) {
     Pattern& q = c.pat[b + i];
@@ -300,6 +300,13 @@ void lecture_seq_file(Cardomex& c) {
     }
   }
   if (bck > 0) s.skip_background = skip_background_box();
+  if (c.nb_patterns == 0 && (c.max_patterns < 1000 || c.max_points < 1000)) {
+    // a first table makes room for 1000 curves of 1000 points, never less
+    // than the settings give
+    c.max_patterns = std::max(c.max_patterns, 1000), c.max_points = std::max(c.max_points, 1000);
+    allocate_arrays(c);
+    definition_couleurs(c);
+  }
   if (!t.Error.empty()) return refuse();
   if (t.Blocks.empty()) {
     message(c, "! " + s.seq_file + ": no NEW_REFINEMENT block !", Msg);

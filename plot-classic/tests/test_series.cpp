@@ -719,6 +719,45 @@ TEST_F(Series, FirstSeqTableIsTheLastSelectedFile) {
   EXPECT_EQ(c.last_selected_file, "other.dat");
 }
 
+// A block begins at "NEW_REFINEMENT" in the first columns: a header with a
+// blank before it, or in lower case, is no block of its own, and the
+// values of its lines replace those of the block before it.
+TEST_F(Series, SeqBlockBeginsAtItsHeaderInTheFirstColumns) {
+  const std::string block2 = "PARVAL     2     20.0000        2\nGLOBAL_CHI_2          1.7\n"
+                             "     1  R_Bragg(%):  4.7  3.3\n     1  Unit_Cell_Volume:  100.5  0.02\n"
+                             "     1  Weight_Fraction:  100.0  0.0\n";
+  const std::string head = "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+                           "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+                           "     1  Weight_Fraction:  100.0  0.0\n";
+  for (const std::string header : {" NEW_REFINEMENT       s2.dat\n", "new_refinement       s2.dat\n"}) {
+    touch("s.seq", head + header + block2);
+    rwkit::set_dialog_answers({{.values = {{1, "1"}, {7, "1"}}, .press = 10}});
+    Cardomex c = run();
+    series_state() = Series_State{};
+    series_state().seq_file = (dir / "s.seq").string();
+    lecture_seq_file(c);
+    ASSERT_EQ(c.nb_patterns, 5) << header;
+    EXPECT_EQ(c.pat[0].x, (std::vector<float>{20})) << header;
+    EXPECT_EQ(c.pat[0].y, (std::vector<float>{1.7f})) << header;
+    EXPECT_EQ(c.pat[1].y, (std::vector<float>{4.7f})) << header;
+  }
+}
+
+// The selection dialog's title names the table by its file name, a
+// leading blank of the name kept.
+TEST_F(Series, SeqDialogTitleKeepsTheNamesLeadingBlank) {
+  touch(" s.seq",
+        "NEW_REFINEMENT       s1.dat\nNUMPAR     0\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+        "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+        "     1  Weight_Fraction:  100.0  0.0\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 10}});
+  Cardomex c = run();
+  series_state().seq_file = (dir / " s.seq").string();
+  lecture_seq_file(c);
+  ASSERT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(rwkit::last_dialog_title(), "SEQ file:  s.seq");
+}
+
 // The x values follow the choice of each dialog: file numbers with " File
 // order", then the PARVAL values with " External parameter"; the first and
 // last data files are those of the NEW_REFINEMENT lines.
@@ -824,6 +863,31 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
   ASSERT_EQ(c.nb_patterns, 5) << "the third table replaces the first";
   EXPECT_EQ(c.pat[1].file.file_name, "RB_1 (%)");
   EXPECT_TRUE(c.pat[1].trace);
+}
+
+// The fresh start of a first table makes room for 1000 curves of 1000
+// points: a second table of as many curves follows it, beyond the 15
+// patterns the settings give.
+TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
+  std::string table = "NEW_REFINEMENT       s1.dat\nNUMPAR     6\nNPHASE     1\nPARVAL     1     10.0000        1\n"
+                      "GLOBAL_CHI_2          1.5\n     1  R_Bragg(%):  4.5  3.2\n     1  Unit_Cell_Volume:  100.0  0.01\n"
+                      "     1  Weight_Fraction:  100.0  0.0\n";
+  for (int k = 1; k <= 6; ++k) table += "     " + std::to_string(k) + "  P" + std::to_string(k) + "  0.5  0.01\n";
+  touch("s.seq", table);
+  const std::string pick = "selector " + dir.string() + "/s.seq\n";
+  script(pick + pick);
+  // eleven curves: boxes 1-11, OK item 16
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 16}, {.values = {{1, "1"}}, .press = 16}});
+  Cardomex c = run();
+  ASSERT_EQ(c.max_patterns, 15);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 11);
+  EXPECT_GE(c.max_patterns, 1000);
+  EXPECT_GE(c.max_points, 1000);
+  EXPECT_EQ(rw_control(c, 919), 1);
+  ASSERT_EQ(c.nb_patterns, 22) << "the second table follows the first";
+  EXPECT_EQ(c.pat[11].file.file_name, "GLOBAL_CHI_2");
+  EXPECT_TRUE(c.pat[11].trace);
 }
 
 // A first reflection curve, drawn after the fresh start, is still a

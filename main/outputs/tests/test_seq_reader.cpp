@@ -71,8 +71,10 @@ TEST(SeqReader, RefusedFilesNameTheLine) {
   EXPECT_EQ(Read_Seq("/nonexistent/x.seq").Table.Error, "the file cannot be opened");
 }
 
-// Both readings of one file see the same blocks, blanks before a lower-case
-// block keyword and CR line ends included.
+// Both readings of one file see the same blocks, CR line ends included; a
+// lower-case block keyword with blanks before it starts a block of the
+// newer program's reading only, the table taking its values into the block
+// before it.
 TEST(SeqReader, OneReadingForBothViews) {
   std::string text = two_blocks;
   text.replace(text.find("NEW_REFINEMENT       scan2"), 14, "  new_refinement");
@@ -86,12 +88,18 @@ TEST(SeqReader, OneReadingForBothViews) {
   ASSERT_TRUE(t.Error.empty()) << t.Error;
   const Seq_File& f = r.File;
   ASSERT_TRUE(r.File_Error.empty()) << r.File_Error;
-  ASSERT_EQ(t.Blocks.size(), f.Blocks.size());
-  EXPECT_EQ(t.Blocks[1].Data_File, "scan2.dat");
+  ASSERT_EQ(f.Blocks.size(), 2u);
+  ASSERT_EQ(t.Blocks.size(), 1u);
+  EXPECT_EQ(t.Blocks[0].Data_File, "scan1.dat");
+  EXPECT_DOUBLE_EQ(t.Blocks[0].Parameter, 20.0);
   float v = 0, s = 0;
   ASSERT_TRUE(Seq_Quantity(f, 7, 2, v, s));
-  EXPECT_FLOAT_EQ(v, static_cast<float>(t.Blocks[1].Parameters[1].Value));
+  EXPECT_FLOAT_EQ(v, static_cast<float>(t.Blocks[0].Parameters[1].Value));
   EXPECT_EQ(f.Names[5], t.Blocks[0].Parameters[0].Name);
+  // in upper case from the first column the two readings agree
+  const Seq_Reading u = Read_Seq_Text(two_blocks);
+  ASSERT_EQ(u.Table.Blocks.size(), u.File.Blocks.size());
+  EXPECT_EQ(u.Table.Blocks[1].Data_File, "scan2.dat");
 }
 
 namespace {
@@ -136,7 +144,8 @@ TEST(SeqReader, OneReaderForBothPrograms) {
   };
   const Case cases[] = {
       {good, "", "scan1.dat", all7, 2, "", 0, 2},
-      {crlf, "", "scan1.dat", all7, 2, "", 0, 2},
+      // a block of the newer program's reading only (blanks, lower case)
+      {crlf, "", "scan1.dat", all7, 2, "", 0, 1},
       // The older program keeps the whole name; the newer cuts lines to 132.
       {long_name, "", "d/" + std::string(109, 'x'), all7, 2, "", 0, 2},
       {twelve_blocks(), "", "run1",
@@ -144,13 +153,14 @@ TEST(SeqReader, OneReaderForBothPrograms) {
        "a parameter line does not hold a number, a name and two reals", 15, 0},
       {"", "No lines could be read", "", "", 0, "Number of phase not defined !!", 0, 0},
       {"nothing here\n", "No Sequential Blocks was found!", "", "", 0, "Number of phase not defined !!", 0, 0},
-      {"  new_refinement x\nNPHASE 1\n", "Error reading the number of Parameters!", "x", "", 1, "", 0, 1},
-      {"NEW_REF x\nNUMPAR 1\nNPHASE 1\n", "Error reading the number of Patterns!", "", "", 1, "", 0, 1},
-      {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1\n",
-       "Error reading the Phase Parameters!\rline 7", "", "Temperature;Global Chi**2;", 1,
+      {"  new_refinement x\nNPHASE 1\n", "Error reading the number of Parameters!", "x", "", 1, "", 0, 0},
+      {"NEW_REF x\nNUMPAR 1\nNPHASE 1\n", "Error reading the number of Patterns!", "", "", 1, "", 0, 0},
+      {"NEW_REFINEMENT x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1\n",
+       "Error reading the Phase Parameters!\rline 7", "x", "Temperature;Global Chi**2;", 1,
        "a phase line does not hold a number, a name and two reals", 7, 0},
-      {"NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1 2\n1 V: 1 2\n1 W: 1 2\n1 a b 2 3\n",
-       "Error reading the Plot Parameters!\rline 10", "", "Temperature;Global Chi**2;R;V;W;", 1,
+      {"NEW_REFINEMENT x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2\nGLOBAL_CHI_2 1\n1 R: 1 2\n1 V: 1 2\n1 W: 1 2\n"
+       "1 a b 2 3\n",
+       "Error reading the Plot Parameters!\rline 10", "x", "Temperature;Global Chi**2;R;V;W;", 1,
        "a parameter line does not hold a number, a name and two reals", 10, 0},
       {"NEW_REFINEMENT a\nNUMPAR 1\nGLOBAL_CHI_2 1\n", "Error reading the number of Patterns!", "a", "", 1,
        "Number of phase not defined !!", 0, 0},
