@@ -138,9 +138,8 @@ bool ask_constants(Diffraction_Pattern& pat, const std::string& file, bool tof) 
 }
 
 // Step 5: a 2theta or TOF profile into the present reciprocal space.
-void convert_new(Plot_State& S, const std::string& present, Diffraction_Pattern& pat, PRF_Reflections& refl,
-                 int& code, std::string& message) {
-  const bool tof = Scattering_Word(pat) == "TOF";
+void convert_new(Plot_State& S, const std::string& present, bool tof, Diffraction_Pattern& pat,
+                 PRF_Reflections& refl, int& code, std::string& message) {
   auto check = [&] {
     tof ? Check_Dtt1_Positive(pat, refl.File_Name, code, message)
         : Check_Lambda_Positive(pat, refl.File_Name, code, message);
@@ -171,23 +170,26 @@ int profiles_before(const Plot_State& S, const Diffraction_Pattern& pat) {
 
 // The legends of a first profile: the file's own for a general abscissa
 // (both when both are given, else the x legend when it is).
-void legends_of_file(Plot_State& S, const Diffraction_Pattern& pat, bool prf) {
-  const std::string w = Scattering_Word(pat);
+void legends_of_file(Plot_State& S, const Diffraction_Pattern& pat, const std::string& w, bool prf) {
   if (!is_general(w)) return Set_Axis_Legends(S, w, prf);
   const bool x = !text::strip(pat.legend_x).empty(), y = !text::strip(pat.legend_y).empty();
   Set_Axis_Legends(S, w, prf, x ? pat.legend_x : "", x && y ? pat.legend_y : "");
 }
+
+// Set_Profiles_Xspace on the word `w` of the new profile.
+void fit_xspace(Plot_State& S, const std::string& w, Diffraction_Pattern& pat, PRF_Reflections& refl, int& code,
+                std::string& message);
 
 }  // namespace
 
 bool Accept_Profile_File(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflections& refl, bool alone,
                          std::string& message) {
   if (alone) {
-    legends_of_file(S, pat, true);
+    legends_of_file(S, pat, Scattering_Word(pat), true);
     return true;
   }
   int code = -1;
-  Set_Profiles_Xspace(S, pat, refl, code, message);
+  fit_xspace(S, Scattering_Word(pat), pat, refl, code, message);
   return code == 0;
 }
 
@@ -201,7 +203,8 @@ void Check_Dtt1_Positive(const Diffraction_Pattern& pat, const std::string& file
 
 void Set_Axis_Legends(Plot_State& S, const std::string& word, bool prf, const std::string& x_legend,
                       const std::string& y_legend) {
-  const std::string w = text::strip(word);
+  // Trailing blanks go; a leading blank makes a word of no row.
+  const std::string w = text::rtrim(std::string_view(word).substr(0, 20));
   S.Xspace.Present = w;
   using wkit::MenuState;
   for (int item : {40042, 40043, 40017, 40089, 40081}) wkit::WMenuSetState(item, MenuState::Checked, 0);
@@ -238,15 +241,16 @@ void Set_Axis_Legends(Plot_State& S, const std::string& word, bool prf, const st
   }
 }
 
-void Set_Profiles_Xspace(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflections& refl, int& code,
-                         std::string& message) {
+namespace {
+
+void fit_xspace(Plot_State& S, const std::string& w, Diffraction_Pattern& pat, PRF_Reflections& refl, int& code,
+                std::string& message) {
   code = -1;
-  const std::string w = Scattering_Word(pat);
   // The profiles loaded before the new one decide the present x space.
   const std::string present = profiles_before(S, pat) < 1 ? std::string("----") : Present_Xspace(S);
   if (present == "----") {
     if (w == "2theta" || w == "TOF" || w == "mono" || is_general(w)) {
-      legends_of_file(S, pat, false);
+      legends_of_file(S, pat, w, false);
     } else {
       message = "Unknown scattering variable: " + w;
       return;
@@ -260,7 +264,7 @@ void Set_Profiles_Xspace(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflection
     message = "Cardomex in unknown X-space ";
     return;
   }
-  if (reciprocal && (w == "2theta" || w == "TOF")) return convert_new(S, present, pat, refl, code, message);
+  if (reciprocal && (w == "2theta" || w == "TOF")) return convert_new(S, present, w == "TOF", pat, refl, code, message);
   const std::string why = reciprocal ? reciprocal_refusal(present, w) : refusal(present, w);
   if (!why.empty()) {
     message = why;
@@ -268,6 +272,14 @@ void Set_Profiles_Xspace(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflection
   }
   code = 0;
   message = "noerror";
+}
+
+}  // namespace
+
+void Set_Profiles_Xspace(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflections& refl, int& code,
+                         std::string& message) {
+  // The word as the file gave it: case and leading blanks count.
+  fit_xspace(S, text::rtrim(std::string_view(pat.scat_var).substr(0, 20)), pat, refl, code, message);
 }
 
 bool Accept_New_Profiles(Plot_State& S, int added, int appended) {

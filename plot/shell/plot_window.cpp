@@ -286,6 +286,9 @@ Command_Taker root_command(Plot_State& S, int c) {
 void mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
   if (Graphics_Mouse(S, m)) return;
+  // Other plot words (the detector view's contour word among them) take no mouse.
+  const std::string& mode = S.Plot_Mode;
+  if (mode != "single" && mode != "multi" && mode != "multi_log" && mode != "calculation") return;
   // The release of the left button is delivered from its press to itself.
   if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);

@@ -607,6 +607,32 @@ TEST_F(PlotCommands, PlotModesTakeReleasesOnlyWhileTheLeftButtonIsHeld) {
   EXPECT_EQ(taken(), (std::vector<bool>{false, false, false}));
 }
 
+// In a plot word of no 2-D plot (the detector view's contour word, or an
+// unknown one) the main window's mouse does nothing: no read-out, no zoom, no
+// remake on the right button.
+TEST_F(PlotCommands, MouseDoesNothingInAPlotWordOfNoTwoDPlot) {
+  using K = wkit::MessageKind;
+  start();
+  profile(files.prf);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  const View before = S->Shown;
+  for (const char* mode : {"graph_2dcontour", "no such mode"}) {
+    S->Plot_Mode = mode;
+    wkit::status_bar_text(0, 3, "kept");
+    pointer(*S, K::MouseMove, 500, 400);
+    EXPECT_EQ(wkit::status_bar_text(0, 3), "kept") << mode;
+    pointer(*S, K::ButtonDown, 400, 300, 1);
+    pointer(*S, K::MouseMove, 700, 500);
+    pointer(*S, K::ButtonUp, 700, 500, 1);
+    EXPECT_FALSE(S->Zooming) << mode;
+    EXPECT_EQ(S->Shown.x_min, before.x_min) << mode;
+    EXPECT_EQ(S->Shown.x_max, before.x_max) << mode;
+    EXPECT_EQ(S->Shown.y_max, before.y_max) << mode;
+    pointer(*S, K::ButtonDown, 500, 400, 3);
+    EXPECT_EQ(S->Plot_Mode, mode);
+  }
+}
+
 // The legends of a first profile on a general abscissa: the file's two, or
 // its x legend alone, or the defaults; a word outside the legend table is
 // the x space with the legends as they were and the X space menu cleared.
@@ -641,6 +667,41 @@ TEST_F(PlotCommands, FirstProfileLegendsAndAWordOutsideTheTable) {
   EXPECT_EQ(S->Xspace.Yaxis_Legend, "Intensity (arb. units)");
   for (int c : {40042, 40043, 40017, 40089, 40081}) EXPECT_EQ(wkit::WMenuGetState(c, wkit::MenuState::Checked), 0) << c;
   for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_FALSE(enabled(c)) << c;
+}
+
+// The word of a new profile is taken as the file gave it: another case or a
+// leading blank is a word of no row, only trailing blanks go.
+TEST_F(PlotCommands, NewProfileWordsAreComparedExactly) {
+  start();
+  auto fit = [&](const std::string& word, std::string& message) {
+    Diffraction_Pattern pat;
+    PRF_Reflections refl;
+    pat.scat_var = word;
+    int code = 0;
+    Set_Profiles_Xspace(*S, pat, refl, code, message);
+    return code;
+  };
+  std::string message;
+  for (const std::string word : {"2Theta", " 2theta", "tof"}) {
+    EXPECT_EQ(fit(word, message), -1) << word;
+    EXPECT_EQ(message, "Unknown scattering variable: " + word);
+    EXPECT_EQ(S->Xspace.Present, "----") << word;
+  }
+  profile(files.prf);
+  ASSERT_EQ(S->Xspace.Present, "2theta");
+  EXPECT_EQ(fit("TOF", message), -1);
+  EXPECT_EQ(message, "Present space: 2theta, file in TOF,\rIt is not possible to merge different scattering variables ");
+  EXPECT_EQ(fit("2theta   ", message), 0);
+  EXPECT_EQ(message, "noerror");
+  for (const std::string word : {"2THETA", "Tof", " Energy"}) {
+    EXPECT_EQ(fit(word, message), -1) << word;
+    EXPECT_EQ(message, "Unknown scattering variable: " + word);
+  }
+  // A leading blank is kept in the present x space and matches no legend row.
+  Set_Axis_Legends(*S, " 2theta");
+  EXPECT_EQ(S->Xspace.Present, " 2theta");
+  EXPECT_EQ(wkit::WMenuGetState(40042, wkit::MenuState::Checked), 0);
+  EXPECT_FALSE(enabled(40087));
 }
 
 // A TOF file into a d-space list with Dtt1 = 0 asks for its constants; OK
