@@ -408,7 +408,7 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
   for (int k = 0; k < 4; ++k) {
     if (L.next >= L.text.size()) return fail(c, L, what[k]);
     l = L.text[L.next++];
-    if (k == 0) P.title = text::rtrim(l);  // the whole line, the writer's " => TITLE: " too
+    if (k == 0) P.title = text::rtrim(l.substr(0, 256));  // the whole line, the writer's " => TITLE: " too
   }
   int n = 0, peaks = 0;
   if (L.next >= L.text.size()) return fail(c, L, "Error reading line 5: number of points");

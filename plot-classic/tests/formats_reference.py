@@ -253,6 +253,14 @@ if ok:
         and np.allclose(pats[0]["a"][:, 0], prof5[:, 0], atol=1e-4) \
         and np.allclose(pats[4]["a"][:, :2], peaks5, atol=1e-2) and head["title"].endswith("silicon test fit")
     ref.check(same, "sample.xrf: profiles and peaks against numpy")
+# the title is the first 256 characters of the first line, its prefix too
+long_title = " => TITLE: " + "T" * 300
+with open(os.path.join(data, "sample.xrf")) as f:
+    rest = f.read().split("\n", 1)[1]
+with open(os.path.join(work, "long.xrf"), "w") as f:
+    f.write(long_title + "\n" + rest)
+r, pats, head = read(100, os.path.join(work, "long.xrf"))
+ref.check(r.returncode == 0 and head.get("title") == long_title[:256], f"long.xrf: title {head.get('title', '')[:20]}...")
 
 # ---- ESRF multi-analyser lines (51) against numpy: one pattern an analyser
 esrf = np.loadtxt(os.path.join(data, "analysers.dat"), comments="#")
