@@ -304,7 +304,11 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
   if (c.sort_by_x) {
     std::vector<std::size_t> order(P.x.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return P.x[a] < P.x[b]; });
+    // the exchange sort: equal abscissae may change places through the
+    // exchange with a smaller one
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+      for (std::size_t j = i + 1; j < order.size(); ++j)
+        if (P.x[order[j]] < P.x[order[i]]) std::swap(order[i], order[j]);
     Profile Q = P;
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::size_t k = order[i];
