@@ -222,6 +222,9 @@ void read_banks(Cardomex& c) {
     return refuse(c, "! " + std::to_string(banks.size()) +
                          " banks: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
   }
+  // a bank beyond Max_Points refuses the file, named by its count
+  for (const PF::Diffraction_Pattern& b : banks)
+    if (b.npts > c.max_points) return increase_maxpoints(c, b.npts);
   for (std::size_t b = 0; b < banks.size(); ++b) {
     Pattern& p = c.pat[first - 1 + static_cast<int>(b)];
     p = Pattern{};

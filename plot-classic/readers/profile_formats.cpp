@@ -304,7 +304,11 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
   if (c.sort_by_x) {
     std::vector<std::size_t> order(P.x.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return P.x[a] < P.x[b]; });
+    // the exchange sort: equal abscissae may change places through the
+    // exchange with a smaller one
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+      for (std::size_t j = i + 1; j < order.size(); ++j)
+        if (P.x[order[j]] < P.x[order[i]]) std::swap(order[i], order[j]);
     Profile Q = P;
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::size_t k = order[i];
@@ -408,7 +412,7 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
   for (int k = 0; k < 4; ++k) {
     if (L.next >= L.text.size()) return fail(c, L, what[k]);
     l = L.text[L.next++];
-    if (k == 0) P.title = text::rtrim(l);  // the whole line, the writer's " => TITLE: " too
+    if (k == 0) P.title = text::rtrim(l.substr(0, 256));  // the whole line, the writer's " => TITLE: " too
   }
   int n = 0, peaks = 0;
   if (L.next >= L.text.size()) return fail(c, L, "Error reading line 5: number of points");

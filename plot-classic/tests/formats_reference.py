@@ -253,6 +253,14 @@ if ok:
         and np.allclose(pats[0]["a"][:, 0], prof5[:, 0], atol=1e-4) \
         and np.allclose(pats[4]["a"][:, :2], peaks5, atol=1e-2) and head["title"].endswith("silicon test fit")
     ref.check(same, "sample.xrf: profiles and peaks against numpy")
+# the title is the first 256 characters of the first line, its prefix too
+long_title = " => TITLE: " + "T" * 300
+with open(os.path.join(data, "sample.xrf")) as f:
+    rest = f.read().split("\n", 1)[1]
+with open(os.path.join(work, "long.xrf"), "w") as f:
+    f.write(long_title + "\n" + rest)
+r, pats, head = read(100, os.path.join(work, "long.xrf"))
+ref.check(r.returncode == 0 and head.get("title") == long_title[:256], f"long.xrf: title {head.get('title', '')[:20]}...")
 
 # ---- ESRF multi-analyser lines (51) against numpy: one pattern an analyser
 esrf = np.loadtxt(os.path.join(data, "analysers.dat"), comments="#")
@@ -344,6 +352,15 @@ for fmt, name, limit in ((12, "sample.cpi", 100), (15, "sample.asc", 100), (15, 
               f"{name}: refused under Max_Points = {n} ({r.returncode}, {r.stderr[-200:]})")
 r, pats, head = read(12, os.path.join(data, "sample.cpi"), max_points=len(read(12, os.path.join(data, "sample.cpi"))[1][0]["rows"]))
 ref.check(r.returncode == 0 and "Please increase" not in r.stderr, f"sample.cpi: read under Max_Points = its points")
+# a bank of time-of-flight data beyond the limit refuses the file, named by
+# the bank's count; one of exactly Max_Points points is read
+bank_points = [p["n"] for p in read(14, os.path.join(data, "banks.dat"))[1]]
+r, pats, head = read(14, os.path.join(data, "banks.dat"), max_points=max(bank_points) - 1)
+ref.check(r.returncode == 1 and not pats and f"NPTS = {max(bank_points)}. Please increase MaxPoints" in r.stderr,
+          f"banks.dat: refused under Max_Points = {max(bank_points) - 1} ({r.returncode}, {r.stderr[-200:]})")
+r, pats, head = read(14, os.path.join(data, "banks.dat"), max_points=max(bank_points))
+ref.check(r.returncode == 0 and [p["n"] for p in pats] == bank_points and "Please increase" not in r.stderr,
+          f"banks.dat: read under Max_Points = {max(bank_points)} ({r.returncode}, {r.stderr[-200:]})")
 # a CPI header or an ASC *COUNT beyond the limit is refused by its count,
 # however few counts follow it
 with open(os.path.join(work, "few.cpi"), "w") as f:
@@ -354,8 +371,7 @@ for fmt, name, npts in ((12, "few.cpi", 100), (15, "few.asc", 3501)):
     r, pats, head = read(fmt, os.path.join(work, name), max_points=100)
     ref.check(r.returncode == 1 and not pats and f"NPTS = {npts}. Please increase MaxPoints" in r.stderr,
               f"{name}: refused by its header's count ({r.returncode}, {r.stderr[-200:]})")
-for fmt, name in ((15, "sample.txt"), (14, "banks.dat"),
-                  (58, "scans.xrdml")):
+for fmt, name in ((15, "sample.txt"), (58, "scans.xrdml")):
     r, pats, head = read(fmt, os.path.join(data, name), max_points=100)
     ref.check(r.returncode == 0 and pats and all(p["n"] in (100, 4) for p in pats) and pats[0]["n"] == 100,
               f"{name}: kept 100 points under Max_Points = 100")

@@ -94,6 +94,32 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_FALSE(rwkit::window_exists(b));
 }
 
+// Sorted by increasing x as the exchange sort does: reflections of equal
+// sinTheta/lambda change places through the exchange with a smaller one.
+TEST_F(PlotTypes, SortByXExchangesEqualAbscissae) {
+  {
+    std::ofstream out(file);
+    out << "crystal\n Sinthet/lamb   F2obs  F2calc\n";
+    const double rows[3][4] = {{0.2, 100, 110, 1}, {0.2, 200, 210, 2}, {0.1, 300, 310, 3}};
+    for (const auto& r : rows) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d", r[0], r[1], r[2], 1.0, 0.0,
+                    static_cast<int>(r[3]), 0, 0);
+      out << buf << "\n";
+    }
+  }
+  rwkit::set_dialog_answers({{.values = {{2, "1"}, {4, "1"}}, .press = 5}});
+  Cardomex c = read();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{0.1f, 0.2f, 0.2f}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{300, 200, 100}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{310, 210, 110}));
+  ASSERT_EQ(c.refl_labels.size(), 3u);
+  EXPECT_EQ(c.refl_labels[0].substr(0, 4), "(  3");
+  EXPECT_EQ(c.refl_labels[1].substr(0, 4), "(  2");
+  EXPECT_EQ(c.refl_labels[2].substr(0, 4), "(  1");
+}
+
 // Each plot type names its patterns, its y axis and its x space.
 TEST_F(PlotTypes, NamesLegendsAndXSpaceOfEachType) {
   struct Case {
