@@ -697,9 +697,9 @@ void PutFieldSubD_Pref_PRF(Plot_State& S) {
 void PutFieldSubD_Pref_Contour(Plot_State& S) {
   auto& P = S.Prefs;
   P.Contour_Levels = std::clamp(P.Contour_Levels, 3, 50);
+  // The count is the edit copy's: Apply, not the filling, gives it back.
   int& n = E().Contour_Granularity;
   n = std::clamp(n, 4, 20) / 4 * 4;
-  P.Contour_Granularity = n;
   {
     On_Page on(Page_Contour);
     wkit::WDialogPutString(Contour_Page::Title, P.Contour_Title);

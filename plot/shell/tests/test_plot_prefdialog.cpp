@@ -111,7 +111,9 @@ TEST_F(PlotPrefDialog, FillingShowsStoredChoicesClampedAndGreyed) {
   EXPECT_EQ(menu(Page_Profiles, 1217), "custom6");
   EXPECT_EQ(state(Page_Profiles, 1199), FieldState::Disabled);  // match ticked: marker button off
   EXPECT_EQ(S.Prefs.Contour_Levels, 50);
-  EXPECT_EQ(S.Prefs.Contour_Granularity, 8);
+  // The count is corrected in the edit copy; the preferences get it on Apply.
+  EXPECT_EQ(Preferences_Edit_Copy.Contour_Granularity, 8);
+  EXPECT_EQ(S.Prefs.Contour_Granularity, 10);
   int entry = 0;
   menu(Page_Contour, 1442, &entry);
   EXPECT_EQ(entry, 2);
@@ -123,6 +125,8 @@ TEST_F(PlotPrefDialog, FillingShowsStoredChoicesClampedAndGreyed) {
   EXPECT_EQ(state(Page_Graph2D, 1098), FieldState::Disabled);
   EXPECT_EQ(swatch(Page_Graph2D, 1057), rgb(150, 200, 150));
   EXPECT_EQ(menu(Page_Graph2D, 1091), "Cent/Rot+");
+  Apply_Preference_Dialog(S);
+  EXPECT_EQ(S.Prefs.Contour_Granularity, 8);
   wkit::WDialogUnload(Pref_Dialog);
   S.Prefs.Contour_Levels = 2;
   fill();

@@ -531,6 +531,31 @@ TEST(PrfReader, OldFileWithNinePhases) {
   EXPECT_EQ(pat.scat_var, "TOF");
 }
 
+// Five phases whose vector counts were written five wide: values 9 and 10
+// of the counts line come from 3-character fields, so the count written for
+// phase 4 is read as phase 5's; its vector labels the reflection.
+TEST(PrfReader, OldFileWithFivePhasesReadsLaterVectorCountsFromThreeColumns) {
+  const int code = Pack_Reflection_Code(5, 1, 1, 0, 0);
+  std::string t = "Five\n3111 old\n  10.020  10.000  0.02000       3\n";
+  t += write_I(5, 3) + write_I(2, 7) + write_F(1.54056, 10, 5) + write_F(1.54056, 10, 5) + write_F(0.0, 10, 5) +
+       write_F(0.0, 10, 5) + write_F(0.0, 10, 5) + "\n";
+  for (int v : {0, 0, 0, 0, 1, 0, 0, 0, 1, 0}) t += write_I(v, 5);
+  t += "\n    5.0     7.0 \n    4.0     6.0 \n" + write_I(code, 10) + "\n" + write_F(10.01, 8, 3) + "\n";
+  t += write_I(0, 8) + "\n" + write_F(0.5, 10, 5) + write_F(0.0, 10, 5) + write_F(0.25, 10, 5) + "\n" + write_I(1, 3) +
+       "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("old5.prf", t), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(r.Phase_Num_Kvecs, (std::vector<int>{0, 0, 0, 0, 1}));
+  ASSERT_EQ(r.Num_Reflections, 1);
+  EXPECT_EQ(r.Refl_Phase[0], 5);
+  EXPECT_EQ(r.Refl_Kvec[0], 1);
+  EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 5, nvk[ 0.5000 0.0000 0.2500]    Lambda:  1");
+}
+
 // An old file of no phases: an empty counts line, no reflections; the older
 // program's rules still refuse it.
 TEST(PrfReader, OldFileWithoutPhases) {
