@@ -120,13 +120,13 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
     } else if (!l.empty() && (l[0] == 'X' || l.rfind("END", 0) == 0)) {
       break;
     } else {
-      return fail(c, L, "! Erroneous format: a line of no Rietan block !");
+      c.data_read_ok = false;  // the caller's "erroneous format" box tells it
+      return false;
     }
   }
   P.refl_label.assign(P.refl_x.size(), "");
   for (std::size_t k = 0; k < labels.size() && k < P.refl_label.size(); ++k) P.refl_label[k] = labels[k];
-  if (P.phases == 0) P.phases = 1;
-  return true;
+  return true;  // the phases are the phase blocks read, none included
 }
 
 // The main program's profile file as an IGOR text file: WAVES blocks of the
@@ -338,7 +338,7 @@ bool read_xnd_hkl(Cardomex& c, const std::string& name, Profile& P) {
   std::string l;
   for (int k = 0; k < 2; ++k)
     if (!L.get(l)) return fail(c, L, "Error reading header of XND hkl file !", name);
-  int phases = 1;
+  int phases = 0;
   while (L.next < L.text.size()) {
     l = L.text[L.next++];
     if (trim(l).empty()) continue;
@@ -370,10 +370,11 @@ bool read_xnd_hkl(Cardomex& c, const std::string& name, Profile& P) {
 }
 
 bool read_xnd(Cardomex& c, Lines& L, Profile& P) {
-  const std::string file = trim(c.current_file);
-  const std::string ext = u_case(platform::file_extension(file));
-  const std::string hkl = file.substr(0, file.size() - ext.size()) + ".hkl";
-  const bool with_hkl = ext == ".PLG" && platform::file_exists(hkl);
+  // The reflection file: the name up to its first ".PLG" (in any case) and ".hkl".
+  const auto where = platform::split_path(trim(c.current_file));
+  const auto plg = u_case(where.name).find(".PLG");
+  const std::string hkl = plg == std::string::npos ? std::string() : where.folder + where.name.substr(0, plg) + ".hkl";
+  const bool with_hkl = !hkl.empty() && platform::file_exists(hkl);
   P.with_background = !with_hkl;
   std::string l;
   while (L.get(l)) {
@@ -553,7 +554,7 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
     if (!good) return fail(c, L, "Error reading h, k, l indices!");
     phases = std::max(phases, static_cast<int>(phase));
   }
-  P.phases = std::max(1, phases);
+  P.phases = phases;  // 0 without reflections
   if (L.next >= L.text.size()) return fail(c, L, "Error reading \"Excluded region\" line !");
   const bool with_code = free_items(L.text[L.next]).size() == 6;
   std::vector<int> code;
@@ -566,8 +567,10 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
     P.yobs.push_back(a[1]), P.ycalc.push_back(a[2]), P.sigma.push_back(a[3]), P.x.push_back(a[4]);
     code.push_back(with_code ? whole_number(a[5]) : a[3] < 1e-6f ? 0 : 1);
   }
-  // runs of points left out of the fit become excluded regions
-  if (std::find(code.begin(), code.end(), 1) != code.end()) {
+  // runs of points left out of the fit become excluded regions; with no
+  // fitted point there are none, and every region limit is 0
+  P.clear_excluded_limits = std::find(code.begin(), code.end(), 1) == code.end();
+  if (!P.clear_excluded_limits) {
     for (std::size_t i = 0; i < code.size(); ++i) {
       if (code[i] != 0 || (i > 0 && code[i - 1] == 0)) continue;
       std::size_t j = i;
@@ -624,6 +627,8 @@ void store_profile(Cardomex& c, Profile& P) {
   c.x_space = P.x_space;
   Dialog_State& s = c.dlg;
   s.nb_excluded_regions = 0;
+  if (P.clear_excluded_limits)
+    std::fill(s.excluded_min.begin(), s.excluded_min.end(), 0.0f), std::fill(s.excluded_max.begin(), s.excluded_max.end(), 0.0f);
   for (const auto& [lo, hi] : P.excluded)
     if (s.nb_excluded_regions < static_cast<int>(s.excluded_min.size()))
       s.excluded_min[s.nb_excluded_regions] = lo, s.excluded_max[s.nb_excluded_regions++] = hi;

@@ -34,6 +34,7 @@ struct Profile {
   float wavelength = 0;
   std::vector<float> sigma;  // of the observed points, when the file gives them
   std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
+  bool clear_excluded_limits = false;             // every region limit set to 0 too
   std::string x_legend;  // when the file's x is not an angle
   std::string y_legend;  // when its y is not an intensity
   bool enlarge = false;  // the capacities grow to hold the whole file

@@ -565,8 +565,13 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
         ref.check(r.returncode == 1, f"{kind} {name}: refused")
         named = os.path.basename(p) in r.stderr or p in r.stderr
         ref.check(named, f"{kind} {name}: the file is named ({r.stderr[-200:]})")
-        if kind != "empty":
+        # a Rietan line that begins no block is told by the caller's
+        # "erroneous format" box alone
+        if kind != "empty" and not (fmt == 103 and kind == "binary"):
             ref.check("line" in r.stderr, f"{kind} {name}: the line is named ({r.stderr[-200:]})")
+        if fmt == 103 and kind == "binary":
+            ref.check(r.stderr.count("cardomex:") == 1 and "erroneous format ?" in r.stderr,
+                      f"{kind} {name}: the caller's box alone ({r.stderr[-200:]})")
 # A free-format range that asks for more intensities than the file holds.
 for fmt, name, body, said in ((2, "range.dat", b"10.0 0.00001 1000.0 a range of 10^8 steps\n" + b"12 14 15 13\n" * 5,
                                "Number of intensities values is wrong"),):

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 
 #include <QApplication>
@@ -829,8 +830,80 @@ TEST(CardomexReflectionTexts, RietanLineOutsideTheBlocksRefused) {
     lecture_rietveld_file(c);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(c.data_read_ok) << between;
-    EXPECT_NE(err.find("a line of no Rietan block ! (gap.pat, line 7)"), std::string::npos) << err;
+    // the one box is the caller's
+    EXPECT_NE(err.find("Problem reading the data file: erroneous format ?"), std::string::npos) << err;
+    EXPECT_EQ(err.find("\n", err.find("\n") + 1), std::string::npos) << "one box only: " << err;
   }
+}
+
+// Result files without reflections have no phase rows: the difference
+// curve stands right below the curves (Rietan without phase blocks, Jana
+// without reflections, XND with an empty reflection file).
+TEST(CardomexReflectionTexts, ResultFilesWithoutReflectionsHaveNoPhases) {
+  Folder f;
+  const std::string rietan = "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 100 90 0 0\n10.2 300 280 0 0\n"
+                             "10.4 200 210 0 0\nEND\nX end\n";
+  const std::string jana = "2 0 0 1 3\n 999\n 0 100 90 1 10.0 1\n 0 300 280 1 10.2 1\n 0 200 210 1 10.4 1\n999.\n";
+  f.write("none.hkl", "head\nhead\n");
+  const std::string xnd = "# no reflections\n10.0 100 90\n10.2 300 280\n10.4 200 210\n10.6 100 95\n";
+  for (const auto& [format, name, text] : {std::tuple{103, "none.pat", rietan}, std::tuple{102, "none.prf", jana},
+                                           std::tuple{106, "none.plg", xnd}}) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write(name, text);
+    c.current_format = format;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << name;
+    EXPECT_EQ(c.pat[3].npts, 0) << name;
+    EXPECT_EQ(c.prf_phases, 0) << name;
+  }
+}
+
+// The XND reflection file is named after the plot file's name up to its
+// ".PLG", also where more follows it; a folder's ".plg" names none.
+TEST(CardomexReflectionTexts, XndReflectionFileNamedUpToPlg) {
+  Folder f;
+  const std::string refl = std::string(6, ' ') + "0   1  1  0  1  20.1000\n";
+  f.write("scan.hkl", "XND reflections\n  ph  h  k  l  w  pos\n" + refl);
+  const std::string plot = "# scan\n20.0 100 90\n20.1 300 280\n20.2 200 210\n20.3 100 95\n";
+  Cardomex c = quiet_run();
+  c.current_file = f.write("scan.PLG.dat", plot);
+  c.current_format = 106;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[3].npts, 1);
+  EXPECT_FLOAT_EQ(c.pat[3].x[0], 20.1f);
+  EXPECT_EQ(c.refl_labels[0], "(  1  1  0)");
+  EXPECT_EQ(c.prf_phases, 1);
+  // a folder named like a plot file: the data file's own name has no ".PLG"
+  fs::create_directories(f.dir / "run.plg");
+  f.write("run.hkl", "XND reflections\n  ph  h  k  l  w  pos\n" + refl);
+  Cardomex d = quiet_run();
+  d.current_file = (f.dir / "run.plg" / "data.xnd").string();
+  std::ofstream(d.current_file) << "# run\n20.0 100 90 5\n20.1 300 280 5\n20.2 200 210 5\n";
+  d.current_format = 106;
+  lecture_rietveld_file(d);
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_TRUE(d.background_pattern4);
+  EXPECT_EQ(d.pat[3].file.short_name, "Background_points");
+}
+
+// A Jana file whose points all lie out of the fit has no excluded region,
+// and every region limit is 0.
+TEST(CardomexReflectionTexts, JanaWithoutFittedPointsClearsTheRegions) {
+  Folder f;
+  const std::string jana = "2 0 0 1 3\n   1   0   0    1   1   10.2000    0.0000    0.0000\n 999\n"
+                           " 0 100 90 1 10.0 0\n 0 300 280 1 10.2 0\n 0 200 210 1 10.4 0\n999.\n";
+  Cardomex c = quiet_run();
+  c.dlg.nb_excluded_regions = 2;
+  c.dlg.excluded_min[0] = 5, c.dlg.excluded_max[0] = 6, c.dlg.excluded_min[1] = 7, c.dlg.excluded_max[1] = 8;
+  c.dlg.excluded_min[2] = 9, c.dlg.excluded_max[2] = 9.5f;
+  c.current_file = f.write("out.prf", jana);
+  c.current_format = 102;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(c.dlg.excluded_min[k] + c.dlg.excluded_max[k], 0.0f) << k;
+  EXPECT_EQ(c.pat[3].npts, 1);
 }
 
 // An IGOR text profile file of the main program keeps the x range the
