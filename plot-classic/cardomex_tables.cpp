@@ -362,7 +362,7 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
       if (r.id >= 930 && r.id <= 941) {  // the user's programs of the settings file
         const std::size_t u = static_cast<std::size_t>(r.id - 930);
         const bool defined = u < c.programs.user.size();
-        item.text = defined ? c.programs.user[u].name.substr(0, 16) : "";
+        item.text = defined ? trim(c.programs.user[u].name.substr(0, 16)) : "";  // cut to its field, then trimmed
         item.hint = defined ? c.programs.user[u].help : "";
       }
       if (r.id >= 910 && r.id <= 913) {  // the user's file kinds of the settings file

@@ -256,18 +256,26 @@ bool dialog_command(Cardomex& c, int id) {
         dessin(c);
       }
       return true;
-    case 406: case 408:  // the points of the other kind are offered for saving first
+    case 406: case 408: {  // the points of the other kind are offered for saving first
       log(c, id == 406 ? "> Select background points" : "> Select points");
-      if (id == 406) save_selected_points(c), c.nb_selected_points = 0;
+      const bool background = id == 406;
+      if (background) save_selected_points(c), c.nb_selected_points = 0;
       else save_background_points(c), c.nb_background_points = 0;
+      // points of this kind picked before and still the last pattern: the
+      // next clicks go on with them
+      int& count = background ? c.nb_background_points : c.nb_selected_points;
+      const int held = count, series = s.series_pattern;
+      const bool goes_on = held > 0 && series >= 1 && series == c.nb_patterns && s.series_background == background;
       new_status(c);
       // the search's result stays held for the next search, but is not drawn
       c.calc.search_hidden = c.calc.search_pattern;
-      start_point_series(c, id == 406);
+      start_point_series(c, background);
+      if (goes_on) count = held, s.series_pattern = series;
       // background points picked: the peaks of a search are no longer the
       // list, and a result held is taken back by the next search
       if (id == 406) c.calc.search_peaks_on = false, c.calc.search_background_on = true;
       return true;
+    }
     case 623: log(c, "> FWHM calculation (Caglioti formula)"); fwhm_calculation(c); return true;
     case 626: log(c, "> Linear fit of microstructural data"); linear_fit(c); return true;
     case 705: dialog_box_tics_positions(c); return true;

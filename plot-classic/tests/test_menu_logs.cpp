@@ -606,7 +606,10 @@ TEST_F(MenuLogs, ProfileButtonsHintTheReaderOfTheSettings) {
 
 // The user's file kinds and web links of the settings name their menu items.
 TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
-  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n\n[WEB SITES]\nOur lab = https://example.org ! lab pages\n\n"
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n\n[RUN PROGRAMS]\n"
+                                         "   Powder profiles  x = /bin/true ! profiles ! Windows version\n\n"
+                                         "[WEB SITES]\nOur lab = https://example.org ! lab pages\n"
+                                         "\n"
                                          "[EDIT FILES]\n!    extension   type\n     *.sum         !Summary files\n";
   Cardomex c = run();
   menu_definition(c);
@@ -618,6 +621,10 @@ TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->text, "Our lab");
   EXPECT_EQ(w->hint, "Link to the lab pages");
+  // a name cut to its 16 characters loses the blank the cut leaves at its end
+  const rwkit::MenuItem* u = find_item(menu_tree(), 930);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->text, "Powder profiles");
   // the item logs the kind it edits before its selector
   EXPECT_EQ(log_of(c, 910, "selector\n"), logged("> Select and edit a *.sum Summary files"));
 }

@@ -124,6 +124,45 @@ struct Bmp {
 
 }  // namespace
 
+// Selecting background points (or points) again goes on with the points
+// of that kind still held as the last pattern.
+TEST_F(PointTools, SelectingAgainGoesOnWithThePointsHeld) {
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.room_for_results = true;  // as a reader leaves it
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  show();
+  rw_control(c, 406);
+  mouse(rwkit::MouseLeftClick, at(20, 5));
+  mouse(rwkit::MouseLeftClick, at(60, 8));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  ASSERT_EQ(c.nb_background_points, 2);
+  ASSERT_EQ(c.nb_patterns, 2);
+  rw_control(c, 406);
+  mouse(rwkit::MouseLeftClick, at(80, 9));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_EQ(c.nb_background_points, 3);
+  EXPECT_EQ(c.nb_patterns, 2) << "the same pattern";
+  EXPECT_EQ(c.pat[1].npts, 3);
+  EXPECT_EQ(c.dlg.background_x.size(), 3u);
+  // the points picked the same way, once the background points are given up
+  rw_control(c, 419);
+  ASSERT_EQ(c.nb_patterns, 1);
+  rw_control(c, 408);
+  mouse(rwkit::MouseLeftClick, at(30, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_EQ(c.nb_selected_points, 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  rw_control(c, 408);
+  mouse(rwkit::MouseLeftClick, at(70, 5));
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  EXPECT_EQ(c.nb_selected_points, 2);
+  EXPECT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[1].npts, 2);
+  ASSERT_EQ(c.dlg.select_point_x.size(), 2u);
+  EXPECT_NEAR(c.dlg.select_point_x[0], 30, 1.0);
+  EXPECT_NEAR(c.dlg.select_point_x[1], 70, 1.0);
+}
+
 // A background series of three points, two added (a click outside the
 // frame is not), then three points near one x removed by one click; the
 // list stays sorted by x and its window lists it whole.
@@ -874,7 +913,7 @@ TEST_F(PointTools, PickedPointsNeedRoomAfterTheReader) {
   const int before = c.nb_patterns;
   rw_control(c, 406);
   mouse(rwkit::MouseLeftClick, at(23, 200));
-  EXPECT_EQ(c.nb_background_points, 0);
+  EXPECT_EQ(c.nb_background_points, 2) << "the points held go on; without room none is added";
   EXPECT_EQ(c.nb_patterns, before) << "no new pattern without room";
   mouse(rwkit::MouseRightClick, at(25, 200));
   const fs::path here = fs::current_path();
