@@ -524,6 +524,30 @@ TEST_F(Plot, HpglWholeLabelsRounded) {
   EXPECT_EQ(find(v, " LB 19\x03;"), -1);
 }
 
+// The HP-GL diagonal of a single-crystal plot: drawn in the F2calc = F2obs
+// and flipping-ratio plots while the line is asked for, never against
+// sin(theta)/lambda.
+TEST_F(Plot, HpglDiagonalOfSingleCrystalPlots) {
+  const auto diagonals = [&] {
+    const auto v = lines_of(hpgl_text(c));
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) n += v[i] == " PU 1500., 1200." && v[i + 1] == " PD10500., 6500.";
+    return n;
+  };
+  EXPECT_EQ(diagonals(), 0) << "a powder pattern";
+  c.crystal_prf = true;
+  struct Case {
+    bool f2, stl, flipping, no_line;
+    int lines;
+  };
+  for (const Case& k : {Case{true, false, false, false, 1}, Case{false, false, true, false, 1},
+                        Case{false, true, false, false, 0}, Case{true, false, false, true, 0},
+                        Case{false, false, true, true, 0}}) {
+    c.plot_f2_f2 = k.f2, c.plot_i_stl = k.stl, c.plot_flipping_ratio = k.flipping, c.no_equi_f2_line = k.no_line;
+    EXPECT_EQ(diagonals(), k.lines) << k.f2 << k.stl << k.flipping << k.no_line;
+  }
+}
+
 // The y legend stands 1500 units left of the frame while the x
 // graduations are labelled, else 500, whatever the y labels.
 TEST_F(Plot, HpglYLegendPlacedByTheXLabels) {

@@ -205,7 +205,8 @@ void reference_lines_hp(Hp& o) {
     const float x = o.px(c.dlg.x_line_position);
     o.pu(x, o.yb), o.pd(x, o.yt);
   }
-  if (y_equals_x_line(c)) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
+  // the diagonal of a single-crystal plot, but for the intensities against sin(theta)/lambda
+  if (c.crystal_prf && !c.plot_i_stl && !c.no_equi_f2_line) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
 }
 
 void ecrire_texte_hp(Hp& o) {
