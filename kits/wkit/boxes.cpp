@@ -383,6 +383,7 @@ bool WSelectColour(long& rgb) {
 
 bool WSelectDir(SelectOption options, std::string& dir, const std::string& title) {
   std::string chosen;
+  state().last_proposed = dir;
   if (state().script_on) {
     int unused = 0;
     if (!scripted_answer(ScriptStep::Kind::Selector, chosen, unused) || chosen.empty())

@@ -592,7 +592,7 @@ std::string script_failure();
 bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step);
 // The filter of the last file selector shown (what a scripted run checks it offered).
 std::string last_selector_filter();
-// The name it was opened on.
+// The name (or, for a folder selector, the folder) it was opened on.
 std::string last_selector_name();
 
 // ---- Pictures

@@ -76,8 +76,10 @@ void draw_empty(Plot_State& S) {
 // Listing a directory: the readable profile files, the .prf before the .xrf.
 void list_directory(Plot_State& S) {
   auto& Q = S.QV;
-  std::string dir = Q.Directory.empty() ? platform::current_directory() : Q.Directory;
+  std::string dir = !Q.Chosen.empty() ? Q.Chosen : Q.Directory.empty() ? platform::current_directory() : Q.Directory;
   if (!wkit::WSelectDir(wkit::SelectOption::None, dir, "Select Directory to Search")) return;
+  // The list keeps its own folder until another is listed.
+  Q.Chosen = dir;
   auto names = platform::files_with_extension(dir, ".prf");
   const auto xrf = platform::files_with_extension(dir, ".xrf");
   names.insert(names.end(), xrf.begin(), xrf.end());

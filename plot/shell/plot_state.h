@@ -120,6 +120,7 @@ struct View {
 struct Quick_View {
   int Window = -1;
   std::string Directory;
+  std::string Chosen;  // the folder chosen last, listed or not: where the selector opens
   std::vector<std::string> Names, Temperatures;
   int Position = 0;  // from 1
   int Count() const { return static_cast<int>(Names.size()); }

@@ -506,10 +506,13 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
     return false;
   }
   size_reflection_arrays(r, w);
+  // From here the variable word decides again: a reciprocal-lattice profile
+  // takes the constant-wavelength shift off, whatever its header said.
+  const Unshift later{hd, rules, rules ? tof : tof && pat.scat_var == "TOF", energy, pat.scat_var == "none"};
   if (L == 46) {
-    if (!read_points_then_reflections(unit, unshift, pat, r, w, message)) return false;
+    if (!read_points_then_reflections(unit, later, pat, r, w, message)) return false;
   } else if (L == 52) {
-    if (!read_points_beside_reflections(unit, unshift, pat, r, w, message)) return false;
+    if (!read_points_beside_reflections(unit, later, pat, r, w, message)) return false;
   } else {
     message = "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: " + text::rtrim(head);
     return false;

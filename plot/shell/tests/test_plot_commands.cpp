@@ -2615,9 +2615,14 @@ TEST_F(PlotCommands, FileCommandRefusalsShowTheirBareTexts) {
   fs::create_directories(empty);
   fs::remove_all(gone);
   send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_GT(S->QV.Count(), 0);
   answered(40127, "selector " + empty.string() + "\nbox 1\n");
   ASSERT_FALSE(S->Shown_Boxes.empty());
   EXPECT_EQ(S->Shown_Boxes.back(), "No PRF/XRF file in the selected directory ");
+  // The next selector opens on the folder just chosen, though nothing was listed from it.
+  answered(40127, "selector\n");
+  EXPECT_EQ(wkit::last_selector_name(), empty.string());
   send(40114);
   profile(files.prf);
   const std::string cwd = platform::current_directory();

@@ -138,6 +138,29 @@ TEST(PrfReader, HeaderFormsChooseTheVariable) {
   }
 }
 
+// A reciprocal-lattice profile under a time-of-flight header: the regions
+// before the headings lose the zero alone, the points and reflections after
+// them the constant-wavelength shift.
+TEST(PrfReader, ReciprocalLatticeProfileTakesTheAngularShift) {
+  std::string s = "t\n" + header2(1, 2, 2.0f, 1) + "1 0 1\n" + write_F(29.5, 14, 5) + write_F(30.5, 14, 5) + "\n";
+  s += " r.l.u.\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\tthe rest of a long headings line\n";
+  s += point(10, 1, 1, 0) + "\n" + point(20, 2, 2, 0) + "\n";
+  s += write_F(12, 12, 4) + "\t";
+  for (int c = 0; c < 4; ++c) s += "        \t";
+  s += tail(0, 1, 0, 0, 0) + "\n";
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = true;
+  std::string message;
+  Read_Prf_File(temp_file("rlu.prf", s), pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(pat.scat_var, "r.l.u.");
+  EXPECT_NEAR(r.Excluded_Low[0], 29.4f, 1e-4);
+  EXPECT_NEAR(pat.x[0], 10.0f - Position_Shift(10.0f, 0.1f, 2.0f, 0.0f), 1e-4);
+  EXPECT_NEAR(pat.x[0], 7.90761f, 1e-3);
+  EXPECT_NEAR(r.Refl_Position[0], 12.0f - Position_Shift(12.0f, 0.1f, 2.0f, 0.0f), 1e-4);
+}
+
 // A profile without phases: the counts line holds the number of excluded
 // regions alone, and there are no reflections.
 TEST(PrfReader, ProfileWithoutPhases) {
