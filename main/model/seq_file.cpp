@@ -97,9 +97,10 @@ bool seq_header(Seq_File& f, std::string& message) {
     if (l.size() > 132) l.resize(132);
   if (f.Blocks.empty()) return message = "No Sequential Blocks was found!", false;
   const int a = f.Blocks[0][0], e = f.Blocks[0][1];
-  const std::string& head = f.Lines[static_cast<std::size_t>(a - 1)];
-  const auto key = text::upper(head).find("NEW_REFINEMENT");
-  f.Title = key == std::string::npos ? std::string() : text::strip(head.substr(key + 14));
+  // The title: the rest of the first line of the block that holds
+  // NEW_REFINEMENT, after the word that holds it.
+  int at = a;
+  SU::Read_Key_Str(f.Lines, at, e, "NEW_REFINEMENT", f.Title);
   float v = 0;
   if (!one_value(f, a, e, "NUMPAR", v)) return message = "Error reading the number of Parameters!", false;
   f.NumPar = static_cast<int>(v);

@@ -201,3 +201,24 @@ TEST(SeqReader, OneReaderForBothPrograms) {
   EXPECT_EQ(none.File_Error, "No lines could be read");
   EXPECT_EQ(none.Table.Error, "the file cannot be opened");
 }
+
+// The title is the text after the word that holds NEW_REFINEMENT, in any
+// case, on the first line of the first block that has the keyword.
+TEST(SeqReader, TitleFollowsTheWordOfTheKeyword) {
+  struct Case {
+    std::string head, title;
+  };
+  const Case cases[] = {
+      {"NEW_REFINEMENT       scan1.dat", "scan1.dat"},
+      {"New_Refinement:  scan1.dat  ", "scan1.dat"},
+      {"  NEW_REFINEMENT_01 run of May", "run of May"},
+      {"NEW_REF scan1.dat", ""},
+  };
+  for (const auto& c : cases) {
+    std::string t = two_blocks;
+    t.replace(0, t.find('\n'), c.head);
+    const Seq_Reading r = Read_Seq_Text(t);
+    EXPECT_TRUE(r.File_Error.empty()) << c.head << ": " << r.File_Error;
+    EXPECT_EQ(r.File.Title, c.title) << c.head;
+  }
+}
