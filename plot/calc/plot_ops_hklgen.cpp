@@ -60,6 +60,16 @@ std::string hkl_label(const RU::IVec3& h) {
   return t;
 }
 
+// sin(theta)/lambda of a time of flight: the positive root d of
+// dtt1 d + dtt2 d^2 = t, else the other one, whatever its sign.
+float tof_stl(float t, float dtt1, float dtt2) {
+  if (std::fabs(dtt2) <= 1e-20f) return static_cast<float>(dtt1 / (2.0 * t));
+  const double r = std::sqrt(4.0 * dtt2 * t + static_cast<double>(dtt1) * dtt1);
+  double m = (r - dtt1) / (2.0 * dtt2);
+  if (!(m > 0)) m = -(r + dtt1) / (2.0 * dtt2);
+  return static_cast<float>(1.0 / (2.0 * m));
+}
+
 // The x window of the plot as limits of sin(theta)/lambda.
 bool stl_window(const Plot_State& S, const std::string& xs, float& s1, float& s2, std::string& message) {
   const auto& p = S.ProfilePat.front();
@@ -70,8 +80,9 @@ bool stl_window(const Plot_State& S, const std::string& xs, float& s1, float& s2
   }
   // Time and d fall as sin(theta)/lambda grows: the window's ends swap.
   const bool falling = xs == "TOF" || xs == "d-space";
-  s1 = XS::Xspace_To_Stl(xs, falling ? S.Shown.x_max : S.Shown.x_min, lambda, dtt1, dtt2);
-  s2 = XS::Xspace_To_Stl(xs, falling ? S.Shown.x_min : S.Shown.x_max, lambda, dtt1, dtt2);
+  const float x1 = falling ? S.Shown.x_max : S.Shown.x_min, x2 = falling ? S.Shown.x_min : S.Shown.x_max;
+  s1 = xs == "TOF" ? tof_stl(x1, dtt1, dtt2) : XS::Xspace_To_Stl(xs, x1, lambda, dtt1, dtt2);
+  s2 = xs == "TOF" ? tof_stl(x2, dtt1, dtt2) : XS::Xspace_To_Stl(xs, x2, lambda, dtt1, dtt2);
   if (!(s1 > 0) && !(s2 > 0)) return message = "Bad window limits", false;
   // A zero wavelength or time constant has no finite limit.
   if (!std::isfinite(s2) || !std::isfinite(s1)) return message = "Bad window limits", false;

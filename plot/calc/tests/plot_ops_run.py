@@ -309,6 +309,10 @@ for xs, x1, x2, message in [("2theta", 0, 10, "Error liminf*limsup < 0.0001"), (
     out = subprocess.run([hklgen, xs, "1.5406", "0", str(x1), str(x2), "P m -3 m", "4", "4", "4", "90", "90", "90"],
                          capture_output=True, text=True)
     ref.check(out.stdout.strip() == "error " + message, f"HKL Gen {xs} {x1}-{x2}: {out.stdout!r}")
+# A time window from below zero: the other root gives a negative lower limit.
+out = subprocess.run([hklgen, "TOF", "5000", "1", "-100", "20000", "P m -3 m", "4", "4", "4", "90", "90", "90"],
+                     capture_output=True, text=True)
+ref.check(out.stdout.strip() == "error Error liminf*limsup < 0.0001", f"HKL Gen TOF from below zero: {out.stdout!r}")
 out = subprocess.run([hklgen, "2theta", "0", "0", "10", "80", "P m -3 m", "4", "4", "4", "90", "90", "90"],
                      capture_output=True, text=True)
 ref.check(out.stdout.strip() == "error Bad window limits", f"HKL Gen with a zero wavelength: {out.stdout!r}")
