@@ -1293,6 +1293,29 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_FLOAT_EQ(d.pat[0].y[1], 3000.0f);
 }
 
+// A single-crystal scan file starts the sigma arrays afresh too: the
+// pattern held, read without them, has none; the scan keeps its own.
+TEST(CardomexReaders, ScanFileStartsTheSigmaArraysAfresh) {
+  Folder f;
+  Cardomex c = quiet_run();
+  ASSERT_FALSE(c.use_sigmas);
+  c.current_format = 1;
+  c.current_file = f.write("held.xy", "10 100\n11 400\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.pat[0].sigma);
+  c.current_format = 57;
+  c.current_file = f.write("one.q7v", "FILE scan 1\nx\n 2\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 0\n 1000 0 0 0 100\n 1010 0 0 0 400\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.use_sigmas);
+  EXPECT_FALSE(c.pat[0].sigma) << "no sigmas for the pattern read before";
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.0f);
+  EXPECT_TRUE(c.pat[1].sigma);
+  EXPECT_FLOAT_EQ(c.pat[1].sig[1], 20.0f);
+}
+
 // The x unit of GSAS data holds for the files after the first one until a
 // reset: 2theta in centidegrees, then, after the reset, time of flight.
 TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
