@@ -1316,6 +1316,29 @@ TEST(CardomexReaders, ScanFileStartsTheSigmaArraysAfresh) {
   EXPECT_FLOAT_EQ(c.pat[1].sig[1], 20.0f);
 }
 
+// A scan that declares no point is a pattern of none among the scans of a
+// series, labelled in its turn; a file of empty scans alone gives no plot.
+TEST(CardomexReaders, ScanOfNoPointInASeries) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 57;
+  c.current_file = f.write("two.q7v",
+                           "FILE scan one\nx\n 2\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 -2\n 1000 0 0 0 100\n 1010 0 0 0 400\n"
+                           "FILE scan two\nx\n 0\nx\ntype : 1\nx\nx\n 0 0 0 0 2 0 0\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].npts, 2);
+  EXPECT_EQ(c.pat[1].npts, 0);
+  EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  Cardomex e = quiet_run();
+  e.current_format = 57;
+  e.current_file = f.write("none.q7v", "FILE scan none\nx\n 0\nx\ntype : 2\nx\nx\n 0 0 0 0 2 0 0\n");
+  lecture_fichier(e);
+  EXPECT_FALSE(e.data_read_ok);
+  EXPECT_EQ(e.nb_patterns, 0);
+}
+
 // The x unit of GSAS data holds for the files after the first one until a
 // reset: 2theta in centidegrees, then, after the reset, time of flight.
 TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
