@@ -716,8 +716,9 @@ void read_crystal_scans(Cardomex& c) {
       return q7v_format_error(c, k + 8);
     const std::array<float, 3> q = {v[4], v[5], v[6]};
     k += 8;
-    if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
-    if (!read_scan_points(c, lines, k, nv, q, sc)) return;
+    // a scan of another kind holds no point read here: a pattern of none
+    const bool known = sc.type >= 0 && sc.type <= 2;
+    if (known && !read_scan_points(c, lines, k, nv, q, sc)) return;
     sc.q = q;
     scans.push_back(std::move(sc));
   }

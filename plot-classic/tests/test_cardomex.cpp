@@ -1331,6 +1331,20 @@ TEST(CardomexReaders, ScanOfNoPointInASeries) {
   EXPECT_EQ(c.pat[0].npts, 2);
   EXPECT_EQ(c.pat[1].npts, 0);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  // a scan of a kind not read (type 5) keeps its place in the numbering
+  Cardomex d = quiet_run();
+  d.current_format = 57;
+  d.current_file = f.write("three.q7v",
+                           "FILE scan one\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 0\n 1000 0 0 0 100\n"
+                           "FILE scan two\nx\n 1\nx\ntype : 5\nx\nx\n 0 0 0 0 2 0 0\n 1000 0 0 0 100\n"
+                           "FILE scan three\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 3 0 0\n 1000 0 0 0 300\n");
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 3);
+  EXPECT_EQ(d.pat[1].npts, 0);
+  EXPECT_EQ(d.pat[1].file.short_name, "#2 (   2   0   0)");
+  EXPECT_EQ(d.pat[2].file.short_name, "#3 (   3   0   0)");
+  EXPECT_FLOAT_EQ(d.pat[2].y[0], 300.0f);
   Cardomex e = quiet_run();
   e.current_format = 57;
   e.current_file = f.write("none.q7v", "FILE scan none\nx\n 0\nx\ntype : 2\nx\nx\n 0 0 0 0 2 0 0\n");
