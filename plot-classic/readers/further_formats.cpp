@@ -700,10 +700,10 @@ void read_crystal_scans(Cardomex& c) {
     Crystal_Scan sc;
     sc.file_line = lines[k].substr(0, 132);
     if (k + 8 > lines.size()) return q7v_format_error(c, lines.size());
-    // the number of points, an integer
+    // the number of points, an integer; a scan of none is a pattern of none
     const auto n_items = free_items(lines[k + 2]);
     int nv = 0;
-    if (n_items.empty() || !read_int(n_items[0], nv) || nv < 1 || nv > 10000000) return q7v_format_error(c, k + 3);
+    if (n_items.empty() || !read_int(n_items[0], nv) || nv < 0 || nv > 10000000) return q7v_format_error(c, k + 3);
     sc.declared = nv;
     const auto colon = lines[k + 4].find(':');
     if (colon == std::string::npos) return q7v_format_error(c, k + 5);
@@ -716,12 +716,15 @@ void read_crystal_scans(Cardomex& c) {
       return q7v_format_error(c, k + 8);
     const std::array<float, 3> q = {v[4], v[5], v[6]};
     k += 8;
-    if (sc.type < 0 || sc.type > 2) continue;  // a scan of another kind holds no point read here
-    if (!read_scan_points(c, lines, k, nv, q, sc)) return;
+    // a scan of another kind holds no point read here: a pattern of none
+    const bool known = sc.type >= 0 && sc.type <= 2;
+    if (known && !read_scan_points(c, lines, k, nv, q, sc)) return;
     sc.q = q;
     scans.push_back(std::move(sc));
   }
-  if (scans.empty()) return q7v_format_error(c, lines.size());
+  // a file whose scans hold no point at all gives no plot
+  if (std::all_of(scans.begin(), scans.end(), [](const Crystal_Scan& sc) { return sc.x.empty(); }))
+    return q7v_format_error(c, lines.size());
   // A series is numbered from 1; one scan takes the slot it is read into.
   for (std::size_t j = 0; j < scans.size(); ++j) {
     const int number = (scans.size() > 1 ? 1 : c.nb_patterns) + static_cast<int>(j);

@@ -753,9 +753,9 @@ void lecture_fichier(Cardomex& c) {
   const std::size_t first = jcp ? 0 : lecture_lignes_commentaires(c, lines);
   // the reading notice (none for a file named on the command line)
   if (first < lines.size()) create_reading_data_box(c, "read");
-  if (first < lines.size() && c.current_format == 14 && !c.use_sigmas) {
-    // the banks carry sigmas: the sigma arrays start afresh, none for the
-    // patterns held, which were read without them
+  if (first < lines.size() && (c.current_format == 14 || c.current_format == 57) && !c.use_sigmas) {
+    // the banks and scans carry sigmas: the sigma arrays start afresh, none
+    // for the patterns held, which were read without them
     c.use_sigmas = true;
     for (Pattern& q : c.pat) {
       q.sigma = q.raw_sigma = false;

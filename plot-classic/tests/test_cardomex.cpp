@@ -1293,6 +1293,66 @@ TEST(CardomexReaders, BanksKeepTheirSigmas) {
   EXPECT_FLOAT_EQ(d.pat[0].y[1], 3000.0f);
 }
 
+// A single-crystal scan file starts the sigma arrays afresh too: the
+// pattern held, read without them, has none; the scan keeps its own.
+TEST(CardomexReaders, ScanFileStartsTheSigmaArraysAfresh) {
+  Folder f;
+  Cardomex c = quiet_run();
+  ASSERT_FALSE(c.use_sigmas);
+  c.current_format = 1;
+  c.current_file = f.write("held.xy", "10 100\n11 400\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.pat[0].sigma);
+  c.current_format = 57;
+  c.current_file = f.write("one.q7v", "FILE scan 1\nx\n 2\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 0\n 1000 0 0 0 100\n 1010 0 0 0 400\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_TRUE(c.use_sigmas);
+  EXPECT_FALSE(c.pat[0].sigma) << "no sigmas for the pattern read before";
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 0.0f);
+  EXPECT_TRUE(c.pat[1].sigma);
+  EXPECT_FLOAT_EQ(c.pat[1].sig[1], 20.0f);
+}
+
+// A scan that declares no point is a pattern of none among the scans of a
+// series, labelled in its turn; a file of empty scans alone gives no plot.
+TEST(CardomexReaders, ScanOfNoPointInASeries) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 57;
+  c.current_file = f.write("two.q7v",
+                           "FILE scan one\nx\n 2\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 -2\n 1000 0 0 0 100\n 1010 0 0 0 400\n"
+                           "FILE scan two\nx\n 0\nx\ntype : 1\nx\nx\n 0 0 0 0 2 0 0\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].npts, 2);
+  EXPECT_EQ(c.pat[1].npts, 0);
+  EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  // a scan of a kind not read (type 5) keeps its place in the numbering
+  Cardomex d = quiet_run();
+  d.current_format = 57;
+  d.current_file = f.write("three.q7v",
+                           "FILE scan one\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 0\n 1000 0 0 0 100\n"
+                           "FILE scan two\nx\n 1\nx\ntype : 5\nx\nx\n 0 0 0 0 2 0 0\n 1000 0 0 0 100\n"
+                           "FILE scan three\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 3 0 0\n 1000 0 0 0 300\n");
+  lecture_fichier(d);
+  ASSERT_TRUE(d.data_read_ok);
+  ASSERT_EQ(d.nb_patterns, 3);
+  EXPECT_EQ(d.pat[1].npts, 0);
+  EXPECT_EQ(d.pat[1].file.short_name, "#2 (   2   0   0)");
+  EXPECT_EQ(d.pat[2].file.short_name, "#3 (   3   0   0)");
+  EXPECT_FLOAT_EQ(d.pat[2].y[0], 300.0f);
+  Cardomex e = quiet_run();
+  e.current_format = 57;
+  e.current_file = f.write("none.q7v", "FILE scan none\nx\n 0\nx\ntype : 2\nx\nx\n 0 0 0 0 2 0 0\n");
+  lecture_fichier(e);
+  EXPECT_FALSE(e.data_read_ok);
+  EXPECT_EQ(e.nb_patterns, 0);
+}
+
 // The x unit of GSAS data holds for the files after the first one until a
 // reset: 2theta in centidegrees, then, after the reset, time of flight.
 TEST(CardomexReaders, GsasUnitDecidedAgainAfterAReset) {
