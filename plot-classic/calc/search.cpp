@@ -40,9 +40,12 @@ Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   q.file.format_number = 1;
   q.file.short_name = name;
   q.wavelength = c.pat[0].wavelength;
-  Plot_Style st = style;
-  st.pen_width = c.style[static_cast<std::size_t>(c.nb_patterns - 1)].pen_width;
-  set_program_style(c, c.nb_patterns, st);
+  // the settings twin of the slot takes colour, marker and line, its pen
+  // width kept; the style table stays the user's
+  const std::size_t k = static_cast<std::size_t>(c.nb_patterns - 1);
+  if (c.set_pattern.size() <= k) c.set_pattern.resize(k + 1, Plot_Style{0, 0, 0.0f, 1, 1});
+  Plot_Style& st = c.set_pattern[k];
+  st.colour = style.colour, st.marker = style.marker, st.size = style.size, st.style = style.style;
   c.calc.search_pattern = c.nb_patterns;
   c.calc.search_hidden = 0;
   return q;
