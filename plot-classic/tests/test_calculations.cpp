@@ -541,11 +541,15 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   c.calc.background_X = b.x, c.calc.background_Y = b.y;
   // the curves keep their own pen widths
   c.style.resize(std::max<std::size_t>(c.style.size(), 3)), c.set_pattern.resize(std::max<std::size_t>(c.set_pattern.size(), 3));
-  c.style[1].pen_width = c.set_pattern[1].pen_width = 3;
-  c.style[2].pen_width = 4;
+  c.style[1].pen_width = 2, c.set_pattern[1].pen_width = 3;
+  c.style[2].pen_width = 4, c.set_pattern[2].pen_width = 5;
   interpolate_background_points(c, 1);
   EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
   EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 3);
+  c.nb_calculated_patterns = 1;  // beside a computed curve: the style table, its own pen width
+  EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
+  EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 2);
+  c.nb_calculated_patterns = 0;
   const std::vector<float> expect = {100, 100, 150, 200, 175, 150};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].y[i], expect[i]) << i;
   EXPECT_EQ(c.nb_background_points, 0);
@@ -559,6 +563,7 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   c.nb_calculated_patterns = 0;
   EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
   EXPECT_EQ(get_plot_features(c, 3).style.marker, 5);
+  EXPECT_EQ(get_plot_features(c, 3).style.pen_width, 5) << "the settings twin keeps its pen width";
   c.nb_calculated_patterns = 1;
   // One point: a constant background.
   c.calc.background_X = {12}, c.calc.background_Y = {42};
