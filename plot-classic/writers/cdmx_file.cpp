@@ -171,6 +171,7 @@ bool save_as_cdmx(Cardomex& c) {
     message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + name);
     return false;
   }
+  if (c.microstructure_plot) c.x_space = 0;  // as the file records it
   message(c, name + " file has been created", "Cardomex message:");
   return true;
 }
