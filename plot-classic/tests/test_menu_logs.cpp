@@ -665,6 +665,27 @@ TEST_F(MenuLogs, TofFitLogsItsStartingValues) {
   EXPECT_EQ(said.find("Cardomex-2006"), std::string::npos);
 }
 
+// A constant-wavelength fit that converges logs its own words for it, not
+// the text of its box.
+TEST_F(MenuLogs, CwlFitLogsItsConvergenceOnce) {
+  {
+    std::ofstream f(dir / "cw.xy");
+    for (int i = 0; i <= 200; ++i) {
+      const double x = 28 + 0.02 * i;
+      const double u = (x - 30) / 0.1;  // a pseudo-Voigt of FWHM 0.2, half Lorentzian
+      f << x << ' ' << 50 + 750 * std::exp(-4 * std::log(2.0) * u * u) + 750 / (1 + 4 * u * u) + 4 * std::sin(1.3 * i)
+        << '\n';
+    }
+  }
+  Cardomex c = run();
+  c.current_file = (dir / "cw.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const std::string said = log_of(c, 616, "box 1 Convergence Reached\n");
+  EXPECT_NE(said.find(logged(" => Profile fitting:  Convergence Reached !") + logged(" ")), std::string::npos) << said;
+  EXPECT_EQ(said.find(" =>  Convergence Reached!"), std::string::npos) << said;
+}
+
 // An accepted style or marker lists every pattern: number, name and the
 // choice, each right-aligned in its field; the marker size in F4.0.
 TEST_F(MenuLogs, StyleAndMarkerChoicesListEveryPattern) {
