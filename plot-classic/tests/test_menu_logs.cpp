@@ -149,6 +149,17 @@ TEST_F(MenuLogs, PlotFileSaveLogsTheLastPlotFile) {
       << l;
 }
 
+// Saving a plot file outside the measured space is refused with its box and
+// the log's one warning line.
+TEST_F(MenuLogs, PlotFileSaveRefusedOutsideTheMeasuredSpace) {
+  Cardomex c = with_pattern();
+  c.x_space = 3;
+  c.cdmx_file_name = (dir / "old.cdmx").string();
+  const std::string l = log_of(c, 125, "box 1 Please plot in 2Theta/TOF/Energy space !\n");
+  EXPECT_EQ(l, logged("> Save current plot as a Cardomex file: " + (dir / "old.cdmx").string()) +
+                   logged("WARNING: Please plot in 2Theta/TOF/Energy space !"));
+}
+
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
 // outside Q is logged and changes nothing; the frame buttons without data
 // warn, at the limit the frame stays.
