@@ -35,14 +35,30 @@ void fail_search(Cardomex& c) {
   s.background_X.clear(), s.background_Y.clear();
 }
 
+// Colour, marker and line of pattern k (from 1) in the settings twin of its
+// slot, its pen width kept; the style table stays the user's.
+void settings_style(Cardomex& c, int k, const Plot_Style& style) {
+  const std::size_t i = static_cast<std::size_t>(k - 1);
+  if (c.set_pattern.size() <= i) c.set_pattern.resize(i + 1, Plot_Style{0, 0, 0.0f, 1, 1});
+  if (c.style.size() <= i) c.style.resize(i + 1);
+  Plot_Style& st = c.set_pattern[i];
+  st.colour = style.colour, st.marker = style.marker, st.size = style.size, st.style = style.style;
+}
+
+// Colour, marker and line of pattern k in both its tables, each keeping its
+// pen width: a curve drawn beside a computed curve takes the style table.
+void both_styles(Cardomex& c, int k, const Plot_Style& style) {
+  settings_style(c, k, style);
+  Plot_Style& st = c.style[static_cast<std::size_t>(k - 1)];
+  st.colour = style.colour, st.marker = style.marker, st.size = style.size, st.style = style.style;
+}
+
 Pattern& new_pattern(Cardomex& c, const std::string& name, Plot_Style style) {
   Pattern& q = appended_pattern(c);
   q.file.format_number = 1;
   q.file.short_name = name;
   q.wavelength = c.pat[0].wavelength;
-  Plot_Style st = style;
-  st.pen_width = c.style[static_cast<std::size_t>(c.nb_patterns - 1)].pen_width;
-  set_program_style(c, c.nb_patterns, st);
+  settings_style(c, c.nb_patterns, style);
   c.calc.search_pattern = c.nb_patterns;
   c.calc.search_hidden = 0;
   return q;
@@ -368,10 +384,8 @@ void interpolate_background_points(Cardomex& c, int kind) {
   b.npts = src.npts;
   b.trace = true;
   b.sigma = false;
-  // green circles joined by a line, in the pattern's own pen width
-  const std::size_t slot = static_cast<std::size_t>(c.nb_patterns - 1);
-  const int pen = slot < c.set_pattern.size() ? c.set_pattern[slot].pen_width : slot < c.style.size() ? c.style[slot].pen_width : 1;
-  set_program_style(c, c.nb_patterns, Plot_Style{32768, 5, 0.0f, 1, pen});
+  // green circles joined by a line
+  both_styles(c, c.nb_patterns, Plot_Style{32768, 5, 0.0f, 1, 1});
   c.nb_background_points = 0;
   c.dlg.series_pattern = 0;
 }
@@ -394,13 +408,8 @@ void data_moins_background(Cardomex& c) {
   d.file.short_name = "data - background";
   c.nb_calculated_patterns = 1;
   c.nb_selected_patterns += 1;  // the difference counts as one more data set
-  // blue circles joined by a line, in the pattern's own pen width; the
-  // settings' attributes of its slot too
-  if (static_cast<int>(c.style.size()) > c.nb_patterns) {
-    const std::size_t slot = static_cast<std::size_t>(c.nb_patterns);
-    const int pen = c.style[slot].pen_width;
-    set_program_style(c, c.nb_patterns + 1, Plot_Style{8388608, 5, 0.0f, 1, pen});
-  }
+  // blue circles joined by a line
+  both_styles(c, c.nb_patterns + 1, Plot_Style{8388608, 5, 0.0f, 1, 1});
   c.calc.extra_curve_label = "data - background";
   box::log(c, "   . data - background calculation");
 }

@@ -412,7 +412,8 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   c.dlg.fit_refined_uvwz = st.Glb_Flags[0] && st.Glb_Flags[1] && st.Glb_Flags[2] && st.Glb_Flags[3];
   if (f.Cond.Reached) {
     if (!m.command_line_mode) {
-      message(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
+      // the box, and the log in its own words below
+      message_unlogged(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
       if (c.log_window_on) {
         write_log_file(c, " => Profile fitting:  Convergence Reached !");
         write_log_file(c, " ");

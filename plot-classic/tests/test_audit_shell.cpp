@@ -1470,6 +1470,29 @@ TEST_F(AuditShell, CdmxFileNameInADottedFolder) {
   EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.CDMX"));
 }
 
+// A micro-structure plot is saved with x space 0 and its kind, and is in
+// x space 0 from then on.
+TEST_F(AuditShell, CdmxMicroStructurePlotSavedInSpaceZero) {
+  std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
+  for (const bool size_strain : {false, true}) {
+    SCOPED_TRACE(size_strain ? "size-strain" : "Williamson-Hall");
+    Cardomex c = run();
+    c.current_file = (dir / "a.xy").string();
+    bool unknown = false;
+    lecture_fichier_cmd(c, 1, unknown);
+    ASSERT_TRUE(c.data_read_ok);
+    c.microstructure_plot = true;
+    c.ass_plot = c.dlg.ass_plot = size_strain;
+    c.dlg.whp_plot = !size_strain;
+    c.x_space = 1;
+    const std::string plot = (dir / "mic.CDMX").string();
+    script("selector " + plot + "\nbox 1 mic.CDMX file has been created\n");
+    ASSERT_TRUE(save_as_cdmx(c));
+    EXPECT_EQ(text_of(plot).substr(0, 17), size_strain ? "[X_space]:   0 -2" : "[X_space]:   0 -1");
+    EXPECT_EQ(c.x_space, 0);
+  }
+}
+
 // A pattern's title keeps its leading blanks in the pattern line, less its
 // trailing ones; read back it is the title item.
 TEST_F(AuditShell, CdmxPatternTitleKeepsItsLeadingBlanks) {

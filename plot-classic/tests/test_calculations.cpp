@@ -541,11 +541,15 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   c.calc.background_X = b.x, c.calc.background_Y = b.y;
   // the curves keep their own pen widths
   c.style.resize(std::max<std::size_t>(c.style.size(), 3)), c.set_pattern.resize(std::max<std::size_t>(c.set_pattern.size(), 3));
-  c.style[1].pen_width = c.set_pattern[1].pen_width = 3;
-  c.style[2].pen_width = 4;
+  c.style[1].pen_width = 2, c.set_pattern[1].pen_width = 3;
+  c.style[2].pen_width = 4, c.set_pattern[2].pen_width = 5;
   interpolate_background_points(c, 1);
   EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
   EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 3);
+  c.nb_calculated_patterns = 1;  // beside a computed curve: the style table, its own pen width
+  EXPECT_EQ(get_plot_features(c, 2).style.colour, 32768);
+  EXPECT_EQ(get_plot_features(c, 2).style.pen_width, 2);
+  c.nb_calculated_patterns = 0;
   const std::vector<float> expect = {100, 100, 150, 200, 175, 150};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(c.pat[1].y[i], expect[i]) << i;
   EXPECT_EQ(c.nb_background_points, 0);
@@ -559,6 +563,7 @@ TEST_F(Calc, BackgroundInterpolationAndSubtraction) {
   c.nb_calculated_patterns = 0;
   EXPECT_EQ(get_plot_features(c, 3).style.colour, 8388608);
   EXPECT_EQ(get_plot_features(c, 3).style.marker, 5);
+  EXPECT_EQ(get_plot_features(c, 3).style.pen_width, 5) << "the settings twin keeps its pen width";
   c.nb_calculated_patterns = 1;
   // One point: a constant background.
   c.calc.background_X = {12}, c.calc.background_Y = {42};
@@ -765,6 +770,40 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   done();
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
+}
+
+// The searched peaks and background points style their pattern through the
+// settings twin of its slot, its pen width kept: what the user chose for
+// all curves stays in use.
+TEST_F(Calc, SearchResultStyleKeepsTheUsersChoices) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.08f, 2))});
+  }
+  for (const int id : {401, 405})
+    for (const bool chosen : {false, true}) {
+      SCOPED_TRACE(std::to_string(id) + (chosen ? ", user styles" : ""));
+      Cardomex c = run_with({pts});
+      dessin(c);
+      c.set_pattern.resize(2), c.style.resize(2);
+      c.set_pattern[1].pen_width = 3;
+      c.style[1] = Plot_Style{16711680, 6, 1.5f, 2, 2};  // the user's choice for curve 2
+      c.user_colours = c.user_markers = c.user_styles = c.user_pen_widths = chosen;
+      answer({ok()});
+      EXPECT_EQ(rw_control(c, id), 1);
+      done();
+      ASSERT_EQ(c.nb_patterns, 2);
+      const Plot_Style st = get_plot_features(c, 2).style;
+      const Plot_Style want = chosen      ? Plot_Style{16711680, 6, 1.5f, 2, 2}
+                              : id == 401 ? Plot_Style{32768, 1, 0.0f, 4, 3}
+                                          : Plot_Style{32768, 5, 3.0f, 1, 3};
+      EXPECT_EQ(st.colour, want.colour);
+      EXPECT_EQ(st.marker, want.marker);
+      EXPECT_FLOAT_EQ(st.size, want.size);
+      EXPECT_EQ(st.style, want.style);
+      EXPECT_EQ(st.pen_width, want.pen_width);
+    }
 }
 
 // More than 100 peaks: everything shown and written, but no fit prepared,

@@ -149,6 +149,17 @@ TEST_F(MenuLogs, PlotFileSaveLogsTheLastPlotFile) {
       << l;
 }
 
+// Saving a plot file outside the measured space is refused with its box and
+// the log's one warning line.
+TEST_F(MenuLogs, PlotFileSaveRefusedOutsideTheMeasuredSpace) {
+  Cardomex c = with_pattern();
+  c.x_space = 3;
+  c.cdmx_file_name = (dir / "old.cdmx").string();
+  const std::string l = log_of(c, 125, "box 1 Please plot in 2Theta/TOF/Energy space !\n");
+  EXPECT_EQ(l, logged("> Save current plot as a Cardomex file: " + (dir / "old.cdmx").string()) +
+                   logged("WARNING: Please plot in 2Theta/TOF/Energy space !"));
+}
+
 // A Y scale already in use is neither logged nor applied again; Y(Q).Q2
 // outside Q is logged and changes nothing; the frame buttons without data
 // warn, at the limit the frame stays.
@@ -670,6 +681,27 @@ TEST_F(MenuLogs, TofFitLogsItsStartingValues) {
   EXPECT_EQ(listing.find("Cardomex-2006"), std::string::npos);
   EXPECT_NE(said.find("--- PROGRAM: MORDAX-TOF ---"), std::string::npos);
   EXPECT_EQ(said.find("Cardomex-2006"), std::string::npos);
+}
+
+// A constant-wavelength fit that converges logs its own words for it, not
+// the text of its box.
+TEST_F(MenuLogs, CwlFitLogsItsConvergenceOnce) {
+  {
+    std::ofstream f(dir / "cw.xy");
+    for (int i = 0; i <= 200; ++i) {
+      const double x = 28 + 0.02 * i;
+      const double u = (x - 30) / 0.1;  // a pseudo-Voigt of FWHM 0.2, half Lorentzian
+      f << x << ' ' << 50 + 750 * std::exp(-4 * std::log(2.0) * u * u) + 750 / (1 + 4 * u * u) + 4 * std::sin(1.3 * i)
+        << '\n';
+    }
+  }
+  Cardomex c = run();
+  c.current_file = (dir / "cw.xy").string(), c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const std::string said = log_of(c, 616, "box 1 Convergence Reached\n");
+  EXPECT_NE(said.find(logged(" => Profile fitting:  Convergence Reached !") + logged(" ")), std::string::npos) << said;
+  EXPECT_EQ(said.find(" =>  Convergence Reached!"), std::string::npos) << said;
 }
 
 // An accepted style or marker lists every pattern: number, name and the

@@ -150,7 +150,8 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
 
 bool save_as_cdmx(Cardomex& c) {
   if (c.x_space != 1 && !c.microstructure_plot) {
-    message(c, "Please plot in 2Theta/TOF/Energy space !", "Cardomex message: ");
+    // the box, and the log in its own words
+    message_unlogged(c, "Please plot in 2Theta/TOF/Energy space !", "Cardomex message: ");
     if (c.log_window_on) write_log_file(c, "WARNING: Please plot in 2Theta/TOF/Energy space !");
     return false;
   }
@@ -171,6 +172,7 @@ bool save_as_cdmx(Cardomex& c) {
     message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + name);
     return false;
   }
+  if (c.microstructure_plot) c.x_space = 0;  // as the file records it
   message(c, name + " file has been created", "Cardomex message:");
   return true;
 }
