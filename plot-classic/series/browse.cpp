@@ -66,6 +66,7 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
   c.pcr_file = pcr;
   s.selected_reflection = kept.selected_reflection, s.selected_distance = kept.selected_distance;
   s.hkl_quantity = kept.hkl_quantity, s.use_file_order = kept.use_file_order, s.skip_background = kept.skip_background;
+  keep_run_record(s, kept);
   c.current_file = s.list_file;  // the list is the file in memory
   if (s.list_kind == "mic" && (c.max_patterns < 1000 || c.max_points < 1000)) {
     // a microstructure series makes room for 1000 curves of 1000 points,

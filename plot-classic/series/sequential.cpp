@@ -106,6 +106,12 @@ Series_State& series_state() {
   return s;
 }
 
+void keep_run_record(Series_State& s, const Series_State& kept) {
+  s.first_numor = kept.first_numor, s.last_numor = kept.last_numor, s.nb_data_files = kept.nb_data_files;
+  s.data_file_code = kept.data_file_code, s.data_file_extension = kept.data_file_extension;
+  s.pcr_file = kept.pcr_file, s.first_data_file = kept.first_data_file, s.last_data_file = kept.last_data_file;
+}
+
 void split_data_text(const std::string& text, std::string& code, std::string& extension) {
   const std::string t = trim(text);
   const auto dot = t.find('.');
@@ -339,8 +345,10 @@ void run_zdvr_seq(Cardomex& c) {
         s.seq_file = t;
         // the fresh start keeps the control file and the series' x legend
         const std::string pcr = c.pcr_file, legend = c.x_legend;
+        const Series_State run = s;
         reinitialisation(c);
         c.pcr_file = pcr, c.x_legend = legend;
+        keep_run_record(s, run);
         lecture_seq_file(c);
         break;
       }

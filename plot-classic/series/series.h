@@ -41,6 +41,10 @@ struct Series_State {
   std::vector<float> temperatures;
 };
 Series_State& series_state();
+// The record of the last run (its numbers, data files and control file),
+// which a reset clears, given back from a copy after a fresh start of the
+// run's own results.
+void keep_run_record(Series_State& s, const Series_State& kept);
 
 // The series dialog; false when cancelled or refused (with its message).
 bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a);

@@ -384,8 +384,10 @@ void init_param(Cardomex& c) {
   Input_Files& inputs = input_files();
   inputs.marbix.clear(), inputs.treor.clear(), inputs.ito.clear(), inputs.sat.clear(), inputs.pik.clear();
   // the sequential browsers start on their first item, the intensity, the
-  // external parameter as x; the series' numbers and files stay
+  // external parameter as x; no series run is known: its numbers are not
+  // set, its data code, data files and control file blank
   Series_State& series = series_state();
+  keep_run_record(series, Series_State{});
   series.selected_reflection = series.selected_distance = 0;
   series.hkl_quantity = "intensity";
   series.use_file_order = false;

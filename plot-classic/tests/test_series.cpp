@@ -214,6 +214,31 @@ TEST_F(Series, JobOfAControlFileWithADotInItsName) {
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
 }
 
+// A series starts over: the numbers of the last one are no longer known, so
+// the dialog offers 1 and 2 again; a reset forgets the run's data code and
+// files, which head the column files of a table.
+TEST_F(Series, SeriesStartsOverOnTheFirstNumbers) {
+  touch("x.pcr", "control\n");
+  for (int n = 1; n <= 5; ++n) touch("b" + std::to_string(n) + ".dat");
+  const std::string pick = "selector " + (dir / "x.pcr").string() + "\nbox 1 SEQ_x.bat script file has been created.\n";
+  script(pick + pick);
+  rwkit::set_dialog_answers({series_answer("b.dat", 3, 5, {{18, "0"}, {19, "1"}}),
+                             {.values = {{4, "b.dat"}, {18, "0"}, {19, "1"}}, .press = 25}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        3        5 n n n n n\n");
+  EXPECT_EQ(series_state().data_file_code, "b");
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_EQ(rw_control(c, 127), 1);
+  EXPECT_EQ(series_state().first_numor, -1);
+  EXPECT_EQ(series_state().last_numor, -1);
+  EXPECT_EQ(series_state().nb_data_files, 0);
+  EXPECT_EQ(series_state().data_file_code, "");
+  EXPECT_EQ(series_state().first_data_file, "");
+  EXPECT_EQ(series_state().pcr_file, "");
+}
+
 // Browse opens on the temperatures file of the last series and puts the
 // chosen file's name into the field.
 TEST_F(Series, BrowseStartsFromTheLastTemperaturesFile) {
@@ -325,7 +350,10 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 10, 10}));
   EXPECT_EQ(c.y_legend, "Bragg position");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled) << "the series' redo button kept by the curve's reset";
-  EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";
+  EXPECT_EQ(c.pcr_file, (dir / "x.pcr").string()) << "the series' control file is the current one";  // so does the list's fresh start
+  EXPECT_EQ(series_state().data_file_code, "a");
+  EXPECT_EQ(series_state().first_numor, 3);
+  EXPECT_EQ(series_state().nb_data_files, 3);
 }
 
 
@@ -377,7 +405,11 @@ TEST_F(Series, SeriesLegendOfferedByTheTableAfterTheRun) {
   EXPECT_EQ(rw_control(c, 918), 1);
   ASSERT_EQ(c.nb_patterns, 5);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{10, 20}));
-  EXPECT_EQ(c.x_legend, " Temperature (K)");
+  EXPECT_EQ(c.x_legend, " Temperature (K)");  // the table's fresh start keeps the run it shows: its column files name it
+  EXPECT_EQ(series_state().data_file_code, "a");
+  EXPECT_EQ(series_state().first_numor, 1);
+  EXPECT_EQ(series_state().last_numor, 2);
+  EXPECT_EQ(series_state().nb_data_files, 2);
 }
 // The lines of a per-file result go into the list up to 256 characters.
 TEST_F(Series, ListLinesCutAt256Characters) {
