@@ -247,7 +247,7 @@ void plot_reflection(Cardomex& c, const std::vector<std::string>& labels,
   // (the kit's k with the number after it); no title over several curves.
   const std::string& label = q.file.file_name;
   if (c.nb_patterns > 1) c.title.clear();
-  else if (label.size() > 14) c.title = label.substr(0, 13) + "  \\ k#" + trim(label.substr(13));
+  else if (label.size() > 14) c.title = label.substr(0, 13) + "  \\ k#" + text::rtrim(label.substr(13));  // "   1)": leading blanks kept
   else c.title = label;
   c.y_legend = s.hkl_quantity == "intensity" ? "Intensity (arb. units)"
                : s.hkl_quantity == "position" ? "Bragg position"

@@ -1326,7 +1326,8 @@ TEST_F(Series, ReflectionOfAVectorTitle) {
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0   1)");
-  EXPECT_EQ(c.title, "(   1   0   0  \\ k#1)");
+  // the label's rest keeps its leading blanks
+  EXPECT_EQ(c.title, "(   1   0   0  \\ k#   1)");
 }
 
 // Legends with leading blanks: the series dialog, the curve selection of a
