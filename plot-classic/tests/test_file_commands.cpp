@@ -89,6 +89,21 @@ class FileCommands : public cardomex_tests::Session_Folder {
   void copy(const std::string& name, const std::string& as = {}) {
     fs::copy_file(data_dir / name, dir / (as.empty() ? name : as), fs::copy_options::overwrite_existing);
   }
+  // The plot file saved by command 125, its selector answered with `plot`.
+  void save_plot(Cardomex& c, const std::string& plot) {
+    script("selector " + plot + "\nbox 1 " + fs::path(plot).filename().string() + " file has been created\n");
+    rw_control(c, 125);
+    done();
+  }
+  // The plot file of a three-point pattern p.xy, saved as look.CDMX.
+  std::string saved_plot_of_p() {
+    std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
+    Cardomex c = run();
+    read(c, dir / "p.xy", 1);
+    const std::string plot = (dir / "look.CDMX").string();
+    save_plot(c, plot);
+    return plot;
+  }
   // A file read as the dispatcher reads it.
   static void read(Cardomex& c, const fs::path& file, int format) {
     c.current_file = file.string();
@@ -1448,9 +1463,7 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   rwkit::end_dialog_answers();
   ASSERT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
   const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   const std::string saved = text_of(plot);
   const auto row = saved.find("  p.xy");
   ASSERT_NE(row, std::string::npos) << saved;
@@ -1464,16 +1477,12 @@ TEST_F(FileCommands, PlotFileKeepsTheScaleFactors) {
   EXPECT_NE(log().find(" \n > Open a Cardomex file:\n \n           file name: " + plot + "\n"), std::string::npos) << log();
   EXPECT_FLOAT_EQ(c.pat[0].y[1], 400.0f);
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 28.0f) << "the sigmas scaled with Y";
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   EXPECT_EQ(text_of(plot), saved);
   // After a reset the file read again carries no factor of the earlier one.
   rw_control(c, 127);
   read(c, dir / "p.xy", 1);
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   EXPECT_NE(text_of(plot).find("        1.00000        1.00000        0.00000        0.00000"), std::string::npos)
       << text_of(plot);
 }
@@ -1490,9 +1499,7 @@ TEST_F(FileCommands, PlotFileWithAMissingDataFileKeepsTheFirstUnscaled) {
   per_pattern(c.calc.total_coef_mult_Y, 1) = 2.0f;
   per_pattern(c.dlg.total_offset_y, 1) = 5.0f;
   const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   fs::remove(dir / "q.xy");
   script("selector " + plot + "\nbox 1 q.xy FILE !\nbox 1 data file of look.CDMX !\n");
   rw_control(c, 111);
@@ -1510,9 +1517,7 @@ TEST_F(FileCommands, PlotFileKeepsTheExtraMinorTicks) {
   c.nb_selected_patterns = c.selected_pattern = 1;
   c.gx.extra_minor = true, c.gy.extra_minor = false;
   const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   const std::string saved = text_of(plot);
   const auto x_line = saved.find("[Xmin Xmax]:"), y_line = saved.find("[Ymin Ymax]:");
   ASSERT_NE(x_line, std::string::npos) << saved;
@@ -1545,9 +1550,7 @@ TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
   Cardomex c = run();
   read(c, dir / "data" / "p.xy", 1);
   c.working_directory = (dir / "plots").string() + "/";
-  script("selector " + (dir / "plots" / "look.CDMX").string() + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, (dir / "plots" / "look.CDMX").string());
   ASSERT_TRUE(fs::exists(dir / "plots" / "look.CDMX"));
   EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
   // The graphics file likewise.
@@ -1568,9 +1571,7 @@ TEST_F(FileCommands, PlotFileOpenedIsTheLastChoice) {
   read(c, dir / "data" / "p.xy", 1);
   c.nb_selected_patterns = c.selected_pattern = 1;
   const std::string plot = (dir / "plots" / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   c.working_directory = (dir / "elsewhere").string() + "/";
   c.last_selected_file = (dir / "data" / "p.xy").string();
   script("selector " + plot + "\n");
@@ -1589,9 +1590,7 @@ TEST_F(FileCommands, PlotFileDialogFontTakenByTheDialogs) {
   read(c, dir / "p.xy", 1);
   c.fonts[Font_Dialog] = Font_Spec{"Courier", 15, false, false, false, true};
   const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  save_plot(c, plot);
   rwkit::set_dialog_font(rwkit::DialogFont{});
   Cardomex d = run();
   script("selector " + plot + "\n");
@@ -1649,13 +1648,7 @@ TEST_F(FileCommands, GraphicsFileOfTooManyPatternsGivesOneNotice) {
 
 // A plot file whose graduation line holds no value is refused, naming it.
 TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
-  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
-  Cardomex c = run();
-  read(c, dir / "p.xy", 1);
-  const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  const std::string plot = saved_plot_of_p();
   std::string text = text_of(plot);
   const auto at = text.find("[X and Y graduations]: ");
   ASSERT_NE(at, std::string::npos);
@@ -1670,13 +1663,7 @@ TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
 
 // A blank line in the pattern list is no pattern line: the file is refused.
 TEST_F(FileCommands, PlotFileBlankPatternLineRefused) {
-  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
-  Cardomex c = run();
-  read(c, dir / "p.xy", 1);
-  const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  const std::string plot = saved_plot_of_p();
   std::string text = text_of(plot);
   const auto at = text.find("offset_Y\n");
   ASSERT_NE(at, std::string::npos);
@@ -1694,13 +1681,7 @@ TEST_F(FileCommands, PlotFileBlankPatternLineRefused) {
 // A plot file that ends in its pattern list is read; one that ends after the
 // closing dashes of the list, where its colours belong, is refused.
 TEST_F(FileCommands, PlotFileEndingAfterItsListDashesRefused) {
-  std::ofstream(dir / "p.xy") << "10 100\n11 200\n12 150\n";
-  Cardomex c = run();
-  read(c, dir / "p.xy", 1);
-  const std::string plot = (dir / "look.CDMX").string();
-  script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-  rw_control(c, 125);
-  done();
+  const std::string plot = saved_plot_of_p();
   const std::string text = text_of(plot);
   const auto colours = text.find("[COLORS]:");
   ASSERT_NE(colours, std::string::npos);
@@ -1733,9 +1714,7 @@ TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {
            {{-0.5f, 0.1f, 30.0f}, {-1.0f, 0.05f, 0.0f}}, {{-0.5f, 0.1f, 0.0f}, {-0.5f, 0.1f, 0.0f}},
            {{0.4f, 0.1f, 30.0f}, {0.4f, 0.1f, 30.0f}}}) {
     c.title_pos = pos;
-    script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-    rw_control(c, 125);
-    done();
+    save_plot(c, plot);
     script("selector " + plot + "\n");
     rw_control(c, 111);
     done();
@@ -2316,9 +2295,7 @@ TEST_F(FileCommands, ProfileAndMicrostructurePlotFilesOpenWithTheirAttributes) {
   copy("sample.whp");
   const std::string plot = (dir / "look.CDMX").string();
   const auto save_and_open = [&](Cardomex& c) {
-    script("selector " + plot + "\nbox 1 look.CDMX file has been created\n");
-    rw_control(c, 125);
-    done();
+    save_plot(c, plot);
     Cardomex d = run();
     script("selector " + plot + "\n");
     rw_control(d, 111);
