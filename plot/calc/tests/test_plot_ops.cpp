@@ -730,6 +730,33 @@ TEST_F(PlotOpsDialogs, SpectralLinesFromTheAnodeAndRefusals) {
   EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 0.63225f);
 }
 
+// The four cells stand in (f8.5) with their leading blanks; a cell made
+// empty holds no value, so OK keeps that wavelength as it was.
+TEST_F(PlotOpsDialogs, SpectralLinesCellsInTheirDescriptorAndEmptiedCells) {
+  add(1);
+  S.ProfilePat[0].wavelengths = {1.5406f, 1.5443f, 0, 1.39f, 0};
+  std::vector<std::string> cells;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Lines_Dialog::Id);
+    for (int r = 1; r <= 4; ++r) {
+      cells.emplace_back();
+      wkit::WGridGetCellString(Lines_Dialog::Wavelengths, 1, r, cells.back());
+    }
+  });
+  script("probe cells\ncell 1713 191 1 2\nbutton 1 191\n");
+  Spectral_Lines_Settings(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(cells, (std::vector<std::string>{" 1.54059", " 1.54431", " 1.39220", " 1.47630"}));
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[0], 1.54059f);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[1], 1.5443f);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 1.3922f);
+  // Text that is no number is still refused.
+  script("cell 1713 191 1 2 abc\nbutton 1 191\nbox 1 Some values were undefined\nbutton 2 191\n");
+  Spectral_Lines_Settings(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
 TEST_F(PlotOpsDialogs, AverageKeepsTheViewASumPlotsAnew) {
   add(10), add(30);
   S.Plot_Mode = "multi";
