@@ -157,7 +157,7 @@ void Play_Profiles(Plot_State& S) {
       wkit::take_dialog_error(), wkit::clear_error();
   }
   const int n = S.nperfiles;
-  wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, std::max(n, 2));
+  wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, n);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   wkit::WDialogPutTrackbar(Player_Dialog::Speed, 10);

@@ -688,6 +688,30 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
 }
 
+// The progress bar runs from 1 to the number of profiles, one alone included:
+// it takes the last position and none past it.
+TEST_F(PlotOpsDialogs, PlayerProgressRunsOverTheProfiles) {
+  std::vector<int> taken;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Player_Dialog::Id);
+    int at = 0;
+    wkit::WDialogGetTrackbar(Player_Dialog::Progress, at);
+    for (int p = 0; p <= S.nperfiles + 1; ++p)
+      if (wkit::WDialogPutTrackbar(Player_Dialog::Progress, p)) taken.push_back(p);
+    wkit::take_dialog_error();
+    wkit::WDialogPutTrackbar(Player_Dialog::Progress, at);
+  });
+  add(1);
+  script("probe one\nbutton 1351 147\n");
+  Play_Profiles(S);
+  add(2), add(3);
+  script("probe three\nbutton 1351 147\n");
+  Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(taken, (std::vector<int>{1, 1, 2, 3}));
+}
+
 // Auto repeat off: the timer that finds the last profile stops playing and
 // shows that profile alone once "Keep" is off again.
 TEST_F(PlotOpsDialogs, PlayerTimerAtTheEndStopsAndShowsTheLastProfile) {
