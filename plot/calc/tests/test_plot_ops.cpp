@@ -712,6 +712,24 @@ TEST_F(PlotOpsDialogs, PlayerProgressRunsOverTheProfiles) {
   EXPECT_EQ(taken, (std::vector<int>{1, 1, 2, 3}));
 }
 
+// The temperature in (F8.2) twice, " K   " at the first showing and " K    "
+// later; a profile without temperature leaves the text as it was.
+TEST_F(PlotOpsDialogs, PlayerTemperatureText) {
+  add(1, 300), add(2, 0), add(3, 10);
+  std::vector<std::string> texts;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Player_Dialog::Id);
+    texts.emplace_back();
+    wkit::WDialogGetString(Player_Dialog::Temperature, texts.back());
+  });
+  script("probe t\nbutton 1354 147\nprobe t\nbutton 1354 147\nprobe t\nbutton 1350 147\nprobe t\nbutton 1351 147\n");
+  Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(texts, (std::vector<std::string>{"  300.00 K      26.84 C", "  300.00 K      26.84 C",
+                                             "   10.00 K     -263.16 C", "  300.00 K       26.84 C"}));
+}
+
 // Auto repeat off: the timer that finds the last profile stops playing and
 // shows that profile alone once "Keep" is off again.
 TEST_F(PlotOpsDialogs, PlayerTimerAtTheEndStopsAndShowsTheLastProfile) {
