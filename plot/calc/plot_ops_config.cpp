@@ -51,11 +51,11 @@ void fill_lines(int option) {
     for (int r = 1; r <= 3; ++r) wkit::WGridClearCell(Lines_Dialog::Wavelengths, 1, r);
   } else {
     const auto& a = Anode_Lines[static_cast<std::size_t>(option - 2)];
-    wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 1, a.k_alpha1, "(f8.5)");
-    wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 2, a.k_alpha2, "(f8.5)");
-    wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 3, a.k_beta, "(f8.5)");
+    Put_Cell_Fixed(Lines_Dialog::Wavelengths, 1, 1, a.k_alpha1, 8, 5);
+    Put_Cell_Fixed(Lines_Dialog::Wavelengths, 1, 2, a.k_alpha2, 8, 5);
+    Put_Cell_Fixed(Lines_Dialog::Wavelengths, 1, 3, a.k_beta, 8, 5);
   }
-  wkit::WGridPutCellReal(Lines_Dialog::Wavelengths, 1, 4, W_L_Alpha1, "(f8.5)");
+  Put_Cell_Fixed(Lines_Dialog::Wavelengths, 1, 4, W_L_Alpha1, 8, 5);
   wkit::WGridStateCell(Lines_Dialog::Wavelengths, 1, 4, wkit::FieldState::ReadOnly);
 }
 
@@ -157,7 +157,7 @@ void Play_Profiles(Plot_State& S) {
       wkit::take_dialog_error(), wkit::clear_error();
   }
   const int n = S.nperfiles;
-  wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, std::max(n, 2));
+  wkit::WDialogRangeInteger(Player_Dialog::Progress, 1, n);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
   wkit::WDialogPutTrackbar(Player_Dialog::Speed, 10);
@@ -279,7 +279,11 @@ void Spectral_Lines_Settings(Plot_State& S) {
     bool undefined = false;
     const std::size_t field[3] = {0, 1, 3};
     for (int r = 1; r <= 3; ++r) {
-      if (!wkit::WInfoGridCell(Lines_Dialog::Wavelengths, 1, r)) continue;
+      // A cell left or made empty holds no value: the field keeps its own.
+      std::string typed;
+      if (!wkit::WInfoGridCell(Lines_Dialog::Wavelengths, 1, r) ||
+          !wkit::WGridGetCellString(Lines_Dialog::Wavelengths, 1, r, typed) || text::strip(typed).empty())
+        continue;
       double v = 0;
       wkit::WGridGetCellReal(Lines_Dialog::Wavelengths, 1, r, v);
       if (wkit::take_dialog_error() != wkit::DialogError::None) {

@@ -124,8 +124,8 @@ void Draw_Detector_Image(Plot_State& S, float x1, float x2, float y1, float y2) 
   A.pg_area = area;
   A.pg_units = {x1, y1, x2, y2};
   A.zmin = zmin, A.zmax = zmax;
-  // 8. Contours by the preferences (a flat section has none).
-  if (nx > 1 && ny > 1 && zmax > zmin) Draw_Contour_Map(P, section, nx, ny, zmin, zmax);
+  // 8. Contours by the preferences; the kit contours no grid narrower than 2 x 2.
+  if (nx > 1 && ny > 1) Draw_Contour_Map(P, section, nx, ny, zmin, zmax);
   // 9-12. Titles and axes.
   if (P.G2D_Text[0].Position != 1) {
     set_text_style(P.G2D_Text[0]);

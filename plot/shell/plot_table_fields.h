@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "lib/maths/strings/fortran_io.h"
 
 namespace cardomex::table_fields {
 
@@ -45,6 +47,11 @@ inline void Put_Cell_Exact(int grid, int column, int row, float v, const char* f
     double back = 0;
     if (wkit::WGridGetCellReal(grid, column, row, back) && static_cast<float>(back) == v) return;
   }
+}
+
+// A real in a grid cell as (Fw.d) writes it, its leading blanks kept.
+inline void Put_Cell_Fixed(int grid, int column, int row, float v, int width, int decimals) {
+  wkit::WGridPutCellString(grid, column, row, fortran_io::write_F(v, width, decimals));
 }
 
 }  // namespace cardomex

@@ -688,6 +688,48 @@ TEST_F(PlotOpsDialogs, PlayerStepsAndRestoresWhatItChanged) {
   EXPECT_EQ(S.Prefs.Profile_Styles[1].LineColour, 77);
 }
 
+// The progress bar runs from 1 to the number of profiles, one alone included:
+// it takes the last position and none past it.
+TEST_F(PlotOpsDialogs, PlayerProgressRunsOverTheProfiles) {
+  std::vector<int> taken;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Player_Dialog::Id);
+    int at = 0;
+    wkit::WDialogGetTrackbar(Player_Dialog::Progress, at);
+    for (int p = 0; p <= S.nperfiles + 1; ++p)
+      if (wkit::WDialogPutTrackbar(Player_Dialog::Progress, p)) taken.push_back(p);
+    wkit::take_dialog_error();
+    wkit::WDialogPutTrackbar(Player_Dialog::Progress, at);
+  });
+  add(1);
+  script("probe one\nbutton 1351 147\n");
+  Play_Profiles(S);
+  add(2), add(3);
+  script("probe three\nbutton 1351 147\n");
+  Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(taken, (std::vector<int>{1, 1, 2, 3}));
+}
+
+// The temperature in (F8.2) twice, " K   " at the first showing and " K    "
+// later; a profile without temperature leaves the text as it was.
+TEST_F(PlotOpsDialogs, PlayerTemperatureText) {
+  add(1, 300), add(2, 0), add(3, 10);
+  std::vector<std::string> texts;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Player_Dialog::Id);
+    texts.emplace_back();
+    wkit::WDialogGetString(Player_Dialog::Temperature, texts.back());
+  });
+  script("probe t\nbutton 1354 147\nprobe t\nbutton 1354 147\nprobe t\nbutton 1350 147\nprobe t\nbutton 1351 147\n");
+  Play_Profiles(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(texts, (std::vector<std::string>{"  300.00 K      26.84 C", "  300.00 K      26.84 C",
+                                             "   10.00 K     -263.16 C", "  300.00 K       26.84 C"}));
+}
+
 // Auto repeat off: the timer that finds the last profile stops playing and
 // shows that profile alone once "Keep" is off again.
 TEST_F(PlotOpsDialogs, PlayerTimerAtTheEndStopsAndShowsTheLastProfile) {
@@ -728,6 +770,33 @@ TEST_F(PlotOpsDialogs, SpectralLinesFromTheAnodeAndRefusals) {
   Spectral_Lines_Settings(S);
   EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[0], 0.70932f);
   EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 0.63225f);
+}
+
+// The four cells stand in (f8.5) with their leading blanks; a cell made
+// empty holds no value, so OK keeps that wavelength as it was.
+TEST_F(PlotOpsDialogs, SpectralLinesCellsInTheirDescriptorAndEmptiedCells) {
+  add(1);
+  S.ProfilePat[0].wavelengths = {1.5406f, 1.5443f, 0, 1.39f, 0};
+  std::vector<std::string> cells;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(Lines_Dialog::Id);
+    for (int r = 1; r <= 4; ++r) {
+      cells.emplace_back();
+      wkit::WGridGetCellString(Lines_Dialog::Wavelengths, 1, r, cells.back());
+    }
+  });
+  script("probe cells\ncell 1713 191 1 2\nbutton 1 191\n");
+  Spectral_Lines_Settings(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(cells, (std::vector<std::string>{" 1.54059", " 1.54431", " 1.39220", " 1.47630"}));
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[0], 1.54059f);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[1], 1.5443f);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].wavelengths[3], 1.3922f);
+  // Text that is no number is still refused.
+  script("cell 1713 191 1 2 abc\nbutton 1 191\nbox 1 Some values were undefined\nbutton 2 191\n");
+  Spectral_Lines_Settings(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
 TEST_F(PlotOpsDialogs, AverageKeepsTheViewASumPlotsAnew) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -801,6 +802,40 @@ TEST(DetectorImage, PixelZoneTakesTheRoundedColumnsAndRows) {
   EXPECT_FLOAT_EQ(A.zmax, 99.0f);
   EXPECT_FLOAT_EQ(A.pg_area[0], A.pg_area[1]);
   EXPECT_FLOAT_EQ(A.pg_area[2], 1 - A.pg_area[1]);
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
+}
+
+// A flat section is contoured as any other: the custom fill of a frame of
+// equal counts fills its band and keys its levels, where no contours leave
+// the bare plot area.
+TEST(DetectorImage, FlatSectionIsStillFilledAndKeyed) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  load(3, numor_of(32, {std::vector<float>(1024, 7.0f)}));
+  auto& D = Detector();
+  D.Rlu_View = false, D.Current_Frame = 1;
+  Build_Frame_Image();
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  const auto S = std::make_unique<Plot_State>();
+  S->Prefs.Contour_BackColour = 0xFFFFFF, S->Prefs.Contour_ForeColour = 0xC0C0C0;
+  S->Prefs.Contour_Colours.fill(0x0000FF);
+  std::vector<std::string> shots;
+  for (int type : {0, 5}) {
+    S->Prefs.Contour_Type = type;
+    Draw_Detector_Image(*S, 1, 32, 1, 32);
+    const std::string f = (std::filesystem::temp_directory_path() /
+                           ("det_flat_" + std::to_string(type) + "_" + std::to_string(::getpid()) + ".png")).string();
+    wkit::process_events();
+    wkit::WindowSelect(D.Win_Detector);
+    ASSERT_TRUE(wkit::save_picture(f));
+    std::ifstream in(f, std::ios::binary);
+    shots.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(f);
+  }
+  EXPECT_FALSE(shots[0].empty());
+  EXPECT_NE(shots[0], shots[1]) << "the flat frame drew no contours";
   wkit::WindowCloseChild(D.Win_Detector);
   D.Win_Detector = -1;
 }
