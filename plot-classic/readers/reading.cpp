@@ -964,9 +964,9 @@ void lecture_rietveld_file(Cardomex& c) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
   if ((c.current_format == 101 || c.current_format == 102) && !quiet && !c.prf_series_numbered && !c.cif_profile_plot) {
     if (c.data_read_ok) dir_prf_files(c);
-    // a file that does not read still has its place among the folder's
-    // profile files: the buttons step on from it
-    else if (!c.plot_type_cancelled && platform::file_exists(trim(c.current_file))) dir_prf_files(c, trim(c.current_file));
+    // a file that does not read, or whose plot type was cancelled, still
+    // has its place among the folder's profile files: the buttons step on from it
+    else if (platform::file_exists(trim(c.current_file))) dir_prf_files(c, trim(c.current_file));
   }
 }
 

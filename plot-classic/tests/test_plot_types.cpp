@@ -94,6 +94,26 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_FALSE(rwkit::window_exists(b));
 }
 
+// A single-crystal profile file opened from the menu whose plot type is
+// cancelled still takes its place among the folder's profile files.
+TEST_F(PlotTypes, CancelledPlotTypeKeepsItsPlaceAmongTheFolderFiles) {
+  const fs::path d = fs::temp_directory_path() / ("cardomex_crystal_folder_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(file, d / n, fs::copy_options::overwrite_existing);
+  rwkit::set_dialog_answers({{.press = 6}});
+  Cardomex c;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_format = 101;
+  c.current_file = (d / "b.prf").string();
+  lecture_rietveld_file(c);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_TRUE(c.prf_series_list);
+  EXPECT_EQ(c.prf_series_count, 3);
+  EXPECT_EQ(c.prf_series_index, 2);
+  fs::remove_all(d);
+}
+
 // Sorted by increasing x as the exchange sort does: reflections of equal
 // sinTheta/lambda change places through the exchange with a smaller one.
 TEST_F(PlotTypes, SortByXExchangesEqualAbscissae) {
