@@ -69,6 +69,7 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_EQ(f2.pat[0].x, (std::vector<float>{100, 200, 300})) << "F2obs, sorted";
   EXPECT_EQ(f2.pat[0].y, (std::vector<float>{110, 205, 290}));
   EXPECT_EQ(f2.x_legend, "F2obs");
+  EXPECT_EQ(f2.mouse.prf_file_time, rwkit::get_file_time(file.string())) << "the file's time taken";
   Cardomex ratio = read();
   ASSERT_TRUE(ratio.data_read_ok);
   EXPECT_EQ(ratio.pat[0].x, (std::vector<float>{1, 2, 3}));
