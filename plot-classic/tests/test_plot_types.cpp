@@ -95,6 +95,38 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_FALSE(rwkit::window_exists(b));
 }
 
+// A result file that does not read leaves the single-crystal plot held as
+// it was: F2calc against F2obs in its square frame.
+TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {4, "1"}}, .press = 5}});
+  Cardomex c = read();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.crystal_prf && c.plot_f2_f2);
+  const fs::path bad = fs::temp_directory_path() / ("cardomex_bad_" + std::to_string(::getpid()) + ".prf");
+  std::ofstream(bad) << "A damaged profile\nnot a second line\n";
+  c.command_file_mode = true;  // the refusals on standard error
+  c.current_file = bad.string();
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  testing::internal::GetCapturedStderr();
+  fs::remove(bad);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.crystal_prf);
+  // the same for a pair-distribution or a powder CIF plot held
+  for (bool* flag : {&c.distance_prf, &c.cif_profile_plot}) {
+    c.crystal_prf = false, *flag = true;
+    std::ofstream(bad) << "A damaged profile\nnot a second line\n";
+    c.current_file = bad.string();
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    testing::internal::GetCapturedStderr();
+    fs::remove(bad);
+    EXPECT_TRUE(*flag);
+    *flag = false;
+  }
+}
+
 // A single-crystal profile file opened from the menu whose plot type is
 // cancelled still takes its place among the folder's profile files.
 TEST_F(PlotTypes, CancelledPlotTypeKeepsItsPlaceAmongTheFolderFiles) {
