@@ -953,7 +953,11 @@ void lecture_rietveld_file(Cardomex& c) {
   const int index = c.prf_series_index, last = c.prf_series_last, blocks = c.cif_block_index;
   auto vectors = c.vecteur_k;
   auto cif = c.cif;
+  // the cell and group of the profile file read last: only a profile file blanks them
+  const std::string cell = c.prf_cell, group = c.prf_space_group, prf_file = c.prf_file_name;
   read_rietveld_file(c);
+  if (!c.data_read_ok && c.current_format != 101)
+    c.prf_cell = cell, c.prf_space_group = group, c.prf_file_name = prf_file;
   if (!c.data_read_ok) {
     c.crystal_prf = crystal, c.distance_prf = distance, c.cif_profile_plot = cif_plot;
     c.plot_f2_f2 = f2, c.plot_i_stl = stl, c.plot_flipping_ratio = ratio;

@@ -113,6 +113,19 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_TRUE(c.crystal_prf);
+  // a file of another refinement program keeps the cell and group of the
+  // profile file read last
+  c.prf_cell = " 5.43 5.43 5.43", c.prf_space_group = " F d -3 m";
+  std::ofstream(bad) << "not a Jana file\n";
+  c.current_format = 102, c.current_file = bad.string();
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  testing::internal::GetCapturedStderr();
+  fs::remove(bad);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.prf_cell, " 5.43 5.43 5.43");
+  EXPECT_EQ(c.prf_space_group, " F d -3 m");
+  c.current_format = 101;
   // the same for a pair-distribution or a powder CIF plot held
   for (bool* flag : {&c.distance_prf, &c.cif_profile_plot}) {
     c.crystal_prf = false, *flag = true;
