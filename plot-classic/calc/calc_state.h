@@ -23,7 +23,7 @@ struct Calc_State {
   std::vector<float> position_pic, intensite_pic, background_pic;
   std::vector<float> background_X, background_Y;
   float difference_shift = 0.0f;  // lift of the difference curve during a satellite search
-  int peaks_window = 0, background_list_window = 0;
+  int peaks_window = 0;
   int search_pattern = 0;  // the pattern the last search appended, 0 none
   int search_hidden = 0;   // that pattern while points are picked: held, not drawn
   // the starting model of a constant-wavelength fit from the last peak search

@@ -81,11 +81,12 @@ void write_background_window(Cardomex&, int& w, const std::vector<float>& x, con
 namespace {
 
 // A peak search in peak-list mode keeps its background levels to itself;
-// a background search shows them whatever list went before.
+// a background search shows them whatever list went before.  The window is
+// the one the point tools rewrite.
 void write_background_window(Cardomex& c) {
   Calc_State& s = c.calc;
   if (c.peak_list_on && !s.search_background_on) return;
-  write_background_window(c, s.background_list_window, s.background_X, s.background_Y);
+  write_background_window(c, c.dlg.background_window, s.background_X, s.background_Y);
 }
 
 // The shared peak / selected-points window, created under TITLE when absent;

@@ -210,11 +210,21 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
   Font_Spec& f = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
   if (!f.handle) f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold);
   rwkit::use_font(t, f.handle, 0.0);
+  // marks beyond the frame's edges are not drawn
+  const auto inside = [&](double pos) {
+    return x_axis ? pos >= c.frame_left - 1e-4 && pos <= c.frame_right + 1e-4
+                  : pos >= c.frame_top - 1e-4 && pos <= c.frame_bottom + 1e-4;
+  };
   for (int j = 0; j <= g.intervals; ++j) {
     const double pos = origin + sign * offset(j);
-    if (x_axis ? (pos < c.frame_left - 1e-4 || pos > c.frame_right + 1e-4)
-               : (pos < c.frame_top - 1e-4 || pos > c.frame_bottom + 1e-4))
-      continue;
+    // the minor ticks below a graduation, also one beyond the frame
+    if (j >= 1 && g.minor_intervals > 1 && g.minor_thickness) {
+      rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.minor_thickness);
+      for (int k = 1; k < g.minor_intervals; ++k)
+        if (const double m = pos - sign * (double(k) / g.minor_intervals) * spacing; inside(m))
+          inward_ticks(c, t, x_axis, m, 0.0025 * g.minor_length);
+    }
+    if (!inside(pos)) continue;
     if (g.major_thickness) {
       rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.major_thickness);
       if (g.grid && x_axis)
@@ -223,11 +233,6 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
         rwkit::draw_line(t, c.frame_left + c.frame_width, pos, c.frame_left, pos);
       else
         inward_ticks(c, t, x_axis, pos, 0.0025 * g.major_length);
-    }
-    if (j >= 1 && g.minor_intervals > 1 && g.minor_thickness) {
-      rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.minor_thickness);
-      for (int k = 1; k < g.minor_intervals; ++k)
-        inward_ticks(c, t, x_axis, pos - sign * (double(k) / g.minor_intervals) * spacing, 0.0025 * g.minor_length);
     }
     const std::string& text = labels[j];
     if (x_axis && c.write_x_labels) {

@@ -304,6 +304,8 @@ void store_block(Cardomex& c, Block& B) {
   P.notice_at_limit = true;  // the profile loop stops at its Max_Points-th point
   store_profile(c, P);
   if (!c.data_read_ok) return;
+  // the x legend is the abscissa's, also over legends the user fixed
+  c.x_legend = B.d_only ? P.x_legend : f.tof ? "t.o.f. (microsec.)" : "2 Theta (deg.)";
   if (B.d_only) c.x_space = 3;
   // the reflections come with the d-spacing plot; a block without any has three patterns
   if (hidden || c.pat[3].npts == 0) c.nb_patterns = c.nb_selected_patterns = 3;

@@ -756,6 +756,8 @@ void read_other_profile(Cardomex& c) {
   if (form != 0) own_profile_titles(c, L.text.empty() ? std::string() : L.text[0], form);
   // intensities or flipping ratios: observed, calculated and difference
   if (form == 3 && !c.plot_f2_f2) c.nb_patterns = c.nb_selected_patterns = 3;
+  // the main program's file of any kind: its time, so that a rewritten file is read again
+  if (c.current_format == 101) remember_profile_time(c);
   if (form == 3 && c.plot_f2_f2) {  // F2calc against F2obs: the one pattern
     c.nb_patterns = c.nb_selected_patterns = 1;
     c.rietveld_plot = false;

@@ -946,7 +946,26 @@ void lecture_rietveld_file(Cardomex& c) {
   // The file's patterns begin at pattern 1: one more fits after them unless
   // the arrays hold three patterns only.  A list of files keeps its own count.
   if (!c.file_list_mode && platform::file_exists(trim(c.current_file))) c.room_for_results = 1 != c.max_patterns - 2;
+  // what describes the plot held, back again when the file does not read
+  const bool crystal = c.crystal_prf, distance = c.distance_prf, cif_plot = c.cif_profile_plot;
+  const bool f2 = c.plot_f2_f2, stl = c.plot_i_stl, ratio = c.plot_flipping_ratio;
+  const bool numbered = c.prf_series_numbered;
+  const int index = c.prf_series_index, last = c.prf_series_last, blocks = c.cif_block_index;
+  auto vectors = c.vecteur_k;
+  auto cif = c.cif;
+  // the cell and group of the profile file read last: only a profile file blanks them
+  const std::string cell = c.prf_cell, group = c.prf_space_group, prf_file = c.prf_file_name;
   read_rietveld_file(c);
+  if (!c.data_read_ok && c.current_format != 101)
+    c.prf_cell = cell, c.prf_space_group = group, c.prf_file_name = prf_file;
+  if (!c.data_read_ok) {
+    c.crystal_prf = crystal, c.distance_prf = distance, c.cif_profile_plot = cif_plot;
+    c.plot_f2_f2 = f2, c.plot_i_stl = stl, c.plot_flipping_ratio = ratio;
+    c.prf_series_numbered = numbered;
+    c.prf_series_index = index, c.prf_series_last = last, c.cif_block_index = blocks;
+    c.vecteur_k = std::move(vectors);
+    c.cif = std::move(cif);
+  }
   // A cancelled plot type: the reflection information windows go.
   if (c.plot_type_cancelled)
     for (int* w : {&c.dlg.reflections_window, &c.dlg.fit_reflections_window}) {
@@ -964,9 +983,9 @@ void lecture_rietveld_file(Cardomex& c) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
   if ((c.current_format == 101 || c.current_format == 102) && !quiet && !c.prf_series_numbered && !c.cif_profile_plot) {
     if (c.data_read_ok) dir_prf_files(c);
-    // a file that does not read still has its place among the folder's
-    // profile files: the buttons step on from it
-    else if (!c.plot_type_cancelled && platform::file_exists(trim(c.current_file))) dir_prf_files(c, trim(c.current_file));
+    // a file that does not read, or whose plot type was cancelled, still
+    // has its place among the folder's profile files: the buttons step on from it
+    else if (platform::file_exists(trim(c.current_file))) dir_prf_files(c, trim(c.current_file));
   }
 }
 

@@ -423,7 +423,7 @@ void close_secondary_windows(Cardomex& c) {
   for (int* w : {&c.info_window, &c.names_window, &c.hkl_window, &c.sg_console_window, &c.sg_report_window,
                  &c.weight_window, &c.view_window, &c.reflections_list_window, &c.bragg_list_window,
                  &c.normalisation_window, &c.dlg.background_window, &c.dlg.points_window, &c.dlg.reflections_window,
-                 &c.dlg.fit_reflections_window, &c.calc.peaks_window, &c.calc.background_list_window,
+                 &c.dlg.fit_reflections_window, &c.calc.peaks_window,
                  &c.calc.centroid_window, &c.calc.integration_window, &c.tof.fit_window, &c.tof.result_window,
                  &c.tof.linear_window, &c.irf.report_window})
     close_window(*w);

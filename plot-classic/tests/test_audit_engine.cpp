@@ -456,6 +456,15 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
     // between major graduations the minor ticks stay
     EXPECT_TRUE(b.dark_between(fx(36), t0, t1));
   }
+  // A last graduation beyond the frame (140 over a range to 125): the minor
+  // ticks below it that fall inside the frame are drawn.
+  g.extra_minor = false, c.dlg.draw_down_x_line = true;
+  g.intervals = 6, g.last = 140;
+  const Bitmap b = picture("beyond.bmp");
+  ASSERT_GT(b.w, 0);
+  EXPECT_TRUE(b.dark_between(fx(124), b0, b1));
+  EXPECT_TRUE(b.dark_between(fx(116), t0, t1));
+  EXPECT_FALSE(b.dark_between(fx(122), b0, b1));
 }
 
 TEST_F(AuditEngine, TypedGraduationWithAutomaticIntervals) {

@@ -1126,20 +1126,20 @@ TEST_F(Calc, ResultsWindowsCarryTheProgramsIcon) {
   EXPECT_EQ(rwkit::window_icon(c.calc.peaks_window), icon);
   // the background points (after the peak list too), the file information
   // and the file names too
-  EXPECT_FALSE(c.calc.background_list_window && rwkit::window_exists(c.calc.background_list_window))
+  EXPECT_FALSE(c.dlg.background_window && rwkit::window_exists(c.dlg.background_window))
       << "the peak search keeps its background levels to itself";
   answer({ok()});
   EXPECT_EQ(rw_control(c, 405), 1);
   done();
-  ASSERT_TRUE(rwkit::window_exists(c.calc.background_list_window));
-  EXPECT_EQ(rwkit::window_icon(c.calc.background_list_window), icon);
+  ASSERT_TRUE(rwkit::window_exists(c.dlg.background_window));
+  EXPECT_EQ(rwkit::window_icon(c.dlg.background_window), icon);
   rw_control(c, 116);
   ASSERT_TRUE(rwkit::window_exists(c.info_window));
   EXPECT_EQ(rwkit::window_icon(c.info_window), icon);
   rw_control(c, 804);
   ASSERT_TRUE(rwkit::window_exists(c.names_window));
   EXPECT_EQ(rwkit::window_icon(c.names_window), icon);
-  for (const int w : {c.calc.background_list_window, c.info_window, c.names_window}) rwkit::destroy_window(w);
+  for (const int w : {c.dlg.background_window, c.info_window, c.names_window}) rwkit::destroy_window(w);
 }
 
 // The difference curve's offset of a profile plot, |ymin - (shift x phases +
@@ -1323,8 +1323,8 @@ TEST_F(Calc, BackgroundFileNotWrittenWhole) {
   EXPECT_EQ(err.find("Problem opening"), std::string::npos) << err;
   EXPECT_FALSE(c.calc.search_peaks_on || c.calc.search_background_on);
   EXPECT_FALSE(std::filesystem::exists(dir / "background.xy"));
-  if (c.calc.background_list_window && rwkit::window_exists(c.calc.background_list_window))
-    rwkit::destroy_window(c.calc.background_list_window);
+  if (c.dlg.background_window && rwkit::window_exists(c.dlg.background_window))
+    rwkit::destroy_window(c.dlg.background_window);
   std::filesystem::current_path(back);
   std::filesystem::remove_all(dir);
 }

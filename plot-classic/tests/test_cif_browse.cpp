@@ -567,6 +567,31 @@ TEST_F(CifBrowse, FaultsOfAPowderCif) {
   EXPECT_NEAR(c.pat[3].x[0], 100.76, 0.01);
 }
 
+// The x legend follows the file's abscissa over legends the user fixed; the
+// y legend the user fixed stays.
+TEST_F(CifBrowse, FixedLegendsTakeTheAbscissaOfTheFile) {
+  const std::string profile = "data_x\n_pd_block_id test\n_diffrn_radiation_wavelength 1.5406\nloop_\n"
+                              "_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n"
+                              "10.0 100 90\n10.1 110 91\n10.2 120 92\n\n";
+  std::ofstream(dir / "f.cif") << profile;
+  Cardomex c = run();
+  c.legends_changed = true;
+  c.x_legend = "my x", c.y_legend = "my y";
+  read(c, dir / "f.cif");
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.x_legend, "2 Theta (deg.)");
+  EXPECT_EQ(c.y_legend, "my y");
+  std::string tof = profile;
+  replace_all(tof, "_pd_proc_2theta_corrected", "_pd_meas_time_of_flight");
+  replace_all(tof, "10.", "1000.");
+  std::ofstream(dir / "t.cif") << tof;
+  c.x_legend = "my x";
+  read(c, dir / "t.cif");
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.x_legend, "t.o.f. (microsec.)");
+  EXPECT_EQ(c.y_legend, "my y");
+}
+
 // ---- Time of flight
 
 TEST_F(CifBrowse, TimeOfFlightToDSpacingAndBack) {

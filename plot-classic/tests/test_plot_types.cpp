@@ -69,6 +69,7 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_EQ(f2.pat[0].x, (std::vector<float>{100, 200, 300})) << "F2obs, sorted";
   EXPECT_EQ(f2.pat[0].y, (std::vector<float>{110, 205, 290}));
   EXPECT_EQ(f2.x_legend, "F2obs");
+  EXPECT_EQ(f2.mouse.prf_file_time, rwkit::get_file_time(file.string())) << "the file's time taken";
   Cardomex ratio = read();
   ASSERT_TRUE(ratio.data_read_ok);
   EXPECT_EQ(ratio.pat[0].x, (std::vector<float>{1, 2, 3}));
@@ -92,6 +93,71 @@ TEST_F(PlotTypes, ChosenInTheBox) {
   EXPECT_FALSE(shown.data_read_ok);
   EXPECT_FALSE(rwkit::window_exists(a));
   EXPECT_FALSE(rwkit::window_exists(b));
+}
+
+// A result file that does not read leaves the single-crystal plot held as
+// it was: F2calc against F2obs in its square frame.
+TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
+  rwkit::set_dialog_answers({{.values = {{1, "1"}, {4, "1"}}, .press = 5}});
+  Cardomex c = read();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.crystal_prf && c.plot_f2_f2);
+  const fs::path bad = fs::temp_directory_path() / ("cardomex_bad_" + std::to_string(::getpid()) + ".prf");
+  std::ofstream(bad) << "A damaged profile\nnot a second line\n";
+  c.command_file_mode = true;  // the refusals on standard error
+  c.current_file = bad.string();
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  testing::internal::GetCapturedStderr();
+  fs::remove(bad);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 1);
+  EXPECT_TRUE(c.crystal_prf);
+  // a file of another refinement program keeps the cell and group of the
+  // profile file read last
+  c.prf_cell = " 5.43 5.43 5.43", c.prf_space_group = " F d -3 m";
+  std::ofstream(bad) << "not a Jana file\n";
+  c.current_format = 102, c.current_file = bad.string();
+  testing::internal::CaptureStderr();
+  lecture_rietveld_file(c);
+  testing::internal::GetCapturedStderr();
+  fs::remove(bad);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.prf_cell, " 5.43 5.43 5.43");
+  EXPECT_EQ(c.prf_space_group, " F d -3 m");
+  c.current_format = 101;
+  // the same for a pair-distribution or a powder CIF plot held
+  for (bool* flag : {&c.distance_prf, &c.cif_profile_plot}) {
+    c.crystal_prf = false, *flag = true;
+    std::ofstream(bad) << "A damaged profile\nnot a second line\n";
+    c.current_file = bad.string();
+    testing::internal::CaptureStderr();
+    lecture_rietveld_file(c);
+    testing::internal::GetCapturedStderr();
+    fs::remove(bad);
+    EXPECT_TRUE(*flag);
+    *flag = false;
+  }
+}
+
+// A single-crystal profile file opened from the menu whose plot type is
+// cancelled still takes its place among the folder's profile files.
+TEST_F(PlotTypes, CancelledPlotTypeKeepsItsPlaceAmongTheFolderFiles) {
+  const fs::path d = fs::temp_directory_path() / ("cardomex_crystal_folder_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  for (const char* n : {"a.prf", "b.prf", "c.prf"}) fs::copy_file(file, d / n, fs::copy_options::overwrite_existing);
+  rwkit::set_dialog_answers({{.press = 6}});
+  Cardomex c;
+  allocate_arrays(c);
+  init_param(c);
+  c.current_format = 101;
+  c.current_file = (d / "b.prf").string();
+  lecture_rietveld_file(c);
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_TRUE(c.prf_series_list);
+  EXPECT_EQ(c.prf_series_count, 3);
+  EXPECT_EQ(c.prf_series_index, 2);
+  fs::remove_all(d);
 }
 
 // Sorted by increasing x as the exchange sort does: reflections of equal

@@ -545,6 +545,13 @@ TEST_F(PointTools, AutomaticBackgroundPointsEdited) {
   EXPECT_NEAR(c.calc.background_X[1], between, 0.05f);
   EXPECT_NEAR(c.calc.background_Y[1], 150, 2);
   EXPECT_EQ(c.pat[1].file.short_name, "background") << "the list stays the search's";
+  // one background window: the list edited replaces the search's
+  int background_windows = 0;
+  for (int w = 1; w < 2000; ++w)
+    if (rwkit::window_exists(w) &&
+        rwkit::window_text(w).find("!         background_position   background_value") != std::string::npos)
+      ++background_windows;
+  EXPECT_EQ(background_windows, 1);
   // every point removed, one click each
   const std::vector<float> xs = c.pat[1].x;
   EXPECT_EQ(rw_control(c, 418), 1);
