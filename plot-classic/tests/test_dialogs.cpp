@@ -490,6 +490,26 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   EXPECT_EQ(std::find(titles.begin(), titles.end(), "- Select detectors to plot - "), titles.end());
 }
 
+// OK with no section ticked clears every flag and keeps the count; the title
+// keeps the list of the earlier opening, whatever the title became since.
+TEST_F(Dialogs, SectionsNoneTickedKeepTheEarlierList) {
+  Cardomex c = run_with(70);
+  answer({{{{1, "0"}, {3, "0"}, {4, "0"}, {6, "0"}, {7, "0"}}, End::Press, 8},
+          {{{2, "0"}, {5, "0"}}, End::Press, 8},
+          {{{1, "1"}, {2, "1"}, {3, "1"}, {4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}}, End::Press, 8}});
+  dialog_box_select_sections(c);
+  c.title.clear();  // as Select files leaves it
+  dialog_box_select_sections(c);
+  EXPECT_EQ(c.dlg.nb_sections, 2);
+  EXPECT_EQ(c.title, "Sections no: 2,5");
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(c.dlg.trace_section[i], 0) << i;
+  for (int p = 1; p <= 70; ++p) EXPECT_FALSE(c.pat[p - 1].trace) << p;
+  dialog_box_select_sections(c);
+  done();
+  EXPECT_EQ(c.dlg.nb_sections, 7);
+  EXPECT_EQ(c.title, "") << "all seven: a blank title";
+}
+
 TEST_F(Dialogs, SaveInstrm0Range) {
   Cardomex c = run_with(1);
   int layout = -1;
