@@ -36,6 +36,7 @@ struct Dialog_State {
   bool tof_decided = false;
   std::vector<int> trace_section = std::vector<int>(7, 1);
   int nb_sections = 0, section_number = 0;
+  std::string sections_list;  // the list of the last title that had one
 
   // ---- save ranges
   float x_min_save = 0, x_max_save = 0, x_step_save = 0;

@@ -194,11 +194,13 @@ void dialog_box_select_sections(Cardomex& c) {
   } else if (s.nb_sections == 7) {
     c.title.clear();
   } else {
+    // no section flagged: the list built at an earlier opening
     std::string list;
     for (int i = 1; i <= 7; ++i)
       if (s.trace_section[i - 1]) list += (list.empty() ? "" : ",") + std::to_string(i);
     if (list.size() > 32) list.resize(32);
-    if (!list.empty()) c.title = "Sections no: " + list;
+    if (!list.empty()) s.sections_list = list;
+    c.title = "Sections no: " + s.sections_list;
   }
 }
 

@@ -430,6 +430,32 @@ TEST_F(Dialogs, GsasKindsAreNotMixed) {
   EXPECT_FALSE(two.x_is_tof);
 }
 
+// A time-of-flight GSAS file read beside a constant-wavelength pattern is
+// refused and not loaded; read as the only pattern it makes the data TOF.
+TEST_F(Dialogs, GsasTimeOfFlightBesideConstantWavelengthIsNotLoaded) {
+  const fs::path file = fs::temp_directory_path() / ("cardomex_tof_" + std::to_string(::getpid()) + ".gsa");
+  std::ofstream(file) << "title\nBANK 1 2 1 CONST 20000 10 0 0 ESD\n     100      10     200      20\n";
+  for (const int held : {1, 0}) {
+    wkit::Script script;
+    std::string why;
+    const std::string box = held ? "box 1 ! Time of flight data cannot be mixed with constant wavelength data !\n" : "";
+    ASSERT_TRUE(wkit::parse_script(box + "snapshot 0 none.png\n", script, why)) << why;
+    wkit::set_script(script);
+    Cardomex c = run_with(held);
+    c.current_file = file.string();
+    c.current_format = 11;
+    answer({{{{2, "1"}}, End::Press, 3}});  // "Time of flight data"
+    lecture_fichier(c);
+    done();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_EQ(c.data_read_ok, !held) << held;
+    EXPECT_EQ(c.nb_patterns, 1) << held;
+    EXPECT_EQ(c.x_is_tof, !held) << held;
+  }
+  fs::remove(file);
+}
+
 TEST_F(Dialogs, NormalisationAndCounts) {
   Cardomex c = run_with(1);
   int normalised = 7;
@@ -488,6 +514,26 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   done();
   EXPECT_NE(std::find(titles.begin(), titles.end(), "Select files to plot -"), titles.end());
   EXPECT_EQ(std::find(titles.begin(), titles.end(), "- Select detectors to plot - "), titles.end());
+}
+
+// OK with no section ticked clears every flag and keeps the count; the title
+// keeps the list of the earlier opening, whatever the title became since.
+TEST_F(Dialogs, SectionsNoneTickedKeepTheEarlierList) {
+  Cardomex c = run_with(70);
+  answer({{{{1, "0"}, {3, "0"}, {4, "0"}, {6, "0"}, {7, "0"}}, End::Press, 8},
+          {{{2, "0"}, {5, "0"}}, End::Press, 8},
+          {{{1, "1"}, {2, "1"}, {3, "1"}, {4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}}, End::Press, 8}});
+  dialog_box_select_sections(c);
+  c.title.clear();  // as Select files leaves it
+  dialog_box_select_sections(c);
+  EXPECT_EQ(c.dlg.nb_sections, 2);
+  EXPECT_EQ(c.title, "Sections no: 2,5");
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(c.dlg.trace_section[i], 0) << i;
+  for (int p = 1; p <= 70; ++p) EXPECT_FALSE(c.pat[p - 1].trace) << p;
+  dialog_box_select_sections(c);
+  done();
+  EXPECT_EQ(c.dlg.nb_sections, 7);
+  EXPECT_EQ(c.title, "") << "all seven: a blank title";
 }
 
 TEST_F(Dialogs, SaveInstrm0Range) {
