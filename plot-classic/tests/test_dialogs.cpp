@@ -274,7 +274,8 @@ TEST_F(Dialogs, SelectFilesTitleNamesTheColumnsOfAMulticolumnFile) {
     Cardomex c = run_with(3);
     c.multi_column_read = columns;
     std::vector<std::string> titles;
-    QTimer::singleShot(0, [&] {
+    QObject guard;  // takes a timer that never fired away with the test
+    QTimer::singleShot(0, &guard, [&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
     });
@@ -301,7 +302,8 @@ TEST_F(Dialogs, CommandLineColumnsFileAsksTheColumns) {
     c.current_file = file.string();
     c.current_format = 1;
     std::vector<std::string> titles;
-    QTimer::singleShot(0, [&] {
+    QObject guard;  // takes a timer that never fired away with the test
+    QTimer::singleShot(0, &guard, [&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
     });
@@ -468,7 +470,8 @@ TEST_F(Dialogs, NormalisationAndCounts) {
   EXPECT_EQ(normalised, 0);
   int cps = 1;
   std::vector<std::string> titles;
-  QTimer::singleShot(0, [&] {
+  QObject guard;  // takes a timer that never fired away with the test
+  QTimer::singleShot(0, &guard, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
   });
@@ -505,7 +508,8 @@ TEST_F(Dialogs, SectionsOfMultiCounterData) {
   Cardomex other = run_with(2);
   other.dlg.nb_sections = 1, other.dlg.section_number = 3;
   std::vector<std::string> titles;
-  QTimer::singleShot(0, [&] {
+  QObject guard;  // takes a timer that never fired away with the test
+  QTimer::singleShot(0, &guard, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
   });
