@@ -1193,6 +1193,24 @@ TEST_F(Series, TreorInputFile) {
   EXPECT_EQ(c.redo_command, "\"wtreor90\" \"sample.inp\"") << "program and file each in double quotes";
 }
 
+// The box that names the TREOR file holds 128 characters: a long name
+// leaves no room for the rest of the sentence.
+TEST_F(Series, TreorFileBoxHolds128Characters) {
+  fs::current_path(dir);
+  const std::string stem(130, 'l');
+  script("box 1 " + stem.substr(0, 128) + "\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.press = 22}});
+  Cardomex c = run();
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = stem + ".dat";
+  c.log_window_on = true, c.log_file = (dir / "t.log").string();
+  EXPECT_TRUE(dialog_box_treor(c, {{40.0f, 500.0f}}));
+  EXPECT_TRUE(fs::exists(dir / (stem + ".inp")));
+  const std::string log = text_of(dir / "t.log");
+  EXPECT_NE(log.find(" => " + stem.substr(0, 128) + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("file has been created"), std::string::npos) << log;
+}
+
 // The TREOR dialog shows the pattern's wavelength in full: accepted as it
 // stands, the pattern keeps it and the file writes it.
 TEST_F(Series, TreorDialogKeepsTheWavelength) {
