@@ -687,6 +687,14 @@ TEST_F(MenuLogs, MenuTreeHasAllItsSlotsAndRecordSizedTexts) {
     ASSERT_TRUE(m) << k.id;
     EXPECT_EQ(m->state, k.state) << k.id;
   }
+  // the settings' help files switch ticks item 1125 from the start
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nhelp_file = y\n\n";
+  Cardomex h = run();
+  ASSERT_TRUE(h.help_windows_on);
+  menu_definition(h);
+  const rwkit::MenuItem* help = find_item(menu_tree(), 1125);
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->state, rwkit::MenuChecked);
 }
 
 // A time-of-flight fit logs the head of its listing, then its starting
