@@ -378,6 +378,8 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
       }
       if (r.id == 0) item.submenu = build(k, depth + 1, c);
     }
+    // the kit's record: texts and hints of at most 128 characters
+    rwkit::define_menu_item(item, item.text, item.hint, std::move(item.submenu), item.id, item.state);
     out.push_back(std::move(item));
   }
   return out;

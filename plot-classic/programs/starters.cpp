@@ -322,7 +322,7 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
   if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
   // The guide stays beside the message that names the file.
-  message(c, f.treor + " file has been created", "Cardomex message:");
+  message(c, (f.treor + " file has been created").substr(0, 128), "Cardomex message:");  // the box's text of 128
   c.dlg.dialog_accepted = true;
   close_treor_guide();
   const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);

@@ -640,6 +640,63 @@ TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
   EXPECT_EQ(log_of(c, 910, "selector\n"), logged("> Select and edit a *.sum Summary files"));
 }
 
+// The tree holds its 307 slots in 35 menus; the settings' groups keep all
+// their items, blank ones too, and a settings text longer than a menu
+// record's 128 characters is cut to them.
+TEST_F(MenuLogs, MenuTreeHasAllItsSlotsAndRecordSizedTexts) {
+  // settings lines are read 132 characters at a time
+  const std::string comment(128, 'c'), extension = "*." + std::string(127, 'e');
+  std::ofstream(dir / "cardomex.set") << "[WEB SITES]\na=b!" << comment << "\n\n"
+                                      << "[EDIT FILES]\n!    extension   type\n" << extension << "!T\n";
+  Cardomex c = run();
+  ASSERT_FALSE(c.help_windows_on);
+  menu_definition(c);
+  struct Counts {
+    int menus = 1, separators = 0, popups = 0, commands = 0;
+  } n;
+  const auto count = [&](const auto& self, const std::vector<rwkit::MenuItem>& items) -> void {
+    for (const rwkit::MenuItem& m : items) {
+      if (m.state & rwkit::MenuSeparator) ++n.separators;
+      else if (m.id == 0) ++n.popups, ++n.menus, self(self, m.submenu);
+      else ++n.commands;
+      EXPECT_LE(m.text.size(), 128u) << m.id;
+      EXPECT_LE(m.hint.size(), 128u) << m.id;
+    }
+  };
+  count(count, menu_tree());
+  EXPECT_EQ(n.menus, 35);
+  EXPECT_EQ(n.separators, 31);
+  EXPECT_EQ(n.popups, 34);
+  EXPECT_EQ(n.commands, 242);
+  const rwkit::MenuItem* w = find_item(menu_tree(), 1134);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->hint, ("Link to the " + comment).substr(0, 128));
+  const rwkit::MenuItem* f = find_item(menu_tree(), 910);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->text, extension.substr(0, 128));
+  for (int id : {911, 913, 930, 941, 1135, 1138}) {
+    const rwkit::MenuItem* m = find_item(menu_tree(), id);
+    ASSERT_TRUE(m) << id;
+    EXPECT_EQ(m->text, "") << id;
+  }
+  struct State {
+    int id, state;
+  };
+  for (const State& k : {State{113, rwkit::MenuGrey}, State{614, 0}, State{623, 0}, State{1125, 0}, State{16385, 0}}) {
+    const rwkit::MenuItem* m = find_item(menu_tree(), k.id);
+    ASSERT_TRUE(m) << k.id;
+    EXPECT_EQ(m->state, k.state) << k.id;
+  }
+  // the settings' help files switch ticks item 1125 from the start
+  std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nhelp_file = y\n\n";
+  Cardomex h = run();
+  ASSERT_TRUE(h.help_windows_on);
+  menu_definition(h);
+  const rwkit::MenuItem* help = find_item(menu_tree(), 1125);
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->state, rwkit::MenuChecked);
+}
+
 // A time-of-flight fit logs the head of its listing, then its starting
 // values in the log's own fields (values of 12 with 4 decimals, peak shifts
 // with 5).

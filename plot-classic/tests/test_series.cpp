@@ -1193,6 +1193,47 @@ TEST_F(Series, TreorInputFile) {
   EXPECT_EQ(c.redo_command, "\"wtreor90\" \"sample.inp\"") << "program and file each in double quotes";
 }
 
+// The box that names the TREOR file holds 128 characters: a long name
+// leaves no room for the rest of the sentence.
+TEST_F(Series, TreorFileBoxHolds128Characters) {
+  fs::current_path(dir);
+  const std::string stem(130, 'l');
+  script("box 1 " + stem.substr(0, 128) + "\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.press = 22}});
+  Cardomex c = run();
+  c.selected_pattern = 1;
+  c.pat[0].file.short_name = stem + ".dat";
+  c.log_window_on = true, c.log_file = (dir / "t.log").string();
+  EXPECT_TRUE(dialog_box_treor(c, {{40.0f, 500.0f}}));
+  EXPECT_TRUE(fs::exists(dir / (stem + ".inp")));
+  const std::string log = text_of(dir / "t.log");
+  EXPECT_NE(log.find(" => " + stem.substr(0, 128) + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("file has been created"), std::string::npos) << log;
+}
+
+// The spacing-data code follows the data-type buttons, one of them ticked
+// by the x space; with none ticked it stays that of the file before.
+TEST_F(Series, TreorSpacingCodeFromTheButtons) {
+  fs::current_path(dir);
+  struct Case {
+    int x_space;
+    std::vector<std::pair<int, std::string>> ticked;
+    int code;
+  };
+  const Case cases[] = {{1, {}, 3}, {2, {}, 3}, {1, {{4, "1"}}, 2}, {4, {}, 2}, {3, {}, 4}, {2, {{5, "1"}}, 3}};
+  for (const Case& k : cases) {
+    script("box 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 2 Run WTREOR90 ?\n");
+    rwkit::set_dialog_answers({{.values = k.ticked, .press = 22}});
+    Cardomex c = run();
+    c.selected_pattern = 1;
+    c.pat[0].file.short_name = "sample.dat";
+    c.x_space = k.x_space;
+    EXPECT_TRUE(dialog_box_treor(c, {{40.0f, 500.0f}})) << k.x_space;
+    EXPECT_NE(text_of(dir / "sample.inp").find("\n  CHOICE=" + std::to_string(k.code) + ",\n"), std::string::npos)
+        << k.x_space << " " << k.code;
+  }
+}
+
 // The TREOR dialog shows the pattern's wavelength in full: accepted as it
 // stands, the pattern keeps it and the file writes it.
 TEST_F(Series, TreorDialogKeepsTheWavelength) {
