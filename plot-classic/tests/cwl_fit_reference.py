@@ -11,6 +11,7 @@ command file with its line, the earlier result files left as they were.
 
 Arguments: the cardomex program, then the engine's peak_fit_driver, then
 the repository root."""
+import glob
 import os
 import shutil
 import subprocess
@@ -171,6 +172,18 @@ st, err = run_cardomex(folder, "FILE wide.xy 1\nFIT_SINGLE_PEAK 44.5 42.0\nFIT_S
 if ref.check(os.path.exists(os.path.join(folder, "wide_PF.XRF")), f"kept limits: status {st}, {err[-300:]}"):
     rows = [l for l in open(os.path.join(folder, "wide_PF.XRF")).read().splitlines()[7:] if l.strip()]
     ref.check(len(rows) == inside, f"kept limits: the second fit has {len(rows)} points, {inside} lie in 42.003-44.503")
+
+# A file that does not read gives the range back to the pattern held: the
+# fit after it takes the whole of that pattern.
+with open(os.path.join(folder, "bad.xy"), "w") as f:
+    f.write("not a pattern\n")
+os.remove(os.path.join(folder, "wide_PF.XRF"))
+st, err = run_cardomex(folder, "FILE wide.xy 1\nFIT_SINGLE_PEAK 44.503 42.003\nFILE bad.xy 1\nFIT_SINGLE_PEAK\n")
+xrf = sorted(glob.glob(os.path.join(folder, "*_PF.XRF")), key=os.path.getmtime)
+if ref.check(bool(xrf), f"after an unreadable file: no fit written, status {st}, {err[-300:]}"):
+    rows = [l for l in open(xrf[-1]).read().splitlines()[7:] if l.strip()]
+    ref.check(len(rows) > inside and len(rows) >= int(np.count_nonzero(m)) - 1,  # the range's ends included or not
+              f"after an unreadable file: the fit has {len(rows)} points, the pattern {np.count_nonzero(m)}")
 
 # ---- Window sessions under the kit's script: the single-peak fit from the
 # menu (its curves drawn), then a fit from a control file chosen in the
