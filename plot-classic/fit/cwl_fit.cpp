@@ -757,13 +757,19 @@ bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<
                      std::string& why) {
   std::string mode = "CMD";
   if (keyword.rfind("FIT_SINGLE_DOUBLET_", 0) == 0) mode += "_" + keyword.substr(19);
-  // Two limits replace the plotted range, each one that reads.
+  // Two limits replace the range, each one that reads, and stay for the
+  // later keywords; without them a command file's range is the one it keeps.
   float lo = 0, hi = 0;
-  plot_x_range(c, lo, hi);
+  if (c.command_file_mode) {
+    lo = c.zoom_xmin, hi = c.zoom_xmax;
+  } else {
+    plot_x_range(c, lo, hi);
+  }
   if (items.size() == 2) {
     read_real(items[0], lo);
     read_real(items[1], hi);
     if (lo > hi) std::swap(lo, hi);
+    if (c.command_file_mode) c.zoom_xmin = lo, c.zoom_xmax = hi;
   }
   auto& m = cwl_module(c);
   m.command_line_mode = true;

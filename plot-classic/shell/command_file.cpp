@@ -108,15 +108,14 @@ bool do_file(Run& r, const std::vector<std::string>& items) {
   }
   if (!test_format(format)) return r.stop("! Erroneous Cardomex format number !");
   if (!read_data_file(r, name, format)) return false;
-  if (!c.data_read_ok) {
-    r.failed = true;
-    return true;
-  }
+  if (!c.data_read_ok) r.failed = true;  // the reader has said why; the patterns held stay the ones worked on
   // A profile file's patterns are the profile and what belongs to it
   // (calculated, difference, reflections): the profile is the one chosen.
-  c.selected_pattern = format >= 100 && format <= 106 ? 1 : c.nb_patterns;
-  range_of(r, c.selected_pattern);
-  c.zoom_xmin = r.save_x_min, c.zoom_xmax = r.save_x_max;
+  if (c.nb_patterns > 0) {
+    c.selected_pattern = c.data_read_ok && format >= 100 && format <= 106 ? 1 : c.nb_patterns;
+    range_of(r, c.selected_pattern);
+    c.zoom_xmin = r.save_x_min, c.zoom_xmax = r.save_x_max;
+  }
   get_name_directory(name, c.selected_short_name, c.working_directory);
   c.last_selected_file = name;
   return true;

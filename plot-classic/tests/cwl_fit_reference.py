@@ -11,6 +11,7 @@ command file with its line, the earlier result files left as they were.
 
 Arguments: the cardomex program, then the engine's peak_fit_driver, then
 the repository root."""
+import glob
 import os
 import shutil
 import subprocess
@@ -159,6 +160,30 @@ ref.check(st == 1 and "did not end with a usable result" in err and "line 2, key
           f"a fit of no peak: status {st}, {err[-300:]}")
 for f in ("flat_PF.new", "flat_PF.OUT", "flat_PF.XRF"):
     ref.check(os.path.exists(os.path.join(folder, f)), f"the unusable fit's {f} is missing")
+
+# ---- The limits of a fitting keyword stay: a later fit without limits
+# fits the same stretch, not the whole pattern.
+m = (d[:, 0] > 40.5) & (d[:, 0] < 46.0)
+folder = os.path.join(work, "kept")
+os.makedirs(folder)
+np.savetxt(os.path.join(folder, "wide.xy"), np.c_[d[m, 0], d[m, 1], np.sqrt(np.maximum(d[m, 1], 1))], fmt="%.6f")
+inside = int(np.count_nonzero((d[m, 0] > 42.003) & (d[m, 0] < 44.503)))
+st, err = run_cardomex(folder, "FILE wide.xy 1\nFIT_SINGLE_PEAK 44.5 42.0\nFIT_SINGLE_PEAK\n")
+if ref.check(os.path.exists(os.path.join(folder, "wide_PF.XRF")), f"kept limits: status {st}, {err[-300:]}"):
+    rows = [l for l in open(os.path.join(folder, "wide_PF.XRF")).read().splitlines()[7:] if l.strip()]
+    ref.check(len(rows) == inside, f"kept limits: the second fit has {len(rows)} points, {inside} lie in 42.003-44.503")
+
+# A file that does not read gives the range back to the pattern held: the
+# fit after it takes the whole of that pattern.
+with open(os.path.join(folder, "bad.xy"), "w") as f:
+    f.write("not a pattern\n")
+os.remove(os.path.join(folder, "wide_PF.XRF"))
+st, err = run_cardomex(folder, "FILE wide.xy 1\nFIT_SINGLE_PEAK 44.503 42.003\nFILE bad.xy 1\nFIT_SINGLE_PEAK\n")
+xrf = sorted(glob.glob(os.path.join(folder, "*_PF.XRF")), key=os.path.getmtime)
+if ref.check(bool(xrf), f"after an unreadable file: no fit written, status {st}, {err[-300:]}"):
+    rows = [l for l in open(xrf[-1]).read().splitlines()[7:] if l.strip()]
+    ref.check(len(rows) > inside and len(rows) >= int(np.count_nonzero(m)) - 1,  # the range's ends included or not
+              f"after an unreadable file: the fit has {len(rows)} points, the pattern {np.count_nonzero(m)}")
 
 # ---- Window sessions under the kit's script: the single-peak fit from the
 # menu (its curves drawn), then a fit from a control file chosen in the
