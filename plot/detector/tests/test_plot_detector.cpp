@@ -477,6 +477,74 @@ TEST(DetectorPanel, NumorStepsSkipTenMissingNumbers) {
   wkit::WDialogUnload(Detector_Ids::Panel);
 }
 
+// The toolbar modes: the omega scan starts at frame 1 with the frame
+// controls greyed; the contour view goes back to the frame of the strongest
+// pixel and enables the frame field and "^"; the cross section and 3-D
+// modes toggle and are ignored in the omega scan.
+TEST(DetectorPanel, ToolbarViewsMarksAndFrameControls) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  std::vector<float> f1(16, 1.0f), f2(16, 1.0f), f3(16, 1.0f);
+  f2[5] = 9.0f, f3[7] = 9.0f;  // the first maximum is in frame 2
+  load(3, numor_of(4, {f1, f2, f3}));
+  auto& D = Detector();
+  D.N_Frames = 3, D.Current_Frame = 3;
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  wkit::WMenuToolbar(30107, D.Win_Detector);
+  ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
+  const auto S = std::make_unique<Plot_State>();
+  auto marked = [](int c) { return wkit::WMenuGetState(c, wkit::MenuState::Checked) == 1; };
+  auto enabled = [](int field) { return wkit::dialog_field_state(field) == wkit::FieldState::Enabled; };
+  auto frame_field = [] { int v = 0; wkit::WDialogGetInteger(Detector_Ids::Display_Frame, v); return v; };
+  namespace DI = Detector_Ids;
+  const int frame_controls[] = {DI::First_Frame_Button, DI::Previous_Frame_Button, DI::Next_Frame_Button,
+                                DI::Last_Frame_Button, DI::Strongest_Frame_Button, DI::Display_Frame};
+  Detector_Toolbar_Command(*S, Cmd_Detector_Cross_Section);
+  EXPECT_EQ(D.Extra_Plot, 1);
+  EXPECT_EQ(D.Select_Mode, 1);
+  EXPECT_TRUE(marked(Cmd_Detector_Cross_Section) && marked(Cmd_Detector_Line_Select));
+  EXPECT_FALSE(marked(Cmd_Detector_Rectangle_Select));
+  Detector_Toolbar_Command(*S, Cmd_Detector_Omega_Scan);
+  EXPECT_EQ(D.View_Mode, 1);
+  EXPECT_EQ(D.Extra_Plot, 0);
+  EXPECT_EQ(D.Select_Mode, 0);
+  EXPECT_EQ(D.Current_Frame, 1);
+  EXPECT_EQ(frame_field(), 1);
+  for (int c : frame_controls) EXPECT_FALSE(enabled(c)) << c;
+  EXPECT_TRUE(marked(Cmd_Detector_Omega_Scan) && marked(Cmd_Detector_Rectangle_Select));
+  EXPECT_FALSE(marked(Cmd_Detector_Contour) || marked(Cmd_Detector_Cross_Section) || marked(Cmd_Detector_Line_Select));
+  // Cross section and 3-D plot are ignored in the omega scan.
+  Detector_Toolbar_Command(*S, Cmd_Detector_Cross_Section);
+  Detector_Toolbar_Command(*S, Cmd_Detector_3D_Plot);
+  EXPECT_EQ(D.Extra_Plot, 0);
+  EXPECT_FALSE(marked(Cmd_Detector_Cross_Section) || marked(Cmd_Detector_3D_Plot));
+  Detector_Toolbar_Command(*S, Cmd_Detector_Contour);
+  EXPECT_EQ(D.View_Mode, 0);
+  EXPECT_EQ(D.Current_Frame, 2);
+  EXPECT_EQ(frame_field(), 2);
+  EXPECT_TRUE(enabled(DI::Display_Frame) && enabled(DI::Strongest_Frame_Button));
+  EXPECT_TRUE(marked(Cmd_Detector_Contour));
+  EXPECT_FALSE(marked(Cmd_Detector_Omega_Scan));
+  // 3-D on and off; the scales mark one item each.
+  Detector_Toolbar_Command(*S, Cmd_Detector_3D_Plot);
+  EXPECT_EQ(D.Extra_Plot, 2);
+  EXPECT_TRUE(marked(Cmd_Detector_3D_Plot));
+  Detector_Toolbar_Command(*S, Cmd_Detector_3D_Plot);
+  EXPECT_EQ(D.Extra_Plot, 0);
+  EXPECT_FALSE(marked(Cmd_Detector_3D_Plot));
+  EXPECT_EQ(D.Win_Surface, -1);
+  for (const auto& [c, scale] : {std::pair{Cmd_Detector_Log_Scale, 1}, {Cmd_Detector_Root_Scale, 2}, {Cmd_Detector_Linear_Scale, 0}}) {
+    Detector_Toolbar_Command(*S, c);
+    EXPECT_EQ(D.Intensity_Scale, scale);
+    for (int o : {Cmd_Detector_Linear_Scale, Cmd_Detector_Root_Scale, Cmd_Detector_Log_Scale}) EXPECT_EQ(marked(o), o == c) << c;
+  }
+  wkit::WDialogUnload(Detector_Ids::Panel);
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
+}
+
 // The panel lists and reads the raw-data layer's data directory: a path
 // typed into its field counts only once "..." takes it.
 TEST(DetectorPanel, ListingAndReadingTakeTheDataDirectory) {
