@@ -1722,6 +1722,34 @@ TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
   EXPECT_NEAR(shown, 7000.0, 1e-3);
 }
 
+// Both set-ups count the converted detected peaks that are still on the
+// plot: with every one of them deleted there is no peak to fit.
+TEST_F(PlotCommands, FitSetUpsRefuseWhenEveryConvertedPeakWasDeleted) {
+  for (const bool tof : {false, true}) {
+    start();
+    float lo = 15, hi = 45;
+    if (tof) {
+      profile(files.tof_prf);
+      const auto& pat = S->ProfilePat.front();
+      lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
+    } else {
+      Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+      Plot_ReMake(*S);
+    }
+    S->Background_Points = {{lo, 100}, {hi, 90}};
+    S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+    Fit_State().Auto_Peaks_Done = false;
+    const std::string dialog = tof ? "178" : "170";
+    answered(40150, "button 2 " + dialog + "\n");
+    ASSERT_EQ(S->Pik.Npeak, 1) << tof;
+    S->Fit_Peak_List.clear();
+    S->Shown_Boxes.clear();
+    answered(40150, "box 1 ERROR: No peak has been selected!\n");
+    ASSERT_FALSE(S->Shown_Boxes.empty()) << tof;
+    EXPECT_EQ(S->Shown_Boxes.back(), "ERROR: No peak has been selected!") << tof;
+  }
+}
+
 // The background and peak files name the first profile's format as the
 // reader stored it, its leading blanks kept.
 TEST_F(PlotCommands, BackgroundAndPeakFilesKeepTheFormatsLeadingBlanks) {
