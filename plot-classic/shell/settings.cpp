@@ -438,8 +438,10 @@ bool colour_line(const std::string& line, int& colour) {
   const auto colon = line.find(':');
   const std::string v = trim(colon == std::string::npos ? line : line.substr(colon + 1));
   if (v.empty()) return true;
+  // an integer read free form (what follows it is not looked at), else a colour text
   int n = 0;
-  if (read_int(v, n) && n >= 0 && n <= 0xFFFFFF) return colour = n, true;
+  const auto items = free_items(v);
+  if (!items.empty() && read_int(items[0], n) && n >= 0 && n <= 0xFFFFFF) return colour = n, true;
   return decode_rgb_color(v, colour);
 }
 
@@ -508,8 +510,9 @@ void read_legend_positions(Reader& r) {
     const std::string& line = r.f.lines[k + j];
     const auto colon = line.find(':');
     if (colon == std::string::npos || trim(line.substr(colon + 1)).empty()) continue;
+    // three reals read free form: what follows them is not looked at
     std::vector<float> v;
-    if (reals(line.substr(colon + 1), v, 3) && !(j == 2 && v[0] < 0 && v[2] > 1e-6f))
+    if (first_reals(line.substr(colon + 1), v, 3) && !(j == 2 && v[0] < 0 && v[2] > 1e-6f))
       *targets[j] = {v[0], v[1], v[2]};
     else
       r.problem(k + j, "LEGENDS POSITIONS AND ROTATION", "x, y and an angle expected");

@@ -482,6 +482,50 @@ TEST(CardomexSettings, StyleRecordsReadInFreeForm) {
   EXPECT_EQ(c.set_pattern[2].marker, 6) << "the list goes on after them";
 }
 
+// A legend-position line gives x, y and the angle in free form: a fourth
+// value or a comment after them is not looked at; two values are too few.
+TEST(CardomexSettings, LegendPositionsReadInFreeForm) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set",
+                            "[LEGENDS POSITIONS AND ROTATION]\n"
+                            "   X legend:      0.550  0.900   0.0   7.5\n"
+                            "   Y legend:      0.060  0.450  90.0  ! left of the frame\n"
+                            " main title:      0.300  0.040\n"
+                            "files names:      0.650, 0.200, 0.0\n");
+  read_cardomex_set(c, true);
+  EXPECT_FLOAT_EQ(c.x_legend_pos[0], 0.55f);
+  EXPECT_FLOAT_EQ(c.x_legend_pos[1], 0.9f);
+  EXPECT_FLOAT_EQ(c.y_legend_pos[0], 0.06f);
+  EXPECT_FLOAT_EQ(c.y_legend_pos[2], 90.0f);
+  EXPECT_FLOAT_EQ(c.title_pos[0], -1.0f) << "two values: the main title keeps its defaults";
+  EXPECT_FLOAT_EQ(c.title_pos[1], 0.05f);
+  EXPECT_FLOAT_EQ(c.names_pos[0], 0.65f);
+  EXPECT_FLOAT_EQ(c.names_pos[1], 0.2f);
+  ASSERT_EQ(c.settings_problems.size(), 1u);
+  EXPECT_NE(c.settings_problems[0].find("line 4 (LEGENDS POSITIONS AND ROTATION)"), std::string::npos);
+}
+
+// A colour line holds a packed colour read free form (a comment after it
+// is not looked at) or a colour text.
+TEST(CardomexSettings, ColourLinesReadInFreeForm) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.settings_file = f.write("cardomex.set",
+                            "[TEXT COLORS]\n"
+                            "  main title:      255  ! red\n"
+                            "  X legend:        65280,\n"
+                            "  Y legend:        RGB(  0,  0,255)\n"
+                            "  X graduations:   1.5\n");
+  read_cardomex_set(c, true);
+  EXPECT_EQ(c.text_colors[0], 255);
+  EXPECT_EQ(c.text_colors[1], rgb(0, 255, 0));
+  EXPECT_EQ(c.text_colors[2], rgb(0, 0, 255));
+  EXPECT_EQ(c.text_colors[3], 0) << "no integer nor colour text: black";
+  ASSERT_EQ(c.settings_problems.size(), 1u);
+  EXPECT_NE(c.settings_problems[0].find("line 5 (TEXT COLORS)"), std::string::npos);
+}
+
 // Under a zoom the y extent of the data follows a change of scale.
 TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
   Cardomex c = quiet_run();
