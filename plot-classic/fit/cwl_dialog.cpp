@@ -529,16 +529,15 @@ void cwl_profile_fitting_command(Cardomex& c) {
     cwl_mordax_procedure(c, "");
     return;
   }
-  if (c.current_format == 100) {  // a fit's profile file: its fit goes on
+  if (c.current_format == 100) {
+    // a fit's profile file: the peaks are picked on its observed points, of
+    // the data file and format its header names
     std::string why;
     if (!take_profile_file_data(c, why)) {
       message(c, why, "Cardomex message: Profile fitting");
       return;
     }
-    cwl_mordax_procedure(c, "");
-    return;
-  }
-  if (!take_fit_data(c)) {
+  } else if (!take_fit_data(c)) {
     warning_no_file(c);
     return;
   }

@@ -59,6 +59,21 @@ void reset_keeping_fit(Cardomex& c) {
   c.selected_short_name = name, c.working_directory = folder;
 }
 
+void cwl_show_result_file(Cardomex& c) {
+  auto& m = cwl_module(c);
+  c.nb_patterns = c.nb_selected_patterns = 0;
+  automatic_graduations(c);
+  c.current_file = cwl_result_file(m.fit_data_file);
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.focus_active = false;
+  if (c.main_window) dessin(c);
+  modification_menus(c);
+  update_fit_menu_item(0);  // the profile's patterns grey it: the next fit starts here
+}
+
 std::string cwl_file_code(const std::string& data_file) {
   const std::string n = trim(data_file);
   const auto dot = n.find_last_of('.');
@@ -169,18 +184,21 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     const int nbac = static_cast<int>(v[2]), npeak = static_cast<int>(v[3]);
     s.Ncyc = static_cast<int>(v[4]);
     b.Inte = static_cast<int>(v[5]), b.Inst = static_cast<int>(v[6]), b.Jobt = static_cast<int>(v[7]);
-    // The optional items: Cont Weight Corr Constr Percent IRF.
+    // The optional items: Cont Weight Corr Constr Percent IRF; the reading
+    // stops at one that is not a number, which is taken as missing with
+    // those after it.
     const auto items = free_items(line);
     std::vector<float> more;
     for (std::size_t k = 8; k < items.size() && k < 14; ++k) {
       float x = 0;
-      if (!read_real(items[k], x)) return fail("! read ain, afin ...: item " + std::to_string(k + 1) + " is not a number !");
+      if (!read_real(items[k], x)) break;
       more.push_back(x);
     }
+    const bool corr_given = more.size() > 2;
     more.resize(6, 0.0f);
     b.Cont = static_cast<int>(more[0]);
     s.Weight = static_cast<int>(more[1]);
-    if (items.size() > 10) s.Corr = static_cast<int>(more[2]);
+    if (corr_given) s.Corr = static_cast<int>(more[2]);
     box = box || more[3] != 0;
     s.Constr = box;
     s.Percent = more[4];
@@ -190,7 +208,8 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     if (first && blocks.empty()) *first = b;
     if (nbac < 2) return fail(" ! At least two background points are needed !");
     if (nbac > 100) return fail(" ! WARNING: too many background parameters ! (at most 100)");
-    if (npeak < 1) return fail(" ! At least one peak is needed !");
+    if (npeak < 0) return fail(" ! The number of peaks can not be negative !");
+    s.Background_Only = npeak == 0;  // a block without peaks fits its background
     if (npeak > 100) return fail(" ! Too many peaks ! (at most 100)");
     if (s.Ncyc <= 0) s.Ncyc = 30;
     if (!L.get(line) || !reals(line, 2, v)) return fail(" ! Wrong PIK file format ! (expected: Lambda1 Lambda2)");
@@ -694,17 +713,7 @@ void cwl_fit_from_control_file(Cardomex& c) {
   // failed, ends the command without the profile of the blocks before it.
   const bool wrong_format = bad.find("Wrong PIK file format") != std::string::npos;
   if (!any || !fits || wrong_format || fit_error) return;
-  // The fitted profile on screen.
-  reset_keeping_fit(c);
-  c.current_file = cwl_result_file(m.fit_data_file);
-  c.current_format = 100;
-  lecture_rietveld_file(c);
-  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
-  if (!c.data_read_ok) return;
-  c.zoom_active = c.focus_active = false;
-  if (c.main_window) dessin(c);
-  modification_menus(c);
-  update_fit_menu_item(0);
+  cwl_show_result_file(c);
 }
 
 // ---- Commands ----------------------------------------------------------------------------

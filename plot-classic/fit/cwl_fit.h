@@ -61,6 +61,10 @@ struct Cwl_Module {
 Cwl_Module& cwl_module(Cardomex& c);
 // At a reset: the codes and values of the fit's parameter vector zeroed.
 void cwl_reset_fit(Cardomex& c);
+// The result file of the fit just made shown in place of the patterns,
+// without starting the program over: the fit's windows, the fitted ranges
+// and the resolution stay.
+void cwl_show_result_file(Cardomex& c);
 // The program reset to show the result file of the fit just made: that
 // fit's parameter vector is kept through the reset, so that what is drawn
 // and the fit agree; the diffractometer chosen for it stays for the next fit.

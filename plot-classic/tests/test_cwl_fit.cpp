@@ -169,6 +169,33 @@ TEST_F(CwlFit, ControlFileWithCommentsAndTwoBlocks) {
   EXPECT_FLOAT_EQ(b[1].setup.Ang_fin, 21.0f);
 }
 
+// An optional item of line 2 that is not a number ends the optional items:
+// it and those after it count as missing, the block is read.
+TEST_F(CwlFit, ControlFileOptionalItemThatDoesNotReadIsMissing) {
+  const std::string rest = "1.5406 1.5406\n0 0\n0 0\n0 0\n0 0\n0 0\n0.01 1\n0 0\n0.3 1\n0 0\n"
+                           "27.0 110.0 1\n33.0 120.0 1\n30.0 100.0 0.1 0.0 1 1 1 0\n";
+  struct Case {
+    std::string line2;
+    int weight, corr, irf;
+  };
+  const Case cases[] = {{"27 33 2 1 20 0 10 2 0 1 40 0 0 x", 1, 40, 0},
+                        {"27 33 2 1 20 0 10 2 0 1 forty 0 0 1", 1, 50, 0},
+                        {"27 33 2 1 20 0 10 2 - 1 40 0 0 1", 0, 50, 0},
+                        {"27 33 2 1 20 0 10 2 0 1 40 0 0 1", 1, 40, 1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line2);
+    std::ofstream(dir / "opt.pik") << "T\n" << k.line2 << "\n" << rest;
+    std::vector<Cwl_Block> b;
+    std::string why;
+    ASSERT_TRUE(read_cwl_control_file((dir / "opt.pik").string(), b, why)) << why;
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].Cont, 0);
+    EXPECT_EQ(b[0].setup.Weight, k.weight);
+    EXPECT_EQ(b[0].setup.Corr, k.corr);
+    EXPECT_EQ(b[0].Irf, k.irf);
+  }
+}
+
 TEST_F(CwlFit, ControlFileErrorsNameTheLine) {
   const std::string globals = "0 0\n0 0\n0 0\n0 0\n0 0\n0.01 1\n0 0\n0.3 1\n0 0\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -1044,6 +1071,37 @@ TEST_F(CwlFit, ControlFileFitShowsItsProfileWithItsMenus) {
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(613) & rwkit::MenuGrey) << "the fit's profile can be reloaded";
   EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "and fitted again";
+  // Shown without starting the program over: the fit's windows and its
+  // fitted range stay.
+  const auto& m = cwl_module(c);
+  EXPECT_TRUE(rwkit::window_exists(m.result_window)) << "the result window";
+  EXPECT_TRUE(rwkit::window_exists(m.lsq_window)) << "the least-squares window";
+  ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
+  EXPECT_NEAR(c.dlg.excluded_min[0], 28.5f, 0.02f);
+  EXPECT_NEAR(c.dlg.excluded_max[0], 31.5f, 0.02f);
+  EXPECT_TRUE(c.dlg.excluded_regions_on);
+  rwkit::destroy_window(c.main_window);
+}
+
+// A block without peaks fits its background alone and writes its files.
+TEST_F(CwlFit, ControlFileBlockWithoutPeaksFitsTheBackground) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  std::ofstream(dir / "flat.pik") << "Background only\n"
+                                     "  33.0 35.0  2 0 30 0 10 2 0\n"
+                                     "1.5406 1.5406\n"
+                                     "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 0\n0 0\n0.4 0\n0 0\n"
+                                     "33.0 100.0 1\n35.0 100.0 1\n";
+  scripted_control_file_fit(c, "selector " + (dir / "flat.pik").string() + "\nselector " + (dir / "made.xy").string());
+  const auto& f = cwl_module(c).fit;
+  EXPECT_EQ(f.Nact, 0);
+  EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  // the background of the file made: 50 + 2 x
+  EXPECT_NEAR(f.Vector.Values[9], 50 + 2 * 33.0f, 1.0f);
+  EXPECT_NEAR(f.Vector.Values[10], 50 + 2 * 35.0f, 1.0f);
+  EXPECT_TRUE(fs::exists(dir / "made_PF.XRF"));
+  EXPECT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.current_format, 100);
   rwkit::destroy_window(c.main_window);
 }
 
@@ -1529,10 +1587,10 @@ TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
   }
 }
 
-// A fit's profile file opened in another run: the profile-fitting command
-// goes to the dialog (no peak picking), on the profile's observed points
-// and the data file its header names.
-TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
+// A fit's profile file opened in another run, no fit shown: the
+// profile-fitting command starts the peak picking (no dialog), on the
+// profile's observed points and the data file its header names.
+TEST_F(CwlFit, ProfileFileFromDiskStartsThePicking) {
   {
     Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
     rw_main(first, false);
@@ -1555,9 +1613,11 @@ TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
   auto& m = cwl_module(c);
   rwkit::set_dialog_answers({{{}, End::Escape}});
   EXPECT_EQ(rw_control(c, 612), 1);
-  EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog, not the picking";
+  EXPECT_EQ(rwkit::dialog_answers_left(), 1u) << "the picking, not the dialog";
   rwkit::end_dialog_answers();
-  EXPECT_FALSE(m.fit_requested);
+  EXPECT_TRUE(m.fit_requested);
+  EXPECT_EQ(m.n_fit_peaks, 0);
+  EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select left background / Right: Valid & exit");
   EXPECT_EQ(platform::file_name_part(m.fit_data_file), "made.xy");
   EXPECT_EQ(m.fit_data_format, 1);
   ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].npts));
@@ -1566,16 +1626,14 @@ TEST_F(CwlFit, ProfileFileFromDiskGoesToTheDialog) {
   rwkit::destroy_window(c.main_window);
 }
 
-// The fit of a profile file shown: the data file its header names becomes
-// the program's file, in its folder.
+// The fit of a profile file shown, its peak picked: the data file its
+// header names becomes the program's file, in its folder.
 TEST_F(CwlFit, FitOfAProfileFileTakesItsDataFileAsTheProgramsFile) {
-  TELK_Peak_Fitting::CW_Fit_Setup fitted;  // the starting values of the fit again
   {
     Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
     rw_main(first, false);
     first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
     EXPECT_EQ(rw_control(first, 616), 1);
-    fitted = cwl_module(first).setup;
     rwkit::destroy_window(first.main_window);
   }
   Cardomex c;
@@ -1589,12 +1647,29 @@ TEST_F(CwlFit, FitOfAProfileFileTakesItsDataFileAsTheProgramsFile) {
   ASSERT_TRUE(c.data_read_ok);
   rw_main(c, false);
   dessin(c);
-  cwl_module(c).setup = fitted;
   c.selected_short_name = "made_PF.XRF", c.working_directory = "/elsewhere/";
-  rwkit::set_dialog_answers({{{}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
+  ASSERT_TRUE(cwl_module(c).fit_requested);
+  const int w = c.main_window;
+  const auto at = [&](float x, float y) {
+    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
+  };
+  const auto obs = [&](float x) {
+    const Pattern& p = c.pat[0];
+    int k = 0;
+    for (int i = 0; i < p.npts; ++i)
+      if (std::fabs(p.x[i] - x) < std::fabs(p.x[k] - x)) k = i;
+    return p.y[k];
+  };
+  const float top = obs(30.0f), base = 0.5f * (obs(28.7f) + obs(31.3f));
+  for (const auto& [x, y] : {std::pair{28.7f, obs(28.7f)}, std::pair{31.3f, obs(31.3f)}, std::pair{30.0f, top},
+                             std::pair{30.12f, 0.5f * (top + base)}})
+    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(x, y), w));
+  ASSERT_EQ(cwl_module(c).n_fit_peaks, 1);
+  rwkit::set_dialog_answers({{{}, End::Enter}});
+  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(30, top), w));
   rwkit::end_dialog_answers();
-  EXPECT_TRUE(cwl_module(c).fit_shown);
+  EXPECT_TRUE(cwl_module(c).fit_shown) << cwl_module(c).fit.Message;
   EXPECT_EQ(c.selected_short_name, "made.xy");
   EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
   rwkit::destroy_window(c.main_window);
