@@ -313,7 +313,7 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
   for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
     magnetic = r.Refl_Label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
   const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
-  for (int j = 0; O.Show_Reflections && j < r.Num_Reflections; ++j) {
+  for (int j = 0; O.Show_Reflections && r.Num_Phases > 0 && j < r.Num_Reflections; ++j) {
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];

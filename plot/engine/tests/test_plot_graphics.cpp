@@ -1028,3 +1028,39 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
   EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }
+
+// The ticks of a profile result are drawn only when it names phases: a
+// result without phases leaves its reflections unmarked, even with tick
+// rows left from an earlier plot.
+TEST(ProfilePlot, TicksOnlyForAResultWithPhases) {
+  open_main_window();
+  for (const int phases : {0, 1}) {
+    SCOPED_TRACE(phases);
+    Plot_State S;
+    Diffraction_Pattern p = pattern(steps(10, 100, 91), 5);
+    p.y_min = 5, p.y_max = 5;
+    PRF_Reflections r;
+    r.Kind = "PRF";
+    r.Num_Phases = phases, r.Num_Reflections = 3;
+    r.Refl_Position = {30, 50, 70};
+    r.Refl_Phase = {1, 1, 1};
+    r.Refl_Code = {1, 1, 1};
+    r.Refl_Label = {"(1 0 0)", "(1 1 0)", "(1 1 1)"};
+    add(S, p, r);
+    S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+    S.Plot_Mode = "single";
+    S.Shown = {10, 100, -5, 10};
+    Set_Tick_Band(S, 0, 10, 1);
+    S.Refl_NPhases = 1;
+    Build_Tick_Rows(S, S.Refl_BandHeight);
+    S.Ops.Show_Difference = false;
+    S.Prefs.PRF_Refl_Colour = 255, S.Prefs.PRF_Refl_Width = 3;
+    S.Ops.Show_Reflections = false;
+    Plot_Refresh(S);
+    const std::string without = picture_of_main("ticks_off");
+    S.Ops.Show_Reflections = true;
+    Plot_Refresh(S);
+    const std::string with = picture_of_main("ticks_on");
+    EXPECT_EQ(with != without, phases > 0) << "ticks drawn or left out wrongly";
+  }
+}
