@@ -625,7 +625,7 @@ void Plot_Refresh(Plot_State& S) {
                                                            : "2Theta (degrees)";
   // The first profile's own y legend, unless a profile result is loaded.
   if (P.G2D_Text[2].Position != 1 && !S.PRF_Profile_Loaded && !text::strip(p1.legend_y).empty())
-    S.Xspace.Yaxis_Legend = text::strip(p1.legend_y).substr(0, 40);
+    S.Xspace.Yaxis_Legend = text::rtrim(p1.legend_y.substr(0, std::min<std::size_t>(p1.legend_y.size(), 40)));
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";

@@ -1064,3 +1064,23 @@ TEST(ProfilePlot, TicksOnlyForAResultWithPhases) {
     EXPECT_EQ(with != without, phases > 0) << "ticks drawn or left out wrongly";
   }
 }
+
+// The first profile's y legend becomes the plot's with its leading blanks,
+// less its trailing ones; a profile result keeps the legend it has.
+TEST(ProfilePlot, YLegendOfTheFirstProfile) {
+  open_main_window();
+  for (const bool result : {false, true}) {
+    Plot_State S;
+    Diffraction_Pattern p = pattern(steps(10, 100, 91), 5);
+    p.legend_y = "  Counts per step   ";
+    PRF_Reflections r;
+    r.Kind = result ? "PRF" : "DATA";
+    add(S, p, r);
+    S.PRF_Profile_Loaded = result, S.ProfilePRFactive = result ? 1 : 0;
+    S.Plot_Mode = "single";
+    S.Shown = {10, 100, 0, 10};
+    S.Xspace.Yaxis_Legend = "Intensity (arb. units)";
+    Plot_Refresh(S);
+    EXPECT_EQ(S.Xspace.Yaxis_Legend, result ? "Intensity (arb. units)" : "  Counts per step") << result;
+  }
+}
