@@ -246,7 +246,7 @@ int plot_columns() {
 // calculated curve, difference, background and ticks follow their own switches.
 void draw_profile_result(const Plot_State& S, const Preferences& P, const Profile_Style& st, const Ops_State& O,
                          const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns,
-                         bool observed) {
+                         bool observed, bool own_calc) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   // The observed points in the profile's own style: markers, error bars of
   // integrated intensities, joined lines unless the profile is MONO.
@@ -268,6 +268,12 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
     } else {
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
+      reset_line();
+    }
+    // Its calculated curve as a profile's own, whatever the result's switch.
+    if (own_calc && static_cast<int>(p.y_calc.size()) >= n) {
+      wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
+      if (set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
       reset_line();
     }
     draw_excluded(P, st, M, p, r, p.y, columns);
@@ -583,7 +589,10 @@ void Plot_Refresh(Plot_State& S) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     const bool shown = Profile_Is_Shown(S, i);
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns, shown);
+      const bool own_calc = static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() &&
+                            S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)];
+      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns, shown,
+                          own_calc);
     } else if (shown) {
       // Markers of the style's type, size and colour, then joined lines in
       // its line style and width (none for line style -1 and for MONO).

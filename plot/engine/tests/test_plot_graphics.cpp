@@ -1084,3 +1084,29 @@ TEST(ProfilePlot, YLegendOfTheFirstProfile) {
     EXPECT_EQ(S.Xspace.Yaxis_Legend, result ? "Intensity (arb. units)" : "  Counts per step") << result;
   }
 }
+
+// A profile result whose entry draws its calculated curve (a Rietveld data
+// file fitted in place) keeps that curve while the result's own calculated
+// curve is switched off; hidden, it draws neither.
+TEST(ProfilePlot, ResultKeepsTheCalculatedCurveOfItsEntry) {
+  open_main_window();
+  Plot_State S;
+  Diffraction_Pattern p = pattern(steps(10, 100, 91), 5);
+  p.y_calc.assign(p.y.size(), 8);
+  PRF_Reflections r;
+  r.Kind = "PRF";
+  add(S, p, r);
+  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+  S.Plot_Mode = "single";
+  S.Shown = {10, 100, 0, 10};
+  S.Prefs.PRF_Calc.Colour = 255;
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Background = S.Ops.Show_Reflections = false;
+  auto shot = [&](bool own, bool shown, const std::string& name) {
+    S.Ops.Profile_ShowYcal[0] = own;
+    S.Ops.Profile_Shown.assign(1, shown);
+    Plot_Refresh(S);
+    return picture_of_main(name);
+  };
+  EXPECT_TRUE(shot(true, true, "own_on") != shot(false, true, "own_off")) << "the entry's curve is not drawn";
+  EXPECT_TRUE(shot(true, false, "own_hidden") == shot(false, false, "own_hidden_off"));
+}
