@@ -246,7 +246,7 @@ int plot_columns() {
 // calculated curve, difference, background and ticks follow their own switches.
 void draw_profile_result(const Plot_State& S, const Preferences& P, const Profile_Style& st, const Ops_State& O,
                          const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns,
-                         bool observed) {
+                         bool observed, bool own_calc) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   // The observed points in the profile's own style: markers, error bars of
   // integrated intensities, joined lines unless the profile is MONO.
@@ -268,6 +268,12 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
     } else {
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       if (set_line(st.LineStyle, st.LineWidth)) draw_curve(M, p.x, p.y, n, 0.0f, columns);
+      reset_line();
+    }
+    // Its calculated curve as a profile's own, whatever the result's switch.
+    if (own_calc && static_cast<int>(p.y_calc.size()) >= n) {
+      wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
+      if (set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth)) draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
       reset_line();
     }
     draw_excluded(P, st, M, p, r, p.y, columns);
@@ -313,7 +319,7 @@ void draw_profile_result(const Plot_State& S, const Preferences& P, const Profil
   for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
     magnetic = r.Refl_Label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
   const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
-  for (int j = 0; O.Show_Reflections && j < r.Num_Reflections; ++j) {
+  for (int j = 0; O.Show_Reflections && r.Num_Phases > 0 && j < r.Num_Reflections; ++j) {
     const float x = r.Refl_Position[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
@@ -437,9 +443,8 @@ std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
 std::string Plot_Title(const Plot_State& S) {
   if (S.nperfiles < 1) return {};
   const auto& P = S.Prefs;
-  // Trimmed of trailing blanks only: leading ones place the text as written,
-  // while the padding of the 50 characters would push a centred title aside.
-  if (S.nperfiles >= 2) return text::rtrim(text::fit(P.G2D_TitleMulti, 50));
+  // The multi-profile title in all its 50 characters, blanks included.
+  if (S.nperfiles >= 2) return text::fit(P.G2D_TitleMulti, 50);
   if (text::rtrim(P.G2D_TitleSingle).size() >= 5) return text::rtrim(P.G2D_TitleSingle);
   std::string t = text::rtrim(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
   if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));
@@ -584,7 +589,10 @@ void Plot_Refresh(Plot_State& S) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     const bool shown = Profile_Is_Shown(S, i);
     if (i + 1 == S.ProfilePRFactive && !log) {
-      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns, shown);
+      const bool own_calc = static_cast<std::size_t>(i) < S.Ops.Profile_ShowYcal.size() &&
+                            S.Ops.Profile_ShowYcal[static_cast<std::size_t>(i)];
+      draw_profile_result(S, P, P.Profile_Styles[static_cast<std::size_t>(i % 12)], S.Ops, M, p, r, columns, shown,
+                          own_calc);
     } else if (shown) {
       // Markers of the style's type, size and colour, then joined lines in
       // its line style and width (none for line style -1 and for MONO).
@@ -626,7 +634,7 @@ void Plot_Refresh(Plot_State& S) {
                                                            : "2Theta (degrees)";
   // The first profile's own y legend, unless a profile result is loaded.
   if (P.G2D_Text[2].Position != 1 && !S.PRF_Profile_Loaded && !text::strip(p1.legend_y).empty())
-    S.Xspace.Yaxis_Legend = text::strip(p1.legend_y).substr(0, 40);
+    S.Xspace.Yaxis_Legend = text::rtrim(p1.legend_y.substr(0, std::min<std::size_t>(p1.legend_y.size(), 40)));
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";

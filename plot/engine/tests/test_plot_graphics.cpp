@@ -1028,3 +1028,85 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
   EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }
+
+// The ticks of a profile result are drawn only when it names phases: a
+// result without phases leaves its reflections unmarked, even with tick
+// rows left from an earlier plot.
+TEST(ProfilePlot, TicksOnlyForAResultWithPhases) {
+  open_main_window();
+  for (const int phases : {0, 1}) {
+    SCOPED_TRACE(phases);
+    Plot_State S;
+    Diffraction_Pattern p = pattern(steps(10, 100, 91), 5);
+    p.y_min = 5, p.y_max = 5;
+    PRF_Reflections r;
+    r.Kind = "PRF";
+    r.Num_Phases = phases, r.Num_Reflections = 3;
+    r.Refl_Position = {30, 50, 70};
+    r.Refl_Phase = {1, 1, 1};
+    r.Refl_Code = {1, 1, 1};
+    r.Refl_Label = {"(1 0 0)", "(1 1 0)", "(1 1 1)"};
+    add(S, p, r);
+    S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+    S.Plot_Mode = "single";
+    S.Shown = {10, 100, -5, 10};
+    Set_Tick_Band(S, 0, 10, 1);
+    S.Refl_NPhases = 1;
+    Build_Tick_Rows(S, S.Refl_BandHeight);
+    S.Ops.Show_Difference = false;
+    S.Prefs.PRF_Refl_Colour = 255, S.Prefs.PRF_Refl_Width = 3;
+    S.Ops.Show_Reflections = false;
+    Plot_Refresh(S);
+    const std::string without = picture_of_main("ticks_off");
+    S.Ops.Show_Reflections = true;
+    Plot_Refresh(S);
+    const std::string with = picture_of_main("ticks_on");
+    EXPECT_EQ(with != without, phases > 0) << "ticks drawn or left out wrongly";
+  }
+}
+
+// The first profile's y legend becomes the plot's with its leading blanks,
+// less its trailing ones; a profile result keeps the legend it has.
+TEST(ProfilePlot, YLegendOfTheFirstProfile) {
+  open_main_window();
+  for (const bool result : {false, true}) {
+    Plot_State S;
+    Diffraction_Pattern p = pattern(steps(10, 100, 91), 5);
+    p.legend_y = "  Counts per step   ";
+    PRF_Reflections r;
+    r.Kind = result ? "PRF" : "DATA";
+    add(S, p, r);
+    S.PRF_Profile_Loaded = result, S.ProfilePRFactive = result ? 1 : 0;
+    S.Plot_Mode = "single";
+    S.Shown = {10, 100, 0, 10};
+    S.Xspace.Yaxis_Legend = "Intensity (arb. units)";
+    Plot_Refresh(S);
+    EXPECT_EQ(S.Xspace.Yaxis_Legend, result ? "Intensity (arb. units)" : "  Counts per step") << result;
+  }
+}
+
+// A profile result whose entry draws its calculated curve (a Rietveld data
+// file fitted in place) keeps that curve while the result's own calculated
+// curve is switched off; hidden, it draws neither.
+TEST(ProfilePlot, ResultKeepsTheCalculatedCurveOfItsEntry) {
+  open_main_window();
+  Plot_State S;
+  Diffraction_Pattern p = pattern(steps(10, 100, 91), 5);
+  p.y_calc.assign(p.y.size(), 8);
+  PRF_Reflections r;
+  r.Kind = "PRF";
+  add(S, p, r);
+  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+  S.Plot_Mode = "single";
+  S.Shown = {10, 100, 0, 10};
+  S.Prefs.PRF_Calc.Colour = 255;
+  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Background = S.Ops.Show_Reflections = false;
+  auto shot = [&](bool own, bool shown, const std::string& name) {
+    S.Ops.Profile_ShowYcal[0] = own;
+    S.Ops.Profile_Shown.assign(1, shown);
+    Plot_Refresh(S);
+    return picture_of_main(name);
+  };
+  EXPECT_TRUE(shot(true, true, "own_on") != shot(false, true, "own_off")) << "the entry's curve is not drawn";
+  EXPECT_TRUE(shot(true, false, "own_hidden") == shot(false, false, "own_hidden_off"));
+}
