@@ -443,8 +443,9 @@ std::vector<float> Log_Intensities(const Diffraction_Pattern& p) {
 std::string Plot_Title(const Plot_State& S) {
   if (S.nperfiles < 1) return {};
   const auto& P = S.Prefs;
-  // The multi-profile title in all its 50 characters, blanks included.
-  if (S.nperfiles >= 2) return text::fit(P.G2D_TitleMulti, 50);
+  // Trimmed of trailing blanks only: leading ones place the text as written,
+  // while the padding of the 50 characters would push a centred title aside.
+  if (S.nperfiles >= 2) return text::rtrim(text::fit(P.G2D_TitleMulti, 50));
   if (text::rtrim(P.G2D_TitleSingle).size() >= 5) return text::rtrim(P.G2D_TitleSingle);
   std::string t = text::rtrim(S.ProfilePat[static_cast<std::size_t>(S.nperfiles - 1)].title);
   if (const auto c = t.find("CELL:"); c != std::string::npos) t = text::rtrim(t.substr(0, c));

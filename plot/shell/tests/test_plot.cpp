@@ -1198,10 +1198,10 @@ TEST(PlotPicture, TitleAndLogarithmicIntensities) {
   S.Prefs.G2D_TitleSingle = "Heating run";
   EXPECT_EQ(Plot_Title(S), "Heating run");
   Append_Profile(S, p, r);
-  EXPECT_EQ(Plot_Title(S), text::fit("Plot multi file", 50));  // all its 50 characters
-  // Its leading blanks stay, and so does the padding.
+  EXPECT_EQ(Plot_Title(S), "Plot multi file");  // its 50 characters without the padding
+  // Trimmed of trailing blanks only: a leading blank stays, and counts.
   S.Prefs.G2D_TitleMulti = "  Runs";
-  EXPECT_EQ(Plot_Title(S), text::fit("  Runs", 50));
+  EXPECT_EQ(Plot_Title(S), "  Runs");
   S.nperfiles = 1, S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
   S.Prefs.G2D_TitleSingle = "  Run   ";
   EXPECT_EQ(Plot_Title(S), "  Run");
