@@ -121,16 +121,19 @@ void read_format55_data(Cardomex& c, const std::vector<std::string>& lines, std:
     return refuse_at_line(c, "=> Erroneous format !", last_line(lines), " => Erroneous format !",
                           "Cardomex message: one-counter scan");
   k += 7;
-  std::vector<float> x, y, v;
+  std::vector<float> x, y;
   int records = 0;
   for (; k < lines.size(); ++k) {
     if (trim(lines[k]).empty()) continue;
-    v.clear();
-    if (!line_reals(lines[k], v) || v.size() < 5) {
+    // the angle, three integers, the count; the rest of the line not read
+    float angle = 0, count = 0;
+    int n[3] = {};
+    const auto r = fortran_io::read_list(lines[k], {&angle, &n[0], &n[1], &n[2], &count});
+    if (r.status != 0 || r.count < 5) {
       refuse_at_line(c, "! Problem !", k, " => ! Problem !");
       return;
     }
-    if (records++ < c.max_points) x.push_back(0.01f * v[0]), y.push_back(v[4]);
+    if (records++ < c.max_points) x.push_back(0.01f * angle), y.push_back(count);
   }
   if (records == 0) return refuse(c, "! Problem !", last_line(lines));
   keep(c, std::move(x), std::move(y), records);

@@ -40,7 +40,6 @@ struct Uxd_Head {
   float wl1 = 0, wl2 = 0, ratio = 0, temperature = 0;
   bool wl1_given = false, wl2_given = false, ratio_given = false, temperature_given = false;
   bool in_cps() const { return !cps.empty() && cps.front(); }
-  bool more_scans() const { return cps.size() > 1; }
 };
 
 std::string value_of(const std::string& l) {
@@ -110,7 +109,7 @@ Uxd_Head uxd_head(const std::string& path, bool every_scan = false) {
       std::string d = words[0];
       if (!d.empty() && d.front() == '\'') d.erase(0, 1);
       if (!d.empty() && d.back() == '\'') d.pop_back();
-      h.drive = u_case(trim(d));
+      h.drive = trim(d);  // compared as written
     }
   }
   return h;
@@ -278,6 +277,7 @@ std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_poi
     for (int k = 0; more; more = next()) {
       if (blank(l)) continue;
       if (l[0] == ';' || l[0] == '_') {
+        scan.comment_end = l[0] == ';';
         pending = true;
         break;
       }
@@ -345,7 +345,10 @@ bool counts_per_second(Cardomex& c, float t) {
     return false;
   }
   if (!xrdml(c)) uxd_header_items(c, head);
-  if (head.more_scans())
+  // the first scan's data end on a ";" line
+  const std::vector<Uxd_Scan_Check> checks =
+      xrdml(c) ? std::vector<Uxd_Scan_Check>{} : uxd_scan_checks(trim(c.current_file), c.max_points);
+  if (!checks.empty() && checks.front().comment_end)
     message(c, " ! Only the first scan of this multiple scan file can be displayed  !",
             "Cardomex message: " + trim(c.current_file));
   Pattern& p = c.pat[c.nb_patterns - 1];

@@ -54,6 +54,7 @@ bool uxd_cps_keyword_with_value(const std::string& path);
 struct Uxd_Scan_Check {
   int kept = -1;
   bool full = false;
+  bool comment_end = false;  // the data end on a line beginning ";"
   std::string error;
 };
 std::vector<Uxd_Scan_Check> uxd_scan_checks(const std::string& path, int max_points);

@@ -110,8 +110,11 @@ void display_liste_reflexions(Cardomex& c) {
   std::string refusal;
   const std::string text = reflections_positions_text(c, refusal);
   const std::string path = c.working_directory + list_file;
+  // the file in the Latin-1 code page: the angstrom sign one byte
+  std::string latin1 = text;
+  for (std::size_t a; (a = latin1.find("\xC3\x85")) != std::string::npos;) latin1.replace(a, 2, "\xC5");
   std::string why;
-  if (!platform::replace_file(path, text, &why)) {
+  if (!platform::replace_file(path, latin1, &why)) {
     message(c, "! The " + path + " file can not be written: " + why + " !", "Cardomex message: ");
     return;
   }
@@ -129,9 +132,14 @@ void display_liste_reflexions(Cardomex& c) {
     for (std::size_t e; a != std::string::npos && (e = text.find('\n', a)) != std::string::npos; a = e + 1)
       write_log_file(c, text.substr(a, e - a));
   }
-  w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, path, rwkit::load_icon("cardomex_icon"),
+  // the window shows the list as written (its lines in the screen's characters)
+  w = rwkit::create_window("Reflections positions list:", 0.30, 0.05, 0.65, 0.45, {}, rwkit::load_icon("cardomex_icon"),
                            rwkit::select_font("courier", 8));
-  if (w) rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
+  if (w) {
+    rwkit::capture_mouse_events(w, drag_proc, rwkit::MouseTextDrag);
+    for (std::size_t a = 0, e; (e = text.find('\n', a)) != std::string::npos; a = e + 1)
+      rwkit::write_scroll_line(w, text.substr(a, e - a));
+  }
   message(c, "! Position list is stored in the \"reflections_positions.lst\" file", "Cardomex message: ");
 }
 

@@ -125,7 +125,7 @@ cols = [int(round(left + (t - 10) / 60 * (right - left))) for t in positions]
 far = [c for c in range(left + 2, right - 2) if min(abs(c - k) for k in cols) > 0.04 * width]
 ref.check(quiet[[c - left - 2 for c in far]].sum() < 20, "no change away from the three labels")
 
-lst = open(os.path.join(d, "reflections_positions.lst")).read().splitlines()
+lst = open(os.path.join(d, "reflections_positions.lst"), encoding="latin-1").read().splitlines()
 ref.check(lst[0].split()[-1] == "wave" and lst[1] == "-" * 110, f"list header: {lst[:2]}")
 shown = [r for r in refl if 10 <= r[0] - zero <= 70]
 ref.check(len(lst) - 2 == len(shown), f"{len(lst) - 2} reflections listed, {len(shown)} between 10 and 70 degrees")

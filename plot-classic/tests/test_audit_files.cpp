@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/os.h"
@@ -710,6 +711,28 @@ TEST_F(AuditFiles, CountsOrCountsPerSecondAsAsked) {
   EXPECT_EQ(d.x_space, 8);
   EXPECT_FALSE(d.x_is_2theta);
   done();
+  // The drive is compared as written: 'phi' is no drive the reader knows.
+  Cardomex lower = run();
+  open_data(lower, 9, write("lower.uxd", "_DRIVE='phi'\n_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n"),
+            "button 3 0\n");
+  ASSERT_TRUE(lower.data_read_ok);
+  EXPECT_NE(lower.x_space, 8);
+  EXPECT_NE(lower.x_legend, "Phi (deg.)");
+  done();
+  // The notice comes when the first scan's data end on a ";" line: also
+  // for one scan with a closing comment, not for a next header without one.
+  for (const auto& [name, text, notice] :
+       {std::tuple{"closing.uxd", "_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n; end of scan\n", true},
+        std::tuple{"bare.uxd", "_STEPTIME=1\n_STEPSIZE=1\n_START=0\n_COUNTS\n5 6\n_STEPTIME=1\n_COUNTS\n7 8\n", false}}) {
+    SCOPED_TRACE(name);
+    Cardomex e = run();
+    open_data(e, 9, write(name, text),
+              std::string("button 3 0\n") +
+                  (notice ? "box 1  ! Only the first scan of this multiple scan file can be displayed  !\n" : ""));
+    ASSERT_TRUE(e.data_read_ok);
+    EXPECT_EQ(e.pat[0].y, (std::vector<float>{5, 6}));
+    done();
+  }
   // Reload gives the phi scan back from its copy: x is still no 2-theta
   script("");
   EXPECT_EQ(rw_control(d, 613), 1);

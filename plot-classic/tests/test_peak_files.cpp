@@ -261,7 +261,7 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
   const Good good[] = {
       {54, psd_400, {10.0f, 10.2f}, {0, 1}, {1, 1}, 400},
       {54, psd(100, "DETEC. MOVE     2000", "h7"), {20.0f, 20.1f}, {0, 1}, {1, 1}, 800},
-      {55, "# one counter\nFILE run.12\n1\n2\n3\n4\n5\n6\n1234 1 2 3 49\n\n1236 1 2 3 0\n", {12.34f, 12.36f},
+      {55, "# one counter\nFILE run.12\n1\n2\n3\n4\n5\n6\n1234 1 2 3 49\n\n1236 1 2 3 0 end\n", {12.34f, 12.36f},
        {49, 0}, {7, 1}, 2},
   };
   for (const Good& g : good) {
@@ -299,6 +299,7 @@ TEST_F(CardomexPeakFiles, CounterFilesAndTheirRefusals) {
       {55, "FIL\n1 2 3 4 5\n", "=> Erroneous format !", 0},
       {55, "FILE\n1\n2\n3\n4\n5\n6\n1234 1 2 3 49\n1236 1 2 x 5\n", "! Problem !", 9},
       {55, "FILE\n1\n2\n3\n4\n5\n6\n1234 1 2 3\n", "! Problem !", 8},
+      {55, "FILE\n1\n2\n3\n4\n5\n6\n1234 1 2 3 49\n1236 1 2.5 3 5\n", "! Problem !", 9},
       {54, "", "file contains no data !!", 0},
       {55, "\n\n! nothing\n", "file contains no data !!", 0},
       {54, binary, "! Erroneous format", 0},

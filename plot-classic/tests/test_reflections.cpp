@@ -271,6 +271,13 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   c.pat[0].file.format_number = 101;
   display_liste_reflexions(c);
   EXPECT_FALSE(rwkit::window_exists(shown));
+  // the file's header in the Latin-1 code page, the window's lines as listed
+  const std::string listed_file = text_of(f.dir / "reflections_positions.lst");
+  EXPECT_EQ(listed_file.substr(0, listed_file.find('\n')),
+            " number  2Theta(deg.)             d(\xC5)           Q(\xC5-1)   sin_Th/l (A-1)        1/d (A-1)        wave");
+  const std::string shown_text = rwkit::window_text(c.reflections_list_window);
+  EXPECT_NE(shown_text.find("d(\u00c5)           Q(\u00c5-1)"), std::string::npos) << shown_text;
+  EXPECT_NE(shown_text.find(std::string(110, '-')), std::string::npos) << shown_text;
   // The menu command closes the list shown before, also when it refuses the new one.
   const int listed = c.reflections_list_window;
   ASSERT_TRUE(listed && rwkit::window_exists(listed));
