@@ -87,7 +87,15 @@ bool destroy_notice_window(int window) {
 int add_bit_2(int a, int b) { return a | b; }
 int add_bit_3(int a, int b, int c) { return a | b | c; }
 
+static std::string& box_title() {
+  static std::string t;
+  return t;
+}
+
+std::string last_box_title() { return box_title(); }
+
 int message_box(const std::string& text, const std::string& title, int flags) {
+  box_title() = title;
   const int kind = flags & 15;
   const wkit::BoxButtons buttons = kind == MB_YESNO || kind == 3 ? wkit::BoxButtons::YesNo
                                    : kind == MB_OKCANCEL        ? wkit::BoxButtons::OkCancel

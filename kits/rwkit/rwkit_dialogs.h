@@ -140,6 +140,8 @@ int add_bit_2(int a, int b);
 int add_bit_3(int a, int b, int c);
 // The answer: IDOK, IDCANCEL, IDYES or IDNO.
 int message_box(const std::string& text, const std::string& title, int flags = MB_OK);
+// The title of the last message box shown.
+std::string last_box_title();
 
 // ---- File selectors: (description, pattern) filters, patterns separated
 // by ';'.  `file` holds the proposed name and receives the choice; the

@@ -724,7 +724,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
   }
   message(c, fortran_io::write_I(static_cast<long long>(names.size()), 4) +
                  " individual scan files have been created (INSTRM10 format).",
-          "Cardomex message: ");
+          "Cardomex message:");
   return names;
 }
 

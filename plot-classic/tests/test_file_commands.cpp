@@ -175,6 +175,7 @@ TEST_F(FileCommands, RawDataFileThenItsScansSavedOneByOne) {
 
   script("box 1    2 individual scan files have been created (INSTRM10 format).\n");
   EXPECT_EQ(rw_control(c, 123), 1);
+  EXPECT_EQ(rwkit::last_box_title(), "Cardomex message:");
   // The list of the scan files beside them.
   std::ifstream list(dir / "scans_scans.buf");
   std::vector<std::string> listed;
