@@ -88,7 +88,9 @@ void change_x_space_from_x1_to_x2(Cardomex& c) {
   if (show(c, d, "X space transformation") != 1) return;
   const int from = radio_on(d, 2, 6), to = radio_on(d, 8, 12);
   if (from == 0 || to == 0 || from == to) return;
-  if (transf_x_space(c, keys[from - 1], keys[to - 1])) dessin(c);
+  // redrawn also when the pair has no conversion or its dialog was cancelled
+  transf_x_space(c, keys[from - 1], keys[to - 1]);
+  dessin(c);
 }
 
 }  // namespace cardomex

@@ -33,6 +33,17 @@ void general_status(Cardomex& c) {
   status(c, "");
 }
 
+// A selection given up with the right button before any peak: the
+// resolution report stays.
+void cancel_selection(Cardomex& c) {
+  Tof_Fit_State& T = c.tof;
+  T.fit_requested = T.fit_shown = false;
+  general_status(c);
+  modification_menus(c);
+  update_fit_menu_item(0);
+  dessin(c);
+}
+
 void end_selection(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   T.fit_requested = T.fit_shown = false;
@@ -340,7 +351,7 @@ bool tof_mordax_proc(Cardomex& c, int event, double fx, double fy) {
   if (event == rwkit::MouseMove) return false;
   if (event == rwkit::MouseRightClick) {
     status(c, "");
-    if (T.n_fit_peaks == 0) end_selection(c);
+    if (T.n_fit_peaks == 0) cancel_selection(c);
     else tof_mordax_procedure(c);
     return true;
   }

@@ -1138,6 +1138,16 @@ TEST_F(Dialogs, XSpaceAndWavelength) {
   done();
   EXPECT_TRUE(u.x_is_energy);
   EXPECT_EQ(u.x_space, 1);
+  // X1 to X2 on x values of no known kind converts nothing, yet redraws.
+  Cardomex v = run_with(1);
+  v.x_is_2theta = v.x_is_tof = v.x_is_energy = false;
+  const float v20 = v.pat[0].x[20];
+  v.dlg.zoom_typed = false;
+  answer({{{}, End::Press, 13}});
+  EXPECT_EQ(rw_control(v, 507), 1);
+  done();
+  EXPECT_FLOAT_EQ(v.pat[0].x[20], v20);
+  EXPECT_TRUE(v.dlg.zoom_typed) << "the plot is redrawn";
   EXPECT_FLOAT_EQ(u.pat[0].x[0], 10.0f) << "nothing converted";
 }
 

@@ -840,6 +840,24 @@ TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A selection dropped before any peak leaves the resolution report open.
+TEST_F(CardomexPeakFiles, TimeOfFlightSelectionDroppedKeepsTheResolutionReport) {
+  Cardomex c = run();
+  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  rw_main(c, false);
+  dessin(c);
+  c.irf.report_window = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35, {}, 0);
+  ASSERT_TRUE(rwkit::window_exists(c.irf.report_window));
+  start_tof_selection(c);
+  c.tof.fit_shown = false;
+  EXPECT_TRUE(tof_mordax_proc(c, rwkit::MouseRightClick, 0.5, 0.5));
+  EXPECT_FALSE(c.tof.fit_requested);
+  EXPECT_TRUE(rwkit::window_exists(c.irf.report_window)) << "no peak picked: the report stays";
+  rwkit::destroy_window(c.irf.report_window);
+  rwkit::destroy_window(c.main_window);
+}
+
 // A new time-of-flight selection starts without peaks or background
 // points; the global values, their switches and the cycles of the fit
 // module stay, so that its dialog offers them again.
