@@ -82,8 +82,8 @@ void run_zandrovi(Cardomex& c) {
     message(c, "No ZANDROVI environment variable has been defined:", "Cardomex message:");
   } else if (platform::file_exists(dir_file)) {
     Job_Directory_File::Directory_Record r;
-    if (Job_Directory_File::Read_Directory_File(dir_file, r) && !r.Working_Directory.empty())
-      c.working_directory = r.Working_Directory;
+    // its first line, a blank one too
+    if (Job_Directory_File::Read_Directory_File(dir_file, r)) c.working_directory = r.Working_Directory;
   }
   if (c.follow_kvzq_folder) get_kvzq_working_directory(c);
   std::string chosen;

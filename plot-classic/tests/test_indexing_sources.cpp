@@ -436,6 +436,22 @@ class AfterRun : public IndexingSources {
   }
 };
 
+// A run takes the working directory from the first line of the main
+// program's record, also a blank one; without a record it stays.
+TEST_F(AfterRun, WorkingDirectoryFromTheRecordsFirstLine) {
+  Cardomex c = brucite();
+  c.working_directory = "/w/";
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "\nold\n";
+  script("selector\n");  // the control file's selector cancelled
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.working_directory, "");
+  c.working_directory = "/w/";
+  fs::remove(dir / "zdv" / ".zandrovi_dir");
+  script("selector\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.working_directory, "/w/");
+}
+
 // An indexing or suite program's command, even one cancelled, leaves the
 // redo button repeating the main program's run without its after-run step.
 TEST_F(AfterRun, IndexingCommandTakesTheAfterRunStepOffRedo) {
