@@ -31,30 +31,28 @@ std::string l_case(std::string s) {
 
 int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
+std::vector<std::string> free_items(const std::string& line);
+
 // Words are separated by blanks only; everything up to the last double
-// quote counts as one column. A "-NaN" word gives minus its column number.
+// quote counts as one column. A "-NaN" item among the first columns, read
+// back with commas taken as part of a word and apostrophes as blanks, gives
+// minus its number.
 int nombre_de_colonnes(const std::string& line) {
   const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
   const auto first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return 0;
   const auto quote = line.rfind('"');
   int n = 1;
-  std::size_t i = quote == std::string::npos ? first : quote + 1;
-  // the quoted part is column 1; its words are not looked at for -NaN
-  std::size_t a = quote == std::string::npos ? first : std::string::npos;
-  const auto word_end = [&](std::size_t e) {
-    if (a != std::string::npos && line.compare(a, e - a, "-NaN") == 0) return true;
-    a = std::string::npos;
-    return false;
-  };
-  for (; i < line.size(); ++i) {
-    if (blank(line[i])) {
-      if (a != std::string::npos && word_end(i)) return -n;
-      continue;
-    }
-    if (a == std::string::npos && blank(line[i - 1])) ++n, a = i;
+  for (std::size_t i = quote == std::string::npos ? first + 1 : quote + 1; i < line.size(); ++i)
+    if (!blank(line[i]) && blank(line[i - 1])) ++n;
+  std::string copy = line;
+  for (char& ch : copy) {
+    if (ch == ',') ch = '_';
+    if (ch == '\'') ch = ' ';
   }
-  if (a != std::string::npos && word_end(line.size())) return -n;
+  const std::vector<std::string> items = free_items(copy);
+  for (int k = 0; k < n && k < static_cast<int>(items.size()); ++k)
+    if (trim(items[static_cast<std::size_t>(k)]) == "-NaN") return -(k + 1);
   return n;
 }
 

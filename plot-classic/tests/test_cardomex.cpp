@@ -73,6 +73,12 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_EQ(nombre_de_colonnes("\"ab\"1 2"), 2);
   EXPECT_EQ(nombre_de_colonnes("10.5 -NaN 3"), -2);
   EXPECT_EQ(nombre_de_colonnes("-NaN"), -1);
+  // the -NaN check reads the columns back with apostrophes as blanks and
+  // commas inside words
+  EXPECT_EQ(nombre_de_colonnes("1 '-NaN' 3"), -2);
+  EXPECT_EQ(nombre_de_colonnes("a'-NaN 3"), -2);
+  EXPECT_EQ(nombre_de_colonnes("1,-NaN 3"), 2);
+  EXPECT_EQ(nombre_de_colonnes("\"x -NaN\" 3"), 2);
   EXPECT_EQ(get_rgb_color(rgb(255, 0, 128)), "RGB(255,  0,128)");
   int c = 0;
   EXPECT_TRUE(decode_rgb_color("rgb( 1 ,2,3 )", c));
