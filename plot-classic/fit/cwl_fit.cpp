@@ -48,6 +48,17 @@ void cwl_reset_fit(Cardomex& c) {
   std::fill(v.Values.begin(), v.Values.end(), 0.0f);
 }
 
+void reset_keeping_fit(Cardomex& c) {
+  const TELK_Peak_Fitting::CW_Fit kept = cwl_module(c).fit;
+  const int diffractometer = c.dlg.diffractometer_choice;
+  // the file and folder the fit was started from stay the program's
+  const std::string name = c.selected_short_name, folder = c.working_directory;
+  reinitialisation(c);
+  cwl_module(c).fit = kept;
+  c.dlg.diffractometer_choice = diffractometer;
+  c.selected_short_name = name, c.working_directory = folder;
+}
+
 void cwl_show_result_file(Cardomex& c) {
   auto& m = cwl_module(c);
   c.nb_patterns = c.nb_selected_patterns = 0;

@@ -65,6 +65,10 @@ void cwl_reset_fit(Cardomex& c);
 // without starting the program over: the fit's windows, the fitted ranges
 // and the resolution stay.
 void cwl_show_result_file(Cardomex& c);
+// The program reset to show the result file of the fit just made: that
+// fit's parameter vector is kept through the reset, so that what is drawn
+// and the fit agree; the diffractometer chosen for it stays for the next fit.
+void reset_keeping_fit(Cardomex& c);
 
 // The data-file name up to its last dot; "cdmx" when it has none.
 std::string cwl_file_code(const std::string& data_file);

@@ -94,12 +94,20 @@ void cwl_search_fit(Cardomex& c) {
     if (!why.empty()) message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why), fit_title);
     return;
   }
-  // The fitted profile becomes the plot without starting the program over:
-  // the fit's windows and the searched points stay; the next command opens
-  // the dialog with the refined values.
+  // The fitted profile becomes the plot; the next command opens the dialog
+  // with the refined values.
   s.search_peaks_on = false, s.search_fit_ready = false;
   m.fit_shown = true;
-  cwl_show_result_file(c);
+  reset_keeping_fit(c);
+  c.current_file = cwl_result_file(m.fit_data_file);
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
+  if (!c.data_read_ok) return;
+  c.zoom_active = c.focus_active = false;
+  if (c.main_window) dessin(c);
+  modification_menus(c);
+  update_fit_menu_item(0);  // the profile's patterns grey it: the next fit starts here
 }
 
 void tof_search_fit(Cardomex& c) {

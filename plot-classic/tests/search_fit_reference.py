@@ -70,9 +70,7 @@ run(d, ["brucite.xy"],
     "menu 612\nsnapshot modal diffractometer.png\nfield 12 0 1\nbutton 14 0\n"  # "other", then its U, V, W
     f"snapshot modal uvw.png\nfield 4 0 {U}\nfield 6 0 {V}\nfield 8 0 {W}\nfield 10 0 0\nbutton 11 0\n"
     "box 1 Convergence Reached\nsnapshot 0 fitted.png\n"
-    "menu 612\nkey 0 Escape\n",  # the dialog with the refined values, cancelled
-    # shown without a reset: the searched peaks are still offered at exit
-    "box 2 Save selected points ?\n")
+    "menu 612\nkey 0 Escape\n")  # the dialog with the refined values, cancelled
 new = os.path.join(d, "brucite_PF.new")
 if ref.check(os.path.exists(new), "no brucite_PF.new"):
     rows = rows_of(new)

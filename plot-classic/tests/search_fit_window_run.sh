@@ -26,7 +26,6 @@ box 1 Convergence Reached
 snapshot 0 $shots/xvfb_search_fit.png
 close 0
 box 1 Do you really want to quit
-box 2 Save selected points ?
 S
 CARDOMEX_SCRIPT=$work/fit.script CARDOMEX=$work timeout 120 "$prog" brucite.xy > fit.out 2>&1 || fail "the search fit: $(tail -5 fit.out)"
 [ -s brucite_PF.new ] || fail "no brucite_PF.new"

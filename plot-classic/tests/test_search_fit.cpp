@@ -180,9 +180,7 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
     // shown; the refined set-up stays for the dialog.
     Cardomex r = c;
     r.cwl = std::make_shared<Cwl_Module>(m);
-    script("box 2 Save selected points ?\n");  // the searched points stay until then
     EXPECT_EQ(rw_control(r, 127), 1);
-    wkit::end_script();
     const auto& z = cwl_module(r).fit.Vector;
     EXPECT_TRUE(std::all_of(z.Values.begin(), z.Values.end(), [](float x) { return x == 0; }));
     EXPECT_TRUE(std::all_of(z.Codes.begin(), z.Codes.end(), [](short x) { return x == 0; }));
@@ -248,8 +246,7 @@ TEST_F(SearchFit, SearchedPeaksFittedWithTheCyclesOfTheModule) {
 }
 
 // The fitted profile of a search replaces the plot with the fitting item
-// still on, and room for a computed curve, without starting the program
-// over: the fit's windows and the searched points stay.
+// still on, and room for a computed curve.
 TEST_F(SearchFit, SearchFitProfileKeepsTheFittingItem) {
   Cardomex c = run(three);
   rw_main(c, false);
@@ -257,18 +254,12 @@ TEST_F(SearchFit, SearchFitProfileKeepsTheFittingItem) {
   search(c);
   c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
   c.room_for_results = false;
-  script("box 1 Convergence Reached\n");  // a run on screen: the fit's windows open
   rwkit::set_dialog_answers({});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
   ASSERT_EQ(c.current_format, 100);
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "the next fit starts from the refined values";
-  const auto& m = cwl_module(c);
-  EXPECT_TRUE(m.result_window != 0 && rwkit::window_exists(m.result_window)) << "the result window";
-  EXPECT_TRUE(m.lsq_window != 0 && rwkit::window_exists(m.lsq_window)) << "the least-squares window";
-  EXPECT_EQ(c.nb_selected_points, 3) << "the searched points, offered for saving at exit";
-  EXPECT_EQ(c.dlg.diffractometer_choice, 3);
   rwkit::destroy_window(c.main_window);
 }
 
