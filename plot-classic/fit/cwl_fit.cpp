@@ -60,9 +60,13 @@ void reset_keeping_fit(Cardomex& c) {
 }
 
 void cwl_show_result_file(Cardomex& c) {
-  auto& m = cwl_module(c);
   c.nb_patterns = c.nb_selected_patterns = 0;
   automatic_graduations(c);
+  show_fit_profile(c);
+}
+
+void show_fit_profile(Cardomex& c) {
+  auto& m = cwl_module(c);
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);

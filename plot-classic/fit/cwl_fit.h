@@ -65,6 +65,8 @@ void cwl_reset_fit(Cardomex& c);
 // without starting the program over: the fit's windows, the fitted ranges
 // and the resolution stay.
 void cwl_show_result_file(Cardomex& c);
+// The fit's result file read and drawn over the patterns as they stand.
+void show_fit_profile(Cardomex& c);
 // The program reset to show the result file of the fit just made: that
 // fit's parameter vector is kept through the reset, so that what is drawn
 // and the fit agree; the diffractometer chosen for it stays for the next fit.

@@ -99,15 +99,7 @@ void cwl_search_fit(Cardomex& c) {
   s.search_peaks_on = false, s.search_fit_ready = false;
   m.fit_shown = true;
   reset_keeping_fit(c);
-  c.current_file = cwl_result_file(m.fit_data_file);
-  c.current_format = 100;
-  lecture_rietveld_file(c);
-  c.room_for_results = c.nb_patterns + 1 != c.max_patterns;
-  if (!c.data_read_ok) return;
-  c.zoom_active = c.focus_active = false;
-  if (c.main_window) dessin(c);
-  modification_menus(c);
-  update_fit_menu_item(0);  // the profile's patterns grey it: the next fit starts here
+  show_fit_profile(c);
 }
 
 void tof_search_fit(Cardomex& c) {
