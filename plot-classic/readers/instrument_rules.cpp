@@ -129,6 +129,11 @@ bool instrument_range(Cardomex& c) {
     return false;
   }
   const double n = step != 0.0f ? (static_cast<double>(end) - start) / step + 1.5 : 0.0;
+  // format 10: a range beyond Max_Points is refused before its times are looked at
+  if (f == 10 && n >= c.max_points + 1.0) {
+    increase_maxpoints(c, c.max_points);
+    return false;
+  }
   if (f != 5 && !(n >= 2.0)) {
     refuse_at_line(c, "! Problem with THmin, step & THmax !", r, " => ! Problem with THmin, step & THmax !");
     return false;

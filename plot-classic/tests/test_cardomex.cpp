@@ -1978,3 +1978,23 @@ TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find(" ! Zero time at     2point ! (z10.dat, line 7)"), std::string::npos) << err;
 }
+
+// Format 10: a range of more points than the tables hold is refused with the
+// Max_Points notice before any time is looked at, a zero time among them
+// included.
+TEST(CardomexReaders, Format10BeyondMaxPointsBeforeItsTimes) {
+  Folder f;
+  for (const char* times : {"     1        10     0        10     3        10\n",
+                            "     1        10     2        10     3        10\n"}) {
+    Cardomex c = quiet_run();
+    c.max_points = 2;
+    c.current_format = 10;
+    c.current_file = f.write("m10.dat", std::string("l1\nl2\nl3\nl4\n10 1 12\n") + times);
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok);
+    EXPECT_NE(err.find("! NPTS = 2. Please increase MaxPoints"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Zero time"), std::string::npos) << err;
+  }
+}
