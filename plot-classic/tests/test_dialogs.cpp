@@ -1415,6 +1415,35 @@ TEST_F(Dialogs, LinearFit) {
   EXPECT_EQ(c.style[0].style, 0);
 }
 
+// On the average size-strain plot the report gives the apparent size and
+// strain, or says why not; the window is reused, one report after the other.
+TEST_F(Dialogs, SizeStrainLinearFit) {
+  Cardomex c = run_with(1);
+  c.ass_plot = c.dlg.ass_plot = true;
+  Pattern& p = c.pat[0];
+  for (int i = 0; i < p.npts; ++i) p.y[i] = 3.0f * p.x[i];
+  answer({{{}, End::Press, 1}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  for (int i = 0; i < p.npts; ++i) p.y[i] = 4.0f;
+  answer({{{}, End::Press, 1}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  const std::string report = rwkit::window_text(c.tof.linear_window);
+  const std::vector<std::string> in_order{
+      "    beta_f_star**2 = beta_f_star/app_size + 0.25*(app_strain*d_star)**2",
+      " ===> Apparent size (A) = 1000./a   :   333.33",
+      " ===> Apparent strain   = 2.sqrt(b) : not calculated !",
+      " Microstructural data: linear fit",
+      " ===> Apparent size is not calculated: no size broadening",
+      " ===> Apparent strain   = 2.sqrt(b) :     4.00 E-04"};
+  std::size_t at = 0;
+  for (const auto& l : in_order) {
+    at = report.find(l + "  ", at);
+    ASSERT_NE(at, std::string::npos) << l << "\n" << report;
+  }
+}
+
 // With the selection past the patterns read (a computed curve), the point
 // list is that of the last pattern read, the one the fit takes.
 TEST_F(Dialogs, LinearFitPointsOfThePatternItFits) {

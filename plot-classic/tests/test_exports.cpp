@@ -562,6 +562,39 @@ TEST(CardomexControlFile, CellWavelengthAndGroup) {
   EXPECT_GT(c.hkl_wavelength, 0.5f);
 }
 
+// Two phases: only the first marker of each kind counts; the cell may run
+// over two lines; a lambda line gives its first number only; a cell that
+// cannot be read leaves the cell, which still goes to the reflection list.
+TEST(CardomexControlFile, FirstPhaseAndUnreadableValues) {
+  Here h;
+  const std::string mark = "!     a          b         c        alpha      beta       gamma\n";
+  const std::string pcr = h.write(
+      "two.pcr", "COMM two phases\n! lambda1 Lambda2    Ratio\n 1.540560 1.544390 0.5000\n"
+                 "F d -3 m             <--Space group symbol\n" +
+                     mark + "  5.4310 5.4310 5.4310\n 90.000 90.000 90.000\n"
+                     "P 63/m m c           <--Space group symbol\n" + mark +
+                     " 3.1 3.1 5.0 90 90 120\n! lambda1\n 0.7093\n");
+  Cardomex c = quiet_run();
+  c.hkl_wavelength = 0;
+  for (const char* k : {"CELL", "WAVE", "SPACE_GROUP"}) read_pcr_file(c, pcr, k);
+  EXPECT_EQ(c.cell_parameters, (std::array<float, 6>{5.431f, 5.431f, 5.431f, 90, 90, 90}));
+  EXPECT_EQ(c.hkl_cell, c.cell_parameters);
+  EXPECT_FLOAT_EQ(c.hkl_wavelength, 1.54056f);
+  EXPECT_EQ(c.hkl_space_group_symbol, "F d -3 m");
+  EXPECT_EQ(c.hkl_space_group_number, 227);
+  // a long symbol is cut to its first 20 characters, leading blanks dropped
+  read_pcr_file(c, h.write("long.pcr", "   P 63/m m c P 63/m m c <--Space group symbol\n"), "SPACE_GROUP");
+  EXPECT_EQ(c.hkl_space_group_symbol, "P 63/m m c P 63/m");
+  // unreadable values change nothing, but the cell still reaches hkl_cell
+  c.cell_parameters = {4, 4, 4, 90, 90, 90};
+  const std::string bad = h.write("bad.pcr", mark + " 3.1 3.1 abc 90 90 120\n! lambda1\n lambda\n");
+  for (const char* k : {"CELL", "WAVE", "SPACE_GROUP", "OTHER"}) read_pcr_file(c, bad, k);
+  EXPECT_EQ(c.hkl_cell, (std::array<float, 6>{4, 4, 4, 90, 90, 90}));
+  EXPECT_EQ(c.cell_parameters, c.hkl_cell);
+  EXPECT_FLOAT_EQ(c.hkl_wavelength, 1.54056f);
+  EXPECT_EQ(c.hkl_space_group_symbol, "P 63/m m c P 63/m");
+}
+
 TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   Here h;
   h.write("a.dat", "10 5\n11 6\n");
