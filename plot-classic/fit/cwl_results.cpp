@@ -492,10 +492,10 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   add("cdmx_fit.dom", "Yobs", x, yo, {255, 4, 1.5f, 0, 1});
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
   // Peak curves: the files of the previous fit of this run go first; no
-  // other file of the folder is touched.
-  for (const auto& old : m.peak_files) platform::delete_file(old);
-  m.peak_files.clear();
+  // other file of the folder is touched. A fit without peak curves keeps them.
   if (f.Nact > 1 && f.Nact + 4 < c.max_patterns) {
+    for (const auto& old : m.peak_files) platform::delete_file(old);
+    m.peak_files.clear();
     std::vector<float> one;
     for (int k = 0; k < f.Nact; ++k) {
       const float pos = f.Vector.Values[first_of_peak(f, k)];

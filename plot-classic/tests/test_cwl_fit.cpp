@@ -543,6 +543,14 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   EXPECT_TRUE(fs::exists(dir / "peak_1.xy"));
   EXPECT_FALSE(fs::exists(dir / "peak_3.xy"));
   EXPECT_EQ(slurp(dir / "peak_9.xy"), "the user's own file\n");
+  // A fit of one peak draws no peak curve and keeps the peak files there.
+  setup(1);
+  ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
+  cwl_fit_final_plot(c, 0);
+  ASSERT_EQ(c.nb_patterns, 4);
+  EXPECT_EQ(c.pat[1].file.short_name, "cdmx_fit.cal");
+  EXPECT_TRUE(fs::exists(dir / "peak_1.xy"));
+  EXPECT_TRUE(fs::exists(dir / "peak_2.xy"));
 }
 
 // A repeated fit (its result shown) replaces its rows of ".RST" and of an
