@@ -560,6 +560,13 @@ TEST_F(Plot, HpglYLegendPlacedByTheXLabels) {
       ASSERT_GT(y, 1);
       EXPECT_EQ(v[static_cast<std::size_t>(y - 2)].substr(0, 9), x_labels ? " PU    0." : " PU 1000.") << x_labels << y_labels;
     }
+  // the legend's leading blanks count in its height, its trailing ones do not;
+  // the label itself is left-adjusted
+  c.y_legend = "  Counts   ";
+  const auto v = lines_of(hpgl_text(c));
+  const int y = find(v, " LB Counts\x03;");
+  ASSERT_GT(y, 1);
+  EXPECT_EQ(v[static_cast<std::size_t>(y - 2)], " PU 1000., 5370.");
 }
 
 // The PostScript y title stands 75 points left of the frame while the x

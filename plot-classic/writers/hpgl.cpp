@@ -212,8 +212,8 @@ void reference_lines_hp(Hp& o) {
 void ecrire_texte_hp(Hp& o) {
   const Cardomex& c = o.c;
   if (!trim(c.x_legend).empty()) o.pu(o.xl + 0.75f * o.w, o.yb - 1000), o.label(c.x_legend);
-  if (const std::string y = trim(c.y_legend); !y.empty()) {
-    // further left while the x graduations are labelled
+  if (const std::string y = text::rtrim(c.y_legend); !trim(y).empty()) {
+    // further left while the x graduations are labelled; leading blanks count in the height
     o.pu(c.write_x_labels ? o.xl - 1500 : o.xl - 500, o.yb + 0.9f * o.h - 150 * y.size() * 0.5f);
     o.direction(true);
     o.label(y);
