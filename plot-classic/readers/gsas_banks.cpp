@@ -6,6 +6,7 @@
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/readers/counter_formats.h"
@@ -159,6 +160,26 @@ std::vector<std::vector<float>> bank_records(const std::string& path, const Bank
   return out;
 }
 
+// The free-format records of an x-y bank: `per` values a point, a point a
+// line, blank lines passed; a value that cannot be read reads 0.
+std::vector<std::vector<float>> free_records(const std::string& path, const Bank_Line& b, std::size_t per) {
+  std::vector<std::vector<float>> out(per, std::vector<float>(static_cast<std::size_t>(std::max(b.npts, 0))));
+  std::ifstream in(path, std::ios::binary);
+  std::string l;
+  for (std::size_t k = 0; k <= b.line && std::getline(in, l); ++k) {
+  }
+  for (int i = 0; i < b.npts && std::getline(in, l);) {
+    const auto words = text::words_of(l);
+    if (words.empty()) continue;
+    for (std::size_t f = 0; f < per && f < words.size(); ++f) {
+      float v = 0;
+      if (read_real(words[f], v)) out[f][static_cast<std::size_t>(i)] = v;
+    }
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 void read_gsas(Cardomex& c) {
@@ -190,6 +211,10 @@ void read_gsas(Cardomex& c) {
     PF::Pattern_Unit unit;
     std::string why;
     if (!unit.open(path, &why)) return refuse_at_line(c, why, 0);
+    // each bank read from its own BANK line, also when a number comes twice
+    std::string_view skipped;
+    for (std::size_t k = 0; k < banks[b].line && unit.read_view(skipped, 80); ++k) {
+    }
     PF::Diffraction_Pattern d;
     PF::Read_Pattern_GSAS_Bank(unit, d, banks[b].number, divisor, true, true);
     if (PF::ERR_Patt)
@@ -225,9 +250,14 @@ void read_gsas(Cardomex& c) {
         s[j] = 1000.0f * sd / w;
       }
     } else {
+      // The deviations as written: one of 1e-5 or less, negative too, counts 1.
+      std::vector<float> written;
+      if (type == "ESD") written = bank_records(path, banks[b], 5, {8, 8}, {0, 0})[1];
+      else if (type == "ALT") written = bank_records(path, banks[b], 4, {8, 7, 5}, {0, 4, 4})[2];
+      else if (type == "FXYE") written = free_records(path, banks[b], 3)[2];
       for (int i = 0; i < n; ++i) {
         if (xy && y[i] < 1e-5f) y[i] = 1.0f;
-        const float sd = std::sqrt(std::fabs(d.sigma[i]));
+        const float sd = written.empty() ? std::sqrt(std::fabs(d.sigma[i])) : written[static_cast<std::size_t>(i)];
         s[i] = sd > 1e-5f ? sd : 1.0f;
       }
     }

@@ -1447,6 +1447,48 @@ TEST(CardomexReaders, GsasFirstBankTooLongDecidesNoUnit) {
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
+// GSAS deviations as written: one of 1e-5 or less counts 1, a negative one
+// too (ESD, FXYE and ALT records alike); a deviation above it is kept.
+TEST(CardomexReaders, GsasSmallOrNegativeDeviationsCountOne) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("sd.gsa", "title\n"
+                                      "BANK 1 3 1 CONST 20000 10 0 0 ESD\n"
+                                      "     100     -10     200       0     300      30\n"
+                                      "BANK 2 2 2 CONST 20000 10 0 0 FXYE\n"
+                                      "20000 100 -3\n20010 200 4\n"
+                                      "BANK 3 2 1 CONST 640000 320 0 0 ALT\n"
+                                      "  640000 100.00-2.00  640320 200.003.000\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 3);
+  const std::vector<std::vector<float>> want = {{1.0f, 1.0f, 30.0f}, {1.0f, 4.0f}, {1.0f, 3.0f}};
+  for (std::size_t k = 0; k < want.size(); ++k)
+    for (std::size_t i = 0; i < want[k].size(); ++i)
+      EXPECT_FLOAT_EQ(c.pat[k].sig[i], want[k][i]) << "bank " << k + 1 << " point " << i + 1;
+  EXPECT_FLOAT_EQ(c.pat[2].x[1], 20010.0f);
+}
+
+// Every BANK line starts a bank of its own, in the order of the file, also
+// when two banks carry the same number.
+TEST(CardomexReaders, GsasBanksReadInTheirOrderWhateverTheirNumbers) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("twice.gsa", "title\n"
+                                         "BANK 1 2 1 CONST 20000 10 0 0 ESD\n     100      10     200      20\n"
+                                         "BANK 1 2 1 CONST 30000 10 0 0 ESD\n     500      50     600      60\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[0], 20000.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], 30000.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
+}
+
 // The after-run words written and read again: both editor words are kept.
 TEST(CardomexSettings, AfterRunWordsKeptOnSave) {
   for (const char* words : {"edit_pcr  edit_new", "edit_new", "edit_pcr", "ovrin"}) {
