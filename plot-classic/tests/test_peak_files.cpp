@@ -94,6 +94,11 @@ class CardomexPeakFiles : public testing::Test {
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();
   }
+  // The three-point time-of-flight pattern bank.xy read as pattern 1.
+  void read_bank(Cardomex& c) {
+    read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
+    ASSERT_EQ(c.nb_patterns, 1);
+  }
   // The program on the arguments in the test's folder, its person the
   // script; the exit status.
   int program(const std::vector<std::string>& args, const std::string& steps) {
@@ -541,8 +546,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightBackup) {
 // held no peak; the dialog is not shown again.
 TEST_F(CardomexPeakFiles, TimeOfFlightAddPeaksRunsTheFit) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   c.selected_pattern = 1;
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
@@ -567,8 +571,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightAddPeaksRunsTheFit) {
 // before (1000 here), the change to d-spacing divides by the new one.
 TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   c.selected_pattern = 1;
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
@@ -596,8 +599,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightCoefficientConvertsThePattern) {
 // fitting command goes back to the parameter dialog, not to a new selection.
 TEST_F(CardomexPeakFiles, FailedTimeOfFlightFitReopensTheDialog) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   c.selected_pattern = 1;
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
@@ -629,8 +631,7 @@ TEST_F(CardomexPeakFiles, FailedTimeOfFlightFitReopensTheDialog) {
 // value as it was, also those of more digits than a field shows.
 TEST_F(CardomexPeakFiles, TimeOfFlightDialogUntouchedKeepsTheValues) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   c.selected_pattern = 1;
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
@@ -722,8 +723,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightUnreadResolutionKeepsTheReport) {
 // pattern number would equal the table's size is skipped.
 TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   c.pat[0].file.short_name = "  " + trim(c.pat[0].file.short_name) + "  ";
   const std::string title = "  " + trim(c.pat[0].file.short_name);  // leading blanks stay
   c.selected_pattern = 1;
@@ -826,8 +826,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightListingTitledWithThePattern) {
 // general status bar: a pointer move afterwards keeps its six fields.
 TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   rw_main(c, false);
   dessin(c);
   rw_control(c, 406);  // background points with the mouse: the mode's three fields
@@ -843,8 +842,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightSelectionEndsOnTheGeneralStatusBar) {
 // A selection dropped before any peak leaves the resolution report open.
 TEST_F(CardomexPeakFiles, TimeOfFlightSelectionDroppedKeepsTheResolutionReport) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   rw_main(c, false);
   dessin(c);
   c.irf.report_window = rwkit::create_window(" Instrumental Resolution Function:", 0.2, 0.05, 0.6, 0.35, {}, 0);
@@ -863,8 +861,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightSelectionDroppedKeepsTheResolutionReport) 
 // module stay, so that its dialog offers them again.
 TEST_F(CardomexPeakFiles, TimeOfFlightSelectionKeepsTheGlobalsAndCycles) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   auto& s = c.tof.setup;
   s.Glb_Par = {0.2f, 0.03f, 1.5f, 40.0f, 2.0f, 0.1f};
   s.Glb_Flags = {1, 0, 0, 1, 0, 1};
@@ -884,8 +881,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightSelectionKeepsTheGlobalsAndCycles) {
 // counted; one inside is the left background point.
 TEST_F(CardomexPeakFiles, TimeOfFlightClickOnTheFrameIsIgnored) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   rw_main(c, false);
   dessin(c);
   start_tof_selection(c);
@@ -904,8 +900,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightClickOnTheFrameIsIgnored) {
 // beside the data.
 TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
   Cardomex c = run();
-  read(c, write("bank.xy", "5000 10\n5500 110\n6000 12\n"), 1);
-  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_NO_FATAL_FAILURE(read_bank(c));
   c.selected_pattern = 1;
   fs::create_directories(dir / "data");
   c.working_directory = (dir / "data").string() + "/";
