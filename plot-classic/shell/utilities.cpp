@@ -31,8 +31,6 @@ std::string l_case(std::string s) {
 
 int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
-std::vector<std::string> free_items(const std::string& line);
-
 // Words are separated by blanks only; everything up to the last double
 // quote counts as one column. A "-NaN" item among the first columns, read
 // back with commas taken as part of a word and apostrophes as blanks, gives
