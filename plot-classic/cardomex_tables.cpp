@@ -337,6 +337,9 @@ const Row menu_rows[] = {
     {1, 1139, "&About", "", false},
 };
 
+// "Run " + the main refinement program the settings name + " Rietveld program".
+std::string rietveld_hint(const Cardomex& c) { return "Run " + trim(c.programs.path[0]) + " Rietveld program"; }
+
 std::string restated(const char* text) {
   std::string s = text;
   s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
@@ -359,6 +362,7 @@ std::vector<rwkit::MenuItem> build(std::size_t& k, int depth, const Cardomex& c)
       item.id = r.id;
       item.state = r.grey ? rwkit::MenuGrey : 0;
       if (r.id == 1125 && c.help_windows_on) item.state |= rwkit::MenuChecked;
+      if (r.id == 917) item.hint = rietveld_hint(c);  // the main program of the settings
       if (r.id >= 930 && r.id <= 941) {  // the user's programs of the settings file
         const std::size_t u = static_cast<std::size_t>(r.id - 930);
         const bool defined = u < c.programs.user.size();
@@ -521,6 +525,7 @@ rwkit::ToolbarItem tool_item(const Cardomex& c, const Tool& t, bool hidden) {
                                        "Open a Jana2000/Jana2006 .PRF file"};
     hint = c.prf_format == 102 ? jana[t.id - 2015] : "";
   }
+  if (t.id == 917) hint = rietveld_hint(c);
   if (t.id >= 2024 && t.id <= 2028) {
     const std::size_t k = static_cast<std::size_t>(t.id - 2024);
     hidden = k >= c.programs.links.size();

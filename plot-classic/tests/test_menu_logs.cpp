@@ -615,6 +615,26 @@ TEST_F(MenuLogs, ProfileButtonsHintTheReaderOfTheSettings) {
 
 }  // namespace
 
+// The main program's item and button name the Rietveld program of the
+// settings in their hints, the default one without settings.
+TEST_F(MenuLogs, RunZandroviHintNamesTheSettingsProgram) {
+  for (const auto& [settings, hint] : std::vector<std::pair<std::string, std::string>>{
+           {"", "Run wzdvk Rietveld program"},
+           {"[RUN PROGRAMS]\n   Zandrovi = /opt/suite/wzdvk   ! main program ! Windows version\n\n",
+            "Run /opt/suite/wzdvk Rietveld program"}}) {
+    SCOPED_TRACE(hint);
+    std::ofstream(dir / "cardomex.set") << settings;
+    Cardomex c = run();
+    rw_main(c, false);
+    const rwkit::MenuItem* m = find_item(menu_tree(), 917);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, "Run &Zandrovi");
+    EXPECT_EQ(m->hint, hint);
+    EXPECT_EQ(rwkit::toolbar_item_hint(917), hint);
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
 // The user's file kinds and web links of the settings name their menu items.
 TEST_F(MenuLogs, UserFilesAndWebLinksNameTheirItems) {
   std::ofstream(dir / "cardomex.set") << "[OPTIONS]\nwrite_log_file = y\n\n[RUN PROGRAMS]\n"
