@@ -500,6 +500,38 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A plot file that fails after a pattern with comments leaves no texts: a
+// pattern read next is written and marked without them.
+TEST(CardomexReflectionFiles, FailedPlotFileLeavesNoPointTexts) {
+  Folder f;
+  const std::string head = "# .PGF (Cardomex Graphics file) created by Cardomex:\n# NUMBER OF PATTERNS:      2\n"
+                           "# >>>>>>>> PATTERN #:      1\n#  NUMBER OF POINTS :     2\n#   DATA: X Y COMMENT\n"
+                           "   15.0  20.0     first mark\n   25.0  30.0     second mark\n";
+  const struct {
+    const char* name;
+    std::string tail;
+  } files[] = {{"bad_line.pgf", "# >>>>>>>> PATTERN #:      2\n#  NUMBER OF POINTS :     2\n#   DATA: X Y \n10 x\n"},
+               {"no_end.pgf", ""},
+               {"no_points.pgf", "# >>>>>>>> PATTERN #:      2\n#  NUMBER OF POINTS :     2\n# END OF FILE\n"}};
+  for (const auto& file : files) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write(file.name, head + file.tail);
+    lecture_fichier_pgf(c, "PGF");
+    EXPECT_FALSE(c.data_read_ok) << file.name;
+    EXPECT_EQ(c.nb_patterns, 0) << file.name;
+    EXPECT_FALSE(c.pgf_reflections) << file.name;
+    EXPECT_EQ(c.pgf_reflection_pattern, 0) << file.name;
+    EXPECT_TRUE(c.pgf_reflection_texts.empty()) << file.name;
+    // a plain pattern in its place is saved without the file's comments
+    Pattern& p = c.pat[0];
+    p.x = {15.0f, 25.0f}, p.y = {20.0f, 30.0f}, p.npts = 2, p.trace = true;
+    c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+    const std::string text = pgf_text(c);
+    EXPECT_EQ(text.find("COMMENT"), std::string::npos) << file.name << "\n" << text;
+    EXPECT_EQ(text.find("first mark"), std::string::npos) << file.name;
+  }
+}
+
 // ---- reflection texts, lists and stepping on each kind of plot
 
 namespace {

@@ -533,6 +533,12 @@ bool Pgf_Reader::text_points(bool labels) {
 
 bool starts(const std::string& s, const char* key) { return s.rfind(key, 0) == 0; }
 
+// The comments of a plot file's points, dropped with a plot file that failed.
+void forget_point_texts(Cardomex& c) {
+  c.pgf_reflections = false, c.pgf_reflection_pattern = 0;
+  c.pgf_reflection_texts.clear();
+}
+
 }  // namespace
 
 namespace pgf_detail {
@@ -757,13 +763,14 @@ void Pgf_Reader::finish() {
     if (p.npts == 0 || static_cast<int>(p.x.size()) != p.npts) {
       stop("pattern " + std::to_string(k + 1) + " has no point block of its NUMBER OF POINTS");
       c.nb_patterns = 0;
+      forget_point_texts(c);
       return;
     }
   }
   c.nb_patterns = c.nb_selected_patterns = counter;
   c.room_for_results = counter != c.max_patterns;
   c.data_read_ok = ok && counter > 0;
-  if (!c.data_read_ok) return;
+  if (!c.data_read_ok) return forget_point_texts(c);
   const bool x_given = xmin <= xmax, y_given = ymin <= ymax;
   // The ranges the file gives are the plot's full range; a range it leaves
   // out (its minimum above its maximum) comes from the points.
@@ -797,16 +804,19 @@ void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     r.lines.push_back(std::move(l));
   }
+  // a plot file that fails leaves no pattern and no texts of its points
+  const auto failed = [&c, tpl]() {
+    if (tpl) return;
+    c.nb_patterns = 0;
+    forget_point_texts(c);
+  };
   while (r.at < r.lines.size()) {
     const std::string line = Pgf_Reader::cleaned(r.lines[r.at++]);
     if (starts(line, "END OF FILE")) return r.finish();
-    if (!r.keyword(line)) {
-      if (!tpl) c.nb_patterns = 0;
-      return;
-    }
+    if (!r.keyword(line)) return failed();
   }
   r.stop("no \"END OF FILE\" line");
-  if (!tpl) c.nb_patterns = 0;
+  failed();
 }
 
 }  // namespace cardomex
