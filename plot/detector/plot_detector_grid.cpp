@@ -415,15 +415,14 @@ bool Read_UB_Text(const std::string& text, const std::string& br, std::array<std
   const std::string rows[3] = {text.substr(0, first),
                                last > first ? text.substr(first + br.size(), last - first - br.size()) : std::string(),
                                text.substr(last + br.size())};
-  // Each row on its own: one that reads is taken, whatever the others do.
-  bool all = true;
+  // Row by row: the rows before a failing one are taken, none after it.
   for (int i = 0; i < 3; ++i) {
     std::array<float, 3> row{};
     const auto r = fortran_io::read_list_reals(rows[i], row);
-    if (r.status != 0 || r.count != 3) all = false;
-    else ub[i] = row;
+    if (r.status != 0 || r.count != 3) return false;
+    ub[i] = row;
   }
-  return all;
+  return true;
 }
 
 }  // namespace cardomex

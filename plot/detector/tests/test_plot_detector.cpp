@@ -218,10 +218,12 @@ TEST(DetectorPanel, NumorTextsAndTheUbDialog) {
   std::array<std::array<float, 3>, 3> part{};
   EXPECT_FALSE(Read_UB_Text("1 2 3\n4 5 6", "\n", part));  // the second row reads from an empty text
   EXPECT_EQ(part[0], (std::array<float, 3>{1, 2, 3}));
-  EXPECT_EQ(part[2], (std::array<float, 3>{4, 5, 6}));  // after the last line break
-  EXPECT_FALSE(Read_UB_Text("1 2 3\n4 x 6\n7 8 9", "\n", part));
+  EXPECT_EQ(part[2], (std::array<float, 3>{0, 0, 0}));  // the third is not read after it
+  part[2] = {9, 9, 9};
+  EXPECT_FALSE(Read_UB_Text("4 5 6\n4 x 6\n7 8 9", "\n", part));
+  EXPECT_EQ(part[0], (std::array<float, 3>{4, 5, 6}));  // read before the failing row
   EXPECT_EQ(part[1], (std::array<float, 3>{0, 0, 0}));
-  EXPECT_EQ(part[2], (std::array<float, 3>{7, 8, 9}));  // read although the second row fails
+  EXPECT_EQ(part[2], (std::array<float, 3>{9, 9, 9}));
 }
 
 TEST(DetectorReadout, PixelsGridPlanesAndOmegaScans) {
@@ -412,6 +414,10 @@ TEST(DetectorPanel, UBMatrixDialogReadsItsRowsOnEverySystem) {
     run("field 1655 181 " + std::string(300, '7') + "\nprobe shown\nbutton 2 181\n");
     EXPECT_EQ(shown, std::string(256, '7')) << os;
     EXPECT_EQ(D.User_UB, (std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}})) << os;
+    // Two lines: the second row reads from an empty text and fails; the
+    // first row is taken, the third is not read, and the box says so.
+    run("field 1655 181 4 0 0\\n0 5 0\nbutton 1 181\nbox 1 Error reading the UB-Matrix\n");
+    EXPECT_EQ(D.User_UB, (std::array<std::array<float, 3>, 3>{{{4, 0, 0}, {0, 2, 0}, {0, 0, 3}}})) << os;
   }
   wkit::set_script_probe({});
   wkit::WDialogUnload(Detector_Ids::Panel);
