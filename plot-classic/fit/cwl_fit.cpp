@@ -48,25 +48,20 @@ void cwl_reset_fit(Cardomex& c) {
   std::fill(v.Values.begin(), v.Values.end(), 0.0f);
 }
 
-void reset_keeping_fit(Cardomex& c) {
-  const TELK_Peak_Fitting::CW_Fit kept = cwl_module(c).fit;
-  const int diffractometer = c.dlg.diffractometer_choice;
-  // the file and folder the fit was started from stay the program's
-  const std::string name = c.selected_short_name, folder = c.working_directory;
-  reinitialisation(c);
-  cwl_module(c).fit = kept;
-  c.dlg.diffractometer_choice = diffractometer;
-  c.selected_short_name = name, c.working_directory = folder;
-}
-
 void cwl_show_result_file(Cardomex& c) {
+  auto& m = cwl_module(c);
+  // The patterns go, the one a search appended with them, and its peak list
+  // too: the indexing files then take the fit's peaks, and no point is left
+  // to save at exit.
+  Calc_State& s = c.calc;
+  if (s.search_pattern > 0 || c.peak_list_auto) {
+    c.peak_list_on = c.peak_list_auto = false;
+    c.nb_selected_points = 0;
+    s.search_peaks_on = s.search_background_on = false;
+    s.search_pattern = s.search_hidden = 0;
+  }
   c.nb_patterns = c.nb_selected_patterns = 0;
   automatic_graduations(c);
-  show_fit_profile(c);
-}
-
-void show_fit_profile(Cardomex& c) {
-  auto& m = cwl_module(c);
   c.current_file = cwl_result_file(m.fit_data_file);
   c.current_format = 100;
   lecture_rietveld_file(c);

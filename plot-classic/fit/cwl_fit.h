@@ -63,14 +63,9 @@ Cwl_Module& cwl_module(Cardomex& c);
 void cwl_reset_fit(Cardomex& c);
 // The result file of the fit just made shown in place of the patterns,
 // without starting the program over: the fit's windows, the fitted ranges
-// and the resolution stay.
+// and the resolution stay; a search's pattern and its peak list go with
+// the patterns.
 void cwl_show_result_file(Cardomex& c);
-// The fit's result file read and drawn over the patterns as they stand.
-void show_fit_profile(Cardomex& c);
-// The program reset to show the result file of the fit just made: that
-// fit's parameter vector is kept through the reset, so that what is drawn
-// and the fit agree; the diffractometer chosen for it stays for the next fit.
-void reset_keeping_fit(Cardomex& c);
 
 // The data-file name up to its last dot; "cdmx" when it has none.
 std::string cwl_file_code(const std::string& data_file);

@@ -94,12 +94,11 @@ void cwl_search_fit(Cardomex& c) {
     if (!why.empty()) message(c, "! Profile fitting of " + platform::file_name_part(m.fit_data_file) + ": " + trim(why), fit_title);
     return;
   }
-  // The fitted profile becomes the plot; the next command opens the dialog
-  // with the refined values.
+  // The fitted profile becomes the plot, the fit's windows staying; the next
+  // command opens the dialog with the refined values.
   s.search_peaks_on = false, s.search_fit_ready = false;
   m.fit_shown = true;
-  reset_keeping_fit(c);
-  show_fit_profile(c);
+  cwl_show_result_file(c);
 }
 
 void tof_search_fit(Cardomex& c) {

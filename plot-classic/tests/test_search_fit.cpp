@@ -246,20 +246,35 @@ TEST_F(SearchFit, SearchedPeaksFittedWithTheCyclesOfTheModule) {
 }
 
 // The fitted profile of a search replaces the plot with the fitting item
-// still on, and room for a computed curve.
+// still on, and room for a computed curve, without starting the program
+// over: the fit's windows, its fitted range and the diffractometer stay.
+// The search's pattern goes with the patterns, and its peak list with it:
+// the peaks marked for the fit are the list, and no point is left to save.
 TEST_F(SearchFit, SearchFitProfileKeepsTheFittingItem) {
   Cardomex c = run(three);
   rw_main(c, false);
   dessin(c);
   search(c);
+  ASSERT_TRUE(c.peak_list_on && c.peak_list_auto);
+  ASSERT_EQ(c.nb_selected_points, 3);
   c.dlg.diffractometer_choice = 3, c.dlg.caglioti_w = 0.002f;
   c.room_for_results = false;
+  script("box 1 Convergence Reached\n");  // a run on screen: the fit's windows open
   rwkit::set_dialog_answers({});
   EXPECT_EQ(rw_control(c, 612), 1);
   rwkit::end_dialog_answers();
+  wkit::end_script();
   ASSERT_EQ(c.current_format, 100);
   EXPECT_TRUE(c.room_for_results);
   EXPECT_FALSE(rwkit::menu_item_state(612) & rwkit::MenuGrey) << "the next fit starts from the refined values";
+  const auto& m = cwl_module(c);
+  EXPECT_TRUE(m.result_window != 0 && rwkit::window_exists(m.result_window)) << "the result window";
+  EXPECT_TRUE(m.lsq_window != 0 && rwkit::window_exists(m.lsq_window)) << "the least-squares window";
+  EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "the fitted range";
+  EXPECT_EQ(c.dlg.diffractometer_choice, 3);
+  EXPECT_FALSE(c.peak_list_on || c.peak_list_auto) << "the search's list went with its pattern";
+  EXPECT_EQ(c.nb_selected_points, 0) << "nothing offered for saving at exit";
+  EXPECT_EQ(c.calc.search_pattern, 0);
   rwkit::destroy_window(c.main_window);
 }
 
