@@ -272,6 +272,13 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   done();
+  // a header line among the counts does not read as counts: the file is refused
+  Cardomex h = run();
+  open_data(h, 15, write("late.asc", "*START\t= 10.0\n*STOP\t= 10.3\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2\n"
+                                      "*SPEED\t= 2\n3, 4\n*END\n"),
+            "box 1\n");
+  EXPECT_FALSE(h.data_read_ok);
+  done();
   Cardomex t = run();
   open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
   ASSERT_TRUE(t.data_read_ok);
