@@ -190,6 +190,38 @@ float xrdml_counting_time(const std::string& path) {
   return 0;
 }
 
+// The line (from 0) of the `block`-th intensity block of an XRDML file (from
+// 0) that holds neither "</intensities>" nor "!": a block over several lines
+// marks each line but its last with "!"; npos when the block reads.
+std::size_t xrdml_unmarked_intensity_line(const std::string& path, int block) {
+  std::ifstream in(path, std::ios::binary);
+  int seen = -1;
+  bool inside = false;
+  std::size_t k = 0;
+  for (std::string l; std::getline(in, l); ++k) {
+    if (!inside) {
+      if (l.find("<intensities unit=\"counts\">") == std::string::npos) continue;
+      if (++seen < block) continue;
+      inside = true;
+    }
+    if (l.find("</intensities>") != std::string::npos) {
+      if (seen == block) return std::string::npos;
+      inside = false;
+      continue;
+    }
+    if (seen == block && l.find('!') == std::string::npos) return k;
+  }
+  return std::string::npos;
+}
+
+// The "! Erroneous format !" refusal of an intensity block with an unmarked line.
+bool xrdml_intensities_readable(Cardomex& c, int block) {
+  const std::size_t bad = xrdml_unmarked_intensity_line(trim(c.current_file), block);
+  if (bad == std::string::npos) return true;
+  refuse_at_line(c, "! Erroneous format !", bad);
+  return false;
+}
+
 }  // namespace
 
 bool uxd_header_numbers(Cardomex& c) {
@@ -344,6 +376,7 @@ bool counts_per_second(Cardomex& c, float t) {
     c.data_read_ok = false;
     return false;
   }
+  if (xrdml(c) && !xrdml_intensities_readable(c, 0)) return false;
   if (!xrdml(c)) uxd_header_items(c, head);
   // the first scan's data end on a ";" line
   const std::vector<Uxd_Scan_Check> checks =
@@ -393,6 +426,7 @@ bool xrdml_scans_counts_per_second(Cardomex& c) {
       c.data_read_ok = false;
       return false;
     }
+    if (!xrdml_intensities_readable(c, k)) return false;
     convert(c.data_cps, false, p.counting_time, p);
   }
   return true;

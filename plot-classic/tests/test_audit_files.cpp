@@ -272,6 +272,13 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   done();
+  // a header line among the counts does not read as counts: the file is refused
+  Cardomex h = run();
+  open_data(h, 15, write("late.asc", "*START\t= 10.0\n*STOP\t= 10.3\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2\n"
+                                      "*SPEED\t= 2\n3, 4\n*END\n"),
+            "box 1\n");
+  EXPECT_FALSE(h.data_read_ok);
+  done();
   Cardomex t = run();
   open_data(t, 15, write("blank.txt", "Sample\t  quartz \nStart\t5.0\nStep\t0.02\n5.00,123\n5.02,124\n"));
   ASSERT_TRUE(t.data_read_ok);
@@ -920,6 +927,31 @@ TEST_F(AuditFiles, EveryXrdmlScanInCountsPerSecond) {
   EXPECT_FALSE(d.data_read_ok);
   EXPECT_EQ(d.nb_patterns, 0);
   done();
+}
+
+// An intensity block over several lines marks each line but its last with
+// "!"; a line without the mark refuses the file, after the question.
+TEST_F(AuditFiles, XrdmlIntensityLinesWithoutTheirMarkAreRefused) {
+  const auto xrdml = [](const std::string& block) {
+    return "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+           "<xrdMeasurement><usedWavelength><kAlpha1>1.5406</kAlpha1></usedWavelength>\n"
+           "<scan><dataPoints><positions axis=\"2Theta\"><startPosition>10.0</startPosition>"
+           "<endPosition>10.2</endPosition></positions><commonCountingTime>2.0</commonCountingTime>\n"
+           "<intensities unit=\"counts\">" + block + "</intensities></dataPoints></scan>\n"
+           "</xrdMeasurement></xrdMeasurements>\n";
+  };
+  const std::string counts = "field 1 0 1\nbutton 3 0\n";
+  for (int format : {13, 58}) {
+    Cardomex a = run();
+    open_data(a, format, write("one.xrdml", xrdml("100 64 36")), counts);
+    ASSERT_TRUE(a.data_read_ok) << format;
+    EXPECT_EQ(a.pat[0].y, (std::vector<float>{100, 64, 36}));
+    done();
+    Cardomex b = run();
+    open_data(b, format, write("lines.xrdml", xrdml("100 64\n36")), counts + "box 1 ! Erroneous format ! (lines.xrdml, line 5)\n");
+    EXPECT_FALSE(b.data_read_ok) << format;
+    done();
+  }
 }
 
 // The menu's constant-time normalisation: its report window, the file

@@ -234,10 +234,7 @@ void Read_Pattern_Rigaku_Asc(Pattern_Unit& unit, Diffraction_Pattern& pat) {
     while (unit.read_view(line, 256)) {
       line = left(line);  // blank lines become empty
       if (line.empty() || line[0] == '!' || line[0] == '#') continue;
-      if (line[0] == '*') {
-        if (starts_with(line, "*END")) break;
-        continue;  // header lines may follow *COUNT
-      }
+      if (starts_with(line, "*END")) break;
       int m = plain_asc_values(line, vals);
       if (m < 0) {
         bool bad = false;

@@ -113,7 +113,8 @@ TEST(PatternReaders, RigakuAscCountsInPlace) {
       {"more than the count", head(6) + "1 2 3 4 5 6 7 8\n*END\n", {1, 2, 3, 4, 5, 6}},
       {"signs, points, exponents", head(6) + "1.5e1, -2, .5, 4.\n+5,\t6\n*END\n", {15, -2, 0.5f, 4, 5, 6}},
       {"repeat counts past the file's size", head(100) + "100*2\n*END\n", std::vector<float>(100, 2.0f)},
-      {"header lines among the counts", head(4) + "*GROUP = 0\n1, 2\n! note\n3, 4\n", {1, 2, 3, 4}},
+      {"comment lines among the counts", head(4) + "1, 2\n! note\n# note\n3, 4\n", {1, 2, 3, 4}},
+      {"a header line among the counts", head(4) + "1, 2\n*GROUP = 0\n3, 4\n", {}, " Error reading Y data (line 7)"},
       {"a word that is no number", head(6) + "1, 2, x\n", {}, " Error reading Y data (line 6)"},
       {"fewer than the count", head(6) + "1, 2\n*END\n", {}, " *COUNT = 6 but 2 counts read (line 7)"},
   };
