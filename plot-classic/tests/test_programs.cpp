@@ -1239,6 +1239,25 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
 }
 
+// Without its viewer, the bitmap (and HP-GL) viewer asks its file first and
+// then names the missing viewer; the PostScript viewer names it at once.
+TEST_F(Programs, ViewerAskedOrCheckedFirst) {
+  Cardomex c = run();
+  for (auto& p : c.programs.system) p.clear();
+  touch("p.BMP");
+  touch("p.HGL");
+  script("selector " + (dir / "p.BMP").string() + "\nbox 1  No BMP viewer defined in the Cardomex.Set file!\n" +
+         "selector " + (dir / "p.HGL").string() + "\nbox 1  No HGL viewer defined in the Cardomex.Set file!\n" +
+         "box 1  No PostScript viewer defined in the Cardomex.Set file!\n");
+  run_bmp_viewer(c);
+  EXPECT_EQ(c.current_file, (dir / "p.BMP").string()) << "the file chosen is the current one";
+  run_hgl_viewer(c);
+  EXPECT_EQ(c.current_file, (dir / "p.HGL").string());
+  run_ps_viewer(c);
+  EXPECT_TRUE(c.postscript_file.empty()) << "no file asked";
+  EXPECT_EQ(c.current_file, (dir / "p.HGL").string());
+}
+
 // Browse offers the row's stored path (double quotes removed, single ones
 // kept), not what was typed, and fills only that row's box; Cancel keeps all.
 TEST_F(Programs, DefineApplicationsBrowse) {
