@@ -31,6 +31,7 @@ struct Marbix_Parameters {
 Marbix_Parameters& marbix_parameters();
 // date: "dd-mm-yyyy  at hh:mm:ss"; doublet: that of the peak search (1
 // single peaks, 2 to 5 the Cu, Mo, Co, Fe pairs); ISUP follows the peaks' source.
+// The text is in the Latin-1 code page.
 std::string marbix_text(const Marbix_Parameters& m, const std::string& short_name, int instrument, int doublet,
                         float wave, const std::string& date, const Peak_List& peaks);
 void dialog_box_marbix06(Cardomex& c);

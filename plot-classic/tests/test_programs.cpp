@@ -252,6 +252,25 @@ TEST_F(Programs, MarbixFromTheMenu) {
   EXPECT_EQ(c.redo_command, "\"Wmarbix06\" \"sample.dic\"") << "program and file each in double quotes";
 }
 
+// The MARBIX file is in the Latin-1 code page: a title typed with accents
+// and the data file's name are written a byte a character, a character
+// beyond Latin-1 as '?', a byte already in Latin-1 as it is.
+TEST_F(Programs, MarbixFileInLatin1) {
+  Cardomex c = run();
+  select_points(c, 12);
+  c.pat[0].file.short_name = "\xc3\xa9" "chantillon\xe9.dat";
+  c.x_space = 1;
+  const std::string created = "box 1 \xc3\xa9" "chantillon\xe9.dic file has been created\n";
+  script(created + "box 2 Edit MARBIX06 input file ?\nbox 2 Run MARBIX06 ?\n");
+  rwkit::set_dialog_answers({{.values = {{2, "Quartz \xc3\x85 \xc2\xb0 \xce\xb1"}}, .press = 51}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  const auto l = lines_of(text_of(dir / "\xc3\xa9" "chantillon\xe9.dic"));
+  ASSERT_EQ(l.size(), 10u + 12);
+  EXPECT_EQ(l[2], "! DATA FILE: \xe9" "chantillon\xe9.dat");
+  EXPECT_EQ(l[5], " Quartz \xc5 \xb0 ?");
+  EXPECT_EQ(l[6].substr(0, 8), "  12   2");
+}
+
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
 // pattern's wavelength as it was; the wavelength is the pattern's once the
 // whole experiment line has been read.
@@ -1218,6 +1237,25 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   launch_appli(c, "BMP");
   launch_appli(c, "BMP");
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
+}
+
+// Without its viewer, the bitmap (and HP-GL) viewer asks its file first and
+// then names the missing viewer; the PostScript viewer names it at once.
+TEST_F(Programs, ViewerAskedOrCheckedFirst) {
+  Cardomex c = run();
+  for (auto& p : c.programs.system) p.clear();
+  touch("p.BMP");
+  touch("p.HGL");
+  script("selector " + (dir / "p.BMP").string() + "\nbox 1  No BMP viewer defined in the Cardomex.Set file!\n" +
+         "selector " + (dir / "p.HGL").string() + "\nbox 1  No HGL viewer defined in the Cardomex.Set file!\n" +
+         "box 1  No PostScript viewer defined in the Cardomex.Set file!\n");
+  run_bmp_viewer(c);
+  EXPECT_EQ(c.current_file, (dir / "p.BMP").string()) << "the file chosen is the current one";
+  run_hgl_viewer(c);
+  EXPECT_EQ(c.current_file, (dir / "p.HGL").string());
+  run_ps_viewer(c);
+  EXPECT_TRUE(c.postscript_file.empty()) << "no file asked";
+  EXPECT_EQ(c.current_file, (dir / "p.HGL").string());
 }
 
 // Browse offers the row's stored path (double quotes removed, single ones
