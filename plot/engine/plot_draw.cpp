@@ -511,6 +511,12 @@ void Focus_Plot(Plot_State& S) {
     d.y_min -= 0.05f * range;
   }
   d.y_max += 0.05f * range;
+  // One level everywhere: a range around it, so that the pattern and the y
+  // scale are drawn (equal limits map every point to 0/0).
+  if (!(d.y_max > d.y_min)) {
+    const float w = std::max(1.0f, std::fabs(d.y_max) * 1e-3f);
+    d.y_min -= w, d.y_max += w;
+  }
   if (S.Plot_Mode == "multi_log") {
     // The log plot from 0 to the logarithm of the padded top.
     d.y_min = 0;

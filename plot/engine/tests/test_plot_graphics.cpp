@@ -128,6 +128,40 @@ TEST(PlotRange, LogPlotDrawsCountsOfOneOrBelowAtZero) {
   EXPECT_NEAR(v[5], std::log(100.0f), 1e-6);
 }
 
+void open_main_window();
+
+// A remake gives the plot an open y range: a flat pattern keeps its level
+// inside the range, a log plot of counts under 1 runs from 0 up; from a 3-D
+// view (after the generic graphics) it goes back to the 2-D plot.
+TEST(PlotRange, RemakeKeepsAnOpenYRange) {
+  open_main_window();
+  Plot_State S;
+  Diffraction_Pattern flat = pattern(steps(10, 100, 91), 5);
+  flat.y_min = flat.y_max = 5;
+  add(S, flat);
+  Plot_ReMake(S);
+  EXPECT_EQ(S.Plot_Mode, "single");
+  EXPECT_LT(S.Shown.y_min, 5.0f);
+  EXPECT_GT(S.Shown.y_max, 5.0f);
+  Plot_State L;
+  for (int i = 0; i < 2; ++i) {
+    Diffraction_Pattern p = pattern(steps(10, 100, 91), 0.5f);
+    p.y_min = 0, p.y_max = 0.5f;
+    add(L, p);
+  }
+  L.Plot_Mode = "multi_log";
+  Plot_ReMake(L);
+  EXPECT_EQ(L.Plot_Mode, "multi_log");
+  EXPECT_FLOAT_EQ(L.Shown.y_min, 0);
+  EXPECT_TRUE(std::isfinite(L.Shown.y_max) && L.Shown.y_max > 0) << L.Shown.y_max;
+  for (const char* mode : {"graph3d", "graph3dsurf", "graph2dcontour"}) {
+    L.Plot_Mode = mode;
+    Plot_ReMake(L);
+    EXPECT_EQ(L.Plot_Mode, "multi") << mode;
+    EXPECT_FLOAT_EQ(L.Shown.x_min, 10) << mode;
+  }
+}
+
 TEST(PatternsGrid, RefusalsInOrder) {
   struct Case {
     int patterns, points;
