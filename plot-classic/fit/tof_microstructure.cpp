@@ -128,7 +128,8 @@ void linear_fit(Cardomex& c) {
   c.style[static_cast<std::size_t>(s - 1)] = st;
   // the fitted points keep their micro-structure look beside the line
   if (k - 1 < static_cast<int>(c.mic_style.size())) c.style[static_cast<std::size_t>(k - 1)] = c.mic_style[static_cast<std::size_t>(k - 1)];
-  c.tof.linear_fit_plot = true;
+  // a line is shown: the plot's styles, not the micro-structure table, draw it
+  c.dlg.linear_fit_shown = true;
   dessin(c);
 }
 

@@ -64,7 +64,6 @@ struct Tof_Fit_State {
   double first_fx = 0, first_fy = 0;  // the first click, fractions of the window
   // The linear fit of microstructural data.
   int linear_window = 0;
-  bool linear_fit_plot = false;
 };
 
 }  // namespace cardomex

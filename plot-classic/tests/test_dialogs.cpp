@@ -1415,6 +1415,31 @@ TEST_F(Dialogs, LinearFit) {
   EXPECT_EQ(c.style[0].style, 0);
 }
 
+// On a micro-structure plot the fitted line is drawn with its own style (a
+// red line, no markers), not with the micro-structure table of its slot, and
+// the fitted points keep their micro-structure look.
+TEST_F(Dialogs, LinearFitLineOnAMicrostructurePlot) {
+  Cardomex c = run_with(1);
+  read_cardomex_set(c, false);
+  definition_couleurs(c);
+  c.microstructure_plot = true;
+  c.dlg.whp_plot = true;
+  ASSERT_GE(c.mic_style.size(), 2u);
+  Pattern& p = c.pat[0];
+  for (int i = 0; i < p.npts; ++i) p.y[i] = 2.0f * p.x[i] + 1.0f;
+  answer({{{}, End::Press, 1}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  const Plot_Style line = get_plot_features(c, 2).style;
+  EXPECT_EQ(line.colour, 255);
+  EXPECT_EQ(line.style, 1) << "the line is joined";
+  EXPECT_FLOAT_EQ(line.size, 0.0f);
+  const Plot_Style points = get_plot_features(c, 1).style;
+  EXPECT_EQ(points.marker, c.mic_style[0].marker);
+  EXPECT_EQ(points.style, c.mic_style[0].style);
+}
+
 // On the average size-strain plot the report gives the apparent size and
 // strain, or says why not; the window is reused, one report after the other.
 TEST_F(Dialogs, SizeStrainLinearFit) {
