@@ -132,7 +132,8 @@ void after_zandrovi(Cardomex& c) {
   const std::string pcr = trim(c.pcr_file);
   if (!read_ok) {
     // no editor after a profile that did not read; the structure viewer all the same
-  } else if ((p.edit_pcr_after_run || p.edit_new_after_run) && !pcr.empty()) {
+  } else if (p.edit_pcr_after_run || p.edit_new_after_run) {
+    if (pcr.empty()) return;  // no control file to open: the steps end
     std::string file;
     if (p.edit_pcr_after_run && (file = existing(c, pcr)).empty()) return;
     if (p.edit_new_after_run) {

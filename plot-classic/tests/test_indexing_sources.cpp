@@ -613,6 +613,36 @@ TEST_F(AfterRun, MissingEditorNamedAndTheStepsEnd) {
   EXPECT_EQ(calls(5).size(), 5u) << "the run, the control-file editor and the structure viewer";
 }
 
+// A redo of the run after a reset has no control file to open in the
+// editor: the after-run steps end there, without the structure viewer on
+// the scene file the run has left since.
+TEST_F(AfterRun, RedoWithoutControlFileEndsBeforeTheStructureViewer) {
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
+  std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
+  for (const char* p : {"zdvk", "editor", "lumidor"}) stub(p);
+  for (const char* words : {"NO_PLOT_PRF EDIT_PCR DRAW_YKVX", "NO_PLOT_PRF EDIT_NEW DRAW_YKVX"}) {
+    fs::remove(dir / "calls.txt");
+    fs::remove(dir / "t1.ykvx");  // no scene after the first run: the redo button keeps the run
+    Cardomex c = brucite();
+    programs_set(c, words);
+    script("selector " + (dir / "t.pcr").string() + "\n" +
+           (std::string(words).find("NEW") != std::string::npos
+                ? "box 1 " + (dir / "t.new").string() + "doesn't exist !\n"
+                : std::string()));
+    EXPECT_EQ(rw_control(c, 917), 1);
+    ASSERT_EQ(calls(1).front(), bin("zdvk") + " t") << words;
+    ::usleep(200000);
+    fs::remove(dir / "calls.txt");
+    std::ofstream(dir / "t1.ykvx") << "scene\n";
+    reinitialisation(c);  // as an opening command: no control file any more
+    ASSERT_TRUE(trim(c.pcr_file).empty());
+    EXPECT_EQ(rw_control(c, 2023), 1);
+    ::usleep(300000);
+    EXPECT_EQ(lines_of(dir / "calls.txt"), (std::vector<std::string>{bin("zdvk") + " t"}))
+        << words << ": the run repeated, no editor and no structure viewer";
+  }
+}
+
 // After the run, the main program's own record of it (~/.zandrovi_dir
 // here) names the control file whose profile is drawn: the windowed main
 // program may have run another one.  Without ZANDROVI nothing is drawn,
