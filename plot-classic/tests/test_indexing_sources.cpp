@@ -694,9 +694,54 @@ TEST_F(AfterRun, DataFileOfAnotherFolder) {
   script("selector " + pcr + "\nselector " + (dir / "raw" / "x.dat").string() + "\nselector " + pcr +
          "\nselector " + (dir / "y.dat").string() + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, (dir / "raw" / "x.dat").string()) << "the data file chosen is the current file";
   EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, "y.dat");
   EXPECT_EQ(calls(2), (std::vector<std::string>{dir.string() + " t " + (dir / "raw" / "x.dat").string(),
                                                  dir.string() + " t y.dat"}));
+}
+
+// The data file beside the control file: the first of .dat, .uxd, .int,
+// 1.int, .acq, .udf, .csv, .xrdml that exists (1.int: none passed, the main
+// program reads its numbered files); each name tried becomes the current
+// file, which the editing command then proposes.
+TEST_F(AfterRun, DataFileSearchOrderAndCurrentFile) {
+  std::ofstream(dir / "t.pcr") << "Title\n0 5 1 0 0 0 0 1\n";
+  stub("zdvk");
+  struct Case {
+    std::vector<std::string> present;
+    std::string passed, current;
+  };
+  const Case cases[] = {{{"t.dat", "t.uxd"}, " t.dat", "t.dat"},
+                        {{"t.uxd", "t.int"}, " t.uxd", "t.uxd"},
+                        {{"t1.int", "t.acq"}, "", "t1.int"},
+                        {{"t.csv", "t.xrdml"}, " t.csv", "t.csv"},
+                        {{"t.xrdml"}, " t.xrdml", "t.xrdml"}};
+  for (const Case& k : cases) {
+    for (const char* e : {"t.dat", "t.uxd", "t.int", "t1.int", "t.acq", "t.udf", "t.csv", "t.xrdml"}) fs::remove(dir / e);
+    for (const std::string& f : k.present) std::ofstream(dir / f) << "10 1\n";
+    fs::remove(dir / "calls.txt");
+    Cardomex c = brucite();
+    programs_set(c, "NO_PLOT_PRF");
+    script("selector " + (dir / "t.pcr").string() + "\n");
+    EXPECT_EQ(rw_control(c, 917), 1);
+    EXPECT_EQ(calls(1), (std::vector<std::string>{bin("zdvk") + " t" + k.passed})) << k.current;
+    EXPECT_EQ(c.current_file, k.current);
+    if (&k == &cases[0]) {
+      script("selector\n");
+      EXPECT_EQ(rw_control(c, 903), 1);
+      EXPECT_EQ(fs::path(wkit::last_selector_name()).filename(), "t.dat") << "the editing command proposes the data file";
+    }
+  }
+  // none there and the data file's selector cancelled: the last name tried, no run
+  for (const char* e : {"t.xrdml"}) fs::remove(dir / e);
+  fs::remove(dir / "calls.txt");
+  Cardomex c = brucite();
+  programs_set(c, "NO_PLOT_PRF");
+  script("selector " + (dir / "t.pcr").string() + "\nselector\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, "t.xrdml");
+  EXPECT_FALSE(fs::exists(dir / "calls.txt"));
 }
 
 // A control file that cannot be opened is named in the box, and no run
