@@ -142,8 +142,11 @@ void after_zandrovi(Cardomex& c) {
     }
     std::vector<std::string> argv{program_entry(c, 3, "xdg-open"), file};
     if (!command_by_kind(c, 3, argv) || !start_editor(c, argv, false)) return;
-  } else if (p.ovrin_after_run && !pcr.empty()) {
-    if (!start_editor(c, {program_entry(c, 8, "ovrin"), pcr}, true)) return;
+  } else if (p.ovrin_after_run) {
+    // no control file in hand: the editor on none
+    std::vector<std::string> argv{program_entry(c, 8, "ovrin")};
+    if (!pcr.empty()) argv.push_back(pcr);
+    if (!start_editor(c, argv, true)) return;
   }
   if (p.draw_ykvx_after_run) launch_lumidor(c, "auto");
 }

@@ -641,6 +641,21 @@ TEST_F(AfterRun, RedoWithoutControlFileEndsBeforeTheStructureViewer) {
     EXPECT_EQ(lines_of(dir / "calls.txt"), (std::vector<std::string>{bin("zdvk") + " t"}))
         << words << ": the run repeated, no editor and no structure viewer";
   }
+  // The control-file editor opens on no file.
+  stub("ovrin");
+  fs::remove(dir / "t1.ykvx");
+  fs::remove(dir / "calls.txt");
+  Cardomex c = brucite();
+  programs_set(c, "NO_PLOT_PRF OVRIN");
+  script("selector " + (dir / "t.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  ASSERT_EQ(calls(2).size(), 2u);
+  fs::remove(dir / "calls.txt");
+  reinitialisation(c);
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  std::vector<std::string> made = calls(2);
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{bin("ovrin") + " ", bin("zdvk") + " t"}));
 }
 
 // After the run, the main program's own record of it (~/.zandrovi_dir
