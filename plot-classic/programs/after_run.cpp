@@ -34,6 +34,7 @@ bool get_dernier_fichier_pcr(Cardomex& c, std::string& prf) {
   prf = stem + (numbered ? "_1.PRF" : ".PRF");
   const std::string lower = stem + (numbered ? "_1.prf" : ".prf");
   if (!platform::file_exists(prf) && platform::file_exists(lower)) prf = lower;
+  c.current_file = prf;  // also when the run left none
   return true;
 }
 

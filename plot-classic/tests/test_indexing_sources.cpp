@@ -757,6 +757,13 @@ TEST_F(AfterRun, DataFileSearchOrderAndCurrentFile) {
   EXPECT_EQ(rw_control(c, 917), 1);
   EXPECT_EQ(c.current_file, "t.xrdml");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
+  // the profile to plot after the run, though the run left none, replaces it
+  std::ofstream(dir / "t.dat") << "10 1\n";
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << dir.string() << "\nt\n";
+  programs_set(c, "");
+  script("selector " + (dir / "t.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, (dir / "t.PRF").string());
 }
 
 // A control file that cannot be opened is named in the box, and no run
