@@ -783,9 +783,11 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   c.last_selected_file = file;
   get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!seq) {
-    // a reflection curve shown: choosing one pattern keeps the plot's title
+    // a reflection curve shown: choosing one pattern keeps the plot's title;
+    // a list cancelled or refused leaves the plot, and the flag, as they were
+    const bool shown = c.dlg.seq_hkl_plot;
     if (kind == "hkl") c.dlg.seq_hkl_plot = true;
-    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = false;
+    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = shown;
     // the name and folder of the list, also after the reader's fresh start
     get_name_directory(file, c.selected_short_name, c.working_directory);
     return;
