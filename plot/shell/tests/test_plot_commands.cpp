@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -3365,10 +3366,21 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   answered(40022, "menu 40039\nselector " + printed + "\nmenu 40041\n");
   std::ifstream ps(printed);
   std::string line, footer;
+  // The page holds the model's picture: the grey background and the surface.
+  bool picture = false, in_picture = false;
+  std::set<std::string> colours;
   const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Version);
-  while (std::getline(ps, line))
+  while (std::getline(ps, line)) {
     if (line.find("(" + title + ")") == 0) footer = line;
+    if (line.find("grestore") == 0) in_picture = false;
+    if (in_picture)
+      for (std::size_t k = 0; k + 6 <= line.size() && colours.size() < 50; k += 6) colours.insert(line.substr(k, 6));
+    if (line.find("colorimage") != std::string::npos) picture = in_picture = true;
+  }
   ASSERT_FALSE(footer.empty()) << "no footer in " << printed;
+  EXPECT_TRUE(picture) << "the model is not drawn into " << printed;
+  EXPECT_TRUE(colours.count("c0c0c0")) << "no background in the printed model";
+  EXPECT_GT(colours.size(), 2u) << "no surface in the printed model";
   std::istringstream words(footer.substr(title.size() + 2));
   float shift = 0;
   words >> shift;
