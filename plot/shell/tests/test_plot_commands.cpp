@@ -3482,6 +3482,29 @@ TEST_F(PlotCommands, ModelScaleDialogKeepsItsFactorsOnAnUntouchedOk) {
   EXPECT_NE(shown[3].find("1.234"), std::string::npos) << shown[3];
 }
 
+// The model's render methods: Gouraud checked at opening, the chosen method
+// takes the mark, hidden lines and Phong stay greyed; a speed makes the step
+// positive and a direction then sets its sign.
+TEST_F(PlotCommands, ModelRenderMarksAndAnimationSteps) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<int>> marks;
+  std::map<std::string, float> steps;
+  wkit::set_script_probe([&](const std::string& name) {
+    for (int c = 40050; c <= 40055; ++c) marks[name].push_back(wkit::WMenuGetState(c, wkit::MenuState::Checked));
+    for (int c : {40051, 40055}) marks[name].push_back(wkit::WMenuGetState(c, wkit::MenuState::Enabled));
+    steps[name] = Model3D().Step_Angle;
+  });
+  answered(40022, "probe open\nmenu 40050\nprobe wire\nmenu 40074\nmenu 40040\nprobe high\nmenu 40074\n"
+                  "probe anti\nmenu 40071\nprobe low\nmenu 40059\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(marks["open"], (std::vector<int>{0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(marks["wire"], (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(steps["high"], 5);
+  EXPECT_FLOAT_EQ(steps["anti"], -5);
+  EXPECT_FLOAT_EQ(steps["low"], 1);
+}
+
 // The main window's close box while the light control of the model is open
 // ends the control and the model window and reaches the program.
 TEST_F(PlotCommands, ModelControlHandsOnTheProgramsClose) {
