@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -3365,10 +3366,21 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   answered(40022, "menu 40039\nselector " + printed + "\nmenu 40041\n");
   std::ifstream ps(printed);
   std::string line, footer;
+  // The page holds the model's picture: the grey background and the surface.
+  bool picture = false, in_picture = false;
+  std::set<std::string> colours;
   const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Version);
-  while (std::getline(ps, line))
+  while (std::getline(ps, line)) {
     if (line.find("(" + title + ")") == 0) footer = line;
+    if (line.find("grestore") == 0) in_picture = false;
+    if (in_picture)
+      for (std::size_t k = 0; k + 6 <= line.size() && colours.size() < 50; k += 6) colours.insert(line.substr(k, 6));
+    if (line.find("colorimage") != std::string::npos) picture = in_picture = true;
+  }
   ASSERT_FALSE(footer.empty()) << "no footer in " << printed;
+  EXPECT_TRUE(picture) << "the model is not drawn into " << printed;
+  EXPECT_TRUE(colours.count("c0c0c0")) << "no background in the printed model";
+  EXPECT_GT(colours.size(), 2u) << "no surface in the printed model";
   std::istringstream words(footer.substr(title.size() + 2));
   float shift = 0;
   words >> shift;
@@ -3468,6 +3480,29 @@ TEST_F(PlotCommands, ModelScaleDialogKeepsItsFactorsOnAnUntouchedOk) {
   EXPECT_EQ(shown[4], "1.00");
   EXPECT_EQ(shown[5], "4.50");
   EXPECT_NE(shown[3].find("1.234"), std::string::npos) << shown[3];
+}
+
+// The model's render methods: Gouraud checked at opening, the chosen method
+// takes the mark, hidden lines and Phong stay greyed; a speed makes the step
+// positive and a direction then sets its sign.
+TEST_F(PlotCommands, ModelRenderMarksAndAnimationSteps) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<int>> marks;
+  std::map<std::string, float> steps;
+  wkit::set_script_probe([&](const std::string& name) {
+    for (int c = 40050; c <= 40055; ++c) marks[name].push_back(wkit::WMenuGetState(c, wkit::MenuState::Checked));
+    for (int c : {40051, 40055}) marks[name].push_back(wkit::WMenuGetState(c, wkit::MenuState::Enabled));
+    steps[name] = Model3D().Step_Angle;
+  });
+  answered(40022, "probe open\nmenu 40050\nprobe wire\nmenu 40074\nmenu 40040\nprobe high\nmenu 40074\n"
+                  "probe anti\nmenu 40071\nprobe low\nmenu 40059\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(marks["open"], (std::vector<int>{0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(marks["wire"], (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(steps["high"], 5);
+  EXPECT_FLOAT_EQ(steps["anti"], -5);
+  EXPECT_FLOAT_EQ(steps["low"], 1);
 }
 
 // The main window's close box while the light control of the model is open

@@ -181,6 +181,33 @@ TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
   EXPECT_EQ(Preference_Start_Page(S), Page_QuickView);
 }
 
+// The dialog opens on the tab of the plot mode; in the contour and 3-D modes
+// the tabs "Profiles Data" and "Profile PRF" cannot be chosen.
+TEST_F(PlotPrefDialog, OpeningTabAndTheProfileTabsOfTheSeriesModes) {
+  const struct {
+    const char* mode;
+    int page;
+    bool profiles;
+  } cases[] = {{"multi", Page_Graph2D, true},          {"graph3d", Page_Graph3D, false},
+               {"graph3dsurf", Page_Surface, false},   {"graph2dcontour_log", Page_Contour, false},
+               {"calculation", Page_Environment, true}};
+  for (const auto& c : cases) {
+    S.Plot_Mode = c.mode;
+    int shown = 0;
+    wkit::set_script_probe([&](const std::string&) {
+      wkit::WDialogSelect(Pref_Dialog);
+      wkit::WDialogGetTab(Pref_Tabs, shown);
+    });
+    script("probe tab\nfield 1075 115 116\nbutton 2 115\n");
+    Preferences_Dialog(S);
+    wkit::set_script_probe({});
+    EXPECT_EQ(shown, c.page) << c.mode;
+    EXPECT_EQ(!wkit::script_failed(), c.profiles) << c.mode << " " << wkit::script_failure();
+    wkit::end_script();
+    wkit::WDialogUnload(Pref_Dialog);
+  }
+}
+
 TEST_F(PlotPrefDialog, RowAllChoicesAndPalette) {
   fill();
   change(Page_Profiles, 1189, 5);  // "Dashed"
