@@ -316,6 +316,29 @@ struct Search_Result {
   std::vector<float> background_x, background_y;  // the background points of either mode
   std::vector<float> no_background;  // peaks dropped, at or left of the first background point
 };
+// The working arrays of one search: the window (xw, f), the spline grid
+// (xu, yu) with its derivatives, the background points and the peaks.
+struct Search_Work {
+  std::vector<float> xw, f, xu, yu, d1, d2;
+  std::vector<float> bx, by;                 // background points
+  std::vector<float> pos, inten, bkg;        // peaks
+  std::vector<float> no_background;          // peaks dropped: at or left of the first background point
+  int o = 0, np = 0;                         // window points, grid derivative points
+  // 1-based access, as the steps count.
+  float& D1(int i) { return d1[i - 1]; }
+  float& D2(int i) { return d2[i - 1]; }
+  float XU(int i) const { return xu[i - 1]; }
+  float YU(int i) const { return yu[i - 1]; }
+};
+// The steps of the search on the working arrays: the background points of
+// the window, the peaks and shoulders on the grid (sorted by position), the
+// background under each peak, the peaks clearly above it, and the second
+// lines of doublets dropped (not for single peaks).
+void Select_Background_Points(Search_Work& w);
+void Detect_Peaks(Search_Work& w);
+void Background_At_Peaks(Search_Work& w);
+void Filter_Peaks_Above_Background(Search_Work& w);
+void Remove_Doublets(Search_Work& w);
 extern Search_Parameters Search_Pars;
 extern bool Search_Error;
 extern std::string Search_Message;

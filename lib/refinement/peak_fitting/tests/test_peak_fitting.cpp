@@ -425,6 +425,39 @@ TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
   std::filesystem::remove_all(d);
 }
 
+// The steps of the search on their own: a second line at the doublet ratio
+// of the angles with half the net height is dropped (not for single peaks,
+// not at another height ratio); a peak with no background under it is
+// dropped by the height check; the background under a peak comes from the
+// background points.
+TEST(PatternPeakSearch, SearchStepsOnTheirOwn) {
+  const float p2 = 2 * std::asin(1.0025f * std::sin(20 / 57.29578f)) * 57.29578f;
+  struct Case {
+    int type;
+    float at, second;
+    std::size_t kept;
+  } cases[] = {{2, p2, 60, 1}, {1, p2, 60, 2}, {2, p2, 100, 2}, {2, 41, 60, 2}};
+  for (const auto& c : cases) {
+    Search_Work w;
+    w.pos = {40, c.at}, w.inten = {110, c.second}, w.bkg = {10, 10};
+    Search_Pars.peak_type = c.type;
+    Remove_Doublets(w);
+    EXPECT_EQ(w.pos.size(), c.kept) << c.type << " " << c.at << " " << c.second;
+  }
+  Search_Pars.peak_type = 1;
+  Search_Work w;
+  w.bx = {0, 10}, w.by = {5, 5};
+  w.pos = {-1, 4}, w.inten = {50, 50};
+  Background_At_Peaks(w);
+  ASSERT_EQ(w.bkg.size(), 2u);
+  EXPECT_FLOAT_EQ(w.bkg[0], -1.0f);
+  EXPECT_NEAR(w.bkg[1], 5.0f, 1e-5);
+  w.xu = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w.yu.assign(10, 50.0f), w.np = 10;
+  Filter_Peaks_Above_Background(w);
+  EXPECT_EQ(w.pos, std::vector<float>{4});
+  EXPECT_EQ(w.no_background, std::vector<float>{-1});
+}
+
 // A shoulder is a peak of its own at the grid point (half the data step)
 // where the second derivative stops falling, with the grid's intensity; the
 // weak maximum it leans on, too low to count, is not listed in its place.
