@@ -48,6 +48,8 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
 void Peak_Type_Wavelengths(const Plot_State& S, float& lambda1, float& lambda2, float& ratio);
 // The peak type of the detection settings (1 single peaks, 2-4 doublets).
 int Detection_Peak_Type();
+// The satellite search of the first profile (dialog 148 as for peaks).
+bool Satellite_Peak_Detection(Plot_State& S, std::string& message);
 bool Auto_Background_Detection(Plot_State& S, std::string& message);
 void Auto_Peaks_To_Fit(Plot_State& S);
 // The parameter set from the picked range and peaks when they changed.
@@ -150,11 +152,16 @@ std::string Script_Word(const std::string& word, bool batch);
 
 // ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
 // polynomial smoothing (40090) of the first or every profile.
+// Dialog 140 and the five-point smoothing it asks for, without the redraw.
+void Smooth_Polynomial(Plot_State& S);
 void Smoothing_Command(Plot_State& S, bool fourier);
 
 // ---- Difference (40101, dialog 139): profile a less profile b (from 0)
 // appended as "DIFF"; false with the message of the refusal.
 bool Difference_Of_Profiles(Plot_State& S, int a, int b, std::string& message);
+// The two profiles chosen in dialog 139 and their difference; false with the
+// message ("Cancelled" when nothing was chosen).
+bool Difference_Profiles(Plot_State& S, std::string& message);
 void Difference_Command(Plot_State& S);
 
 // A resolution file chosen in a selector, its name shown in the field of the

@@ -387,6 +387,37 @@ TEST_F(PlotOpsDialogs, SmoothingAndSumHeadingsAreCentred) {
   wkit::set_script_probe({});
 }
 
+// The polynomial smoothing of dialog 140 on its own: a new profile of five
+// points changes only its third value; the difference of the two profiles
+// chosen in dialog 139, and "Cancelled" when the dialog is cancelled.
+TEST_F(PlotOpsDialogs, PolynomialSmoothingAndDifferenceOfTheChosenProfiles) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5}, 0);
+  p.y = {10, 50, 10, 50, 10};
+  PRF_Reflections r;
+  r.File_Name = "five.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  script("button 1 140\n");
+  Smooth_Polynomial(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 2);
+  const auto& y = S.ProfilePat[1].y;
+  EXPECT_EQ(S.ProfilePat[0].y, p.y);
+  EXPECT_FLOAT_EQ(y[2], (-30 + 600 + 170 + 600 - 30) / 35.0f);
+  EXPECT_EQ((std::vector<float>{y[0], y[1], y[3], y[4]}), (std::vector<float>{10, 50, 50, 10}));
+  S = Plot_State{};
+  add(1), add(2);
+  std::string message;
+  script("field 1226 139 2\nfield 1227 139 1\nbutton 1 139\n");
+  ASSERT_TRUE(Difference_Profiles(S, message)) << message;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_EQ(S.ProfilePat[2].y, (std::vector<float>{1, 2, 1}));
+  script("button 2 139\n");
+  EXPECT_FALSE(Difference_Profiles(S, message));
+  EXPECT_EQ(message, "Cancelled");
+  EXPECT_EQ(S.nperfiles, 3);
+}
+
 TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   add(1), add(2);
   // Cancel, then a refused profile kind: the two-profile menus all the same.
