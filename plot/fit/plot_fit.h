@@ -114,6 +114,11 @@ std::string Scattering_Word(const Diffraction_Pattern& p);
 // regions with it; the regions lost and points left out are told in boxes.
 void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r,
                             const std::vector<TELK_X_Space::Xspace_Step>& chain);
+// One step of a conversion on one profile: points, reflection marks and
+// excluded regions (a region with a limit not above zero deleted with a box).
+void Xspace_2theta_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_Tof_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_D_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
 // The refusal of 2theta and TOF while profiles of different scattering
 // variables are loaded (`Mixed_Scat_Var`).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
@@ -325,6 +326,43 @@ TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
   EXPECT_EQ(show_title, "   Sample at 300 K");
   EXPECT_EQ(sort_name, "  spaced.xy");
   EXPECT_EQ(show_name, "  spaced.xy");
+}
+
+// One profile's steps: 2theta to d reverses the points and swaps the
+// excluded region's limits, d to s is 1/x reversed again, TOF to d with no
+// quadratic term is TOF / Dtt1 in order and deletes a region at zero with
+// its box.
+TEST_F(PlotOpsDialogs, PointConvertersOfOneProfile) {
+  Diffraction_Pattern p = pattern({10, 40, 70, 100}, 0);
+  p.y = {1, 2, 3, 4};
+  p.wavelengths = {1.5406f, 1.5406f, 0, 0, 0};
+  PRF_Reflections r;
+  r.File_Name = "tt.xy", r.Kind = "DATA";
+  r.Num_Excluded = 1, r.Excluded_Low[0] = 20, r.Excluded_High[0] = 30;
+  const auto d = [](float tt) { return 1.5406f / (2 * static_cast<float>(std::sin(tt / 2 * 3.141592653589793 / 180))); };
+  Xspace_2theta_To_D(S, p, r);
+  ASSERT_EQ(p.x.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(p.x[i], d(100 - 30 * static_cast<float>(i)), 1e-5) << i;
+  EXPECT_EQ(p.y, (std::vector<float>{4, 3, 2, 1}));
+  EXPECT_NEAR(r.Excluded_Low[0], d(30), 1e-5);
+  EXPECT_NEAR(r.Excluded_High[0], d(20), 1e-5);
+  const auto dx = p.x;
+  Xspace_D_To_S(S, p, r);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(p.x[i], 1 / dx[3 - i], 1e-6) << i;
+  EXPECT_EQ(p.y, (std::vector<float>{1, 2, 3, 4}));
+  Diffraction_Pattern t = pattern({1000, 2000, 3000}, 0);
+  t.wavelengths = {1000, 0, 0, 0, 0};
+  PRF_Reflections tr;
+  tr.File_Name = "tof.xy", tr.Kind = "DATA";
+  tr.Num_Excluded = 2, tr.Excluded_Low[0] = 0, tr.Excluded_High[0] = 500, tr.Excluded_Low[1] = 1500,
+  tr.Excluded_High[1] = 2500;
+  script("box 1 excluded region No.   1\n");
+  Xspace_Tof_To_D(S, t, tr);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(t.x, (std::vector<float>{1, 2, 3}));
+  ASSERT_EQ(tr.Num_Excluded, 1);
+  EXPECT_FLOAT_EQ(tr.Excluded_Low[0], 1.5f);
+  EXPECT_FLOAT_EQ(tr.Excluded_High[0], 2.5f);
 }
 
 TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
