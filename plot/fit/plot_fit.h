@@ -57,6 +57,13 @@ void Sync_Pik_From_Plot(Plot_State& S);
 // Dialog 170; true when cancelled.
 bool Start_CW_Profile_Fitting(Plot_State& S);
 void CW_Peak_Fit_Program(Plot_State& S, int& error);
+// The control file of a finished constant-wavelength fit beside base (a box
+// when it cannot be written); its name.
+std::string Write_CW_Pik_File(Plot_State& S, const TELK_Peak_Fitting::CW_Fit& f,
+                              const TELK_Peak_Fitting::CW_Fit_Setup& setup, const std::string& base,
+                              const std::string& title);
+// The final parameters of a time-of-flight fit in the scroll window.
+void Write_TOF_Final_Parameters(const TELK_Peak_Fitting::TOF_Fit& f);
 // Work storage of a fit not available: the box with message, error = 1 and
 // the report file holding the head written so far.
 void Fit_Allocation_Failed(Plot_State& S, int& error, const std::string& message, const std::string& report_name,
@@ -79,13 +86,13 @@ void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F);
 bool Fit_Points_Of_Pattern(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f);
 // The runs of a fit and their report: run, and again while it has not
 // converged, chi2 still moves and the user answers Yes; the message and
-// the final chi2 in a box and on standard output; the lines of
-// final_report in the scroll window; the report text, completed by
+// the final chi2 in a box and on standard output; final_report,
+// which writes the final parameters to the scroll window; the report text, completed by
 // report_final, into base + "_pf.out".  split_box: the box shows a
 // converged message as its initial chi2 and its outcome on two lines.
 void Fit_Runs_And_Report(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f,
                          const std::function<void(const std::function<void(const std::string&)>&)>& run,
-                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void()>& final_report,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
                          const std::string& base, bool split_box = false);
 // The fitted pattern into entry 1 with one mark per active peak (values

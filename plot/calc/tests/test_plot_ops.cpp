@@ -11,6 +11,8 @@
 #include "plot/calc/plot_ops_tables_detail.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/fit/plot_fit.h"
+#include "lib/maths/messages/messages.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -363,6 +365,73 @@ TEST_F(PlotOpsDialogs, PointConvertersOfOneProfile) {
   ASSERT_EQ(tr.Num_Excluded, 1);
   EXPECT_FLOAT_EQ(tr.Excluded_Low[0], 1.5f);
   EXPECT_FLOAT_EQ(tr.Excluded_High[0], 2.5f);
+}
+
+// The control file of a finished constant-wavelength fit is named from the
+// range and read back by the reader to the same set-up; one that cannot be
+// written says so in a box.  The final parameters of a time-of-flight fit
+// go to the scroll window, one line each, trailing blanks removed.
+TEST_F(PlotOpsDialogs, FitControlFileAndFinalParameters) {
+  namespace PF = TELK_Peak_Fitting;
+  PF::CW_Fit_Setup c;
+  c.Ang_init = 30, c.Ang_fin = 40.55f;
+  c.Bac_Points = {{30, 100}, {40.55f, 60}};
+  c.Bac_Flags = {1, 0};
+  c.Lambda1 = 1.540560f, c.Lambda2 = 1.544390f, c.Ka_Ratio = 0.5f;
+  c.Glb_Par = {0, 0, 0.01f, 0, 0.4f, 0};
+  c.Peaks = {{33.0f, 2000, 0.02f, 0.1f, 1, {1, 1, 1, 1}}, {36.5f, 800, 0.05f, -0.1f, 1, {1, 0, 1, 1}}};
+  PF::CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(PF::CW_Layout(c, f, why)) << why;
+  const auto dir = std::filesystem::temp_directory_path() / ("cw_pik_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string name = Write_CW_Pik_File(S, f, c, (dir / "run").string(), "Quartz at 300 K");
+  EXPECT_EQ(name, (dir / "run-0300-0405.pik").string());
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File(name, P, message)) << message;
+  EXPECT_EQ(P.Pik_Title, "Quartz at 300 K");
+  EXPECT_FALSE(P.Tof);
+  EXPECT_EQ(P.Nbac, 2);
+  ASSERT_EQ(P.Npeak, 2);
+  EXPECT_NEAR(P.Ang_fin, 40.55f, 1e-4);
+  EXPECT_NEAR(P.Lambda2, 1.544390f, 1e-6);
+  EXPECT_NEAR(P.Fit_Peaks[1].Position, 36.5f, 1e-4);
+  EXPECT_EQ(P.Fit_Peaks[1].Flags[1], 0);
+  EXPECT_EQ(P.Bac_Flags, (std::vector<int>{1, 0}));
+  script("box 1 ERROR Opening file\n");
+  Write_CW_Pik_File(S, f, c, (dir / "no such folder" / "run").string(), "Quartz at 300 K");
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_FALSE(S.Shown_Boxes.empty());
+  EXPECT_EQ(S.Shown_Boxes.back().rfind("ERROR Opening file: ", 0), 0u);
+  std::filesystem::remove_all(dir);
+
+  struct Lines : platform::MessageService {
+    std::vector<std::string> lines;
+    platform::BoxAnswer message_box(platform::ButtonSet, platform::BoxIcon, int, const std::string&,
+                                    const std::string&) override {
+      return platform::BoxAnswer::Ok;
+    }
+    int screen_height() override { return 800; }
+    int open_text_window(const std::string&, int, platform::TextEditor) override { return 1; }
+    void append_line(int, const std::string& line) override { lines.push_back(line); }
+    void close_text_window(int) override {}
+  } service;
+  PF::TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  PF::TOF_Fit tf;
+  ASSERT_TRUE(PF::TOF_Layout(t, tf, why)) << why;
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(&service);
+  Write_TOF_Final_Parameters(tf);
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(nullptr);
+  std::vector<std::string> want;
+  for (const auto& l : PF::TOF_Final_Report(tf)) want.push_back(text::rtrim(l));
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(service.lines, want);
 }
 
 TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
