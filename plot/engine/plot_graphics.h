@@ -205,7 +205,17 @@ std::string W3d_Name(const std::string& name);
 void Model3D_Drag_Step(float x, float y);
 void Model3D_Animation_Step();
 void Model3D_Main(Plot_State& S);
+// The commands of the model window's menu.
+void Scale_Model3D(Plot_State& S);
+void Info_Model3D();
+void About_Model3D(Plot_State& S);
+void Save_Model3D_Message(Plot_State& S);
+void Save_Model3D_W3d(Plot_State& S);
+void Print_Model3D(Plot_State& S);
 void Light_Control();
+// The position texts and the picture of the light and observer dialogs.
+void Draw_Light_Preview();
+void Draw_Observer_Preview();
 void Observer_Control();
 
 }  // namespace cardomex

@@ -257,6 +257,9 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
 // descending, any other nothing); equal keys and NaN keep their order; the
 // keys move with the entries.
 void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys);
+// a and b exchange their whole contents (header and arrays).
+void Swap_Diffraction_Pattern(Diffraction_Pattern& a, Diffraction_Pattern& b);
+void Swap_Prf_Reflections(PRF_Reflections& a, PRF_Reflections& b);
 // The x, y and ycalc arrays of `pat` cut to its own npts from the newest entry.
 void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat);
 void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message);

@@ -112,7 +112,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   return true;
 }
 
-float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
   if (i == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) peak_tables(f, v);
   auto& V = v.Values;
   auto& D = v.Derivatives;
@@ -155,10 +155,17 @@ float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bo
   return B + sum;
 }
 
+float TOF_Profile_Value(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v) {
+  return TOF_Profile_Derivatives(f, i, x, v, false);
+}
+
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
-      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return TOF_Profile_Point(f, i, x, v, d); }, progress,
-      [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
+      f,
+      [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) {
+        return d ? TOF_Profile_Derivatives(f, i, x, v) : TOF_Profile_Value(f, i, x, v);
+      },
+      progress, [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
 }
 
 bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

@@ -366,6 +366,14 @@ TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
   D.Win_Detector = -1;
 }
 
+// The graphic-area records are read by number, 1 to 4.
+TEST(DetectorPanel, AreaRecordsByNumber) {
+  auto& D = Detector();
+  for (int r = 0; r < 4; ++r) D.Area_Rec[static_cast<std::size_t>(r)].zmax = static_cast<float>(10 * (r + 1));
+  for (int r = 1; r <= 4; ++r) EXPECT_FLOAT_EQ(Get_Area_Rec(r).zmax, static_cast<float>(10 * r)) << r;
+  D.Area_Rec = {};
+}
+
 }  // namespace
 
 namespace {

@@ -585,6 +585,90 @@ TEST(Model3D, StatusBarPartsKeepTheirSharesWhenTheWindowIsResized) {
   EXPECT_GT(widths["wide"][0], widths["opened"][0] + 200);
 }
 
+// The model's scale factors: 0.2 and 5.0 are taken, 0.19 in one field
+// refuses all three; "Save as..." only points to the W3D option.
+TEST(Model3D, ScaleFactorsAndSaveMessage) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Register_Graphics_Tables();
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  auto& M = Model3D();
+  M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
+  const auto run = [](const std::string& text, const std::function<void()>& call) {
+    wkit::Script steps;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(text, steps, why)) << why;
+    wkit::set_script(steps);
+    call();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  run("field 1308 131 0.2\nfield 1309 131 5.0\nfield 1310 131 2.5\nbutton 1 131\n", [&] { Scale_Model3D(S); });
+  EXPECT_NEAR(M.Scale_X, 0.2f, 1e-6);
+  EXPECT_NEAR(M.Scale_Y, 5.0f, 1e-6);
+  EXPECT_NEAR(M.Scale_Z, 2.5f, 1e-6);
+  run("field 1308 131 1\nfield 1309 131 0.19\nfield 1310 131 1\nbutton 1 131\nbox 1 Invalid value\n",
+      [&] { Scale_Model3D(S); });
+  EXPECT_NEAR(M.Scale_X, 0.2f, 1e-6);
+  EXPECT_NEAR(M.Scale_Z, 2.5f, 1e-6);
+  run("box 1 please use the W3D option\n", [&] { Save_Model3D_Message(S); });
+}
+
+// Within the open model window: the observer preview fills the position
+// texts of its dialog and the rotation and elevation parts of the status
+// bar; the info and about dialogs come up modal and close.
+TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Register_Tables();
+  Register_Graphics_Tables();
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  S.Plot_Mode = "multi";
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  std::string rotation, elevation, x_text, light_y;
+  wkit::set_script_probe([&](const std::string&) {
+    auto& M = Model3D();
+    ASSERT_TRUE(wkit::WDialogLoad(123));
+    M.Observer_Rotation = 12.5f, M.Observer_Elevation = -30;
+    Set_Observer_Vector();
+    Draw_Observer_Preview();
+    rotation = wkit::status_bar_text(M.Win_Model3D, 3);
+    elevation = wkit::status_bar_text(M.Win_Model3D, 4);
+    wkit::WDialogSelect(123);
+    wkit::WDialogGetString(1268, x_text);
+    wkit::WDialogUnload(123);
+    ASSERT_TRUE(wkit::WDialogLoad(130));
+    Draw_Light_Preview();
+    wkit::WDialogSelect(130);
+    wkit::WDialogGetString(1272, light_y);
+    wkit::WDialogUnload(130);
+    Info_Model3D();
+    About_Model3D(S);
+  });
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("probe open\nbutton 1 132\nbutton 1 103\nmenu 40041\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Model3D_Main(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::set_script_probe({});
+  EXPECT_EQ(rotation, " Rotation :    12.50");
+  EXPECT_EQ(elevation, " Elevation :   -30.00");
+  const auto o = Position_Vector(-30, 12.5f, 20);
+  EXPECT_EQ(text::strip(x_text), text::strip(fortran_io::write_F(o[0], 8, 2)));
+  EXPECT_EQ(text::strip(light_y), "8.49");
+}
+
 TEST(GenericFile, PolarScalesTakeTheirStyle) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   const std::string f = temp_file("polar.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 4\n1 0\n2 90\n3 180\n4 270\n/}\n");
