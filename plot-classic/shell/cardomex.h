@@ -513,6 +513,27 @@ int determ_format(double v, int most);
 // 0.0012, "153(2)" 153 and 2; without "(" the deviation is 0 (also without
 // digits in them). False when no number comes first.
 bool get_value_esd(const std::string& text, float& value, float& esd);
+// Text routines: every occurrence of the character removed; a copy without
+// the substring; old replaced by new (the length kept); the character
+// dropped from the front; 1 for a first ASCII letter; "T" or "F"; a real in
+// free form (16 characters at most).
+void without_car(std::string& text, char ch);
+std::string remove_car(const std::string& text, const std::string& sub);
+void replace_car(std::string& text, const std::string& old, const std::string& neu);
+void remove_character_left(char ch, std::string& text);
+void test_alpha_character(const std::string& text, int& flag);
+void verif_logical_item(int flag, char& letter);
+void chaine_caractere(float value, std::string& text);
+// The next line not beginning with "!", moved left; false at the end.
+bool get_texte(std::istream& unit, std::string& line);
+// Reads forward to the first line holding the keyword (made lower case);
+// found 0 at the end, or when that line begins with "!" or "#". The line is
+// returned moved left and in lower case.
+void recherche(std::istream& unit, std::string& keyword, int& found, std::string& line);
+// The extension added to a name holding no point.
+void test_extension(std::string& name, const std::string& extension);
+// The shortest edit format writing x with that many decimals: (I3), (F5.2).
+void format_ecriture(float x, int decimals, std::string& format);
 std::string get_rgb_color(int colour);
 bool decode_rgb_color(const std::string& text, int& colour);
 std::string u_case(std::string s);

@@ -105,6 +105,94 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_EQ(graduation_labels(0.0, 0.25, 2), (std::vector<std::string>{"0.00", "0.25", "0.50"}));
 }
 
+TEST(CardomexText, FixedTextRoutines) {
+  std::string t = "a,b,,c";
+  without_car(t, ',');
+  EXPECT_EQ(t, "abc");
+  const std::tuple<const char*, const char*, const char*> removes[] = {
+      {"a b  c", " ", "abc"}, {"a b  c   ", " ", "abc   "}, {"xxabxab", "ab", "xxx"}, {"abc", "z", "abc"}};
+  for (const auto& [text, sub, want] : removes) EXPECT_EQ(remove_car(text, sub), want) << text << "|" << sub;
+  const std::tuple<const char*, const char*, const char*, const char*> replaces[] = {
+      {"run1.dat", ".dat", ".xy ", "run1.xy "},  // the length kept
+      {"a-b-c", "-", "+", "a+b+c"},
+      {"x1y1", "1", "22", "x22y"},
+      {"nothing", "z", "y", "nothing"}};
+  for (const auto& [text, old, neu, want] : replaces) {
+    std::string s = text;
+    replace_car(s, old, neu);
+    EXPECT_EQ(s, want) << text;
+  }
+  const std::pair<const char*, const char*> lefts[] = {{"000120", "120"}, {"0", ""}, {"1000", "1000"}, {"", ""}};
+  for (const auto& [text, want] : lefts) {
+    std::string s = text;
+    remove_character_left('0', s);
+    EXPECT_EQ(s, want) << text;
+  }
+  const std::pair<const char*, int> alphas[] = {{"a1", 1}, {"Z", 1}, {"1a", 0}, {" a", 0}, {"", 0}, {"\xe9", 0}};
+  for (const auto& [text, want] : alphas) {
+    int flag = -1;
+    test_alpha_character(text, flag);
+    EXPECT_EQ(flag, want) << text;
+  }
+  char letter = ' ';
+  verif_logical_item(5, letter);
+  EXPECT_EQ(letter, 'T');
+  verif_logical_item(0, letter);
+  EXPECT_EQ(letter, 'F');
+  std::string r;
+  chaine_caractere(1.5f, r);
+  EXPECT_EQ(r, "1.50000000");
+  chaine_caractere(-0.25f, r);
+  EXPECT_EQ(r, "-0.250000000");
+  // names: a point anywhere, also in a folder, counts
+  const std::pair<const char*, const char*> names[] = {
+      {"run1", "run1.prn"}, {"run1.dat", "run1.dat"}, {"c:\\my.data\\run1", "c:\\my.data\\run1"}, {"run1  ", "run1.prn"}};
+  for (const auto& [name, want] : names) {
+    std::string n = name;
+    test_extension(n, ".prn");
+    EXPECT_EQ(n, want) << name;
+  }
+  const std::tuple<float, int, const char*> formats[] = {
+      {254.0f, 0, "(I3)"}, {-1.25f, 2, "(F5.2)"}, {-7.9f, 0, "(I2)"}, {123456789.0f, 0, "(I9)"}, {0.5f, 3, "(F5.3)"}};
+  for (const auto& [x, d, want] : formats) {
+    std::string f;
+    format_ecriture(x, d, f);
+    EXPECT_EQ(f, want) << x << " " << d;
+  }
+}
+
+TEST(CardomexText, LinesOfAFile) {
+  std::istringstream in("! comment\n   !second\n\n  two words\r\n");
+  std::string line = "x";
+  EXPECT_TRUE(get_texte(in, line));
+  EXPECT_EQ(line, "");  // a blank line is a line
+  EXPECT_TRUE(get_texte(in, line));
+  EXPECT_EQ(line, "two words");
+  EXPECT_FALSE(get_texte(in, line));
+  const std::tuple<const char*, int, const char*> searches[] = {
+      {"x\n  [Sigma Arrays]\nmore\n", 1, "[sigma arrays]"},
+      {"! SIGMA ARRAYS\n[SIGMA ARRAYS]\n", 0, "! sigma arrays"},
+      {"# sigma arrays here\n", 0, "# sigma arrays here"},
+      {"nothing\n", 0, ""}};
+  for (const auto& [text, found_want, line_want] : searches) {
+    std::istringstream f(text);
+    std::string key = "SIGMA ARRAYS", got;
+    int found = -1;
+    recherche(f, key, found, got);
+    EXPECT_EQ(key, "sigma arrays");
+    EXPECT_EQ(found, found_want) << text;
+    EXPECT_EQ(got, line_want) << text;
+  }
+  // the search goes on from where the file stands
+  std::istringstream f("[A]\nb\n[A]\n");
+  std::string key = "[a]", got;
+  int found = 0;
+  recherche(f, key, found, got);
+  std::string next;
+  EXPECT_TRUE(get_texte(f, next));
+  EXPECT_EQ(next, "b");
+}
+
 TEST(CardomexCommandLine, FormatNumbers) {
   Cardomex c = quiet_run();
   const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
