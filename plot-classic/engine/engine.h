@@ -217,6 +217,8 @@ void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, doubl
 bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int window);
 // Graduations of both axes back to automatic.
 void automatic_graduations(Cardomex& c);
+// The plotted range back to the data's, the zoom off, the graduations automatic.
+void init_grad(Cardomex& c);
 // The time of the profile file just read, to notice its rewriting.
 void remember_profile_time(Cardomex& c);
 std::string reflection_under(const Cardomex& c, double fx, double fy);

@@ -581,6 +581,7 @@ int rw_control(Cardomex& c, int id) {
         save_selected_points(c);
         const std::string redo = c.redo_command;
         reinitialisation(c);
+        allocate_tmp_arrays(c);
         c.redo_command = redo;
         if (!trim(redo).empty()) update_toolbar_redo(c, redo);  // the toolbar was built again
         break;

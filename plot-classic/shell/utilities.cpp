@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <istream>
 #include <thread>
 
@@ -266,6 +267,30 @@ bool decode_rgb_color(const std::string& text, int& colour) {
   if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
   colour = rgb(r, g, b);
   return true;
+}
+
+void determine_indice(const Cardomex& c, float x, int& index) {
+  if (c.selected_pattern < 1 || c.selected_pattern > static_cast<int>(c.pat.size())) return;
+  const Pattern& p = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];
+  const int n = std::min(p.npts, static_cast<int>(p.x.size()));
+  for (int i = 0; i < n; ++i)
+    if (p.x[static_cast<std::size_t>(i)] > x) {
+      index = i + 1;
+      return;
+    }
+}
+
+float detail::seconds_of_day(int hours, int minutes, int seconds, int milliseconds) {
+  return static_cast<float>(3600 * hours + 60 * minutes + seconds) + 0.001f * static_cast<float>(milliseconds);
+}
+
+void get_time(float& seconds) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  seconds = detail::seconds_of_day(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
 }
 
 // Not a busy loop: the windows answer meanwhile (a stop button among them).

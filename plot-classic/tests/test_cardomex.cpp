@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -191,6 +192,80 @@ TEST(CardomexText, LinesOfAFile) {
   std::string next;
   EXPECT_TRUE(get_texte(f, next));
   EXPECT_EQ(next, "b");
+}
+
+TEST(CardomexShell, ArraysStatusAndSmallServices) {
+  Cardomex c = quiet_run();
+  c.max_points = 120;
+  allocate_tmp_arrays(c);
+  EXPECT_EQ(c.tmp_ALOW.size(), 100u);
+  EXPECT_EQ(c.tmp_AHIGH.size(), 100u);
+  for (const auto* v : {&c.tmp_X, &c.tempo_X, &c.tmp_Y, &c.tempo_Y, &c.tmp_sigY}) EXPECT_EQ(v->size(), 120u);
+  EXPECT_EQ(c.tmp_int.size(), 120u);
+  deallocate_arrays(c);
+  EXPECT_TRUE(c.pat.empty());
+  deallocate_arrays(c);  // nothing left to release
+  EXPECT_EQ(c.tmp_X.size(), 120u);  // the scratch arrays are not the tables
+  allocate_arrays(c);
+  EXPECT_EQ(c.pat.size(), static_cast<std::size_t>(c.max_patterns));
+
+  // an input status: the flag, and a box only above 0
+  const std::tuple<int, std::optional<std::string>, bool, const char*> statuses[] = {
+      {0, std::nullopt, true, ""},
+      {-1, std::string("end"), true, ""},
+      {5, std::nullopt, false, "! Problem !"},
+      {2, std::string("bad line 3"), false, "bad line 3"}};
+  for (const auto& [status, text, ok, shown] : statuses) {
+    c.data_read_ok = !ok;
+    testing::internal::CaptureStderr();
+    gestion_des_erreurs(c, status, "run1.dat ", text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.data_read_ok, ok) << status;
+    if (*shown) EXPECT_NE(err.find(shown), std::string::npos) << err;
+    else EXPECT_TRUE(err.empty()) << err;
+  }
+
+  Pattern& p = c.pat[0];
+  p.x = {10, 20, 30}, p.y = {1, 2, 3}, p.npts = 3;
+  c.nb_patterns = c.selected_pattern = 1;
+  const std::tuple<float, int, int> indices[] = {{5, 0, 1}, {20, 0, 3}, {29.9f, 0, 3}, {30, 7, 7}, {40, 2, 2}};
+  for (const auto& [x, start, want] : indices) {
+    int i = start;
+    determine_indice(c, x, i);
+    EXPECT_EQ(i, want) << x;
+  }
+
+  EXPECT_FLOAT_EQ(detail::seconds_of_day(12, 0, 0, 500), 43200.5f);
+  EXPECT_EQ(detail::seconds_of_day(23, 59, 59, 999), 86400.0f);  // single precision near midnight
+  float now = -1;
+  get_time(now);
+  EXPECT_GE(now, 0.0f);
+  EXPECT_LE(now, 86400.0f);
+
+  EXPECT_EQ(detail::operating_system_text(false, false, false, true, false, false),
+            "Your operating system is Windows NT");
+  EXPECT_EQ(detail::operating_system_text(true, true, true, false, true, true),
+            "Your operating system is Win32S Windows 98 4.0 3.51");
+  EXPECT_EQ(detail::operating_system_text(false, true, false, false, false, false),
+            "Your operating system is Windows 95");
+
+  const std::tuple<float, float, float, float> limits[] = {{1, 2, 1, 2}, {5, -1, -1, 5}, {3, 3, 3, 3}};
+  for (const auto& [a0, b0, a1, b1] : limits) {
+    float a = a0, b = b0;
+    permut_real(a, b);
+    EXPECT_EQ(a, a1);
+    EXPECT_EQ(b, b1);
+  }
+
+  // after a zoom the full data range again, graduations automatic
+  c.data_xmin = 10, c.data_xmax = 30, c.data_ymin = 1, c.data_ymax = 3;
+  c.zoom_xmin = 15, c.zoom_xmax = 16, c.zoom_active = true, c.gx.automatic = c.gy.auto_last = false;
+  init_grad(c);
+  EXPECT_EQ(c.zoom_xmin, 10);
+  EXPECT_EQ(c.zoom_xmax, 30);
+  EXPECT_EQ(c.zoom_ymax, 3);
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_TRUE(c.gx.automatic && c.gy.auto_last);
 }
 
 TEST(CardomexCommandLine, FormatNumbers) {
