@@ -20,6 +20,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/settings_sections.h"
 #include "plot-classic/shell/tables.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -266,6 +267,35 @@ TEST(CardomexShell, ArraysStatusAndSmallServices) {
   EXPECT_EQ(c.zoom_ymax, 3);
   EXPECT_FALSE(c.zoom_active);
   EXPECT_TRUE(c.gx.automatic && c.gy.auto_last);
+}
+
+TEST(CardomexSettings, ColourLinesAndTheDirectoryFile) {
+  const std::tuple<const char*, int, int, int> lines[] = {{" Main title   :  255", 7, 1, 255},
+                                                          {"X legend: RGB(  0,128,  0)", 7, 1, 32768},
+                                                          {"Y legend: nonsense", 7, 0, 7},
+                                                          {"indices :    ", 7, 1, 7},
+                                                          {"RGB(1,2,3)", 7, 1, rgb(1, 2, 3)}};
+  for (const auto& [line, start, ok_want, colour_want] : lines) {
+    int colour = start, ok = 1;
+    read_color(line, colour, ok);
+    EXPECT_EQ(ok, ok_want) << line;
+    EXPECT_EQ(colour, colour_want) << line;
+  }
+  Folder f;
+  Cardomex c = quiet_run();
+  set_detail::Set_File file;
+  file.exists = true;
+  file.lines = {"[TEXT COLORS]", " Main title : RGB(255,  0,  0)"};
+  int exists = 1;
+  read_cardomex_set_suite(c, file, false, exists);
+  EXPECT_EQ(exists, 0);  // no program folder: no cardomex.dir
+  EXPECT_EQ(c.text_colors[0], 255);
+  c.program_directory = f.dir.string() + "/";
+  f.write("cardomex.dir", (f.dir / "work").string() + "\n");
+  exists = 1;
+  read_cardomex_set_suite(c, file, false, exists);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(c.working_directory, (f.dir / "work").string() + "/");
 }
 
 TEST(CardomexCommandLine, FormatNumbers) {
