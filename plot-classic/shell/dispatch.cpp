@@ -347,12 +347,9 @@ void display_file_infos(Cardomex& c) {
 }
 
 // The names of the held files in a window of their own (a toggle).
-void filenames_window(Cardomex& c) {
+void write_filenames_in_a_window(Cardomex& c) {
   if (c.names_window && rwkit::window_exists(c.names_window)) rwkit::destroy_window(c.names_window);
   c.names_window = 0;
-  c.names_in_window = !c.names_in_window;
-  log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
-  check_menu_item(804, c.names_in_window);
   if (!c.names_in_window) return;
   c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 8));
@@ -364,6 +361,13 @@ void filenames_window(Cardomex& c) {
     rwkit::update_window(c.names_window);
     rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + text::rtrim(c.pat[k - 1].file.short_name));
   }
+}
+
+void filenames_window(Cardomex& c) {
+  c.names_in_window = !c.names_in_window;
+  log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
+  check_menu_item(804, c.names_in_window);
+  write_filenames_in_a_window(c);
 }
 
 void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {

@@ -17,6 +17,7 @@
 #include "platform/settings.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/settings_sections.h"
+#include "plot-classic/writers/plot_file.h"
 
 namespace cardomex {
 
@@ -725,11 +726,7 @@ std::string settings_text(const Cardomex& c) {
   const char* tl[6] = {"  main title:      ", "  X legend:        ", "  Y legend:        ",
                        "  X graduations:   ", "  Y graduations:   ", "  indices:         "};
   for (int j = 0; j < 6; ++j) L.push_back(tl[j] + get_rgb_color(c.text_colors[j]));
-  L.push_back("");
-  L.push_back("[TEXT FONTS]    Typeface               point     italic  underline  strikeout       bold");
-  const char* fl[8] = {" main title   :  ", " X legend     :  ", " Y legend     :  ", " X graduations:  ",
-                       " Y graduations:  ", " file name    :  ", " (hkl) indices:  ", " dialog boxes :  "};
-  for (int j = 0; j < 8; ++j) L.push_back(font_line(fl[j], c.fonts[j]));
+  write_text_fonts(c, "set", L);
   L.push_back("");
   L.push_back("[LEGENDS POSITIONS AND ROTATION]");
   L.push_back(position_line("   X legend:     ", c.x_legend_pos));

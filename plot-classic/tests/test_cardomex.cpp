@@ -298,6 +298,28 @@ TEST(CardomexSettings, ColourLinesAndTheDirectoryFile) {
   EXPECT_EQ(c.working_directory, (f.dir / "work").string() + "/");
 }
 
+TEST(CardomexSettings, TextFontBlocks) {
+  Cardomex c = quiet_run();
+  c.fonts[0] = Font_Spec{"Arial", 16, false, false, false, true};
+  const std::tuple<const char*, std::size_t, const char*> kinds[] = {
+      {"set", 11, "[TEXT FONTS]    Typeface"}, {"cdmx", 10, "[TEXT FONTS]:    Typeface"}, {"pgf", 9, "# TEXT FONTS:     Typeface"}};
+  for (const auto& [kind, count, head] : kinds) {
+    std::vector<std::string> L{"before"};
+    write_text_fonts(c, kind, L);
+    ASSERT_EQ(L.size(), count) << kind;
+    const std::size_t h = std::string(kind) == "set" ? 2 : 1;
+    if (h == 2) {
+      EXPECT_EQ(L[1], "");
+    }
+    EXPECT_EQ(L[h].rfind(head, 0), 0u) << kind << ": " << L[h];
+    EXPECT_EQ(L[h].substr(L[h].size() - 4), "bold");
+    const std::string first = L[h + 1];
+    const std::string tf = std::string(10, ' ');
+    const std::string want = "Arial" + std::string(15 + 5, ' ') + " 16" + tf + "F" + tf + "F" + tf + "F" + tf + "T";
+    EXPECT_NE(first.find(want), std::string::npos) << kind << ": " << first;
+  }
+}
+
 TEST(CardomexCommandLine, FormatNumbers) {
   Cardomex c = quiet_run();
   const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
