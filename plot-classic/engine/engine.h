@@ -172,6 +172,10 @@ void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
 // marker pattern held and leaves any other computed curve.
 void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& points, const std::string& title,
                           const Plot_Style& style);
+// One more point (i of the selected pattern) counted and, with room for it,
+// added to the marker pattern of a micro-structure click: red marks of the
+// pattern's symbol and size, without lines.
+void create_selected_hkl_file(Cardomex& c, int i, int& count);
 // `mk` held as the pattern after those read (the marker pattern), drawn in `style`.
 void hold_marker_pattern(Cardomex& c, Pattern mk, const Plot_Style& style);
 // The marker pattern over the plot's kept picture (the plot drawn whole when

@@ -320,6 +320,34 @@ TEST(CardomexSettings, TextFontBlocks) {
   }
 }
 
+TEST(CardomexShell, SelectedReflectionsMarked) {
+  Cardomex c = quiet_run();
+  Pattern& p = c.pat[0];
+  p.x = {1, 2, 3}, p.y = {10, 20, 30}, p.npts = 3;
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.style[0].marker = 3, c.style[0].size = 1.5f, c.style[0].style = 1;
+  int count = 0;
+  c.room_for_results = false;
+  create_selected_hkl_file(c, 2, count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);  // no room: the count alone
+  c.room_for_results = true;
+  count = 0;
+  create_selected_hkl_file(c, 3, count);
+  create_selected_hkl_file(c, 1, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(c.nb_calculated_patterns, 1);
+  const Pattern& mk = c.pat[1];
+  EXPECT_EQ(mk.x, (std::vector<float>{3, 1}));
+  EXPECT_EQ(mk.y, (std::vector<float>{30, 10}));
+  EXPECT_EQ(mk.npts, 2);
+  EXPECT_EQ(trim(mk.file.short_name), "selected_(hkl)");
+  EXPECT_EQ(c.marker_style.colour, 255);
+  EXPECT_EQ(c.marker_style.marker, 3);
+  EXPECT_FLOAT_EQ(c.marker_style.size, 1.5f);
+  EXPECT_EQ(c.marker_style.style, 0);
+}
+
 TEST(CardomexCommandLine, FormatNumbers) {
   Cardomex c = quiet_run();
   const std::pair<const char*, int> table[] = {{"a.XY", 1}, {"b.int", 1}, {"c.sub", 2}, {"d.dat", 1},
