@@ -20,6 +20,9 @@ namespace cardomex {
 
 // Reads `current_file` with the reader of `current_format`.
 void lecture_fichier(Cardomex& c);
+// The micro-structure file `current_file` (formats 201 to 204) as one more
+// pattern, in the plot kind set before.
+void lecture_mic_file(Cardomex& c);
 // Formats 1 and 16: free-format columns into pattern `nb_patterns`.
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
 // A comment line of a data file's head: blank, or beginning "!", "#" or "REM".

@@ -1154,6 +1154,8 @@ void read_rietveld_file(Cardomex& c) {
 
 // ---- Multi-column XYY files
 
+void lecture_mic_file(Cardomex& c) { lecture_fichier(c); }
+
 void lecture_fichier_xyy(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;
