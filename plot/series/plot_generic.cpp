@@ -331,6 +331,9 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   wkit::WDialogGetString(Title_Field, G.Gen_Title);
   wkit::WDialogGetString(X_Legend, G.Gen_Legend_X);
   wkit::WDialogGetString(Y_Legend, G.Gen_Legend_Y);
+  // Title and legends are texts of 132 characters.
+  for (std::string* t : {&G.Gen_Title, &G.Gen_Legend_X, &G.Gen_Legend_Y})
+    if (t->size() > 132) t->resize(132);
   Q.Sel_X = get_column(X_Grid, 1, n);
   Q.Sel_Legend = get_column(Y_Grid, 5, n);
   if (G.Gen_Plot_Type == "polyl") Q.Sel_Marker = get_column(Y_Grid, 4, n), Q.Sel_Errbar = get_column(Y_Grid, 3, n);

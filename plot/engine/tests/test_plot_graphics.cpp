@@ -889,6 +889,33 @@ TEST(SequentialFile, NamesOfFiftyCharacters) {
   EXPECT_EQ(text::rtrim(Generic().Gen_Curve_Name[0]), longname.substr(0, 40));
 }
 
+// The title and axis legends typed in the plots dialog are kept as their
+// first 132 characters; shorter ones as typed.
+TEST(SequentialFile, TitleAndLegendsOf132Characters) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  const std::string f = temp_file("titles.seq", "NEW_REFINEMENT run\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2 300\n"
+                                                "GLOBAL_CHI_2 1.5\n1 R: 5 1\n1 V: 100 1\n1 W: 50 1\n1 P 1.5 0.01\n");
+  Plot_State S;
+  Register_Graphics_Tables();
+  const std::string title = std::string(100, 'T') + std::string(50, 'U');
+  const std::string x_legend = std::string(140, 'X');
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("field 1635 175 " + title + "\nfield 1636 175 " + x_legend +
+                                     "\nfield 1637 175 Cell volume\ncell 1634 175 1 2 1\nbutton 1 175\n",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  std::string m;
+  EXPECT_TRUE(Read_Sequential_File(S, f, true, m)) << m;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(Generic().Gen_Title, title.substr(0, 132));
+  EXPECT_EQ(Generic().Gen_Legend_X, x_legend.substr(0, 132));
+  EXPECT_EQ(text::rtrim(Generic().Gen_Legend_Y), "Cell volume");
+}
+
 namespace {
 
 std::string picture_of_main(const std::string& name) {

@@ -756,6 +756,17 @@ TEST_F(PlotCommands, SequenceScriptOfATypedCodeTakesThePlatformEnding) {
     std::getline(in, line);
     EXPECT_EQ(line, "zdvk seq brc brc.xy      1      2 N N N N N") << word;
   }
+  // A last number of seven digits stands whole in the script.
+  wkit::set_script(script("field 1326 151 brc\nfield 1407 151 brc.xy\nfield 1401 151 999999\n"
+                          "field 1402 151 1234567\nfield 1736 151 1\nbutton 1 151\n"));
+  std::vector<std::string> args;
+  std::string message;
+  EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+  wkit::end_script();
+  std::ifstream in(dir / "brc_ZDVRseq.sh");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "zdvk seq brc brc.xy 999999 1234567 N N N N N");
 }
 
 // A control file chosen with its button goes into field 1326 with its folder
