@@ -347,13 +347,11 @@ void overlay_marker(const Mapping& M, float x, float y, float r) {
   wkit::filled_circles({M.gx(x)}, {M.gy(y)}, g, {rgb_of(0, 0, 200)}, Overlay_Marker_Aspect);
 }
 
-// The points of the editing tool in use: the fit range and fit peaks (until
-// the fit is done), the detected peaks, or the background points joined by
-// lines (from two points on).
-void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+// The fit range, its background points and the fit peaks.
+void fit_overlay(const Plot_State& S, const Mapping& M) {
   const float w = M.v.x_max - M.v.x_min;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done) {
+  {
     const auto& R = S.Fit_Range;
     const float r = 0.003f * w;
     // The background line of the fit range from its two ends.
@@ -384,7 +382,15 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
         wkit::IGrLineTo(M.gx(2 * x - hx), M.gy(hy));
       }
     }
-  } else if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
+  }
+}
+
+// The points of the editing tool in use besides fitting: the detected
+// peaks, or the background points joined by lines (from two points on).
+void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+  const float w = M.v.x_max - M.v.x_min;
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
     wkit::IGrColourN(0);
     wkit::line_width(2);
     for (const auto& p : S.Detected_Peaks) {
@@ -415,14 +421,17 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
   }
 }
 
-// The editing and HKL Gen overlays over the plot area of the view shown.
+// The editing and HKL Gen overlays over the plot area of the view shown;
+// the fit range and fit peaks until the fit is done.
 void draw_overlays(const Plot_State& S) {
   if (S.nperfiles < 1) return;
+  const bool fitting = S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done;
+  if (fitting) Draw_Fit_Overlay(S);
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
   const Mapping M{S.Shown};
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
-  draw_edit_overlay(S, M);
+  if (!fitting) draw_edit_overlay(S, M);
   draw_hkl_gen(S, M);
   wkit::IGrClipOff();
 }
@@ -456,6 +465,15 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
   const View& v = S.Shown;
   x = v.x_min + (gx - AX0) / (AX1 - AX0) * (v.x_max - v.x_min);
   y = v.y_min + (gy - AY0) / (AY1 - AY0) * (v.y_max - v.y_min);
+}
+
+void Draw_Fit_Overlay(const Plot_State& S) {
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  const Mapping M{S.Shown};
+  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  fit_overlay(S, M);
+  wkit::IGrClipOff();
 }
 
 void Draw_Empty_Window(const Plot_State& S) {

@@ -117,8 +117,10 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::strin
 // variables are loaded (`Mixed_Scat_Var`).
 inline constexpr const char* Mixed_Scat_Var_Message =
     "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
-// Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
-int Change_Constants(Plot_State& S, bool tof);
+// Dialog 129 (wavelengths) or 135 (d-to-TOF constants) of the loaded
+// profiles; code 0 after OK, -1 after Cancel.
+void Change_Wavelength(Plot_State& S, int& code);
+void Change_Dtt1_Dtt2(Plot_State& S, int& code);
 void Set_Xspace_Menu(const Plot_State& S);
 
 // ---- Runs of the main program: "Run Zandrovi" (40135) and the sequential

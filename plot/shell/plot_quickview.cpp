@@ -161,8 +161,8 @@ void copy_to_main(Plot_State& S) {
     const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
                           "\n\nDo you want overwrite this profile?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) return;
-    S.ProfilePat[k] = std::move(pat);
-    S.ProfilePRF[k] = std::move(refl);
+    TELK_Profile_Files::Copy_Diffraction_Pattern(pat, S.ProfilePat[k]);
+    TELK_Profile_Files::Copy_Prf_Reflections(refl, S.ProfilePRF[k]);
   } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
     return;
   }

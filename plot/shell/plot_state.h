@@ -360,6 +360,9 @@ void Plot_Refresh(Plot_State& S);
 // Shows the pictures of the last full drawings again, the quick view's first,
 // then the main window's with the editing overlay in calculation mode.
 void Repaint_Window(Plot_State& S);
+// The fit range with its background line, background points and fit peaks
+// over the plot area of the view shown.
+void Draw_Fit_Overlay(const Plot_State& S);
 // Replaces `bitmap` by a copy of the picture of `window`.
 void Keep_Window_Picture(int& bitmap, int window);
 void Focus_Plot(Plot_State& S);

@@ -1025,6 +1025,11 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   Fit_State().Peak_Fit_Done = true;
   const std::string done = shot("fit_done");
   Fit_State().Peak_Fit_Done = false;
+  // The overlay drawn on its own over the plain plot gives the same picture.
+  S.Edit_Mode = 0;
+  Plot_Refresh(S);
+  Draw_Fit_Overlay(S);
+  EXPECT_TRUE(picture_of_main("fit_alone") == picked) << "the fit overlay alone differs";
   EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
   EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }

@@ -4397,3 +4397,37 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   EXPECT_EQ(wkit::shown_picture(S->QV.Window).pixels, qv.pixels) << "the quick view's picture";
   wkit::WindowSelect(0);
 }
+
+// The wavelength and d-to-TOF dialogs: a value set for all rows is stored
+// on OK (code 0); Cancel keeps every profile as it was (code -1).
+TEST_F(PlotCommands, ChangeWavelengthAndDttDialogs) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_GE(S->nperfiles, 1);
+  struct Case {
+    bool tof;
+    std::string steps;
+    int code;
+    float w0, w1;
+  };
+  const Case cases[] = {
+      {false, "field 1327 129 1.2\nbutton 1328 129\nbutton 1 129\n", 0, 1.2f, -9.0f},
+      {false, "field 1327 129 2.5\nbutton 1328 129\nbutton 2 129\n", -1, 1.2f, -9.0f},
+      {true, "field 1306 135 7000\nfield 1307 135 -0.5\nbutton 1328 135\nbutton 1 135\n", 0, 7000.0f, -0.5f},
+      {true, "button 2 135\n", -1, 7000.0f, -0.5f},
+  };
+  for (auto& p : S->ProfilePat) p.wavelengths[1] = -9.0f;
+  for (const Case& c : cases) {
+    wkit::set_script(script(c.steps));
+    int code = 5;
+    if (c.tof) Change_Dtt1_Dtt2(*S, code);
+    else Change_Wavelength(*S, code);
+    EXPECT_FALSE(wkit::script_failed()) << c.steps << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_EQ(code, c.code) << c.steps;
+    for (const auto& p : S->ProfilePat) {
+      EXPECT_FLOAT_EQ(p.wavelengths[0], c.w0) << c.steps;
+      EXPECT_FLOAT_EQ(p.wavelengths[1], c.w1) << c.steps;
+    }
+  }
+}
