@@ -346,7 +346,12 @@ void Save_Xys_File(Plot_State& S);
 // ---- Quick-view window
 void Open_QuickView_Window(Plot_State& S);
 void Plot_QuickView(Plot_State& S, View limits);
-void Ihand_QuickView(Plot_State& S, const wkit::Message& m);
+// The empty window of the opening, before a directory is listed.
+void Draw_QuickView_Empty(Plot_State& S);
+// The excluded regions of the profile on show over the plot area drawn
+// with the limits x1..x2, y1..y2, into the current drawing target.
+void Paint_QuickView_Excluded(const Plot_State& S, float x1, float y1, float x2, float y2);
+void ihand_winqvprf(Plot_State& S, const wkit::Message& m);
 
 // ---- Drawing
 void Draw_Empty_Window(const Plot_State& S);

@@ -389,7 +389,7 @@ Command_Taker Plot_Command(Plot_State& S, int c) {
     m.kind = wkit::MessageKind::Command;
     m.value1 = c;
     m.window = S.QV.Window;
-    Ihand_QuickView(S, m);
+    ihand_winqvprf(S, m);
     return Command_Taker::Quick_View;
   }
   return root_command(S, c);
@@ -484,7 +484,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
     } else if (m.window == 0) {
       Ihand_WinRoot(S, m);
     } else if (S.QV_Open && m.window == S.QV.Window) {
-      Ihand_QuickView(S, m);
+      ihand_winqvprf(S, m);
     } else {
       Ihand_WinEditor(S, m);
     }

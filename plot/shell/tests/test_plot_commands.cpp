@@ -3575,7 +3575,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
     wkit::Message m;
     m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
-    Ihand_QuickView(*S, m);
+    ihand_winqvprf(*S, m);
   };
   for (bool close_box : {false, true}) {
     SCOPED_TRACE(close_box);
@@ -3637,7 +3637,7 @@ TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
   ASSERT_EQ(S->QV.Count(), 2);
   wkit::Message m;
   m.kind = wkit::MessageKind::MouseMove, m.window = S->QV.Window, m.x = 600, m.y = 400;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   const View& v = S->QV.Shown;
   const float x = v.x_min + (600.0f - 180) / 840 * (v.x_max - v.x_min);
   const float y = v.y_min + (400.0f - 120) / 560 * (v.y_max - v.y_min);
@@ -3645,7 +3645,7 @@ TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3).substr(0, 4), "X=  ");
   m.x = 50, m.y = 50;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), " ");
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), " ");
   send(40114);
@@ -3657,7 +3657,7 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
     wkit::Message m;
     m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
-    Ihand_QuickView(*S, m);
+    ihand_winqvprf(*S, m);
   };
   start();
   send(40030);
@@ -3710,7 +3710,7 @@ TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
   // (the file is read through the configured separator too, so it stays this platform's)
   wkit::Message m;
   m.kind = wkit::MessageKind::Command, m.window = S->QV.Window, m.value1 = Cmd_Next_File;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
   const std::string part1 = wkit::status_bar_text(S->QV.Window, 1);
@@ -3768,7 +3768,7 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
   ASSERT_NE(wkit::shown_picture(w).pixels, last.pixels);
   wkit::Message m;
   m.kind = wkit::MessageKind::Expose, m.window = w;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   EXPECT_EQ(wkit::shown_picture(w).pixels, last.pixels);
   wkit::WindowSelect(0);
   send(40114);
@@ -3804,7 +3804,7 @@ TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
   // The read-out keeps the leading blanks of its fields.
   wkit::Message m;
   m.kind = wkit::MessageKind::MouseMove, m.window = w, m.x = 600, m.y = 400;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   const float x = S->QV.Shown.x_min + 0.5f * (S->QV.Shown.x_max - S->QV.Shown.x_min);
   const float y = S->QV.Shown.y_min + (400.0f - 120) / 560 * (S->QV.Shown.y_max - S->QV.Shown.y_min);
   EXPECT_EQ(wkit::status_bar_text(w, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
@@ -4430,4 +4430,49 @@ TEST_F(PlotCommands, ChangeWavelengthAndDttDialogs) {
       EXPECT_FLOAT_EQ(p.wavelengths[1], c.w1) << c.steps;
     }
   }
+}
+
+// The empty picture of the opening can be drawn again after a listing;
+// the excluded regions painted over a plot drawn without them give the plot
+// drawn with them.
+TEST_F(PlotCommands, QuickViewEmptyPictureAndExcludedRegions) {
+  start();
+  send(40030);
+  const int w = S->QV.Window;
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  // The background colour all over but for the centred line of text.
+  const auto background = [&] {
+    const wkit::Picture p = wkit::shown_picture(w);
+    const auto n = std::count(p.pixels.begin(), p.pixels.end(), static_cast<unsigned>(S->Prefs.QV_BackColour));
+    return static_cast<double>(n) / static_cast<double>(std::max<std::size_t>(p.pixels.size(), 1));
+  };
+  ASSERT_LT(background(), 0.5);
+  Draw_QuickView_Empty(*S);
+  EXPECT_GT(background(), 0.9) << "not the empty picture";
+
+  auto& r = S->QV.Reflections;
+  const View v = S->QV.Home;
+  r.Num_Excluded = 1;
+  r.Excluded_Low[0] = v.x_min + 0.3f * (v.x_max - v.x_min);
+  r.Excluded_High[0] = v.x_min + 0.5f * (v.x_max - v.x_min);
+  Plot_QuickView(*S, v);
+  const wkit::Picture with = wkit::shown_picture(w);
+  S->Prefs.QV_Flag = false;
+  Plot_QuickView(*S, v);
+  const wkit::Picture without = wkit::shown_picture(w);
+  S->Prefs.QV_Flag = true;
+  ASSERT_FALSE(with.pixels == without.pixels) << "the region is not drawn";
+  wkit::WindowSelect(w);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  Paint_QuickView_Excluded(*S, v.x_min, v.y_min, v.x_max, v.y_max);
+  const wkit::Picture painted = wkit::shown_picture(w);
+  wkit::WindowSelect(0);
+  ASSERT_EQ(painted.pixels.size(), without.pixels.size());
+  EXPECT_TRUE(painted.pixels != without.pixels) << "nothing painted";
+  // Across the middle of the region, inside the frame, only the area colour.
+  const int row = painted.height / 2, col = painted.width * (180 + 840 * 4 / 10) / 1200;
+  EXPECT_EQ(painted.pixels[static_cast<std::size_t>(row * painted.width + col)],
+            static_cast<unsigned>(S->Prefs.QV_ForeColour));
+  send(40114);
 }
