@@ -187,7 +187,7 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx
 
 // ---- Printing and export
 
-void Draw_Print_Footer(const Plot_State& S) {
+void Draw_Window_Title(const Plot_State& S) {
   window_units();
   wkit::IGrColour("Blue");
   // The style the drawing left stands; only the family and the size change.
@@ -202,7 +202,7 @@ void redraw_to_device(Plot_State& S) {
   wkit::WindowSelect(0);
   if (!wkit::hardcopy_open()) return;
   Plot_Refresh(S);
-  Draw_Print_Footer(S);
+  Draw_Window_Title(S);
   wkit::hardcopy_close('S');
 }
 

@@ -944,7 +944,7 @@ TEST(PrintFooter, KeepsTheFontStyle) {
   wkit::WindowSelect(0);
   for (int style : {0, 1, 3}) {
     wkit::WGrTextFont(102, style, 0.02f, 0.04f);
-    Draw_Print_Footer(S);
+    Draw_Window_Title(S);
     EXPECT_EQ(wkit::text_style(), style);
   }
 }

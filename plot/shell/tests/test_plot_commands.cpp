@@ -4476,3 +4476,54 @@ TEST_F(PlotCommands, QuickViewEmptyPictureAndExcludedRegions) {
             static_cast<unsigned>(S->Prefs.QV_ForeColour));
   send(40114);
 }
+
+// The commands of the generic graphics mode: Open and Reload give 1 after a
+// cancel or a failed read and 0 after a read; Reload with no file yet is
+// Open; an export takes the extension of its command; Exit gives -1.
+TEST_F(PlotCommands, GenericGraphicsCommands) {
+  start();
+  Init_Generic_Graphics();
+  auto& G = Generic();
+  G.Gen_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 500, 400, "generic");
+  ASSERT_GE(G.Gen_Window, 0);
+  const std::string gdf = (files.dir / "two.gdf").string(), bad = (files.dir / "short.gdf").string();
+  std::ofstream(gdf) << "N_PLOTS 1\n{/ a\nN_POINTS 3\n1 1\n2 3\n3 2\n/}\n";
+  std::ofstream(bad) << "N_PLOTS 2\n{/ a\nN_POINTS 3\n1 1\n2 3\n3 2\n/}\n";
+  const std::string refusal = "Plot information incompatible with the number of curves!";
+  const fs::path eps = files.dir / "picture.eps", ps = files.dir / "picture.ps";
+  fs::remove(ps);
+  struct Case {
+    int command;
+    std::string steps;
+    int finish;
+    std::string name;
+  };
+  const Case cases[] = {
+      {Cmd_Generic_Reload, "", 1, ""},
+      {Cmd_Generic_Open, "selector " + bad + "\nbox 1 " + refusal + "\n", 1, bad},
+      {Cmd_Generic_Reload, "box 1 " + refusal + "\n", 1, bad},
+      {Cmd_Generic_Open, "selector " + gdf + "\n", 0, gdf},
+      {Cmd_Generic_Reload, "", 0, gdf},
+      {Cmd_Generic_Open, "", 1, gdf},
+      {Cmd_Generic_Export_Ps, "selector " + eps.string() + "\n", 0, gdf},
+  };
+  for (const Case& c : cases) {
+    wkit::set_script(script(c.steps));
+    int finish = 7;
+    Generic_Graphics_Command(*S, c.command, finish);
+    // (a selector without an answer is left with Cancel)
+    if (!c.steps.empty()) {
+      EXPECT_FALSE(wkit::script_failed()) << c.command << " " << c.steps << wkit::script_failure();
+    }
+    wkit::end_script();
+    wkit::clear_messages();
+    EXPECT_EQ(finish, c.finish) << c.command << " " << c.steps;
+    EXPECT_EQ(G.Gen_File_Name, c.name) << c.command << " " << c.steps;
+  }
+  EXPECT_EQ(G.Gen_N_Plots, 1);
+  EXPECT_TRUE(fs::exists(ps)) << "the export is not named .ps";
+  int finish = 0;
+  Generic_Graphics_Command(*S, Cmd_Generic_Exit, finish);
+  EXPECT_EQ(finish, -1);
+  EXPECT_EQ(G.Gen_Window, -1);
+}
