@@ -133,6 +133,10 @@ bool Graphics_Command(Plot_State& S, int command);
 // The mouse in the series modes (turning, contour zoom) and the reflection
 // marks of the 2-D plot; false when the root handler goes on with it.
 bool Graphics_Mouse(Plot_State& S, const wkit::Message& m);
+// The contour map's mouse: read-out, zoom by a band, the whole series again.
+void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m);
+// The 3-D views turn while a button is held.
+void MouseMovement_graph3d(Plot_State& S, const wkit::Message& m);
 void Register_Graphics_Tables();
 void Register_Generic_Tables();
 void Register_Model3D_Tables();

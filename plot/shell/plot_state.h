@@ -398,6 +398,15 @@ void Set_Menus_Graph2DContour_Log(Plot_State& S);
 // ---- Special mouse modes: 1 drag the plot, 2 excluded region, 3 offset,
 // 4 scale y, 5 scale x; changes to profiles only after confirmation.
 bool Mouse_Special_Mode(Plot_State& S, const wkit::Message& m);  // false: not in such a mode
+// The handlers of those modes (1 to 5), on the profiles of `Selection_Marks`.
+void MouseMovement_DragPlot(Plot_State& S, const wkit::Message& m);
+void MouseMovement_SelExclReg(Plot_State& S, const wkit::Message& m);
+void MouseMovement_OffsetAlign(Plot_State& S, const wkit::Message& m);
+void MouseMovement_ScaleY(Plot_State& S, const wkit::Message& m);
+void MouseMovement_ScaleX(Plot_State& S, const wkit::Message& m);
+// The general mouse of the 2-D plot: read-out, live reflections, zoom by a
+// rubber rectangle, the whole pattern again, clicks of the editing tools.
+void MouseMovement_Default(Plot_State& S, const wkit::Message& m);
 bool Move_Mode_Command(Plot_State& S, int command);              // false: not such a command
 void Shift_Profiles(Plot_State& S, float dx, float dy);           // the selected profiles
 void Scale_Profiles(Plot_State& S, float factor, bool on_x);

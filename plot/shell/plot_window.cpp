@@ -292,7 +292,14 @@ void mouse(Plot_State& S, const wkit::Message& m) {
   // The release of the left button is delivered from its press to itself.
   if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
-  if (Mouse_Special_Mode(S, m) || Mouse_Default_Extras(S, m)) return;
+  if (Mouse_Special_Mode(S, m)) return;
+  MouseMovement_Default(S, m);
+}
+
+}  // namespace
+
+void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
+  if (Mouse_Default_Extras(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
   const auto& v = S.Shown;
@@ -349,8 +356,6 @@ void mouse(Plot_State& S, const wkit::Message& m) {
     Plot_Refresh(S);
   }
 }
-
-}  // namespace
 
 void Error_Message(Plot_State& S, const std::string& text) {
   S.Shown_Boxes.push_back(text);

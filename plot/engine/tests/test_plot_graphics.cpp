@@ -201,8 +201,8 @@ TEST(ContourMap, DragTakesRoundedPatternNumbers) {
     down.kind = wkit::MessageKind::ButtonDown, up.kind = wkit::MessageKind::ButtonUp;
     down.value1 = up.value1 = 1;
     down.x = gx(x1), down.y = gy(y1), up.x = gx(x2), up.y = gy(y2);
-    Graphics_Mouse(S, down);
-    Graphics_Mouse(S, up);
+    MouseMovement_graph2dcontour(S, down);
+    MouseMovement_graph2dcontour(S, up);
   };
   drag(4, 2.4f, 12, 4.6f);
   ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
@@ -912,11 +912,11 @@ TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
   // One move right and one up with the button held: rotation 1, elevation 23.
   wkit::Message m;
   m.kind = wkit::MessageKind::ButtonDown, m.x = 100, m.y = 100;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   m.kind = wkit::MessageKind::MouseMove, m.x = 110, m.y = 110;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   m.kind = wkit::MessageKind::ButtonUp;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   plot_graph3d(S, 6, 0, 20, 10, 15, 1, 23);
   const std::string turned = main_window_svg("g3d_turned_direct.svg");
   Plot_Refresh(S);

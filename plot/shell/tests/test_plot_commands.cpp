@@ -4527,3 +4527,44 @@ TEST_F(PlotCommands, GenericGraphicsCommands) {
   EXPECT_EQ(finish, -1);
   EXPECT_EQ(G.Gen_Window, -1);
 }
+
+// The mouse handlers called on their own: the drag moves the view by half
+// the pointer's move and the right button ends it; the general handler zooms
+// to a rubber rectangle and goes back to the whole pattern.
+TEST_F(PlotCommands, MouseHandlersDragAndZoom) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  auto message = [](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.value1 = button, m.x = x, m.y = y;
+    return m;
+  };
+  using K = wkit::MessageKind;
+  const View whole = S->Shown;
+  float xa = 0, ya = 0, xb = 0, yb = 0;
+  Pointer_To_Plot(*S, 500, 400, xa, ya);
+  Pointer_To_Plot(*S, 700, 500, xb, yb);
+
+  send(Cmd_Shift_All_Graphically);
+  ASSERT_EQ(S->MoveMode, 1);
+  MouseMovement_DragPlot(*S, message(K::ButtonDown, 500, 400, 1));
+  MouseMovement_DragPlot(*S, message(K::MouseMove, 700, 500));
+  MouseMovement_DragPlot(*S, message(K::ButtonUp, 700, 500, 1));
+  EXPECT_NEAR(S->Shown.x_min, whole.x_min + (xa - xb) / 2, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Shown.y_max, whole.y_max + (ya - yb) / 2, 1e-3f * (whole.y_max - whole.y_min));
+  MouseMovement_DragPlot(*S, message(K::ButtonDown, 600, 400, 3));
+  EXPECT_EQ(S->MoveMode, 0);
+
+  Plot_ReMake(*S);
+  ASSERT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
+  MouseMovement_Default(*S, message(K::ButtonDown, 500, 400, 1));
+  MouseMovement_Default(*S, message(K::MouseMove, 700, 500));
+  MouseMovement_Default(*S, message(K::ButtonUp, 700, 500, 1));
+  EXPECT_NEAR(S->Shown.x_min, xa, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Shown.x_max, xb, 1e-3f * (whole.x_max - whole.x_min));
+  MouseMovement_Default(*S, message(K::ButtonDown, 600, 400, 3));
+  EXPECT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, whole.x_max);
+}
