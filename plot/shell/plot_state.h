@@ -327,6 +327,9 @@ int Ask_Data_Format();  // dialog 104; 0 when cancelled
 // The files a buffer file lists (bare names beside it) and its title line.
 bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, std::string& title, bool& has_title);
 void Load_Buffer_File(Plot_State& S, const std::string& name);  // blank: chosen in a selector
+// A recent file opened by the reader of its extension (.buf, .dat, .xy,
+// .xys, .bac, .gss, .prf, in lower or upper case); others are refused.
+void Open_File_By_Extension(Plot_State& S, const std::string& name);
 std::string Buffer_File_Text(const Plot_State& S);
 void Save_Buffer_File(Plot_State& S);
 

@@ -25,10 +25,12 @@ namespace {
 
 void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
 
+}  // namespace
+
 // A recent file reopened by its extension, in lower or upper case as the
 // table has it: profile results, buffer files and data files; any other
 // extension is refused with the bare text.
-void open_by_extension(Plot_State& S, const std::string& name) {
+void Open_File_By_Extension(Plot_State& S, const std::string& name) {
   if (text::strip(name).empty()) {
     Error_Message(S, "Bad name: len_trim=0");
     return;
@@ -54,6 +56,8 @@ void open_by_extension(Plot_State& S, const std::string& name) {
     Error_Message(S, "Unknown file extension ");
   }
 }
+
+namespace {
 
 void pan(Plot_State& S, int command) {
   if (S.nperfiles == 0) return;
@@ -219,7 +223,7 @@ bool window_command(Plot_State& S, int c) {
     case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
       const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;
       const std::string f = S.Config.Recent_Files[static_cast<std::size_t>(k)];
-      if (text::rtrim(f) != "-") open_by_extension(S, f);
+      if (text::rtrim(f) != "-") Open_File_By_Extension(S, f);
       Plot_ReMake(S);
       break;
     }

@@ -4568,3 +4568,30 @@ TEST_F(PlotCommands, MouseHandlersDragAndZoom) {
   EXPECT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
   EXPECT_FLOAT_EQ(S->Shown.x_max, whole.x_max);
 }
+
+// A name is opened by the reader of its extension, compared exactly; the
+// refusals name what was wrong and open nothing.
+TEST_F(PlotCommands, OpenFileByExtension) {
+  start();
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  struct Case {
+    std::string name, box;
+    int profiles;
+  };
+  const Case cases[] = {
+      {"   ", "Bad name: len_trim=0", 0},
+      {(files.dir / "bru_1").string(), "Bad name: without extension", 0},
+      {(files.dir / "bru_1.Xy").string(), "Unknown file extension ", 0},
+      {(files.dir / "dir.d" / "bru_1").string(), "Unknown file extension ", 0},
+      {xy, "", 1},
+  };
+  for (const Case& c : cases) {
+    S->Shown_Boxes.clear();
+    wkit::set_script(c.box.empty() ? wkit::Script{} : script("box 1 " + c.box + "\n"));
+    Open_File_By_Extension(*S, c.name);
+    wkit::end_script();
+    EXPECT_EQ(S->nperfiles, c.profiles) << c.name;
+    if (c.box.empty()) EXPECT_TRUE(S->Shown_Boxes.empty()) << c.name;
+    else EXPECT_EQ(S->Shown_Boxes, std::vector<std::string>{c.box}) << c.name;
+  }
+}
