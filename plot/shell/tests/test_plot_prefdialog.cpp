@@ -797,3 +797,23 @@ TEST_F(PlotPrefDialog, ExposureRepaintsTheMainWindowFromItsPicture) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels);
 }
+
+// The loop of the shown dialog on its own: a button of the dialog acts, one
+// of another window's dialog is dropped, and Exit ends it with the dialog
+// still loaded.
+TEST_F(PlotPrefDialog, DialogLoopRunsUntilExit) {
+  ASSERT_TRUE(wkit::WDialogLoad(115));
+  Fill_Preference_Dialog(S);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  fs::remove_all(dir / "home/.qmx");
+  fs::create_directories(dir / "home");
+  std::ofstream(dir / "home/.qmx") << "a file where the folder should be\n";
+  S.Shown_Boxes.clear();
+  script("button 1076 115\nbox 1\nbutton 2 115\n");
+  Preferences_Dialog_Loop(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Shown_Boxes, std::vector<std::string>{"Trouble saving preferences! Check file!"});
+  EXPECT_TRUE(wkit::WDialogSelect(115));
+  wkit::WDialogUnload(115);
+  fs::remove(dir / "home/.qmx");
+}
