@@ -496,6 +496,21 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   b.value1 = 1267;
   Ihand_ClipBoard(S, b);
   EXPECT_FALSE(wkit::WDialogSelect(128));
+  // The listing on its own: a count below 1 opens nothing; the first n of
+  // the list go on top.
+  Reflections_To_Clipboard(S, 0, {12, 13});
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+  Reflections_To_Clipboard(S, 1, {12, 13});
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  wkit::WDialogGetString(1264, clip);
+  // (the field shows the line breaks as newlines)
+  EXPECT_EQ(clip, "   1)    20.0110(12 0 0)\n---------\n");
+  Reflections_To_Clipboard(S, 2, {13, 12});
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_EQ(clip, "   2)    20.0110(12 0 0)\n   1)    20.0120(13 0 0)\n---------\n"
+                  "   1)    20.0110(12 0 0)\n---------\n");
+  Ihand_ClipBoard(S, b);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
   // The reflections not shown: no search, the click copies nothing.
   S.Ops.Show_Reflections = false;
   S.Zooming = true;
