@@ -153,6 +153,9 @@ std::string Script_Word(const std::string& word, bool batch);
 // ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
 // polynomial smoothing (40090) of the first or every profile.
 void Smoothing_Command(Plot_State& S, bool fourier);
+// The Fourier filter alone: dialog 140 and the smoothing on OK, the menus
+// and the plot left to the caller.
+void Smooth_Fourier(Plot_State& S);
 
 // ---- Difference (40101, dialog 139): profile a less profile b (from 0)
 // appended as "DIFF"; false with the message of the refusal.

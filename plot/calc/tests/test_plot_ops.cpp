@@ -401,6 +401,25 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   EXPECT_EQ(S.nperfiles, 2);
 }
 
+// The Fourier filter on its own smooths the profile in place on OK and
+// leaves the menus and the plot mode to its caller.
+TEST_F(PlotOpsDialogs, FourierFilterAloneLeavesTheMenus) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6, 7, 8}, 0);
+  p.y = {10, 50, 10, 50, 10, 50, 10, 50};
+  PRF_Reflections r;
+  r.File_Name = "raw.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  Append_Profile(S, p, r);
+  S.Plot_Mode = "single";
+  script("field 1330 140 0\nbutton 1 140\n");
+  Smooth_Fourier(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Plot_Mode, "single");
+  ASSERT_EQ(S.nperfiles, 2);
+  EXPECT_NE(S.ProfilePat[0].y, p.y);
+  EXPECT_EQ(S.ProfilePat[1].y, p.y);
+}
+
 // "All profiles" skips the kinds a smoothing refuses, each with its box shown
 // over the dialog, and smooths the profiles before and after them in place,
 // making no new one.
