@@ -405,7 +405,7 @@ Command_Taker Plot_Command(Plot_State& S, int c) {
 }
 
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
-  if (Ihand_HklGen(S, m)) return;
+  if (ihand_hklgen(S, m)) return;
   switch (m.kind) {
     case wkit::MessageKind::Command: root_command(S, m.value1); break;
     case wkit::MessageKind::PushButton: Ihand_ClipBoard(S, m); break;
