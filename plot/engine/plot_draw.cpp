@@ -586,8 +586,16 @@ void Plot_Refresh(Plot_State& S) {
     if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
     return;
   }
+  plot_graph2d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max,
+               S.Plot_Mode == "multi_log" ? "log" : "");
+}
+
+void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float yhi, const std::string& opt) {
+  n = std::clamp(n, 0, S.nperfiles);
+  if (n < 1) return;
   // A minimised window (no pixels) draws nothing until it is shown again.
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
+  S.Shown = {xlo, xhi, ylo, yhi};
   wkit::WindowSelect(0);
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
@@ -601,9 +609,9 @@ void Plot_Refresh(Plot_State& S) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const Mapping M{S.Shown};
   const int columns = plot_columns();
-  const bool log = S.Plot_Mode == "multi_log";
+  const bool log = opt == "log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
-  for (int i = 0; i < S.nperfiles; ++i) {
+  for (int i = 0; i < n; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     const bool shown = Profile_Is_Shown(S, i);
@@ -666,10 +674,10 @@ void Plot_Refresh(Plot_State& S) {
   wkit::IGrRectangle(AX0, AY0, AX1, AY1);
   wkit::line_width(1);
   // The legend of the profile names, right of the plot, for 32 profiles at most.
-  if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
+  if (P.G2D_Legend.Position != 1 && n <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
     // Each key a solid line with the style's marker in the middle, at the legend's font.
-    for (int i = 0; i < S.nperfiles; ++i) {
+    for (int i = 0; i < n; ++i) {
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
       set_text_style(P.G2D_Legend);

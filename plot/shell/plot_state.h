@@ -365,6 +365,9 @@ std::vector<float> Log_Intensities(const Diffraction_Pattern& p);
 // preferences (five characters or more), else the profile's without its cell.
 std::string Plot_Title(const Plot_State& S);
 void Plot_Refresh(Plot_State& S);
+// The 2-D plot of profiles 1 to n within the limits (taken as the view
+// shown); opt "log" for the intensities of the logarithmic plot.
+void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float yhi, const std::string& opt = "");
 // Shows the pictures of the last full drawings again, the quick view's first,
 // then the main window's with the editing overlay in calculation mode.
 void Repaint_Window(Plot_State& S);

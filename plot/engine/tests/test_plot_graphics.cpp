@@ -1002,6 +1002,29 @@ TEST(EditOverlay, PointMarkersAreFlatEllipses) {
   wkit::process_events();
 }
 
+// The 2-D plot drawn with given limits takes them as the view shown and
+// draws what a redraw of that view draws.
+TEST(ProfilePlot, Graph2DTakesItsLimits) {
+  open_main_window();
+  wkit::process_events();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Plot_Mode = "single";
+  auto& st = S.Prefs.Profile_Styles[0];
+  st.MarkerType = 2, st.MarkerSize = 10, st.MarkerColour = 255;  // red squares
+  st.LineColour = 255 * 256;
+  S.Shown = {20, 60, 0, 8};
+  Plot_Refresh(S);
+  const std::string view = picture_of_main("g2d_view");
+  S.Shown = {10, 100, 0, 10};
+  Plot_Refresh(S);
+  ASSERT_TRUE(picture_of_main("g2d_whole") != view);
+  plot_graph2d(S, S.nperfiles, 20, 60, 0, 8);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 20);
+  EXPECT_FLOAT_EQ(S.Shown.y_max, 8);
+  EXPECT_TRUE(picture_of_main("g2d_direct") == view) << "the limits are not those drawn";
+}
+
 // The fit tool draws its range and peaks until a fit is done; its results
 // are then shown without them.
 TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
