@@ -593,9 +593,9 @@ void Plot_Refresh(Plot_State& S) {
 void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float yhi, const std::string& opt) {
   n = std::clamp(n, 0, S.nperfiles);
   if (n < 1) return;
+  S.Shown = {xlo, xhi, ylo, yhi};
   // A minimised window (no pixels) draws nothing until it is shown again.
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
-  S.Shown = {xlo, xhi, ylo, yhi};
   wkit::WindowSelect(0);
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
