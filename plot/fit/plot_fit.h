@@ -131,8 +131,10 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::strin
 // variables are loaded (`Mixed_Scat_Var`).
 inline constexpr const char* Mixed_Scat_Var_Message =
     "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
-// Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
-int Change_Constants(Plot_State& S, bool tof);
+// Dialog 129 (wavelengths) or 135 (d-to-TOF constants) of the loaded
+// profiles; code 0 after OK, -1 after Cancel.
+void Change_Wavelength(Plot_State& S, int& code);
+void Change_Dtt1_Dtt2(Plot_State& S, int& code);
 void Set_Xspace_Menu(const Plot_State& S);
 
 // ---- Runs of the main program: "Run Zandrovi" (40135) and the sequential
@@ -167,6 +169,9 @@ std::string Script_Word(const std::string& word, bool batch);
 // Dialog 140 and the five-point smoothing it asks for, without the redraw.
 void Smooth_Polynomial(Plot_State& S);
 void Smoothing_Command(Plot_State& S, bool fourier);
+// The Fourier filter alone: dialog 140 and the smoothing on OK, the menus
+// and the plot left to the caller.
+void Smooth_Fourier(Plot_State& S);
 
 // ---- Difference (40101, dialog 139): profile a less profile b (from 0)
 // appended as "DIFF"; false with the message of the refusal.

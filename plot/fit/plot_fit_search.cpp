@@ -328,7 +328,11 @@ bool Fit_Command(Plot_State& S, int c) {
     }
     case Cmd_Change_Wavelength:
     case Cmd_Change_Dtt:
-      if (S.nperfiles > 0) Change_Constants(S, c == Cmd_Change_Dtt);
+      if (S.nperfiles > 0) {
+        int code = 0;
+        if (c == Cmd_Change_Dtt) Change_Dtt1_Dtt2(S, code);
+        else Change_Wavelength(S, code);
+      }
       return true;
     case Cmd_Difference:
       Difference_Command(S);

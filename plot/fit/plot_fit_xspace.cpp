@@ -203,7 +203,9 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
   return 0;
 }
 
-int Change_Constants(Plot_State& S, bool tof) { return constants_grid(S, tof) ? 0 : -1; }
+void Change_Wavelength(Plot_State& S, int& code) { code = constants_grid(S, false) ? 0 : -1; }
+
+void Change_Dtt1_Dtt2(Plot_State& S, int& code) { code = constants_grid(S, true) ? 0 : -1; }
 
 void Set_Xspace_Menu(const Plot_State& S) {
   const std::string w = Present_Xspace(S);

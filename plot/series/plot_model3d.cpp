@@ -317,7 +317,7 @@ void Print_Model3D(Plot_State& S) {
   wkit::WindowSelect(M.Win_Model3D);
   if (!wkit::hardcopy_open()) return;
   Redraw_Model3D();
-  Draw_Print_Footer(S);
+  Draw_Window_Title(S);
   wkit::hardcopy_close('S');
   Redraw_Model3D();
 }

@@ -539,6 +539,25 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   EXPECT_EQ(S.nperfiles, 2);
 }
 
+// The Fourier filter on its own smooths the profile in place on OK and
+// leaves the menus and the plot mode to its caller.
+TEST_F(PlotOpsDialogs, FourierFilterAloneLeavesTheMenus) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6, 7, 8}, 0);
+  p.y = {10, 50, 10, 50, 10, 50, 10, 50};
+  PRF_Reflections r;
+  r.File_Name = "raw.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  Append_Profile(S, p, r);
+  S.Plot_Mode = "single";
+  script("field 1330 140 0\nbutton 1 140\n");
+  Smooth_Fourier(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Plot_Mode, "single");
+  ASSERT_EQ(S.nperfiles, 2);
+  EXPECT_NE(S.ProfilePat[0].y, p.y);
+  EXPECT_EQ(S.ProfilePat[1].y, p.y);
+}
+
 // "All profiles" skips the kinds a smoothing refuses, each with its box shown
 // over the dialog, and smooths the profiles before and after them in place,
 // making no new one.
@@ -1142,26 +1161,26 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   wkit::WDialogPutReal(1423, 4.0);
   wkit::WDialogPutReal(1427, 6.0);
   EXPECT_EQ(wkit::dialog_field_state(1425), wkit::FieldState::ReadOnly);  // b follows a
-  ASSERT_TRUE(Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 1437)));
+  ASSERT_TRUE(ihand_hklgen(S, message(wkit::MessageKind::PushButton, 1437)));
   ASSERT_TRUE(S.Ops.Hkl_Running);
   const auto first = S.Ops.Hkl_Reflections.size();
   EXPECT_GT(first, 5u);
   // a by +50 at scale 200: a and b become 5; c stays.
   wkit::WDialogPutTrackbar(1426, 50);
-  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1426));
+  ihand_hklgen(S, message(wkit::MessageKind::FieldChanged, 1426));
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], 5);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 6);
   EXPECT_GT(S.Ops.Hkl_Reflections.size(), first);
   // Fine on gamma changes gamma's scale only.
   wkit::WDialogPutCheckBox(1512, 1);
-  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1512));
+  ihand_hklgen(S, message(wkit::MessageKind::FieldChanged, 1512));
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[5], 2000);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[4], 200);
   std::string label;
   wkit::WDialogGetString(1517, label);
   EXPECT_EQ(label, "-5%");
-  Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 2));
+  ihand_hklgen(S, message(wkit::MessageKind::PushButton, 2));
   EXPECT_FALSE(S.Ops.Hkl_Open);
 }
 
@@ -1176,20 +1195,20 @@ TEST_F(PlotOpsDialogs, HklGenStartKeepsTheCellShownInFull) {
   ASSERT_TRUE(Ops_Command(S, 40154));
   wkit::Message m;
   m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   ASSERT_TRUE(S.Ops.Hkl_Running);
   EXPECT_EQ(S.Ops.Hkl_Cell[0], 5.43102f);
   EXPECT_EQ(S.Ops.Hkl_Cell[2], 7.123456f);
   // A trackbar step at the fine scale: the cell generated is the one computed.
   wkit::WDialogPutCheckBox(1510, 1);
   m.kind = wkit::MessageKind::FieldChanged, m.value1 = 1510;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
   wkit::WDialogPutTrackbar(1430, 3);
   m.value1 = 1430;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
   EXPECT_EQ(S.Ops.Hkl_Cell[2], (3 / 10000.0f + 1) * 7.123456f);
   m.kind = wkit::MessageKind::PushButton, m.value1 = 2;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
 }
 
 // A refused cell is still the tool's cell: the settings' "Change" puts it
@@ -1209,7 +1228,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   wkit::WDialogPutReal(1423, -2.0);
   wkit::WDialogPutReal(1427, 7.0);
   script("box 1 Wrong cell parameters\n");
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(S.Ops.Hkl_Running);
   EXPECT_EQ(S.Ops.Hkl_Reflections.size(), 1u);
@@ -1218,7 +1237,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 7);
   script("button 1 157\n");
   m.value1 = 1441;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   wkit::WDialogSelect(156);
   double a = 0, c = 0;
   wkit::WDialogGetReal(1425, a);
@@ -1226,7 +1245,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   EXPECT_DOUBLE_EQ(a, -2);
   EXPECT_DOUBLE_EQ(c, 7);
   m.value1 = 2;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
 }
 
 // A window without sin(theta)/lambda limits refuses before the cell is
@@ -1245,19 +1264,19 @@ TEST_F(PlotOpsDialogs, HklGenWindowRefusalKeepsTheCell) {
   wkit::WDialogSelect(156);
   wkit::WDialogPutReal(1423, 6.0);
   script("box 1 Error liminf*limsup < 0.0001\n");
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(S.Ops.Hkl_Running);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
   script("button 1 157\n");
   m.value1 = 1441;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   wkit::WDialogSelect(156);
   double a = 0;
   wkit::WDialogGetReal(1423, a);
   EXPECT_DOUBLE_EQ(a, 5);
   m.value1 = 2;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
 }
 
 // Closing the tool leaves its editing mode in the profile menus' single
@@ -1272,7 +1291,7 @@ TEST_F(PlotOpsDialogs, HklGenCloseSetsTheProfileMenus) {
   ASSERT_TRUE(S.Ops.Hkl_Open);
   wkit::Message m;
   m.kind = wkit::MessageKind::PushButton, m.value1 = 2, m.value2 = 156;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(S.Ops.Hkl_Open);
   EXPECT_EQ(S.Plot_Mode, "single");
 }

@@ -235,8 +235,8 @@ TEST(ContourMap, DragTakesRoundedPatternNumbers) {
     down.kind = wkit::MessageKind::ButtonDown, up.kind = wkit::MessageKind::ButtonUp;
     down.value1 = up.value1 = 1;
     down.x = gx(x1), down.y = gy(y1), up.x = gx(x2), up.y = gy(y2);
-    Graphics_Mouse(S, down);
-    Graphics_Mouse(S, up);
+    MouseMovement_graph2dcontour(S, down);
+    MouseMovement_graph2dcontour(S, up);
   };
   drag(4, 2.4f, 12, 4.6f);
   ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
@@ -1057,11 +1057,11 @@ TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
   // One move right and one up with the button held: rotation 1, elevation 23.
   wkit::Message m;
   m.kind = wkit::MessageKind::ButtonDown, m.x = 100, m.y = 100;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   m.kind = wkit::MessageKind::MouseMove, m.x = 110, m.y = 110;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   m.kind = wkit::MessageKind::ButtonUp;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   plot_graph3d(S, 6, 0, 20, 10, 15, 1, 23);
   const std::string turned = main_window_svg("g3d_turned_direct.svg");
   Plot_Refresh(S);
@@ -1089,7 +1089,7 @@ TEST(PrintFooter, KeepsTheFontStyle) {
   wkit::WindowSelect(0);
   for (int style : {0, 1, 3}) {
     wkit::WGrTextFont(102, style, 0.02f, 0.04f);
-    Draw_Print_Footer(S);
+    Draw_Window_Title(S);
     EXPECT_EQ(wkit::text_style(), style);
   }
 }
@@ -1147,6 +1147,29 @@ TEST(EditOverlay, PointMarkersAreFlatEllipses) {
   wkit::process_events();
 }
 
+// The 2-D plot drawn with given limits takes them as the view shown and
+// draws what a redraw of that view draws.
+TEST(ProfilePlot, Graph2DTakesItsLimits) {
+  open_main_window();
+  wkit::process_events();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Plot_Mode = "single";
+  auto& st = S.Prefs.Profile_Styles[0];
+  st.MarkerType = 2, st.MarkerSize = 10, st.MarkerColour = 255;  // red squares
+  st.LineColour = 255 * 256;
+  S.Shown = {20, 60, 0, 8};
+  Plot_Refresh(S);
+  const std::string view = picture_of_main("g2d_view");
+  S.Shown = {10, 100, 0, 10};
+  Plot_Refresh(S);
+  ASSERT_TRUE(picture_of_main("g2d_whole") != view);
+  plot_graph2d(S, S.nperfiles, 20, 60, 0, 8);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 20);
+  EXPECT_FLOAT_EQ(S.Shown.y_max, 8);
+  EXPECT_TRUE(picture_of_main("g2d_direct") == view) << "the limits are not those drawn";
+}
+
 // The fit tool draws its range and peaks until a fit is done; its results
 // are then shown without them.
 TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
@@ -1170,6 +1193,11 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   Fit_State().Peak_Fit_Done = true;
   const std::string done = shot("fit_done");
   Fit_State().Peak_Fit_Done = false;
+  // The overlay drawn on its own over the plain plot gives the same picture.
+  S.Edit_Mode = 0;
+  Plot_Refresh(S);
+  Draw_Fit_Overlay(S);
+  EXPECT_TRUE(picture_of_main("fit_alone") == picked) << "the fit overlay alone differs";
   EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
   EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }

@@ -523,6 +523,21 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   b.value1 = 1267;
   Ihand_ClipBoard(S, b);
   EXPECT_FALSE(wkit::WDialogSelect(128));
+  // The listing on its own: a count below 1 opens nothing; the first n of
+  // the list go on top.
+  Reflections_To_Clipboard(S, 0, {12, 13});
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+  Reflections_To_Clipboard(S, 1, {12, 13});
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  wkit::WDialogGetString(1264, clip);
+  // (the field shows the line breaks as newlines)
+  EXPECT_EQ(clip, "   1)    20.0110(12 0 0)\n---------\n");
+  Reflections_To_Clipboard(S, 2, {13, 12});
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_EQ(clip, "   2)    20.0110(12 0 0)\n   1)    20.0120(13 0 0)\n---------\n"
+                  "   1)    20.0110(12 0 0)\n---------\n");
+  Ihand_ClipBoard(S, b);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
   // The reflections not shown: no search, the click copies nothing.
   S.Ops.Show_Reflections = false;
   S.Zooming = true;
@@ -823,4 +838,24 @@ TEST_F(PlotPrefDialog, ExposureRepaintsTheMainWindowFromItsPicture) {
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels);
+}
+
+// The loop of the shown dialog on its own: a button of the dialog acts, one
+// of another window's dialog is dropped, and Exit ends it with the dialog
+// still loaded.
+TEST_F(PlotPrefDialog, DialogLoopRunsUntilExit) {
+  ASSERT_TRUE(wkit::WDialogLoad(115));
+  Fill_Preference_Dialog(S);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  fs::remove_all(dir / "home/.qmx");
+  fs::create_directories(dir / "home");
+  std::ofstream(dir / "home/.qmx") << "a file where the folder should be\n";
+  S.Shown_Boxes.clear();
+  script("button 1076 115\nbox 1\nbutton 2 115\n");
+  Preferences_Dialog_Loop(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Shown_Boxes, std::vector<std::string>{"Trouble saving preferences! Check file!"});
+  EXPECT_TRUE(wkit::WDialogSelect(115));
+  wkit::WDialogUnload(115);
+  fs::remove(dir / "home/.qmx");
 }
