@@ -62,12 +62,22 @@ long long field_int(const std::string& l, std::size_t from, std::size_t width) {
   return v;
 }
 
+}  // namespace
+
+// The notice of a block that does not begin with "BEGIN"; the reading goes on.
+void info_erroneous_format(Cardomex& c) {
+  message(c, "! Erroneous format!", "Cardomex message: " + trim(c.current_file));
+  c.data_read_ok = false;
+}
+
+namespace {
+
 // The line after a block's WAVES line; `exact`: compared from its first column.
 bool begin_block(Cardomex& c, Lines& L, bool exact = false) {
   std::string l;
   if (!L.get(l)) return fail(c, L, "Error reading line !");
   if (exact) l = L.text[L.next - 1];
-  if (l.rfind("BEGIN", 0) != 0) message(c, "! Erroneous format!", "Cardomex message: " + trim(c.current_file));
+  if (l.rfind("BEGIN", 0) != 0) info_erroneous_format(c);
   return true;
 }
 
@@ -301,21 +311,7 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
     const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
     P.x.push_back(x), P.yobs.push_back(c.plot_f2_f2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);
   }
-  if (c.sort_by_x) {
-    std::vector<std::size_t> order(P.x.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // the exchange sort: equal abscissae may change places through the
-    // exchange with a smaller one
-    for (std::size_t i = 0; i + 1 < order.size(); ++i)
-      for (std::size_t j = i + 1; j < order.size(); ++j)
-        if (P.x[order[j]] < P.x[order[i]]) std::swap(order[i], order[j]);
-    Profile Q = P;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::size_t k = order[i];
-      P.x[i] = Q.x[k], P.yobs[i] = Q.yobs[k], P.ycalc[i] = Q.ycalc[k], P.refl_x[i] = Q.refl_x[k];
-      P.refl_label[i] = Q.refl_label[k], P.refl_phase[i] = Q.refl_phase[k];
-    }
-  }
+  if (c.sort_by_x) sort_single_crystal_data(P);
   P.x_legend = c.plot_f2_f2 ? "F2obs" : c.plot_flipping_ratio ? "reflection number" : "sinTheta / lambda (\xc3\x85-1)";
   return true;
 }
@@ -693,6 +689,11 @@ int own_profile_form(const std::string& path) {
   if (second.rfind("# R", 0) == 0) return 2;
   if (second.rfind(" Sinthet/lamb", 0) == 0) return 3;
   return 0;
+}
+
+void sort_single_crystal_data(Profile& P) {
+  classement_par_ordre_croissant(P.x, P.yobs, static_cast<int>(P.x.size()), &P.refl_label, &P.refl_phase, &P.ycalc);
+  P.refl_x = P.x;
 }
 
 void read_other_profile(Cardomex& c) {
