@@ -203,6 +203,12 @@ void read_single(Cardomex& c, const char* word) {
   c.data_read_ok = true;
 }
 
+// Format 12: a CPI file.
+void data_cpi(Cardomex& c) { read_single(c, "CPI"); }
+
+// Format 15 with the extension "asc": the Rigaku ASC export.
+void data_rigaku_asc(Cardomex& c) { read_single(c, "RIGAKU"); }
+
 void read_banks(Cardomex& c) {
   PF::Pattern_Unit unit;
   std::string why;
@@ -397,7 +403,7 @@ void read_micro_structure(Cardomex& c) {
 
 // Format 51: ESRF multi-analyser lines (angle, three values, the counts of
 // every analyser, two values); each analyser its own pattern from 1 on.
-void read_multi_analysers(Cardomex& c) {
+void data_esrf_multi_analysers(Cardomex& c) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
   const std::string where = platform::file_name_part(trim(c.current_file));
@@ -572,6 +578,13 @@ void read_counter_bank(Cardomex& c) {
   store_counters(c, x0, ys, off, wave);
 }
 
+// Format 52 by the most patterns it may fill: the number of counters read
+// (0 when the file does not read).
+int read_multi_counters(Cardomex& c, int n) {
+  read_counter_bank(c);
+  return c.data_read_ok ? std::min(c.nb_patterns, n) : 0;
+}
+
 // Format 53: seven banks of ten counters 2 degrees apart, 70 patterns.
 void read_seven_counter_banks(Cardomex& c) {
   std::vector<std::string> lines;
@@ -631,6 +644,9 @@ struct Crystal_Scan {
   std::array<float, 3> q{};
   int type = 0, direction = 0, declared = 0;  // declared: the N of its header
 };
+
+// Format 53, the 70 patterns of a multi-counter file.
+void read_mpd(Cardomex& c) { read_seven_counter_banks(c); }
 
 void q7v_format_error(Cardomex& c, std::size_t line) {
   refuse_as(c, "=> Erroneous format !" + at_line(c, line), "Cardomex message: Q7V data", " => Erroneous format !");
@@ -807,11 +823,11 @@ void prepare_further_format(Cardomex& c) {
 
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
-    case 12: return read_single(c, "CPI");
+    case 12: return data_cpi(c);
     case 14: return read_banks(c);
-    case 51: return read_multi_analysers(c);
-    case 52: return read_counter_bank(c);
-    case 53: return read_seven_counter_banks(c);
+    case 51: return data_esrf_multi_analysers(c);
+    case 52: read_multi_counters(c, 50); return;
+    case 53: return read_mpd(c);
     case 56:
     case 58: return read_scans(c);
     case 57: return read_crystal_scans(c);
@@ -820,7 +836,9 @@ void read_further_format(Cardomex& c) {
     case 203:
     case 204: return read_micro_structure(c);
     case 15:
-      if (extension_fits(c)) read_single(c, "RIGAKU");
+      if (!extension_fits(c)) return;
+      if (l_case(platform::file_extension(trim(c.current_file))) == ".asc") return data_rigaku_asc(c);
+      read_single(c, "RIGAKU");
       return;
     default: c.data_read_ok = false;
   }
