@@ -36,6 +36,9 @@ void definition_legendes(Cardomex& c);
 void lecture_rietveld_file(Cardomex& c);
 // Format -2: one pattern per Y column of a TAB-separated file.
 void lecture_fichier_xyy(Cardomex& c);
+// The number of TAB characters among the first 512 of a line of `length`
+// characters.
+void get_tab_nb(const std::string& line, int& ntab, int length);
 // x lies within an excluded region (bounds included) while they are on.
 bool in_excluded_region(const Cardomex& c, float x);
 // Places the difference curve and the reflection marks below the profiles.

@@ -1154,6 +1154,11 @@ void read_rietveld_file(Cardomex& c) {
 
 // ---- Multi-column XYY files
 
+void get_tab_nb(const std::string& line, int& ntab, int length) {
+  const std::size_t n = std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::clamp(length, 0, 512)));
+  ntab = static_cast<int>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), '\t'));
+}
+
 void lecture_fichier_xyy(Cardomex& c) {
   c.current_file = trim(c.current_file);
   std::vector<std::string> lines;

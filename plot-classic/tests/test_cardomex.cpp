@@ -2040,3 +2040,18 @@ TEST(CardomexReaders, Format10BeyondMaxPointsBeforeItsTimes) {
     EXPECT_EQ(err.find("Zero time"), std::string::npos) << err;
   }
 }
+
+// The TAB count looks at the first 512 characters of the length given.
+TEST(TabCount, FirstCharactersOfTheLengthGiven) {
+  const std::string late = std::string(511, 'x') + "\t\t";
+  const struct {
+    std::string line;
+    int length, tabs;
+  } table[] = {{"", 0, 0},          {"1.0\t2.0\t3.0", 11, 2}, {"\t\t\t", 2, 2},
+               {"a b c", 5, 0},     {late, 513, 1},           {"\t", -1, 0}};
+  for (const auto& r : table) {
+    int ntab = -7;
+    get_tab_nb(r.line, ntab, r.length);
+    EXPECT_EQ(ntab, r.tabs) << r.line.size() << " " << r.length;
+  }
+}
