@@ -245,6 +245,9 @@ void read_banks(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// Format 14: the normalised time-of-flight banks, a pattern a bank.
+void lecture_fichier_instrm14(Cardomex& c) { read_banks(c); }
+
 // Formats 56 and 58: every scan of a UXD or XRDML file, from pattern 1 on.
 void read_scans(Cardomex& c) {
   PF::Pattern_Unit unit;
@@ -824,7 +827,7 @@ void prepare_further_format(Cardomex& c) {
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
     case 12: return data_cpi(c);
-    case 14: return read_banks(c);
+    case 14: return lecture_fichier_instrm14(c);
     case 51: return data_esrf_multi_analysers(c);
     case 52: read_multi_counters(c, 50); return;
     case 53: return read_mpd(c);

@@ -20,6 +20,25 @@ namespace cardomex {
 
 // Reads `current_file` with the reader of `current_format`.
 void lecture_fichier(Cardomex& c);
+// The main program's instrument formats into pattern `nb_patterns`:
+// instrm0 (format 2), instrm1 (3), instrm3 (4), instrm4 (5), instrm5 (6),
+// instrm6 (7), instrm8 (8) and instrm11 (10).
+void lecture_fichier_instrm0(Cardomex& c);
+void lecture_fichier_instrm1(Cardomex& c);
+void lecture_fichier_instrm3(Cardomex& c);
+void lecture_fichier_instrm4(Cardomex& c);
+void lecture_fichier_instrm5(Cardomex& c);
+void lecture_fichier_instrm6(Cardomex& c);
+void lecture_fichier_instrm8(Cardomex& c);
+void lecture_fichier_instrm11(Cardomex& c);
+// The UXD reader (format 9 "single"; 56 "multi": every scan from pattern 1 on).
+void data_socabim(Cardomex& c, const std::string& mode);
+// The PANalytical exports of format 13; the XRDML reader also takes every
+// scan with "multi" (format 58).
+void data_panalytical_udf(Cardomex& c);
+void data_panalytical_jcp(Cardomex& c);
+void data_panalytical_csv(Cardomex& c);
+void data_panalytical_xrdml(Cardomex& c, const std::string& mode);
 // Formats 1 and 16: free-format columns into pattern `nb_patterns`.
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
 // A comment line of a data file's head: blank, or beginning "!", "#" or "REM".

@@ -466,6 +466,33 @@ void settle_wavelength(Cardomex& c) {
 
 }  // namespace
 
+// The readers of the main program's instrument formats, by the dispatcher's
+// format number: 2, 3, 4, 5, 6, 7, 8 and 10.
+void lecture_fichier_instrm0(Cardomex& c) { read_with_library(c, library_word(2)); }
+void lecture_fichier_instrm1(Cardomex& c) { read_with_library(c, library_word(3)); }
+void lecture_fichier_instrm3(Cardomex& c) { read_with_library(c, library_word(4)); }
+void lecture_fichier_instrm4(Cardomex& c) { read_with_library(c, library_word(5)); }
+void lecture_fichier_instrm5(Cardomex& c) { read_with_library(c, library_word(6)); }
+void lecture_fichier_instrm6(Cardomex& c) { read_with_library(c, library_word(7)); }
+void lecture_fichier_instrm8(Cardomex& c) { read_with_library(c, library_word(8)); }
+void lecture_fichier_instrm11(Cardomex& c) { read_with_library(c, library_word(10)); }
+
+// A UXD file (format 9): "single" its one pattern, "multi" every scan (format 56).
+void data_socabim(Cardomex& c, const std::string& mode) {
+  if (mode == "multi") return read_further_format(c);
+  read_with_library(c, library_word(9));
+}
+
+// The PANalytical exports of format 13, and every scan of an XRDML file
+// with "multi" (format 58).
+void data_panalytical_udf(Cardomex& c) { read_with_library(c, library_word(13)); }
+void data_panalytical_jcp(Cardomex& c) { read_with_library(c, library_word(13)); }
+void data_panalytical_csv(Cardomex& c) { read_with_library(c, library_word(13)); }
+void data_panalytical_xrdml(Cardomex& c, const std::string& mode) {
+  if (mode == "multi") return read_further_format(c);
+  read_with_library(c, library_word(13));
+}
+
 namespace {
 
 // The extensions of the vendor formats 9, 13 and 15 (13 without one: an
@@ -777,10 +804,32 @@ void lecture_fichier(Cardomex& c) {
       data_baxs_dql(c, lines);
     else
       data_old_philips(c, lines);
+  } else if (c.current_format == 56) {
+    data_socabim(c, "multi");
+  } else if (c.current_format == 58) {
+    data_panalytical_xrdml(c, "multi");
   } else if (further_format(c.current_format)) {
     read_further_format(c);
   } else {
-    read_with_library(c, library_word(c.current_format));
+    const std::string ext = l_case(platform::file_extension(c.current_file));
+    switch (c.current_format) {
+      case 2: lecture_fichier_instrm0(c); break;
+      case 3: lecture_fichier_instrm1(c); break;
+      case 4: lecture_fichier_instrm3(c); break;
+      case 5: lecture_fichier_instrm4(c); break;
+      case 6: lecture_fichier_instrm5(c); break;
+      case 7: lecture_fichier_instrm6(c); break;
+      case 8: lecture_fichier_instrm8(c); break;
+      case 9: data_socabim(c, "single"); break;
+      case 10: lecture_fichier_instrm11(c); break;
+      case 13:
+        if (ext == ".udf") data_panalytical_udf(c);
+        else if (ext == ".jcp") data_panalytical_jcp(c);
+        else if (ext == ".csv") data_panalytical_csv(c);
+        else data_panalytical_xrdml(c, "single");
+        break;
+      default: read_with_library(c, library_word(c.current_format));
+    }
   }
   if (c.data_read_ok) finite_points(c, c.nb_patterns > before ? before : 0);  // columns replace the patterns
   if (!c.data_read_ok) {
