@@ -53,6 +53,16 @@ void definition_legendes(Cardomex& c);
 // Profile files (format 100 to 106): the main program's .prf (101) into
 // patterns Yobs, Ycalc, Yobs-Ycalc and Bragg_position.
 void lecture_rietveld_file(Cardomex& c);
+// The main program's profile file (format 101) of any kind; the older
+// layout (IPL2 = 1, line 2 beginning "3111") and the current one (IPL2 = 3
+// or -3) into patterns Yobs, Ycalc, Yobs-Ycalc and Bragg_position.
+void lecture_fichier_prf(Cardomex& c);
+void lecture_fichier_prf_1(Cardomex& c);
+void lecture_fichier_prf_3(Cardomex& c);
+// The capacities grow to hold n points a pattern, n reflections; true when
+// they do.
+bool verif_allocate_xy(Cardomex& c, int n);
+bool verif_allocate_reflexions(Cardomex& c, int n);
 // Format -2: one pattern per Y column of a TAB-separated file.
 void lecture_fichier_xyy(Cardomex& c);
 // The number of TAB characters among the first 512 of a line of `length`

@@ -987,6 +987,7 @@ std::string hkl_part(const std::string& label) {
 namespace {
 
 void read_rietveld_file(Cardomex& c);
+void read_main_prf(Cardomex& c);
 
 }  // namespace
 
@@ -1053,14 +1054,20 @@ void read_rietveld_file(Cardomex& c) {
   c.vecteur_k.clear();
   if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
   c.cif_profile_plot = false;
-  if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
-    return read_other_profile(c);
+  if (other_profile_format(c.current_format)) return read_other_profile(c);
   if (c.current_format != 101) {
     message(c, "! Unknown profile format " + std::to_string(c.current_format) + " !",
             "Cardomex message: ");
     c.data_read_ok = false;
     return;
   }
+  lecture_fichier_prf(c);
+}
+
+}  // namespace
+
+void lecture_fichier_prf(Cardomex& c) {
+  if (own_profile_form(c.current_file) != 0) return read_other_profile(c);
   if (!platform::file_exists(c.current_file)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message:");
     c.data_read_ok = false;
@@ -1072,6 +1079,23 @@ void read_rietveld_file(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  // the older layout (IPL2 = 1) has a second line beginning "3111"
+  std::string first, second;
+  {
+    std::ifstream in(c.current_file, std::ios::binary);
+    std::getline(in, first), std::getline(in, second);
+  }
+  if (second.rfind("3111", 0) == 0) return lecture_fichier_prf_1(c);
+  lecture_fichier_prf_3(c);
+}
+
+void lecture_fichier_prf_1(Cardomex& c) { read_main_prf(c); }
+void lecture_fichier_prf_3(Cardomex& c) { read_main_prf(c); }
+
+namespace {
+
+// The main program's profile file of either layout into patterns 1 to 4.
+void read_main_prf(Cardomex& c) {
   PF::Diffraction_Pattern d;
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
@@ -1092,8 +1116,8 @@ void read_rietveld_file(Cardomex& c) {
     return;
   }
   // The capacities grow to hold the whole file.
-  c.max_points = std::max({c.max_points, d.npts, r.Num_Reflections});
-  c.max_refl = std::max(c.max_refl, r.Num_Reflections);
+  verif_allocate_xy(c, d.npts), verif_allocate_xy(c, r.Num_Reflections);
+  verif_allocate_reflexions(c, r.Num_Reflections);
   const int n = d.npts;
   const std::vector<float> x(d.x.begin(), d.x.begin() + n);
   const std::vector<float> yo(d.y.begin(), d.y.begin() + n), yc(d.y_calc.begin(), d.y_calc.begin() + n);
@@ -1200,6 +1224,16 @@ void read_rietveld_file(Cardomex& c) {
 }
 
 }  // namespace
+
+bool verif_allocate_xy(Cardomex& c, int n) {
+  if (n > c.max_points) c.max_points = n;
+  return true;
+}
+
+bool verif_allocate_reflexions(Cardomex& c, int n) {
+  if (n > c.max_refl) c.max_refl = n;
+  return true;
+}
 
 // ---- Multi-column XYY files
 
