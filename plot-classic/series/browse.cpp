@@ -600,7 +600,7 @@ bool mic_complete(int r) {
   return true;
 }
 
-void plot_mic(Cardomex& c, bool add) {
+void read_zdvrseq_mic_file(Cardomex& c, bool add) {
   const Series_State& s = series_state();
   const int r = s.selected_reflection;
   const bool size = s.hkl_quantity != "Max_strain";
@@ -630,6 +630,52 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 }
 
 }  // namespace
+
+bool lecture_seq_mic(Cardomex& c, const std::string& file, const std::string& phase) {
+  g_mic = Mic_List{};
+  if (!read_mic_list(c, file, g_mic)) return false;
+  return mic_hkl_list_dialog_box(c, file, phase);
+}
+
+bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase) {
+  Series_State& s = series_state();
+  const bool again = true;
+  using namespace rwkit;
+  const DialogFont courier{"Courier New", 11};
+  const int chosen = s.selected_reflection;
+  DialogItems d(7);
+  set_dialog_item(d[0], LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
+                  {.font = courier, .state = std::max(1, std::min<int>(chosen, g_mic.labels.size())), .entries = g_mic.labels});
+  set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
+  set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
+                  {.state = s.hkl_quantity == "Max_strain"});
+  set_dialog_item(d[3], STATIC_TEXT, "X legend:");
+  // the legend with its leading blanks: OK on the field as shown keeps it
+  set_dialog_item(d[4], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+  set_dialog_item(d[5], OK_BUTTON, "OK");
+  set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
+  const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
+  if (dialog_box(d, {title}) != 1) return false;
+  if (g_mic.data_files < 0) return false;  // no count of data files on line 2: silently no curve
+  if (g_mic.data_files == 0) {
+    message(c, "Number of data files = 0 !", "Cardomex");
+    return false;
+  }
+  s.selected_reflection = std::max(1, d[0].options.state);
+  s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
+  // a file ending early or an unreadable line: silently no curve
+  if (!mic_complete(s.selected_reflection)) return false;
+  s.list_kind = "mic";
+  s.list_file = file;
+  // the dialog's legend, but "File order" for a first series of one file
+  c.x_legend = text::rtrim(d[4].text);
+  read_zdvrseq_mic_file(c, again);
+  // a first curve starts the plot afresh: the list is the file in hand
+  if (c.nb_patterns == 1) c.current_file = file;
+  dessin(c);
+  show_list_buttons(c, "hkl");
+  return true;
+}
 
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase) {
   Series_State& s = series_state();
@@ -670,41 +716,7 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
     show_list_buttons(c, "dist");
     return true;
   }
-  if (kind == "mic") {
-    g_mic = Mic_List{};
-    if (!read_mic_list(c, file, g_mic)) return false;
-    DialogItems d(7);
-    list_item(d[0], g_mic.labels);
-    set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
-    set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
-                    {.state = s.hkl_quantity == "Max_strain"});
-    set_dialog_item(d[3], STATIC_TEXT, "X legend:");
-    // the legend with its leading blanks: OK on the field as shown keeps it
-    set_dialog_item(d[4], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
-    set_dialog_item(d[5], OK_BUTTON, "OK");
-    set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
-    const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
-    if (dialog_box(d, {title}) != 1) return false;
-    if (g_mic.data_files < 0) return false;  // no count of data files on line 2: silently no curve
-    if (g_mic.data_files == 0) {
-      message(c, "Number of data files = 0 !", "Cardomex");
-      return false;
-    }
-    s.selected_reflection = std::max(1, d[0].options.state);
-    s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
-    // a file ending early or an unreadable line: silently no curve
-    if (!mic_complete(s.selected_reflection)) return false;
-    s.list_kind = kind;
-    s.list_file = file;
-    // the dialog's legend, but "File order" for a first series of one file
-    c.x_legend = text::rtrim(d[4].text);
-    plot_mic(c, again);
-    // a first curve starts the plot afresh: the list is the file in hand
-    if (c.nb_patterns == 1) c.current_file = file;
-    dessin(c);
-    show_list_buttons(c, "hkl");
-    return true;
-  }
+  if (kind == "mic") return lecture_seq_mic(c, file, phase);
   g_labels.clear();
   g_blocks.clear();
   int data_files = 0;
@@ -757,7 +769,7 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
   s.selected_item() = next;
   const std::string legend = c.x_legend;
   if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks, false);
-  else if (s.list_kind == "mic") plot_mic(c, false);
+  else if (s.list_kind == "mic") read_zdvrseq_mic_file(c, false);
   else plot_distance(c, false);
   if (c.x_legend != "File order") c.x_legend = legend;
   dessin(c);

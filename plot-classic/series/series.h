@@ -66,6 +66,10 @@ void lecture_seq_file(Cardomex& c);
 // False when nothing was plotted (a bad file, Cancel).  The dialog names
 // `phase`, the phase of a series' list (a chosen file's phase is not known).
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase = "");
+// A sequential micro-structure list: its reflections, then the choice of
+// one and of its size or strain (false when cancelled or no curve is made).
+bool lecture_seq_mic(Cardomex& c, const std::string& file, const std::string& phase = "");
+bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase = "");
 void plot_next_item(Cardomex& c, int step, bool distances = false);
 // A results table is the plot and the last one chosen was read: a further
 // table is added to it.

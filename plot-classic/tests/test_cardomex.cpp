@@ -18,6 +18,7 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/settings_sections.h"
@@ -2281,5 +2282,96 @@ TEST(CardomexReaders, Format10BeyondMaxPointsBeforeItsTimes) {
     EXPECT_FALSE(c.data_read_ok);
     EXPECT_NE(err.find("! NPTS = 2. Please increase MaxPoints"), std::string::npos) << err;
     EXPECT_EQ(err.find("Zero time"), std::string::npos) << err;
+  }
+}
+
+// The TAB count looks at the first 512 characters of the length given.
+TEST(TabCount, FirstCharactersOfTheLengthGiven) {
+  const std::string late = std::string(511, 'x') + "\t\t";
+  const struct {
+    std::string line;
+    int length, tabs;
+  } table[] = {{"", 0, 0},          {"1.0\t2.0\t3.0", 11, 2}, {"\t\t\t", 2, 2},
+               {"a b c", 5, 0},     {late, 513, 1},           {"\t", -1, 0}};
+  for (const auto& r : table) {
+    int ntab = -7;
+    get_tab_nb(r.line, ntab, r.length);
+    EXPECT_EQ(ntab, r.tabs) << r.line.size() << " " << r.length;
+  }
+}
+
+// One counter's scan: angles in hundredths of a degree after the FILE line
+// and six more; a file without a FILE line or with a bad count is refused.
+TEST(CardomexReaders, SingleCounterScanInHundredths) {
+  Folder f;
+  const std::string head = "header\nFILE scan\n1\n2\n3\n4\n5\n6\n";
+  const struct {
+    std::string text;
+    bool ok;
+    std::vector<float> x, y;
+  } table[] = {
+      {head + "1234 0 0 0 100\n1244 0 0 0 0\n1254 1 2\n3 400\n", true, {12.34f, 12.44f, 12.54f}, {100, 0, 400}},
+      {head + "1000 0 0 0 9\n1010 0 0", true, {10.0f}, {9}},  // the file ends inside a point
+      {"no scan\n1234 0 0 0 100\n", false, {}, {}},
+      {head + "1234 0 0 0 abc\n", false, {}, {}},
+      {head, false, {}, {}}};
+  for (const auto& r : table) {
+    Cardomex c = quiet_run();
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.current_file = f.write("scan.dat", r.text);
+    read_single_counter_scan(c);
+    ASSERT_EQ(c.data_read_ok, r.ok) << r.text;
+    if (!r.ok) continue;
+    ASSERT_EQ(c.pat[0].npts, static_cast<int>(r.x.size()));
+    for (std::size_t i = 0; i < r.x.size(); ++i) {
+      EXPECT_FLOAT_EQ(c.pat[0].x[i], r.x[i]);
+      EXPECT_EQ(c.pat[0].y[i], r.y[i]);
+      EXPECT_FLOAT_EQ(c.pat[0].sig[i], r.y[i] > 0 ? std::sqrt(r.y[i]) : 1.0f);
+    }
+    if (r.x.size() > 1) {
+      EXPECT_NEAR(c.pat[0].step_size, 0.1f, 1e-5f);
+    }
+  }
+}
+
+// A detector of 400 cells steps by 0.2 degree from the 7th line's start,
+// one of 800 by 0.1 from the start after "DETEC. MOVE"; a later file of
+// another count keeps the last grid.
+TEST(CardomexReaders, PositionSensitiveDetectorOf400Or800Cells) {
+  Folder f;
+  const auto file = [&](int lines, const std::string& six, const std::string& seven) {
+    std::string t = "  detector run \n2\n3\n4\n5\n" + six + "\n" + seven + "\n";
+    for (int k = 0; k < lines; ++k) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%3d%9d%9d%9d%9d%9d%9d%9d%9.1f", k, 8 * k + 1, 2, 3, 4, 5, 6, 7, 0.5);
+      t += std::string(buf) + "\n";
+    }
+    return t;
+  };
+  const struct {
+    std::string text;
+    bool ok;
+    int n;
+    float start, step;
+  } table[] = {
+      {file(50, "6", std::string(18, ' ') + "  23957"), true, 400, 20.0f, 0.2f},
+      {file(100, "  DETEC. MOVE     1500", "7"), true, 800, 15.0f, 0.1f},
+      {file(3, "6", "7"), true, 24, 15.0f, 0.1f},  // the grid of the file before
+      {file(50, "6", std::string(18, ' ') + "  abcde"), false, 0, 0, 0},
+      {"title\n2\n3\n", false, 0, 0, 0}};
+  for (const auto& r : table) {
+    Cardomex c = quiet_run();
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.current_file = f.write("psd.dat", r.text);
+    data_psd_400_800(c);
+    ASSERT_EQ(c.data_read_ok, r.ok) << r.n;
+    if (!r.ok) continue;
+    ASSERT_EQ(c.pat[0].npts, r.n);
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], r.start);
+    EXPECT_NEAR(c.pat[0].x[static_cast<std::size_t>(r.n - 1)], r.start + static_cast<float>(r.n - 1) * r.step, 1e-3f);
+    EXPECT_EQ(c.pat[0].y[8], 9.0f);   // the second line's first count
+    EXPECT_EQ(c.pat[0].y[7], 0.5f);   // a count with its decimal point
+    EXPECT_EQ(c.pat[0].sig[0], 1.0f);
+    EXPECT_EQ(c.title, "detector run");
   }
 }
