@@ -4,6 +4,7 @@
 #include <map>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/shell/cardomex.h"
@@ -678,7 +679,7 @@ void update_toolbar_redo(Cardomex& c, const std::string& command) {
   if (trim(command).empty())
     rwkit::update_toolbar_item(2023, rwkit::ToolHidden);
   else
-    rwkit::update_toolbar_item(2023, rwkit::ToolEnabled, "REDO command: " + trim(command));
+    rwkit::update_toolbar_item(2023, rwkit::ToolEnabled, "REDO command: " + text::rtrim(command, " \t"));  // leading blanks kept
 }
 
 }  // namespace cardomex

@@ -1420,8 +1420,12 @@ TEST(CardomexWindows, MenuStatesFollowTheData) {
   EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled) << "a trailing blank is ignored";
   modif_toolbar(c, "PRF");
   EXPECT_EQ(rwkit::toolbar_item_state(2015), rwkit::ToolEnabled) << "another case is another name";
+  update_toolbar_redo(c, "  \"wzdvk\" a.pcr   ");
+  EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolEnabled);
+  EXPECT_EQ(rwkit::toolbar_item_hint(2023), "REDO command:   \"wzdvk\" a.pcr") << "trailing blanks off, leading ones kept";
   update_toolbar_redo(c, "   ");
   EXPECT_EQ(rwkit::toolbar_item_state(2023), rwkit::ToolHidden);
+  EXPECT_EQ(rwkit::toolbar_item_hint(2023), "REDO command:   \"wzdvk\" a.pcr") << "a blank command keeps the hint";
   rwkit::destroy_window(c.main_window);
 }
 
