@@ -200,12 +200,13 @@ void soustraction(Cardomex& c, const std::string& mode) {
 
 void enter_coef(Cardomex& c, int pattern) {
   Calc_State& s = c.calc;
+  // a pattern never multiplied offers 1; a 0 read with an unreadable partner is offered again
+  for (auto* v : {&s.coef_mult_X, &s.coef_mult_Y})
+    if (static_cast<int>(v->size()) < pattern) v->resize(static_cast<std::size_t>(std::max(pattern, 1)), 1.0f);
   float& cx = per_pattern(s.coef_mult_X, pattern);
   float& cy = per_pattern(s.coef_mult_Y, pattern);
   float& tx = per_pattern(s.total_coef_mult_X, pattern);
   float& ty = per_pattern(s.total_coef_mult_Y, pattern);
-  if (cx == 0) cx = 1.0f;
-  if (cy == 0) cy = 1.0f;
   if (tx == 0) tx = 1.0f;
   if (ty == 0) ty = 1.0f;
   rwkit::DialogItems d;

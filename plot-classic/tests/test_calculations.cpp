@@ -263,6 +263,28 @@ TEST_F(Calc, CoefficientDialogTitleKeepsTheNamesLeadingBlanks) {
   EXPECT_FALSE(c.dlg.dialog_accepted);
 }
 
+// A coefficient read as 0 beside an unreadable one is kept as it was typed
+// and offered again; the totals stay; a pattern never multiplied offers 1.
+TEST_F(Calc, CoefficientReadBesideAnUnreadableOneIsOfferedAgain) {
+  Cardomex c = run_with({line(3, 10, 1, 3)});
+  answer({ok({{2, "0"}, {4, "x"}})});
+  enter_coef(c, 1);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FALSE(c.calc.coefficients_read);
+  answer({{{}, Answer::End::Escape}});
+  enter_coef(c, 1);
+  done();
+  EXPECT_EQ(per_pattern(c.calc.coef_mult_X, 1), 0.0f) << "the dialog offers the 0 read";
+  EXPECT_EQ(per_pattern(c.calc.coef_mult_Y, 1), 1.0f);
+  EXPECT_EQ(per_pattern(c.calc.total_coef_mult_X, 1), 1.0f);
+  answer({ok()});
+  enter_coef(c, 1);
+  done();
+  EXPECT_TRUE(c.calc.coefficients_read);
+  EXPECT_EQ(per_pattern(c.calc.coef_mult_X, 1), 1.0f) << "OK on the 0 offered: below 1e-6, 1";
+}
+
 // The pattern recalculated for another wavelength goes to the data file's
 // name with ".NWL" in place of its extension, or added to a name without one.
 TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
