@@ -1102,6 +1102,39 @@ TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   EXPECT_EQ(c.x_space, 3);
 }
 
+// d to 2theta: each pattern with its own wavelength, the excluded regions
+// with pattern 1's and the limits with the smallest (exchanged, not
+// ordered).  Q to 2theta on a profile plot asks pattern 1 only; 2theta to Q
+// asks every shown pattern without a wavelength.
+TEST_F(Calc, WavelengthsOfTheTwoThetaMembers) {
+  Cardomex c = run_with({line(1, 2, 1, 1), line(1, 2, 1, 1)});
+  c.pat[0].wavelength = 1.5f, c.pat[1].wavelength = 1.0f;
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 2, c.dlg.excluded_max[0] = 4;
+  c.data_xmin = c.zoom_xmin = 1, c.data_xmax = c.zoom_xmax = 4;
+  ASSERT_TRUE(passage_d_2theta(c));
+  EXPECT_EQ(c.pat[0].x[0], bragg_get_2theta(0.375f));
+  EXPECT_EQ(c.pat[1].x[0], bragg_get_2theta(0.25f));
+  EXPECT_EQ(c.dlg.excluded_min[0], bragg_get_2theta(1.5f / 8));
+  EXPECT_EQ(c.dlg.excluded_max[0], bragg_get_2theta(1.5f / 4));
+  EXPECT_EQ(c.data_xmin, bragg_get_2theta(1.0f / 8));
+  EXPECT_EQ(c.data_xmax, bragg_get_2theta(1.0f / 2));
+  EXPECT_EQ(c.zoom_xmin, c.data_xmin);
+
+  Cardomex p = run_with({line(2, 1, 1, 1), line(2, 1, 1, 1), line(2, 1, 1, 1)});
+  for (auto& q : p.pat) q.wavelength = 0;
+  p.rietveld_plot = true;
+  answer({ok({{2, "1.5"}})});
+  ASSERT_TRUE(passage_q_2theta(p)) << "one dialog, for pattern 1";
+  done();
+  Cardomex t = run_with({line(2, 10, 1, 1), line(2, 10, 1, 1), line(2, 10, 1, 1)});
+  t.pat[0].wavelength = t.pat[2].wavelength = 0;
+  t.pat[1].trace = false, t.pat[1].wavelength = 0;
+  answer({ok({{2, "1.5"}}), ok({{2, "0.7"}})});
+  ASSERT_TRUE(passage_2theta_q(t)) << "patterns 1 and 3 asked, the hidden one not";
+  done();
+  EXPECT_EQ(t.pat[2].wavelength, 0.7f);
+}
+
 // The intensity at the centroid comes from the two points around it, for
 // abscissae that fall with the index (2theta data in d) as for ones that
 // rise (time-of-flight data in d): a Gaussian of sigma 0.1 and height 2000
