@@ -279,7 +279,7 @@ void change_wave_length(Cardomex& c) {
   const std::string name = platform::file_name_part(full);
   const auto dot = name.rfind('.');
   const std::string out = full.substr(0, full.size() - name.size()) + name.substr(0, dot) + ".NWL";
-  std::string text = "! Powder Diffraction Pattern calculated from : " + trim(full) + "\n";
+  std::string text = "! Powder Diffraction Pattern calculated from : " + text::rtrim(full) + "\n";
   text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC5\n";
   text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC5\n";
   Pattern p;

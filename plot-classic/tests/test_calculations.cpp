@@ -305,6 +305,32 @@ TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
   std::filesystem::remove_all(dir);
 }
 
+// The file of another wavelength: its head names the data file with the
+// name's leading blanks, then the two wavelengths; a line per point kept.
+TEST_F(Calc, AnotherWavelengthFileHead) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cardomex_nwl3_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({{{120, 5}, {100, 7}}});
+  c.pat[0].file.file_name = " sic.dat  ";
+  answer({ok({{2, "0.7"}})});
+  change_wave_length(c);
+  done();
+  std::filesystem::current_path(here);
+  std::ifstream in(dir / " sic.NWL", std::ios::binary);
+  std::string l1, l2, l3, l4, l5;
+  std::getline(in, l1), std::getline(in, l2), std::getline(in, l3), std::getline(in, l4);
+  EXPECT_EQ(l1, "! Powder Diffraction Pattern calculated from :  sic.dat");
+  EXPECT_EQ(l2, "! Old wavelength:    1.54060 \xC5");
+  EXPECT_EQ(l3, "! New wavelength:    0.70000 \xC5");
+  EXPECT_EQ(l4, "       46.34424        5.00000");
+  ASSERT_TRUE(std::getline(in, l5));
+  EXPECT_EQ(l5.size(), 30u);
+  EXPECT_FALSE(std::getline(in, l5));
+  std::filesystem::remove_all(dir);
+}
+
 // The new wavelength is asked on the new slot's own value: a slot never used
 // offers 0, which OK does not accept; a computed curve held there keeps its
 // points when the dialog is cancelled and gives its wavelength otherwise.
