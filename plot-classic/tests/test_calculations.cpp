@@ -169,6 +169,25 @@ TEST_F(Calc, ExcludedRegionsStayOrderedAndTofRelation) {
   EXPECT_TRUE(x_space_chain("tof", "energy").size() == 3);
 }
 
+// The reciprocal members divide bounds and limits however small they are:
+// only 0 has no image (limits below 1e-6 in d or energy are 0 first).
+TEST_F(Calc, ReciprocalMembersDivideTinyBoundsAndLimits) {
+  const struct { bool (*member)(Cardomex&); float lo, hi, new_lo, new_hi, lim_lo, lim_hi; } table[] = {
+      {passage_stl_d_d_stl, 5e-7f, 0.25f, 2.0f, 1.0e6f, 2.0f, 1.0e6f},
+      {passage_d_q_q_d, 5e-7f, 2.0f, 3.14159265f, 12566371.0f, 3.14159265f, 99.0f},
+  };
+  for (const auto& r : table) {
+    Cardomex c = run_with({{{1, 1}, {2, 1}}});
+    c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = r.lo, c.dlg.excluded_max[0] = r.hi;
+    c.data_xmin = c.zoom_xmin = r.lo, c.data_xmax = c.zoom_xmax = r.hi;
+    ASSERT_TRUE(r.member(c));
+    EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], r.new_lo) << r.hi;
+    EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], r.new_hi) << r.hi;
+    EXPECT_FLOAT_EQ(c.data_xmin, r.lim_lo) << r.hi;
+    EXPECT_FLOAT_EQ(c.data_xmax, r.lim_hi) << r.hi;
+  }
+}
+
 TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5), line(5, 10, 1, 7)});
   c.use_sigmas = true;
