@@ -200,12 +200,13 @@ void soustraction(Cardomex& c, const std::string& mode) {
 
 void enter_coef(Cardomex& c, int pattern) {
   Calc_State& s = c.calc;
+  // a pattern never multiplied offers 1; a 0 read with an unreadable partner is offered again
+  for (auto* v : {&s.coef_mult_X, &s.coef_mult_Y})
+    if (static_cast<int>(v->size()) < pattern) v->resize(static_cast<std::size_t>(std::max(pattern, 1)), 1.0f);
   float& cx = per_pattern(s.coef_mult_X, pattern);
   float& cy = per_pattern(s.coef_mult_Y, pattern);
   float& tx = per_pattern(s.total_coef_mult_X, pattern);
   float& ty = per_pattern(s.total_coef_mult_Y, pattern);
-  if (cx == 0) cx = 1.0f;
-  if (cy == 0) cy = 1.0f;
   if (tx == 0) tx = 1.0f;
   if (ty == 0) ty = 1.0f;
   rwkit::DialogItems d;
@@ -278,7 +279,7 @@ void change_wave_length(Cardomex& c) {
   const std::string name = platform::file_name_part(full);
   const auto dot = name.rfind('.');
   const std::string out = full.substr(0, full.size() - name.size()) + name.substr(0, dot) + ".NWL";
-  std::string text = "! Powder Diffraction Pattern calculated from : " + trim(full) + "\n";
+  std::string text = "! Powder Diffraction Pattern calculated from : " + text::rtrim(full) + "\n";
   text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC5\n";
   text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC5\n";
   Pattern p;

@@ -128,8 +128,10 @@ void limits(Cardomex& c, const std::function<float(float)>& g, bool decreasing, 
 
 float f4(double v) { return static_cast<float>(v); }
 float sin_half(float x) { return f4(std::sin(double(x) * (1.0 / 360.0) * M_PI)); }
-// A reciprocal of a zero limit or bound: the out-of-range marker.
+// A point within eps of 0 has no reciprocal: the out-of-range marker.
 float recip(double k, float x) { return std::fabs(x) <= eps ? XS::Out_Of_Range : f4(k / x); }
+// A bound or limit is divided by however small it is; only 0 gets the marker.
+float inv(double k, float x) { return x == 0.0f ? XS::Out_Of_Range : f4(k / x); }
 
 }  // namespace
 
@@ -191,8 +193,8 @@ bool passage_d_2theta(Cardomex& c) {
 
 bool passage_d_q_q_d(Cardomex& c) {
   each_point(c, [](float x, int) { return recip(two_pi, x); });
-  bounds(c, [](float x) { return recip(two_pi, x); }, true);
-  limits(c, [](float x) { return recip(two_pi, x < eps ? 0.0f : x); }, true, true);
+  bounds(c, [](float x) { return inv(two_pi, x); }, true);
+  limits(c, [](float x) { return inv(two_pi, x < eps ? 0.0f : x); }, true, true);
   return true;
 }
 
@@ -213,7 +215,7 @@ bool passage_stl_q(Cardomex& c) {
 }
 
 bool passage_stl_d_d_stl(Cardomex& c) {
-  const auto g = [](float x) { return recip(0.5, x); };
+  const auto g = [](float x) { return inv(0.5, x); };
   // a point is divided by however small it is; only 0 has no image
   each_point(c, [](float x, int) { return x == 0.0f ? XS::Out_Of_Range : f4(1.0 / (2.0 * x)); });
   bounds(c, g, true);
@@ -248,8 +250,8 @@ bool passage_energy_d_d_energy(Cardomex& c) {
   if (!energy_guard(c, n)) return false;
   each_point(c, [&](float x, int k) { return x > 0 ? f4(double(coef(c, k)) / x) : x; });
   const float a = p1(c, 1);
-  bounds(c, [a](float x) { return recip(a, x); }, true);
-  limits(c, [a](float x) { return recip(a, x < eps ? 0.0f : x); }, true, true);
+  bounds(c, [a](float x) { return inv(a, x); }, true);
+  limits(c, [a](float x) { return inv(a, x < eps ? 0.0f : x); }, true, true);
   return true;
 }
 
@@ -293,12 +295,12 @@ bool passage_q_tof_tof_q(Cardomex& c) {
     for (int i = 0; i < p.npts; ++i) {
       float x = 0, d = 0;
       XS::calcul_tof(p.x[i], zero, difc, difa, x, d);
-      p.x[i] = recip(two_pi, d);
+      p.x[i] = inv(two_pi, d);
     }
   }
   const float a = p1(c, 1);
-  bounds(c, [a](float x) { return recip(two_pi, x / a); }, true);
-  limits(c, [a](float x) { return recip(two_pi, x / a); }, true, true);
+  bounds(c, [a](float x) { return inv(two_pi, x / a); }, true);
+  limits(c, [a](float x) { return inv(two_pi, x / a); }, true, true);
   return true;
 }
 

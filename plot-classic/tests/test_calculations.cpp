@@ -169,6 +169,25 @@ TEST_F(Calc, ExcludedRegionsStayOrderedAndTofRelation) {
   EXPECT_TRUE(x_space_chain("tof", "energy").size() == 3);
 }
 
+// The reciprocal members divide bounds and limits however small they are:
+// only 0 has no image (limits below 1e-6 in d or energy are 0 first).
+TEST_F(Calc, ReciprocalMembersDivideTinyBoundsAndLimits) {
+  const struct { bool (*member)(Cardomex&); float lo, hi, new_lo, new_hi, lim_lo, lim_hi; } table[] = {
+      {passage_stl_d_d_stl, 5e-7f, 0.25f, 2.0f, 1.0e6f, 2.0f, 1.0e6f},
+      {passage_d_q_q_d, 5e-7f, 2.0f, 3.14159265f, 12566371.0f, 3.14159265f, 99.0f},
+  };
+  for (const auto& r : table) {
+    Cardomex c = run_with({{{1, 1}, {2, 1}}});
+    c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = r.lo, c.dlg.excluded_max[0] = r.hi;
+    c.data_xmin = c.zoom_xmin = r.lo, c.data_xmax = c.zoom_xmax = r.hi;
+    ASSERT_TRUE(r.member(c));
+    EXPECT_FLOAT_EQ(c.dlg.excluded_min[0], r.new_lo) << r.hi;
+    EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], r.new_hi) << r.hi;
+    EXPECT_FLOAT_EQ(c.data_xmin, r.lim_lo) << r.hi;
+    EXPECT_FLOAT_EQ(c.data_xmax, r.lim_hi) << r.hi;
+  }
+}
+
 TEST_F(Calc, SumAverageDifferenceAndTheirWarnings) {
   Cardomex c = run_with({line(5, 10, 1, 3), line(5, 10, 1, 5), line(5, 10, 1, 7)});
   c.use_sigmas = true;
@@ -263,6 +282,28 @@ TEST_F(Calc, CoefficientDialogTitleKeepsTheNamesLeadingBlanks) {
   EXPECT_FALSE(c.dlg.dialog_accepted);
 }
 
+// A coefficient read as 0 beside an unreadable one is kept as it was typed
+// and offered again; the totals stay; a pattern never multiplied offers 1.
+TEST_F(Calc, CoefficientReadBesideAnUnreadableOneIsOfferedAgain) {
+  Cardomex c = run_with({line(3, 10, 1, 3)});
+  answer({ok({{2, "0"}, {4, "x"}})});
+  enter_coef(c, 1);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FALSE(c.calc.coefficients_read);
+  answer({{{}, Answer::End::Escape}});
+  enter_coef(c, 1);
+  done();
+  EXPECT_EQ(per_pattern(c.calc.coef_mult_X, 1), 0.0f) << "the dialog offers the 0 read";
+  EXPECT_EQ(per_pattern(c.calc.coef_mult_Y, 1), 1.0f);
+  EXPECT_EQ(per_pattern(c.calc.total_coef_mult_X, 1), 1.0f);
+  answer({ok()});
+  enter_coef(c, 1);
+  done();
+  EXPECT_TRUE(c.calc.coefficients_read);
+  EXPECT_EQ(per_pattern(c.calc.coef_mult_X, 1), 1.0f) << "OK on the 0 offered: below 1e-6, 1";
+}
+
 // The pattern recalculated for another wavelength goes to the data file's
 // name with ".NWL" in place of its extension, or added to a name without one.
 TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
@@ -280,6 +321,32 @@ TEST_F(Calc, AnotherWavelengthNamesItsFileAfterTheData) {
     EXPECT_NEAR(c.pat[1].x[0], 46.35f, 0.01f);
     std::filesystem::remove(dir + "/v1.2/sic.NWL");
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The file of another wavelength: its head names the data file with the
+// name's leading blanks, then the two wavelengths; a line per point kept.
+TEST_F(Calc, AnotherWavelengthFileHead) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cardomex_nwl3_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Cardomex c = run_with({{{120, 5}, {100, 7}}});
+  c.pat[0].file.file_name = " sic.dat  ";
+  answer({ok({{2, "0.7"}})});
+  change_wave_length(c);
+  done();
+  std::filesystem::current_path(here);
+  std::ifstream in(dir / " sic.NWL", std::ios::binary);
+  std::string l1, l2, l3, l4, l5;
+  std::getline(in, l1), std::getline(in, l2), std::getline(in, l3), std::getline(in, l4);
+  EXPECT_EQ(l1, "! Powder Diffraction Pattern calculated from :  sic.dat");
+  EXPECT_EQ(l2, "! Old wavelength:    1.54060 \xC5");
+  EXPECT_EQ(l3, "! New wavelength:    0.70000 \xC5");
+  EXPECT_EQ(l4, "       46.34424        5.00000");
+  ASSERT_TRUE(std::getline(in, l5));
+  EXPECT_EQ(l5.size(), 30u);
+  EXPECT_FALSE(std::getline(in, l5));
   std::filesystem::remove_all(dir);
 }
 
@@ -1078,6 +1145,39 @@ TEST_F(Calc, HiddenPatternsFollowTheSpace) {
   ASSERT_TRUE(transf_x_space(c, "2theta", "d"));
   EXPECT_FLOAT_EQ(c.pat[1].x[0], c.pat[0].x[0]);
   EXPECT_EQ(c.x_space, 3);
+}
+
+// d to 2theta: each pattern with its own wavelength, the excluded regions
+// with pattern 1's and the limits with the smallest (exchanged, not
+// ordered).  Q to 2theta on a profile plot asks pattern 1 only; 2theta to Q
+// asks every shown pattern without a wavelength.
+TEST_F(Calc, WavelengthsOfTheTwoThetaMembers) {
+  Cardomex c = run_with({line(1, 2, 1, 1), line(1, 2, 1, 1)});
+  c.pat[0].wavelength = 1.5f, c.pat[1].wavelength = 1.0f;
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 2, c.dlg.excluded_max[0] = 4;
+  c.data_xmin = c.zoom_xmin = 1, c.data_xmax = c.zoom_xmax = 4;
+  ASSERT_TRUE(passage_d_2theta(c));
+  EXPECT_EQ(c.pat[0].x[0], bragg_get_2theta(0.375f));
+  EXPECT_EQ(c.pat[1].x[0], bragg_get_2theta(0.25f));
+  EXPECT_EQ(c.dlg.excluded_min[0], bragg_get_2theta(1.5f / 8));
+  EXPECT_EQ(c.dlg.excluded_max[0], bragg_get_2theta(1.5f / 4));
+  EXPECT_EQ(c.data_xmin, bragg_get_2theta(1.0f / 8));
+  EXPECT_EQ(c.data_xmax, bragg_get_2theta(1.0f / 2));
+  EXPECT_EQ(c.zoom_xmin, c.data_xmin);
+
+  Cardomex p = run_with({line(2, 1, 1, 1), line(2, 1, 1, 1), line(2, 1, 1, 1)});
+  for (auto& q : p.pat) q.wavelength = 0;
+  p.rietveld_plot = true;
+  answer({ok({{2, "1.5"}})});
+  ASSERT_TRUE(passage_q_2theta(p)) << "one dialog, for pattern 1";
+  done();
+  Cardomex t = run_with({line(2, 10, 1, 1), line(2, 10, 1, 1), line(2, 10, 1, 1)});
+  t.pat[0].wavelength = t.pat[2].wavelength = 0;
+  t.pat[1].trace = false, t.pat[1].wavelength = 0;
+  answer({ok({{2, "1.5"}}), ok({{2, "0.7"}})});
+  ASSERT_TRUE(passage_2theta_q(t)) << "patterns 1 and 3 asked, the hidden one not";
+  done();
+  EXPECT_EQ(t.pat[2].wavelength, 0.7f);
 }
 
 // The intensity at the centroid comes from the two points around it, for
