@@ -13,10 +13,15 @@ bool Read_Micro_File(std::istream& in, std::vector<Micro_Row>& rows, int& line, 
   error.clear();
   static const fortran_io::Format row_format =
       fortran_io::Format::parse("(9F10.4,F10.2,F10.4,3I6,2X,3F8.4,2F10.2,F10.4)");
+  bool data = false;
   for (std::string l; std::getline(in, l);) {
     ++line;
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty() && l[0] == '!') continue;
+    // the comment lines at the head ("!" their first non-blank character);
+    // after them every line is a reflection line
+    const std::size_t first = l.find_first_not_of(' ');
+    if (!data && first != std::string::npos && l[first] == '!') continue;
+    data = true;
     if (l.find_first_not_of(' ') == std::string::npos) break;  // the summary follows a blank line
     if (l.find("<- Resolution limited") != std::string::npos) continue;
     if (l.size() < 184) {  // the writer's record is 184 characters: a shorter line is cut

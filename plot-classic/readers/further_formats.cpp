@@ -361,12 +361,11 @@ void read_micro_structure(Cardomex& c) {
     for (std::string l; std::getline(in, l);) {
       ++line;
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      if (trim(l).empty()) {
-        if (x.empty()) continue;
-        break;
-      }
-      if (trim(l)[0] == '!') continue;
+      if (labels < 0 && is_comment_line(l)) continue;
+      if (l.size() > 256) l.resize(256);  // a line is read as 256 characters
       if (labels < 0) labels = nombre_de_colonnes(l) == 22 ? 1 : 0;
+      if (trim(l).empty()) break;  // a blank line ends the list
+      if (trim(l)[0] == '!') continue;
       float v[22];
       const int want = labels ? 22 : 19;
       if (PF::scan::read_reals(l, std::span<float>(v, want)) < want)
@@ -379,14 +378,17 @@ void read_micro_structure(Cardomex& c) {
       if (labels) hkl.push_back({int(std::lround(v[19])), int(std::lround(v[20])), int(std::lround(v[21]))});
     }
   } else {
-    int line = 0, columns = 0;
+    int line = 0, columns = -1;
     for (std::string l; std::getline(in, l);) {
       ++line;
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      if (trim(l).empty() || trim(l)[0] == '!') continue;
+      // the comment lines at the head; the first line after them gives the
+      // columns from its first 132 characters
+      if (columns < 0 && is_comment_line(l)) continue;
+      if (columns < 0) columns = nombre_de_colonnes(l.substr(0, 132));
+      if (trim(l).empty()) continue;  // free-format reading passes blank lines
       float v[5];
       const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
-      if (columns == 0) columns = nombre_de_colonnes(l);
       if ((columns != 2 && columns != 5) || n < columns) {
         message(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
                        std::to_string(line) + ")",

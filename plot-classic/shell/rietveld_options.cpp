@@ -5,6 +5,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/further_formats.h"
@@ -171,8 +172,9 @@ bool change_from_ass_to_whp(Cardomex& c, std::string& why) {
 
 std::string mic_file_text(const Cardomex& c, int k, bool whp) {
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
-  std::string name = trim(p.file.short_name);
-  if (name.empty()) name = platform::file_name_part(trim(p.file.file_name));
+  // the name without its trailing blanks, its leading ones kept
+  std::string name = text::rtrim(p.file.short_name, " \t\r\n");
+  if (trim(name).empty()) name = platform::file_name_part(trim(p.file.file_name));
   std::string text = "! data file: " + name + "\n";
   text += whp ? "! beta_star (A-1) = f[d_star(A-1)]\n" : "! (beta_star / d_star)**2) = f[beta_star / (d_star**2)]\n";
   text += "!" + std::string(64, '-') + "\n";

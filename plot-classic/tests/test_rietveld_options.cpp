@@ -239,6 +239,67 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
   EXPECT_FALSE(c.data_read_ok);
 }
 
+// What the micro-structure readers take after the comment lines at the
+// head: a .WHP file's columns from the first 132 characters of its first
+// point, an .IPC line in 256 characters, and no comment line among the
+// points of a .WHP or .MIC file.
+TEST_F(RietveldOptions, MicroStructureLinesAfterTheHead) {
+  char row[200];
+  std::snprintf(row, sizeof row, "%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.2f%10.4f%6d%6d%6d  %8.4f%8.4f%8.4f%10.2f%10.2f%10.4f\n",
+                0.5, 0.1, 0.05, 0.1, 0.05, 1.0, 1.5, 2.0, 2.1, 500.0, 12.0, 1, 0, 1, 30.0, 0.2, 0.5, 100.0, 98.0, 2.0);
+  std::string ipc;  // 19 values in 247 columns, then h, k, l beyond column 256
+  for (int k = 0; k < 19; ++k) ipc += fortran_io::write_F(k == 0 ? 0.5 : k == 14 ? 2.0 : 0.1, 13, 4);
+  ipc += std::string(12, ' ') + "  1  1  0\n";
+  const struct {
+    int format;
+    const char* name;
+    std::string text;
+    bool read;
+    int points, labels;
+  } cases[] = {
+      {202, "wide.whp", "! x\n  0.5  2.0" + std::string(140, ' ') + "9\n  0.6  2.5\n", true, 2, 0},
+      {202, "note.whp", "! x\n  0.5  2.0\n! a note\n  0.6  2.5\n", false, 0, 0},
+      {204, "wide_PF.IPC", "! Position d* ...\n" + ipc, true, 1, 0},
+      {201, "lead.mic", std::string("  ! indented comment\n") + row + row, true, 2, 2},
+      {201, "note.mic", std::string("! micro-structure\n") + row + "! a note\n" + row, false, 0, 0},
+  };
+  for (const auto& k : cases) {
+    init_param(c);
+    c.nb_patterns = c.nb_selected_patterns = 0;
+    c.dlg.whp_plot = true, c.dlg.ass_plot = c.ass_plot = false;
+    testing::internal::CaptureStderr();
+    read(k.format, k.name, k.text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.data_read_ok, k.read) << k.name << ": " << err;
+    if (!k.read) {
+      EXPECT_NE(err.find(k.format == 201 ? "!! Erroneous ZDVRMIC format !!" : "!! Erroneous format !!"), std::string::npos)
+          << k.name << ": " << err;
+      EXPECT_EQ(c.nb_patterns, 0) << k.name;
+      continue;
+    }
+    if (c.nb_patterns != 1) {
+      ADD_FAILURE() << k.name << ": " << c.nb_patterns << " patterns";
+      continue;
+    }
+    EXPECT_EQ(c.pat[0].npts, k.points) << k.name;
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], 0.5f) << k.name;
+    EXPECT_FLOAT_EQ(c.pat[0].y[0], 2.0f) << k.name;
+    EXPECT_EQ(static_cast<int>(c.dlg.h_ref.size()), k.labels) << k.name;
+  }
+}
+
+// The saved file names its data file without trailing blanks, its leading
+// ones kept.
+TEST_F(RietveldOptions, SavedMicroStructureFileNamesItsData) {
+  read(202, " lead.whp", whp_file);
+  ASSERT_TRUE(c.data_read_ok);
+  show();
+  script("selector " + (dir / "out.whp").string() + "\n");
+  rw_control(c, 509);
+  wkit::end_script();
+  EXPECT_EQ(text_of(dir / "out.whp").substr(0, 23), "! data file:  lead.whp\n");
+}
+
 // A .MIC file read with no plot kind chosen (as from the command line)
 // leaves the legends as they were; with a kind it takes that kind's. A
 // micro-structure pattern leaves room for a result while the tables are not
