@@ -65,14 +65,16 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   else if (format == 102) refusal = "! Option not available with Jana2000/Jana2006 data !";
   if (!refusal.empty()) return text;
 
-  // the reflections: the profile file's, a peak-fit file's, the peaks found,
-  // else those of a reflection file
+  // the reflections: the profile file's, a peak-fit file's, the peak list
+  // (the peaks found, else the points selected with the mouse), else those
+  // of a reflection file
   const std::vector<float>* x = nullptr;
   const std::vector<float>* y = nullptr;
   int n = 0, r = 0;
   if (format == 101 || ((format == 105 || format == 106) && !c.background_pattern4)) r = 4;
   else if (format == 100) r = 5;
   else if (c.calc.search_peaks_on && c.calc.search_pattern >= 1) r = c.calc.search_pattern;
+  else if (c.peak_list_on && c.dlg.series_pattern >= 1 && c.dlg.series_pattern <= c.nb_patterns) r = c.dlg.series_pattern;
   if (r >= 1 && r <= static_cast<int>(c.pat.size())) {
     x = &c.pat[r - 1].x, y = &c.pat[r - 1].y;
     n = std::min({c.pat[r - 1].npts, static_cast<int>(x->size()), static_cast<int>(y->size())});
