@@ -85,7 +85,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   const float lo = std::min(c.gx.axis_min, c.gx.axis_max), hi = std::max(c.gx.axis_min, c.gx.axis_max);
   for (int i = 0; i < n; ++i) {
     const float xi = (*x)[i];
-    if (in_excluded_region(c, xi) || xi < lo || xi > hi) continue;
+    if (test_zone_exclue(c, xi) || xi < lo || xi > hi) continue;  // the region drawn or not
     float intensity = y && i < static_cast<int>(y->size()) ? (*y)[i] : 0.0f;
     if (format == 100 && i < static_cast<int>(c.profile_parameter.size())) intensity = c.profile_parameter[i][0];
     std::string line = " " + write_I(i + 1, 3);

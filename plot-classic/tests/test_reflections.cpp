@@ -233,6 +233,16 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   EXPECT_NEAR(inv * d, 1.0, 1e-4);
   EXPECT_EQ(l[2].substr(0, 6), "   1  ");
 
+  // a reflection of an excluded region is left out, the region drawn or not
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 18.52f, c.dlg.excluded_max[0] = 18.6f;
+  for (const bool drawn : {true, false}) {
+    c.dlg.excluded_regions_on = !drawn;
+    const std::string t = reflections_positions_text(c, refusal);
+    EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 3) << t;
+    EXPECT_EQ(t.find("\n   2 "), std::string::npos) << t;
+  }
+  c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
+
   c.x_space = 3;  // on a d axis the angle formulas do not hold: positions as they are
   const std::string d_axis = reflections_positions_text(c, refusal);
   EXPECT_EQ(d_axis.substr(0, d_axis.find('\n')), " number  2Theta(deg.)        intensity");
