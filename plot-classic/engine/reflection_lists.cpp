@@ -235,7 +235,8 @@ void liste_hkl(Cardomex& c) {
   const Pattern& p = c.pat[r - 1];
   std::string text;
   for (int i = 0; i < p.npts; ++i) {
-    if (in_excluded_region(c, p.x[i]) || !visible(c, p.x[i])) continue;
+    // a reflection of an excluded region is left out, the region drawn or not
+    if (test_zone_exclue(c, p.x[i]) || !visible(c, p.x[i])) continue;
     text += text::rtrim(list_line(c, r, i)) + "\n";
   }
   const std::string path = c.working_directory + "bragg.hkl";

@@ -65,14 +65,16 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   else if (format == 102) refusal = "! Option not available with Jana2000/Jana2006 data !";
   if (!refusal.empty()) return text;
 
-  // the reflections: the profile file's, a peak-fit file's, the peaks found,
-  // else those of a reflection file
+  // the reflections: the profile file's, a peak-fit file's, the peak list
+  // (the peaks found, else the points selected with the mouse), else those
+  // of a reflection file
   const std::vector<float>* x = nullptr;
   const std::vector<float>* y = nullptr;
   int n = 0, r = 0;
   if (format == 101 || ((format == 105 || format == 106) && !c.background_pattern4)) r = 4;
   else if (format == 100) r = 5;
   else if (c.calc.search_peaks_on && c.calc.search_pattern >= 1) r = c.calc.search_pattern;
+  else if (c.peak_list_on && c.dlg.series_pattern >= 1 && c.dlg.series_pattern <= c.nb_patterns) r = c.dlg.series_pattern;
   if (r >= 1 && r <= static_cast<int>(c.pat.size())) {
     x = &c.pat[r - 1].x, y = &c.pat[r - 1].y;
     n = std::min({c.pat[r - 1].npts, static_cast<int>(x->size()), static_cast<int>(y->size())});
@@ -83,7 +85,7 @@ std::string reflections_positions_text(const Cardomex& c, std::string& refusal) 
   const float lo = std::min(c.gx.axis_min, c.gx.axis_max), hi = std::max(c.gx.axis_min, c.gx.axis_max);
   for (int i = 0; i < n; ++i) {
     const float xi = (*x)[i];
-    if (in_excluded_region(c, xi) || xi < lo || xi > hi) continue;
+    if (test_zone_exclue(c, xi) || xi < lo || xi > hi) continue;  // the region drawn or not
     float intensity = y && i < static_cast<int>(y->size()) ? (*y)[i] : 0.0f;
     if (format == 100 && i < static_cast<int>(c.profile_parameter.size())) intensity = c.profile_parameter[i][0];
     std::string line = " " + write_I(i + 1, 3);

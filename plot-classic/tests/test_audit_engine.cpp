@@ -182,6 +182,18 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   EXPECT_NE(std::find(c.session_files.begin(), c.session_files.end(), (dir / "bragg.hkl").string()),
             c.session_files.end());
 
+  // The reflections of an excluded region are left out, the region drawn or not.
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = r.x[3] - 1e-4f, c.dlg.excluded_max[0] = r.x[3] + 1e-4f;
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn);
+    c.dlg.excluded_regions_on = !drawn;
+    rw_control(c, 701);
+    const auto kept = lines_of(text_of(dir / "bragg.hkl"));
+    EXPECT_LT(kept.size(), all.size());
+    for (const auto& l : kept) EXPECT_NE(std::stoi(l.substr(1, 6)), 4) << l;
+  }
+  c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
+
   // A zoom rewrites the list with the reflections it shows.
   c.zoom_xmin = r.x[2] - 0.01f, c.zoom_xmax = r.x[5] + 0.01f, c.zoom_active = true;
   dessin(c);

@@ -233,6 +233,16 @@ TEST(CardomexReflectionFiles, PositionsListAndItsRefusals) {
   EXPECT_NEAR(inv * d, 1.0, 1e-4);
   EXPECT_EQ(l[2].substr(0, 6), "   1  ");
 
+  // a reflection of an excluded region is left out, the region drawn or not
+  c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 18.52f, c.dlg.excluded_max[0] = 18.6f;
+  for (const bool drawn : {true, false}) {
+    c.dlg.excluded_regions_on = !drawn;
+    const std::string t = reflections_positions_text(c, refusal);
+    EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 3) << t;
+    EXPECT_EQ(t.find("\n   2 "), std::string::npos) << t;
+  }
+  c.dlg.nb_excluded_regions = 0, c.dlg.excluded_regions_on = false;
+
   c.x_space = 3;  // on a d axis the angle formulas do not hold: positions as they are
   const std::string d_axis = reflections_positions_text(c, refusal);
   EXPECT_EQ(d_axis.substr(0, d_axis.find('\n')), " number  2Theta(deg.)        intensity");
@@ -326,6 +336,44 @@ TEST(CardomexReflectionFiles, ListOfAReflectionFileOverAPattern) {
     EXPECT_FLOAT_EQ(a, x);
     EXPECT_FLOAT_EQ(b, x);
     EXPECT_FLOAT_EQ(y, label_height(c, x));
+  }
+  rwkit::destroy_window(c.reflections_list_window);
+  rwkit::destroy_window(c.main_window);
+}
+
+// Points selected with the mouse make the peak list: the list of positions
+// lists them, with their angles and d-spacings.
+TEST(CardomexReflectionFiles, PositionsListOfSelectedPoints) {
+  ASSERT_TRUE(rwkit::initialise_kit());
+  Folder f;
+  Cardomex c = quiet_run();
+  one_pattern(c, 1.5406f);
+  c.working_directory = f.dir.string() + "/";
+  rw_main(c, false);
+  dessin(c);
+  c.room_for_results = true;  // as a reader leaves it
+  EXPECT_EQ(rw_control(c, 408), 1);  // Select points
+  for (const float x : {20.0f, 25.0f}) {
+    const rwkit::Point p = pixel_at(c.main_window, window_x(c, x), window_y(c, 500));
+    EXPECT_TRUE(picking_mouse(c, rwkit::MouseLeftClick, p, c.main_window));
+  }
+  EXPECT_TRUE(picking_mouse(c, rwkit::MouseRightClick, {10, 10}, c.main_window));
+  ASSERT_EQ(c.dlg.select_point_x.size(), 2u);
+  EXPECT_TRUE(c.peak_list_on);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rw_control(c, 802), 1);
+  testing::internal::GetCapturedStderr();
+  std::istringstream in(text_of((f.dir / "reflections_positions.lst").string()));
+  std::vector<std::string> l;
+  for (std::string s; std::getline(in, s);) l.push_back(s);
+  ASSERT_EQ(l.size(), 4u) << "the two points after the header and its rule";
+  for (int k = 0; k < 2; ++k) {
+    int n = 0;
+    double x = 0, d = 0;
+    ASSERT_EQ(std::sscanf(l[2 + k].c_str(), "%d %lf %lf", &n, &x, &d), 3) << l[2 + k];
+    EXPECT_EQ(n, k + 1);
+    EXPECT_NEAR(x, c.dlg.select_point_x[k], 1e-4);
+    EXPECT_NEAR(d, 1.5406 / (2 * std::sin(x * M_PI / 360)), 1e-4);
   }
   rwkit::destroy_window(c.reflections_list_window);
   rwkit::destroy_window(c.main_window);
