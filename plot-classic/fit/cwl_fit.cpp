@@ -471,7 +471,7 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::ve
       write_log_file(c, " Create IRF file  :");
       write_log_file(c, "  > fit_file_name : " + trim(m.fit_data_file));
     }
-    message(c, m.file_code + "_PF.IRF FILE has been created", "Cardomex message:");
+    message_unlogged(c, m.file_code + "_PF.IRF FILE has been created", "Cardomex message:");  // the log has its lines
   }
   if (m.Cont != 1 && !m.control_file_mode && !m.auto_search && !m.command_line_mode) cwl_fit_final_plot(c, 0);
   return true;

@@ -1114,7 +1114,8 @@ TEST_F(CwlFit, ControlFileBlockWithoutPeaksFitsTheBackground) {
 }
 
 // The resolution file of a fit is announced when it is named after the data
-// file; a data file without a dot gives cdmx_PF.IRF and no box.
+// file; a data file without a dot gives cdmx_PF.IRF and no box. The log gets
+// its own two lines, not the box.
 TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
   for (const std::string name : {"made.xy", "plain"}) {
     SCOPED_TRACE(name);
@@ -1128,6 +1129,18 @@ TEST_F(CwlFit, ResolutionFileAnnouncedAfterADottedDataFile) {
     scripted_control_file_fit(c, "selector " + (dir / "irf.pik").string() + "\nselector " + (dir / name).string() +
                                      (name == "plain" ? "" : "\nbox 1 made_PF.IRF FILE has been created"));
     EXPECT_TRUE(fs::exists(dir / (name == "plain" ? "cdmx_PF.IRF" : "made_PF.IRF")));
+    // the same fit again, the log on
+    c.log_window_on = true;
+    const Pattern& p = c.pat[0];
+    const std::vector<float> x(p.x.begin(), p.x.begin() + p.npts), y(p.y.begin(), p.y.begin() + p.npts);
+    std::string why;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(cwl_profile_fitting(c, x, y, std::vector<float>(x.size(), 1.0f), why)) << why;
+    testing::internal::GetCapturedStderr();
+    const std::string text = rwkit::window_text(c.log_window);
+    EXPECT_EQ(text.find("FILE has been created"), std::string::npos) << text;
+    const std::string said = " Create IRF file  :\n  > fit_file_name : " + (dir / name).string();
+    EXPECT_EQ(text.find(said) != std::string::npos, name != "plain") << text;
   }
 }
 

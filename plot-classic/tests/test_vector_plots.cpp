@@ -167,13 +167,15 @@ TEST(PostScriptPrimitives, UnbalancedParenthesesMended) {
 TEST(PostScriptPrimitives, PageAndFrame) {
   Cardomex c;
   c.gx.axis_min = 10, c.gx.axis_max = 50, c.gy.axis_min = 0, c.gy.axis_max = 100;
+  // the scale's height is nearest 0.7 of the page: in portrait 277, a point
+  // more than the frame's 276
   struct Case {
     bool landscape, y_labels;
-    float frame_width, left, right, bottom, top;
+    float frame_width, left, right, bottom, top, height;
   };
-  const Case cases[] = {{false, false, 0.7f, 105, 532, 456, 732}, {false, true, 0.7f, 130, 557, 456, 732},
-                        {true, false, 0.7f, 132, 685, 92, 520},   {true, true, 0.7f, 157, 710, 92, 520},
-                        {false, false, 0.5f, 166, 471, 456, 732}};
+  const Case cases[] = {{false, false, 0.7f, 105, 532, 456, 732, 277}, {false, true, 0.7f, 130, 557, 456, 732, 277},
+                        {true, false, 0.7f, 132, 685, 92, 520, 428},   {true, true, 0.7f, 157, 710, 92, 520, 428},
+                        {false, false, 0.5f, 166, 471, 456, 732, 277}};
   for (const Case& k : cases) {
     c.write_y_labels = k.y_labels, c.frame_width = k.frame_width;
     const Ps_Frame f = ps_frame(c, k.landscape);
@@ -182,7 +184,8 @@ TEST(PostScriptPrimitives, PageAndFrame) {
     EXPECT_EQ(f.bottom, k.bottom);
     EXPECT_EQ(f.top, k.top);
     EXPECT_FLOAT_EQ(f.scale_x, (k.right - k.left) / 40);
-    EXPECT_FLOAT_EQ(f.scale_y, (k.top - k.bottom) / 100);
+    EXPECT_FLOAT_EQ(f.height, k.height);
+    EXPECT_FLOAT_EQ(f.scale_y, k.height / 100);
   }
 }
 
@@ -238,8 +241,8 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   EXPECT_EQ(v[static_cast<std::size_t>(interior + 1)], "     0.00   276.00 rlineto");
   EXPECT_EQ(v[static_cast<std::size_t>(interior + 4)], "  -427.00     0.00 rlineto fill");
   const std::vector<std::string> curve = {" 1.0 setlinewidth",          " 1.00 0.00 0.00  setrgbcolor",
-                                          "   105.00   456.00 moveto",  "   211.75   594.00 lineto",
-                                          "   318.50   732.00 lineto",  "   425.25   525.00 lineto",
+                                          "   105.00   456.00 moveto",  "   211.75   594.50 lineto",
+                                          "   318.50   732.00 lineto",  "   425.25   525.25 lineto",
                                           "stroke",                     " 1.00 1.00 1.00  setrgbcolor"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + interior + 5, v.begin() + interior + 12),
             std::vector<std::string>(curve.begin(), curve.end() - 1))
@@ -271,6 +274,10 @@ TEST_F(Plot, CurveFrameTicksAndTexts) {
   EXPECT_EQ(std::vector<std::string>(v.begin() + frame, v.begin() + frame + 21), box);
   EXPECT_EQ(find(v, "( 50)  show"), find(v, "   522.00   436.00 moveto") + 2) << "the last of the five x labels";
   EXPECT_EQ(find(v, "( 100)  show"), -1) << "no y labels";
+  // the top y tick stands on the scale's height of 277 points, above the frame's 276
+  const int top_tick = find(v, "   105.00   733.00 moveto", frame);
+  ASSERT_GT(top_tick, frame);
+  EXPECT_EQ(v[static_cast<std::size_t>(top_tick + 1)], "   113.00   733.00 lineto");
   // the texts: the 2theta legend in three pieces, the y legend turned, the title centred
   const int x_title = find(v, "   361.20   416.00 moveto");
   ASSERT_GT(x_title, frame);
@@ -388,7 +395,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   int at = find(v, "newpath");
   ASSERT_GT(at, 0);
   EXPECT_EQ(v[static_cast<std::size_t>(at + 1)], "   105.00   456.00     2.00 0.00 360.00  arc stroke");
-  EXPECT_EQ(v[static_cast<std::size_t>(at + 2)], "   211.75   594.00     2.00 0.00 360.00  arc stroke")
+  EXPECT_EQ(v[static_cast<std::size_t>(at + 2)], "   211.75   594.50     2.00 0.00 360.00  arc stroke")
       << "circles follow each other without a move back to the centre";
   c.style[0] = Plot_Style{255, 1, 3.0f, 1, 2};
   v = lines_of(postscript_text(c, false));
@@ -402,14 +409,14 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   c.pat[0].sigma = true, c.pat[0].sig = {1, 5, 1, 1, 1};
   c.error_bars = true;
   v = lines_of(postscript_text(c, false));
-  at = find(v, "   211.75   594.00 moveto");
+  at = find(v, "   211.75   594.50 moveto");
   ASSERT_GT(at, 0);
   EXPECT_EQ(v[static_cast<std::size_t>(at + 1)], "   211.75   456.00 lineto");
-  const int bars = find(v, "   211.75   580.20 moveto", at);
+  const int bars = find(v, "   211.75   580.65 moveto", at);
   ASSERT_GT(bars, at);
-  const std::vector<std::string> error_bar = {"   211.75   607.80 lineto", "   209.75   607.80 moveto",
-                                              "   213.75   607.80 lineto", "   209.75   580.20 moveto",
-                                              "   213.75   580.20 lineto"};
+  const std::vector<std::string> error_bar = {"   211.75   608.35 lineto", "   209.75   608.35 moveto",
+                                              "   213.75   608.35 lineto", "   209.75   580.65 moveto",
+                                              "   213.75   580.65 lineto"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + bars + 1, v.begin() + bars + 6), error_bar);
   // a dashed curve is drawn (solid); the hidden part closed under its own first and last points
   c.error_bars = false;
@@ -419,8 +426,8 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   v = lines_of(postscript_text(c, false));
   at = find(v, "   158.38   456.00 moveto");
   ASSERT_GT(at, 0);
-  const std::vector<std::string> hidden = {"   211.75   594.00 lineto", "   318.50   732.00 lineto",
-                                           "   425.25   525.00 lineto", "   532.00   483.60 lineto",
+  const std::vector<std::string> hidden = {"   211.75   594.50 lineto", "   318.50   732.00 lineto",
+                                           "   425.25   525.25 lineto", "   532.00   483.70 lineto",
                                            "   532.00   456.00 lineto", "   158.38   456.00 lineto",
                                            "   158.38   456.00 lineto fill", "stroke"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), hidden);
@@ -435,7 +442,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   c.dlg.excluded_regions_on = true;
   v = lines_of(postscript_text(c, false));
   EXPECT_EQ(find(v, "   318.50   732.00 lineto"), -1);
-  EXPECT_EQ(find(v, "   425.25   525.00 lineto"), find(v, "   211.75   594.00 lineto") + 1);
+  EXPECT_EQ(find(v, "   425.25   525.25 lineto"), find(v, "   211.75   594.50 lineto") + 1);
 }
 
 TEST_F(Plot, HpglRecords) {
@@ -610,9 +617,9 @@ TEST_F(Plot, ProfileHeadingAndReflectionLabels) {
   EXPECT_EQ(v[static_cast<std::size_t>(font - 1)], " 1.00 0.00 0.00  setrgbcolor");
   // two reflections at 30 share one label, at the highest profile point next
   // to them, their indices one blank apart; the vector of the third follows as " +k"
-  const std::vector<std::string> labels = {"   318.50   732.00 moveto", "90 rotate",
+  const std::vector<std::string> labels = {"   318.50   733.00 moveto", "90 rotate",
                                            "( \\0501\\0400\\0400\\051\\040\\0500\\0401\\0400\\051)  show",
-                                           "-90 rotate", "   425.25   732.00 moveto", "90 rotate",
+                                           "-90 rotate", "   425.25   733.00 moveto", "90 rotate",
                                            "( \\0501\\0401\\0400\\051\\040+k2)  show", "-90 rotate"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + font + 1, v.begin() + font + 9), labels);
   const std::string hpgl = hpgl_text(c);

@@ -312,9 +312,11 @@ void axis_ps(Ps& o, bool x_axis) {
   const float spacing = offsets.size() > 1 ? offsets[1] - offsets[0] : 0;
   const Font_Spec& font = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
   bool font_selected = false;
-  // a typed graduation beyond the plot limits leaves no tick or label off the frame
+  // a typed graduation beyond the plot limits leaves no tick or label off the
+  // graduated extent (in portrait its top is a point above the frame's)
   const auto on_frame = [&](float v) {
-    return v >= (x_axis ? f.left : f.bottom) - 0.01f && v <= (x_axis ? f.right : f.top) + 0.01f;
+    const float origin = x_axis ? f.left : f.bottom;
+    return v >= origin - 0.01f && v <= origin + extent + 0.01f;
   };
   for (int k = 0; k <= g.intervals; ++k) {
     const float at = (x_axis ? f.left : f.bottom) + offsets[static_cast<std::size_t>(k)];
@@ -461,7 +463,7 @@ Ps_Frame ps_frame(const Cardomex& c, bool landscape) {
   const float vmargin = static_cast<float>(nearest((f.page_height - f.page_frame_height) * 0.5f));
   f.bottom = f.y0 + vmargin;
   f.top = f.y1 - vmargin;
-  f.height = f.top - f.bottom;  // the frame drawn: its top graduation on its top edge
+  f.height = f.page_frame_height;  // nearest 0.7 of the page, one point above top - bottom in portrait
   f.data_left = c.gx.axis_min, f.data_bottom = c.gy.axis_min;
   const float xr = c.gx.axis_max - c.gx.axis_min, yr = c.gy.axis_max - c.gy.axis_min;
   f.scale_x = xr != 0 ? f.width / xr : 0.0f;
