@@ -310,7 +310,9 @@ void run_zdvr_seq(Cardomex& c) {
   // Nothing is changed before the run starts: then the control file is kept
   // and the old results table removed.
   if (!checked_copy(c, a.pcr_file, code + "_save.pcr")) return;
-  for (const std::string& old : {code + ".SEQ", code + ".seq"})
+  // the table of this job: the control file less its ".pcr"
+  const std::string job = a.pcr_file.substr(0, l_case(a.pcr_file).find(".pcr"));
+  for (const std::string& old : {job + ".SEQ", job + ".seq"})
     if (platform::file_exists(old)) platform::delete_file(old);
   const auto argv = seq_arguments(program, code, a);
   c.redo_command = s.seq_command_line.substr(0, 256);

@@ -214,10 +214,27 @@ TEST_F(Series, JobOfAControlFileWithADotInItsName) {
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
 }
 
-// A series starts over: the numbers of the last one are no longer known, so
-// the dialog offers 1 and 2 again; a reset forgets the run's data code and
-// files, which head the column files of a table.
-TEST_F(Series, SeriesStartsOverOnTheFirstNumbers) {
+// A run on a control file with a dot in its name removes the old table of
+// its own job, not the one of the job named up to the first dot.
+TEST_F(Series, RunRemovesTheTableOfItsOwnJob) {
+  touch("x.y.pcr", "control\n");
+  touch("x.y.SEQ", "old table\n");
+  touch("x.SEQ", "table of x\n");
+  touch("b1.dat");
+  stub("wzdvk");
+  script("selector " + (dir / "x.y.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("b.dat", 1, 1, {{14, "0"}, {15, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_TRUE(fs::exists(dir / "calls.txt"));
+  EXPECT_FALSE(fs::exists(dir / "x.y.SEQ"));
+  EXPECT_EQ(text_of(dir / "x.SEQ"), "table of x\n");
+}
+
+// A series offers the numbers of the last one again, also after a reset; a
+// reset forgets the run's data code and files, which head the column files
+// of a table.
+TEST_F(Series, SeriesOffersTheLastNumbersAgain) {
   touch("x.pcr", "control\n");
   for (int n = 1; n <= 5; ++n) touch("b" + std::to_string(n) + ".dat");
   const std::string pick = "selector " + (dir / "x.pcr").string() + "\nbox 1 SEQ_x.bat script file has been created.\n";
@@ -229,10 +246,10 @@ TEST_F(Series, SeriesStartsOverOnTheFirstNumbers) {
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        3        5 n n n n n\n");
   EXPECT_EQ(series_state().data_file_code, "b");
   EXPECT_EQ(rw_control(c, 918), 1);
-  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
+  EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        3        5 n n n n n\n");
   EXPECT_EQ(rw_control(c, 127), 1);
-  EXPECT_EQ(series_state().first_numor, -1);
-  EXPECT_EQ(series_state().last_numor, -1);
+  EXPECT_EQ(series_state().first_numor, 3);
+  EXPECT_EQ(series_state().last_numor, 5);
   EXPECT_EQ(series_state().nb_data_files, 0);
   EXPECT_EQ(series_state().data_file_code, "");
   EXPECT_EQ(series_state().first_data_file, "");
