@@ -411,10 +411,14 @@ void init_param(Cardomex& c) {
   Input_Files& inputs = input_files();
   inputs.marbix.clear(), inputs.treor.clear(), inputs.ito.clear(), inputs.sat.clear(), inputs.pik.clear();
   // the sequential browsers start on their first item, the intensity, the
-  // external parameter as x; no series run is known: its numbers are not
-  // set, its data code, data files and control file blank
+  // external parameter as x; no series run is known: its data code, data
+  // files and control file blank; the dialog offers the last numbers again
   Series_State& series = series_state();
-  keep_run_record(series, Series_State{});
+  {
+    const int first = series.first_numor, last = series.last_numor;
+    keep_run_record(series, Series_State{});
+    series.first_numor = first, series.last_numor = last;
+  }
   series.selected_reflection = series.selected_distance = 0;
   series.hkl_quantity = "intensity";
   series.use_file_order = false;
