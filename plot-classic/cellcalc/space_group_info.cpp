@@ -1,9 +1,7 @@
 // The report of a space group (symbols, operators, lattice, reflection
 // conditions) in a window: the group of the control file read last, or each
 // group typed in a console window.
-#include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
@@ -54,10 +52,8 @@ void interactive(Cardomex& c) {
                            "      symmetry from the Telkora crystallographic library",
                            "     -----------------------------------------------", ""})
     rwkit::write_scroll_line(w, line);
-  // The scratch report lives in the system's temporary folder: a file of
-  // the user's named sg.out is never replaced nor deleted.
-  const std::string scratch =
-      (std::filesystem::temp_directory_path() / ("cardomex_sg_" + std::to_string(::getpid()) + ".out")).string();
+  // the scratch report of the typed groups, removed at the end
+  const std::string scratch = platform::current_directory() + "/sg.out";
   bool abandoned = false;
   for (;;) {
     rwkit::write_scroll_line(w, "");

@@ -201,8 +201,8 @@ TEST_F(Cellcalc, SpaceGroupReports) {
   EXPECT_NE(report.find("Number of Space group: 227"), std::string::npos) << report.substr(0, 400);
   EXPECT_NE(report.find("reflections conditions"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "sg.out"));
-  fs::remove(dir / "sg.out");
-  // a number, then a symbol, then an empty line: both windows closed
+  // a number, then a symbol, then an empty line: both windows closed, and
+  // the report file, the one of the control file's group too, deleted
   std::vector<std::string> shown;
   wkit::Script s = {wkit::script_step(Step::Kind::Field, 0, 0, "62"), wkit::script_step(Step::Kind::Field, 0, 0, "I a -3 d"),
                     wkit::script_step(Step::Kind::Field, 0, 0, "")};
@@ -211,7 +211,7 @@ TEST_F(Cellcalc, SpaceGroupReports) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(rwkit::window_exists(c.sg_console_window));
   EXPECT_FALSE(rwkit::window_exists(c.sg_report_window));
-  EXPECT_FALSE(fs::exists(dir / "sg.out")) << "the user's folder keeps no scratch report";
+  EXPECT_FALSE(fs::exists(dir / "sg.out")) << "the scratch report is removed";
   // a symbol the library cannot read is said so, and the console goes on
   typed({"Q 7 z", ""});
   testing::internal::CaptureStderr();
