@@ -148,7 +148,10 @@ void crystallinity_procedure(Cardomex& c) {
 void crystallinity_rate(Cardomex& c) {
   Calc_State& s = c.calc;
   s.crystallinity_mode = false;
-  if (c.nb_patterns < 2 || c.pat[c.nb_patterns - 1].npts < 2) {
+  // The points of this selection stand last; with none picked the last
+  // pattern is a data pattern, no background.
+  const bool picked = c.dlg.series_pattern == c.nb_patterns && c.nb_background_points >= 2;
+  if (c.nb_patterns < 2 || !picked || c.pat[c.nb_patterns - 1].npts < 2) {
     message(c, "! At least two background points are needed for the crystallinity rate !", "Cardomex message: ");
     return;
   }

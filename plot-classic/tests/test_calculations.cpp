@@ -756,6 +756,7 @@ TEST_F(Calc, CrystallinityRate) {
   Cardomex c = run_with({{{0, 50}, {1, 100}, {2, 200}, {3, 100}, {4, 50}, {5, 10}}});
   Pattern& b = appended_pattern(c);
   b.x = {0, 4}, b.y = {50, 50}, b.npts = 2;
+  c.dlg.series_pattern = c.nb_patterns, c.nb_background_points = 2;  // as the mouse selection leaves them
   c.calc.crystallinity_mode = true;
   // the box shows the rate's text with its leading blank
   wkit::Script script;

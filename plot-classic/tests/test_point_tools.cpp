@@ -340,6 +340,27 @@ TEST_F(PointTools, CrystallinityPointsSortedByX) {
   EXPECT_FALSE(c.calc.crystallinity_mode);
 }
 
+// A crystallinity selection ended without a background point: no rate,
+// whatever pattern stands last.
+TEST_F(PointTools, CrystallinityWithoutBackgroundPointsGivesNoRate) {
+  c.nb_patterns = 2;
+  c.room_for_results = true;  // as a reader leaves it
+  c.pat[0].x = {0, 50, 100}, c.pat[0].y = {0, 10, 20}, c.pat[0].npts = 3;
+  c.pat[1] = c.pat[0];
+  c.pat[1].y = {0, 5, 10};
+  show();
+  rw_control(c, 627);
+  c.calc.last_crystallinity = -1;
+  testing::internal::CaptureStderr();
+  mouse(rwkit::MouseRightClick, at(50, 5));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("Estimated crystallinity"), std::string::npos) << said;
+  EXPECT_NE(said.find("two background points"), std::string::npos) << said;
+  EXPECT_EQ(c.calc.last_crystallinity, -1.0f);
+  EXPECT_FALSE(c.calc.crystallinity_mode);
+  EXPECT_EQ(c.nb_patterns, 2);
+}
+
 // The crystallinity box comes up over the zoomed plot, the full redraw
 // after it.
 TEST_F(PointTools, CrystallinityBoxBeforeTheRedraw) {
