@@ -3447,6 +3447,37 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
     EXPECT_EQ(seen[dialog], (std::vector<std::string>{"X", "Y", "Z"})) << dialog;
 }
 
+// The controls open with their trackbars at the truncated angles; a moved
+// trackbar sets only its own value (the observer's elevation keeps its
+// fraction until its own trackbar moves), and Esc closes like the button.
+TEST_F(PlotCommands, ModelControlTrackbarsSetOnlyTheirOwnValue) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<float>> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    const auto& M = Model3D();
+    const bool light = name.rfind("light", 0) == 0;
+    wkit::WDialogSelect(light ? 130 : 123);
+    for (int id : light ? std::vector<int>{1258, 1259} : std::vector<int>{1263, 1265, 1262}) {
+      int v = 0;
+      wkit::WDialogGetTrackbar(id, v);
+      seen[name].push_back(static_cast<float>(v));
+    }
+    for (float v : light ? std::vector<float>{M.Light_Elevation, M.Light_Rotation}
+                         : std::vector<float>{M.Observer_Elevation, M.Observer_Rotation, M.Observer_Distance})
+      seen[name].push_back(v);
+  });
+  answered(40022, "menu 40046\nprobe light open\nfield 1259 130 30\nprobe light moved\nkey 130 Escape\n"
+                  "menu 40047\nprobe observer open\nfield 1265 123 10\nfield 1262 123 30\nprobe observer moved\n"
+                  "field 1263 123 -89\nprobe observer low\nbutton 1257 123\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["light open"], (std::vector<float>{45, 0, 45, 0}));
+  EXPECT_EQ(seen["light moved"], (std::vector<float>{45, 30, 45, 30}));
+  EXPECT_EQ(seen["observer open"], (std::vector<float>{22, -45, 20, 22.5f, -45, 20}));
+  EXPECT_EQ(seen["observer moved"], (std::vector<float>{22, 10, 30, 22.5f, 10, 30}));
+  EXPECT_EQ(seen["observer low"], (std::vector<float>{-89, 10, 30, -89, 10, 30}));
+}
+
 // The model's About box: the version in its 30 characters, then the date.
 TEST_F(PlotCommands, ModelAboutShowsTheVersionInItsFieldThenTheDate) {
   start();
