@@ -2218,6 +2218,51 @@ TEST_F(PlotCommands, IndexingDialogsStartAtThePeakTypeWavelength) {
   TELK_Peak_Fitting::Search_Pars.peak_type = kept;
 }
 
+// The peak files' refusals: a format word of none of the five, a file that
+// cannot be opened (the .sat file with its own words), an overwrite
+// refused (nothing shown, the file kept); the .sat dialog presets its
+// title, cell and lattice type from the first profile's title.
+TEST_F(PlotCommands, PeakFileRefusalsAndSatellitePresets) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  bool error = false;
+  std::string message;
+  wkit::set_script({});
+  Save_Peaks_File(*S, "XyzFormat  ", error, message);
+  wkit::end_script();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "File format unknow!");
+  const std::string nowhere = (files.dir / "no_such_folder" / "x").string();
+  S->Shown_Boxes.clear();
+  answered(40177, "button 1 164\nselector " + nowhere + ".sat\nbox 1 Unable to write Satellites data file!\n");
+  answered(40010, "selector " + nowhere + ".aps\nbox 1 Unable to write peaks data file!\n");
+  EXPECT_EQ(S->Shown_Boxes.size(), 2u);
+  fs::current_path(files.dir);
+  const std::string kept = (files.dir / "kept.sat").string();
+  std::ofstream(kept) << "mine\n";
+  S->Shown_Boxes.clear();
+  answered(40177, "button 1 164\nselector " + kept + "\nbox 2 Over Write this file?\n");
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+  std::ifstream in(kept);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "mine");
+  S->ProfilePat[0].title = "HoMnO3 CELL: 6.1 6.1 11.4 90 90 120 SPGR: P 63 c m";
+  std::vector<std::string> shown;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(164);
+    for (int id : {1565, 1566, 1567}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      shown.push_back(t);
+    }
+  });
+  answered(40177, "probe sat\nbutton 2 164\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, (std::vector<std::string>{"HoMnO3 ", " P 63 c m", " 6.1 6.1 11.4 90 90 120 "}));
+}
+
 // The .sat file of a 2theta pattern written with the dialog's presets: the
 // wavelength as F14.5 and the tolerance keep their leading blanks.
 TEST_F(PlotCommands, SatelliteFileKeepsTheLeadingBlanksOfItsFields) {
