@@ -2218,6 +2218,51 @@ TEST_F(PlotCommands, IndexingDialogsStartAtThePeakTypeWavelength) {
   TELK_Peak_Fitting::Search_Pars.peak_type = kept;
 }
 
+// The peak files' refusals: a format word of none of the five, a file that
+// cannot be opened (the .sat file with its own words), an overwrite
+// refused (nothing shown, the file kept); the .sat dialog presets its
+// title, cell and lattice type from the first profile's title.
+TEST_F(PlotCommands, PeakFileRefusalsAndSatellitePresets) {
+  start();
+  profile(files.prf);
+  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  bool error = false;
+  std::string message;
+  wkit::set_script({});
+  Save_Peaks_File(*S, "XyzFormat  ", error, message);
+  wkit::end_script();
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "File format unknow!");
+  const std::string nowhere = (files.dir / "no_such_folder" / "x").string();
+  S->Shown_Boxes.clear();
+  answered(40177, "button 1 164\nselector " + nowhere + ".sat\nbox 1 Unable to write Satellites data file!\n");
+  answered(40010, "selector " + nowhere + ".aps\nbox 1 Unable to write peaks data file!\n");
+  EXPECT_EQ(S->Shown_Boxes.size(), 2u);
+  fs::current_path(files.dir);
+  const std::string kept = (files.dir / "kept.sat").string();
+  std::ofstream(kept) << "mine\n";
+  S->Shown_Boxes.clear();
+  answered(40177, "button 1 164\nselector " + kept + "\nbox 2 Over Write this file?\n");
+  EXPECT_TRUE(S->Shown_Boxes.empty());
+  std::ifstream in(kept);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "mine");
+  S->ProfilePat[0].title = "HoMnO3 CELL: 6.1 6.1 11.4 90 90 120 SPGR: P 63 c m";
+  std::vector<std::string> shown;
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::WDialogSelect(164);
+    for (int id : {1565, 1566, 1567}) {
+      std::string t;
+      wkit::WDialogGetString(id, t);
+      shown.push_back(t);
+    }
+  });
+  answered(40177, "probe sat\nbutton 2 164\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(shown, (std::vector<std::string>{"HoMnO3 ", " P 63 c m", " 6.1 6.1 11.4 90 90 120 "}));
+}
+
 // The .sat file of a 2theta pattern written with the dialog's presets: the
 // wavelength as F14.5 and the tolerance keep their leading blanks.
 TEST_F(PlotCommands, SatelliteFileKeepsTheLeadingBlanksOfItsFields) {
@@ -3445,6 +3490,37 @@ TEST_F(PlotCommands, ModelControlsKeepTheLeadingBlanksOfTheirNumbers) {
                                                         " Elevation :    22.50"}));
   for (const char* dialog : {"light captions", "observer captions"})
     EXPECT_EQ(seen[dialog], (std::vector<std::string>{"X", "Y", "Z"})) << dialog;
+}
+
+// The controls open with their trackbars at the truncated angles; a moved
+// trackbar sets only its own value (the observer's elevation keeps its
+// fraction until its own trackbar moves), and Esc closes like the button.
+TEST_F(PlotCommands, ModelControlTrackbarsSetOnlyTheirOwnValue) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<float>> seen;
+  wkit::set_script_probe([&](const std::string& name) {
+    const auto& M = Model3D();
+    const bool light = name.rfind("light", 0) == 0;
+    wkit::WDialogSelect(light ? 130 : 123);
+    for (int id : light ? std::vector<int>{1258, 1259} : std::vector<int>{1263, 1265, 1262}) {
+      int v = 0;
+      wkit::WDialogGetTrackbar(id, v);
+      seen[name].push_back(static_cast<float>(v));
+    }
+    for (float v : light ? std::vector<float>{M.Light_Elevation, M.Light_Rotation}
+                         : std::vector<float>{M.Observer_Elevation, M.Observer_Rotation, M.Observer_Distance})
+      seen[name].push_back(v);
+  });
+  answered(40022, "menu 40046\nprobe light open\nfield 1259 130 30\nprobe light moved\nkey 130 Escape\n"
+                  "menu 40047\nprobe observer open\nfield 1265 123 10\nfield 1262 123 30\nprobe observer moved\n"
+                  "field 1263 123 -89\nprobe observer low\nbutton 1257 123\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(seen["light open"], (std::vector<float>{45, 0, 45, 0}));
+  EXPECT_EQ(seen["light moved"], (std::vector<float>{45, 30, 45, 30}));
+  EXPECT_EQ(seen["observer open"], (std::vector<float>{22, -45, 20, 22.5f, -45, 20}));
+  EXPECT_EQ(seen["observer moved"], (std::vector<float>{22, 10, 30, 22.5f, 10, 30}));
+  EXPECT_EQ(seen["observer low"], (std::vector<float>{-89, 10, 30, -89, 10, 30}));
 }
 
 // The model's About box: the version in its 30 characters, then the date.
