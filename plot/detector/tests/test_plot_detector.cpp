@@ -366,6 +366,47 @@ TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
   D.Win_Detector = -1;
 }
 
+// A line drawn for a cross section takes its points when its ends lie more
+// than 1e-4 apart, however small each of the two differences is; a click
+// without movement keeps the line of before.
+TEST(DetectorPanel, CrossSectionLineByTheDistanceOfItsEnds) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  load(3, numor_of(32, {std::vector<float>(1024, 0.0f)}));
+  auto& D = Detector();
+  D.Current_Numor = 0;  // no frame redrawn over the test's units
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  D.Plot_Drawn = true, D.View_Mode = 0, D.Extra_Plot = 1, D.Select_Mode = 1;
+  // 1e-5 plot units per graphics unit in x and in y.
+  D.Area_Rec[0].pg_area = {0.15f, 0.15f, 0.85f, 0.85f};
+  D.Area_Rec[0].pg_units = {0, 0, 0.0084f, 0.0056f};
+  D.Zone_Plot = {0, 0.0084f, 0, 0.0056f};
+  const auto S = std::make_unique<Plot_State>();
+  auto drag = [&](float dx, float dy) {
+    wkit::Message m{};
+    m.window = D.Win_Detector;
+    m.kind = wkit::MessageKind::ButtonDown, m.value1 = 1, m.x = 600, m.y = 400;
+    Detector2D_Mouse(*S, m);
+    m.kind = wkit::MessageKind::ButtonUp, m.x = 600 + dx, m.y = 400 + dy;
+    Detector2D_Mouse(*S, m);
+  };
+  D.Line_Points.fill({-7, -7});
+  drag(0, 0);
+  EXPECT_FLOAT_EQ(D.Line_Points[0][0], -7);
+  EXPECT_FLOAT_EQ(D.Line_Points[49][1], -7);
+  drag(8, 8);  // 8e-5 in each, 1.13e-4 apart
+  EXPECT_NEAR(D.Line_Points[0][0], 0.0042f, 1e-6f);
+  EXPECT_NEAR(D.Line_Points[0][1], 0.0028f, 1e-6f);
+  EXPECT_NEAR(D.Line_Points[49][0], 0.00428f, 1e-6f);
+  EXPECT_NEAR(D.Line_Points[49][1], 0.00288f, 1e-6f);
+  if (D.Win_Cross > 0) wkit::WindowCloseChild(D.Win_Cross);
+  D.Win_Cross = -1;
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
+  D.Area_Rec = {};
+}
+
 // The graphic-area records are read by number, 1 to 4.
 TEST(DetectorPanel, AreaRecordsByNumber) {
   auto& D = Detector();
