@@ -913,7 +913,8 @@ void release(Plot_State& S, float gx, float gy) {
     return;
   }
   if (D.Extra_Plot == 1) {
-    if (std::fabs(x0 - x1) >= 1e-4f || std::fabs(y0 - y1) >= 1e-4f) {
+    // Ends within 1e-4 of each other keep the line of before.
+    if (std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) > 1e-4f) {
       TELK_Math_General::Matrix<float> xy;
       TELK_Math_General::Points_In_Line2D({x0, y0}, {x1, y1}, 50, xy);
       for (int i = 0; i < 50; ++i) D.Line_Points[static_cast<std::size_t>(i)] = {xy(0, i), xy(1, i)};

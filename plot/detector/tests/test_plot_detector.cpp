@@ -366,6 +366,97 @@ TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
   D.Win_Detector = -1;
 }
 
+// A line drawn for a cross section takes its points when its ends lie more
+// than 1e-4 apart, however small each of the two differences is; a click
+// without movement keeps the line of before.
+TEST(DetectorPanel, CrossSectionLineByTheDistanceOfItsEnds) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  load(3, numor_of(32, {std::vector<float>(1024, 0.0f)}));
+  auto& D = Detector();
+  D.Current_Numor = 0;  // no frame redrawn over the test's units
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  D.Plot_Drawn = true, D.View_Mode = 0, D.Extra_Plot = 1, D.Select_Mode = 1;
+  // 1e-5 plot units per graphics unit in x and in y.
+  D.Area_Rec[0].pg_area = {0.15f, 0.15f, 0.85f, 0.85f};
+  D.Area_Rec[0].pg_units = {0, 0, 0.0084f, 0.0056f};
+  D.Zone_Plot = {0, 0.0084f, 0, 0.0056f};
+  const auto S = std::make_unique<Plot_State>();
+  auto drag = [&](float dx, float dy) {
+    wkit::Message m{};
+    m.window = D.Win_Detector;
+    m.kind = wkit::MessageKind::ButtonDown, m.value1 = 1, m.x = 600, m.y = 400;
+    Detector2D_Mouse(*S, m);
+    m.kind = wkit::MessageKind::ButtonUp, m.x = 600 + dx, m.y = 400 + dy;
+    Detector2D_Mouse(*S, m);
+  };
+  D.Line_Points.fill({-7, -7});
+  drag(0, 0);
+  EXPECT_FLOAT_EQ(D.Line_Points[0][0], -7);
+  EXPECT_FLOAT_EQ(D.Line_Points[49][1], -7);
+  drag(8, 8);  // 8e-5 in each, 1.13e-4 apart
+  EXPECT_NEAR(D.Line_Points[0][0], 0.0042f, 1e-6f);
+  EXPECT_NEAR(D.Line_Points[0][1], 0.0028f, 1e-6f);
+  EXPECT_NEAR(D.Line_Points[49][0], 0.00428f, 1e-6f);
+  EXPECT_NEAR(D.Line_Points[49][1], 0.00288f, 1e-6f);
+  if (D.Win_Cross > 0) wkit::WindowCloseChild(D.Win_Cross);
+  D.Win_Cross = -1;
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
+  D.Area_Rec = {};
+}
+
+// A drag zooms to the zone dragged over, a click keeps the zone shown, and
+// the right button brings back the whole detector.
+TEST(DetectorPanel, ZoomClickAndRightButtonInTheFrameView) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  load(3, numor_of(32, {std::vector<float>(1024, 1.0f)}));
+  auto& D = Detector();
+  D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
+                                         wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  ASSERT_GT(D.Win_Detector, 0);
+  D.Plot_Drawn = true, D.View_Mode = 0, D.Extra_Plot = 0;
+  const auto S = std::make_unique<Plot_State>();
+  // Pixels 5 to 20 shown: 15 / 840 and 15 / 560 pixels per graphics unit.
+  auto show = [&](const Zone& z) {
+    D.Zone_Plot = z;
+    D.Area_Rec[0].pg_area = {0.15f, 0.15f, 0.85f, 0.85f};
+    D.Area_Rec[0].pg_units = {z.x1, z.y1, z.x2, z.y2};
+  };
+  auto press = [&](wkit::MessageKind kind, int button, float gx, float gy) {
+    wkit::Message m{};
+    m.window = D.Win_Detector, m.kind = kind, m.value1 = button, m.x = gx, m.y = gy;
+    Detector2D_Mouse(*S, m);
+  };
+  auto expect_zone = [](const Zone& z, std::array<float, 4> want) {
+    EXPECT_NEAR(z.x1, want[0], 1e-3f);
+    EXPECT_NEAR(z.x2, want[1], 1e-3f);
+    EXPECT_NEAR(z.y1, want[2], 1e-3f);
+    EXPECT_NEAR(z.y2, want[3], 1e-3f);
+  };
+  show({5, 20, 5, 20});
+  press(wkit::MessageKind::ButtonDown, 1, 180 + 168, 120 + 112);  // (8, 8)
+  press(wkit::MessageKind::ButtonUp, 1, 180 + 672, 120 + 448);    // (17, 17)
+  expect_zone(D.Zone_Sel, {8, 17, 8, 17});
+  expect_zone(D.Zone_Plot, {8, 17, 8, 17});
+  show({5, 20, 5, 20});
+  press(wkit::MessageKind::ButtonDown, 1, 600, 400);
+  press(wkit::MessageKind::ButtonUp, 1, 600, 400);
+  expect_zone(D.Zone_Sel, {5, 20, 5, 20});
+  // Pressed outside the plot: no band, the release does nothing.
+  D.Zone_Sel = {0, 0, 0, 0};
+  press(wkit::MessageKind::ButtonDown, 1, 100, 100);
+  press(wkit::MessageKind::ButtonUp, 1, 600, 400);
+  expect_zone(D.Zone_Sel, {0, 0, 0, 0});
+  press(wkit::MessageKind::ButtonDown, 3, 600, 400);
+  expect_zone(D.Zone_Sel, {1, 32, 1, 32});
+  expect_zone(D.Zone_Plot, {1, 32, 1, 32});
+  wkit::WindowCloseChild(D.Win_Detector);
+  D.Win_Detector = -1;
+  D.Area_Rec = {};
+}
+
 // The graphic-area records are read by number, 1 to 4.
 TEST(DetectorPanel, AreaRecordsByNumber) {
   auto& D = Detector();
