@@ -594,6 +594,16 @@ TEST_F(Plot, PostscriptYTitlePlacedByTheXLabels) {
     }
 }
 
+// The y title is lowered by half its length in characters: the degree sign
+// of the width curves' legend counts as one.
+TEST_F(Plot, PostscriptYTitleLoweredByItsCharacters) {
+  c.y_legend = "FWHM (\xc2\xb0)  ";
+  const auto v = lines_of(postscript_text(c, false));
+  const int y = find(v, "( FWHM\\040\\050\\353\\051)  show");
+  ASSERT_GT(y, 2);
+  EXPECT_EQ(v[static_cast<std::size_t>(y - 2)], "    30.00   665.30 moveto") << "277 x 0.9 + 456 - 10 x 8 x 0.5";
+}
+
 // A profile plot: the profile file's name heading the file names, the
 // reflection labels turned upwards above the profiles.
 TEST_F(Plot, ProfileHeadingAndReflectionLabels) {

@@ -391,6 +391,17 @@ int legend_colour(const Cardomex& c, int k) {
   return c.style[i].colour;
 }
 
+// The characters of a text as the PostScript strings take them: a two-byte
+// UTF-8 letter (A ring, e acute, the degree sign ...) is one character.
+int characters(const std::string& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i, ++n) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) ++i;
+  }
+  return n;
+}
+
 void ecrire_texte_ps(Ps& o) {
   const Cardomex& c = o.c;
   const Ps_Frame& f = o.f;
@@ -399,7 +410,7 @@ void ecrire_texte_ps(Ps& o) {
     o.colour(c.text_colors[2]);
     o.font(c.fonts[Font_Y_Legend]);
     // further left while the x graduations are labelled
-    o.moveto(c.write_x_labels ? f.left - 75 : f.left - 25, (f.page_frame_height * 0.9f + f.bottom) - 10 * y.size() * 0.5f);
+    o.moveto(c.write_x_labels ? f.left - 75 : f.left - 25, (f.page_frame_height * 0.9f + f.bottom) - 10 * characters(y) * 0.5f);
     o.rec("90 rotate");
     o.show(y);
     o.rec("-90 rotate");
