@@ -383,6 +383,13 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   EXPECT_EQ(rw_control(c, 923), 1);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
   EXPECT_EQ(c.redo_command, "\"mx\" \"" + (dir / "run.dic").string() + "\"");
+  // the starter itself, the chosen file proposed next time
+  fs::remove(dir / "calls.txt");
+  touch("again.dic");
+  script("selector " + (dir / "again.dic").string() + "\n");
+  calcul_marbix(c);
+  EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "again.dic").string() + "\n");
+  EXPECT_EQ(trim(input_files().marbix), (dir / "again.dic").string());
 }
 
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
@@ -1616,7 +1623,8 @@ TEST_F(Programs, EditedSettingsAskForARestart) {
     c.settings_file = (dir / "cardomex.set").string();
     script("box 1 Restart Cardomex to take into account changes in the " + c.settings_file + " file\nbox " + answer +
            " Do you really want to quit Cardomex?\n");
-    EXPECT_EQ(rw_control(c, 914), 1);
+    if (std::string(answer) == "1") edit_cardomex_set(c);  // the command's routine itself
+    else EXPECT_EQ(rw_control(c, 914), 1);
     EXPECT_EQ(c.stop_requested, std::string(answer) == "1") << answer;
   }
   EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " +
