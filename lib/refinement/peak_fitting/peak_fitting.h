@@ -233,7 +233,12 @@ struct TOF_Fit : Fit_State_Base {
 };
 // Layout as CW_Layout; false with the reason (also for a d2tof of 0).
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
-float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+// The profile of each active peak alone on the background, peak k (from 0,
+// at most npk) in sub[k], at the first n points of x; from the values and
+// the peak tables of the last evaluation of the model (none before one).
+void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
+                                          std::vector<std::vector<float>>& sub);
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress = {});
 bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
                   std::span<const float> variance, TOF_Fit& f, std::string& why,

@@ -112,7 +112,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   return true;
 }
 
-float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
   if (i == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) peak_tables(f, v);
   auto& V = v.Values;
   auto& D = v.Derivatives;
@@ -155,9 +155,26 @@ float TOF_Profile_Point(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bo
   return B + sum;
 }
 
+void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
+                                          std::vector<std::vector<float>>& sub) {
+  const int peaks = std::max(0, std::min(npk, f.Nact));
+  sub.assign(static_cast<std::size_t>(peaks), std::vector<float>(static_cast<std::size_t>(std::max(0, n)), 0.0f));
+  if (peaks == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) return;
+  // the model with the cached intensities of every other peak at 0
+  TOF_Fit one = f;
+  one.Bgr.clear();
+  LSQ_State_Vector_Type v = f.Vector;
+  for (int k = 0; k < peaks; ++k) {
+    for (int l = 0; l < f.Nact; ++l) one.Int_Peak[l] = l == k ? f.Int_Peak[l] : 0.0f;
+    for (int i = 0; i < n; ++i) sub[k][i] = sum_jorgensen_vondreele_peaks(one, -1, x[i], v, false);
+  }
+}
+
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
-      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return TOF_Profile_Point(f, i, x, v, d); }, progress,
+      f,
+      [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return sum_jorgensen_vondreele_peaks(f, i, x, v, d); },
+      progress,
       [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
 }
 

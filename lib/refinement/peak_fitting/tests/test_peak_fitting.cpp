@@ -513,7 +513,7 @@ TEST(PeakFitDerivatives, TimeOfFlightSigFloor) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    value[floor] = TOF_Profile_Point(f, 0, 10001.0f, f.Vector, true);
+    value[floor] = sum_jorgensen_vondreele_peaks(f, 0, 10001.0f, f.Vector, true);
     const auto& D = f.Vector.Derivatives;
     for (int k = 2; k <= 4; ++k) EXPECT_EQ(D[k] == 0.0f, floor) << "Sig term " << k << " floor " << floor;
     shift[floor] = D[6 + f.Nbac + 2];
@@ -543,10 +543,44 @@ TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    value[older] = TOF_Profile_Point(f, 0, x, f.Vector, false);
+    value[older] = sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, false);
   }
   EXPECT_EQ(value[0], 50.0f) << "outside the window: the background alone";
   EXPECT_GT(value[1], 50.0f);
+}
+
+// Each peak alone on the background: together they make the model, a
+// point outside a peak's window is the background, npk limits the peaks.
+TEST(PeakFitDerivatives, TimeOfFlightSubProfiles) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 4.0f, 0.3f};
+  t.Peaks = {{9800, 30000, 1.5f, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}, {10200, 20000, 0, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}};
+  TOF_Fit f;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+  const std::vector<float> x = {9000, 9790, 9805, 10000, 10195, 10210, 11000};
+  std::vector<std::vector<float>> sub;
+  tof_sub_profile_jorgensen_vondreele(f, 7, x, 15, sub);
+  EXPECT_EQ(sub.size(), 2u) << "no model evaluated yet: empty profiles";
+  EXPECT_EQ(sub[0][3], 0.0f);
+  std::vector<float> model(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) model[i] = sum_jorgensen_vondreele_peaks(f, int(i), x[i], f.Vector, false);
+  tof_sub_profile_jorgensen_vondreele(f, 7, x, 15, sub);
+  ASSERT_EQ(sub.size(), 2u);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const float b = 50 - 10 * (x[i] - 9000) / 2000;
+    EXPECT_NEAR(sub[0][i] + sub[1][i] - b, model[i], 1e-3f * std::max(1.0f, model[i])) << x[i];
+  }
+  EXPECT_EQ(sub[0][0], 50.0f) << "outside the window: the background";
+  EXPECT_GT(sub[0][2], sub[1][2]);
+  EXPECT_GT(sub[1][5], sub[0][5]);
+  tof_sub_profile_jorgensen_vondreele(f, 3, x, 1, sub);
+  ASSERT_EQ(sub.size(), 1u);
+  EXPECT_EQ(sub[0].size(), 3u);
+  tof_sub_profile_jorgensen_vondreele(f, 3, x, 0, sub);
+  EXPECT_TRUE(sub.empty());
 }
 
 TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
@@ -563,7 +597,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   std::vector<int> all;
   for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
   check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
-    return TOF_Profile_Point(f, i, x, v, d);
+    return sum_jorgensen_vondreele_peaks(f, i, x, v, d);
   }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
 
   // A peak whose global variance is at most 1e-4 moves only its own shift
@@ -571,13 +605,13 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 0.0001f, 0.3f};
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
   tf.Bgr.assign(1, 0);
-  TOF_Profile_Point(tf, 0, 10003, tf.Vector, true);
+  sum_jorgensen_vondreele_peaks(tf, 0, 10003, tf.Vector, true);
   const int sp = 6 + tf.Nbac + 2;
   EXPECT_NE(tf.Vector.Derivatives[sp], 0.0f);
   for (int g = 2; g < 5; ++g) EXPECT_EQ(tf.Vector.Derivatives[g], 0.0f) << tf.Vector.Param_Names[g];
   t.Glb_Par[4] = 0.0002f;
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
-  TOF_Profile_Point(tf, 0, 10003, tf.Vector, true);
+  sum_jorgensen_vondreele_peaks(tf, 0, 10003, tf.Vector, true);
   EXPECT_NE(tf.Vector.Derivatives[4], 0.0f);
 
   CW_Fit_Setup c = truth();
