@@ -147,6 +147,10 @@ struct CW_Fit : Fit_State_Base {
 // background points, positions not increasing, no active peak, a ratio of -1,
 // too many points or peaks).
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
+// The names of the constant-wavelength vector, every other one blank: the
+// nine globals, nb background heights from 10, four values for each of npk
+// peaks; numbers of 100 and more as "**" with two_digits.
+void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits);
 // The points strictly inside the range (ends included with Include_Ends)
 // with sigma and weight; a point with
 // no positive variance takes the variance max(|y|, 1).  False (nothing
@@ -228,11 +232,15 @@ struct TOF_Fit : Fit_State_Base {
   bool Lorentzian = false;
   bool Sig_Floor_Derivatives = true;  // of the set-up
   float Window_Ln4 = 1.38629f;        // of the set-up
+  std::string Position_Name = "TOF___Pos_";  // of the set-up
   std::vector<float> Sig2_Peak, Int_Peak;
   std::vector<std::array<float, 3>> Sig_Factors;  // d^4, d^2, 1 of each active peak
 };
 // Layout as CW_Layout; false with the reason (also for a d2tof of 0).
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
+// The same for the time-of-flight vector: six globals, the background from
+// 7, six values a peak.
+void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits);
 float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
 // The profile of each active peak alone on the background, peak k (from 0,
 // at most npk) in sub[k], at the first n points of x; from the values and

@@ -66,6 +66,22 @@ int variance_bound(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
 
 }  // namespace
 
+void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits) {
+  auto& v = f.Vector;
+  std::fill(v.Param_Names.begin(), v.Param_Names.end(), std::string());
+  static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
+  const std::string pk[] = {f.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+  const auto name = [&v](int index, const std::string& n) {
+    if (index >= 1 && index <= static_cast<int>(v.Param_Names.size())) v.Param_Names[index - 1] = n;
+  };
+  for (int g = 0; g < 6; ++g) name(1 + g, glb[g]);
+  for (int j = 0; j < nb; ++j) name(7 + j, "background_" + detail::Name_Number(j + 1, two_digits));
+  for (int l = 0; l < npk; ++l) {
+    const std::string n = detail::Name_Number(l + 1, two_digits);
+    for (int c = 0; c < 6; ++c) name(7 + nb + 6 * l + c, pk[c] + n);
+  }
+}
+
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   const int nbac = static_cast<int>(s.Bac_Points.size());
   if (!detail::Check_Background_And_Range(nbac, s.Tof_init, s.Tof_fin, why)) return false;
@@ -85,19 +101,21 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   v.Code_Numbers = false;
   v.Param_Count = 6 + nbac + 6 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
-  static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
-  for (int g = 0; g < 6; ++g) detail::Set_Param(v, 1 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
+  f.Position_Name = s.Position_Name;
+  set_nampar(f, nbac, f.Nact, s.Two_Digit_Names);
+  // the values and codes; the names are set_nampar's
+  const auto Set_Param = [&v](int index, float value, int code) {
+    detail::Set_Param(v, index, value, code, v.Param_Names[index - 1]);
+  };
+  for (int g = 0; g < 6; ++g) Set_Param(1 + g, s.Glb_Par[g], s.Glb_Flags[g]);
   for (int j = 0; j < nbac; ++j)
-    detail::Set_Param(v, 7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
-                      "background_" + detail::Name_Number(j + 1, s.Two_Digit_Names));
-  const std::string pk[] = {s.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+    Set_Param(7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0);
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
-    const int i = 7 + nbac + 6 * l;
-    const std::string n = detail::Name_Number(++l, s.Two_Digit_Names);
+    const int i = 7 + nbac + 6 * l++;
     const float val[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
-    for (int c = 0; c < 6; ++c) detail::Set_Param(v, i + c, val[c], p.Flags[c], pk[c] + n);
+    for (int c = 0; c < 6; ++c) Set_Param(i + c, val[c], p.Flags[c]);
   }
   f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = s.Corr;

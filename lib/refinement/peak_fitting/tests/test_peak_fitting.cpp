@@ -549,6 +549,30 @@ TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
   EXPECT_GT(value[1], 50.0f);
 }
 
+// The names of both vectors: numbers as they come, 100 and more as "**"
+// with two-digit names; every entry after the last is blank.
+TEST(PeakFitNames, SetNampar) {
+  CW_Fit cw;
+  cw.Vector.Param_Names[200] = "stale";
+  set_nampar(cw, 12, 2, true);
+  const auto& n = cw.Vector.Param_Names;
+  const std::pair<int, const char*> cw_names[] = {{1, "Ka2/Ka1-ratio"}, {9, "X-PV"},          {10, "background_1"},
+                                                  {18, "background_9"}, {19, "background_10"}, {21, "background_12"},
+                                                  {22, "Bragg_Pos_1"},  {25, "Shf_EtaPV_1"},   {29, "Shf_EtaPV_2"},
+                                                  {30, ""},             {201, ""}};
+  for (const auto& [i, name] : cw_names) EXPECT_EQ(n[i - 1], name) << i;
+  set_nampar(cw, 100, 0, true);
+  EXPECT_EQ(n[108], "background_**");
+  set_nampar(cw, 100, 0, false);
+  EXPECT_EQ(n[108], "background_100");
+  TOF_Fit tof;
+  set_nampar(tof, 2, 1, true);
+  const auto& t = tof.Vector.Param_Names;
+  const std::pair<int, const char*> tof_names[] = {{1, "Global-alpha"}, {6, "Global-eta"}, {7, "background_1"},
+                                                   {9, "TOF___Pos_1"},  {14, "Shf___Eta_1"}, {15, ""}};
+  for (const auto& [i, name] : tof_names) EXPECT_EQ(t[i - 1], name) << i;
+}
+
 // Each peak alone on the background: together they make the model, a
 // point outside a peak's window is the background, npk limits the peaks.
 TEST(PeakFitDerivatives, TimeOfFlightSubProfiles) {
