@@ -242,6 +242,11 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
 // 7, six values a peak.
 void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits);
 float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+// The model of back-to-back exponentials on a Gaussian alone: five values a
+// peak (position, intensity, variance, alpha and beta shifts) after the six
+// globals (of which eta is not used) and the background; every peak at
+// every point.
+float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
 // The profile of each active peak alone on the background, peak k (from 0,
 // at most npk) in sub[k], at the first n points of x; from the values and
 // the peak tables of the last evaluation of the model (none before one).

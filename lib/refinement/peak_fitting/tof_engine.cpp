@@ -173,6 +173,48 @@ float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector
   return B + sum;
 }
 
+float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+  const auto& V = v.Values;
+  auto& D = v.Derivatives;
+  const int count = std::min(v.Param_Count, static_cast<int>(V.size()));
+  const auto val = [&](int k) { return k < count ? V[k] : 0.0f; };
+  if (derivs) std::fill(D.begin(), D.begin() + count, 0.0f);
+  const auto add = [&](int k, float d) {
+    if (derivs && k < count) D[k] += d;
+  };
+  int j = 0;
+  while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
+  const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
+  const float B = val(6 + j) + t * (val(7 + j) - val(6 + j));
+  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  // five values a peak, the last one perhaps short; every peak everywhere
+  const int p0 = first_peak(f);
+  const int peaks = std::max(0, (count - p0 + 4) / 5);
+  float sum = 0;
+  for (int k = 0; k < peaks; ++k) {
+    const int p = p0 + 5 * k;
+    const float d = val(p) / f.d2tof, d2 = d * d;
+    const float sig2 = (val(2) * d2 + val(3)) * d2 + val(4);
+    const bool floor = f.Sig_Floor_Derivatives && !(sig2 > 1.0e-4f);
+    const float factors[3] = {floor ? 0.0f : d2 * d2, floor ? 0.0f : d2, floor ? 0.0f : 1.0f};
+    const float alpha = val(0) + val(p + 3), beta = val(1) + val(p + 4);
+    const float I = val(p + 1);
+    float value = 0;
+    tof_profiles::Tof_Derivatives dd;
+    tof_profiles::Tof_Jorgensen(x - val(p), alpha, beta, val(p + 2) + sig2, value, derivs ? &dd : nullptr);
+    sum += I * value;
+    if (!derivs) continue;
+    add(0, I * dd.d_alpha), add(p + 3, I * dd.d_alpha);
+    add(1, I * dd.d_beta), add(p + 4, I * dd.d_beta);
+    for (int g = 0; g < 3; ++g) add(2 + g, I * dd.d_sigma2 * factors[g]);
+    add(p + 2, I * dd.d_sigma2);
+    add(p, -I * dd.d_dt);
+    add(p + 1, value);
+  }
+  add(6 + j, 1 - t), add(7 + j, t);
+  return B + sum;
+}
+
 void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
                                           std::vector<std::vector<float>>& sub) {
   const int peaks = std::max(0, std::min(npk, f.Nact));

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "lib/maths/profiles/profile_functions.h"
+#include "lib/maths/profiles/tof_profiles.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 
@@ -605,6 +606,51 @@ TEST(PeakFitDerivatives, TimeOfFlightSubProfiles) {
   EXPECT_EQ(sub[0].size(), 3u);
   tof_sub_profile_jorgensen_vondreele(f, 3, x, 0, sub);
   EXPECT_TRUE(sub.empty());
+}
+
+// The Gaussian-only model: five values a peak, the peak at every point
+// (also beyond the pseudo-Voigt model's window), a short last peak read
+// with zeros, no peak at all the background; its derivatives.
+TEST(PeakFitDerivatives, TimeOfFlightGaussianModel) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 0}, {11000, 20}};
+  t.Peaks = {{10000, 1, 0, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}};
+  TOF_Fit f;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+  auto& v = f.Vector;
+  const float values[] = {0.05f, 0.02f, 2.0f, 60.0f, 4.0f, 0.7f, 0, 20, 10000, 30000, 1.5f, 0.002f, 0.001f};
+  v.Param_Count = 13;
+  for (int k = 0; k < 13; ++k) v.Values[k] = values[k], v.Codes[k] = 1;
+  v.Param_Names[8] = "TOF___Pos_1";
+  const float s2 = 1.5f + (2.0f * 4 + 60.0f) * 4 + 4.0f;  // d = 2
+  const auto alone = [&](float x) {
+    float p = 0;
+    tof_profiles::Tof_Jorgensen(x - 10000, 0.052f, 0.021f, s2, p);
+    return 30000 * p;
+  };
+  struct Case {
+    float x;
+    const char* what;
+  } cases[] = {{10000, "the top"}, {10030, "after it"}, {9990, "before it"}, {10800, "beyond the other window"}};
+  for (const Case& c : cases) {
+    const float b = 20 * (c.x - 9000) / 2000;
+    EXPECT_NEAR(sum_jorgensen_peaks(f, -1, c.x, v, false), b + alone(c.x), 1e-4f * (b + alone(c.x))) << c.what;
+  }
+  EXPECT_GT(alone(10800), 0.0f);
+  std::vector<int> all;
+  for (int j = 0; j < 13; ++j)
+    if (j != 5) all.push_back(j);
+  check_derivatives(f, [](TOF_Fit& g, int i, float x, LSQ_State_Vector_Type& w, bool d) {
+    return sum_jorgensen_peaks(g, i, x, w, d);
+  }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
+  sum_jorgensen_peaks(f, 0, 10003, v, true);
+  EXPECT_EQ(v.Derivatives[5], 0.0f) << "no eta";
+  v.Param_Count = 11;  // a last peak of three values: no variance shift, alpha, beta
+  EXPECT_GT(sum_jorgensen_peaks(f, -1, 10000, v, true), 10.0f);
+  v.Param_Count = 8;
+  EXPECT_FLOAT_EQ(sum_jorgensen_peaks(f, -1, 10000, v, false), 10.0f) << "the background alone";
 }
 
 TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
