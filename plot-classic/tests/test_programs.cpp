@@ -986,6 +986,11 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(rw_control(c, 2019), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2})) << "the third listing lacks the distance";
+  plot_next_dist(c, -1);  // the buttons' routine itself
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
+  series_state().selected_distance = 2;
+  read_seq_dis_file(c, false);  // the chosen distance from the list in hand
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   // A list of another kind adds its curve after the distance.
   EXPECT_EQ(rw_control(c, 922), 1);
   ASSERT_EQ(c.nb_patterns, 2);
