@@ -1618,6 +1618,24 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   EXPECT_EQ(rw_control(c, 609), 1);
 }
 
+// A Browse button of the applications dialog fills its own row with the
+// file chosen and keeps the dialog open; a cancelled one leaves the row; OK
+// stores the rows.
+TEST_F(Programs, BrowseButtonsOfTheApplicationsDialog) {
+  Cardomex c = run();
+  system_application(c, 2) = "\"/opt/a browser\"";
+  system_application(c, 3) = "gv";
+  const std::string viewer = (dir / "viewer").string();
+  touch("viewer");
+  script("selector " + viewer + "\nselector\n");
+  rwkit::set_dialog_answers({{.press = 6}, {.press = 9}, {.press = 22}});
+  EXPECT_TRUE(define_system_applications(c));
+  EXPECT_EQ(system_application(c, 2), viewer);
+  EXPECT_EQ(system_application(c, 3), "gv") << "cancelled";
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+}
+
 // After cardomex.set is opened in the editor: the restart notice, then the
 // quit question (No goes on with the old settings, Yes ends the program).
 TEST_F(Programs, EditedSettingsAskForARestart) {
