@@ -105,7 +105,8 @@ bool cwl_output_files(Cardomex& c, std::string& why);
 bool cwl_xrf_output_window(Cardomex& c, std::string& why);
 // The model at point i (0-based; -1 outside the fitted points) of abscissa x
 // for the values of v, with the derivatives when der.
-float sum_pv_peaks(TELK_Peak_Fitting::CW_Fit& f, int i, float x, TELK_Peak_Fitting::LSQ_State_Vector_Type& v, bool der);
+float sum_pv_peaks(TELK_Peak_Fitting::CW_Fit& f, int i, float x, TELK_Peak_Fitting::LSQ_State_Vector_Type& v,
+                   bool der);
 // The profile of each peak alone on the background, peak k (from 0, at most
 // npk) in sub[k], at the first n of the fit's points x.
 void cwl_sub_profile(const TELK_Peak_Fitting::CW_Fit& f, int n, std::span<const float> x, int npk,

@@ -445,7 +445,8 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
 
 // ---- Fit curves as patterns ---------------------------------------------------------------
 
-float sum_pv_peaks(TELK_Peak_Fitting::CW_Fit& f, int i, float x, TELK_Peak_Fitting::LSQ_State_Vector_Type& v, bool der) {
+float sum_pv_peaks(TELK_Peak_Fitting::CW_Fit& f, int i, float x, TELK_Peak_Fitting::LSQ_State_Vector_Type& v,
+                   bool der) {
   return pf::CW_Profile_Point(f, i, x, v, der);
 }
 

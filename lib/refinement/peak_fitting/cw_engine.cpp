@@ -100,7 +100,8 @@ void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits) {
   for (int l = 0; l < npk; ++l) {
     const int i = 10 + nb + 4 * l;
     const std::string n = detail::Name_Number(l + 1, two_digits);
-    name(i, "Bragg_Pos_" + n), name(i + 1, "Intensity_" + n), name(i + 2, "Shf_Gamma_" + n), name(i + 3, "Shf_EtaPV_" + n);
+    name(i, "Bragg_Pos_" + n), name(i + 1, "Intensity_" + n);
+    name(i + 2, "Shf_Gamma_" + n), name(i + 3, "Shf_EtaPV_" + n);
   }
 }
 
