@@ -382,6 +382,12 @@ bool gl_swap_buffers() {
     case Target::Window: {
       Window* w = find_window(g.handle);
       if (!w || !w->canvas) return refuse("gl_swap_buffers", "window " + std::to_string(g.handle) + " is closed");
+      // While a hardcopy of this window is open the frame goes onto its page.
+      if (hardcopy_page() && state().selected == g.handle) {
+        const bool ok = put_image(frame, QRect(0, 0, frame.width(), frame.height()));
+        resume();
+        return ok;
+      }
       QImage& picture = w->canvas->picture();
       QPainter p(&picture);
       p.drawImage(0, 0, frame);

@@ -292,7 +292,7 @@ bool passage_q_tof_tof_q(Cardomex& c) {
     Pattern& p = c.pat[k - 1];
     for (int i = 0; i < p.npts; ++i) {
       float x = 0, d = 0;
-      XS::Calcul_Tof(p.x[i], zero, difc, difa, x, d);
+      XS::calcul_tof(p.x[i], zero, difc, difa, x, d);
       p.x[i] = recip(two_pi, d);
     }
   }

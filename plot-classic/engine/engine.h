@@ -172,6 +172,10 @@ void draw_marked_reflections(Cardomex& c, rwkit::Target& t);
 // marker pattern held and leaves any other computed curve.
 void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& points, const std::string& title,
                           const Plot_Style& style);
+// One more point (i of the selected pattern) counted and, with room for it,
+// added to the marker pattern of a micro-structure click: red marks of the
+// pattern's symbol and size, without lines.
+void create_selected_hkl_file(Cardomex& c, int i, int& count);
 // `mk` held as the pattern after those read (the marker pattern), drawn in `style`.
 void hold_marker_pattern(Cardomex& c, Pattern mk, const Plot_Style& style);
 // The marker pattern over the plot's kept picture (the plot drawn whole when
@@ -217,6 +221,8 @@ void affichage_coordonnees_point(Cardomex& c, rwkit::Target& t, double px, doubl
 bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int window);
 // Graduations of both axes back to automatic.
 void automatic_graduations(Cardomex& c);
+// The plotted range back to the data's, the zoom off, the graduations automatic.
+void init_grad(Cardomex& c);
 // The time of the profile file just read, to notice its rewriting.
 void remember_profile_time(Cardomex& c);
 std::string reflection_under(const Cardomex& c, double fx, double fy);

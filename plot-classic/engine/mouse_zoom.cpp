@@ -162,6 +162,13 @@ void automatic_graduations(Cardomex& c) {
   for (Axis_Graduations* g : {&c.gx, &c.gy}) g->automatic = g->auto_first = g->auto_last = true;
 }
 
+void init_grad(Cardomex& c) {
+  c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
+  c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
+  c.zoom_active = c.range_from_command = false;
+  automatic_graduations(c);
+}
+
 void affichage_coordonnees(Cardomex& c, double fx, double fy) {
   const double x = value_x(c, fx), y = value_y(c, fy);
   if (!inside(c, x, y)) return status_xy(c, "X = ", "Y = ");
@@ -195,10 +202,7 @@ bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int wi
   const double fx = rwkit::x_pixel_to_portion(window, p1.x), fy = rwkit::y_pixel_to_portion(window, p1.y);
   if (event == rwkit::MouseRightClick) {
     // the whole data again, also under a focus (which then keeps this range)
-    c.zoom_xmin = c.data_xmin, c.zoom_xmax = c.data_xmax;
-    c.zoom_ymin = c.data_ymin, c.zoom_ymax = c.data_ymax;
-    c.zoom_active = c.range_from_command = false;
-    automatic_graduations(c);
+    init_grad(c);
     general_status_bar(c);
     dessin(c);
     return true;

@@ -373,6 +373,26 @@ void store_marker_pattern(Cardomex& c, int source, const std::vector<int>& point
   hold_marker_pattern(c, std::move(mk), style);
 }
 
+void create_selected_hkl_file(Cardomex& c, int i, int& count) {
+  ++count;
+  if (!c.room_for_results) return;
+  const int s = c.selected_pattern;
+  if (s < 1 || s > c.nb_patterns) return;
+  const Pattern& p = c.pat[static_cast<std::size_t>(s - 1)];
+  if (i < 1 || i > p.npts) return;
+  const Plot_Style st = get_plot_features(c, s).style;
+  if (count == 1 || !marker_pattern_held(c)) {
+    Pattern mk;
+    mk.wavelength = c.pat[0].wavelength;
+    mk.file = {p.file.format_number, c.pat[0].file.file_name, "selected_(hkl)", {}};
+    hold_marker_pattern(c, std::move(mk), Plot_Style{255, st.marker, st.size, 0, st.pen_width});
+  }
+  Pattern& mk = c.pat[static_cast<std::size_t>(c.nb_patterns)];
+  mk.x.push_back(p.x[static_cast<std::size_t>(i - 1)]), mk.y.push_back(p.y[static_cast<std::size_t>(i - 1)]);
+  mk.sig.push_back(1.0f);
+  mk.npts = static_cast<int>(mk.x.size());
+}
+
 void hold_marker_pattern(Cardomex& c, Pattern mk, const Plot_Style& style) {
   const int m = c.nb_patterns + 1;
   if (static_cast<int>(c.pat.size()) < m) c.pat.resize(static_cast<std::size_t>(m));

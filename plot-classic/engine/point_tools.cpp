@@ -544,7 +544,12 @@ bool pick_points(Cardomex& c, int window, rwkit::Point at) {
   const Plot_Style st = get_plot_features(c, source).style;
   // red symbols of the pattern's kind and size without lines; a peak-fit file's red reflections get blue ones
   const int colour = fit && st.colour == 255 ? 16711680 : 255;
-  store_marker_pattern(c, source, k.points, "selected_(hkl)", Plot_Style{colour, st.marker, st.size, 0, st.pen_width});
+  if (fit || k.points.empty()) {
+    store_marker_pattern(c, source, k.points, "selected_(hkl)", Plot_Style{colour, st.marker, st.size, 0, st.pen_width});
+  } else {
+    int count = 0;
+    for (int j : k.points) create_selected_hkl_file(c, j, count);
+  }
   if (k.points.empty()) return true;
   c.hkl_pair_toggle = 0, c.hkl_plotted = true;
   modif_toolbar(c, "hkl");

@@ -34,6 +34,7 @@ bool get_dernier_fichier_pcr(Cardomex& c, std::string& prf) {
   prf = stem + (numbered ? "_1.PRF" : ".PRF");
   const std::string lower = stem + (numbered ? "_1.prf" : ".prf");
   if (!platform::file_exists(prf) && platform::file_exists(lower)) prf = lower;
+  c.current_file = prf;  // also when the run left none
   return true;
 }
 
@@ -132,7 +133,8 @@ void after_zandrovi(Cardomex& c) {
   const std::string pcr = trim(c.pcr_file);
   if (!read_ok) {
     // no editor after a profile that did not read; the structure viewer all the same
-  } else if ((p.edit_pcr_after_run || p.edit_new_after_run) && !pcr.empty()) {
+  } else if (p.edit_pcr_after_run || p.edit_new_after_run) {
+    if (pcr.empty()) return;  // no control file to open: the steps end
     std::string file;
     if (p.edit_pcr_after_run && (file = existing(c, pcr)).empty()) return;
     if (p.edit_new_after_run) {
@@ -141,8 +143,11 @@ void after_zandrovi(Cardomex& c) {
     }
     std::vector<std::string> argv{program_entry(c, 3, "xdg-open"), file};
     if (!command_by_kind(c, 3, argv) || !start_editor(c, argv, false)) return;
-  } else if (p.ovrin_after_run && !pcr.empty()) {
-    if (!start_editor(c, {program_entry(c, 8, "ovrin"), pcr}, true)) return;
+  } else if (p.ovrin_after_run) {
+    // no control file in hand: the editor on none
+    std::vector<std::string> argv{program_entry(c, 8, "ovrin")};
+    if (!pcr.empty()) argv.push_back(pcr);
+    if (!start_editor(c, argv, true)) return;
   }
   if (p.draw_ykvx_after_run) launch_lumidor(c, "auto");
 }

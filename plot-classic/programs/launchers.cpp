@@ -446,6 +446,11 @@ void launch_browser(Cardomex& c, const std::string& key) {
   start_viewer(c, browser, " No browser defined in the Cardomex.Set file!", target);
 }
 
+void cardomex_hlp(Cardomex& c) {
+  const std::string help = cardomex_folder() + "cardomex.hlp";
+  if (platform::file_exists(help)) edition_fichier(c, help);
+}
+
 bool launcher_command(Cardomex& c, int id) {
   if (id >= 930 && id <= 941) {
     const int i = id - 929;
@@ -470,8 +475,7 @@ bool launcher_command(Cardomex& c, int id) {
   }
   if (id == 1126) {  // the help file, in the editor
     log_line(c, "> Load the Cardomex.HLP file");
-    const std::string help = cardomex_folder() + "cardomex.hlp";
-    if (platform::file_exists(help)) edition_fichier(c, help);
+    cardomex_hlp(c);
     return true;
   }
   if (id >= 1134 && id <= 1138) {

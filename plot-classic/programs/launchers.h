@@ -63,6 +63,9 @@ void run_viewer(Cardomex& c, const std::string& kind);
 std::string browser_target(const std::string& key, const std::string& suite_directory);
 void launch_browser(Cardomex& c, const std::string& key);
 
+// The program's help file (cardomex.hlp of its folder) in the editor.
+void cardomex_hlp(Cardomex& c);
+
 // The menu commands of these (930-941, 943-948, the Help menu's manuals and
 // links), the user's file kinds (910-913) and the help file (1126); false
 // for any other identifier.

@@ -128,7 +128,9 @@ void run_zandrovi(Cardomex& c) {
   std::string data;
   if (head.Job != 2 && head.Job != 3 && head.Job != -3 && !head.Multi_Pattern) {
     bool numbered = false;
+    // each name tried becomes the current file: the one found, else the last
     for (const char* e : {".dat", ".uxd", ".int", "1.int", ".acq", ".udf", ".csv", ".xrdml"}) {
+      c.current_file = code + e;
       if (!platform::file_exists(code + e)) continue;
       numbered = std::string(e) == "1.int";
       if (!numbered) data = code + e;
@@ -146,6 +148,7 @@ void run_zandrovi(Cardomex& c) {
       if (!here.empty() && here.back() != '/') here += '/';
       const std::string folder = platform::split_path(dat).folder;
       data = folder.empty() || folder == here ? platform::file_name_part(dat) : dat;
+      c.current_file = data;
     }
   }
   if (!dir_file.empty() && platform::file_exists(dir_file)) {

@@ -203,6 +203,12 @@ void read_single(Cardomex& c, const char* word) {
   c.data_read_ok = true;
 }
 
+// Format 12: a CPI file.
+void data_cpi(Cardomex& c) { read_single(c, "CPI"); }
+
+// Format 15 with the extension "asc": the Rigaku ASC export.
+void data_rigaku_asc(Cardomex& c) { read_single(c, "RIGAKU"); }
+
 void read_banks(Cardomex& c) {
   PF::Pattern_Unit unit;
   std::string why;
@@ -238,6 +244,9 @@ void read_banks(Cardomex& c) {
   c.use_sigmas = true;  // every bank keeps its own standard deviations
   c.data_read_ok = true;
 }
+
+// Format 14: the normalised time-of-flight banks, a pattern a bank.
+void lecture_fichier_instrm14(Cardomex& c) { read_banks(c); }
 
 // Formats 56 and 58: every scan of a UXD or XRDML file, from pattern 1 on.
 void read_scans(Cardomex& c) {
@@ -310,6 +319,26 @@ void read_scans(Cardomex& c) {
   if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f) c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;
 }
 
+// Format 201: the reflections of the main program's micro-structure file,
+// each a point of the Williamson-Hall or size-strain plot with its indices;
+// false (with the notice) when a line does not read.
+bool lecture_fichier_zdvrmic(Cardomex& c, std::istream& in, std::vector<float>& x, std::vector<float>& y,
+                             std::vector<std::array<int, 3>>& hkl) {
+  std::vector<Final_Outputs::Micro_Row> rows;
+  int line = 0;
+  std::string why;
+  if (!Final_Outputs::Read_Micro_File(in, rows, line, why))
+    return refuse(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")"),
+           false;
+  for (const auto& r : rows) {
+    float u = r.s, v = r.beta;
+    if (c.ass_plot) whp_to_ass_point(u, v);
+    x.push_back(u), y.push_back(v);
+    hkl.push_back(r.h);
+  }
+  return true;
+}
+
 // Formats 201 to 204: the reflections of a micro-structure file (.mic) or of
 // an intrinsic-profile file (.ipc) as a Williamson-Hall or size-strain plot,
 // or the points of a saved plot.
@@ -324,17 +353,7 @@ void read_micro_structure(Cardomex& c) {
     return "(" + fortran_io::write_I(h[0], 3) + fortran_io::write_I(h[1], 3) + fortran_io::write_I(h[2], 3) + ")";
   };
   if (c.current_format == 201) {
-    std::vector<Final_Outputs::Micro_Row> rows;
-    int line = 0;
-    std::string why;
-    if (!Final_Outputs::Read_Micro_File(in, rows, line, why))
-      return refuse(c, why + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line) + ")");
-    for (const auto& r : rows) {
-      float u = r.s, v = r.beta;
-      if (c.ass_plot) whp_to_ass_point(u, v);
-      x.push_back(u), y.push_back(v);
-      hkl.push_back(r.h);
-    }
+    if (!lecture_fichier_zdvrmic(c, in, x, y, hkl)) return;
   } else if (c.current_format == 204) {
     // intrinsic profile components: 19 values a reflection (22 with h, k, l);
     // the position and Beta* make the point
@@ -397,7 +416,7 @@ void read_micro_structure(Cardomex& c) {
 
 // Format 51: ESRF multi-analyser lines (angle, three values, the counts of
 // every analyser, two values); each analyser its own pattern from 1 on.
-void read_multi_analysers(Cardomex& c) {
+void data_esrf_multi_analysers(Cardomex& c) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   if (!in) return refuse(c, "! ERROR OPENING THE " + trim(c.current_file) + " FILE !");
   const std::string where = platform::file_name_part(trim(c.current_file));
@@ -572,6 +591,13 @@ void read_counter_bank(Cardomex& c) {
   store_counters(c, x0, ys, off, wave);
 }
 
+// Format 52 by the most patterns it may fill: the number of counters read
+// (0 when the file does not read).
+int read_multi_counters(Cardomex& c, int n) {
+  read_counter_bank(c);
+  return c.data_read_ok ? std::min(c.nb_patterns, n) : 0;
+}
+
 // Format 53: seven banks of ten counters 2 degrees apart, 70 patterns.
 void read_seven_counter_banks(Cardomex& c) {
   std::vector<std::string> lines;
@@ -632,11 +658,14 @@ struct Crystal_Scan {
   int type = 0, direction = 0, declared = 0;  // declared: the N of its header
 };
 
+// Format 53, the 70 patterns of a multi-counter file.
+void read_mpd(Cardomex& c) { read_seven_counter_banks(c); }
+
 void q7v_format_error(Cardomex& c, std::size_t line) {
   refuse_as(c, "=> Erroneous format !" + at_line(c, line), "Cardomex message: Q7V data", " => Erroneous format !");
 }
 
-bool read_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
+bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
                       const std::array<float, 3>& q, Crystal_Scan& sc) {
   static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
   std::vector<float> monitor;
@@ -718,7 +747,7 @@ void read_crystal_scans(Cardomex& c) {
     k += 8;
     // a scan of another kind holds no point read here: a pattern of none
     const bool known = sc.type >= 0 && sc.type <= 2;
-    if (known && !read_scan_points(c, lines, k, nv, q, sc)) return;
+    if (known && !read_crystal_scan_points(c, lines, k, nv, q, sc)) return;
     sc.q = q;
     scans.push_back(std::move(sc));
   }
@@ -785,6 +814,93 @@ void read_crystal_scans(Cardomex& c) {
 
 }  // namespace
 
+void read_single_counter_scan(Cardomex& c) {
+  c.data_read_ok = false;
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k].rfind("FILE", 0) != 0) ++k;
+  if (k >= lines.size())
+    return refuse_as(c, "=> Erroneous format !" + at_line(c, lines.size()), "Cardomex message: single counter scan",
+                     " => Erroneous format !");
+  k += 7;  // the FILE line and the six after it
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  std::vector<float> x, y, s;
+  while (k < lines.size()) {
+    // the angle in hundredths of a degree, three integers and the count,
+    // read free over as many lines as they take
+    float angle = 0, count = 0;
+    int a[3] = {};
+    std::string text = lines[k++];
+    auto r = fortran_io::read_list(text, {&angle, &a[0], &a[1], &a[2], &count});
+    while (r.status < 0 && k < lines.size()) {
+      text += " " + lines[k++];
+      r = fortran_io::read_list(text, {&angle, &a[0], &a[1], &a[2], &count});
+    }
+    if (r.status > 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
+    if (r.status < 0) break;  // the file ends inside the point
+    if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, c.max_points + 1);
+    x.push_back(0.01f * angle), y.push_back(count), s.push_back(sigma_of(count));
+  }
+  if (x.empty()) return refuse(c, "! The scan holds no point !" + at_line(c, lines.size()));
+  store(p, x, y, s);
+  p.step_size = x.size() > 1 ? (x.back() - x.front()) / static_cast<float>(x.size() - 1) : 0.0f;
+  p.sigma = true;
+  c.data_read_ok = true;
+}
+
+void data_psd_400_800(Cardomex& c) {
+  // the start and step of the last file of 400 or 800 cells
+  static bool grid_known = false;
+  static float x_start = 0, x_step = 0;
+  c.data_read_ok = false;
+  std::vector<std::string> lines;
+  if (!file_lines(c, lines)) return;
+  if (lines.size() < 7) return refuse(c, "! The header of the detector file is cut !" + at_line(c, lines.size()));
+  std::vector<float> y;
+  for (std::size_t k = 7; k < lines.size(); ++k) {
+    // a 3-column integer, then eight counts of 9 columns; a short line ends in blank counts
+    const std::string l = lines[k] + std::string(75, ' ');
+    long long cell = 0;
+    if (!fortran_io::read_I(std::string_view(l).substr(0, 3), cell))
+      return refuse(c, "Error reading the counts" + at_line(c, k + 1));
+    for (int j = 0; j < 8; ++j) {
+      float v = 0;
+      if (!fortran_io::read_F(std::string_view(l).substr(3 + 9 * static_cast<std::size_t>(j), 9), 0, v))
+        return refuse(c, "Error reading the counts" + at_line(c, k + 1));
+      y.push_back(v);
+    }
+  }
+  const int n = static_cast<int>(y.size());
+  if (n > c.max_points) return increase_maxpoints(c, n);
+  if (n == 400) {
+    // the 7th line's columns 19 to 25, an offset of 343 - 22300
+    float v = 0;
+    if (!fortran_io::read_F(std::string_view(lines[6] + std::string(25, ' ')).substr(18, 7), 0, v))
+      return refuse(c, "Error reading the detector position" + at_line(c, 7));
+    x_start = v + 343.0f - 22300.0f, x_step = 0.2f, grid_known = true;
+  } else if (n == 800) {
+    // the 8 characters 12 columns after the start of "DETEC. MOVE" on the 6th line
+    const auto at = lines[5].find("DETEC. MOVE");
+    float v = 0;
+    if (at == std::string::npos ||
+        !fortran_io::read_F(std::string_view(lines[5] + std::string(20, ' ')).substr(at + 12, 8), 0, v))
+      return refuse(c, "Error reading the detector position" + at_line(c, 6));
+    x_start = v, x_step = 0.1f, grid_known = true;
+  } else if (!grid_known) {
+    return refuse(c, "! " + std::to_string(n) + " cells: the detector has 400 or 800 !" + at_line(c, lines.size()));
+  }
+  const float start = 0.01f * x_start;
+  std::vector<float> x(static_cast<std::size_t>(n)), s(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) x[i] = start + static_cast<float>(i) * x_step, s[i] = sigma_of(y[i]);
+  Pattern& p = c.pat[c.nb_patterns - 1];
+  store(p, x, y, s);
+  p.step_size = x_step;
+  p.sigma = true;
+  c.title = trim(lines[0]);
+  c.data_read_ok = true;
+}
+
 void ass_to_whp_point(float& x, float& y) {
   const float u = x, v = y;
   x = std::sqrt(v) / std::fabs(u);
@@ -807,11 +923,11 @@ void prepare_further_format(Cardomex& c) {
 
 void read_further_format(Cardomex& c) {
   switch (c.current_format) {
-    case 12: return read_single(c, "CPI");
-    case 14: return read_banks(c);
-    case 51: return read_multi_analysers(c);
-    case 52: return read_counter_bank(c);
-    case 53: return read_seven_counter_banks(c);
+    case 12: return data_cpi(c);
+    case 14: return lecture_fichier_instrm14(c);
+    case 51: return data_esrf_multi_analysers(c);
+    case 52: read_multi_counters(c, 50); return;
+    case 53: return read_mpd(c);
     case 56:
     case 58: return read_scans(c);
     case 57: return read_crystal_scans(c);
@@ -820,7 +936,9 @@ void read_further_format(Cardomex& c) {
     case 203:
     case 204: return read_micro_structure(c);
     case 15:
-      if (extension_fits(c)) read_single(c, "RIGAKU");
+      if (!extension_fits(c)) return;
+      if (l_case(platform::file_extension(trim(c.current_file))) == ".asc") return data_rigaku_asc(c);
+      read_single(c, "RIGAKU");
       return;
     default: c.data_read_ok = false;
   }

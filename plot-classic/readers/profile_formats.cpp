@@ -62,16 +62,26 @@ long long field_int(const std::string& l, std::size_t from, std::size_t width) {
   return v;
 }
 
+}  // namespace
+
+// The notice of a block that does not begin with "BEGIN"; the reading goes on.
+void info_erroneous_format(Cardomex& c) {
+  message(c, "! Erroneous format!", "Cardomex message: " + trim(c.current_file));
+  c.data_read_ok = false;
+}
+
+namespace {
+
 // The line after a block's WAVES line; `exact`: compared from its first column.
 bool begin_block(Cardomex& c, Lines& L, bool exact = false) {
   std::string l;
   if (!L.get(l)) return fail(c, L, "Error reading line !");
   if (exact) l = L.text[L.next - 1];
-  if (l.rfind("BEGIN", 0) != 0) message(c, "! Erroneous format!", "Cardomex message: " + trim(c.current_file));
+  if (l.rfind("BEGIN", 0) != 0) info_erroneous_format(c);
   return true;
 }
 
-bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_rietan2000_pat(Cardomex& c, Lines& L, Profile& P) {
   P.phases = 0;
   std::vector<std::string> labels;
   std::string l;
@@ -132,7 +142,7 @@ bool read_rietan(Cardomex& c, Lines& L, Profile& P) {
 // The main program's profile file as an IGOR text file: WAVES blocks of the
 // points, of the calculated pattern alone, of each phase's reflections and
 // of each excluded region, closed by the first IGOR command line ("X ...").
-bool read_igor_prf(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_prf2(Cardomex& c, Lines& L, Profile& P) {
   P.phases = 0;
   std::string l;
   const auto points = [&](bool observed) {
@@ -185,7 +195,7 @@ bool free_int(const std::string& text, int& v) {
 
 // The pair-distribution profile file: G(r) observed and calculated (times
 // 1000), and the distances of its pairs file as marks.
-bool read_gr(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   std::string l;
   L.next = 2;  // the title and "# R" lines
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"Pairs file:\" line");
@@ -268,7 +278,7 @@ bool select_plot_type(Cardomex& c) {
 
 // Single-crystal result lines: sinTheta/lambda (F12.5), F2obs, F2calc and
 // two more values (F12.2), h, k, l (I4) and a text.
-bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_prf_cristal(Cardomex& c, Lines& L, Profile& P) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
   if (!quiet && !select_plot_type(c)) return c.plot_type_cancelled = true, false;
   if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
@@ -301,26 +311,12 @@ bool read_single_crystal(Cardomex& c, Lines& L, Profile& P) {
     const float x = c.plot_f2_f2 ? obs : c.plot_flipping_ratio ? static_cast<float>(P.x.size() + 1) : stl;
     P.x.push_back(x), P.yobs.push_back(c.plot_f2_f2 ? calc : obs), P.ycalc.push_back(calc), P.refl_x.push_back(x);
   }
-  if (c.sort_by_x) {
-    std::vector<std::size_t> order(P.x.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // the exchange sort: equal abscissae may change places through the
-    // exchange with a smaller one
-    for (std::size_t i = 0; i + 1 < order.size(); ++i)
-      for (std::size_t j = i + 1; j < order.size(); ++j)
-        if (P.x[order[j]] < P.x[order[i]]) std::swap(order[i], order[j]);
-    Profile Q = P;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::size_t k = order[i];
-      P.x[i] = Q.x[k], P.yobs[i] = Q.yobs[k], P.ycalc[i] = Q.ycalc[k], P.refl_x[i] = Q.refl_x[k];
-      P.refl_label[i] = Q.refl_label[k], P.refl_phase[i] = Q.refl_phase[k];
-    }
-  }
+  if (c.sort_by_x) sort_single_crystal_data(P);
   P.x_legend = c.plot_f2_f2 ? "F2obs" : c.plot_flipping_ratio ? "reflection number" : "sinTheta / lambda (\xc3\x85-1)";
   return true;
 }
 
-bool read_debvin(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_debvin_gra(Cardomex& c, Lines& L, Profile& P) {
   P.with_background = true;
   std::string l;
   while (L.get(l)) {
@@ -369,7 +365,7 @@ bool read_xnd_hkl(Cardomex& c, const std::string& name, Profile& P) {
   return true;
 }
 
-bool read_xnd(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_xnd(Cardomex& c, Lines& L, Profile& P) {
   // The reflection file: the name up to its first ".PLG" (in any case) and ".hkl".
   const auto where = platform::split_path(trim(c.current_file));
   const auto plg = u_case(where.name).find(".PLG");
@@ -470,9 +466,20 @@ void store_xrf(Cardomex& c, Profile& P, const std::vector<float>& diff, const st
   if (static_cast<int>(P.x.size()) > c.max_points) increase_maxpoints(c, static_cast<int>(P.x.size())), c.data_read_ok = true;
 }
 
+// The fit-profile file (format 100) into its patterns.
+void lecture_fichier_xrf(Cardomex& c, Lines& L, Profile& P) {
+  std::vector<float> diff, marks;
+  if (!read_xrf(c, L, P, diff, marks)) return;
+  if (P.x.empty()) {  // a fit of one point is a plot
+    fail(c, L, "! The file holds no profile point !");
+    return;
+  }
+  store_xrf(c, P, diff, marks);
+}
+
 // Jana 2000/2006: a head line of integers, the reflections up to " 999",
 // then the points (Yobs, Ycalc, sigma, x and an inclusion code) up to "999.".
-bool read_jana(Cardomex& c, Lines& L, Profile& P) {
+bool lecture_fichier_jana2000_2006_prf(Cardomex& c, Lines& L, Profile& P) {
   const std::string first_line = "Error reading first line of Jana      file !";
   std::string l;
   if (!L.get(l)) return fail(c, L, first_line);
@@ -585,8 +592,8 @@ bool read_jana(Cardomex& c, Lines& L, Profile& P) {
 
 void store_profile(Cardomex& c, Profile& P) {
   if (P.enlarge) {
-    c.max_points = std::max({c.max_points, static_cast<int>(P.x.size()), static_cast<int>(P.refl_x.size())});
-    c.max_refl = std::max(c.max_refl, static_cast<int>(P.refl_x.size()));
+    verif_allocate_xy(c, static_cast<int>(P.x.size())), verif_allocate_xy(c, static_cast<int>(P.refl_x.size()));
+    verif_allocate_reflexions(c, static_cast<int>(P.refl_x.size()));
   }
   const int n = std::min(static_cast<int>(P.x.size()), c.max_points);
   const bool cut = static_cast<int>(P.x.size()) > c.max_points;
@@ -695,6 +702,11 @@ int own_profile_form(const std::string& path) {
   return 0;
 }
 
+void sort_single_crystal_data(Profile& P) {
+  classement_par_ordre_croissant(P.x, P.yobs, static_cast<int>(P.x.size()), &P.refl_label, &P.refl_phase, &P.ycalc);
+  P.refl_x = P.x;
+}
+
 void read_other_profile(Cardomex& c) {
   c.data_read_ok = false;
   Lines L;
@@ -713,22 +725,16 @@ void read_other_profile(Cardomex& c) {
       message(c, "! Max_Patterns in \"cardomex.set\" must be 5 or more for a fit-profile plot !", "Cardomex message: ");
       return;
     }
-    std::vector<float> diff, marks;
-    if (!read_xrf(c, L, P, diff, marks)) return;
-    if (P.x.empty()) {  // a fit of one point is a plot
-      fail(c, L, "! The file holds no profile point !");
-      return;
-    }
-    return store_xrf(c, P, diff, marks);
+    return lecture_fichier_xrf(c, L, P);
   }
   const int form = c.current_format == 101 ? own_profile_form(trim(c.current_file)) : 0;
-  const bool ok = form == 1   ? read_igor_prf(c, L, P)
-                  : form == 2 ? read_gr(c, L, P)
-                  : form == 3 ? read_single_crystal(c, L, P)
-                  : c.current_format == 102 ? read_jana(c, L, P)
-                  : c.current_format == 103 ? read_rietan(c, L, P)
-                  : c.current_format == 104 ? read_debvin(c, L, P)
-                                            : read_xnd(c, L, P);
+  const bool ok = form == 1   ? lecture_fichier_prf2(c, L, P)
+                  : form == 2 ? lecture_fichier_prf_gr(c, L, P)
+                  : form == 3 ? lecture_fichier_prf_cristal(c, L, P)
+                  : c.current_format == 102 ? lecture_fichier_jana2000_2006_prf(c, L, P)
+                  : c.current_format == 103 ? lecture_fichier_rietan2000_pat(c, L, P)
+                  : c.current_format == 104 ? lecture_fichier_debvin_gra(c, L, P)
+                                            : lecture_fichier_xnd(c, L, P);
   if (!ok) {
     // a single-crystal file that does not read (its plot type chosen) is named by its kind
     if (form == 3 && !c.plot_type_cancelled)

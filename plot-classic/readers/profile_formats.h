@@ -55,4 +55,33 @@ int own_profile_form(const std::string& path);
 // Reads `current_file` (format `current_format`); sets `data_read_ok`.
 void read_other_profile(Cardomex& c);
 
+// The box "! Erroneous format!" of a block of an IGOR text file that does not
+// begin with "BEGIN"; `data_read_ok` false until the file is read.
+void info_erroneous_format(Cardomex& c);
+
+// The exchange sort of x(1..n) by increasing value: every exchange is made in
+// y and in the companions given (names kept to len characters). Equal x are
+// not exchanged with each other, but may change places through a smaller one.
+template <class A1 = int, class A2 = float>
+void classement_par_ordre_croissant(std::vector<float>& x, std::vector<float>& y, int n,
+                                    std::vector<std::string>* names = nullptr, std::vector<A1>* a1 = nullptr,
+                                    std::vector<A2>* a2 = nullptr, std::size_t len = 256) {
+  const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (names)
+    for (std::size_t i = 0; i < m && i < names->size(); ++i)
+      if ((*names)[i].size() > len) (*names)[i].resize(len);
+  for (std::size_t i = 0; i + 1 < m; ++i)
+    for (std::size_t j = i + 1; j < m; ++j) {
+      if (!(x[j] < x[i])) continue;
+      std::swap(x[i], x[j]), std::swap(y[i], y[j]);
+      if (names) std::swap((*names)[i], (*names)[j]);
+      if (a1) std::swap((*a1)[i], (*a1)[j]);
+      if (a2) std::swap((*a2)[i], (*a2)[j]);
+    }
+}
+
+// The points of a single-crystal profile by increasing x, each with its
+// observed and calculated values, its label and its phase.
+void sort_single_crystal_data(Profile& P);
+
 }  // namespace cardomex

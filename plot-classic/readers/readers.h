@@ -20,6 +20,28 @@ namespace cardomex {
 
 // Reads `current_file` with the reader of `current_format`.
 void lecture_fichier(Cardomex& c);
+// The micro-structure file `current_file` (formats 201 to 204) as one more
+// pattern, in the plot kind set before.
+void lecture_mic_file(Cardomex& c);
+// The main program's instrument formats into pattern `nb_patterns`:
+// instrm0 (format 2), instrm1 (3), instrm3 (4), instrm4 (5), instrm5 (6),
+// instrm6 (7), instrm8 (8) and instrm11 (10).
+void lecture_fichier_instrm0(Cardomex& c);
+void lecture_fichier_instrm1(Cardomex& c);
+void lecture_fichier_instrm3(Cardomex& c);
+void lecture_fichier_instrm4(Cardomex& c);
+void lecture_fichier_instrm5(Cardomex& c);
+void lecture_fichier_instrm6(Cardomex& c);
+void lecture_fichier_instrm8(Cardomex& c);
+void lecture_fichier_instrm11(Cardomex& c);
+// The UXD reader (format 9 "single"; 56 "multi": every scan from pattern 1 on).
+void data_socabim(Cardomex& c, const std::string& mode);
+// The PANalytical exports of format 13; the XRDML reader also takes every
+// scan with "multi" (format 58).
+void data_panalytical_udf(Cardomex& c);
+void data_panalytical_jcp(Cardomex& c);
+void data_panalytical_csv(Cardomex& c);
+void data_panalytical_xrdml(Cardomex& c, const std::string& mode);
 // Formats 1 and 16: free-format columns into pattern `nb_patterns`.
 void lecture_fichier_format1(Cardomex& c, const std::vector<std::string>& lines, std::size_t first);
 // A comment line of a data file's head: blank, or beginning "!", "#" or "REM".
@@ -34,8 +56,21 @@ void definition_legendes(Cardomex& c);
 // Profile files (format 100 to 106): the main program's .prf (101) into
 // patterns Yobs, Ycalc, Yobs-Ycalc and Bragg_position.
 void lecture_rietveld_file(Cardomex& c);
+// The main program's profile file (format 101) of any kind; the older
+// layout (IPL2 = 1, line 2 beginning "3111") and the current one (IPL2 = 3
+// or -3) into patterns Yobs, Ycalc, Yobs-Ycalc and Bragg_position.
+void lecture_fichier_prf(Cardomex& c);
+void lecture_fichier_prf_1(Cardomex& c);
+void lecture_fichier_prf_3(Cardomex& c);
+// The capacities grow to hold n points a pattern, n reflections; true when
+// they do.
+bool verif_allocate_xy(Cardomex& c, int n);
+bool verif_allocate_reflexions(Cardomex& c, int n);
 // Format -2: one pattern per Y column of a TAB-separated file.
 void lecture_fichier_xyy(Cardomex& c);
+// The number of TAB characters among the first 512 of a line of `length`
+// characters.
+void get_tab_nb(const std::string& line, int& ntab, int length);
 // x lies within an excluded region (bounds included) while they are on.
 bool in_excluded_region(const Cardomex& c, float x);
 // Places the difference curve and the reflection marks below the profiles.

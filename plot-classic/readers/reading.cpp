@@ -466,6 +466,33 @@ void settle_wavelength(Cardomex& c) {
 
 }  // namespace
 
+// The readers of the main program's instrument formats, by the dispatcher's
+// format number: 2, 3, 4, 5, 6, 7, 8 and 10.
+void lecture_fichier_instrm0(Cardomex& c) { read_with_library(c, library_word(2)); }
+void lecture_fichier_instrm1(Cardomex& c) { read_with_library(c, library_word(3)); }
+void lecture_fichier_instrm3(Cardomex& c) { read_with_library(c, library_word(4)); }
+void lecture_fichier_instrm4(Cardomex& c) { read_with_library(c, library_word(5)); }
+void lecture_fichier_instrm5(Cardomex& c) { read_with_library(c, library_word(6)); }
+void lecture_fichier_instrm6(Cardomex& c) { read_with_library(c, library_word(7)); }
+void lecture_fichier_instrm8(Cardomex& c) { read_with_library(c, library_word(8)); }
+void lecture_fichier_instrm11(Cardomex& c) { read_with_library(c, library_word(10)); }
+
+// A UXD file (format 9): "single" its one pattern, "multi" every scan (format 56).
+void data_socabim(Cardomex& c, const std::string& mode) {
+  if (mode == "multi") return read_further_format(c);
+  read_with_library(c, library_word(9));
+}
+
+// The PANalytical exports of format 13, and every scan of an XRDML file
+// with "multi" (format 58).
+void data_panalytical_udf(Cardomex& c) { read_with_library(c, library_word(13)); }
+void data_panalytical_jcp(Cardomex& c) { read_with_library(c, library_word(13)); }
+void data_panalytical_csv(Cardomex& c) { read_with_library(c, library_word(13)); }
+void data_panalytical_xrdml(Cardomex& c, const std::string& mode) {
+  if (mode == "multi") return read_further_format(c);
+  read_with_library(c, library_word(13));
+}
+
 namespace {
 
 // The extensions of the vendor formats 9, 13 and 15 (13 without one: an
@@ -777,10 +804,32 @@ void lecture_fichier(Cardomex& c) {
       data_baxs_dql(c, lines);
     else
       data_old_philips(c, lines);
+  } else if (c.current_format == 56) {
+    data_socabim(c, "multi");
+  } else if (c.current_format == 58) {
+    data_panalytical_xrdml(c, "multi");
   } else if (further_format(c.current_format)) {
     read_further_format(c);
   } else {
-    read_with_library(c, library_word(c.current_format));
+    const std::string ext = l_case(platform::file_extension(c.current_file));
+    switch (c.current_format) {
+      case 2: lecture_fichier_instrm0(c); break;
+      case 3: lecture_fichier_instrm1(c); break;
+      case 4: lecture_fichier_instrm3(c); break;
+      case 5: lecture_fichier_instrm4(c); break;
+      case 6: lecture_fichier_instrm5(c); break;
+      case 7: lecture_fichier_instrm6(c); break;
+      case 8: lecture_fichier_instrm8(c); break;
+      case 9: data_socabim(c, "single"); break;
+      case 10: lecture_fichier_instrm11(c); break;
+      case 13:
+        if (ext == ".udf") data_panalytical_udf(c);
+        else if (ext == ".jcp") data_panalytical_jcp(c);
+        else if (ext == ".csv") data_panalytical_csv(c);
+        else data_panalytical_xrdml(c, "single");
+        break;
+      default: read_with_library(c, library_word(c.current_format));
+    }
   }
   if (c.data_read_ok) finite_points(c, c.nb_patterns > before ? before : 0);  // columns replace the patterns
   if (!c.data_read_ok) {
@@ -938,6 +987,7 @@ std::string hkl_part(const std::string& label) {
 namespace {
 
 void read_rietveld_file(Cardomex& c);
+void read_main_prf(Cardomex& c);
 
 }  // namespace
 
@@ -1004,14 +1054,20 @@ void read_rietveld_file(Cardomex& c) {
   c.vecteur_k.clear();
   if (c.cif_profile_plot) c.prf_series_numbered = false;  // the blocks of the CIF read before
   c.cif_profile_plot = false;
-  if (other_profile_format(c.current_format) || (c.current_format == 101 && own_profile_form(c.current_file) != 0))
-    return read_other_profile(c);
+  if (other_profile_format(c.current_format)) return read_other_profile(c);
   if (c.current_format != 101) {
     message(c, "! Unknown profile format " + std::to_string(c.current_format) + " !",
             "Cardomex message: ");
     c.data_read_ok = false;
     return;
   }
+  lecture_fichier_prf(c);
+}
+
+}  // namespace
+
+void lecture_fichier_prf(Cardomex& c) {
+  if (own_profile_form(c.current_file) != 0) return read_other_profile(c);
   if (!platform::file_exists(c.current_file)) {
     message(c, "! ERROR OPENING THE " + c.current_file + " FILE !", "Cardomex message:");
     c.data_read_ok = false;
@@ -1023,6 +1079,23 @@ void read_rietveld_file(Cardomex& c) {
     c.data_read_ok = false;
     return;
   }
+  // the older layout (IPL2 = 1) has a second line beginning "3111"
+  std::string first, second;
+  {
+    std::ifstream in(c.current_file, std::ios::binary);
+    std::getline(in, first), std::getline(in, second);
+  }
+  if (second.rfind("3111", 0) == 0) return lecture_fichier_prf_1(c);
+  lecture_fichier_prf_3(c);
+}
+
+void lecture_fichier_prf_1(Cardomex& c) { read_main_prf(c); }
+void lecture_fichier_prf_3(Cardomex& c) { read_main_prf(c); }
+
+namespace {
+
+// The main program's profile file of either layout into patterns 1 to 4.
+void read_main_prf(Cardomex& c) {
   PF::Diffraction_Pattern d;
   TELK_Profile_Files::PRF_Reflections r;
   bool error = false;
@@ -1043,8 +1116,8 @@ void read_rietveld_file(Cardomex& c) {
     return;
   }
   // The capacities grow to hold the whole file.
-  c.max_points = std::max({c.max_points, d.npts, r.Num_Reflections});
-  c.max_refl = std::max(c.max_refl, r.Num_Reflections);
+  verif_allocate_xy(c, d.npts), verif_allocate_xy(c, r.Num_Reflections);
+  verif_allocate_reflexions(c, r.Num_Reflections);
   const int n = d.npts;
   const std::vector<float> x(d.x.begin(), d.x.begin() + n);
   const std::vector<float> yo(d.y.begin(), d.y.begin() + n), yc(d.y_calc.begin(), d.y_calc.begin() + n);
@@ -1152,7 +1225,23 @@ void read_rietveld_file(Cardomex& c) {
 
 }  // namespace
 
+bool verif_allocate_xy(Cardomex& c, int n) {
+  if (n > c.max_points) c.max_points = n;
+  return true;
+}
+
+bool verif_allocate_reflexions(Cardomex& c, int n) {
+  if (n > c.max_refl) c.max_refl = n;
+  return true;
+}
+
 // ---- Multi-column XYY files
+
+void lecture_mic_file(Cardomex& c) { lecture_fichier(c); }
+void get_tab_nb(const std::string& line, int& ntab, int length) {
+  const std::size_t n = std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::clamp(length, 0, 512)));
+  ntab = static_cast<int>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), '\t'));
+}
 
 void lecture_fichier_xyy(Cardomex& c) {
   c.current_file = trim(c.current_file);

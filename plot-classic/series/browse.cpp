@@ -602,7 +602,7 @@ bool mic_complete(int r) {
   return true;
 }
 
-void plot_mic(Cardomex& c, bool add) {
+void read_zdvrseq_mic_file(Cardomex& c, bool add) {
   const Series_State& s = series_state();
   const int r = s.selected_reflection;
   const bool size = s.hkl_quantity != "Max_strain";
@@ -729,47 +729,53 @@ bool lecture_zdvrseq_hkl_list(Cardomex& c, const std::string& file, const std::s
   return hkl_list_dialog_box(c, file, phase, data_files);
 }
 
-bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase) {
-  if (kind == "dis") return lecture_seq_dist(c, file, phase);
-  if (kind != "mic") return lecture_zdvrseq_hkl_list(c, file, phase);
+bool lecture_seq_mic(Cardomex& c, const std::string& file, const std::string& phase) {
+  g_mic = Mic_List{};
+  if (!read_mic_list(c, file, g_mic)) return false;
+  return mic_hkl_list_dialog_box(c, file, phase);
+}
+
+bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase) {
   Series_State& s = series_state();
   const bool again = true;
   using namespace rwkit;
-  {
-    g_mic = Mic_List{};
-    if (!read_mic_list(c, file, g_mic)) return false;
-    DialogItems d(7);
-    list_item(d[0], g_mic.labels, "mic");
-    set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
-    set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
-                    {.state = s.hkl_quantity == "Max_strain"});
-    set_dialog_item(d[3], STATIC_TEXT, "X legend:");
-    // the legend with its leading blanks: OK on the field as shown keeps it
-    set_dialog_item(d[4], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
-    set_dialog_item(d[5], OK_BUTTON, "OK");
-    set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
-    const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
-    if (dialog_box(d, {title}) != 1) return false;
-    if (g_mic.data_files < 0) return false;  // no count of data files on line 2: silently no curve
-    if (g_mic.data_files == 0) {
-      message(c, "Number of data files = 0 !", "Cardomex");
-      return false;
-    }
-    s.selected_reflection = std::max(1, d[0].options.state);
-    s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
-    // a file ending early or an unreadable line: silently no curve
-    if (!mic_complete(s.selected_reflection)) return false;
-    s.list_kind = kind;
-    s.list_file = file;
-    // the dialog's legend, but "File order" for a first series of one file
-    c.x_legend = text::rtrim(d[4].text);
-    plot_mic(c, again);
-    // a first curve starts the plot afresh: the list is the file in hand
-    if (c.nb_patterns == 1) c.current_file = file;
-    dessin(c);
-    show_list_buttons(c, "hkl");
-    return true;
+  DialogItems d(7);
+  list_item(d[0], g_mic.labels, "mic");
+  set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
+  set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
+                  {.state = s.hkl_quantity == "Max_strain"});
+  set_dialog_item(d[3], STATIC_TEXT, "X legend:");
+  // the legend with its leading blanks: OK on the field as shown keeps it
+  set_dialog_item(d[4], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+  set_dialog_item(d[5], OK_BUTTON, "OK");
+  set_dialog_item(d[6], CANCEL_BUTTON, "Cancel");
+  const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
+  if (dialog_box(d, {title}) != 1) return false;
+  if (g_mic.data_files < 0) return false;  // no count of data files on line 2: silently no curve
+  if (g_mic.data_files == 0) {
+    message(c, "Number of data files = 0 !", "Cardomex");
+    return false;
   }
+  s.selected_reflection = std::max(1, d[0].options.state);
+  s.hkl_quantity = d[2].options.state ? "Max_strain" : "Size";
+  // a file ending early or an unreadable line: silently no curve
+  if (!mic_complete(s.selected_reflection)) return false;
+  s.list_kind = "mic";
+  s.list_file = file;
+  // the dialog's legend, but "File order" for a first series of one file
+  c.x_legend = text::rtrim(d[4].text);
+  read_zdvrseq_mic_file(c, again);
+  // a first curve starts the plot afresh: the list is the file in hand
+  if (c.nb_patterns == 1) c.current_file = file;
+  dessin(c);
+  show_list_buttons(c, "hkl");
+  return true;
+}
+
+bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase) {
+  if (kind == "dis") return lecture_seq_dist(c, file, phase);
+  if (kind == "mic") return lecture_seq_mic(c, file, phase);
+  return lecture_zdvrseq_hkl_list(c, file, phase);
 }
 
 void plot_next_item(Cardomex& c, int step, bool distances) {
@@ -791,7 +797,7 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
   s.selected_item() = next;
   const std::string legend = c.x_legend;
   if (s.list_kind == "hkl") read_zdvrseq_hkl_file(c, false);
-  else if (s.list_kind == "mic") plot_mic(c, false);
+  else if (s.list_kind == "mic") read_zdvrseq_mic_file(c, false);
   else read_seq_dis_file(c, false);
   if (c.x_legend != "File order") c.x_legend = legend;
   dessin(c);
@@ -821,9 +827,11 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   c.last_selected_file = file;
   get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!seq) {
-    // a reflection curve shown: choosing one pattern keeps the plot's title
+    // a reflection curve shown: choosing one pattern keeps the plot's title;
+    // a list cancelled or refused leaves the plot, and the flag, as they were
+    const bool shown = c.dlg.seq_hkl_plot;
     if (kind == "hkl") c.dlg.seq_hkl_plot = true;
-    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = false;
+    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = shown;
     // the name and folder of the list, also after the reader's fresh start
     get_name_directory(file, c.selected_short_name, c.working_directory);
     return;

@@ -70,6 +70,10 @@ bool dialog_box_select_files_seq(Cardomex& c, int b, int n, const std::string& s
 // False when nothing was plotted (a bad file, Cancel).  The dialog names
 // `phase`, the phase of a series' list (a chosen file's phase is not known).
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase = "");
+// A sequential micro-structure list: its reflections, then the choice of
+// one and of its size or strain (false when cancelled or no curve is made).
+bool lecture_seq_mic(Cardomex& c, const std::string& file, const std::string& phase = "");
+bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase = "");
 void plot_next_item(Cardomex& c, int step, bool distances = false);
 // The reflection list of `file`, its dialog (phase in the title) and the
 // chosen curve; the curve of the chosen reflection and quantity from the

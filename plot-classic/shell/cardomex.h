@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ inline constexpr int Font_Main_Title = 0, Font_X_Legend = 1, Font_Y_Legend = 2, 
 struct Cardomex {
   // ---- capacities (settings "[DIMENSIONS OF ARRAYS]")
   int max_patterns = 15, max_points = 50000, max_refl = 6000;
+  // scratch copies: excluded regions (100 each) and one pattern (max_points)
+  std::vector<float> tmp_ALOW, tmp_AHIGH, tmp_X, tempo_X, tmp_Y, tempo_Y, tmp_sigY;
+  std::vector<int> tmp_int;
 
   // ---- patterns
   std::vector<Pattern> pat;  // max_patterns
@@ -386,6 +390,10 @@ struct Cardomex {
 bool read_dimensions(Cardomex& c);
 // The tables sized by the capacities; everything loaded is lost.
 void allocate_arrays(Cardomex& c);
+// The tables released.
+void deallocate_arrays(Cardomex& c);
+// The scratch arrays released and made again with the current capacities.
+void allocate_tmp_arrays(Cardomex& c);
 // Start values of every setting and display-state variable.
 void init_param(Cardomex& c);
 // The lines of a damaged settings file, which took their defaults, on
@@ -480,7 +488,17 @@ void message_logged_as(Cardomex& c, const std::string& text, const std::string& 
 void input_error(Cardomex& c, const std::string& file, const std::string& text);
 // True in a run without a screen and without a script: nobody can answer a box.
 bool nobody_to_answer();
+// The outcome of an input statement: status 0 or below sets data_read_ok;
+// above it clears it and shows "! Problem !" or the message for the file.
+void gestion_des_erreurs(Cardomex& c, int io_status, const std::string& file,
+                         const std::optional<std::string>& text = std::nullopt);
 void warning_no_file(Cardomex& c);
+// "Your operating system is" and the kinds the kit reports, in a box.
+void get_operating_system(Cardomex& c);
+namespace detail {
+std::string operating_system_text(bool win32s, bool windows_95, bool windows_98, bool windows_nt, bool nt_4_0,
+                                  bool nt_3_51);
+}
 std::string date_line();
 
 // ---- Dispatch (shell/dispatch.cpp)
@@ -498,6 +516,8 @@ void plot_from_cmd(Cardomex& c, bool loaded);
 // Runs the keyword command file; false when it stopped on an error (its
 // message names the file, the line and the keyword).
 bool run_command_file(Cardomex& c, const std::string& name);
+// Two limits in ascending order.
+void permut_real(float& a, float& b);
 
 // ---- Utilities (shell/utilities.cpp)
 // Blank-separated words of a line (a quoted text is one word); minus the
@@ -513,6 +533,27 @@ int determ_format(double v, int most);
 // 0.0012, "153(2)" 153 and 2; without "(" the deviation is 0 (also without
 // digits in them). False when no number comes first.
 bool get_value_esd(const std::string& text, float& value, float& esd);
+// Text routines: every occurrence of the character removed; a copy without
+// the substring; old replaced by new (the length kept); the character
+// dropped from the front; 1 for a first ASCII letter; "T" or "F"; a real in
+// free form (16 characters at most).
+void without_car(std::string& text, char ch);
+std::string remove_car(const std::string& text, const std::string& sub);
+void replace_car(std::string& text, const std::string& old, const std::string& neu);
+void remove_character_left(char ch, std::string& text);
+void test_alpha_character(const std::string& text, int& flag);
+void verif_logical_item(int flag, char& letter);
+void chaine_caractere(float value, std::string& text);
+// The next line not beginning with "!", moved left; false at the end.
+bool get_texte(std::istream& unit, std::string& line);
+// Reads forward to the first line holding the keyword (made lower case);
+// found 0 at the end, or when that line begins with "!" or "#". The line is
+// returned moved left and in lower case.
+void recherche(std::istream& unit, std::string& keyword, int& found, std::string& line);
+// The extension added to a name holding no point.
+void test_extension(std::string& name, const std::string& extension);
+// The shortest edit format writing x with that many decimals: (I3), (F5.2).
+void format_ecriture(float x, int decimals, std::string& format);
 std::string get_rgb_color(int colour);
 bool decode_rgb_color(const std::string& text, int& colour);
 std::string u_case(std::string s);
@@ -528,5 +569,13 @@ bool read_int(const std::string& item, int& v);
 // Waits the given seconds while the kit serves its events (repaints, buttons).
 void wait(float seconds);
 int rgb(int r, int g, int b);
+// The first point of the selected pattern beyond x (from 1); index unchanged
+// when there is none.
+void determine_indice(const Cardomex& c, float x, int& index);
+// Seconds since midnight, local time.
+void get_time(float& seconds);
+namespace detail {
+float seconds_of_day(int hours, int minutes, int seconds, int milliseconds);
+}
 
 }  // namespace cardomex

@@ -30,6 +30,10 @@
 
 namespace cardomex {
 
+void permut_real(float& a, float& b) {
+  if (a > b) std::swap(a, b);
+}
+
 namespace {
 
 struct Run {
@@ -129,7 +133,7 @@ bool do_plot(Run& r, const std::vector<std::string>& items) {
     float lo = c.zoom_xmin, hi = c.zoom_xmax;
     read_real(items[0], lo);
     read_real(items[1], hi);
-    if (lo > hi) std::swap(lo, hi);
+    permut_real(lo, hi);
     c.zoom_xmin = lo, c.zoom_xmax = hi;
     c.range_from_command = true;
     calcul_yextrema_range(c);

@@ -96,6 +96,8 @@ void lecture_fichier_cmd(Cardomex& c, int n, bool& unknown) {
     c.current_format = n;
     if (c.file_list_mode)
       read_listed_files(c);
+    else if (n >= 201 && n <= 204)
+      lecture_mic_file(c);
     else
       lecture_fichier(c);
     if (!c.data_read_ok && c.nb_patterns == 0) c.microstructure_plot = false;

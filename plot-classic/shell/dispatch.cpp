@@ -347,12 +347,9 @@ void display_file_infos(Cardomex& c) {
 }
 
 // The names of the held files in a window of their own (a toggle).
-void filenames_window(Cardomex& c) {
+void write_filenames_in_a_window(Cardomex& c) {
   if (c.names_window && rwkit::window_exists(c.names_window)) rwkit::destroy_window(c.names_window);
   c.names_window = 0;
-  c.names_in_window = !c.names_in_window;
-  log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
-  check_menu_item(804, c.names_in_window);
   if (!c.names_in_window) return;
   c.names_window = rwkit::create_window("Filenames", 0.01, 0.01, 0.35, 0.30, {}, rwkit::load_icon("cardomex_icon"),
                                         rwkit::select_font("courier", 8));
@@ -364,6 +361,13 @@ void filenames_window(Cardomex& c) {
     rwkit::update_window(c.names_window);
     rwkit::write_scroll_line(c.names_window, fortran_io::write_I(k, 6) + ". " + text::rtrim(c.pat[k - 1].file.short_name));
   }
+}
+
+void filenames_window(Cardomex& c) {
+  c.names_in_window = !c.names_in_window;
+  log_line(c, c.names_in_window ? "> Write files names in a window" : "> Don't write files names in a window");
+  check_menu_item(804, c.names_in_window);
+  write_filenames_in_a_window(c);
 }
 
 void toggle(Cardomex& c, bool& flag, const char* on, const char* off) {
@@ -381,7 +385,7 @@ void plot_3d(Cardomex& c, const std::string& sign) {
 // The two environment variables of the program and the suite, shown; the
 // program directory is taken again from CARDOMEX alone (none when it is not
 // defined, the suite's folder not standing in for it as at start-up).
-void environment_variables(Cardomex& c) {
+void get_environment_variables(Cardomex& c) {
   log_line(c, "> Display Cardomex and ZANDROVI environment variables)");
   std::string text;
   for (const char* name : {"CARDOMEX", "ZANDROVI"}) {
@@ -456,7 +460,7 @@ void run_command_file_menu(Cardomex& c) {
   start_suite_program(c, {c.self_path, file}, {}, false);  // a plain start: the REDO button stays
 }
 
-void terminal_window(Cardomex& c) {
+void open_dos_window(Cardomex& c) {
   log_line(c, " Open a DOS window: ");
   const std::string folder = c.working_directory.empty() ? platform::current_directory() : c.working_directory;
   if (rwkit::open_terminal(folder) != 0)
@@ -581,6 +585,7 @@ int rw_control(Cardomex& c, int id) {
         save_selected_points(c);
         const std::string redo = c.redo_command;
         reinitialisation(c);
+        allocate_tmp_arrays(c);
         c.redo_command = redo;
         if (!trim(redo).empty()) update_toolbar_redo(c, redo);  // the toolbar was built again
         break;
@@ -617,7 +622,7 @@ int rw_control(Cardomex& c, int id) {
       case 807: toggle(c, c.write_y_negative_graduations, "> Write Y negative graduations", "> Don't write Y negative graduations"); break;
       case 808: case 809: case 810: case 811: case 812: case 813: text_colour(c, id); break;
       case 814: case 815: case 816: case 817: case 818: case 819: case 820: text_font(c, id); break;
-      case 901: terminal_window(c); break;
+      case 901: open_dos_window(c); break;
       case 902: file_manager(c); break;
       case 927: case 928: case 929: run_suite_program(c, id); break;
       case 1125: help_files_toggle(c); break;
@@ -632,7 +637,7 @@ int rw_control(Cardomex& c, int id) {
         log_line(c, "> Display Cardomex settings (Cardomex.set file)");
         cardomex_set(c);
         break;
-      case 1124: environment_variables(c); break;
+      case 1124: get_environment_variables(c); break;
       case 1139: text_about_cardomex(c); break;
       case 213: error_bars(c); break;
       case 2001: case 2002: case 2003: case 2004: case 2005: case 2006: case 2007: case 2008: case 2009:

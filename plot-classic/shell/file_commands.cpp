@@ -242,7 +242,7 @@ void open_mic_file(Cardomex& c, int id) {
   }
   c.ass_plot = c.dlg.ass_plot;
   c.microstructure_plot = true;  // the reader's legends follow the plot kind
-  lecture_fichier(c);
+  lecture_mic_file(c);
   if (!c.data_read_ok) {
     c.microstructure_plot = c.nb_patterns > 0 && keep;
     if (id == 106 || id == 107) c.dlg.whp_plot = held_whp, c.dlg.ass_plot = held_ass, c.ass_plot = held_ass_plot;
@@ -419,7 +419,7 @@ void reload_data_file(Cardomex& c) {
 
 // ---- Reload PRF file (703)
 
-void clear_screen(Cardomex& c) {
+void effacer_ecran(Cardomex& c) {
   c.navigation_toggle = 1;
   c.hkl_pair_toggle = c.prf_pair_toggle = c.dist_pair_toggle = 1;
   modif_powder_toolbar(c);
@@ -440,7 +440,7 @@ void reload_prf_file(Cardomex& c) {
   const std::string file = c.pat.empty() ? std::string() : trim(c.pat[0].file.file_name);
   if (!c.rietveld_plot || file.empty()) return warning_no_file(c);
   const int format = c.pat[0].file.format_number;
-  clear_screen(c);
+  effacer_ecran(c);
   c.nb_patterns = 0;
   if (c.prf_main_program) c.current_format = 101;
   else if (format >= 100 && format <= 106) c.current_format = format;

@@ -89,6 +89,31 @@ void message_logged_as(Cardomex& c, const std::string& text, const std::string& 
   show_box(c, text, title, flags);
 }
 
+void gestion_des_erreurs(Cardomex& c, int io_status, const std::string& file, const std::optional<std::string>& text) {
+  c.data_read_ok = io_status <= 0;
+  if (c.data_read_ok) return;
+  if (text) return input_error(c, file, *text);
+  message_logged_as(c, "! Problem !", "Cardomex message:" + trim(file), " => ! Problem !");
+}
+
+std::string detail::operating_system_text(bool win32s, bool windows_95, bool windows_98, bool windows_nt, bool nt_4_0,
+                                          bool nt_3_51) {
+  std::string text = "Your operating system is";
+  if (win32s) text += " Win32S";
+  if (windows_98) text += " Windows 98";
+  else if (windows_95) text += " Windows 95";
+  if (windows_nt) text += " Windows NT";
+  if (nt_4_0) text += " 4.0";
+  if (nt_3_51) text += " 3.51";
+  return text.substr(0, 255);
+}
+
+void get_operating_system(Cardomex& c) {
+  const rwkit::PlatformKind k = rwkit::platform_kind();
+  message(c, detail::operating_system_text(k.win32s, k.windows_95, k.windows_98, k.windows_nt, k.nt_4_0, k.nt_3_51),
+          "Cardomex message: OS Information");
+}
+
 void warning_no_file(Cardomex& c) {
   if (c.log_window_on) write_log_file(c, " => WARNING: ! No data on screen!"), write_log_file(c, "");
   if (c.command_file_mode) std::cerr << "cardomex: ! No data on screen!\n";

@@ -144,7 +144,7 @@ bool set_run_program(Outside_Programs& p, const std::string& line, const std::st
   const auto bang = line.find('!');
   std::string path = bang != std::string::npos && bang < eq ? std::string()
                                                             : line.substr(eq + 1, bang == std::string::npos ? std::string::npos : bang - eq - 1);
-  path.erase(std::remove(path.begin(), path.end(), '"'), path.end());
+  without_car(path, '"');
   path = trim(path);
   if (l_case(path).find(".lnk") != std::string::npos) return false;
   std::string help, kind;

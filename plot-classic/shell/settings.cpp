@@ -17,6 +17,7 @@
 #include "platform/settings.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/settings_sections.h"
+#include "plot-classic/writers/plot_file.h"
 
 namespace cardomex {
 
@@ -434,15 +435,28 @@ void read_dialog_formats(Reader& r) {
 }
 
 // A colour line: the text after the first ":" as an integer or a colour text.
-bool colour_line(const std::string& line, int& colour) {
+}  // namespace
+
+void read_color(const std::string& line, int& colour, int& ok) {
   const auto colon = line.find(':');
   const std::string v = trim(colon == std::string::npos ? line : line.substr(colon + 1));
-  if (v.empty()) return true;
+  if (v.empty()) return;
   // an integer read free form (what follows it is not looked at), else a colour text
   int n = 0;
   const auto items = free_items(v);
-  if (!items.empty() && read_int(items[0], n) && n >= 0 && n <= 0xFFFFFF) return colour = n, true;
-  return decode_rgb_color(v, colour);
+  if (!items.empty() && read_int(items[0], n) && n >= 0 && n <= 0xFFFFFF) {
+    colour = n;
+    return;
+  }
+  ok = decode_rgb_color(v, colour) ? 1 : 0;
+}
+
+namespace {
+
+bool colour_line(const std::string& line, int& colour) {
+  int ok = 1;
+  read_color(line, colour, ok);
+  return ok != 0;
 }
 
 void read_colours(Reader& r) {
@@ -465,8 +479,12 @@ void read_colours(Reader& r) {
       r.problem(k, "EXCLUDED REGION COLOR", "a colour RGB(r,g,b) expected");
     }
   }
+}
+
+void read_text_colours(Reader& r) {
+  Cardomex& c = r.c;
   c.text_colors.fill(0);
-  k = find_section(r.f, "TEXT COLORS");
+  const int k = find_section(r.f, "TEXT COLORS");
   if (k >= 0)
     for (int j = 0; j < 6 && has_line(r.f, k + j); ++j)
       if (!colour_line(r.f.lines[k + j], c.text_colors[j])) {
@@ -519,10 +537,10 @@ void read_legend_positions(Reader& r) {
   }
 }
 
-void read_dir_file(Cardomex& c) {
-  if (c.program_directory.empty()) return;
+bool read_dir_file(Cardomex& c) {
+  if (c.program_directory.empty()) return false;
   std::ifstream in(c.program_directory + "cardomex.dir");
-  if (!in) return;
+  if (!in) return false;
   std::string l1, l2, l3;
   std::getline(in, l1);
   c.working_directory = trim(l1);
@@ -546,6 +564,7 @@ void read_dir_file(Cardomex& c) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -571,11 +590,18 @@ void read_cardomex_set(Cardomex& c, bool report) {
   read_formats(r);
   read_dialog_formats(r);
   read_colours(r);
+  int exists = f.exists ? 1 : 0;
+  read_cardomex_set_suite(c, f, report, exists);
+}
+
+void read_cardomex_set_suite(Cardomex& c, const set_detail::Set_File& f, bool report, int& exists) {
+  Reader r{c, f, c.settings_file};
+  read_text_colours(r);
   read_legend_positions(r);
   read_fonts(r);
   read_further_sections(c, f, c.settings_file, report);
-  read_outside_programs(c.programs, f.lines, f.exists);
-  read_dir_file(c);
+  read_outside_programs(c.programs, f.lines, exists != 0);
+  exists = read_dir_file(c) ? 1 : 0;
 }
 
 // ---- The writer
@@ -700,11 +726,7 @@ std::string settings_text(const Cardomex& c) {
   const char* tl[6] = {"  main title:      ", "  X legend:        ", "  Y legend:        ",
                        "  X graduations:   ", "  Y graduations:   ", "  indices:         "};
   for (int j = 0; j < 6; ++j) L.push_back(tl[j] + get_rgb_color(c.text_colors[j]));
-  L.push_back("");
-  L.push_back("[TEXT FONTS]    Typeface               point     italic  underline  strikeout       bold");
-  const char* fl[8] = {" main title   :  ", " X legend     :  ", " Y legend     :  ", " X graduations:  ",
-                       " Y graduations:  ", " file name    :  ", " (hkl) indices:  ", " dialog boxes :  "};
-  for (int j = 0; j < 8; ++j) L.push_back(font_line(fl[j], c.fonts[j]));
+  write_text_fonts(c, "set", L);
   L.push_back("");
   L.push_back("[LEGENDS POSITIONS AND ROTATION]");
   L.push_back(position_line("   X legend:     ", c.x_legend_pos));

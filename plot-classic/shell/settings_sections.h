@@ -66,3 +66,17 @@ std::vector<std::string> resolution_lines(const Cardomex& c);  // resolution, IR
 std::vector<std::string> single_crystal_lines(const Cardomex& c);
 
 }  // namespace cardomex::set_detail
+
+namespace cardomex {
+
+// A colour line of the settings: the value after its ":" as an integer, else
+// as a colour text; ok 0 when it is neither, colour and ok unchanged when it
+// is empty. The caller sets ok to 1.
+void read_color(const std::string& line, int& colour, int& ok);
+// The settings after the screen colours: text colours, legend positions,
+// fonts, the further sections and the outside programs (`exists`: the
+// settings file is there), then cardomex.dir; `exists` then tells whether
+// cardomex.dir is there.
+void read_cardomex_set_suite(Cardomex& c, const set_detail::Set_File& f, bool report, int& exists);
+
+}  // namespace cardomex

@@ -160,8 +160,7 @@ void startup_notice(const std::string& text, const std::string& title) {
 [[noreturn]] void write_err(Cardomex& c, const std::string& name) {
   startup_notice("! Problem to allocate memory for \"" + trim(name) + "\" array: Program will be stop!",
                  "Cardomex message: memory allocation:");
-  std::vector<Pattern>().swap(c.pat);
-  std::vector<Plot_Style>().swap(c.style);
+  deallocate_arrays(c);
   std::exit(1);
 }
 
@@ -216,7 +215,7 @@ bool read_dimensions(Cardomex& c) {
 
 void allocate_arrays(Cardomex& c) {
   const auto n = static_cast<std::size_t>(std::max(0, c.max_patterns));
-  c.pat.clear(), c.style.clear();
+  deallocate_arrays(c);
   try {
     c.pat.assign(n, Pattern{});
   } catch (const std::exception&) {
@@ -228,6 +227,34 @@ void allocate_arrays(Cardomex& c) {
     write_err(c, "pattern_features");
   }
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = 0;
+}
+
+void deallocate_arrays(Cardomex& c) {
+  std::vector<Pattern>().swap(c.pat);
+  std::vector<Plot_Style>().swap(c.style);
+}
+
+void allocate_tmp_arrays(Cardomex& c) {
+  const auto n = static_cast<std::size_t>(std::max(0, c.max_points));
+  const std::pair<std::vector<float>*, std::size_t> reals[] = {{&c.tmp_ALOW, 100}, {&c.tmp_AHIGH, 100}, {&c.tmp_X, n},
+                                                               {&c.tempo_X, n},    {&c.tmp_Y, n},       {&c.tempo_Y, n},
+                                                               {&c.tmp_sigY, n}};
+  const char* names[] = {"tmp_angle_min_zone_exclue", "tmp_angle_max_zone_exclue", "tmp_X", "tempo_X", "tmp_Y",
+                         "tempo_Y", "tmp_sigY"};
+  for (std::size_t k = 0; k < std::size(reals); ++k) {
+    std::vector<float>().swap(*reals[k].first);
+    try {
+      reals[k].first->assign(reals[k].second, 0.0f);
+    } catch (const std::exception&) {
+      write_err(c, names[k]);
+    }
+  }
+  std::vector<int>().swap(c.tmp_int);
+  try {
+    c.tmp_int.assign(n, 0);
+  } catch (const std::exception&) {
+    write_err(c, "tmp_int");
+  }
 }
 
 void init_param(Cardomex& c) {
@@ -554,6 +581,7 @@ int cardomex_main(Cardomex& c, const std::vector<std::string>& args) {
   }
   if (!read_dimensions(c)) return 2;
   allocate_arrays(c);
+  allocate_tmp_arrays(c);
   init_param(c);
   std::vector<std::string> dimension_problems = c.settings_problems;
   read_cardomex_set(c, true);

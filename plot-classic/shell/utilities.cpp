@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <istream>
 #include <thread>
 
 #include "kits/rwkit/rwkit.h"
@@ -140,6 +142,90 @@ int determ_format(double v, int most) {
   return m - zeros;
 }
 
+void without_car(std::string& text, char ch) { std::erase(text, ch); }
+
+// An occurrence starting after the last non-blank is left, so a blank
+// substring removes the embedded blanks only.
+std::string remove_car(const std::string& text, const std::string& sub) {
+  const std::string t = ::text::rtrim(sub);
+  const std::size_t n = std::max<std::size_t>(1, t.size());
+  const std::string key = sub.empty() ? std::string(" ") : sub;
+  std::string out = text;
+  for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at)) {
+    const std::size_t last = out.find_last_not_of(' ');
+    if (last == std::string::npos || at > last) break;
+    out.erase(at, n);
+  }
+  return out;
+}
+
+void replace_car(std::string& text, const std::string& old, const std::string& neu) {
+  if (old.empty()) return;
+  const std::size_t length = text.size(), kept = std::max<std::size_t>(1, ::text::rtrim(old).size());
+  for (std::size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + neu.size())) {
+    const std::size_t last = text.find_last_not_of(' ');
+    if (last == std::string::npos || at > last) break;
+    text = text.substr(0, at) + neu + text.substr(std::min(text.size(), at + kept));
+    if (text.size() > length) text.resize(length);
+  }
+}
+
+void remove_character_left(char ch, std::string& text) {
+  if (ch == ' ') return;
+  const std::size_t n = text.find_first_not_of(ch);
+  text.erase(0, n == std::string::npos ? text.size() : n);
+}
+
+void test_alpha_character(const std::string& text, int& flag) {
+  flag = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) ? 1 : 0;
+}
+
+void verif_logical_item(int flag, char& letter) { letter = flag != 0 ? 'T' : 'F'; }
+
+void chaine_caractere(float value, std::string& text) {
+  text = trim(fortran_io::write_list({value}));
+  if (text.size() > 16) text.resize(16);
+}
+
+bool get_texte(std::istream& unit, std::string& line) {
+  std::string l;
+  while (std::getline(unit, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    l = ::text::ltrim(l);
+    if (l.empty() || l[0] != '!') return line = l, true;
+  }
+  return false;
+}
+
+void recherche(std::istream& unit, std::string& keyword, int& found, std::string& line) {
+  keyword = l_case(keyword);
+  found = 0;
+  const std::string key = ::text::rtrim(keyword);
+  std::string l;
+  while (std::getline(unit, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    l = l_case(::text::ltrim(l));
+    if (l.find(key) == std::string::npos) continue;
+    line = l;
+    if (l[0] != '!' && l[0] != '#') found = 1;
+    return;
+  }
+}
+
+void test_extension(std::string& name, const std::string& extension) {
+  if (name.substr(0, 256).find('.') == std::string::npos) name = ::text::rtrim(name) + ::text::rtrim(extension);
+}
+
+void format_ecriture(float x, int decimals, std::string& format) {
+  if (decimals <= 0) {
+    const std::string t = trim(fortran_io::write_I(static_cast<long long>(std::trunc(x)), 16));
+    format = "(I" + std::to_string(t.size()) + ")";
+    return;
+  }
+  const std::string t = trim(fortran_io::write_F(x, 16, decimals));
+  format = "(F" + std::to_string(t.size()) + "." + std::to_string(decimals) + ")";
+}
+
 bool get_value_esd(const std::string& field, float& value, float& esd) {
   const std::string t = ::text::ltrim(field);
   esd = 0;
@@ -181,6 +267,30 @@ bool decode_rgb_color(const std::string& text, int& colour) {
   if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
   colour = rgb(r, g, b);
   return true;
+}
+
+void determine_indice(const Cardomex& c, float x, int& index) {
+  if (c.selected_pattern < 1 || c.selected_pattern > static_cast<int>(c.pat.size())) return;
+  const Pattern& p = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];
+  const int n = std::min(p.npts, static_cast<int>(p.x.size()));
+  for (int i = 0; i < n; ++i)
+    if (p.x[static_cast<std::size_t>(i)] > x) {
+      index = i + 1;
+      return;
+    }
+}
+
+float detail::seconds_of_day(int hours, int minutes, int seconds, int milliseconds) {
+  return static_cast<float>(3600 * hours + 60 * minutes + seconds) + 0.001f * static_cast<float>(milliseconds);
+}
+
+void get_time(float& seconds) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  seconds = detail::seconds_of_day(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
 }
 
 // Not a busy loop: the windows answer meanwhile (a stop button among them).

@@ -161,7 +161,7 @@ TEST_F(Calc, ExcludedRegionsStayOrderedAndTofRelation) {
       {5010, 10, 1000, 0.05f, 5.0f},                   // |z3/z2^2| <= 1e-4: linear
       {1000 * 2 + 200 * 4 + 5, 5, 1000, 200, 2.0f}};   // quadratic root
   for (const auto& r : table) {
-    TELK_X_Space::Calcul_Tof(r.t, r.z1, r.z2, r.z3, x, d);
+    TELK_X_Space::calcul_tof(r.t, r.z1, r.z2, r.z3, x, d);
     EXPECT_NEAR(d, r.d, 1e-4f) << r.t << " " << r.z3;
   }
   EXPECT_EQ(x_space_chain("2theta", "stl"), (std::vector<std::string>{"2theta", "q", "stl"}));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -17,8 +18,10 @@
 #include "kits/wkit/wkit.h"
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/readers/further_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/shell/settings_sections.h"
 #include "plot-classic/shell/tables.h"
 #include "plot-classic/writers/plot_file.h"
 
@@ -103,6 +106,247 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   float value = 0, dev = 0;
   EXPECT_FALSE(get_value_esd("(12)", value, dev));
   EXPECT_EQ(graduation_labels(0.0, 0.25, 2), (std::vector<std::string>{"0.00", "0.25", "0.50"}));
+}
+
+TEST(CardomexText, FixedTextRoutines) {
+  std::string t = "a,b,,c";
+  without_car(t, ',');
+  EXPECT_EQ(t, "abc");
+  const std::tuple<const char*, const char*, const char*> removes[] = {
+      {"a b  c", " ", "abc"}, {"a b  c   ", " ", "abc   "}, {"xxabxab", "ab", "xxx"}, {"abc", "z", "abc"}};
+  for (const auto& [text, sub, want] : removes) EXPECT_EQ(remove_car(text, sub), want) << text << "|" << sub;
+  const std::tuple<const char*, const char*, const char*, const char*> replaces[] = {
+      {"run1.dat", ".dat", ".xy ", "run1.xy "},  // the length kept
+      {"a-b-c", "-", "+", "a+b+c"},
+      {"x1y1", "1", "22", "x22y"},
+      {"nothing", "z", "y", "nothing"}};
+  for (const auto& [text, old, neu, want] : replaces) {
+    std::string s = text;
+    replace_car(s, old, neu);
+    EXPECT_EQ(s, want) << text;
+  }
+  const std::pair<const char*, const char*> lefts[] = {{"000120", "120"}, {"0", ""}, {"1000", "1000"}, {"", ""}};
+  for (const auto& [text, want] : lefts) {
+    std::string s = text;
+    remove_character_left('0', s);
+    EXPECT_EQ(s, want) << text;
+  }
+  const std::pair<const char*, int> alphas[] = {{"a1", 1}, {"Z", 1}, {"1a", 0}, {" a", 0}, {"", 0}, {"\xe9", 0}};
+  for (const auto& [text, want] : alphas) {
+    int flag = -1;
+    test_alpha_character(text, flag);
+    EXPECT_EQ(flag, want) << text;
+  }
+  char letter = ' ';
+  verif_logical_item(5, letter);
+  EXPECT_EQ(letter, 'T');
+  verif_logical_item(0, letter);
+  EXPECT_EQ(letter, 'F');
+  std::string r;
+  chaine_caractere(1.5f, r);
+  EXPECT_EQ(r, "1.50000000");
+  chaine_caractere(-0.25f, r);
+  EXPECT_EQ(r, "-0.250000000");
+  // names: a point anywhere, also in a folder, counts
+  const std::pair<const char*, const char*> names[] = {
+      {"run1", "run1.prn"}, {"run1.dat", "run1.dat"}, {"c:\\my.data\\run1", "c:\\my.data\\run1"}, {"run1  ", "run1.prn"}};
+  for (const auto& [name, want] : names) {
+    std::string n = name;
+    test_extension(n, ".prn");
+    EXPECT_EQ(n, want) << name;
+  }
+  const std::tuple<float, int, const char*> formats[] = {
+      {254.0f, 0, "(I3)"}, {-1.25f, 2, "(F5.2)"}, {-7.9f, 0, "(I2)"}, {123456789.0f, 0, "(I9)"}, {0.5f, 3, "(F5.3)"}};
+  for (const auto& [x, d, want] : formats) {
+    std::string f;
+    format_ecriture(x, d, f);
+    EXPECT_EQ(f, want) << x << " " << d;
+  }
+}
+
+TEST(CardomexText, LinesOfAFile) {
+  std::istringstream in("! comment\n   !second\n\n  two words\r\n");
+  std::string line = "x";
+  EXPECT_TRUE(get_texte(in, line));
+  EXPECT_EQ(line, "");  // a blank line is a line
+  EXPECT_TRUE(get_texte(in, line));
+  EXPECT_EQ(line, "two words");
+  EXPECT_FALSE(get_texte(in, line));
+  const std::tuple<const char*, int, const char*> searches[] = {
+      {"x\n  [Sigma Arrays]\nmore\n", 1, "[sigma arrays]"},
+      {"! SIGMA ARRAYS\n[SIGMA ARRAYS]\n", 0, "! sigma arrays"},
+      {"# sigma arrays here\n", 0, "# sigma arrays here"},
+      {"nothing\n", 0, ""}};
+  for (const auto& [text, found_want, line_want] : searches) {
+    std::istringstream f(text);
+    std::string key = "SIGMA ARRAYS", got;
+    int found = -1;
+    recherche(f, key, found, got);
+    EXPECT_EQ(key, "sigma arrays");
+    EXPECT_EQ(found, found_want) << text;
+    EXPECT_EQ(got, line_want) << text;
+  }
+  // the search goes on from where the file stands
+  std::istringstream f("[A]\nb\n[A]\n");
+  std::string key = "[a]", got;
+  int found = 0;
+  recherche(f, key, found, got);
+  std::string next;
+  EXPECT_TRUE(get_texte(f, next));
+  EXPECT_EQ(next, "b");
+}
+
+TEST(CardomexShell, ArraysStatusAndSmallServices) {
+  Cardomex c = quiet_run();
+  c.max_points = 120;
+  allocate_tmp_arrays(c);
+  EXPECT_EQ(c.tmp_ALOW.size(), 100u);
+  EXPECT_EQ(c.tmp_AHIGH.size(), 100u);
+  for (const auto* v : {&c.tmp_X, &c.tempo_X, &c.tmp_Y, &c.tempo_Y, &c.tmp_sigY}) EXPECT_EQ(v->size(), 120u);
+  EXPECT_EQ(c.tmp_int.size(), 120u);
+  deallocate_arrays(c);
+  EXPECT_TRUE(c.pat.empty());
+  deallocate_arrays(c);  // nothing left to release
+  EXPECT_EQ(c.tmp_X.size(), 120u);  // the scratch arrays are not the tables
+  allocate_arrays(c);
+  EXPECT_EQ(c.pat.size(), static_cast<std::size_t>(c.max_patterns));
+
+  // an input status: the flag, and a box only above 0
+  const std::tuple<int, std::optional<std::string>, bool, const char*> statuses[] = {
+      {0, std::nullopt, true, ""},
+      {-1, std::string("end"), true, ""},
+      {5, std::nullopt, false, "! Problem !"},
+      {2, std::string("bad line 3"), false, "bad line 3"}};
+  for (const auto& [status, text, ok, shown] : statuses) {
+    c.data_read_ok = !ok;
+    testing::internal::CaptureStderr();
+    gestion_des_erreurs(c, status, "run1.dat ", text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.data_read_ok, ok) << status;
+    if (*shown) EXPECT_NE(err.find(shown), std::string::npos) << err;
+    else EXPECT_TRUE(err.empty()) << err;
+  }
+
+  Pattern& p = c.pat[0];
+  p.x = {10, 20, 30}, p.y = {1, 2, 3}, p.npts = 3;
+  c.nb_patterns = c.selected_pattern = 1;
+  const std::tuple<float, int, int> indices[] = {{5, 0, 1}, {20, 0, 3}, {29.9f, 0, 3}, {30, 7, 7}, {40, 2, 2}};
+  for (const auto& [x, start, want] : indices) {
+    int i = start;
+    determine_indice(c, x, i);
+    EXPECT_EQ(i, want) << x;
+  }
+
+  EXPECT_FLOAT_EQ(detail::seconds_of_day(12, 0, 0, 500), 43200.5f);
+  EXPECT_EQ(detail::seconds_of_day(23, 59, 59, 999), 86400.0f);  // single precision near midnight
+  float now = -1;
+  get_time(now);
+  EXPECT_GE(now, 0.0f);
+  EXPECT_LE(now, 86400.0f);
+
+  EXPECT_EQ(detail::operating_system_text(false, false, false, true, false, false),
+            "Your operating system is Windows NT");
+  EXPECT_EQ(detail::operating_system_text(true, true, true, false, true, true),
+            "Your operating system is Win32S Windows 98 4.0 3.51");
+  EXPECT_EQ(detail::operating_system_text(false, true, false, false, false, false),
+            "Your operating system is Windows 95");
+
+  const std::tuple<float, float, float, float> limits[] = {{1, 2, 1, 2}, {5, -1, -1, 5}, {3, 3, 3, 3}};
+  for (const auto& [a0, b0, a1, b1] : limits) {
+    float a = a0, b = b0;
+    permut_real(a, b);
+    EXPECT_EQ(a, a1);
+    EXPECT_EQ(b, b1);
+  }
+
+  // after a zoom the full data range again, graduations automatic
+  c.data_xmin = 10, c.data_xmax = 30, c.data_ymin = 1, c.data_ymax = 3;
+  c.zoom_xmin = 15, c.zoom_xmax = 16, c.zoom_active = true, c.gx.automatic = c.gy.auto_last = false;
+  init_grad(c);
+  EXPECT_EQ(c.zoom_xmin, 10);
+  EXPECT_EQ(c.zoom_xmax, 30);
+  EXPECT_EQ(c.zoom_ymax, 3);
+  EXPECT_FALSE(c.zoom_active);
+  EXPECT_TRUE(c.gx.automatic && c.gy.auto_last);
+}
+
+TEST(CardomexSettings, ColourLinesAndTheDirectoryFile) {
+  const std::tuple<const char*, int, int, int> lines[] = {{" Main title   :  255", 7, 1, 255},
+                                                          {"X legend: RGB(  0,128,  0)", 7, 1, 32768},
+                                                          {"Y legend: nonsense", 7, 0, 7},
+                                                          {"indices :    ", 7, 1, 7},
+                                                          {"RGB(1,2,3)", 7, 1, rgb(1, 2, 3)}};
+  for (const auto& [line, start, ok_want, colour_want] : lines) {
+    int colour = start, ok = 1;
+    read_color(line, colour, ok);
+    EXPECT_EQ(ok, ok_want) << line;
+    EXPECT_EQ(colour, colour_want) << line;
+  }
+  Folder f;
+  Cardomex c = quiet_run();
+  set_detail::Set_File file;
+  file.exists = true;
+  file.lines = {"[TEXT COLORS]", " Main title : RGB(255,  0,  0)"};
+  int exists = 1;
+  read_cardomex_set_suite(c, file, false, exists);
+  EXPECT_EQ(exists, 0);  // no program folder: no cardomex.dir
+  EXPECT_EQ(c.text_colors[0], 255);
+  c.program_directory = f.dir.string() + "/";
+  f.write("cardomex.dir", (f.dir / "work").string() + "\n");
+  exists = 1;
+  read_cardomex_set_suite(c, file, false, exists);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(c.working_directory, (f.dir / "work").string() + "/");
+}
+
+TEST(CardomexSettings, TextFontBlocks) {
+  Cardomex c = quiet_run();
+  c.fonts[0] = Font_Spec{"Arial", 16, false, false, false, true};
+  const std::tuple<const char*, std::size_t, const char*> kinds[] = {
+      {"set", 11, "[TEXT FONTS]    Typeface"}, {"cdmx", 10, "[TEXT FONTS]:    Typeface"}, {"pgf", 9, "# TEXT FONTS:     Typeface"}};
+  for (const auto& [kind, count, head] : kinds) {
+    std::vector<std::string> L{"before"};
+    write_text_fonts(c, kind, L);
+    ASSERT_EQ(L.size(), count) << kind;
+    const std::size_t h = std::string(kind) == "set" ? 2 : 1;
+    if (h == 2) {
+      EXPECT_EQ(L[1], "");
+    }
+    EXPECT_EQ(L[h].rfind(head, 0), 0u) << kind << ": " << L[h];
+    EXPECT_EQ(L[h].substr(L[h].size() - 4), "bold");
+    const std::string first = L[h + 1];
+    const std::string tf = std::string(10, ' ');
+    const std::string want = "Arial" + std::string(15 + 5, ' ') + " 16" + tf + "F" + tf + "F" + tf + "F" + tf + "T";
+    EXPECT_NE(first.find(want), std::string::npos) << kind << ": " << first;
+  }
+}
+
+TEST(CardomexShell, SelectedReflectionsMarked) {
+  Cardomex c = quiet_run();
+  Pattern& p = c.pat[0];
+  p.x = {1, 2, 3}, p.y = {10, 20, 30}, p.npts = 3;
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.style[0].marker = 3, c.style[0].size = 1.5f, c.style[0].style = 1;
+  int count = 0;
+  c.room_for_results = false;
+  create_selected_hkl_file(c, 2, count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(c.nb_calculated_patterns, 0);  // no room: the count alone
+  c.room_for_results = true;
+  count = 0;
+  create_selected_hkl_file(c, 3, count);
+  create_selected_hkl_file(c, 1, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(c.nb_calculated_patterns, 1);
+  const Pattern& mk = c.pat[1];
+  EXPECT_EQ(mk.x, (std::vector<float>{3, 1}));
+  EXPECT_EQ(mk.y, (std::vector<float>{30, 10}));
+  EXPECT_EQ(mk.npts, 2);
+  EXPECT_EQ(trim(mk.file.short_name), "selected_(hkl)");
+  EXPECT_EQ(c.marker_style.colour, 255);
+  EXPECT_EQ(c.marker_style.marker, 3);
+  EXPECT_FLOAT_EQ(c.marker_style.size, 1.5f);
+  EXPECT_EQ(c.marker_style.style, 0);
 }
 
 TEST(CardomexCommandLine, FormatNumbers) {
@@ -2038,5 +2282,96 @@ TEST(CardomexReaders, Format10BeyondMaxPointsBeforeItsTimes) {
     EXPECT_FALSE(c.data_read_ok);
     EXPECT_NE(err.find("! NPTS = 2. Please increase MaxPoints"), std::string::npos) << err;
     EXPECT_EQ(err.find("Zero time"), std::string::npos) << err;
+  }
+}
+
+// The TAB count looks at the first 512 characters of the length given.
+TEST(TabCount, FirstCharactersOfTheLengthGiven) {
+  const std::string late = std::string(511, 'x') + "\t\t";
+  const struct {
+    std::string line;
+    int length, tabs;
+  } table[] = {{"", 0, 0},          {"1.0\t2.0\t3.0", 11, 2}, {"\t\t\t", 2, 2},
+               {"a b c", 5, 0},     {late, 513, 1},           {"\t", -1, 0}};
+  for (const auto& r : table) {
+    int ntab = -7;
+    get_tab_nb(r.line, ntab, r.length);
+    EXPECT_EQ(ntab, r.tabs) << r.line.size() << " " << r.length;
+  }
+}
+
+// One counter's scan: angles in hundredths of a degree after the FILE line
+// and six more; a file without a FILE line or with a bad count is refused.
+TEST(CardomexReaders, SingleCounterScanInHundredths) {
+  Folder f;
+  const std::string head = "header\nFILE scan\n1\n2\n3\n4\n5\n6\n";
+  const struct {
+    std::string text;
+    bool ok;
+    std::vector<float> x, y;
+  } table[] = {
+      {head + "1234 0 0 0 100\n1244 0 0 0 0\n1254 1 2\n3 400\n", true, {12.34f, 12.44f, 12.54f}, {100, 0, 400}},
+      {head + "1000 0 0 0 9\n1010 0 0", true, {10.0f}, {9}},  // the file ends inside a point
+      {"no scan\n1234 0 0 0 100\n", false, {}, {}},
+      {head + "1234 0 0 0 abc\n", false, {}, {}},
+      {head, false, {}, {}}};
+  for (const auto& r : table) {
+    Cardomex c = quiet_run();
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.current_file = f.write("scan.dat", r.text);
+    read_single_counter_scan(c);
+    ASSERT_EQ(c.data_read_ok, r.ok) << r.text;
+    if (!r.ok) continue;
+    ASSERT_EQ(c.pat[0].npts, static_cast<int>(r.x.size()));
+    for (std::size_t i = 0; i < r.x.size(); ++i) {
+      EXPECT_FLOAT_EQ(c.pat[0].x[i], r.x[i]);
+      EXPECT_EQ(c.pat[0].y[i], r.y[i]);
+      EXPECT_FLOAT_EQ(c.pat[0].sig[i], r.y[i] > 0 ? std::sqrt(r.y[i]) : 1.0f);
+    }
+    if (r.x.size() > 1) {
+      EXPECT_NEAR(c.pat[0].step_size, 0.1f, 1e-5f);
+    }
+  }
+}
+
+// A detector of 400 cells steps by 0.2 degree from the 7th line's start,
+// one of 800 by 0.1 from the start after "DETEC. MOVE"; a later file of
+// another count keeps the last grid.
+TEST(CardomexReaders, PositionSensitiveDetectorOf400Or800Cells) {
+  Folder f;
+  const auto file = [&](int lines, const std::string& six, const std::string& seven) {
+    std::string t = "  detector run \n2\n3\n4\n5\n" + six + "\n" + seven + "\n";
+    for (int k = 0; k < lines; ++k) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%3d%9d%9d%9d%9d%9d%9d%9d%9.1f", k, 8 * k + 1, 2, 3, 4, 5, 6, 7, 0.5);
+      t += std::string(buf) + "\n";
+    }
+    return t;
+  };
+  const struct {
+    std::string text;
+    bool ok;
+    int n;
+    float start, step;
+  } table[] = {
+      {file(50, "6", std::string(18, ' ') + "  23957"), true, 400, 20.0f, 0.2f},
+      {file(100, "  DETEC. MOVE     1500", "7"), true, 800, 15.0f, 0.1f},
+      {file(3, "6", "7"), true, 24, 15.0f, 0.1f},  // the grid of the file before
+      {file(50, "6", std::string(18, ' ') + "  abcde"), false, 0, 0, 0},
+      {"title\n2\n3\n", false, 0, 0, 0}};
+  for (const auto& r : table) {
+    Cardomex c = quiet_run();
+    c.nb_patterns = c.nb_selected_patterns = 1;
+    c.current_file = f.write("psd.dat", r.text);
+    data_psd_400_800(c);
+    ASSERT_EQ(c.data_read_ok, r.ok) << r.n;
+    if (!r.ok) continue;
+    ASSERT_EQ(c.pat[0].npts, r.n);
+    EXPECT_FLOAT_EQ(c.pat[0].x[0], r.start);
+    EXPECT_NEAR(c.pat[0].x[static_cast<std::size_t>(r.n - 1)], r.start + static_cast<float>(r.n - 1) * r.step, 1e-3f);
+    EXPECT_EQ(c.pat[0].y[8], 9.0f);   // the second line's first count
+    EXPECT_EQ(c.pat[0].y[7], 0.5f);   // a count with its decimal point
+    EXPECT_EQ(c.pat[0].sig[0], 1.0f);
+    EXPECT_EQ(c.title, "detector run");
   }
 }

@@ -765,6 +765,48 @@ TEST(CardomexExports, SaveAsXyAfterTheXValuesChanged) {
   EXPECT_NE(err.text.str().find("No point of the pattern lies between"), std::string::npos) << err.text.str();
 }
 
+// The x-space keywords of every spelling: each chain from 2theta through the
+// other spaces ends on the values the formulas give; a conversion to 2theta
+// spelt with TO is no keyword and changes nothing.
+TEST(CardomexExports, XSpaceKeywordsOfEverySpelling) {
+  Here h;
+  const std::string data = h.write("ramp.dat", ramp());
+  const double w = 1.54056;
+  const auto stl = [&](double tth) { return std::sin(tth * M_PI / 360) / w; };
+  struct Case {
+    const char* lines;
+    double (*of)(double stl);  // the last space from sin(theta)/lambda
+  };
+  const Case cases[] = {
+      {"TRANSF_2THETA_TO_S\nTRANSF_S_TO_STL\n", [](double v) { return v; }},
+      {"TRANSF_2THETA_S\nTRANSF_S_STL\n", [](double v) { return v; }},
+      {"TRANSF_2THETA_Q\nTRANSF_Q_TO_S\n", [](double v) { return 2 * v; }},
+      {"TRANSF_2THETA_TO_D\nTRANSF_D_STL\n", [](double v) { return v; }},
+      {"TRANSF_2THETA_TO_STL\nTRANSF_STL_TO_D\n", [](double v) { return 1 / (2 * v); }},
+      {"TRANSF_2THETA_TO_STL\nTRANSF_STL_TO_Q\n", [](double v) { return 4 * M_PI * v; }},
+      {"TRANSF_2THETA_TO_S\nTRANSF_S_TO_D\n", [](double v) { return 1 / (2 * v); }},
+      {"TRANSF_2THETA_TO_D\nTRANSF_D_TO_S\nTRANSF_S_Q\n", [](double v) { return 4 * M_PI * v; }},
+      {"TRANSF_2THETA_TO_Q\nTRANSF_Q_STL\nTRANSF_STL_S\n", [](double v) { return 2 * v; }},
+      {"TRANSF_2THETA_TO_Q\nTRANSF_Q_D\nTRANSF_D_Q\n", [](double v) { return 4 * M_PI * v; }},
+      {"TRANSF_2THETA_TO_S\nTRANSF_S_2THETA\nTRANSF_2THETA_TO_STL\n", [](double v) { return v; }},
+      {"TRANSF_2THETA_TO_D\nTRANSF_D_TO_2THETA\n", [](double v) { return 1 / (2 * v); }},
+      {"TRANSF_2THETA_TO_STL\nTRANSF_STL_TO_2THETA\n", [](double v) { return v; }},
+  };
+  for (const Case& k : cases) {
+    fs::remove(h.dir / "ramp_dat.XY");
+    h.write("t.cmd", "FILE " + data + " 1\nWAVE 1.54056\n" + k.lines + "SAVE_AS_XY\n");
+    Cardomex c = quiet_run();
+    ASSERT_TRUE(run_command_file(c, (h.dir / "t.cmd").string())) << k.lines;
+    const auto rows = xy_rows(h.dir / "ramp_dat.XY");
+    ASSERT_EQ(rows.size(), 501u) << k.lines;
+    float lo = 1e9f, hi = -1e9f;
+    for (const auto& [x, y] : rows) lo = std::min(lo, x), hi = std::max(hi, x);
+    const double a = k.of(stl(10.0)), b = k.of(stl(20.0));
+    EXPECT_NEAR(lo, std::min(a, b), 2e-4 * std::max(a, b)) << k.lines;
+    EXPECT_NEAR(hi, std::max(a, b), 2e-4 * std::max(a, b)) << k.lines;
+  }
+}
+
 // An x-space conversion that cannot be made (time-of-flight banks without a
 // coefficient, nobody to ask) is named; the lines after it still run.
 TEST(CardomexExports, ConversionThatCannotBeMadeLeavesTheLaterLinesRunning) {

@@ -613,6 +613,51 @@ TEST_F(AfterRun, MissingEditorNamedAndTheStepsEnd) {
   EXPECT_EQ(calls(5).size(), 5u) << "the run, the control-file editor and the structure viewer";
 }
 
+// A redo of the run after a reset has no control file to open in the
+// editor: the after-run steps end there, without the structure viewer on
+// the scene file the run has left since.
+TEST_F(AfterRun, RedoWithoutControlFileEndsBeforeTheStructureViewer) {
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << "/elsewhere\nold\n";
+  std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
+  for (const char* p : {"zdvk", "editor", "lumidor"}) stub(p);
+  for (const char* words : {"NO_PLOT_PRF EDIT_PCR DRAW_YKVX", "NO_PLOT_PRF EDIT_NEW DRAW_YKVX"}) {
+    fs::remove(dir / "calls.txt");
+    fs::remove(dir / "t1.ykvx");  // no scene after the first run: the redo button keeps the run
+    Cardomex c = brucite();
+    programs_set(c, words);
+    script("selector " + (dir / "t.pcr").string() + "\n" +
+           (std::string(words).find("NEW") != std::string::npos
+                ? "box 1 " + (dir / "t.new").string() + "doesn't exist !\n"
+                : std::string()));
+    EXPECT_EQ(rw_control(c, 917), 1);
+    ASSERT_EQ(calls(1).front(), bin("zdvk") + " t") << words;
+    ::usleep(200000);
+    fs::remove(dir / "calls.txt");
+    std::ofstream(dir / "t1.ykvx") << "scene\n";
+    reinitialisation(c);  // as an opening command: no control file any more
+    ASSERT_TRUE(trim(c.pcr_file).empty());
+    EXPECT_EQ(rw_control(c, 2023), 1);
+    ::usleep(300000);
+    EXPECT_EQ(lines_of(dir / "calls.txt"), (std::vector<std::string>{bin("zdvk") + " t"}))
+        << words << ": the run repeated, no editor and no structure viewer";
+  }
+  // The control-file editor opens on no file.
+  stub("ovrin");
+  fs::remove(dir / "t1.ykvx");
+  fs::remove(dir / "calls.txt");
+  Cardomex c = brucite();
+  programs_set(c, "NO_PLOT_PRF OVRIN");
+  script("selector " + (dir / "t.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  ASSERT_EQ(calls(2).size(), 2u);
+  fs::remove(dir / "calls.txt");
+  reinitialisation(c);
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  std::vector<std::string> made = calls(2);
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{bin("ovrin") + " ", bin("zdvk") + " t"}));
+}
+
 // After the run, the main program's own record of it (~/.zandrovi_dir
 // here) names the control file whose profile is drawn: the windowed main
 // program may have run another one.  Without ZANDROVI nothing is drawn,
@@ -664,9 +709,61 @@ TEST_F(AfterRun, DataFileOfAnotherFolder) {
   script("selector " + pcr + "\nselector " + (dir / "raw" / "x.dat").string() + "\nselector " + pcr +
          "\nselector " + (dir / "y.dat").string() + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, (dir / "raw" / "x.dat").string()) << "the data file chosen is the current file";
   EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, "y.dat");
   EXPECT_EQ(calls(2), (std::vector<std::string>{dir.string() + " t " + (dir / "raw" / "x.dat").string(),
                                                  dir.string() + " t y.dat"}));
+}
+
+// The data file beside the control file: the first of .dat, .uxd, .int,
+// 1.int, .acq, .udf, .csv, .xrdml that exists (1.int: none passed, the main
+// program reads its numbered files); each name tried becomes the current
+// file, which the editing command then proposes.
+TEST_F(AfterRun, DataFileSearchOrderAndCurrentFile) {
+  std::ofstream(dir / "t.pcr") << "Title\n0 5 1 0 0 0 0 1\n";
+  stub("zdvk");
+  struct Case {
+    std::vector<std::string> present;
+    std::string passed, current;
+  };
+  const Case cases[] = {{{"t.dat", "t.uxd"}, " t.dat", "t.dat"},
+                        {{"t.uxd", "t.int"}, " t.uxd", "t.uxd"},
+                        {{"t1.int", "t.acq"}, "", "t1.int"},
+                        {{"t.csv", "t.xrdml"}, " t.csv", "t.csv"},
+                        {{"t.xrdml"}, " t.xrdml", "t.xrdml"}};
+  for (const Case& k : cases) {
+    for (const char* e : {"t.dat", "t.uxd", "t.int", "t1.int", "t.acq", "t.udf", "t.csv", "t.xrdml"}) fs::remove(dir / e);
+    for (const std::string& f : k.present) std::ofstream(dir / f) << "10 1\n";
+    fs::remove(dir / "calls.txt");
+    Cardomex c = brucite();
+    programs_set(c, "NO_PLOT_PRF");
+    script("selector " + (dir / "t.pcr").string() + "\n");
+    EXPECT_EQ(rw_control(c, 917), 1);
+    EXPECT_EQ(calls(1), (std::vector<std::string>{bin("zdvk") + " t" + k.passed})) << k.current;
+    EXPECT_EQ(c.current_file, k.current);
+    if (&k == &cases[0]) {
+      script("selector\n");
+      EXPECT_EQ(rw_control(c, 903), 1);
+      EXPECT_EQ(fs::path(wkit::last_selector_name()).filename(), "t.dat") << "the editing command proposes the data file";
+    }
+  }
+  // none there and the data file's selector cancelled: the last name tried, no run
+  for (const char* e : {"t.xrdml"}) fs::remove(dir / e);
+  fs::remove(dir / "calls.txt");
+  Cardomex c = brucite();
+  programs_set(c, "NO_PLOT_PRF");
+  script("selector " + (dir / "t.pcr").string() + "\nselector\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, "t.xrdml");
+  EXPECT_FALSE(fs::exists(dir / "calls.txt"));
+  // the profile to plot after the run, though the run left none, replaces it
+  std::ofstream(dir / "t.dat") << "10 1\n";
+  std::ofstream(dir / "zdv" / ".zandrovi_dir") << dir.string() << "\nt\n";
+  programs_set(c, "");
+  script("selector " + (dir / "t.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_EQ(c.current_file, (dir / "t.PRF").string());
 }
 
 // A control file that cannot be opened is named in the box, and no run

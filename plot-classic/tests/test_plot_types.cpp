@@ -11,6 +11,7 @@
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/plot_file.h"
 #include "plot-classic/shell/cardomex.h"
@@ -367,4 +368,42 @@ TEST_F(PlotTypes, SingleCrystalLabelsAndBadFields) {
     Cardomex d = quiet();
     EXPECT_FALSE(d.data_read_ok) << bad;
   }
+}
+
+// The exchange sort carries its companions; only the first n take part.
+TEST(ExchangeSort, CompanionsFollowTheirAbscissa) {
+  const struct {
+    std::vector<float> x;
+    int n;
+    std::vector<float> sorted;
+    std::vector<std::string> names;
+  } table[] = {
+      {{2, 2, 1}, 3, {1, 2, 2}, {"c", "b", "a"}},        // equal x change places through the smaller one
+      {{3, 1, 2, 0}, 3, {1, 2, 3, 0}, {"b", "c", "a", "d"}},  // the last one stays
+      {{2, 1}, 0, {2, 1}, {"a", "b"}},                    // nothing to sort
+      {{1}, 1, {1}, {"a"}}};
+  for (const auto& r : table) {
+    std::vector<float> x = r.x, y(x.size()), a2(x.size());
+    std::vector<int> a1(x.size());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      y[i] = 10.0f * static_cast<float>(i), a1[i] = static_cast<int>(i), a2[i] = -static_cast<float>(i),
+      names.push_back(std::string(1, static_cast<char>('a' + i)));
+    classement_par_ordre_croissant(x, y, r.n, &names, &a1, &a2);
+    EXPECT_EQ(x, r.sorted);
+    EXPECT_EQ(names, r.names);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const int from = names[i][0] - 'a';
+      EXPECT_EQ(y[i], 10.0f * static_cast<float>(from));
+      EXPECT_EQ(a1[i], from);
+      EXPECT_EQ(a2[i], -static_cast<float>(from));
+    }
+  }
+  // without companions, and labels kept to their length
+  std::vector<float> x{2, 1}, y{0, 1};
+  classement_par_ordre_croissant(x, y, 2);
+  EXPECT_EQ(y, (std::vector<float>{1, 0}));
+  std::vector<std::string> long_names{std::string(300, 'x'), "y"};
+  classement_par_ordre_croissant(x, y, 2, &long_names);
+  EXPECT_EQ(long_names[0].size(), 256u);
 }

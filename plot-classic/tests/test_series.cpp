@@ -943,6 +943,21 @@ TEST_F(Series, FirstReflectionCurveIsAReflectionPlot) {
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.title, "(   1   0   0)");
   EXPECT_TRUE(c.dlg.seq_hkl_plot);
+  // The list chosen again and its dialog cancelled: the curve stays, still a
+  // reflection plot.
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.press = 8}});
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.title, "(   1   0   0)");
+  EXPECT_TRUE(c.dlg.seq_hkl_plot);
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+  // with no reflection curve shown, a cancelled list sets no reflection plot
+  Cardomex d = run();
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.press = 8}});
+  EXPECT_EQ(rw_control(d, 920), 1);
+  EXPECT_FALSE(d.dlg.seq_hkl_plot);
 }
 
 // A reflection list chosen again adds its curve after the one in memory;

@@ -31,8 +31,6 @@ const char* const colour_labels[9] = {"   main title             :  ", "   X leg
                                       "   Y graduations          :  ", "   background screen color:  ",
                                       "   background text color  :  ", "   background plot color  :  ",
                                       "   plot frame color       :  "};
-const char* const font_labels[8] = {" main title   :  ", " X legend     :  ", " Y legend     :  ", " X graduations:  ",
-                                    " Y graduations:  ", " file name    :  ", " (hkl) indices:  ", " dialog boxes :  "};
 
 int& colour_of(Cardomex& c, int k) {
   if (k < 5) return c.text_colors[static_cast<std::size_t>(k)];
@@ -133,8 +131,7 @@ std::string cdmx_text(Cardomex& c, const std::string& folder) {
   L.push_back(std::string(180, '-'));
   L.push_back("[COLORS]:");
   for (int k = 0; k < 9; ++k) L.push_back(colour_labels[k] + get_rgb_color(colour_of(c, k)));
-  L.push_back("[TEXT FONTS]:    Typeface               point     italic  underline  strikeout       bold");
-  for (int k = 0; k < 8; ++k) L.push_back(font_line(font_labels[k], c.fonts[static_cast<std::size_t>(k)]));
+  write_text_fonts(c, "cdmx", L);
   L.push_back("[LEGENDS POSITIONS AND ROTATION]");
   const char* positions[4] = {"   X legend:     ", "   Y legend:     ", " main title:     ", "files names:     "};
   for (int k = 0; k < 4; ++k) {

@@ -116,15 +116,7 @@ void settings_lines(Cardomex& c, std::vector<std::string>& L) {
   L.push_back(frame);
   L.push_back(std::string("# DRAW ERROR BARRS       :  ") + (c.error_bars ? "Y" : "N"));
   for (int k = 0; k < 9; ++k) L.push_back(colour_labels[k] + get_rgb_color(colour_of(c, k)));
-  L.push_back("# TEXT FONTS:     Typeface               point     italic  underline  strikeout       bold");
-  // the Greek font for a legend that is the standard 2theta one or a leading part of it
-  const bool greek = standard_x_legend(c.x_legend) == 1;
-  for (const auto& [label, k] : font_labels) {
-    Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
-    if (k == Font_X_Legend && greek) f.face = "Symbol";
-    if (k == Font_Dialog && text_pattern_written(c)) L.push_back(font_line("# (hkl) INDICES:  ", c.fonts[Font_Hkl]));
-    L.push_back(font_line(label, f));
-  }
+  write_text_fonts(c, "pgf", L);
 }
 
 // A profile plot of a refinement program's result file, whose pattern 4
@@ -257,6 +249,27 @@ void pattern_lines(const Cardomex& c, int p, std::vector<std::string>& L, bool t
 }
 
 }  // namespace
+
+void write_text_fonts(const Cardomex& c, const std::string& kind, std::vector<std::string>& L) {
+  if (kind == "pgf") {
+    L.push_back("# TEXT FONTS:     Typeface               point     italic  underline  strikeout       bold");
+    // the Greek font for a legend that is the standard 2theta one or a leading part of it
+    const bool greek = standard_x_legend(c.x_legend) == 1;
+    for (const auto& [label, k] : font_labels) {
+      Font_Spec f = c.fonts[static_cast<std::size_t>(k)];
+      if (k == Font_X_Legend && greek) f.face = "Symbol";
+      if (k == Font_Dialog && text_pattern_written(c)) L.push_back(font_line("# (hkl) INDICES:  ", c.fonts[Font_Hkl]));
+      L.push_back(font_line(label, f));
+    }
+    return;
+  }
+  if (kind == "set") L.push_back("");
+  L.push_back(kind == "set" ? "[TEXT FONTS]    Typeface               point     italic  underline  strikeout       bold"
+                            : "[TEXT FONTS]:    Typeface               point     italic  underline  strikeout       bold");
+  const char* labels[8] = {" main title   :  ", " X legend     :  ", " Y legend     :  ", " X graduations:  ",
+                           " Y graduations:  ", " file name    :  ", " (hkl) indices:  ", " dialog boxes :  "};
+  for (int k = 0; k < 8; ++k) L.push_back(font_line(labels[k], c.fonts[static_cast<std::size_t>(k)]));
+}
 
 std::string pgf_text(Cardomex& c, bool tpl) {
   std::vector<std::string> L = {tpl ? "# PRF template file created by Cardomex:" : "# .PGF (Cardomex Graphics file) created by Cardomex:",

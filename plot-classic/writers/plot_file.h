@@ -31,6 +31,10 @@ std::string pgf_text(Cardomex& c, bool tpl = false);
 // to apply).
 void lecture_fichier_pgf(Cardomex& c, const std::string& kind = "PGF");
 
+// The text-font block: kind "set" for the settings file (after a blank
+// line), "pgf" for a graphics file, any other for the plot file.
+void write_text_fonts(const Cardomex& c, const std::string& kind, std::vector<std::string>& lines);
+
 // The plot file (".cdmx"): the plot's look and the list of its data files
 // with their format, drawing attributes, title, scale factors and offsets.
 // Names with blanks are quoted, and a data file outside the plot file's

@@ -105,7 +105,7 @@ void Put_HKLGen_Trackbars(const Plot_State& S);
 // The generation from the tool's cell (no dialog): the marks of the x window.
 void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message);
 // The messages of the modeless dialog 156; false for those of other dialogs.
-bool Ihand_HklGen(Plot_State& S, const wkit::Message& m);
+bool ihand_hklgen(Plot_State& S, const wkit::Message& m);
 
 // ---- Pair-distribution input file (dialog 184) and run
 // The written file's name (blank when none) and status 0, or -1 after the

@@ -363,7 +363,7 @@ void Generate_HKL_Positions(Plot_State& S, int& status, std::string& message) {
   Generate_HKL_From_Cell(S, status, message);
 }
 
-bool Ihand_HklGen(Plot_State& S, const wkit::Message& m) {
+bool ihand_hklgen(Plot_State& S, const wkit::Message& m) {
   if (!S.Ops.Hkl_Open || m.value2 != Hklgen_Dialog::Id) return false;
   if (m.kind != wkit::MessageKind::PushButton && m.kind != wkit::MessageKind::FieldChanged &&
       m.kind != wkit::MessageKind::CloseRequest)

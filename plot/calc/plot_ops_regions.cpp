@@ -219,8 +219,8 @@ void Delete_Ticked_Profiles(Plot_State& S, std::vector<int> t) {
     for (int l = 0; l + 1 < n; ++l) {
       const auto a = static_cast<std::size_t>(l), b = a + 1;
       if (t[a] == 1 && t[b] != 1) {
-        std::swap(S.ProfilePat[a], S.ProfilePat[b]);
-        std::swap(S.ProfilePRF[a], S.ProfilePRF[b]);
+        Swap_Diffraction_Pattern(S.ProfilePat[a], S.ProfilePat[b]);
+        Swap_Prf_Reflections(S.ProfilePRF[a], S.ProfilePRF[b]);
         std::swap(shown[a], shown[b]);
         std::swap(S.Selection_Marks[a], S.Selection_Marks[b]);
         std::swap(t[a], t[b]);

@@ -55,7 +55,7 @@ void close_child(int& handle, bool gl) {
 
 // The presentation area, units and z range of a record back in the kit.
 void restore_record(int r) {
-  const auto& A = Detector().Area_Rec[static_cast<std::size_t>(r - 1)];
+  const auto& A = Get_Area_Rec(r);
   wkit::IPgArea(A.pg_area[0], A.pg_area[1], A.pg_area[2], A.pg_area[3]);
   wkit::IPgUnits(A.pg_units[0], A.pg_units[1], A.pg_units[2], A.pg_units[3]);
 }
@@ -92,8 +92,7 @@ void draw_intro(const Plot_State& S) {
 }
 
 void redraw_frame_view(Plot_State& S, bool apply_area) {
-  auto& D = Detector();
-  const auto& A = D.Area_Rec[0];
+  const auto& A = Get_Area_Rec(1);
   if (apply_area) wkit::IPgArea(A.pg_area[0], A.pg_area[1], A.pg_area[2], A.pg_area[3]);
   Draw_Detector_Image(S, A.pg_units[0], A.pg_units[2], A.pg_units[1], A.pg_units[3]);
 }
@@ -103,7 +102,7 @@ void redraw_omega_view(bool resize) {
   auto& D = Detector();
   select_pane();
   if (resize) {
-    const auto& A = D.Area_Rec[0];
+    const auto& A = Get_Area_Rec(1);
     wkit::IPgUnits(A.pg_units[0], A.pg_units[1], A.pg_units[2], A.pg_units[3]);
   } else {
     restore_record(2);

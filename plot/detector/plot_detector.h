@@ -106,6 +106,8 @@ struct Detector_State {
   }
 };
 Detector_State& Detector();
+// Graphic-area record 1 to 4, whose fields the caller copies out.
+const Area_Record& Get_Area_Rec(int record);
 // Numor_List(Current_Numor), or none while no numor is shown.
 const SXTAL_Numor_Type* Current_Numor_Record();
 
@@ -180,5 +182,8 @@ std::array<float, 6> Zone3D_Observer(float E, const std::array<float, 16>& rotat
 // The starting camera distance: three times the largest value of the image
 // (10 for an image with no element).
 float Zone3D_Distance(const std::vector<float>& image);
+// Sets the view of the 3-D zone window from the camera distance and the
+// turned matrix, draws the model and shows it.
+void Redraw_Zone_3D(float E, const std::array<float, 16>& rotation);
 
 }  // namespace cardomex

@@ -26,6 +26,10 @@ Detector_State& Detector() {
   return D;
 }
 
+const Area_Record& Get_Area_Rec(int record) {
+  return Detector().Area_Rec[static_cast<std::size_t>(std::clamp(record, 1, 4) - 1)];
+}
+
 const SXTAL_Numor_Type* Current_Numor_Record() {
   const auto& D = Detector();
   if (D.Current_Numor < 1 || D.Current_Numor > static_cast<int>(D.Numor_List.size())) return nullptr;
@@ -61,8 +65,9 @@ void Apply_Intensity_Scale(std::vector<float>& v, int scale) {
 
 void Allocate_Detector_Image() {
   auto& D = Detector();
-  if (D.Load_Instrument_Settings && ID::Current_Instrm_Set) {
-    // The detector of the last instrument file: pixels across, then down.
+  if (D.Load_Instrument_Settings) {
+    // The detector of the last instrument file (none read: no pixels, no
+    // name): pixels across, then down.
     D.Npix_X = ID::Current_Instrm.Horiz_Pixels;
     D.Npix_Y = ID::Current_Instrm.Vert_Pixels;
     D.Instrument_Name = text::fit(text::strip(ID::Current_Instrm.Name), 12);

@@ -205,7 +205,7 @@ void Refresh_Detector_Plots(Plot_State& S) {
   }
   if (D.Extra_Plot == 1) {
     wkit::WindowSelect(D.Win_Detector);
-    const auto& A = D.Area_Rec[0];
+    const auto& A = Get_Area_Rec(1);
     wkit::IPgArea(A.pg_area[0], A.pg_area[1], A.pg_area[2], A.pg_area[3]);
     wkit::IPgUnits(A.pg_units[0], A.pg_units[1], A.pg_units[2], A.pg_units[3]);
   }
@@ -248,9 +248,7 @@ float Zone3D_Distance(const std::vector<float>& image) {
   return 3.0f * *std::max_element(image.begin(), image.end());
 }
 
-namespace {
-
-void redraw_zone_3d(float E, const wkit::Matrix4& rotation) {
+void Redraw_Zone_3D(float E, const wkit::Matrix4& rotation) {
   const auto& D = Detector();
   if (D.Win_Surface <= 0 || !wkit::gl_select_window(D.Win_Surface)) return;
   const auto v = Zone3D_Observer(E, rotation, D.Zone_Sel);
@@ -259,8 +257,6 @@ void redraw_zone_3d(float E, const wkit::Matrix4& rotation) {
   wkit::w3d_draw(wkit::RenderMethod::Wireframe);
   wkit::gl_swap_buffers();
 }
-
-}  // namespace
 
 void Plot_Zone_3D(Plot_State& S) {
   (void)S;
@@ -276,7 +272,7 @@ void Plot_Zone_3D(Plot_State& S) {
   wkit::W3dTransformReset();
   wkit::Matrix4 rotation = wkit::W3dGetMatrix();
   wkit::W3dSetMatrix(start);
-  redraw_zone_3d(E, rotation);
+  Redraw_Zone_3D(E, rotation);
   bool dragging = false;
   int x0 = 0, y0 = 0;
   auto pixels = [&](const wkit::Message& m, int& px, int& py) {
@@ -289,8 +285,8 @@ void Plot_Zone_3D(Plot_State& S) {
     switch (m.kind) {
       case wkit::MessageKind::ButtonDown:
         if (m.value1 == 1) dragging = true, pixels(m, x0, y0);
-        else if (m.value1 == 4) E = std::max(E - 5, 10.0f), redraw_zone_3d(E, rotation);
-        else if (m.value1 == 5) E = std::min(E + 5, 500.0f), redraw_zone_3d(E, rotation);
+        else if (m.value1 == 4) E = std::max(E - 5, 10.0f), Redraw_Zone_3D(E, rotation);
+        else if (m.value1 == 5) E = std::min(E + 5, 500.0f), Redraw_Zone_3D(E, rotation);
         break;
       case wkit::MessageKind::ButtonUp:
         if (m.value1 == 1) dragging = false;
@@ -305,11 +301,11 @@ void Plot_Zone_3D(Plot_State& S) {
           x0 = x1, y0 = y1;
           rotation = wkit::W3dGetMatrix();
           wkit::W3dSetMatrix(start);
-          redraw_zone_3d(E, rotation);
+          Redraw_Zone_3D(E, rotation);
         }
         break;
       case wkit::MessageKind::Expose:
-      case wkit::MessageKind::Resize: redraw_zone_3d(E, rotation); break;
+      case wkit::MessageKind::Resize: Redraw_Zone_3D(E, rotation); break;
       case wkit::MessageKind::CloseRequest:
         if (D.Win_Surface > 0) {
           wkit::gl_release();

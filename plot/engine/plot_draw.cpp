@@ -347,13 +347,11 @@ void overlay_marker(const Mapping& M, float x, float y, float r) {
   wkit::filled_circles({M.gx(x)}, {M.gy(y)}, g, {rgb_of(0, 0, 200)}, Overlay_Marker_Aspect);
 }
 
-// The points of the editing tool in use: the fit range and fit peaks (until
-// the fit is done), the detected peaks, or the background points joined by
-// lines (from two points on).
-void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+// The fit range, its background points and the fit peaks.
+void fit_overlay(const Plot_State& S, const Mapping& M) {
   const float w = M.v.x_max - M.v.x_min;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done) {
+  {
     const auto& R = S.Fit_Range;
     const float r = 0.003f * w;
     // The background line of the fit range from its two ends.
@@ -384,7 +382,15 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
         wkit::IGrLineTo(M.gx(2 * x - hx), M.gy(hy));
       }
     }
-  } else if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
+  }
+}
+
+// The points of the editing tool in use besides fitting: the detected
+// peaks, or the background points joined by lines (from two points on).
+void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
+  const float w = M.v.x_max - M.v.x_min;
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
     wkit::IGrColourN(0);
     wkit::line_width(2);
     for (const auto& p : S.Detected_Peaks) {
@@ -415,14 +421,17 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
   }
 }
 
-// The editing and HKL Gen overlays over the plot area of the view shown.
+// The editing and HKL Gen overlays over the plot area of the view shown;
+// the fit range and fit peaks until the fit is done.
 void draw_overlays(const Plot_State& S) {
   if (S.nperfiles < 1) return;
+  const bool fitting = S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done;
+  if (fitting) Draw_Fit_Overlay(S);
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
   const Mapping M{S.Shown};
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
-  draw_edit_overlay(S, M);
+  if (!fitting) draw_edit_overlay(S, M);
   draw_hkl_gen(S, M);
   wkit::IGrClipOff();
 }
@@ -456,6 +465,15 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
   const View& v = S.Shown;
   x = v.x_min + (gx - AX0) / (AX1 - AX0) * (v.x_max - v.x_min);
   y = v.y_min + (gy - AY0) / (AY1 - AY0) * (v.y_max - v.y_min);
+}
+
+void Draw_Fit_Overlay(const Plot_State& S) {
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  const Mapping M{S.Shown};
+  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  fit_overlay(S, M);
+  wkit::IGrClipOff();
 }
 
 void Draw_Empty_Window(const Plot_State& S) {
@@ -574,6 +592,14 @@ void Plot_Refresh(Plot_State& S) {
     if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
     return;
   }
+  plot_graph2d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max,
+               S.Plot_Mode == "multi_log" ? "log" : "");
+}
+
+void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float yhi, const std::string& opt) {
+  n = std::clamp(n, 0, S.nperfiles);
+  if (n < 1) return;
+  S.Shown = {xlo, xhi, ylo, yhi};
   // A minimised window (no pixels) draws nothing until it is shown again.
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
   wkit::WindowSelect(0);
@@ -589,9 +615,9 @@ void Plot_Refresh(Plot_State& S) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   const Mapping M{S.Shown};
   const int columns = plot_columns();
-  const bool log = S.Plot_Mode == "multi_log";
+  const bool log = opt == "log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
-  for (int i = 0; i < S.nperfiles; ++i) {
+  for (int i = 0; i < n; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
     const bool shown = Profile_Is_Shown(S, i);
@@ -654,10 +680,10 @@ void Plot_Refresh(Plot_State& S) {
   wkit::IGrRectangle(AX0, AY0, AX1, AY1);
   wkit::line_width(1);
   // The legend of the profile names, right of the plot, for 32 profiles at most.
-  if (P.G2D_Legend.Position != 1 && S.nperfiles <= 32) {
+  if (P.G2D_Legend.Position != 1 && n <= 32) {
     const float x = P.G2D_Legend.Position == 2 ? 216.0f : P.G2D_Legend.Position == 4 ? 1044.0f : 840.0f;
     // Each key a solid line with the style's marker in the middle, at the legend's font.
-    for (int i = 0; i < S.nperfiles; ++i) {
+    for (int i = 0; i < n; ++i) {
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
       const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
       set_text_style(P.G2D_Legend);

@@ -124,14 +124,19 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx
 // ---- Printing and export
 void Print_Plot(Plot_State& S);
 void Save_Graphics_File(Plot_State& S);
-// The footer of printed and exported plots: name and version at the bottom right.
-void Draw_Print_Footer(const Plot_State& S);
+// The name and version at the bottom right of a drawing: the footer of
+// printed and exported plots and of the 3-D model view.
+void Draw_Window_Title(const Plot_State& S);
 
 // ---- The commands of these plots; false for any other command.
 bool Graphics_Command(Plot_State& S, int command);
 // The mouse in the series modes (turning, contour zoom) and the reflection
 // marks of the 2-D plot; false when the root handler goes on with it.
 bool Graphics_Mouse(Plot_State& S, const wkit::Message& m);
+// The contour map's mouse: read-out, zoom by a band, the whole series again.
+void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m);
+// The 3-D views turn while a button is held.
+void MouseMovement_graph3d(Plot_State& S, const wkit::Message& m);
 void Register_Graphics_Tables();
 void Register_Generic_Tables();
 void Register_Model3D_Tables();
@@ -172,6 +177,15 @@ void Draw_Polar_Plot(const Plot_State& S);
 void Draw_Pie_Chart(const Plot_State& S);
 // The mode in its own window until it is closed or left by Exit.
 void Generic_Graphics_Main(Plot_State& S, int open_now = -1);  // -1 absent, 0 false, 1 true
+// One command of the mode's menu or toolbar; finish 1 after a failed or
+// cancelled Open or Reload, -1 after Exit, else 0.
+void Generic_Graphics_Command(Plot_State& S, int command, int& finish);
+// The Open command: a .gdf or .seq file chosen, read and drawn; error after
+// a cancel, another extension or a failed read.
+void Open_Generic_File(Plot_State& S, bool& error);
+// The plot printed, or exported to a file named with "ps" or "emf".
+void Print_Generic_Graphics(Plot_State& S);
+void Export_Generic_Graphics(Plot_State& S, const std::string& extension);
 // The export name: the extension from the file name's last dot on replaced.
 std::string Generic_Export_Name(const std::string& name, const std::string& extension);
 
@@ -205,7 +219,17 @@ std::string W3d_Name(const std::string& name);
 void Model3D_Drag_Step(float x, float y);
 void Model3D_Animation_Step();
 void Model3D_Main(Plot_State& S);
+// The commands of the model window's menu.
+void Scale_Model3D(Plot_State& S);
+void Info_Model3D();
+void About_Model3D(Plot_State& S);
+void Save_Model3D_Message(Plot_State& S);
+void Save_Model3D_W3d(Plot_State& S);
+void Print_Model3D(Plot_State& S);
 void Light_Control();
+// The position texts and the picture of the light and observer dialogs.
+void Draw_Light_Preview();
+void Draw_Observer_Preview();
 void Observer_Control();
 
 }  // namespace cardomex

@@ -187,7 +187,7 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx
 
 // ---- Printing and export
 
-void Draw_Print_Footer(const Plot_State& S) {
+void Draw_Window_Title(const Plot_State& S) {
   window_units();
   wkit::IGrColour("Blue");
   // The style the drawing left stands; only the family and the size change.
@@ -202,7 +202,7 @@ void redraw_to_device(Plot_State& S) {
   wkit::WindowSelect(0);
   if (!wkit::hardcopy_open()) return;
   Plot_Refresh(S);
-  Draw_Print_Footer(S);
+  Draw_Window_Title(S);
   wkit::hardcopy_close('S');
 }
 
@@ -365,7 +365,9 @@ void contour_patterns(const Plot_State& S, float lo, float hi, int& first, int& 
   if (first > last) std::swap(first, last);
 }
 
-bool contour_mouse(Plot_State& S, const wkit::Message& m) {
+}  // namespace
+
+void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
   auto& V = Series();
   const bool log = S.Plot_Mode == "graph2dcontour_log";
   if (m.kind == wkit::MessageKind::MouseMove) {
@@ -416,12 +418,11 @@ bool contour_mouse(Plot_State& S, const wkit::Message& m) {
     }
     plot_graph2dcontour(S, x1, x2, first, last);
   }
-  return true;
 }
 
 // The 3-D views turn, while a button is held, by a degree for each step of
 // the pointer.
-bool turning_mouse(Plot_State& S, const wkit::Message& m) {
+void MouseMovement_graph3d(Plot_State& S, const wkit::Message& m) {
   auto& V = Series();
   static float last_x = 0, last_y = 0;
   static bool turning = false;
@@ -447,15 +448,18 @@ bool turning_mouse(Plot_State& S, const wkit::Message& m) {
     V.Lines_Range = false;  // a turned view shows the data's whole x extent
     Refresh_Series_Plot(S);
   }
-  return true;
 }
-
-}  // namespace
 
 bool Graphics_Mouse(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles < 1) return false;
-  if (S.Plot_Mode == "graph2dcontour" || S.Plot_Mode == "graph2dcontour_log") return contour_mouse(S, m);
-  if (S.Plot_Mode == "graph3d" || S.Plot_Mode == "graph3dsurf") return turning_mouse(S, m);
+  if (S.Plot_Mode == "graph2dcontour" || S.Plot_Mode == "graph2dcontour_log") {
+    MouseMovement_graph2dcontour(S, m);
+    return true;
+  }
+  if (S.Plot_Mode == "graph3d" || S.Plot_Mode == "graph3dsurf") {
+    MouseMovement_graph3d(S, m);
+    return true;
+  }
   // The reflection ticks under the pointer belong to the default mouse
   // behaviour (Live mode).
   return false;

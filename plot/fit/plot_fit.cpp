@@ -511,7 +511,7 @@ bool Fit_Points_Of_Pattern(Plot_State& S, PF::Fit_State_Base& f) {
 
 void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
                          const std::function<void(const std::function<void(const std::string&)>&)>& run,
-                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void()>& final_report,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
                          const std::string& base, bool split_box) {
   Fit_Session& F = Fit_State();
@@ -543,7 +543,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
   // A scripted run that fitted nothing usable ends with a failure status.
   if (!f.Cond.Reached && wkit::scripted()) F.Failed_Fits.push_back(text::rtrim(f.Message));
   F.Intensities_Integrated = true;
-  for (const auto& l : final_report()) scroll(l);
+  final_report();
   report_final(report);
   F.Last_Report = base + "_pf.out";
   std::string werr;
@@ -598,7 +598,9 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   if (!Fit_Points_Of_Pattern(S, f)) return;
   status1("Fitting ...");
   Fit_Runs_And_Report(
-      S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] { return PF::CW_Final_Report(f); },
+      S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] {
+        for (const auto& l : PF::CW_Final_Report(f)) scroll(l);
+      },
       [&f](std::ostream& o) { PF::CW_Report_Final(f, o); }, report, base);
   std::string werr;
   // The resolution file (IRESO=8) is one of 2theta.
@@ -629,13 +631,19 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   P.Corr = 70;
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
-  const std::string pik = PF::CW_Pik_Name(base, setup);
-  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, title), &werr))
-    Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
-  status1("Fit done: " + platform::file_name_part(pik));
+  status1("Fit done: " + platform::file_name_part(Write_CW_Pik_File(S, f, setup, base, title)));
 }
 
 }  // namespace
+
+std::string Write_CW_Pik_File(Plot_State& S, const PF::CW_Fit& f, const PF::CW_Fit_Setup& setup,
+                              const std::string& base, const std::string& title) {
+  const std::string pik = PF::CW_Pik_Name(base, setup);
+  std::string werr;
+  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, title), &werr))
+    Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
+  return pik;
+}
 
 void Start_Refinement(Plot_State& S) {
   if (S.nperfiles < 1) {

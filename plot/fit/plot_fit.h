@@ -48,6 +48,8 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
 void Peak_Type_Wavelengths(const Plot_State& S, float& lambda1, float& lambda2, float& ratio);
 // The peak type of the detection settings (1 single peaks, 2-4 doublets).
 int Detection_Peak_Type();
+// The satellite search of the first profile (dialog 148 as for peaks).
+bool Satellite_Peak_Detection(Plot_State& S, std::string& message);
 bool Auto_Background_Detection(Plot_State& S, std::string& message);
 void Auto_Peaks_To_Fit(Plot_State& S);
 // The parameter set from the picked range and peaks when they changed.
@@ -55,6 +57,13 @@ void Sync_Pik_From_Plot(Plot_State& S);
 // Dialog 170; true when cancelled.
 bool Start_CW_Profile_Fitting(Plot_State& S);
 void CW_Peak_Fit_Program(Plot_State& S, int& error);
+// The control file of a finished constant-wavelength fit beside base (a box
+// when it cannot be written); its name.
+std::string Write_CW_Pik_File(Plot_State& S, const TELK_Peak_Fitting::CW_Fit& f,
+                              const TELK_Peak_Fitting::CW_Fit_Setup& setup, const std::string& base,
+                              const std::string& title);
+// The final parameters of a time-of-flight fit in the scroll window.
+void Write_TOF_Final_Parameters(const TELK_Peak_Fitting::TOF_Fit& f);
 // Work storage of a fit not available: the box with message, error = 1 and
 // the report file holding the head written so far.
 void Fit_Allocation_Failed(Plot_State& S, int& error, const std::string& message, const std::string& report_name,
@@ -77,13 +86,13 @@ void Limit_Fit_Cycles(Plot_State& S, Fit_Session& F);
 bool Fit_Points_Of_Pattern(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f);
 // The runs of a fit and their report: run, and again while it has not
 // converged, chi2 still moves and the user answers Yes; the message and
-// the final chi2 in a box and on standard output; the lines of
-// final_report in the scroll window; the report text, completed by
+// the final chi2 in a box and on standard output; final_report,
+// which writes the final parameters to the scroll window; the report text, completed by
 // report_final, into base + "_pf.out".  split_box: the box shows a
 // converged message as its initial chi2 and its outcome on two lines.
 void Fit_Runs_And_Report(Plot_State& S, TELK_Peak_Fitting::Fit_State_Base& f,
                          const std::function<void(const std::function<void(const std::string&)>&)>& run,
-                         const std::function<std::vector<std::string>()>& final_report,
+                         const std::function<void()>& final_report,
                          const std::function<void(std::ostream&)>& report_final, std::ostringstream& report,
                          const std::string& base, bool split_box = false);
 // The fitted pattern into entry 1 with one mark per active peak (values
@@ -112,13 +121,20 @@ std::string Scattering_Word(const Diffraction_Pattern& p);
 // regions with it; the regions lost and points left out are told in boxes.
 void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r,
                             const std::vector<TELK_X_Space::Xspace_Step>& chain);
+// One step of a conversion on one profile: points, reflection marks and
+// excluded regions (a region with a limit not above zero deleted with a box).
+void Xspace_2theta_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_Tof_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_D_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
 // The refusal of 2theta and TOF while profiles of different scattering
 // variables are loaded (`Mixed_Scat_Var`).
 inline constexpr const char* Mixed_Scat_Var_Message =
     "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
-// Dialog 129 (wavelengths) or 135 (d-to-TOF constants); -1 after Cancel.
-int Change_Constants(Plot_State& S, bool tof);
+// Dialog 129 (wavelengths) or 135 (d-to-TOF constants) of the loaded
+// profiles; code 0 after OK, -1 after Cancel.
+void Change_Wavelength(Plot_State& S, int& code);
+void Change_Dtt1_Dtt2(Plot_State& S, int& code);
 void Set_Xspace_Menu(const Plot_State& S);
 
 // ---- Runs of the main program: "Run Zandrovi" (40135) and the sequential
@@ -150,11 +166,19 @@ std::string Script_Word(const std::string& word, bool batch);
 
 // ---- Smoothing (dialog 140): the Fourier filter (40020) or the five-point
 // polynomial smoothing (40090) of the first or every profile.
+// Dialog 140 and the five-point smoothing it asks for, without the redraw.
+void Smooth_Polynomial(Plot_State& S);
 void Smoothing_Command(Plot_State& S, bool fourier);
+// The Fourier filter alone: dialog 140 and the smoothing on OK, the menus
+// and the plot left to the caller.
+void Smooth_Fourier(Plot_State& S);
 
 // ---- Difference (40101, dialog 139): profile a less profile b (from 0)
 // appended as "DIFF"; false with the message of the refusal.
 bool Difference_Of_Profiles(Plot_State& S, int a, int b, std::string& message);
+// The two profiles chosen in dialog 139 and their difference; false with the
+// message ("Cancelled" when nothing was chosen).
+bool Difference_Profiles(Plot_State& S, std::string& message);
 void Difference_Command(Plot_State& S);
 
 // A resolution file chosen in a selector, its name shown in the field of the

@@ -50,31 +50,37 @@ bool Difference_Of_Profiles(Plot_State& S, int a, int b, std::string& message) {
   return true;
 }
 
-void Difference_Command(Plot_State& S) {
-  if (S.nperfiles < 1) return;
+bool Difference_Profiles(Plot_State& S, std::string& message) {
+  message = "Cancelled";
+  if (S.nperfiles < 1) return false;
   Register_Fit_Tables();
   std::vector<std::string> items;
   for (int i = 0; i < S.nperfiles; ++i)
     items.push_back((text::rtrim(fortran_io::write_I(i + 1, 5)) + ". " +
                      text::rtrim(S.ProfilePRF[static_cast<std::size_t>(i)].File_Name))
                         .substr(0, 20));
-  if (!wkit::WDialogLoad(139)) return;
+  if (!wkit::WDialogLoad(139)) return false;
   wkit::WDialogPutMenu(1226, items, 1);
   wkit::WDialogPutMenu(1227, items, 1);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() != 1) {
     wkit::WDialogUnload(139);
-    return;
+    return false;
   }
   int a = 1, b = 1;
   std::string t;
   wkit::WDialogGetMenu(1226, a, t);
   wkit::WDialogGetMenu(1227, b, t);
   wkit::WDialogUnload(139);
-  std::string message;
+  message.clear();
   a = std::clamp(a, 1, S.nperfiles), b = std::clamp(b, 1, S.nperfiles);
-  if (!Difference_Of_Profiles(S, a - 1, b - 1, message)) {
-    Error_Message(S, message);
+  return Difference_Of_Profiles(S, a - 1, b - 1, message);
+}
+
+void Difference_Command(Plot_State& S) {
+  std::string message;
+  if (!Difference_Profiles(S, message)) {
+    if (message != "Cancelled") Error_Message(S, message);
     return;
   }
   Plot_ReMake(S);

@@ -324,10 +324,14 @@ int Run_Temperature_Sequence(Plot_State& S, std::vector<std::string>& args, std:
         // The numbers right-aligned in six columns (i6), as the console build reads them.
         // A name with blanks or characters of the script's shell stands
         // quoted, so that it stays one word and runs nothing.
+        // A number too wide for six columns is written whole, not as asterisks.
+        const auto six = [](const std::string& n) {
+          const std::string t = fortran_io::write_I(std::stoll(n), 6);
+          return t.find('*') == std::string::npos ? t : n;
+        };
         std::string line = "zdvk";
         for (std::size_t k = 0; k < args.size(); ++k)
-          line += " " + (k == 3 || k == 4 ? fortran_io::write_I(std::stoll(args[k]), 6)
-                                          : Script_Word(args[k], S.Config.Platform_Word == "WIND"));
+          line += " " + (k == 3 || k == 4 ? six(args[k]) : Script_Word(args[k], S.Config.Platform_Word == "WIND"));
         std::string why;
         if (!platform::replace_file(name, line + "\n", &why)) Error_Message(S, "Unable to write " + name + ": " + why);
       }

@@ -95,6 +95,10 @@ void Peak_Type_Wavelengths(const Plot_State& S, float& lambda1, float& lambda2, 
 
 int Detection_Peak_Type() { return PF::Search_Pars.peak_type; }
 
+bool Satellite_Peak_Detection(Plot_State& S, std::string& message) {
+  return Auto_Peak_Detection(S, "satellites", message);
+}
+
 bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& message) {
   message.clear();
   if (S.nperfiles < 1) {
@@ -260,7 +264,8 @@ bool Fit_Command(Plot_State& S, int c) {
     }
     case Cmd_Peaks_Auto_Detection:
     case Cmd_Satellites_Detection: {
-      const bool ok = Auto_Peak_Detection(S, c == Cmd_Peaks_Auto_Detection ? " " : "satellites", message);
+      const bool ok = c == Cmd_Peaks_Auto_Detection ? Auto_Peak_Detection(S, " ", message)
+                                                     : Satellite_Peak_Detection(S, message);
       if (c == Cmd_Peaks_Auto_Detection) S.Peaks_Shown = true;  // also after a cancel
       if (!ok) {
         // A refused or cancelled search ends the command without a redraw.
@@ -323,7 +328,11 @@ bool Fit_Command(Plot_State& S, int c) {
     }
     case Cmd_Change_Wavelength:
     case Cmd_Change_Dtt:
-      if (S.nperfiles > 0) Change_Constants(S, c == Cmd_Change_Dtt);
+      if (S.nperfiles > 0) {
+        int code = 0;
+        if (c == Cmd_Change_Dtt) Change_Dtt1_Dtt2(S, code);
+        else Change_Wavelength(S, code);
+      }
       return true;
     case Cmd_Difference:
       Difference_Command(S);

@@ -127,9 +127,15 @@ void smoothing(Plot_State& S, bool fourier) {
 
 }  // namespace
 
+void Smooth_Polynomial(Plot_State& S) { smoothing(S, false); }
+void Smooth_Fourier(Plot_State& S) { smoothing(S, true); }
+
 // The menus and the plot follow after every way out of the dialog.
 void Smoothing_Command(Plot_State& S, bool fourier) {
-  smoothing(S, fourier);
+  if (fourier)
+    Smooth_Fourier(S);
+  else
+    Smooth_Polynomial(S);
   if (S.nperfiles >= 2) Set_Menus_Graph2D(S);
   Plot_Refresh(S);
 }

@@ -281,7 +281,7 @@ void tof_fit(Plot_State& S, std::ostringstream& report, std::string& report_name
   PF::TOF_Report_Header(f, setup, title, report);
   if (!Fit_Points_Of_Pattern(S, f)) return;
   Fit_Runs_And_Report(
-      S, f, [&f](const auto& progress) { PF::TOF_Run(f, progress); }, [&f] { return PF::TOF_Final_Report(f); },
+      S, f, [&f](const auto& progress) { PF::TOF_Run(f, progress); }, [&f] { Write_TOF_Final_Parameters(f); },
       [&f](std::ostream& o) { PF::TOF_Report_Final(f, o); }, report, PF::Output_Base(data_file), true);
   S.nperfiles = 1;
   Fit_To_Plot(S, f, 6 + f.Nbac, 6);
@@ -306,6 +306,10 @@ void tof_fit(Plot_State& S, std::ostringstream& report, std::string& report_name
 }
 
 }  // namespace
+
+void Write_TOF_Final_Parameters(const PF::TOF_Fit& f) {
+  for (const auto& l : PF::TOF_Final_Report(f)) TELK_Messages::Write_Scroll_Text(text::rtrim(l));
+}
 
 void TOF_Peak_Fit_Program(Plot_State& S, int& error) {
   error = 0;

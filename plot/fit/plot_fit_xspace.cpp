@@ -121,6 +121,18 @@ void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflectio
                  " have no image in the new x-space (a zero or negative abscissa) and were left out");
 }
 
+void Xspace_2theta_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::Two_Theta_To_D});
+}
+
+void Xspace_Tof_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::Tof_To_D});
+}
+
+void Xspace_D_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::D_To_S});
+}
+
 std::string Present_Xspace(const Plot_State& S) {
   if (S.nperfiles < 1) return "----";
   // A list filled by a path that sets no x space is in its first profile's.
@@ -191,7 +203,9 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
   return 0;
 }
 
-int Change_Constants(Plot_State& S, bool tof) { return constants_grid(S, tof) ? 0 : -1; }
+void Change_Wavelength(Plot_State& S, int& code) { code = constants_grid(S, false) ? 0 : -1; }
+
+void Change_Dtt1_Dtt2(Plot_State& S, int& code) { code = constants_grid(S, true) ? 0 : -1; }
 
 void Set_Xspace_Menu(const Plot_State& S) {
   const std::string w = Present_Xspace(S);

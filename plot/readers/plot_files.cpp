@@ -66,6 +66,10 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
   return true;
 }
 
+void Swap_Diffraction_Pattern(Diffraction_Pattern& a, Diffraction_Pattern& b) { std::swap(a, b); }
+
+void Swap_Prf_Reflections(PRF_Reflections& a, PRF_Reflections& b) { std::swap(a, b); }
+
 void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys) {
   if (order != 1 && order != 2) return;
   const int n = std::min<int>(S.nperfiles, static_cast<int>(keys.size()));
@@ -73,8 +77,8 @@ void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys) {
     for (int j = 0; j + 1 < n; ++j) {
       const auto a = static_cast<std::size_t>(j), b = a + 1;
       if ((order == 1 && keys[a] > keys[b]) || (order == 2 && keys[b] > keys[a])) {
-        std::swap(S.ProfilePat[a], S.ProfilePat[b]);
-        std::swap(S.ProfilePRF[a], S.ProfilePRF[b]);
+        Swap_Diffraction_Pattern(S.ProfilePat[a], S.ProfilePat[b]);
+        Swap_Prf_Reflections(S.ProfilePRF[a], S.ProfilePRF[b]);
         std::swap(S.Selection_Marks[a], S.Selection_Marks[b]);
         std::swap(keys[a], keys[b]);
       }

@@ -17,18 +17,10 @@ using fortran_io::Target;
 class Pik_Lines {
  public:
   explicit Pik_Lines(std::ifstream& in) : in_(in) {}
-  // The next line that is not a comment, cut to its first 150 columns and
-  // then left-adjusted.
   bool data(std::string& line) {
-    std::string l;
-    while (std::getline(in_, l)) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      const std::string t = text::ltrim(l.substr(0, std::min<std::size_t>(l.size(), 150)));
-      if (!t.empty() && t[0] == '!') continue;
-      line = t;
-      return true;
-    }
-    return false;
+    bool found = false;
+    Read_Data_Line(in_, line, found);
+    return found;
   }
   bool raw(std::string& line) {
     if (!std::getline(in_, line)) return false;
@@ -46,6 +38,19 @@ bool values(const std::string& line, const std::vector<Target>& t) {
 }
 
 }  // namespace
+
+void Read_Data_Line(std::istream& in, std::string& line, bool& found) {
+  found = false;
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const std::string t = text::ltrim(l.substr(0, std::min<std::size_t>(l.size(), 150)));
+    if (!t.empty() && t[0] == '!') continue;
+    line = t;
+    found = true;
+    return;
+  }
+}
 
 bool Read_Pik_File(const std::string& name, Peak_Fit_Parameters& P, std::string& message) {
   std::ifstream in(name, std::ios::binary);

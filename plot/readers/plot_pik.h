@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct Peak_Fit_Parameters {
   bool Pik_Read = false;
 };
 
+// The next line of `in` that is not a comment ("!" first after blanks), cut
+// to its first 150 columns and left-adjusted; a blank line counts.  found
+// false at the end of the file.
+void Read_Data_Line(std::istream& in, std::string& line, bool& found);
 // Reads either kind into P; false with the message of the item that failed
 // (the fields read so far keep their new values).
 bool Read_Pik_File(const std::string& name, Peak_Fit_Parameters& P, std::string& message);

@@ -331,6 +331,9 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   wkit::WDialogGetString(Title_Field, G.Gen_Title);
   wkit::WDialogGetString(X_Legend, G.Gen_Legend_X);
   wkit::WDialogGetString(Y_Legend, G.Gen_Legend_Y);
+  // Title and legends are texts of 132 characters.
+  for (std::string* t : {&G.Gen_Title, &G.Gen_Legend_X, &G.Gen_Legend_Y})
+    if (t->size() > 132) t->resize(132);
   Q.Sel_X = get_column(X_Grid, 1, n);
   Q.Sel_Legend = get_column(Y_Grid, 5, n);
   if (G.Gen_Plot_Type == "polyl") Q.Sel_Marker = get_column(Y_Grid, 4, n), Q.Sel_Errbar = get_column(Y_Grid, 3, n);
@@ -649,15 +652,18 @@ bool read_named(Plot_State& S, bool reread) {
   return ok;
 }
 
-bool open_generic_file(Plot_State& S) {
+}  // namespace
+
+void Open_Generic_File(Plot_State& S, bool& error) {
+  error = true;
   std::string path = platform::current_directory() + "/.gdf";
   if (!wkit::WSelectFile("Generic Data Files|*.gdf;*.seq|", wkit::SelectOption::MustExist, path, "Generic Data Files"))
-    return false;
+    return;
   Generic().Gen_File_Name = path.substr(0, 255);
-  return read_named(S, true);
+  error = !read_named(S, true);
 }
 
-void export_generic(Plot_State& S, const std::string& ext) {
+void Export_Generic_Graphics(Plot_State& S, const std::string& ext) {
   std::string path;
   if (!wkit::WSelectFile("Graphic Plot File|*.ps; *.emf|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
                          path, "Export Graphics Files") ||
@@ -677,7 +683,7 @@ void export_generic(Plot_State& S, const std::string& ext) {
   Draw_Generic_Plot(S);
 }
 
-void print_generic(Plot_State& S) {
+void Print_Generic_Graphics(Plot_State& S) {
   std::string file;
   wkit::WindowSelect(Generic().Gen_Window);
   wkit::hardcopy_select(wkit::HardcopyDevice::Printer);
@@ -689,35 +695,41 @@ void print_generic(Plot_State& S) {
   Draw_Generic_Plot(S);
 }
 
-int command(Plot_State& S, int c) {
+void Generic_Graphics_Command(Plot_State& S, int c, int& finish) {
   auto& G = Generic();
+  bool error = false;
+  finish = 0;
   switch (c) {
-    case Cmd_Generic_Open: return open_generic_file(S) ? 0 : 1;
+    case Cmd_Generic_Open:
+      Open_Generic_File(S, error);
+      finish = error ? 1 : 0;
+      break;
     case Cmd_Generic_Reload:
-      if (text::strip(G.Gen_File_Name).empty()) return open_generic_file(S) ? 0 : 1;
-      return read_named(S, false) ? 0 : 1;
-    case Cmd_Generic_Print: print_generic(S); return 0;
-    case Cmd_Generic_Export_Ps: export_generic(S, "ps"); return 0;
-    case Cmd_Generic_Export_Emf: export_generic(S, "emf"); return 0;
+      if (text::strip(G.Gen_File_Name).empty()) Open_Generic_File(S, error);
+      else error = !read_named(S, false);
+      finish = error ? 1 : 0;
+      break;
+    case Cmd_Generic_Print: Print_Generic_Graphics(S); break;
+    case Cmd_Generic_Export_Ps: Export_Generic_Graphics(S, "ps"); break;
+    case Cmd_Generic_Export_Emf: Export_Generic_Graphics(S, "emf"); break;
     case Cmd_Generic_Close:
       release_tables();
       Init_Generic_Graphics();
       Draw_Generic_Empty_Window(S);
-      return 0;
+      break;
     case Cmd_Generic_Exit:
       release_tables();
       wkit::WindowCloseChild(G.Gen_Window);
       G.Gen_Window = -1;
-      return -1;
+      finish = -1;
+      break;
     case Cmd_Generic_Preferences:
       Preferences_Dialog(S);
       wkit::WindowSelect(G.Gen_Window);
-      return 0;
-    default: return 0;
+      break;
+    default: break;
   }
 }
-
-}  // namespace
 
 void Generic_Graphics_Main(Plot_State& S, int open_now) {
   Register_Graphics_Tables();
@@ -731,13 +743,18 @@ void Generic_Graphics_Main(Plot_State& S, int open_now) {
   wkit::WMenuToolbar(30108, G.Gen_Window);
   Init_Generic_Graphics();
   if (open_now < 0) Draw_Generic_Empty_Window(S);
-  else if (open_now == 1) open_generic_file(S);
+  else if (open_now == 1) {
+    bool error = false;
+    Open_Generic_File(S, error);
+  }
   while (true) {
     const wkit::Message m = wkit::wait_message();
     const bool mine = m.window == G.Gen_Window;
     if (m.kind == wkit::MessageKind::Command &&
         (mine || (m.value1 >= Cmd_Generic_Export_Ps && m.value1 <= Cmd_Generic_Preferences))) {
-      if (command(S, m.value1) == -1) return;
+      int finish = 0;
+      Generic_Graphics_Command(S, m.value1, finish);
+      if (finish == -1) return;
     } else if (mine && (m.kind == wkit::MessageKind::Expose || m.kind == wkit::MessageKind::Resize)) {
       if (G.Gen_N_Plots < 1) Draw_Generic_Empty_Window(S);
       else Draw_Generic_Plot(S);

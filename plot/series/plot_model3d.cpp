@@ -222,7 +222,9 @@ void check_render(int method) {
     wkit::WMenuSetState(c, wkit::MenuState::Checked, c - Cmd_Model_Wireframe == method ? 1 : 0);
 }
 
-void scale_model(Plot_State& S) {
+}  // namespace
+
+void Scale_Model3D(Plot_State& S) {
   auto& M = Model3D();
   if (!wkit::WDialogLoad(Scale_Dialog)) return;
   Put_Real_Exact(Scale_X_Field, M.Scale_X, "(F4.2)");
@@ -247,7 +249,7 @@ void scale_model(Plot_State& S) {
   wkit::WDialogUnload(Scale_Dialog);
 }
 
-void info_model() {
+void Info_Model3D() {
   if (!wkit::WDialogLoad(Info_Dialog)) return;
   const auto c = wkit::W3dCounts();
   wkit::WDialogPutInteger(Vertices_Field, c.vertices);
@@ -258,7 +260,21 @@ void info_model() {
   wkit::WDialogUnload(Info_Dialog);
 }
 
-void save_w3d(Plot_State& S) {
+void About_Model3D(Plot_State& S) {
+  if (!wkit::WDialogLoad(About_Dialog::Id)) return;
+  wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
+  // The version and the date each in their 30 characters, untrimmed.
+  wkit::WDialogPutString(About_Dialog::Version, text::fit(S.Config.Version, 30) + text::fit(S.Config.Date, 30));
+  Put_Program_Icon(S);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  wkit::WDialogUnload(About_Dialog::Id);
+}
+
+void Save_Model3D_Message(Plot_State& S) {
+  Info_Box(S, "Information", "This option is not working presently, please use the W3D option. ");
+}
+
+void Save_Model3D_W3d(Plot_State& S) {
   auto& M = Model3D();
   Info_Box(S, "Information",
            "This option saves the image to disk as a file with the extension .w3d. The file can be shown by a "
@@ -276,7 +292,7 @@ void save_w3d(Plot_State& S) {
   if (!wkit::W3dSave(name)) Error_Message(S, "The model file " + name + " cannot be written");
 }
 
-void print_model(Plot_State& S) {
+void Print_Model3D(Plot_State& S) {
   auto& M = Model3D();
   const std::string os = S.Config.Platform_Word;
   std::string file;
@@ -301,10 +317,12 @@ void print_model(Plot_State& S) {
   wkit::WindowSelect(M.Win_Model3D);
   if (!wkit::hardcopy_open()) return;
   Redraw_Model3D();
-  Draw_Print_Footer(S);
+  Draw_Window_Title(S);
   wkit::hardcopy_close('S');
   Redraw_Model3D();
 }
+
+namespace {
 
 void start_animation(float step) {
   Model3D().Step_Angle = step;
@@ -316,11 +334,9 @@ void start_animation(float step) {
 bool model_command(Plot_State& S, int c) {
   auto& M = Model3D();
   switch (c) {
-    case Cmd_Model_Save_As:
-      Info_Box(S, "Information", "This option is not working presently, please use the W3D option. ");
-      break;
-    case Cmd_Model_Save_W3d: save_w3d(S); break;
-    case Cmd_Model_Print: print_model(S); break;
+    case Cmd_Model_Save_As: Save_Model3D_Message(S); break;
+    case Cmd_Model_Save_W3d: Save_Model3D_W3d(S); break;
+    case Cmd_Model_Print: Print_Model3D(S); break;
     case Cmd_Model_Exit: return true;
     case Cmd_Model_Wireframe: case Cmd_Model_Solid_Unlit: case Cmd_Model_Lit_Flat: case Cmd_Model_Lit_Gouraud:
       M.Render_Method = c - Cmd_Model_Wireframe;
@@ -329,7 +345,7 @@ bool model_command(Plot_State& S, int c) {
       break;
     case Cmd_Model_Light_Position: Light_Control(); break;
     case Cmd_Model_View_Position: Observer_Control(); break;
-    case Cmd_Model_Scale_Factor: scale_model(S); break;
+    case Cmd_Model_Scale_Factor: Scale_Model3D(S); break;
     case Cmd_Model_Lowpass_Filter:
       LowPass_Model3D();
       Build_Model3D(S);
@@ -352,16 +368,8 @@ bool model_command(Plot_State& S, int c) {
     case Cmd_Model_Anticlockwise: M.Step_Angle = -std::fabs(M.Step_Angle); break;
     case Cmd_Model_Stop: wkit::stop_timer(1); break;
     case Cmd_Model_Web_Site: Root_Command(S, Cmd_Web_Site); break;
-    case Cmd_Model_Info: info_model(); break;
-    case Cmd_Model_About:
-      if (!wkit::WDialogLoad(About_Dialog::Id)) break;
-      wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
-      // The version and the date each in their 30 characters, untrimmed.
-      wkit::WDialogPutString(About_Dialog::Version, text::fit(S.Config.Version, 30) + text::fit(S.Config.Date, 30));
-      Put_Program_Icon(S);
-      wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
-      wkit::WDialogUnload(About_Dialog::Id);
-      break;
+    case Cmd_Model_Info: Info_Model3D(); break;
+    case Cmd_Model_About: About_Model3D(S); break;
     default: break;
   }
   return false;
@@ -534,16 +542,20 @@ void preview(int dialog, int picture, float e, float r, const std::array<float, 
   wkit::WDialogPutImage(picture, file);
 }
 
-void light_preview() {
+}  // namespace
+
+void Draw_Light_Preview() {
   const auto& M = Model3D();
   preview(Light_Dialog, Light_Picture, M.Light_Elevation, M.Light_Rotation, M.Light_Position, true);
 }
-void observer_preview() {
+void Draw_Observer_Preview() {
   const auto& M = Model3D();
   preview(Observer_Dialog, Observer_Picture, M.Observer_Elevation, M.Observer_Rotation, M.Observer_Position, false);
   wkit::status_bar_text(M.Win_Model3D, 3, " Rotation : " + f2(M.Observer_Rotation));
   wkit::status_bar_text(M.Win_Model3D, 4, " Elevation : " + f2(M.Observer_Elevation));
 }
+
+namespace {
 
 // The dialog's loop: trackbar moves redraw, a close request of the main
 // window ends it and is handed on, everything else is dropped.
@@ -580,12 +592,12 @@ void Light_Control() {
   wkit::WDialogPutTrackbar(Light_Elevation_Bar, static_cast<int>(M.Light_Elevation));
   wkit::WDialogPutTrackbar(Light_Rotation_Bar, static_cast<int>(M.Light_Rotation));
   Set_Light_Vector();
-  light_preview();
+  Draw_Light_Preview();
   control_loop(Light_Dialog, [&M](int field, float v) {
     if (field == Light_Elevation_Bar) M.Light_Elevation = v;
     else if (field == Light_Rotation_Bar) M.Light_Rotation = v;
     Set_Light_Vector();
-    light_preview();
+    Draw_Light_Preview();
   });
 }
 
@@ -596,13 +608,13 @@ void Observer_Control() {
   wkit::WDialogPutTrackbar(Observer_Distance_Bar, static_cast<int>(M.Observer_Distance));
   wkit::WDialogPutTrackbar(Observer_Elevation_Bar, static_cast<int>(M.Observer_Elevation));
   Set_Observer_Vector();
-  observer_preview();
+  Draw_Observer_Preview();
   control_loop(Observer_Dialog, [&M](int field, float v) {
     if (field == Observer_Elevation_Bar) M.Observer_Elevation = std::clamp(v, -89.9f, 89.9f);
     else if (field == Observer_Rotation_Bar) M.Observer_Rotation = v;
     else if (field == Observer_Distance_Bar) M.Observer_Distance = v;
     Set_Observer_Vector();
-    observer_preview();
+    Draw_Observer_Preview();
   });
 }
 

@@ -280,6 +280,36 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
 
 }  // namespace
 
+void MouseMovement_DragPlot(Plot_State& S, const wkit::Message& m) {
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  drag_plot(S, m, x, y);
+}
+
+void MouseMovement_SelExclReg(Plot_State& S, const wkit::Message& m) {
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  excluded_region(S, m, x, y);
+}
+
+void MouseMovement_OffsetAlign(Plot_State& S, const wkit::Message& m) {
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  offset_align(S, m, x, y);
+}
+
+void MouseMovement_ScaleY(Plot_State& S, const wkit::Message& m) {
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  scale(S, m, x, y, false);
+}
+
+void MouseMovement_ScaleX(Plot_State& S, const wkit::Message& m) {
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  scale(S, m, x, y, true);
+}
+
 void Shift_Profiles(Plot_State& S, float dx, float dy) {
   for (int k = 0; k < S.nperfiles; ++k) {
     if (S.Selection_Marks[static_cast<std::size_t>(k)] != 1) continue;
@@ -312,14 +342,12 @@ void Scale_Profiles(Plot_State& S, float f, bool on_x) {
 bool Mouse_Special_Mode(Plot_State& S, const wkit::Message& m) {
   if (S.MoveMode < 1 || S.MoveMode > 5) return false;
   if (S.Plot_Mode != "single" && S.Plot_Mode != "multi" && S.Plot_Mode != "multi_log") return false;
-  float x = 0, y = 0;
-  Pointer_To_Plot(S, m.x, m.y, x, y);
   switch (S.MoveMode) {
-    case 1: drag_plot(S, m, x, y); break;
-    case 2: excluded_region(S, m, x, y); break;
-    case 3: offset_align(S, m, x, y); break;
-    case 4: scale(S, m, x, y, false); break;
-    case 5: scale(S, m, x, y, true); break;
+    case 1: MouseMovement_DragPlot(S, m); break;
+    case 2: MouseMovement_SelExclReg(S, m); break;
+    case 3: MouseMovement_OffsetAlign(S, m); break;
+    case 4: MouseMovement_ScaleY(S, m); break;
+    case 5: MouseMovement_ScaleX(S, m); break;
     default: break;
   }
   return true;

@@ -112,7 +112,10 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
   }
 }
 
-void to_clipboard(Plot_State& S, const std::vector<int>& found) {
+}  // namespace
+
+void Reflections_To_Clipboard(Plot_State& S, int n, const std::vector<int>& list) {
+  const std::vector<int> found(list.begin(), list.begin() + std::clamp<std::ptrdiff_t>(n, 0, std::ssize(list)));
   if (found.empty()) return;
   if (!Clipboard_Open) {
     Clipboard_Open = true;
@@ -124,6 +127,8 @@ void to_clipboard(Plot_State& S, const std::vector<int>& found) {
   wkit::WDialogGetString(Clipboard_Text, previous);
   wkit::WDialogPutString(Clipboard_Text, Clipboard_Listing(S, found, previous));
 }
+
+namespace {
 
 bool live(const Plot_State& S) {
   return S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && S.ProfilePRFactive >= 1 &&
@@ -247,7 +252,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     // search, made before the press, and leaves the picture and its labels
     // as they are unless a rubber rectangle was drawn.
     const bool keep = S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
-    if (live(S)) to_clipboard(S, Last_Found);
+    if (live(S)) Reflections_To_Clipboard(S, static_cast<int>(Last_Found.size()), Last_Found);
     S.Zooming = S.Zoom_Drawn = false;
     if (!keep) {
       Plot_Refresh(S);

@@ -1010,18 +1010,7 @@ int Preference_Start_Page(const Plot_State& S) {
   return Page_Environment;
 }
 
-void Preferences_Dialog(Plot_State& S) {
-  if (!wkit::WDialogLoad(Pref_Dialog)) return;
-  Fill_Preference_Dialog(S);
-  const std::string& m = S.Plot_Mode;
-  if (m.rfind("graph", 0) == 0)
-    for (int page : {Page_Profiles, Page_PRF}) wkit::WDialogTabState(Pref_Tabs, page, FieldState::Disabled);
-  wkit::WDialogSetTab(Pref_Tabs, Preference_Start_Page(S));
-  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
-  // Field changes drive the lists and the row All; the state found here is
-  // given back at the end (the detector panel needs them on).
-  const bool field_messages = wkit::message_enabled(wkit::MessageKind::FieldChanged);
-  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
+void Preferences_Dialog_Loop(Plot_State& S) {
   static const int ours[] = {Pref_Dialog,  Page_Environment, Page_Graph2D, Page_Graph3D, Page_Surface,
                              Page_Profiles, Page_PRF,        Page_QuickView, Page_Contour};
   for (;;) {
@@ -1050,6 +1039,21 @@ void Preferences_Dialog(Plot_State& S) {
     }
     wkit::WDialogSelect(Pref_Dialog);
   }
+}
+
+void Preferences_Dialog(Plot_State& S) {
+  if (!wkit::WDialogLoad(Pref_Dialog)) return;
+  Fill_Preference_Dialog(S);
+  const std::string& m = S.Plot_Mode;
+  if (m.rfind("graph", 0) == 0)
+    for (int page : {Page_Profiles, Page_PRF}) wkit::WDialogTabState(Pref_Tabs, page, FieldState::Disabled);
+  wkit::WDialogSetTab(Pref_Tabs, Preference_Start_Page(S));
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  // Field changes drive the lists and the row All; the state found here is
+  // given back at the end (the detector panel needs them on).
+  const bool field_messages = wkit::message_enabled(wkit::MessageKind::FieldChanged);
+  wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
+  Preferences_Dialog_Loop(S);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, field_messages);
   wkit::WDialogUnload(Pref_Dialog);
 }

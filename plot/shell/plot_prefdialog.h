@@ -164,6 +164,9 @@ void Preference_Field_Changed(Plot_State& S, const wkit::Message& m);
 // A push button other than Exit; Apply, the saves, the load, the colour
 // and program selectors.
 void Preference_Button(Plot_State& S, int button);
+// The messages of the shown dialog 115 until Exit or a close request: its
+// buttons and field changes, the repaint of an expose; others are dropped.
+void Preferences_Dialog_Loop(Plot_State& S);
 // Apply: every tab into the preferences, then the plots redrawn.
 void Apply_Preference_Dialog(Plot_State& S);
 

@@ -58,21 +58,6 @@ void buttons(const Plot_State& S) {
   wkit::WMenuSetState(Cmd_Next_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position < Q.Count() ? 1 : 0);
 }
 
-void draw_empty(Plot_State& S) {
-  wkit::WindowSelect(S.QV.Window);
-  wkit::IGrUnits(0, 0, 1, 1);
-  wkit::IGrAreaClear();
-  wkit::IGrColourN(static_cast<unsigned>(S.Prefs.QV_BackColour));
-  wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  wkit::IGrRectangle(0, 0, 1, 1);
-  wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrColourN(0);
-  wkit::WGrTextFont(102, 0, 0.02f, 0.05f);
-  wkit::WGrTextString(0.5f, 0.5f, "Select the directory to view", wkit::TextAlign::Centre);
-  Keep_Window_Picture(S.QV.Bitmap, S.QV.Window);
-  wkit::WindowSelect(0);
-}
-
 // Listing a directory: the readable profile files, the .prf before the .xrf.
 void list_directory(Plot_State& S) {
   auto& Q = S.QV;
@@ -161,8 +146,8 @@ void copy_to_main(Plot_State& S) {
     const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
                           "\n\nDo you want overwrite this profile?";
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Exclamation, 2, q, "Warning") != 1) return;
-    S.ProfilePat[k] = std::move(pat);
-    S.ProfilePRF[k] = std::move(refl);
+    TELK_Profile_Files::Copy_Diffraction_Pattern(pat, S.ProfilePat[k]);
+    TELK_Profile_Files::Copy_Prf_Reflections(refl, S.ProfilePRF[k]);
   } else if (!Append_Profile(S, std::move(pat), std::move(refl))) {
     return;
   }
@@ -193,6 +178,21 @@ void close_window(Plot_State& S) {
 
 }  // namespace
 
+void Draw_QuickView_Empty(Plot_State& S) {
+  wkit::WindowSelect(S.QV.Window);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(static_cast<unsigned>(S.Prefs.QV_BackColour));
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrColourN(0);
+  wkit::WGrTextFont(102, 0, 0.02f, 0.05f);
+  wkit::WGrTextString(0.5f, 0.5f, "Select the directory to view", wkit::TextAlign::Centre);
+  Keep_Window_Picture(S.QV.Bitmap, S.QV.Window);
+  wkit::WindowSelect(0);
+}
+
 void Open_QuickView_Window(Plot_State& S) {
   if (S.QV_Open) return;
   const int w = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton |
@@ -213,7 +213,21 @@ void Open_QuickView_Window(Plot_State& S) {
   wkit::status_bar_parts_shared(w, {7500, 800, 1000, -1});
   for (int c : {Cmd_Previous_File, Cmd_Next_File, Cmd_Set_Prf_To_Main})
     wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
-  draw_empty(S);
+  Draw_QuickView_Empty(S);
+}
+
+// The regions take the full height of the plot area, whatever the y limits.
+void Paint_QuickView_Excluded(const Plot_State& S, float x1, float /*y1*/, float x2, float /*y2*/) {
+  const auto& r = S.QV.Reflections;
+  auto gx = [&](float x) { return GX0 + (x - x1) / (x2 - x1) * (GX1 - GX0); };
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrColourN(static_cast<unsigned>(S.Prefs.QV_ForeColour));
+  for (int e = 0; e < r.Num_Excluded; ++e) {
+    const float lo = std::max(x1, r.Excluded_Low[static_cast<std::size_t>(e)]);
+    const float hi = std::min(x2, r.Excluded_High[static_cast<std::size_t>(e)]);
+    if (lo < hi) wkit::IGrRectangle(gx(lo), GY0, gx(hi), GY1);
+  }
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
 }
 
 void Plot_QuickView(Plot_State& S, View v) {
@@ -278,14 +292,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   }
   // Excluded regions over the full height, in the area colour, unless the
   // preferences file switched them off.
-  wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  wkit::IGrColourN(static_cast<unsigned>(P.QV_ForeColour));
-  for (int e = 0; P.QV_Flag && e < r.Num_Excluded; ++e) {
-    const float lo = std::max(v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
-    const float hi = std::min(v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
-    if (lo < hi) wkit::IGrRectangle(gx(lo), GY0, gx(hi), GY1);
-  }
-  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  if (P.QV_Flag) Paint_QuickView_Excluded(S, v.x_min, v.y_min, v.x_max, v.y_max);
   wkit::IGrClipOff();
   wkit::IGrColourN(0);
   wkit::IGrRectangle(GX0, GY0, GX1, GY1);
@@ -319,7 +326,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   wkit::WindowSelect(0);
 }
 
-void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
+void ihand_winqvprf(Plot_State& S, const wkit::Message& m) {
   auto& Q = S.QV;
   switch (m.kind) {
     case wkit::MessageKind::Command:
@@ -361,7 +368,7 @@ void Ihand_QuickView(Plot_State& S, const wkit::Message& m) {
       }
       [[fallthrough]];
     case wkit::MessageKind::Resize:
-      if (Q.Count() == 0) draw_empty(S);
+      if (Q.Count() == 0) Draw_QuickView_Empty(S);
       else Plot_QuickView(S, Q.Viewed);
       break;
     case wkit::MessageKind::ButtonDown:

@@ -105,8 +105,10 @@ bool select(const std::string& filter, const std::string& title, std::string& pa
 
 void copy_profile(Plot_State& S) {
   if (S.nperfiles < 1) return;
-  Diffraction_Pattern pat = S.ProfilePat.front();
-  PRF_Reflections refl = S.ProfilePRF.front();
+  Diffraction_Pattern pat;
+  PRF_Reflections refl;
+  TELK_Profile_Files::Copy_Diffraction_Pattern(S.ProfilePat.front(), pat);
+  TELK_Profile_Files::Copy_Prf_Reflections(S.ProfilePRF.front(), refl);
   pat.title = ("Copy of " + text::rtrim(refl.File_Name)).substr(0, 180);
   refl.File_Name = "<copy>";
   refl.Kind = "COPY";

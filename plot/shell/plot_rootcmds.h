@@ -48,5 +48,8 @@ std::vector<int> Search_HKLGen_Refl(const Plot_State& S, float x, float y);
 void Search_Pointed_Pattern(const Plot_State& S, float x, float y, int& profile);
 // The listing of the found reflections put on top of the clipboard text.
 std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found, const std::string& previous);
+// The first n reflections of `list` listed on top of the clipboard dialog's
+// text, the dialog opened first when it is closed; nothing when n < 1.
+void Reflections_To_Clipboard(Plot_State& S, int n, const std::vector<int>& list);
 
 }  // namespace cardomex

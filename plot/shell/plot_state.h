@@ -257,6 +257,9 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
 // descending, any other nothing); equal keys and NaN keep their order; the
 // keys move with the entries.
 void Sort_Profile_List(Plot_State& S, int order, std::vector<float>& keys);
+// a and b exchange their whole contents (header and arrays).
+void Swap_Diffraction_Pattern(Diffraction_Pattern& a, Diffraction_Pattern& b);
+void Swap_Prf_Reflections(PRF_Reflections& a, PRF_Reflections& b);
 // The x, y and ycalc arrays of `pat` cut to its own npts from the newest entry.
 void Load_Pattern_From_List(const Plot_State& S, Diffraction_Pattern& pat);
 void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message);
@@ -327,6 +330,9 @@ int Ask_Data_Format();  // dialog 104; 0 when cancelled
 // The files a buffer file lists (bare names beside it) and its title line.
 bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, std::string& title, bool& has_title);
 void Load_Buffer_File(Plot_State& S, const std::string& name);  // blank: chosen in a selector
+// A recent file opened by the reader of its extension (.buf, .dat, .xy,
+// .xys, .bac, .gss, .prf, in lower or upper case); others are refused.
+void Open_File_By_Extension(Plot_State& S, const std::string& name);
 std::string Buffer_File_Text(const Plot_State& S);
 void Save_Buffer_File(Plot_State& S);
 
@@ -346,7 +352,12 @@ void Save_Xys_File(Plot_State& S);
 // ---- Quick-view window
 void Open_QuickView_Window(Plot_State& S);
 void Plot_QuickView(Plot_State& S, View limits);
-void Ihand_QuickView(Plot_State& S, const wkit::Message& m);
+// The empty window of the opening, before a directory is listed.
+void Draw_QuickView_Empty(Plot_State& S);
+// The excluded regions of the profile on show over the plot area drawn
+// with the limits x1..x2, y1..y2, into the current drawing target.
+void Paint_QuickView_Excluded(const Plot_State& S, float x1, float y1, float x2, float y2);
+void ihand_winqvprf(Plot_State& S, const wkit::Message& m);
 
 // ---- Drawing
 void Draw_Empty_Window(const Plot_State& S);
@@ -357,9 +368,15 @@ std::vector<float> Log_Intensities(const Diffraction_Pattern& p);
 // preferences (five characters or more), else the profile's without its cell.
 std::string Plot_Title(const Plot_State& S);
 void Plot_Refresh(Plot_State& S);
+// The 2-D plot of profiles 1 to n within the limits (taken as the view
+// shown); opt "log" for the intensities of the logarithmic plot.
+void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float yhi, const std::string& opt = "");
 // Shows the pictures of the last full drawings again, the quick view's first,
 // then the main window's with the editing overlay in calculation mode.
 void Repaint_Window(Plot_State& S);
+// The fit range with its background line, background points and fit peaks
+// over the plot area of the view shown.
+void Draw_Fit_Overlay(const Plot_State& S);
 // Replaces `bitmap` by a copy of the picture of `window`.
 void Keep_Window_Picture(int& bitmap, int window);
 void Focus_Plot(Plot_State& S);
@@ -390,6 +407,15 @@ void Set_Menus_Graph2DContour_Log(Plot_State& S);
 // ---- Special mouse modes: 1 drag the plot, 2 excluded region, 3 offset,
 // 4 scale y, 5 scale x; changes to profiles only after confirmation.
 bool Mouse_Special_Mode(Plot_State& S, const wkit::Message& m);  // false: not in such a mode
+// The handlers of those modes (1 to 5), on the profiles of `Selection_Marks`.
+void MouseMovement_DragPlot(Plot_State& S, const wkit::Message& m);
+void MouseMovement_SelExclReg(Plot_State& S, const wkit::Message& m);
+void MouseMovement_OffsetAlign(Plot_State& S, const wkit::Message& m);
+void MouseMovement_ScaleY(Plot_State& S, const wkit::Message& m);
+void MouseMovement_ScaleX(Plot_State& S, const wkit::Message& m);
+// The general mouse of the 2-D plot: read-out, live reflections, zoom by a
+// rubber rectangle, the whole pattern again, clicks of the editing tools.
+void MouseMovement_Default(Plot_State& S, const wkit::Message& m);
 bool Move_Mode_Command(Plot_State& S, int command);              // false: not such a command
 void Shift_Profiles(Plot_State& S, float dx, float dy);           // the selected profiles
 void Scale_Profiles(Plot_State& S, float factor, bool on_x);

@@ -25,10 +25,12 @@ namespace {
 
 void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
 
+}  // namespace
+
 // A recent file reopened by its extension, in lower or upper case as the
 // table has it: profile results, buffer files and data files; any other
 // extension is refused with the bare text.
-void open_by_extension(Plot_State& S, const std::string& name) {
+void Open_File_By_Extension(Plot_State& S, const std::string& name) {
   if (text::strip(name).empty()) {
     Error_Message(S, "Bad name: len_trim=0");
     return;
@@ -54,6 +56,8 @@ void open_by_extension(Plot_State& S, const std::string& name) {
     Error_Message(S, "Unknown file extension ");
   }
 }
+
+namespace {
 
 void pan(Plot_State& S, int command) {
   if (S.nperfiles == 0) return;
@@ -219,7 +223,7 @@ bool window_command(Plot_State& S, int c) {
     case Cmd_Recent1: case Cmd_Recent2: case Cmd_Recent3: case Cmd_Recent4: case Cmd_Recent5: {
       const int k = c == Cmd_Recent1 ? 0 : c - Cmd_Recent2 + 1;
       const std::string f = S.Config.Recent_Files[static_cast<std::size_t>(k)];
-      if (text::rtrim(f) != "-") open_by_extension(S, f);
+      if (text::rtrim(f) != "-") Open_File_By_Extension(S, f);
       Plot_ReMake(S);
       break;
     }
@@ -292,7 +296,14 @@ void mouse(Plot_State& S, const wkit::Message& m) {
   // The release of the left button is delivered from its press to itself.
   if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
   if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1) wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
-  if (Mouse_Special_Mode(S, m) || Mouse_Default_Extras(S, m)) return;
+  if (Mouse_Special_Mode(S, m)) return;
+  MouseMovement_Default(S, m);
+}
+
+}  // namespace
+
+void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
+  if (Mouse_Default_Extras(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
   const auto& v = S.Shown;
@@ -350,8 +361,6 @@ void mouse(Plot_State& S, const wkit::Message& m) {
   }
 }
 
-}  // namespace
-
 void Error_Message(Plot_State& S, const std::string& text) {
   S.Shown_Boxes.push_back(text);
   std::string shown = text;
@@ -389,14 +398,14 @@ Command_Taker Plot_Command(Plot_State& S, int c) {
     m.kind = wkit::MessageKind::Command;
     m.value1 = c;
     m.window = S.QV.Window;
-    Ihand_QuickView(S, m);
+    ihand_winqvprf(S, m);
     return Command_Taker::Quick_View;
   }
   return root_command(S, c);
 }
 
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
-  if (Ihand_HklGen(S, m)) return;
+  if (ihand_hklgen(S, m)) return;
   switch (m.kind) {
     case wkit::MessageKind::Command: root_command(S, m.value1); break;
     case wkit::MessageKind::PushButton: Ihand_ClipBoard(S, m); break;
@@ -484,7 +493,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
     } else if (m.window == 0) {
       Ihand_WinRoot(S, m);
     } else if (S.QV_Open && m.window == S.QV.Window) {
-      Ihand_QuickView(S, m);
+      ihand_winqvprf(S, m);
     } else {
       Ihand_WinEditor(S, m);
     }

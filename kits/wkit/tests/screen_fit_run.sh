@@ -25,12 +25,14 @@ start_display() {  # start_display WxH: sets DISPLAY, server and wm
   : > "$work/display"
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
   server=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "no X server: $(cat "$work/xvfb.log")"; exit 1; }
-  export DISPLAY=":$(cat "$work/display")"
+  # the display number whole, then a server that answers, before openbox
+  for _ in $(seq 600); do grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null && break; sleep 0.05; done
+  grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null || { echo "no X server: $(cat "$work/xvfb.log")"; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display")"
+  for _ in $(seq 100); do xprop -root > /dev/null 2>&1 && break; sleep 0.05; done
   openbox > "$work/openbox.log" 2>&1 &
   wm=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return 0
     sleep 0.05
   done

@@ -56,7 +56,7 @@ float Energy_D(float x, float p1) { return std::fabs(x) <= 1e-6f ? Out_Of_Range 
 float Energy_To_Q(float e, float p1) { return p1 < 1e-6f ? Out_Of_Range : static_cast<float>(2.0 * pi * e / p1); }
 float Q_To_Energy(float q, float p1) { return static_cast<float>(q * p1 / (2.0 * pi)); }
 
-void Calcul_Tof(float t, float z1, float z2, float z3, float& x, float& d) {
+void calcul_tof(float t, float z1, float z2, float z3, float& x, float& d) {
   if (t < 0.1f) {
     x = d = 0.0f;
     return;

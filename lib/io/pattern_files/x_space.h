@@ -36,7 +36,7 @@ float Q_To_Energy(float q, float p1);
 // d from a time of flight t = z1 + z2 d + z3 d^2, x = z2 d: below t = 0.1
 // both are 0; with |z3 / z2^2| <= 1e-4 the linear relation; otherwise the
 // positive root, the smaller one taken through the product of the roots.
-void Calcul_Tof(float t, float z1, float z2, float z3, float& x, float& d);
+void calcul_tof(float t, float z1, float z2, float z3, float& x, float& d);
 
 
 // ---- Whole patterns, for the newer plotting program's "X space" menu.

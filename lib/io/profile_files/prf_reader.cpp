@@ -25,6 +25,10 @@ void Init_Prf_Reflections(PRF_Reflections& r) { r = PRF_Reflections{}; }
 
 void Init_Diffraction_Pattern(Diffraction_Pattern& pat) { pat = Diffraction_Pattern{}; }
 
+void Copy_Diffraction_Pattern(const Diffraction_Pattern& source, Diffraction_Pattern& target) { target = source; }
+
+void Copy_Prf_Reflections(const PRF_Reflections& source, PRF_Reflections& target) { target = source; }
+
 float Position_Shift(float x, float z, float c1, float c2, bool tof) {
   if (tof) return z;
   // The main program's shift: the sine term follows sin 2theta (its writer

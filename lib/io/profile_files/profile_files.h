@@ -57,6 +57,10 @@ struct PRF_Reflections {
 
 void Init_Prf_Reflections(PRF_Reflections& r);
 void Init_Diffraction_Pattern(TELK_Pattern_Files::Diffraction_Pattern& pat);
+// Deep copies of one entry of the profile list into another.
+void Copy_Diffraction_Pattern(const TELK_Pattern_Files::Diffraction_Pattern& source,
+                              TELK_Pattern_Files::Diffraction_Pattern& target);
+void Copy_Prf_Reflections(const PRF_Reflections& source, PRF_Reflections& target);
 
 // z + c1 cos(x/2) + c2 sin(x), x = 2theta in degrees, as the main program
 // shifts its positions; z alone for time of flight.

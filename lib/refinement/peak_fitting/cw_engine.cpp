@@ -87,22 +87,24 @@ bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float p
 
 }  // namespace
 
-void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits) {
+void Set_CW_Parameter_Names(CW_Fit& f, int nbac, int nact, bool two_digit_names) {
   auto& v = f.Vector;
+  v.Code_Numbers = false;
   std::fill(v.Param_Names.begin(), v.Param_Names.end(), std::string());
   static const char* glb[] = {"Ka2/Ka1-ratio", "Asym-1(S_L)", "Asym-2(D_L)", "U-Caglioti", "V-Caglioti",
                               "W-Caglioti",    "Z-parameter", "Eta0-PV",     "X-PV"};
-  const auto name = [&v](int index, const std::string& n) {
-    if (index >= 1 && index <= static_cast<int>(v.Param_Names.size())) v.Param_Names[index - 1] = n;
-  };
-  for (int g = 0; g < 9; ++g) name(1 + g, glb[g]);
-  for (int j = 0; j < nb; ++j) name(10 + j, "background_" + detail::Name_Number(j + 1, two_digits));
-  for (int l = 0; l < npk; ++l) {
-    const int i = 10 + nb + 4 * l;
-    const std::string n = detail::Name_Number(l + 1, two_digits);
-    name(i, "Bragg_Pos_" + n), name(i + 1, "Intensity_" + n);
-    name(i + 2, "Shf_Gamma_" + n), name(i + 3, "Shf_EtaPV_" + n);
+  for (int g = 0; g < 9; ++g) v.Param_Names[static_cast<std::size_t>(g)] = glb[g];
+  for (int j = 1; j <= nbac; ++j)
+    v.Param_Names[static_cast<std::size_t>(8 + j)] = "background_" + detail::Name_Number(j, two_digit_names);
+  static const char* pk[] = {"Bragg_Pos_", "Intensity_", "Shf_Gamma_", "Shf_EtaPV_"};
+  for (int l = 1; l <= nact; ++l) {
+    const std::string n = detail::Name_Number(l, two_digit_names);
+    for (int c = 0; c < 4; ++c) v.Param_Names[static_cast<std::size_t>(9 + nbac + 4 * (l - 1) + c)] = pk[c] + n;
   }
+}
+
+void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits) {
+  Set_CW_Parameter_Names(f, nb, npk, two_digits);
 }
 
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
@@ -127,30 +129,26 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   v.Code_Numbers = false;
   v.Param_Count = 9 + nbac + 4 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
-  set_nampar(f, nbac, f.Nact, s.Two_Digit_Names);
-  // the values and codes; the names are set_nampar's
-  const auto Set_Param = [&v](int index, float value, int code) {
-    detail::Set_Param(v, index, value, code, v.Param_Names[index - 1]);
-  };
-  Set_Param(1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0);
+  detail::Set_Param(v, 1, f.Doublet ? s.Ka_Ratio : 0.0f, f.Doublet ? s.Ka_Ratio_Flag : 0, {});
   // The axial asymmetry is one of 2theta.
   const float S_L = s.Angle_Axis ? s.S_L : 0.0f, D_L = s.Angle_Axis ? s.D_L : 0.0f;
   f.Use_Asymmetry = s.Asym_Either ? S_L > s.Asym_Threshold || D_L > s.Asym_Threshold : S_L + D_L >= s.Asym_Threshold;
   f.Asym_Split = s.Asym_Zero_Below ? D_L < s.Asym_Threshold : D_L <= s.Asym_Threshold;
-  Set_Param(2, S_L, s.Angle_Axis ? s.Asym_Flags[0] : 0);
-  Set_Param(3, f.Asym_Split ? 0.0f : D_L, s.Angle_Axis ? s.Asym_Flags[1] : 0);
-  for (int g = 0; g < 6; ++g) Set_Param(4 + g, s.Glb_Par[g], s.Glb_Flags[g]);
+  detail::Set_Param(v, 2, S_L, s.Angle_Axis ? s.Asym_Flags[0] : 0, {});
+  detail::Set_Param(v, 3, f.Asym_Split ? 0.0f : D_L, s.Angle_Axis ? s.Asym_Flags[1] : 0, {});
+  for (int g = 0; g < 6; ++g) detail::Set_Param(v, 4 + g, s.Glb_Par[g], s.Glb_Flags[g], {});
   for (int j = 0; j < nbac; ++j)
-    Set_Param(10 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0);
+    detail::Set_Param(v, 10 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0, {});
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
     const int i = 10 + nbac + 4 * l++;
-    Set_Param(i, p.Position, p.Flags[0]);
-    Set_Param(i + 1, p.Intensity, p.Flags[1]);
-    Set_Param(i + 2, p.Shift_Fwhm, p.Flags[2]);
-    Set_Param(i + 3, p.Shift_Eta, p.Flags[3]);
+    detail::Set_Param(v, i, p.Position, p.Flags[0], {});
+    detail::Set_Param(v, i + 1, p.Intensity, p.Flags[1], {});
+    detail::Set_Param(v, i + 2, p.Shift_Fwhm, p.Flags[2], {});
+    detail::Set_Param(v, i + 3, p.Shift_Eta, p.Flags[3], {});
   }
+  Set_CW_Parameter_Names(f, nbac, f.Nact, s.Two_Digit_Names);
   f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = s.Corr;
   f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;

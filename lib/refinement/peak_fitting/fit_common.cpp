@@ -568,7 +568,56 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Vector, false);
 }
 
+void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, std::span<const float> x,
+                     std::span<float> fvec, Matrix<float>& fjac, int& iflag,
+                     const std::function<void(const std::string&)>& progress) {
+  if (iflag != 1 && iflag != 2) return;
+  LSQ_State_Vector_Type work = f.Vector;
+  std::vector<int> free;
+  for (int j = 0; j < work.Param_Count && static_cast<int>(free.size()) < n; ++j)
+    if (work.Codes[j] != 0) work.Values[j] = x[free.size()], free.push_back(j);
+  const auto& d = f.Data;
+  m = std::min(m, d.Nobs);
+  if (iflag == 1) {
+    double chi2 = 0;
+    for (int i = 0; i < m; ++i) {
+      fvec[i] = (d.Y_Obs[i] - point(i, d.X[i], work, false)) / d.Sigma[i];
+      chi2 += static_cast<double>(fvec[i]) * fvec[i];
+    }
+    chi2 /= std::max(1, m - n);
+    if (chi2 <= f.Best_Chi2_Shown) {
+      ++f.Iter_Count;
+      f.Best_Chi2_Shown = static_cast<float>(chi2);
+      if (progress) progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
+    }
+    return;
+  }
+  for (int i = 0; i < m; ++i) {
+    point(i, d.X[i], work, true);
+    for (std::size_t k = 0; k < free.size(); ++k)
+      fjac(i, static_cast<int>(k)) = -work.Derivatives[free[k]] / d.Sigma[i];
+  }
+  ++f.Cond.Jacobian_Count;
+}
+
 }  // namespace detail
+
+void CW_Model_Residuals(CW_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress) {
+  detail::Model_Residuals(
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, m, n, x,
+      fvec, fjac, iflag, progress);
+}
+
+void TOF_Model_Function(TOF_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress) {
+  detail::Model_Residuals(
+      f,
+      [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) {
+        return d ? TOF_Profile_Derivatives(f, i, x, v) : TOF_Profile_Value(f, i, x, v);
+      },
+      m, n, x, fvec, fjac, iflag, progress);
+}
 
 bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,
                        Fit_State_Base& f, std::string& why) {

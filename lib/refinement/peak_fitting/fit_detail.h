@@ -67,6 +67,14 @@ std::string Name_Number(int n, bool two_digits);
 void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
             const Bounds_Check& bounds = {}, const Usable_Check& usable = {});
 
+// The model routine of LM_Der on the plain rows: the free values x into a
+// copy of the vector; iflag 1 the weighted residuals of the m points (a chi2
+// not above the best shown is the next iteration line), 2 their Jacobian
+// (counted); any other request nothing.
+void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, std::span<const float> x,
+                     std::span<float> fvec, Matrix<float>& fjac, int& iflag,
+                     const std::function<void(const std::string&)>& progress);
+
 // A run, then further runs while the fit has not converged, chi2 still
 // moves by more than the tolerance (or, with `every_run`, whatever it did)
 // and the caller asks for more cycles.

@@ -28,6 +28,7 @@ namespace TELK_Peak_Fitting {
 using TELK_Optimization_LSQ::LSQ_Conditions_Type;
 using TELK_Optimization_LSQ::LSQ_Data_Type;
 using TELK_Optimization_LSQ::LSQ_State_Vector_Type;
+using TELK_Optimization_LSQ::Matrix;
 
 inline constexpr int Max_Bac_Points = 120;
 inline constexpr int Max_Fit_Peaks = 300;
@@ -147,9 +148,11 @@ struct CW_Fit : Fit_State_Base {
 // background points, positions not increasing, no active peak, a ratio of -1,
 // too many points or peaks).
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
-// The names of the constant-wavelength vector, every other one blank: the
-// nine globals, nb background heights from 10, four values for each of npk
-// peaks; numbers of 100 and more as "**" with two_digits.
+// The names of the vector for nbac background points and nact active peaks
+// (every other name blank); 100 and more written "**" with two_digit_names.
+void Set_CW_Parameter_Names(CW_Fit& f, int nbac, int nact, bool two_digit_names = false);
+// Set_CW_Parameter_Names under the name of the older plotting program: nb
+// background points, npk peaks.
 void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits);
 // The points strictly inside the range (ends included with Include_Ends)
 // with sigma and weight; a point with
@@ -169,6 +172,12 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
 // iteration lines.  The message says whether it converged, with the chi2; a
 // singular matrix names the parameter.
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress = {});
+// The model routines of LM_Der on the m fitted points for the n free values
+// x: iflag 1 fills the residuals (y - ycalc) / sigma, a chi2 at or below the
+// best one shown giving the next iteration line; 2 fills the Jacobian
+// -d ycalc / d x / sigma and counts it; other requests do nothing.
+void CW_Model_Residuals(CW_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {});
 // Layout, points and runs: after a run that did not converge, more_cycles
 // (when given) decides on another one, as long as chi2 still changes.
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
@@ -238,9 +247,14 @@ struct TOF_Fit : Fit_State_Base {
 };
 // Layout as CW_Layout; false with the reason (also for a d2tof of 0).
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
-// The same for the time-of-flight vector: six globals, the background from
-// 7, six values a peak.
+// The calculated profile at fitted point i (0-based) of time of flight x for
+// the values of v; the second also fills the Derivatives of v unless asked not to.
+float TOF_Profile_Value(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v);
+float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs = true);
+// The names of the time-of-flight vector as set_nampar of CW_Fit does them:
+// six globals, the background from 7, six values a peak.
 void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits);
+// TOF_Profile_Derivatives under the name of the older plotting program.
 float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
 // The model of back-to-back exponentials on a Gaussian alone: five values a
 // peak (position, intensity, variance, alpha and beta shifts) after the six
@@ -253,6 +267,8 @@ float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, 
 void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
                                           std::vector<std::vector<float>>& sub);
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress = {});
+void TOF_Model_Function(TOF_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {});
 bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
                   std::span<const float> variance, TOF_Fit& f, std::string& why,
                   const std::function<bool(const TOF_Fit&)>& more_cycles = {},
@@ -334,6 +350,29 @@ struct Search_Result {
   std::vector<float> background_x, background_y;  // the background points of either mode
   std::vector<float> no_background;  // peaks dropped, at or left of the first background point
 };
+// The working arrays of one search: the window (xw, f), the spline grid
+// (xu, yu) with its derivatives, the background points and the peaks.
+struct Search_Work {
+  std::vector<float> xw, f, xu, yu, d1, d2;
+  std::vector<float> bx, by;                 // background points
+  std::vector<float> pos, inten, bkg;        // peaks
+  std::vector<float> no_background;          // peaks dropped: at or left of the first background point
+  int o = 0, np = 0;                         // window points, grid derivative points
+  // 1-based access, as the steps count.
+  float& D1(int i) { return d1[i - 1]; }
+  float& D2(int i) { return d2[i - 1]; }
+  float XU(int i) const { return xu[i - 1]; }
+  float YU(int i) const { return yu[i - 1]; }
+};
+// The steps of the search on the working arrays: the background points of
+// the window, the peaks and shoulders on the grid (sorted by position), the
+// background under each peak, the peaks clearly above it, and the second
+// lines of doublets dropped (not for single peaks).
+void Select_Background_Points(Search_Work& w);
+void Detect_Peaks(Search_Work& w);
+void Background_At_Peaks(Search_Work& w);
+void Filter_Peaks_Above_Background(Search_Work& w);
+void Remove_Doublets(Search_Work& w);
 extern Search_Parameters Search_Pars;
 extern bool Search_Error;
 extern std::string Search_Message;

@@ -25,18 +25,7 @@ namespace {
 
 constexpr const char* Too_Low = " The number of determined background points is too low, peak search impossible!";
 
-struct Work {
-  std::vector<float> xw, f, xu, yu, d1, d2;
-  std::vector<float> bx, by;                 // background points
-  std::vector<float> pos, inten, bkg;        // peaks
-  std::vector<float> no_background;          // peaks dropped: at or left of the first background point
-  int o = 0, np = 0;                         // window points, grid derivative points
-  // 1-based access, as the steps count.
-  float& D1(int i) { return d1[i - 1]; }
-  float& D2(int i) { return d2[i - 1]; }
-  float XU(int i) const { return xu[i - 1]; }
-  float YU(int i) const { return yu[i - 1]; }
-};
+using Work = Search_Work;
 
 bool fail(const std::string& m) {
   Search_Error = true;
@@ -67,7 +56,9 @@ void grid_and_derivatives(Work& w) {
   w.d2.assign(g2.begin(), g2.begin() + w.np);
 }
 
-void select_background(Work& w) {
+}  // namespace
+
+void Select_Background_Points(Search_Work& w) {
   const int o = w.o, n = w.np;
   float D = -1.0e30f;
   for (int i = 1; i <= n - 2; ++i) D = std::max(D, std::fabs(w.D1(i) - w.D1(i + 2)));
@@ -95,7 +86,7 @@ void select_background(Work& w) {
   }
 }
 
-void detect_peaks(Work& w) {
+void Detect_Peaks(Search_Work& w) {
   const int n = w.np;
   mg::SmoothingVec(w.d2, n, Search_Pars.Iterations);
   auto swing = [&](int i) {
@@ -161,9 +152,23 @@ void detect_peaks(Work& w) {
       while (l >= 4 && w.D2(l) <= w.D2(l + 1)) --l;
     shoulder(l);
   }
+  // Distinct positions have one sorted order: a stable sort gives the
+  // exchange sort's result in n log n; ties keep the exchange sort.
+  std::vector<std::size_t> order(w.pos.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return w.pos[a] < w.pos[b]; });
+  bool ties = false;
+  for (std::size_t k = 1; k < order.size(); ++k) ties = ties || w.pos[order[k]] == w.pos[order[k - 1]];
+  if (ties) {
+    Sort_Points_By_X(w.pos, w.inten);
+  } else {
+    std::vector<float> p(order.size()), q(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) p[k] = w.pos[order[k]], q[k] = w.inten[order[k]];
+    w.pos = p, w.inten = q;
+  }
 }
 
-void background_at_peaks(Work& w) {
+void Background_At_Peaks(Search_Work& w) {
   std::vector<float> y2;
   const int nb = static_cast<int>(w.bx.size());
   mg::Second_Derivative(w.bx, w.by, nb, y2);
@@ -172,7 +177,7 @@ void background_at_peaks(Work& w) {
     if (w.pos[k] > w.bx.front()) mg::Splint(w.bx, w.by, y2, nb, w.pos[k], w.bkg[k]);
 }
 
-void filter_above_background(Work& w) {
+void Filter_Peaks_Above_Background(Search_Work& w) {
   // The curve checked: the spline grid, or the data points themselves.
   const bool data = Search_Pars.check_on_data;
   const std::vector<float>& xc = data ? w.xw : w.xu;
@@ -198,7 +203,7 @@ void filter_above_background(Work& w) {
   w.pos = p, w.inten = in, w.bkg = b;
 }
 
-void remove_doublets(Work& w) {
+void Remove_Doublets(Search_Work& w) {
   const int type = Search_Pars.peak_type;
   if (type == 1) return;
   const float e = type == 2 ? 1.0025f : type == 3 ? 1.006f : 1.0022f;
@@ -214,6 +219,8 @@ void remove_doublets(Work& w) {
     if (!drop[i]) a.push_back(w.pos[i]), b.push_back(w.inten[i]), c.push_back(w.bkg[i]);
   w.pos = a, w.inten = b, w.bkg = c;
 }
+
+namespace {
 
 // 0 written, 1 the file could not be opened, 2 opened but not written whole.
 int write_file(const std::string& path, const std::string& head, const std::string& file_name,
@@ -294,7 +301,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
     return;
   }
   grid_and_derivatives(w);
-  select_background(w);
+  Select_Background_Points(w);
   result.background_x = w.bx, result.background_y = w.by;
   if (w.bx.size() < 2) {
     fail(Too_Low);
@@ -317,29 +324,15 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
     result.position = w.bx, result.intensity = w.by;
     return;
   }
-  detect_peaks(w);
+  Detect_Peaks(w);
   if (w.pos.empty()) {
     fail(" ! No peak detected ! ");
     return;
   }
-  // Distinct positions have one sorted order: a stable sort gives the
-  // exchange sort's result in n log n; ties keep the exchange sort.
-  std::vector<std::size_t> order(w.pos.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return w.pos[a] < w.pos[b]; });
-  bool ties = false;
-  for (std::size_t k = 1; k < order.size(); ++k) ties = ties || w.pos[order[k]] == w.pos[order[k - 1]];
-  if (ties) {
-    Sort_Points_By_X(w.pos, w.inten);
-  } else {
-    std::vector<float> p(order.size()), q(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) p[k] = w.pos[order[k]], q[k] = w.inten[order[k]];
-    w.pos = p, w.inten = q;
-  }
-  background_at_peaks(w);
-  filter_above_background(w);
+  Background_At_Peaks(w);
+  Filter_Peaks_Above_Background(w);
   result.no_background = w.no_background;
-  remove_doublets(w);
+  Remove_Doublets(w);
   if (w.pos.empty()) return;
   const int e = write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", header_text(file_name),
                            header_text(format), {w.pos, w.inten, w.bkg}, true);

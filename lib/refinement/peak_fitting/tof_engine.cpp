@@ -130,7 +130,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   return true;
 }
 
-float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
   if (i == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) peak_tables(f, v);
   auto& V = v.Values;
   auto& D = v.Derivatives;
@@ -226,16 +226,25 @@ void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<cons
   LSQ_State_Vector_Type v = f.Vector;
   for (int k = 0; k < peaks; ++k) {
     for (int l = 0; l < f.Nact; ++l) one.Int_Peak[l] = l == k ? f.Int_Peak[l] : 0.0f;
-    for (int i = 0; i < n; ++i) sub[k][i] = sum_jorgensen_vondreele_peaks(one, -1, x[i], v, false);
+    for (int i = 0; i < n; ++i) sub[k][i] = TOF_Profile_Value(one, -1, x[i], v);
   }
+}
+
+float TOF_Profile_Value(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v) {
+  return TOF_Profile_Derivatives(f, i, x, v, false);
+}
+
+float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+  return TOF_Profile_Derivatives(f, i, x, v, derivs);
 }
 
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
       f,
-      [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return sum_jorgensen_vondreele_peaks(f, i, x, v, d); },
-      progress,
-      [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
+      [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) {
+        return d ? TOF_Profile_Derivatives(f, i, x, v) : TOF_Profile_Value(f, i, x, v);
+      },
+      progress, [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
 }
 
 bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,

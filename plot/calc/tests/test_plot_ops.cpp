@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
 #include "plot/calc/plot_ops_tables_detail.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "plot/fit/plot_fit.h"
+#include "lib/maths/messages/messages.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -327,6 +330,110 @@ TEST_F(PlotOpsDialogs, ListGridsKeepLeadingBlanksOfTitlesAndNames) {
   EXPECT_EQ(show_name, "  spaced.xy");
 }
 
+// One profile's steps: 2theta to d reverses the points and swaps the
+// excluded region's limits, d to s is 1/x reversed again, TOF to d with no
+// quadratic term is TOF / Dtt1 in order and deletes a region at zero with
+// its box.
+TEST_F(PlotOpsDialogs, PointConvertersOfOneProfile) {
+  Diffraction_Pattern p = pattern({10, 40, 70, 100}, 0);
+  p.y = {1, 2, 3, 4};
+  p.wavelengths = {1.5406f, 1.5406f, 0, 0, 0};
+  PRF_Reflections r;
+  r.File_Name = "tt.xy", r.Kind = "DATA";
+  r.Num_Excluded = 1, r.Excluded_Low[0] = 20, r.Excluded_High[0] = 30;
+  const auto d = [](float tt) { return 1.5406f / (2 * static_cast<float>(std::sin(tt / 2 * 3.141592653589793 / 180))); };
+  Xspace_2theta_To_D(S, p, r);
+  ASSERT_EQ(p.x.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(p.x[i], d(100 - 30 * static_cast<float>(i)), 1e-5) << i;
+  EXPECT_EQ(p.y, (std::vector<float>{4, 3, 2, 1}));
+  EXPECT_NEAR(r.Excluded_Low[0], d(30), 1e-5);
+  EXPECT_NEAR(r.Excluded_High[0], d(20), 1e-5);
+  const auto dx = p.x;
+  Xspace_D_To_S(S, p, r);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(p.x[i], 1 / dx[3 - i], 1e-6) << i;
+  EXPECT_EQ(p.y, (std::vector<float>{1, 2, 3, 4}));
+  Diffraction_Pattern t = pattern({1000, 2000, 3000}, 0);
+  t.wavelengths = {1000, 0, 0, 0, 0};
+  PRF_Reflections tr;
+  tr.File_Name = "tof.xy", tr.Kind = "DATA";
+  tr.Num_Excluded = 2, tr.Excluded_Low[0] = 0, tr.Excluded_High[0] = 500, tr.Excluded_Low[1] = 1500,
+  tr.Excluded_High[1] = 2500;
+  script("box 1 excluded region No.   1\n");
+  Xspace_Tof_To_D(S, t, tr);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(t.x, (std::vector<float>{1, 2, 3}));
+  ASSERT_EQ(tr.Num_Excluded, 1);
+  EXPECT_FLOAT_EQ(tr.Excluded_Low[0], 1.5f);
+  EXPECT_FLOAT_EQ(tr.Excluded_High[0], 2.5f);
+}
+
+// The control file of a finished constant-wavelength fit is named from the
+// range and read back by the reader to the same set-up; one that cannot be
+// written says so in a box.  The final parameters of a time-of-flight fit
+// go to the scroll window, one line each, trailing blanks removed.
+TEST_F(PlotOpsDialogs, FitControlFileAndFinalParameters) {
+  namespace PF = TELK_Peak_Fitting;
+  PF::CW_Fit_Setup c;
+  c.Ang_init = 30, c.Ang_fin = 40.55f;
+  c.Bac_Points = {{30, 100}, {40.55f, 60}};
+  c.Bac_Flags = {1, 0};
+  c.Lambda1 = 1.540560f, c.Lambda2 = 1.544390f, c.Ka_Ratio = 0.5f;
+  c.Glb_Par = {0, 0, 0.01f, 0, 0.4f, 0};
+  c.Peaks = {{33.0f, 2000, 0.02f, 0.1f, 1, {1, 1, 1, 1}}, {36.5f, 800, 0.05f, -0.1f, 1, {1, 0, 1, 1}}};
+  PF::CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(PF::CW_Layout(c, f, why)) << why;
+  const auto dir = std::filesystem::temp_directory_path() / ("cw_pik_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string name = Write_CW_Pik_File(S, f, c, (dir / "run").string(), "Quartz at 300 K");
+  EXPECT_EQ(name, (dir / "run-0300-0405.pik").string());
+  Peak_Fit_Parameters P;
+  std::string message;
+  ASSERT_TRUE(Read_Pik_File(name, P, message)) << message;
+  EXPECT_EQ(P.Pik_Title, "Quartz at 300 K");
+  EXPECT_FALSE(P.Tof);
+  EXPECT_EQ(P.Nbac, 2);
+  ASSERT_EQ(P.Npeak, 2);
+  EXPECT_NEAR(P.Ang_fin, 40.55f, 1e-4);
+  EXPECT_NEAR(P.Lambda2, 1.544390f, 1e-6);
+  EXPECT_NEAR(P.Fit_Peaks[1].Position, 36.5f, 1e-4);
+  EXPECT_EQ(P.Fit_Peaks[1].Flags[1], 0);
+  EXPECT_EQ(P.Bac_Flags, (std::vector<int>{1, 0}));
+  script("box 1 ERROR Opening file\n");
+  Write_CW_Pik_File(S, f, c, (dir / "no such folder" / "run").string(), "Quartz at 300 K");
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_FALSE(S.Shown_Boxes.empty());
+  EXPECT_EQ(S.Shown_Boxes.back().rfind("ERROR Opening file: ", 0), 0u);
+  std::filesystem::remove_all(dir);
+
+  struct Lines : platform::MessageService {
+    std::vector<std::string> lines;
+    platform::BoxAnswer message_box(platform::ButtonSet, platform::BoxIcon, int, const std::string&,
+                                    const std::string&) override {
+      return platform::BoxAnswer::Ok;
+    }
+    int screen_height() override { return 800; }
+    int open_text_window(const std::string&, int, platform::TextEditor) override { return 1; }
+    void append_line(int, const std::string& line) override { lines.push_back(line); }
+    void close_text_window(int) override {}
+  } service;
+  PF::TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  PF::TOF_Fit tf;
+  ASSERT_TRUE(PF::TOF_Layout(t, tf, why)) << why;
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(&service);
+  Write_TOF_Final_Parameters(tf);
+  TELK_Messages::Close_Scroll_Window();
+  platform::set_message_service(nullptr);
+  std::vector<std::string> want;
+  for (const auto& l : PF::TOF_Final_Report(tf)) want.push_back(text::rtrim(l));
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(service.lines, want);
+}
+
 TEST_F(PlotOpsDialogs, WavelengthCheckListsTheFileWithItsLeadingBlanks) {
   add(1), add(2);
   for (auto& p : S.ProfilePat) p.scat_var = "2theta", p.wavelengths = {1.54f, 0, 0, 0, 0};
@@ -387,6 +494,37 @@ TEST_F(PlotOpsDialogs, SmoothingAndSumHeadingsAreCentred) {
   wkit::set_script_probe({});
 }
 
+// The polynomial smoothing of dialog 140 on its own: a new profile of five
+// points changes only its third value; the difference of the two profiles
+// chosen in dialog 139, and "Cancelled" when the dialog is cancelled.
+TEST_F(PlotOpsDialogs, PolynomialSmoothingAndDifferenceOfTheChosenProfiles) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5}, 0);
+  p.y = {10, 50, 10, 50, 10};
+  PRF_Reflections r;
+  r.File_Name = "five.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  script("button 1 140\n");
+  Smooth_Polynomial(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 2);
+  const auto& y = S.ProfilePat[1].y;
+  EXPECT_EQ(S.ProfilePat[0].y, p.y);
+  EXPECT_FLOAT_EQ(y[2], (-30 + 600 + 170 + 600 - 30) / 35.0f);
+  EXPECT_EQ((std::vector<float>{y[0], y[1], y[3], y[4]}), (std::vector<float>{10, 50, 50, 10}));
+  S = Plot_State{};
+  add(1), add(2);
+  std::string message;
+  script("field 1226 139 2\nfield 1227 139 1\nbutton 1 139\n");
+  ASSERT_TRUE(Difference_Profiles(S, message)) << message;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 3);
+  EXPECT_EQ(S.ProfilePat[2].y, (std::vector<float>{1, 2, 1}));
+  script("button 2 139\n");
+  EXPECT_FALSE(Difference_Profiles(S, message));
+  EXPECT_EQ(message, "Cancelled");
+  EXPECT_EQ(S.nperfiles, 3);
+}
+
 TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   add(1), add(2);
   // Cancel, then a refused profile kind: the two-profile menus all the same.
@@ -399,6 +537,25 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
     EXPECT_EQ(S.Plot_Mode, "multi") << steps;
   }
   EXPECT_EQ(S.nperfiles, 2);
+}
+
+// The Fourier filter on its own smooths the profile in place on OK and
+// leaves the menus and the plot mode to its caller.
+TEST_F(PlotOpsDialogs, FourierFilterAloneLeavesTheMenus) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6, 7, 8}, 0);
+  p.y = {10, 50, 10, 50, 10, 50, 10, 50};
+  PRF_Reflections r;
+  r.File_Name = "raw.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  Append_Profile(S, p, r);
+  S.Plot_Mode = "single";
+  script("field 1330 140 0\nbutton 1 140\n");
+  Smooth_Fourier(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Plot_Mode, "single");
+  ASSERT_EQ(S.nperfiles, 2);
+  EXPECT_NE(S.ProfilePat[0].y, p.y);
+  EXPECT_EQ(S.ProfilePat[1].y, p.y);
 }
 
 // "All profiles" skips the kinds a smoothing refuses, each with its box shown
@@ -1004,26 +1161,26 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   wkit::WDialogPutReal(1423, 4.0);
   wkit::WDialogPutReal(1427, 6.0);
   EXPECT_EQ(wkit::dialog_field_state(1425), wkit::FieldState::ReadOnly);  // b follows a
-  ASSERT_TRUE(Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 1437)));
+  ASSERT_TRUE(ihand_hklgen(S, message(wkit::MessageKind::PushButton, 1437)));
   ASSERT_TRUE(S.Ops.Hkl_Running);
   const auto first = S.Ops.Hkl_Reflections.size();
   EXPECT_GT(first, 5u);
   // a by +50 at scale 200: a and b become 5; c stays.
   wkit::WDialogPutTrackbar(1426, 50);
-  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1426));
+  ihand_hklgen(S, message(wkit::MessageKind::FieldChanged, 1426));
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], 5);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 6);
   EXPECT_GT(S.Ops.Hkl_Reflections.size(), first);
   // Fine on gamma changes gamma's scale only.
   wkit::WDialogPutCheckBox(1512, 1);
-  Ihand_HklGen(S, message(wkit::MessageKind::FieldChanged, 1512));
+  ihand_hklgen(S, message(wkit::MessageKind::FieldChanged, 1512));
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[5], 2000);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Scales[4], 200);
   std::string label;
   wkit::WDialogGetString(1517, label);
   EXPECT_EQ(label, "-5%");
-  Ihand_HklGen(S, message(wkit::MessageKind::PushButton, 2));
+  ihand_hklgen(S, message(wkit::MessageKind::PushButton, 2));
   EXPECT_FALSE(S.Ops.Hkl_Open);
 }
 
@@ -1038,20 +1195,20 @@ TEST_F(PlotOpsDialogs, HklGenStartKeepsTheCellShownInFull) {
   ASSERT_TRUE(Ops_Command(S, 40154));
   wkit::Message m;
   m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   ASSERT_TRUE(S.Ops.Hkl_Running);
   EXPECT_EQ(S.Ops.Hkl_Cell[0], 5.43102f);
   EXPECT_EQ(S.Ops.Hkl_Cell[2], 7.123456f);
   // A trackbar step at the fine scale: the cell generated is the one computed.
   wkit::WDialogPutCheckBox(1510, 1);
   m.kind = wkit::MessageKind::FieldChanged, m.value1 = 1510;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
   wkit::WDialogPutTrackbar(1430, 3);
   m.value1 = 1430;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
   EXPECT_EQ(S.Ops.Hkl_Cell[2], (3 / 10000.0f + 1) * 7.123456f);
   m.kind = wkit::MessageKind::PushButton, m.value1 = 2;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
 }
 
 // A refused cell is still the tool's cell: the settings' "Change" puts it
@@ -1071,7 +1228,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   wkit::WDialogPutReal(1423, -2.0);
   wkit::WDialogPutReal(1427, 7.0);
   script("box 1 Wrong cell parameters\n");
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(S.Ops.Hkl_Running);
   EXPECT_EQ(S.Ops.Hkl_Reflections.size(), 1u);
@@ -1080,7 +1237,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 7);
   script("button 1 157\n");
   m.value1 = 1441;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   wkit::WDialogSelect(156);
   double a = 0, c = 0;
   wkit::WDialogGetReal(1425, a);
@@ -1088,7 +1245,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   EXPECT_DOUBLE_EQ(a, -2);
   EXPECT_DOUBLE_EQ(c, 7);
   m.value1 = 2;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
 }
 
 // A window without sin(theta)/lambda limits refuses before the cell is
@@ -1107,19 +1264,19 @@ TEST_F(PlotOpsDialogs, HklGenWindowRefusalKeepsTheCell) {
   wkit::WDialogSelect(156);
   wkit::WDialogPutReal(1423, 6.0);
   script("box 1 Error liminf*limsup < 0.0001\n");
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(S.Ops.Hkl_Running);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
   script("button 1 157\n");
   m.value1 = 1441;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   wkit::WDialogSelect(156);
   double a = 0;
   wkit::WDialogGetReal(1423, a);
   EXPECT_DOUBLE_EQ(a, 5);
   m.value1 = 2;
-  Ihand_HklGen(S, m);
+  ihand_hklgen(S, m);
 }
 
 // Closing the tool leaves its editing mode in the profile menus' single
@@ -1134,7 +1291,7 @@ TEST_F(PlotOpsDialogs, HklGenCloseSetsTheProfileMenus) {
   ASSERT_TRUE(S.Ops.Hkl_Open);
   wkit::Message m;
   m.kind = wkit::MessageKind::PushButton, m.value1 = 2, m.value2 = 156;
-  ASSERT_TRUE(Ihand_HklGen(S, m));
+  ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(S.Ops.Hkl_Open);
   EXPECT_EQ(S.Plot_Mode, "single");
 }

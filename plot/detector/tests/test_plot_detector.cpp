@@ -366,6 +366,14 @@ TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
   D.Win_Detector = -1;
 }
 
+// The graphic-area records are read by number, 1 to 4.
+TEST(DetectorPanel, AreaRecordsByNumber) {
+  auto& D = Detector();
+  for (int r = 0; r < 4; ++r) D.Area_Rec[static_cast<std::size_t>(r)].zmax = static_cast<float>(10 * (r + 1));
+  for (int r = 1; r <= 4; ++r) EXPECT_FLOAT_EQ(Get_Area_Rec(r).zmax, static_cast<float>(10 * r)) << r;
+  D.Area_Rec = {};
+}
+
 }  // namespace
 
 namespace {
@@ -754,6 +762,64 @@ TEST(DetectorPanel, FieldChoicesOfTheInstrumentAndTheReadRange) {
   ID::Data_Root_Dir = saved_root;
   std::filesystem::current_path(before);
   std::filesystem::remove_all(root);
+}
+
+// With "Load instrument settings" ticked the detector is the last instrument
+// file's: before any file is read it has no pixels and no name, the image
+// stays and the panel asks for an instrument file.
+TEST(DetectorPanel, InstrumentSettingsTakeTheLastInstrumentFile) {
+  ASSERT_TRUE(kOffscreenPanel && wkit::WInitialise());
+  Register_Detector_Tables();
+  namespace DI = Detector_Ids;
+  const auto saved = ID::Current_Instrm;
+  const bool saved_set = ID::Current_Instrm_Set;
+  ID::Current_Instrm = {};
+  ID::Current_Instrm_Set = false;
+  load(3, SXTAL_Numor_Type{});
+  auto& D = Detector();
+  ASSERT_EQ(D.Image.size(), 32u * 32u);
+  D.Image[0] = 5;
+  const auto S = std::make_unique<Plot_State>();
+  ASSERT_TRUE(wkit::WDialogLoad(DI::Panel));
+  auto run = [&](const std::string& steps, int field) {
+    wkit::Script sc;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, sc, why)) << why;
+    wkit::set_script(sc);
+    wkit::Message m;
+    m.kind = wkit::MessageKind::FieldChanged, m.value1 = field, m.value2 = DI::Panel, m.value3 = field;
+    Detector_Field_Changed(*S, m);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  wkit::WDialogPutCheckBox(DI::Load_Settings, 1);
+  run("", DI::Load_Settings);
+  ASSERT_TRUE(D.Load_Instrument_Settings);
+  wkit::WDialogPutOption(DI::Instrument_List, 4);
+  run("box 1 An instrument file should be given!\n", DI::Instrument_List);
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "An instrument name must be at least provided An instrument file should be given!");
+  EXPECT_EQ(D.Npix_X, 0);
+  EXPECT_EQ(D.Npix_Y, 0);
+  EXPECT_EQ(D.Npix_Total, 0);
+  EXPECT_EQ(D.Instrument_Name, std::string(12, ' '));
+  EXPECT_TRUE(D.Geometry_Set);
+  ASSERT_EQ(D.Image.size(), 32u * 32u);
+  EXPECT_EQ(D.Image[0], 5.0f);
+  // An instrument file read: its pixels across and down, its name.
+  ID::Current_Instrm.Name = "Pemrid";
+  ID::Current_Instrm.Horiz_Pixels = 64, ID::Current_Instrm.Vert_Pixels = 16;
+  ID::Current_Instrm_Set = true;
+  Allocate_Detector_Image();
+  EXPECT_EQ(D.Npix_X, 64);
+  EXPECT_EQ(D.Npix_Y, 16);
+  EXPECT_EQ(D.Instrument_Name, "Pemrid      ");
+  ASSERT_EQ(D.Image.size(), 64u * 16u);
+  EXPECT_EQ(D.Image[0], 0.0f);
+  wkit::WDialogUnload(DI::Panel);
+  D.Load_Instrument_Settings = false;
+  ID::Current_Instrm = saved;
+  ID::Current_Instrm_Set = saved_set;
 }
 
 // "Reciprocal Space" builds the grid anew from slice 1 and shows as frames

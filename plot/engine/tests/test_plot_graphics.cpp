@@ -235,8 +235,8 @@ TEST(ContourMap, DragTakesRoundedPatternNumbers) {
     down.kind = wkit::MessageKind::ButtonDown, up.kind = wkit::MessageKind::ButtonUp;
     down.value1 = up.value1 = 1;
     down.x = gx(x1), down.y = gy(y1), up.x = gx(x2), up.y = gy(y2);
-    Graphics_Mouse(S, down);
-    Graphics_Mouse(S, up);
+    MouseMovement_graph2dcontour(S, down);
+    MouseMovement_graph2dcontour(S, up);
   };
   drag(4, 2.4f, 12, 4.6f);
   ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
@@ -585,6 +585,90 @@ TEST(Model3D, StatusBarPartsKeepTheirSharesWhenTheWindowIsResized) {
   EXPECT_GT(widths["wide"][0], widths["opened"][0] + 200);
 }
 
+// The model's scale factors: 0.2 and 5.0 are taken, 0.19 in one field
+// refuses all three; "Save as..." only points to the W3D option.
+TEST(Model3D, ScaleFactorsAndSaveMessage) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Register_Graphics_Tables();
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  auto& M = Model3D();
+  M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
+  const auto run = [](const std::string& text, const std::function<void()>& call) {
+    wkit::Script steps;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(text, steps, why)) << why;
+    wkit::set_script(steps);
+    call();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  };
+  run("field 1308 131 0.2\nfield 1309 131 5.0\nfield 1310 131 2.5\nbutton 1 131\n", [&] { Scale_Model3D(S); });
+  EXPECT_NEAR(M.Scale_X, 0.2f, 1e-6);
+  EXPECT_NEAR(M.Scale_Y, 5.0f, 1e-6);
+  EXPECT_NEAR(M.Scale_Z, 2.5f, 1e-6);
+  run("field 1308 131 1\nfield 1309 131 0.19\nfield 1310 131 1\nbutton 1 131\nbox 1 Invalid value\n",
+      [&] { Scale_Model3D(S); });
+  EXPECT_NEAR(M.Scale_X, 0.2f, 1e-6);
+  EXPECT_NEAR(M.Scale_Z, 2.5f, 1e-6);
+  run("box 1 please use the W3D option\n", [&] { Save_Model3D_Message(S); });
+}
+
+// Within the open model window: the observer preview fills the position
+// texts of its dialog and the rotation and elevation parts of the status
+// bar; the info and about dialogs come up modal and close.
+TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Register_Tables();
+  Register_Graphics_Tables();
+  Plot_State S;
+  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  S.Plot_Mode = "multi";
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
+  ASSERT_EQ(st, 0) << m;
+  std::string rotation, elevation, x_text, light_y;
+  wkit::set_script_probe([&](const std::string&) {
+    auto& M = Model3D();
+    ASSERT_TRUE(wkit::WDialogLoad(123));
+    M.Observer_Rotation = 12.5f, M.Observer_Elevation = -30;
+    Set_Observer_Vector();
+    Draw_Observer_Preview();
+    rotation = wkit::status_bar_text(M.Win_Model3D, 3);
+    elevation = wkit::status_bar_text(M.Win_Model3D, 4);
+    wkit::WDialogSelect(123);
+    wkit::WDialogGetString(1268, x_text);
+    wkit::WDialogUnload(123);
+    ASSERT_TRUE(wkit::WDialogLoad(130));
+    Draw_Light_Preview();
+    wkit::WDialogSelect(130);
+    wkit::WDialogGetString(1272, light_y);
+    wkit::WDialogUnload(130);
+    Info_Model3D();
+    About_Model3D(S);
+  });
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("probe open\nbutton 1 132\nbutton 1 103\nmenu 40041\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Model3D_Main(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::set_script_probe({});
+  EXPECT_EQ(rotation, " Rotation :    12.50");
+  EXPECT_EQ(elevation, " Elevation :   -30.00");
+  const auto o = Position_Vector(-30, 12.5f, 20);
+  EXPECT_EQ(text::strip(x_text), text::strip(fortran_io::write_F(o[0], 8, 2)));
+  EXPECT_EQ(text::strip(light_y), "8.49");
+}
+
 TEST(GenericFile, PolarScalesTakeTheirStyle) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   const std::string f = temp_file("polar.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 4\n1 0\n2 90\n3 180\n4 270\n/}\n");
@@ -805,6 +889,33 @@ TEST(SequentialFile, NamesOfFiftyCharacters) {
   EXPECT_EQ(text::rtrim(Generic().Gen_Curve_Name[0]), longname.substr(0, 40));
 }
 
+// The title and axis legends typed in the plots dialog are kept as their
+// first 132 characters; shorter ones as typed.
+TEST(SequentialFile, TitleAndLegendsOf132Characters) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  const std::string f = temp_file("titles.seq", "NEW_REFINEMENT run\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2 300\n"
+                                                "GLOBAL_CHI_2 1.5\n1 R: 5 1\n1 V: 100 1\n1 W: 50 1\n1 P 1.5 0.01\n");
+  Plot_State S;
+  Register_Graphics_Tables();
+  const std::string title = std::string(100, 'T') + std::string(50, 'U');
+  const std::string x_legend = std::string(140, 'X');
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("field 1635 175 " + title + "\nfield 1636 175 " + x_legend +
+                                     "\nfield 1637 175 Cell volume\ncell 1634 175 1 2 1\nbutton 1 175\n",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  std::string m;
+  EXPECT_TRUE(Read_Sequential_File(S, f, true, m)) << m;
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(Generic().Gen_Title, title.substr(0, 132));
+  EXPECT_EQ(Generic().Gen_Legend_X, x_legend.substr(0, 132));
+  EXPECT_EQ(text::rtrim(Generic().Gen_Legend_Y), "Cell volume");
+}
+
 namespace {
 
 std::string picture_of_main(const std::string& name) {
@@ -946,11 +1057,11 @@ TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
   // One move right and one up with the button held: rotation 1, elevation 23.
   wkit::Message m;
   m.kind = wkit::MessageKind::ButtonDown, m.x = 100, m.y = 100;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   m.kind = wkit::MessageKind::MouseMove, m.x = 110, m.y = 110;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   m.kind = wkit::MessageKind::ButtonUp;
-  Graphics_Mouse(S, m);
+  MouseMovement_graph3d(S, m);
   plot_graph3d(S, 6, 0, 20, 10, 15, 1, 23);
   const std::string turned = main_window_svg("g3d_turned_direct.svg");
   Plot_Refresh(S);
@@ -978,7 +1089,7 @@ TEST(PrintFooter, KeepsTheFontStyle) {
   wkit::WindowSelect(0);
   for (int style : {0, 1, 3}) {
     wkit::WGrTextFont(102, style, 0.02f, 0.04f);
-    Draw_Print_Footer(S);
+    Draw_Window_Title(S);
     EXPECT_EQ(wkit::text_style(), style);
   }
 }
@@ -1036,6 +1147,29 @@ TEST(EditOverlay, PointMarkersAreFlatEllipses) {
   wkit::process_events();
 }
 
+// The 2-D plot drawn with given limits takes them as the view shown and
+// draws what a redraw of that view draws.
+TEST(ProfilePlot, Graph2DTakesItsLimits) {
+  open_main_window();
+  wkit::process_events();
+  Plot_State S;
+  add(S, pattern(steps(10, 100, 91), 5));
+  S.Plot_Mode = "single";
+  auto& st = S.Prefs.Profile_Styles[0];
+  st.MarkerType = 2, st.MarkerSize = 10, st.MarkerColour = 255;  // red squares
+  st.LineColour = 255 * 256;
+  S.Shown = {20, 60, 0, 8};
+  Plot_Refresh(S);
+  const std::string view = picture_of_main("g2d_view");
+  S.Shown = {10, 100, 0, 10};
+  Plot_Refresh(S);
+  ASSERT_TRUE(picture_of_main("g2d_whole") != view);
+  plot_graph2d(S, S.nperfiles, 20, 60, 0, 8);
+  EXPECT_FLOAT_EQ(S.Shown.x_min, 20);
+  EXPECT_FLOAT_EQ(S.Shown.y_max, 8);
+  EXPECT_TRUE(picture_of_main("g2d_direct") == view) << "the limits are not those drawn";
+}
+
 // The fit tool draws its range and peaks until a fit is done; its results
 // are then shown without them.
 TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
@@ -1059,6 +1193,11 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   Fit_State().Peak_Fit_Done = true;
   const std::string done = shot("fit_done");
   Fit_State().Peak_Fit_Done = false;
+  // The overlay drawn on its own over the plain plot gives the same picture.
+  S.Edit_Mode = 0;
+  Plot_Refresh(S);
+  Draw_Fit_Overlay(S);
+  EXPECT_TRUE(picture_of_main("fit_alone") == picked) << "the fit overlay alone differs";
   EXPECT_TRUE(picked != none) << "the picked range and peak are not drawn";
   EXPECT_TRUE(done == none) << "the picked points are drawn over a finished fit";
 }

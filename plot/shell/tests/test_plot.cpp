@@ -849,6 +849,45 @@ namespace {
 
 using namespace cardomex;
 
+// Two entries exchange everything: header, arrays of any length, marks.
+TEST(PlotProfiles, SwapExchangesWholeRecords) {
+  Diffraction_Pattern a, b;
+  a.npts = 2, a.x = {1, 2}, a.y = {5, 6}, a.title = "first";
+  b.npts = 3, b.x = {7, 8, 9}, b.title = "second";
+  Swap_Diffraction_Pattern(a, b);
+  EXPECT_EQ(a.npts, 3);
+  EXPECT_EQ(a.x, (std::vector<float>{7, 8, 9}));
+  EXPECT_TRUE(a.y.empty());
+  EXPECT_EQ(a.title, "second");
+  EXPECT_EQ(b.y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(b.title, "first");
+  PRF_Reflections r, t;
+  r.File_Name = "r.prf", r.Refl_Position = {10, 20}, r.Num_Excluded = 1;
+  t.File_Name = "t.prf";
+  Swap_Prf_Reflections(r, t);
+  EXPECT_EQ(r.File_Name, "t.prf");
+  EXPECT_TRUE(r.Refl_Position.empty());
+  EXPECT_EQ(r.Num_Excluded, 0);
+  EXPECT_EQ(t.Refl_Position, (std::vector<float>{10, 20}));
+  EXPECT_EQ(t.Num_Excluded, 1);
+}
+
+// The data lines of a control file: comments skipped after leading blanks,
+// a blank line is a data line, lines left-adjusted and cut to 150 columns.
+TEST(PlotProfiles, DataLinesOfAControlFile) {
+  std::istringstream in("! head\r\n   ! indented\n  12 3\r\n\n" + std::string(149, ' ') + "xy\n");
+  std::string line = "old";
+  bool found = false;
+  const std::vector<std::string> want{"12 3", "", "x"};
+  for (const auto& w : want) {
+    Read_Data_Line(in, line, found);
+    ASSERT_TRUE(found) << w;
+    EXPECT_EQ(line, w);
+  }
+  Read_Data_Line(in, line, found);
+  EXPECT_FALSE(found);
+}
+
 TEST(PlotProfiles, SortAndTrimTheList) {
   Plot_State S;
   for (float k : {3.0f, 1.0f, 2.0f, 1.0f}) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -755,6 +756,17 @@ TEST_F(PlotCommands, SequenceScriptOfATypedCodeTakesThePlatformEnding) {
     std::getline(in, line);
     EXPECT_EQ(line, "zdvk seq brc brc.xy      1      2 N N N N N") << word;
   }
+  // A last number of seven digits stands whole in the script.
+  wkit::set_script(script("field 1326 151 brc\nfield 1407 151 brc.xy\nfield 1401 151 999999\n"
+                          "field 1402 151 1234567\nfield 1736 151 1\nbutton 1 151\n"));
+  std::vector<std::string> args;
+  std::string message;
+  EXPECT_EQ(Run_Temperature_Sequence(*S, args, message), 0) << message;
+  wkit::end_script();
+  std::ifstream in(dir / "brc_ZDVRseq.sh");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "zdvk seq brc brc.xy 999999 1234567 N N N N N");
 }
 
 // A control file chosen with its button goes into field 1326 with its folder
@@ -3365,10 +3377,21 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   answered(40022, "menu 40039\nselector " + printed + "\nmenu 40041\n");
   std::ifstream ps(printed);
   std::string line, footer;
+  // The page holds the model's picture: the grey background and the surface.
+  bool picture = false, in_picture = false;
+  std::set<std::string> colours;
   const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Version);
-  while (std::getline(ps, line))
+  while (std::getline(ps, line)) {
     if (line.find("(" + title + ")") == 0) footer = line;
+    if (line.find("grestore") == 0) in_picture = false;
+    if (in_picture)
+      for (std::size_t k = 0; k + 6 <= line.size() && colours.size() < 50; k += 6) colours.insert(line.substr(k, 6));
+    if (line.find("colorimage") != std::string::npos) picture = in_picture = true;
+  }
   ASSERT_FALSE(footer.empty()) << "no footer in " << printed;
+  EXPECT_TRUE(picture) << "the model is not drawn into " << printed;
+  EXPECT_TRUE(colours.count("c0c0c0")) << "no background in the printed model";
+  EXPECT_GT(colours.size(), 2u) << "no surface in the printed model";
   std::istringstream words(footer.substr(title.size() + 2));
   float shift = 0;
   words >> shift;
@@ -3468,6 +3491,29 @@ TEST_F(PlotCommands, ModelScaleDialogKeepsItsFactorsOnAnUntouchedOk) {
   EXPECT_EQ(shown[4], "1.00");
   EXPECT_EQ(shown[5], "4.50");
   EXPECT_NE(shown[3].find("1.234"), std::string::npos) << shown[3];
+}
+
+// The model's render methods: Gouraud checked at opening, the chosen method
+// takes the mark, hidden lines and Phong stay greyed; a speed makes the step
+// positive and a direction then sets its sign.
+TEST_F(PlotCommands, ModelRenderMarksAndAnimationSteps) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  std::map<std::string, std::vector<int>> marks;
+  std::map<std::string, float> steps;
+  wkit::set_script_probe([&](const std::string& name) {
+    for (int c = 40050; c <= 40055; ++c) marks[name].push_back(wkit::WMenuGetState(c, wkit::MenuState::Checked));
+    for (int c : {40051, 40055}) marks[name].push_back(wkit::WMenuGetState(c, wkit::MenuState::Enabled));
+    steps[name] = Model3D().Step_Angle;
+  });
+  answered(40022, "probe open\nmenu 40050\nprobe wire\nmenu 40074\nmenu 40040\nprobe high\nmenu 40074\n"
+                  "probe anti\nmenu 40071\nprobe low\nmenu 40059\nmenu 40041\n");
+  wkit::set_script_probe({});
+  EXPECT_EQ(marks["open"], (std::vector<int>{0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(marks["wire"], (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(steps["high"], 5);
+  EXPECT_FLOAT_EQ(steps["anti"], -5);
+  EXPECT_FLOAT_EQ(steps["low"], 1);
 }
 
 // The main window's close box while the light control of the model is open
@@ -3575,7 +3621,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
     wkit::Message m;
     m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
-    Ihand_QuickView(*S, m);
+    ihand_winqvprf(*S, m);
   };
   for (bool close_box : {false, true}) {
     SCOPED_TRACE(close_box);
@@ -3637,7 +3683,7 @@ TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
   ASSERT_EQ(S->QV.Count(), 2);
   wkit::Message m;
   m.kind = wkit::MessageKind::MouseMove, m.window = S->QV.Window, m.x = 600, m.y = 400;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   const View& v = S->QV.Shown;
   const float x = v.x_min + (600.0f - 180) / 840 * (v.x_max - v.x_min);
   const float y = v.y_min + (400.0f - 120) / 560 * (v.y_max - v.y_min);
@@ -3645,7 +3691,7 @@ TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3).substr(0, 4), "X=  ");
   m.x = 50, m.y = 50;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), " ");
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), " ");
   send(40114);
@@ -3657,7 +3703,7 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
     wkit::Message m;
     m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
-    Ihand_QuickView(*S, m);
+    ihand_winqvprf(*S, m);
   };
   start();
   send(40030);
@@ -3710,7 +3756,7 @@ TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
   // (the file is read through the configured separator too, so it stays this platform's)
   wkit::Message m;
   m.kind = wkit::MessageKind::Command, m.window = S->QV.Window, m.value1 = Cmd_Next_File;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
   EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
   const std::string part1 = wkit::status_bar_text(S->QV.Window, 1);
@@ -3768,7 +3814,7 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
   ASSERT_NE(wkit::shown_picture(w).pixels, last.pixels);
   wkit::Message m;
   m.kind = wkit::MessageKind::Expose, m.window = w;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   EXPECT_EQ(wkit::shown_picture(w).pixels, last.pixels);
   wkit::WindowSelect(0);
   send(40114);
@@ -3804,7 +3850,7 @@ TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
   // The read-out keeps the leading blanks of its fields.
   wkit::Message m;
   m.kind = wkit::MessageKind::MouseMove, m.window = w, m.x = 600, m.y = 400;
-  Ihand_QuickView(*S, m);
+  ihand_winqvprf(*S, m);
   const float x = S->QV.Shown.x_min + 0.5f * (S->QV.Shown.x_max - S->QV.Shown.x_min);
   const float y = S->QV.Shown.y_min + (400.0f - 120) / 560 * (S->QV.Shown.y_max - S->QV.Shown.y_min);
   EXPECT_EQ(wkit::status_bar_text(w, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
@@ -4396,4 +4442,202 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   Ihand_WinRoot(*S, m);
   EXPECT_EQ(wkit::shown_picture(S->QV.Window).pixels, qv.pixels) << "the quick view's picture";
   wkit::WindowSelect(0);
+}
+
+// The wavelength and d-to-TOF dialogs: a value set for all rows is stored
+// on OK (code 0); Cancel keeps every profile as it was (code -1).
+TEST_F(PlotCommands, ChangeWavelengthAndDttDialogs) {
+  start();
+  answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
+  ASSERT_GE(S->nperfiles, 1);
+  struct Case {
+    bool tof;
+    std::string steps;
+    int code;
+    float w0, w1;
+  };
+  const Case cases[] = {
+      {false, "field 1327 129 1.2\nbutton 1328 129\nbutton 1 129\n", 0, 1.2f, -9.0f},
+      {false, "field 1327 129 2.5\nbutton 1328 129\nbutton 2 129\n", -1, 1.2f, -9.0f},
+      {true, "field 1306 135 7000\nfield 1307 135 -0.5\nbutton 1328 135\nbutton 1 135\n", 0, 7000.0f, -0.5f},
+      {true, "button 2 135\n", -1, 7000.0f, -0.5f},
+  };
+  for (auto& p : S->ProfilePat) p.wavelengths[1] = -9.0f;
+  for (const Case& c : cases) {
+    wkit::set_script(script(c.steps));
+    int code = 5;
+    if (c.tof) Change_Dtt1_Dtt2(*S, code);
+    else Change_Wavelength(*S, code);
+    EXPECT_FALSE(wkit::script_failed()) << c.steps << wkit::script_failure();
+    wkit::end_script();
+    EXPECT_EQ(code, c.code) << c.steps;
+    for (const auto& p : S->ProfilePat) {
+      EXPECT_FLOAT_EQ(p.wavelengths[0], c.w0) << c.steps;
+      EXPECT_FLOAT_EQ(p.wavelengths[1], c.w1) << c.steps;
+    }
+  }
+}
+
+// The empty picture of the opening can be drawn again after a listing;
+// the excluded regions painted over a plot drawn without them give the plot
+// drawn with them.
+TEST_F(PlotCommands, QuickViewEmptyPictureAndExcludedRegions) {
+  start();
+  send(40030);
+  const int w = S->QV.Window;
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  // The background colour all over but for the centred line of text.
+  const auto background = [&] {
+    const wkit::Picture p = wkit::shown_picture(w);
+    const auto n = std::count(p.pixels.begin(), p.pixels.end(), static_cast<unsigned>(S->Prefs.QV_BackColour));
+    return static_cast<double>(n) / static_cast<double>(std::max<std::size_t>(p.pixels.size(), 1));
+  };
+  ASSERT_LT(background(), 0.5);
+  Draw_QuickView_Empty(*S);
+  EXPECT_GT(background(), 0.9) << "not the empty picture";
+
+  auto& r = S->QV.Reflections;
+  const View v = S->QV.Home;
+  r.Num_Excluded = 1;
+  r.Excluded_Low[0] = v.x_min + 0.3f * (v.x_max - v.x_min);
+  r.Excluded_High[0] = v.x_min + 0.5f * (v.x_max - v.x_min);
+  Plot_QuickView(*S, v);
+  const wkit::Picture with = wkit::shown_picture(w);
+  S->Prefs.QV_Flag = false;
+  Plot_QuickView(*S, v);
+  const wkit::Picture without = wkit::shown_picture(w);
+  S->Prefs.QV_Flag = true;
+  ASSERT_FALSE(with.pixels == without.pixels) << "the region is not drawn";
+  wkit::WindowSelect(w);
+  wkit::IGrUnits(0, 0, 1200, 800);
+  Paint_QuickView_Excluded(*S, v.x_min, v.y_min, v.x_max, v.y_max);
+  const wkit::Picture painted = wkit::shown_picture(w);
+  wkit::WindowSelect(0);
+  ASSERT_EQ(painted.pixels.size(), without.pixels.size());
+  EXPECT_TRUE(painted.pixels != without.pixels) << "nothing painted";
+  // Across the middle of the region, inside the frame, only the area colour.
+  const int row = painted.height / 2, col = painted.width * (180 + 840 * 4 / 10) / 1200;
+  EXPECT_EQ(painted.pixels[static_cast<std::size_t>(row * painted.width + col)],
+            static_cast<unsigned>(S->Prefs.QV_ForeColour));
+  send(40114);
+}
+
+// The commands of the generic graphics mode: Open and Reload give 1 after a
+// cancel or a failed read and 0 after a read; Reload with no file yet is
+// Open; an export takes the extension of its command; Exit gives -1.
+TEST_F(PlotCommands, GenericGraphicsCommands) {
+  start();
+  Init_Generic_Graphics();
+  auto& G = Generic();
+  G.Gen_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 500, 400, "generic");
+  ASSERT_GE(G.Gen_Window, 0);
+  const std::string gdf = (files.dir / "two.gdf").string(), bad = (files.dir / "short.gdf").string();
+  std::ofstream(gdf) << "N_PLOTS 1\n{/ a\nN_POINTS 3\n1 1\n2 3\n3 2\n/}\n";
+  std::ofstream(bad) << "N_PLOTS 2\n{/ a\nN_POINTS 3\n1 1\n2 3\n3 2\n/}\n";
+  const std::string refusal = "Plot information incompatible with the number of curves!";
+  const fs::path eps = files.dir / "picture.eps", ps = files.dir / "picture.ps";
+  fs::remove(ps);
+  struct Case {
+    int command;
+    std::string steps;
+    int finish;
+    std::string name;
+  };
+  const Case cases[] = {
+      {Cmd_Generic_Reload, "", 1, ""},
+      {Cmd_Generic_Open, "selector " + bad + "\nbox 1 " + refusal + "\n", 1, bad},
+      {Cmd_Generic_Reload, "box 1 " + refusal + "\n", 1, bad},
+      {Cmd_Generic_Open, "selector " + gdf + "\n", 0, gdf},
+      {Cmd_Generic_Reload, "", 0, gdf},
+      {Cmd_Generic_Open, "", 1, gdf},
+      {Cmd_Generic_Export_Ps, "selector " + eps.string() + "\n", 0, gdf},
+  };
+  for (const Case& c : cases) {
+    wkit::set_script(script(c.steps));
+    int finish = 7;
+    Generic_Graphics_Command(*S, c.command, finish);
+    // (a selector without an answer is left with Cancel)
+    if (!c.steps.empty()) {
+      EXPECT_FALSE(wkit::script_failed()) << c.command << " " << c.steps << wkit::script_failure();
+    }
+    wkit::end_script();
+    wkit::clear_messages();
+    EXPECT_EQ(finish, c.finish) << c.command << " " << c.steps;
+    EXPECT_EQ(G.Gen_File_Name, c.name) << c.command << " " << c.steps;
+  }
+  EXPECT_EQ(G.Gen_N_Plots, 1);
+  EXPECT_TRUE(fs::exists(ps)) << "the export is not named .ps";
+  int finish = 0;
+  Generic_Graphics_Command(*S, Cmd_Generic_Exit, finish);
+  EXPECT_EQ(finish, -1);
+  EXPECT_EQ(G.Gen_Window, -1);
+}
+
+// The mouse handlers called on their own: the drag moves the view by half
+// the pointer's move and the right button ends it; the general handler zooms
+// to a rubber rectangle and goes back to the whole pattern.
+TEST_F(PlotCommands, MouseHandlersDragAndZoom) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  auto message = [](wkit::MessageKind kind, float x, float y, int button = 0) {
+    wkit::Message m;
+    m.kind = kind, m.value1 = button, m.x = x, m.y = y;
+    return m;
+  };
+  using K = wkit::MessageKind;
+  const View whole = S->Shown;
+  float xa = 0, ya = 0, xb = 0, yb = 0;
+  Pointer_To_Plot(*S, 500, 400, xa, ya);
+  Pointer_To_Plot(*S, 700, 500, xb, yb);
+
+  send(Cmd_Shift_All_Graphically);
+  ASSERT_EQ(S->MoveMode, 1);
+  MouseMovement_DragPlot(*S, message(K::ButtonDown, 500, 400, 1));
+  MouseMovement_DragPlot(*S, message(K::MouseMove, 700, 500));
+  MouseMovement_DragPlot(*S, message(K::ButtonUp, 700, 500, 1));
+  EXPECT_NEAR(S->Shown.x_min, whole.x_min + (xa - xb) / 2, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Shown.y_max, whole.y_max + (ya - yb) / 2, 1e-3f * (whole.y_max - whole.y_min));
+  MouseMovement_DragPlot(*S, message(K::ButtonDown, 600, 400, 3));
+  EXPECT_EQ(S->MoveMode, 0);
+
+  Plot_ReMake(*S);
+  ASSERT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
+  MouseMovement_Default(*S, message(K::ButtonDown, 500, 400, 1));
+  MouseMovement_Default(*S, message(K::MouseMove, 700, 500));
+  MouseMovement_Default(*S, message(K::ButtonUp, 700, 500, 1));
+  EXPECT_NEAR(S->Shown.x_min, xa, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Shown.x_max, xb, 1e-3f * (whole.x_max - whole.x_min));
+  MouseMovement_Default(*S, message(K::ButtonDown, 600, 400, 3));
+  EXPECT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
+  EXPECT_FLOAT_EQ(S->Shown.x_max, whole.x_max);
+}
+
+// A name is opened by the reader of its extension, compared exactly; the
+// refusals name what was wrong and open nothing.
+TEST_F(PlotCommands, OpenFileByExtension) {
+  start();
+  const std::string xy = (files.dir / "bru_1.xy").string();
+  struct Case {
+    std::string name, box;
+    int profiles;
+  };
+  const Case cases[] = {
+      {"   ", "Bad name: len_trim=0", 0},
+      {(files.dir / "bru_1").string(), "Bad name: without extension", 0},
+      {(files.dir / "bru_1.Xy").string(), "Unknown file extension ", 0},
+      {(files.dir / "dir.d" / "bru_1").string(), "Unknown file extension ", 0},
+      {xy, "", 1},
+  };
+  for (const Case& c : cases) {
+    S->Shown_Boxes.clear();
+    wkit::set_script(c.box.empty() ? wkit::Script{} : script("box 1 " + c.box + "\n"));
+    Open_File_By_Extension(*S, c.name);
+    wkit::end_script();
+    EXPECT_EQ(S->nperfiles, c.profiles) << c.name;
+    if (c.box.empty()) EXPECT_TRUE(S->Shown_Boxes.empty()) << c.name;
+    else EXPECT_EQ(S->Shown_Boxes, std::vector<std::string>{c.box}) << c.name;
+  }
 }

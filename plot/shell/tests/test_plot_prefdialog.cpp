@@ -181,6 +181,33 @@ TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
   EXPECT_EQ(Preference_Start_Page(S), Page_QuickView);
 }
 
+// The dialog opens on the tab of the plot mode; in the contour and 3-D modes
+// the tabs "Profiles Data" and "Profile PRF" cannot be chosen.
+TEST_F(PlotPrefDialog, OpeningTabAndTheProfileTabsOfTheSeriesModes) {
+  const struct {
+    const char* mode;
+    int page;
+    bool profiles;
+  } cases[] = {{"multi", Page_Graph2D, true},          {"graph3d", Page_Graph3D, false},
+               {"graph3dsurf", Page_Surface, false},   {"graph2dcontour_log", Page_Contour, false},
+               {"calculation", Page_Environment, true}};
+  for (const auto& c : cases) {
+    S.Plot_Mode = c.mode;
+    int shown = 0;
+    wkit::set_script_probe([&](const std::string&) {
+      wkit::WDialogSelect(Pref_Dialog);
+      wkit::WDialogGetTab(Pref_Tabs, shown);
+    });
+    script("probe tab\nfield 1075 115 116\nbutton 2 115\n");
+    Preferences_Dialog(S);
+    wkit::set_script_probe({});
+    EXPECT_EQ(shown, c.page) << c.mode;
+    EXPECT_EQ(!wkit::script_failed(), c.profiles) << c.mode << " " << wkit::script_failure();
+    wkit::end_script();
+    wkit::WDialogUnload(Pref_Dialog);
+  }
+}
+
 TEST_F(PlotPrefDialog, RowAllChoicesAndPalette) {
   fill();
   change(Page_Profiles, 1189, 5);  // "Dashed"
@@ -496,6 +523,21 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   b.value1 = 1267;
   Ihand_ClipBoard(S, b);
   EXPECT_FALSE(wkit::WDialogSelect(128));
+  // The listing on its own: a count below 1 opens nothing; the first n of
+  // the list go on top.
+  Reflections_To_Clipboard(S, 0, {12, 13});
+  EXPECT_FALSE(wkit::WDialogSelect(128));
+  Reflections_To_Clipboard(S, 1, {12, 13});
+  ASSERT_TRUE(wkit::WDialogSelect(128));
+  wkit::WDialogGetString(1264, clip);
+  // (the field shows the line breaks as newlines)
+  EXPECT_EQ(clip, "   1)    20.0110(12 0 0)\n---------\n");
+  Reflections_To_Clipboard(S, 2, {13, 12});
+  wkit::WDialogGetString(1264, clip);
+  EXPECT_EQ(clip, "   2)    20.0110(12 0 0)\n   1)    20.0120(13 0 0)\n---------\n"
+                  "   1)    20.0110(12 0 0)\n---------\n");
+  Ihand_ClipBoard(S, b);
+  EXPECT_FALSE(wkit::WDialogSelect(128));
   // The reflections not shown: no search, the click copies nothing.
   S.Ops.Show_Reflections = false;
   S.Zooming = true;
@@ -796,4 +838,24 @@ TEST_F(PlotPrefDialog, ExposureRepaintsTheMainWindowFromItsPicture) {
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_EQ(wkit::shown_picture(0).pixels, drawn.pixels);
+}
+
+// The loop of the shown dialog on its own: a button of the dialog acts, one
+// of another window's dialog is dropped, and Exit ends it with the dialog
+// still loaded.
+TEST_F(PlotPrefDialog, DialogLoopRunsUntilExit) {
+  ASSERT_TRUE(wkit::WDialogLoad(115));
+  Fill_Preference_Dialog(S);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::SemiModeless);
+  fs::remove_all(dir / "home/.qmx");
+  fs::create_directories(dir / "home");
+  std::ofstream(dir / "home/.qmx") << "a file where the folder should be\n";
+  S.Shown_Boxes.clear();
+  script("button 1076 115\nbox 1\nbutton 2 115\n");
+  Preferences_Dialog_Loop(S);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(S.Shown_Boxes, std::vector<std::string>{"Trouble saving preferences! Check file!"});
+  EXPECT_TRUE(wkit::WDialogSelect(115));
+  wkit::WDialogUnload(115);
+  fs::remove(dir / "home/.qmx");
 }

@@ -41,8 +41,9 @@ with open(os.path.join(out, "sample.asc"), "w", newline="\r\n") as f:
     f.write("*TYPE\t\t=  Raw\n*GROUP_COUNT\t=  1\n*BEGIN\n*GROUP\t\t=  0\n")
     f.write(f"*COMMENT\t=  {ORIGIN}\n")
     f.write("*SAMPLE\t=  silicon test pattern\n*WAVE_LENGTH1\t=  1.540593\n*WAVE_LENGTH2\t=  1.544414\n")
-    f.write(f"*START\t=  {start:.4f}\n*STOP\t=  80.0000\n*STEP\t=  {step:.4f}\n*COUNT\t\t=  {n}\n")
-    f.write("*SPEED\t\t=  2.0000\n*FULL_SCALE\t=  10000\n")  # header lines after *COUNT, as real files have
+    f.write(f"*START\t=  {start:.4f}\n*STOP\t=  80.0000\n*STEP\t=  {step:.4f}\n")
+    f.write("*SPEED\t\t=  2.0000\n*FULL_SCALE\t=  10000\n")
+    f.write(f"*COUNT\t\t=  {n}\n")  # ends the header: the counts follow
     for i in range(0, n, 4):
         f.write(",  ".join(f"{y}" for y in ys[i:i + 4]) + "\n")
     f.write("*END\n*EOF\n")

@@ -625,4 +625,40 @@ TEST(PrfReader, OldFileWithShortFixedLines) {
   EXPECT_EQ(message, "ERROR: thmax,thmin,ste,ivers");
 }
 
+// A copy owns its arrays: changing the source afterwards leaves it as it was,
+// and a longer target loses its extra points.
+TEST(PrfReader, CopiesOfAnEntryAreDeep) {
+  TELK_Pattern_Files::Diffraction_Pattern a, b;
+  a.title = "run 12";
+  a.npts = 2;
+  a.x = {10.0f, 10.5f};
+  a.y = {100.0f, 120.0f};
+  b.npts = 3;
+  b.x = {1.0f, 2.0f, 3.0f};
+  Copy_Diffraction_Pattern(a, b);
+  a.x[0] = -1.0f;
+  a.title = "changed";
+  EXPECT_EQ(b.title, "run 12");
+  EXPECT_EQ(b.npts, 2);
+  EXPECT_EQ(b.x, (std::vector<float>{10.0f, 10.5f}));
+  EXPECT_EQ(b.y, (std::vector<float>{100.0f, 120.0f}));
+
+  PRF_Reflections r, s;
+  r.File_Name = "brucite.prf";
+  r.Num_Reflections = 1;
+  r.Refl_Position = {18.6f};
+  r.Refl_Label = {"(  0  0  1)"};
+  r.Num_Excluded = 1;
+  r.Excluded_Low[0] = 5.0f;
+  r.Excluded_High[0] = 8.0f;
+  Copy_Prf_Reflections(r, s);
+  r.Refl_Position[0] = 0.0f;
+  r.Excluded_High[0] = 0.0f;
+  EXPECT_EQ(s.File_Name, "brucite.prf");
+  EXPECT_EQ(s.Refl_Position, (std::vector<float>{18.6f}));
+  EXPECT_EQ(s.Refl_Label.at(0), "(  0  0  1)");
+  EXPECT_EQ(s.Num_Excluded, 1);
+  EXPECT_FLOAT_EQ(s.Excluded_High[0], 8.0f);
+}
+
 }  // namespace

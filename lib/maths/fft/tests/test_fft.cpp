@@ -10,6 +10,7 @@
 
 #include "lib/maths/fft/fft.h"
 #include "lib/maths/fft/fft_line.h"
+#include "lib/maths/fft/smoothing.h"
 
 using namespace TELK_FFT;
 
@@ -535,4 +536,57 @@ TEST(FFTMixedRadix, SplitFormOfLongPowersOfTwo) {
       }
     }
   }
+}
+
+// The array transforms of the smoothing: the complex one against a direct
+// sum in both signs, the real one in its packed order (F0, F(n/2), then the
+// parts of F(k)) and back to n/2 times the values, also on a strided section;
+// a count that is not a power of two changes nothing.
+TEST(SmoothingFFT, ComplexAndRealTransformsAgainstADirectSum) {
+  const auto dft = [](const std::vector<float>& x, int sign) {
+    const std::size_t n = x.size();
+    std::vector<std::complex<double>> f(n);
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t j = 0; j < n; ++j)
+        f[k] += static_cast<double>(x[j]) * std::polar(1.0, sign * 2 * std::numbers::pi * double(j * k) / double(n));
+    return f;
+  };
+  for (int sign : {1, -1}) {
+    std::vector<float> z{1, 0, 2, -1, 0, 3, -2, 1, 4, 0, 0, 0.5f, 1, 1, -3, 2};
+    std::vector<std::complex<double>> zc(8);
+    for (std::size_t j = 0; j < 8; ++j) zc[j] = {z[2 * j], z[2 * j + 1]};
+    std::vector<std::complex<double>> want(8);
+    for (std::size_t k = 0; k < 8; ++k)
+      for (std::size_t j = 0; j < 8; ++j) want[k] += zc[j] * std::polar(1.0, sign * 2 * std::numbers::pi * double(j * k) / 8);
+    TELK_Smoothing::Complex_FFT(z.data(), 8, sign);
+    for (std::size_t k = 0; k < 8; ++k) {
+      EXPECT_NEAR(z[2 * k], want[k].real(), 1e-4) << sign << " " << k;
+      EXPECT_NEAR(z[2 * k + 1], want[k].imag(), 1e-4) << sign << " " << k;
+    }
+  }
+  for (std::size_t n : {2u, 4u, 16u}) {
+    std::vector<float> x(n);
+    for (std::size_t j = 0; j < n; ++j) x[j] = std::sin(0.7f * float(j)) + 0.1f * float(j);
+    const auto f = dft(x, 1);
+    // Every other place of a strided section; the gaps stay.
+    std::vector<float> a(2 * n, 99.0f);
+    for (std::size_t j = 0; j < n; ++j) a[2 * j] = x[j];
+    TELK_Smoothing::Real_FFT(a.data(), static_cast<std::ptrdiff_t>(n), 1, 2);
+    EXPECT_NEAR(a[0], f[0].real(), 1e-4) << n;
+    EXPECT_NEAR(a[2], f[n / 2].real(), 1e-4) << n;
+    for (std::size_t k = 1; k < n / 2; ++k) {
+      EXPECT_NEAR(a[4 * k], f[k].real(), 1e-4) << n << " " << k;
+      EXPECT_NEAR(a[4 * k + 2], f[k].imag(), 1e-4) << n << " " << k;
+    }
+    TELK_Smoothing::Real_FFT(a.data(), static_cast<std::ptrdiff_t>(n), -1, 2);
+    for (std::size_t j = 0; j < n; ++j) {
+      EXPECT_NEAR(a[2 * j], 0.5f * float(n) * x[j], 1e-4) << n << " " << j;
+      EXPECT_EQ(a[2 * j + 1], 99.0f);
+    }
+  }
+  std::vector<float> six{1, 2, 3, 4, 5, 6};
+  const auto same = six;
+  TELK_Smoothing::Real_FFT(six.data(), 6, 1);
+  TELK_Smoothing::Complex_FFT(six.data(), 3, 1);
+  EXPECT_EQ(six, same);
 }

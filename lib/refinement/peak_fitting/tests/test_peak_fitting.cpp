@@ -50,6 +50,95 @@ void make_pattern(const CW_Fit_Setup& s, std::vector<float>& x, std::vector<floa
   var.assign(y.begin(), y.end());
 }
 
+// The names of a constant-wavelength vector: globals, background_12, the
+// hundredth peak's position (or "**" with two-digit names), blanks after.
+TEST(CWPeakFit, ParameterNamesOfTheVector) {
+  CW_Fit f;
+  f.Vector.Param_Names[500] = "stale";
+  f.Vector.Code_Numbers = true;
+  Set_CW_Parameter_Names(f, 12, 100);
+  const auto& n = f.Vector.Param_Names;
+  EXPECT_FALSE(f.Vector.Code_Numbers);
+  EXPECT_EQ(n[0], "Ka2/Ka1-ratio");
+  EXPECT_EQ(n[8], "X-PV");
+  EXPECT_EQ(n[20], "background_12");
+  EXPECT_EQ(n[21], "Bragg_Pos_1");
+  EXPECT_EQ(n[24], "Shf_EtaPV_1");
+  EXPECT_EQ(n[21 + 4 * 99], "Bragg_Pos_100");
+  EXPECT_EQ(n[21 + 4 * 99 + 2], "Shf_Gamma_100");
+  EXPECT_EQ(n[21 + 4 * 100], "");
+  EXPECT_EQ(n[500], "");
+  Set_CW_Parameter_Names(f, 12, 100, true);
+  EXPECT_EQ(n[21 + 4 * 98], "Bragg_Pos_99");
+  EXPECT_EQ(n[21 + 4 * 99], "Bragg_Pos_**");
+}
+
+// The model routines handed to the least squares: residuals of the points
+// (an iteration line only for a chi2 not above the best shown), a Jacobian
+// that matches the change of the residuals with a linear parameter, counted,
+// and nothing for another request; the fit's own vector is not touched.
+TEST(CWPeakFit, ModelRoutinesResidualsAndJacobian) {
+  const CW_Fit_Setup t = truth();
+  std::vector<float> x, y, var;
+  make_pattern(t, x, y, var);
+  CW_Fit f;
+  std::string why;
+  ASSERT_TRUE(CW_Layout(t, f, why)) << why;
+  ASSERT_TRUE(CW_Select_Points(x, y, var, f, why)) << why;
+  std::vector<float> xs;
+  int k = -1;
+  for (int j = 0; j < f.Vector.Param_Count; ++j)
+    if (f.Vector.Codes[j] != 0) {
+      if (f.Vector.Param_Names[j] == "Intensity_1") k = static_cast<int>(xs.size());
+      xs.push_back(f.Vector.Values[j]);
+    }
+  ASSERT_GE(k, 0);
+  const int m = f.Data.Nobs, n = static_cast<int>(xs.size());
+  std::vector<float> f0(m), f1(m);
+  Matrix<float> J(m, n);
+  std::vector<std::string> lines;
+  const auto progress = [&](const std::string& l) { lines.push_back(l); };
+  int flag = 1;
+  CW_Model_Residuals(f, m, n, xs, f0, J, flag, progress);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 22), " => Iteration number: ");
+  for (int i = 0; i < m; ++i) ASSERT_NEAR(f0[i], 0.0f, 1e-3) << i;
+  const float before = f.Vector.Values[9 + 2 + 1];
+  xs[k] += 100;
+  CW_Model_Residuals(f, m, n, xs, f1, J, flag, progress);
+  EXPECT_EQ(lines.size(), 1u);  // a worse chi2 is no iteration
+  EXPECT_EQ(f.Vector.Values[9 + 2 + 1], before);
+  const int jac = f.Cond.Jacobian_Count;
+  flag = 2;
+  CW_Model_Residuals(f, m, n, xs, f1, J, flag, progress);
+  EXPECT_EQ(f.Cond.Jacobian_Count, jac + 1);
+  for (int i = 0; i < m; ++i) ASSERT_NEAR(J(i, k), (f1[i] - f0[i]) / 100, 1e-4 + 1e-3 * std::fabs(J(i, k))) << i;
+  flag = 0;
+  std::vector<float> untouched(m, 7.0f);
+  CW_Model_Residuals(f, m, n, xs, untouched, J, flag, progress);
+  EXPECT_EQ(untouched, std::vector<float>(m, 7.0f));
+  // The time-of-flight routine: the residuals of its profile values.
+  TOF_Fit_Setup ts;
+  ts.Tof_init = 9000, ts.Tof_fin = 11000, ts.d2tof = 5000;
+  ts.Bac_Points = {{9000, 50}, {11000, 40}};
+  ts.Peaks = {{10000, 30000, 1.5f, 0.002f, 0.001f, 0.05f, 1, {1, 1, 1, 1, 1, 1}}};
+  TOF_Fit tf;
+  ASSERT_TRUE(TOF_Layout(ts, tf, why)) << why;
+  std::vector<float> tx, ty;
+  for (float v = 9000; v <= 11000; v += 10) tx.push_back(v), ty.push_back(0);
+  ASSERT_TRUE(Select_Fit_Points(tx, ty, std::vector<float>(tx.size(), 4.0f), tf, why)) << why;
+  std::vector<float> txs;
+  for (int j = 0; j < tf.Vector.Param_Count; ++j)
+    if (tf.Vector.Codes[j] != 0) txs.push_back(tf.Vector.Values[j]);
+  const int tm = tf.Data.Nobs, tn = static_cast<int>(txs.size());
+  std::vector<float> tr(tm);
+  Matrix<float> TJ(tm, tn);
+  flag = 1;
+  TOF_Model_Function(tf, tm, tn, txs, tr, TJ, flag);
+  for (int i = 0; i < tm; ++i)
+    ASSERT_FLOAT_EQ(tr[i], -TOF_Profile_Value(tf, i, tf.Data.X[i], tf.Vector) / 2) << i;
+}
+
 TEST(CWPeakFit, RecoversItsOwnModelFromOffsetStarts) {
   const CW_Fit_Setup t = truth();
   std::vector<float> x, y, var;
@@ -426,6 +515,39 @@ TEST(PatternPeakSearch, CopperDoubletPartnerRemoved) {
   std::filesystem::remove_all(d);
 }
 
+// The steps of the search on their own: a second line at the doublet ratio
+// of the angles with half the net height is dropped (not for single peaks,
+// not at another height ratio); a peak with no background under it is
+// dropped by the height check; the background under a peak comes from the
+// background points.
+TEST(PatternPeakSearch, SearchStepsOnTheirOwn) {
+  const float p2 = 2 * std::asin(1.0025f * std::sin(20 / 57.29578f)) * 57.29578f;
+  struct Case {
+    int type;
+    float at, second;
+    std::size_t kept;
+  } cases[] = {{2, p2, 60, 1}, {1, p2, 60, 2}, {2, p2, 100, 2}, {2, 41, 60, 2}};
+  for (const auto& c : cases) {
+    Search_Work w;
+    w.pos = {40, c.at}, w.inten = {110, c.second}, w.bkg = {10, 10};
+    Search_Pars.peak_type = c.type;
+    Remove_Doublets(w);
+    EXPECT_EQ(w.pos.size(), c.kept) << c.type << " " << c.at << " " << c.second;
+  }
+  Search_Pars.peak_type = 1;
+  Search_Work w;
+  w.bx = {0, 10}, w.by = {5, 5};
+  w.pos = {-1, 4}, w.inten = {50, 50};
+  Background_At_Peaks(w);
+  ASSERT_EQ(w.bkg.size(), 2u);
+  EXPECT_FLOAT_EQ(w.bkg[0], -1.0f);
+  EXPECT_NEAR(w.bkg[1], 5.0f, 1e-5);
+  w.xu = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w.yu.assign(10, 50.0f), w.np = 10;
+  Filter_Peaks_Above_Background(w);
+  EXPECT_EQ(w.pos, std::vector<float>{4});
+  EXPECT_EQ(w.no_background, std::vector<float>{-1});
+}
+
 // A shoulder is a peak of its own at the grid point (half the data step)
 // where the second derivative stops falling, with the grid's intensity; the
 // weak maximum it leans on, too low to count, is not listed in its place.
@@ -514,7 +636,7 @@ TEST(PeakFitDerivatives, TimeOfFlightSigFloor) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    value[floor] = sum_jorgensen_vondreele_peaks(f, 0, 10001.0f, f.Vector, true);
+    value[floor] = TOF_Profile_Derivatives(f, 0, 10001.0f, f.Vector);
     const auto& D = f.Vector.Derivatives;
     for (int k = 2; k <= 4; ++k) EXPECT_EQ(D[k] == 0.0f, floor) << "Sig term " << k << " floor " << floor;
     shift[floor] = D[6 + f.Nbac + 2];
@@ -544,7 +666,7 @@ TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    value[older] = sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, false);
+    value[older] = TOF_Profile_Value(f, 0, x, f.Vector);
   }
   EXPECT_EQ(value[0], 50.0f) << "outside the window: the background alone";
   EXPECT_GT(value[1], 50.0f);
@@ -572,6 +694,34 @@ TEST(PeakFitNames, SetNampar) {
   const std::pair<int, const char*> tof_names[] = {{1, "Global-alpha"}, {6, "Global-eta"}, {7, "background_1"},
                                                    {9, "TOF___Pos_1"},  {14, "Shf___Eta_1"}, {15, ""}};
   for (const auto& [i, name] : tof_names) EXPECT_EQ(t[i - 1], name) << i;
+}
+
+// The routines of the older plotting program's names give what the
+// others give: the same names of the vector, the same profile and
+// derivatives.
+TEST(PeakFitNames, BothNamesOfOneRoutine) {
+  CW_Fit a, b;
+  a.Vector.Param_Names[500] = b.Vector.Param_Names[500] = "stale";
+  a.Vector.Code_Numbers = b.Vector.Code_Numbers = true;
+  set_nampar(a, 12, 100, true);
+  Set_CW_Parameter_Names(b, 12, 100, true);
+  EXPECT_EQ(a.Vector.Param_Names, b.Vector.Param_Names);
+  EXPECT_EQ(a.Vector.Code_Numbers, b.Vector.Code_Numbers);
+  EXPECT_EQ(a.Vector.Param_Names[500], "");
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 4.0f, 0.3f};
+  t.Peaks = {{10000, 30000, 1.5f, 0, 0, 0.1f, 1, {1, 1, 1, 1, 1, 1}}};
+  TOF_Fit f, g;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+  ASSERT_TRUE(TOF_Layout(t, g, why)) << why;
+  for (const float x : {9500.0f, 9995.0f, 10003.0f, 10040.0f}) {
+    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, true), TOF_Profile_Derivatives(g, 0, x, g.Vector)) << x;
+    EXPECT_EQ(f.Vector.Derivatives, g.Vector.Derivatives) << x;
+    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, false), TOF_Profile_Value(g, 0, x, g.Vector)) << x;
+  }
 }
 
 // Each peak alone on the background: together they make the model, a
@@ -667,7 +817,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   std::vector<int> all;
   for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
   check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
-    return sum_jorgensen_vondreele_peaks(f, i, x, v, d);
+    return TOF_Profile_Derivatives(f, i, x, v, d);
   }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
 
   // A peak whose global variance is at most 1e-4 moves only its own shift
@@ -675,13 +825,13 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 0.0001f, 0.3f};
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
   tf.Bgr.assign(1, 0);
-  sum_jorgensen_vondreele_peaks(tf, 0, 10003, tf.Vector, true);
+  TOF_Profile_Derivatives(tf, 0, 10003, tf.Vector);
   const int sp = 6 + tf.Nbac + 2;
   EXPECT_NE(tf.Vector.Derivatives[sp], 0.0f);
   for (int g = 2; g < 5; ++g) EXPECT_EQ(tf.Vector.Derivatives[g], 0.0f) << tf.Vector.Param_Names[g];
   t.Glb_Par[4] = 0.0002f;
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
-  sum_jorgensen_vondreele_peaks(tf, 0, 10003, tf.Vector, true);
+  TOF_Profile_Derivatives(tf, 0, 10003, tf.Vector);
   EXPECT_NE(tf.Vector.Derivatives[4], 0.0f);
 
   CW_Fit_Setup c = truth();
