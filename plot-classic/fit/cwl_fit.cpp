@@ -600,7 +600,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
 
 // ---- Fits from a control file -----------------------------------------------------------
 
-void cwl_fit_from_control_file(Cardomex& c) {
+void cwl_profile_fitting_start(Cardomex& c) {
   auto& m = cwl_module(c);
   std::string pik;
   if (!rwkit::get_open_file_name(pik, {{"Profile fitting input files", "*.PIK;*.NEW;*.pik;*.new"}},
@@ -755,7 +755,7 @@ bool cwl_fit_command(Cardomex& c, int id) {
   }
   if (id == 614) {
     if (c.log_window_on) write_log_file(c, "> Profile fitting from a PIK file:");
-    cwl_fit_from_control_file(c);
+    cwl_profile_fitting_start(c);
     return true;
   }
   return false;

@@ -103,6 +103,14 @@ bool cwl_open_result_tables(Cardomex& c, std::string& why);
 bool cwl_output_files(Cardomex& c, std::string& why);
 // Result window and the rows of ".REF", ".RST" and ".IRF".
 bool cwl_xrf_output_window(Cardomex& c, std::string& why);
+// The model at point i (0-based; -1 outside the fitted points) of abscissa x
+// for the values of v, with the derivatives when der.
+float sum_pv_peaks(TELK_Peak_Fitting::CW_Fit& f, int i, float x, TELK_Peak_Fitting::LSQ_State_Vector_Type& v,
+                   bool der);
+// The profile of each peak alone on the background, peak k (from 0, at most
+// npk) in sub[k], at the first n of the fit's points x.
+void cwl_sub_profile(const TELK_Peak_Fitting::CW_Fit& f, int n, std::span<const float> x, int npk,
+                     std::vector<std::vector<float>>& sub);
 // The observed, peak, calculated, difference and marker curves as patterns
 // and files.
 void cwl_fit_final_plot(Cardomex& c, int status);
@@ -129,7 +137,7 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
 bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, float x_high, std::vector<float>& x,
                            std::vector<float>& y, std::vector<float>& s);
 // Fits from a control file chosen by the user (menu and its answers).
-void cwl_fit_from_control_file(Cardomex& c);
+void cwl_profile_fitting_start(Cardomex& c);
 
 // The interactive fit: the profile-fitting command (the mouse selection or,
 // after a fit, the dialog), the dialog of the starting values (1 fit, 2

@@ -297,7 +297,7 @@ bool peak_result_rows(Cardomex& c, Result_Tables& t) {
     const float sH = std::sqrt(std::pow(S[3] * w.Der[0], 2.0f) + std::pow(S[4] * w.Der[1], 2.0f) +
                                std::pow(S[5] * w.Der[2], 2.0f) + std::pow(S[6] * w.Der[3], 2.0f) + S[p + 2] * S[p + 2]);
     const float sE = std::sqrt(std::pow(S[8] * v.Values[p], 2.0f) + S[7] * S[7] + S[p + 3] * S[p + 3]);
-    const float imax = pf::CW_Profile_Point(f, -1, v.Values[p], f.Vector, false);
+    const float imax = sum_pv_peaks(f, -1, v.Values[p], f.Vector, false);
     float beta = imax != 0 ? v.Values[p + 1] / imax : 0.0f;
     const float H = w.Fwhm, eta = w.Eta;
     const std::string head = write_F(v.Values[p], 12, 6) + write_F(S[p], 12, 6) + " " + write_F(v.Values[p + 1], 12, 2) +
@@ -445,6 +445,22 @@ bool cwl_xrf_output_window(Cardomex& c, std::string& why) {
 
 // ---- Fit curves as patterns ---------------------------------------------------------------
 
+float sum_pv_peaks(TELK_Peak_Fitting::CW_Fit& f, int i, float x, TELK_Peak_Fitting::LSQ_State_Vector_Type& v,
+                   bool der) {
+  return pf::CW_Profile_Point(f, i, x, v, der);
+}
+
+void cwl_sub_profile(const TELK_Peak_Fitting::CW_Fit& f, int n, std::span<const float> x, int npk,
+                     std::vector<std::vector<float>>& sub) {
+  const int peaks = std::min(npk, f.Nact);
+  sub.assign(static_cast<std::size_t>(std::max(0, peaks)), {});
+  for (int k = 0; k < peaks; ++k) {
+    std::vector<float>& one = sub[static_cast<std::size_t>(k)];
+    pf::CW_Peak_Curve(f, k, x.first(static_cast<std::size_t>(n)), one, 25);  // the sub-profile's window
+    for (int i = 0; i < n; ++i) one[i] += f.Bgr[i];
+  }
+}
+
 void cwl_fit_final_plot(Cardomex& c, int status) {
   auto& m = cwl_module(c);
   const auto& f = m.fit;
@@ -496,12 +512,12 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   if (f.Nact > 1 && f.Nact + 4 < c.max_patterns) {
     for (const auto& old : m.peak_files) platform::delete_file(old);
     m.peak_files.clear();
-    std::vector<float> one;
+    std::vector<std::vector<float>> sub;
+    cwl_sub_profile(f, n, x, f.Nact, sub);
     for (int k = 0; k < f.Nact; ++k) {
       const float pos = f.Vector.Values[first_of_peak(f, k)];
       if (!(pos > lo && pos < hi) || !room()) continue;
-      pf::CW_Peak_Curve(f, k, x, one, 25);  // the sub-profile's window
-      for (int i = 0; i < n; ++i) one[i] += f.Bgr[i];
+      const std::vector<float>& one = sub[static_cast<std::size_t>(k)];
       const std::string name = "peak_" + std::to_string(k + 1) + ".xy";
       const std::string path = path_of(name);
       write(path, "! Peak: " + write_I(k + 1, 2), x, one);

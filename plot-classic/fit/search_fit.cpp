@@ -54,7 +54,7 @@ void cwl_search_fit(Cardomex& c) {
   // Two peaks or fewer: the fit goes through a control file.
   if (s.search_fit.Peaks.size() <= 2) {
     s.search_peaks_on = false;
-    cwl_fit_from_control_file(c);
+    cwl_profile_fitting_start(c);
     return;
   }
   bool asked = false;

@@ -215,7 +215,7 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
 
 enum class Ending { Fit, Cancel, Reload, Add_Peaks, Again };
 
-Ending parameter_dialog(Cardomex& c) {
+Ending tof_dialog_box_mordax_parameters(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
   if (s.Ncyc == 0) s.Ncyc = 30;
@@ -271,7 +271,7 @@ void tof_mordax_procedure(Cardomex& c) {
     return;
   }
   for (;;) {
-    const Ending e = parameter_dialog(c);
+    const Ending e = tof_dialog_box_mordax_parameters(c);
     if (e == Ending::Again) continue;
     if (e == Ending::Reload) {
       select_irf_file(c, "fit");

@@ -170,6 +170,18 @@ std::string marbix_text(const Marbix_Parameters& m, const std::string& short_nam
   return latin1_text(o + peak_lines(peaks));
 }
 
+bool write_marbix_file(Cardomex& c) {
+  const Marbix_Parameters& m = marbix_parameters();
+  const Pattern& p = current(c);
+  const std::string file = named_after(p, ".dic");
+  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.wave, clock_text(),
+                                        current_peak_list(c))))
+    return false;
+  input_files().marbix = file;
+  message(c, file + " file has been created", Msg);
+  return true;
+}
+
 void dialog_box_marbix06(Cardomex& c) {
   static bool first = true;
   Marbix_Parameters& m = marbix_parameters();
@@ -264,12 +276,8 @@ void dialog_box_marbix06(Cardomex& c) {
     return;
   }
   m.zero_search = on(d, 48), m.zero_refinement = on(d, 49), m.mx06_option = on(d, 50);
-  const std::string file = named_after(p, ".dic");
-  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.wave, clock_text(),
-                                        peaks)))
-    return;
-  input_files().marbix = file;
-  message(c, file + " file has been created", Msg);
+  if (!write_marbix_file(c)) return;
+  const std::string file = input_files().marbix;
   c.dlg.dialog_accepted = true;
   close_marbix_guide();
   offer_edit_and_run(c, file, "Edit MARBIX06 input file ?", "Run MARBIX06 ?", 4, {program_entry(c, 4, "Wmarbix06"), file});

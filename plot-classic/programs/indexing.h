@@ -34,6 +34,9 @@ Marbix_Parameters& marbix_parameters();
 // The text is in the Latin-1 code page.
 std::string marbix_text(const Marbix_Parameters& m, const std::string& short_name, int instrument, int doublet,
                         float wave, const std::string& date, const Peak_List& peaks);
+// The indexing program's input file of the current pattern and peak list
+// (named after the data file, ".dic"), then the notice; false with a box.
+bool write_marbix_file(Cardomex& c);
 void dialog_box_marbix06(Cardomex& c);
 
 // ---- McMaille (_mcmy.dat)

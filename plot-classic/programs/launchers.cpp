@@ -271,6 +271,17 @@ const char* const browse_titles[7] = {"Select editor", "Select Internet browse",
 
 }  // namespace
 
+// The Browse button of row item / 3: starts from the stored path, not from
+// what was typed. Always 1, so that the dialog stays open.
+int browse_exe(Cardomex& c, int dialog, DialogItems& items, int item) {
+  const int r = item / 3;
+  std::string file = system_application(c, r);
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+  if (get_open_file_name(file, {{"executable file", "*"}}, browse_titles[r - 1]))
+    update_dialog_item_s(dialog, items, 3 * r - 1, text::rtrim(file));
+  return 1;
+}
+
 bool define_system_applications(Cardomex& c) {
   c.dlg.dialog_accepted = false;
   DialogItems d(23);
@@ -279,15 +290,9 @@ bool define_system_applications(Cardomex& c) {
     const auto at = [&](int i) -> DialogItem& { return d[static_cast<std::size_t>(i - 1)]; };
     set_dialog_item(at(3 * r - 2), STATIC_TEXT, application_labels[r - 1], 10, y);
     set_dialog_item(at(3 * r - 1), EDIT_TEXT, text::rtrim(system_application(c, r)), 75, y, 200, KitSize, {.length = 256});
-    // Browse starts from the stored path, not from what was typed.
-    const std::string stored = system_application(c, r);
     set_dialog_item(at(3 * r), CALLBACK_BUTTON, "Browse", 290, y, KitSize, KitSize,
-                    {.callback = [r, stored](int dialog, DialogItems& items, int) {
-                       std::string file = stored;
-                       if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
-                       if (get_open_file_name(file, {{"executable file", "*"}}, browse_titles[r - 1]))
-                         update_dialog_item_s(dialog, items, 3 * r - 1, text::rtrim(file));
-                       return 1;
+                    {.callback = [&c](int dialog, DialogItems& items, int item) {
+                       return browse_exe(c, dialog, items, item);
                      }});
   }
   set_dialog_item(d[21], OK_BUTTON, "OK", 60, 170);

@@ -241,19 +241,19 @@ bool program_command(Cardomex& c, int id) {
       const Series_State& s = series_state();
       const bool list_shown = !s.list_kind.empty() && c.nb_patterns > 0 && c.pat[0].file.format_number == -10;
       if (c.nb_patterns > 0 && c.pat[0].file.format_number == 57) plot_another_hkl(c, step, finished);  // scans
-      else if (list_shown) plot_next_item(c, step);
+      else if (list_shown) plot_following_hkl(c, step);
       else if (reflection_stepping(c))
         step > 0 ? affichage_reflexion_suivante(c) : affichage_reflexion_precedente(c);
-      else if (s.list_kind.empty()) plot_next_item(c, step);  // nothing to step: it says so
+      else if (s.list_kind.empty()) plot_following_hkl(c, step);  // nothing to step: it says so
       return true;
     }
     case 2018:
       log_line(c, "> Display evolution of previous interatomic distance coming    from sequential Zandrovi refinements");
-      plot_next_item(c, -1, true);
+      plot_next_dist(c, -1);
       return true;
     case 2019:
       log_line(c, "> Display evolution of next interatomic distance coming     from sequential Zandrovi refinements");
-      plot_next_item(c, 1, true);
+      plot_next_dist(c, 1);
       return true;
     default: return indexing_command(c, id) || launcher_command(c, id);
   }

@@ -49,10 +49,14 @@ Input_Files& input_files();
 // The input files of the indexing programs: chosen and handed to the program
 // (ITO reads its input as ito_inp.dat).
 void calcul_indexing(Cardomex& c, int id);
+// The indexing program started on an input file chosen in a selector.
+void calcul_marbix(Cardomex& c);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
 // Any executable chosen and started.
 void select_exe_file_to_run(Cardomex& c);
+// The settings file in the text editor, then the offer to quit.
+void edit_cardomex_set(Cardomex& c);
 // A file of a kind chosen and opened in the text editor.
 void edit_file(Cardomex& c, int id);
 // The ITO input file of the peak positions: the dialog, then CODE.ito

@@ -77,6 +77,13 @@ bool write_checked(Cardomex& c, const std::string& path, const std::string& text
   return true;
 }
 
+void calcul_marbix(Cardomex& c) {
+  std::string file;
+  if (choose(c, inputs().marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:",
+             file))
+    execute(c, 4, "Wmarbix06", file);
+}
+
 void calcul_indexing(Cardomex& c, int id) {
   c.zandrovi_run.after_run = false;  // also when no program is started
   Input_Files& f = inputs();
@@ -84,8 +91,7 @@ void calcul_indexing(Cardomex& c, int id) {
   switch (id) {
     case 923:
       log_line(c, "> Run MARBIX program");
-      if (choose(c, f.marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:", file))
-        execute(c, 4, "Wmarbix06", file);
+      calcul_marbix(c);
       return;
     case 924:
       log_line(c, "> Run TREOR program");
@@ -124,6 +130,16 @@ void select_exe_file_to_run(Cardomex& c) {
   start_suite_program(c, {file}, {}, false);  // a plain start: the REDO button stays
 }
 
+void edit_cardomex_set(Cardomex& c) {
+  log_line(c, "> Edit the Cardomex.set file");
+  if (!platform::file_exists(c.settings_file)) return;
+  edition_fichier(c, c.settings_file);
+  // The settings are read at start-up only.
+  message(c, " Restart Cardomex to take into account changes in the " + trim(c.settings_file) + " file",
+          "Cardomex message:");
+  shutdown_check(c, c.main_window);
+}
+
 void edit_file(Cardomex& c, int id) {
   Input_Files& f = inputs();
   struct Kind {
@@ -146,13 +162,7 @@ void edit_file(Cardomex& c, int id) {
        "Select Habrinel input file to edit", &f.sat},
   };
   if (id == 914) {
-    log_line(c, "> Edit the Cardomex.set file");
-    if (!platform::file_exists(c.settings_file)) return;
-    edition_fichier(c, c.settings_file);
-    // The settings are read at start-up only.
-    message(c, " Restart Cardomex to take into account changes in the " + trim(c.settings_file) + " file",
-            "Cardomex message:");
-    shutdown_check(c, c.main_window);
+    edit_cardomex_set(c);
     return;
   }
   for (const Kind& k : kinds) {

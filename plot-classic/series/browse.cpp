@@ -103,9 +103,9 @@ bool default_x_legend(const std::string& legend) {
   return false;
 }
 
-// The curve-selection dialog: ticked curves, x from file order or the
-// external parameter, x legend.  False when cancelled.
-bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
+}  // namespace
+
+bool dialog_box_select_files_seq(Cardomex& c, int b, int n, const std::string& short_name) {
   Series_State& s = series_state();
   using namespace rwkit;
   DialogItems d(static_cast<std::size_t>(n + 6));
@@ -143,6 +143,8 @@ bool select_curves(Cardomex& c, int b, int n, const std::string& short_name) {
   c.nb_selected_patterns += traced;
   return true;
 }
+
+namespace {
 
 // A list file's lines.
 bool list_lines(Cardomex& c, const std::string& file, std::vector<std::string>& lines) {
@@ -381,7 +383,7 @@ void lecture_seq_file(Cardomex& c) {
   c.error_bars = true;
   check_menu_item(213, true);
   if (b == 0) c.current_file = s.seq_file;  // a first table is the file in memory; one added to it leaves that
-  if (!select_curves(c, b, n, platform::file_name_part(s.seq_file))) {
+  if (!dialog_box_select_files_seq(c, b, n, platform::file_name_part(s.seq_file))) {
     c.nb_patterns = 0;
     return;
   }
@@ -631,6 +633,102 @@ void show_list_buttons(Cardomex& c, const std::string& kind) {
 
 }  // namespace
 
+namespace {
+
+// The list box of a list's dialog, on the item last chosen in that kind.
+void list_item(rwkit::DialogItem& it, const std::vector<std::string>& labels, const std::string& kind) {
+  using namespace rwkit;
+  const Series_State& s = series_state();
+  const DialogFont courier{"Courier New", kind == "mic" ? 11 : 10};
+  const int chosen = kind == "dis" ? s.selected_distance : s.selected_reflection;
+  set_dialog_item(it, LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
+                  {.font = courier, .state = std::max(1, std::min<int>(chosen, labels.size())), .entries = labels});
+}
+
+}  // namespace
+
+void read_zdvrseq_hkl_file(Cardomex& c, bool again) { plot_reflection(c, g_labels, g_blocks, again); }
+
+void read_seq_dis_file(Cardomex& c, bool again) { plot_distance(c, again); }
+
+bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase) {
+  Series_State& s = series_state();
+  // a list's curve follows the curves of sequential results in memory,
+  // whatever their kind (patterns of another x variable start over)
+  const bool again = true;
+  using namespace rwkit;
+  {
+    DialogItems d(5);
+    list_item(d[0], g_distances.labels, "dis");
+    set_dialog_item(d[1], STATIC_TEXT, "X legend:");
+    set_dialog_item(d[2], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+    set_dialog_item(d[3], OK_BUTTON, "OK");
+    set_dialog_item(d[4], CANCEL_BUTTON, "Cancel");
+    const std::string title = phase.empty() ? "Select calculated distance to plot:"
+                                            : "Select calculated distance to plot for phase #" + phase + ":";
+    if (dialog_box(d, {title}) != 1) return false;
+    if (g_distances.data_files == 0) {
+      message(c, "Number of data files = 0 !", "Cardomex");
+      return false;
+    }
+    s.selected_distance = std::max(1, d[0].options.state);
+    s.list_kind = "dis";
+    s.list_file = file;
+    const std::string legend = text::rtrim(d[2].text);
+    read_seq_dis_file(c, again);
+    c.x_legend = s.use_file_order ? "File order" : legend;
+    dessin(c);
+    show_list_buttons(c, "dist");
+    return true;
+  }
+}
+
+bool lecture_seq_dist(Cardomex& c, const std::string& file, const std::string& phase) {
+  g_distances = Distance_List{};
+  if (!read_dis_list(c, file, g_distances)) return false;
+  return seq_dist_list_dialog_box(c, file, phase);
+}
+
+bool hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase, int data_files) {
+  Series_State& s = series_state();
+  const bool again = true;
+  using namespace rwkit;
+  DialogItems d(8);
+  list_item(d[0], g_labels, "hkl");
+  set_dialog_item(d[1], RADIO_BUTTON, "Intensity", KitSize, KitSize, KitSize, KitSize, {.state = 1});
+  set_dialog_item(d[2], RADIO_BUTTON, "Position");
+  set_dialog_item(d[3], RADIO_BUTTON, "FWHM(\xc2\xb0)");
+  set_dialog_item(d[4], STATIC_TEXT, "X legend:");
+  set_dialog_item(d[5], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
+  set_dialog_item(d[6], OK_BUTTON, "OK");
+  set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
+  const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
+  if (dialog_box(d, {title}) != 1) return false;
+  if (data_files == 0) {
+    message(c, "Number of data files = 0 !", "Cardomex");
+    return false;
+  }
+  s.selected_reflection = std::max(1, d[0].options.state);
+  s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
+  const std::string legend = text::rtrim(d[5].text);
+  s.list_kind = "hkl";
+  s.list_file = file;
+  read_zdvrseq_hkl_file(c, again);
+  c.dlg.seq_hkl_plot = true;  // also after the fresh start of a first curve
+  if (!s.use_file_order) c.x_legend = legend;
+  dessin(c);
+  show_list_buttons(c, "hkl");
+  return true;
+}
+
+bool lecture_zdvrseq_hkl_list(Cardomex& c, const std::string& file, const std::string& phase) {
+  g_labels.clear();
+  g_blocks.clear();
+  int data_files = 0;
+  if (!read_hkl_list(c, file, g_labels, g_blocks, data_files)) return false;
+  return hkl_list_dialog_box(c, file, phase, data_files);
+}
+
 bool lecture_seq_mic(Cardomex& c, const std::string& file, const std::string& phase) {
   g_mic = Mic_List{};
   if (!read_mic_list(c, file, g_mic)) return false;
@@ -641,11 +739,8 @@ bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::st
   Series_State& s = series_state();
   const bool again = true;
   using namespace rwkit;
-  const DialogFont courier{"Courier New", 11};
-  const int chosen = s.selected_reflection;
   DialogItems d(7);
-  set_dialog_item(d[0], LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
-                  {.font = courier, .state = std::max(1, std::min<int>(chosen, g_mic.labels.size())), .entries = g_mic.labels});
+  list_item(d[0], g_mic.labels, "mic");
   set_dialog_item(d[1], RADIO_BUTTON, "Size", KitSize, KitSize, KitSize, KitSize, {.state = s.hkl_quantity != "Max_strain"});
   set_dialog_item(d[2], RADIO_BUTTON, "Max_strain", KitSize, KitSize, KitSize, KitSize,
                   {.state = s.hkl_quantity == "Max_strain"});
@@ -678,76 +773,9 @@ bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::st
 }
 
 bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& file, const std::string& phase) {
-  Series_State& s = series_state();
-  // a list's curve follows the curves of sequential results in memory,
-  // whatever their kind (patterns of another x variable start over)
-  const bool again = true;
-  using namespace rwkit;
-  const DialogFont courier{"Courier New", kind == "mic" ? 11 : 10};
-  // each kind's list opens on the item last chosen in it
-  const int chosen = kind == "dis" ? s.selected_distance : s.selected_reflection;
-  const auto list_item = [&](DialogItem& it, const std::vector<std::string>& labels) {
-    set_dialog_item(it, LIST_BOX, "", KitSize, KitSize, KitSize, KitSize,
-                    {.font = courier, .state = std::max(1, std::min<int>(chosen, labels.size())), .entries = labels});
-  };
-  if (kind == "dis") {
-    g_distances = Distance_List{};
-    if (!read_dis_list(c, file, g_distances)) return false;
-    DialogItems d(5);
-    list_item(d[0], g_distances.labels);
-    set_dialog_item(d[1], STATIC_TEXT, "X legend:");
-    set_dialog_item(d[2], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
-    set_dialog_item(d[3], OK_BUTTON, "OK");
-    set_dialog_item(d[4], CANCEL_BUTTON, "Cancel");
-    const std::string title = phase.empty() ? "Select calculated distance to plot:"
-                                            : "Select calculated distance to plot for phase #" + phase + ":";
-    if (dialog_box(d, {title}) != 1) return false;
-    if (g_distances.data_files == 0) {
-      message(c, "Number of data files = 0 !", "Cardomex");
-      return false;
-    }
-    s.selected_distance = std::max(1, d[0].options.state);
-    s.list_kind = kind;
-    s.list_file = file;
-    const std::string legend = text::rtrim(d[2].text);
-    plot_distance(c, again);
-    c.x_legend = s.use_file_order ? "File order" : legend;
-    dessin(c);
-    show_list_buttons(c, "dist");
-    return true;
-  }
+  if (kind == "dis") return lecture_seq_dist(c, file, phase);
   if (kind == "mic") return lecture_seq_mic(c, file, phase);
-  g_labels.clear();
-  g_blocks.clear();
-  int data_files = 0;
-  if (!read_hkl_list(c, file, g_labels, g_blocks, data_files)) return false;
-  using namespace rwkit;
-  DialogItems d(8);
-  list_item(d[0], g_labels);
-  set_dialog_item(d[1], RADIO_BUTTON, "Intensity", KitSize, KitSize, KitSize, KitSize, {.state = 1});
-  set_dialog_item(d[2], RADIO_BUTTON, "Position");
-  set_dialog_item(d[3], RADIO_BUTTON, "FWHM(\xc2\xb0)");
-  set_dialog_item(d[4], STATIC_TEXT, "X legend:");
-  set_dialog_item(d[5], EDIT_TEXT, text::rtrim(c.x_legend), KitSize, KitSize, KitSize, KitSize, {.length = 256});
-  set_dialog_item(d[6], OK_BUTTON, "OK");
-  set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
-  const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
-  if (dialog_box(d, {title}) != 1) return false;
-  if (data_files == 0) {
-    message(c, "Number of data files = 0 !", "Cardomex");
-    return false;
-  }
-  s.selected_reflection = std::max(1, d[0].options.state);
-  s.hkl_quantity = d[2].options.state ? "position" : d[3].options.state ? "fwhm" : "intensity";
-  const std::string legend = text::rtrim(d[5].text);
-  s.list_kind = kind;
-  s.list_file = file;
-  plot_reflection(c, g_labels, g_blocks, again);
-  c.dlg.seq_hkl_plot = true;  // also after the fresh start of a first curve
-  if (!s.use_file_order) c.x_legend = legend;
-  dessin(c);
-  show_list_buttons(c, "hkl");
-  return true;
+  return lecture_zdvrseq_hkl_list(c, file, phase);
 }
 
 void plot_next_item(Cardomex& c, int step, bool distances) {
@@ -768,12 +796,16 @@ void plot_next_item(Cardomex& c, int step, bool distances) {
   if (s.list_kind == "mic" && !mic_complete(next)) return;
   s.selected_item() = next;
   const std::string legend = c.x_legend;
-  if (s.list_kind == "hkl") plot_reflection(c, g_labels, g_blocks, false);
+  if (s.list_kind == "hkl") read_zdvrseq_hkl_file(c, false);
   else if (s.list_kind == "mic") read_zdvrseq_mic_file(c, false);
-  else plot_distance(c, false);
+  else read_seq_dis_file(c, false);
   if (c.x_legend != "File order") c.x_legend = legend;
   dessin(c);
 }
+
+void plot_following_hkl(Cardomex& c, int step) { plot_next_item(c, step); }
+
+void plot_next_dist(Cardomex& c, int step) { plot_next_item(c, step, true); }
 
 bool seq_table_shown(const Cardomex& c) {
   const Series_State& s = series_state();

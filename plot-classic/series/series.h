@@ -60,6 +60,10 @@ std::vector<std::string> seq_arguments(const std::string& program, const std::st
 void run_zdvr_seq(Cardomex& c);
 // The result table named by seq_file, its curves chosen in a dialog.
 void lecture_seq_file(Cardomex& c);
+// The dialog of the n curves just read as patterns b+1..b+n: the ticked
+// ones shown, x from file order or the external parameter, the x legend.
+// False when cancelled.
+bool dialog_box_select_files_seq(Cardomex& c, int b, int n, const std::string& short_name);
 // A reflection, distance or microstructure list of a series, one item
 // chosen in a dialog and plotted; step moves to the previous/next item
 // (distances: the distance buttons), stopping at the first and the last.
@@ -71,6 +75,19 @@ bool lecture_seq_list(Cardomex& c, const std::string& kind, const std::string& f
 bool lecture_seq_mic(Cardomex& c, const std::string& file, const std::string& phase = "");
 bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase = "");
 void plot_next_item(Cardomex& c, int step, bool distances = false);
+// The reflection list of `file`, its dialog (phase in the title) and the
+// chosen curve; the curve of the chosen reflection and quantity from the
+// list in hand (again: after the curves in memory).
+bool lecture_zdvrseq_hkl_list(Cardomex& c, const std::string& file, const std::string& phase = "");
+bool hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase, int data_files);
+void read_zdvrseq_hkl_file(Cardomex& c, bool again);
+// The same for a distance list.
+bool lecture_seq_dist(Cardomex& c, const std::string& file, const std::string& phase = "");
+bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase);
+void read_seq_dis_file(Cardomex& c, bool again);
+// The previous (-1) or next (1) reflection, or distance, of the list in hand.
+void plot_following_hkl(Cardomex& c, int step);
+void plot_next_dist(Cardomex& c, int step);
 // A results table is the plot and the last one chosen was read: a further
 // table is added to it.
 bool seq_table_shown(const Cardomex& c);

@@ -536,6 +536,15 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   EXPECT_NEAR(p1.x.back(), 28.0f, 1e-3);
   EXPECT_FLOAT_EQ(p1.y.back(), m.fit.Bgr.back());
   EXPECT_NE(c.pat[3].y.back(), m.fit.Bgr.back());
+  // The sub-profiles are those curves; with npk 2 only the first two peaks.
+  std::vector<std::vector<float>> sub;
+  const int n = p1.npts;
+  cwl_sub_profile(m.fit, n, p1.x, 2, sub);
+  ASSERT_EQ(sub.size(), 2u);
+  for (int i = 0; i < n; i += 7) EXPECT_NEAR(sub[1][i], p2.y[i], 1e-3f) << i;
+  cwl_sub_profile(m.fit, n, p1.x, 15, sub);
+  ASSERT_EQ(sub.size(), 3u);
+  EXPECT_NEAR(sub[2][n - 1], c.pat[3].y.back(), 1e-3f);
   // Again with two peaks: peak_3.xy of the first fit goes, peak_9.xy stays.
   setup(2);
   ASSERT_TRUE(cwl_profile_fitting(c, x, y, s, why)) << why;
@@ -744,7 +753,7 @@ void scripted_control_file_fit(Cardomex& c, const std::string& answers) {
   std::string why;
   ASSERT_TRUE(wkit::parse_script(answers, s, why)) << why;
   wkit::set_script(s);
-  cwl_fit_from_control_file(c);
+  cwl_profile_fitting_start(c);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
 }
@@ -765,7 +774,7 @@ void one_cycle_fit(Cardomex& c, const fs::path& dir, const std::string& answers)
                                  s, why))
       << why;
   wkit::set_script(s);
-  cwl_fit_from_control_file(c);
+  cwl_profile_fitting_start(c);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
 }

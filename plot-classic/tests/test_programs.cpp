@@ -383,6 +383,13 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   EXPECT_EQ(rw_control(c, 923), 1);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "run.dic").string() + "\n");
   EXPECT_EQ(c.redo_command, "\"mx\" \"" + (dir / "run.dic").string() + "\"");
+  // the starter itself, the chosen file proposed next time
+  fs::remove(dir / "calls.txt");
+  touch("again.dic");
+  script("selector " + (dir / "again.dic").string() + "\n");
+  calcul_marbix(c);
+  EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "again.dic").string() + "\n");
+  EXPECT_EQ(trim(input_files().marbix), (dir / "again.dic").string());
 }
 
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
@@ -979,6 +986,11 @@ TEST_F(Programs, DistanceAndMicrostructureLists) {
   EXPECT_EQ(rw_control(c, 2019), 1);
   EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{1, 2})) << "the third listing lacks the distance";
+  plot_next_dist(c, -1);  // the buttons' routine itself
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_556)");
+  series_state().selected_distance = 2;
+  read_seq_dis_file(c, false);  // the chosen distance from the list in hand
+  EXPECT_EQ(c.pat[0].file.file_name, "(Fe1  - O2_545)");
   // A list of another kind adds its curve after the distance.
   EXPECT_EQ(rw_control(c, 922), 1);
   ASSERT_EQ(c.nb_patterns, 2);
@@ -1606,6 +1618,24 @@ TEST_F(Programs, ShellStartsAndExcludedColour) {
   EXPECT_EQ(rw_control(c, 609), 1);
 }
 
+// A Browse button of the applications dialog fills its own row with the
+// file chosen and keeps the dialog open; a cancelled one leaves the row; OK
+// stores the rows.
+TEST_F(Programs, BrowseButtonsOfTheApplicationsDialog) {
+  Cardomex c = run();
+  system_application(c, 2) = "\"/opt/a browser\"";
+  system_application(c, 3) = "gv";
+  const std::string viewer = (dir / "viewer").string();
+  touch("viewer");
+  script("selector " + viewer + "\nselector\n");
+  rwkit::set_dialog_answers({{.press = 6}, {.press = 9}, {.press = 22}});
+  EXPECT_TRUE(define_system_applications(c));
+  EXPECT_EQ(system_application(c, 2), viewer);
+  EXPECT_EQ(system_application(c, 3), "gv") << "cancelled";
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+}
+
 // After cardomex.set is opened in the editor: the restart notice, then the
 // quit question (No goes on with the old settings, Yes ends the program).
 TEST_F(Programs, EditedSettingsAskForARestart) {
@@ -1616,7 +1646,8 @@ TEST_F(Programs, EditedSettingsAskForARestart) {
     c.settings_file = (dir / "cardomex.set").string();
     script("box 1 Restart Cardomex to take into account changes in the " + c.settings_file + " file\nbox " + answer +
            " Do you really want to quit Cardomex?\n");
-    EXPECT_EQ(rw_control(c, 914), 1);
+    if (std::string(answer) == "1") edit_cardomex_set(c);  // the command's routine itself
+    else EXPECT_EQ(rw_control(c, 914), 1);
     EXPECT_EQ(c.stop_requested, std::string(answer) == "1") << answer;
   }
   EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " +

@@ -592,6 +592,12 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
   EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
   EXPECT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.style[0].colour, 4242);
+  plot_following_hkl(c, -1);  // the buttons' routine itself
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   0   0)");
+  // the reflection's curve read again from the list in hand
+  series_state().selected_reflection = 2;
+  read_zdvrseq_hkl_file(c, false);
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
 }
 
 // The background question: No keeps the background parameters among the

@@ -103,6 +103,10 @@ void Set_CW_Parameter_Names(CW_Fit& f, int nbac, int nact, bool two_digit_names)
   }
 }
 
+void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits) {
+  Set_CW_Parameter_Names(f, nb, npk, two_digits);
+}
+
 bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
   const int nbac = static_cast<int>(s.Bac_Points.size());
   if (!detail::Check_Background_And_Range(nbac, s.Ang_init, s.Ang_fin, why) ||

@@ -151,6 +151,9 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why);
 // The names of the vector for nbac background points and nact active peaks
 // (every other name blank); 100 and more written "**" with two_digit_names.
 void Set_CW_Parameter_Names(CW_Fit& f, int nbac, int nact, bool two_digit_names = false);
+// Set_CW_Parameter_Names under the name of the older plotting program: nb
+// background points, npk peaks.
+void set_nampar(CW_Fit& f, int nb, int npk, bool two_digits);
 // The points strictly inside the range (ends included with Include_Ends)
 // with sigma and weight; a point with
 // no positive variance takes the variance max(|y|, 1).  False (nothing
@@ -238,6 +241,7 @@ struct TOF_Fit : Fit_State_Base {
   bool Lorentzian = false;
   bool Sig_Floor_Derivatives = true;  // of the set-up
   float Window_Ln4 = 1.38629f;        // of the set-up
+  std::string Position_Name = "TOF___Pos_";  // of the set-up
   std::vector<float> Sig2_Peak, Int_Peak;
   std::vector<std::array<float, 3>> Sig_Factors;  // d^4, d^2, 1 of each active peak
 };
@@ -247,6 +251,21 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
 // the values of v; the second also fills the Derivatives of v unless asked not to.
 float TOF_Profile_Value(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v);
 float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs = true);
+// The names of the time-of-flight vector as set_nampar of CW_Fit does them:
+// six globals, the background from 7, six values a peak.
+void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits);
+// TOF_Profile_Derivatives under the name of the older plotting program.
+float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+// The model of back-to-back exponentials on a Gaussian alone: five values a
+// peak (position, intensity, variance, alpha and beta shifts) after the six
+// globals (of which eta is not used) and the background; every peak at
+// every point.
+float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);
+// The profile of each active peak alone on the background, peak k (from 0,
+// at most npk) in sub[k], at the first n points of x; from the values and
+// the peak tables of the last evaluation of the model (none before one).
+void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
+                                          std::vector<std::vector<float>>& sub);
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress = {});
 void TOF_Model_Function(TOF_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
                         Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {});

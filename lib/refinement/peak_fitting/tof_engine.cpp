@@ -66,6 +66,22 @@ int variance_bound(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
 
 }  // namespace
 
+void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits) {
+  auto& v = f.Vector;
+  std::fill(v.Param_Names.begin(), v.Param_Names.end(), std::string());
+  static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
+  const std::string pk[] = {f.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+  const auto name = [&v](int index, const std::string& n) {
+    if (index >= 1 && index <= static_cast<int>(v.Param_Names.size())) v.Param_Names[index - 1] = n;
+  };
+  for (int g = 0; g < 6; ++g) name(1 + g, glb[g]);
+  for (int j = 0; j < nb; ++j) name(7 + j, "background_" + detail::Name_Number(j + 1, two_digits));
+  for (int l = 0; l < npk; ++l) {
+    const std::string n = detail::Name_Number(l + 1, two_digits);
+    for (int c = 0; c < 6; ++c) name(7 + nb + 6 * l + c, pk[c] + n);
+  }
+}
+
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   const int nbac = static_cast<int>(s.Bac_Points.size());
   if (!detail::Check_Background_And_Range(nbac, s.Tof_init, s.Tof_fin, why)) return false;
@@ -85,19 +101,21 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   v.Code_Numbers = false;
   v.Param_Count = 6 + nbac + 6 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
-  static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
-  for (int g = 0; g < 6; ++g) detail::Set_Param(v, 1 + g, s.Glb_Par[g], s.Glb_Flags[g], glb[g]);
+  f.Position_Name = s.Position_Name;
+  set_nampar(f, nbac, f.Nact, s.Two_Digit_Names);
+  // the values and codes; the names are set_nampar's
+  const auto Set_Param = [&v](int index, float value, int code) {
+    detail::Set_Param(v, index, value, code, v.Param_Names[index - 1]);
+  };
+  for (int g = 0; g < 6; ++g) Set_Param(1 + g, s.Glb_Par[g], s.Glb_Flags[g]);
   for (int j = 0; j < nbac; ++j)
-    detail::Set_Param(v, 7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0,
-                      "background_" + detail::Name_Number(j + 1, s.Two_Digit_Names));
-  const std::string pk[] = {s.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
+    Set_Param(7 + j, s.Bac_Points[j][1], j < static_cast<int>(s.Bac_Flags.size()) ? s.Bac_Flags[j] : 0);
   int l = 0;
   for (const auto& p : s.Peaks) {
     if (p.Active <= 0) continue;
-    const int i = 7 + nbac + 6 * l;
-    const std::string n = detail::Name_Number(++l, s.Two_Digit_Names);
+    const int i = 7 + nbac + 6 * l++;
     const float val[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
-    for (int c = 0; c < 6; ++c) detail::Set_Param(v, i + c, val[c], p.Flags[c], pk[c] + n);
+    for (int c = 0; c < 6; ++c) Set_Param(i + c, val[c], p.Flags[c]);
   }
   f.Cond.Free_Count = detail::Free_Count(v);
   f.Cond.Corrmax = s.Corr;
@@ -155,8 +173,69 @@ float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type&
   return B + sum;
 }
 
+float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+  const auto& V = v.Values;
+  auto& D = v.Derivatives;
+  const int count = std::min(v.Param_Count, static_cast<int>(V.size()));
+  const auto val = [&](int k) { return k < count ? V[k] : 0.0f; };
+  if (derivs) std::fill(D.begin(), D.begin() + count, 0.0f);
+  const auto add = [&](int k, float d) {
+    if (derivs && k < count) D[k] += d;
+  };
+  int j = 0;
+  while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
+  const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
+  const float B = val(6 + j) + t * (val(7 + j) - val(6 + j));
+  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  // five values a peak, the last one perhaps short; every peak everywhere
+  const int p0 = first_peak(f);
+  const int peaks = std::max(0, (count - p0 + 4) / 5);
+  float sum = 0;
+  for (int k = 0; k < peaks; ++k) {
+    const int p = p0 + 5 * k;
+    const float d = val(p) / f.d2tof, d2 = d * d;
+    const float sig2 = (val(2) * d2 + val(3)) * d2 + val(4);
+    const bool floor = f.Sig_Floor_Derivatives && !(sig2 > 1.0e-4f);
+    const float factors[3] = {floor ? 0.0f : d2 * d2, floor ? 0.0f : d2, floor ? 0.0f : 1.0f};
+    const float alpha = val(0) + val(p + 3), beta = val(1) + val(p + 4);
+    const float I = val(p + 1);
+    float value = 0;
+    tof_profiles::Tof_Derivatives dd;
+    tof_profiles::Tof_Jorgensen(x - val(p), alpha, beta, val(p + 2) + sig2, value, derivs ? &dd : nullptr);
+    sum += I * value;
+    if (!derivs) continue;
+    add(0, I * dd.d_alpha), add(p + 3, I * dd.d_alpha);
+    add(1, I * dd.d_beta), add(p + 4, I * dd.d_beta);
+    for (int g = 0; g < 3; ++g) add(2 + g, I * dd.d_sigma2 * factors[g]);
+    add(p + 2, I * dd.d_sigma2);
+    add(p, -I * dd.d_dt);
+    add(p + 1, value);
+  }
+  add(6 + j, 1 - t), add(7 + j, t);
+  return B + sum;
+}
+
+void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
+                                          std::vector<std::vector<float>>& sub) {
+  const int peaks = std::max(0, std::min(npk, f.Nact));
+  sub.assign(static_cast<std::size_t>(peaks), std::vector<float>(static_cast<std::size_t>(std::max(0, n)), 0.0f));
+  if (peaks == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) return;
+  // the model with the cached intensities of every other peak at 0
+  TOF_Fit one = f;
+  one.Bgr.clear();
+  LSQ_State_Vector_Type v = f.Vector;
+  for (int k = 0; k < peaks; ++k) {
+    for (int l = 0; l < f.Nact; ++l) one.Int_Peak[l] = l == k ? f.Int_Peak[l] : 0.0f;
+    for (int i = 0; i < n; ++i) sub[k][i] = TOF_Profile_Value(one, -1, x[i], v);
+  }
+}
+
 float TOF_Profile_Value(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v) {
   return TOF_Profile_Derivatives(f, i, x, v, false);
+}
+
+float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs) {
+  return TOF_Profile_Derivatives(f, i, x, v, derivs);
 }
 
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress) {

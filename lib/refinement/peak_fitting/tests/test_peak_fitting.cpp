@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "lib/maths/profiles/profile_functions.h"
+#include "lib/maths/profiles/tof_profiles.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 
@@ -669,6 +670,137 @@ TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
   }
   EXPECT_EQ(value[0], 50.0f) << "outside the window: the background alone";
   EXPECT_GT(value[1], 50.0f);
+}
+
+// The names of both vectors: numbers as they come, 100 and more as "**"
+// with two-digit names; every entry after the last is blank.
+TEST(PeakFitNames, SetNampar) {
+  CW_Fit cw;
+  cw.Vector.Param_Names[200] = "stale";
+  set_nampar(cw, 12, 2, true);
+  const auto& n = cw.Vector.Param_Names;
+  const std::pair<int, const char*> cw_names[] = {{1, "Ka2/Ka1-ratio"}, {9, "X-PV"},          {10, "background_1"},
+                                                  {18, "background_9"}, {19, "background_10"}, {21, "background_12"},
+                                                  {22, "Bragg_Pos_1"},  {25, "Shf_EtaPV_1"},   {29, "Shf_EtaPV_2"},
+                                                  {30, ""},             {201, ""}};
+  for (const auto& [i, name] : cw_names) EXPECT_EQ(n[i - 1], name) << i;
+  set_nampar(cw, 100, 0, true);
+  EXPECT_EQ(n[108], "background_**");
+  set_nampar(cw, 100, 0, false);
+  EXPECT_EQ(n[108], "background_100");
+  TOF_Fit tof;
+  set_nampar(tof, 2, 1, true);
+  const auto& t = tof.Vector.Param_Names;
+  const std::pair<int, const char*> tof_names[] = {{1, "Global-alpha"}, {6, "Global-eta"}, {7, "background_1"},
+                                                   {9, "TOF___Pos_1"},  {14, "Shf___Eta_1"}, {15, ""}};
+  for (const auto& [i, name] : tof_names) EXPECT_EQ(t[i - 1], name) << i;
+}
+
+// The routines of the older plotting program's names give what the
+// others give: the same names of the vector, the same profile and
+// derivatives.
+TEST(PeakFitNames, BothNamesOfOneRoutine) {
+  CW_Fit a, b;
+  a.Vector.Param_Names[500] = b.Vector.Param_Names[500] = "stale";
+  a.Vector.Code_Numbers = b.Vector.Code_Numbers = true;
+  set_nampar(a, 12, 100, true);
+  Set_CW_Parameter_Names(b, 12, 100, true);
+  EXPECT_EQ(a.Vector.Param_Names, b.Vector.Param_Names);
+  EXPECT_EQ(a.Vector.Code_Numbers, b.Vector.Code_Numbers);
+  EXPECT_EQ(a.Vector.Param_Names[500], "");
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 4.0f, 0.3f};
+  t.Peaks = {{10000, 30000, 1.5f, 0, 0, 0.1f, 1, {1, 1, 1, 1, 1, 1}}};
+  TOF_Fit f, g;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+  ASSERT_TRUE(TOF_Layout(t, g, why)) << why;
+  for (const float x : {9500.0f, 9995.0f, 10003.0f, 10040.0f}) {
+    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, true), TOF_Profile_Derivatives(g, 0, x, g.Vector)) << x;
+    EXPECT_EQ(f.Vector.Derivatives, g.Vector.Derivatives) << x;
+    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, false), TOF_Profile_Value(g, 0, x, g.Vector)) << x;
+  }
+}
+
+// Each peak alone on the background: together they make the model, a
+// point outside a peak's window is the background, npk limits the peaks.
+TEST(PeakFitDerivatives, TimeOfFlightSubProfiles) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 50}, {11000, 40}};
+  t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 4.0f, 0.3f};
+  t.Peaks = {{9800, 30000, 1.5f, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}, {10200, 20000, 0, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}};
+  TOF_Fit f;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+  const std::vector<float> x = {9000, 9790, 9805, 10000, 10195, 10210, 11000};
+  std::vector<std::vector<float>> sub;
+  tof_sub_profile_jorgensen_vondreele(f, 7, x, 15, sub);
+  EXPECT_EQ(sub.size(), 2u) << "no model evaluated yet: empty profiles";
+  EXPECT_EQ(sub[0][3], 0.0f);
+  std::vector<float> model(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) model[i] = sum_jorgensen_vondreele_peaks(f, int(i), x[i], f.Vector, false);
+  tof_sub_profile_jorgensen_vondreele(f, 7, x, 15, sub);
+  ASSERT_EQ(sub.size(), 2u);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const float b = 50 - 10 * (x[i] - 9000) / 2000;
+    EXPECT_NEAR(sub[0][i] + sub[1][i] - b, model[i], 1e-3f * std::max(1.0f, model[i])) << x[i];
+  }
+  EXPECT_EQ(sub[0][0], 50.0f) << "outside the window: the background";
+  EXPECT_GT(sub[0][2], sub[1][2]);
+  EXPECT_GT(sub[1][5], sub[0][5]);
+  tof_sub_profile_jorgensen_vondreele(f, 3, x, 1, sub);
+  ASSERT_EQ(sub.size(), 1u);
+  EXPECT_EQ(sub[0].size(), 3u);
+  tof_sub_profile_jorgensen_vondreele(f, 3, x, 0, sub);
+  EXPECT_TRUE(sub.empty());
+}
+
+// The Gaussian-only model: five values a peak, the peak at every point
+// (also beyond the pseudo-Voigt model's window), a short last peak read
+// with zeros, no peak at all the background; its derivatives.
+TEST(PeakFitDerivatives, TimeOfFlightGaussianModel) {
+  TOF_Fit_Setup t;
+  t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
+  t.Bac_Points = {{9000, 0}, {11000, 20}};
+  t.Peaks = {{10000, 1, 0, 0, 0, 0, 1, {0, 0, 0, 0, 0, 0}}};
+  TOF_Fit f;
+  std::string why;
+  ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
+  auto& v = f.Vector;
+  const float values[] = {0.05f, 0.02f, 2.0f, 60.0f, 4.0f, 0.7f, 0, 20, 10000, 30000, 1.5f, 0.002f, 0.001f};
+  v.Param_Count = 13;
+  for (int k = 0; k < 13; ++k) v.Values[k] = values[k], v.Codes[k] = 1;
+  v.Param_Names[8] = "TOF___Pos_1";
+  const float s2 = 1.5f + (2.0f * 4 + 60.0f) * 4 + 4.0f;  // d = 2
+  const auto alone = [&](float x) {
+    float p = 0;
+    tof_profiles::Tof_Jorgensen(x - 10000, 0.052f, 0.021f, s2, p);
+    return 30000 * p;
+  };
+  struct Case {
+    float x;
+    const char* what;
+  } cases[] = {{10000, "the top"}, {10030, "after it"}, {9990, "before it"}, {10800, "beyond the other window"}};
+  for (const Case& c : cases) {
+    const float b = 20 * (c.x - 9000) / 2000;
+    EXPECT_NEAR(sum_jorgensen_peaks(f, -1, c.x, v, false), b + alone(c.x), 1e-4f * (b + alone(c.x))) << c.what;
+  }
+  EXPECT_GT(alone(10800), 0.0f);
+  std::vector<int> all;
+  for (int j = 0; j < 13; ++j)
+    if (j != 5) all.push_back(j);
+  check_derivatives(f, [](TOF_Fit& g, int i, float x, LSQ_State_Vector_Type& w, bool d) {
+    return sum_jorgensen_peaks(g, i, x, w, d);
+  }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
+  sum_jorgensen_peaks(f, 0, 10003, v, true);
+  EXPECT_EQ(v.Derivatives[5], 0.0f) << "no eta";
+  v.Param_Count = 11;  // a last peak of three values: no variance shift, alpha, beta
+  EXPECT_GT(sum_jorgensen_peaks(f, -1, 10000, v, true), 10.0f);
+  v.Param_Count = 8;
+  EXPECT_FLOAT_EQ(sum_jorgensen_peaks(f, -1, 10000, v, false), 10.0f) << "the background alone";
 }
 
 TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
