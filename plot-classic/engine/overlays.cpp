@@ -165,7 +165,7 @@ std::vector<Reflection_Label> reflection_labels(const Cardomex& c, bool file_tex
       --skip;
       continue;
     }
-    if (in_excluded_region(c, rx[i])) continue;
+    if (test_zone_exclue(c, rx[i])) continue;  // a region's reflections, the region drawn or not
     const double xw = window_x(c, rx[i]);
     if (xw < c.frame_left || xw > c.frame_right) continue;
     const float h = height(i);

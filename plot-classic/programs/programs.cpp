@@ -190,8 +190,9 @@ void trace_dernier_fichier_prf(Cardomex& c, const std::string& prf) {
     // copy keeps the notice switch in use
     const std::string pcr = c.pcr_file;
     const bool copy_notice = c.copy_new_to_pcr_box;
+    const Cardomex::Zandrovi_Run run = c.zandrovi_run;
     reinitialisation(c);
-    c.pcr_file = pcr, c.copy_new_to_pcr_box = copy_notice;
+    c.pcr_file = pcr, c.copy_new_to_pcr_box = copy_notice, c.zandrovi_run = run;
     c.current_file = prf;
     c.current_format = 101;
     lecture_rietveld_file(c);

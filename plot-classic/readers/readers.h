@@ -71,8 +71,6 @@ void lecture_fichier_xyy(Cardomex& c);
 // The number of TAB characters among the first 512 of a line of `length`
 // characters.
 void get_tab_nb(const std::string& line, int& ntab, int length);
-// x lies within an excluded region (bounds included) while they are on.
-bool in_excluded_region(const Cardomex& c, float x);
 // Places the difference curve and the reflection marks below the profiles.
 void position_y3y4(Cardomex& c);
 // The point-limit notice: names the count and the setting; the read fails.

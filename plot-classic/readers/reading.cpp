@@ -865,9 +865,6 @@ void lecture_fichier(Cardomex& c) {
 
 // ---- Profile files
 
-// x lies within an excluded region, bounds included.
-bool in_excluded_region(const Cardomex& c, float x) { return excluded_regions_skipped(c) && test_zone_exclue(c, x); }
-
 void position_y3y4(Cardomex& c) {
   // a profile plot of three patterns (no reflections shown) has its difference too
   if (c.nb_patterns < 3 || (c.nb_patterns == 3 && !c.rietveld_plot)) return;

@@ -388,6 +388,8 @@ void init_param(Cardomex& c) {
   c.dlg.auto_xmin = c.dlg.auto_xmax = c.dlg.auto_ymin = c.dlg.auto_ymax = true;
   c.prn_output = false;
   c.hklrama_stop = false;
+  // REDO of the main program's run copies no .new file over its control file any more
+  c.zandrovi_run.copy_source.clear(), c.zandrovi_run.copy_target.clear();
   // every section traced; no conversion coefficient or wavelength entered
   c.dlg.trace_section.assign(7, 1);
   c.dlg.nb_sections = c.dlg.section_number = 0;  // no section or counter selection made

@@ -511,21 +511,30 @@ TEST_F(AfterRun, EditorsAndRedo) {
   EXPECT_EQ(calls(4).size(), 4u);
   EXPECT_EQ(calls(4)[2], bin("zdvk") + " t") << "waited for: before the editor";
 
+  // After a reset the redo button runs the control file as it stands: no .new copied.
+  EXPECT_EQ(rw_control(c, 127), 1);
+  std::ofstream(dir / "t.new") << "newest control\n!Job\n   2\n";
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_EQ(text_of(dir / "t.pcr"), "newer control\n!Job\n   2\n") << "the reset drops the .new copy";
+  EXPECT_EQ(calls(6).size(), 6u);
+  EXPECT_EQ(calls(6)[4], bin("zdvk") + " t");
+  std::ofstream(dir / "t.new") << "newer control\n!Job\n   2\n";
+
   // A missing .new: named, nothing opened; then the control-file editor.
   fs::remove(dir / "t.new");
   script("selector " + pcr + "\nbox 1 " + neu + "doesn't exist !\n");
   EXPECT_EQ(rw_control(c, 917), 1);
-  EXPECT_EQ(calls(5).size(), 5u);
+  EXPECT_EQ(calls(7).size(), 7u);
   programs_set(c, "OVRIN");
   script("selector " + pcr + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
-  EXPECT_EQ(calls(7).back(), bin("ovrin") + " " + pcr);
+  EXPECT_EQ(calls(9).back(), bin("ovrin") + " " + pcr);
   // NO_PLOT_PRF: the run's profile file is left alone, the editor still opens.
   std::ofstream(dir / "t.prf") << "no profile\n";
   programs_set(c, "OVRIN NO_PLOT_PRF");
   script("selector " + pcr + "\n");
   EXPECT_EQ(rw_control(c, 917), 1);
-  EXPECT_EQ(calls(9).back(), bin("ovrin") + " " + pcr);
+  EXPECT_EQ(calls(11).back(), bin("ovrin") + " " + pcr);
   EXPECT_FALSE(c.rietveld_plot);
 }
 
@@ -862,9 +871,12 @@ TEST_F(AfterRun, CopyNoticeSwitchKeptByTheProfileDrawn) {
   programs_set(c, "", "[OPTIONS]\ncopy_new_to_pcr_box=n\n\n");
   ASSERT_FALSE(c.copy_new_to_pcr_box);
   c.copy_new_to_pcr_box = true;  // as read at start, before the file was edited
+  c.zandrovi_run.copy_source = "x.new", c.zandrovi_run.copy_target = "x.pcr";  // the run's .new copy
   trace_dernier_fichier_prf(c, (dir / "x.prf").string());
   EXPECT_TRUE(c.data_read_ok);
   EXPECT_TRUE(c.copy_new_to_pcr_box);
+  EXPECT_EQ(c.zandrovi_run.copy_source, "x.new") << "the redo button copies the .new file again";
+  EXPECT_EQ(c.zandrovi_run.copy_target, "x.pcr");
 }
 
 // A run starts over from the settings file, but the history switch in use

@@ -703,12 +703,14 @@ TEST(CardomexReflectionTexts, PropagationVectors) {
   for (const auto& l : reflection_labels(c)) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"(  1  1  1)", "(  1  1  1)  (  0  0  2)"}));
   c.dlg.reflexion_comments = false;
-  // a reflection in an excluded region is not labelled while the regions are left out
+  // a reflection in an excluded region is not labelled, the regions drawn or not
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_min[0] = 24.5f, c.dlg.excluded_max[0] = 25.5f;
-  c.dlg.excluded_regions_on = true;
-  const auto kept = reflection_labels(c);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].text, "(  1  1  1)");
+  for (const bool drawn : {false, true}) {
+    c.dlg.excluded_regions_on = !drawn;
+    const auto kept = reflection_labels(c);
+    ASSERT_EQ(kept.size(), 1u) << "regions drawn: " << drawn;
+    EXPECT_EQ(kept[0].text, "(  1  1  1)");
+  }
   // Out of 2theta the positions are written even where the phase's
   // position and d switches are both off.
   c.dlg.excluded_regions_on = false, c.dlg.nb_excluded_regions = 0;
