@@ -59,6 +59,19 @@ void change_wave_length(Cardomex& c);
 void calcul_derivative(Cardomex& c);
 void calcul_smoothing(Cardomex& c);
 void calcul_fourier_filtering(Cardomex& c);
+// The math module: the cubic spline whose end slopes are those of the first
+// and last chords (second derivatives y2a of xa, ya), the first derivatives
+// dy(1..n) of that spline by central differences, a one-call spline value
+// at x (y left as it was on an interval under 1e-6), the neighbour-weighted
+// smoothing of y(1..n), passes times, and the radix-2 transforms of nn
+// complex values (2 nn floats) and of n real values (packed order).
+void derivee_seconde(const std::vector<float>& xa, const std::vector<float>& ya, int n, std::vector<float>& y2a);
+void derivee_premiere(const std::vector<float>& x, const std::vector<float>& y, int n, std::vector<float>& dy,
+                      const std::vector<float>& y2a);
+void interpolation_cubic_spline(const std::vector<float>& xa, const std::vector<float>& ya, int n, float x, float& y);
+void smoothing_proc(std::vector<float>& y, int n, int passes);
+void fourier(std::vector<float>& data, int nn, int isign);
+void realft(std::vector<float>& data, int n, int isign);
 // Low-pass filter of y(1..n) padded to a power of two within nmax values;
 // false (y unchanged) with the "M is too big" message when it does not fit.
 bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);

@@ -1345,3 +1345,43 @@ TEST_F(Calc, CentroidOfFourPointsInTheRange) {
   EXPECT_NE(err.find("At least three points"), std::string::npos) << err;
   rwkit::destroy_window(c.calc.centroid_window);
 }
+
+// The math module's spline, derivative, smoothing and transforms.
+TEST(CalcMath, SplineDerivativeSmoothingAndTransforms) {
+  const std::vector<float> x{1.0f, 2.0f, 4.0f}, line{3.0f, 5.0f, 9.0f};
+  std::vector<float> y2;
+  derivee_seconde(x, line, 3, y2);
+  ASSERT_EQ(y2.size(), 3u);
+  for (float v : y2) EXPECT_NEAR(v, 0.0f, 1e-6f);
+  struct { float at, want; } cases[] = {{1.0f, 3.0f}, {2.0f, 5.0f}, {3.0f, 7.0f}, {4.0f, 9.0f}, {5.0f, 11.0f}};
+  for (const auto& k : cases) {
+    float v = -1.0f;
+    interpolation_cubic_spline(x, line, 3, k.at, v);
+    EXPECT_NEAR(v, k.want, 1e-5f) << k.at;
+  }
+  std::vector<float> dy;
+  derivee_premiere(x, line, 3, dy, y2);
+  ASSERT_GE(dy.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(dy[i], 2.0f, 1e-5f) << i;
+  // A constant stays constant; one spike spreads over its neighbours only.
+  std::vector<float> flat(8, 4.0f), spike(8, 0.0f);
+  smoothing_proc(flat, 8, 3);
+  for (float v : flat) EXPECT_NEAR(v, 4.0f, 1e-6f);
+  spike[4] = 32.0f;
+  smoothing_proc(spike, 8, 1);
+  EXPECT_NEAR(spike[4], 0.0f, 1e-6f);
+  EXPECT_NEAR(spike[3], 10.0f, 1e-6f);
+  EXPECT_NEAR(spike[1], 32.0f / 26.0f, 1e-5f);
+  // A unit impulse transforms to ones; forward then back gives n/2 times.
+  std::vector<float> c{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  fourier(c, 4, 1);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(c[2 * k], 1.0f, 1e-6f);
+    EXPECT_NEAR(c[2 * k + 1], 0.0f, 1e-6f);
+  }
+  std::vector<float> r{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+  realft(r, 8, 1);
+  EXPECT_NEAR(r[0], 36.0f, 1e-4f);
+  realft(r, 8, -1);
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(r[i], 4.0f * (i + 1), 1e-4f) << i;
+}
