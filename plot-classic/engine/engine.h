@@ -117,6 +117,12 @@ void draw_reference_lines(Cardomex& c, rwkit::Target& t);
 // Window fractions of a plot value.
 double window_x(const Cardomex& c, float x);
 double window_y(const Cardomex& c, float y);
+// Window fraction of a plot value on axis "X" or "Y" (blank-padded; the Y
+// fraction clamped into the frame), and the plot value of a window fraction
+// (only the first character of the axis counts; not clamped).  Any other
+// axis leaves the result as it was.
+void get_coord_pixel(const Cardomex& c, const std::string& axis, double value, double& fraction);
+void get_position_curseur(const Cardomex& c, const std::string& axis, double fraction, double& value);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
 // Both ranges held to the data: limits wholly outside the data are replaced
 // by it and a range narrower than 1e-4 is widened.

@@ -16,10 +16,24 @@ namespace cardomex {
 using fortran_io::write_E;
 using fortran_io::write_F;
 
+void get_position_curseur(const Cardomex& c, const std::string& axis, double fraction, double& value) {
+  if (axis.empty()) return;
+  if (axis[0] == 'X') value = (fraction - c.frame_left) / c.gx.scale + c.gx.axis_min;
+  if (axis[0] == 'Y') value = (c.frame_bottom - fraction) / c.gy.scale + c.gy.axis_min;
+}
+
 namespace {
 
-double value_x(const Cardomex& c, double fx) { return (fx - c.frame_left) / c.gx.scale + c.gx.axis_min; }
-double value_y(const Cardomex& c, double fy) { return (c.frame_bottom - fy) / c.gy.scale + c.gy.axis_min; }
+double value_x(const Cardomex& c, double fx) {
+  double x = 0.0;
+  get_position_curseur(c, "X", fx, x);
+  return x;
+}
+double value_y(const Cardomex& c, double fy) {
+  double y = 0.0;
+  get_position_curseur(c, "Y", fy, y);
+  return y;
+}
 
 bool inside(const Cardomex& c, double x, double y) {
   return x > c.gx.axis_min && x < c.gx.axis_max && y > c.gy.axis_min && y < c.gy.axis_max;

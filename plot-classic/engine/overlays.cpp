@@ -16,6 +16,15 @@ namespace cardomex {
 double window_x(const Cardomex& c, float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
 double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; }
 
+void get_coord_pixel(const Cardomex& c, const std::string& axis, double value, double& fraction) {
+  const auto last = axis.find_last_not_of(' ');
+  const std::string a = last == std::string::npos ? std::string() : axis.substr(0, last + 1);
+  if (a == "X") fraction = c.frame_left + (value - c.gx.axis_min) * c.gx.scale;
+  if (a == "Y")
+    fraction = std::clamp(double(c.frame_bottom) - (value - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
+                          double(c.frame_bottom));
+}
+
 namespace {
 
 int phase_switch(const std::vector<int>& v, int phase, bool fallback) {

@@ -199,9 +199,9 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
   const Pattern& r = c.pat[3];
   const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
   for (int i = 0; i < r.npts; ++i) {
-    const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
-    const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
-                                 double(c.frame_bottom));
+    double px = 0.0, py = 0.0;
+    get_coord_pixel(c, "X", r.x[i], px);
+    get_coord_pixel(c, "Y", r.y[i], py);
     // a reflection in an excluded region is never found, the regions drawn or not
     if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || test_zone_exclue(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
