@@ -133,6 +133,8 @@ void linear_y_scale(Cardomex& c, const std::string& mode);
 void sqrt_y_scale(Cardomex& c, const std::string& mode);
 bool log_y_scale(Cardomex& c, const std::string& mode);
 void y_q2_scale(Cardomex& c, const std::string& mode);
+// The y limits and the data's y extent anew, after the intensities changed.
+void get_ymin_ymax(Cardomex& c);
 // The first pattern read in the intensity scale of the settings (no redraw).
 void first_pattern_y_scale(Cardomex& c);
 // Abscissa of the held patterns from one space to another ("2theta", "tof",

@@ -793,6 +793,25 @@ TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
   EXPECT_FLOAT_EQ(c.data_ymin, 0.0f);
 }
 
+// After a change of the intensities the limits follow them; the points past
+// a pattern's count take no part, under a zoom its x range stays.
+TEST(CardomexScales, YLimitsFollowChangedIntensities) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2, 3, 4};
+  c.pat[0].y = {5, 50, 20, -900};
+  c.pat[0].npts = 3;
+  c.zoom_xmin = 1.5f, c.zoom_xmax = 2.5f, c.zoom_active = true;
+  get_ymin_ymax(c);
+  EXPECT_FLOAT_EQ(c.data_ymin, 5.0f);
+  EXPECT_FLOAT_EQ(c.data_ymax, 50.0f);
+  EXPECT_FLOAT_EQ(c.initial_ymin, 5.0f);
+  EXPECT_FLOAT_EQ(c.initial_ymax, 50.0f);
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 1.5f);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 2.5f);
+}
+
 // A single-crystal profile against sin(theta)/lambda goes to 2theta with one
 // wavelength for its three patterns, the default one when under 0.1 A.
 TEST(CardomexScales, SingleCrystalProfileToTwoTheta) {
