@@ -114,6 +114,8 @@ void trace_3dlines(Cardomex& c, rwkit::Target& t);
 void draw_overlays(Cardomex& c, rwkit::Target& t);
 // The horizontal and vertical lines the user placed, over the frame.
 void draw_reference_lines(Cardomex& c, rwkit::Target& t);
+void trace_ligne_horizontale(Cardomex& c, rwkit::Target& t);
+void trace_ligne_verticale(Cardomex& c, rwkit::Target& t);
 // Window fractions of a plot value.
 double window_x(const Cardomex& c, float x);
 double window_y(const Cardomex& c, float y);
