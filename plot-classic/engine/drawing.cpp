@@ -370,9 +370,12 @@ void draw_polyline_regions(rwkit::Target& t, const Mapper& m, const Pattern& p, 
 // The area between the curve and the frame bottom painted in the plot
 // background (filled in the pattern's colour for the filled-area style), so
 // that a stacked profile hides what the earlier ones drew behind it.
-void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
-                             const Plot_Style& s) {
+// The closed area under the count visible points of p, down to the frame
+// bottom, in the pen and brush in force; nothing when no point is visible.
+void plot_polygone(const Cardomex& c, rwkit::Target& t, int count, const Pattern& p) {
+  const Mapper m{c};
   std::vector<std::pair<double, double>> poly;
+  poly.reserve(static_cast<std::size_t>(std::max(count, 0)) + 3);
   for (int i = 0; i < p.npts; ++i) {
     const double x = m.wx(p.x[i]);
     if (m.inside_x(x) && !left_out(c, p, p.x[i])) poly.emplace_back(x, m.wy(p.y[i]));
@@ -382,10 +385,19 @@ void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& 
   poly.emplace_back(poly.back().first, c.frame_bottom);
   poly.emplace_back(first.first, c.frame_bottom);
   poly.push_back(first);
+  rwkit::draw_polygon(t, poly);
+}
+
+void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
+                             const Plot_Style& s) {
+  int count = 0;
+  for (int i = 0; i < p.npts; ++i)
+    if (m.inside_x(m.wx(p.x[i])) && !left_out(c, p, p.x[i])) ++count;
+  if (count == 0) return;
   const int colour = s.style == 5 ? s.colour : c.plot_color;
   rwkit::new_pen(t, colour);
   rwkit::new_brush(t, colour);
-  rwkit::draw_polygon(t, poly);
+  plot_polygone(c, t, count, p);
   rwkit::new_brush(t, c.plot_color);
 }
 
