@@ -81,6 +81,9 @@ bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);
 void calcul_centroide(Cardomex& c, float xa, float xb);
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t);
 // The last integrated range shaded in grey over the plot.
+// The area of pattern between the points i_first and i_last (count of them)
+// and the background line of the integration, in light grey.
+void filled_polygone(Cardomex& c, rwkit::Target& t, int pattern, int count, int i_first, int i_last);
 void draw_integration_area(Cardomex& c, rwkit::Target& t);
 void crystallinity_procedure(Cardomex& c);
 // The peak list of the search (position, intensity, background) in its window.
