@@ -259,7 +259,7 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
 // The list of the plotted files: a heading with the profile file's name, one
 // line a pattern (its number and name) in its colour, with a sample of its
 // symbol and line before the name.
-void display_file_names(Cardomex& c, rwkit::Target& t) {
+void display_file_name(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
   rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
   double fx = c.names_pos[0];
@@ -662,6 +662,12 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   }
 }
 
+void plot_error_bar(rwkit::Target& t, double x, double y, double half_length) {
+  rwkit::draw_line(t, x, y - half_length, x, y + half_length);
+  rwkit::draw_line(t, x + 0.005, y + half_length, x - 0.005, y + half_length);
+  rwkit::draw_line(t, x + 0.005, y - half_length, x - 0.005, y - half_length);
+}
+
 // Error bars of the patterns error_bar_patterns chooses, as the plot files
 // draw them: a vertical line of half length scale_y sigma and two caps.
 void trace_error_bars(Cardomex& c, rwkit::Target& t) {
@@ -684,9 +690,7 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
       const double x = m.wx(p.x[i]);
       if (!m.inside_x(x)) continue;
       const double y = m.wy(p.y[i]), e = c.gy.scale * sig[static_cast<std::size_t>(i)];
-      rwkit::draw_line(t, x, y - e, x, y + e);
-      rwkit::draw_line(t, x + 0.005, y + e, x - 0.005, y + e);
-      rwkit::draw_line(t, x + 0.005, y - e, x - 0.005, y - e);
+      plot_error_bar(t, x, y, e);
     }
   }
 }
@@ -715,7 +719,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   display_legendes(c, t);
   if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
   if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
-  if (c.show_file_names) display_file_names(c, t);
+  if (c.show_file_names) display_file_name(c, t);
   // the labels over the legends, and the font item of the indices while they are written
   const bool labels = c.dlg.write_indices || c.dlg.write_positions || c.dlg.write_dhkl;
   if (labels) display_reflexion_text(c, t);

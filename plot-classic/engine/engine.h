@@ -126,6 +126,8 @@ double window_y(const Cardomex& c, float y);
 void get_coord_pixel(const Cardomex& c, const std::string& axis, double value, double& fraction);
 void get_position_curseur(const Cardomex& c, const std::string& axis, double fraction, double& value);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
+// One error bar at window (x, y): the vertical line and its two caps.
+void plot_error_bar(rwkit::Target& t, double x, double y, double half_length);
 // Both ranges held to the data: limits wholly outside the data are replaced
 // by it and a range narrower than 1e-4 is widened.
 void test_min_max(float& lo, float& hi, float dlo, float dhi);
