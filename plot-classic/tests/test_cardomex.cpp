@@ -732,6 +732,26 @@ TEST(CardomexSettings, StyleRecordsReadInFreeForm) {
   EXPECT_EQ(c.set_pattern[2].marker, 6) << "the list goes on after them";
 }
 
+// One legend-position line: three reals after the colon, nothing for a blank value.
+TEST(CardomexSettings, LegendPositionLine) {
+  struct { const char* line; int ok; float x, y, a; } cases[] = {
+      {"   X legend:     0.5 0.9 0.0", 1, 0.5f, 0.9f, 0.0f},
+      {"   Y legend: 0.1, 0.5, 90 and more", 1, 0.1f, 0.5f, 90.0f},
+      {"   main title:   ", 1, 7.0f, 8.0f, 9.0f},
+      {"   no colon 0.1 0.2 0.3", 1, 7.0f, 8.0f, 9.0f},
+      {"   file names: 0.7 0.25", 0, 7.0f, 8.0f, 9.0f},
+      {"   file names: a b c", 0, 7.0f, 8.0f, 9.0f}};
+  for (const auto& k : cases) {
+    float x = 7, y = 8, a = 9;
+    int ok = 1;
+    read_legende_positions(k.line, x, y, a, ok);
+    EXPECT_EQ(ok, k.ok) << k.line;
+    EXPECT_FLOAT_EQ(x, k.x) << k.line;
+    EXPECT_FLOAT_EQ(y, k.y) << k.line;
+    EXPECT_FLOAT_EQ(a, k.a) << k.line;
+  }
+}
+
 // A legend-position line gives x, y and the angle in free form: a fourth
 // value or a comment after them is not looked at; two values are too few.
 TEST(CardomexSettings, LegendPositionsReadInFreeForm) {
