@@ -162,8 +162,12 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // their numbers, from 1, in `found`).
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);
 // The reflections under the pointer marked straight on the window (not kept
-// for repainting), the earlier marks given back their tick.
-void mark_reflections_under(Cardomex& c, double fx, double fy);
+// for repainting), the earlier marks given back their tick; the number found.
+int mark_reflections_under(Cardomex& c, double fx, double fy);
+// The reflections under the pointer: "move" marks them; "click" also writes
+// their lines in the information window and puts them, at most 24, in menu.
+// hits: the number found.
+void affichage_hkl(Cardomex& c, const std::string& form, int& hits, double fx, double fy, rwkit::PopupMenu& menu);
 // A line appended to the reflection information window, and to that of
 // the peaks of a peak-fit file; each window made on its first line.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);

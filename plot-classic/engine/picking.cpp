@@ -123,13 +123,9 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4 || !c.pat[3].trace) return;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   rwkit::PopupMenu menu;
-  for (const std::string& line : reflections_under(c, fx, fy, &s.marked_reflections)) {
-    affichage_info_reflexions(c, line);
-    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
-    if (menu.items.size() >= 24) break;
-  }
-  if (s.marked_reflections.empty()) return;
-  mark_reflections_under(c, fx, fy);  // on the window, the plot as it stands
+  int hits = 0;
+  affichage_hkl(c, "click", hits, fx, fy, menu);
+  if (hits == 0) return;
   if (!c.room_for_results) return;  // the lines and the marks, no menu without room
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left, at.y + r.top + 60);
@@ -192,6 +188,22 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
 }
 
 }  // namespace
+
+void affichage_hkl(Cardomex& c, const std::string& form, int& hits, double fx, double fy, rwkit::PopupMenu& menu) {
+  if (form != "click") {
+    hits = mark_reflections_under(c, fx, fy);
+    return;
+  }
+  std::vector<int>& found = c.dlg.marked_reflections;
+  found.clear();
+  for (const std::string& line : reflections_under(c, fx, fy, &found)) {
+    affichage_info_reflexions(c, line);
+    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
+    if (menu.items.size() >= 24) break;
+  }
+  hits = static_cast<int>(found.size());
+  if (hits > 0) mark_reflections_under(c, fx, fy);  // on the window, the plot as it stands
+}
 
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found) {
   std::vector<std::string> lines;

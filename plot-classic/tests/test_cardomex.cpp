@@ -1089,6 +1089,17 @@ TEST(CardomexPlot, ReflectionUnderThePointer) {
   EXPECT_NE(line.find("      2      18.5000   (  1  1  0) ph: 2  2"), std::string::npos) << line;
   EXPECT_EQ(reflection_under(c, fx + 0.01, fy), "") << "beyond the picking tolerance";
   EXPECT_EQ(reflection_under(c, fx, fy - 0.05), "");
+  // Both forms count the reflections found; the click one lists them.
+  for (const char* form : {"move", "click"}) {
+    int hits = -1;
+    rwkit::PopupMenu menu;
+    affichage_hkl(c, form, hits, fx, fy, menu);
+    EXPECT_EQ(hits, 1) << form;
+    EXPECT_EQ(menu.items.size(), std::string(form) == "click" ? 1u : 0u) << form;
+    affichage_hkl(c, form, hits, fx + 0.01, fy, menu);
+    EXPECT_EQ(hits, 0) << form;
+  }
+  EXPECT_EQ(c.dlg.marked_reflections, std::vector<int>{});
 }
 
 TEST(CardomexPlot, RangeButtons) {
