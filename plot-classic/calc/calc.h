@@ -105,6 +105,10 @@ bool integration_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // The automatic search of the drawn frame's x range: peaks, or only the
 // background points when `search_background_on` is set.
 void automatic_search(Cardomex& c);
+// The two radio choices of a background: 1 automatic, 2 points picked; and
+// of its interpolation: 1 linear, 2 spline.  Set on OK only (dialog_accepted).
+void background_type_box(Cardomex& c, int& choice);
+void interpolation_type_box(Cardomex& c, int& kind);
 void background_points_selection(Cardomex& c);
 void remove_background_contribution(Cardomex& c);
 void interpolate_background_points(Cardomex& c, int kind);

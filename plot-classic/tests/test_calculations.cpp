@@ -1385,3 +1385,24 @@ TEST(CalcMath, SplineDerivativeSmoothingAndTransforms) {
   realft(r, 8, -1);
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(r[i], 4.0f * (i + 1), 1e-4f) << i;
 }
+
+// The background and interpolation choices: the preselected first button,
+// the second one, and Cancel that leaves the choice as it was.
+TEST_F(Calc, BackgroundAndInterpolationTypeBoxes) {
+  Cardomex c = run_with({{{5, 300}, {10, 300}}});
+  for (bool interpolation : {false, true}) {
+    const auto box = [&](int& k) { interpolation ? interpolation_type_box(c, k) : background_type_box(c, k); };
+    int k = 7;
+    answer({ok(), ok({{1, "0"}, {2, "1"}}), {{}, Answer::End::Escape}});
+    box(k);
+    EXPECT_TRUE(c.dlg.dialog_accepted);
+    EXPECT_EQ(k, 1);
+    box(k);
+    EXPECT_TRUE(c.dlg.dialog_accepted);
+    EXPECT_EQ(k, 2);
+    box(k);
+    EXPECT_FALSE(c.dlg.dialog_accepted);
+    EXPECT_EQ(k, 2);
+    done();
+  }
+}
