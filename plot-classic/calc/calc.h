@@ -99,7 +99,7 @@ void crystallinity_rate(Cardomex& c);
 void calcul_integration(Cardomex& c, int& i1, int& i2);
 void start_integration_mode(Cardomex& c);
 // The integration mouse mode's clicks; true when the event was taken.
-bool integration_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+bool integration_proc(Cardomex& c, int event, rwkit::Point p, int window);
 
 // ---- searches and background (calc/search.cpp)
 // The automatic search of the drawn frame's x range: peaks, or only the

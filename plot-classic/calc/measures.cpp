@@ -293,7 +293,7 @@ void start_integration_mode(Cardomex& c) {
   dessin(c);
 }
 
-bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
+bool integration_proc(Cardomex& c, int event, rwkit::Point pt, int window) {
   Calc_State& s = c.calc;
   if (!s.integration_mode) return false;
   if (event == rwkit::MouseRightClick) {

@@ -157,6 +157,9 @@ void plot_3d_options(Cardomex& c, const std::string& sign);
 void start_point_series(Cardomex& c, bool background);
 // Plot values of a window point; false outside the frame (edges included).
 bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
+// The mouse of a series of background points and of selected points.
+bool mouse_background(Cardomex& c, int event, rwkit::Point p, int window);
+bool selected_points_proc(Cardomex& c, int event, rwkit::Point p, int window);
 bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // The reflection marks under a window point: their description lines (and
 // their numbers, from 1, in `found`).
@@ -216,6 +219,9 @@ bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float&
 // Adding points to the list of the last series (or removing them from it)
 // with the mouse: a left click adds or marks, a right click ends.
 void start_point_tool(Cardomex& c, bool add);
+// The mouse of the add and remove tools of a peak or background list.
+bool add_peaks_proc(Cardomex& c, int event, rwkit::Point p, int window);
+bool remove_peaks_proc(Cardomex& c, int event, rwkit::Point p, int window);
 bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // A zoom-mode left click on a peak-fit or micro-structure plot: the
 // reflections or points under it described; false for other plots.

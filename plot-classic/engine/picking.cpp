@@ -326,15 +326,11 @@ void start_point_series(Cardomex& c, bool background) {
   dessin(c);
 }
 
-bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
-  Dialog_State& s = c.dlg;
-  const bool background = s.mouse_background_points;
-  if (!background && !s.mouse_points) {
-    if (point_tool_mouse(c, event, p, window)) return true;
-    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p) && !pick_crystal_or_comments(c, window, p))
-      pick_reflections(c, window, p);
-    return event == rwkit::MouseLeftClick;
-  }
+namespace {
+
+// A series of background points or of selected points: a left click adds a
+// point, a right click ends the series.
+bool series_mouse(Cardomex& c, bool background, int event, rwkit::Point p, int window) {
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
     return true;
@@ -348,6 +344,28 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   if (event == rwkit::MouseMove)
     pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
   return true;
+}
+
+}  // namespace
+
+bool mouse_background(Cardomex& c, int event, rwkit::Point p, int window) {
+  return series_mouse(c, true, event, p, window);
+}
+
+bool selected_points_proc(Cardomex& c, int event, rwkit::Point p, int window) {
+  return series_mouse(c, false, event, p, window);
+}
+
+bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
+  Dialog_State& s = c.dlg;
+  const bool background = s.mouse_background_points;
+  if (!background && !s.mouse_points) {
+    if (point_tool_mouse(c, event, p, window)) return true;
+    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p) && !pick_crystal_or_comments(c, window, p))
+      pick_reflections(c, window, p);
+    return event == rwkit::MouseLeftClick;
+  }
+  return background ? mouse_background(c, event, p, window) : selected_points_proc(c, event, p, window);
 }
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) { draw_tool_marks(c, t); }
