@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -105,6 +106,14 @@ bool integration_proc(Cardomex& c, int event, rwkit::Point p, int window);
 // The automatic search of the drawn frame's x range: peaks, or only the
 // background points when `search_background_on` is set.
 void automatic_search(Cardomex& c);
+// The steps of the automatic search on its working arrays: the background
+// points, the peaks and shoulders, the background under each peak, the
+// peaks clearly above it, the second lines of doublets dropped.
+void recherche_du_bruit_de_fond(TELK_Peak_Fitting::Search_Work& w);
+void new_recherche_de_pics(TELK_Peak_Fitting::Search_Work& w);
+void bruit_de_fond_pic(TELK_Peak_Fitting::Search_Work& w);
+void verif_intensite(TELK_Peak_Fitting::Search_Work& w);
+void search_doublets(TELK_Peak_Fitting::Search_Work& w);
 // The two radio choices of a background: 1 automatic, 2 points picked; and
 // of its interpolation: 1 linear, 2 spline.  Set on OK only (dialog_accepted).
 void background_type_box(Cardomex& c, int& choice);

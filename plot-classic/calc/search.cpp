@@ -292,6 +292,12 @@ void automatic_search(Cardomex& c) {
   c.nb_selected_points = r.count;
 }
 
+void recherche_du_bruit_de_fond(PF::Search_Work& w) { PF::Select_Background_Points(w); }
+void new_recherche_de_pics(PF::Search_Work& w) { PF::Detect_Peaks(w); }
+void bruit_de_fond_pic(PF::Search_Work& w) { PF::Background_At_Peaks(w); }
+void verif_intensite(PF::Search_Work& w) { PF::Filter_Peaks_Above_Background(w); }
+void search_doublets(PF::Search_Work& w) { PF::Remove_Doublets(w); }
+
 void background_type_box(Cardomex& c, int& choice) {
   const int k = two_choices(c, "Select your background selection:", "automatic background", "select background points");
   if (k != 0) choice = k;

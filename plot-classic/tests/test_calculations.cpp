@@ -1406,3 +1406,34 @@ TEST_F(Calc, BackgroundAndInterpolationTypeBoxes) {
     done();
   }
 }
+
+// The search steps under the program's names: a doublet's second line
+// dropped, the background under each peak, a peak with none beneath it left out.
+TEST(CalcSearchSteps, DoubletsBackgroundAndHeights) {
+  namespace PF = TELK_Peak_Fitting;
+  const float p2 = 2 * std::asin(1.0025f * std::sin(20 / 57.29578f)) * 57.29578f;
+  struct { int type; float second; std::size_t kept; } cases[] = {{2, 60, 1}, {1, 60, 2}, {2, 100, 2}};
+  for (const auto& k : cases) {
+    PF::Search_Work w;
+    w.pos = {40, p2}, w.inten = {110, k.second}, w.bkg = {10, 10};
+    PF::Search_Pars.peak_type = k.type;
+    search_doublets(w);
+    EXPECT_EQ(w.pos.size(), k.kept) << k.type << " " << k.second;
+  }
+  PF::Search_Pars.peak_type = 1;
+  PF::Search_Work w;
+  w.bx = {0, 10}, w.by = {5, 5};
+  w.pos = {-1, 4}, w.inten = {50, 50};
+  bruit_de_fond_pic(w);
+  ASSERT_EQ(w.bkg.size(), 2u);
+  EXPECT_NEAR(w.bkg[1], 5.0f, 1e-5);
+  w.xu = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w.yu.assign(10, 50.0f), w.np = 10;
+  verif_intensite(w);
+  EXPECT_EQ(w.pos, std::vector<float>{4});
+  // An empty window finds no background point and no peak.
+  PF::Search_Work none;
+  recherche_du_bruit_de_fond(none);
+  new_recherche_de_pics(none);
+  EXPECT_TRUE(none.bx.empty());
+  EXPECT_TRUE(none.pos.empty());
+}
