@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kits/rwkit/rwkit.h"
+#include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -59,6 +60,19 @@ void change_wave_length(Cardomex& c);
 void calcul_derivative(Cardomex& c);
 void calcul_smoothing(Cardomex& c);
 void calcul_fourier_filtering(Cardomex& c);
+// The math module: the cubic spline whose end slopes are those of the first
+// and last chords (second derivatives y2a of xa, ya), the first derivatives
+// dy(1..n) of that spline by central differences, a one-call spline value
+// at x (y left as it was on an interval under 1e-6), the neighbour-weighted
+// smoothing of y(1..n), passes times, and the radix-2 transforms of nn
+// complex values (2 nn floats) and of n real values (packed order).
+void derivee_seconde(const std::vector<float>& xa, const std::vector<float>& ya, int n, std::vector<float>& y2a);
+void derivee_premiere(const std::vector<float>& x, const std::vector<float>& y, int n, std::vector<float>& dy,
+                      const std::vector<float>& y2a);
+void interpolation_cubic_spline(const std::vector<float>& xa, const std::vector<float>& ya, int n, float x, float& y);
+void smoothing_proc(std::vector<float>& y, int n, int passes);
+void fourier(std::vector<float>& data, int nn, int isign);
+void realft(std::vector<float>& data, int n, int isign);
 // Low-pass filter of y(1..n) padded to a power of two within nmax values;
 // false (y unchanged) with the "M is too big" message when it does not fit.
 bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);
@@ -68,6 +82,9 @@ bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax);
 void calcul_centroide(Cardomex& c, float xa, float xb);
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t);
 // The last integrated range shaded in grey over the plot.
+// The area of pattern between the points i_first and i_last (count of them)
+// and the background line of the integration, in light grey.
+void filled_polygone(Cardomex& c, rwkit::Target& t, int pattern, int count, int i_first, int i_last);
 void draw_integration_area(Cardomex& c, rwkit::Target& t);
 void crystallinity_procedure(Cardomex& c);
 // The peak list of the search (position, intensity, background) in its window.
@@ -83,12 +100,24 @@ void crystallinity_rate(Cardomex& c);
 void calcul_integration(Cardomex& c, int& i1, int& i2);
 void start_integration_mode(Cardomex& c);
 // The integration mouse mode's clicks; true when the event was taken.
-bool integration_mouse(Cardomex& c, int event, rwkit::Point p, int window);
+bool integration_proc(Cardomex& c, int event, rwkit::Point p, int window);
 
 // ---- searches and background (calc/search.cpp)
 // The automatic search of the drawn frame's x range: peaks, or only the
 // background points when `search_background_on` is set.
 void automatic_search(Cardomex& c);
+// The steps of the automatic search on its working arrays: the background
+// points, the peaks and shoulders, the background under each peak, the
+// peaks clearly above it, the second lines of doublets dropped.
+void recherche_du_bruit_de_fond(TELK_Peak_Fitting::Search_Work& w);
+void new_recherche_de_pics(TELK_Peak_Fitting::Search_Work& w);
+void bruit_de_fond_pic(TELK_Peak_Fitting::Search_Work& w);
+void verif_intensite(TELK_Peak_Fitting::Search_Work& w);
+void search_doublets(TELK_Peak_Fitting::Search_Work& w);
+// The two radio choices of a background: 1 automatic, 2 points picked; and
+// of its interpolation: 1 linear, 2 spline.  Set on OK only (dialog_accepted).
+void background_type_box(Cardomex& c, int& choice);
+void interpolation_type_box(Cardomex& c, int& kind);
 void background_points_selection(Cardomex& c);
 void remove_background_contribution(Cardomex& c);
 void interpolate_background_points(Cardomex& c, int kind);

@@ -184,7 +184,7 @@ bool calc_command(Cardomex& c, int id) {
 }
 
 bool calc_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
-  return integration_mouse(c, event, p, window);
+  return integration_proc(c, event, p, window);
 }
 
 bool substract_keyword(Cardomex& c, std::string& why) {

@@ -16,6 +16,33 @@ namespace cardomex {
 namespace mg = TELK_Math_General;
 using fortran_io::write_I;
 
+void derivee_seconde(const std::vector<float>& xa, const std::vector<float>& ya, int n, std::vector<float>& y2a) {
+  mg::Second_Derivative(xa, ya, n, y2a);
+}
+
+void derivee_premiere(const std::vector<float>& x, const std::vector<float>& y, int n, std::vector<float>& dy,
+                      const std::vector<float>& y2a) {
+  mg::First_Derivative(x, y, n, y2a, dy);
+}
+
+void interpolation_cubic_spline(const std::vector<float>& xa, const std::vector<float>& ya, int n, float x, float& y) {
+  std::vector<float> y2;
+  derivee_seconde(xa, ya, n, y2);
+  mg::Splint(xa, ya, y2, n, x, y, spline_coincidence);
+}
+
+void smoothing_proc(std::vector<float>& y, int n, int passes) { mg::SmoothingVec(y, n, passes); }
+
+void fourier(std::vector<float>& data, int nn, int isign) {
+  if (nn < 1 || data.size() < 2 * static_cast<std::size_t>(nn)) return;
+  TELK_Smoothing::Complex_FFT(data.data(), nn, isign);
+}
+
+void realft(std::vector<float>& data, int n, int isign) {
+  if (n < 2 || data.size() < static_cast<std::size_t>(n)) return;
+  TELK_Smoothing::Real_FFT(data.data(), n, isign);
+}
+
 void calcul_derivative(Cardomex& c) {
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
@@ -25,8 +52,8 @@ void calcul_derivative(Cardomex& c) {
     return;
   }
   std::vector<float> x(p.x.begin(), p.x.begin() + n), y(p.y.begin(), p.y.begin() + n), y2, d1;
-  mg::Second_Derivative(x, y, n, y2);
-  mg::First_Derivative(x, y, n - 1, y2, d1);
+  derivee_seconde(x, y, n, y2);
+  derivee_premiere(x, y, n - 1, d1, y2);
   d1.resize(static_cast<std::size_t>(n - 1));
   store_computed_curve(c, k, d1, {}, false, "derivative_curve");
   c.calc.extra_curve_label = trim(p.file.short_name) + " derivative_curve";
@@ -42,7 +69,7 @@ void calcul_smoothing(Cardomex& c) {
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   std::vector<float> w(p.y.begin(), p.y.begin() + n);
-  mg::SmoothingVec(w, n, iterations);
+  smoothing_proc(w, n, iterations);
   const std::string name = text::rtrim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with " + write_I(iterations, 2) + " iterations:";

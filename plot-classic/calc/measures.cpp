@@ -104,15 +104,14 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
               "   . background = " + write_F(s.peak_bg, 10, 0), "   . Int. - BG  = " + write_F(ymax - s.peak_bg, 10, 0)});
 }
 
-void draw_integration_area(Cardomex& c, rwkit::Target& t) {
+void filled_polygone(Cardomex& c, rwkit::Target& t, int pattern, int count, int i_first, int i_last) {
   const Calc_State& s = c.calc;
-  // The integrated area, shaded between the pattern and the background line.
-  if (!s.integration_mode || !(s.shaded[1] > s.shaded[0])) return;
-  const Pattern& p = c.pat[current_pattern(c) - 1];
+  const Pattern& p = c.pat[pattern - 1];
   const double a = (s.limit_y[1] - s.limit_y[0]) / (s.limit_x[1] - s.limit_x[0]);
   std::vector<std::pair<double, double>> poly;
-  for (int j = s.shaded[0]; j <= s.shaded[1] && j <= p.npts; ++j) poly.push_back(at(c, p.x[j - 1], p.y[j - 1]));
-  for (int j = std::min(s.shaded[1], p.npts); j >= s.shaded[0]; --j)
+  poly.reserve(2 * static_cast<std::size_t>(std::max(count, 0)) + 3);
+  for (int j = i_first; j <= i_last && j <= p.npts; ++j) poly.push_back(at(c, p.x[j - 1], p.y[j - 1]));
+  for (int j = std::min(i_last, p.npts); j >= i_first; --j)
     poly.push_back(at(c, p.x[j - 1], s.limit_y[0] + a * (p.x[j - 1] - s.limit_x[0])));
   for (auto& [x, y] : poly) {
     x = std::clamp(x, double(c.frame_left), double(c.frame_right));
@@ -121,6 +120,13 @@ void draw_integration_area(Cardomex& c, rwkit::Target& t) {
   rwkit::new_pen(t, 12632256);
   rwkit::new_brush(t, 12632256);
   rwkit::draw_polygon(t, poly);
+}
+
+void draw_integration_area(Cardomex& c, rwkit::Target& t) {
+  const Calc_State& s = c.calc;
+  // The integrated area, shaded between the pattern and the background line.
+  if (!s.integration_mode || !(s.shaded[1] > s.shaded[0])) return;
+  filled_polygone(c, t, current_pattern(c), s.shaded[1] - s.shaded[0] + 1, s.shaded[0], s.shaded[1]);
 }
 
 void draw_centroid_marks(Cardomex& c, rwkit::Target& t) {
@@ -290,7 +296,7 @@ void start_integration_mode(Cardomex& c) {
   dessin(c);
 }
 
-bool integration_mouse(Cardomex& c, int event, rwkit::Point pt, int window) {
+bool integration_proc(Cardomex& c, int event, rwkit::Point pt, int window) {
   Calc_State& s = c.calc;
   if (!s.integration_mode) return false;
   if (event == rwkit::MouseRightClick) {

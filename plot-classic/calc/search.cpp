@@ -292,11 +292,28 @@ void automatic_search(Cardomex& c) {
   c.nb_selected_points = r.count;
 }
 
+void recherche_du_bruit_de_fond(PF::Search_Work& w) { PF::Select_Background_Points(w); }
+void new_recherche_de_pics(PF::Search_Work& w) { PF::Detect_Peaks(w); }
+void bruit_de_fond_pic(PF::Search_Work& w) { PF::Background_At_Peaks(w); }
+void verif_intensite(PF::Search_Work& w) { PF::Filter_Peaks_Above_Background(w); }
+void search_doublets(PF::Search_Work& w) { PF::Remove_Doublets(w); }
+
+void background_type_box(Cardomex& c, int& choice) {
+  const int k = two_choices(c, "Select your background selection:", "automatic background", "select background points");
+  if (k != 0) choice = k;
+}
+
+void interpolation_type_box(Cardomex& c, int& kind) {
+  const int k = two_choices(c, "Select your interpolation type:", "Linear interpolation", "Spline interpolation");
+  if (k != 0) kind = k;
+}
+
 void background_points_selection(Cardomex& c) {
   Calc_State& s = c.calc;
   if (c.nb_background_points != 0) return;
-  const int choice = two_choices(c, "Select your background selection:", "automatic background", "select background points");
-  if (choice == 0) return;
+  int choice = 0;
+  background_type_box(c, choice);
+  if (!c.dlg.dialog_accepted) return;
   if (choice == 1) {
     s.search_peaks_on = false;
     dialog_box_background_threshold(c);
@@ -344,8 +361,9 @@ void remove_background_contribution(Cardomex& c) {
     c.zoom_active = c.focus_active = c.range_from_command = false;
     general_status_bar(c);
   }
-  const int kind = two_choices(c, "Select your interpolation type:", "Linear interpolation", "Spline interpolation");
-  if (kind == 0) return;
+  int kind = 0;
+  interpolation_type_box(c, kind);
+  if (!c.dlg.dialog_accepted) return;
   interpolate_background_points(c, kind);
   data_moins_background(c);
   dessin(c);

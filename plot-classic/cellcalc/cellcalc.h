@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot-classic/shell/cardomex.h"
@@ -60,6 +61,9 @@ struct Weight_Row {
   std::string label;  // as shown: "Fe", "O"
   float weight = 0, count = 0, atomic_percent = 0, weight_percent = 0;
 };
+// The calculator's element table: the symbols (upper case) and weights of
+// elements 1 to 103, then deuterium; the same table at every call.
+std::vector<std::pair<std::string, float>> definition_data();
 // The atomic weight of a label (one or two letters, any case, "D" for
 // deuterium); false when no element has that symbol.
 bool element_weight(const std::string& label, float& weight);

@@ -70,11 +70,18 @@ constexpr Element weight_module[] = {
 
 }  // namespace
 
+std::vector<std::pair<std::string, float>> definition_data() {
+  std::vector<std::pair<std::string, float>> table;
+  for (const Element& e : weight_module) table.emplace_back(e.symbol, e.weight);
+  return table;
+}
+
 bool element_weight(const std::string& label, float& weight) {
+  static const std::vector<std::pair<std::string, float>> table = definition_data();
   const std::string want = u_case(trim(label));
-  for (const Element& e : weight_module)
-    if (want == e.symbol) {
-      weight = e.weight;
+  for (const auto& [symbol, w] : table)
+    if (want == symbol) {
+      weight = w;
       return true;
     }
   return false;

@@ -259,7 +259,7 @@ void display_legendes(Cardomex& c, rwkit::Target& t) {
 // The list of the plotted files: a heading with the profile file's name, one
 // line a pattern (its number and name) in its colour, with a sample of its
 // symbol and line before the name.
-void display_file_names(Cardomex& c, rwkit::Target& t) {
+void display_file_name(Cardomex& c, rwkit::Target& t) {
   const int n = last_plotted(c);
   rwkit::use_font(t, font_handle(c, Font_File_Name), c.names_pos[2]);
   double fx = c.names_pos[0];
@@ -370,9 +370,12 @@ void draw_polyline_regions(rwkit::Target& t, const Mapper& m, const Pattern& p, 
 // The area between the curve and the frame bottom painted in the plot
 // background (filled in the pattern's colour for the filled-area style), so
 // that a stacked profile hides what the earlier ones drew behind it.
-void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
-                             const Plot_Style& s) {
+// The closed area under the count visible points of p, down to the frame
+// bottom, in the pen and brush in force; nothing when no point is visible.
+void plot_polygone(const Cardomex& c, rwkit::Target& t, int count, const Pattern& p) {
+  const Mapper m{c};
   std::vector<std::pair<double, double>> poly;
+  poly.reserve(static_cast<std::size_t>(std::max(count, 0)) + 3);
   for (int i = 0; i < p.npts; ++i) {
     const double x = m.wx(p.x[i]);
     if (m.inside_x(x) && !left_out(c, p, p.x[i])) poly.emplace_back(x, m.wy(p.y[i]));
@@ -382,10 +385,19 @@ void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& 
   poly.emplace_back(poly.back().first, c.frame_bottom);
   poly.emplace_back(first.first, c.frame_bottom);
   poly.push_back(first);
+  rwkit::draw_polygon(t, poly);
+}
+
+void gestion_parties_cachees(const Cardomex& c, rwkit::Target& t, const Mapper& m, const Pattern& p,
+                             const Plot_Style& s) {
+  int count = 0;
+  for (int i = 0; i < p.npts; ++i)
+    if (m.inside_x(m.wx(p.x[i])) && !left_out(c, p, p.x[i])) ++count;
+  if (count == 0) return;
   const int colour = s.style == 5 ? s.colour : c.plot_color;
   rwkit::new_pen(t, colour);
   rwkit::new_brush(t, colour);
-  rwkit::draw_polygon(t, poly);
+  plot_polygone(c, t, count, p);
   rwkit::new_brush(t, c.plot_color);
 }
 
@@ -650,6 +662,12 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
   }
 }
 
+void plot_error_bar(rwkit::Target& t, double x, double y, double half_length) {
+  rwkit::draw_line(t, x, y - half_length, x, y + half_length);
+  rwkit::draw_line(t, x + 0.005, y + half_length, x - 0.005, y + half_length);
+  rwkit::draw_line(t, x + 0.005, y - half_length, x - 0.005, y - half_length);
+}
+
 // Error bars of the patterns error_bar_patterns chooses, as the plot files
 // draw them: a vertical line of half length scale_y sigma and two caps.
 void trace_error_bars(Cardomex& c, rwkit::Target& t) {
@@ -672,9 +690,7 @@ void trace_error_bars(Cardomex& c, rwkit::Target& t) {
       const double x = m.wx(p.x[i]);
       if (!m.inside_x(x)) continue;
       const double y = m.wy(p.y[i]), e = c.gy.scale * sig[static_cast<std::size_t>(i)];
-      rwkit::draw_line(t, x, y - e, x, y + e);
-      rwkit::draw_line(t, x + 0.005, y + e, x - 0.005, y + e);
-      rwkit::draw_line(t, x + 0.005, y - e, x - 0.005, y - e);
+      plot_error_bar(t, x, y, e);
     }
   }
 }
@@ -703,7 +719,7 @@ void plot_patterns(Cardomex& c, rwkit::Target& t) {
   display_legendes(c, t);
   if (c.nb_selected_patterns > 15) c.show_file_names = false;  // more names than the block holds
   if (c.rietveld_plot) c.show_file_names = c.write_prf_filename;  // a result file's own setting
-  if (c.show_file_names) display_file_names(c, t);
+  if (c.show_file_names) display_file_name(c, t);
   // the labels over the legends, and the font item of the indices while they are written
   const bool labels = c.dlg.write_indices || c.dlg.write_positions || c.dlg.write_dhkl;
   if (labels) display_reflexion_text(c, t);

@@ -114,10 +114,20 @@ void trace_3dlines(Cardomex& c, rwkit::Target& t);
 void draw_overlays(Cardomex& c, rwkit::Target& t);
 // The horizontal and vertical lines the user placed, over the frame.
 void draw_reference_lines(Cardomex& c, rwkit::Target& t);
+void trace_ligne_horizontale(Cardomex& c, rwkit::Target& t);
+void trace_ligne_verticale(Cardomex& c, rwkit::Target& t);
 // Window fractions of a plot value.
 double window_x(const Cardomex& c, float x);
 double window_y(const Cardomex& c, float y);
+// Window fraction of a plot value on axis "X" or "Y" (blank-padded; the Y
+// fraction clamped into the frame), and the plot value of a window fraction
+// (only the first character of the axis counts; not clamped).  Any other
+// axis leaves the result as it was.
+void get_coord_pixel(const Cardomex& c, const std::string& axis, double value, double& fraction);
+void get_position_curseur(const Cardomex& c, const std::string& axis, double fraction, double& value);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
+// One error bar at window (x, y): the vertical line and its two caps.
+void plot_error_bar(rwkit::Target& t, double x, double y, double half_length);
 // Both ranges held to the data: limits wholly outside the data are replaced
 // by it and a range narrower than 1e-4 is widened.
 void test_min_max(float& lo, float& hi, float dlo, float dhi);
@@ -127,6 +137,8 @@ void linear_y_scale(Cardomex& c, const std::string& mode);
 void sqrt_y_scale(Cardomex& c, const std::string& mode);
 bool log_y_scale(Cardomex& c, const std::string& mode);
 void y_q2_scale(Cardomex& c, const std::string& mode);
+// The y limits and the data's y extent anew, after the intensities changed.
+void get_ymin_ymax(Cardomex& c);
 // The first pattern read in the intensity scale of the settings (no redraw).
 void first_pattern_y_scale(Cardomex& c);
 // Abscissa of the held patterns from one space to another ("2theta", "tof",
@@ -145,13 +157,20 @@ void plot_3d_options(Cardomex& c, const std::string& sign);
 void start_point_series(Cardomex& c, bool background);
 // Plot values of a window point; false outside the frame (edges included).
 bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float& y);
+// The mouse of a series of background points and of selected points.
+bool mouse_background(Cardomex& c, int event, rwkit::Point p, int window);
+bool selected_points_proc(Cardomex& c, int event, rwkit::Point p, int window);
 bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // The reflection marks under a window point: their description lines (and
 // their numbers, from 1, in `found`).
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found = nullptr);
 // The reflections under the pointer marked straight on the window (not kept
-// for repainting), the earlier marks given back their tick.
-void mark_reflections_under(Cardomex& c, double fx, double fy);
+// for repainting), the earlier marks given back their tick; the number found.
+int mark_reflections_under(Cardomex& c, double fx, double fy);
+// The reflections under the pointer: "move" marks them; "click" also writes
+// their lines in the information window and puts them, at most 24, in menu.
+// hits: the number found.
+void affichage_hkl(Cardomex& c, const std::string& form, int& hits, double fx, double fy, rwkit::PopupMenu& menu);
 // A line appended to the reflection information window, and to that of
 // the peaks of a peak-fit file; each window made on its first line.
 void affichage_info_reflexions(Cardomex& c, const std::string& line);
@@ -200,6 +219,9 @@ bool plot_values(const Cardomex& c, int window, rwkit::Point p, float& x, float&
 // Adding points to the list of the last series (or removing them from it)
 // with the mouse: a left click adds or marks, a right click ends.
 void start_point_tool(Cardomex& c, bool add);
+// The mouse of the add and remove tools of a peak or background list.
+bool add_peaks_proc(Cardomex& c, int event, rwkit::Point p, int window);
+bool remove_peaks_proc(Cardomex& c, int event, rwkit::Point p, int window);
 bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window);
 // A zoom-mode left click on a peak-fit or micro-structure plot: the
 // reflections or points under it described; false for other plots.

@@ -16,10 +16,24 @@ namespace cardomex {
 using fortran_io::write_E;
 using fortran_io::write_F;
 
+void get_position_curseur(const Cardomex& c, const std::string& axis, double fraction, double& value) {
+  if (axis.empty()) return;
+  if (axis[0] == 'X') value = (fraction - c.frame_left) / c.gx.scale + c.gx.axis_min;
+  if (axis[0] == 'Y') value = (c.frame_bottom - fraction) / c.gy.scale + c.gy.axis_min;
+}
+
 namespace {
 
-double value_x(const Cardomex& c, double fx) { return (fx - c.frame_left) / c.gx.scale + c.gx.axis_min; }
-double value_y(const Cardomex& c, double fy) { return (c.frame_bottom - fy) / c.gy.scale + c.gy.axis_min; }
+double value_x(const Cardomex& c, double fx) {
+  double x = 0.0;
+  get_position_curseur(c, "X", fx, x);
+  return x;
+}
+double value_y(const Cardomex& c, double fy) {
+  double y = 0.0;
+  get_position_curseur(c, "Y", fy, y);
+  return y;
+}
 
 bool inside(const Cardomex& c, double x, double y) {
   return x > c.gx.axis_min && x < c.gx.axis_max && y > c.gy.axis_min && y < c.gy.axis_max;
@@ -83,10 +97,11 @@ void draw_marks(rwkit::Target& t, const Cardomex& c, const std::vector<std::pair
 
 // The reflections under the pointer marked on the plot, the earlier marks
 // given back their tick.
-void mark_reflections_under(Cardomex& c, double fx, double fy) {
+int mark_reflections_under(Cardomex& c, double fx, double fy) {
   std::vector<int> found;
   reflections_under(c, fx, fy, &found);
-  if (found.empty() || !c.main_window) return;
+  const int hits = static_cast<int>(found.size());
+  if (found.empty() || !c.main_window) return hits;
   const Pattern& r = c.pat[3];
   const Plot_Style tick = get_plot_features(c, 4).style;
   auto& m = c.mouse;
@@ -98,7 +113,7 @@ void mark_reflections_under(Cardomex& c, double fx, double fy) {
   const int tick_colour = c.colored_tics ? phase_colour(0) : tick.colour;
   const int mark_colour = c.colored_tics ? phase_colour(1) : tick.colour == 255 ? 16711680 : 255;
   rwkit::Target t;
-  if (!rwkit::start_direct_draw(c.main_window, t)) return;
+  if (!rwkit::start_direct_draw(c.main_window, t)) return hits;
   if (m.n_marks > 0) {
     draw_marks(t, c, m.marks, tick, c.plot_color, true);
     draw_marks(t, c, m.marks, tick, tick_colour, true);
@@ -108,6 +123,7 @@ void mark_reflections_under(Cardomex& c, double fx, double fy) {
   draw_marks(t, c, m.marks, tick, mark_colour, true);
   rwkit::end_direct_draw(t);
   m.n_marks = static_cast<int>(m.marks.size());
+  return hits;
 }
 
 namespace {
@@ -213,7 +229,11 @@ bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int wi
     const double x = value_x(c, fx);
     if (x < c.gx.axis_min || x > c.gx.axis_max) return true;
     follow_profile_file(c);
-    if (c.prf_main_program) mark_reflections_under(c, fx, fy);  // the main program's profiles only
+    if (c.prf_main_program) {  // the main program's profiles only
+      int hits = 0;
+      rwkit::PopupMenu menu;
+      affichage_hkl(c, "move", hits, fx, fy, menu);
+    }
     if (locked) locked_cursor_routine(c, fx);
     return true;
   }

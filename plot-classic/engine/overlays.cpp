@@ -16,6 +16,15 @@ namespace cardomex {
 double window_x(const Cardomex& c, float x) { return c.frame_left + (x - c.gx.axis_min) * c.gx.scale; }
 double window_y(const Cardomex& c, float y) { return c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale; }
 
+void get_coord_pixel(const Cardomex& c, const std::string& axis, double value, double& fraction) {
+  const auto last = axis.find_last_not_of(' ');
+  const std::string a = last == std::string::npos ? std::string() : axis.substr(0, last + 1);
+  if (a == "X") fraction = c.frame_left + (value - c.gx.axis_min) * c.gx.scale;
+  if (a == "Y")
+    fraction = std::clamp(double(c.frame_bottom) - (value - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
+                          double(c.frame_bottom));
+}
+
 namespace {
 
 int phase_switch(const std::vector<int>& v, int phase, bool fallback) {
@@ -246,19 +255,25 @@ void trace_3dlines(Cardomex& c, rwkit::Target& t) {
 
 void draw_overlays(Cardomex& c, rwkit::Target& t) { cwl_draw_selection(c, t); }
 
+// The user's lines, black, one pixel, over the frame and its grid: drawn
+// also beyond the frame when their value lies outside the plot limits.
+void trace_ligne_horizontale(Cardomex& c, rwkit::Target& t) {
+  rwkit::new_pen(t, 0, 0, 0, 1);
+  const double y = window_y(c, c.dlg.y_line_position);
+  rwkit::draw_line(t, c.frame_left, y, c.frame_right, y);
+}
+
+void trace_ligne_verticale(Cardomex& c, rwkit::Target& t) {
+  rwkit::new_pen(t, 0, 0, 0, 1);
+  const double x = window_x(c, c.dlg.x_line_position);
+  rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
+}
+
 void draw_reference_lines(Cardomex& c, rwkit::Target& t) {
   const Dialog_State& s = c.dlg;
-  // The user's lines, black, one pixel, over the frame and its grid: drawn
-  // also beyond the frame when their value lies outside the plot limits.
   rwkit::new_pen(t, 0, 0, 0, 1);
-  if (s.draw_horizontal_line) {
-    const double y = window_y(c, s.y_line_position);
-    rwkit::draw_line(t, c.frame_left, y, c.frame_right, y);
-  }
-  if (s.draw_vertical_line) {
-    const double x = window_x(c, s.x_line_position);
-    rwkit::draw_line(t, x, c.frame_top, x, c.frame_bottom);
-  }
+  if (s.draw_horizontal_line) trace_ligne_horizontale(c, t);
+  if (s.draw_vertical_line) trace_ligne_verticale(c, t);
 }
 
 }  // namespace cardomex

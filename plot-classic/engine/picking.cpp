@@ -123,13 +123,9 @@ void pick_reflections(Cardomex& c, int window, rwkit::Point at) {
   if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4 || !c.pat[3].trace) return;
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
   rwkit::PopupMenu menu;
-  for (const std::string& line : reflections_under(c, fx, fy, &s.marked_reflections)) {
-    affichage_info_reflexions(c, line);
-    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
-    if (menu.items.size() >= 24) break;
-  }
-  if (s.marked_reflections.empty()) return;
-  mark_reflections_under(c, fx, fy);  // on the window, the plot as it stands
+  int hits = 0;
+  affichage_hkl(c, "click", hits, fx, fy, menu);
+  if (hits == 0) return;
   if (!c.room_for_results) return;  // the lines and the marks, no menu without room
   const rwkit::Rect r = rwkit::get_rect(window);
   rwkit::pop_up_menu(window, menu, at.x + r.left, at.y + r.top + 60);
@@ -193,15 +189,31 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
 
 }  // namespace
 
+void affichage_hkl(Cardomex& c, const std::string& form, int& hits, double fx, double fy, rwkit::PopupMenu& menu) {
+  if (form != "click") {
+    hits = mark_reflections_under(c, fx, fy);
+    return;
+  }
+  std::vector<int>& found = c.dlg.marked_reflections;
+  found.clear();
+  for (const std::string& line : reflections_under(c, fx, fy, &found)) {
+    affichage_info_reflexions(c, line);
+    rwkit::set_menu_item(menu, static_cast<int>(menu.items.size()) + 1, text::rtrim(line), 0);
+    if (menu.items.size() >= 24) break;
+  }
+  hits = static_cast<int>(found.size());
+  if (hits > 0) mark_reflections_under(c, fx, fy);  // on the window, the plot as it stands
+}
+
 std::vector<std::string> reflections_under(const Cardomex& c, double fx, double fy, std::vector<int>* found) {
   std::vector<std::string> lines;
   if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4) return lines;
   const Pattern& r = c.pat[3];
   const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
   for (int i = 0; i < r.npts; ++i) {
-    const double px = c.frame_left + (r.x[i] - c.gx.axis_min) * c.gx.scale;
-    const double py = std::clamp(double(c.frame_bottom) - (r.y[i] - c.gy.axis_min) * c.gy.scale, double(c.frame_top),
-                                 double(c.frame_bottom));
+    double px = 0.0, py = 0.0;
+    get_coord_pixel(c, "X", r.x[i], px);
+    get_coord_pixel(c, "Y", r.y[i], py);
     // a reflection in an excluded region is never found, the regions drawn or not
     if (std::fabs(fx - px) > tx || std::fabs(fy - py) > ty || test_zone_exclue(c, r.x[i])) continue;
     const std::string label = i < static_cast<int>(c.refl_labels.size()) ? c.refl_labels[i] : std::string();
@@ -314,15 +326,11 @@ void start_point_series(Cardomex& c, bool background) {
   dessin(c);
 }
 
-bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
-  Dialog_State& s = c.dlg;
-  const bool background = s.mouse_background_points;
-  if (!background && !s.mouse_points) {
-    if (point_tool_mouse(c, event, p, window)) return true;
-    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p) && !pick_crystal_or_comments(c, window, p))
-      pick_reflections(c, window, p);
-    return event == rwkit::MouseLeftClick;
-  }
+namespace {
+
+// A series of background points or of selected points: a left click adds a
+// point, a right click ends the series.
+bool series_mouse(Cardomex& c, bool background, int event, rwkit::Point p, int window) {
   if (event == rwkit::MouseRightClick) {
     end_series(c, background);
     return true;
@@ -336,6 +344,28 @@ bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
   if (event == rwkit::MouseMove)
     pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
   return true;
+}
+
+}  // namespace
+
+bool mouse_background(Cardomex& c, int event, rwkit::Point p, int window) {
+  return series_mouse(c, true, event, p, window);
+}
+
+bool selected_points_proc(Cardomex& c, int event, rwkit::Point p, int window) {
+  return series_mouse(c, false, event, p, window);
+}
+
+bool picking_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
+  Dialog_State& s = c.dlg;
+  const bool background = s.mouse_background_points;
+  if (!background && !s.mouse_points) {
+    if (point_tool_mouse(c, event, p, window)) return true;
+    if (event == rwkit::MouseLeftClick && !pick_points(c, window, p) && !pick_crystal_or_comments(c, window, p))
+      pick_reflections(c, window, p);
+    return event == rwkit::MouseLeftClick;
+  }
+  return background ? mouse_background(c, event, p, window) : selected_points_proc(c, event, p, window);
 }
 
 void draw_marked_reflections(Cardomex& c, rwkit::Target& t) { draw_tool_marks(c, t); }

@@ -506,14 +506,26 @@ void start_point_tool(Cardomex& c, bool add) {
                          : "Mouse: Left: select peak to remove / Right: Valid & exit");
 }
 
-bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
-  Dialog_State& s = c.dlg;
-  if (!s.add_points_mode && !s.remove_points_mode) return false;
-  if (event == rwkit::MouseLeftClick) s.add_points_mode ? add_click(c, window, p) : remove_click(c, window, p);
-  if (event == rwkit::MouseRightClick) s.add_points_mode ? add_end(c) : remove_end(c);
+bool add_peaks_proc(Cardomex& c, int event, rwkit::Point p, int window) {
+  if (event == rwkit::MouseLeftClick) add_click(c, window, p);
+  if (event == rwkit::MouseRightClick) add_end(c);
   if (event == rwkit::MouseMove)
     pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
   return true;
+}
+
+bool remove_peaks_proc(Cardomex& c, int event, rwkit::Point p, int window) {
+  if (event == rwkit::MouseLeftClick) remove_click(c, window, p);
+  if (event == rwkit::MouseRightClick) remove_end(c);
+  if (event == rwkit::MouseMove)
+    pointer_info(c, rwkit::x_pixel_to_portion(window, p.x), rwkit::y_pixel_to_portion(window, p.y));
+  return true;
+}
+
+bool point_tool_mouse(Cardomex& c, int event, rwkit::Point p, int window) {
+  Dialog_State& s = c.dlg;
+  if (!s.add_points_mode && !s.remove_points_mode) return false;
+  return s.add_points_mode ? add_peaks_proc(c, event, p, window) : remove_peaks_proc(c, event, p, window);
 }
 
 bool pick_points(Cardomex& c, int window, rwkit::Point at) {

@@ -53,6 +53,15 @@ void set_scale(Cardomex& c, bool lin, bool sq, bool lg, bool q2) {
 
 void scale_end(Cardomex& c, const std::string& mode) {
   if (c.rietveld_plot) position_y3y4(c);
+  get_ymin_ymax(c);
+  if (mode.rfind("plot", 0) == 0) dessin(c);
+}
+
+const std::string std_y = "Intensity (arb. units)";
+
+}  // namespace
+
+void get_ymin_ymax(Cardomex& c) {
   // the y extent of every held intensity, on the new scale
   float lo = 3.40282e38f, hi = -3.40282e38f;
   for (int k = 0; k < held(c); ++k)
@@ -68,12 +77,7 @@ void scale_end(Cardomex& c, const std::string& mode) {
     calcul_extrema(c);
   }
   c.initial_ymin = c.data_ymin, c.initial_ymax = c.data_ymax;
-  if (mode.rfind("plot", 0) == 0) dessin(c);
 }
-
-const std::string std_y = "Intensity (arb. units)";
-
-}  // namespace
 
 void linear_y_scale(Cardomex& c, const std::string& mode) {
   undo_scale(c);

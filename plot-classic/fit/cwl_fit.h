@@ -12,6 +12,7 @@
 // the earlier ones as they were).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -123,6 +124,12 @@ float calcul_pv_function(float x, float pos, float h, float eta);
 int determination_nombre_de_points(const Cwl_Module& m);
 // The background at x through the points (pos, h).
 float backa_cwl(std::span<const float> pos, std::span<const float> h, float x);
+// The root of f between x1 and x2 to tol (Brent); read_ok false when the
+// interval does not bracket one.
+float zbrent(const std::function<float(float)>& f, float x1, float x2, float tol, bool& read_ok);
+// tch_fwhm less the TCH width of the Gaussian width hg with tch_hl: zero at
+// the Gaussian width of the pseudo-Voigt being split.
+float fgau(const Cwl_Module& m, float hg);
 // Lorentzian and Gaussian widths of a pseudo-Voigt (FWHM h, mixing eta);
 // false when the TCH relations cannot be inverted.
 bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl);

@@ -154,21 +154,26 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
 
 // ---- Thompson-Cox-Hastings ----------------------------------------------------------------
 
+float zbrent(const std::function<float(float)>& f, float x1, float x2, float tol, bool& read_ok) {
+  return pf::Find_Root_Brent(f, x1, x2, tol, read_ok);
+}
+
+float fgau(const Cwl_Module& m, float hg) {
+  const float l = m.tch_hl;
+  const double g = hg;
+  const float s = static_cast<float>(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l + 2.42843 * std::pow(g, 3) * l * l +
+                                     4.47163 * g * g * std::pow(l, 3) + 0.07842 * g * std::pow(l, 4) + std::pow(l, 5));
+  return m.tch_fwhm - std::pow(std::max(s, 0.0f), 0.2f);
+}
+
 bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl) {
   m.tch_fwhm = h, m.tch_eta = eta;
   bool br = false;
-  m.tch_ratio = pf::Find_Root_Brent(
+  m.tch_ratio = zbrent(
       [&](float q) { return m.tch_eta - (1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q); }, 0, 1, 1.0e-6f, br);
   if (!br) return false;
   m.tch_hl = m.tch_ratio * h;
-  const float l = m.tch_hl;
-  m.tch_hg = pf::Find_Root_Brent(
-      [&](float g) {
-        const float s = static_cast<float>(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * l + 2.42843 * std::pow(g, 3) * l * l +
-                                           4.47163 * g * g * std::pow(l, 3) + 0.07842 * g * std::pow(l, 4) + std::pow(l, 5));
-        return m.tch_fwhm - std::pow(std::max(s, 0.0f), 0.2f);
-      },
-      0, h, 1.0e-6f, br);
+  m.tch_hg = zbrent([&](float g) { return fgau(m, g); }, 0, h, 1.0e-6f, br);
   if (!br) return false;
   hg = m.tch_hg, hl = m.tch_hl;
   return true;

@@ -37,11 +37,18 @@ bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv) {
   return true;
 }
 
+void execute_dos_progr(const std::vector<std::string>& command, std::vector<std::string>& wrapped) {
+  wrapped = {"x-terminal-emulator", "-e"};
+  wrapped.insert(wrapped.end(), command.begin(), command.end());
+}
+
 bool command_by_kind(Cardomex& c, int row, std::vector<std::string>& argv) {
   const std::string kind = trim(c.programs.version[static_cast<std::size_t>(row - 1)]);
   if (kind.empty() || kind[0] != 'D') return true;
   if (!console_arguments(c, row, argv)) return false;
-  argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
+  std::vector<std::string> wrapped;
+  execute_dos_progr(argv, wrapped);
+  argv = wrapped;
   return true;
 }
 

@@ -27,6 +27,9 @@ bool console_arguments(Cardomex& c, int row, std::vector<std::string>& argv);
 // An entry of the settings' programs started by its kind: a console one ("D")
 // gets its argument files and runs in a terminal window, any other as it is.
 // command_by_kind makes the argument vector; false when a selector is cancelled.
+// execute_dos_progr gives the console program's argument vector wrapped to
+// run in a terminal window, still an argument vector: no command interpreter.
+void execute_dos_progr(const std::vector<std::string>& command, std::vector<std::string>& wrapped);
 bool command_by_kind(Cardomex& c, int row, std::vector<std::string>& argv);
 void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv);
 // Entry `row` started on `file` (none when empty) by its kind; the REDO

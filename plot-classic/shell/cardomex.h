@@ -429,6 +429,9 @@ void save_cardomex_setup(Cardomex& c);
 // -1 unreadable (the font is kept).
 std::string font_line(const std::string& label, const Font_Spec& f);
 int read_font_params(const std::string& line, Font_Spec& font);
+// One legend-position line: x, y and the angle free form after the first
+// ":"; a blank value changes nothing, one that is not three reals clears ok.
+void read_legende_positions(const std::string& line, float& x, float& y, float& angle, int& ok);
 // The dialog boxes take the dialog-box font.
 void font_for_dialog_box(const Cardomex& c);
 

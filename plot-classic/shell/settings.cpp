@@ -451,6 +451,18 @@ void read_color(const std::string& line, int& colour, int& ok) {
   ok = decode_rgb_color(v, colour) ? 1 : 0;
 }
 
+void read_legende_positions(const std::string& line, float& x, float& y, float& angle, int& ok) {
+  const auto colon = line.find(':');
+  if (colon == std::string::npos || trim(line.substr(colon + 1)).empty()) return;
+  // three reals read free form: what follows them is not looked at
+  std::vector<float> v;
+  if (!set_detail::first_reals(line.substr(colon + 1), v, 3)) {
+    ok = 0;
+    return;
+  }
+  x = v[0], y = v[1], angle = v[2];
+}
+
 namespace {
 
 bool colour_line(const std::string& line, int& colour) {
@@ -525,13 +537,11 @@ void read_legend_positions(Reader& r) {
   std::array<float, 3>* targets[4] = {&c.x_legend_pos, &c.y_legend_pos, &c.title_pos, &c.names_pos};
   for (int j = 0; j < 4; ++j) {
     if (!has_line(r.f, k + j)) break;
-    const std::string& line = r.f.lines[k + j];
-    const auto colon = line.find(':');
-    if (colon == std::string::npos || trim(line.substr(colon + 1)).empty()) continue;
-    // three reals read free form: what follows them is not looked at
-    std::vector<float> v;
-    if (first_reals(line.substr(colon + 1), v, 3) && !(j == 2 && v[0] < 0 && v[2] > 1e-6f))
-      *targets[j] = {v[0], v[1], v[2]};
+    std::array<float, 3> v = *targets[j];
+    int ok = 1;
+    read_legende_positions(r.f.lines[k + j], v[0], v[1], v[2], ok);
+    if (ok && !(j == 2 && v[0] < 0 && v[2] > 1e-6f))
+      *targets[j] = v;
     else
       r.problem(k + j, "LEGENDS POSITIONS AND ROTATION", "x, y and an angle expected");
   }

@@ -1215,6 +1215,23 @@ TEST_F(AuditMouse, PickedSeriesTakesNoZoom) {
   picking_mouse(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
 }
 
+// Each series has its own mouse mode: a click adds a point to it, a right
+// click ends it.
+TEST_F(AuditMouse, SeriesMouseModes) {
+  two_patterns(c);
+  show();
+  start_point_series(c, true);
+  EXPECT_TRUE(mouse_background(c, rwkit::MouseLeftClick, value(20, 200), c.main_window));
+  EXPECT_TRUE(mouse_background(c, rwkit::MouseLeftClick, value(25, 210), c.main_window));
+  mouse_background(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+  EXPECT_EQ(c.nb_background_points, 2);
+  start_point_series(c, false);
+  EXPECT_TRUE(selected_points_proc(c, rwkit::MouseLeftClick, value(22, 300), c.main_window));
+  selected_points_proc(c, rwkit::MouseRightClick, value(20, 200), c.main_window);
+  EXPECT_EQ(c.nb_selected_points, 1);
+  EXPECT_EQ(c.nb_background_points, 2);
+}
+
 // In integration mode a move over the ticks of a profile marks nothing.
 TEST_F(AuditMouse, IntegrationMoveMarksNoTicks) {
   fs::copy_file(brucite_prf(), dir / "brucite.prf", fs::copy_options::overwrite_existing);

@@ -1446,3 +1446,95 @@ TEST_F(Calc, CentroidOfFourPointsInTheRange) {
   EXPECT_NE(err.find("At least three points"), std::string::npos) << err;
   rwkit::destroy_window(c.calc.centroid_window);
 }
+
+// The math module's spline, derivative, smoothing and transforms.
+TEST(CalcMath, SplineDerivativeSmoothingAndTransforms) {
+  const std::vector<float> x{1.0f, 2.0f, 4.0f}, line{3.0f, 5.0f, 9.0f};
+  std::vector<float> y2;
+  derivee_seconde(x, line, 3, y2);
+  ASSERT_EQ(y2.size(), 3u);
+  for (float v : y2) EXPECT_NEAR(v, 0.0f, 1e-6f);
+  struct { float at, want; } cases[] = {{1.0f, 3.0f}, {2.0f, 5.0f}, {3.0f, 7.0f}, {4.0f, 9.0f}, {5.0f, 11.0f}};
+  for (const auto& k : cases) {
+    float v = -1.0f;
+    interpolation_cubic_spline(x, line, 3, k.at, v);
+    EXPECT_NEAR(v, k.want, 1e-5f) << k.at;
+  }
+  std::vector<float> dy;
+  derivee_premiere(x, line, 3, dy, y2);
+  ASSERT_GE(dy.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(dy[i], 2.0f, 1e-5f) << i;
+  // A constant stays constant; one spike spreads over its neighbours only.
+  std::vector<float> flat(8, 4.0f), spike(8, 0.0f);
+  smoothing_proc(flat, 8, 3);
+  for (float v : flat) EXPECT_NEAR(v, 4.0f, 1e-6f);
+  spike[4] = 32.0f;
+  smoothing_proc(spike, 8, 1);
+  EXPECT_NEAR(spike[4], 0.0f, 1e-6f);
+  EXPECT_NEAR(spike[3], 10.0f, 1e-6f);
+  EXPECT_NEAR(spike[1], 32.0f / 26.0f, 1e-5f);
+  // A unit impulse transforms to ones; forward then back gives n/2 times.
+  std::vector<float> c{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  fourier(c, 4, 1);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(c[2 * k], 1.0f, 1e-6f);
+    EXPECT_NEAR(c[2 * k + 1], 0.0f, 1e-6f);
+  }
+  std::vector<float> r{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+  realft(r, 8, 1);
+  EXPECT_NEAR(r[0], 36.0f, 1e-4f);
+  realft(r, 8, -1);
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(r[i], 4.0f * (i + 1), 1e-4f) << i;
+}
+
+// The background and interpolation choices: the preselected first button,
+// the second one, and Cancel that leaves the choice as it was.
+TEST_F(Calc, BackgroundAndInterpolationTypeBoxes) {
+  Cardomex c = run_with({{{5, 300}, {10, 300}}});
+  for (bool interpolation : {false, true}) {
+    const auto box = [&](int& k) { interpolation ? interpolation_type_box(c, k) : background_type_box(c, k); };
+    int k = 7;
+    answer({ok(), ok({{1, "0"}, {2, "1"}}), {{}, Answer::End::Escape}});
+    box(k);
+    EXPECT_TRUE(c.dlg.dialog_accepted);
+    EXPECT_EQ(k, 1);
+    box(k);
+    EXPECT_TRUE(c.dlg.dialog_accepted);
+    EXPECT_EQ(k, 2);
+    box(k);
+    EXPECT_FALSE(c.dlg.dialog_accepted);
+    EXPECT_EQ(k, 2);
+    done();
+  }
+}
+
+// The search steps under the program's names: a doublet's second line
+// dropped, the background under each peak, a peak with none beneath it left out.
+TEST(CalcSearchSteps, DoubletsBackgroundAndHeights) {
+  namespace PF = TELK_Peak_Fitting;
+  const float p2 = 2 * std::asin(1.0025f * std::sin(20 / 57.29578f)) * 57.29578f;
+  struct { int type; float second; std::size_t kept; } cases[] = {{2, 60, 1}, {1, 60, 2}, {2, 100, 2}};
+  for (const auto& k : cases) {
+    PF::Search_Work w;
+    w.pos = {40, p2}, w.inten = {110, k.second}, w.bkg = {10, 10};
+    PF::Search_Pars.peak_type = k.type;
+    search_doublets(w);
+    EXPECT_EQ(w.pos.size(), k.kept) << k.type << " " << k.second;
+  }
+  PF::Search_Pars.peak_type = 1;
+  PF::Search_Work w;
+  w.bx = {0, 10}, w.by = {5, 5};
+  w.pos = {-1, 4}, w.inten = {50, 50};
+  bruit_de_fond_pic(w);
+  ASSERT_EQ(w.bkg.size(), 2u);
+  EXPECT_NEAR(w.bkg[1], 5.0f, 1e-5);
+  w.xu = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w.yu.assign(10, 50.0f), w.np = 10;
+  verif_intensite(w);
+  EXPECT_EQ(w.pos, std::vector<float>{4});
+  // An empty window finds no background point and no peak.
+  PF::Search_Work none;
+  recherche_du_bruit_de_fond(none);
+  new_recherche_de_pics(none);
+  EXPECT_TRUE(none.bx.empty());
+  EXPECT_TRUE(none.pos.empty());
+}

@@ -732,6 +732,26 @@ TEST(CardomexSettings, StyleRecordsReadInFreeForm) {
   EXPECT_EQ(c.set_pattern[2].marker, 6) << "the list goes on after them";
 }
 
+// One legend-position line: three reals after the colon, nothing for a blank value.
+TEST(CardomexSettings, LegendPositionLine) {
+  struct { const char* line; int ok; float x, y, a; } cases[] = {
+      {"   X legend:     0.5 0.9 0.0", 1, 0.5f, 0.9f, 0.0f},
+      {"   Y legend: 0.1, 0.5, 90 and more", 1, 0.1f, 0.5f, 90.0f},
+      {"   main title:   ", 1, 7.0f, 8.0f, 9.0f},
+      {"   no colon 0.1 0.2 0.3", 1, 7.0f, 8.0f, 9.0f},
+      {"   file names: 0.7 0.25", 0, 7.0f, 8.0f, 9.0f},
+      {"   file names: a b c", 0, 7.0f, 8.0f, 9.0f}};
+  for (const auto& k : cases) {
+    float x = 7, y = 8, a = 9;
+    int ok = 1;
+    read_legende_positions(k.line, x, y, a, ok);
+    EXPECT_EQ(ok, k.ok) << k.line;
+    EXPECT_FLOAT_EQ(x, k.x) << k.line;
+    EXPECT_FLOAT_EQ(y, k.y) << k.line;
+    EXPECT_FLOAT_EQ(a, k.a) << k.line;
+  }
+}
+
 // A legend-position line gives x, y and the angle in free form: a fourth
 // value or a comment after them is not looked at; two values are too few.
 TEST(CardomexSettings, LegendPositionsReadInFreeForm) {
@@ -791,6 +811,25 @@ TEST(CardomexScales, ZoomedScaleChangeRenewsTheDataExtent) {
   log_y_scale(c, "no_plot");
   EXPECT_NEAR(c.data_ymax, std::log(10000.0f), 1e-4f);
   EXPECT_FLOAT_EQ(c.data_ymin, 0.0f);
+}
+
+// After a change of the intensities the limits follow them; the points past
+// a pattern's count take no part, under a zoom its x range stays.
+TEST(CardomexScales, YLimitsFollowChangedIntensities) {
+  Cardomex c = quiet_run();
+  c.nb_patterns = 1;
+  c.pat[0].x = {1, 2, 3, 4};
+  c.pat[0].y = {5, 50, 20, -900};
+  c.pat[0].npts = 3;
+  c.zoom_xmin = 1.5f, c.zoom_xmax = 2.5f, c.zoom_active = true;
+  get_ymin_ymax(c);
+  EXPECT_FLOAT_EQ(c.data_ymin, 5.0f);
+  EXPECT_FLOAT_EQ(c.data_ymax, 50.0f);
+  EXPECT_FLOAT_EQ(c.initial_ymin, 5.0f);
+  EXPECT_FLOAT_EQ(c.initial_ymax, 50.0f);
+  EXPECT_TRUE(c.zoom_active);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 1.5f);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, 2.5f);
 }
 
 // A single-crystal profile against sin(theta)/lambda goes to 2theta with one
@@ -1050,6 +1089,17 @@ TEST(CardomexPlot, ReflectionUnderThePointer) {
   EXPECT_NE(line.find("      2      18.5000   (  1  1  0) ph: 2  2"), std::string::npos) << line;
   EXPECT_EQ(reflection_under(c, fx + 0.01, fy), "") << "beyond the picking tolerance";
   EXPECT_EQ(reflection_under(c, fx, fy - 0.05), "");
+  // Both forms count the reflections found; the click one lists them.
+  for (const char* form : {"move", "click"}) {
+    int hits = -1;
+    rwkit::PopupMenu menu;
+    affichage_hkl(c, form, hits, fx, fy, menu);
+    EXPECT_EQ(hits, 1) << form;
+    EXPECT_EQ(menu.items.size(), std::string(form) == "click" ? 1u : 0u) << form;
+    affichage_hkl(c, form, hits, fx + 0.01, fy, menu);
+    EXPECT_EQ(hits, 0) << form;
+  }
+  EXPECT_EQ(c.dlg.marked_reflections, std::vector<int>{});
 }
 
 TEST(CardomexPlot, RangeButtons) {

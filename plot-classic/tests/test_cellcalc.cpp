@@ -306,3 +306,22 @@ TEST_F(Cellcalc, MolecularWeightDialogue) {
   EXPECT_NE(t.find(" >> Molecular weight (g):                    0.00"), std::string::npos) << t;
   EXPECT_NE(t.find("\n >> Molecular formula   :\n"), std::string::npos) << "without its trailing blanks: " << t;
 }
+
+// The element table: 104 slots, upper-case symbols, the same at every call.
+TEST(CellcalcWeights, DefinitionDataTable) {
+  const auto t = definition_data();
+  ASSERT_EQ(t.size(), 104u);
+  EXPECT_EQ(t.front().first, "H");
+  EXPECT_EQ(t[25].first, "FE");
+  EXPECT_FLOAT_EQ(t[25].second, 55.847f);
+  EXPECT_EQ(t[102].first, "LW");
+  EXPECT_EQ(t.back().first, "D");
+  EXPECT_EQ(definition_data(), t);
+  struct { const char* label; bool found; float w; } cases[] = {{"fe", true, 55.847f}, {" O ", true, 15.9994f},
+                                                                {"d", true, 2.0158f}, {"Xx", false, -1.0f}};
+  for (const auto& k : cases) {
+    float w = -1.0f;
+    EXPECT_EQ(element_weight(k.label, w), k.found) << k.label;
+    EXPECT_FLOAT_EQ(w, k.w) << k.label;
+  }
+}

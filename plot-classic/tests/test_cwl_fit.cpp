@@ -725,6 +725,18 @@ TEST_F(CwlFit, WidthRoutines) {
   const float q = hl / 0.2f;
   EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 1e-5);
   EXPECT_FALSE(tch_decomposition(m, 0.2f, 1.5f, hg, hl));
+  // The Gaussian-width function and the root finder on their own.
+  m.tch_fwhm = 0.3f, m.tch_hl = 0.0f;
+  EXPECT_NEAR(fgau(m, 0.3f), 0.0f, 1e-6);
+  EXPECT_NEAR(fgau(m, 0.0f), 0.3f, 1e-6);
+  m.tch_hl = 0.3f;
+  EXPECT_NEAR(fgau(m, 0.0f), 0.0f, 1e-6);
+  EXPECT_LT(fgau(m, 0.1f), 0.0f);
+  bool ok = false;
+  EXPECT_NEAR(zbrent([](float x) { return x * x - 2; }, 0, 2, 1e-6f, ok), std::sqrt(2.0f), 1e-5);
+  EXPECT_TRUE(ok);
+  zbrent([](float x) { return x * x + 1; }, 0, 2, 1e-6f, ok);
+  EXPECT_FALSE(ok);
   const float pi = 3.14159265f;
   EXPECT_NEAR(calcul_pv_function(1, 1, 0.5f, 0), 2 * std::sqrt(std::log(2.0f) / pi) / 0.5f, 1e-6);
   EXPECT_NEAR(calcul_pv_function(1, 1, 0.5f, 1), 2 / (pi * 0.5f), 1e-6);

@@ -1647,6 +1647,19 @@ TEST_F(FileCommands, GraphicsFileOfTooManyPatternsGivesOneNotice) {
   EXPECT_FALSE(d.data_read_ok);
 }
 
+// A per-pattern line before any pattern stops the reading, saying so.
+TEST_F(FileCommands, GraphicsFileLineBeforeAnyPatternIsRefused) {
+  for (const char* line : {"# TITLE: early", "# NUMBER OF POINTS: 3", "# RGBCOLOR: 1 0 0"}) {
+    Cardomex d = run();
+    std::ofstream(dir / "early.pgf") << "# NUMBER OF PATTERNS: 1\n" << line << "\n# END OF FILE\n";
+    d.current_file = (dir / "early.pgf").string();
+    script("box 1 PATTERN NUMBER NOT DEFINED\n");
+    lecture_fichier_pgf(d);
+    done();
+    EXPECT_FALSE(d.data_read_ok) << line;
+  }
+}
+
 // A plot file whose graduation line holds no value is refused, naming it.
 TEST_F(FileCommands, PlotFileGraduationLineWithoutValueRefused) {
   const std::string plot = saved_plot_of_p();

@@ -954,3 +954,26 @@ TEST_F(PointTools, PickedPointsNeedRoomAfterTheReader) {
   EXPECT_EQ(c.nb_calculated_patterns, 0);
   calc_mouse(c, rwkit::MouseRightClick, at(25, 200), c.main_window);
 }
+
+// Plot values and window fractions, both ways.
+TEST(PointToolsCoordinates, CoordPixelAndPositionCurseur) {
+  Cardomex c;
+  c.frame_left = 0.1f, c.frame_bottom = 0.9f, c.frame_top = 0.1f;
+  c.gx.axis_min = 10.0f, c.gx.scale = 0.01f;
+  c.gy.axis_min = 0.0f, c.gy.scale = 0.001f;
+  struct { const char* axis; double value, want; } to_window[] = {
+      {"X", 50.0, 0.5}, {"X  ", 0.0, 0.0}, {"X", 200.0, 2.0},  // X is not clamped
+      {"Y", 400.0, 0.5}, {"Y", 2000.0, 0.1}, {"Y", -100.0, 0.9}, {"Z", 1.0, -7.0}, {"XY", 1.0, -7.0}};
+  for (const auto& k : to_window) {
+    double f = -7.0;
+    get_coord_pixel(c, k.axis, k.value, f);
+    EXPECT_NEAR(f, k.want, 1e-6) << k.axis << " " << k.value;
+  }
+  struct { const char* axis; double fraction, want; } to_value[] = {
+      {"X", 0.5, 50.0}, {"Xaxis", 2.0, 200.0}, {"Y", 0.5, 400.0}, {"Y", 0.0, 900.0}, {"z", 0.5, -7.0}, {"", 0.5, -7.0}};
+  for (const auto& k : to_value) {
+    double v = -7.0;
+    get_position_curseur(c, k.axis, k.fraction, v);
+    EXPECT_NEAR(v, k.want, 1e-3) << k.axis << " " << k.fraction;
+  }
+}

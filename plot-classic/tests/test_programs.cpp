@@ -1691,3 +1691,14 @@ TEST_F(Programs, SuiteGuideHasEveryChapterAsked) {
   rwkit::end_dialog_answers();
   unsetenv("CARDOMEX");
 }
+
+// A console program's vector wrapped for a terminal: every word kept as one
+// argument, blanks and quotes included.
+TEST(ProgramsConsole, ExecuteDosProgrKeepsTheArguments) {
+  std::vector<std::string> wrapped{"left over"};
+  execute_dos_progr({"/opt/my tools/mx", "a b.dat", "\"q\"", "x;y"}, wrapped);
+  EXPECT_EQ(wrapped,
+            (std::vector<std::string>{"x-terminal-emulator", "-e", "/opt/my tools/mx", "a b.dat", "\"q\"", "x;y"}));
+  execute_dos_progr({"mx"}, wrapped);
+  EXPECT_EQ(wrapped, (std::vector<std::string>{"x-terminal-emulator", "-e", "mx"}));
+}

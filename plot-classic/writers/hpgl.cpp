@@ -180,23 +180,28 @@ void plot_hp(Hp& o) {
   }
 }
 
+// The zero line of the difference curve (pattern 3), at the height of the
+// value -offset.
+void trace_zero_difference_hp(Hp& o) {
+  const Cardomex& c = o.c;
+  const Pattern& d = c.pat[2];
+  const float y = o.yb - (c.difference_offset + c.gy.axis_min) * o.sy;
+  // from the first to the last point of the difference curve inside the frame
+  int first = -1, last = -1;
+  for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
+    if (const float x = o.px(d.x[static_cast<std::size_t>(i)]); x >= o.xl && x <= o.xr) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (first >= 0) {
+    o.pu(o.px(d.x[static_cast<std::size_t>(first)]), y);
+    o.pd(o.px(d.x[static_cast<std::size_t>(last)]), y);
+  }
+}
+
 void reference_lines_hp(Hp& o) {
   const Cardomex& c = o.c;
-  if (c.draw_zero_difference && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) {
-    const Pattern& d = c.pat[2];
-    const float y = o.yb - (c.difference_offset + c.gy.axis_min) * o.sy;
-    // from the first to the last point of the difference curve inside the frame
-    int first = -1, last = -1;
-    for (int i = 0; i < d.npts && i < static_cast<int>(d.x.size()); ++i)
-      if (const float x = o.px(d.x[static_cast<std::size_t>(i)]); x >= o.xl && x <= o.xr) {
-        if (first < 0) first = i;
-        last = i;
-      }
-    if (first >= 0) {
-      o.pu(o.px(d.x[static_cast<std::size_t>(first)]), y);
-      o.pd(o.px(d.x[static_cast<std::size_t>(last)]), y);
-    }
-  }
+  if (c.draw_zero_difference && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) trace_zero_difference_hp(o);
   if (c.dlg.draw_horizontal_line) {
     const float y = o.py(c.dlg.y_line_position);
     o.pu(o.xl, y), o.pd(o.xr, y);

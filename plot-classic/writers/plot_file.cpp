@@ -372,8 +372,10 @@ struct Pgf_Reader {
     const auto items = free_items(v);
     return !items.empty() && read_int(items[0], n);
   }
+  // A per-pattern keyword needs a pattern: false, the reading stopped, before any.
+  bool check_pat_number(int n) { return n != 0 || stop("PATTERN NUMBER NOT DEFINED"); }
   Pattern* current() {
-    if (counter == 0) return stop("PATTERN NUMBER NOT DEFINED"), nullptr;
+    if (!check_pat_number(counter)) return nullptr;
     return &c.pat[static_cast<std::size_t>(counter - 1)];
   }
   Plot_Style& style() {
