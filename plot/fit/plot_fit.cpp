@@ -35,8 +35,6 @@ Fit_Session& Fit_State() {
 
 namespace {
 
-void status1(const std::string& t) { wkit::status_bar_text(0, 1, t.empty() ? " " : t); }
-
 void scroll(const std::string& line) { TELK_Messages::Write_Scroll_Text(text::rtrim(line)); }
 
 // ---- Dialog 170 -----------------------------------------------------------------
@@ -596,7 +594,6 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   report_name = base + "_pf.out";
   PF::CW_Report_Header(f, setup, title, report);
   if (!Fit_Points_Of_Pattern(S, f)) return;
-  status1("Fitting ...");
   Fit_Runs_And_Report(
       S, f, [&f](const auto& progress) { PF::CW_Run(f, progress); }, [&f] {
         for (const auto& l : PF::CW_Final_Report(f)) scroll(l);
@@ -631,7 +628,7 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
   P.Corr = 70;
   F.Peak_Fit_Done = true;
   Fit_To_Marks(S, P);
-  status1("Fit done: " + platform::file_name_part(Write_CW_Pik_File(S, f, setup, base, title)));
+  Write_CW_Pik_File(S, f, setup, base, title);
 }
 
 }  // namespace

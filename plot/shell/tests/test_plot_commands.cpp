@@ -1186,6 +1186,26 @@ TEST_F(PlotCommands, FittedPatternKeepsItsKind) {
   EXPECT_FALSE(S->PRF_Profile_Loaded);
 }
 
+// The fit reports in its boxes, scroll window and files: the first field of
+// the status bar keeps the hint of the fitting tool.
+TEST_F(PlotCommands, FitLeavesTheStatusBarAlone) {
+  start();
+  const fs::path dir = files.dir / "status";
+  fs::create_directories(dir);
+  const fs::path bru = fs::path(TELK_SOURCE_DIR) / "examples" / "brucite";
+  fs::copy_file(bru / "brucite.xy", dir / "brucite.xy", fs::copy_options::overwrite_existing);
+  fs::copy_file(bru / "fit001.pik", dir / "fit001.pik", fs::copy_options::overwrite_existing);
+  wkit::set_script({});
+  Open_Data_Files(*S, (dir / "brucite.xy").string());
+  wkit::end_script();
+  Plot_ReMake(*S);
+  send(40095);
+  const std::string before = wkit::status_bar_text(0, 1);
+  answered(40224, "selector " + (dir / "fit001.pik").string() + "\nbutton 1 170\nbox 1 Final   Chi2:\n");
+  ASSERT_TRUE(Fit_State().Peak_Fit_Done);
+  EXPECT_EQ(wkit::status_bar_text(0, 1), before);
+}
+
 // After a fit the window stays in the profile-fitting tool, with and
 // without the profiles of the single peaks: the right button shows the
 // whole pattern again and keeps the refined set for a repeat.
