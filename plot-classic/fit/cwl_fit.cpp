@@ -756,6 +756,7 @@ bool cwl_fit_command(Cardomex& c, int id) {
   if (id == 614) {
     if (c.log_window_on) write_log_file(c, "> Profile fitting from a PIK file:");
     cwl_profile_fitting_start(c);
+    if (c.nb_patterns > 0) modification_menus(c);  // a data file read, shown or not
     return true;
   }
   return false;

@@ -472,7 +472,10 @@ bool tof_command(Cardomex& c, int id) {
       tof_profile_fitting_start(c, failed);
       if (!c.dlg.dialog_accepted) c.calc.search_peaks_on = false;
       if (failed) close_reading_data_box(c);
-      if (!c.dlg.dialog_accepted || failed) return true;
+      if (!c.dlg.dialog_accepted || failed) {
+        if (c.nb_patterns > 0) modification_menus(c);  // a data file read, shown or not
+        return true;
+      }
       tof_show_profile_file(c);
       return true;
     }

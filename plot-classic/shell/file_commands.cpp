@@ -378,8 +378,10 @@ void reload_data_file(Cardomex& c) {
   const bool excluded_on = c.dlg.excluded_regions_on;
   const std::vector<float> excluded_min = c.dlg.excluded_min, excluded_max = c.dlg.excluded_max;
   const Resolution_State irf = c.irf;  // the resolution function goes on with the data
+  const std::string bank_file = c.bank_file_name;
   reinitialisation(c);
   c.irf = irf;
+  if (numbered) c.bank_file_name = bank_file;  // the data-bank file stays the one Reload reads
   // the resolution file is read again: an edit since the fit counts
   if (!trim(c.irf.irf_file).empty()) read_irf_file(c, "no");
   c.current_format = c.active_file_format;

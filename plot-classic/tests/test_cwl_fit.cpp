@@ -1268,6 +1268,36 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
   }
 }
 
+// A control-file fit that shows no profile (its second block unreadable)
+// leaves the data file it read in hand, and the menus say so.
+TEST_F(CwlFit, ControlFileFitWithoutProfileRefreshesTheMenus) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  rw_main(c, false);
+  std::ofstream(dir / "two.pik") << "First block\n"
+                                    "  28.5 31.5  2 1 50 0 10 2 1\n"
+                                    "1.5406 1.5406\n"
+                                    "0.0 0\n0.0 0\n0.0 0\n0 0\n0 0\n0.01 1\n0 0\n0.4 1\n0 0\n"
+                                    "28.5 107.0 1\n31.5 113.0 1\n"
+                                    "30.0 100.0 0.0 0.0 1 1 1 1\n"
+                                    "Broken block\n"
+                                    "28.5 31.5  2 1 50 0 10 2 0\nabc\n";
+  cwl_module(c).command_line_mode = true;
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("selector " + (dir / "two.pik").string() + "\nselector " + (dir / "made.xy").string() +
+                                     "\nbox 1 two.pik, line 18:  ! Wrong PIK file format\n",
+                                 s, why))
+      << why;
+  wkit::set_script(s);
+  EXPECT_EQ(rw_control(c, 614), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_NE(c.current_format, 100);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(rwkit::menu_item_state(601) & rwkit::MenuGrey, 0) << "one pattern held: the calculations are offered";
+  rwkit::destroy_window(c.main_window);
+}
+
 // The fit's parameter names carry their number in two places at most: 1 to
 // 9 in one, 10 to 99 in two, 100 as "**" (the older program's names).
 TEST_F(CwlFit, ParameterNamesNumberInTwoPlacesAtMost) {

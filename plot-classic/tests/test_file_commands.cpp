@@ -1004,11 +1004,14 @@ TEST_F(FileCommands, ReloadOfDataBanksKeepsNoExcludedRegion) {
   const int banks = c.nb_patterns;
   ASSERT_GT(banks, 1);
   c.dlg.nb_excluded_regions = 1, c.dlg.excluded_regions_on = true;
+  c.bank_file_name = (dir / "banks.dat").string();  // as Open raw data file names it
   rw_control(c, 613);
   ASSERT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.nb_patterns, banks) << "every bank read again";
   EXPECT_EQ(c.dlg.nb_excluded_regions, 0);
   EXPECT_NE(log().find("          format   :   14\n"), std::string::npos);
+  // the data-bank file stays the one Reload reads, also after a reload
+  EXPECT_EQ(trim(c.bank_file_name), (dir / "banks.dat").string());
 }
 
 TEST_F(FileCommands, ReloadAfterAFitResultFileReadsItsDataFile) {

@@ -389,6 +389,32 @@ TEST_F(Plot, TicksBeyondTheFrameLeftOut) {
   EXPECT_NE(find(v, "( 45)  show"), -1);
 }
 
+// The minor ticks beyond the last major are placed as j/m spacings plus the
+// last major's page offset, then the frame edge; on y as j spacings over m.
+// Summed in another order single precision can come out a hundredth off.
+TEST_F(Plot, ExtraMinorTicksSummedInTheirOrder) {
+  c.gx.automatic = c.gx.auto_first = c.gx.auto_last = false;
+  c.gx.first = 10, c.gx.last = 13, c.gx.intervals = 1;
+  c.gx.minor_intervals = 5, c.gx.extra_minor = true;
+  c.gy.automatic = c.gy.auto_first = c.gy.auto_last = false;
+  c.gy.first = 0, c.gy.last = 2, c.gy.intervals = 1;
+  c.gy.minor_intervals = 4, c.gy.extra_minor = true;
+  dessin(c);
+  ASSERT_EQ(c.gx.axis_min, 10.0f);
+  ASSERT_EQ(c.gx.axis_max, 50.0f);
+  ASSERT_EQ(c.gy.axis_min, 0.0f);
+  ASSERT_EQ(c.gy.axis_max, 100.0f);
+  const auto v = lines_of(postscript_text(c, false));
+  const int x_tick = find(v, "   149.84   456.00 moveto");
+  ASSERT_GT(x_tick, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(x_tick + 1)], "   149.84   460.00 lineto");
+  EXPECT_EQ(find(v, "   149.83   456.00 moveto"), -1);
+  const int y_tick = find(v, "   105.00   462.92 moveto");
+  ASSERT_GT(y_tick, 0);
+  EXPECT_EQ(v[static_cast<std::size_t>(y_tick + 1)], "   109.00   462.92 lineto");
+  EXPECT_EQ(find(v, "   105.00   462.93 moveto"), -1);
+}
+
 TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   c.style[0] = Plot_Style{255, 4, 2.0f, 1, 2};
   auto v = lines_of(postscript_text(c, false));

@@ -249,17 +249,19 @@ void draw_ps_extra_minor_tics(Ps& o, bool x_axis, float spacing) {
       if (c.dlg.draw_right_y_line) o.moveto(o.f.right, v), o.lineto(o.f.right - 4, v);
     }
   };
+  // j/m of the spacing on x, j spacings over m on y, summed in this order
+  const auto step = [&](int j) { return x_axis ? (j / m) * spacing : (j * spacing) / m; };
   o.rec("1 setlinewidth");
   const float first = (g.start - g.axis_min) / range * extent + origin;
   for (int j = 1; j < g.minor_intervals; ++j) {
-    const float v = first - (j / m) * spacing;
+    const float v = first - step(j);
     if (v < origin) break;
     tick(v);
   }
   o.rec("stroke");
-  const float last = (g.end - g.axis_min) / range * extent + origin;
+  const float last = (g.end - g.axis_min) / range * extent;
   for (int j = 1; j < g.minor_intervals; ++j) {
-    const float v = (j / m) * spacing + last;
+    const float v = step(j) + last + origin;
     if (v > end) return;
     tick(v);
   }
