@@ -311,11 +311,13 @@ TEST_F(SearchFit, TofControlFileRefusedAfterItsDataFileRefreshesTheMenus) {
                                    "  12500.0  16000.0   2   2  30  10   1   0   0  50   0   0\n  abc\n";
   Cardomex c = started_on(dir / "ni.xy");
   ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  rw_main(c, false);  // the menus to look at
   script("selector " + (dir / "ni.pik").string() + "\nselector " + (dir / "ni.xy").string() + "\nbox 1\n");
   EXPECT_EQ(rw_control(c, 615), 1);
   ASSERT_TRUE(c.data_read_ok);
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(rwkit::menu_item_state(601) & rwkit::MenuGrey, 0) << "one pattern held: the calculations are offered";
+  rwkit::destroy_window(c.main_window);
 }
 
 // The fit of the peaks searched on time-of-flight data runs the cycles of
