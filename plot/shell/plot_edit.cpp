@@ -187,7 +187,9 @@ void Save_Background_File(Plot_State& S, bool& error, std::string& message) {
     return;
   }
   const std::string format = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().instrument) : std::string();
-  if (!PK::Write_Background_Points_File(name, First_Profile_File(S), format, S.Background_Points)) {
+  const std::string line_end = S.Config.Platform_Word == "WIND" ? "\r\n" : "\n";  // the platform's
+  if (!PK::Write_Background_Points_File(name, First_Profile_File(S), format, S.Background_Points, nullptr,
+                                        line_end)) {
     message = "Unable to write background points data file!";
     return;
   }

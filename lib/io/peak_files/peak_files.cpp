@@ -23,12 +23,13 @@ std::string cut(const std::string& t, std::size_t n) { return text::rtrim(t.subs
 }  // namespace
 
 std::string Background_Points_Text(const std::string& data_file, const std::string& format,
-                                   const std::vector<Background_Point>& points) {
-  std::string t = header(data_file, format, "! Position      Background_value");
+                                   const std::vector<Background_Point>& points, const std::string& line_end) {
+  std::string t = "! Data file : " + data_file + line_end + "! Format    : " + text::rtrim(format) + line_end +
+                  "! Position      Background_value" + line_end;
   for (const auto& p : points) {
     append_F(t, p.x, 15, 5);
     append_F(t, p.y, 15, 5);
-    t += "\n";
+    t += line_end;
   }
   return t;
 }
@@ -38,8 +39,9 @@ bool Write_Peak_Text_File(const std::string& path, const std::string& text, std:
 }
 
 bool Write_Background_Points_File(const std::string& path, const std::string& data_file, const std::string& format,
-                                  const std::vector<Background_Point>& points, std::string* why) {
-  return Write_Peak_Text_File(path, Background_Points_Text(data_file, format, points), why);
+                                  const std::vector<Background_Point>& points, std::string* why,
+                                  const std::string& line_end) {
+  return Write_Peak_Text_File(path, Background_Points_Text(data_file, format, points, line_end), why);
 }
 
 bool Read_Background_Points_File(const std::string& path, std::vector<Background_Point>& points, std::string& message) {

@@ -18,11 +18,13 @@ struct Peak_Entry {
 };
 
 // ---- Background points file: "! Data file : ...", "! Format    : ...",
-// a heading, then one line of two F15.5 values per point.
+// a heading, then one line of two F15.5 values per point; every line ends
+// with `line_end`.
 std::string Background_Points_Text(const std::string& data_file, const std::string& format,
-                                   const std::vector<Background_Point>& points);
+                                   const std::vector<Background_Point>& points, const std::string& line_end = "\n");
 bool Write_Background_Points_File(const std::string& path, const std::string& data_file, const std::string& format,
-                                  const std::vector<Background_Point>& points, std::string* why = nullptr);
+                                  const std::vector<Background_Point>& points, std::string* why = nullptr,
+                                  const std::string& line_end = "\n");
 // Lines that begin with "!" (after blanks) or are blank are skipped; every
 // other line holds x and y.  False with "FILE, line N: ..." on a bad line.
 bool Read_Background_Points_File(const std::string& path, std::vector<Background_Point>& points, std::string& message);

@@ -544,6 +544,65 @@ TEST(Model3D, TickLabelsOfTheAxes) {
   EXPECT_EQ(z_ticks, (std::vector<std::string>{f1(G.Grid_Y[3]), "", "", "", f1(G.Grid_Y[0])}));
 }
 
+// With five profiles every z tick carries its value; rods, labels and titles
+// lie on the base plane where the model puts them (all scales 1).
+TEST(Model3D, AxesAndLabelsOnTheBasePlane) {
+  Plot_State S;
+  for (int k = 0; k < 5; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, 5, st, m);
+  ASSERT_EQ(st, 0) << m;
+  auto& M = Model3D();
+  M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
+  M.Model_Colour = 160 + 256 * 50 + 65536 * 192;
+  Build_Model3D(S);
+  const auto& model = wkit::current_model();
+  const auto& G = Patterns_Grid();
+  const float base = -2.5f / 3;
+  ASSERT_EQ(model.texts.size(), 12u);
+  const auto f1 = [](float v) { return text::strip(fortran_io::write_F(v, 20, 1)); };
+  // z ticks from the front (U/2) to the back: v(m), v(3m/4), v(m/2), v(m/4), v(1), m = 5.
+  const std::vector<std::string> z_ticks{model.texts[6].text, model.texts[7].text, model.texts[8].text,
+                                         model.texts[9].text, model.texts[10].text};
+  EXPECT_EQ(z_ticks, (std::vector<std::string>{f1(G.Grid_Y[4]), f1(G.Grid_Y[2]), f1(G.Grid_Y[1]), f1(G.Grid_Y[0]),
+                                               f1(G.Grid_Y[0])}));
+  struct Place {
+    std::size_t text;
+    float x, z;
+    wkit::TextAlign3d align;
+  } places[] = {{0, -1.5f, 1.25f, wkit::TextAlign3d::Centre}, {2, 0, 1.25f, wkit::TextAlign3d::Centre},
+                {5, 0, 1.4f, wkit::TextAlign3d::Centre},     {6, -1.68f, 1, wkit::TextAlign3d::Right},
+                {10, -1.68f, -1, wkit::TextAlign3d::Right},  {11, -2.1f, 0, wkit::TextAlign3d::Centre}};
+  for (const auto& p : places) {
+    const auto o = wkit::transform_point(model.texts[p.text].matrix, 0, 0, 0);
+    EXPECT_NEAR(o[0], p.x, 1e-4) << p.text;
+    EXPECT_NEAR(o[1], base, 1e-4) << p.text;
+    EXPECT_NEAR(o[2], p.z, 1e-4) << p.text;
+    EXPECT_EQ(model.texts[p.text].align, p.align) << p.text;
+    EXPECT_EQ(model.texts[p.text].material, 6) << p.text;
+  }
+  EXPECT_EQ(model.texts[11].text, "Temperature");
+  // The rods: after the 50 surface vertices, the x axis at z = 1.1, then the z axis at x = -1.65.
+  const std::size_t surface = 50, rod = (model.vertices.size() - surface) / 2;
+  for (std::size_t k = surface; k < model.vertices.size(); ++k) {
+    const auto& v = model.vertices[k];
+    EXPECT_NEAR(v[1], base, 0.0251f) << k;
+    if (k < surface + rod) {
+      EXPECT_NEAR(v[2], 1.1f, 0.0251f) << k;
+      EXPECT_LE(std::fabs(v[0]), 1.5f + 1e-5f) << k;
+    } else {
+      EXPECT_NEAR(v[0], -1.65f, 0.0251f) << k;
+      EXPECT_LE(std::fabs(v[2]), 1.0f + 1e-5f) << k;
+    }
+  }
+  const std::vector<unsigned> materials(model.materials.begin(), model.materials.begin() + 6);
+  EXPECT_EQ(materials, (std::vector<unsigned>{160 + 256 * 50 + 65536 * 192, 30 + 256 * 212 + 65536 * 192, 192,
+                                              256 * 192, 65536 * 192, 0}));
+  EXPECT_EQ(model.max_vertices, 150);
+  EXPECT_EQ(model.max_facets, 450);
+}
+
 }  // namespace
 
 // A polar plot draws its scales in the style of the x scale: bold and plain

@@ -22,6 +22,7 @@
 
 #include "kits/wkit/windowed_messages.h"
 #include "kits/wkit/wkit.h"
+#include "lib/io/peak_files/peak_files.h"
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -1832,6 +1833,29 @@ TEST_F(PlotCommands, BackgroundFileRefusalsAndHeaderWithoutProfile) {
   answered(40002, "selector\n");
   EXPECT_EQ(text(), written);
   EXPECT_EQ(S->Shown_Boxes.size(), shown);
+  // A folder that is not there: refused with its message, nothing written.
+  const std::string nowhere = (files.dir / "no_such_folder" / "b.bgr").string();
+  answered(40002, "selector " + nowhere + "\nbox 1 Unable to write background points data file!\n");
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_EQ(S->Shown_Boxes.back(), "Unable to write background points data file!");
+  EXPECT_FALSE(fs::exists(nowhere));
+  // On Windows every line ends in CR LF; the file reads back the same.
+  const std::string windows = (files.dir / "windows.bgr").string();
+  fs::remove(windows);
+  const std::string platform = S->Config.Platform_Word;
+  S->Config.Platform_Word = "WIND";
+  S->Background_Points = {{12.3456789f, 1000.0f}};
+  answered(40002, "selector " + windows + "\n");
+  S->Config.Platform_Word = platform;
+  std::ifstream in(windows, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "! Data file : /\r\n! Format    : \r\n! Position      Background_value\r\n"
+            "       12.34568     1000.00000\r\n");
+  std::vector<TELK_Peak_Files::Background_Point> back;
+  std::string why;
+  ASSERT_TRUE(TELK_Peak_Files::Read_Background_Points_File(windows, back, why)) << why;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_FLOAT_EQ(back[0].y, 1000.0f);
 }
 
 // A buffer that meets the full list stops there: the files read so far stay
