@@ -416,6 +416,14 @@ void read_micro_structure(Cardomex& c) {
   c.data_read_ok = true;
 }
 
+// The rows of a file of many channels cut to Max_Points, the same for each.
+void trim_to_max_points(const Cardomex& c, std::vector<float>& x, std::vector<std::vector<float>>& ys) {
+  const std::size_t n = static_cast<std::size_t>(std::max(c.max_points, 0));
+  if (x.size() <= n) return;
+  x.resize(n);
+  for (auto& y : ys) y.resize(n);
+}
+
 // Format 51: ESRF multi-analyser lines (angle, three values, the counts of
 // every analyser, two values); each analyser its own pattern from 1 on.
 void data_esrf_multi_analysers(Cardomex& c) {
@@ -449,7 +457,9 @@ void data_esrf_multi_analysers(Cardomex& c) {
     x.push_back(v[0]);
     for (std::size_t j = 0; j < ys.size(); ++j) ys[j].push_back(v[4 + j]);
   }
-  if (x.size() < 2) return bad(line);
+  if (x.empty()) return bad(line);  // a single line is a pattern of one point
+  const int found = static_cast<int>(x.size());
+  trim_to_max_points(c, x, ys);
   for (std::size_t j = 0; j < ys.size(); ++j) {
     PF::Diffraction_Pattern d;
     d.npts = static_cast<int>(x.size());
@@ -462,6 +472,7 @@ void data_esrf_multi_analysers(Cardomex& c) {
   }
   c.nb_patterns = c.nb_selected_patterns = static_cast<int>(ys.size());
   c.selected_pattern = 1;
+  if (found > c.max_points) increase_maxpoints(c, found);  // one notice for every analyser
   c.data_read_ok = true;
 }
 
@@ -508,9 +519,10 @@ void enlarge_for(Cardomex& c, int patterns, int new_patterns, int new_points) {
   rebuild_tables(c, new_patterns, new_points);
 }
 
-void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector<std::vector<float>>& ys,
+void store_counters(Cardomex& c, std::vector<float> x0, std::vector<std::vector<float>> ys,
                     const std::vector<float>& offsets, float wave) {
-  const int m = static_cast<int>(ys.size());
+  const int m = static_cast<int>(ys.size()), found = static_cast<int>(x0.size());
+  trim_to_max_points(c, x0, ys);
   for (int j = 0; j < m; ++j) {
     PF::Diffraction_Pattern d;
     d.npts = static_cast<int>(x0.size());
@@ -528,6 +540,7 @@ void store_counters(Cardomex& c, const std::vector<float>& x0, const std::vector
   c.nb_patterns = c.nb_selected_patterns = m;
   c.selected_pattern = 1;
   c.show_file_names = false;  // a counter a pattern: no block of file names
+  if (found > c.max_points) increase_maxpoints(c, found);  // one notice for every counter
   c.data_read_ok = true;
 }
 
@@ -899,7 +912,7 @@ void data_psd_400_800(Cardomex& c) {
   store(p, x, y, s);
   p.step_size = x_step;
   p.sigma = true;
-  c.title = trim(lines[0]);
+  c.title = text::rtrim(lines[0], " \t");  // leading blanks stay
   c.data_read_ok = true;
 }
 

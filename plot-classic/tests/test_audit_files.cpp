@@ -399,6 +399,16 @@ TEST_F(AuditFiles, MultiAnalyserCommentLines) {
   b.current_format = 51;
   lecture_fichier(b);
   EXPECT_FALSE(b.data_read_ok);
+  // one line: every analyser a pattern of one point
+  Cardomex o = run();
+  o.current_file = write("one.dat", "# x a b c m1 m2 y1 y2\n10 0 0 0 100 200 9 9\n");
+  o.current_format = 51;
+  lecture_fichier(o);
+  ASSERT_TRUE(o.data_read_ok);
+  ASSERT_EQ(o.nb_patterns, 2);
+  EXPECT_EQ(o.pat[0].npts, 1);
+  EXPECT_EQ(o.pat[1].y, (std::vector<float>{200}));
+  EXPECT_EQ(o.pat[1].x, (std::vector<float>{10}));
   done();
 }
 
@@ -575,6 +585,36 @@ TEST_F(AuditFiles, CounterFilesShowNoFileNamesAndStopAtMaxPoints) {
   EXPECT_EQ(c.nb_patterns, 70);
   EXPECT_EQ(c.pat[0].npts, 3);
   EXPECT_EQ(c.pat[69].npts, 3);
+  // a counter bank and multi-analyser lines too: one notice, the first
+  // Max_Points rows of every channel kept
+  Cardomex b = run();
+  b.max_patterns = 80, b.max_points = 3;
+  allocate_arrays(b);
+  b.current_file = (data / "bank.r4m").string();
+  b.current_format = 52;
+  script("box 1 ! NPTS = \n");  // once, not for each counter
+  lecture_fichier(b);
+  done();
+  ASSERT_TRUE(b.data_read_ok);
+  ASSERT_GE(b.nb_patterns, 20);
+  EXPECT_EQ(b.pat[0].npts, 3);
+  EXPECT_EQ(b.pat[static_cast<std::size_t>(b.nb_patterns - 1)].npts, 3);
+  // multi-analyser data start afresh on the capacities of the settings
+  Cardomex s = run();
+  s.max_points = 3;
+  write("cardomex.set", settings_text(s));
+  Cardomex e = run();
+  std::string lines;
+  for (int k = 0; k < 5; ++k) lines += std::to_string(10 + k) + " 0 0 0 " + std::to_string(100 + k) + " 200 300 9 9\n";
+  e.current_file = write("five.dat", lines);
+  e.current_format = 51;
+  script("box 1 ! NPTS = 5. Please increase MaxPoints\n");
+  lecture_fichier(e);
+  done();
+  ASSERT_TRUE(e.data_read_ok);
+  ASSERT_EQ(e.nb_patterns, 3);
+  EXPECT_EQ(e.pat[0].y, (std::vector<float>{100, 101, 102}));
+  EXPECT_EQ(e.pat[2].npts, 3);
 }
 
 // A PANalytical file's first wavelength is the program's lambda1, beside its

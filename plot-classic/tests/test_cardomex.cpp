@@ -2426,6 +2426,6 @@ TEST(CardomexReaders, PositionSensitiveDetectorOf400Or800Cells) {
     EXPECT_EQ(c.pat[0].y[8], 9.0f);   // the second line's first count
     EXPECT_EQ(c.pat[0].y[7], 0.5f);   // a count with its decimal point
     EXPECT_EQ(c.pat[0].sig[0], 1.0f);
-    EXPECT_EQ(c.title, "detector run");
+    EXPECT_EQ(c.title, "  detector run");  // trailing blanks cut, leading ones kept
   }
 }

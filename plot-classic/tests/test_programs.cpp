@@ -649,6 +649,32 @@ TEST_F(Programs, HabrinelBoxesAndIncommensurateSearch) {
   EXPECT_FLOAT_EQ(h.kz_min, 2.0f);
 }
 
+// The commensurate dialog: zero multipliers shown as 5 (kept even on
+// Cancel), an emptied count box reads 1, a negative one stays, a delta
+// that does not read is 0.
+TEST_F(Programs, HabrinelCommensurateSearch) {
+  Cardomex c = run();
+  habrinel_module() = Habrinel_Module{};
+  Habrinel_Module& h = habrinel_module();
+  rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
+  dialog_box_kvt_0(c);
+  EXPECT_FALSE(c.dlg.dialog_accepted);
+  EXPECT_EQ(h.iamax, 5);
+  EXPECT_EQ(h.icmax, 5);
+  EXPECT_EQ(h.heading, "=> Input parameter for a commensurate Habrinel search:");
+  h.delta[2] = 0.25f;
+  rwkit::set_dialog_answers({{.press = 33}, {.values = {{4, ""}, {6, "-3"}, {22, "abc"}, {24, "0.05"}}, .press = 33}});
+  dialog_box_kvt_0(c);
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ((std::array<int, 4>{h.iamax, h.ibmax, h.icmax, h.ntrials}), (std::array<int, 4>{5, 5, 5, 1}));
+  EXPECT_EQ(h.csystem, 1);
+  EXPECT_FLOAT_EQ(h.delta[2], 0.25f) << "OK on the untouched box keeps the value";
+  dialog_box_kvt_0(c);
+  EXPECT_EQ((std::array<int, 3>{h.iamax, h.ibmax, h.icmax}), (std::array<int, 3>{1, -3, 5}));
+  EXPECT_FLOAT_EQ(h.delta[0], 0.0f);
+  EXPECT_FLOAT_EQ(h.delta[1], 0.05f);
+}
+
 // The user programs of the settings file: a windowed one with a file
 // argument, a console McMaille with its lattice files, one plotted after
 // its run, a cancelled argument; the EXPO configuration.
