@@ -539,6 +539,28 @@ TEST_F(PlotOpsDialogs, SmoothingSetsTheMultiPlotMenusAfterCancelAndRefusal) {
   EXPECT_EQ(S.nperfiles, 2);
 }
 
+// The main window's close request is no answer to the smoothing dialog: the
+// dialog stays open and its OK still smooths.
+TEST_F(PlotOpsDialogs, SmoothingDialogIgnoresTheMainWindowsClose) {
+  Diffraction_Pattern p = pattern({1, 2, 3, 4, 5, 6}, 0);
+  p.y = {10, 50, 10, 50, 10, 50};
+  PRF_Reflections r;
+  r.File_Name = "raw.xy", r.Kind = "DATA";
+  Append_Profile(S, p, r);
+  wkit::set_script_probe([&](const std::string&) {
+    wkit::Message m;
+    m.kind = wkit::MessageKind::CloseRequest, m.window = 0;
+    wkit::post_message(m);
+  });
+  script("probe close\nfield 1330 140 0\nbutton 1 140\n");
+  Smooth_Polynomial(S);
+  wkit::set_script_probe({});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(S.nperfiles, 1);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].y[2], (-3 * 10 + 12 * 50 + 17 * 10 + 12 * 50 - 3 * 10) / 35.0f);
+  wkit::clear_messages();
+}
+
 // The Fourier filter on its own smooths the profile in place on OK and
 // leaves the menus and the plot mode to its caller.
 TEST_F(PlotOpsDialogs, FourierFilterAloneLeavesTheMenus) {
