@@ -10,7 +10,6 @@
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "platform/os.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/readers/plot_irf.h"
 #include "plot/shell/plot_table_fields.h"
@@ -302,7 +301,6 @@ void tof_fit(Plot_State& S, std::ostringstream& report, std::string& report_name
   std::string written, message;
   // the pattern's title, blank for untitled data
   if (!Write_TOF_Pik_File(P, f.Chi2, data_file, title, written, message)) Error_Message(S, message);
-  else wkit::status_bar_text(0, 1, "Fit done: " + platform::file_name_part(written));
 }
 
 }  // namespace

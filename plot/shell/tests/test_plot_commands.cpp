@@ -1207,6 +1207,41 @@ TEST_F(PlotCommands, FitLeavesTheStatusBarAlone) {
   EXPECT_EQ(wkit::status_bar_text(0, 1), before);
 }
 
+// So does the time-of-flight fit, whether its control file is written (the
+// first free name beside the data) or all the names are taken (the box says so).
+TEST_F(PlotCommands, TofFitLeavesTheStatusBarAlone) {
+  const fs::path dir = files.dir / "tof_status";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "main" / "cycle" / "tests" / "data" / "tof" / "corundum_2banks.gsa",
+                dir / "corundum.gss", fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "corundum.pik") << Corundum_Pik;
+  const std::string base = (dir / "corundum").string();
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "all names taken" : "written");
+    start();
+    answered(40014, "selector " + (dir / "corundum.gss").string() + "\nfield 1599 104 1\nbutton 1 104\n");
+    ASSERT_EQ(S->nperfiles, 1);
+    send(40095);
+    const std::string before = wkit::status_bar_text(0, 1);
+    answered(40224, "selector " + (dir / "corundum.pik").string() + "\nbutton 1 178\nbox 1 Final   Chi2:\n" +
+                        (taken ? "box 1 All the names\n" : ""));
+    TELK_Messages::Close_Scroll_Window();
+    EXPECT_EQ(wkit::status_bar_text(0, 1), before);
+    ASSERT_FALSE(S->Shown_Boxes.empty());
+    if (taken) {
+      EXPECT_EQ(S->Shown_Boxes.back(), "All the names " + base + "_01.pik to " + base + "_99.pik are taken");
+    } else {
+      EXPECT_EQ(S->Shown_Boxes.back().rfind("Initial Chi2:", 0), 0u) << S->Shown_Boxes.back();
+      Peak_Fit_Parameters P;
+      std::string message;
+      ASSERT_TRUE(Read_Pik_File(base + "_01.pik", P, message)) << message;
+      EXPECT_TRUE(P.Tof);
+      EXPECT_EQ(P.Npeak, 1);
+      for (int k = 2; k <= 99; ++k) std::ofstream(base + (k < 10 ? "_0" : "_") + std::to_string(k) + ".pik");
+    }
+  }
+}
+
 // After a fit the window stays in the profile-fitting tool, with and
 // without the profiles of the single peaks: the right button shows the
 // whole pattern again and keeps the refined set for a repeat.
