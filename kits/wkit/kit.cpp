@@ -917,6 +917,7 @@ Message wait_message() {
       if (!s.script_failed && run_script_step()) continue;
       Message m;
       m.kind = MessageKind::CloseRequest;
+      m.value1 = script_end_close;  // the script's end, not a window's close
       return m;
     }
     if (!s.started) return {};

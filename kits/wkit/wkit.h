@@ -585,6 +585,8 @@ bool set_script_from_env(const std::string& variable, std::string& why);
 void end_script();  // back to the person at the screen
 void set_script_probe(std::function<void(const std::string& name)> probe);  // empty: none
 bool scripted();
+// value1 of the close request that ends a script run out or failed
+constexpr int script_end_close = -1;
 bool script_failed();
 std::string script_failure();
 // Takes the answer step of the given kind at the head of the script; a

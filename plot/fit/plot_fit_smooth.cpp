@@ -108,7 +108,10 @@ void smoothing(Plot_State& S, bool fourier) {
   for (;;) {
     const wkit::Message m = Next_Dialog_Message(S, 140);
     // Only the dialog's own buttons close it; the main window's close is ignored.
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0 && m.value2 != 140) continue;
+    // (the close that ends a script run out still ends the dialog)
+    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0 && m.value2 != 140 &&
+        m.value1 != wkit::script_end_close)
+      continue;
     if (Dialog_Closing(m)) break;
     if (m.kind == wkit::MessageKind::FieldChanged && (m.value1 == 1020 || m.value1 == 1021))
       wkit::WDialogFieldState(1330, m.value1 == 1020 ? wkit::FieldState::Enabled : wkit::FieldState::Disabled);

@@ -559,6 +559,13 @@ TEST_F(PlotOpsDialogs, SmoothingDialogIgnoresTheMainWindowsClose) {
   ASSERT_EQ(S.nperfiles, 1);
   EXPECT_FLOAT_EQ(S.ProfilePat[0].y[2], (-3 * 10 + 12 * 50 + 17 * 10 + 12 * 50 - 3 * 10) / 35.0f);
   wkit::clear_messages();
+  // a script that runs out ends the dialog as a Cancel, profile unchanged
+  const float smoothed = S.ProfilePat[0].y[2];
+  script("");
+  Smooth_Polynomial(S);
+  EXPECT_EQ(S.nperfiles, 1);
+  EXPECT_FLOAT_EQ(S.ProfilePat[0].y[2], smoothed);
+  wkit::clear_messages();
 }
 
 // The Fourier filter on its own smooths the profile in place on OK and
