@@ -690,6 +690,55 @@ TEST_F(Dialogs, SaveXyAndColumns) {
   EXPECT_EQ(ys, (std::vector<int>{1, 1, 0}));
 }
 
+// The XYY column dialog: drawn patterns start ticked, names cut to 22
+// characters; a second opening for as many patterns shows the ticks and
+// labels as last left, another count builds it again from the drawn flags.
+TEST_F(Dialogs, XyyColumnsKeptWhileTheCountStays) {
+  Cardomex c = run_with(3);
+  c.pat[0].file.short_name = "abcdefghijklmnopqrstuvwxyz.xy";
+  c.pat[1].trace = false;
+  std::vector<std::string> shown;
+  std::string title;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && !w->findChildren<QCheckBox*>().empty()) title = w->windowTitle().toStdString();
+      for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+    }
+  });
+  std::vector<int> ys;
+  answer({{{}, End::Press, 8}});
+  save_colonnes_yy_dialog_box(c, ys);
+  done();
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_EQ(ys, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(title, "Select Y columns to save:");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Y"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "  1- abcdefghijklmnopqrstuv"), shown.end());
+  answer({{{{3, "0"}}, End::Press, 8}});
+  save_colonnes_yy_dialog_box(c, ys);
+  done();
+  EXPECT_EQ(ys, (std::vector<int>{0, 0, 1}));
+  // other files of the same count: the ticks as left
+  for (Pattern& p : c.pat) p.trace = true;
+  answer({{{}, End::Press, 8}});
+  save_colonnes_yy_dialog_box(c, ys);
+  done();
+  EXPECT_EQ(ys, (std::vector<int>{0, 0, 1}));
+  // the multicolumn dialog keeps its own items
+  std::vector<int> xs;
+  answer({{{}, End::Press, 11}});
+  save_colonnes_dialog_box(c, xs, ys);
+  done();
+  EXPECT_EQ(xs, (std::vector<int>{1, 1, 1}));
+  Cardomex four = run_with(4);
+  four.pat[3].trace = false;
+  four.dlg.yy_columns_items = c.dlg.yy_columns_items;
+  answer({{{}, End::Press, 10}});
+  save_colonnes_yy_dialog_box(four, ys);
+  done();
+  EXPECT_EQ(ys, (std::vector<int>{1, 1, 1, 0})) << "four patterns: built again";
+}
+
 TEST_F(Dialogs, NoColumnChosen) {
   std::vector<int> xs, ys;
   Cardomex three = run_with(3);

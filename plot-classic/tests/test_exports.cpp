@@ -595,6 +595,37 @@ TEST(CardomexControlFile, FirstPhaseAndUnreadableValues) {
   EXPECT_EQ(c.hkl_space_group_symbol, "P 63/m m c P 63/m");
 }
 
+// Dashes head the list as a comment and end it after a name; names are
+// left-adjusted, a quoted one keeps its blanks, a name with a folder is
+// put under the list's folder too.
+TEST(CardomexBufferFiles, DashesQuotesAndIndentedNames) {
+  Here h;
+  const std::string buf = h.write("runs.buf",
+                                  "-----\n# runs\n   COMMENT  of May\n  a.dat 300.0\n\"my run.dat\" 310\nsub/c.dat,4\n"
+                                  "-----\nd.dat\n");
+  Cardomex c = quiet_run();
+  c.working_directory = h.dir.string();
+  c.current_file = buf;
+  lecture_fichier_tampon(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_selected_patterns, 3);
+  EXPECT_EQ(c.pat[0].file.file_name, (h.dir / "a.dat").string());
+  EXPECT_EQ(c.pat[1].file.file_name, (h.dir / "my run.dat").string());
+  EXPECT_EQ(c.pat[2].file.file_name, (h.dir / "sub/c.dat").string());
+  EXPECT_EQ(c.buffer_title, " of May") << "from column 9 of the left-adjusted line";
+  EXPECT_TRUE(c.room_for_results);
+  EXPECT_TRUE(c.file_list_mode);
+  // a missing list: the message, nothing read
+  Cardomex m = quiet_run();
+  m.current_file = (h.dir / "none.buf").string();
+  testing::internal::CaptureStderr();
+  lecture_fichier_tampon(m);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(m.data_read_ok);
+  EXPECT_NE(err.find("! ERROR OPENING THE " + m.current_file + " FILE !"), std::string::npos) << err;
+  EXPECT_EQ(m.nb_selected_patterns, 0);
+}
+
 TEST(CardomexBufferFiles, ListReadAndEveryFileLoaded) {
   Here h;
   h.write("a.dat", "10 5\n11 6\n");
