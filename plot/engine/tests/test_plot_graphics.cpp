@@ -40,6 +40,17 @@ std::vector<float> steps(float a, float b, int n) {
 void add(Plot_State& S, Diffraction_Pattern p, PRF_Reflections r = {}) {
   ASSERT_TRUE(Append_Profile(S, std::move(p), std::move(r)));
 }
+// n profiles of ten points at temperatures 100, 110, ... on one checked grid.
+::testing::AssertionResult grid_of_profiles(Plot_State& S, int n) {
+  for (int k = 0; k < n; ++k)
+    if (!Append_Profile(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)), {}))
+      return ::testing::AssertionFailure() << "profile " << k << " not added";
+  int st = 0;
+  std::string m;
+  Check_Patterns_Grid(S, 0, 11, 1, n, st, m);
+  if (st != 0) return ::testing::AssertionFailure() << m;
+  return ::testing::AssertionSuccess();
+}
 std::string temp_file(const std::string& name, const std::string& body) {
   const auto p = std::filesystem::temp_directory_path() / ("plotg_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(p) << body;
@@ -524,11 +535,7 @@ TEST(Model3D, SurfaceGeometryOfTheGrid) {
 // each in F20.1; with four profiles only the outer z ticks carry values.
 TEST(Model3D, TickLabelsOfTheAxes) {
   Plot_State S;
-  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
-  int st = 0;
-  std::string m;
-  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
-  ASSERT_EQ(st, 0) << m;
+  ASSERT_TRUE(grid_of_profiles(S, 4));
   // A last x whose F20.1 differs from that of first + (last - first).
   auto& G = Patterns_Grid();
   G.Grid_X.front() = 8.1f, G.Grid_X.back() = 59.95f;
@@ -548,11 +555,7 @@ TEST(Model3D, TickLabelsOfTheAxes) {
 // lie on the base plane where the model puts them (all scales 1).
 TEST(Model3D, AxesAndLabelsOnTheBasePlane) {
   Plot_State S;
-  for (int k = 0; k < 5; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
-  int st = 0;
-  std::string m;
-  Check_Patterns_Grid(S, 0, 11, 1, 5, st, m);
-  ASSERT_EQ(st, 0) << m;
+  ASSERT_TRUE(grid_of_profiles(S, 5));
   auto& M = Model3D();
   M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
   M.Model_Colour = 160 + 256 * 50 + 65536 * 192;
@@ -614,12 +617,8 @@ TEST(Model3D, StatusBarPartsKeepTheirSharesWhenTheWindowIsResized) {
   if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
   Register_Graphics_Tables();
   Plot_State S;
-  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  ASSERT_TRUE(grid_of_profiles(S, 4));
   S.Plot_Mode = "multi";
-  int st = 0;
-  std::string m;
-  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
-  ASSERT_EQ(st, 0) << m;
   std::map<std::string, std::vector<int>> widths;
   wkit::set_script_probe([&](const std::string& name) {
     const int w = Model3D().Win_Model3D;
@@ -651,11 +650,7 @@ TEST(Model3D, ScaleFactorsAndSaveMessage) {
   if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
   Register_Graphics_Tables();
   Plot_State S;
-  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
-  int st = 0;
-  std::string m;
-  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
-  ASSERT_EQ(st, 0) << m;
+  ASSERT_TRUE(grid_of_profiles(S, 4));
   auto& M = Model3D();
   M.Scale_X = M.Scale_Y = M.Scale_Z = 1;
   const auto run = [](const std::string& text, const std::function<void()>& call) {
@@ -687,12 +682,8 @@ TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
   Register_Tables();
   Register_Graphics_Tables();
   Plot_State S;
-  for (int k = 0; k < 4; ++k) add(S, pattern(steps(1, 10, 10), 1, static_cast<float>(100 + 10 * k)));
+  ASSERT_TRUE(grid_of_profiles(S, 4));
   S.Plot_Mode = "multi";
-  int st = 0;
-  std::string m;
-  Check_Patterns_Grid(S, 0, 11, 1, 4, st, m);
-  ASSERT_EQ(st, 0) << m;
   std::string rotation, elevation, x_text, light_y;
   wkit::set_script_probe([&](const std::string&) {
     auto& M = Model3D();
