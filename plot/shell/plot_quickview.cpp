@@ -256,7 +256,9 @@ void Plot_QuickView(Plot_State& S, View v) {
   std::vector<float> x, yo, yc, yd;
   for (int i = 0; i < p.npts; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    if (p.x[k] < v.x_min || p.x[k] > v.x_max) continue;
+    // the neighbours just outside carry the curves to the frame's edges
+    const bool before = i + 1 < p.npts && p.x[k + 1] < v.x_min, after = i > 0 && p.x[k - 1] > v.x_max;
+    if (before || after) continue;
     x.push_back(gx(p.x[k]));
     yo.push_back(gy(p.y[k]));
     yc.push_back(gy(p.y_calc[k]));

@@ -3852,6 +3852,26 @@ TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
   send(40114);
 }
 
+// Zoomed in between three points, the curves still cross the whole plot:
+// the points just outside the limits carry their lines to the frame.
+TEST_F(PlotCommands, QuickViewZoomKeepsTheLinesToTheFrame) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const auto& p = S->QV.Pattern;
+  ASSERT_GE(p.npts, 3);
+  ASSERT_NE(S->QV.Reflections.Kind, "MONO");
+  S->Prefs.Profile_Styles[0].LineColour = 0x00A1B2C3;
+  S->Prefs.Profile_Styles[0].MarkerColour = 0x00102030;
+  View v = S->QV.Home;
+  v.x_min = 0.5f * (p.x[0] + p.x[1]), v.x_max = 0.5f * (p.x[1] + p.x[2]);
+  Plot_QuickView(*S, v);
+  const wkit::Picture pic = wkit::shown_picture(S->QV.Window);
+  EXPECT_GT(std::count(pic.pixels.begin(), pic.pixels.end(), 0x00A1B2C3u), 50);
+  send(40114);
+}
+
 // A resize redraws with the limits last asked for: a zoom survives a redraw
 // at the full extent (the preference dialog's Apply), a right click does not.
 TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
