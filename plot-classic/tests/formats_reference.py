@@ -542,13 +542,15 @@ for name, head, ok in (("a.udf", hdr, True), ("b.udf", hdr[:6] + ["DataAngleRang
                   f"{name}: refused without a message ({r.returncode}, {r.stderr[-200:]})")
 
 # ---- Cut, empty and binary files: refused with the file and the line, no crash
+# (the analysers file is cut in its second line: a first line alone is a
+# file of one point a channel)
 bad_cases = []
 for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sample.txt", 60),
                        (14, "banks.dat", 30), (103, "sample.pat", 60), (104, "sample.gra", 30),
                        (106, "sample.plg", 120), (58, "scans.xrdml", 900), (105, "sample_pd.cif", 300),
                        (201, "sample.mic", 300), (202, "sample.whp", -27),
                        (56, "scans.uxd", 150), (100, "sample.xrf", 700),
-                       (51, "analysers.dat", 150), (52, "bank.r4m", 400), (53, "banks.mpd", 300),
+                       (51, "analysers.dat", 186), (52, "bank.r4m", 400), (53, "banks.mpd", 300),
                        (57, "crystal.scn", 400)):
     ext = os.path.splitext(name)[1]
     with open(os.path.join(data, name), "rb") as f:
