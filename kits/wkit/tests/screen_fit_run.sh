@@ -21,22 +21,30 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-start_display() {  # start_display WxH: sets DISPLAY, server and wm
+try_display() {  # try_display WxH: sets DISPLAY, server and wm; false when either does not come up
   : > "$work/display"
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
   server=$!
   # the display number whole, then a server that answers, before openbox
   for _ in $(seq 600); do grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null && break; sleep 0.05; done
-  grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null || { echo "no X server: $(cat "$work/xvfb.log")"; exit 1; }
+  grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null || return 1
   export DISPLAY=":$(head -1 "$work/display")"
-  for _ in $(seq 100); do xprop -root > /dev/null 2>&1 && break; sleep 0.05; done
+  for _ in $(seq 200); do xprop -root > /dev/null 2>&1 && break; sleep 0.05; done
   openbox > "$work/openbox.log" 2>&1 &
   wm=$!
-  for _ in $(seq 600); do
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return 0
     sleep 0.05
   done
-  echo "openbox did not start: $(cat "$work/openbox.log")"
+  return 1
+}
+
+start_display() {  # start_display WxH: a server and openbox, three tries
+  for _ in 1 2 3; do
+    try_display "$1" && return 0
+    stop_display
+  done
+  echo "no X server with openbox: $(cat "$work/xvfb.log") $(cat "$work/openbox.log" 2> /dev/null)"
   exit 1
 }
 
