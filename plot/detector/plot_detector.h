@@ -97,6 +97,10 @@ struct Detector_State {
   // The rubber band of the mouse (graphics units).
   bool Band = false;
   float Band_X0 = 0, Band_Y0 = 0, Band_X1 = 0, Band_Y1 = 0;
+  // The 3-D zone view: the transformation in force before it, the rotation
+  // of the drags, the cursor (window pixels) at the last drag step and now.
+  std::array<float, 16> Zone3D_Start{}, Zone3D_Rotation{};
+  int Drag_X0 = 0, Drag_Y0 = 0, Drag_X1 = 0, Drag_Y1 = 0;
   // The status-bar texts last written (parts 1 to 4).
   std::array<std::string, 4> Status{};
   // Saved plotting-window settings.

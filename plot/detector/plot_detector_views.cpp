@@ -268,13 +268,12 @@ void Plot_Zone_3D(Plot_State& S) {
     return;
   }
   float E = Zone3D_Distance(D.Image);
-  const wkit::Matrix4 start = wkit::W3dGetMatrix();
+  D.Zone3D_Start = wkit::W3dGetMatrix();
   wkit::W3dTransformReset();
-  wkit::Matrix4 rotation = wkit::W3dGetMatrix();
-  wkit::W3dSetMatrix(start);
-  Redraw_Zone_3D(E, rotation);
+  D.Zone3D_Rotation = wkit::W3dGetMatrix();
+  wkit::W3dSetMatrix(D.Zone3D_Start);
+  Redraw_Zone_3D(E, D.Zone3D_Rotation);
   bool dragging = false;
-  int x0 = 0, y0 = 0;
   auto pixels = [&](const wkit::Message& m, int& px, int& py) {
     double fx = 0, fy = 0;
     wkit::units_to_pixels(D.Win_Surface, m.x, m.y, fx, fy);
@@ -284,28 +283,27 @@ void Plot_Zone_3D(Plot_State& S) {
     const wkit::Message m = wkit::wait_message();
     switch (m.kind) {
       case wkit::MessageKind::ButtonDown:
-        if (m.value1 == 1) dragging = true, pixels(m, x0, y0);
-        else if (m.value1 == 4) E = std::max(E - 5, 10.0f), Redraw_Zone_3D(E, rotation);
-        else if (m.value1 == 5) E = std::min(E + 5, 500.0f), Redraw_Zone_3D(E, rotation);
+        if (m.value1 == 1) dragging = true, pixels(m, D.Drag_X0, D.Drag_Y0);
+        else if (m.value1 == 4) E = std::max(E - 5, 10.0f), Redraw_Zone_3D(E, D.Zone3D_Rotation);
+        else if (m.value1 == 5) E = std::min(E + 5, 500.0f), Redraw_Zone_3D(E, D.Zone3D_Rotation);
         break;
       case wkit::MessageKind::ButtonUp:
         if (m.value1 == 1) dragging = false;
         break;
       case wkit::MessageKind::MouseMove:
         if (dragging) {
-          int x1 = 0, y1 = 0;
-          pixels(m, x1, y1);
-          wkit::W3dSetMatrix(rotation);
-          wkit::W3dRotate(wkit::Axis::Y, static_cast<float>(x0 - x1) * s);
-          wkit::W3dRotate(wkit::Axis::X, static_cast<float>(y1 - y0) * s);
-          x0 = x1, y0 = y1;
-          rotation = wkit::W3dGetMatrix();
-          wkit::W3dSetMatrix(start);
-          Redraw_Zone_3D(E, rotation);
+          wkit::W3dSetMatrix(D.Zone3D_Rotation);
+          pixels(m, D.Drag_X1, D.Drag_Y1);
+          wkit::W3dRotate(wkit::Axis::Y, static_cast<float>(D.Drag_X0 - D.Drag_X1) * s);
+          wkit::W3dRotate(wkit::Axis::X, static_cast<float>(D.Drag_Y1 - D.Drag_Y0) * s);
+          D.Drag_X0 = D.Drag_X1, D.Drag_Y0 = D.Drag_Y1;
+          D.Zone3D_Rotation = wkit::W3dGetMatrix();
+          wkit::W3dSetMatrix(D.Zone3D_Start);
+          Redraw_Zone_3D(E, D.Zone3D_Rotation);
         }
         break;
       case wkit::MessageKind::Expose:
-      case wkit::MessageKind::Resize: Redraw_Zone_3D(E, rotation); break;
+      case wkit::MessageKind::Resize: Redraw_Zone_3D(E, D.Zone3D_Rotation); break;
       case wkit::MessageKind::CloseRequest:
         if (D.Win_Surface > 0) {
           wkit::gl_release();
