@@ -265,7 +265,9 @@ std::string Startup_Preferences_Path(const Plot_State& S) {
   if (C.Platform_Word != "WIND") return Preferences_Path(S, "global");
   const std::string name = text::strip(C.Preferences_File_Name);
   const std::string sep(1, C.Path_Separator);
-  const std::string here = text::strip(platform::current_directory()) + sep + name;
+  const std::string dir =
+      text::strip(C.Preferences_Directory).empty() ? platform::current_directory() : C.Preferences_Directory;
+  const std::string here = text::strip(dir) + sep + name;
   if (platform::file_exists(here)) return here;
   return text::strip(C.Suite_Directory) + sep + name;
 }

@@ -40,6 +40,9 @@ struct Plot_Program_Config {
   std::string Compression = "gzip", Terminal = "xterm", Console_Prefix = "xterm -e";
   std::string Last_Directory, Last_Control_File, Last_Data_File;
   std::string Suite_Directory, Settings_Directory;
+  // Windows: the directory the preferences file is looked for in first (the
+  // current one after the directory settings).
+  std::string Preferences_Directory;
   std::vector<std::string> Program_Table{"wzdvk",   "ovrin",  "lumidor", "vesmaran", "gkirenza", "tandimor",
                                          "marbix06", "qorvex", "treor90", "Yelbrick", "ito15"};
   std::string Pdf_Program = "Harvend";

@@ -435,6 +435,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   init_configure(S);
   S.Command_Line_File = file;
   Read_Directory_Settings(S);
+  if (S.Config.Platform_Word == "WIND") S.Config.Preferences_Directory = platform::current_directory();
   // 6-9. Defaults, then the preferences file when there is one; a damaged
   // file is named with its line, left as it is, and the defaults hold.
   Init_Environment_Preferences(S);
