@@ -32,6 +32,9 @@ constexpr int Close_Control = 1257, Light_Elevation_Bar = 1258, Light_Rotation_B
               Light_Y = 1272, Light_Z = 1293, Light_Picture = 1045;
 constexpr int Observer_Elevation_Bar = 1263, Observer_Rotation_Bar = 1265, Observer_Distance_Bar = 1262,
               Observer_X = 1268, Observer_Y = 1269, Observer_Z = 1270, Observer_Picture = 1311;
+// The captions of the trackbars and the texts at their ends (caption, low, high).
+constexpr int Light_Elevation_Text = 1320, Light_Rotation_Text = 1323, Observer_Elevation_Text = 1320,
+              Observer_Rotation_Text = 1323, Observer_Distance_Text = 1326;
 // The static captions above the position texts.
 constexpr int Light_X_Caption = 1294, Light_Y_Caption = 1295, Light_Z_Caption = 1296, Observer_X_Caption = 1294,
               Observer_Y_Caption = 1295, Observer_Z_Caption = 1296;
@@ -658,10 +661,28 @@ void Register_Model3D_Tables() {
   auto label = [](int id, const std::string& t, bool same = true) {
     return wkit::DialogField{.id = id, .kind = FieldKind::Label, .caption = t, .same_row = same};
   };
-  auto bar = [](int id, const std::string& t, int lo, int hi, int tick, int page) {
-    return wkit::DialogField{.id = id, .kind = FieldKind::Trackbar, .caption = t, .has_range = true, .min = double(lo),
-                             .max = double(hi), .step = 2, .page_step = page, .tick = tick};
+  auto bar = [](int id, int lo, int hi, int tick, int page) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::Trackbar, .has_range = true, .min = double(lo),
+                             .max = double(hi), .same_row = true, .step = 2, .page_step = page, .tick = tick};
   };
+  // A trackbar under its caption, between the texts of its two ends.
+  auto labelled_bar = [&](std::vector<wkit::DialogField>& fields, int caption_id, const std::string& t, int id, int lo,
+                          int hi, int tick, int page, const std::string& low, const std::string& high) {
+    fields.push_back(label(caption_id, t, false));
+    if (!low.empty()) fields.push_back(label(caption_id + 1, low, false));
+    fields.push_back(bar(id, lo, hi, tick, page));
+    if (!high.empty()) fields.push_back(label(caption_id + 2, high));
+  };
+  std::vector<wkit::DialogField> light, observer;
+  auto with = [](std::vector<wkit::DialogField> first, const std::vector<wkit::DialogField>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  };
+  labelled_bar(light, Light_Elevation_Text, "Ang. Elevation", Light_Elevation_Bar, -89, 89, 10, 10, "-90", "+90");
+  labelled_bar(light, Light_Rotation_Text, "Ang. Rotation", Light_Rotation_Bar, -180, 180, 20, 10, "-180", "+180");
+  labelled_bar(observer, Observer_Elevation_Text, "Ang. Elevation", Observer_Elevation_Bar, -89, 89, 10, 10, "", "");
+  labelled_bar(observer, Observer_Rotation_Text, "Ang. Rotation", Observer_Rotation_Bar, -180, 180, 20, 10, "", "");
+  labelled_bar(observer, Observer_Distance_Text, "Distance", Observer_Distance_Bar, 2, 30, 2, 4, "2", "30");
   // A caption of the group with the position text under it.
   auto caption = [](int id, const std::string& t, bool same) {
     return wkit::DialogField{.id = id, .kind = FieldKind::Label, .caption = t, .group = 1, .same_row = same};
@@ -695,30 +716,27 @@ void Register_Model3D_Tables() {
        {Light_Dialog,
         "Quorabex 3D Light Control",
         {{1, "Light position"}},
-        {bar(Light_Elevation_Bar, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10),
-         bar(Light_Rotation_Bar, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
-         caption(Light_X_Caption, "X", false),
-         text_out(Light_X),
-         caption(Light_Y_Caption, "Y", true),
-         text_out(Light_Y),
-         caption(Light_Z_Caption, "Z", true),
-         text_out(Light_Z),
-         {.id = Light_Picture, .kind = FieldKind::Picture, .height = 100},
-         {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Light Control"}}},
+        with(light,
+             {caption(Light_X_Caption, "X", false),
+              text_out(Light_X),
+              caption(Light_Y_Caption, "Y", true),
+              text_out(Light_Y),
+              caption(Light_Z_Caption, "Z", true),
+              text_out(Light_Z),
+              {.id = Light_Picture, .kind = FieldKind::Picture, .height = 100},
+              {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Light Control"}})},
        {Observer_Dialog,
         "Quorabex 3D Obs. Control",
         {{1, "Pos. Obs."}},
-        {bar(Observer_Elevation_Bar, "Ang. Elevation (-90 .. +90)", -89, 89, 10, 10),
-         bar(Observer_Rotation_Bar, "Ang. Rotation (-180 .. +180)", -180, 180, 20, 10),
-         bar(Observer_Distance_Bar, "Distance (2 .. 30)", 2, 30, 2, 4),
-         caption(Observer_X_Caption, "X", false),
-         text_out(Observer_X),
-         caption(Observer_Y_Caption, "Y", true),
-         text_out(Observer_Y),
-         caption(Observer_Z_Caption, "Z", true),
-         text_out(Observer_Z),
-         {.id = Observer_Picture, .kind = FieldKind::Picture, .height = 100},
-         {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Obs. Control"}}}});
+        with(observer,
+             {caption(Observer_X_Caption, "X", false),
+              text_out(Observer_X),
+              caption(Observer_Y_Caption, "Y", true),
+              text_out(Observer_Y),
+              caption(Observer_Z_Caption, "Z", true),
+              text_out(Observer_Z),
+              {.id = Observer_Picture, .kind = FieldKind::Picture, .height = 100},
+              {.id = Close_Control, .kind = FieldKind::PushButton, .caption = "Close Obs. Control"}})}});
 }
 
 }  // namespace cardomex

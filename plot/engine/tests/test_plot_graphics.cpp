@@ -719,6 +719,30 @@ TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
   EXPECT_EQ(text::strip(light_y), "8.49");
 }
 
+// The trackbars of the light and observer dialogs under their captions,
+// between the texts of their ends.
+TEST(Model3D, ControlDialogsNameTheirTrackbarsAndTheirEnds) {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
+  Register_Graphics_Tables();
+  const struct {
+    int dialog;
+    std::vector<std::pair<int, std::string>> texts;
+  } dialogs[] = {{130, {{1320, "Ang. Elevation"}, {1321, "-90"}, {1322, "+90"}, {1323, "Ang. Rotation"},
+                        {1324, "-180"}, {1325, "+180"}}},
+                 {123, {{1320, "Ang. Elevation"}, {1323, "Ang. Rotation"}, {1326, "Distance"}, {1327, "2"}, {1328, "30"}}}};
+  for (const auto& d : dialogs) {
+    ASSERT_TRUE(wkit::WDialogLoad(d.dialog)) << d.dialog;
+    wkit::WDialogSelect(d.dialog);
+    for (const auto& [id, want] : d.texts) {
+      std::string got;
+      wkit::WDialogGetString(id, got);
+      EXPECT_EQ(text::strip(got), want) << d.dialog << " field " << id;
+    }
+    wkit::WDialogUnload(d.dialog);
+  }
+}
+
 TEST(GenericFile, PolarScalesTakeTheirStyle) {
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   const std::string f = temp_file("polar.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 4\n1 0\n2 90\n3 180\n4 270\n/}\n");
