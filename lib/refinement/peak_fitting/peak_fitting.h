@@ -251,8 +251,11 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why);
 // the values of v; the second also fills the Derivatives of v unless asked not to.
 float TOF_Profile_Value(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v);
 float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs = true);
-// The names of the time-of-flight vector as set_nampar of CW_Fit does them:
-// six globals, the background from 7, six values a peak.
+// The names of the time-of-flight vector as Set_CW_Parameter_Names does
+// them: six globals, the background from 7, six values a peak (the
+// position's stem that of the set-up); code numbering off.
+void Set_TOF_Parameter_Names(TOF_Fit& f, int nbac, int nact, bool two_digit_names = false);
+// Set_TOF_Parameter_Names under the name of the older plotting program.
 void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits);
 // TOF_Profile_Derivatives under the name of the older plotting program.
 float sum_jorgensen_vondreele_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool derivs);

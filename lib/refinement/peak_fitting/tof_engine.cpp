@@ -66,8 +66,9 @@ int variance_bound(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
 
 }  // namespace
 
-void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits) {
+void Set_TOF_Parameter_Names(TOF_Fit& f, int nbac, int nact, bool two_digit_names) {
   auto& v = f.Vector;
+  v.Code_Numbers = false;
   std::fill(v.Param_Names.begin(), v.Param_Names.end(), std::string());
   static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
   const std::string pk[] = {f.Position_Name, "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_", "Shf___Eta_"};
@@ -75,11 +76,15 @@ void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits) {
     if (index >= 1 && index <= static_cast<int>(v.Param_Names.size())) v.Param_Names[index - 1] = n;
   };
   for (int g = 0; g < 6; ++g) name(1 + g, glb[g]);
-  for (int j = 0; j < nb; ++j) name(7 + j, "background_" + detail::Name_Number(j + 1, two_digits));
-  for (int l = 0; l < npk; ++l) {
-    const std::string n = detail::Name_Number(l + 1, two_digits);
-    for (int c = 0; c < 6; ++c) name(7 + nb + 6 * l + c, pk[c] + n);
+  for (int j = 0; j < nbac; ++j) name(7 + j, "background_" + detail::Name_Number(j + 1, two_digit_names));
+  for (int l = 0; l < nact; ++l) {
+    const std::string n = detail::Name_Number(l + 1, two_digit_names);
+    for (int c = 0; c < 6; ++c) name(7 + nbac + 6 * l + c, pk[c] + n);
   }
+}
+
+void set_nampar(TOF_Fit& f, int nb, int npk, bool two_digits) {
+  Set_TOF_Parameter_Names(f, nb, npk, two_digits);
 }
 
 bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
@@ -102,8 +107,8 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   v.Param_Count = 6 + nbac + 6 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
   f.Position_Name = s.Position_Name;
-  set_nampar(f, nbac, f.Nact, s.Two_Digit_Names);
-  // the values and codes; the names are set_nampar's
+  Set_TOF_Parameter_Names(f, nbac, f.Nact, s.Two_Digit_Names);
+  // the values and codes; the names are Set_TOF_Parameter_Names's
   const auto Set_Param = [&v](int index, float value, int code) {
     detail::Set_Param(v, index, value, code, v.Param_Names[index - 1]);
   };

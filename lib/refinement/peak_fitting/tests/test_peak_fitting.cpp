@@ -73,6 +73,26 @@ TEST(CWPeakFit, ParameterNamesOfTheVector) {
   EXPECT_EQ(n[21 + 4 * 99], "Bragg_Pos_**");
 }
 
+// The names of a time-of-flight vector: six globals, background_12, six
+// names a peak with the hundredth active one written whole, blanks after;
+// code numbering off.
+TEST(TOFPeakFit, ParameterNamesOfTheVector) {
+  TOF_Fit f;
+  f.Vector.Param_Names[900] = "stale";
+  f.Vector.Code_Numbers = true;
+  Set_TOF_Parameter_Names(f, 12, 100);
+  const auto& n = f.Vector.Param_Names;
+  EXPECT_FALSE(f.Vector.Code_Numbers);
+  const std::pair<int, const char*> names[] = {
+      {1, "Global-alpha"},   {3, "Global-Sig-2"},         {6, "Global-eta"},           {7, "background_1"},
+      {18, "background_12"}, {19, "TOF___Pos_1"},         {20, "Intensity_1"},         {21, "Shf_Sigma_1"},
+      {22, "Shf_Alpha_1"},   {23, "Shf__Beta_1"},         {24, "Shf___Eta_1"},         {19 + 6 * 99, "TOF___Pos_100"},
+      {24 + 6 * 99, "Shf___Eta_100"}, {19 + 6 * 100, ""}, {901, ""}};
+  for (const auto& [i, name] : names) EXPECT_EQ(n[i - 1], name) << i;
+  Set_TOF_Parameter_Names(f, 12, 100, true);
+  EXPECT_EQ(n[19 + 6 * 99 - 1], "TOF___Pos_**");
+}
+
 // The model routines handed to the least squares: residuals of the points
 // (an iteration line only for a chi2 not above the best shown), a Jacobian
 // that matches the change of the residuals with a linear parameter, counted,
