@@ -62,7 +62,7 @@ void restore_record(int r) {
 
 void select_pane() {
   auto& D = Detector();
-  wkit::WindowSelect(D.Win_Detector);
+  wkit::WindowSelect(D.Win_Panes[1]);
   wkit::IGrArea(0, 0, 1, 1);
   wkit::IGrUnits(D.Saved_Units[0], D.Saved_Units[1], D.Saved_Units[2], D.Saved_Units[3]);
 }
@@ -131,6 +131,7 @@ void leave_mode(Plot_State& S) {
   wkit::WDialogUnload(Panel);
   wkit::WindowCloseChild(D.Win_Detector);
   D.Win_Detector = -1;
+  D.Win_Panes = {-1, -1};
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, false);
   wkit::WindowSelect(0);
@@ -190,6 +191,7 @@ void Detector2D_Main(Plot_State& S) {
                                              WindowOption::Resizable,
                                          wkit::DefaultPosition, wkit::DefaultPosition, 1000, 650, "Graphics in 2D");
   if (D.Win_Detector < 0) return;
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   wkit::window_side_panel(D.Win_Detector, 420);
   wkit::WDialogLoad(Panel, D.Win_Detector, false);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
@@ -215,8 +217,9 @@ void Detector2D_Main(Plot_State& S) {
   // 6-8. Status bar, the drawing pane, the records and modes.
   wkit::status_bar_parts(D.Win_Detector, {450, 250, 150, -1});
   select_pane();
-  D.Area_Rec[0] = Area_Record{};
-  D.Area_Rec[0].units = D.Saved_Units;
+  Area_Record first;
+  first.units = D.Saved_Units;
+  Set_Area_Rec(1, first);
   D.Plot_Drawn = false;
   D.View_Mode = D.Extra_Plot = D.Intensity_Scale = D.Select_Mode = 0;
   D.Win_Cross = D.Win_Surface = -1;
@@ -749,7 +752,7 @@ void Read_Numor_Range(Plot_State& S) {
   Set_Numor_Fields_State(true);
   D.Current_Numor = Select_Numor(D.Display_Numor);
   if (D.Current_Numor < 1) return;
-  wkit::WMenuToolbar(30107, D.Win_Detector);
+  wkit::WMenuToolbar(30107, D.Win_Panes[1]);
   D.Current_Frame = Frame_Of_Strongest_Pixel(D.Numor_List[static_cast<std::size_t>(D.Current_Numor - 1)]);
   wkit::WDialogPutInteger(DI::Display_Numor, D.Display_Numor);
   Set_Field_States({DI::First_Numor_Button, DI::Previous_Numor_Button}, false);

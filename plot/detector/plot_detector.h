@@ -63,8 +63,10 @@ struct Area_Record {
 };
 
 struct Detector_State {
-  // Windows (-1 closed).
+  // Windows (-1 closed).  The panel docks at the side of Win_Detector,
+  // whose own area is the drawing pane: Win_Panes = {panel, drawing pane}.
   int Win_Detector = -1, Win_Cross = -1, Win_Surface = -1;
+  std::array<int, 2> Win_Panes{-1, -1};
   // Modes.
   int View_Mode = 0, Extra_Plot = 0, Intensity_Scale = 0, Select_Mode = 0;
   bool Plot_Drawn = false, Rlu_View = false, Projection_View = false;
@@ -110,8 +112,10 @@ struct Detector_State {
   }
 };
 Detector_State& Detector();
-// Graphic-area record 1 to 4, whose fields the caller copies out.
+// Graphic-area record 1 to 4: Get_Area_Rec gives it to copy fields out of,
+// Set_Area_Rec stores a whole record (Area_Record{} is the reset one).
 const Area_Record& Get_Area_Rec(int record);
+void Set_Area_Rec(int record, const Area_Record& A);
 // Numor_List(Current_Numor), or none while no numor is shown.
 const SXTAL_Numor_Type* Current_Numor_Record();
 

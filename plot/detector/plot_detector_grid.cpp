@@ -30,6 +30,10 @@ const Area_Record& Get_Area_Rec(int record) {
   return Detector().Area_Rec[static_cast<std::size_t>(std::clamp(record, 1, 4) - 1)];
 }
 
+void Set_Area_Rec(int record, const Area_Record& A) {
+  if (record >= 1 && record <= 4) Detector().Area_Rec[static_cast<std::size_t>(record - 1)] = A;
+}
+
 const SXTAL_Numor_Type* Current_Numor_Record() {
   const auto& D = Detector();
   if (D.Current_Numor < 1 || D.Current_Numor > static_cast<int>(D.Numor_List.size())) return nullptr;

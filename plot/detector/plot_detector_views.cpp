@@ -40,7 +40,6 @@ void zone_indices(const Zone& z, int& i1, int& i2, int& j1, int& j2) {
 // A graph of values evenly along x1..x2 (cross section, omega scan).
 void line_graph(const std::vector<float>& values, float x1, float x2, float ylo, float yhi, const std::string& title,
                 const std::string& xtitle, int record) {
-  auto& D = Detector();
   wkit::IGrAreaClear();
   wkit::pg_reset();
   const int n = static_cast<int>(values.size());
@@ -48,10 +47,10 @@ void line_graph(const std::vector<float>& values, float x1, float x2, float ylo,
   if (!(x2 > x1)) x1 -= 0.5f, x2 += 0.5f;
   wkit::IPgArea(0.15f, 0.15f, 0.9f, 0.9f);
   wkit::IPgUnits(x1, ylo, x2, yhi);
-  auto& A = D.Area_Rec[static_cast<std::size_t>(record - 1)];
-  A = Area_Record{};
+  Area_Record A;
   A.pg_area = {0.15f, 0.15f, 0.9f, 0.9f};
   A.pg_units = {x1, ylo, x2, yhi};
+  Set_Area_Rec(record, A);
   wkit::pg_new_plot(wkit::PlotKind::LineGraph, 1, std::max(n, 1));
   wkit::SetStyle st;
   st.colour = 255 * 256 * 0 + 200;  // dark red line
@@ -91,8 +90,9 @@ void Draw_Detector_Image(Plot_State& S, float x1, float x2, float y1, float y2) 
   const auto& U = D.Saved_Units;
   wkit::IGrArea(0, 0, 1, 1);
   wkit::IGrUnits(U[0], U[1], U[2], U[3]);
-  auto& A = D.Area_Rec[0];
+  Area_Record A = Get_Area_Rec(1);
   A.units = U;
+  Set_Area_Rec(1, A);
   // 4. Side margins equal to the bottom one.
   const float m = D.Saved_Area[1];
   const std::array<float, 4> area{m, m, 1 - m, D.Saved_Area[3]};
@@ -124,6 +124,7 @@ void Draw_Detector_Image(Plot_State& S, float x1, float x2, float y1, float y2) 
   A.pg_area = area;
   A.pg_units = {x1, y1, x2, y2};
   A.zmin = zmin, A.zmax = zmax;
+  Set_Area_Rec(1, A);
   // 8. Contours by the preferences; the kit contours no grid narrower than 2 x 2.
   if (nx > 1 && ny > 1) Draw_Contour_Map(P, section, nx, ny, zmin, zmax);
   // 9-12. Titles and axes.

@@ -124,8 +124,15 @@ void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflectio
 // One step of a conversion on one profile: points, reflection marks and
 // excluded regions (a region with a limit not above zero deleted with a box).
 void Xspace_2theta_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_D_To_2theta(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 void Xspace_Tof_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_D_To_Tof(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 void Xspace_D_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_S_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_D_To_Q(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_Q_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_S_To_Q(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
+void Xspace_Q_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
 // The refusal of 2theta and TOF while profiles of different scattering
 // variables are loaded (`Mixed_Scat_Var`).
@@ -135,6 +142,12 @@ inline constexpr const char* Mixed_Scat_Var_Message =
 // profiles; code 0 after OK, -1 after Cancel.
 void Change_Wavelength(Plot_State& S, int& code);
 void Change_Dtt1_Dtt2(Plot_State& S, int& code);
+// Before a conversion away from 2theta (wavelengths) or TOF (Dtt1): code 0
+// when every first constant is above zero, the grid shown once otherwise;
+// -1 with "Conversion of xspace cancelled" or the list of the files still
+// invalid.
+void Check_Profiles_Wavelength(Plot_State& S, int& code, std::string& message);
+void Check_Profiles_Dtt(Plot_State& S, int& code, std::string& message);
 void Set_Xspace_Menu(const Plot_State& S);
 
 // ---- Runs of the main program: "Run Zandrovi" (40135) and the sequential

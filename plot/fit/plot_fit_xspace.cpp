@@ -68,7 +68,8 @@ bool constants_grid(Plot_State& S, bool tof) {
   return ok;
 }
 
-// Check_Profiles_Wavelength / Check_Profiles_Dtt.
+// The first constant of every profile above zero, the grid shown once
+// otherwise; 0 when all are valid afterwards.
 int check_constants(Plot_State& S, bool tof, std::string& message) {
   auto bad = [&S] {
     for (int i = 0; i < S.nperfiles; ++i)
@@ -124,14 +125,38 @@ void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflectio
 void Xspace_2theta_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
   Convert_Profile_Xspace(S, p, r, {Xspace_Step::Two_Theta_To_D});
 }
-
+void Xspace_D_To_2theta(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::D_To_Two_Theta});
+}
 void Xspace_Tof_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
   Convert_Profile_Xspace(S, p, r, {Xspace_Step::Tof_To_D});
 }
-
+void Xspace_D_To_Tof(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::D_To_Tof});
+}
 void Xspace_D_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
   Convert_Profile_Xspace(S, p, r, {Xspace_Step::D_To_S});
 }
+void Xspace_S_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::S_To_D});
+}
+void Xspace_D_To_Q(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::D_To_Q});
+}
+void Xspace_Q_To_D(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::Q_To_D});
+}
+void Xspace_S_To_Q(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::S_To_Q});
+}
+void Xspace_Q_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r) {
+  Convert_Profile_Xspace(S, p, r, {Xspace_Step::Q_To_S});
+}
+
+void Check_Profiles_Wavelength(Plot_State& S, int& code, std::string& message) {
+  code = check_constants(S, false, message);
+}
+void Check_Profiles_Dtt(Plot_State& S, int& code, std::string& message) { code = check_constants(S, true, message); }
 
 std::string Present_Xspace(const Plot_State& S) {
   if (S.nperfiles < 1) return "----";
@@ -185,7 +210,9 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     chain.push_back(target == "2theta" ? St::D_To_Two_Theta : St::D_To_Tof);
   } else {  // d, Q or s
     if (present == "2theta" || present == "TOF") {
-      const int code = check_constants(S, present == "TOF", message);
+      int code = -1;
+      if (present == "TOF") Check_Profiles_Dtt(S, code, message);
+      else Check_Profiles_Wavelength(S, code, message);
       if (code != 0) return -1;
       chain.push_back(present == "TOF" ? St::Tof_To_D : St::Two_Theta_To_D);
       if (target == "q-space") chain.push_back(St::D_To_Q);

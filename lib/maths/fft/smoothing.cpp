@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "lib/maths/fft/fft.h"
 
 namespace TELK_Smoothing {
 
@@ -20,33 +19,39 @@ void Smooth_5_Points(float* a, std::ptrdiff_t n, std::ptrdiff_t stride) {
 
 void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t stride, bool copy_ends) {
   if (n < 3) return;
+  // The work length m: the smallest power of two not below 2 w + 2 n.
   const auto L = static_cast<std::int64_t>(2.0f * w + 2.0f * static_cast<float>(n));
   std::int64_t m = 2;
   while (m < L) m *= 2;
   const std::int64_t M = m / 2;
-  std::vector<TELK_FFT::Complex_SP> z(static_cast<std::size_t>(M), {0.0f, 0.0f});
-  for (std::ptrdiff_t i = 0; i < n && i < M; ++i) z[static_cast<std::size_t>(i)] = {y[i * stride], 0.0f};
-  TELK_FFT::FFT_Pow2_In_Place(z);
-  const double c = (static_cast<double>(w) / static_cast<double>(m)) * (static_cast<double>(w) / static_cast<double>(m));
-  bool cut = false;
+  // The values padded with zeros; only the first half is transformed.
+  std::vector<float> work(static_cast<std::size_t>(m), 0.0f);
+  for (std::ptrdiff_t i = 0; i < n && i < M; ++i) work[static_cast<std::size_t>(i)] = y[i * stride];
+  Real_FFT(work.data(), M, 1);
+  // The weights over M: F0, F(k) in places 2k+1 and 2k+2, F(M/2) in place 2.
+  const float Mf = static_cast<float>(M);
+  const float c = (w / static_cast<float>(m)) * (w / static_cast<float>(m));
+  work[0] /= Mf;
+  float f = 1.0f;
   for (std::int64_t k = 1; k < M / 2; ++k) {
-    double f = 0.0;
-    if (!cut) {
-      f = std::max(0.0, 1.0 - c * static_cast<double>(k) * static_cast<double>(k));
-      // the first weight that falls to 1e-8 of M or below still applies; those after it are zero
-      if (f / static_cast<double>(M) <= 1.0e-8) cut = true;
+    float& re = work[static_cast<std::size_t>(2 * k)];
+    float& im = work[static_cast<std::size_t>(2 * k + 1)];
+    // Once a weight has fallen to 1e-8, every higher coefficient goes.
+    if (std::fabs(f) <= 1.0e-8f) {
+      re = im = 0.0f;
+      continue;
     }
-    // The real signal's coefficients k and M-k take the same weight.
-    z[static_cast<std::size_t>(k)] *= static_cast<float>(f);
-    z[static_cast<std::size_t>(M - k)] *= static_cast<float>(f);
+    f = std::max(0.0f, (1.0f - c * static_cast<float>(k * k)) / Mf);
+    re *= f, im *= f;
   }
-  if (M >= 2) z[static_cast<std::size_t>(M / 2)] *= static_cast<float>(std::max(0.0, 1.0 - 0.25 * w * w));
-  TELK_FFT::FFT_Pow2_In_Place(z, "INV");
+  work[1] *= std::max(0.0f, (1.0f - 0.25f * w * w) / Mf);
+  // Back: M/2 times the filtered values.
+  Real_FFT(work.data(), M, -1);
   if (!copy_ends) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) y[i * stride] = z[static_cast<std::size_t>(i)].real();
+    for (std::ptrdiff_t i = 0; i < n; ++i) y[i * stride] = 2.0f * work[static_cast<std::size_t>(i)];
     return;
   }
-  for (std::ptrdiff_t i = 1; i < n - 1; ++i) y[i * stride] = z[static_cast<std::size_t>(i)].real();
+  for (std::ptrdiff_t i = 1; i < n - 1; ++i) y[i * stride] = 2.0f * work[static_cast<std::size_t>(i)];
   y[0] = y[stride];
   y[(n - 1) * stride] = y[(n - 2) * stride];
 }

@@ -13,7 +13,7 @@ namespace TELK_Smoothing {
 // fewer than five values are kept.
 void Smooth_5_Points(float* a, std::ptrdiff_t n, std::ptrdiff_t stride = 1);
 // The values padded with zeros to M = m/2 (m the smallest power of two not
-// below 2 (n + w)), their transform weighted by 1 for F0, max(0, 1 - (w/m)^2
+// below 2 (n + w)), their Real_FFT weighted by 1 for F0, max(0, 1 - (w/m)^2
 // k^2) for F(k) (zero from the first weight at most M 1e-8) and
 // max(0, 1 - w^2/4) for F(M/2), transformed back; the end values copy their
 // neighbours (the newer plotting program) or, with `copy_ends` false, keep

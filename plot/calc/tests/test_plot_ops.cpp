@@ -367,6 +367,71 @@ TEST_F(PlotOpsDialogs, PointConvertersOfOneProfile) {
   EXPECT_FLOAT_EQ(tr.Excluded_High[0], 2.5f);
 }
 
+// The inverse converters: d to 2theta (180 where lambda / 2d passes 1) and
+// to TOF, s and Q both ways (2 pi in double, the order kept by s <-> Q and
+// reversed by d <-> Q, d <-> s), with the reflection marks and regions.
+TEST_F(PlotOpsDialogs, InverseAndReciprocalConvertersByName) {
+  PRF_Reflections r;
+  r.File_Name = "d.xy", r.Kind = "DATA";
+  Diffraction_Pattern p = pattern({0.5f, 1, 2}, 0);
+  p.y = {1, 2, 3};
+  p.wavelengths = {1.5406f, 1.5406f, 0, 0, 0};
+  Xspace_D_To_2theta(S, p, r);
+  const auto tt = [](float d) {
+    return static_cast<float>(2.0 * static_cast<double>(std::asin(1.5406f / (2 * d))) * 180.0 / 3.141592653589793);
+  };
+  EXPECT_EQ(p.x, (std::vector<float>{tt(2), tt(1), 180}));
+  EXPECT_EQ(p.y, (std::vector<float>{3, 2, 1}));
+  Diffraction_Pattern t = pattern({1, 2, 3}, 0);
+  t.wavelengths = {1000, -2, 0, 0, 0};
+  r.Num_Excluded = 1, r.Excluded_Low[0] = 1.5f, r.Excluded_High[0] = 2.5f;
+  Xspace_D_To_Tof(S, t, r);
+  EXPECT_EQ(t.x, (std::vector<float>{998, 1992, 2982}));
+  EXPECT_FLOAT_EQ(r.Excluded_Low[0], 1.5f * (-2 * 1.5f + 1000));
+  Diffraction_Pattern s = pattern({0.25f, 0.5f, 1}, 0);
+  s.y = {1, 2, 3};
+  r.Num_Excluded = 0, r.Refl_Position = {0.5f};
+  const double two_pi = 6.283185307179586;
+  Xspace_S_To_Q(S, s, r);
+  EXPECT_EQ(s.x, (std::vector<float>{static_cast<float>(two_pi * 0.25), static_cast<float>(two_pi * 0.5),
+                                     static_cast<float>(two_pi)}));
+  EXPECT_FLOAT_EQ(r.Refl_Position[0], static_cast<float>(two_pi * 0.5));
+  Xspace_Q_To_S(S, s, r);
+  EXPECT_EQ(s.y, (std::vector<float>{1, 2, 3}));
+  const std::vector<float> back{0.25f, 0.5f, 1};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(s.x[i], back[i]);
+  Xspace_S_To_D(S, s, r);
+  const std::vector<float> d{1, 2, 4};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(s.x[i], d[i]);
+  EXPECT_EQ(s.y, (std::vector<float>{3, 2, 1}));
+  Xspace_D_To_Q(S, s, r);
+  Xspace_Q_To_D(S, s, r);
+  EXPECT_EQ(s.y, (std::vector<float>{3, 2, 1}));
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(s.x[i], d[i]);
+}
+
+// The checks before a conversion away from 2theta or TOF: nothing loaded or
+// every first constant above zero passes without the grid (a negative Dtt2
+// is never tested); Cancel on the grid refuses.
+TEST_F(PlotOpsDialogs, ProfileConstantChecksBeforeAConversion) {
+  int code = -1;
+  std::string message;
+  Check_Profiles_Wavelength(S, code, message);
+  EXPECT_EQ(code, 0);
+  add(1), add(2);
+  for (auto& p : S.ProfilePat) p.wavelengths = {5000.0f, -3.0f, 0, 0, 0};
+  code = -1;
+  Check_Profiles_Dtt(S, code, message);
+  EXPECT_EQ(code, 0);
+  S.ProfilePat[0].wavelengths[0] = 0;
+  script("button 2 135\n");
+  Check_Profiles_Dtt(S, code, message);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(message, "Conversion of xspace cancelled");
+  EXPECT_EQ(S.ProfilePat[0].wavelengths[0], 0.0f);
+}
+
 // The control file of a finished constant-wavelength fit is named from the
 // range and read back by the reader to the same set-up; one that cannot be
 // written says so in a box.  The final parameters of a time-of-flight fit

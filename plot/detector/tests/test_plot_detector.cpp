@@ -142,6 +142,26 @@ TEST(DetectorPanel, InstrumentsYearsZonesAndTexts) {
   }
 }
 
+// The graphic-area records are stored whole by number (1 to 4); a reset
+// record has 0 for every lower and 1 for every upper bound.
+TEST(DetectorPanel, AreaRecordsStoredByNumber) {
+  Area_Record a;
+  a.pg_area = {0.2f, 0.1f, 0.8f, 0.9f};
+  a.pg_units = {1, 0, 50, 120};
+  a.zmin = -3, a.zmax = 7;
+  Set_Area_Rec(3, a);
+  EXPECT_EQ(Get_Area_Rec(3).pg_units, a.pg_units);
+  EXPECT_EQ(Get_Area_Rec(3).zmax, 7.0f);
+  Set_Area_Rec(5, Area_Record{});  // no such record
+  EXPECT_EQ(Get_Area_Rec(3).pg_area, a.pg_area);
+  Set_Area_Rec(3, Area_Record{});
+  const auto& r = Get_Area_Rec(3);
+  EXPECT_EQ(r.area, (std::array<float, 4>{0, 0, 1, 1}));
+  EXPECT_EQ(r.pg_units, (std::array<float, 4>{0, 0, 1, 1}));
+  EXPECT_EQ(r.zmin, 0.0f);
+  EXPECT_EQ(r.zmax, 1.0f);
+}
+
 // The 3-D zone stands on the counts of the image as they are.
 TEST(DetectorImage, ZoneSurfaceHeightsAreTheCounts) {
   auto& D = Detector();
@@ -345,6 +365,7 @@ TEST(DetectorPanel, OmegaScanReadoutUsesTheGraphsUnits) {
   auto& D = Detector();
   D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
                                          wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   ASSERT_GT(D.Win_Detector, 0);
   D.Plot_Drawn = true, D.View_Mode = 1, D.N_Frames = 9, D.Display_Numor = 101;
   D.Area_Rec[0].pg_area = {0.15f, 0.15f, 0.85f, 0.85f};
@@ -376,6 +397,7 @@ TEST(DetectorPanel, CrossSectionLineByTheDistanceOfItsEnds) {
   D.Current_Numor = 0;  // no frame redrawn over the test's units
   D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
                                          wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   ASSERT_GT(D.Win_Detector, 0);
   D.Plot_Drawn = true, D.View_Mode = 0, D.Extra_Plot = 1, D.Select_Mode = 1;
   // 1e-5 plot units per graphics unit in x and in y.
@@ -415,6 +437,7 @@ TEST(DetectorPanel, ZoomClickAndRightButtonInTheFrameView) {
   auto& D = Detector();
   D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
                                          wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   ASSERT_GT(D.Win_Detector, 0);
   D.Plot_Drawn = true, D.View_Mode = 0, D.Extra_Plot = 0;
   const auto S = std::make_unique<Plot_State>();
@@ -596,6 +619,7 @@ TEST(DetectorPanel, ToolbarViewsMarksAndFrameControls) {
   D.N_Frames = 3, D.Current_Frame = 3;
   D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
                                          wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   ASSERT_GT(D.Win_Detector, 0);
   wkit::WMenuToolbar(30107, D.Win_Detector);
   ASSERT_TRUE(wkit::WDialogLoad(Detector_Ids::Panel));
@@ -1024,6 +1048,7 @@ TEST(DetectorImage, PixelZoneTakesTheRoundedColumnsAndRows) {
   D.Image[static_cast<std::size_t>(11 + 32 * 11)] = 500.0f;  // pixel (12, 12)
   D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
                                          wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   ASSERT_GT(D.Win_Detector, 0);
   const auto S = std::make_unique<Plot_State>();
   Draw_Detector_Image(*S, 0.5f, 10.5f, 0.5f, 10.5f);
@@ -1048,6 +1073,7 @@ TEST(DetectorImage, FlatSectionIsStillFilledAndKeyed) {
   Build_Frame_Image();
   D.Win_Detector = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, wkit::DefaultPosition,
                                          wkit::DefaultPosition, 600, 400, "Graphics in 2D");
+  D.Win_Panes = {D.Win_Detector, D.Win_Detector};
   ASSERT_GT(D.Win_Detector, 0);
   const auto S = std::make_unique<Plot_State>();
   S->Prefs.Contour_BackColour = 0xFFFFFF, S->Prefs.Contour_ForeColour = 0xC0C0C0;

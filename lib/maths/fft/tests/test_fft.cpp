@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -589,4 +590,35 @@ TEST(SmoothingFFT, ComplexAndRealTransformsAgainstADirectSum) {
   TELK_Smoothing::Real_FFT(six.data(), 6, 1);
   TELK_Smoothing::Complex_FFT(six.data(), 3, 1);
   EXPECT_EQ(six, same);
+}
+
+// The Fourier filter is the packed real transform of the values padded to
+// M = m/2 (n = 100, w = 5: L = 210, m = 256, M = 128, c = (5/256)^2), its
+// coefficients weighted over M in single precision, transformed back and
+// doubled, the end values copying their neighbours: bit for bit.
+TEST(SmoothingFFT, FourierFilterRestsOnTheRealTransform) {
+  std::vector<float> y(100);
+  for (std::size_t i = 0; i < y.size(); ++i)
+    y[i] = 50.0f + 400.0f * std::exp(-0.02f * (float(i) - 40) * (float(i) - 40)) + 7.0f * std::sin(2.9f * float(i));
+  std::vector<float> work(128, 0.0f);
+  std::copy(y.begin(), y.end(), work.begin());
+  TELK_Smoothing::Real_FFT(work.data(), 128, 1);
+  const float c = (5.0f / 256.0f) * (5.0f / 256.0f);
+  work[0] /= 128.0f;
+  float f = 1.0f;
+  for (int k = 1; k < 64; ++k) {
+    if (std::fabs(f) <= 1.0e-8f) {
+      work[2 * k] = work[2 * k + 1] = 0.0f;
+      continue;
+    }
+    f = std::max(0.0f, (1.0f - c * float(k * k)) / 128.0f);
+    work[2 * k] *= f, work[2 * k + 1] *= f;
+  }
+  work[1] *= std::max(0.0f, (1.0f - 0.25f * 25.0f) / 128.0f);
+  TELK_Smoothing::Real_FFT(work.data(), 128, -1);
+  std::vector<float> want(100);
+  for (std::size_t i = 1; i < 99; ++i) want[i] = 2.0f * work[i];
+  want[0] = want[1], want[99] = want[98];
+  TELK_Smoothing::Smooth_FFT_Filter(y.data(), 100, 5.0f);
+  EXPECT_EQ(y, want);
 }
