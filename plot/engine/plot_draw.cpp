@@ -497,7 +497,7 @@ void Draw_Empty_Window(const Plot_State& S) {
   if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
 }
 
-void Focus_Plot(Plot_State& S) {
+void Reset_Plot_Limits(Plot_State& S) {
   bool any = false;
   View d;
   for (int i = 0; i < S.nperfiles; ++i) {
@@ -575,7 +575,7 @@ void Plot_ReMake(Plot_State& S) {
   } else {
     Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
   }
-  Focus_Plot(S);
+  Reset_Plot_Limits(S);
   Plot_Refresh(S);
 }
 

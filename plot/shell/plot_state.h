@@ -379,7 +379,9 @@ void Repaint_Window(Plot_State& S);
 void Draw_Fit_Overlay(const Plot_State& S);
 // Replaces `bitmap` by a copy of the picture of `window`.
 void Keep_Window_Picture(int& bitmap, int window);
-void Focus_Plot(Plot_State& S);
+// The limits of the whole extent of the loaded profiles, with the tick band
+// of a profile result (the limits step of Plot_ReMake).
+void Reset_Plot_Limits(Plot_State& S);
 // Plot units of a pointer given in graphics units (the plot frame 0..1200 x 0..800).
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y);
 

@@ -108,21 +108,21 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
   add(S, p);
   S.Plot_Mode = "single";
   S.Shown = {10, 20, -5, 500};
-  Focus_Plot_In_View(S);
+  Focus_Plot(S);
   EXPECT_FLOAT_EQ(S.Shown.x_min, 10);  // x kept
   EXPECT_NEAR(S.Shown.y_min, 11 - 0.4f, 1e-4);
   EXPECT_NEAR(S.Shown.y_max, 19 + 0.4f, 1e-4);
   // No point strictly inside, or one value only: nothing changes.
   for (View v : {View{10, 11, -1, 1}, View{200, 300, -1, 1}}) {
     S.Shown = v;
-    Focus_Plot_In_View(S);
+    Focus_Plot(S);
     EXPECT_FLOAT_EQ(S.Shown.y_min, -1);
   }
   // The log plot fits the values it draws: a count of 1 or below at 0.
   S.ProfilePat[0].y[15] = -3;
   S.Plot_Mode = "multi_log";
   S.Shown = {12, 18, 0, 1};
-  Focus_Plot_In_View(S);
+  Focus_Plot(S);
   const float top = std::log(17.0f), pad = 0.05f * top;
   EXPECT_NEAR(S.Shown.y_min, -pad, 1e-5);
   EXPECT_NEAR(S.Shown.y_max, top + pad, 1e-5);
