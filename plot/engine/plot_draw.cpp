@@ -390,7 +390,7 @@ void fit_overlay(const Plot_State& S, const Mapping& M) {
 void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
   const float w = M.v.x_max - M.v.x_min;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
+  if (S.Overlay_Kind == 2 && !S.Detected_Peaks.empty()) {
     wkit::IGrColourN(0);
     wkit::line_width(2);
     for (const auto& p : S.Detected_Peaks) {
@@ -398,7 +398,7 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
       wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
     }
     wkit::line_width(1);
-  } else if (S.Edit_Mode == 3 && S.Background_Points.size() >= 2) {
+  } else if (S.Overlay_Kind == 3 && S.Background_Points.size() >= 2) {
     const auto& B = S.Background_Points;
     wkit::IGrColourN(rgb_of(0, 0, 255));
     wkit::line_width(2);
@@ -425,7 +425,7 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
 // the fit range and fit peaks until the fit is done.
 void draw_overlays(const Plot_State& S) {
   if (S.nperfiles < 1) return;
-  const bool fitting = S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done;
+  const bool fitting = S.Overlay_Kind == 1 && !Fit_State().Peak_Fit_Done;
   if (fitting) Draw_Fit_Overlay(S);
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);

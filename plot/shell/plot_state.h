@@ -192,7 +192,7 @@ struct Plot_State {
   float Zoom_X = 0, Zoom_Y = 0;  // graphics units
   bool Zoom_Drawn = false;
   // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
-  int Edit_Mode = 0;
+  int Overlay_Kind = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
   bool Fit_Restart = false;  // set by the fit's Clear all: the next Enable starts afresh
   bool Readout_Valid = false;  // the last move of the pointer lay inside the plot

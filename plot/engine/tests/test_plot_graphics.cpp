@@ -1152,7 +1152,7 @@ TEST(EditOverlay, BackgroundFromTwoPoints) {
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
   S.Plot_Mode = "calculation";
-  S.Edit_Mode = 3;
+  S.Overlay_Kind = 3;
   std::vector<std::string> shots;
   for (std::size_t n : {0u, 1u, 2u}) {
     S.Background_Points.clear();
@@ -1176,7 +1176,7 @@ TEST(EditOverlay, PointMarkersAreFlatEllipses) {
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
   S.Plot_Mode = "calculation";
-  S.Edit_Mode = 3;
+  S.Overlay_Kind = 3;
   S.Background_Points.assign(2, {});
   S.Background_Points[0].x = 30, S.Background_Points[0].y = 2;
   S.Background_Points[1].x = 70, S.Background_Points[1].y = 8;
@@ -1228,7 +1228,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
   S.Plot_Mode = "calculation";
-  S.Edit_Mode = 1;
+  S.Overlay_Kind = 1;
   const auto shot = [&](const std::string& name) {
     Plot_Refresh(S);
     return picture_of_main(name);
@@ -1244,7 +1244,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   const std::string done = shot("fit_done");
   Fit_State().Peak_Fit_Done = false;
   // The overlay drawn on its own over the plain plot gives the same picture.
-  S.Edit_Mode = 0;
+  S.Overlay_Kind = 0;
   Plot_Refresh(S);
   Draw_Fit_Overlay(S);
   EXPECT_TRUE(picture_of_main("fit_alone") == picked) << "the fit overlay alone differs";
