@@ -59,7 +59,7 @@ void BM_Redraw_Zoom(benchmark::State& st) {
     cardomex::PRF_Reflections r;
     r.Kind = "DATA";
     cardomex::Append_Profile(S, std::move(pat), std::move(r));
-    cardomex::Focus_Plot(S);
+    cardomex::Reset_Plot_Limits(S);
     ready = true;
   }
   // A zoom on the middle half of the pattern, as after a dragged rectangle.

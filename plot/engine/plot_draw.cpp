@@ -390,7 +390,7 @@ void fit_overlay(const Plot_State& S, const Mapping& M) {
 void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
   const float w = M.v.x_max - M.v.x_min;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Edit_Mode == 2 && !S.Detected_Peaks.empty()) {
+  if (S.Overlay_Kind == 2 && !S.Detected_Peaks.empty()) {
     wkit::IGrColourN(0);
     wkit::line_width(2);
     for (const auto& p : S.Detected_Peaks) {
@@ -398,7 +398,7 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
       wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
     }
     wkit::line_width(1);
-  } else if (S.Edit_Mode == 3 && S.Background_Points.size() >= 2) {
+  } else if (S.Overlay_Kind == 3 && S.Background_Points.size() >= 2) {
     const auto& B = S.Background_Points;
     wkit::IGrColourN(rgb_of(0, 0, 255));
     wkit::line_width(2);
@@ -425,7 +425,7 @@ void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
 // the fit range and fit peaks until the fit is done.
 void draw_overlays(const Plot_State& S) {
   if (S.nperfiles < 1) return;
-  const bool fitting = S.Edit_Mode == 1 && !Fit_State().Peak_Fit_Done;
+  const bool fitting = S.Overlay_Kind == 1 && !Fit_State().Peak_Fit_Done;
   if (fitting) Draw_Fit_Overlay(S);
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Frame_W, Frame_H);
@@ -497,7 +497,7 @@ void Draw_Empty_Window(const Plot_State& S) {
   if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
 }
 
-void Focus_Plot(Plot_State& S) {
+void Reset_Plot_Limits(Plot_State& S) {
   bool any = false;
   View d;
   for (int i = 0; i < S.nperfiles; ++i) {
@@ -575,7 +575,7 @@ void Plot_ReMake(Plot_State& S) {
   } else {
     Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
   }
-  Focus_Plot(S);
+  Reset_Plot_Limits(S);
   Plot_Refresh(S);
 }
 

@@ -170,7 +170,7 @@ Profiles_Xrange Get_Profiles_Xrange(const Plot_State& S) {
   return r;
 }
 
-void Focus_Plot_In_View(Plot_State& S) {
+void Focus_Plot(Plot_State& S) {
   float top = -Big, bottom = Big;
   const View& v = S.Shown;
   for (int i = 0; i < S.nperfiles; ++i) {

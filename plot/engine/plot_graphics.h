@@ -40,7 +40,7 @@ void Get_Profiles_Xrange_Excl(const Plot_State& S, float& xmin, float& xmax, boo
 void Trim_Excluded_Sides(const Diffraction_Pattern& p, const PRF_Reflections& r, float& lo, float& hi);
 // "Focus": the y limits fitted to the points strictly inside the x window;
 // nothing changes when there are none or all have one value.
-void Focus_Plot_In_View(Plot_State& S);
+void Focus_Plot(Plot_State& S);
 
 // ---- Patterns grid
 struct Patterns_Grid_State {

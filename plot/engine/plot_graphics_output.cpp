@@ -275,7 +275,7 @@ bool Graphics_Command(Plot_State& S, int c) {
   switch (c) {
     case Cmd_Focus:  // Focus
       if (S.nperfiles < 1 || is_series_mode(S.Plot_Mode)) return true;
-      Focus_Plot_In_View(S);
+      Focus_Plot(S);
       Plot_Refresh(S);
       return true;
     case Cmd_Graph3D:  // Graph 3D

@@ -28,10 +28,15 @@ constexpr float Big = std::numeric_limits<float>::max();
 constexpr int Plots_Dialog = 175, Polyline = 1638, Histogram = 1639, Polar = 1640, Title_Field = 1635, X_Legend = 1636,
               Y_Legend = 1637, X_Grid = 1633, Y_Grid = 1634, Grid_Note = 1641;
 
-// The sequential results kept between a read and a reload.
+// The sequential results kept between a read and a reload: the file as the
+// shared reader keeps it (its lines and blocks, for the values), its blocks,
+// phases and quantity names, and the ticks of the plots dialog.
 struct Sequential_State {
   Final_Outputs::Seq_File File;
-  std::vector<int> Sel_X, Sel_Y, Sel_Errbar, Sel_Marker, Sel_Legend;
+  int Seq_NBlocks = 0, Seq_NPhase = 0, Seq_NNames = 0;
+  std::vector<std::array<int, 2>> Seq_Blocks;  // first and last line of each block
+  std::vector<std::string> Seq_Names;          // texts of 50 characters
+  std::vector<int> Seq_Sel_X, Seq_Sel_Y, Seq_Sel_Errbar, Seq_Sel_Marker, Seq_Sel_Legend;
   bool Loaded = false;
 };
 Sequential_State& Seq() {
@@ -210,8 +215,8 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
 namespace {
 
 void put_grids(const Sequential_State& Q, int rows, bool line_kind) {
-  const auto names = Q.File.Names;
-  const int n = static_cast<int>(names.size());
+  const auto& names = Q.Seq_Names;
+  const int n = Q.Seq_NNames;
   for (int grid : {X_Grid, Y_Grid}) {
     wkit::WGridRows(grid, rows);
     wkit::WGridPutString(grid, 2, names, n);
@@ -221,12 +226,12 @@ void put_grids(const Sequential_State& Q, int rows, bool line_kind) {
   auto put = [&](int grid, int col, const std::vector<int>& v) {
     for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(grid, col, r, v[static_cast<std::size_t>(r - 1)]);
   };
-  put(X_Grid, 1, Q.Sel_X);
-  put(Y_Grid, 1, Q.Sel_Y);
-  put(Y_Grid, 5, Q.Sel_Legend);
+  put(X_Grid, 1, Q.Seq_Sel_X);
+  put(Y_Grid, 1, Q.Seq_Sel_Y);
+  put(Y_Grid, 5, Q.Seq_Sel_Legend);
   if (!line_kind) return;
-  put(Y_Grid, 4, Q.Sel_Marker);
-  put(Y_Grid, 3, Q.Sel_Errbar);
+  put(Y_Grid, 4, Q.Seq_Sel_Marker);
+  put(Y_Grid, 3, Q.Seq_Sel_Errbar);
 }
 std::vector<int> get_column(int grid, int col, int n) {
   std::vector<int> v(static_cast<std::size_t>(n), 0);
@@ -240,7 +245,7 @@ void line_columns(bool editable) {
 
 // The dialog's loop; false on Cancel.
 bool run_dialog(Plot_State& S, Sequential_State& Q) {
-  const int n = static_cast<int>(Q.File.Names.size());
+  const int n = Q.Seq_NNames;
   auto& G = Generic();
   while (true) {
     const wkit::Message m = wkit::wait_message();
@@ -256,7 +261,7 @@ bool run_dialog(Plot_State& S, Sequential_State& Q) {
       // put back in the grid only; OK reads the column again.
       int on = 0;
       wkit::WGridGetCellCheckBox(X_Grid, 1, row, on);
-      Q.Sel_X.assign(static_cast<std::size_t>(n), 0);
+      Q.Seq_Sel_X.assign(static_cast<std::size_t>(n), 0);
       for (int r = 1; r <= n; ++r) wkit::WGridPutCellCheckBox(X_Grid, 1, r, 0);
       wkit::WGridPutCellCheckBox(X_Grid, 1, row, on);
     } else if (m.value1 == Y_Grid && wkit::grid_message_cell(m, column, row) && column == 1 && row >= 1 && row <= n) {
@@ -268,7 +273,7 @@ bool run_dialog(Plot_State& S, Sequential_State& Q) {
         y[static_cast<std::size_t>(row - 1)] = 0;
         wkit::WGridPutCellCheckBox(Y_Grid, 1, row, 0);
       }
-      Q.Sel_Y = y;
+      Q.Seq_Sel_Y = y;
     } else if (m.value1 == Polyline) {
       line_columns(true);
     } else if (m.value1 == Histogram || m.value1 == Polar) {
@@ -292,20 +297,25 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
     Final_Outputs::Seq_Reading read = Final_Outputs::Read_Seq(file);
     if (!read.File_Error.empty()) return message = read.File_Error, false;
     fresh.File = std::move(read.File);
+    fresh.Seq_Blocks = fresh.File.Blocks;
+    fresh.Seq_NBlocks = static_cast<int>(fresh.Seq_Blocks.size());
+    fresh.Seq_NPhase = fresh.File.NPhase;
     // The names of the quantities are texts of 50 characters.
-    for (auto& name : fresh.File.Names)
+    fresh.Seq_Names = fresh.File.Names;
+    for (auto& name : fresh.Seq_Names)
       if (name.size() > 50) name.resize(50);
-    const auto n = fresh.File.Names.size();
-    fresh.Sel_X.assign(n, 0), fresh.Sel_Y.assign(n, 0), fresh.Sel_Errbar.assign(n, 0);
-    fresh.Sel_Marker.assign(n, 0), fresh.Sel_Legend.assign(n, 0);
-    fresh.Sel_X[0] = 1;  // Temperature on the x axis
+    fresh.Seq_NNames = static_cast<int>(fresh.Seq_Names.size());
+    const auto n = fresh.Seq_Names.size();
+    fresh.Seq_Sel_X.assign(n, 0), fresh.Seq_Sel_Y.assign(n, 0), fresh.Seq_Sel_Errbar.assign(n, 0);
+    fresh.Seq_Sel_Marker.assign(n, 0), fresh.Seq_Sel_Legend.assign(n, 0);
+    fresh.Seq_Sel_X[0] = 1;  // Temperature on the x axis
     fresh.Loaded = true;
     Q = std::move(fresh);
     G.Gen_Lines = Q.File.Lines;
     G.Gen_NLines = static_cast<int>(G.Gen_Lines.size());
     if (text::strip(G.Gen_Title).empty()) G.Gen_Title = Q.File.Title;
   }
-  const int n = static_cast<int>(Q.File.Names.size());
+  const int n = Q.Seq_NNames;
   Register_Graphics_Tables();
   if (!wkit::WDialogLoad(Plots_Dialog)) return message = "Cancelled", false;
   wkit::WDialogPutString(Title_Field, G.Gen_Title);
@@ -334,18 +344,18 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   // Title and legends are texts of 132 characters.
   for (std::string* t : {&G.Gen_Title, &G.Gen_Legend_X, &G.Gen_Legend_Y})
     if (t->size() > 132) t->resize(132);
-  Q.Sel_X = get_column(X_Grid, 1, n);
-  Q.Sel_Legend = get_column(Y_Grid, 5, n);
-  if (G.Gen_Plot_Type == "polyl") Q.Sel_Marker = get_column(Y_Grid, 4, n), Q.Sel_Errbar = get_column(Y_Grid, 3, n);
-  Q.Sel_Y = get_column(Y_Grid, 1, n);
+  Q.Seq_Sel_X = get_column(X_Grid, 1, n);
+  Q.Seq_Sel_Legend = get_column(Y_Grid, 5, n);
+  if (G.Gen_Plot_Type == "polyl") Q.Seq_Sel_Marker = get_column(Y_Grid, 4, n), Q.Seq_Sel_Errbar = get_column(Y_Grid, 3, n);
+  Q.Seq_Sel_Y = get_column(Y_Grid, 1, n);
   wkit::WDialogUnload(Plots_Dialog);
   // No x quantity ticked: the block number is the x value.
   int xq = 0;
   for (int i = 0; i < n && xq == 0; ++i)
-    if (Q.Sel_X[static_cast<std::size_t>(i)] == 1) xq = i + 1;
-  const int blocks = static_cast<int>(Q.File.Blocks.size());
+    if (Q.Seq_Sel_X[static_cast<std::size_t>(i)] == 1) xq = i + 1;
+  const int blocks = Q.Seq_NBlocks;
   int curves = 0;
-  for (int i = 0; i < n; ++i) curves += Q.Sel_Y[static_cast<std::size_t>(i)] == 1;
+  for (int i = 0; i < n; ++i) curves += Q.Seq_Sel_Y[static_cast<std::size_t>(i)] == 1;
   curves = std::min(curves, Max_Gen_Curves);
   G.Gen_N_Plots = curves;
   G.Gen_N_Points.fill(blocks);
@@ -359,11 +369,11 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
   int k = 0;
   for (int i = 1; i <= n && k < curves; ++i) {
     const auto u = static_cast<std::size_t>(i - 1);
-    if (Q.Sel_Y[u] != 1) continue;
-    G.Gen_Legend[static_cast<std::size_t>(k)] = Q.Sel_Legend[u] == 1;
-    G.Gen_Marker[static_cast<std::size_t>(k)] = Q.Sel_Marker[u] == 1;
-    G.Gen_Errbar[static_cast<std::size_t>(k)] = Q.Sel_Errbar[u] == 1;
-    G.Gen_Curve_Name[static_cast<std::size_t>(k)] = Q.File.Names[u].substr(0, 40);
+    if (Q.Seq_Sel_Y[u] != 1) continue;
+    G.Gen_Legend[static_cast<std::size_t>(k)] = Q.Seq_Sel_Legend[u] == 1;
+    G.Gen_Marker[static_cast<std::size_t>(k)] = Q.Seq_Sel_Marker[u] == 1;
+    G.Gen_Errbar[static_cast<std::size_t>(k)] = Q.Seq_Sel_Errbar[u] == 1;
+    G.Gen_Curve_Name[static_cast<std::size_t>(k)] = Q.Seq_Names[u].substr(0, 40);
     for (int b = 1; b <= blocks; ++b) {
       float v = 0, s = 0;
       Final_Outputs::Seq_Quantity(Q.File, i, b, v, s);

@@ -152,7 +152,7 @@ void Mouse_Background_Point(Plot_State& S, float x, float y, bool insert, bool r
 }
 
 void Edit_Click(Plot_State& S, float x, float y) {
-  switch (S.Edit_Mode) {
+  switch (S.Overlay_Kind) {
     case 1: {
       if (S.nperfiles < 1) return;
       const std::string v = text::lower(text::rtrim(S.ProfilePat.front().scat_var));

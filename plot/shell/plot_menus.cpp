@@ -64,7 +64,7 @@ void Set_Menus_Edit_Mode(Plot_State& S, int mode) {
   enable({40095, 40099, 40194, 40146, 40150, 40225, 40224, 40096, 40097, 40092, 40180, 40147, 40093, 40094, 40008,
           40138, 40139, 40159, 40148, 40144, 40145, 40002, 40154, 40215},
          false);
-  S.Edit_Mode = mode;
+  S.Overlay_Kind = mode;
   S.Insert_Peak = S.Delete_Peak = S.Insert_Point = S.Delete_Point = false;
   switch (mode) {
     case 0: enable({40105, 40091, 40096, 40120, 40138, 40154, 40215, 40095}, true); break;

@@ -195,7 +195,7 @@ struct Plot_State {
   float Zoom_X = 0, Zoom_Y = 0;  // graphics units
   bool Zoom_Drawn = false;
   // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
-  int Edit_Mode = 0;
+  int Overlay_Kind = 0;
   bool Insert_Peak = false, Delete_Peak = false, Insert_Point = false, Delete_Point = false;
   bool Fit_Restart = false;  // set by the fit's Clear all: the next Enable starts afresh
   bool Readout_Valid = false;  // the last move of the pointer lay inside the plot
@@ -382,7 +382,9 @@ void Repaint_Window(Plot_State& S);
 void Draw_Fit_Overlay(const Plot_State& S);
 // Replaces `bitmap` by a copy of the picture of `window`.
 void Keep_Window_Picture(int& bitmap, int window);
-void Focus_Plot(Plot_State& S);
+// The limits of the whole extent of the loaded profiles, with the tick band
+// of a profile result (the limits step of Plot_ReMake).
+void Reset_Plot_Limits(Plot_State& S);
 // Plot units of a pointer given in graphics units (the plot frame 0..1200 x 0..800).
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y);
 

@@ -203,14 +203,10 @@ bool window_command(Plot_State& S, int c) {
       const bool was_log = S.Plot_Mode == "multi_log";
       if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
       if (was_log != (c == Cmd_Graph2D_Log) || !(S.Shown.x_max > S.Shown.x_min) || !(S.Shown.y_max > S.Shown.y_min))
-        Focus_Plot(S);
+        Reset_Plot_Limits(S);
       Plot_Refresh(S);
       break;
     }
-    case Cmd_Focus:
-      Focus_Plot(S);
-      Plot_Refresh(S);
-      break;
     case Cmd_About:
       if (!wkit::WDialogLoad(About_Dialog::Id)) break;
       wkit::WDialogPutString(About_Dialog::Name, text::strip(S.Config.Program_Name).substr(0, 30));
@@ -337,7 +333,7 @@ void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
     // Back to the whole pattern: the editing tools keep their state in
     // calculation mode; the profile plots are made anew.
     if (S.Plot_Mode == "calculation") {
-      Focus_Plot(S);
+      Reset_Plot_Limits(S);
       Plot_Refresh(S);
     } else {
       Plot_ReMake(S);

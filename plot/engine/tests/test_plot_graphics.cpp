@@ -108,21 +108,21 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
   add(S, p);
   S.Plot_Mode = "single";
   S.Shown = {10, 20, -5, 500};
-  Focus_Plot_In_View(S);
+  Focus_Plot(S);
   EXPECT_FLOAT_EQ(S.Shown.x_min, 10);  // x kept
   EXPECT_NEAR(S.Shown.y_min, 11 - 0.4f, 1e-4);
   EXPECT_NEAR(S.Shown.y_max, 19 + 0.4f, 1e-4);
   // No point strictly inside, or one value only: nothing changes.
   for (View v : {View{10, 11, -1, 1}, View{200, 300, -1, 1}}) {
     S.Shown = v;
-    Focus_Plot_In_View(S);
+    Focus_Plot(S);
     EXPECT_FLOAT_EQ(S.Shown.y_min, -1);
   }
   // The log plot fits the values it draws: a count of 1 or below at 0.
   S.ProfilePat[0].y[15] = -3;
   S.Plot_Mode = "multi_log";
   S.Shown = {12, 18, 0, 1};
-  Focus_Plot_In_View(S);
+  Focus_Plot(S);
   const float top = std::log(17.0f), pad = 0.05f * top;
   EXPECT_NEAR(S.Shown.y_min, -pad, 1e-5);
   EXPECT_NEAR(S.Shown.y_max, top + pad, 1e-5);
@@ -1176,7 +1176,7 @@ TEST(EditOverlay, BackgroundFromTwoPoints) {
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
   S.Plot_Mode = "calculation";
-  S.Edit_Mode = 3;
+  S.Overlay_Kind = 3;
   std::vector<std::string> shots;
   for (std::size_t n : {0u, 1u, 2u}) {
     S.Background_Points.clear();
@@ -1200,7 +1200,7 @@ TEST(EditOverlay, PointMarkersAreFlatEllipses) {
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
   S.Plot_Mode = "calculation";
-  S.Edit_Mode = 3;
+  S.Overlay_Kind = 3;
   S.Background_Points.assign(2, {});
   S.Background_Points[0].x = 30, S.Background_Points[0].y = 2;
   S.Background_Points[1].x = 70, S.Background_Points[1].y = 8;
@@ -1252,7 +1252,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   add(S, pattern(steps(10, 100, 91), 5));
   S.Shown = {10, 100, 0, 10};
   S.Plot_Mode = "calculation";
-  S.Edit_Mode = 1;
+  S.Overlay_Kind = 1;
   const auto shot = [&](const std::string& name) {
     Plot_Refresh(S);
     return picture_of_main(name);
@@ -1268,7 +1268,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   const std::string done = shot("fit_done");
   Fit_State().Peak_Fit_Done = false;
   // The overlay drawn on its own over the plain plot gives the same picture.
-  S.Edit_Mode = 0;
+  S.Overlay_Kind = 0;
   Plot_Refresh(S);
   Draw_Fit_Overlay(S);
   EXPECT_TRUE(picture_of_main("fit_alone") == picked) << "the fit overlay alone differs";

@@ -723,7 +723,7 @@ TEST(PlotEditing, FitRangeAndFitPeaks) {
   // The click of the fitting tool by the first profile's variable: a time of
   // flight without a width, another word nothing.
   S.Fit_Peak_List.clear();
-  S.Edit_Mode = 1;
+  S.Overlay_Kind = 1;
   for (const char* word : {"Energy", "d-space"}) {
     S.ProfilePat.front().scat_var = word;
     Edit_Click(S, 30, 1100);

@@ -1264,7 +1264,7 @@ TEST_F(PlotCommands, FitLeavesTheWindowInTheProfileFittingTool) {
     ASSERT_TRUE(Fit_State().Peak_Fit_Done) << peaks;
     EXPECT_EQ(S->nperfiles > 1, peaks);
     EXPECT_EQ(S->Plot_Mode, "calculation") << peaks;
-    EXPECT_EQ(S->Edit_Mode, 1) << peaks;
+    EXPECT_EQ(S->Overlay_Kind, 1) << peaks;
     const int npeak = S->Pik.Npeak;
     ASSERT_GT(npeak, 0);
     pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
@@ -2399,7 +2399,7 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   send(40095);
-  ASSERT_EQ(S->Edit_Mode, 1);
+  ASSERT_EQ(S->Overlay_Kind, 1);
   auto fitted = [&] {  // as a fit leaves it
     S->PRF_Profile_Loaded = true;
     S->Background_Points = {{20, 100}, {60, 90}};
@@ -2415,7 +2415,7 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   send(40099);
   EXPECT_FALSE(S->PRF_Profile_Loaded);
   EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
-  EXPECT_EQ(S->Edit_Mode, 0);
+  EXPECT_EQ(S->Overlay_Kind, 0);
 }
 
 // A recent-files entry of "-" is a free place, greyed; a blank one is
@@ -2693,7 +2693,7 @@ TEST_F(PlotCommands, BackgroundClickNeedsTheLastMoveInsideThePlot) {
   send(40138);
   send(40144);
   ASSERT_EQ(S->Plot_Mode, "calculation");
-  ASSERT_EQ(S->Edit_Mode, 3);
+  ASSERT_EQ(S->Overlay_Kind, 3);
   float x = 0, y = 0;
   Pointer_To_Plot(*S, 600, 400, x, y);
   pointer(*S, wkit::MessageKind::MouseMove, 600, 400);
@@ -4563,7 +4563,7 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   S->Plot_Mode = "calculation";
   Plot_Refresh(*S);
   const wkit::Picture plain = wkit::shown_picture(0);
-  S->Edit_Mode = 3;
+  S->Overlay_Kind = 3;
   S->Background_Points = {{15, 100}, {45, 90}, {60, 80}};
   Plot_Refresh(*S);
   const wkit::Picture with_overlay = wkit::shown_picture(0);
