@@ -27,7 +27,7 @@ namespace {
 
 constexpr int Clipboard = 128, Max_Found = 28;
 // The clipboard dialog: its text, its buttons.
-constexpr int Clipboard_Text = 1264, Clear_Button = 1266, Close_Button = 1267;
+constexpr int Clipboard_Field = 1264, Clear_Button = 1266, Close_Button = 1267;
 constexpr std::size_t Clipboard_Limit = 10000;
 constexpr const char* Line_Break = "\r\n";  // the program's line end on every platform
 bool Clipboard_Open = false;
@@ -88,27 +88,27 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
   if (!found.empty()) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
     std::vector<int> which;
-    std::vector<std::string> labels;
+    std::vector<std::string> Reflection_Labels;
     int longest = 0;
     for (int j : found) {
       which.push_back(j - 1);
-      labels.push_back(text::rtrim(r.Refl_Label[static_cast<std::size_t>(j - 1)]));
-      longest = std::max(longest, static_cast<int>(labels.back().size()));
+      Reflection_Labels.push_back(text::rtrim(r.Refl_Label[static_cast<std::size_t>(j - 1)]));
+      longest = std::max(longest, static_cast<int>(Reflection_Labels.back().size()));
     }
     Mark_PRF_Reflections(S, which);
-    Draw_Reflection_Labels(labels, gx, gy, longest);
+    Draw_Reflection_Labels(Reflection_Labels, gx, gy, longest);
   }
   if (!generated.empty()) {
     std::vector<HklGen_Entry> list;
     for (const auto& h : S.Ops.Hkl_Reflections) list.push_back({h.position, h.height});
     std::vector<int> which;
-    std::vector<std::string> labels;
+    std::vector<std::string> Reflection_Labels;
     for (int j : generated) {
       which.push_back(j - 1);
-      labels.push_back(text::fit(S.Ops.Hkl_Reflections[static_cast<std::size_t>(j - 1)].label, 30));
+      Reflection_Labels.push_back(text::fit(S.Ops.Hkl_Reflections[static_cast<std::size_t>(j - 1)].label, 30));
     }
     Mark_HKLGen_Reflections(S, list, which);
-    Draw_Reflection_Labels(labels, gx, gy, 14);
+    Draw_Reflection_Labels(Reflection_Labels, gx, gy, 14);
   }
 }
 
@@ -123,9 +123,9 @@ void Reflections_To_Clipboard(Plot_State& S, int n, const std::vector<int>& list
     wkit::WDialogShow(200, 100, wkit::DialogMode::Modeless);
   }
   wkit::WDialogSelect(Clipboard);
-  std::string previous;
-  wkit::WDialogGetString(Clipboard_Text, previous);
-  wkit::WDialogPutString(Clipboard_Text, Clipboard_Listing(S, found, previous));
+  std::string Clipboard_Text;
+  wkit::WDialogGetString(Clipboard_Field, Clipboard_Text);
+  wkit::WDialogPutString(Clipboard_Field, Clipboard_Listing(S, found, Clipboard_Text));
 }
 
 namespace {
@@ -273,7 +273,7 @@ void Ihand_ClipBoard(Plot_State&, const wkit::Message& m) {
   if (m.kind != wkit::MessageKind::PushButton || m.value2 != Clipboard) return;
   wkit::WDialogSelect(Clipboard);
   if (m.value1 == Clear_Button) {
-    wkit::WDialogPutString(Clipboard_Text, " ");
+    wkit::WDialogPutString(Clipboard_Field, " ");
   } else if (m.value1 == Close_Button || m.value1 == Cancel_Button) {
     wkit::WDialogUnload(Clipboard);
     Clipboard_Open = false;
@@ -305,7 +305,7 @@ void Clear_Root_Extras() {
 }
 
 void Register_Root_Dialogs() {
-  wkit::DialogField text = wkit::dialog_field(Clipboard_Text, wkit::FieldKind::TextBox, "");
+  wkit::DialogField text = wkit::dialog_field(Clipboard_Field, wkit::FieldKind::TextBox, "");
   text.height = 12;
   text.width = 60;
   wkit::register_dialogs({{Clipboard,
