@@ -31,6 +31,7 @@ struct Loaded {
   int owner = 0;       // a tab page: the dialog whose tab control holds it
   int window = -1;     // shown inside this window (-1: a window of its own)
   bool client = false;  // the window's client area
+  int owner_window = -1;  // a dialog of its own over this window (-1: over the root window)
 };
 
 struct Dialogs {

@@ -862,6 +862,23 @@ bool WDialogLoad(int resource) {
   return true;
 }
 
+bool WDialogLoadOwned(int resource, int owner_window) {
+  Window* w = find_window(owner_window);
+  if (!state().started || !w || !w->top)
+    return fail(DialogError::NoDialog, "WDialogLoadOwned: no window " + std::to_string(owner_window) +
+                                           " for dialog " + std::to_string(resource));
+  if (!WDialogLoad(resource)) return false;
+  Loaded& d = dialogs().loaded[resource];
+  d.dialog->setParent(w->top, d.dialog->windowFlags());
+  d.owner_window = owner_window;
+  return true;
+}
+
+int dialog_owner_window(int resource) {
+  const auto it = dialogs().loaded.find(resource);
+  return it == dialogs().loaded.end() || !it->second.dialog ? -1 : it->second.owner_window;
+}
+
 bool WDialogLoad(int resource, int window, bool client_area) {
   Window* w = find_window(window);
   if (!state().started || !w || !w->top)
@@ -978,6 +995,16 @@ DialogMode dialog_mode() {
   return d ? d->mode : DialogMode::Modal;
 }
 
+namespace {
+
+// The window a dialog of its own is placed over: its owner, else the root.
+const QWidget* shown_over(int owner_window) {
+  const Window* w = owner_window >= 0 ? find_window(owner_window) : nullptr;
+  return w && w->top ? w->top.data() : state().root.data();
+}
+
+}  // namespace
+
 bool WDialogShow(int x, int y, DialogMode mode) {
   Loaded* d = current();
   if (!d) return false;
@@ -988,24 +1015,26 @@ bool WDialogShow(int x, int y, DialogMode mode) {
   }
   natural_size(d->dialog);
   const std::optional<QPoint> at = x >= 0 && y >= 0 ? std::optional<QPoint>(QPoint(x, y)) : std::nullopt;
+  const int owner_window = d->owner_window;
+  const QWidget* over = shown_over(owner_window);
   if (mode != DialogMode::Modal) {
     d->dialog->setWindowModality(mode == DialogMode::SemiModeless ? Qt::ApplicationModal : Qt::NonModal);
-    show_on_screen(d->dialog, state().root, at);
+    show_on_screen(d->dialog, over, at);
     return true;
   }
   d->in_modal = true;
   d->dialog->setResult(0);
   int result = 0;
   if (state().script_on) {
-    show_on_screen(d->dialog, state().root, at);
+    show_on_screen(d->dialog, over, at);
     result = scripted_modal(*d);
     d->dialog->hide();
   } else {
-    fit_on_screen(d->dialog, state().root, at);
+    fit_on_screen(d->dialog, over, at);
     // Fitted again once shown and framed by the window manager.
     QPointer<QDialog> dialog = d->dialog;
-    QTimer::singleShot(300, dialog, [dialog, at] {
-      if (dialog) fit_on_screen(dialog, state().root, at);
+    QTimer::singleShot(300, dialog, [dialog, at, owner_window] {
+      if (dialog) fit_on_screen(dialog, shown_over(owner_window), at);
     });
     result = exec_modal(*d->dialog);
   }

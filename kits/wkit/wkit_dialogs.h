@@ -106,6 +106,10 @@ bool WDialogGetTrackbar(int field, int& position);
 // A dialog loaded inside a window, or as its client area (the root window's
 // main panel); the window must exist.  Shown with WDialogShow as any other.
 bool WDialogLoad(int resource, int window, bool client_area);
+// A dialog of its own owned by a window other than the root: it stays over
+// that window and is centred on it when shown at (-1, -1).
+bool WDialogLoadOwned(int resource, int owner_window);
+int dialog_owner_window(int resource);  // -1: the root window's (or not loaded)
 // A panel left of a child window's drawing area, `width` pixels wide, the
 // two split by a movable divider (moving it sends a resize of the window);
 // dialogs loaded into the window then go into the panel.  Called again, it

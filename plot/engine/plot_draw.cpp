@@ -101,7 +101,7 @@ void reset_line();
 // curve in the excluded-region colour: markers of its style, and its joined
 // line unless it has none or is MONO.  A region with fewer than two points
 // inside draws nothing.
-void draw_excluded(const Preferences& P, const Profile_Style& st, const Mapping& M, const Diffraction_Pattern& p,
+void draw_excluded(const Plot_Preferences& P, const Profile_Style& st, const Mapping& M, const Diffraction_Pattern& p,
                    const PRF_Reflections& r, const std::vector<float>& ys, int columns) {
   const int n = std::min<int>(p.npts, static_cast<int>(std::min(p.x.size(), ys.size())));
   const int regions = std::min<int>(r.Num_Excluded, static_cast<int>(std::min(r.Excluded_Low.size(), r.Excluded_High.size())));
@@ -160,7 +160,7 @@ std::string number(double v, double step) {
 // Frame, scales and texts in the styles of the preferences: the scale
 // numbers in the X and Y scale styles, the title and the two legends in
 // their text styles, each left out at position 1.
-void draw_axes(const Preferences& P, const View& v, const std::string& xtitle, const std::string& ytitle,
+void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtitle, const std::string& ytitle,
                const std::string& title, bool hide_negative) {
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -244,7 +244,7 @@ int plot_columns() {
 
 // The observed points are left out when the profile is not shown; its
 // calculated curve, difference, background and ticks follow their own switches.
-void draw_profile_result(const Plot_State& S, const Preferences& P, const Profile_Style& st, const Ops_State& O,
+void draw_profile_result(const Plot_State& S, const Plot_Preferences& P, const Profile_Style& st, const Ops_State& O,
                          const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns,
                          bool observed, bool own_calc) {
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -716,7 +716,7 @@ void Keep_Window_Picture(int& bitmap, int window) {
 }
 
 void Repaint_Window(Plot_State& S) {
-  if (S.QV_Open && S.QV.Bitmap && wkit::WindowSelect(S.QV.Window)) wkit::WBitmapPut(S.QV.Bitmap);
+  if (S.QuickView_Open && S.QV.Bitmap && wkit::WindowSelect(S.QV.Window)) wkit::WBitmapPut(S.QV.Bitmap);
   wkit::WindowSelect(0);
   static const char* const shown[] = {"none", "single", "multi", "multi_log", "graph3d", "graph2dcontour",
                                       "graph2dcontour_log", "graph_2dcontour", "graph_2dcontour_log", "graph3dsurf"};

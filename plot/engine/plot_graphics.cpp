@@ -370,7 +370,7 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation) {
 
 // ---- 2-D contour map of the grid
 
-void Correct_Contour_Preferences(Preferences& P) {
+void Correct_Contour_Preferences(Plot_Preferences& P) {
   P.Contour_Levels = std::clamp(P.Contour_Levels, 3, 50);
   P.Contour_Granularity = std::clamp(P.Contour_Granularity, 4, 20) / 4 * 4;
 }
@@ -386,7 +386,7 @@ std::vector<std::string> Contour_Key_Labels(int g) {
   return labels;
 }
 
-void Draw_Contour_Scales(const Preferences& P) {
+void Draw_Contour_Scales(const Plot_Preferences& P) {
   set_text_style(P.G2D_Scale[0]);
   wkit::pg_scale_x("TN");
   set_text_style(P.G2D_Scale[1]);
@@ -394,7 +394,7 @@ void Draw_Contour_Scales(const Preferences& P) {
   wkit::IGrColourN(0);
 }
 
-void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2) {
+void Draw_Contour_Map(Plot_Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2) {
   auto two_sets = [&](int sets) {
     wkit::pg_new_plot(wkit::PlotKind::Contour, sets, nx * ny);
     wkit::SetStyle a, b;

@@ -78,15 +78,15 @@ void plot_graph3dsurf(Plot_State& S, float rotation, float elevation);
 void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int last);
 // The custom-fill corrections of the contour preferences (levels 3 to 50,
 // granularity 4 to 20 in steps of 4); stored back.
-void Correct_Contour_Preferences(Preferences& P);
+void Correct_Contour_Preferences(Plot_Preferences& P);
 // The labels of the custom-fill colour key.
 std::vector<std::string> Contour_Key_Labels(int granularity);
 // The map of an nx by ny grid over z1..z2 by the contour type of the
 // preferences (1-5; types 3 to 5 filled, 5 with its colour key), into the
 // presentation units in force.
-void Draw_Contour_Map(Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2);
+void Draw_Contour_Map(Plot_Preferences& P, const std::vector<float>& z, int nx, int ny, float z1, float z2);
 // The x and y scales of a contour map in the numbering fonts, then black.
-void Draw_Contour_Scales(const Preferences& P);
+void Draw_Contour_Scales(const Plot_Preferences& P);
 // The text styles of the plot preferences: font, style, size and colour;
 // a title position 2 left, 4 right, else centred; the y-title code of a
 // position (1 none ... 10).

@@ -734,7 +734,7 @@ void Generic_Graphics_Command(Plot_State& S, int c, int& finish) {
       finish = -1;
       break;
     case Cmd_Generic_Preferences:
-      Preferences_Dialog(S);
+      Preferences_Dialog(S, G.Gen_Window);
       wkit::WindowSelect(G.Gen_Window);
       break;
     default: break;

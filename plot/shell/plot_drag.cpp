@@ -214,12 +214,13 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
   if (m.kind == MessageKind::MouseMove) {
     D.inside = inside_view(v, x, y);
     if (D.inside) {
-      status(1, D.pivot_set ? "Select multiply factor to scaling " + X + "." : "Select pivot reference point to scaling " + X + ".");
+      status(1, D.Pivot_Set ? "Select multiply factor to scaling " + X + "."
+                            : "Select pivot reference point to scaling " + X + ".");
     } else {
       status(1, "Warning, out of plotting zone.");
     }
     readout(S, x, y, D.inside);
-    if (D.active && D.pivot_set) {
+    if (D.active && D.Pivot_Set) {
       float px = on_x ? std::clamp(x, v.x_min, v.x_max) : x, py = on_x ? y : std::clamp(y, v.y_min, v.y_max);
       float& t = on_x ? px : py;
       if (D.positive && t <= 0) {
@@ -239,7 +240,7 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
     if (!inside_view(v, x, y)) return;
     D.active = true;
     D.gx0 = D.gx1 = m.x, D.gy0 = D.gy1 = m.y;
-    if (D.pivot_set) D.positive = (on_x ? x : y) > 0, scale_overlay(S, on_x, true);
+    if (D.Pivot_Set) D.positive = (on_x ? x : y) > 0, scale_overlay(S, on_x, true);
     else status(1, "Select multiply factor to scaling " + X + ".");
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 3) {
     status(1, "");
@@ -247,14 +248,14 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
   } else if (m.kind == MessageKind::ButtonUp && m.value1 == 1 && D.active) {
     if (!inside_view(v, x, y)) return;  // ignored outside; the next release inside ends it
     D.active = false;
-    if (!D.pivot_set) {
+    if (!D.Pivot_Set) {
       float x0 = 0, y0 = 0;
       Pointer_To_Plot(S, D.gx0, D.gy0, x0, y0);
       if (std::fabs(on_x ? y0 - y : x0 - x) > 0.02f) {
         Error_Message(S, "Error selecting " + X + " ref. Try again!");
         return;
       }
-      D.pivot_set = true;
+      D.Pivot_Set = true;
       D.gpivot = on_x ? m.x : m.y;
       scale_overlay(S, on_x, false);
       return;

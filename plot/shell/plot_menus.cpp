@@ -144,7 +144,7 @@ void Set_Menus_Graph2DContour_Log(Plot_State& S) { series_mode(S, "graph2dcontou
 void Reset_Menus(Plot_State& S) {
   Set_Menus_Edit_Mode(S, 0);
   S.MoveMode = 0;
-  S.Zooming = false;
+  S.Zoom_Active = false;
   S.Plot_Mode = "none";
   Show_Main_Toolbars(S, 30101, 0);
   // No profile loaded: the list empty, no profile result.

@@ -18,7 +18,7 @@
 namespace cardomex {
 
 namespace Spectral {
-extern bool Lines_On;
+extern bool Spectral_Lines_On;
 extern int Switches[4];
 }  // namespace Spectral
 bool Plot_CentreTarget = false;
@@ -27,14 +27,14 @@ namespace {
 
 constexpr int Clipboard = 128, Max_Found = 28;
 // The clipboard dialog: its text, its buttons.
-constexpr int Clipboard_Text = 1264, Clear_Button = 1266, Close_Button = 1267;
+constexpr int Clipboard_Field = 1264, Clear_Button = 1266, Close_Button = 1267;
 constexpr std::size_t Clipboard_Limit = 10000;
 constexpr const char* Line_Break = "\r\n";  // the program's line end on every platform
 bool Clipboard_Open = false;
 bool Markers_Held = false;
-std::vector<int> Shown_Labels;  // reflections labelled on screen
-std::vector<int> Shown_Generated;  // generated reflections labelled on screen
-std::vector<int> Last_Found;    // of the last search
+std::vector<int> PRF_Labels_Shown;  // reflections labelled on screen
+std::vector<int> HKLGen_Labels_Shown;  // generated reflections labelled on screen
+std::vector<int> Found_Reflections;    // of the last search
 float Label_GX = 0, Label_GY = 0;  // where the labels on screen were drawn
 
 bool two_d(const Plot_State& S) {
@@ -88,27 +88,27 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
   if (!found.empty()) {
     const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
     std::vector<int> which;
-    std::vector<std::string> labels;
+    std::vector<std::string> Reflection_Labels;
     int longest = 0;
     for (int j : found) {
       which.push_back(j - 1);
-      labels.push_back(text::rtrim(r.Refl_Label[static_cast<std::size_t>(j - 1)]));
-      longest = std::max(longest, static_cast<int>(labels.back().size()));
+      Reflection_Labels.push_back(text::rtrim(r.Refl_Label[static_cast<std::size_t>(j - 1)]));
+      longest = std::max(longest, static_cast<int>(Reflection_Labels.back().size()));
     }
     Mark_PRF_Reflections(S, which);
-    Draw_Reflection_Labels(labels, gx, gy, longest);
+    Draw_Reflection_Labels(Reflection_Labels, gx, gy, longest);
   }
   if (!generated.empty()) {
     std::vector<HklGen_Entry> list;
     for (const auto& h : S.Ops.Hkl_Reflections) list.push_back({h.position, h.height});
     std::vector<int> which;
-    std::vector<std::string> labels;
+    std::vector<std::string> Reflection_Labels;
     for (int j : generated) {
       which.push_back(j - 1);
-      labels.push_back(text::fit(S.Ops.Hkl_Reflections[static_cast<std::size_t>(j - 1)].label, 30));
+      Reflection_Labels.push_back(text::fit(S.Ops.Hkl_Reflections[static_cast<std::size_t>(j - 1)].label, 30));
     }
     Mark_HKLGen_Reflections(S, list, which);
-    Draw_Reflection_Labels(labels, gx, gy, 14);
+    Draw_Reflection_Labels(Reflection_Labels, gx, gy, 14);
   }
 }
 
@@ -123,9 +123,9 @@ void Reflections_To_Clipboard(Plot_State& S, int n, const std::vector<int>& list
     wkit::WDialogShow(200, 100, wkit::DialogMode::Modeless);
   }
   wkit::WDialogSelect(Clipboard);
-  std::string previous;
-  wkit::WDialogGetString(Clipboard_Text, previous);
-  wkit::WDialogPutString(Clipboard_Text, Clipboard_Listing(S, found, previous));
+  std::string Clipboard_Text;
+  wkit::WDialogGetString(Clipboard_Field, Clipboard_Text);
+  wkit::WDialogPutString(Clipboard_Field, Clipboard_Listing(S, found, Clipboard_Text));
 }
 
 namespace {
@@ -195,18 +195,19 @@ std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found
   return t.substr(0, std::min(t.size(), Clipboard_Limit));
 }
 
-const std::vector<int>& Labelled_PRF_Reflections() { return Shown_Labels; }
+const std::vector<int>& Labelled_PRF_Reflections() { return PRF_Labels_Shown; }
 
 // The rubber rectangle and the spectral-line markers are drawn over this.
 void Refresh_Keeping_Labels(Plot_State& S) {
   Plot_Refresh(S);
-  if (!Shown_Labels.empty() || !Shown_Generated.empty()) draw_labels(S, Shown_Labels, Shown_Generated, Label_GX, Label_GY);
+  if (!PRF_Labels_Shown.empty() || !HKLGen_Labels_Shown.empty())
+    draw_labels(S, PRF_Labels_Shown, HKLGen_Labels_Shown, Label_GX, Label_GY);
 }
 
 bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   if (S.nperfiles == 0 || !(two_d(S) || S.Plot_Mode == "calculation")) return false;
   using K = wkit::MessageKind;
-  if (Spectral::Lines_On) {
+  if (Spectral::Spectral_Lines_On) {
     // The markers follow the pointer while the left button is held; no zoom
     // and no click.
     if (m.kind == K::ButtonDown && m.value1 == 1) {
@@ -233,30 +234,30 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   }
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
-  if (m.kind == K::MouseMove && !S.Zooming) {
-    Last_Found = live(S) ? Search_PRF_Refl(S, x, y) : std::vector<int>{};
+  if (m.kind == K::MouseMove && !S.Zoom_Active) {
+    Found_Reflections = live(S) ? Search_PRF_Refl(S, x, y) : std::vector<int>{};
     const std::vector<int> generated =
         S.Ops.Hkl_Open && !S.Ops.Hkl_Reflections.empty() ? Search_HKLGen_Refl(S, x, y) : std::vector<int>{};
-    if (Last_Found != Shown_Labels || generated != Shown_Generated) {  // redrawn only when a set changes
-      Shown_Labels = Last_Found;
-      Shown_Generated = generated;
-      draw_labels(S, Shown_Labels, Shown_Generated, m.x, m.y);
+    if (Found_Reflections != PRF_Labels_Shown || generated != HKLGen_Labels_Shown) {  // redrawn only when a set changes
+      PRF_Labels_Shown = Found_Reflections;
+      HKLGen_Labels_Shown = generated;
+      draw_labels(S, PRF_Labels_Shown, HKLGen_Labels_Shown, m.x, m.y);
     }
     return false;
   }
-  if (m.kind == K::ButtonUp && m.value1 == 1 && S.Zooming && two_d(S)) {
+  if (m.kind == K::ButtonUp && m.value1 == 1 && S.Zoom_Active && two_d(S)) {
     float x1 = 0, y1 = 0;
-    Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
+    Pointer_To_Plot(S, S.Zoom_Anchor[0], S.Zoom_Anchor[1], x1, y1);
     if (std::fabs(x1 - x) > 0.002f) return false;  // a zoom
     // A click.  With the live reflections it copies those of the last
     // search, made before the press, and leaves the picture and its labels
     // as they are unless a rubber rectangle was drawn.
     const bool keep = S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
-    if (live(S)) Reflections_To_Clipboard(S, static_cast<int>(Last_Found.size()), Last_Found);
-    S.Zooming = S.Zoom_Drawn = false;
+    if (live(S)) Reflections_To_Clipboard(S, static_cast<int>(Found_Reflections.size()), Found_Reflections);
+    S.Zoom_Active = S.Zoom_Drawn = false;
     if (!keep) {
       Plot_Refresh(S);
-      Shown_Labels.clear(), Shown_Generated.clear();  // gone with the redraw
+      PRF_Labels_Shown.clear(), HKLGen_Labels_Shown.clear();  // gone with the redraw
     }
     if (S.Plot_Mode.rfind("multi", 0) == 0) {
       int p = 0;
@@ -272,7 +273,7 @@ void Ihand_ClipBoard(Plot_State&, const wkit::Message& m) {
   if (m.kind != wkit::MessageKind::PushButton || m.value2 != Clipboard) return;
   wkit::WDialogSelect(Clipboard);
   if (m.value1 == Clear_Button) {
-    wkit::WDialogPutString(Clipboard_Text, " ");
+    wkit::WDialogPutString(Clipboard_Field, " ");
   } else if (m.value1 == Close_Button || m.value1 == Cancel_Button) {
     wkit::WDialogUnload(Clipboard);
     Clipboard_Open = false;
@@ -295,16 +296,16 @@ void Draw_Centre_Target() {
 void Clear_Root_Extras() {
   Plot_CentreTarget = false;
   wkit::WMenuSetState(40111, wkit::MenuState::Checked, 0);
-  Shown_Labels.clear();
-  Shown_Generated.clear();
-  Last_Found.clear();
+  PRF_Labels_Shown.clear();
+  HKLGen_Labels_Shown.clear();
+  Found_Reflections.clear();
   if (Clipboard_Open) wkit::WDialogUnload(Clipboard);
   Clipboard_Open = false;
   wkit::clear_error();
 }
 
 void Register_Root_Dialogs() {
-  wkit::DialogField text = wkit::dialog_field(Clipboard_Text, wkit::FieldKind::TextBox, "");
+  wkit::DialogField text = wkit::dialog_field(Clipboard_Field, wkit::FieldKind::TextBox, "");
   text.height = 12;
   text.width = 60;
   wkit::register_dialogs({{Clipboard,

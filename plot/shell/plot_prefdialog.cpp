@@ -46,7 +46,7 @@ const char Justification[4] = {'N', 'L', 'C', 'R'};
 const char* const Orientation_Codes[10] = {"--", "TV", "TR", "T9", "CV", "CR", "C9", "BV", "BR", "B9"};
 }  // namespace Pref_Lists
 
-Preferences Preferences_Edit_Copy;
+Plot_Preferences Preferences_Edit_Copy;
 
 namespace {
 
@@ -68,50 +68,53 @@ using Profiles_Page::Same_Marker;
 // A colour of the edit copy with its swatch and the button that changes it.
 struct Colour_Control {
   int page, button, swatch;
-  int& (*colour)(Preferences&);
+  int& (*colour)(Plot_Preferences&);
 };
 const Colour_Control Colours[] = {
     {Page_Graph2D, Graph2D_Page::Back_Button, Graph2D_Page::Back_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_BackColour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_BackColour; }},
     {Page_Graph2D, Graph2D_Page::Fore_Button, Graph2D_Page::Fore_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_ForeColour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_ForeColour; }},
     {Page_Graph2D, Graph2D_Page::Title_Button, Graph2D_Page::Title_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_Text[0].Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_Text[0].Colour; }},
     {Page_Graph2D, Graph2D_Page::X_Label_Button, Graph2D_Page::X_Label_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_Text[1].Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_Text[1].Colour; }},
     {Page_Graph2D, Graph2D_Page::Y_Label_Button, Graph2D_Page::Y_Label_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_Text[2].Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_Text[2].Colour; }},
     {Page_Graph2D, Graph2D_Page::X_Scale_Button, Graph2D_Page::X_Scale_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_Scale[0].Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_Scale[0].Colour; }},
     {Page_Graph2D, Graph2D_Page::Y_Scale_Button, Graph2D_Page::Y_Scale_Swatch,
-     [](Preferences& P) -> int& { return P.G2D_Scale[1].Colour; }},
-    {Page_PRF, Prf_Page::Calc_Button, Prf_Page::Calc_Swatch, [](Preferences& P) -> int& { return P.PRF_Calc.Colour; }},
-    {Page_PRF, Prf_Page::Diff_Button, Prf_Page::Diff_Swatch, [](Preferences& P) -> int& { return P.PRF_Diff.Colour; }},
-    {Page_PRF, Prf_Page::Refl_Button, Prf_Page::Refl_Swatch, [](Preferences& P) -> int& { return P.PRF_Refl_Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.G2D_Scale[1].Colour; }},
+    {Page_PRF, Prf_Page::Calc_Button, Prf_Page::Calc_Swatch,
+     [](Plot_Preferences& P) -> int& { return P.PRF_Calc.Colour; }},
+    {Page_PRF, Prf_Page::Diff_Button, Prf_Page::Diff_Swatch,
+     [](Plot_Preferences& P) -> int& { return P.PRF_Diff.Colour; }},
+    {Page_PRF, Prf_Page::Refl_Button, Prf_Page::Refl_Swatch,
+     [](Plot_Preferences& P) -> int& { return P.PRF_Refl_Colour; }},
     {Page_PRF, Prf_Page::Excluded_Button, Prf_Page::Excluded_Swatch,
-     [](Preferences& P) -> int& { return P.ExclRegion_Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.ExclRegion_Colour; }},
     {Page_Graph3D, Graph3D_Page::Back_Button, Graph3D_Page::Back_Swatch,
-     [](Preferences& P) -> int& { return P.G3D_BackColour; }},
+     [](Plot_Preferences& P) -> int& { return P.G3D_BackColour; }},
     {Page_Surface, Surface_Page::Buttons[0], Surface_Page::Swatches[0],
-     [](Preferences& P) -> int& { return P.Surf_BackColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Surf_BackColour; }},
     {Page_Surface, Surface_Page::Buttons[1], Surface_Page::Swatches[1],
-     [](Preferences& P) -> int& { return P.Surf_LatticeColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Surf_LatticeColour; }},
     {Page_Surface, Surface_Page::Buttons[2], Surface_Page::Swatches[2],
-     [](Preferences& P) -> int& { return P.Surf_MinZColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Surf_MinZColour; }},
     {Page_Surface, Surface_Page::Buttons[3], Surface_Page::Swatches[3],
-     [](Preferences& P) -> int& { return P.Surf_MaxZColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Surf_MaxZColour; }},
     {Page_Contour, Contour_Page::Buttons[0], Contour_Page::Swatches[0],
-     [](Preferences& P) -> int& { return P.Contour_BackColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Contour_BackColour; }},
     {Page_Contour, Contour_Page::Buttons[1], Contour_Page::Swatches[1],
-     [](Preferences& P) -> int& { return P.Contour_ForeColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Contour_ForeColour; }},
     {Page_Contour, Contour_Page::Buttons[2], Contour_Page::Swatches[2],
-     [](Preferences& P) -> int& { return P.Contour_MinZColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Contour_MinZColour; }},
     {Page_Contour, Contour_Page::Buttons[3], Contour_Page::Swatches[3],
-     [](Preferences& P) -> int& { return P.Contour_MaxZColour; }},
+     [](Plot_Preferences& P) -> int& { return P.Contour_MaxZColour; }},
     {Page_QuickView, Quickview_Page::Back_Button, Quickview_Page::Back_Swatch,
-     [](Preferences& P) -> int& { return P.QV_BackColour; }},
+     [](Plot_Preferences& P) -> int& { return P.QV_BackColour; }},
     {Page_QuickView, Quickview_Page::Fore_Button, Quickview_Page::Fore_Swatch,
-     [](Preferences& P) -> int& { return P.QV_ForeColour; }},
+     [](Plot_Preferences& P) -> int& { return P.QV_ForeColour; }},
 };
 using Contour_Page::Custom_Button1;
 using Contour_Page::Custom_Swatch1;
@@ -120,18 +123,18 @@ using Contour_Page::Palette_Button;
 // The text fields of tab 118 with their widths.
 struct Env_Field {
   int id;
-  std::string Preferences::*value;
+  std::string Plot_Preferences::*value;
   std::size_t width;
 };
-const Env_Field Env_Fields[] = {{Environment_Page::Suite_Path, &Preferences::Env_SuitePath, 512},
-                                {Environment_Page::Main_Exe, &Preferences::Env_MainProgramExe, 30},
-                                {Environment_Page::Text_Editor, &Preferences::Env_TextEditor, 200},
-                                {Environment_Page::Web_Browser, &Preferences::Env_WebBrowser, 200},
-                                {Environment_Page::Pdf_Reader, &Preferences::Env_PdfReader, 200},
-                                {Environment_Page::Cif_Viewer, &Preferences::Env_CifViewer, 200},
-                                {Environment_Page::Ps_Viewer, &Preferences::Env_PsViewer, 200},
-                                {Environment_Page::Compression, &Preferences::Env_Compression, 200},
-                                {Environment_Page::Console_Prefix, &Preferences::Env_ConsolePrefix, 30}};
+const Env_Field Env_Fields[] = {{Environment_Page::Suite_Path, &Plot_Preferences::Env_SuitePath, 512},
+                                {Environment_Page::Main_Exe, &Plot_Preferences::Env_MainProgramExe, 30},
+                                {Environment_Page::Text_Editor, &Plot_Preferences::Env_TextEditor, 200},
+                                {Environment_Page::Web_Browser, &Plot_Preferences::Env_WebBrowser, 200},
+                                {Environment_Page::Pdf_Reader, &Plot_Preferences::Env_PdfReader, 200},
+                                {Environment_Page::Cif_Viewer, &Plot_Preferences::Env_CifViewer, 200},
+                                {Environment_Page::Ps_Viewer, &Plot_Preferences::Env_PsViewer, 200},
+                                {Environment_Page::Compression, &Plot_Preferences::Env_Compression, 200},
+                                {Environment_Page::Console_Prefix, &Plot_Preferences::Env_ConsolePrefix, 30}};
 
 // The selectors of tab 118: button, field, directory or file, filter, title.
 struct Program_Button {
@@ -192,7 +195,7 @@ constexpr int Palettes[5][20] = {
      rgb(170, 0, 153), rgb(255, 0, 137), rgb(100, 0, 115), rgb(255, 0, 0), rgb(170, 0, 153), rgb(255, 0, 137),
      rgb(100, 0, 115), rgb(255, 0, 0)}};
 
-Preferences& E() { return Preferences_Edit_Copy; }
+Plot_Preferences& E() { return Preferences_Edit_Copy; }
 
 // ---- Field access on one page; dialog 115 selected again afterwards.
 struct On_Page {
@@ -548,8 +551,9 @@ void save_button(Plot_State& S, const std::string& mode) {
 }
 
 void load_local_button(Plot_State& S) {
+  S.Config.Preferences_Directory = platform::current_directory();
   const std::string path =
-      platform::current_directory() + S.Config.Path_Separator + text::strip(S.Config.Preferences_File_Name);
+      S.Config.Preferences_Directory + S.Config.Path_Separator + text::strip(S.Config.Preferences_File_Name);
   if (!platform::file_exists(path)) {
     Info_Box(S, "Loading preferences file", "ERROR: Local preferences file not found");
     return;
@@ -866,7 +870,7 @@ void Apply_Preference_Dialog(Plot_State& S) {
   }
   Apply_Preferences(S);
   S.Config.Suite_Directory = text::strip(P.Env_SuitePath);  // as typed, even blank or not (yet) there
-  if (S.QV_Open) Plot_QuickView(S, S.QV.Home);
+  if (S.QuickView_Open) Plot_QuickView(S, S.QV.Home);
   if (S.Plot_Mode != "graph_2dcontour") {
     get_profiles_xrange(S);
     Plot_Refresh(S);
@@ -1001,7 +1005,7 @@ void Preference_Button(Plot_State& S, int b) {
 }
 
 int Preference_Start_Page(const Plot_State& S) {
-  if (S.QV_Open) return Page_QuickView;
+  if (S.QuickView_Open) return Page_QuickView;
   const std::string& m = S.Plot_Mode;
   if (m == "single" || m == "multi" || m == "multi_log") return S.PRF_Profile_Loaded ? Page_PRF : Page_Graph2D;
   if (m == "graph2dcontour" || m == "graph_2dcontour" || m == "graph2dcontour_log") return Page_Contour;
@@ -1041,8 +1045,8 @@ void Preferences_Dialog_Loop(Plot_State& S) {
   }
 }
 
-void Preferences_Dialog(Plot_State& S) {
-  if (!wkit::WDialogLoad(Pref_Dialog)) return;
+void Preferences_Dialog(Plot_State& S, int owner) {
+  if (!(owner >= 0 ? wkit::WDialogLoadOwned(Pref_Dialog, owner) : wkit::WDialogLoad(Pref_Dialog))) return;
   Fill_Preference_Dialog(S);
   const std::string& m = S.Plot_Mode;
   if (m.rfind("graph", 0) == 0)

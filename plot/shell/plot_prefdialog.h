@@ -134,7 +134,7 @@ extern const char* const Orientation_Codes[10];
 
 // The values the dialog edits before Apply (colours, line styles, pitches,
 // match flags, live mode, contour and surface choices).
-extern Preferences Preferences_Edit_Copy;
+extern Plot_Preferences Preferences_Edit_Copy;
 
 void Register_Preference_Dialog();
 void Fill_Preference_Dialog(Plot_State& S);

@@ -310,7 +310,7 @@ struct Pref_Lines {
   std::string text(std::size_t n) const { return text::rtrim(l.substr(0, std::min(l.size(), n))); }
 };
 
-bool read_main_window(Pref_Lines& r, Preferences& P) {
+bool read_main_window(Pref_Lines& r, Plot_Preferences& P) {
   const char* w = "Error reading main window preferences values";
   if (!r.next("Error reading line 1 of header") || !r.next("Error reading line 2 of header") ||
       !r.next("Error reading line 1 of main window preferences values") || !r.next(w))
@@ -321,7 +321,7 @@ bool read_main_window(Pref_Lines& r, Preferences& P) {
                  w);
 }
 
-bool read_environment(Pref_Lines& r, Preferences& P) {
+bool read_environment(Pref_Lines& r, Plot_Preferences& P) {
   if (!r.next("Error reading title section environment")) return false;
   const char* w = "Error reading enviroment preferences values";
   if (!r.next(w)) return false;
@@ -351,7 +351,7 @@ bool read_environment(Pref_Lines& r, Preferences& P) {
   return true;
 }
 
-bool read_profile_styles(Pref_Lines& r, Preferences& P) {
+bool read_profile_styles(Pref_Lines& r, Plot_Preferences& P) {
   if (!r.next("Error reading title section profiles data")) return false;
   const char* w = "Error reading setting of profiles data";
   for (auto& st : P.Profile_Styles) {
@@ -366,7 +366,7 @@ bool read_profile_styles(Pref_Lines& r, Preferences& P) {
   return true;
 }
 
-bool read_graphic_2d(Pref_Lines& r, Preferences& P) {
+bool read_graphic_2d(Pref_Lines& r, Plot_Preferences& P) {
   if (!r.next("Error reading title section graphic 2D")) return false;
   const char* w = "Error reading graphic 2D preferences values";
   if (!r.next(w)) return false;
@@ -400,7 +400,7 @@ bool read_graphic_2d(Pref_Lines& r, Preferences& P) {
   return true;
 }
 
-bool read_prf(Pref_Lines& r, Preferences& P) {
+bool read_prf(Pref_Lines& r, Plot_Preferences& P) {
   const char* w = "Error reading PRF preferences values";
   if (!r.next(w)) return false;
   for (auto* c : {&P.PRF_Calc, &P.PRF_Diff}) {
@@ -421,7 +421,7 @@ bool read_prf(Pref_Lines& r, Preferences& P) {
                  w);
 }
 
-bool read_contour(Pref_Lines& r, Preferences& P) {
+bool read_contour(Pref_Lines& r, Plot_Preferences& P) {
   const char* w = "Error reading graphic 2D contour preferences values";
   if (!r.next(w) || !r.next(w)) return false;
   P.Contour_Title = r.text(120);
@@ -442,7 +442,7 @@ bool read_contour(Pref_Lines& r, Preferences& P) {
   return true;
 }
 
-bool read_graphic_3d(Pref_Lines& r, Preferences& P) {
+bool read_graphic_3d(Pref_Lines& r, Plot_Preferences& P) {
   const char* w = "Error reading graphic 3D preferences values";
   if (!r.next(w) || !r.next(w)) return false;
   P.G3D_Title = r.text(50);
@@ -451,7 +451,7 @@ bool read_graphic_3d(Pref_Lines& r, Preferences& P) {
   return r.check(f.I(10, P.G3D_BackColour), w);
 }
 
-bool read_surface(Pref_Lines& r, Preferences& P) {
+bool read_surface(Pref_Lines& r, Plot_Preferences& P) {
   const char* w = "Error reading graphic 3D Surface preferences values";
   if (!r.next(w) || !r.next(w)) return false;
   P.Surf_Title = r.text(50);
@@ -466,7 +466,7 @@ bool read_surface(Pref_Lines& r, Preferences& P) {
   return r.check(g.I(10, P.Surf_Type), w);
 }
 
-bool read_quickview(Pref_Lines& r, Preferences& P) {
+bool read_quickview(Pref_Lines& r, Plot_Preferences& P) {
   const char* w = "Error reading QuickView preferences values";
   if (!r.next(w) || !r.next(w)) return false;
   Fields f(r.l);

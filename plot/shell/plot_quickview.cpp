@@ -172,7 +172,7 @@ void close_window(Plot_State& S) {
   S.QV.Bitmap = 0;
   wkit::WindowCloseChild(S.QV.Window);
   S.QV.Window = -1;
-  S.QV_Open = false;
+  S.QuickView_Open = false;
   wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 1);
 }
 
@@ -194,7 +194,7 @@ void Draw_QuickView_Empty(Plot_State& S) {
 }
 
 void Open_QuickView_Window(Plot_State& S) {
-  if (S.QV_Open) return;
+  if (S.QuickView_Open) return;
   const int w = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton |
                                           wkit::WindowOption::MaxButton | wkit::WindowOption::Resizable,
                                       wkit::DefaultPosition, wkit::DefaultPosition, 400, 300, "Quick View PRF Window");
@@ -205,7 +205,7 @@ void Open_QuickView_Window(Plot_State& S) {
   // The directory, the list and the file last read stay for this opening;
   // it starts with the empty picture and the file commands greyed.
   S.QV.Window = w;
-  S.QV_Open = true;
+  S.QuickView_Open = true;
   wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
   wkit::WMenuToolbar(30105, w);
   // The four parts of the status bar: 750, 80 and 100 thousandths of the

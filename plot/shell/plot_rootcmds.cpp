@@ -17,7 +17,7 @@ namespace cardomex {
 // The spectral lines: the switch of the markers and the four lines
 // (K-alpha1, K-alpha2, K-beta, L-alpha1), as ticked in the Tools menu.
 namespace Spectral {
-bool Lines_On = false;
+bool Spectral_Lines_On = false;
 int Switches[4] = {0, 0, 0, 0};
 }  // namespace Spectral
 extern bool Plot_CentreTarget;
@@ -118,7 +118,7 @@ void copy_profile(Plot_State& S) {
 void spectral_lines(Plot_State& S, int c) {
   using wkit::MenuState;
   if (c == Cmd_Lines_Enable) {
-    Spectral::Lines_On = true;
+    Spectral::Spectral_Lines_On = true;
     wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 0);
     wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 1);
     for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) wkit::WMenuSetState(id, MenuState::Enabled, 1);
@@ -133,7 +133,7 @@ void spectral_lines(Plot_State& S, int c) {
       }
     }
   } else if (c == Cmd_Lines_Disable) {
-    Spectral::Lines_On = false;
+    Spectral::Spectral_Lines_On = false;
     wkit::WMenuSetState(Cmd_Lines_Enable, MenuState::Enabled, 1);
     wkit::WMenuSetState(Cmd_Lines_Disable, MenuState::Enabled, 0);
     for (int id = Cmd_Line_K_Alpha1; id <= Cmd_Line_L_Alpha1; ++id) {

@@ -35,6 +35,7 @@ struct Plot_Program_Config {
   std::string Platform_Word = "LINU";
   char Path_Separator = '/';
   std::string Start_Directory;
+  std::string Preferences_Directory;  // the folder a local preferences file was last taken from (Windows)
   std::array<std::string, 5> Recent_Files{"-", "-", "-", "-", "-"};
   std::string Text_Editor = "gedit", File_Explorer = "gnome-open", Web_Browser = "firefox", Pdf_Reader = "acroread";
   std::string Compression = "gzip", Terminal = "xterm", Console_Prefix = "xterm -e";
@@ -57,6 +58,8 @@ struct Profile_Style {
   bool MatchColour = true;
   bool operator==(const Profile_Style&) const = default;
 };
+// One of the twelve rows of the profile styles, as the preference dialog calls it.
+using Profile_Style_Row = Profile_Style;
 struct Text_Style {
   int Colour = 0, Position = 3, Font = 1, Style = 1, Size = 12;
   bool operator==(const Text_Style&) const = default;
@@ -65,7 +68,7 @@ struct Curve_Style {
   int Colour = 0, LineStyle = 0, LineWidth = 1, MarkerType = 2, MarkerSize = 5;
   bool operator==(const Curve_Style&) const = default;
 };
-struct Preferences {
+struct Plot_Preferences {
   int MainWin_Width = 800, MainWin_Height = 500;
   int MainWin_BackColour = 130 + 256 * 200 + 65536 * 130, MainWin_ForeColour = 255 * 65536;
   bool MainWin_ExitFlag = true;
@@ -94,7 +97,7 @@ struct Preferences {
   int Surf_BackColour = 0, Surf_LatticeColour = 0, Surf_MinZColour = 0, Surf_MaxZColour = 0, Surf_Type = 1;
   int QV_BackColour = 0, QV_ForeColour = 0, QV_Colour3 = 0;
   bool QV_Flag = true;
-  bool operator==(const Preferences&) const = default;
+  bool operator==(const Plot_Preferences&) const = default;
 };
 
 // The lists that the editing tools change by mouse.
@@ -171,8 +174,8 @@ struct Plot_State {
   Xspace_Session Xspace;  // set by Set_Axis_Legends; cleared with the profiles
   bool Mixed_Scat_Var = false;  // the profiles come from files of different scattering variables
   Quick_View QV;
-  bool QV_Open = false;
-  Preferences Prefs;
+  bool QuickView_Open = false;
+  Plot_Preferences Prefs;
   std::string Command_Line_File;
   bool Have_Size_Arguments = false;
   std::vector<Diffraction_Pattern> ProfilePat;  // the profile list: entry n of one
@@ -190,9 +193,9 @@ struct Plot_State {
   int Refl_NPhases = 0;
   std::vector<float> Refl_RowTop, Refl_RowBottom;
   View Shown; // what the plot shows
-  // Rubber band of the zoom: pressed at (x, y) in plot units.
-  bool Zooming = false;
-  float Zoom_X = 0, Zoom_Y = 0;  // graphics units
+  // Rubber band of the zoom (left button held).
+  bool Zoom_Active = false;
+  std::array<float, 2> Zoom_Anchor{0, 0}, Zoom_Last{0, 0};  // graphics units: the press, the last rectangle corner
   bool Zoom_Drawn = false;
   // Editing tools: 0 none, 1 profile fitting, 2 peak detection, 3 background, 4 calculation.
   int Overlay_Kind = 0;
@@ -209,7 +212,7 @@ struct Plot_State {
   Peak_Fit_Parameters Pik;  // the peak-fit parameter set
   // The gestures of the special mouse modes (MoveMode 1 to 5), graphics units.
   struct Drag_State {
-    bool active = false, inside = false, pivot_set = false, positive = true;
+    bool active = false, inside = false, Pivot_Set = false, positive = true;
     float x0 = 0, y0 = 0;                        // last pointer, plot units (drag)
     float gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;  // start and end of a band or arrow
     float gpivot = 0;                            // the scaling pivot, graphics x (or y)
@@ -241,8 +244,9 @@ void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, 
 // mode "global" or "local"; written whole (a temporary file, then a rename).
 void Write_Preferences_File(const Plot_State& S, int& status, std::string& message, const std::string& mode);
 std::string Preferences_File_Text(const Plot_State& S);
-// Dialog 115, the tabbed preference dialog (plot/shell/plot_prefdialog.h).
-void Preferences_Dialog(Plot_State& S);
+// Dialog 115, the tabbed preference dialog (plot/shell/plot_prefdialog.h),
+// over the owner window when one is given (-1: the main window).
+void Preferences_Dialog(Plot_State& S, int owner = -1);
 std::string Preferences_Path(const Plot_State& S, const std::string& mode);
 // The preferences file looked for at start: on Windows in the current
 // directory, else in the suite directory; elsewhere under HOME/.qmx only.

@@ -314,7 +314,7 @@ void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
     } else {
       for (int part : {2, 3, 4}) show_status(part, " ");
     }
-    if (S.Zooming) {
+    if (S.Zoom_Active) {
       // The rubber rectangle over a fresh picture with its labels (the
       // redraw is cheap: one line per pixel column, whatever the number of
       // points).
@@ -322,13 +322,14 @@ void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
       wkit::IGrUnits(0, 0, 1200, 800);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
-      wkit::IGrRectangle(S.Zoom_X, S.Zoom_Y, m.x, m.y);
+      wkit::IGrRectangle(S.Zoom_Anchor[0], S.Zoom_Anchor[1], m.x, m.y);
+      S.Zoom_Last = {m.x, m.y};
       S.Zoom_Drawn = true;
     }
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
-    S.Zooming = true;
+    S.Zoom_Active = true;
     S.Zoom_Drawn = false;
-    S.Zoom_X = m.x, S.Zoom_Y = m.y;
+    S.Zoom_Anchor = S.Zoom_Last = {m.x, m.y};
   } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
     // Back to the whole pattern: the editing tools keep their state in
     // calculation mode; the profile plots are made anew.
@@ -338,12 +339,12 @@ void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
     } else {
       Plot_ReMake(S);
     }
-  } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zooming) {
+  } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zoom_Active) {
     const bool drawn = S.Zoom_Drawn;
-    S.Zooming = false;
+    S.Zoom_Active = false;
     S.Zoom_Drawn = false;
     float x1 = 0, y1 = 0;
-    Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
+    Pointer_To_Plot(S, S.Zoom_Anchor[0], S.Zoom_Anchor[1], x1, y1);
     if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
       S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
     } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
@@ -389,7 +390,7 @@ const char* Command_Taker_Name(Command_Taker t) {
 
 Command_Taker Plot_Command(Plot_State& S, int c) {
   if (quick_view_command(c)) {
-    if (!S.QV_Open) return Command_Taker::None;
+    if (!S.QuickView_Open) return Command_Taker::None;
     wkit::Message m;
     m.kind = wkit::MessageKind::Command;
     m.value1 = c;
@@ -489,7 +490,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
       Plot_Command(S, m.value1);
     } else if (m.window == 0) {
       Ihand_WinRoot(S, m);
-    } else if (S.QV_Open && m.window == S.QV.Window) {
+    } else if (S.QuickView_Open && m.window == S.QV.Window) {
       ihand_winqvprf(S, m);
     } else {
       Ihand_WinEditor(S, m);

@@ -460,3 +460,26 @@ TEST_F(Dialog, ScriptPhotographsTheWaitingModalAndTheDeclaredTables) {
 }
 
 }  // namespace
+
+// A dialog owned by a child window is a window of its own over it, centred
+// on it; unloaded, it belongs to no window.
+TEST_F(Dialog, OwnedDialogSitsOverItsWindow) {
+  wkit::WDialogUnload(101);
+  EXPECT_FALSE(wkit::WDialogLoadOwned(101, 987));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::NoDialog);
+  const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 100, 100, 600, 400, "Owner");
+  ASSERT_GE(child, 0);
+  ASSERT_TRUE(wkit::WDialogLoadOwned(101, child));
+  EXPECT_EQ(wkit::dialog_owner_window(101), child);
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless));
+  QDialog* d = shown();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->parentWidget(), nullptr);
+  EXPECT_EQ(d->parentWidget()->windowTitle(), "Owner");
+  EXPECT_TRUE(d->isWindow());
+  wkit::WDialogUnload(101);
+  EXPECT_EQ(wkit::dialog_owner_window(101), -1);
+  ASSERT_TRUE(wkit::WDialogLoad(101));
+  EXPECT_EQ(wkit::dialog_owner_window(101), -1);
+  wkit::WindowCloseChild(child);
+}

@@ -452,8 +452,18 @@ void phases_labels_codes(const Diffraction_Pattern& pat, int P, bool rules, int 
                               *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
   // in whole counts; intensities beyond their range (or not numbers) take its end
   const double s = static_cast<double>(ymax) * 0.0625;
-  const int step = std::isnan(s) ? 0 : static_cast<int>(std::clamp(s, -2.0e9, 2.0e9));
-  for (std::size_t j = 0; j < NR; ++j) r.Refl_Phase[j] = rules ? 1 : detail::nearest_tick_row(w.marker[j], P, step);
+  const int Marker_Step = std::isnan(s) ? 0 : static_cast<int>(std::clamp(s, -2.0e9, 2.0e9));
+  // The tick row of phase p is written at -(p - 1) Marker_Step; a marker on
+  // no row takes the nearest (rounding of the written intensities).
+  std::vector<long long> Phase_Marker(static_cast<std::size_t>(std::max(P, 0)));
+  for (int p = 1; p <= P; ++p)
+    Phase_Marker[static_cast<std::size_t>(p - 1)] = -static_cast<long long>(p - 1) * Marker_Step;
+  for (std::size_t j = 0; j < NR && !rules; ++j) {
+    const auto on_row = std::find(Phase_Marker.begin(), Phase_Marker.end(), w.marker[j]);
+    r.Refl_Phase[j] = on_row != Phase_Marker.end() ? static_cast<int>(on_row - Phase_Marker.begin()) + 1
+                                                   : detail::nearest_tick_row(w.marker[j], P, Marker_Step);
+  }
+  for (std::size_t j = 0; j < NR && rules; ++j) r.Refl_Phase[j] = 1;
   if (rules) phases_from_heights(w.height, P, r.Refl_Phase);
   r.Refl_Height.assign(NR, 0.0f);
   for (std::size_t j = 0; j < NR; ++j) r.Refl_Height[j] = rules ? w.height[j] : static_cast<float>(w.marker[j]);

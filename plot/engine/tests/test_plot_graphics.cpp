@@ -266,7 +266,7 @@ TEST(ContourMap, PreferenceCorrectionsAndKey) {
     int levels, granularity, want_levels, want_granularity;
   } cases[] = {{0, 13, 3, 12}, {80, 2, 50, 4}, {30, 25, 30, 20}, {3, 16, 3, 16}};
   for (const auto& c : cases) {
-    Preferences P;
+    Plot_Preferences P;
     P.Contour_Levels = c.levels, P.Contour_Granularity = c.granularity;
     Correct_Contour_Preferences(P);
     EXPECT_EQ(P.Contour_Levels, c.want_levels);

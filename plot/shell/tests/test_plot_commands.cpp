@@ -176,7 +176,7 @@ class PlotCommands : public ::testing::Test {
   }
   void close_windows() {
     if (!S) return;
-    if (S->QV_Open) Plot_Command(*S, 40114);
+    if (S->QuickView_Open) Plot_Command(*S, 40114);
     if (S->Ops.Hkl_Open) wkit::WDialogUnload(156);
     wkit::WindowSelect(0);
   }
@@ -206,7 +206,7 @@ class PlotCommands : public ::testing::Test {
   static bool quick_view_command(int c) { return c == 40103 || c == 40114 || c == 40126 || c == 40127 || c == 40131; }
   // Enabled, on a window that is open (the quick view's bar is on its own).
   bool enabled(int c) const {
-    return wkit::WMenuGetState(c, wkit::MenuState::Enabled) != 0 && (!quick_view_command(c) || S->QV_Open);
+    return wkit::WMenuGetState(c, wkit::MenuState::Enabled) != 0 && (!quick_view_command(c) || S->QuickView_Open);
   }
 
   // The states that enable the commands, each built from the empty window.
@@ -602,7 +602,7 @@ TEST_F(PlotCommands, PlotModesTakeReleasesOnlyWhileTheLeftButtonIsHeld) {
     wkit::post_message(m);
   }
   for (wkit::Message m = wkit::peek_message(); m.kind != K::None; m = wkit::peek_message()) Ihand_WinRoot(*S, m);
-  EXPECT_FALSE(S->Zooming);
+  EXPECT_FALSE(S->Zoom_Active);
   EXPECT_LT(S->Shown.x_max - S->Shown.x_min, before.x_max - before.x_min);
   EXPECT_FALSE(wkit::message_enabled(K::ButtonUp));
   Reset_Menus(*S);
@@ -626,7 +626,7 @@ TEST_F(PlotCommands, MouseDoesNothingInAPlotWordOfNoTwoDPlot) {
     pointer(*S, K::ButtonDown, 400, 300, 1);
     pointer(*S, K::MouseMove, 700, 500);
     pointer(*S, K::ButtonUp, 700, 500, 1);
-    EXPECT_FALSE(S->Zooming) << mode;
+    EXPECT_FALSE(S->Zoom_Active) << mode;
     EXPECT_EQ(S->Shown.x_min, before.x_min) << mode;
     EXPECT_EQ(S->Shown.x_max, before.x_max) << mode;
     EXPECT_EQ(S->Shown.y_max, before.y_max) << mode;
@@ -2910,15 +2910,15 @@ TEST_F(PlotCommands, ResetLeavesTheQuickViewWorking) {
   S->Detected_Peaks = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}};
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
-  ASSERT_TRUE(S->QV_Open);
+  ASSERT_TRUE(S->QuickView_Open);
   const int w = S->QV.Window;
   send(40019);
   EXPECT_EQ(S->nperfiles, 0);
   EXPECT_TRUE(S->Detected_Peaks.empty());
-  EXPECT_TRUE(S->QV_Open);
+  EXPECT_TRUE(S->QuickView_Open);
   EXPECT_EQ(send(40131), Command_Taker::Quick_View) << "its next-file command is taken";
   EXPECT_EQ(send(40114), Command_Taker::Quick_View);
-  EXPECT_FALSE(S->QV_Open);
+  EXPECT_FALSE(S->QuickView_Open);
   EXPECT_FALSE(wkit::window_exists(w));
 }
 
@@ -3801,7 +3801,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
     EXPECT_LT(S->QV.Shown.x_max, home.x_max);
     if (close_box) to_quick_view(wkit::MessageKind::CloseRequest, 0, 0);
     else send(40114);
-    EXPECT_FALSE(S->QV_Open);
+    EXPECT_FALSE(S->QuickView_Open);
     EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::MouseMove), !close_box);
     EXPECT_EQ(wkit::message_enabled(wkit::MessageKind::ButtonDown), !close_box);
   }
@@ -3819,9 +3819,9 @@ TEST_F(PlotCommands, QuickViewKeepsItsListForTheNextOpening) {
   const std::string dir = S->QV.Directory;
   send(40131);
   send(40114);
-  ASSERT_FALSE(S->QV_Open);
+  ASSERT_FALSE(S->QuickView_Open);
   send(40030);
-  ASSERT_TRUE(S->QV_Open);
+  ASSERT_TRUE(S->QuickView_Open);
   EXPECT_EQ(S->QV.Count(), 2);
   EXPECT_EQ(S->QV.Position, 2);
   EXPECT_EQ(S->QV.Directory, dir);
@@ -3905,7 +3905,7 @@ TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
 TEST_F(PlotCommands, QuickViewStatusPartsFollowTheWindowWidth) {
   start();
   send(40030);
-  ASSERT_TRUE(S->QV_Open);
+  ASSERT_TRUE(S->QuickView_Open);
   for (int width : {400, 900}) {
     ASSERT_TRUE(wkit::window_resize(S->QV.Window, width, 300));
     wkit::process_events();
@@ -4610,7 +4610,7 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   S->Shown = was;
 
   Open_QuickView_Window(*S);
-  ASSERT_TRUE(S->QV_Open);
+  ASSERT_TRUE(S->QuickView_Open);
   const wkit::Picture qv = wkit::shown_picture(S->QV.Window);
   ASSERT_NE(paint_over(S->QV.Window).pixels, qv.pixels);
   m.kind = wkit::MessageKind::Expose;

@@ -18,7 +18,7 @@
 #include "plot/shell/plot_state.h"
 
 namespace cardomex::Spectral {
-extern bool Lines_On;
+extern bool Spectral_Lines_On;
 }  // namespace cardomex::Spectral
 
 namespace {
@@ -177,7 +177,7 @@ TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
   EXPECT_EQ(Preference_Start_Page(S), Page_Graph3D);
   S.Plot_Mode = "none";
   EXPECT_EQ(Preference_Start_Page(S), Page_Environment);
-  S.QV_Open = true;
+  S.QuickView_Open = true;
   EXPECT_EQ(Preference_Start_Page(S), Page_QuickView);
 }
 
@@ -280,7 +280,7 @@ TEST_F(PlotPrefDialog, SaveThatCannotWriteShowsTheBareText) {
 }
 
 TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
-  const Preferences before = S.Prefs;
+  const Plot_Preferences before = S.Prefs;
   // Change a colour, save, exit: the file and the preferences hold the old one.
   script("field 1075 115 111\nbutton 1059 111\nselector 255\nbutton 1076 115\nbutton 2 115\n");
   Preferences_Dialog(S);
@@ -363,7 +363,7 @@ TEST_F(PlotPrefDialog, ApplyTakesTheSuiteDirectoryAsTyped) {
 
 // A close request of any window ends the dialog; what was not applied is lost.
 TEST_F(PlotPrefDialog, CloseRequestOfAnyWindowEndsTheDialog) {
-  const Preferences before = S.Prefs;
+  const Plot_Preferences before = S.Prefs;
   const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 10, 10, 300, 200, "Child");
   ASSERT_GT(child, 0);
   for (int window : {0, child}) {
@@ -388,13 +388,44 @@ TEST_F(PlotPrefDialog, FieldChangesActAfterADialogThatSwitchedThemOff) {
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);
 }
 
+// The generic-graphics window opens the dialog over itself; the main
+// window's command over the main window.
+TEST_F(PlotPrefDialog, DialogStaysOverTheWindowThatOpenedIt) {
+  Init_Generic_Graphics();
+  Generic().Gen_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, 0, 0, 500, 400, "generic");
+  ASSERT_GE(Generic().Gen_Window, 0);
+  int owner = -2;
+  wkit::set_script_probe([&](const std::string&) { owner = wkit::dialog_owner_window(Pref_Dialog); });
+  script("probe owner\nbutton 2 115\n");
+  int finish = 0;
+  Generic_Graphics_Command(S, Cmd_Generic_Preferences, finish);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(owner, Generic().Gen_Window);
+  wkit::end_script();
+  owner = -2;
+  script("probe owner\nbutton 2 115\n");
+  Ihand_WinRoot(S, [] {
+    wkit::Message m;
+    m.kind = wkit::MessageKind::Command;
+    m.value1 = Cmd_Preferences;
+    return m;
+  }());
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(owner, -1);
+  wkit::set_script_probe({});
+  wkit::WindowCloseChild(Generic().Gen_Window);
+  Generic().Gen_Window = -1;
+}
+
 TEST_F(PlotPrefDialog, LoadLocalPreferences) {
   // No file: a box, and nothing changes.
-  const Preferences before = S.Prefs;
+  const Plot_Preferences before = S.Prefs;
   script("button 1393 115\nbox 1 ERROR: Local preferences file not found\nbutton 2 115\n");
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_TRUE(S.Prefs == before);
+  // The folder looked in is kept, file or no file.
+  EXPECT_EQ(S.Config.Preferences_Directory, platform::current_directory());
   // A good file is taken whole; a damaged one gives the defaults.
   Plot_State other = S;
   other.Prefs.QV_BackColour = 4242;
@@ -475,7 +506,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Mouse_Default_Extras(S, m);
   EXPECT_EQ(Labelled_PRF_Reflections(), std::vector<int>({31, 32}));
   // With the spectral lines on and no button held the labels still follow.
-  Spectral::Lines_On = true;
+  Spectral::Spectral_Lines_On = true;
   wkit::Message away = m;
   away.x = 5, away.y = 5;
   Mouse_Default_Extras(S, away);
@@ -498,17 +529,17 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   press.kind = wkit::MessageKind::ButtonUp;
   EXPECT_TRUE(Mouse_Default_Extras(S, press));
   EXPECT_EQ(label_pixels(), with_labels);
-  Spectral::Lines_On = false;
+  Spectral::Spectral_Lines_On = false;
   // So is the rubber rectangle of a drag.
   press.kind = wkit::MessageKind::ButtonDown;
   Ihand_WinRoot(S, press);
   wkit::Message drag = m;
   drag.y = gy + 100;
   Ihand_WinRoot(S, drag);
-  EXPECT_TRUE(S.Zooming && S.Zoom_Drawn);
+  EXPECT_TRUE(S.Zoom_Active && S.Zoom_Drawn);
   EXPECT_GT(label_pixels(), 0);
-  S.Zooming = S.Zoom_Drawn = false;
-  S.Zooming = true, S.Zoom_X = gx, S.Zoom_Y = gy;
+  S.Zoom_Active = S.Zoom_Drawn = false;
+  S.Zoom_Active = true, S.Zoom_Anchor[0] = gx, S.Zoom_Anchor[1] = gy;
   m.kind = wkit::MessageKind::ButtonUp, m.value1 = 1;
   EXPECT_TRUE(Mouse_Default_Extras(S, m));  // multi: the pointed pattern too
   ASSERT_TRUE(wkit::WDialogSelect(128));
@@ -540,7 +571,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   EXPECT_FALSE(wkit::WDialogSelect(128));
   // The reflections not shown: no search, the click copies nothing.
   S.Ops.Show_Reflections = false;
-  S.Zooming = true;
+  S.Zoom_Active = true;
   Mouse_Default_Extras(S, m);
   EXPECT_FALSE(wkit::WDialogSelect(128));
   S.Ops.Show_Reflections = true;
@@ -550,7 +581,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Ihand_ClipBoard(S, b);
   wkit::Message out = m;
   out.y = 790;
-  S.Zooming = true;
+  S.Zoom_Active = true;
   Mouse_Default_Extras(S, out);
   ASSERT_TRUE(wkit::WDialogSelect(128));
   wkit::WDialogGetString(1264, clip);
@@ -572,10 +603,10 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
     wkit::IGrColourN(255);
     wkit::IGrRectangle(0, 0, 30, 30);
     ASSERT_TRUE(red_corner());
-    S.Zooming = true;
+    S.Zoom_Active = true;
     Ihand_WinRoot(S, m);
     EXPECT_EQ(red_corner(), live_mode) << live_mode;
-    EXPECT_FALSE(S.Zooming);
+    EXPECT_FALSE(S.Zoom_Active);
     if (live_mode) Ihand_ClipBoard(S, b);
   }
   S.Prefs.PRF_Refl_LiveMode = true;
@@ -587,13 +618,13 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrColourN(255);
   wkit::IGrRectangle(0, 0, 30, 30);
-  S.Readout_Valid = false, S.Zooming = true, S.Zoom_Drawn = false;
+  S.Readout_Valid = false, S.Zoom_Active = true, S.Zoom_Drawn = false;
   Ihand_WinRoot(S, m);
   EXPECT_TRUE(red_corner());
-  EXPECT_FALSE(S.Zooming);
+  EXPECT_FALSE(S.Zoom_Active);
   S.Plot_Mode = "multi";
   // Open again, then gone with the profile list.
-  S.Zooming = true;
+  S.Zoom_Active = true;
   Mouse_Default_Extras(S, m);
   ASSERT_TRUE(wkit::WDialogSelect(128));
   Clear_All_Profiles(S);
