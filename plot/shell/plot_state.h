@@ -35,15 +35,15 @@ struct Plot_Program_Config {
   std::string Platform_Word = "LINU";
   char Path_Separator = '/';
   std::string Start_Directory;
-  std::string Preferences_Directory;  // the folder a local preferences file was last taken from (Windows)
+  // the folder a local preferences file was last taken from; on Windows also
+  // the one the preferences file is looked for in first (the current one after
+  // the directory settings)
+  std::string Preferences_Directory;
   std::array<std::string, 5> Recent_Files{"-", "-", "-", "-", "-"};
   std::string Text_Editor = "gedit", File_Explorer = "gnome-open", Web_Browser = "firefox", Pdf_Reader = "acroread";
   std::string Compression = "gzip", Terminal = "xterm", Console_Prefix = "xterm -e";
   std::string Last_Directory, Last_Control_File, Last_Data_File;
   std::string Suite_Directory, Settings_Directory;
-  // Windows: the directory the preferences file is looked for in first (the
-  // current one after the directory settings).
-  std::string Preferences_Directory;
   std::vector<std::string> Program_Table{"wzdvk",   "ovrin",  "lumidor", "vesmaran", "gkirenza", "tandimor",
                                          "marbix06", "qorvex", "treor90", "Yelbrick", "ito15"};
   std::string Pdf_Program = "Harvend";
