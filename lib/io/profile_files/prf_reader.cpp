@@ -768,7 +768,10 @@ bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Di
   unit.read(line);
   unit.read(line);
   for (std::size_t i = 0; i < n; ++i) {
-    const bool ok = unit.read(line) &&
+    // A blank line is passed over, as a list-directed read does.
+    bool have = unit.read(line);
+    while (have && text::strip(line).empty()) have = unit.read(line);
+    const bool ok = have &&
                     fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.sigma[i], &pat.y_calc[i]}).status == 0;
     if (!ok) {
       pat.npts = static_cast<int>(i);

@@ -482,6 +482,14 @@ TEST(PrfReader, IntegratedIntensityListSkipsBlankLines) {
     EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 1");
     EXPECT_EQ(r.Kind, "MONO");
   }
+  // The points of a pair-distribution profile pass over a blank line too.
+  Read_Prf_File(temp_file("g_blank.prf", "Ni\n# R G(R)\n Points: 3\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n\n"
+                                         " 2.0 0.2 0.02 0.18\n  \n 3.0 0.3 0.03 0.29\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(pat.npts, 3);
+  EXPECT_FLOAT_EQ(pat.x[2], 3.0f);
+  EXPECT_FLOAT_EQ(pat.y_calc[2], 290.0f);
   Read_Prf_File(temp_file("int_stars.prf", "NaCl\n" + heads + a + "\n ******* 50.0 52.0 1.5 -1.3 2 0 0 0\n"), pat, r,
                 error, message);
   EXPECT_TRUE(error);
