@@ -435,7 +435,7 @@ void draw_overlays(const Plot_State& S) {
   wkit::IGrClipOff();
 }
 
-int plot_bitmap = 0;  // the main window's picture as last drawn in full
+int Plot_Bitmap = 0;  // the main window's picture as last drawn in full
 
 }  // namespace
 
@@ -493,7 +493,7 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::WGrTextString(600, 160, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date),
                       wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
-  if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+  if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
 }
 
 void Focus_Plot(Plot_State& S) {
@@ -588,7 +588,7 @@ void Plot_Refresh(Plot_State& S) {
     return;
   }
   if (Refresh_Series_Plot(S)) {
-    if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+    if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
     return;
   }
   plot_graph2d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max,
@@ -702,7 +702,7 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   }
   // The picture kept for a repaint holds no overlay; the overlay of the
   // editing tools and of HKL Gen follows it in calculation mode.
-  if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+  if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
   if (S.Plot_Mode == "calculation") draw_overlays(S);
   wkit::drawing_hold(false);
 }
@@ -721,7 +721,7 @@ void Repaint_Window(Plot_State& S) {
                                       "graph2dcontour_log", "graph_2dcontour", "graph_2dcontour_log", "graph3dsurf"};
   const bool calculation = S.Plot_Mode == "calculation";
   if (!calculation && std::find(std::begin(shown), std::end(shown), S.Plot_Mode) == std::end(shown)) return;
-  if (plot_bitmap) wkit::WBitmapPut(plot_bitmap);
+  if (Plot_Bitmap) wkit::WBitmapPut(Plot_Bitmap);
   if (calculation && S.nperfiles > 0) draw_overlays(S);
 }
 
