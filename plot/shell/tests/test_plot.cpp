@@ -1432,11 +1432,13 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
         << why;
     wkit::set_script(steps);
     bool error = true;
-    std::string message;
-    Save_Peaks_File(S, c.format, error, message);
+    std::string message, written = "stale";
+    Save_Peaks_File(S, c.format, error, message, &written);
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     ASSERT_FALSE(error) << message;
+    EXPECT_EQ(written, out);  // the name the outside program is started on
+    EXPECT_EQ(message, out);
     std::ifstream in(out);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find(c.want), std::string::npos) << c.format << "\n" << text;
@@ -1460,6 +1462,14 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("\nTITLE " + std::string(80, 'T') + "\nSPGR    "), std::string::npos) << text;
   }
+  // Nothing written: the name argument is left blank.
+  S.Detected_Peaks.clear();
+  bool error = false;
+  std::string message, written = "stale";
+  Save_Peaks_File(S, "ItoFormat", error, message, &written);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "No peaks has been selected");
+  EXPECT_EQ(written, "");
   std::filesystem::remove_all(dir);
 }
 
