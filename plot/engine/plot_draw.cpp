@@ -19,10 +19,9 @@ namespace cardomex {
 
 namespace {
 
-constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
-constexpr float Area_Lo = 0.15f, Area_Hi = 0.85f;
-constexpr float AX0 = Frame_W * Area_Lo, AX1 = Frame_W * Area_Hi;
-constexpr float AY0 = Frame_H * Area_Lo, AY1 = Frame_H * Area_Hi;
+// The plotting area in window units.
+constexpr float AX0 = Win_Width * Plot_Area.left, AX1 = Win_Width * Plot_Area.right;
+constexpr float AY0 = Win_Height * Plot_Area.bottom, AY1 = Win_Height * Plot_Area.top;
 
 
 constexpr unsigned rgb_of(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
@@ -217,7 +216,7 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
     const float ww = static_cast<float>(std::max(1, wkit::window_width(0)));
     const float wh = static_cast<float>(std::max(1, wkit::window_height(0)));
     if (upright && wkit::text_extent(ytitle, w, h)) {
-      const float along = w * ww / Frame_W, room = 0.95f * (AY1 - AY0) * wh / Frame_H;
+      const float along = w * ww / Win_Width, room = 0.95f * (AY1 - AY0) * wh / Win_Height;
       if (along > room) set_text_style(P.G2D_Text[2], room / along);
     }
     wkit::WGrTextString(upright ? AX0 - 110 : 10.0f, y, ytitle, a, upright);
@@ -226,11 +225,11 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
     set_text_style(P.G2D_Text[0]);
     // A title wider than the window is written smaller, to stay whole.
     float w = 0, h = 0;
-    if (wkit::text_extent(text::rtrim(title), w, h) && w > 0.96f * Frame_W)
-      set_text_style(P.G2D_Text[0], 0.96f * Frame_W / w);
+    if (wkit::text_extent(text::rtrim(title), w, h) && w > 0.96f * Win_Width)
+      set_text_style(P.G2D_Text[0], 0.96f * Win_Width / w);
     const int at = P.G2D_Text[0].Position;
-    const bool shrunk = w > 0.96f * Frame_W;
-    wkit::WGrTextString(shrunk ? Frame_W / 2 : across(at), AY1 + 25, shrunk ? text::rtrim(title) : title,
+    const bool shrunk = w > 0.96f * Win_Width;
+    wkit::WGrTextString(shrunk ? Win_Width / 2 : across(at), AY1 + 25, shrunk ? text::rtrim(title) : title,
                         shrunk ? wkit::TextAlign::Centre : align_of(at));
   }
   wkit::text_style(0);
@@ -239,7 +238,7 @@ void draw_axes(const Plot_Preferences& P, const View& v, const std::string& xtit
 
 int plot_columns() {
   const int w = wkit::window_width(0);
-  return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
+  return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Plot_Area.right - Plot_Area.left)));
 }
 
 // The observed points are left out when the profile is not shown; its
@@ -428,7 +427,7 @@ void draw_overlays(const Plot_State& S) {
   const bool fitting = S.Overlay_Kind == 1 && !Fit_State().Peak_Fit_Done;
   if (fitting) Draw_Fit_Overlay(S);
   wkit::WindowSelect(0);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   const Mapping M{S.Shown};
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
   if (!fitting) draw_edit_overlay(S, M);
@@ -436,7 +435,7 @@ void draw_overlays(const Plot_State& S) {
   wkit::IGrClipOff();
 }
 
-int plot_bitmap = 0;  // the main window's picture as last drawn in full
+int Plot_Bitmap = 0;  // the main window's picture as last drawn in full
 
 }  // namespace
 
@@ -469,7 +468,7 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
 
 void Draw_Fit_Overlay(const Plot_State& S) {
   wkit::WindowSelect(0);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   const Mapping M{S.Shown};
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
   fit_overlay(S, M);
@@ -478,11 +477,11 @@ void Draw_Fit_Overlay(const Plot_State& S) {
 
 void Draw_Empty_Window(const Plot_State& S) {
   wkit::WindowSelect(0);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   wkit::IGrAreaClear();
   wkit::IGrColourN(S.Config.Colour1);
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
-  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrRectangle(0, 0, Win_Width, Win_Height);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::IGrColourN(S.Config.Colour2);
   wkit::WGrTextFont(101, 1, 0.05f, 0.07f);
@@ -494,7 +493,7 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::WGrTextString(600, 160, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date),
                       wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
-  if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+  if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
 }
 
 void Reset_Plot_Limits(Plot_State& S) {
@@ -589,7 +588,7 @@ void Plot_Refresh(Plot_State& S) {
     return;
   }
   if (Refresh_Series_Plot(S)) {
-    if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+    if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
     return;
   }
   plot_graph2d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max,
@@ -604,12 +603,12 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
   wkit::WindowSelect(0);
   wkit::drawing_hold(true);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   wkit::IGrAreaClear();
   const auto& P = S.Prefs;
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_BackColour));
-  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrRectangle(0, 0, Win_Width, Win_Height);
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_ForeColour));
   wkit::IGrRectangle(AX0, AY0, AX1, AY1);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -685,7 +684,7 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
     // Each key a solid line with the style's marker in the middle, at the legend's font.
     for (int i = 0; i < n; ++i) {
       const auto& st = P.Profile_Styles[static_cast<std::size_t>(i % 12)];
-      const float y = (0.8f - 0.02f * static_cast<float>(i)) * Frame_H;
+      const float y = (0.8f - 0.02f * static_cast<float>(i)) * Win_Height;
       set_text_style(P.G2D_Legend);
       wkit::IGrColourN(static_cast<unsigned>(st.LineColour));
       wkit::IGrMoveTo(x, y + 4);
@@ -703,7 +702,7 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   }
   // The picture kept for a repaint holds no overlay; the overlay of the
   // editing tools and of HKL Gen follows it in calculation mode.
-  if (!wkit::hardcopy_active()) Keep_Window_Picture(plot_bitmap, 0);
+  if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
   if (S.Plot_Mode == "calculation") draw_overlays(S);
   wkit::drawing_hold(false);
 }
@@ -722,7 +721,7 @@ void Repaint_Window(Plot_State& S) {
                                       "graph2dcontour_log", "graph_2dcontour", "graph_2dcontour_log", "graph3dsurf"};
   const bool calculation = S.Plot_Mode == "calculation";
   if (!calculation && std::find(std::begin(shown), std::end(shown), S.Plot_Mode) == std::end(shown)) return;
-  if (plot_bitmap) wkit::WBitmapPut(plot_bitmap);
+  if (Plot_Bitmap) wkit::WBitmapPut(Plot_Bitmap);
   if (calculation && S.nperfiles > 0) draw_overlays(S);
 }
 

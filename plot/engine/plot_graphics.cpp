@@ -17,7 +17,6 @@ namespace cardomex {
 
 namespace {
 
-constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
 constexpr float Big = std::numeric_limits<float>::max();
 
 std::string x_legend(const Plot_State& S) { return Plot_X_Legend(S); }
@@ -29,21 +28,21 @@ bool begin_picture(unsigned background) {
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return false;
   wkit::drawing_hold(true);
   wkit::IGrArea(0, 0, 1, 1);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   wkit::IGrAreaClear();
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrColourN(background);
-  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrRectangle(0, 0, Win_Width, Win_Height);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::pg_reset();
-  wkit::IPgArea(0.15f, 0.15f, 0.85f, 0.85f);
+  wkit::IPgArea(Plot_Area.left, Plot_Area.bottom, Plot_Area.right, Plot_Area.top);
   return true;
 }
 void end_picture() {
   wkit::text_style(0);
   wkit::line_setting(1);
   wkit::IGrArea(0, 0, 1, 1);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
   wkit::drawing_hold(false);
 }
 
@@ -439,7 +438,7 @@ void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int l
   if (!begin_picture(static_cast<unsigned>(P.Contour_BackColour))) return;
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrColourN(static_cast<unsigned>(P.Contour_ForeColour));
-  wkit::IGrRectangle(0.15f * Frame_W, 0.15f * Frame_H, 0.85f * Frame_W, 0.85f * Frame_H);
+  wkit::IGrRectangle(Plot_Area.left * Win_Width, Plot_Area.bottom * Win_Height, Plot_Area.right * Win_Width, Plot_Area.top * Win_Height);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   float x1, x2, y1, y2, z1, z2;
   min_max(G.Grid_X, x1, x2);

@@ -22,6 +22,14 @@ enum class TextAlign : int;
 
 namespace cardomex {
 
+// The main window's user units, whatever its size in pixels, and the
+// plotting area inside them as fractions of the window.
+inline constexpr float Win_Width = 1200.0f, Win_Height = 800.0f;
+struct Area_Fractions {
+  float left, bottom, right, top;
+};
+inline constexpr Area_Fractions Plot_Area{0.15f, 0.15f, 0.85f, 0.85f};
+
 // Sizes in thousandths of the drawing area as the kit's character width
 // (n/1000) and height (2n/1000).
 float Thousandths_To_Real(int n);

@@ -17,16 +17,16 @@ namespace cardomex {
 
 namespace {
 
-constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
-constexpr float AX0 = 180, AX1 = 1020, AY0 = 120, AY1 = 680;
+constexpr float AX0 = Win_Width * Plot_Area.left, AX1 = Win_Width * Plot_Area.right;
+constexpr float AY0 = Win_Height * Plot_Area.bottom, AY1 = Win_Height * Plot_Area.top;
 
 void plot_units(const Plot_State& S) {
-  wkit::IGrArea(0.15f, 0.15f, 0.85f, 0.85f);
+  wkit::IGrArea(Plot_Area.left, Plot_Area.bottom, Plot_Area.right, Plot_Area.top);
   wkit::IGrUnits(S.Shown.x_min, S.Shown.y_min, S.Shown.x_max, S.Shown.y_max);
 }
 void window_units() {
   wkit::IGrArea(0, 0, 1, 1);
-  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrUnits(0, 0, Win_Width, Win_Height);
 }
 
 bool confirm_replace(Plot_State& S, const std::string& path) {
@@ -140,8 +140,8 @@ void Mark_HKLGen_Reflections(const Plot_State& S, const std::vector<HklGen_Entry
 
 Label_Box Reflection_Label_Box(float x0, float y0, int longest, int n) {
   Label_Box b{x0, y0, x0 + 10.0f * static_cast<float>(longest), y0 + 20.0f * static_cast<float>(n)};
-  if (b.x1 > Frame_W) b.x0 -= Frame_W / 2, b.x1 -= Frame_W / 2;
-  if (b.y1 > Frame_H) b.y0 -= Frame_H / 2, b.y1 -= Frame_H / 2;
+  if (b.x1 > Win_Width) b.x0 -= Win_Width / 2, b.x1 -= Win_Width / 2;
+  if (b.y1 > Win_Height) b.y0 -= Win_Height / 2, b.y1 -= Win_Height / 2;
   return b;
 }
 
@@ -159,7 +159,7 @@ void Draw_Reflection_Labels(const std::vector<std::string>& labels, float x0, fl
   wkit::IGrColourN(0xFFFFFF);
   wkit::IGrLineTo(b.x0, b.y1), wkit::IGrLineTo(b.x0, b.y0);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrArea(b.x0 / Frame_W, b.y0 / Frame_H, b.x1 / Frame_W, b.y1 / Frame_H);
+  wkit::IGrArea(b.x0 / Win_Width, b.y0 / Win_Height, b.x1 / Win_Width, b.y1 / Win_Height);
   wkit::IGrUnits(0, 0, static_cast<float>(longest), static_cast<float>(n));
   wkit::IGrColourN(0);
   wkit::WGrTextFont(101, 0, 0.007f, 0.015f);
@@ -192,7 +192,7 @@ void Draw_Window_Title(const Plot_State& S) {
   wkit::IGrColour("Blue");
   // The style the drawing left stands; only the family and the size change.
   wkit::WGrTextFont(101, wkit::text_style(), 0.006f, 0.015f);
-  wkit::WGrTextString(0.99f * Frame_W, 0.02f * Frame_H,
+  wkit::WGrTextString(0.99f * Win_Width, 0.02f * Win_Height,
                       text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version), wkit::TextAlign::Right);
 }
 
@@ -374,7 +374,7 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
     contour_readout(S, m.x, m.y);
     if (V.Band) {
       plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last);
-      wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+      wkit::IGrUnits(0, 0, Win_Width, Win_Height);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
       wkit::line_width(2);

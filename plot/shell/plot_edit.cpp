@@ -364,8 +364,10 @@ bool sat_dialog(PK::Sat_Input& in) {
 
 }  // namespace
 
-void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message) {
+void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message,
+                     std::string* file_name) {
   error = true;
+  if (file_name) file_name->clear();
   if (S.Detected_Peaks.empty()) {
     message = "No peaks has been selected";
     return;
@@ -446,6 +448,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
   }
   error = false;
   message = name;
+  if (file_name) *file_name = name;
 }
 
 bool Edit_Command(Plot_State& S, int c) {
@@ -563,7 +566,7 @@ bool Edit_Command(Plot_State& S, int c) {
     case Cmd_Save_Peaks_Qorvex:
     case Cmd_Save_Peaks_Treor: {
       bool error = false;
-      std::string message;
+      std::string message, written;
       if (c == Cmd_Save_Background) Save_Background_File(S, error, message);
       else
         Save_Peaks_File(S,
@@ -572,7 +575,7 @@ bool Edit_Command(Plot_State& S, int c) {
                         : c == Cmd_Save_Peaks_Ito ? "ItoFormat"
                         : c == Cmd_Save_Peaks_Qorvex ? "qorvexFormat"
                                      : "TreorFormat",
-                        error, message);
+                        error, message, c == Cmd_Save_Peaks_Free_Format ? nullptr : &written);
       if (error && message != "Cancelled") Error_Message(S, message);
       // The indexing and propagation-vector programs offered on the file.
       struct Offer {
@@ -586,12 +589,12 @@ bool Edit_Command(Plot_State& S, int c) {
       for (const auto& o : offers) {
         if (error || o.command != c) continue;
         if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 2, o.question, o.title) != 1) break;
-        std::string file = message;
+        std::string file = written;
         if (c == Cmd_Save_Peaks_Ito) {
           // ITO reads its input under a fixed name in the current folder.
           file = "ito_inp.dat";
-          if (!platform::copy_file(message, file)) {
-            Error_Message(S, "Unable to copy " + message + " to ito_inp.dat");
+          if (!platform::copy_file(written, file)) {
+            Error_Message(S, "Unable to copy " + written + " to ito_inp.dat");
             break;
           }
         }

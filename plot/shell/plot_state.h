@@ -439,7 +439,10 @@ void Edit_Click(Plot_State& S, float x, float y);
 bool Edit_Command(Plot_State& S, int command);
 // Background points file (.bgr) and peak files; "Cancelled" is not shown.
 void Save_Background_File(Plot_State& S, bool& error, std::string& message);
-void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message);
+// The written file's name is the message on success, and `file_name` too
+// when given (cleared on entry): the outside program is started on it.
+void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std::string& message,
+                     std::string* file_name = nullptr);
 // The first profile's file with its folder, and its instrument word.
 std::string First_Profile_File(const Plot_State& S);
 void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);

@@ -644,9 +644,12 @@ void reflection_arrays(PRF_Reflections& r, std::size_t n) {
 
 // Integrated intensities against sin(theta)/lambda, one mark per reflection.
 bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections& r, std::string& why) {
+  // A blank line holds no reflection (a list-directed read passes over it).
   std::vector<std::string> lines;
+  std::vector<std::size_t> line_no;
   std::string line;
-  while (unit.read(line)) lines.push_back(line);
+  for (std::size_t no = 3; unit.read(line); ++no)
+    if (!text::strip(line).empty()) lines.push_back(line), line_no.push_back(no);
   const std::size_t n = lines.size();
   pat.npts = static_cast<int>(n);
   pat.x.assign(n, 0.0f), pat.y.assign(n, 0.0f), pat.y_calc.assign(n, 0.0f), pat.sigma.assign(n, 0.0f);
@@ -662,7 +665,7 @@ bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Refl
     int h = 0, k = 0, l = 0;
     const auto st = fortran_io::read_list(lines[i], {&pat.x[i], &pat.y[i], &pat.y_calc[i], &pat.sigma[i], &unused, &h, &k, &l});
     if (st.status != 0 || st.count < 8) {
-      why = "ERROR: Reading the integrated intensity of line " + std::to_string(i + 3);
+      why = "ERROR: Reading the integrated intensity of line " + std::to_string(line_no[i]);
       return false;
     }
     r.Refl_Position[i] = pat.x[i];
@@ -775,7 +778,10 @@ bool read_pair_distribution_kind(Pattern_Unit& unit, const std::string& name, Di
   unit.read(line);
   unit.read(line);
   for (std::size_t i = 0; i < n; ++i) {
-    const bool ok = unit.read(line) &&
+    // A blank line is passed over, as a list-directed read does.
+    bool have = unit.read(line);
+    while (have && text::strip(line).empty()) have = unit.read(line);
+    const bool ok = have &&
                     fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.sigma[i], &pat.y_calc[i]}).status == 0;
     if (!ok) {
       pat.npts = static_cast<int>(i);

@@ -220,6 +220,28 @@ TEST(PlotFiles, ExtensionTableAndRecentFiles) {
 
 namespace {
 
+// An integrated-intensity list that an editor left with blank lines opens
+// as the profile result of the main window, one mark per reflection.
+TEST(PlotFiles, IntegratedIntensityListWithBlankLinesOpens) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_int_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  const std::string path = dir + "/nacl.prf";
+  platform::replace_file(path, "NaCl\n Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv\n"
+                               " 0.15 50.0 52.0 1.5 -1.3 2 0 0 0\n\n 0.25 100.0 98.0 2.0 1.0 1 1 1 0\n\n");
+  Plot_State S;
+  bool error = true;
+  std::string message;
+  Open_Prf_File(S, path, error, message);
+  ASSERT_FALSE(error) << message;
+  ASSERT_EQ(S.nperfiles, 1);
+  EXPECT_EQ(S.ProfilePRF[0].Kind, "MONO");
+  EXPECT_EQ(S.ProfilePRF[0].Num_Reflections, 2);
+  EXPECT_EQ(S.ProfilePat[0].npts, 2);
+  EXPECT_TRUE(S.PRF_Profile_Loaded);
+  EXPECT_EQ(S.Config.Recent_Files[0], path);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_recent_" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);  // a folder of an earlier process with the same number
@@ -1410,11 +1432,13 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
         << why;
     wkit::set_script(steps);
     bool error = true;
-    std::string message;
-    Save_Peaks_File(S, c.format, error, message);
+    std::string message, written = "stale";
+    Save_Peaks_File(S, c.format, error, message, &written);
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
     ASSERT_FALSE(error) << message;
+    EXPECT_EQ(written, out);  // the name the outside program is started on
+    EXPECT_EQ(message, out);
     std::ifstream in(out);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find(c.want), std::string::npos) << c.format << "\n" << text;
@@ -1438,6 +1462,14 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("\nTITLE " + std::string(80, 'T') + "\nSPGR    "), std::string::npos) << text;
   }
+  // Nothing written: the name argument is left blank.
+  S.Detected_Peaks.clear();
+  bool error = false;
+  std::string message, written = "stale";
+  Save_Peaks_File(S, "ItoFormat", error, message, &written);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "No peaks has been selected");
+  EXPECT_EQ(written, "");
   std::filesystem::remove_all(dir);
 }
 

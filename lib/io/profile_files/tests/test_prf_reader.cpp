@@ -463,6 +463,39 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   EXPECT_EQ(message, "kept");
 }
 
+// Blank lines of an integrated-intensity list (one left at its end by an
+// editor, one between reflections) hold no reflection; a line of asterisks
+// is still refused with its number.
+TEST(PrfReader, IntegratedIntensityListSkipsBlankLines) {
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = false;
+  std::string message;
+  const std::string heads = " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv\n";
+  const std::string a = " 0.25 100.0 98.0 2.0 1.0 1 1 1 0\n", b = " 0.15 50.0 52.0 1.5 -1.3 2 0 0 0\n";
+  for (const std::string& body : {a + "\n" + b + "\n", a + "   \n" + b + "\n\n"}) {
+    Read_Prf_File(temp_file("int_blank.prf", "NaCl\n" + heads + body), pat, r, error, message);
+    ASSERT_FALSE(error) << message;
+    EXPECT_EQ(pat.npts, 2);
+    ASSERT_EQ(r.Num_Reflections, 2);
+    EXPECT_FLOAT_EQ(pat.x[1], 0.15f);
+    EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 1");
+    EXPECT_EQ(r.Kind, "MONO");
+  }
+  // The points of a pair-distribution profile pass over a blank line too.
+  Read_Prf_File(temp_file("g_blank.prf", "Ni\n# R G(R)\n Points: 3\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n\n"
+                                         " 2.0 0.2 0.02 0.18\n  \n 3.0 0.3 0.03 0.29\n"),
+                pat, r, error, message);
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(pat.npts, 3);
+  EXPECT_FLOAT_EQ(pat.x[2], 3.0f);
+  EXPECT_FLOAT_EQ(pat.y_calc[2], 290.0f);
+  Read_Prf_File(temp_file("int_stars.prf", "NaCl\n" + heads + a + "\n ******* 50.0 52.0 1.5 -1.3 2 0 0 0\n"), pat, r,
+                error, message);
+  EXPECT_TRUE(error);
+  EXPECT_NE(message.find("line 5"), std::string::npos) << message;
+}
+
 // A distance line that cannot be read keeps the values last read, those of
 // the pairs file before it too; the distance is still counted.
 TEST(PrfReader, UnreadableDistanceLineKeepsTheValuesBefore) {
