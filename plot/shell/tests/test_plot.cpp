@@ -659,6 +659,13 @@ namespace {
 using namespace cardomex;
 
 TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
+  // the four message boxes are answered, whether or not an earlier test of
+  // this process opened the kit
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1\nbox 1\nbox 1\nbox 1\n", steps, why)) << why;
+  wkit::set_script(steps);
   Plot_State S;
   S.Shown = {0, 100, 0, 1000};
   // Background points: kept sorted, at most 300, removed only near in x and y.
@@ -703,6 +710,9 @@ TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
   Mouse_Peak_Point(S, 25, 300, true, false);
   EXPECT_EQ(S.Detected_Peaks.size(), 300u);
   EXPECT_EQ(S.Shown_Boxes.back(), "The limit number of peaks has been attained!");
+  EXPECT_EQ(S.Shown_Boxes.size(), 4u);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
 }
 
 TEST(PlotEditing, FitRangeAndFitPeaks) {
