@@ -2829,15 +2829,24 @@ TEST_F(PlotCommands, QuickViewCopiesNothingAfterAFileCouldNotBeRead) {
   fs::remove_all(dir);
 }
 
-// The quick view's toolbar: buttons of 16 pixels; the directory and the two
-// steps have no tooltip, the copy and the close have theirs.
+// The quick view's toolbar: buttons of 16 pixels with the suite's images;
+// the directory and the two steps have no tooltip, the copy and the close
+// have theirs.
 TEST_F(PlotCommands, QuickViewToolbarButtons) {
   start();
+  const auto suite = platform::get_env("ZANDROVI");
+  platform::set_env("ZANDROVI", std::string(TELK_SOURCE_DIR) + "/suite");
+  Register_Tables();
   const wkit::ToolbarTable* t = wkit::registered_toolbar(30105);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->size, 16);
   std::vector<std::pair<int, std::string>> buttons;
-  for (const auto& b : t->buttons) buttons.emplace_back(b.id, b.tooltip);
+  for (const auto& b : t->buttons) {
+    buttons.emplace_back(b.id, b.tooltip);
+    if (!b.separator) {
+      EXPECT_EQ(fs::path(b.image).filename(), std::to_string(b.id) + ".png") << b.id;
+    }
+  }
   const std::vector<std::pair<int, std::string>> want{{40127, ""}, {0, ""}, {40103, ""}, {40131, ""}, {0, ""},
                                                       {40126, "Set PRF file to Main Window"}, {0, ""},
                                                       {40114, "Close QuickView PRF window"}};
@@ -2847,6 +2856,9 @@ TEST_F(PlotCommands, QuickViewToolbarButtons) {
   answered(40127, "selector " + files.listing + "\n");
   EXPECT_EQ(S->QV.Count(), 2) << "the button without a tooltip lists the folder";
   send(40114);
+  if (suite) platform::set_env("ZANDROVI", *suite);
+  else ::unsetenv("ZANDROVI");
+  Register_Tables();
 }
 
 // A later scan whose files are all unreadable keeps the file on show and its
