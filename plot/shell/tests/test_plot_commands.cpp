@@ -3929,9 +3929,12 @@ TEST_F(PlotCommands, QuickViewZoomKeepsTheLinesToTheFrame) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  const auto& p = S->QV.Pattern;
+  auto& p = S->QV.Pattern;
   ASSERT_GE(p.npts, 3);
   ASSERT_NE(S->QV.Reflections.Kind, "MONO");
+  // The calculated curve a third of the range above, so that it covers the
+  // observed line at no window height.
+  for (auto& y : p.y_calc) y += (p.y_max - p.y_min) / 3;
   S->Prefs.Profile_Styles[0].LineColour = 0x00A1B2C3;
   S->Prefs.Profile_Styles[0].MarkerColour = 0x00102030;
   View v = S->QV.Home;
