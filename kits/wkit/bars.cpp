@@ -2,6 +2,7 @@
 // command messages as menu items do and follow WMenuSetState of their ids.
 #include <QAction>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -220,7 +221,6 @@ bool validate_toolbar(const ToolbarTable& t, std::string& why) {
       continue;
     }
     if (b.id <= 0 || !ids.insert(b.id).second) return why = where + "bad or repeated command " + std::to_string(b.id), false;
-    if (b.tooltip.empty()) return why = where + "command " + std::to_string(b.id) + " has no tooltip", false;
     if (b.checked && !b.checkable) return why = where + "command " + std::to_string(b.id) + " checked but not checkable", false;
   }
   return true;
@@ -241,10 +241,23 @@ std::vector<int> registered_toolbars() {
   return out;
 }
 
+const ToolbarTable* registered_toolbar(int resource) {
+  auto t = toolbar_tables().find(resource);
+  return t == toolbar_tables().end() ? nullptr : &t->second;
+}
+
 namespace {
 
+// Keeps the tooltip of a button from showing.
+class No_Tip : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::ToolTip; }
+};
+
 // The toolbar's widget and its buttons; `missing` names an image that
-// could not be read (that button shows its tooltip as text). A click is a
+// could not be read. A button without an image shows its tooltip as text,
+// or its command number when it has no tooltip either. A click is a
 // command of `window`.
 QToolBar* build_toolbar(const ToolbarTable& t, bool live, std::string& missing, int window = 0) {
   auto* bar = new QToolBar;
@@ -264,6 +277,8 @@ QToolBar* build_toolbar(const ToolbarTable& t, bool live, std::string& missing, 
     } else if (!b.image.empty() && missing.empty()) {
       missing = b.image;
     }
+    const bool numbered = tip.isEmpty() && px.isNull();
+    if (numbered) a->setIconText(QString::number(b.id));
     a->setToolTip(tip);
     a->setStatusTip(tip);
     a->setCheckable(b.checkable);
@@ -273,6 +288,8 @@ QToolBar* build_toolbar(const ToolbarTable& t, bool live, std::string& missing, 
     if (px.isNull()) {
       if (auto* w = bar->widgetForAction(a)) static_cast<QToolButton*>(w)->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
+    // The number on the face is no tip: Qt would show it as one.
+    if (QWidget* w = bar->widgetForAction(a); numbered && w) w->installEventFilter(new No_Tip(w));
     if (!live) continue;
     const int id = b.id;
     // The check mark is the program's to set, as for menu items.

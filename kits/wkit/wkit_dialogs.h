@@ -140,7 +140,7 @@ std::string status_bar_prompt(int window);
 
 struct ToolbarButton {
   int id = 0;              // the command id it sends (as a menu item); 0 with `separator`
-  std::string tooltip{};   // also the prompt in the status bar
+  std::string tooltip{};   // also the prompt in the status bar; may be empty
   std::string image{};     // PNG or BMP file
   bool checkable = false;
   bool checked = false;
@@ -153,12 +153,14 @@ struct ToolbarTable {
   std::vector<ToolbarButton> buttons;
 };
 // A button sending `id`, with the image <image_folder><id>.png when that file
-// exists (the folder ends in its separator), else its tip written on it.
+// exists (the folder ends in its separator), else its tip written on it (its
+// command number when it has no tip).
 ToolbarButton toolbar_button(int id, const std::string& tooltip, bool checkable, const std::string& image_folder);
 ToolbarButton toolbar_separator();
 bool validate_toolbar(const ToolbarTable& table, std::string& why);
 bool register_toolbars(const std::vector<ToolbarTable>& tables);
 std::vector<int> registered_toolbars();
+const ToolbarTable* registered_toolbar(int resource);  // null when not registered
 // Puts the toolbar on a window (several may share one); its buttons follow
 // WMenuSetState of their ids.  An image that cannot be read gives false and
 // names its file in the error; the toolbar is put all the same, that button

@@ -543,6 +543,8 @@ void preview(int dialog, int picture, float e, float r, const std::array<float, 
   wkit::WBitmapDestroy(bm);
   wkit::WDialogSelect(dialog);
   wkit::WDialogPutImage(picture, file);
+  // The picture holds the image now; the file was only its way in.
+  platform::delete_file(file);
 }
 
 }  // namespace

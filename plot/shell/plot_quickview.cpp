@@ -52,6 +52,14 @@ void show_position(Plot_State& S, bool after_scan) {
                              : "( " + three(Q.Position) + " / " + three(Q.Count()) + " )");
 }
 
+// The kept picture back into the window.
+void put_picture(const Plot_State& S) {
+  if (S.QV.Bitmap && wkit::WindowSelect(S.QV.Window)) {
+    wkit::WBitmapPut(S.QV.Bitmap);
+    wkit::WindowSelect(0);
+  }
+}
+
 void buttons(const Plot_State& S) {
   const auto& Q = S.QV;
   wkit::WMenuSetState(Cmd_Previous_File, wkit::MenuState::Enabled, Q.Count() > 0 && Q.Position > 1 ? 1 : 0);
@@ -104,6 +112,7 @@ void list_directory(Plot_State& S) {
                              fortran_io::write_F(p.t_sample - 273.16f, 8, 2) + " C");
   }
   wkit::WDialogUnload(Scan_Dialog::Id);
+  put_picture(S);
   if (!rejected.empty()) Info_Box(S, "Attention", "Unkown format files:" + rejected.substr(0, 250));
   if (Q.Count() == 0) {
     Q.Position = 0;
@@ -126,8 +135,10 @@ void list_directory(Plot_State& S) {
 
 void copy_to_main(Plot_State& S) {
   auto& Q = S.QV;
-  // Greyed (nothing listed, or the file on show could not be read): nothing to copy.
-  if (Q.Count() == 0 || wkit::WMenuGetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled) == 0) return;
+  // Greyed (nothing listed, or the file on show could not be read): nothing
+  // to copy. A later scan that found no readable file leaves the file on
+  // show, and the command, as they were.
+  if (wkit::WMenuGetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled) == 0) return;
   if (S.Plot_Mode != "single" && S.Plot_Mode != "none") {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
                       "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");
@@ -141,7 +152,10 @@ void copy_to_main(Plot_State& S) {
   std::string why;
   Set_Profiles_Xspace(S, pat, refl, code, why);
   if (code != 0) return Error_Message(S, text::strip(why));
-  if (S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles) {
+  if (S.PRF_Profile_Loaded) {
+    // A state that loading never leaves: shown, and nothing is copied.
+    if (S.ProfilePRFactive < 1 || S.ProfilePRFactive > S.nperfiles)
+      return Error_Message(S, "Fault /vgraf_win_qvprf/ihand_winqvprf/20");
     const auto k = static_cast<std::size_t>(S.ProfilePRFactive - 1);
     const std::string q = "The main window contain a PRF profile:\n" + text::rtrim(S.ProfilePRF[k].File_Name) +
                           "\n\nDo you want overwrite this profile?";
@@ -363,9 +377,8 @@ void ihand_winqvprf(Plot_State& S, const wkit::Message& m) {
       break;
     case wkit::MessageKind::Expose:
       // The kept picture: after a scan with no readable file, the last plot.
-      if (Q.Bitmap && wkit::WindowSelect(Q.Window)) {
-        wkit::WBitmapPut(Q.Bitmap);
-        wkit::WindowSelect(0);
+      if (Q.Bitmap) {
+        put_picture(S);
         break;
       }
       [[fallthrough]];

@@ -155,10 +155,12 @@ std::vector<wkit::ToolbarTable> main_toolbars() {
            {b(Cmd_Left, "Left"), b(Cmd_Right, "Right"), b(Cmd_All_Left, "All left"), b(Cmd_All_Right, "All right"),
             b(Cmd_Go_Up, "Go Up"), b(Cmd_Go_Down, "Go Down"), b(Cmd_Contract, "Contract graph"),
             b(Cmd_Expand, "Expand graph")}},
+          // The quick view's buttons of 16 pixels; the directory and the
+          // two steps have no tooltip.
           {30105,
-           24,
-           {b(Cmd_Select_Directory, "Select directory"), sep, b(Cmd_Previous_File, "Previous file"),
-            b(Cmd_Next_File, "Next file"), sep, b(Cmd_Set_Prf_To_Main, "Set PRF file to Main Window"), sep,
+           16,
+           {b(Cmd_Select_Directory, ""), sep, b(Cmd_Previous_File, ""), b(Cmd_Next_File, ""), sep,
+            b(Cmd_Set_Prf_To_Main, "Set PRF file to Main Window"), sep,
             b(Cmd_Close_Quick_View, "Close QuickView PRF window")}}};
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <filesystem>
 #include <fstream>
@@ -284,6 +285,53 @@ TEST_F(Bars, ToolbarTooWideForItsWindowShowsEveryButton) {
   QToolBar* small = bar_of("Program 3");
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->iconSize(), QSize(32, 32));
+}
+
+// Buttons may have no tooltip: one with an image shows its image and no tip
+// or prompt; one with neither shows its command number on its face, and no
+// tip either.  Both send their commands.
+TEST_F(Bars, ButtonsWithoutTooltip) {
+  const std::string green = image(dir.path, "plain.png", Qt::green);
+  wkit::ToolbarTable t{30160, 16, {{40127, "", green}, wkit::toolbar_separator(), {40103, ""}, {40126, "Set"}}};
+  std::string why;
+  ASSERT_TRUE(wkit::validate_toolbar(t, why)) << why;
+  ASSERT_TRUE(wkit::register_toolbars({t})) << wkit::error_text();
+  const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 0, 0, 300, 200, "Plain");
+  ASSERT_TRUE(wkit::WMenuToolbar(30160, child)) << wkit::error_text();
+  ASSERT_TRUE(wkit::status_bar_parts(child, {-1}));
+  QToolBar* bar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Plain")
+      for (QToolBar* b : w->findChildren<QToolBar*>()) bar = b;
+  ASSERT_NE(bar, nullptr);
+  const auto acts = bar->actions();
+  ASSERT_EQ(acts.size(), 4);
+  struct Face {
+    int action;
+    bool icon;
+    QString text, tip;
+  } faces[] = {{0, true, "", ""}, {2, false, "40103", ""}, {3, false, "Set", "Set"}};
+  for (const auto& f : faces) {
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(acts[f.action]));
+    ASSERT_NE(button, nullptr) << f.action;
+    EXPECT_EQ(!acts[f.action]->icon().isNull(), f.icon) << f.action;
+    EXPECT_EQ(button->text(), f.text) << f.action;
+    EXPECT_EQ(acts[f.action]->statusTip(), f.tip) << f.action;
+    // The tip that the pointer resting on the button would show.
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), f.tip) << f.action;
+  }
+  QToolTip::hideText();
+  EXPECT_GT(bar->widgetForAction(acts[2])->sizeHint().width(), 20) << "the number is readable";
+  acts[0]->showStatusText(bar);
+  EXPECT_EQ(wkit::status_bar_prompt(child), "");
+  for (int id : {40127, 40103}) {
+    wkit::set_script({wkit::script_step(K::Menu, id)});
+    EXPECT_EQ(next().value1, id);
+    wkit::end_script();
+  }
 }
 
 TEST_F(Bars, WheelNotchesAreButtonsFourAndFive) {

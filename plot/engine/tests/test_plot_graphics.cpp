@@ -608,26 +608,46 @@ TEST(Model3D, AxesAndLabelsOnTheBasePlane) {
 
 }  // namespace
 
+namespace {
+
+// The main window with its menus, as the program opens it, for the model
+// window's tests: whichever test of the run came first, the window is there
+// and the model's menus and dialogs are known.
+void open_model_main_window() {
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  Register_Tables();
+  Register_Graphics_Tables();
+  if (!wkit::window_exists(0)) {
+    ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot")) << wkit::error_text();
+  }
+}
+
+}  // namespace
+
 // A polar plot draws its scales in the style of the x scale: bold and plain
 // give different pictures.
 // The model window's status bar: parts 1 to 4 hold 45, 15, 15 and 15 % of
 // its width, also after the window is resized.
 TEST(Model3D, StatusBarPartsKeepTheirSharesWhenTheWindowIsResized) {
-  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
-  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
-  Register_Graphics_Tables();
+  open_model_main_window();
   Plot_State S;
   ASSERT_TRUE(grid_of_profiles(S, 4));
   S.Plot_Mode = "multi";
   std::map<std::string, std::vector<int>> widths;
+  // The window's number is the kit's to give: the resize takes it from the
+  // model once the window is open.
   wkit::set_script_probe([&](const std::string& name) {
     const int w = Model3D().Win_Model3D;
+    if (name == "resize") {
+      EXPECT_TRUE(wkit::window_resize(w, 1400, 600)) << wkit::error_text();
+      return;
+    }
     for (int part = 1; part <= 4; ++part) widths[name].push_back(wkit::status_bar_part_width(w, part));
     widths[name].push_back(wkit::window_width(w));
   });
   wkit::Script steps;
   std::string why;
-  ASSERT_TRUE(wkit::parse_script("probe opened\nresize 1 1400 600\nprobe wide\nmenu 40041\n", steps, why)) << why;
+  ASSERT_TRUE(wkit::parse_script("probe opened\nprobe resize\nprobe wide\nmenu 40041\n", steps, why)) << why;
   wkit::set_script(steps);
   Model3D_Main(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
@@ -677,14 +697,12 @@ TEST(Model3D, ScaleFactorsAndSaveMessage) {
 // texts of its dialog and the rotation and elevation parts of the status
 // bar; the info and about dialogs come up modal and close.
 TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
-  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
-  if (!wkit::window_exists(0)) wkit::WindowOpen(wkit::WindowOption::Resizable, 0, 0, 400, 300, 30001, "plot");
-  Register_Tables();
-  Register_Graphics_Tables();
+  open_model_main_window();
   Plot_State S;
   ASSERT_TRUE(grid_of_profiles(S, 4));
   S.Plot_Mode = "multi";
   std::string rotation, elevation, x_text, light_y;
+  std::vector<std::string> previews;
   wkit::set_script_probe([&](const std::string&) {
     auto& M = Model3D();
     ASSERT_TRUE(wkit::WDialogLoad(123));
@@ -695,11 +713,13 @@ TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
     elevation = wkit::status_bar_text(M.Win_Model3D, 4);
     wkit::WDialogSelect(123);
     wkit::WDialogGetString(1268, x_text);
+    previews.push_back(wkit::dialog_image_file(1311));
     wkit::WDialogUnload(123);
     ASSERT_TRUE(wkit::WDialogLoad(130));
     Draw_Light_Preview();
     wkit::WDialogSelect(130);
     wkit::WDialogGetString(1272, light_y);
+    previews.push_back(wkit::dialog_image_file(1045));
     wkit::WDialogUnload(130);
     Info_Model3D();
     About_Model3D(S);
@@ -717,6 +737,12 @@ TEST(Model3D, PreviewInfoAndAboutInTheOpenWindow) {
   const auto o = Position_Vector(-30, 12.5f, 20);
   EXPECT_EQ(text::strip(x_text), text::strip(fortran_io::write_F(o[0], 8, 2)));
   EXPECT_EQ(text::strip(light_y), "8.49");
+  // Both pictures were shown, and the files that brought them are gone.
+  ASSERT_EQ(previews.size(), 2u);
+  for (const auto& f : previews) {
+    EXPECT_FALSE(f.empty());
+    EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  }
 }
 
 // The trackbars of the light and observer dialogs under their captions,

@@ -2829,6 +2829,76 @@ TEST_F(PlotCommands, QuickViewCopiesNothingAfterAFileCouldNotBeRead) {
   fs::remove_all(dir);
 }
 
+// The quick view's toolbar: buttons of 16 pixels with the suite's images;
+// the directory and the two steps have no tooltip, the copy and the close
+// have theirs.
+TEST_F(PlotCommands, QuickViewToolbarButtons) {
+  start();
+  const auto suite = platform::get_env("ZANDROVI");
+  platform::set_env("ZANDROVI", std::string(TELK_SOURCE_DIR) + "/suite");
+  Register_Tables();
+  const wkit::ToolbarTable* t = wkit::registered_toolbar(30105);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->size, 16);
+  std::vector<std::pair<int, std::string>> buttons;
+  for (const auto& b : t->buttons) {
+    buttons.emplace_back(b.id, b.tooltip);
+    if (!b.separator) {
+      EXPECT_EQ(fs::path(b.image).filename(), std::to_string(b.id) + ".png") << b.id;
+    }
+  }
+  const std::vector<std::pair<int, std::string>> want{{40127, ""}, {0, ""}, {40103, ""}, {40131, ""}, {0, ""},
+                                                      {40126, "Set PRF file to Main Window"}, {0, ""},
+                                                      {40114, "Close QuickView PRF window"}};
+  EXPECT_EQ(buttons, want);
+  send(40030);
+  ASSERT_TRUE(S->QV_Open);
+  answered(40127, "selector " + files.listing + "\n");
+  EXPECT_EQ(S->QV.Count(), 2) << "the button without a tooltip lists the folder";
+  send(40114);
+  if (suite) platform::set_env("ZANDROVI", *suite);
+  else ::unsetenv("ZANDROVI");
+  Register_Tables();
+}
+
+// A later scan whose files are all unreadable keeps the file on show and its
+// copy command: the copy then adds that file to the main window.
+TEST_F(PlotCommands, QuickViewCopiesTheFileOnShowAfterAScanOfUnreadableFiles) {
+  start();
+  const fs::path dir = files.dir / "quick_all_unreadable";
+  fs::create_directories(dir);
+  std::ofstream(dir / "gone.prf") << "gone\n";
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  const std::string title = S->QV.Pattern.title;
+  answered(40127, "selector " + dir.string() + "\nbox 1 Unkown format files:\nbox 1 No valid PRF file in the selected directory\n");
+  EXPECT_EQ(S->QV.Count(), 0);
+  EXPECT_FALSE(enabled(40103));
+  EXPECT_FALSE(enabled(40131));
+  ASSERT_TRUE(enabled(40126));
+  answered(40126, "");
+  ASSERT_EQ(S->nperfiles, 1);
+  EXPECT_EQ(S->ProfilePat.front().title, title);
+  send(40114);
+  fs::remove_all(dir);
+}
+
+// The main window flagged as holding a profile result with none named: the
+// fault is shown and nothing is copied.
+TEST_F(PlotCommands, QuickViewCopyRefusesAResultFlagWithoutItsProfile) {
+  start();
+  send(40030);
+  answered(40127, "selector " + files.listing + "\n");
+  ASSERT_EQ(S->QV.Count(), 2);
+  S->PRF_Profile_Loaded = true;
+  S->ProfilePRFactive = 0;
+  answered(40126, "box 1 Fault /vgraf_win_qvprf/ihand_winqvprf/20\n");
+  EXPECT_EQ(S->nperfiles, 0);
+  S->PRF_Profile_Loaded = false;
+  send(40114);
+}
+
 // An integrated-intensity list without reflections reads as an empty
 // profile result: the quick view lists it with the others and shows it.
 TEST_F(PlotCommands, QuickViewListsAnEmptyIntensityList) {
@@ -3859,9 +3929,12 @@ TEST_F(PlotCommands, QuickViewZoomKeepsTheLinesToTheFrame) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  const auto& p = S->QV.Pattern;
+  auto& p = S->QV.Pattern;
   ASSERT_GE(p.npts, 3);
   ASSERT_NE(S->QV.Reflections.Kind, "MONO");
+  // The calculated curve a third of the range above, so that it covers the
+  // observed line at no window height.
+  for (auto& y : p.y_calc) y += (p.y_max - p.y_min) / 3;
   S->Prefs.Profile_Styles[0].LineColour = 0x00A1B2C3;
   S->Prefs.Profile_Styles[0].MarkerColour = 0x00102030;
   View v = S->QV.Home;
