@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       }
       const auto& f = cwl_module(c).fit;
       const int p = f.Nbac + 9;
-      found.push_back({f.Vector.Values[p], f.Vector.Values[p + 1], f.Work[0].Fwhm, f.Work[0].Eta});
+      found.push_back({f.Fit_Vector.Values[p], f.Fit_Vector.Values[p + 1], f.Work[0].Fwhm, f.Work[0].Eta});
     }
     best = std::min(best, platform::cpu_time() - t0);
   }

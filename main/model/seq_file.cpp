@@ -39,7 +39,7 @@ bool one_value(const Seq_File& f, int a, int b, const std::string& key, float& v
 
 // Line number (from 1) of the GLOBAL_CHI_2 line of a block, 0 when it has none.
 int chi2_line(const Seq_File& f, int block) {
-  const auto& b = f.Blocks[static_cast<std::size_t>(block - 1)];
+  const auto& b = f.Seq_Blocks[static_cast<std::size_t>(block - 1)];
   for (int l = b[0]; l <= b[1]; ++l)
     if (text::upper(text::strip(f.Lines[static_cast<std::size_t>(l - 1)])).compare(0, 12, "GLOBAL_CHI_2") == 0) return l;
   return 0;
@@ -56,8 +56,8 @@ void Seq_Lines_Of(const std::string& text, Seq_File& f) {
   }
   const int n = static_cast<int>(f.Lines.size());
   for (int i = 1; i <= n; ++i)
-    if (block_start(f.Lines[static_cast<std::size_t>(i - 1)])) f.Blocks.push_back({i, n});
-  for (std::size_t b = 0; b + 1 < f.Blocks.size(); ++b) f.Blocks[b][1] = f.Blocks[b + 1][0] - 1;
+    if (block_start(f.Lines[static_cast<std::size_t>(i - 1)])) f.Seq_Blocks.push_back({i, n});
+  for (std::size_t b = 0; b + 1 < f.Seq_Blocks.size(); ++b) f.Seq_Blocks[b][1] = f.Seq_Blocks[b + 1][0] - 1;
 }
 
 bool Read_Seq_Lines(const std::string& path, Seq_File& f) {
@@ -95,8 +95,8 @@ bool seq_header(Seq_File& f, std::string& message) {
   if (f.Lines.empty()) return message = "No lines could be read", false;
   for (auto& l : f.Lines)
     if (l.size() > 132) l.resize(132);
-  if (f.Blocks.empty()) return message = "No Sequential Blocks was found!", false;
-  const int a = f.Blocks[0][0], e = f.Blocks[0][1];
+  if (f.Seq_Blocks.empty()) return message = "No Sequential Blocks was found!", false;
+  const int a = f.Seq_Blocks[0][0], e = f.Seq_Blocks[0][1];
   // The title: the rest of the first line of the block that holds
   // NEW_REFINEMENT, after the word that holds it.
   int at = a;
@@ -107,21 +107,21 @@ bool seq_header(Seq_File& f, std::string& message) {
   if (!one_value(f, a, e, "N_PATT", v)) return message = "Error reading the number of Patterns!", false;
   f.NPatt = static_cast<int>(v);
   if (!one_value(f, a, e, "NPHASE", v)) return message = "Error reading the number of Phases!", false;
-  f.NPhase = static_cast<int>(v);
-  f.Names = {"Temperature", "Global Chi**2"};
+  f.Seq_NPhase = static_cast<int>(v);
+  f.Seq_Names = {"Temperature", "Global Chi**2"};
   const int chi = chi2_line(f, 1);
   const auto line_at = [&](int l) { return l >= 1 && l <= e ? f.Lines[static_cast<std::size_t>(l - 1)] : std::string(); };
   for (int k = 1; k <= 3; ++k) {
     // Four words are taken: what follows the fourth is not looked at.
     const auto w = Seq_Words(line_at(chi < 1 ? 0 : chi + k));
     if (w.size() < 4) return message = "Error reading the Phase Parameters!\rline " + std::to_string(chi + k), false;
-    f.Names.push_back(w[1].substr(0, w[1].find(':')));
+    f.Seq_Names.push_back(w[1].substr(0, w[1].find(':')));
   }
   for (int k = 1; k <= f.NumPar; ++k) {
-    const int l = chi + 3 * f.NPhase + k;
+    const int l = chi + 3 * f.Seq_NPhase + k;
     const auto w = parameter_words(line_at(l));
     if (w.size() != 4) return message = "Error reading the Plot Parameters!\rline " + std::to_string(l), false;
-    f.Names.push_back(w[1]);
+    f.Seq_Names.push_back(w[1]);
   }
   message.clear();
   return true;
@@ -131,12 +131,12 @@ bool seq_header(Seq_File& f, std::string& message) {
 
 bool Seq_Quantity(const Seq_File& f, int q, int block, float& value, float& sigma) {
   value = 0, sigma = 0;
-  if (block < 1 || block > static_cast<int>(f.Blocks.size()) || q < 1 || q > static_cast<int>(f.Names.size()))
+  if (block < 1 || block > static_cast<int>(f.Seq_Blocks.size()) || q < 1 || q > static_cast<int>(f.Seq_Names.size()))
     return false;
   // Lines are found from the block's GLOBAL_CHI_2 line, so that a PARVAL
   // record wrapped over several lines keeps the layout.
   const int chi = chi2_line(f, block);
-  const auto& b = f.Blocks[static_cast<std::size_t>(block - 1)];
+  const auto& b = f.Seq_Blocks[static_cast<std::size_t>(block - 1)];
   int l = 0;
   if (q == 1) {
     l = b[0] + 4;
@@ -145,7 +145,7 @@ bool Seq_Quantity(const Seq_File& f, int q, int block, float& value, float& sigm
   } else if (q <= 5) {
     l = chi + q - 2;
   } else {
-    l = chi + 3 * f.NPhase + q - 5;
+    l = chi + 3 * f.Seq_NPhase + q - 5;
   }
   if (chi < 1 || l < b[0] || l > b[1]) return false;
   const auto w = q >= 6 ? parameter_words(f.Lines[static_cast<std::size_t>(l - 1)])

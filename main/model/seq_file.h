@@ -16,10 +16,10 @@ namespace Final_Outputs {
 // three figures of phase 1, then the refined parameters.
 struct Seq_File {
   std::vector<std::string> Lines;
-  std::vector<std::array<int, 2>> Blocks;
+  std::vector<std::array<int, 2>> Seq_Blocks;
   std::string Title;
-  int NumPar = 0, NPatt = 0, NPhase = 0;
-  std::vector<std::string> Names;
+  int NumPar = 0, NPatt = 0, Seq_NPhase = 0;
+  std::vector<std::string> Seq_Names;
 };
 // Value and standard deviation (0 for quantities 1 and 2) of a quantity
 // (from 1) in a block (from 1); false when the block lacks its line or word.

@@ -43,7 +43,7 @@ Cwl_Module& cwl_module(Cardomex& c) {
 void cwl_reset_fit(Cardomex& c) {
   if (!c.cwl) return;
   Cwl_Module& m = *c.cwl;
-  auto& v = m.fit.Vector;
+  auto& v = m.fit.Fit_Vector;
   std::fill(v.Codes.begin(), v.Codes.end(), short{0});
   std::fill(v.Values.begin(), v.Values.end(), 0.0f);
 }
@@ -428,7 +428,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   c.dlg.caglioti_u = st.Glb_Par[0], c.dlg.caglioti_v = st.Glb_Par[1];
   c.dlg.caglioti_w = st.Glb_Par[2], c.dlg.caglioti_z = st.Glb_Par[3];
   c.dlg.fit_refined_uvwz = st.Glb_Flags[0] && st.Glb_Flags[1] && st.Glb_Flags[2] && st.Glb_Flags[3];
-  if (f.Cond.Reached) {
+  if (f.Fit_Cond.Reached) {
     if (!m.command_line_mode) {
       // the box, and the log in its own words below
       message_unlogged(c, " Convergence Reached! ", "Cardomex message: profile fitting ");
@@ -452,9 +452,9 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
     // After a No the window shows why; a fit found unusable at its end is still said.
     message(c, "! " + text::rtrim(f.Message, " \n\r"), "Cardomex message: profile fitting ");
   }
-  if (!std::isfinite(f.Chi2)) return failed(" => The final Chi2 is not a number: no result file written");
+  if (!std::isfinite(f.Fit_Chi2)) return failed(" => The final Chi2 is not a number: no result file written");
   // a fit this exact is taken as failed
-  if (f.Chi2 < 1.0e-6f) return failed(" => The final Chi2 is below 1e-6: no result file written");
+  if (f.Fit_Chi2 < 1.0e-6f) return failed(" => The final Chi2 is below 1e-6: no result file written");
   m.listing = out.str();
   return 1;
 }
@@ -789,7 +789,7 @@ bool cwl_fit_keyword(Cardomex& c, const std::string& keyword, const std::vector<
     return false;
   }
   // Its files are written and say so: the command file fails with it.
-  if (!m.fit.Cond.Reached) {
+  if (!m.fit.Fit_Cond.Reached) {
     why = "! The automatic fit of a single peak between " + num(lo) + " and " + num(hi) +
           " did not end with a usable result: " + text::rtrim(m.fit.Message, " \n\r") + " !";
     return false;

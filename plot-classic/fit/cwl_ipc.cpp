@@ -46,7 +46,7 @@ bool cwl_intrinsic_components(Cardomex& c, bool header, std::vector<std::string>
                               std::vector<std::string>& ipc) {
   auto& m = cwl_module(c);
   const auto& f = m.fit;
-  const auto& v = f.Vector.Values;
+  const auto& v = f.Fit_Vector.Values;
   const Resolution_State& r = c.irf;
   const Dialog_State& d = c.dlg;
   const float wave1 = c.default_wavelength;  // the program's, as the result tables

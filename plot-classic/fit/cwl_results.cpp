@@ -88,13 +88,13 @@ int first_of_peak(const pf::CW_Fit& f, int k) { return f.Nbac + 9 + 4 * k; }  //
 bool cwl_output_files(Cardomex& c, std::string& why) {
   auto& m = cwl_module(c);
   const auto& f = m.fit;
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   std::ostringstream o;
   o << " => TITLE: " << platform::file_name_part(trim(m.fit_data_file)) << "\n";
   o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF\n";
   o << write_F(f.Bac_Pos.front(), 10, 4) << write_F(f.Bac_Pos.back(), 10, 4) << write_I(f.Nbac, 6)
     << write_I(f.Nact, 6) << write_I(m.setup.Ncyc, 6) << write_I(m.Inte, 6) << write_I(m.Inst, 6)
-    << write_I(m.Jobt, 6) << write_I(m.Cont, 6) << write_I(m.setup.Weight, 6) << write_I(f.Cond.Corrmax, 6) << " "
+    << write_I(m.Jobt, 6) << write_I(m.Cont, 6) << write_I(m.setup.Weight, 6) << write_I(f.Fit_Cond.Corrmax, 6) << " "
     << write_I(m.setup.Constr ? 1 : 0, 6) << "   " << write_I(std::lround(m.setup.Percent), 6)
     << write_I(m.create_irf_file ? 1 : 0, 6) << "\n";
   o << write_F(m.setup.Lambda1, 12, 6) << write_F(m.setup.Lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
@@ -117,7 +117,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
     for (int q = 0; q < 4; ++q) o << write_I(v.Codes[i + q], 3);
     o << "\n";
   }
-  o << "!  Chi2 = " << fio::write_G(f.Chi2, 14, 6) << "\n";
+  o << "!  Chi2 = " << fio::write_G(f.Fit_Chi2, 14, 6) << "\n";
   if (!platform::replace_file(m.file_code + "_PF.new", o.str(), &why)) return false;
 
   // The result file.
@@ -141,7 +141,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
   for (int i = 0; i < n; ++i) {
     const float yc = d.Y_Calc[i];
     r << column_F(d.X[i], 10, 4) << column_F(d.Y_Obs[i], 10, 2) << column_F(yc, 10, 2)
-      << column_F(ymin - 0.2f * (ymax - ymin) + (d.Y_Obs[i] - yc), 10, 2) << column_F(f.Bgr[i], 10, 2);
+      << column_F(ymin - 0.2f * (ymax - ymin) + (d.Y_Obs[i] - yc), 10, 2) << column_F(f.Fit_Bgr[i], 10, 2);
     if (i < npk) {
       const int p = first_of_peak(f, i);
       r << column_F(v.Values[p], 10, 4) << column_F(ymin - 0.1f * (ymax - ymin), 10, 2) << " "
@@ -255,7 +255,7 @@ Result_Tables start_result_tables(Cardomex& c) {
 void result_header_lines(Cardomex& c, Result_Tables& t) {
   auto& m = cwl_module(c);
   auto& f = m.fit;
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   auto& W = t.W;
   t.ref.push_back("");
   t.ref.push_back(" => TITLE: " + trim(m.fit_data_file));
@@ -294,7 +294,7 @@ void result_header_lines(Cardomex& c, Result_Tables& t) {
 bool peak_result_rows(Cardomex& c, Result_Tables& t) {
   auto& m = cwl_module(c);
   auto& f = m.fit;
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   for (int k = 0; k < f.Nact; ++k) {
     const int p = first_of_peak(f, k);
     const auto& w = f.Work[k];
@@ -302,7 +302,7 @@ bool peak_result_rows(Cardomex& c, Result_Tables& t) {
     const float sH = std::sqrt(std::pow(S[3] * w.Der[0], 2.0f) + std::pow(S[4] * w.Der[1], 2.0f) +
                                std::pow(S[5] * w.Der[2], 2.0f) + std::pow(S[6] * w.Der[3], 2.0f) + S[p + 2] * S[p + 2]);
     const float sE = std::sqrt(std::pow(S[8] * v.Values[p], 2.0f) + S[7] * S[7] + S[p + 3] * S[p + 3]);
-    const float imax = sum_pv_peaks(f, -1, v.Values[p], f.Vector, false);
+    const float imax = sum_pv_peaks(f, -1, v.Values[p], f.Fit_Vector, false);
     float beta = imax != 0 ? v.Values[p + 1] / imax : 0.0f;
     const float H = w.Fwhm, eta = w.Eta;
     const std::string head = write_F(v.Values[p], 12, 6) + write_F(S[p], 12, 6) + " " + write_F(v.Values[p + 1], 12, 2) +
@@ -351,15 +351,15 @@ bool agreement_and_components(Cardomex& c, Result_Tables& t) {
   double sa = 0, so = 0, sw = 0;
   for (int i = 0; i < d.Nobs; ++i) {
     const double r = d.Y_Obs[i] - d.Y_Calc[i];
-    sa += std::fabs(r), so += d.Y_Obs[i], sw += f.Weights[i] * r * r;
+    sa += std::fabs(r), so += d.Y_Obs[i], sw += f.Fit_Weights[i] * r * r;
   }
   const double rp = so != 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
-  const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(d.Nobs - f.Cond.Free_Count)) / so) : 0;
+  const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(d.Nobs - f.Fit_Cond.Free_Count)) / so) : 0;
   // these two go to the window at their full width of 256
   const auto full = [](std::string l) { return l.resize(256, ' '), l; };
   t.W.push_back(full("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 "));
   t.W.push_back(full(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " +
-                     fio::write_G(f.Chi2, 14, 6)));
+                     fio::write_G(f.Fit_Chi2, 14, 6)));
   if (!(c.irf.irf_loaded && m.create_ipc_file)) return true;
   if (!t.angular) {
     message(c, "!! Data are not angular dispersive: IRF corrections can not be performed !!", "Cardomex message:");
@@ -462,7 +462,7 @@ void cwl_sub_profile(const TELK_Peak_Fitting::CW_Fit& f, int n, std::span<const 
   for (int k = 0; k < peaks; ++k) {
     std::vector<float>& one = sub[static_cast<std::size_t>(k)];
     pf::CW_Peak_Curve(f, k, x.first(static_cast<std::size_t>(n)), one, 25);  // the sub-profile's window
-    for (int i = 0; i < n; ++i) one[i] += f.Bgr[i];
+    for (int i = 0; i < n; ++i) one[i] += f.Fit_Bgr[i];
   }
 }
 
@@ -520,7 +520,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     std::vector<std::vector<float>> sub;
     cwl_sub_profile(f, n, x, f.Nact, sub);
     for (int k = 0; k < f.Nact; ++k) {
-      const float pos = f.Vector.Values[first_of_peak(f, k)];
+      const float pos = f.Fit_Vector.Values[first_of_peak(f, k)];
       if (!(pos > lo && pos < hi) || !room()) continue;
       const std::vector<float>& one = sub[static_cast<std::size_t>(k)];
       const std::string name = "peak_" + std::to_string(k + 1) + ".xy";
@@ -543,7 +543,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   }
   std::vector<float> mx, my;
   for (int k = 0; k < f.Nact; ++k) {
-    const float pos = f.Vector.Values[first_of_peak(f, k)];
+    const float pos = f.Fit_Vector.Values[first_of_peak(f, k)];
     if (!(pos > lo && pos < hi)) continue;
     mx.push_back(pos), my.push_back(m.fit_ymin - 0.1f * range);
   }
@@ -563,14 +563,14 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
 // ---- Simulation --------------------------------------------------------------------------
 
 float calcul_fwhm(const Cwl_Module& m, float x, int k) {
-  const auto& v = m.fit.Vector.Values;
+  const auto& v = m.fit.Fit_Vector.Values;
   const float th = x * Pi / 360, t = std::tan(th);
   const int p = first_of_peak(m.fit, k);
   return std::sqrt(std::max(0.0f, (v[3] * t + v[4]) * t + v[5])) + v[6] / std::cos(th) + v[p + 2];
 }
 
 float calcul_eta(const Cwl_Module& m, float x, int k) {
-  const auto& v = m.fit.Vector.Values;
+  const auto& v = m.fit.Fit_Vector.Values;
   return v[7] + v[8] * x + v[first_of_peak(m.fit, k) + 3];
 }
 
@@ -584,7 +584,7 @@ float calcul_pv_function(float x, float pos, float h, float eta) {
 int determination_nombre_de_points(const Cwl_Module& m) {
   float hmin = 999999.0f;
   for (int k = 0; k < m.fit.Nact; ++k)
-    hmin = std::min(hmin, calcul_fwhm(m, m.fit.Vector.Values[first_of_peak(m.fit, k)], k));
+    hmin = std::min(hmin, calcul_fwhm(m, m.fit.Fit_Vector.Values[first_of_peak(m.fit, k)], k));
   if (!(hmin > 0)) return 0;
   return 20 * static_cast<int>(std::lround((m.fit.Bac_Pos.back() - m.fit.Bac_Pos.front()) / hmin));
 }
@@ -609,7 +609,7 @@ bool cwl_profile_simulation(Cardomex& c, std::string& why) {
   std::vector<std::ostringstream> each(f.Nact > 1 ? static_cast<std::size_t>(f.Nact) : 0);
   // the background between the points as read: only a fit moves the outer
   // ones to the ends of its data
-  std::vector<float> bac_pos(f.Bac_Pos), heights(f.Vector.Values.begin() + 9, f.Vector.Values.begin() + 9 + f.Nbac);
+  std::vector<float> bac_pos(f.Bac_Pos), heights(f.Fit_Vector.Values.begin() + 9, f.Fit_Vector.Values.begin() + 9 + f.Nbac);
   if (m.setup.Bac_Points.size() == bac_pos.size())
     for (std::size_t j = 0; j < bac_pos.size(); ++j) bac_pos[j] = m.setup.Bac_Points[j][0];
   for (int i = 0; i < n; ++i) {
@@ -620,7 +620,7 @@ bool cwl_profile_simulation(Cardomex& c, std::string& why) {
       m.tch_fwhm = calcul_fwhm(m, x, k);
       m.tch_eta = calcul_eta(m, x, k);
       const int p = first_of_peak(f, k);
-      const float yj = calcul_pv_function(x, f.Vector.Values[p], m.tch_fwhm, m.tch_eta) * f.Vector.Values[p + 1];
+      const float yj = calcul_pv_function(x, f.Fit_Vector.Values[p], m.tch_fwhm, m.tch_eta) * f.Fit_Vector.Values[p + 1];
       sum += yj;
       if (f.Nact > 1) each[k] << write_F(x, 15, 5) << write_F(bg + yj, 15, 5) << "\n";
     }

@@ -168,8 +168,8 @@ void tof_xrf_output_window(Cardomex& c) {
     const float b = static_cast<float>(0.5 * pi * H / (eta + (1 - eta) * std::sqrt(pi * ln2)));
     std::string row;
     for (float v : {pk.Position, dd, pk.Intensity, V, H, alpha, beta, eta, HG * HG, HG, HL, bG, bL, b}) row += write_F(v, 14, 4);
-    const std::string sd = write_F(f.Vector.Sigmas[static_cast<std::size_t>(i)], 14, 4) + std::string(14, ' ') +
-                           write_F(f.Vector.Sigmas[static_cast<std::size_t>(i + 1)], 14, 4);
+    const std::string sd = write_F(f.Fit_Vector.Sigmas[static_cast<std::size_t>(i)], 14, 4) + std::string(14, ' ') +
+                           write_F(f.Fit_Vector.Sigmas[static_cast<std::size_t>(i + 1)], 14, 4);
     show(row), show(sd), ref.push_back(row), ref.push_back(sd);
   }
   if (complete) {
@@ -177,14 +177,14 @@ void tof_xrf_output_window(Cardomex& c) {
     double so = 0, sa = 0, sw = 0;
     const std::size_t n = T.x.size();
     for (std::size_t j = 0; j < n; ++j) {
-      const double wj = j < f.Weights.size() ? f.Weights[j] : 1.0, d = T.yobs[j] - T.ycalc[j];
+      const double wj = j < f.Fit_Weights.size() ? f.Fit_Weights[j] : 1.0, d = T.yobs[j] - T.ycalc[j];
       so += T.yobs[j], sa += std::fabs(d), sw += wj * d * d;
     }
     const double rp = so > 0 ? 100 * sa / so : 0, rwp = so > 0 ? 100 * std::sqrt(sw / so) : 0;
-    const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(n) - f.Cond.Free_Count) / so) : 0;
+    const double rexp = so > 0 ? 100 * std::sqrt(std::max(0.0, double(n) - f.Fit_Cond.Free_Count) / so) : 0;
     show(" ");
     show("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
-    show(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " + write_G(f.Chi2, 14, 6));
+    show(write_F(rp, 10, 1) + write_F(rwp, 10, 1) + "  " + write_F(rexp, 10, 4) + "  " + write_G(f.Fit_Chi2, 14, 6));
     show(" ");
     show(" Output files:");
     const std::string b = text::rtrim(T.short_file_name, " \t\r\n");

@@ -258,7 +258,7 @@ void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const PF::TOF_Fi
     write_log_file(c, l);
     if (l.rfind(" => Number of cycles:", 0) == 0) break;
   }
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   write_log_file(c, " ");
   write_log_file(c, " => Global parameters        Flag");
   static const char* const g[] = {" => Global-Alpha", " => Global-Beta ", " => Sig-2       ",
@@ -286,7 +286,7 @@ void tof_log_starting_values(Cardomex& c, const PF::TOF_Fit& f, const PF::TOF_Fi
     write_log_file(c, l);
   }
   write_log_file(c, " ");
-  write_log_file(c, " => Total number of refined parameters: " + fio::write_I(f.Cond.Free_Count, 4));
+  write_log_file(c, " => Total number of refined parameters: " + fio::write_I(f.Fit_Cond.Free_Count, 4));
   write_log_file(c, " ");
 }
 
@@ -391,7 +391,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     return;
   }
   // the closing line of a run that did not converge came before its question
-  if (f.Cond.Reached) rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
+  if (f.Fit_Cond.Reached) rwkit::write_scroll_line(T.fit_window, " => " + trim(f.Message));
   PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
@@ -402,7 +402,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
     if (p.x[i] >= f.Bac_Pos.front() && p.x[i] <= f.Bac_Pos.back())
       T.sig.push_back(std::sqrt(var[i] > 0 ? var[i] : std::max(std::fabs(p.y[i]), 1.0f)));
   if (T.sig.size() != T.x.size()) T.sig = f.Data.Sigma;
-  if (f.Cond.Reached) {
+  if (f.Fit_Cond.Reached) {
     // the box, and the log in its own words below
     if (!T.command_line_mode) message_unlogged(c, " Convergence Reached!", "Cardomex message: Profile fitting");
     if (c.log_window_on) write_log_file(c, " => Profile fitting:  Convergence Reached !"), write_log_file(c, " ");
@@ -422,14 +422,14 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   // A run that ended unconverged without a No, whose matrix was singular
   // or whose end found a width not positive, says why and names the
   // parameter; after a plain No the window shows why.
-  if ((!f.Cond.Reached && !declined) || f.Message.find("Singular") != std::string::npos || f.End_Unusable)
+  if ((!f.Fit_Cond.Reached && !declined) || f.Message.find("Singular") != std::string::npos || f.End_Unusable)
     message(c, trim(f.Message), "Cardomex message: Profile fitting");
   std::string werr;
   if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))
     message(c, "! " + T.file_code + "_PF.OUT can not be written: " + werr, box_title);
   // the values reached are those of the next fit, also after a failed one
   PF::TOF_Store_Back(f, s);
-  if (f.Chi2 < 1.0e-5f) {
+  if (f.Fit_Chi2 < 1.0e-5f) {
     failed = 1;
     return;
   }

@@ -1122,7 +1122,7 @@ void read_main_prf(Cardomex& c) {
   store(c.pat[0], x, yo, std::vector<float>(n, 1.0f));
   store(c.pat[1], x, yc, std::vector<float>(n, 1.0f));
   store(c.pat[2], x, std::vector<float>(n, 0.0f), std::vector<float>(n, 1.0f));
-  std::vector<float> rx(r.Refl_Position.begin(), r.Refl_Position.begin() + r.Num_Reflections);
+  std::vector<float> rx(r.ref_pos.begin(), r.ref_pos.begin() + r.Num_Reflections);
   // the current layout gives each reflection's mark height: its rows stay as the file places them
   c.prf_mark_heights = r.Refl_Height.size() == rx.size();
   c.prf_file_rows = c.prf_mark_heights ? r.Refl_Height : std::vector<float>{};
@@ -1132,10 +1132,10 @@ void read_main_prf(Cardomex& c) {
   c.pat[3].kvec.assign(r.Refl_Kvec.begin(), r.Refl_Kvec.begin() + r.Num_Reflections);
   c.refl_labels.clear();
   for (int j = 0; j < r.Num_Reflections; ++j) {
-    const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
+    const std::string& label = r.ref_label[static_cast<std::size_t>(j)];
     // the index the file gives; a label without "Lambda:" (a vector index
     // with no vectors) does not hold it
-    const bool given = r.Refl_Wave.size() == r.Refl_Label.size();
+    const bool given = r.Refl_Wave.size() == r.ref_label.size();
     c.pat[3].wave.push_back(given ? r.Refl_Wave[static_cast<std::size_t>(j)] : wavelength_index(label));
     c.refl_labels.push_back(hkl_part(label));
   }

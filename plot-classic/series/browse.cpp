@@ -296,7 +296,7 @@ void lecture_seq_file(Cardomex& c) {
       for (const auto& p : t.Blocks.front().Parameters) bck += p.Name.rfind("Bck_", 0) == 0;
   } else {
     // the lines up to the second block whose second word is a background's
-    const std::size_t end = r.File.Blocks.size() > 1 ? static_cast<std::size_t>(r.File.Blocks[1][0] - 1) : r.File.Lines.size();
+    const std::size_t end = r.File.Seq_Blocks.size() > 1 ? static_cast<std::size_t>(r.File.Seq_Blocks[1][0] - 1) : r.File.Lines.size();
     for (std::size_t k = 0; k < end && k < r.File.Lines.size(); ++k) {
       const auto w = Final_Outputs::Seq_Words(r.File.Lines[k]);
       bck += w.size() >= 2 && w[1].rfind("Bck_", 0) == 0;

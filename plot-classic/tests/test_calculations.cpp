@@ -1516,25 +1516,25 @@ TEST(CalcSearchSteps, DoubletsBackgroundAndHeights) {
   struct { int type; float second; std::size_t kept; } cases[] = {{2, 60, 1}, {1, 60, 2}, {2, 100, 2}};
   for (const auto& k : cases) {
     PF::Search_Work w;
-    w.pos = {40, p2}, w.inten = {110, k.second}, w.bkg = {10, 10};
+    w.Peak_Pos = {40, p2}, w.Peak_Int = {110, k.second}, w.Peak_Bkg = {10, 10};
     PF::Search_Pars.peak_type = k.type;
     search_doublets(w);
-    EXPECT_EQ(w.pos.size(), k.kept) << k.type << " " << k.second;
+    EXPECT_EQ(w.Peak_Pos.size(), k.kept) << k.type << " " << k.second;
   }
   PF::Search_Pars.peak_type = 1;
   PF::Search_Work w;
-  w.bx = {0, 10}, w.by = {5, 5};
-  w.pos = {-1, 4}, w.inten = {50, 50};
+  w.Bkg_X = {0, 10}, w.Bkg_Y = {5, 5};
+  w.Peak_Pos = {-1, 4}, w.Peak_Int = {50, 50};
   bruit_de_fond_pic(w);
-  ASSERT_EQ(w.bkg.size(), 2u);
-  EXPECT_NEAR(w.bkg[1], 5.0f, 1e-5);
+  ASSERT_EQ(w.Peak_Bkg.size(), 2u);
+  EXPECT_NEAR(w.Peak_Bkg[1], 5.0f, 1e-5);
   w.xu = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w.yu.assign(10, 50.0f), w.np = 10;
   verif_intensite(w);
-  EXPECT_EQ(w.pos, std::vector<float>{4});
+  EXPECT_EQ(w.Peak_Pos, std::vector<float>{4});
   // An empty window finds no background point and no peak.
   PF::Search_Work none;
   recherche_du_bruit_de_fond(none);
   new_recherche_de_pics(none);
-  EXPECT_TRUE(none.bx.empty());
-  EXPECT_TRUE(none.pos.empty());
+  EXPECT_TRUE(none.Bkg_X.empty());
+  EXPECT_TRUE(none.Peak_Pos.empty());
 }

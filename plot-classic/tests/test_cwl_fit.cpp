@@ -229,8 +229,8 @@ TEST_F(CwlFit, SinglePeakFit) {
   auto& m = cwl_module(c);
   m.command_line_mode = true;
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
-  EXPECT_TRUE(m.fit.Cond.Reached) << m.fit.Message;
-  const auto& v = m.fit.Vector.Values;
+  EXPECT_TRUE(m.fit.Fit_Cond.Reached) << m.fit.Message;
+  const auto& v = m.fit.Fit_Vector.Values;
   const int p = m.fit.Nbac + 9;
   EXPECT_NEAR(v[p], 30.0f, 1e-3);
   EXPECT_NEAR(v[p + 1], 120.0f, 1.0);
@@ -321,7 +321,7 @@ TEST_F(CwlFit, ExactProfileIsAFailedFit) {
   auto& m = cwl_module(c);
   m.command_line_mode = true;
   EXPECT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 1);
-  EXPECT_LT(m.fit.Chi2, 1.0e-6f);
+  EXPECT_LT(m.fit.Fit_Chi2, 1.0e-6f);
   for (const char* f : {"exact_PF.new", "exact_PF.XRF", "exact_PF.IRF"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
   const std::string listing = slurp(dir / "exact_PF.OUT");
   EXPECT_EQ(listing.find(" \n \n            ------------------------------------ \n"), 0u) << listing.substr(0, 200);
@@ -362,7 +362,7 @@ TEST_F(CwlFit, SingleDoubletFit) {
   auto& m = cwl_module(c);
   m.command_line_mode = true;
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD_CU", 34.0f, 36.0f), 0);
-  const auto& v = m.fit.Vector.Values;
+  const auto& v = m.fit.Fit_Vector.Values;
   const int p = m.fit.Nbac + 9;
   EXPECT_EQ(m.Jobt, 1);
   EXPECT_FLOAT_EQ(m.setup.Lambda1, 1.540598f);
@@ -413,7 +413,7 @@ TEST_F(CwlFit, IntrinsicComponentRowsOfTheRarerPeaks) {
   f.Nbac = 2, f.Nact = 3;
   f.Work.assign(3, {});
   const float pos[] = {30, 40, 50}, H[] = {0.2f, 0.05f, 0.3f}, eta[] = {1.5f, 0.5f, 0.3f};
-  for (int k = 0; k < 3; ++k) f.Vector.Values[11 + 4 * k] = pos[k], f.Work[k].Fwhm = H[k], f.Work[k].Eta = eta[k];
+  for (int k = 0; k < 3; ++k) f.Fit_Vector.Values[11 + 4 * k] = pos[k], f.Work[k].Fwhm = H[k], f.Work[k].Eta = eta[k];
   namespace fio = fortran_io;
   const auto F = [](double v, int w, int d) { return fio::write_F(v, w, d); };
   for (const float wave : {1.5406f, 0.0f}) {
@@ -524,7 +524,7 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   EXPECT_TRUE(fs::exists(dir / "cdmx_fit.dom"));
   // The curve of peak 2 is its profile on the background.
   const auto& p2 = c.pat[2];
-  const auto& v = m.fit.Vector.Values;
+  const auto& v = m.fit.Fit_Vector.Values;
   const int q = m.fit.Nbac + 9 + 4;
   float top = 0;
   for (int i = 0; i < p2.npts; ++i) top = std::max(top, p2.y[i]);
@@ -532,10 +532,10 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   // A line counts only within 25 half-widths of its position: 3 degrees
   // from peak 1 its curve is the background alone, 1 degree from peak 3 not.
   const auto& p1 = c.pat[1];
-  ASSERT_EQ(p1.npts, static_cast<int>(m.fit.Bgr.size()));
+  ASSERT_EQ(p1.npts, static_cast<int>(m.fit.Fit_Bgr.size()));
   EXPECT_NEAR(p1.x.back(), 28.0f, 1e-3);
-  EXPECT_FLOAT_EQ(p1.y.back(), m.fit.Bgr.back());
-  EXPECT_NE(c.pat[3].y.back(), m.fit.Bgr.back());
+  EXPECT_FLOAT_EQ(p1.y.back(), m.fit.Fit_Bgr.back());
+  EXPECT_NE(c.pat[3].y.back(), m.fit.Fit_Bgr.back());
   // The sub-profiles are those curves; with npk 2 only the first two peaks.
   std::vector<std::vector<float>> sub;
   const int n = p1.npts;
@@ -806,7 +806,7 @@ TEST_F(CwlFit, DoubletJobOfEqualWavelengthsKeepsItsRatio) {
   scripted_control_file_fit(c, "selector " + (dir / "one.pik").string() + "\nselector " + (dir / "one.xy").string() +
                                    "\nbox 1 Wrong values to apply T.C.H. formulae");
   const auto& f = cwl_module(c).fit;
-  const auto& v = f.Vector.Values;
+  const auto& v = f.Fit_Vector.Values;
   const int p = f.Nbac + 9;
   EXPECT_TRUE(f.Doublet);
   EXPECT_FLOAT_EQ(v[0], 0.5f) << "the ratio as given";
@@ -918,13 +918,13 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(m.Jobt, 2);
   EXPECT_FALSE(m.fit_requested);
 
-  const auto& v = m.fit.Vector.Values;
+  const auto& v = m.fit.Fit_Vector.Values;
   const int p = m.fit.Nbac + 9;
   EXPECT_NEAR(v[p], 25.0f, 2e-3);
   EXPECT_NEAR(v[p + 4], 26.0f, 2e-3);
   EXPECT_NEAR(v[p + 1], 80.0f, 2.0);
   // W and eta0 refined with both peaks: one width and one mixing for both.
-  EXPECT_EQ(m.fit.Vector.Codes[5], 1);
+  EXPECT_EQ(m.fit.Fit_Vector.Codes[5], 1);
   EXPECT_NEAR(std::sqrt(v[5]) + v[p + 2], 0.2f, 5e-3);
   ASSERT_EQ(c.nb_patterns, 6) << "observed, two peaks, calculated, difference, markers";
   EXPECT_EQ(c.pat[5].file.short_name, "peaks positions");
@@ -945,7 +945,7 @@ TEST_F(CwlFit, MouseSelectionDialogAndFit) {
   EXPECT_EQ(rwkit::menu_item_state(612) & rwkit::MenuGrey, 0) << "the next fitting command reaches the dialog";
   EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << "a refit of the fit shown adds no range";
   EXPECT_EQ(m.fit.Nact, 1);
-  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
+  EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], 26.0f, 2e-3);
   // A value that does not read after a fit: nothing fitted, and the dialog
   // ends as a Cancel.
   rwkit::set_dialog_answers({{{{2, "abc"}}, End::Enter}});
@@ -1017,7 +1017,7 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   EXPECT_EQ(rw_control(c, 616), 1);
   ASSERT_TRUE(m.fit_shown);
   EXPECT_EQ(c.nb_patterns, 4) << "one peak: observed, calculated, difference, marker";
-  const float pos = m.fit.Vector.Values[m.fit.Nbac + 9];
+  const float pos = m.fit.Fit_Vector.Values[m.fit.Nbac + 9];
   rwkit::set_dialog_answers({{{}, End::Enter}});
   EXPECT_EQ(rw_control(c, 612), 1);
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
@@ -1026,8 +1026,8 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   // fit is of the doublet
   EXPECT_EQ(m.Jobt, 1);
   EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, c.wavelength_ratio);
-  EXPECT_FLOAT_EQ(m.fit.Vector.Values[0], 0.5f);
-  EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], pos, 0.05);
+  EXPECT_FLOAT_EQ(m.fit.Fit_Vector.Values[0], 0.5f);
+  EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], pos, 0.05);
   rwkit::destroy_window(c.main_window);
 }
 
@@ -1124,10 +1124,10 @@ TEST_F(CwlFit, ControlFileBlockWithoutPeaksFitsTheBackground) {
   scripted_control_file_fit(c, "selector " + (dir / "flat.pik").string() + "\nselector " + (dir / "made.xy").string());
   const auto& f = cwl_module(c).fit;
   EXPECT_EQ(f.Nact, 0);
-  EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  EXPECT_TRUE(f.Fit_Cond.Reached) << f.Message;
   // the background of the file made: 50 + 2 x
-  EXPECT_NEAR(f.Vector.Values[9], 50 + 2 * 33.0f, 1.0f);
-  EXPECT_NEAR(f.Vector.Values[10], 50 + 2 * 35.0f, 1.0f);
+  EXPECT_NEAR(f.Fit_Vector.Values[9], 50 + 2 * 33.0f, 1.0f);
+  EXPECT_NEAR(f.Fit_Vector.Values[10], 50 + 2 * 35.0f, 1.0f);
   EXPECT_TRUE(fs::exists(dir / "made_PF.XRF"));
   EXPECT_TRUE(c.data_read_ok);
   EXPECT_EQ(c.current_format, 100);
@@ -1263,7 +1263,7 @@ TEST_F(CwlFit, BlocksBeforeABadBlockAreFitted) {
                                      "\nbox 1 " + k.box + "\n");
     for (const char* f : {"made_PF.new", "made_PF.XRF", "made_PF.OUT"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
     const int p = cwl_module(c).fit.Nbac + 9;
-    EXPECT_NEAR(cwl_module(c).fit.Vector.Values[p], 30.0f, 1e-3);
+    EXPECT_NEAR(cwl_module(c).fit.Fit_Vector.Values[p], 30.0f, 1e-3);
     EXPECT_EQ(c.current_format == 100, k.shown) << k.box;
   }
 }
@@ -1311,7 +1311,7 @@ TEST_F(CwlFit, ParameterNamesNumberInTwoPlacesAtMost) {
   TELK_Peak_Fitting::CW_Fit f;
   std::string why;
   ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(s, f, why)) << why;
-  const auto& n = f.Vector.Param_Names;
+  const auto& n = f.Fit_Vector.Param_Names;
   EXPECT_EQ(n[9 + 8], "background_9");
   EXPECT_EQ(n[9 + 9], "background_10");
   EXPECT_EQ(n[9 + 99], "background_**");
@@ -1470,7 +1470,7 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
     ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(m.setup, f, why)) << why;
     EXPECT_TRUE(f.Use_Asymmetry);
     EXPECT_FALSE(f.Asym_Split) << "not the sum form";
-    EXPECT_EQ(f.Vector.Values[2], 1.0e-6f);
+    EXPECT_EQ(f.Fit_Vector.Values[2], 1.0e-6f);
   }
   m.setup.S_L = m.setup.D_L = 0;
   // Two peaks, the second outside the range; then both inside, the first kept
@@ -1641,15 +1641,15 @@ TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
                                      (head[0] == '9' ? "" : "\nbox 1 Convergence NOT reached") +
                                      "\nbox 1 Wrong values to apply T.C.H. formulae");
     const auto& f = cwl_module(c).fit;
-    const auto& v = f.Vector.Values;
+    const auto& v = f.Fit_Vector.Values;
     const int p = f.Nbac + 9;
     if (head[0] == '9') {
-      EXPECT_TRUE(f.Cond.Reached) << f.Message;
-      EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+      EXPECT_TRUE(f.Fit_Cond.Reached) << f.Message;
+      EXPECT_NEAR(f.Fit_Chi2, 27.1534f, 1e-3f) << f.Message;
       EXPECT_NEAR(v[p + 4], 44.5455f, 2e-4f) << "peak 2";
       EXPECT_NEAR(v[p + 8], 44.6223f, 2e-4f) << "peak 3";
     } else {
-      EXPECT_FALSE(f.Cond.Reached) << f.Message;
+      EXPECT_FALSE(f.Fit_Cond.Reached) << f.Message;
       for (int k = 0; k < 4; ++k) {
         const float w0 = k == 2 ? 0.03f : 0.05f, w = v[p + 4 * k + 2];
         EXPECT_GT(w, w0) << "peak " << k + 1;
@@ -1773,14 +1773,14 @@ TEST_F(CwlFit, ControlFileWeightsByTheCalculatedValue) {
     scripted_control_file_fit(c, "selector " + (dir / "w.pik").string() + "\nselector " + (dir / "flat_sigma.xy").string() +
                                      "\nbox 1 Wrong values to apply T.C.H. formulae");
     const auto& f = cwl_module(c).fit;
-    ASSERT_TRUE(f.Cond.Reached) << f.Message;
+    ASSERT_TRUE(f.Fit_Cond.Reached) << f.Message;
     ASSERT_GT(f.Data.Nobs, 250);
-    EXPECT_NEAR(f.Vector.Values[f.Nbac + 9], 30.0f, 2e-3f);
+    EXPECT_NEAR(f.Fit_Vector.Values[f.Nbac + 9], 30.0f, 2e-3f);
     // A free-format file is weighted by its counts: the sigma column of 1
     // gives way to sqrt(y).
     float worst = 0;
     for (int i = 0; i < f.Data.Nobs; ++i)
-      worst = std::max(worst, std::fabs(f.Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : f.Data.Y_Obs[i]) - 1));
+      worst = std::max(worst, std::fabs(f.Fit_Weights[i] * (weight == 1 ? f.Data.Y_Calc[i] : f.Data.Y_Obs[i]) - 1));
     EXPECT_LT(worst, 2e-3f);
   }
 }
@@ -1801,7 +1801,7 @@ TEST_F(CwlFit, ControlFileResultsTakeTheProgramWavelength) {
   scripted_control_file_fit(c, "selector " + (dir / "neutrons.pik").string() + "\nselector " +
                                    (dir / "made.xy").string());
   ASSERT_FLOAT_EQ(m.setup.Lambda1, 1.2f) << "the fit's own";
-  const float wave = c.default_wavelength, pos = m.fit.Vector.Values[m.fit.Nbac + 9];
+  const float wave = c.default_wavelength, pos = m.fit.Fit_Vector.Values[m.fit.Nbac + 9];
   ASSERT_FLOAT_EQ(wave, 1.540598f);
   const auto rst = lines_of(dir / "made_PF.RST");
   ASSERT_EQ(rst.size(), 7u);
@@ -1835,7 +1835,7 @@ TEST_F(CwlFit, NewControlFileIsFittedThroughItsPik) {
                                       "30.0 100.0 0.0 0.0 1 1 1 1\n";
   std::ofstream(dir / "again.pik") << "the user's own\n";
   scripted_control_file_fit(c, "selector " + (dir / "again.new").string() + "\nselector " + (dir / "made.xy").string());
-  EXPECT_TRUE(cwl_module(c).fit.Cond.Reached) << cwl_module(c).fit.Message;
+  EXPECT_TRUE(cwl_module(c).fit.Fit_Cond.Reached) << cwl_module(c).fit.Message;
   EXPECT_TRUE(fs::exists(dir / "made_PF.REF"));
   EXPECT_EQ(slurp(dir / "again.pik"), slurp(dir / "again.new"));
   EXPECT_EQ(slurp(dir / "again.pik.bak"), "the user's own\n");
@@ -1903,7 +1903,7 @@ TEST_F(CwlFit, MixingBelowItsFloorKeepsItsDerivative) {
   m.command_line_mode = true;
   ASSERT_EQ(fit_single_peak_procedure(c, "CMD", 28.5f, 31.5f), 0);
   TELK_Peak_Fitting::CW_Fit f = m.fit;
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   const int p = f.Nbac + 9;
   v.Values[7] = 0, v.Values[8] = 0, v.Values[p + 3] = -0.2f;  // eta = -0.2
   const float x = v.Values[p] + 0.1f;
@@ -2029,7 +2029,7 @@ TEST_F(CwlFit, BackgroundOutsideItsPointsSpansTheFirstToTheLast) {
     TELK_Peak_Fitting::CW_Fit f;
     std::string why;
     ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(s, f, why)) << why;
-    EXPECT_NEAR(TELK_Peak_Fitting::CW_Profile_Point(f, 0, k.x, f.Vector, false), k.background, 1e-3) << "x = " << k.x;
+    EXPECT_NEAR(TELK_Peak_Fitting::CW_Profile_Point(f, 0, k.x, f.Fit_Vector, false), k.background, 1e-3) << "x = " << k.x;
   }
 }
 
@@ -2038,7 +2038,7 @@ TEST_F(CwlFit, BackgroundOutsideItsPointsSpansTheFirstToTheLast) {
 TEST_F(CwlFit, NoToContinueEndsTheFitWithoutAnotherBox) {
   Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
   one_cycle_fit(c, dir, "\nbox 2 Continue ?");
-  EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
+  EXPECT_FALSE(cwl_module(c).fit.Fit_Cond.Reached);
   EXPECT_TRUE(fs::exists(dir / "one_PF.OUT"));
 }
 
@@ -2047,5 +2047,5 @@ TEST_F(CwlFit, NoToContinueEndsTheFitWithoutAnotherBox) {
 TEST_F(CwlFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
   Cardomex c = run({{{30.0f, 200.0f, 0.12f, 0.0f}}}, "one.xy");
   one_cycle_fit(c, dir, "\nbox 1 Continue ?\nbox 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?");
-  EXPECT_FALSE(cwl_module(c).fit.Cond.Reached);
+  EXPECT_FALSE(cwl_module(c).fit.Fit_Cond.Reached);
 }

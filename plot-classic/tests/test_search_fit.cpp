@@ -163,7 +163,7 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_EQ(c.dlg.diffractometer_choice, 3);
   auto& m = cwl_module(c);
   ASSERT_EQ(m.fit.Nact, 3) << m.fit.Message;
-  const auto& v = m.fit.Vector;
+  const auto& v = m.fit.Fit_Vector;
   EXPECT_FLOAT_EQ(v.Values[5], 0.002f) << "W of the diffractometer";
   for (int k = 0; k < 9; ++k) EXPECT_EQ(v.Codes[k], 0) << "global " << k << " fixed";
   for (int j = 0; j < 3; ++j) {
@@ -181,7 +181,7 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
     Cardomex r = c;
     r.cwl = std::make_shared<Cwl_Module>(m);
     EXPECT_EQ(rw_control(r, 127), 1);
-    const auto& z = cwl_module(r).fit.Vector;
+    const auto& z = cwl_module(r).fit.Fit_Vector;
     EXPECT_TRUE(std::all_of(z.Values.begin(), z.Values.end(), [](float x) { return x == 0; }));
     EXPECT_TRUE(std::all_of(z.Codes.begin(), z.Codes.end(), [](short x) { return x == 0; }));
     EXPECT_EQ(z.Values.size(), v.Values.size());
@@ -204,7 +204,7 @@ TEST_F(SearchFit, DiffractometerAskedOnceThenTheSearchedPeaksFitted) {
   EXPECT_EQ(rw_control(d, 612), 1);
   rwkit::end_dialog_answers();
   EXPECT_EQ(cwl_module(d).fit.Nact, 3);
-  const auto& u = cwl_module(d).fit.Vector.Values;
+  const auto& u = cwl_module(d).fit.Fit_Vector.Values;
   EXPECT_FLOAT_EQ(u[3], 0.2f) << "U, V, W of the search, not of the diffractometer";
   EXPECT_FLOAT_EQ(u[4], -0.1f);
   EXPECT_FLOAT_EQ(u[5], 0.2f);
@@ -436,12 +436,12 @@ TEST_F(SearchFit, ResolutionFileFromTheDialog) {
     EXPECT_EQ(c.irf.irf_loaded, k.loaded_after);
     if (k.load) {
       EXPECT_EQ(c.irf.IRESO, 1);
-      const auto& v = m.fit.Vector;
+      const auto& v = m.fit.Fit_Vector;
       EXPECT_FLOAT_EQ(v.Values[3], 0.010f);
       EXPECT_FLOAT_EQ(v.Values[4], -0.004f);
       EXPECT_FLOAT_EQ(v.Values[5], 0.009f);
       for (int g = 3; g < 6; ++g) EXPECT_EQ(v.Codes[g], 0) << "U, V, W of the resolution stay fixed";
-      EXPECT_NEAR(m.fit.Vector.Values[m.fit.Nbac + 9], 30.0f, 2e-3);
+      EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], 30.0f, 2e-3);
       // The intrinsic components: the instrumental Gaussian width of the
       // law at 30 degrees and the sample's part beside the observed one.
       const std::string ipc = text(dir / "made_PF.IPC");

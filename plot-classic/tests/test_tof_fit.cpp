@@ -172,10 +172,10 @@ TEST(TofFit, FreeFormatPatternWeightedByItsCounts) {
     tof_profile_fitting(c, failed);
     testing::internal::GetCapturedStderr();
     const auto& p = c.pat[0];
-    ASSERT_EQ(c.tof.fit.Weights.size(), p.x.size());
+    ASSERT_EQ(c.tof.fit.Fit_Weights.size(), p.x.size());
     for (std::size_t i = 0; i < p.x.size(); i += 20) {
       const float want = format == 1 ? 1.0f / p.y[i] : 1.0f / (100.0f * p.y[i]);
-      EXPECT_NEAR(c.tof.fit.Weights[i], want, 1e-4f * want) << i;
+      EXPECT_NEAR(c.tof.fit.Fit_Weights[i], want, 1e-4f * want) << i;
     }
   }
 }
@@ -194,15 +194,15 @@ TEST(TofFit, RefitWeightsThePointsAsTheFirstFit) {
   int failed = 0;
   tof_profile_fitting(c, failed);
   ASSERT_EQ(failed, 0);
-  const std::vector<float> first = c.tof.fit.Weights;
+  const std::vector<float> first = c.tof.fit.Fit_Weights;
   ASSERT_EQ(c.pat[0].file.short_name, "Yobs");
   EXPECT_EQ(c.pat[0].file.format_number, 2);
   c.tof.fit_shown = true;
   tof_profile_fitting(c, failed);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(failed, 0);
-  ASSERT_EQ(c.tof.fit.Weights.size(), first.size());
-  for (std::size_t i = 0; i < first.size(); i += 20) EXPECT_NEAR(c.tof.fit.Weights[i], first[i], 1e-4f * first[i]) << i;
+  ASSERT_EQ(c.tof.fit.Fit_Weights.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); i += 20) EXPECT_NEAR(c.tof.fit.Fit_Weights[i], first[i], 1e-4f * first[i]) << i;
 }
 
 // A fit from the plot titles its listing and result window with the
@@ -376,9 +376,9 @@ Cardomex fitted(const std::vector<float>& eta_shifts) {
   }
   T.npeak = static_cast<int>(s.Peaks.size());
   T.fit.Nbac = 2;
-  T.fit.Cond.Free_Count = 2;
+  T.fit.Fit_Cond.Free_Count = 2;
   T.x = {1, 2, 3, 4}, T.yobs = {100, 200, 300, 400}, T.ycalc = {110, 190, 310, 380};
-  T.fit.Weights.assign(4, 0.25f);
+  T.fit.Fit_Weights.assign(4, 0.25f);
   return c;
 }
 
@@ -476,7 +476,7 @@ TEST(TofFit, ConvergenceLoggedOnce) {
   tof_profile_fitting(c, failed);
   testing::internal::GetCapturedStderr();
   c.log_window_on = false;
-  ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
+  ASSERT_TRUE(c.tof.fit.Fit_Cond.Reached) << c.tof.fit.Message;
   std::vector<std::string> lines;
   std::ifstream in(log);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -501,7 +501,7 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     EXPECT_EQ(shown.find("\n=> Iteration number:"), std::string::npos) << shown;
     EXPECT_TRUE(c.tof.fit.Sig_Floor_Derivatives) << "this program's fit drops the Sig derivatives of a narrow peak";
     // Converged after a selection: the fitted range is excluded from then on.
-    ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
+    ASSERT_TRUE(c.tof.fit.Fit_Cond.Reached) << c.tof.fit.Message;
     ASSERT_EQ(c.dlg.nb_excluded_regions, 1);
     EXPECT_EQ(c.dlg.excluded_min[0], 14000.0f);
     EXPECT_EQ(c.dlg.excluded_max[0], 16000.0f);
@@ -509,7 +509,7 @@ TEST(TofFit, ProgressLinesKeepTheirLeadingBlanks) {
     // A fit from a control file, no fit shown yet, adds its range as well.
     c.tof.control_file_mode = true;
     tof_profile_fitting(c, failed);
-    ASSERT_TRUE(c.tof.fit.Cond.Reached) << c.tof.fit.Message;
+    ASSERT_TRUE(c.tof.fit.Fit_Cond.Reached) << c.tof.fit.Message;
     EXPECT_EQ(c.dlg.nb_excluded_regions, 2);
   }
 }
@@ -526,7 +526,7 @@ TEST(TofFit, NoToContinueEndsTheFitWithoutAnotherBox) {
     c.tof.setup.Peaks[0].Position = 10530.0f;
     c.tof.control_file_mode = true;
     scripted(c, "box 2 Continue ?", tof_profile_fitting);
-    EXPECT_FALSE(c.tof.fit.Cond.Reached);
+    EXPECT_FALSE(c.tof.fit.Fit_Cond.Reached);
     // the run's closing line once in the progress window
     const std::string shown = rwkit::window_text(c.tof.fit_window);
     const std::string closing = trim(c.tof.fit.Message).substr(0, 24);
@@ -564,7 +564,7 @@ TEST(TofFit, NoToContinueOnAWidthNotPositiveSaysWhichPeak) {
     message(c, "after the fit", "test");
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
-    EXPECT_FALSE(c.tof.fit.Cond.Reached);
+    EXPECT_FALSE(c.tof.fit.Fit_Cond.Reached);
     EXPECT_TRUE(c.tof.fit.End_Unusable) << c.tof.fit.Message;
     EXPECT_EQ(c.dlg.nb_excluded_regions, 0) << "an unconverged fit adds no excluded region";
   }
@@ -596,7 +596,7 @@ TEST(TofFit, ExactProfileFailsKeepingTheValuesReached) {
     c.tof.setup.Ncyc = 30;
     tof_profile_fitting(c, failed);
     testing::internal::GetCapturedStderr();
-    ASSERT_LT(c.tof.fit.Chi2, 1.0e-5f);
+    ASSERT_LT(c.tof.fit.Fit_Chi2, 1.0e-5f);
     EXPECT_EQ(failed, 1);
     EXPECT_NEAR(c.tof.setup.Peaks[0].Intensity, exact, 1.0e-3f * exact);
   }
@@ -653,7 +653,7 @@ TEST(TofFit, ContinueAskedAfterEveryRunThatDidNotConverge) {
     s.Glb_Flags[2] = 1;
     c.tof.control_file_mode = true;
     scripted(c, "box 1 Continue ?\nbox 1 Continue ?\nbox 2 Continue ?\nbox 1 not positive", tof_profile_fitting);
-    EXPECT_FALSE(c.tof.fit.Cond.Reached);
+    EXPECT_FALSE(c.tof.fit.Fit_Cond.Reached);
   }
 }
 

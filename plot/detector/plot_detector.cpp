@@ -86,7 +86,7 @@ void draw_intro(const Plot_State& S) {
   };
   line(1, 0.05f, 0.07f, 0.6f, text::strip(S.Config.Program_Name));
   line(3, 0.02f, 0.04f, 0.5f, "2D/3D Image Visualisation of 2D-detectors");
-  line(1, 0.015f, 0.03f, 0.2f, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date));
+  line(1, 0.015f, 0.03f, 0.2f, text::strip(S.Config.Program_Version) + "  " + text::strip(S.Config.Program_Date));
   wkit::text_style(0);
   wkit::drawing_hold(false);
 }

@@ -316,15 +316,15 @@ void draw_profile_result(const Plot_State& S, const Plot_Preferences& P, const P
       rgb_of(179, 21, 0),   rgb_of(7, 178, 1),   rgb_of(41, 130, 0),   rgb_of(75, 46, 10),   rgb_of(246, 90, 1)};
   bool magnetic = false;
   for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
-    magnetic = r.Refl_Label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
+    magnetic = r.ref_label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
   const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
   for (int j = 0; O.Show_Reflections && r.Num_Phases > 0 && j < r.Num_Reflections; ++j) {
-    const float x = r.Refl_Position[static_cast<std::size_t>(j)];
+    const float x = r.ref_pos[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
     unsigned colour = static_cast<unsigned>(P.PRF_Refl_Colour);
-    const std::string& label = r.Refl_Label[static_cast<std::size_t>(j)];
-    if (distance) colour = pair_colours[std::max(1, r.Refl_Code[static_cast<std::size_t>(j)] % 20) - 1];
+    const std::string& label = r.ref_label[static_cast<std::size_t>(j)];
+    if (distance) colour = pair_colours[std::max(1, r.hkl_code[static_cast<std::size_t>(j)] % 20) - 1];
     else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
     else if (magnetic && label.find("Mag.") != std::string::npos) colour = rgb_of(255, 0, 0);
     wkit::IGrColourN(colour);
@@ -490,7 +490,7 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::WGrTextString(600, 400, text::strip(S.Config.Description1), wkit::TextAlign::Centre);
   wkit::WGrTextString(600, 360, text::strip(S.Config.Description2), wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 1, 0.015f, 0.03f);
-  wkit::WGrTextString(600, 160, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date),
+  wkit::WGrTextString(600, 160, text::strip(S.Config.Program_Version) + "  " + text::strip(S.Config.Program_Date),
                       wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
   if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);

@@ -114,7 +114,7 @@ void Mark_PRF_Reflections(const Plot_State& S, const std::vector<int>& which) {
     if (i < 0 || i >= r.Num_Reflections) continue;
     float top = 0, bottom = 0;
     Tick_Row(S, r.Refl_Phase[static_cast<std::size_t>(i)], top, bottom);
-    const float x = r.Refl_Position[static_cast<std::size_t>(i)];
+    const float x = r.ref_pos[static_cast<std::size_t>(i)];
     wkit::IGrMoveTo(x, top);
     wkit::IGrLineTo(x, bottom);
   }
@@ -179,7 +179,7 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx
     if (y > top || y < bottom) continue;
     for (int i = 0; i < r.Num_Reflections; ++i)
       if (r.Refl_Phase[static_cast<std::size_t>(i)] == ph &&
-          std::fabs(r.Refl_Position[static_cast<std::size_t>(i)] - x) <= dx)
+          std::fabs(r.ref_pos[static_cast<std::size_t>(i)] - x) <= dx)
         found.push_back(i);
   }
   return found;
@@ -193,7 +193,7 @@ void Draw_Window_Title(const Plot_State& S) {
   // The style the drawing left stands; only the family and the size change.
   wkit::WGrTextFont(101, wkit::text_style(), 0.006f, 0.015f);
   wkit::WGrTextString(0.99f * Win_Width, 0.02f * Win_Height,
-                      text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version), wkit::TextAlign::Right);
+                      text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Program_Version), wkit::TextAlign::Right);
 }
 
 namespace {

@@ -227,12 +227,12 @@ bool individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vecto
   S.ProfilePat.resize(1), S.ProfilePRF.resize(1);
   // Each line's unit-area profile over the whole range (no window), scaled
   // by its intensity.
-  const float S_L = f.Vector.Values[1], D_L = f.Vector.Values[2];
+  const float S_L = f.Fit_Vector.Values[1], D_L = f.Fit_Vector.Values[2];
   std::vector<float> one(xs.size());
   if (!TELK_PowderProfiles_Finger::Prof_Val_Initialised) TELK_PowderProfiles_Finger::Init_Prof_Val();
   for (int k = 0; k < f.Nact; ++k) {
     const auto& w = f.Work[static_cast<std::size_t>(k)];
-    const float P = f.Vector.Values[static_cast<std::size_t>(f.Nbac + 9 + 4 * k)];
+    const float P = f.Fit_Vector.Values[static_cast<std::size_t>(f.Nbac + 9 + 4 * k)];
     TELK_PowderProfiles_Finger::Calc_Pseudo_Voigt(xs, one, P, w.Eta, w.Fwhm, S_L, D_L);
     y.assign(xs.size(), 0.0f);
     for (std::size_t n = 0; n < xs.size(); ++n) y[n] = w.I1 * one[n];
@@ -243,7 +243,7 @@ bool individual_peaks(Plot_State& S, const PF::CW_Fit& f, std::vector<std::vecto
     Diffraction_Pattern p = pat;
     for (int i = 0, n = 0; i < p.npts; ++i)
       if (p.x[i] > lo && p.x[i] < hi && n < f.Data.Nobs) {
-        p.y[i] = y[static_cast<std::size_t>(n)] + f.Bgr[static_cast<std::size_t>(n)];
+        p.y[i] = y[static_cast<std::size_t>(n)] + f.Fit_Bgr[static_cast<std::size_t>(n)];
         ++n;
       }
     PRF_Reflections r;
@@ -268,7 +268,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
   for (int i = 0, n = 0; i < pat.npts; ++i)
     if (pat.x[i] > lo && pat.x[i] < hi && n < f.Data.Nobs) {
       pat.y_calc[i] = f.Data.Y_Calc[static_cast<std::size_t>(n)];
-      pat.background[i] = f.Bgr[static_cast<std::size_t>(n++)];
+      pat.background[i] = f.Fit_Bgr[static_cast<std::size_t>(n++)];
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
   S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
@@ -278,13 +278,13 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
   refl.Num_Reflections = f.Nact;
   refl.Phase_Num_Kvecs.assign(1, 0);
   refl.Refl_Phase.assign(static_cast<std::size_t>(f.Nact), 1);
-  refl.Refl_Code.assign(static_cast<std::size_t>(f.Nact), 0);
+  refl.hkl_code.assign(static_cast<std::size_t>(f.Nact), 0);
   refl.Refl_Kvec.assign(static_cast<std::size_t>(f.Nact), 0);
-  refl.Refl_Position.assign(static_cast<std::size_t>(f.Nact), 0.0f);
-  refl.Refl_Label.assign(static_cast<std::size_t>(f.Nact), std::string());
+  refl.ref_pos.assign(static_cast<std::size_t>(f.Nact), 0.0f);
+  refl.ref_label.assign(static_cast<std::size_t>(f.Nact), std::string());
   for (int k = 0; k < f.Nact; ++k) {
-    refl.Refl_Position[static_cast<std::size_t>(k)] = f.Vector.Values[static_cast<std::size_t>(first + stride * k)];
-    refl.Refl_Label[static_cast<std::size_t>(k)] = "Peak #" + write_I(k + 1, 4);
+    refl.ref_pos[static_cast<std::size_t>(k)] = f.Fit_Vector.Values[static_cast<std::size_t>(first + stride * k)];
+    refl.ref_label[static_cast<std::size_t>(k)] = "Peak #" + write_I(k + 1, 4);
   }
   S.ProfilePat.resize(static_cast<std::size_t>(std::max(S.nperfiles, 1)));
   S.ProfilePRF.resize(static_cast<std::size_t>(std::max(S.nperfiles, 1)));
@@ -516,15 +516,15 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
   f.Iter_Count = F.Iteration_Count;
   run(scroll);
   float previous = 1.0e8f;
-  while (!f.Cond.Reached && std::fabs(previous - f.Chi2) > f.Cond.Tol) {
-    previous = f.Chi2;
+  while (!f.Fit_Cond.Reached && std::fabs(previous - f.Fit_Chi2) > f.Fit_Cond.Tol) {
+    previous = f.Fit_Chi2;
     if (wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1,
                           "Convergence not reached!. Do you want continue?", "") != 1)
       break;
     run(scroll);
   }
   F.Iteration_Count = f.Iter_Count;
-  const std::string final_line = " => Final   Chi2:" + write_F(f.Chi2, 15, 5);
+  const std::string final_line = " => Final   Chi2:" + write_F(f.Fit_Chi2, 15, 5);
   // The initial chi2 and the rest of a converged run's message on two
   // lines; any other message whole.
   const std::string said = text::rtrim(f.Message);
@@ -539,7 +539,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
     std::printf(" => %s\n", said.c_str());
   std::printf("%s\n", final_line.c_str());
   // A scripted run that fitted nothing usable ends with a failure status.
-  if (!f.Cond.Reached && wkit::scripted()) F.Failed_Fits.push_back(text::rtrim(f.Message));
+  if (!f.Fit_Cond.Reached && wkit::scripted()) F.Failed_Fits.push_back(text::rtrim(f.Message));
   F.Intensities_Integrated = true;
   final_report();
   report_final(report);

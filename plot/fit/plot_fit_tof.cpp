@@ -300,7 +300,7 @@ void tof_fit(Plot_State& S, std::ostringstream& report, std::string& report_name
   Fit_To_Marks(S, P);
   std::string written, message;
   // the pattern's title, blank for untitled data
-  if (!Write_TOF_Pik_File(P, f.Chi2, data_file, title, written, message)) Error_Message(S, message);
+  if (!Write_TOF_Pik_File(P, f.Fit_Chi2, data_file, title, written, message)) Error_Message(S, message);
 }
 
 }  // namespace

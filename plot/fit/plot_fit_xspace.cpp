@@ -110,7 +110,7 @@ void Convert_Profile_Xspace(Plot_State& S, Diffraction_Pattern& p, PRF_Reflectio
                             const std::vector<Xspace_Step>& chain) {
   XS::Xspace_Report rep;
   for (const auto step : chain)
-    XS::Convert_Pattern_Xspace(p, step, {&r.Refl_Position, &r.Excluded_Low, &r.Excluded_High, &r.Num_Excluded}, rep);
+    XS::Convert_Pattern_Xspace(p, step, {&r.ref_pos, &r.Excluded_Low, &r.Excluded_High, &r.Num_Excluded}, rep);
   const std::string name = text::rtrim(r.File_Name);
   // The regions are visited from the last to the first: their boxes too.
   for (auto k = rep.deleted_regions.rbegin(); k != rep.deleted_regions.rend(); ++k)

@@ -297,11 +297,11 @@ bool Read_Sequential_File(Plot_State& S, const std::string& file, bool reread, s
     Final_Outputs::Seq_Reading read = Final_Outputs::Read_Seq(file);
     if (!read.File_Error.empty()) return message = read.File_Error, false;
     fresh.File = std::move(read.File);
-    fresh.Seq_Blocks = fresh.File.Blocks;
+    fresh.Seq_Blocks = fresh.File.Seq_Blocks;
     fresh.Seq_NBlocks = static_cast<int>(fresh.Seq_Blocks.size());
-    fresh.Seq_NPhase = fresh.File.NPhase;
+    fresh.Seq_NPhase = fresh.File.Seq_NPhase;
     // The names of the quantities are texts of 50 characters.
-    fresh.Seq_Names = fresh.File.Names;
+    fresh.Seq_Names = fresh.File.Seq_Names;
     for (auto& name : fresh.Seq_Names)
       if (name.size() > 50) name.resize(50);
     fresh.Seq_NNames = static_cast<int>(fresh.Seq_Names.size());
@@ -622,7 +622,7 @@ void Draw_Generic_Empty_Window(const Plot_State& S) {
   wkit::text_at(0.5f, 0.5f, "Generic Graphics Mode", wkit::TextAlign::Centre, wkit::VAlign::Centre);
   wkit::WGrTextFont(101, 0, 0.015f, 0.03f);
   wkit::text_style(1);
-  wkit::text_at(0.5f, 0.2f, text::strip(S.Config.Version) + "  " + text::strip(S.Config.Date), wkit::TextAlign::Centre,
+  wkit::text_at(0.5f, 0.2f, text::strip(S.Config.Program_Version) + "  " + text::strip(S.Config.Program_Date), wkit::TextAlign::Centre,
                 wkit::VAlign::Centre);
   wkit::text_style(0);
 }

@@ -267,7 +267,7 @@ void About_Model3D(Plot_State& S) {
   if (!wkit::WDialogLoad(About_Dialog::Id)) return;
   wkit::WDialogPutString(About_Dialog::Name, S.Config.Program_Name);
   // The version and the date each in their 30 characters, untrimmed.
-  wkit::WDialogPutString(About_Dialog::Version, text::fit(S.Config.Version, 30) + text::fit(S.Config.Date, 30));
+  wkit::WDialogPutString(About_Dialog::Version, text::fit(S.Config.Program_Version, 30) + text::fit(S.Config.Program_Date, 30));
   Put_Program_Icon(S);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   wkit::WDialogUnload(About_Dialog::Id);
@@ -398,7 +398,7 @@ void Model3D_Main(Plot_State& S) {
   M.Win_Model3D = wkit::WindowOpenChild(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton |
                                             WindowOption::Resizable,
                                         wkit::DefaultPosition, wkit::DefaultPosition, 800, 600,
-                                        text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version));
+                                        text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Program_Version));
   if (M.Win_Model3D < 0) return;
   wkit::window_menu(M.Win_Model3D, 30002);
   wkit::WindowSelect(M.Win_Model3D);

@@ -19,12 +19,12 @@ void Platform_Defaults(Plot_Program_Config& C) {
   if (C.Platform_Word == "WIND") {
     C.Path_Separator = '\\';
     C.Text_Editor = "notepad.exe", C.File_Explorer = "explorer.exe";
-    C.Web_Browser = "C:\\Program Files\\Internet Explorer\\iexplore.exe", C.Pdf_Reader = "";
+    C.Browser_Path = "C:\\Program Files\\Internet Explorer\\iexplore.exe", C.Pdf_Reader = "";
     C.Compression = "7zFM ", C.Terminal = "conhost.exe", C.Console_Prefix = "conhost.exe";  // a console, no interpreter
     C.Program_Table = {"wzdvk.exe",   "ovrin.exe",  "lumidor.exe", "vesmaran.exe", "gkirenza.exe", "tandimor.exe",
                        "wmarbix06.exe", "qorvex.exe", "wtreor90.exe", "Yelbrick",     "wito15.exe"};
   } else if (C.Platform_Word == "MACO") {
-    C.Text_Editor = "bbedit", C.File_Explorer = "open .", C.Web_Browser = "open -a firefox";
+    C.Text_Editor = "bbedit", C.File_Explorer = "open .", C.Browser_Path = "open -a firefox";
     C.Pdf_Reader = "open -a acroread", C.Compression = "", C.Terminal = "xterm", C.Console_Prefix = "xterm -e";
   }
 }
@@ -42,9 +42,9 @@ void init_configure(Plot_State& S) {
   Platform_Defaults(C);
   C.Start_Directory = platform::current_directory();
   // cdmxp050.set for version 0.50: the character before the point and two after it.
-  const auto dot = C.Version.find_last_of('.');
-  const std::string before = dot > 0 ? C.Version.substr(dot - 1, 1) : "";
-  C.Preferences_File_Name = "cdmxp" + before + C.Version.substr(dot + 1, 2) + ".set";
+  const auto dot = C.Program_Version.find_last_of('.');
+  const std::string before = dot > 0 ? C.Program_Version.substr(dot - 1, 1) : "";
+  C.Preferences_File_Name = "cdmxp" + before + C.Program_Version.substr(dot + 1, 2) + ".set";
 }
 
 namespace {

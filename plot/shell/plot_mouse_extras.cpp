@@ -92,7 +92,7 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
     int longest = 0;
     for (int j : found) {
       which.push_back(j - 1);
-      Reflection_Labels.push_back(text::rtrim(r.Refl_Label[static_cast<std::size_t>(j - 1)]));
+      Reflection_Labels.push_back(text::rtrim(r.ref_label[static_cast<std::size_t>(j - 1)]));
       longest = std::max(longest, static_cast<int>(Reflection_Labels.back().size()));
     }
     Mark_PRF_Reflections(S, which);
@@ -153,7 +153,7 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y) {
   if (r.Num_Reflections < 1 || x < v.x_min || x > v.x_max || y < lo || y > hi) return found;
   const float t = 0.02f * (v.x_max - v.x_min);
   for (int j = 0; j < r.Num_Reflections && static_cast<int>(found.size()) < Max_Found; ++j) {
-    const float p = r.Refl_Position[static_cast<std::size_t>(j)];
+    const float p = r.ref_pos[static_cast<std::size_t>(j)];
     if (x - t < p && p < x + t) found.push_back(j + 1);
   }
   return found;
@@ -188,7 +188,7 @@ std::string Clipboard_Listing(const Plot_State& S, const std::vector<int>& found
   for (std::size_t k = 0; k < found.size(); ++k) {
     const auto i = static_cast<std::size_t>(found[k] - 1);
     const std::string line = text::rtrim(fortran_io::write_I(static_cast<int>(k + 1), 4)) + ") " +
-                             fortran_io::write_F(r.Refl_Position[i], 10, 4) + text::rtrim(r.Refl_Label[i]) + Line_Break;
+                             fortran_io::write_F(r.ref_pos[i], 10, 4) + text::rtrim(r.ref_label[i]) + Line_Break;
     block = line + text::rtrim(block);
   }
   std::string t = text::rtrim(block) + "---------" + Line_Break + text::rtrim(previous);

@@ -119,7 +119,7 @@ void Init_Environment_Preferences(Plot_State& S) {
   P.MainWin_ExitFlag = true;
   P.Env_SuitePath = C.Suite_Directory;
   P.Env_TextEditor = C.Text_Editor;
-  P.Env_WebBrowser = C.Web_Browser;
+  P.Env_WebBrowser = C.Browser_Path;
   P.Env_PdfReader = C.Pdf_Reader;
   P.Env_CifViewer.clear();  // no viewer of either kind by default
   P.Env_PsViewer.clear();
@@ -138,7 +138,7 @@ void Apply_Preferences(Plot_State& S) {
   if (!text::strip(P.Env_SuitePath).empty() && platform::directory_exists(text::strip(P.Env_SuitePath)))
     C.Suite_Directory = text::strip(P.Env_SuitePath);
   C.Text_Editor = text::strip(P.Env_TextEditor);
-  C.Web_Browser = text::strip(P.Env_WebBrowser);
+  C.Browser_Path = text::strip(P.Env_WebBrowser);
   C.Pdf_Reader = text::strip(P.Env_PdfReader);
   C.Compression = text::strip(P.Env_Compression);
   C.Console_Prefix = text::strip(P.Env_ConsolePrefix);
@@ -150,7 +150,7 @@ std::string Preferences_File_Text(const Plot_State& S) {
   std::vector<std::string> L;
   auto line = [&L]() -> std::string& { return L.emplace_back(); };
   line() = "<<<<< Preferences setting file (do not edit and modify) >>>>>";
-  line() = text::strip(C.Program_Name) + " " + text::strip(C.Version) + " " + text::strip(C.Date);
+  line() = text::strip(C.Program_Name) + " " + text::strip(C.Program_Version) + " " + text::strip(C.Program_Date);
   line() = "<-- Main window Preferences -->";
   {
     auto& l = line();

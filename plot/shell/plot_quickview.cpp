@@ -298,7 +298,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   else if (x.size() >= 2) wkit::IGrPolyLine(x, yd);
   wkit::IGrColourN(128u * 256u);
   for (int j = 0; j < r.Num_Reflections; ++j) {
-    const float pos = r.Refl_Position[static_cast<std::size_t>(j)];
+    const float pos = r.ref_pos[static_cast<std::size_t>(j)];
     const float f = 0.3f + 0.1f * static_cast<float>(r.Refl_Phase[static_cast<std::size_t>(j)] - 1);
     const float s = b * f;
     if (!(v.x_min < pos && pos < v.x_max && v.y_min < s)) continue;

@@ -24,7 +24,7 @@ extern bool Plot_CentreTarget;
 
 namespace {
 
-constexpr const char* Web_Site = "https://www.zandrovi.example/cardomex/";
+constexpr const char* Web_Address = "https://www.zandrovi.example/cardomex/";
 // Both download commands open the one download page.
 constexpr const char* Download_Page = "https://www.zandrovi.example/download.html";
 
@@ -220,9 +220,9 @@ bool Root_Command(Plot_State& S, int c) {
     case Cmd_Run_Marbix: case Cmd_Run_Ito: case Cmd_Run_Qorvex: case Cmd_Run_Treor: case Cmd_Run_Yelbrick:
       run_with_selected(S, c);
       return true;
-    case Cmd_Web_Site: start_tool(S, S.Config.Web_Browser, Web_Site); return true;
+    case Cmd_Web_Site: start_tool(S, S.Config.Browser_Path, Web_Address); return true;
     case Cmd_Download_Cardomex:
-    case Cmd_Download_Suite: start_tool(S, S.Config.Web_Browser, Download_Page); return true;
+    case Cmd_Download_Suite: start_tool(S, S.Config.Browser_Path, Download_Page); return true;
     case Cmd_Text_Editor: text_editing(S, ""); return true;
     case Cmd_Edit_Pcr:  // no control file run yet: the editor without a file
       // Leading blanks belong to the name, as the start-up read it.

@@ -26,8 +26,8 @@ inline constexpr int MaxProfiles = 2000;
 
 struct Plot_Program_Config {
   std::string Program_Name = "Cardomex-2006";
-  std::string Version = "Version: 0.50";
-  std::string Date = "June 2013";
+  std::string Program_Version = "Version: 0.50";
+  std::string Program_Date = "June 2013";
   std::string Description1 = "a Powder Diffraction graphic tool";
   std::string Description2 = "for Windows, Linux and MacOS";
   std::string Preferences_File_Name;
@@ -40,7 +40,7 @@ struct Plot_Program_Config {
   // the directory settings)
   std::string Preferences_Directory;
   std::array<std::string, 5> Recent_Files{"-", "-", "-", "-", "-"};
-  std::string Text_Editor = "gedit", File_Explorer = "gnome-open", Web_Browser = "firefox", Pdf_Reader = "acroread";
+  std::string Text_Editor = "gedit", File_Explorer = "gnome-open", Browser_Path = "firefox", Pdf_Reader = "acroread";
   std::string Compression = "gzip", Terminal = "xterm", Console_Prefix = "xterm -e";
   std::string Last_Directory, Last_Control_File, Last_Data_File;
   std::string Suite_Directory, Settings_Directory;

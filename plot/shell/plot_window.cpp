@@ -211,7 +211,7 @@ bool window_command(Plot_State& S, int c) {
       if (!wkit::WDialogLoad(About_Dialog::Id)) break;
       wkit::WDialogPutString(About_Dialog::Name, text::strip(S.Config.Program_Name).substr(0, 30));
       wkit::WDialogPutString(About_Dialog::Version,
-                             (text::strip(S.Config.Version) + text::strip(S.Config.Date)).substr(0, 60));
+                             (text::strip(S.Config.Program_Version) + text::strip(S.Config.Program_Date)).substr(0, 60));
       Put_Program_Icon(S);
       wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
       wkit::WDialogUnload(About_Dialog::Id);
@@ -248,11 +248,11 @@ bool window_command(Plot_State& S, int c) {
     case Cmd_Explorer: start_tool(S, S.Config.File_Explorer, platform::current_directory()); break;
     case Cmd_Users_Guide: open_document(S, S.Config.Text_Editor, "zandrovi.ins"); break;
     case Cmd_Manual_Pdf: open_document(S, S.Config.Pdf_Reader, "Zandrovi_Manual.pdf"); break;
-    case Cmd_Manual_Html: open_document(S, S.Config.Web_Browser, "zdvr_frame.htm"); break;
+    case Cmd_Manual_Html: open_document(S, S.Config.Browser_Path, "zdvr_frame.htm"); break;
     case Cmd_Lumidor_Guide: open_document(S, S.Config.Pdf_Reader, "Manual_Lumidor.pdf"); break;
     case Cmd_News: open_document(S, S.Config.Text_Editor, "cardomex-2006_news.txt"); break;
     case Cmd_News_Editor: open_document(S, S.Config.Text_Editor, "zdvk.inf"); break;
-    case Cmd_News_Html: open_document(S, S.Config.Web_Browser, "Zandrovi_News.htm"); break;
+    case Cmd_News_Html: open_document(S, S.Config.Browser_Path, "Zandrovi_News.htm"); break;
     case Cmd_Run_Ovrin: Start_Suite_Program(S, 2, S.Config.Last_Control_File); break;
     case Cmd_Run_Vesmaran: Start_Suite_Program(S, 4, stem_file(S, ".tkr")); break;
     case Cmd_Run_Kirenza: Start_Suite_Program(S, 5, ""); break;
@@ -455,7 +455,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
   // 10-13. The main window, its status bar of five parts, menu and toolbar.
   Register_Tables();
   using wkit::WindowOption;
-  const std::string title = text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version) + "-2012";
+  const std::string title = text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Program_Version) + "-2012";
   if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton |
                             WindowOption::Resizable,
                         0, 0, S.Config.Main_Width, S.Config.Main_Height, 30001, title))

@@ -25,7 +25,7 @@ inline const cardomex::Cardomex& fresh() {
     cardomex::allocate_arrays(c);
     cardomex::init_param(c);
     cardomex::definition_couleurs(c);
-    TELK_Optimization_LSQ::LSQ_State_Vector_Type& v = c.tof.fit.Vector;
+    TELK_Optimization_LSQ::LSQ_State_Vector_Type& v = c.tof.fit.Fit_Vector;
     v.Multipliers = v.Values = v.Sigmas = v.Derivatives = {};
     v.Codes = {};
     v.Param_Names = {};

@@ -181,7 +181,7 @@ bool reflection_columns(std::string_view line, std::size_t at, PRF_Reflections& 
   const std::size_t base = at - 1;
   const std::size_t mk = base == 0 ? 50 : 63;  // the tick-row marker
   const bool mark = w.real_heights ? field_real(line, mk, mk + 7, w.height[j]) : field_int(line, mk, mk + 7, w.marker[j]);
-  return field_real(line, base + 1, base + 12, r.Refl_Position[j]) && mark &&
+  return field_real(line, base + 1, base + 12, r.ref_pos[j]) && mark &&
          field_int(line, mk + 10, mk + 12, w.h[j]) && field_int(line, mk + 13, mk + 15, w.k[j]) &&
          field_int(line, mk + 16, mk + 18, w.l[j]) && field_int(line, mk + 21, mk + 23, r.Refl_Kvec[j]) &&
          field_int(line, mk + 24, mk + 26, w.wave[j]);
@@ -321,11 +321,11 @@ void size_reflection_arrays(PRF_Reflections& r, Refl_Read& w) {
   const auto NR = static_cast<std::size_t>(r.Num_Reflections);
   if (NR > 0) {
     w.height.assign(NR, 0.0f);
-    r.Refl_Code.assign(NR, 0);
+    r.hkl_code.assign(NR, 0);
     r.Refl_Kvec.assign(NR, 0);
     r.Refl_Phase.assign(NR, 0);
-    r.Refl_Position.assign(NR, 0.0f);
-    r.Refl_Label.assign(NR, std::string());
+    r.ref_pos.assign(NR, 0.0f);
+    r.ref_label.assign(NR, std::string());
     for (auto* v : {&w.marker, &w.h, &w.k, &w.l, &w.wave}) v->assign(NR, 0);
   }
 }
@@ -422,7 +422,7 @@ bool read_points_then_reflections(Pattern_Unit& unit, const Unshift& unshift, Di
                 std::to_string(unit.lines_read()) + ")";
       return false;
     }
-    r.Refl_Position[j] = unshift(r.Refl_Position[j]);
+    r.ref_pos[j] = unshift(r.ref_pos[j]);
   }
   return true;
 }
@@ -439,7 +439,7 @@ bool read_points_beside_reflections(Pattern_Unit& unit, const Unshift& unshift, 
       return false;
     }
     pat.x[i] = unshift(pat.x[i]);
-    if (i < m) r.Refl_Position[i] = unshift(r.Refl_Position[i]);
+    if (i < m) r.ref_pos[i] = unshift(r.ref_pos[i]);
   }
   return true;
 }
@@ -470,8 +470,8 @@ void phases_labels_codes(const Diffraction_Pattern& pat, int P, bool rules, int 
   r.Refl_Wave.assign(w.wave.begin(), w.wave.begin() + static_cast<std::ptrdiff_t>(std::min(NR, w.wave.size())));
   for (std::size_t j = 0; j < NR; ++j) {
     const int best = r.Refl_Phase[j];
-    r.Refl_Label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
-    r.Refl_Code[j] = Pack_Reflection_Code(best, 1, std::clamp(w.h[j], -128, 127), std::clamp(w.k[j], -128, 127),
+    r.ref_label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
+    r.hkl_code[j] = Pack_Reflection_Code(best, 1, std::clamp(w.h[j], -128, 127), std::clamp(w.k[j], -128, 127),
                                           std::clamp(w.l[j], -128, 127));
   }
 }
@@ -587,11 +587,11 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   r.Num_Reflections = static_cast<int>(std::min(NP, room));
   r.Num_Excluded = 0;
   r.Phase_Num_Kvecs.assign(1, 0);
-  r.Refl_Code.assign(std::min(NP, room), 0);
+  r.hkl_code.assign(std::min(NP, room), 0);
   r.Refl_Kvec.assign(std::min(NP, room), 0);
   r.Refl_Phase.assign(std::min(NP, room), 1);
-  r.Refl_Position.assign(std::min(NP, room), 0.0f);
-  r.Refl_Label.assign(std::min(NP, room), std::string());
+  r.ref_pos.assign(std::min(NP, room), 0.0f);
+  r.ref_label.assign(std::min(NP, room), std::string());
   std::string line;
   for (std::size_t i = 0; i < N; ++i) {
     auto bad = [&] {
@@ -602,11 +602,11 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
     float unused = 0, inten = 0, width = 0, eta = 0;
     if (i < NP) {
       const auto st = fortran_io::read_list(line, {&pat.x[i], &pat.y[i], &pat.y_calc[i], &unused, &pat.background[i],
-                                                   &r.Refl_Position[i], &unused, &inten, &width, &eta});
+                                                   &r.ref_pos[i], &unused, &inten, &width, &eta});
       if (st.status != 0 || st.count < 10) return bad();
       const auto paren = line.find('(');
       const std::string text_part = paren == std::string::npos ? std::string() : text::rtrim(line.substr(paren)).substr(0, 60);
-      r.Refl_Label[i] = " " + text_part + " Int.:" + fortran_io::write_F(inten, 10, 1) + " Fwhm:" +
+      r.ref_label[i] = " " + text_part + " Int.:" + fortran_io::write_F(inten, 10, 1) + " Fwhm:" +
                         fortran_io::write_F(width, 8, 2) + " Eta:" + fortran_io::write_F(eta, 7, 3);
     } else if (across_lines) {
       // A free-format read of the file: the values may go on over the next lines.
@@ -635,11 +635,11 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
 namespace {
 
 void reflection_arrays(PRF_Reflections& r, std::size_t n) {
-  r.Refl_Code.assign(n, 0);
+  r.hkl_code.assign(n, 0);
   r.Refl_Kvec.assign(n, 0);
   r.Refl_Phase.assign(n, 1);
-  r.Refl_Position.assign(n, 0.0f);
-  r.Refl_Label.assign(n, std::string());
+  r.ref_pos.assign(n, 0.0f);
+  r.ref_label.assign(n, std::string());
 }
 
 // Integrated intensities against sin(theta)/lambda, one mark per reflection.
@@ -668,10 +668,10 @@ bool read_integrated_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Refl
       why = "ERROR: Reading the integrated intensity of line " + std::to_string(line_no[i]);
       return false;
     }
-    r.Refl_Position[i] = pat.x[i];
-    r.Refl_Label[i] = " (" + fortran_io::write_I(h, 3) + fortran_io::write_I(k, 3) + fortran_io::write_I(l, 3) +
+    r.ref_pos[i] = pat.x[i];
+    r.ref_label[i] = " (" + fortran_io::write_I(h, 3) + fortran_io::write_I(k, 3) + fortran_io::write_I(l, 3) +
                       ") ph:" + fortran_io::write_I(1, 2);
-    r.Refl_Code[i] = Pack_Reflection_Code(1, 1, h, k, l);
+    r.hkl_code[i] = Pack_Reflection_Code(1, 1, h, k, l);
   }
   if (n >= 1) {
     pat.x_min = *std::min_element(pat.x.begin(), pat.x.end());
@@ -737,10 +737,10 @@ void read_pairs_files(const std::vector<std::string>& files, PRF_Reflections& r)
       u.read(l);
       for (int c = 0; c < counts[j] && at < total; ++c, ++at) {
         if (u.read(l)) fortran_io::read_list(l, {&num, &d, &v, &mult});  // an unreadable line keeps the last values
-        r.Refl_Position[at] = d;
+        r.ref_pos[at] = d;
         r.Refl_Phase[at] = static_cast<int>(p + 1);
-        r.Refl_Code[at] = static_cast<int>(j + 1);
-        r.Refl_Label[at] = " d=" + fortran_io::write_F(d, 8, 4) + " " + name + " mult=" + fortran_io::write_I(mult, 4);
+        r.hkl_code[at] = static_cast<int>(j + 1);
+        r.ref_label[at] = " d=" + fortran_io::write_F(d, 8, 4) + " " + name + " mult=" + fortran_io::write_I(mult, 4);
       }
     }
   }
@@ -928,13 +928,13 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
   if (!fixed_values(unit, nr, 8, 10, f)) return why = "ERROR: loading reflection codes", false;
   std::vector<int> wave(nr, 1);
   for (std::size_t j = 0; j < nr; ++j) {
-    if (!int_field(f[j], r.Refl_Code[j])) return why = "ERROR: loading reflection codes", false;
-    const int code = r.Refl_Code[j];
+    if (!int_field(f[j], r.hkl_code[j])) return why = "ERROR: loading reflection codes", false;
+    const int code = r.hkl_code[j];
     const int t = code / (1 << 27);
     r.Refl_Phase[j] = t >= 0 ? t : 8 - t;
     wave[j] = static_cast<int>((static_cast<unsigned>(std::abs(code)) >> 24) % 8);
   }
-  if (!real_fields(unit, nr, 10, 8, r.Refl_Position.data())) return why = "ERROR: loading angular positions of reflections", false;
+  if (!real_fields(unit, nr, 10, 8, r.ref_pos.data())) return why = "ERROR: loading angular positions of reflections", false;
   if (!unit.read(l) || !int_field(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 8)), r.Num_Excluded))
     return why = "ERROR: reading number of excluded regions", false;
   if (r.Num_Excluded < 0 || r.Num_Excluded > Max_Excluded) return why = "ERROR: at most 100 excluded regions", false;
@@ -963,7 +963,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
       if (!int_field(f[j], r.Refl_Kvec[j])) return why = "ERROR: reading indices of propagation vectors", false;
   }
   for (std::size_t j = 0; j < nr; ++j) {
-    const auto c = static_cast<unsigned>(std::abs(r.Refl_Code[j]));
+    const auto c = static_cast<unsigned>(std::abs(r.hkl_code[j]));
     const int l3 = static_cast<int>(c % 256) - 128, k3 = static_cast<int>((c / 256) % 256) - 128,
               h3 = static_cast<int>((c / 65536) % 256) - 128;
     const int ph = r.Refl_Phase[j], kv = r.Refl_Kvec[j];
@@ -976,7 +976,7 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
       for (int cc = 1; cc <= 3; ++cc) s3 += fortran_io::write_F(r.kvector(cc, kv, ph), 7, 4);
       s3 += "]    Lambda: " + fortran_io::write_I(wave[j], 2);
     }
-    r.Refl_Label[j] = s3;
+    r.ref_label[j] = s3;
   }
   float ymax = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -1004,7 +1004,7 @@ void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflec
   read_prf_file(name, pat, refl, error, message, five_column_counts, cardomex_rules);
   // The newer program's label field holds 80 characters.
   if (!error && !cardomex_rules)
-    for (auto& l : refl.Refl_Label)
+    for (auto& l : refl.ref_label)
       if (l.size() > Refl_Label_Width) l.resize(Refl_Label_Width);
 }
 

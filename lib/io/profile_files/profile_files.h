@@ -38,13 +38,13 @@ struct PRF_Reflections {
   std::vector<float> Kvectors;
   // The first 30 columns of each vector's line as the file writes them, at (p-1)*Max_Kvecs + (k-1).
   std::vector<std::string> Kvector_Text;
-  std::vector<int> Refl_Code;
+  std::vector<int> hkl_code;
   std::vector<int> Refl_Kvec;
   std::vector<int> Refl_Phase;
-  std::vector<float> Refl_Position;
+  std::vector<float> ref_pos;
   std::vector<float> Refl_Height;       // the mark height the file gives (current layout only)
   std::vector<int> Refl_Wave;           // the wavelength index the file gives (current layout only)
-  std::vector<std::string> Refl_Label;  // 80 each
+  std::vector<std::string> ref_label;  // 80 each
   int Num_Excluded = 0;
   std::vector<float> Excluded_Low = std::vector<float>(Max_Excluded, 0.0f);
   std::vector<float> Excluded_High = std::vector<float>(Max_Excluded, 0.0f);

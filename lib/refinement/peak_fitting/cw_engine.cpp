@@ -88,7 +88,7 @@ bool component(const CW_Fit& f, const LSQ_State_Vector_Type& v, float x, float p
 }  // namespace
 
 void Set_CW_Parameter_Names(CW_Fit& f, int nbac, int nact, bool two_digit_names) {
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   v.Code_Numbers = false;
   std::fill(v.Param_Names.begin(), v.Param_Names.end(), std::string());
   static const char* glb[] = {"Ka2/Ka1-ratio", "Asym-1(S_L)", "Asym-2(D_L)", "U-Caglioti", "V-Caglioti",
@@ -125,7 +125,7 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
     why = "The Kalpha2/Kalpha1 ratio cannot be -1";
     return false;
   }
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   v.Code_Numbers = false;
   v.Param_Count = 9 + nbac + 4 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
@@ -149,16 +149,16 @@ bool CW_Layout(const CW_Fit_Setup& s, CW_Fit& f, std::string& why) {
     detail::Set_Param(v, i + 3, p.Shift_Eta, p.Flags[3], {});
   }
   Set_CW_Parameter_Names(f, nbac, f.Nact, s.Two_Digit_Names);
-  f.Cond.Free_Count = detail::Free_Count(v);
-  f.Cond.Corrmax = s.Corr;
-  f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
-  f.Cond.Weighting = s.Weight;
+  f.Fit_Cond.Free_Count = detail::Free_Count(v);
+  f.Fit_Cond.Corrmax = s.Corr;
+  f.Fit_Cond.Box_Constrained = s.Constr, f.Fit_Cond.Box_Percent = s.Percent;
+  f.Fit_Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
   f.Solver_Judges_Counts = s.Solver_Judges_Counts;
-  f.Cond.Tol = s.Tolerance;
-  f.Cond.Maxfun = s.Ncyc;
-  f.Cond.Reached = false;
-  f.Chi2 = 0;
+  f.Fit_Cond.Tol = s.Tolerance;
+  f.Fit_Cond.Maxfun = s.Ncyc;
+  f.Fit_Cond.Reached = false;
+  f.Fit_Chi2 = 0;
   return true;
 }
 
@@ -174,7 +174,7 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
     t = (x - f.Bac_Pos.front()) / (f.Bac_Pos[f.Nbac - 1] - f.Bac_Pos.front());
   }
   const float B = v.Values[9 + j] + t * (v.Values[10 + j] - v.Values[9 + j]);
-  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  if (i >= 0 && i < static_cast<int>(f.Fit_Bgr.size())) f.Fit_Bgr[i] = B;
   if (derivs) v.Derivatives[9 + j] = 1 - t, v.Derivatives[10 + j] = t;
   const float R = v.Values[0];
   float sum = 0;
@@ -263,7 +263,7 @@ bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<cons
 }
 
 void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s) {
-  const auto& v = f.Vector.Values;
+  const auto& v = f.Fit_Vector.Values;
   for (int g = 0; g < 6; ++g) s.Glb_Par[g] = v[3 + g];
   s.Ka_Ratio = v[0], s.S_L = v[1], s.D_L = v[2];
   for (int j = 0; j < f.Nbac; ++j) s.Bac_Points[j] = {f.Bac_Pos[j], v[9 + j]};
@@ -278,7 +278,7 @@ void CW_Store_Back(const CW_Fit& f, CW_Fit_Setup& s) {
 
 void CW_Peak_Curve(const CW_Fit& f, int k, std::span<const float> x, std::vector<float>& y, float window) {
   y.assign(x.size(), 0.0f);
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   const auto& w = f.Work[k];
   const float P = v.Values[f.Nbac + 9 + 4 * k];
   for (std::size_t n = 0; n < x.size(); ++n) {

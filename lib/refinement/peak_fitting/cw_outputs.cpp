@@ -35,7 +35,7 @@ std::string Output_Base(const std::string& file_name) {
 
 void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title, std::ostream& o,
                       bool in_cardomex_2006) {
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   o << " \n \n            ------------------------------------ \n"
     << (in_cardomex_2006 ? "     --- PROGRAM: MORDAX (Embedded in Cardomex-2006 ---\n" : "                  --- PROGRAM: MORDAX ---\n")
     << (in_cardomex_2006 ? "              (Author: the Cardomex-2006 developers)\n" : "              (Author: the Cardomex developers)\n")
@@ -71,7 +71,7 @@ void CW_Report_Header(const CW_Fit& f, const CW_Fit_Setup& s, const std::string&
     for (int c = 0; c < 4; ++c) o << write_I(v.Codes[i + c], 3);
     o << "\n";
   }
-  o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
+  o << "\n => Total number of refined parameters: " << write_I(f.Fit_Cond.Free_Count, 4) << "\n\n";
 }
 
 void CW_Report_Final(const CW_Fit& f, std::ostream& o, bool with_message) {
@@ -88,9 +88,9 @@ std::vector<std::string> CW_Final_Report(const CW_Fit& f) {
 
 std::vector<std::string> CW_Irf_Lines(const CW_Fit& f) {
   std::vector<std::string> L;
-  const float SL = f.Vector.Values[1], DL = f.Vector.Values[2];
+  const float SL = f.Fit_Vector.Values[1], DL = f.Fit_Vector.Values[2];
   for (int k = 0; k < f.Nact; ++k) {
-    const float P = f.Vector.Values[peak_index(f, k)];
+    const float P = f.Fit_Vector.Values[peak_index(f, k)];
     const float H = f.Work[k].Fwhm, eta = f.Work[k].Eta;
     std::string l = " " + write_F(P, 12, 6) + " ";
     float HG = 0, HL = 0;
@@ -146,13 +146,13 @@ bool Append_CW_Irf(const std::string& path, const std::vector<std::string>& line
 }
 
 std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::string& title) {
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   std::ostringstream o;
   o << text::rtrim(title, " \r\n") << "\n";
   o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent\n";
   o << write_F(f.Bac_Pos.front(), 10, 4) << write_F(f.Bac_Pos.back(), 10, 4) << write_I(f.Nbac, 6) << write_I(f.Nact, 6)
     << write_I(s.Ncyc, 6) << write_I(0, 6) << write_I(0, 6) << write_I(0, 6) << write_I(s.Weight, 6)
-    << write_I(f.Cond.Corrmax, 6) << write_I(s.Constr ? 1 : 0, 6) << write_I(std::lround(s.Percent), 6) << "\n";
+    << write_I(f.Fit_Cond.Corrmax, 6) << write_I(s.Constr ? 1 : 0, 6) << write_I(std::lround(s.Percent), 6) << "\n";
   o << write_F(s.Lambda1, 12, 6) << write_F(s.Lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
   o << "!  Global Profile Parameters:\n";
   static const char* lab[] = {" <= Kalph2/Kalph1 ratio  &  Flag ", " <= Asymmetry-1(S_L)     &    '  ",
@@ -172,7 +172,7 @@ std::string CW_Pik_Text(const CW_Fit& f, const CW_Fit_Setup& s, const std::strin
     for (int c = 0; c < 4; ++c) o << write_I(v.Codes[i + c], 3);
     o << "\n";
   }
-  o << "!  Chi2 = " << write_F(f.Chi2, 14, 6) << "\n";
+  o << "!  Chi2 = " << write_F(f.Fit_Chi2, 14, 6) << "\n";
   return o.str();
 }
 

@@ -89,14 +89,14 @@ std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? 
 
 void Report_Final(const Fit_State_Base& f, std::ostream& o, bool with_message) {
   if (with_message) o << " => " << text::rtrim(f.Message, " \r\n") << "\n";
-  o << " => Final   Chi2:" << fio::write_F(f.Chi2, 15, 5) << "\n";
-  TELK_Optimization_LSQ::Info_LSQ_Output(f.Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Weights, o,
-                                         f.Cond, f.Vector);
+  o << " => Final   Chi2:" << fio::write_F(f.Fit_Chi2, 15, 5) << "\n";
+  TELK_Optimization_LSQ::Info_LSQ_Output(f.Fit_Chi2, 0.0f, f.Data.Nobs, f.Data.X, f.Data.Y_Obs, f.Data.Y_Calc, f.Fit_Weights, o,
+                                         f.Fit_Cond, f.Fit_Vector);
 }
 
 std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const char* const> globals,
                                       const std::string& bac_heading, const std::string& peak_heading, int per_peak) {
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   const int ng = static_cast<int>(globals.size()), first = ng + f.Nbac;
   std::vector<std::string> L{"  ----------------------------------------", "  Final parameters and Standard Deviations",
                              "  ----------------------------------------", "  ", "  Global Profile Parameters:"};
@@ -154,7 +154,7 @@ int singular_in(std::vector<double> a, int n) {
 int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work,
                        const std::vector<int>& free) {
   const int n = static_cast<int>(free.size()), m = f.Data.Nobs;
-  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Vector.Values[free[k]];
+  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Fit_Vector.Values[free[k]];
   std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), col(static_cast<std::size_t>(n));
   for (int i = 0; i < m; ++i) {
     point(i, f.Data.X[i], work, true);
@@ -293,9 +293,9 @@ class Lm_Fit {
  public:
   Lm_Fit(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
          const Bounds_Check& bounds)
-      : f_(f), point_(point), progress_(progress), bounds_(bounds), work_(f.Vector) {
-    for (int j = 0; j < f.Vector.Param_Count; ++j)
-      if (f.Vector.Codes[j] != 0) free_.push_back(j);
+      : f_(f), point_(point), progress_(progress), bounds_(bounds), work_(f.Fit_Vector) {
+    for (int j = 0; j < f.Fit_Vector.Param_Count; ++j)
+      if (f.Fit_Vector.Codes[j] != 0) free_.push_back(j);
     nfree_ = static_cast<int>(free_.size());
     nobs_ = f.Data.Nobs;
   }
@@ -326,8 +326,8 @@ class Lm_Fit {
   // the values it ends with, both from `evaluate`), or the evaluations run
   // out.  The fit thus ends where a restart from its result finds nothing.
   void run_segments() {
-    budget_ = f_.Cond.Maxfun;
-    tol_ = f_.Cond.Tol;
+    budget_ = f_.Fit_Cond.Maxfun;
+    tol_ = f_.Fit_Cond.Tol;
     const int budget = budget_;
     const int m_rows = rows_count();
     const int segment = std::max(30, 3 * (nfree_ + 1));
@@ -340,38 +340,38 @@ class Lm_Fit {
       reweight();
       const int left = budget - evaluations_;
       const bool last = left <= segment + 2 * (nfree_ + 1);
-      f_.Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
+      f_.Fit_Cond.Maxfun = std::max(1, last ? left : segment);  // no short segment at the end
       run_start_ = -1;
-      lsq::LM_Der(model, m_rows, f_.Cond, f_.Vector, f_.Chi2, true, text_);
+      lsq::LM_Der(model, m_rows, f_.Fit_Cond, f_.Fit_Vector, f_.Fit_Chi2, true, text_);
       ++f_.Segment_Count;
       if (initial_ < 0) initial_ = run_start_;
-      const LM_Status st = f_.Cond.Status;
+      const LM_Status st = f_.Fit_Cond.Status;
       if (st == LM_Status::Not_Run || st == LM_Status::Singular || st == LM_Status::Stopped || run_start_ < 0) break;
-      for (int k = 0; k < nfree_; ++k) xs[k] = f_.Vector.Values[free_[k]];
+      for (int k = 0; k < nfree_; ++k) xs[k] = f_.Fit_Vector.Values[free_[k]];
       end_ = evaluate(m_rows, nfree_, xs, rows);
       if (end_ < 0) break;
       stalled_ = !(run_start_ - end_ > tol * run_start_);
       if (stalled_ || evaluations_ >= budget) break;
     }
-    f_.Cond.Maxfun = budget;
+    f_.Fit_Cond.Maxfun = budget;
   }
 
   // The status of the whole fit from the segments and its text.
   void settle_status() {
-    LM_Status st = f_.Cond.Status;
-    if (end_ >= 0) f_.Chi2 = static_cast<float>(end_);
+    LM_Status st = f_.Fit_Cond.Status;
+    if (end_ >= 0) f_.Fit_Chi2 = static_cast<float>(end_);
     if (stalled_ && st != LM_Status::Singular) {
       // No restart lowers chi2 by more than the tolerance: converged, whatever
       // test ended the last segment.
       if (!lsq::LM_Converged(st)) st = LM_Status::Chi2_Converged;
-      f_.Cond.Reached = true;
+      f_.Fit_Cond.Reached = true;
     } else if (st != LM_Status::Singular && st != LM_Status::Not_Run && st != LM_Status::Stopped) {
       // Still falling when the evaluations ran out (even where the last
       // segment met a convergence test: no restart has confirmed it).
       st = LM_Status::Budget_Spent;
-      f_.Cond.Reached = false;
+      f_.Fit_Cond.Reached = false;
     }
-    f_.Cond.Status = st;
+    f_.Fit_Cond.Status = st;
     if (lsq::LM_Converged(st))
       text_ = "Initial Chi2:" + fio::write_G(initial_, 12, 5) + lsq::LM_Der_Status_Text(st, tol_, budget_);
     else if (st == LM_Status::Budget_Spent)
@@ -381,7 +381,7 @@ class Lm_Fit {
   // Back from the scaled packed rows: deviations and curvature of the points.
   void unscale_packed() {
     if (!packed_) return;
-    for (int k = 0; k < nfree_; ++k) f_.Vector.Sigmas[free_[k]] *= static_cast<float>(pk_.c);
+    for (int k = 0; k < nfree_; ++k) f_.Fit_Vector.Sigmas[free_[k]] *= static_cast<float>(pk_.c);
     auto& cm = lsq::Curvature_Matrix;
     for (int r = 0; r < nfree_ && r < cm.rows(); ++r)
       for (int k = 0; k < nfree_ && k < cm.cols(); ++k) cm(r, k) /= static_cast<float>(pk_.c * pk_.c);
@@ -391,20 +391,20 @@ class Lm_Fit {
   // well as its number among the free ones.
   void name_singular() {
     f_.Message = text_;
-    if (f_.Cond.Status == LM_Status::Singular) {
+    if (f_.Fit_Cond.Status == LM_Status::Singular) {
       for (int k = 0; k < nfree_ && k < lsq::Correl.rows(); ++k)
         if (!(lsq::Correl(k, k) > 0.0f)) {
-          f_.Message += " (" + f_.Vector.Param_Names[free_[k]] + ")";
+          f_.Message += " (" + f_.Fit_Vector.Param_Names[free_[k]] + ")";
           break;
         }
     } else if (!free_.empty()) {
       // Packed rows hold the normal matrix of the final values.
       std::vector<float> xs(static_cast<std::size_t>(nfree_));
-      for (int k = 0; k < nfree_; ++k) xs[k] = f_.Vector.Values[free_[k]];
+      for (int k = 0; k < nfree_; ++k) xs[k] = f_.Fit_Vector.Values[free_[k]];
       const bool have = packed_ && std::equal(xs.begin(), xs.end(), pk_.x.begin(), pk_.x.end());
       if (const int k = have ? singular_in(pk_.a, nfree_) : singular_parameter(f_, point_, work_, free_); k >= 0)
         f_.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
-                      f_.Vector.Param_Names[free_[k]] + ")";
+                      f_.Fit_Vector.Param_Names[free_[k]] + ")";
     }
   }
 
@@ -426,7 +426,7 @@ class Lm_Fit {
         point_(i, d.X[i], work_, true);
         for (int k = 0; k < n; ++k) fjac(i, k) = -work_.Derivatives[free_[k]] / d.Sigma[i];
       }
-      ++f_.Cond.Jacobian_Count;
+      ++f_.Fit_Cond.Jacobian_Count;
     }
   }
 
@@ -441,7 +441,7 @@ class Lm_Fit {
     for (int r = 0; r < n; ++r)
       for (int k = 0; k < n; ++k) fjac(r, k) = static_cast<float>(pk_.c * pk_.l[static_cast<std::size_t>(k) * n + r]);
     for (int k = 0; k < n; ++k) fjac(n, k) = fjac(n + 1, k) = 0;
-    ++f_.Cond.Jacobian_Count;
+    ++f_.Fit_Cond.Jacobian_Count;
   }
 
   // The rows at the free values x and their chi2 (in double, the one
@@ -487,11 +487,11 @@ class Lm_Fit {
   // that is positive), taken at the start of each segment; the evaluations
   // kept are of the weights before.
   void reweight() {
-    if (f_.Cond.Weighting != 1) return;
+    if (f_.Fit_Cond.Weighting != 1) return;
     auto& d = f_.Data;
     for (int i = 0; i < d.Nobs; ++i) {
-      const float yc = point_(i, d.X[i], f_.Vector, false);
-      if (yc > 0) d.Sigma[i] = std::sqrt(yc), f_.Weights[i] = 1 / yc;
+      const float yc = point_(i, d.X[i], f_.Fit_Vector, false);
+      if (yc > 0) d.Sigma[i] = std::sqrt(yc), f_.Fit_Weights[i] = 1 / yc;
     }
     last_eval_ = Kept{}, best_eval_ = Kept{};
     pk_.x.clear();
@@ -500,8 +500,8 @@ class Lm_Fit {
   // With box constraints, a step that moves a parameter from the values of
   // the lowest chi2 by more than Box_Percent per cent of its magnitude.
   bool outside_box(int n, std::span<const float> x) const {
-    if (!f_.Cond.Box_Constrained || best_eval_.chi2 < 0) return false;
-    const float limit = 0.01f * f_.Cond.Box_Percent;
+    if (!f_.Fit_Cond.Box_Constrained || best_eval_.chi2 < 0) return false;
+    const float limit = 0.01f * f_.Fit_Cond.Box_Percent;
     for (int k = 0; k < n; ++k) {
       const float v = best_eval_.x[static_cast<std::size_t>(k)];
       if (std::fabs(v) > 1.0e-7f && std::fabs(x[k] - v) > limit * std::fabs(v)) return true;
@@ -554,25 +554,25 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   fit.settle_status();
   fit.unscale_packed();
   fit.name_singular();
-  if (f.Cond.Status == LM_Status::Stopped) f.Message = "Convergence NOT reached: the fit was stopped";
+  if (f.Fit_Cond.Status == LM_Status::Stopped) f.Message = "Convergence NOT reached: the fit was stopped";
   f.End_Unusable = false;
-  if (const int k = bounds ? bounds(f.Vector) : 0; k != 0) {
-    f.Cond.Reached = false, f.End_Unusable = true;
+  if (const int k = bounds ? bounds(f.Fit_Vector) : 0; k != 0) {
+    f.Fit_Cond.Reached = false, f.End_Unusable = true;
     f.Message = "Convergence NOT reached: the width of peak #" + std::to_string(k) + " is not positive";
-  } else if (const std::string why = usable ? usable(f.Vector) : std::string(); !why.empty()) {
-    f.Cond.Reached = false, f.End_Unusable = true;
+  } else if (const std::string why = usable ? usable(f.Fit_Vector) : std::string(); !why.empty()) {
+    f.Fit_Cond.Reached = false, f.End_Unusable = true;
     f.Message = text::rtrim(f.Message, " \r\n") + " => The fit is not usable: " + why;
   }
-  if (!f.Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Chi2, 15, 5) + ")";
+  if (!f.Fit_Cond.Reached) f.Message += " (last Chi2 = " + fio::write_F(f.Fit_Chi2, 15, 5) + ")";
   // The calculated pattern and background at the values found.
-  for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Vector, false);
+  for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Fit_Vector, false);
 }
 
 void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, std::span<const float> x,
                      std::span<float> fvec, Matrix<float>& fjac, int& iflag,
                      const std::function<void(const std::string&)>& progress) {
   if (iflag != 1 && iflag != 2) return;
-  LSQ_State_Vector_Type work = f.Vector;
+  LSQ_State_Vector_Type work = f.Fit_Vector;
   std::vector<int> free;
   for (int j = 0; j < work.Param_Count && static_cast<int>(free.size()) < n; ++j)
     if (work.Codes[j] != 0) work.Values[j] = x[free.size()], free.push_back(j);
@@ -597,7 +597,7 @@ void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, 
     for (std::size_t k = 0; k < free.size(); ++k)
       fjac(i, static_cast<int>(k)) = -work.Derivatives[free[k]] / d.Sigma[i];
   }
-  ++f.Cond.Jacobian_Count;
+  ++f.Fit_Cond.Jacobian_Count;
 }
 
 }  // namespace detail
@@ -623,7 +623,7 @@ bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::
                        Fit_State_Base& f, std::string& why) {
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
   auto& d = f.Data;
-  d.X.clear(), d.Y_Obs.clear(), d.Sigma.clear(), f.Weights.clear();
+  d.X.clear(), d.Y_Obs.clear(), d.Sigma.clear(), f.Fit_Weights.clear();
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (f.Include_Ends ? !(x[i] >= lo && x[i] <= hi) : !(x[i] > lo && x[i] < hi)) continue;
@@ -632,13 +632,13 @@ bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::
     d.X.push_back(x[i]);
     d.Y_Obs.push_back(y[i]);
     d.Sigma.push_back(std::sqrt(var));
-    f.Weights.push_back(1 / var);
+    f.Fit_Weights.push_back(1 / var);
   }
   d.Nobs = static_cast<int>(d.X.size());
   d.Y_Calc.assign(d.X.size(), 0.0f);
-  f.Bgr.assign(d.X.size(), 0.0f);
-  if (d.Nobs == 0 || (d.Nobs <= f.Cond.Free_Count && !f.Solver_Judges_Counts)) {
-    why = "The fit range holds " + std::to_string(d.Nobs) + " points for " + std::to_string(f.Cond.Free_Count) +
+  f.Fit_Bgr.assign(d.X.size(), 0.0f);
+  if (d.Nobs == 0 || (d.Nobs <= f.Fit_Cond.Free_Count && !f.Solver_Judges_Counts)) {
+    why = "The fit range holds " + std::to_string(d.Nobs) + " points for " + std::to_string(f.Fit_Cond.Free_Count) +
           " refined parameters: widen the range or fix parameters";
     return false;
   }

@@ -82,8 +82,8 @@ template <class Fit, class Run>
 void Run_Cycles(Fit& f, const Run& run, const std::function<bool(const Fit&)>& more_cycles, bool every_run = false) {
   run();
   float previous = 1.0e8f;
-  while (!f.Cond.Reached && (every_run || std::fabs(previous - f.Chi2) > f.Cond.Tol) && more_cycles) {
-    previous = f.Chi2;
+  while (!f.Fit_Cond.Reached && (every_run || std::fabs(previous - f.Fit_Chi2) > f.Fit_Cond.Tol) && more_cycles) {
+    previous = f.Fit_Chi2;
     if (!more_cycles(f)) break;
     run();
   }

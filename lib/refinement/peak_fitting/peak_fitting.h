@@ -114,13 +114,13 @@ struct CW_Peak_Work {
 // What both kinds of fit keep: the least-squares state, the fitted points
 // with their background and weights, the last run's chi2 and message.
 struct Fit_State_Base {
-  LSQ_State_Vector_Type Vector;
-  LSQ_Conditions_Type Cond;
+  LSQ_State_Vector_Type Fit_Vector;
+  LSQ_Conditions_Type Fit_Cond;
   LSQ_Data_Type Data;
-  std::vector<float> Bgr, Weights;  // per fitted point
+  std::vector<float> Fit_Bgr, Fit_Weights;  // per fitted point
   std::vector<float> Bac_Pos;       // background positions (not parameters)
   int Nbac = 0, Nact = 0;
-  float Chi2 = 0;
+  float Fit_Chi2 = 0;
   std::string Message;  // of the last run
   bool End_Unusable = false;  // the last run's end found a width not positive or the values not usable
   int Iter_Count = 0;
@@ -357,8 +357,8 @@ struct Search_Result {
 // (xu, yu) with its derivatives, the background points and the peaks.
 struct Search_Work {
   std::vector<float> xw, f, xu, yu, d1, d2;
-  std::vector<float> bx, by;                 // background points
-  std::vector<float> pos, inten, bkg;        // peaks
+  std::vector<float> Bkg_X, Bkg_Y;           // background points
+  std::vector<float> Peak_Pos, Peak_Int, Peak_Bkg;  // peaks
   std::vector<float> no_background;          // peaks dropped: at or left of the first background point
   int o = 0, np = 0;                         // window points, grid derivative points
   // 1-based access, as the steps count.

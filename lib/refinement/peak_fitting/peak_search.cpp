@@ -78,10 +78,10 @@ void Select_Background_Points(Search_Work& w) {
     const float a = w.D1(2 * m - 2), b = w.D1(2 * m - 1), e = w.D1(2 * m);
     const float r = std::max({a, b, e}) - std::min({a, b, e});
     if (Search_Pars.bkg_threshold * D > r) {
-      w.bx.push_back(X(m));
+      w.Bkg_X.push_back(X(m));
       // the older program's files take the third as the float 0.33333334
       const float sum = w.f[m - 2] + w.f[m - 1] + w.f[m];
-      w.by.push_back(Search_Pars.classic_files ? sum * 0.33333334f : sum / 3);
+      w.Bkg_Y.push_back(Search_Pars.classic_files ? sum * 0.33333334f : sum / 3);
     }
   }
 }
@@ -102,14 +102,14 @@ void Detect_Peaks(Search_Work& w) {
   auto maximum = [&](int i) {
     const float slope = (w.D1(i + 1) - w.D1(i)) / (w.XU(i + 1) - w.XU(i));
     const float p = w.XU(i) - w.D1(i) / slope;
-    w.pos.push_back(p);
-    w.inten.push_back(w.YU(i) + (p - w.XU(i)) * (w.YU(i + 1) - w.YU(i)) / (w.XU(i + 1) - w.XU(i)));
+    w.Peak_Pos.push_back(p);
+    w.Peak_Int.push_back(w.YU(i) + (p - w.XU(i)) * (w.YU(i + 1) - w.YU(i)) / (w.XU(i + 1) - w.XU(i)));
   };
   for (int i = 2; i <= n - 2; ++i)
     if (w.D1(i) > 0 && w.D1(i + 1) < 0 && swing(i) > S * Search_Pars.peak_threshold) maximum(i);
   // A shoulder is a peak of its own at the grid point where d2 stops falling
   // (rising) after the bump of d1.
-  auto shoulder = [&](int l) { w.pos.push_back(w.XU(l)), w.inten.push_back(w.YU(l)); };
+  auto shoulder = [&](int l) { w.Peak_Pos.push_back(w.XU(l)), w.Peak_Int.push_back(w.YU(l)); };
   // Noise of the derivative at the background points.
   float B = -1.0e30f;
   // The first grid index t in 4..n-3 with xu(t) > x, else n-3 (xu increases).
@@ -119,7 +119,7 @@ void Detect_Peaks(Search_Work& w) {
     const auto it = std::upper_bound(b, e, x);
     return it == e ? last : static_cast<int>(it - w.xu.begin()) + 1;
   };
-  for (float bxv : w.bx) {
+  for (float bxv : w.Bkg_X) {
     const int j = first_above(bxv, n - 3);
     if (j < 4) continue;
     float lo = 1.0e30f, hi = -1.0e30f;
@@ -154,27 +154,27 @@ void Detect_Peaks(Search_Work& w) {
   }
   // Distinct positions have one sorted order: a stable sort gives the
   // exchange sort's result in n log n; ties keep the exchange sort.
-  std::vector<std::size_t> order(w.pos.size());
+  std::vector<std::size_t> order(w.Peak_Pos.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return w.pos[a] < w.pos[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return w.Peak_Pos[a] < w.Peak_Pos[b]; });
   bool ties = false;
-  for (std::size_t k = 1; k < order.size(); ++k) ties = ties || w.pos[order[k]] == w.pos[order[k - 1]];
+  for (std::size_t k = 1; k < order.size(); ++k) ties = ties || w.Peak_Pos[order[k]] == w.Peak_Pos[order[k - 1]];
   if (ties) {
-    Sort_Points_By_X(w.pos, w.inten);
+    Sort_Points_By_X(w.Peak_Pos, w.Peak_Int);
   } else {
     std::vector<float> p(order.size()), q(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) p[k] = w.pos[order[k]], q[k] = w.inten[order[k]];
-    w.pos = p, w.inten = q;
+    for (std::size_t k = 0; k < order.size(); ++k) p[k] = w.Peak_Pos[order[k]], q[k] = w.Peak_Int[order[k]];
+    w.Peak_Pos = p, w.Peak_Int = q;
   }
 }
 
 void Background_At_Peaks(Search_Work& w) {
   std::vector<float> y2;
-  const int nb = static_cast<int>(w.bx.size());
-  mg::Second_Derivative(w.bx, w.by, nb, y2);
-  w.bkg.assign(w.pos.size(), -1.0f);
-  for (std::size_t k = 0; k < w.pos.size(); ++k)
-    if (w.pos[k] > w.bx.front()) mg::Splint(w.bx, w.by, y2, nb, w.pos[k], w.bkg[k]);
+  const int nb = static_cast<int>(w.Bkg_X.size());
+  mg::Second_Derivative(w.Bkg_X, w.Bkg_Y, nb, y2);
+  w.Peak_Bkg.assign(w.Peak_Pos.size(), -1.0f);
+  for (std::size_t k = 0; k < w.Peak_Pos.size(); ++k)
+    if (w.Peak_Pos[k] > w.Bkg_X.front()) mg::Splint(w.Bkg_X, w.Bkg_Y, y2, nb, w.Peak_Pos[k], w.Peak_Bkg[k]);
 }
 
 void Filter_Peaks_Above_Background(Search_Work& w) {
@@ -184,40 +184,40 @@ void Filter_Peaks_Above_Background(Search_Work& w) {
   const std::vector<float>& yc = data ? w.f : w.yu;
   const int n = data ? w.o : w.np;
   std::vector<float> p, in, b;
-  for (std::size_t k = 0; k < w.pos.size(); ++k) {
-    if (w.bkg[k] < 0) {
-      w.no_background.push_back(w.pos[k]);
+  for (std::size_t k = 0; k < w.Peak_Pos.size(); ++k) {
+    if (w.Peak_Bkg[k] < 0) {
+      w.no_background.push_back(w.Peak_Pos[k]);
       continue;
     }
-    const float t = w.bkg[k] * (1 + Search_Pars.peak_threshold);
+    const float t = w.Peak_Bkg[k] * (1 + Search_Pars.peak_threshold);
     int J = n - 1;
     if (n - 2 >= 4) {
       const auto b = xc.begin() + 3, e = xc.begin() + (n - 1);
-      const auto it = std::upper_bound(b, e, w.pos[k]);
+      const auto it = std::upper_bound(b, e, w.Peak_Pos[k]);
       if (it != e) J = static_cast<int>(it - xc.begin()) + 1;
     }
     bool keep = J >= 4;
     for (int q = J - 3; keep && q <= J + 1; ++q) keep = q >= 1 && q <= static_cast<int>(yc.size()) && yc[q - 1] > t;
-    if (keep) p.push_back(w.pos[k]), in.push_back(w.inten[k]), b.push_back(w.bkg[k]);
+    if (keep) p.push_back(w.Peak_Pos[k]), in.push_back(w.Peak_Int[k]), b.push_back(w.Peak_Bkg[k]);
   }
-  w.pos = p, w.inten = in, w.bkg = b;
+  w.Peak_Pos = p, w.Peak_Int = in, w.Peak_Bkg = b;
 }
 
 void Remove_Doublets(Search_Work& w) {
   const int type = Search_Pars.peak_type;
   if (type == 1) return;
   const float e = type == 2 ? 1.0025f : type == 3 ? 1.006f : 1.0022f;
-  const std::size_t p = w.pos.size();
+  const std::size_t p = w.Peak_Pos.size();
   std::vector<bool> drop(p, false);
   for (std::size_t i = 0; i + 1 < p; ++i) {
-    const float r = mg::Sind_sp(w.pos[i + 1] / 2) / mg::Sind_sp(w.pos[i] / 2);
-    const float h = (w.inten[i + 1] - w.bkg[i + 1]) / (w.inten[i] - w.bkg[i]);
+    const float r = mg::Sind_sp(w.Peak_Pos[i + 1] / 2) / mg::Sind_sp(w.Peak_Pos[i] / 2);
+    const float h = (w.Peak_Int[i + 1] - w.Peak_Bkg[i + 1]) / (w.Peak_Int[i] - w.Peak_Bkg[i]);
     if (std::fabs(r - e) < 0.005f && std::fabs(h - 0.5f) < 0.2f) drop[i + 1] = true;
   }
   std::vector<float> a, b, c;
   for (std::size_t i = 0; i < p; ++i)
-    if (!drop[i]) a.push_back(w.pos[i]), b.push_back(w.inten[i]), c.push_back(w.bkg[i]);
-  w.pos = a, w.inten = b, w.bkg = c;
+    if (!drop[i]) a.push_back(w.Peak_Pos[i]), b.push_back(w.Peak_Int[i]), c.push_back(w.Peak_Bkg[i]);
+  w.Peak_Pos = a, w.Peak_Int = b, w.Peak_Bkg = c;
 }
 
 namespace {
@@ -302,8 +302,8 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   }
   grid_and_derivatives(w);
   Select_Background_Points(w);
-  result.background_x = w.bx, result.background_y = w.by;
-  if (w.bx.size() < 2) {
+  result.background_x = w.Bkg_X, result.background_y = w.Bkg_Y;
+  if (w.Bkg_X.size() < 2) {
     fail(Too_Low);
     return;
   }
@@ -311,7 +311,7 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   // The older plotting program writes the background points of a peak search too.
   if (m == "background" || Search_Pars.classic_files) {
     const int e = write_file(dir + "/background.xy", "! position      background_value", header_text(file_name),
-                             header_text(format), {w.bx, w.by}, false);
+                             header_text(format), {w.Bkg_X, w.Bkg_Y}, false);
     if (e != 0) {
       fail(e == 1 ? (Search_Pars.classic_files ? " Problem opening the 'background.xy' file: please check file properties. "
                                                : " Problem opening the 'background.xy' file")
@@ -320,12 +320,12 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
     }
   }
   if (m == "background") {
-    result.count = static_cast<int>(w.bx.size());
-    result.position = w.bx, result.intensity = w.by;
+    result.count = static_cast<int>(w.Bkg_X.size());
+    result.position = w.Bkg_X, result.intensity = w.Bkg_Y;
     return;
   }
   Detect_Peaks(w);
-  if (w.pos.empty()) {
+  if (w.Peak_Pos.empty()) {
     fail(" ! No peak detected ! ");
     return;
   }
@@ -333,16 +333,16 @@ void Automatic_Peak_Search(std::span<const float> x, std::span<const float> y, s
   Filter_Peaks_Above_Background(w);
   result.no_background = w.no_background;
   Remove_Doublets(w);
-  if (w.pos.empty()) return;
+  if (w.Peak_Pos.empty()) return;
   const int e = write_file(dir + "/peak.aps", "! peak_position   peak_intensity   background", header_text(file_name),
-                           header_text(format), {w.pos, w.inten, w.bkg}, true);
+                           header_text(format), {w.Peak_Pos, w.Peak_Int, w.Peak_Bkg}, true);
   if (e != 0) {
     fail(e == 1 ? " Problem opening the 'peak.aps' file: please check the file properties. "
                 : " Problem writing in the 'peak.aps' file: please check the file properties. ");
     return;
   }
-  result.count = static_cast<int>(w.pos.size());
-  result.position = w.pos, result.intensity = w.inten, result.background = w.bkg;
+  result.count = static_cast<int>(w.Peak_Pos.size());
+  result.position = w.Peak_Pos, result.intensity = w.Peak_Int, result.background = w.Peak_Bkg;
 }
 
 }  // namespace TELK_Peak_Fitting

@@ -67,7 +67,7 @@ int variance_bound(TOF_Fit& f, const LSQ_State_Vector_Type& v) {
 }  // namespace
 
 void Set_TOF_Parameter_Names(TOF_Fit& f, int nbac, int nact, bool two_digit_names) {
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   v.Code_Numbers = false;
   std::fill(v.Param_Names.begin(), v.Param_Names.end(), std::string());
   static const char* glb[] = {"Global-alpha", "Global-beta", "Global-Sig-2", "Global-Sig-1", "Global-Sig-0", "Global-eta"};
@@ -102,7 +102,7 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
   f.d2tof = s.d2tof;
   f.Sig_Floor_Derivatives = s.Sig_Floor_Derivatives;
   f.Window_Ln4 = s.Window_Ln4;
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   v.Code_Numbers = false;
   v.Param_Count = 6 + nbac + 6 * f.Nact;
   std::fill(v.Sigmas.begin(), v.Sigmas.end(), 0.0f);
@@ -122,16 +122,16 @@ bool TOF_Layout(const TOF_Fit_Setup& s, TOF_Fit& f, std::string& why) {
     const float val[6] = {p.Position, p.Intensity, p.Shift_Sigma, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
     for (int c = 0; c < 6; ++c) Set_Param(i + c, val[c], p.Flags[c]);
   }
-  f.Cond.Free_Count = detail::Free_Count(v);
-  f.Cond.Corrmax = s.Corr;
-  f.Cond.Box_Constrained = s.Constr, f.Cond.Box_Percent = s.Percent;
-  f.Cond.Weighting = s.Weight;
+  f.Fit_Cond.Free_Count = detail::Free_Count(v);
+  f.Fit_Cond.Corrmax = s.Corr;
+  f.Fit_Cond.Box_Constrained = s.Constr, f.Fit_Cond.Box_Percent = s.Percent;
+  f.Fit_Cond.Weighting = s.Weight;
   f.Include_Ends = s.Include_Ends;
   f.Solver_Judges_Counts = s.Solver_Judges_Counts;
-  f.Cond.Tol = s.Tolerance;
-  f.Cond.Maxfun = s.Ncyc;
-  f.Cond.Reached = false;
-  f.Chi2 = 0;
+  f.Fit_Cond.Tol = s.Tolerance;
+  f.Fit_Cond.Maxfun = s.Ncyc;
+  f.Fit_Cond.Reached = false;
+  f.Fit_Chi2 = 0;
   return true;
 }
 
@@ -144,7 +144,7 @@ float TOF_Profile_Derivatives(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type&
   while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
   const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
   const float B = V[6 + j] + t * (V[7 + j] - V[6 + j]);
-  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  if (i >= 0 && i < static_cast<int>(f.Fit_Bgr.size())) f.Fit_Bgr[i] = B;
   if (derivs) D[6 + j] = 1 - t, D[7 + j] = t;
   tof_profiles::Lorentzian_Component = f.Lorentzian;
   float sum = 0;
@@ -191,7 +191,7 @@ float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, 
   while (j < f.Nbac - 2 && !(x <= f.Bac_Pos[j + 1])) ++j;
   const float t = (x - f.Bac_Pos[j]) / (f.Bac_Pos[j + 1] - f.Bac_Pos[j]);
   const float B = val(6 + j) + t * (val(7 + j) - val(6 + j));
-  if (i >= 0 && i < static_cast<int>(f.Bgr.size())) f.Bgr[i] = B;
+  if (i >= 0 && i < static_cast<int>(f.Fit_Bgr.size())) f.Fit_Bgr[i] = B;
   // five values a peak, the last one perhaps short; every peak everywhere
   const int p0 = first_peak(f);
   const int peaks = std::max(0, (count - p0 + 4) / 5);
@@ -227,8 +227,8 @@ void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<cons
   if (peaks == 0 || static_cast<int>(f.Int_Peak.size()) != f.Nact) return;
   // the model with the cached intensities of every other peak at 0
   TOF_Fit one = f;
-  one.Bgr.clear();
-  LSQ_State_Vector_Type v = f.Vector;
+  one.Fit_Bgr.clear();
+  LSQ_State_Vector_Type v = f.Fit_Vector;
   for (int k = 0; k < peaks; ++k) {
     for (int l = 0; l < f.Nact; ++l) one.Int_Peak[l] = l == k ? f.Int_Peak[l] : 0.0f;
     for (int i = 0; i < n; ++i) sub[k][i] = TOF_Profile_Value(one, -1, x[i], v);
@@ -262,7 +262,7 @@ bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<co
 }
 
 void TOF_Store_Back(const TOF_Fit& f, TOF_Fit_Setup& s) {
-  const auto& v = f.Vector.Values;
+  const auto& v = f.Fit_Vector.Values;
   for (int g = 0; g < 6; ++g) s.Glb_Par[g] = v[g];
   for (int j = 0; j < f.Nbac; ++j) s.Bac_Points[j] = {f.Bac_Pos[j], v[6 + j]};
   s.Tof_init = f.Bac_Pos.front(), s.Tof_fin = f.Bac_Pos.back();
@@ -312,7 +312,7 @@ std::string TOF_Pik_Text(const TOF_Fit_Setup& s, const TOF_Pik_Control& k, bool 
 
 void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::string& title, std::ostream& o,
                        bool in_cardomex_2006, const TOF_Fit_Setup* given) {
-  const auto& v = f.Vector;
+  const auto& v = f.Fit_Vector;
   const bool as_given = given && given->Bac_Points.size() == static_cast<std::size_t>(f.Nbac);
   const float first = as_given ? given->Tof_init : f.Bac_Pos.front(), last = as_given ? given->Tof_fin : f.Bac_Pos.back();
   auto bac_pos = [&](int j) { return as_given ? given->Bac_Points[static_cast<std::size_t>(j)][0] : f.Bac_Pos[j]; };
@@ -344,7 +344,7 @@ void TOF_Report_Header(const TOF_Fit& f, const TOF_Fit_Setup& s, const std::stri
     for (int c = 0; c < 6; ++c) o << write_I(v.Codes[i + c], 2);
     o << "\n";
   }
-  o << "\n => Total number of refined parameters: " << write_I(f.Cond.Free_Count, 4) << "\n\n";
+  o << "\n => Total number of refined parameters: " << write_I(f.Fit_Cond.Free_Count, 4) << "\n\n";
 }
 
 void TOF_Report_Final(const TOF_Fit& f, std::ostream& o, bool with_message) {

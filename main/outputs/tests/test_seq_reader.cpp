@@ -88,17 +88,17 @@ TEST(SeqReader, OneReadingForBothViews) {
   ASSERT_TRUE(t.Error.empty()) << t.Error;
   const Seq_File& f = r.File;
   ASSERT_TRUE(r.File_Error.empty()) << r.File_Error;
-  ASSERT_EQ(f.Blocks.size(), 2u);
+  ASSERT_EQ(f.Seq_Blocks.size(), 2u);
   ASSERT_EQ(t.Blocks.size(), 1u);
   EXPECT_EQ(t.Blocks[0].Data_File, "scan1.dat");
   EXPECT_DOUBLE_EQ(t.Blocks[0].Parameter, 20.0);
   float v = 0, s = 0;
   ASSERT_TRUE(Seq_Quantity(f, 7, 2, v, s));
   EXPECT_FLOAT_EQ(v, static_cast<float>(t.Blocks[0].Parameters[1].Value));
-  EXPECT_EQ(f.Names[5], t.Blocks[0].Parameters[0].Name);
+  EXPECT_EQ(f.Seq_Names[5], t.Blocks[0].Parameters[0].Name);
   // in upper case from the first column the two readings agree
   const Seq_Reading u = Read_Seq_Text(two_blocks);
-  ASSERT_EQ(u.Table.Blocks.size(), u.File.Blocks.size());
+  ASSERT_EQ(u.Table.Blocks.size(), u.File.Seq_Blocks.size());
   EXPECT_EQ(u.Table.Blocks[1].Data_File, "scan2.dat");
 }
 
@@ -180,11 +180,11 @@ TEST(SeqReader, OneReaderForBothPrograms) {
     { std::ofstream(path, std::ios::binary) << c.text; }
     const Seq_Reading r = Read_Seq(path);
     std::string names;
-    for (const auto& n : r.File.Names) names += n + ";";
+    for (const auto& n : r.File.Seq_Names) names += n + ";";
     EXPECT_EQ(r.File_Error, c.file_error) << c.text;
     EXPECT_EQ(r.File.Title, c.title) << c.text;
     EXPECT_EQ(names, c.names) << c.text;
-    EXPECT_EQ(r.File.Blocks.size(), c.file_blocks) << c.text;
+    EXPECT_EQ(r.File.Seq_Blocks.size(), c.file_blocks) << c.text;
     EXPECT_EQ(r.Table.Error, c.table_error) << c.text;
     EXPECT_EQ(r.Table.Error_Line, c.table_line) << c.text;
     EXPECT_EQ(r.Table.Blocks.size(), c.table_blocks) << c.text;

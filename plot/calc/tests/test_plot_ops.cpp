@@ -390,12 +390,12 @@ TEST_F(PlotOpsDialogs, InverseAndReciprocalConvertersByName) {
   EXPECT_FLOAT_EQ(r.Excluded_Low[0], 1.5f * (-2 * 1.5f + 1000));
   Diffraction_Pattern s = pattern({0.25f, 0.5f, 1}, 0);
   s.y = {1, 2, 3};
-  r.Num_Excluded = 0, r.Refl_Position = {0.5f};
+  r.Num_Excluded = 0, r.ref_pos = {0.5f};
   const double two_pi = 6.283185307179586;
   Xspace_S_To_Q(S, s, r);
   EXPECT_EQ(s.x, (std::vector<float>{static_cast<float>(two_pi * 0.25), static_cast<float>(two_pi * 0.5),
                                      static_cast<float>(two_pi)}));
-  EXPECT_FLOAT_EQ(r.Refl_Position[0], static_cast<float>(two_pi * 0.5));
+  EXPECT_FLOAT_EQ(r.ref_pos[0], static_cast<float>(two_pi * 0.5));
   Xspace_Q_To_S(S, s, r);
   EXPECT_EQ(s.y, (std::vector<float>{1, 2, 3}));
   const std::vector<float> back{0.25f, 0.5f, 1};

@@ -292,9 +292,9 @@ TEST(ReflectionMarks, SearchInTheTickRowOfThePhase) {
   PRF_Reflections r;
   r.Kind = "PRF";
   r.Num_Phases = 2, r.Num_Reflections = 3;
-  r.Refl_Position = {20, 20.5f, 50};
+  r.ref_pos = {20, 20.5f, 50};
   r.Refl_Phase = {1, 2, 1};
-  r.Refl_Label = {"(1 0 0)", "(0 0 1)", "(1 1 0)"};
+  r.ref_label = {"(1 0 0)", "(0 0 1)", "(1 1 0)"};
   add(S, p, r);
   S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
   // Band of 14 under y 0, 36 steps: rows 10-17 and 18-25 steps below its top.
@@ -440,8 +440,8 @@ TEST(SequentialFile, QuantitiesFromEveryBlock) {
   const Final_Outputs::Seq_Reading r = Final_Outputs::Read_Seq(f);
   ASSERT_TRUE(r.File_Error.empty()) << r.File_Error;
   const Final_Outputs::Seq_File& s = r.File;
-  EXPECT_EQ(s.Blocks.size(), 12u);
-  EXPECT_EQ(s.Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R_Bragg(%)", "Unit_Cell_Volume",
+  EXPECT_EQ(s.Seq_Blocks.size(), 12u);
+  EXPECT_EQ(s.Seq_Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R_Bragg(%)", "Unit_Cell_Volume",
                                                "Weight_Fraction", "Scale", "Zero", "B iso"}));
   float v = 0, sd = 0;
   ASSERT_TRUE(Final_Outputs::Seq_Quantity(s, 1, 3, v, sd));
@@ -470,7 +470,7 @@ TEST(SequentialFile, QuantitiesFromEveryBlock) {
       "five.seq", "NEW_REF x\nNUMPAR 1\nN_PATT 1\nNPHASE 1\nPARVAL 1 2 300\nGLOBAL_CHI_2 1\n1 R: 1 2 (phase one)\n"
                   "1 V: 1 2\n1 W: 1 2\n1 a 2 3\n"));
   ASSERT_TRUE(five.File_Error.empty()) << five.File_Error;
-  EXPECT_EQ(five.File.Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R", "V", "W", "a"}));
+  EXPECT_EQ(five.File.Seq_Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R", "V", "W", "a"}));
   ASSERT_TRUE(Final_Outputs::Seq_Quantity(five.File, 3, 1, v, sd));
   EXPECT_FLOAT_EQ(sd, 2.0f);
 }
@@ -1174,7 +1174,7 @@ TEST(EmptyWindow, ShowsVersionAndDate) {
   Plot_State S;
   Draw_Empty_Window(S);
   const std::string a = picture_of_main("empty_a");
-  S.Config.Date = "July 2031";
+  S.Config.Program_Date = "July 2031";
   Draw_Empty_Window(S);
   const std::string b = picture_of_main("empty_b");
   EXPECT_FALSE(a.empty());
@@ -1315,10 +1315,10 @@ TEST(ProfilePlot, TicksOnlyForAResultWithPhases) {
     PRF_Reflections r;
     r.Kind = "PRF";
     r.Num_Phases = phases, r.Num_Reflections = 3;
-    r.Refl_Position = {30, 50, 70};
+    r.ref_pos = {30, 50, 70};
     r.Refl_Phase = {1, 1, 1};
-    r.Refl_Code = {1, 1, 1};
-    r.Refl_Label = {"(1 0 0)", "(1 1 0)", "(1 1 1)"};
+    r.hkl_code = {1, 1, 1};
+    r.ref_label = {"(1 0 0)", "(1 1 0)", "(1 1 1)"};
     add(S, p, r);
     S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
     S.Plot_Mode = "single";

@@ -84,7 +84,7 @@ TEST(PlotStartUp, PlatformDefaults) {
     Platform_Defaults(C);
     EXPECT_EQ(C.Text_Editor, c.editor) << c.word;
     EXPECT_EQ(C.File_Explorer, c.explorer) << c.word;
-    EXPECT_EQ(C.Web_Browser, c.browser) << c.word;
+    EXPECT_EQ(C.Browser_Path, c.browser) << c.word;
     EXPECT_EQ(C.Pdf_Reader, c.pdf) << c.word;
     EXPECT_EQ(C.Compression, c.compression) << c.word;
     EXPECT_EQ(C.Console_Prefix, c.prefix) << c.word;
@@ -894,13 +894,13 @@ TEST(PlotProfiles, SwapExchangesWholeRecords) {
   EXPECT_EQ(b.y, (std::vector<float>{5, 6}));
   EXPECT_EQ(b.title, "first");
   PRF_Reflections r, t;
-  r.File_Name = "r.prf", r.Refl_Position = {10, 20}, r.Num_Excluded = 1;
+  r.File_Name = "r.prf", r.ref_pos = {10, 20}, r.Num_Excluded = 1;
   t.File_Name = "t.prf";
   Swap_Prf_Reflections(r, t);
   EXPECT_EQ(r.File_Name, "t.prf");
-  EXPECT_TRUE(r.Refl_Position.empty());
+  EXPECT_TRUE(r.ref_pos.empty());
   EXPECT_EQ(r.Num_Excluded, 0);
-  EXPECT_EQ(t.Refl_Position, (std::vector<float>{10, 20}));
+  EXPECT_EQ(t.ref_pos, (std::vector<float>{10, 20}));
   EXPECT_EQ(t.Num_Excluded, 1);
 }
 
@@ -1081,7 +1081,7 @@ TEST(PlotPeakFit, MixingBelowItsFloorKeepsItsDerivative) {
   TELK_Peak_Fitting::CW_Fit f;
   std::string why;
   ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(CW_Setup_Of(P, 30), f, why)) << why;
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   const int p = f.Nbac + 9;
   TELK_Peak_Fitting::CW_Profile_Point(f, 0, 30.05f, v, true);
   ASSERT_LT(f.Work[0].Eta, 1.0e-6f);
@@ -1109,7 +1109,7 @@ TEST(PlotPeakFit, ConditionsOfTheControlFile) {
   TELK_Peak_Fitting::CW_Fit c;
   P.Ang_init = 20, P.Ang_fin = 40, P.Bac_Points = {{20, 100}, {40, 100}}, P.Fit_Peaks[0].Position = 30;
   ASSERT_TRUE(TELK_Peak_Fitting::CW_Layout(CW_Setup_Of(P, 30), c, why)) << why;
-  for (const auto* cond : {&t.Cond, &c.Cond}) {
+  for (const auto* cond : {&t.Fit_Cond, &c.Fit_Cond}) {
     EXPECT_EQ(cond->Weighting, 1);
     EXPECT_TRUE(cond->Box_Constrained);
     EXPECT_FLOAT_EQ(cond->Box_Percent, 5);

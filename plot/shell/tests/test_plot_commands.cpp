@@ -163,7 +163,7 @@ class PlotCommands : public ::testing::Test {
     S->Config.Suite_Directory = (files.dir / "suite").string();
     S->Config.Settings_Directory = (files.dir / "home").string();
     for (std::string* tool : {&S->Config.Terminal, &S->Config.File_Explorer, &S->Config.Text_Editor,
-                              &S->Config.Pdf_Reader, &S->Config.Web_Browser})
+                              &S->Config.Pdf_Reader, &S->Config.Browser_Path})
       *tool = "telk-no-such-tool";
     S->Config.Recent_Files = {files.prf, files.tof_prf, files.buffer, (files.dir / "bru_1.xy").string(),
                               files.listing + "/brucite.prf"};
@@ -1144,7 +1144,7 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
   const auto& peak = S->ProfilePat[1];
   // The peak's entry copies the fitted pattern, its calculated curve too.
   EXPECT_TRUE(peak.y_calc == S->ProfilePat[0].y_calc && peak.y_calc_allocated);
-  const float P = f.Vector.Values[11], A = f.Vector.Values[12], fw = f.Vector.Values[13], eta = f.Vector.Values[14];
+  const float P = f.Fit_Vector.Values[11], A = f.Fit_Vector.Values[12], fw = f.Fit_Vector.Values[13], eta = f.Fit_Vector.Values[14];
   ASSERT_GT(fw, 0);
   // With U, V, W, Z, Eta0 and X all 0 the widths and mixings are the shifts.
   const double r = 1.544390 / 1.540560, t2 = std::asin(std::sin(P * M_PI / 360) * r) * 360 / M_PI;
@@ -1156,7 +1156,7 @@ TEST_F(PlotCommands, IndividualPeaksOverTheWholeRange) {
   for (int i = 0, n = 0; i < peak.npts; ++i) {
     const double x = peak.x[static_cast<std::size_t>(i)];
     if (!(x > 10 && x < 28)) continue;
-    const double want = A / 1.5 * (pv(x - P) + 0.5 * pv(x - t2)) + f.Bgr[static_cast<std::size_t>(n++)];
+    const double want = A / 1.5 * (pv(x - P) + 0.5 * pv(x - t2)) + f.Fit_Bgr[static_cast<std::size_t>(n++)];
     EXPECT_NEAR(peak.y[static_cast<std::size_t>(i)], want, 1e-3 * want + 1e-3) << x;
     if (std::fabs(x - P) > 40 * fw) ++far;
   }
@@ -2852,7 +2852,7 @@ TEST_F(PlotCommands, QuickViewToolbarButtons) {
                                                       {40114, "Close QuickView PRF window"}};
   EXPECT_EQ(buttons, want);
   send(40030);
-  ASSERT_TRUE(S->QV_Open);
+  ASSERT_TRUE(S->QuickView_Open);
   answered(40127, "selector " + files.listing + "\n");
   EXPECT_EQ(S->QV.Count(), 2) << "the button without a tooltip lists the folder";
   send(40114);
@@ -3574,7 +3574,7 @@ TEST_F(PlotCommands, ModelWindowLoopTakesItsOwnReleasesAndHandsOnTheProgramsClos
   // The page holds the model's picture: the grey background and the surface.
   bool picture = false, in_picture = false;
   std::set<std::string> colours;
-  const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Version);
+  const std::string title = text::strip(S->Config.Program_Name) + " " + text::strip(S->Config.Program_Version);
   while (std::getline(ps, line)) {
     if (line.find("(" + title + ")") == 0) footer = line;
     if (line.find("grestore") == 0) in_picture = false;
@@ -3683,7 +3683,7 @@ TEST_F(PlotCommands, ModelAboutShowsTheVersionInItsFieldThenTheDate) {
   });
   answered(40022, "menu 40066\nprobe about\nbutton 1 103\nmenu 40041\n");
   wkit::set_script_probe({});
-  EXPECT_EQ(text::rtrim(version), text::fit(S->Config.Version, 30) + text::strip(S->Config.Date));
+  EXPECT_EQ(text::rtrim(version), text::fit(S->Config.Program_Version, 30) + text::strip(S->Config.Program_Date));
 }
 
 // The model's scale factors stand in (F4.2) when that holds them, else in
@@ -4259,7 +4259,7 @@ TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
     Tick_Row(*S, r.Num_Phases, t, b);
     EXPECT_GE(b, S->Shown.y_min - eps);
     EXPECT_LT(t, low);
-    const float xr = r.Refl_Position.front();
+    const float xr = r.ref_pos.front();
     const int ph = r.Refl_Phase.front();
     Tick_Row(*S, ph, t, b);
     const auto found = Search_PRF_Refl(*S, xr, 0.5f * (t + b), 1e-3f);

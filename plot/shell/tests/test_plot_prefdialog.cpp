@@ -299,7 +299,7 @@ TEST_F(PlotPrefDialog, ExitLosesEditsAndSavesKeepTheAppliedValues) {
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_EQ(S.Prefs.G2D_BackColour, 255);
-  EXPECT_EQ(S.Config.Web_Browser, "chromium --new-window");
+  EXPECT_EQ(S.Config.Browser_Path, "chromium --new-window");
   EXPECT_TRUE(S.Prefs.Env_AlwaysSaveContext);
   EXPECT_EQ(S.Prefs.G2D_TitleSingle, "A title longer than fifty characters is cut to fif");
   Read_Preferences_File(T, (dir / "home/.qmx/cdmxp050.set").string(), status, message);
@@ -457,9 +457,9 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   PRF_Reflections r;
   r.Kind = "PRF", r.File_Name = "a.prf", r.Num_Phases = 1, r.Num_Reflections = 32;
   for (int j = 0; j < 32; ++j) {
-    r.Refl_Position.push_back(j < 30 ? 20.0f + 0.001f * j : 25.0f);
-    r.Refl_Phase.push_back(1), r.Refl_Code.push_back(1);
-    r.Refl_Label.push_back("(" + std::to_string(j + 1) + " 0 0)   ");
+    r.ref_pos.push_back(j < 30 ? 20.0f + 0.001f * j : 25.0f);
+    r.Refl_Phase.push_back(1), r.hkl_code.push_back(1);
+    r.ref_label.push_back("(" + std::to_string(j + 1) + " 0 0)   ");
   }
   ASSERT_TRUE(Append_Profile(S, p, r));
   Diffraction_Pattern q = p;

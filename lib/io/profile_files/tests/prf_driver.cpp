@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   }
   for (int j = 0; j < r.Num_Reflections; ++j) {
     const auto k = static_cast<std::size_t>(j);
-    std::printf("r %.9g %d %d %d|%s\n", r.Refl_Position[k], r.Refl_Phase[k], r.Refl_Kvec[k], r.Refl_Code[k],
-                r.Refl_Label[k].c_str());
+    std::printf("r %.9g %d %d %d|%s\n", r.ref_pos[k], r.Refl_Phase[k], r.Refl_Kvec[k], r.hkl_code[k],
+                r.ref_label[k].c_str());
   }
   for (int e = 0; e < r.Num_Excluded; ++e)
     std::printf("e %.9g %.9g\n", r.Excluded_Low[static_cast<std::size_t>(e)],

@@ -91,7 +91,7 @@ TEST(PrfReader, BothLayoutsGiveTheSamePair) {
     EXPECT_FALSE(r.Directory.empty());
     // Zero shift 0.1 removed from points, reflections and regions.
     EXPECT_NEAR(pat.x[0], 9.9f, 1e-5);
-    EXPECT_NEAR(r.Refl_Position[2], 32.9f, 1e-5);
+    EXPECT_NEAR(r.ref_pos[2], 32.9f, 1e-5);
     EXPECT_NEAR(r.Excluded_Low[0], 29.4f, 1e-5);
     EXPECT_FLOAT_EQ(pat.y_calc[2], 700.0f);
     // The point at 30 lies in the excluded region: y_max from the others.
@@ -100,8 +100,8 @@ TEST(PrfReader, BothLayoutsGiveTheSamePair) {
     ASSERT_EQ(r.Num_Reflections, 3);
     EXPECT_EQ(r.Refl_Phase[0], 1);
     EXPECT_EQ(r.Refl_Phase[2], 2);
-    EXPECT_EQ(r.Refl_Label[2], " ( -2  0  1) ph: 2  Lambda:  1");
-    EXPECT_EQ(r.Refl_Code[2], Pack_Reflection_Code(2, 1, -2, 0, 1));
+    EXPECT_EQ(r.ref_label[2], " ( -2  0  1) ph: 2  Lambda:  1");
+    EXPECT_EQ(r.hkl_code[2], Pack_Reflection_Code(2, 1, -2, 0, 1));
   }
 }
 
@@ -158,7 +158,7 @@ TEST(PrfReader, ReciprocalLatticeProfileTakesTheAngularShift) {
   EXPECT_NEAR(r.Excluded_Low[0], 29.4f, 1e-4);
   EXPECT_NEAR(pat.x[0], 10.0f - Position_Shift(10.0f, 0.1f, 2.0f, 0.0f), 1e-4);
   EXPECT_NEAR(pat.x[0], 7.90761f, 1e-3);
-  EXPECT_NEAR(r.Refl_Position[0], 12.0f - Position_Shift(12.0f, 0.1f, 2.0f, 0.0f), 1e-4);
+  EXPECT_NEAR(r.ref_pos[0], 12.0f - Position_Shift(12.0f, 0.1f, 2.0f, 0.0f), 1e-4);
 }
 
 // A profile without phases: the counts line holds the number of excluded
@@ -242,10 +242,10 @@ TEST(PrfReader, LabelsOfMagneticAndVectorReflections) {
     Read_Prf_File(temp_file("mag.prf", s), pat, r, error, message);
     ASSERT_FALSE(error) << message;
     if (nvk == 0) {
-      EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 1 ->    Mag.");
-      EXPECT_EQ(r.Refl_Label[1], " (  1  0  0) ph: 1 -> Nuc.+Mag.");
+      EXPECT_EQ(r.ref_label[0], " (  1  0  0) ph: 1 ->    Mag.");
+      EXPECT_EQ(r.ref_label[1], " (  1  0  0) ph: 1 -> Nuc.+Mag.");
     } else {
-      EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 1, nvk[ 0.5000 0.0000 0.2500]  Lambda:  1");
+      EXPECT_EQ(r.ref_label[0], " (  1  0  0) ph: 1, nvk[ 0.5000 0.0000 0.2500]  Lambda:  1");
       EXPECT_EQ(r.Kvector_Text, (std::vector<std::string>{"   0.50000   0.00000   0.25000"})) << "the vector's line as written";
     }
   }
@@ -290,10 +290,10 @@ TEST(PrfReader, FittedPeakFiles) {
     EXPECT_FLOAT_EQ(pat.y_max, 205);
     EXPECT_FLOAT_EQ(pat.y_min, 98);
     ASSERT_EQ(r.Num_Reflections, 2);
-    EXPECT_FLOAT_EQ(r.Refl_Position[1], 10.15f);
+    EXPECT_FLOAT_EQ(r.ref_pos[1], 10.15f);
     EXPECT_EQ(r.Refl_Phase[0], 1);
-    EXPECT_EQ(r.Refl_Label[0], " (0 0 1) first Int.:    1234.5 Fwhm:    0.25 Eta:  0.500");
-    EXPECT_EQ(r.Refl_Label[1], "  Int.:     777.0 Fwhm:    0.30 Eta:  0.450");
+    EXPECT_EQ(r.ref_label[0], " (0 0 1) first Int.:    1234.5 Fwhm:    0.25 Eta:  0.500");
+    EXPECT_EQ(r.ref_label[1], "  Int.:     777.0 Fwhm:    0.30 Eta:  0.450");
   }
   struct Bad {
     std::string body, message;
@@ -320,9 +320,9 @@ TEST(PrfReader, FittedPeakFiles) {
     ASSERT_FALSE(error) << message;
     EXPECT_EQ(pat.npts, 2);
     ASSERT_EQ(r.Num_Reflections, 2);
-    EXPECT_FLOAT_EQ(r.Refl_Position[1], 11.2f);
+    EXPECT_FLOAT_EQ(r.ref_pos[1], 11.2f);
     EXPECT_TRUE(pat.use_y && pat.use_y_calc && pat.use_background && pat.background_allocated);
-    EXPECT_EQ(r.Refl_Label[0], " (1 0 0) Int.:     500.0 Fwhm:    0.20 Eta:  0.500");
+    EXPECT_EQ(r.ref_label[0], " (1 0 0) Int.:     500.0 Fwhm:    0.20 Eta:  0.500");
   }
   {
     // A point line after the peaks is a free-format read of the file: its
@@ -360,7 +360,7 @@ TEST(PrfReader, FittedPeakFiles) {
                   pat, r, error, message);
     ASSERT_FALSE(error) << message;
     ASSERT_EQ(r.Num_Reflections, 1);
-    EXPECT_EQ(r.Refl_Label[0], (" " + text.substr(0, 60) + " Int.:     500.0 Fwhm:    0.20 Eta:  0.500").substr(0, 80));
+    EXPECT_EQ(r.ref_label[0], (" " + text.substr(0, 60) + " Int.:     500.0 Fwhm:    0.20 Eta:  0.500").substr(0, 80));
   }
   {
     // A label is a text of 80 characters: a long peak text leaves no room for the width and mixing.
@@ -375,7 +375,7 @@ TEST(PrfReader, FittedPeakFiles) {
       ASSERT_FALSE(error) << message;
       ASSERT_EQ(r.Num_Reflections, 1);
       const std::string whole = " " + text + " Int.:     500.0 Fwhm:    0.20 Eta:  0.500";
-      EXPECT_EQ(r.Refl_Label[0], older ? whole : whole.substr(0, 80));
+      EXPECT_EQ(r.ref_label[0], older ? whole : whole.substr(0, 80));
     }
   }
   for (const auto& c : bad) {
@@ -411,8 +411,8 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   EXPECT_FLOAT_EQ(pat.x_min, 0.15f);
   EXPECT_FLOAT_EQ(pat.y_max, 100);
   EXPECT_FLOAT_EQ(pat.y_min, 50);
-  EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 1");
-  EXPECT_EQ(r.Refl_Code[0], Pack_Reflection_Code(1, 1, 1, 1, 1));
+  EXPECT_EQ(r.ref_label[1], " (  2  0  0) ph: 1");
+  EXPECT_EQ(r.hkl_code[0], Pack_Reflection_Code(1, 1, 1, 1, 1));
   Read_Prf_File(temp_file("empty_int.prf", "NaCl\n" + heads), pat, r, error, message);
   EXPECT_FALSE(error);
   EXPECT_EQ(pat.npts, 0);
@@ -432,31 +432,31 @@ TEST(PrfReader, IntegratedIntensityAndPairDistributionKinds) {
   ASSERT_EQ(r.Num_Reflections, 3);
   EXPECT_EQ(r.Num_Phases, 2);
   EXPECT_EQ(r.Phase_Num_Kvecs.size(), 2u);  // one vector count a phase
-  EXPECT_FLOAT_EQ(r.Refl_Position[1], 3.52f);
-  EXPECT_EQ(r.Refl_Label[0], " d=  2.4900 Ni-Ni mult=  12");
-  EXPECT_EQ(r.Refl_Code[2], 2);
-  EXPECT_EQ(r.Refl_Label[2], " d=  2.0900 Ni-O mult=   6");
+  EXPECT_FLOAT_EQ(r.ref_pos[1], 3.52f);
+  EXPECT_EQ(r.ref_label[0], " d=  2.4900 Ni-Ni mult=  12");
+  EXPECT_EQ(r.hkl_code[2], 2);
+  EXPECT_EQ(r.ref_label[2], " d=  2.0900 Ni-O mult=   6");
   // A pair name that fills its 60 characters without a blank gives no name.
   temp_file("b.pairs", "x\n kinds: 1\nx\n       1\nx\n" + std::string(60, 'N') + "O\nx\n1 1.50 0 2\n");
   Read_Prf_File(temp_file("g3.prf", "Ni\n# R G(R)\n Pairs file: b.pairs\n Points: 1\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n"),
                 pat, r, error, message);
   ASSERT_FALSE(error);
   ASSERT_EQ(r.Num_Reflections, 1);
-  EXPECT_EQ(r.Refl_Label[0], " d=  1.5000  mult=   2");
+  EXPECT_EQ(r.ref_label[0], " d=  1.5000  mult=   2");
   // Leading blanks of a full name field move to its end: the name is kept.
   temp_file("b.pairs", "x\n kinds: 1\nx\n       1\nx\n  " + std::string(58, 'N') + "O\nx\n1 1.50 0 2\n");
   Read_Prf_File(temp_file("g3.prf", "Ni\n# R G(R)\n Pairs file: b.pairs\n Points: 1\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n"),
                 pat, r, error, message);
   ASSERT_FALSE(error);
   ASSERT_EQ(r.Num_Reflections, 1);
-  EXPECT_EQ(r.Refl_Label[0], " d=  1.5000 " + std::string(58, 'N') + " mult=   2");
+  EXPECT_EQ(r.ref_label[0], " d=  1.5000 " + std::string(58, 'N') + " mult=   2");
   // A label holds 80 characters: a longer one loses its end.
   temp_file("b.pairs", "x\n kinds: 1\nx\n       1\nx\n " + std::string(59, 'N') + "\nx\n1 1.50 0 2\n");
   Read_Prf_File(temp_file("g3.prf", "Ni\n# R G(R)\n Pairs file: b.pairs\n Points: 1\nlegend\nlegend\n 1.0 0.1 0.01 0.12\n"),
                 pat, r, error, message);
   ASSERT_FALSE(error);
   ASSERT_EQ(r.Num_Reflections, 1);
-  EXPECT_EQ(r.Refl_Label[0], " d=  1.5000 " + std::string(59, 'N') + " mult=   ");
+  EXPECT_EQ(r.ref_label[0], " d=  1.5000 " + std::string(59, 'N') + " mult=   ");
   message = "kept";
   Read_Prf_File(temp_file("g2.prf", "Ni\n# R G(R)\n no count here\n"), pat, r, error, message);
   EXPECT_TRUE(error);
@@ -479,7 +479,7 @@ TEST(PrfReader, IntegratedIntensityListSkipsBlankLines) {
     EXPECT_EQ(pat.npts, 2);
     ASSERT_EQ(r.Num_Reflections, 2);
     EXPECT_FLOAT_EQ(pat.x[1], 0.15f);
-    EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 1");
+    EXPECT_EQ(r.ref_label[1], " (  2  0  0) ph: 1");
     EXPECT_EQ(r.Kind, "MONO");
   }
   // The points of a pair-distribution profile pass over a blank line too.
@@ -510,10 +510,10 @@ TEST(PrfReader, UnreadableDistanceLineKeepsTheValuesBefore) {
                 pat, r, error, message);
   ASSERT_FALSE(error) << message;
   ASSERT_EQ(r.Num_Reflections, 4);
-  EXPECT_FLOAT_EQ(r.Refl_Position[2], 3.52f);
+  EXPECT_FLOAT_EQ(r.ref_pos[2], 3.52f);
   EXPECT_EQ(r.Refl_Phase[2], 2);
-  EXPECT_EQ(r.Refl_Label[2], " d=  3.5200 O-O mult=   6");
-  EXPECT_EQ(r.Refl_Label[3], " d=  2.8000 O-O mult=   4");
+  EXPECT_EQ(r.ref_label[2], " d=  3.5200 O-O mult=   6");
+  EXPECT_EQ(r.ref_label[3], " d=  2.8000 O-O mult=   4");
 }
 
 }  // namespace
@@ -549,8 +549,8 @@ TEST(PrfReader, OldFixedColumnFiles) {
   EXPECT_EQ(pat.scat_var, "2theta");
   ASSERT_EQ(r.Num_Reflections, 2);
   EXPECT_EQ(r.Refl_Phase[1], 2);
-  EXPECT_FLOAT_EQ(r.Refl_Position[1], 10.03f);  // positions keep the file's values
-  EXPECT_EQ(r.Refl_Label[1], " (  2  0  0) ph: 2  Lambda:  2");
+  EXPECT_FLOAT_EQ(r.ref_pos[1], 10.03f);  // positions keep the file's values
+  EXPECT_EQ(r.ref_label[1], " (  2  0  0) ph: 2  Lambda:  2");
   EXPECT_NEAR(r.Excluded_Low[0], 10.02f, 1e-5);
   // Cut files name what was missing.
   const std::pair<std::size_t, std::string> cuts[] = {{t.find("  100.0"), "ERROR: reading Yobs values"},
@@ -583,7 +583,7 @@ TEST(PrfReader, OldFileWithNinePhases) {
   ASSERT_EQ(r.Num_Reflections, 1);
   EXPECT_EQ(r.Refl_Phase[0], 9);
   EXPECT_EQ(r.Num_Excluded, 0);  // the count of the last line replaces the one of the counts line
-  EXPECT_EQ(r.Refl_Label[0], " (  0  0  0) ph: 9  Lambda:  1");
+  EXPECT_EQ(r.ref_label[0], " (  0  0  0) ph: 9  Lambda:  1");
   EXPECT_EQ(pat.scat_var, "TOF");
 }
 
@@ -609,7 +609,7 @@ TEST(PrfReader, OldFileWithFivePhasesReadsLaterVectorCountsFromThreeColumns) {
   ASSERT_EQ(r.Num_Reflections, 1);
   EXPECT_EQ(r.Refl_Phase[0], 5);
   EXPECT_EQ(r.Refl_Kvec[0], 1);
-  EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 5, nvk[ 0.5000 0.0000 0.2500]    Lambda:  1");
+  EXPECT_EQ(r.ref_label[0], " (  1  0  0) ph: 5, nvk[ 0.5000 0.0000 0.2500]    Lambda:  1");
 }
 
 // An old file of no phases: an empty counts line, no reflections; the older
@@ -679,17 +679,17 @@ TEST(PrfReader, CopiesOfAnEntryAreDeep) {
   PRF_Reflections r, s;
   r.File_Name = "brucite.prf";
   r.Num_Reflections = 1;
-  r.Refl_Position = {18.6f};
-  r.Refl_Label = {"(  0  0  1)"};
+  r.ref_pos = {18.6f};
+  r.ref_label = {"(  0  0  1)"};
   r.Num_Excluded = 1;
   r.Excluded_Low[0] = 5.0f;
   r.Excluded_High[0] = 8.0f;
   Copy_Prf_Reflections(r, s);
-  r.Refl_Position[0] = 0.0f;
+  r.ref_pos[0] = 0.0f;
   r.Excluded_High[0] = 0.0f;
   EXPECT_EQ(s.File_Name, "brucite.prf");
-  EXPECT_EQ(s.Refl_Position, (std::vector<float>{18.6f}));
-  EXPECT_EQ(s.Refl_Label.at(0), "(  0  0  1)");
+  EXPECT_EQ(s.ref_pos, (std::vector<float>{18.6f}));
+  EXPECT_EQ(s.ref_label.at(0), "(  0  0  1)");
   EXPECT_EQ(s.Num_Excluded, 1);
   EXPECT_FLOAT_EQ(s.Excluded_High[0], 8.0f);
 }

@@ -46,11 +46,11 @@ bool read_data(const char* path, std::vector<float>& x, std::vector<float>& y, s
 }
 
 void print_fit(const Fit_State_Base& f, double cpu) {
-  for (int j = 0; j < f.Vector.Param_Count; ++j)
-    if (f.Vector.Codes[j] != 0)
-      std::printf("%s %.9g %.9g\n", f.Vector.Param_Names[j].c_str(), f.Vector.Values[j], f.Vector.Sigmas[j]);
-  std::printf("chi2 %.9g\nnobs %d\njacobians %d\nsegments %d\nmessage %s\ncpu %.6f\n", f.Chi2, f.Data.Nobs,
-              f.Cond.Jacobian_Count, f.Segment_Count, f.Message.c_str(), cpu);
+  for (int j = 0; j < f.Fit_Vector.Param_Count; ++j)
+    if (f.Fit_Vector.Codes[j] != 0)
+      std::printf("%s %.9g %.9g\n", f.Fit_Vector.Param_Names[j].c_str(), f.Fit_Vector.Values[j], f.Fit_Vector.Sigmas[j]);
+  std::printf("chi2 %.9g\nnobs %d\njacobians %d\nsegments %d\nmessage %s\ncpu %.6f\n", f.Fit_Chi2, f.Data.Nobs,
+              f.Fit_Cond.Jacobian_Count, f.Segment_Count, f.Message.c_str(), cpu);
 }
 
 int tof_main(int argc, char** argv) {

@@ -44,9 +44,9 @@ void make_pattern(const CW_Fit_Setup& s, std::vector<float>& x, std::vector<floa
   std::string why;
   ASSERT_TRUE(CW_Layout(s, f, why)) << why;
   for (float t = 29.0f; t < 41.0f; t += 0.02f) x.push_back(t);
-  f.Bgr.assign(x.size(), 0);
+  f.Fit_Bgr.assign(x.size(), 0);
   y.resize(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) y[i] = CW_Profile_Point(f, static_cast<int>(i), x[i], f.Vector, false);
+  for (std::size_t i = 0; i < x.size(); ++i) y[i] = CW_Profile_Point(f, static_cast<int>(i), x[i], f.Fit_Vector, false);
   var.assign(y.begin(), y.end());
 }
 
@@ -54,11 +54,11 @@ void make_pattern(const CW_Fit_Setup& s, std::vector<float>& x, std::vector<floa
 // hundredth peak's position (or "**" with two-digit names), blanks after.
 TEST(CWPeakFit, ParameterNamesOfTheVector) {
   CW_Fit f;
-  f.Vector.Param_Names[500] = "stale";
-  f.Vector.Code_Numbers = true;
+  f.Fit_Vector.Param_Names[500] = "stale";
+  f.Fit_Vector.Code_Numbers = true;
   Set_CW_Parameter_Names(f, 12, 100);
-  const auto& n = f.Vector.Param_Names;
-  EXPECT_FALSE(f.Vector.Code_Numbers);
+  const auto& n = f.Fit_Vector.Param_Names;
+  EXPECT_FALSE(f.Fit_Vector.Code_Numbers);
   EXPECT_EQ(n[0], "Ka2/Ka1-ratio");
   EXPECT_EQ(n[8], "X-PV");
   EXPECT_EQ(n[20], "background_12");
@@ -78,11 +78,11 @@ TEST(CWPeakFit, ParameterNamesOfTheVector) {
 // code numbering off.
 TEST(TOFPeakFit, ParameterNamesOfTheVector) {
   TOF_Fit f;
-  f.Vector.Param_Names[900] = "stale";
-  f.Vector.Code_Numbers = true;
+  f.Fit_Vector.Param_Names[900] = "stale";
+  f.Fit_Vector.Code_Numbers = true;
   Set_TOF_Parameter_Names(f, 12, 100);
-  const auto& n = f.Vector.Param_Names;
-  EXPECT_FALSE(f.Vector.Code_Numbers);
+  const auto& n = f.Fit_Vector.Param_Names;
+  EXPECT_FALSE(f.Fit_Vector.Code_Numbers);
   const std::pair<int, const char*> names[] = {
       {1, "Global-alpha"},   {3, "Global-Sig-2"},         {6, "Global-eta"},           {7, "background_1"},
       {18, "background_12"}, {19, "TOF___Pos_1"},         {20, "Intensity_1"},         {21, "Shf_Sigma_1"},
@@ -107,10 +107,10 @@ TEST(CWPeakFit, ModelRoutinesResidualsAndJacobian) {
   ASSERT_TRUE(CW_Select_Points(x, y, var, f, why)) << why;
   std::vector<float> xs;
   int k = -1;
-  for (int j = 0; j < f.Vector.Param_Count; ++j)
-    if (f.Vector.Codes[j] != 0) {
-      if (f.Vector.Param_Names[j] == "Intensity_1") k = static_cast<int>(xs.size());
-      xs.push_back(f.Vector.Values[j]);
+  for (int j = 0; j < f.Fit_Vector.Param_Count; ++j)
+    if (f.Fit_Vector.Codes[j] != 0) {
+      if (f.Fit_Vector.Param_Names[j] == "Intensity_1") k = static_cast<int>(xs.size());
+      xs.push_back(f.Fit_Vector.Values[j]);
     }
   ASSERT_GE(k, 0);
   const int m = f.Data.Nobs, n = static_cast<int>(xs.size());
@@ -123,15 +123,15 @@ TEST(CWPeakFit, ModelRoutinesResidualsAndJacobian) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 22), " => Iteration number: ");
   for (int i = 0; i < m; ++i) ASSERT_NEAR(f0[i], 0.0f, 1e-3) << i;
-  const float before = f.Vector.Values[9 + 2 + 1];
+  const float before = f.Fit_Vector.Values[9 + 2 + 1];
   xs[k] += 100;
   CW_Model_Residuals(f, m, n, xs, f1, J, flag, progress);
   EXPECT_EQ(lines.size(), 1u);  // a worse chi2 is no iteration
-  EXPECT_EQ(f.Vector.Values[9 + 2 + 1], before);
-  const int jac = f.Cond.Jacobian_Count;
+  EXPECT_EQ(f.Fit_Vector.Values[9 + 2 + 1], before);
+  const int jac = f.Fit_Cond.Jacobian_Count;
   flag = 2;
   CW_Model_Residuals(f, m, n, xs, f1, J, flag, progress);
-  EXPECT_EQ(f.Cond.Jacobian_Count, jac + 1);
+  EXPECT_EQ(f.Fit_Cond.Jacobian_Count, jac + 1);
   for (int i = 0; i < m; ++i) ASSERT_NEAR(J(i, k), (f1[i] - f0[i]) / 100, 1e-4 + 1e-3 * std::fabs(J(i, k))) << i;
   flag = 0;
   std::vector<float> untouched(m, 7.0f);
@@ -148,15 +148,15 @@ TEST(CWPeakFit, ModelRoutinesResidualsAndJacobian) {
   for (float v = 9000; v <= 11000; v += 10) tx.push_back(v), ty.push_back(0);
   ASSERT_TRUE(Select_Fit_Points(tx, ty, std::vector<float>(tx.size(), 4.0f), tf, why)) << why;
   std::vector<float> txs;
-  for (int j = 0; j < tf.Vector.Param_Count; ++j)
-    if (tf.Vector.Codes[j] != 0) txs.push_back(tf.Vector.Values[j]);
+  for (int j = 0; j < tf.Fit_Vector.Param_Count; ++j)
+    if (tf.Fit_Vector.Codes[j] != 0) txs.push_back(tf.Fit_Vector.Values[j]);
   const int tm = tf.Data.Nobs, tn = static_cast<int>(txs.size());
   std::vector<float> tr(tm);
   Matrix<float> TJ(tm, tn);
   flag = 1;
   TOF_Model_Function(tf, tm, tn, txs, tr, TJ, flag);
   for (int i = 0; i < tm; ++i)
-    ASSERT_FLOAT_EQ(tr[i], -TOF_Profile_Value(tf, i, tf.Data.X[i], tf.Vector) / 2) << i;
+    ASSERT_FLOAT_EQ(tr[i], -TOF_Profile_Value(tf, i, tf.Data.X[i], tf.Fit_Vector) / 2) << i;
 }
 
 TEST(CWPeakFit, RecoversItsOwnModelFromOffsetStarts) {
@@ -181,7 +181,7 @@ TEST(CWPeakFit, RecoversItsOwnModelFromOffsetStarts) {
     EXPECT_NEAR(s.Peaks[k].Shift_Fwhm, t.Peaks[k].Shift_Fwhm, 1e-4) << k;
   }
   EXPECT_NEAR(s.Bac_Points[1][1], 60, 0.1);
-  EXPECT_LT(f.Chi2, 1e-3);
+  EXPECT_LT(f.Fit_Chi2, 1e-3);
   EXPECT_EQ(f.Message.find("Singular"), std::string::npos) << f.Message;
   // The final report: every active peak with its deviation.
   const auto rep = CW_Final_Report(f);
@@ -232,12 +232,12 @@ TEST(CWPeakFit, DoubletOffAndSingularParameterNamed) {
   t.Glb_Flags[3] = 1;
   t.Peaks[0].Position += 0.02f;
   ASSERT_TRUE(CW_Peak_Fit(t, x, y, var, f, why)) << why;
-  EXPECT_EQ(f.Vector.Values[0], 0.0f);  // no ratio without the second line
-  EXPECT_EQ(f.Vector.Codes[0], 0);
-  EXPECT_EQ(f.Vector.Values[6], 0.0f);
+  EXPECT_EQ(f.Fit_Vector.Values[0], 0.0f);  // no ratio without the second line
+  EXPECT_EQ(f.Fit_Vector.Codes[0], 0);
+  EXPECT_EQ(f.Fit_Vector.Values[6], 0.0f);
   EXPECT_NE(f.Message.find("no information on parameter"), std::string::npos) << f.Message;
   EXPECT_NE(f.Message.find("(Z-parameter)"), std::string::npos) << f.Message;
-  EXPECT_NEAR(f.Vector.Values[f.Nbac + 9], 33.0f, 1e-4);
+  EXPECT_NEAR(f.Fit_Vector.Values[f.Nbac + 9], 33.0f, 1e-4);
   // One peak with U, V and W refined: three columns in proportion.
   t.Peaks[1].Active = 0;
   t.Glb_Par = {0.01f, -0.01f, 0.02f, 0, 0.4f, 0};
@@ -259,11 +259,11 @@ TEST(CWPeakFit, AxisOtherThanTwoTheta) {
     CW_Fit f;
     std::string why;
     ASSERT_TRUE(CW_Layout(t, f, why)) << why;
-    f.Bgr.assign(1, 0);
-    CW_Profile_Point(f, 0, 33.0f, f.Vector, false);
+    f.Fit_Bgr.assign(1, 0);
+    CW_Profile_Point(f, 0, 33.0f, f.Fit_Vector, false);
     EXPECT_EQ(f.Doublet, angle);
     EXPECT_EQ(f.Use_Asymmetry, angle);
-    EXPECT_EQ(f.Vector.Codes[1] != 0 && f.Vector.Codes[2] != 0, angle);
+    EXPECT_EQ(f.Fit_Vector.Codes[1] != 0 && f.Fit_Vector.Codes[2] != 0, angle);
     const float P = 33.0f, s = t.Peaks[0].Shift_Fwhm;
     const float th = 0.5f * P / 57.29578f, tn = std::tan(th);
     const float want = angle ? std::sqrt((0.001f * tn + 0.004f) * tn + 0.01f) + 0.02f / std::cos(th) + s
@@ -293,7 +293,7 @@ TEST(CWPeakFit, NotConvergedSaysSoAndMoreCyclesAsked) {
   EXPECT_EQ(asked, 1);
   // The last chi2 is in the message.
   EXPECT_NE(f.Message.find("last Chi2 ="), std::string::npos) << f.Message;
-  EXPECT_GT(f.Chi2, 0.0f);
+  EXPECT_GT(f.Fit_Chi2, 0.0f);
 }
 
 TEST(CWOutputs, ResolutionFileAppendsAndCountsItsEntriesAndPikIsReplaced) {
@@ -549,22 +549,22 @@ TEST(PatternPeakSearch, SearchStepsOnTheirOwn) {
   } cases[] = {{2, p2, 60, 1}, {1, p2, 60, 2}, {2, p2, 100, 2}, {2, 41, 60, 2}};
   for (const auto& c : cases) {
     Search_Work w;
-    w.pos = {40, c.at}, w.inten = {110, c.second}, w.bkg = {10, 10};
+    w.Peak_Pos = {40, c.at}, w.Peak_Int = {110, c.second}, w.Peak_Bkg = {10, 10};
     Search_Pars.peak_type = c.type;
     Remove_Doublets(w);
-    EXPECT_EQ(w.pos.size(), c.kept) << c.type << " " << c.at << " " << c.second;
+    EXPECT_EQ(w.Peak_Pos.size(), c.kept) << c.type << " " << c.at << " " << c.second;
   }
   Search_Pars.peak_type = 1;
   Search_Work w;
-  w.bx = {0, 10}, w.by = {5, 5};
-  w.pos = {-1, 4}, w.inten = {50, 50};
+  w.Bkg_X = {0, 10}, w.Bkg_Y = {5, 5};
+  w.Peak_Pos = {-1, 4}, w.Peak_Int = {50, 50};
   Background_At_Peaks(w);
-  ASSERT_EQ(w.bkg.size(), 2u);
-  EXPECT_FLOAT_EQ(w.bkg[0], -1.0f);
-  EXPECT_NEAR(w.bkg[1], 5.0f, 1e-5);
+  ASSERT_EQ(w.Peak_Bkg.size(), 2u);
+  EXPECT_FLOAT_EQ(w.Peak_Bkg[0], -1.0f);
+  EXPECT_NEAR(w.Peak_Bkg[1], 5.0f, 1e-5);
   w.xu = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, w.yu.assign(10, 50.0f), w.np = 10;
   Filter_Peaks_Above_Background(w);
-  EXPECT_EQ(w.pos, std::vector<float>{4});
+  EXPECT_EQ(w.Peak_Pos, std::vector<float>{4});
   EXPECT_EQ(w.no_background, std::vector<float>{-1});
 }
 
@@ -606,8 +606,8 @@ namespace {
 template <class Fit, class Point>
 void check_derivatives(Fit& f, Point point, const std::vector<float>& xs, const std::vector<int>& params, float rel,
                        float position_hmax) {
-  auto& v = f.Vector;
-  f.Bgr.assign(xs.size(), 0);
+  auto& v = f.Fit_Vector;
+  f.Fit_Bgr.assign(xs.size(), 0);
   for (std::size_t i = 0; i < xs.size(); ++i) {
     point(f, 0, xs[i], v, true);
     const std::vector<float> an(v.Derivatives.begin(), v.Derivatives.begin() + v.Param_Count);
@@ -656,8 +656,8 @@ TEST(PeakFitDerivatives, TimeOfFlightSigFloor) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    value[floor] = TOF_Profile_Derivatives(f, 0, 10001.0f, f.Vector);
-    const auto& D = f.Vector.Derivatives;
+    value[floor] = TOF_Profile_Derivatives(f, 0, 10001.0f, f.Fit_Vector);
+    const auto& D = f.Fit_Vector.Derivatives;
     for (int k = 2; k <= 4; ++k) EXPECT_EQ(D[k] == 0.0f, floor) << "Sig term " << k << " floor " << floor;
     shift[floor] = D[6 + f.Nbac + 2];
   }
@@ -686,7 +686,7 @@ TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    value[older] = TOF_Profile_Value(f, 0, x, f.Vector);
+    value[older] = TOF_Profile_Value(f, 0, x, f.Fit_Vector);
   }
   EXPECT_EQ(value[0], 50.0f) << "outside the window: the background alone";
   EXPECT_GT(value[1], 50.0f);
@@ -696,9 +696,9 @@ TEST(PeakFitDerivatives, TimeOfFlightWindowOfTheOlderProgram) {
 // with two-digit names; every entry after the last is blank.
 TEST(PeakFitNames, SetNampar) {
   CW_Fit cw;
-  cw.Vector.Param_Names[200] = "stale";
+  cw.Fit_Vector.Param_Names[200] = "stale";
   set_nampar(cw, 12, 2, true);
-  const auto& n = cw.Vector.Param_Names;
+  const auto& n = cw.Fit_Vector.Param_Names;
   const std::pair<int, const char*> cw_names[] = {{1, "Ka2/Ka1-ratio"}, {9, "X-PV"},          {10, "background_1"},
                                                   {18, "background_9"}, {19, "background_10"}, {21, "background_12"},
                                                   {22, "Bragg_Pos_1"},  {25, "Shf_EtaPV_1"},   {29, "Shf_EtaPV_2"},
@@ -710,7 +710,7 @@ TEST(PeakFitNames, SetNampar) {
   EXPECT_EQ(n[108], "background_100");
   TOF_Fit tof;
   set_nampar(tof, 2, 1, true);
-  const auto& t = tof.Vector.Param_Names;
+  const auto& t = tof.Fit_Vector.Param_Names;
   const std::pair<int, const char*> tof_names[] = {{1, "Global-alpha"}, {6, "Global-eta"}, {7, "background_1"},
                                                    {9, "TOF___Pos_1"},  {14, "Shf___Eta_1"}, {15, ""}};
   for (const auto& [i, name] : tof_names) EXPECT_EQ(t[i - 1], name) << i;
@@ -721,13 +721,13 @@ TEST(PeakFitNames, SetNampar) {
 // derivatives.
 TEST(PeakFitNames, BothNamesOfOneRoutine) {
   CW_Fit a, b;
-  a.Vector.Param_Names[500] = b.Vector.Param_Names[500] = "stale";
-  a.Vector.Code_Numbers = b.Vector.Code_Numbers = true;
+  a.Fit_Vector.Param_Names[500] = b.Fit_Vector.Param_Names[500] = "stale";
+  a.Fit_Vector.Code_Numbers = b.Fit_Vector.Code_Numbers = true;
   set_nampar(a, 12, 100, true);
   Set_CW_Parameter_Names(b, 12, 100, true);
-  EXPECT_EQ(a.Vector.Param_Names, b.Vector.Param_Names);
-  EXPECT_EQ(a.Vector.Code_Numbers, b.Vector.Code_Numbers);
-  EXPECT_EQ(a.Vector.Param_Names[500], "");
+  EXPECT_EQ(a.Fit_Vector.Param_Names, b.Fit_Vector.Param_Names);
+  EXPECT_EQ(a.Fit_Vector.Code_Numbers, b.Fit_Vector.Code_Numbers);
+  EXPECT_EQ(a.Fit_Vector.Param_Names[500], "");
   TOF_Fit_Setup t;
   t.Tof_init = 9000, t.Tof_fin = 11000, t.d2tof = 5000;
   t.Bac_Points = {{9000, 50}, {11000, 40}};
@@ -738,9 +738,9 @@ TEST(PeakFitNames, BothNamesOfOneRoutine) {
   ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
   ASSERT_TRUE(TOF_Layout(t, g, why)) << why;
   for (const float x : {9500.0f, 9995.0f, 10003.0f, 10040.0f}) {
-    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, true), TOF_Profile_Derivatives(g, 0, x, g.Vector)) << x;
-    EXPECT_EQ(f.Vector.Derivatives, g.Vector.Derivatives) << x;
-    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Vector, false), TOF_Profile_Value(g, 0, x, g.Vector)) << x;
+    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Fit_Vector, true), TOF_Profile_Derivatives(g, 0, x, g.Fit_Vector)) << x;
+    EXPECT_EQ(f.Fit_Vector.Derivatives, g.Fit_Vector.Derivatives) << x;
+    EXPECT_EQ(sum_jorgensen_vondreele_peaks(f, 0, x, f.Fit_Vector, false), TOF_Profile_Value(g, 0, x, g.Fit_Vector)) << x;
   }
 }
 
@@ -761,7 +761,7 @@ TEST(PeakFitDerivatives, TimeOfFlightSubProfiles) {
   EXPECT_EQ(sub.size(), 2u) << "no model evaluated yet: empty profiles";
   EXPECT_EQ(sub[0][3], 0.0f);
   std::vector<float> model(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) model[i] = sum_jorgensen_vondreele_peaks(f, int(i), x[i], f.Vector, false);
+  for (std::size_t i = 0; i < x.size(); ++i) model[i] = sum_jorgensen_vondreele_peaks(f, int(i), x[i], f.Fit_Vector, false);
   tof_sub_profile_jorgensen_vondreele(f, 7, x, 15, sub);
   ASSERT_EQ(sub.size(), 2u);
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -789,7 +789,7 @@ TEST(PeakFitDerivatives, TimeOfFlightGaussianModel) {
   TOF_Fit f;
   std::string why;
   ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-  auto& v = f.Vector;
+  auto& v = f.Fit_Vector;
   const float values[] = {0.05f, 0.02f, 2.0f, 60.0f, 4.0f, 0.7f, 0, 20, 10000, 30000, 1.5f, 0.002f, 0.001f};
   v.Param_Count = 13;
   for (int k = 0; k < 13; ++k) v.Values[k] = values[k], v.Codes[k] = 1;
@@ -835,7 +835,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   std::string why;
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
   std::vector<int> all;
-  for (int j = 0; j < tf.Vector.Param_Count; ++j) all.push_back(j);
+  for (int j = 0; j < tf.Fit_Vector.Param_Count; ++j) all.push_back(j);
   check_derivatives(tf, [](TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
     return TOF_Profile_Derivatives(f, i, x, v, d);
   }, {9950, 9990, 10003, 10020, 10080}, all, 3e-4f, 0.5f);
@@ -844,15 +844,15 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   // of sigma, not the global Sig-2, Sig-1 and Sig-0.
   t.Glb_Par = {0.05f, 0.02f, 0.0f, 0.0f, 0.0001f, 0.3f};
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
-  tf.Bgr.assign(1, 0);
-  TOF_Profile_Derivatives(tf, 0, 10003, tf.Vector);
+  tf.Fit_Bgr.assign(1, 0);
+  TOF_Profile_Derivatives(tf, 0, 10003, tf.Fit_Vector);
   const int sp = 6 + tf.Nbac + 2;
-  EXPECT_NE(tf.Vector.Derivatives[sp], 0.0f);
-  for (int g = 2; g < 5; ++g) EXPECT_EQ(tf.Vector.Derivatives[g], 0.0f) << tf.Vector.Param_Names[g];
+  EXPECT_NE(tf.Fit_Vector.Derivatives[sp], 0.0f);
+  for (int g = 2; g < 5; ++g) EXPECT_EQ(tf.Fit_Vector.Derivatives[g], 0.0f) << tf.Fit_Vector.Param_Names[g];
   t.Glb_Par[4] = 0.0002f;
   ASSERT_TRUE(TOF_Layout(t, tf, why)) << why;
-  TOF_Profile_Derivatives(tf, 0, 10003, tf.Vector);
-  EXPECT_NE(tf.Vector.Derivatives[4], 0.0f);
+  TOF_Profile_Derivatives(tf, 0, 10003, tf.Fit_Vector);
+  EXPECT_NE(tf.Fit_Vector.Derivatives[4], 0.0f);
 
   CW_Fit_Setup c = truth();
   c.Glb_Par = {0.01f, -0.005f, 0.01f, 0.002f, 0.4f, 0.001f};
@@ -861,7 +861,7 @@ TEST(PeakFitDerivatives, TimeOfFlightAndConstantWavelength) {
   CW_Fit cf;
   ASSERT_TRUE(CW_Layout(c, cf, why)) << why;
   std::vector<int> cw;
-  for (int j = 0; j < cf.Vector.Param_Count; ++j) cw.push_back(j);
+  for (int j = 0; j < cf.Fit_Vector.Param_Count; ++j) cw.push_back(j);
   check_derivatives(cf, [](CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool d) {
     return CW_Profile_Point(f, i, x, v, d);
   }, {32.95f, 33.0f, 33.06f, 33.1f}, cw, 3e-4f, 2e-3f);
@@ -888,8 +888,8 @@ TEST(CWPeakFit, ManyPeaksOnManyPoints) {
   ASSERT_TRUE(CW_Layout(t, m, why)) << why;
   std::vector<float> x, y, var;
   for (int i = 0; i < 3000; ++i) x.push_back(30.006f + 0.012f * i);
-  m.Bgr.assign(x.size(), 0);
-  for (std::size_t i = 0; i < x.size(); ++i) y.push_back(CW_Profile_Point(m, static_cast<int>(i), x[i], m.Vector, false));
+  m.Fit_Bgr.assign(x.size(), 0);
+  for (std::size_t i = 0; i < x.size(); ++i) y.push_back(CW_Profile_Point(m, static_cast<int>(i), x[i], m.Fit_Vector, false));
   for (float v : y) var.push_back(std::max(v, 1.0f));
   CW_Fit_Setup s = t;
   for (int k = 0; k < 12; ++k) {
@@ -900,11 +900,11 @@ TEST(CWPeakFit, ManyPeaksOnManyPoints) {
   s.Ncyc = 400;
   CW_Fit f;
   ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, [](const CW_Fit&) { return true; })) << why;
-  EXPECT_TRUE(f.Cond.Reached) << f.Message;
+  EXPECT_TRUE(f.Fit_Cond.Reached) << f.Message;
   // A bounded number of runs of the solver (exact data: chi2 keeps falling
   // towards rounding for a few restarts).
   EXPECT_LE(f.Segment_Count, 10) << f.Message;
-  EXPECT_LE(f.Cond.Jacobian_Count, 25) << f.Message;
+  EXPECT_LE(f.Fit_Cond.Jacobian_Count, 25) << f.Message;
   CW_Fit_Setup r = s;
   CW_Store_Back(f, r);
   for (int k = 0; k < 12; ++k) {
@@ -914,12 +914,12 @@ TEST(CWPeakFit, ManyPeaksOnManyPoints) {
   }
   // The full normal matrix at the solution.
   std::vector<int> free;
-  for (int j = 0; j < f.Vector.Param_Count; ++j)
-    if (f.Vector.Codes[j] != 0) free.push_back(j);
+  for (int j = 0; j < f.Fit_Vector.Param_Count; ++j)
+    if (f.Fit_Vector.Codes[j] != 0) free.push_back(j);
   const int n = static_cast<int>(free.size());
   ASSERT_EQ(n, 50);
   std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0);
-  LSQ_State_Vector_Type v = f.Vector;
+  LSQ_State_Vector_Type v = f.Fit_Vector;
   for (int i = 0; i < f.Data.Nobs; ++i) {
     CW_Profile_Point(f, i, f.Data.X[i], v, true);
     for (int p = 0; p < n; ++p)
@@ -940,8 +940,8 @@ TEST(CWPeakFit, ManyPeaksOnManyPoints) {
     }
   }
   for (int k = 0; k < n; ++k)
-    EXPECT_NEAR(f.Vector.Sigmas[free[k]], std::sqrt(inv[k * n + k]), 2e-3 * std::sqrt(inv[k * n + k]))
-        << f.Vector.Param_Names[free[k]];
+    EXPECT_NEAR(f.Fit_Vector.Sigmas[free[k]], std::sqrt(inv[k * n + k]), 2e-3 * std::sqrt(inv[k * n + k]))
+        << f.Fit_Vector.Param_Names[free[k]];
 }
 
 }  // namespace
@@ -963,7 +963,7 @@ TEST(CWPeakFit, NegativeStartWidthIsNeverConverged) {
   ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why, {})) << why;
   CW_Fit_Setup r = s;
   CW_Store_Back(f, r);
-  if (f.Cond.Reached) {
+  if (f.Fit_Cond.Reached) {
     for (const auto& p : r.Peaks) EXPECT_GT(p.Shift_Fwhm, 0) << f.Message;
   } else {
     EXPECT_NE(f.Message.find("Convergence NOT reached"), std::string::npos) << f.Message;
@@ -1011,17 +1011,17 @@ TEST(CWPeakFit, EndsWhereARestartFindsNothing) {
     CW_Fit f;
     std::string why;
     ASSERT_TRUE(CW_Peak_Fit(s, x, y, var, f, why)) << why;
-    EXPECT_TRUE(f.Cond.Reached) << f.Message;
+    EXPECT_TRUE(f.Fit_Cond.Reached) << f.Message;
     EXPECT_LE(f.Segment_Count, 8) << f.Message;
-    EXPECT_LE(f.Cond.Jacobian_Count, 120) << f.Message;
+    EXPECT_LE(f.Fit_Cond.Jacobian_Count, 120) << f.Message;
     CW_Fit_Setup r = s;
     CW_Store_Back(f, r);
     CW_Fit again;
     ASSERT_TRUE(CW_Peak_Fit(r, x, y, var, again, why)) << why;
-    EXPECT_GE(again.Chi2, f.Chi2 * (1 - 2 * s.Tolerance)) << f.Message << " / " << again.Message;
-    EXPECT_LE(again.Cond.Jacobian_Count, 5) << again.Message;
+    EXPECT_GE(again.Fit_Chi2, f.Fit_Chi2 * (1 - 2 * s.Tolerance)) << f.Message << " / " << again.Message;
+    EXPECT_LE(again.Fit_Cond.Jacobian_Count, 5) << again.Message;
     if (c.bac[0] == 400) {
-      EXPECT_NEAR(f.Chi2, 27.1534f, 1e-3f) << f.Message;
+      EXPECT_NEAR(f.Fit_Chi2, 27.1534f, 1e-3f) << f.Message;
     }
   }
 }
@@ -1043,8 +1043,8 @@ TEST(CWPeakFit, OlderProgramsThetaOfAPeak) {
   int differ = 0;
   for (int k = 0; k < 4000; ++k) {
     const float P = 30.0f + 0.0025f * k;
-    f.Vector.Values[p] = P;
-    CW_Profile_Point(f, 0, P, f.Vector, false);
+    f.Fit_Vector.Values[p] = P;
+    CW_Profile_Point(f, 0, P, f.Fit_Vector, false);
     const float theta = 0.5f * P * 0.017453292f, t = std::tan(theta);
     const float want = 0.003f / std::cos(theta) + std::sqrt(0.01f + (-0.01f + 0.02f * t) * t) + 0.02f;
     if (f.Work[0].Fwhm != want) ++differ;
@@ -1069,14 +1069,14 @@ TEST(PeakFitNames, NumbersOfOneHundredAndMore) {
     TOF_Fit f;
     std::string why;
     ASSERT_TRUE(TOF_Layout(t, f, why)) << why;
-    const auto& n = f.Vector.Param_Names;
+    const auto& n = f.Fit_Vector.Param_Names;
     EXPECT_EQ(n[6 + 2 + 6 * 98], "TOF___Pos_99");
     EXPECT_EQ(n[6 + 2 + 6 * 99 + 1], "Intensity_" + hundred);
     EXPECT_EQ(n[6 + 2 + 6 * 99 + 5], "Shf___Eta_" + hundred);
     CW_Fit g;
     c.Background_Only = true;
     ASSERT_TRUE(CW_Layout(c, g, why)) << why;
-    EXPECT_EQ(g.Vector.Param_Names[9 + 98], "background_99");
-    EXPECT_EQ(g.Vector.Param_Names[9 + 99], "background_" + hundred);
+    EXPECT_EQ(g.Fit_Vector.Param_Names[9 + 98], "background_99");
+    EXPECT_EQ(g.Fit_Vector.Param_Names[9 + 99], "background_" + hundred);
   }
 }
