@@ -117,7 +117,7 @@ std::vector<std::string> graduation_labels(double start, double step, int n, int
     return static_cast<float>(static_cast<float>(j) * static_cast<float>(step)) + static_cast<float>(start);
   };
   int dec = 0;
-  for (int j = 0; j <= n; ++j) dec = std::max(dec, most < 0 ? determ_format(value(j)) : determ_format(value(j), most));
+  for (int j = 0; j <= n; ++j) dec = std::max(dec, most < 0 ? graduation_decimals(value(j)) : determ_format(value(j), most));
   std::vector<std::string> out;
   for (int j = 0; j <= n; ++j) {
     const double v = value(j);

@@ -147,6 +147,9 @@ struct Cardomex {
 
   // ---- files and folders
   std::string program_directory, working_directory, settings_file, log_file;
+  // ZANDROVI's folder; whether ZANDROVI, and a program folder, are known
+  std::string suite_directory;
+  bool suite_directory_set = false, program_directory_set = false;
   // the windowed indexing programs' settings files, found at start-up
   std::string marbix_ini_file, treor_ini_file;
   std::string last_selected_file, selected_short_name, last_data_file, plot_file_name;
@@ -527,11 +530,12 @@ void permut_real(float& a, float& b);
 // field's number when a field is "-NaN".
 int nombre_de_colonnes(const std::string& line);
 void get_name_directory(const std::string& path, std::string& name, std::string& directory);
-// Decimals (0 to 4) needed to write v without trailing zeros.
-int determ_format(double v);
+// Decimals (0 to 4) needed to write v without trailing zeros (the labels
+// of the graduations without a maximum).
+int graduation_decimals(double v);
 // Significant decimals of v as a single-precision value, at most `most`
-// (8 at most): 2.5 gives 1, 1.3 gives `most`.
-int determ_format(double v, int most);
+// (8 at most, the default): 2.5 gives 1, 1.3 gives `most`.
+int determ_format(double v, int most = 8);
 // A number with its deviation in parentheses: "1.2345(12)" gives 1.2345 and
 // 0.0012, "153(2)" 153 and 2; without "(" the deviation is 0 (also without
 // digits in them). False when no number comes first.
@@ -561,6 +565,9 @@ std::string get_rgb_color(int colour);
 bool decode_rgb_color(const std::string& text, int& colour);
 std::string u_case(std::string s);
 std::string l_case(std::string s);
+// The same in place.
+void upper_case(std::string& s);
+void lower_case(std::string& s);
 std::string trim(const std::string& s);
 // Free-format items of a line (blanks or commas between, quotes kept together).
 std::vector<std::string> free_items(const std::string& line);

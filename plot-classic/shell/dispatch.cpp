@@ -392,7 +392,13 @@ void get_environment_variables(Cardomex& c) {
     std::string v = platform::get_env(name).value_or("");
     while (!v.empty() && (v.back() == '/' || v.back() == '\\')) v.pop_back();
     text += std::string("\n ") + name + (trim(v).empty() ? ":  not defined" : ":   " + trim(v));
-    if (std::string(name) == "CARDOMEX") c.program_directory = trim(v).empty() ? std::string() : trim(v) + "/";
+    if (std::string(name) == "CARDOMEX") {
+      c.program_directory = trim(v).empty() ? std::string() : trim(v) + "/";
+      c.program_directory_set = !trim(v).empty();
+    } else {
+      c.suite_directory = trim(v);
+      c.suite_directory_set = !trim(v).empty();
+    }
   }
   message(c, text, "Cardomex message: Environment variables:");
 }

@@ -34,6 +34,14 @@ std::string with_slash(std::string d) {
   return d;
 }
 
+// ZANDROVI's folder without its last separator, and whether it is set.
+void take_suite_directory(Cardomex& c) {
+  std::string suite = trim(platform::get_env("ZANDROVI").value_or(""));
+  if (!suite.empty() && (suite.back() == '/' || suite.back() == '\\')) suite.pop_back();
+  c.suite_directory = suite;
+  c.suite_directory_set = !suite.empty();
+}
+
 // "[DIMENSIONS OF ARRAYS]": the three lines after the title give, by their
 // place, Max_Patterns, Max_Points and Max_Refl, each the number between "="
 // and "!".  No settings file: 15, 15000 and 6000; a line without a number:
@@ -176,7 +184,9 @@ bool read_dimensions(Cardomex& c) {
   // a variable set to blanks counts as not set
   const std::string suite = trim(platform::get_env("ZANDROVI").value_or(""));
   const std::string own = trim(platform::get_env("CARDOMEX").value_or(""));
+  take_suite_directory(c);
   c.program_directory = with_slash(own.empty() ? suite : own);
+  c.program_directory_set = !c.program_directory.empty();
   if (c.program_directory.empty()) {
     // a box for the user at the screen; scripted sessions run without the
     // variables and have the notice on standard error only
@@ -262,7 +272,9 @@ void init_param(Cardomex& c) {
   // The program folder again, from CARDOMEX alone (ZANDROVI served only the
   // start-up paths); without it the log goes to the current folder.
   const std::string own = trim(platform::get_env("CARDOMEX").value_or(""));
+  take_suite_directory(c);
   c.program_directory = with_slash(own);
+  c.program_directory_set = !own.empty();
   c.log_file = own.empty() ? std::string("cardomex.log") : c.program_directory + "cardomex.log";
   c.nb_patterns = c.nb_selected_patterns = c.nb_calculated_patterns = c.selected_pattern = 0;
   c.data_read_ok = false;

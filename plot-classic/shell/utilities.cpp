@@ -31,6 +31,10 @@ std::string l_case(std::string s) {
   return s;
 }
 
+void upper_case(std::string& s) { s = u_case(std::move(s)); }
+
+void lower_case(std::string& s) { s = l_case(std::move(s)); }
+
 int rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
 // Words are separated by blanks only; everything up to the last double
@@ -116,7 +120,7 @@ void get_name_directory(const std::string& path, std::string& name, std::string&
   directory = s.folder;
 }
 
-int determ_format(double v) {
+int graduation_decimals(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.4f", v);
   std::string t = buf;

@@ -1130,6 +1130,53 @@ TEST_F(AuditShell, DefaultsTakeTheProgramFolderFromCardomexAlone) {
   unsetenv("ZANDROVI");
 }
 
+// The suite folder (ZANDROVI without its last separator) and whether it and
+// a program folder are known: at start-up the suite folder stands in for
+// CARDOMEX, the start values know a program folder from CARDOMEX alone, and
+// Help > environment variables takes both again.
+TEST_F(AuditShell, SuiteAndProgramFoldersKnown) {
+  const struct {
+    const char *cardomex, *zandrovi, *suite;
+    bool suite_set, program_at_start, program_after_defaults;
+  } cases[] = {
+      {nullptr, nullptr, "", false, false, false},
+      {nullptr, "/opt/zdv/", "/opt/zdv", true, true, false},
+      {"  ", "  ", "", false, false, false},
+      {"/opt/cdx", "/opt/zdv", "/opt/zdv", true, true, true},
+  };
+  for (const auto& k : cases) {
+    k.cardomex ? setenv("CARDOMEX", k.cardomex, 1) : unsetenv("CARDOMEX");
+    k.zandrovi ? setenv("ZANDROVI", k.zandrovi, 1) : unsetenv("ZANDROVI");
+    const std::string which = k.zandrovi ? k.zandrovi : "-";
+    Cardomex c;
+    c.command_file_mode = true;
+    ::testing::internal::CaptureStderr();
+    read_dimensions(c);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.suite_directory, k.suite) << which;
+    EXPECT_EQ(c.suite_directory_set, k.suite_set) << which;
+    EXPECT_EQ(c.program_directory_set, k.program_at_start) << which;
+    allocate_arrays(c);
+    init_param(c);
+    EXPECT_EQ(c.suite_directory, k.suite) << which;
+    EXPECT_EQ(c.suite_directory_set, k.suite_set) << which;
+    EXPECT_EQ(c.program_directory_set, k.program_after_defaults) << which;
+  }
+  // the command takes them again from the variables set now
+  setenv("CARDOMEX", "/opt/cdx/", 1);
+  setenv("ZANDROVI", "/srv/zdv/", 1);
+  Cardomex c = run();
+  setenv("CARDOMEX", " ", 1);
+  script("box 1 ZANDROVI:   /srv/zdv\n");
+  rw_control(c, 1124);
+  EXPECT_EQ(c.program_directory, "");
+  EXPECT_FALSE(c.program_directory_set);
+  EXPECT_EQ(c.suite_directory, "/srv/zdv");
+  EXPECT_TRUE(c.suite_directory_set);
+  unsetenv("CARDOMEX");
+  unsetenv("ZANDROVI");
+}
+
 // The start values: a fresh start has them, and File > Reset and the start
 // values alone (as after a rebuild of the tables, where they follow the
 // settings reader) give them back, each value changed first.

@@ -89,7 +89,7 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   EXPECT_FALSE(decode_rgb_color("RGB(1,2)", c));
   EXPECT_FALSE(decode_rgb_color("RGB(300,2,3)", c));
   const std::pair<double, int> decimals[] = {{0.25, 2}, {0.5, 1}, {130.0, 0}, {0.00125, 4}, {-2.5, 1}};
-  for (const auto& [v, d] : decimals) EXPECT_EQ(determ_format(v), d) << v;
+  for (const auto& [v, d] : decimals) EXPECT_EQ(graduation_decimals(v), d) << v;
   // with a maximum, single precision: 1.3 is held as 1.29999995
   const std::tuple<double, int, int> most[] = {{2.125, 3, 3}, {2.5, 3, 1}, {1.25, 8, 2}, {3.0, 8, 0},
                                                {1.3, 8, 8},   {-1.3, 4, 1}, {1e-5, 8, 5}, {0.3, 8, 8},
@@ -106,6 +106,18 @@ TEST(CardomexText, ColumnsColoursAndDecimals) {
   float value = 0, dev = 0;
   EXPECT_FALSE(get_value_esd("(12)", value, dev));
   EXPECT_EQ(graduation_labels(0.0, 0.25, 2), (std::vector<std::string>{"0.00", "0.25", "0.50"}));
+}
+
+// The case routines in place and determ_format's default maximum of 8
+// decimals (1.3 is held as 1.29999995 in single precision).
+TEST(CardomexText, CaseInPlaceAndDefaultDecimals) {
+  std::string t = "Run_1.XY \xe9z";
+  upper_case(t);
+  EXPECT_EQ(t, "RUN_1.XY \xe9Z");
+  lower_case(t);
+  EXPECT_EQ(t, "run_1.xy \xe9z");
+  const std::pair<double, int> decimals[] = {{1.3, 8}, {1.25, 2}, {3.0, 0}, {0.00125, 5}, {100.0, 0}};
+  for (const auto& [v, d] : decimals) EXPECT_EQ(determ_format(v), d) << v;
 }
 
 TEST(CardomexText, FixedTextRoutines) {
