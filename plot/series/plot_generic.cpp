@@ -179,10 +179,12 @@ bool Read_Generic_Data_File(const std::string& file, std::string& message) {
         // The next real, the next real and the next word off the line's front.
         std::string rest = line, label;
         double x = 0, y = 0;
+        const std::string bad = "Error reading data!\rline " + std::to_string(l) + " of " + file;
         wkit::clear_error();
-        if (!wkit::INextReal(rest, x) || !wkit::INextReal(rest, y))
-          return message = "Error reading data!\rline " + std::to_string(l) + " of " + file, false;
-        G.Gen_X[idx] = static_cast<float>(x), G.Gen_Y[idx] = static_cast<float>(y);
+        if (!wkit::INextReal(rest, x)) return message = bad, false;
+        G.Gen_X[idx] = static_cast<float>(x);  // kept when the value fails
+        if (!wkit::INextReal(rest, y)) return message = bad, false;
+        G.Gen_Y[idx] = static_cast<float>(y);
         wkit::INextString(rest, label);
         if (i <= Max_Gen_Curves) G.Gen_Curve_Name[static_cast<std::size_t>(i - 1)] = label.substr(0, 40);
       } else {

@@ -415,6 +415,7 @@ TEST(GenericFile, PieLabelsAndExportNames) {
   const std::string h = temp_file("pie3.gdf", "N_PLOTS 1\nPLOT_TYPE piech\n{/ s\nN_POINTS 1\n1 iron\n/}\n");
   EXPECT_FALSE(Read_Generic_Data_File(h, m));
   EXPECT_EQ(m.substr(0, 19), "Error reading data!");
+  EXPECT_FLOAT_EQ(Generic().x(0, 0), 1);  // the slice's x was read before its value failed
   struct Case {
     std::string in, ext, out;
   } cases[] = {{"plot.eps", "ps", "plot.ps"}, {"plot", "ps", "plot.ps"}, {"a.ps", "emf", "a.emf"},
