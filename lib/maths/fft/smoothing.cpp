@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "lib/maths/fft/fft.h"
 
 namespace TELK_Smoothing {
 
@@ -24,29 +23,31 @@ void Smooth_FFT_Filter(float* y, std::ptrdiff_t n, float w, std::ptrdiff_t strid
   std::int64_t m = 2;
   while (m < L) m *= 2;
   const std::int64_t M = m / 2;
-  std::vector<TELK_FFT::Complex_SP> z(static_cast<std::size_t>(M), {0.0f, 0.0f});
-  for (std::ptrdiff_t i = 0; i < n && i < M; ++i) z[static_cast<std::size_t>(i)] = {y[i * stride], 0.0f};
-  TELK_FFT::FFT_Pow2_In_Place(z);
-  const double c = (static_cast<double>(w) / static_cast<double>(m)) * (static_cast<double>(w) / static_cast<double>(m));
-  bool cut = false;
+  // The values padded with zeros, their packed real transform.
+  std::vector<float> z(static_cast<std::size_t>(m), 0.0f);
+  for (std::ptrdiff_t i = 0; i < n && i < M; ++i) z[static_cast<std::size_t>(i)] = y[i * stride];
+  Real_FFT(z.data(), M, 1);
+  const float c = (w / static_cast<float>(m)) * (w / static_cast<float>(m));
+  const float fm = static_cast<float>(M);
+  z[0] /= fm;
+  // The first weight that falls to 1e-8 or below still applies; those after it are zero.
+  float f = 1.0f;
   for (std::int64_t k = 1; k < M / 2; ++k) {
-    double f = 0.0;
-    if (!cut) {
-      f = std::max(0.0, 1.0 - c * static_cast<double>(k) * static_cast<double>(k));
-      // the first weight that falls to 1e-8 of M or below still applies; those after it are zero
-      if (f / static_cast<double>(M) <= 1.0e-8) cut = true;
-    }
-    // The real signal's coefficients k and M-k take the same weight.
-    z[static_cast<std::size_t>(k)] *= static_cast<float>(f);
-    z[static_cast<std::size_t>(M - k)] *= static_cast<float>(f);
+    if (std::fabs(f) > 1.0e-8f)
+      f = std::max(0.0f, (1.0f - c * static_cast<float>(static_cast<double>(k) * static_cast<double>(k))) / fm);
+    else
+      f = 0.0f;
+    z[static_cast<std::size_t>(2 * k)] *= f;
+    z[static_cast<std::size_t>(2 * k + 1)] *= f;
   }
-  if (M >= 2) z[static_cast<std::size_t>(M / 2)] *= static_cast<float>(std::max(0.0, 1.0 - 0.25 * w * w));
-  TELK_FFT::FFT_Pow2_In_Place(z, "INV");
+  z[1] *= std::max(0.0f, (1.0f - 0.25f * w * w) / fm);
+  // Back: M/2 times the filtered values.
+  Real_FFT(z.data(), M, -1);
   if (!copy_ends) {
-    for (std::ptrdiff_t i = 0; i < n; ++i) y[i * stride] = z[static_cast<std::size_t>(i)].real();
+    for (std::ptrdiff_t i = 0; i < n; ++i) y[i * stride] = 2.0f * z[static_cast<std::size_t>(i)];
     return;
   }
-  for (std::ptrdiff_t i = 1; i < n - 1; ++i) y[i * stride] = z[static_cast<std::size_t>(i)].real();
+  for (std::ptrdiff_t i = 1; i < n - 1; ++i) y[i * stride] = 2.0f * z[static_cast<std::size_t>(i)];
   y[0] = y[stride];
   y[(n - 1) * stride] = y[(n - 2) * stride];
 }
