@@ -365,7 +365,8 @@ bool take_fit_data(Cardomex& c) {
 }
 
 // A profile file shown: the fit goes on on its observed points, the data
-// file and format named in its header.
+// file and format named in its header, from its range, its background at
+// the range ends and its peaks.
 bool take_profile_file_data(Cardomex& c, std::string& why) {
   auto& m = cwl_module(c);
   std::ifstream in(c.current_file);
@@ -394,6 +395,35 @@ bool take_profile_file_data(Cardomex& c, std::string& why) {
   m.data_y.assign(p.y.begin(), p.y.begin() + p.npts);
   m.data_s.clear();
   for (int i = 0; i < p.npts; ++i) m.data_s.push_back(sigma_of(p.y[i]));
+  auto& s = m.setup;
+  s.Ang_init = m.data_x.front(), s.Ang_fin = m.data_x.back();
+  const bool background = c.nb_patterns >= 4 && c.pat[3].npts == p.npts;
+  const Pattern& b = background ? c.pat[3] : p;
+  s.Bac_Points = {{s.Ang_init, b.y[0]}, {s.Ang_fin, b.y[p.npts - 1]}};
+  s.Bac_Flags = {1, 1};
+  s.Peaks.clear();
+  const int npk = c.nb_patterns >= 5 ? std::min<int>(c.pat[4].npts, static_cast<int>(c.profile_parameter.size())) : 0;
+  // Each peak's width and mixing as in the file: one peak carries its width
+  // as its shift; several share W, the square of their mean width, and
+  // differ from it by their shifts; the mixing is eta0, their mean, and
+  // each one's shift from it.
+  double width = 0, eta = 0;
+  for (int i = 0; i < npk; ++i) width += c.profile_parameter[i][1], eta += c.profile_parameter[i][2];
+  if (npk > 0) width /= npk, eta /= npk;
+  s.Glb_Par[2] = npk > 1 ? static_cast<float>(width * width) : 0.0f;
+  if (npk > 0) s.Glb_Par[4] = static_cast<float>(eta);
+  for (int i = 0; i < npk; ++i) {
+    const auto& f = c.profile_parameter[i];
+    pf::CW_Peak q;
+    q.Position = c.pat[4].x[i], q.Intensity = f[0];
+    q.Shift_Fwhm = npk > 1 ? f[1] - static_cast<float>(width) : f[1];
+    q.Shift_Eta = f[2] - static_cast<float>(eta);
+    q.Flags = {1, 1, 0, 0};
+    s.Peaks.push_back(q);
+  }
+  m.n_fit_peaks = static_cast<int>(s.Peaks.size());
+  m.click_count = 2 * m.n_fit_peaks + 2;
+  m.clicks.clear();
   return true;
 }
 
@@ -530,14 +560,17 @@ void cwl_profile_fitting_command(Cardomex& c) {
     return;
   }
   if (c.current_format == 100) {
-    // a fit's profile file: the peaks are picked on its observed points, of
-    // the data file and format its header names
+    // a fit's profile file: no picking, the fit starts from the file
     std::string why;
     if (!take_profile_file_data(c, why)) {
       message(c, why, "Cardomex message: Profile fitting");
       return;
     }
-  } else if (!take_fit_data(c)) {
+    m.fit_requested = m.add_peaks_mode = false;
+    cwl_mordax_procedure(c, "");
+    return;
+  }
+  if (!take_fit_data(c)) {
     warning_no_file(c);
     return;
   }

@@ -111,6 +111,52 @@ class CwlFit : public testing::Test {
     EXPECT_TRUE(c.data_read_ok);
     return c;
   }
+
+  // "made_PF.XRF": the automatic fit of one peak of "made.xy" at 30 degrees.
+  void made_profile_file() {
+    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+    rw_main(first, false);
+    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
+    EXPECT_EQ(rw_control(first, 616), 1);
+    rwkit::destroy_window(first.main_window);
+    ASSERT_TRUE(fs::exists(dir / "made_PF.XRF"));
+  }
+
+  // A run that has read and shows the profile file `xrf`.
+  Cardomex shown_profile_file(const fs::path& xrf) {
+    Cardomex c;
+    c.command_file_mode = true;
+    allocate_arrays(c);
+    init_param(c);
+    definition_couleurs(c);
+    c.current_file = xrf.string();
+    c.current_format = 100;
+    lecture_rietveld_file(c);
+    EXPECT_TRUE(c.data_read_ok);
+    rw_main(c, false);
+    dessin(c);
+    return c;
+  }
+
+  // The profile-fitting command, the offered resolution file refused and
+  // the parameter dialog ended by `end`; a fit of one wavelength, its end
+  // told in a box.
+  void fit_profile_file(Cardomex& c, rwkit::DialogAnswer::End end) {
+    const bool fit = end == rwkit::DialogAnswer::End::Enter;
+    wkit::Script s;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(fit ? "selector\nbox 1 Convergence Reached!\n" : "selector\n", s, why)) << why;
+    wkit::set_script(s);
+    rwkit::set_dialog_answers({{fit ? std::vector<std::pair<int, std::string>>{{8, "0"}}
+                                    : std::vector<std::pair<int, std::string>>{},
+                                end}});
+    EXPECT_EQ(rw_control(c, 612), 1);
+    EXPECT_EQ(rwkit::dialog_answers_left(), 0u) << "the dialog, not the picking";
+    EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    rwkit::end_dialog_answers();
+    wkit::end_script();
+  }
 };
 
 }  // namespace
@@ -1659,37 +1705,21 @@ TEST_F(CwlFit, ControlFileFitEndsAtTheMinimum) {
   }
 }
 
-// A fit's profile file opened in another run, no fit shown: the
-// profile-fitting command starts the peak picking (no dialog), on the
-// profile's observed points and the data file its header names.
-TEST_F(CwlFit, ProfileFileFromDiskStartsThePicking) {
-  {
-    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-    rw_main(first, false);
-    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
-    EXPECT_EQ(rw_control(first, 616), 1);
-    rwkit::destroy_window(first.main_window);
-  }
-  ASSERT_TRUE(fs::exists(dir / "made_PF.XRF"));
-  Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  definition_couleurs(c);
-  c.current_file = (dir / "made_PF.XRF").string();
-  c.current_format = 100;
-  lecture_rietveld_file(c);
-  ASSERT_TRUE(c.data_read_ok);
-  rw_main(c, false);
-  dessin(c);
+// A fit's profile file opened in another run and shown, no fit made in
+// this one: the profile-fitting command picks nothing; it offers a
+// resolution file (here refused) and shows the parameter dialog (here
+// cancelled), on the profile's observed points and the data file its
+// header names.
+TEST_F(CwlFit, ProfileFileFromDiskOffersAResolutionFileThenTheDialog) {
+  made_profile_file();
+  Cardomex c = shown_profile_file(dir / "made_PF.XRF");
   auto& m = cwl_module(c);
-  rwkit::set_dialog_answers({{{}, End::Escape}});
-  EXPECT_EQ(rw_control(c, 612), 1);
-  EXPECT_EQ(rwkit::dialog_answers_left(), 1u) << "the picking, not the dialog";
-  rwkit::end_dialog_answers();
-  EXPECT_TRUE(m.fit_requested);
-  EXPECT_EQ(m.n_fit_peaks, 0);
-  EXPECT_EQ(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select left background / Right: Valid & exit");
+  fit_profile_file(c, End::Escape);
+  EXPECT_EQ(rwkit::last_selector_title(), "Select an IRF file:");
+  EXPECT_EQ(rwkit::last_dialog_title(), "Starting parameters for CWL data profile fitting procedure");
+  EXPECT_FALSE(m.fit_requested) << "no picking";
+  EXPECT_FALSE(m.fit_shown);
+  EXPECT_NE(rwkit::status_texts(c.main_window).at(0), "Mouse: Left: select left background / Right: Valid & exit");
   EXPECT_EQ(platform::file_name_part(m.fit_data_file), "made.xy");
   EXPECT_EQ(m.fit_data_format, 1);
   ASSERT_EQ(m.data_x.size(), static_cast<std::size_t>(c.pat[0].npts));
@@ -1698,52 +1728,64 @@ TEST_F(CwlFit, ProfileFileFromDiskStartsThePicking) {
   rwkit::destroy_window(c.main_window);
 }
 
-// The fit of a profile file shown, its peak picked: the data file its
-// header names becomes the program's file, in its folder.
-TEST_F(CwlFit, FitOfAProfileFileTakesItsDataFileAsTheProgramsFile) {
-  {
-    Cardomex first = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
-    rw_main(first, false);
-    first.zoom_xmin = 28.5f, first.zoom_xmax = 31.5f, first.zoom_ymin = 0, first.zoom_ymax = 400, first.zoom_active = true;
-    EXPECT_EQ(rw_control(first, 616), 1);
-    rwkit::destroy_window(first.main_window);
-  }
-  Cardomex c;
-  c.command_file_mode = true;
-  allocate_arrays(c);
-  init_param(c);
-  definition_couleurs(c);
-  c.current_file = (dir / "made_PF.XRF").string();
-  c.current_format = 100;
-  lecture_rietveld_file(c);
-  ASSERT_TRUE(c.data_read_ok);
-  rw_main(c, false);
-  dessin(c);
+// The dialog's fit of a profile file shown starts from the file's peak: it
+// refines it on the observed points, and the data file the header names
+// becomes the program's file, in its folder.
+TEST_F(CwlFit, FitOfAProfileFileFromItsPeakTakesItsDataFileAsTheProgramsFile) {
+  made_profile_file();
+  Cardomex c = shown_profile_file(dir / "made_PF.XRF");
   c.selected_short_name = "made_PF.XRF", c.working_directory = "/elsewhere/";
-  EXPECT_EQ(rw_control(c, 612), 1);
-  ASSERT_TRUE(cwl_module(c).fit_requested);
-  const int w = c.main_window;
-  const auto at = [&](float x, float y) {
-    return pixel_at(w, c.frame_left + (x - c.gx.axis_min) * c.gx.scale, c.frame_bottom - (y - c.gy.axis_min) * c.gy.scale);
-  };
-  const auto obs = [&](float x) {
-    const Pattern& p = c.pat[0];
-    int k = 0;
-    for (int i = 0; i < p.npts; ++i)
-      if (std::fabs(p.x[i] - x) < std::fabs(p.x[k] - x)) k = i;
-    return p.y[k];
-  };
-  const float top = obs(30.0f), base = 0.5f * (obs(28.7f) + obs(31.3f));
-  for (const auto& [x, y] : {std::pair{28.7f, obs(28.7f)}, std::pair{31.3f, obs(31.3f)}, std::pair{30.0f, top},
-                             std::pair{30.12f, 0.5f * (top + base)}})
-    EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseLeftClick, at(x, y), w));
-  ASSERT_EQ(cwl_module(c).n_fit_peaks, 1);
-  rwkit::set_dialog_answers({{{}, End::Enter}});
-  EXPECT_TRUE(cwl_mordax_proc(c, rwkit::MouseRightClick, at(30, top), w));
-  rwkit::end_dialog_answers();
-  EXPECT_TRUE(cwl_module(c).fit_shown) << cwl_module(c).fit.Message;
+  fit_profile_file(c, End::Enter);
+  const auto& m = cwl_module(c);
+  ASSERT_TRUE(m.fit_shown) << m.fit.Message;
+  ASSERT_EQ(m.fit.Nact, 1);
+  const auto& v = m.fit.Fit_Vector.Values;
+  EXPECT_NEAR(v[m.fit.Nbac + 9], 30.0f, 0.005f);
+  EXPECT_NEAR(v[m.fit.Nbac + 10], 120.0f, 3.0f);
   EXPECT_EQ(c.selected_short_name, "made.xy");
   EXPECT_EQ(fs::path(c.working_directory), fs::path(dir.string() + "/"));
+  rwkit::destroy_window(c.main_window);
+}
+
+// A profile file of two peaks written elsewhere: the dialog starts from its
+// range, its background at the range ends and both peaks, which share the
+// width W (the square of their mean width), and the fit finds them again.
+TEST_F(CwlFit, ProfileFileOfTwoPeaksStartsTheFitFromItsPeaks) {
+  const float peaks[2][4] = {{29.5f, 200.0f, 0.2f, 0.3f}, {30.6f, 100.0f, 0.25f, 0.5f}};
+  {
+    std::ofstream o(dir / "two_PF.XRF");
+    o << " => TITLE: two peaks\n => Data file name: " << (dir / "two.xy").string()
+      << "\n => Instrm        :    1\n => Lambda(1&2)   :  1.54056  1.54056\n => Numb.of.points:       401\n"
+         " => Numb.of.peaks :         2\n"
+         "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+    for (int i = 0; i <= 400; ++i) {
+      const float x = 28.0f + 0.01f * static_cast<float>(i);
+      float y = 100;
+      for (const auto& p : peaks) y += pv(x, p[0], p[1], p[2], p[3]);
+      const float obs = y + (i % 2 ? 0.05f : -0.05f) * std::sqrt(y);
+      char line[128];
+      int n = std::snprintf(line, sizeof line, "%10.4f%10.2f%10.2f%10.2f%10.2f", x, obs, y, obs - y, 100.0f);
+      if (i < 2)
+        std::snprintf(line + n, sizeof line - n, "%10.4f%10.2f %10.2f%8.4f%8.4f", peaks[i][0], 0.0f, peaks[i][1],
+                      peaks[i][2], peaks[i][3]);
+      o << line << "\n";
+    }
+  }
+  Cardomex c = shown_profile_file(dir / "two_PF.XRF");
+  ASSERT_EQ(c.pat[4].npts, 2);
+  fit_profile_file(c, End::Enter);
+  const auto& m = cwl_module(c);
+  ASSERT_TRUE(m.fit_shown) << m.fit.Message;
+  EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
+  EXPECT_EQ(m.fit.Bac_Pos.front(), 28.0f);
+  EXPECT_NEAR(m.fit.Bac_Pos.back(), 32.0f, 1e-4f);
+  ASSERT_EQ(m.fit.Nact, 2);
+  const auto& v = m.fit.Fit_Vector.Values;
+  for (int k = 0; k < 2; ++k) {
+    const int p = m.fit.Nbac + 9 + 4 * k;
+    EXPECT_NEAR(v[p], peaks[k][0], 0.003f) << "peak " << k + 1;
+    EXPECT_NEAR(v[p + 1], peaks[k][1], 0.03f * peaks[k][1]) << "peak " << k + 1;
+  }
   rwkit::destroy_window(c.main_window);
 }
 

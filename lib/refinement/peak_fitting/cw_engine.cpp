@@ -248,8 +248,10 @@ std::string outside_model(CW_Fit& f, const LSQ_State_Vector_Type& v) {
 
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress) {
   detail::Run_LM(
-      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, progress,
-      [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); },
+      f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); },
+      [&f, &progress](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag,
+                      Model_Work* w) { CW_Model_Residuals(f, m, n, x, fvec, fjac, iflag, progress, w); },
+      progress, [&f](const LSQ_State_Vector_Type& v) { return width_bound(f, v); },
       [&f](const LSQ_State_Vector_Type& v) { return outside_model(f, v); });
 }
 

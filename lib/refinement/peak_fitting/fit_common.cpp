@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include <ostream>
 
@@ -150,15 +151,22 @@ int singular_in(std::vector<double> a, int n) {
   return -1;
 }
 
-// The same at the current values of f, the normal matrix summed here.
-int singular_parameter(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work,
+// The same at the current values of f, the normal matrix summed here from
+// the model routine's Jacobian.
+int singular_parameter(Fit_State_Base& f, const Residuals_Model& residuals, LSQ_State_Vector_Type& work,
                        const std::vector<int>& free) {
   const int n = static_cast<int>(free.size()), m = f.Data.Nobs;
-  for (int k = 0; k < n; ++k) work.Values[free[k]] = f.Fit_Vector.Values[free[k]];
+  std::vector<float> x(static_cast<std::size_t>(n)), fvec(static_cast<std::size_t>(m));
+  for (int k = 0; k < n; ++k) x[k] = f.Fit_Vector.Values[free[k]];
+  Matrix<float> jac(m, n);
+  Model_Work w;
+  w.Fit_Vector = &work, w.Quiet = true;
+  int iflag = 2;
+  residuals(m, n, x, fvec, jac, iflag, &w);
   std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), col(static_cast<std::size_t>(n));
   for (int i = 0; i < m; ++i) {
-    point(i, f.Data.X[i], work, true);
-    for (int k = 0; k < n; ++k) col[k] = work.Derivatives[free[k]] / f.Data.Sigma[i];
+    const float* row = jac.row(i);
+    for (int k = 0; k < n; ++k) col[k] = row[k];
     for (int r = 0; r < n; ++r)
       for (int c = 0; c <= r; ++c) a[r * n + c] += col[r] * col[c];
   }
@@ -181,13 +189,21 @@ struct Packed_Rows {
   std::vector<float> x;   // free values of the last evaluation
   std::vector<double> l;  // L, row-major n x n, lower triangle
   std::vector<double> a;  // J^T J, the same layout
+  std::vector<float> r;   // the m weighted residuals and their Jacobian
+  Matrix<float> j;        // from the model routine
 };
 
-void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_Type& work, const std::vector<int>& free,
+void packed_rows(const Fit_State_Base& f, const Residuals_Model& residuals, LSQ_State_Vector_Type& work,
                  std::span<const float> x, Packed_Rows& pk, std::span<float> fvec, double& chi2) {
   const int n = pk.n, m = f.Data.Nobs;
-  const auto& d = f.Data;
   const auto N = static_cast<std::size_t>(n);
+  // The residuals and the Jacobian of the m points from one evaluation of each.
+  pk.r.resize(static_cast<std::size_t>(m));
+  if (pk.j.rows() != m || pk.j.cols() != n) pk.j.assign(m, n);
+  Model_Work w;
+  w.Fit_Vector = &work, w.With_Residuals = true, w.Quiet = true;
+  int iflag = 2;
+  residuals(m, n, x, pk.r, pk.j, iflag, &w);
   auto& a = pk.a;
   a.assign(N * N, 0.0);
   std::vector<double> b(N, 0.0), val, block;
@@ -208,15 +224,12 @@ void packed_rows(Fit_State_Base& f, const Point_Model& point, LSQ_State_Vector_T
   };
   double ss = 0;
   for (int i = 0; i < m; ++i) {
-    const float yc = point(i, d.X[i], work, true);
-    const float r = (d.Y_Obs[i] - yc) / d.Sigma[i];
+    const float r = pk.r[i];
     ss += static_cast<double>(r) * r;
     nz.clear(), val.clear();
+    const float* row = pk.j.row(i);
     for (int k = 0; k < n; ++k)
-      if (const float dk = work.Derivatives[free[k]]; dk != 0) {
-        const float jk = -dk / d.Sigma[i];
-        if (jk != 0) nz.push_back(k), val.push_back(jk);
-      }
+      if (const float jk = row[k]; jk != 0) nz.push_back(k), val.push_back(jk);
     const std::size_t z = nz.size(), zs = padded(z);
     if (nz != block_nz) {
       flush();
@@ -291,9 +304,9 @@ using lsq::LM_Status;
 // use (packed or full) and the evaluations kept between its steps.
 class Lm_Fit {
  public:
-  Lm_Fit(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
-         const Bounds_Check& bounds)
-      : f_(f), point_(point), progress_(progress), bounds_(bounds), work_(f.Fit_Vector) {
+  Lm_Fit(Fit_State_Base& f, const Point_Model& point, const Residuals_Model& residuals,
+         const std::function<void(const std::string&)>& progress, const Bounds_Check& bounds)
+      : f_(f), point_(point), residuals_(residuals), progress_(progress), bounds_(bounds), work_(f.Fit_Vector) {
     for (int j = 0; j < f.Fit_Vector.Param_Count; ++j)
       if (f.Fit_Vector.Codes[j] != 0) free_.push_back(j);
     nfree_ = static_cast<int>(free_.size());
@@ -312,7 +325,7 @@ class Lm_Fit {
     std::vector<float> x0(static_cast<std::size_t>(nfree_)), rows(static_cast<std::size_t>(nfree_) + 2);
     for (int k = 0; k < nfree_; ++k) x0[k] = work_.Values[free_[k]];
     double chi2 = 0;
-    if (!bounds_ || bounds_(work_) == 0) packed_rows(f_, point_, work_, free_, x0, pk_, rows, chi2);
+    if (!bounds_ || bounds_(work_) == 0) packed_rows(f_, residuals_, work_, x0, pk_, rows, chi2);
     packed_ = !pk_.dropped;
   }
 
@@ -402,7 +415,7 @@ class Lm_Fit {
       std::vector<float> xs(static_cast<std::size_t>(nfree_));
       for (int k = 0; k < nfree_; ++k) xs[k] = f_.Fit_Vector.Values[free_[k]];
       const bool have = packed_ && std::equal(xs.begin(), xs.end(), pk_.x.begin(), pk_.x.end());
-      if (const int k = have ? singular_in(pk_.a, nfree_) : singular_parameter(f_, point_, work_, free_); k >= 0)
+      if (const int k = have ? singular_in(pk_.a, nfree_) : singular_parameter(f_, residuals_, work_, free_); k >= 0)
         f_.Message += " Singular matrix: no information on parameter #" + std::to_string(k + 1) + " (" +
                       f_.Fit_Vector.Param_Names[free_[k]] + ")";
     }
@@ -415,28 +428,23 @@ class Lm_Fit {
       const double chi2 = evaluate(m, n, x, fvec);
       if (chi2 >= 0) {
         if (run_start_ < 0) run_start_ = chi2;
-        shown(chi2);
+        Show_Iteration(f_, chi2, progress_);
       }
     } else if (iflag == 2 && packed_) {
       packed_jacobian(m, n, x, fjac);
     } else if (iflag == 2) {
-      const auto& d = f_.Data;
-      for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
-      for (int i = 0; i < m; ++i) {
-        point_(i, d.X[i], work_, true);
-        for (int k = 0; k < n; ++k) fjac(i, k) = -work_.Derivatives[free_[k]] / d.Sigma[i];
-      }
-      ++f_.Fit_Cond.Jacobian_Count;
+      Model_Work w;
+      w.Fit_Vector = &work_;
+      residuals_(m, n, x, fvec, fjac, iflag, &w);
     }
   }
 
   // The packed Jacobian follows the evaluation of the same values.
   void packed_jacobian(int m, int n, std::span<const float> x, Matrix<float>& fjac) {
     if (!std::equal(x.begin(), x.begin() + n, pk_.x.begin(), pk_.x.end())) {
-      for (int k = 0; k < n; ++k) work_.Values[free_[k]] = x[k];
       std::vector<float> scratch(static_cast<std::size_t>(m));
       double chi2 = 0;
-      packed_rows(f_, point_, work_, free_, x, pk_, scratch, chi2);
+      packed_rows(f_, residuals_, work_, x, pk_, scratch, chi2);
     }
     for (int r = 0; r < n; ++r)
       for (int k = 0; k < n; ++k) fjac(r, k) = static_cast<float>(pk_.c * pk_.l[static_cast<std::size_t>(k) * n + r]);
@@ -465,15 +473,13 @@ class Lm_Fit {
     }
     double chi2 = 0;
     if (packed_) {
-      packed_rows(f_, point_, work_, free_, x, pk_, fvec, chi2);
+      packed_rows(f_, residuals_, work_, x, pk_, fvec, chi2);
     } else {
-      const auto& d = f_.Data;
-      for (int i = 0; i < m; ++i) {
-        const float yc = point_(i, d.X[i], work_, false);
-        fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
-        chi2 += static_cast<double>(fvec[i]) * fvec[i];
-      }
-      chi2 /= std::max(1, m - n);
+      Model_Work w;
+      w.Fit_Vector = &work_, w.Quiet = true;
+      int iflag = 1;
+      residuals_(m, n, x, fvec, pk_.j, iflag, &w);  // residuals only: the matrix is not touched
+      chi2 = w.Fit_Chi2;
     }
     last_eval_.x.assign(x.begin(), x.begin() + n);
     last_eval_.fvec.assign(fvec.begin(), fvec.begin() + m);
@@ -509,14 +515,6 @@ class Lm_Fit {
     return false;
   }
 
-  // A lower chi2 is shown as the next iteration.
-  void shown(double chi2) {
-    if (!(chi2 <= f_.Best_Chi2_Shown)) return;
-    ++f_.Iter_Count;
-    f_.Best_Chi2_Shown = static_cast<float>(chi2);
-    if (progress_) progress_(" => Iteration number: " + fio::write_I(f_.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
-  }
-
   int rows_count() const { return packed_ ? nfree_ + 2 : nobs_; }
 
   struct Kept {
@@ -527,6 +525,7 @@ class Lm_Fit {
 
   Fit_State_Base& f_;
   const Point_Model& point_;
+  const Residuals_Model& residuals_;
   const std::function<void(const std::string&)>& progress_;
   const Bounds_Check& bounds_;
   LSQ_State_Vector_Type work_;
@@ -546,9 +545,10 @@ class Lm_Fit {
 
 }  // namespace
 
-void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
-            const Bounds_Check& bounds, const Usable_Check& usable) {
-  Lm_Fit fit(f, point, progress, bounds);
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const Residuals_Model& residuals,
+            const std::function<void(const std::string&)>& progress, const Bounds_Check& bounds,
+            const Usable_Check& usable) {
+  Lm_Fit fit(f, point, residuals, progress, bounds);
   fit.choose_rows();
   fit.run_segments();
   fit.settle_status();
@@ -568,16 +568,26 @@ void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<voi
   for (int i = 0; i < f.Data.Nobs; ++i) f.Data.Y_Calc[i] = point(i, f.Data.X[i], f.Fit_Vector, false);
 }
 
+void Show_Iteration(Fit_State_Base& f, double chi2, const std::function<void(const std::string&)>& progress) {
+  if (!(chi2 <= f.Best_Chi2_Shown)) return;
+  ++f.Iter_Count;
+  f.Best_Chi2_Shown = static_cast<float>(chi2);
+  if (progress) progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
+}
+
 void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, std::span<const float> x,
                      std::span<float> fvec, Matrix<float>& fjac, int& iflag,
-                     const std::function<void(const std::string&)>& progress) {
+                     const std::function<void(const std::string&)>& progress, Model_Work* w) {
   if (iflag != 1 && iflag != 2) return;
-  LSQ_State_Vector_Type work = f.Fit_Vector;
+  std::optional<LSQ_State_Vector_Type> copy;
+  if (!w || !w->Fit_Vector) copy.emplace(f.Fit_Vector);
+  LSQ_State_Vector_Type& work = copy ? *copy : *w->Fit_Vector;
   std::vector<int> free;
   for (int j = 0; j < work.Param_Count && static_cast<int>(free.size()) < n; ++j)
     if (work.Codes[j] != 0) work.Values[j] = x[free.size()], free.push_back(j);
   const auto& d = f.Data;
   m = std::min(m, d.Nobs);
+  const bool quiet = w && w->Quiet;
   if (iflag == 1) {
     double chi2 = 0;
     for (int i = 0; i < m; ++i) {
@@ -585,38 +595,44 @@ void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, 
       chi2 += static_cast<double>(fvec[i]) * fvec[i];
     }
     chi2 /= std::max(1, m - n);
-    if (chi2 <= f.Best_Chi2_Shown) {
-      ++f.Iter_Count;
-      f.Best_Chi2_Shown = static_cast<float>(chi2);
-      if (progress) progress(" => Iteration number: " + fio::write_I(f.Iter_Count, 6) + "  Chi2=" + fio::write_F(chi2, 16, 6));
-    }
+    if (w) w->Fit_Chi2 = chi2;
+    if (!quiet) Show_Iteration(f, chi2, progress);
     return;
   }
+  const bool residuals = w && w->With_Residuals;
+  double ss = 0;
   for (int i = 0; i < m; ++i) {
-    point(i, d.X[i], work, true);
-    for (std::size_t k = 0; k < free.size(); ++k)
-      fjac(i, static_cast<int>(k)) = -work.Derivatives[free[k]] / d.Sigma[i];
+    const float yc = point(i, d.X[i], work, true);
+    if (residuals) {
+      fvec[i] = (d.Y_Obs[i] - yc) / d.Sigma[i];
+      ss += static_cast<double>(fvec[i]) * fvec[i];
+    }
+    float* row = fjac.row(i);
+    for (std::size_t k = 0; k < free.size(); ++k) row[k] = -work.Derivatives[free[k]] / d.Sigma[i];
   }
-  ++f.Fit_Cond.Jacobian_Count;
+  if (residuals) w->Fit_Chi2 = ss / std::max(1, m - n);
+  if (!quiet) ++f.Fit_Cond.Jacobian_Count;
 }
 
 }  // namespace detail
 
 void CW_Model_Residuals(CW_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
-                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress) {
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress,
+                        Model_Work* work) {
   detail::Model_Residuals(
       f, [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) { return CW_Profile_Point(f, i, x, v, d); }, m, n, x,
-      fvec, fjac, iflag, progress);
+      fvec, fjac, iflag, progress, work);
 }
 
 void TOF_Model_Function(TOF_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
-                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress) {
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress,
+                        Model_Work* work) {
   detail::Model_Residuals(
       f,
       [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) {
         return d ? TOF_Profile_Derivatives(f, i, x, v) : TOF_Profile_Value(f, i, x, v);
       },
-      m, n, x, fvec, fjac, iflag, progress);
+      m, n, x, fvec, fjac, iflag, progress, work);
 }
 
 bool Select_Fit_Points(std::span<const float> x, std::span<const float> y, std::span<const float> variance,

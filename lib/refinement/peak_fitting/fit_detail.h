@@ -58,22 +58,34 @@ std::vector<std::string> Final_Report(const Fit_State_Base& f, std::span<const c
 void Set_Param(LSQ_State_Vector_Type& v, int index, float value, int code, const std::string& name);
 // The number n of a parameter's name; with two_digits, 100 and more as "**".
 std::string Name_Number(int n, bool two_digits);
+// The engine's model routine (CW_Model_Residuals, TOF_Model_Function) with
+// its work.
+using Residuals_Model = std::function<void(int m, int n, std::span<const float> x, std::span<float> fvec,
+                                           Matrix<float>& fjac, int& iflag, Model_Work* work)>;
+
 // One LM_Der run from the current values: iteration lines below the best
 // chi2 shown, the message naming a singular parameter and the last chi2 of
-// a run that did not converge, the calculated points at the end.  Trial
-// values outside the bounds give residuals so large that the step is
-// refused; a run that ends outside them has not converged, nor one that
-// ends with values that `usable` refuses (its reason after the message).
-void Run_LM(Fit_State_Base& f, const Point_Model& point, const std::function<void(const std::string&)>& progress,
-            const Bounds_Check& bounds = {}, const Usable_Check& usable = {});
+// a run that did not converge, the calculated points at the end.  The rows
+// and the Jacobian come from `residuals`.  Trial values outside the bounds
+// give residuals so large that the step is refused; a run that ends outside
+// them has not converged, nor one that ends with values that `usable`
+// refuses (its reason after the message).
+void Run_LM(Fit_State_Base& f, const Point_Model& point, const Residuals_Model& residuals,
+            const std::function<void(const std::string&)>& progress, const Bounds_Check& bounds = {},
+            const Usable_Check& usable = {});
 
 // The model routine of LM_Der on the plain rows: the free values x into a
-// copy of the vector; iflag 1 the weighted residuals of the m points (a chi2
-// not above the best shown is the next iteration line), 2 their Jacobian
-// (counted); any other request nothing.
+// copy of the vector (or into the work vector handed in); iflag 1 the
+// weighted residuals of the m points (a chi2 not above the best shown is the
+// next iteration line), 2 their Jacobian (counted); any other request
+// nothing.
 void Model_Residuals(Fit_State_Base& f, const Point_Model& point, int m, int n, std::span<const float> x,
                      std::span<float> fvec, Matrix<float>& fjac, int& iflag,
-                     const std::function<void(const std::string&)>& progress);
+                     const std::function<void(const std::string&)>& progress, Model_Work* work = nullptr);
+
+// A reduced chi2 at or below the best one shown is the next iteration: its
+// count and line.
+void Show_Iteration(Fit_State_Base& f, double chi2, const std::function<void(const std::string&)>& progress);
 
 // A run, then further runs while the fit has not converged, chi2 still
 // moves by more than the tolerance (or, with `every_run`, whatever it did)

@@ -172,12 +172,25 @@ float CW_Profile_Point(CW_Fit& f, int i, float x, LSQ_State_Vector_Type& v, bool
 // iteration lines.  The message says whether it converged, with the chi2; a
 // singular matrix names the parameter.
 void CW_Run(CW_Fit& f, const std::function<void(const std::string&)>& progress = {});
+// What the fit engine hands the model routines besides the free values:
+// the work vector they write them into (its fixed values those of the fit's
+// vector) in place of a fresh copy of the fit's vector, where the reduced
+// chi2 goes, residuals with the Jacobian (both from one evaluation of each
+// point), and whether the call is the engine's own (no iteration line, no
+// Jacobian counted).
+struct Model_Work {
+  LSQ_State_Vector_Type* Fit_Vector = nullptr;
+  double Fit_Chi2 = -1;
+  bool With_Residuals = false;  // iflag 2 fills fvec too
+  bool Quiet = false;
+};
 // The model routines of LM_Der on the m fitted points for the n free values
 // x: iflag 1 fills the residuals (y - ycalc) / sigma, a chi2 at or below the
 // best one shown giving the next iteration line; 2 fills the Jacobian
 // -d ycalc / d x / sigma and counts it; other requests do nothing.
 void CW_Model_Residuals(CW_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
-                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {});
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {},
+                        Model_Work* work = nullptr);
 // Layout, points and runs: after a run that did not converge, more_cycles
 // (when given) decides on another one, as long as chi2 still changes.
 bool CW_Peak_Fit(const CW_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
@@ -270,8 +283,10 @@ float sum_jorgensen_peaks(TOF_Fit& f, int i, float x, LSQ_State_Vector_Type& v, 
 void tof_sub_profile_jorgensen_vondreele(const TOF_Fit& f, int n, std::span<const float> x, int npk,
                                           std::vector<std::vector<float>>& sub);
 void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress = {});
+// The model routine of LM_Der as CW_Model_Residuals.
 void TOF_Model_Function(TOF_Fit& f, int m, int n, std::span<const float> x, std::span<float> fvec,
-                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {});
+                        Matrix<float>& fjac, int& iflag, const std::function<void(const std::string&)>& progress = {},
+                        Model_Work* work = nullptr);
 bool TOF_Peak_Fit(const TOF_Fit_Setup& s, std::span<const float> x, std::span<const float> y,
                   std::span<const float> variance, TOF_Fit& f, std::string& why,
                   const std::function<bool(const TOF_Fit&)>& more_cycles = {},

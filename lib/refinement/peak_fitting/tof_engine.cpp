@@ -249,6 +249,8 @@ void TOF_Run(TOF_Fit& f, const std::function<void(const std::string&)>& progress
       [&f](int i, float x, LSQ_State_Vector_Type& v, bool d) {
         return d ? TOF_Profile_Derivatives(f, i, x, v) : TOF_Profile_Value(f, i, x, v);
       },
+      [&f, &progress](int m, int n, std::span<const float> x, std::span<float> fvec, Matrix<float>& fjac, int& iflag,
+                      Model_Work* w) { TOF_Model_Function(f, m, n, x, fvec, fjac, iflag, progress, w); },
       progress, [&f](const LSQ_State_Vector_Type& v) { return variance_bound(f, v); });
 }
 
