@@ -2,11 +2,10 @@
 // text anywhere in a line, case ignored; a fixed number of lines follows it)
 // and its writer (the whole file, replaced at once).
 //
-// The sections this build models are read into the run object; sections it
-// does not model are kept as they stand and written back unchanged, so that
-// saving the settings never loses what another build wrote.  A line of a
-// modelled section that does not read is reported (file, line, section) and
-// that section takes its defaults.
+// The sections are read into the run object and the writer puts every one of
+// them anew from the values in use; other sections of an older file are not
+// written back.  A line of a section that does not read is reported (file,
+// line, section) and that section takes its defaults.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
