@@ -2,11 +2,10 @@
 // text anywhere in a line, case ignored; a fixed number of lines follows it)
 // and its writer (the whole file, replaced at once).
 //
-// The sections this build models are read into the run object; sections it
-// does not model are kept as they stand and written back unchanged, so that
-// saving the settings never loses what another build wrote.  A line of a
-// modelled section that does not read is reported (file, line, section) and
-// that section takes its defaults.
+// The sections are read into the run object and the writer puts every one of
+// them anew from the values in use; other sections of an older file are not
+// written back.  A line of a section that does not read is reported (file,
+// line, section) and that section takes its defaults.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -621,37 +620,6 @@ namespace {
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-const char* const modelled_titles[] = {
-    "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "[OPTIONS]", "SHIFT AND OFFSET", "PATTERNS PLOT OPTIONS",
-    "PATTERN PLOT OPTIONS", "PLOT OPTIONS SETTINGS", "PRF PLOT OPTIONS", "PRF FILE OPTIONS", "[GRID]",
-    "[GRADUATIONS]", "TEXT COLORS", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION", "FRAME WIDTH",
-    "FRAME FEATURES", "WAVELENGTHS (A)", "COMMAND LINE DEFAULT FORMATS", "DEFAULT FORMAT", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR",
-    "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES", "AFTER ZANDROVI RUN", "EDIT FILES",
-    "SCREEN RESOLUTION", "PEAK SEARCH DETECTION THRESHOLDS", "BACKGROUND THRESHOLD", "XRF PLOT OPTIONS",
-    "XRF FILE OPTIONS", "3D PLOT OPTIONS", "MY RESOLUTION PARAMETERS", "MY IRF FILE", "DETERMINATION OF INTRINSIC PROFI",
-    "DATA FILES EXTENSIONS", "DEFAULT COMMAND LINE VALUES FOR ", "LOG FILE", "HELP FILES", "SIGMA ARRAYS"};
-
-// Sections of the older file that this build does not model: title line and
-// the lines up to the next blank line or title.
-std::vector<std::string> kept_sections(const std::string& path) {
-  std::vector<std::string> out;
-  const Set_File f = load(path);
-  for (std::size_t k = 0; k < f.lines.size(); ++k) {
-    const std::string t = trim(f.lines[k]);
-    if (t.empty() || t[0] != '[') continue;
-    const std::string u = u_case(t);
-    if (std::any_of(std::begin(modelled_titles), std::end(modelled_titles),
-                    [&](const char* m) { return u.find(m) != std::string::npos; }))
-      continue;
-    out.push_back("");
-    out.push_back(f.lines[k]);
-    for (++k; k < f.lines.size() && !trim(f.lines[k]).empty() && trim(f.lines[k])[0] != '['; ++k)
-      out.push_back(f.lines[k]);
-    --k;
-  }
-  return out;
-}
-
 std::string position_line(const std::string& label, const std::array<float, 3>& p) {
   return label + " " + write_F(p[0], 6, 3) + " " + write_F(p[1], 6, 3) + " " + write_F(p[2], 5, 1);
 }
@@ -707,7 +675,6 @@ std::string settings_text(const Cardomex& c) {
   for (const auto& k : option_lines(c)) L.push_back(k);
   for (const auto& k : screen_and_threshold_lines(c)) L.push_back(k);
   for (const auto& k : outside_program_lines(c.programs)) L.push_back(k);
-  for (const auto& k : kept_sections(c.settings_file)) L.push_back(k);
   L.push_back("");
   L.push_back("[PATTERNS PLOT OPTIONS]");
   L.push_back("! n     color             marker    size    style    pen_width");

@@ -197,8 +197,8 @@ ref.check(st == 0 and os.path.exists(os.path.join(d, "zn2dobdc.BMP")), f"alone.c
 keep(os.path.join(d, "zn2dobdc.BMP"), "bitmap_zn2dobdc.png")
 
 # ---- 5. A window session: the data file on the command line, zoom by a
-# dragged rectangle, log scale, the settings saved whole (an unknown section
-# kept), a damaged settings line noted on standard error (no box), the exit
+# dragged rectangle, log scale, the settings saved whole (written anew: an
+# unknown section of the older file goes), a damaged settings line noted on standard error (no box), the exit
 # question answered no then yes.
 d = os.path.join(work, "window")
 os.makedirs(d)
@@ -228,7 +228,7 @@ reds = ((band[:, :, 0] > 180) & (band[:, :, 1] < 80) & (band[:, :, 2] < 80)).sum
 ref.check(reds > 50, f"the X legend is not drawn in the chosen colour ({reds} red pixels)")
 keep(os.path.join(d, "hkl.png"), "window_hkl_list.png")
 saved = open(os.path.join(d, "cardomex.set")).read()
-ref.check("[MY NOTES]\n  kept = yes" in saved, "the unknown section was not kept")
+ref.check("[MY NOTES]" not in saved, "an unknown section of the older file was written back")
 ref.check("      my_prog = /usr/bin/true" in saved, "the user program was not written back")
 ref.check("background plot color:   RGB(224,224,224)" in saved, "the chosen colour is not saved")
 ref.check(" X graduations:  Courier                   20          F          F          F          T" in saved,

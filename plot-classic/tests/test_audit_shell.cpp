@@ -138,7 +138,7 @@ TEST_F(AuditShell, SettingsSavedAndLoadedFromTheFileMenu) {
   EXPECT_FALSE(fs::exists(dir / "cardomex.bak"));
   EXPECT_NE(text_of(dir / "my.bak").find("[LOG FILE]"), std::string::npos) << "the backup holds the older file";
   const std::string saved = text_of(set);
-  EXPECT_NE(saved.find("[MY NOTES]\n  kept = yes\n"), std::string::npos) << "an unknown section is kept";
+  EXPECT_EQ(saved.find("[MY NOTES]"), std::string::npos) << "written anew: an unknown section is not carried over";
   EXPECT_EQ(saved.find("[LOG FILE]"), std::string::npos) << "the older form is written as its option";
   for (const char* line : {"locked_cursor          = Y\n", "follow_kvzq_folder      = N\n", "max_write_filenames   =     40\n",
                            "Y_scale               = LINEAR\n", "command_file_extension  = .kwd\n",

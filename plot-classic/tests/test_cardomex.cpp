@@ -683,7 +683,7 @@ TEST(CardomexSettings, WrittenWholeAndReadBack) {
       << "the typeface left in its 20 columns";
   EXPECT_NE(text.find("[GRADUATIONS]\n   0  4\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n     1  56 101\n"), std::string::npos);
-  EXPECT_NE(text.find("[MY NOTES]\n  kept = yes\n"), std::string::npos) << "a section this build does not model is kept";
+  EXPECT_EQ(text.find("[MY NOTES]"), std::string::npos) << "the file is written anew: a section of the older file goes";
   EXPECT_NE(text.find("[RUN PROGRAMS]\n     Zandrovi = wzdvk    ! Zandrovi program    !  Windows version\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("       prog_1 = /bin/true  !   !\n"), std::string::npos) << "the user program written back";
