@@ -160,7 +160,7 @@ Profiles_Xrange Get_Profiles_Xrange(const Plot_State& S) {
     r.XminAll = std::min(r.XminAll, p.x.front());
     r.XmaxAll = std::max(r.XmaxAll, p.x[static_cast<std::size_t>(p.npts - 1)]);
   }
-  if (S.Prefs.ExclRegion_IgnoreSides && S.nperfiles > 0) {
+  if (S.Prefs.Ignore_Excluded_At_Sides && S.nperfiles > 0) {
     float lo = 0, hi = 0;
     bool empty = true;
     Get_Profiles_Xrange_Excl(S, lo, hi, empty);

@@ -137,7 +137,7 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
       Insert_Excluded_Region(S, a, b, status, message);
       if (status != 0 && text::strip(message) != "Cancelled") Error_Message(S, message);
     }
-    if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);
+    if (S.Prefs.Ignore_Excluded_At_Sides) Plot_ReMake(S);
     else Plot_Refresh(S);
   }
 }

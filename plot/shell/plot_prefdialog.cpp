@@ -692,7 +692,7 @@ void PutFieldSubD_Pref_PRF(Plot_State& S) {
     wkit::WDialogPutCheckBox(Prf_Page::Show_Excluded, P.ExclRegion_Show ? 1 : 0);
     wkit::WDialogPutCheckBox(Prf_Page::Match_Fore, P.ExclRegion_MatchFore ? 1 : 0);
     enable(Prf_Page::Excluded_Button, !P.ExclRegion_MatchFore);
-    wkit::WDialogPutCheckBox(Prf_Page::Ignore_Sides, P.ExclRegion_IgnoreSides ? 1 : 0);
+    wkit::WDialogPutCheckBox(Prf_Page::Ignore_Sides, P.Ignore_Excluded_At_Sides ? 1 : 0);
     wkit::WDialogPutCheckBox(Prf_Page::Hide_Negative, P.AxisY_HideNegative ? 1 : 0);
   }
   Show_Swatches_PRF();
@@ -831,7 +831,7 @@ void GetFieldSubD_Pref_PRF(Plot_State& S) {
   P.PRF_Refl_LiveMode = E().PRF_Refl_LiveMode;
   P.ExclRegion_Show = ticked(Prf_Page::Show_Excluded);
   P.ExclRegion_MatchFore = ticked(Prf_Page::Match_Fore);
-  P.ExclRegion_IgnoreSides = ticked(Prf_Page::Ignore_Sides);
+  P.Ignore_Excluded_At_Sides = ticked(Prf_Page::Ignore_Sides);
   P.AxisY_HideNegative = ticked(Prf_Page::Hide_Negative);
   P.ExclRegion_Colour = E().ExclRegion_Colour;
 }

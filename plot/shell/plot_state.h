@@ -82,7 +82,7 @@ struct Plot_Preferences {
   Text_Style G2D_Legend{};  // Colour unused
   std::array<Text_Style, 2> G2D_Scale{};  // Position holds the format
   int ExclRegion_Colour = 0;
-  bool ExclRegion_Show = true, ExclRegion_MatchFore = true, ExclRegion_IgnoreSides = false;
+  bool ExclRegion_Show = true, ExclRegion_MatchFore = true, Ignore_Excluded_At_Sides = false;
   bool AxisY_HideNegative = true;
   Curve_Style PRF_Calc{}, PRF_Diff{};
   int PRF_Refl_Colour = 0, PRF_Refl_Width = 1;

@@ -568,13 +568,15 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   if (!count_after_colon(l5, npk)) return why = "ERROR: Reading npeaks in XRF file", false;
   unit.read(l6, 256);
   if (n < 1) return why = "ERROR: Reading npts in XRF file: no points", false;
-  if (npk < 0) return why = "ERROR: Reading npeaks in XRF file", false;
+  // Peaks past the points have no line of their own: a count no fit writes.
+  if (npk < 0 || npk > std::max(n, Max_Xrf_Peaks)) return why = "ERROR: Reading npeaks in XRF file", false;
   // A line a point, the peaks' lines first among them: with more peaks
-  // than points only the first N peak lines are read, and only those peaks
-  // kept (the others would be ticks at no place).
+  // than points only the first N peak lines are read; the other peaks
+  // keep the values they were allocated with.
   const auto N = static_cast<std::size_t>(n), NP = std::min(static_cast<std::size_t>(npk), N);
   // tables no longer than the lines left: a larger count fails at the file's end
   const std::size_t room = std::min(N, static_cast<std::size_t>(std::max(0, unit.line_count() - unit.lines_read())) + 1);
+  const std::size_t peaks = npk > n ? static_cast<std::size_t>(npk) : std::min(NP, room);
   pat.npts = n;
   pat.x.assign(room, 0.0f);
   pat.y.assign(room, 0.0f);
@@ -584,14 +586,14 @@ bool read_fitted_peak_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Ref
   set_present(pat, true);
   pat.wavelengths[0] = pat.wavelengths[1] = 1.0f;
   r.Num_Phases = 1;
-  r.Num_Reflections = static_cast<int>(std::min(NP, room));
+  r.Num_Reflections = static_cast<int>(peaks);
   r.Num_Excluded = 0;
   r.Phase_Num_Kvecs.assign(1, 0);
-  r.hkl_code.assign(std::min(NP, room), 0);
-  r.Refl_Kvec.assign(std::min(NP, room), 0);
-  r.Refl_Phase.assign(std::min(NP, room), 1);
-  r.ref_pos.assign(std::min(NP, room), 0.0f);
-  r.ref_label.assign(std::min(NP, room), std::string());
+  r.hkl_code.assign(peaks, 0);
+  r.Refl_Kvec.assign(peaks, 0);
+  r.Refl_Phase.assign(peaks, 1);
+  r.ref_pos.assign(peaks, 0.0f);
+  r.ref_label.assign(peaks, std::string());
   std::string line;
   for (std::size_t i = 0; i < N; ++i) {
     auto bad = [&] {

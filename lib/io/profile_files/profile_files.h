@@ -23,6 +23,8 @@ namespace TELK_Profile_Files {
 
 inline constexpr int Max_Prf_Phases = 16;
 inline constexpr int Max_Excluded = 100;
+// Peaks of a fitted-peak file beyond its points are kept up to this count.
+inline constexpr int Max_Xrf_Peaks = 100000;
 inline constexpr std::size_t Refl_Label_Width = 80;
 
 struct PRF_Reflections {

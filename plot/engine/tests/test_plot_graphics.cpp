@@ -92,7 +92,7 @@ TEST(PlotRange, ExtentAndSideRegions) {
   all.Num_Excluded = 2, all.Excluded_Low[0] = 0, all.Excluded_Low[1] = 50, all.Excluded_High[0] = 60,
   all.Excluded_High[1] = 120;
   add(T, pattern(steps(10, 100, 91), 1), all);
-  T.Prefs.ExclRegion_IgnoreSides = true;
+  T.Prefs.Ignore_Excluded_At_Sides = true;
   bool empty = false;
   Get_Profiles_Xrange_Excl(T, lo, hi, empty);
   EXPECT_TRUE(empty);

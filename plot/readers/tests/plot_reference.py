@@ -597,7 +597,7 @@ run("xrf_sat", [xrf], "menu 40096\nmenu 40093\nclick 0 1 450 500\n"
 t = open(xrf_sat).read() if os.path.exists(xrf_sat) else ""
 ref.check("\n2THETA_LIST      1\n" in t, f"QORVEX input of a fitted-peak file: {t[-300:]!r}")
 # A fitted-peak file that declares more peaks than points opens with a
-# tick for each of its point lines.
+# tick for each of its point lines and the other peaks as allocated (at 0).
 xrf_more = os.path.join(work, "more peaks.xrf")
 with open(xrf_more, "w") as f:
     f.write("More peaks\nxrft\n\n Number of points: 3\n Number of peaks : 5\n x y\n")
@@ -605,7 +605,7 @@ with open(xrf_more, "w") as f:
         f.write(f" {xv:.4f} {yv:.2f} {yv:.2f} 0 10 {xv} 0 {yv} 0.4 0.5 (1 0 0)\n")
 run("xrf_more", [xrf_more], "")
 head, p, rr, e = driver_prf(xrf_more)
-ref.check(int(head[1]) == 3 and len(rr) == 3 and [float(r[0]) for r in rr] == [20.0, 21.0, 22.0],
+ref.check(int(head[1]) == 3 and len(rr) == 5 and [float(r[0]) for r in rr] == [20.0, 21.0, 22.0, 0.0, 0.0],
           f"fitted-peak file with more peaks than points: {head} {rr}")
 # Help > user's guide: the text editor of the preferences gets the document
 # of the suite folder (a folder with blanks) as one argument.

@@ -321,7 +321,7 @@ TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
   S.Prefs.Profile_Styles[11].MatchColour = false;
   S.Prefs.Profile_Styles[11].MarkerSize = -3;
   S.Prefs.G2D_TitleSingle = "Brucite at 300 K";
-  S.Prefs.ExclRegion_IgnoreSides = true;
+  S.Prefs.Ignore_Excluded_At_Sides = true;
   S.Prefs.Contour_Colours[19] = 16777215;
   S.Prefs.QV_Flag = false;
   int status = 1;

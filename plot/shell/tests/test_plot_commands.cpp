@@ -3008,7 +3008,7 @@ TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
   Plot_ReMake(*S);
   EXPECT_FLOAT_EQ(S->Shown.x_min, lo);
   EXPECT_FLOAT_EQ(S->Shown.x_max, hi);
-  S->Prefs.ExclRegion_IgnoreSides = true;
+  S->Prefs.Ignore_Excluded_At_Sides = true;
   Plot_ReMake(*S);
   EXPECT_FLOAT_EQ(S->Shown.x_min, lo + 5);
   EXPECT_FLOAT_EQ(S->Shown.x_max, hi - 10);
@@ -3028,7 +3028,7 @@ TEST_F(PlotCommands, InsertedRegionAndPeakFitFileDrawnOnlyWhereTheCommandDraws) 
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   ASSERT_EQ(S->nperfiles, 1);
-  S->Prefs.ExclRegion_IgnoreSides = false;
+  S->Prefs.Ignore_Excluded_At_Sides = false;
   // The window as it stands once a dialog has been up.
   answered(40151, "button 2 121\n");
   Plot_Refresh(*S);
@@ -3142,6 +3142,37 @@ TEST_F(PlotCommands, ScalingXReleaseOutsideThePlotIsIgnored) {
   wkit::end_script();
   EXPECT_EQ(S->MoveMode, 0);
   EXPECT_NEAR(S->ProfilePat[0].x_max, before * (x1 / x0), 1e-3 * before);
+}
+
+// A factor drag from positive x to negative x is held at x = 0 with the
+// "lower" warning: the factor is 0 and every x becomes 0.
+TEST_F(PlotCommands, ScalingXHeldAtZeroGivesFactorZero) {
+  start();
+  Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
+  Plot_ReMake(*S);
+  ASSERT_EQ(S->Plot_Mode, "single");
+  S->Shown.x_min = -S->Shown.x_max;  // a view across x = 0
+  Plot_Refresh(*S);
+  answered(40124, "cell 1416 154 3 1 1\nbutton 1 154\n");
+  ASSERT_EQ(S->MoveMode, 5);
+  wkit::set_script({});
+  pointer(*S, wkit::MessageKind::ButtonDown, 800, 400, 1);  // the pivot
+  pointer(*S, wkit::MessageKind::ButtonUp, 800, 400, 1);
+  pointer(*S, wkit::MessageKind::ButtonDown, 900, 400, 1);  // the factor drag, at positive x
+  pointer(*S, wkit::MessageKind::MouseMove, 300, 400);      // negative x
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "Warning, X final value can't be lower that X ref selected.");
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::set_script(script("box 1 Confirmation\n"));
+  pointer(*S, wkit::MessageKind::ButtonUp, 300, 400, 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  EXPECT_EQ(S->MoveMode, 0);
+  ASSERT_FALSE(S->Shown_Boxes.empty());
+  EXPECT_NE(S->Shown_Boxes.back().find("X' = 0.0000      X0.0000\n"), std::string::npos) << S->Shown_Boxes.back();
+  EXPECT_EQ(S->ProfilePat[0].x_min, 0.0f);
+  EXPECT_EQ(S->ProfilePat[0].x_max, 0.0f);
+  EXPECT_EQ(S->ProfilePat[0].x[5], 0.0f);
 }
 
 // The confirmations of the shifting arrow and of the y scaling name the

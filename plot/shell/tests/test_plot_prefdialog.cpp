@@ -329,7 +329,7 @@ TEST_F(PlotPrefDialog, ApplyShowsTheWholeXRangeTrimmedBySideRegions) {
   script("field 1395 117 1\nbutton 1 115\nbutton 2 115\n");
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  EXPECT_TRUE(S.Prefs.ExclRegion_IgnoreSides);
+  EXPECT_TRUE(S.Prefs.Ignore_Excluded_At_Sides);
   EXPECT_FLOAT_EQ(S.Shown.x_min, 15);
   EXPECT_FLOAT_EQ(S.Shown.x_max, 90);
   EXPECT_FLOAT_EQ(S.Data.x_min, 15);

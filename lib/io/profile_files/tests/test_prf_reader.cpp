@@ -304,11 +304,12 @@ TEST(PrfReader, FittedPeakFiles) {
              {"t\nxrft\n\n Number of points: 2000000000\n Peaks: 0\nh\n 1 2 3 4 5\n",
               "ERROR: Reading numeric line #     2 in XRF file"},
              {"t\nxrft\n\n Number of points: 1\n Peaks: 2000000000\nh\n 1 2 3 4 5\n",
-              "ERROR: Reading numeric line #     1 in XRF file"},
+              "ERROR: Reading npeaks in XRF file"},
              // the file ends at the points line: the peaks are read from it too
              {"t\nxrft\n\n Number of points: 1\n", "ERROR: Reading numeric line #     1 in XRF file"}};
   {
-    // More peaks than points: the N lines are all peak lines, and are read.
+    // More peaks than points: the N lines are all peak lines, and are read;
+    // the peaks past them stay as allocated.
     TELK_Pattern_Files::Diffraction_Pattern pat;
     PRF_Reflections r;
     bool error = true;
@@ -319,8 +320,13 @@ TEST(PrfReader, FittedPeakFiles) {
                   pat, r, error, message);
     ASSERT_FALSE(error) << message;
     EXPECT_EQ(pat.npts, 2);
-    ASSERT_EQ(r.Num_Reflections, 2);
+    ASSERT_EQ(r.Num_Reflections, 3);
+    ASSERT_EQ(r.ref_label.size(), 3u);
     EXPECT_FLOAT_EQ(r.ref_pos[1], 11.2f);
+    EXPECT_FLOAT_EQ(r.ref_pos[2], 0.0f);
+    EXPECT_EQ(r.Refl_Phase[2], 1);
+    EXPECT_EQ(r.Refl_Kvec[2], 0);
+    EXPECT_EQ(r.ref_label[2], "");
     EXPECT_TRUE(pat.use_y && pat.use_y_calc && pat.use_background && pat.background_allocated);
     EXPECT_EQ(r.ref_label[0], " (1 0 0) Int.:     500.0 Fwhm:    0.20 Eta:  0.500");
   }
