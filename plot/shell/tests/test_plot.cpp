@@ -354,6 +354,43 @@ TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
   std::filesystem::remove_all(home);
 }
 
+// On Windows "local" writes to the current directory, "global" to the
+// suite directory of the preferences or, when that is blank, to the
+// directory the program started in.
+TEST(PlotPreferences, WindowsFoldersByMode) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("plot_prefs_wind_" + std::to_string(::getpid()));
+  const fs::path here = root / "here", start = root / "start", suite = root / "suite";
+  for (const auto& d : {here, start, suite}) fs::create_directories(d);
+  const std::string old = platform::current_directory();
+  platform::change_directory(here.string());
+  Plot_State S = with_defaults();
+  S.Config.Platform_Word = "WIND";
+  S.Config.Path_Separator = '/';
+  S.Config.Start_Directory = start.string();
+  struct Case {
+    std::string suite_path, mode;
+    fs::path folder;
+  } cases[] = {{"", "local", here}, {"", "global", start}, {suite.string() + "  ", "global", suite},
+               {suite.string(), "local", here}};
+  for (const auto& c : cases) {
+    S.Prefs.Env_SuitePath = c.suite_path;
+    int status = 1;
+    std::string message;
+    Write_Preferences_File(S, status, message, c.mode);
+    ASSERT_EQ(status, 0) << message;
+    const fs::path file = c.folder / "cdmxp050.set";
+    EXPECT_TRUE(fs::exists(file)) << c.mode << " " << c.suite_path;
+    Plot_State T = with_defaults();
+    Read_Preferences_File(T, file.string(), status, message);
+    EXPECT_EQ(status, 0) << message;
+    fs::remove(file);
+  }
+  EXPECT_FALSE(fs::exists(root / ".qmx"));
+  platform::change_directory(old);
+  fs::remove_all(root);
+}
+
 TEST(PlotPreferences, OptionalLinesCutTitlesAndDamage) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_prefs_read_" + std::to_string(::getpid());
   platform::make_directory(dir);
