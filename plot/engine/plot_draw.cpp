@@ -561,7 +561,7 @@ void Plot_ReMake(Plot_State& S) {
     return;
   }
   // The series plots start on every loaded pattern.
-  Series().First = 1, Series().Last = S.nperfiles;
+  Series().Plot_FirstProfile = 1, Series().Plot_NProfiles = S.nperfiles;
   if (S.nperfiles == 1) {
     Set_Menus_Edit_Mode(S, 0);
     Set_Menus_Profiles(S);

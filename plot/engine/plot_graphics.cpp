@@ -432,7 +432,7 @@ void Draw_Contour_Map(Plot_Preferences& P, const std::vector<float>& z, int nx, 
 void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int last) {
   auto& V = Series();
   S.Shown.x_min = xmin, S.Shown.x_max = xmax;
-  V.First = first, V.Last = last;
+  V.Plot_FirstProfile = first, V.Plot_NProfiles = last;
   auto& P = S.Prefs;
   const auto& G = Patterns_Grid();
   if (!begin_picture(static_cast<unsigned>(P.Contour_BackColour))) return;
@@ -485,7 +485,7 @@ bool Refresh_Series_Plot(Plot_State& S) {
   } else if (S.Plot_Mode == "graph3dsurf") {
     plot_graph3dsurf(S, V.Rotation, V.Elevation);
   } else {
-    plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last);
+    plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.Plot_FirstProfile, V.Plot_NProfiles);
   }
   return true;
 }

@@ -68,7 +68,7 @@ void Check_Patterns_Grid(const Plot_State& S, float xmin, float xmax, int first,
 // shared with the 2-D plot; the patterns are the map's.
 struct Series_View {
   float Rotation = 0, Elevation = 22;
-  int First = 1, Last = 0;
+  int Plot_FirstProfile = 1, Plot_NProfiles = 0;  // the patterns of the contour map
   // The x range of the 3-D plot: the view's from the menu, the data's
   // once the view is turned; a redraw keeps it.
   bool Lines_Range = false;

@@ -299,7 +299,7 @@ bool Graphics_Command(Plot_State& S, int c) {
       const bool log = c == Cmd_Graph2D_Contour_Log;
       const float x1 = S.Shown.x_min, x2 = S.Shown.x_max;
       // The patterns of the series view: all of them, or those of a zoom.
-      const int first = V.First, last = V.Last;
+      const int first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
       if (S.nperfiles < 1 || !series_grid(S, x1, x2, first, last, log)) return true;
       if (log) Set_Menus_Graph2DContour_Log(S);
       else Set_Menus_Graph2DContour(S);
@@ -307,7 +307,7 @@ bool Graphics_Command(Plot_State& S, int c) {
       return true;
     }
     case Cmd_OpenGL_3D_Model:  // OpenGL 3D model
-      if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last, false)) return true;
+      if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, V.Plot_FirstProfile, V.Plot_NProfiles, false)) return true;
       Model3D_Main(S);
       return true;
     case Cmd_Save_Graphic: Save_Graphics_File(S); return true;
@@ -373,7 +373,7 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
   if (m.kind == wkit::MessageKind::MouseMove) {
     contour_readout(S, m.x, m.y);
     if (V.Band) {
-      plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.First, V.Last);
+      plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.Plot_FirstProfile, V.Plot_NProfiles);
       wkit::IGrUnits(0, 0, Win_Width, Win_Height);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -392,9 +392,9 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
     if (series_grid(S, all.XminAll, all.XmaxAll, 1, S.nperfiles, log)) {
       plot_graph2dcontour(S, all.XminAll, all.XmaxAll, 1, S.nperfiles);
     } else {
-      const int first = V.First, last = V.Last;
+      const int first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
       plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles);
-      V.First = first, V.Last = last;
+      V.Plot_FirstProfile = first, V.Plot_NProfiles = last;
     }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && V.Band) {
     wkit::WMessageEnable(wkit::MessageKind::ButtonUp, false);
@@ -410,11 +410,11 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
       x1 = std::max(S.Shown.x_min, x1), x2 = std::min(S.Shown.x_max, x2);
       if (!series_grid(S, x1, x2, first, last, log)) {
         // A refused view leaves the one shown.
-        x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.First, last = V.Last;
+        x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
         series_grid(S, x1, x2, first, last, log);
       }
     } else {
-      x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.First, last = V.Last;
+      x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
     }
     plot_graph2dcontour(S, x1, x2, first, last);
   }

@@ -251,13 +251,13 @@ TEST(ContourMap, DragTakesRoundedPatternNumbers) {
   };
   drag(4, 2.4f, 12, 4.6f);
   ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
-  EXPECT_EQ(Series().First, 2);
-  EXPECT_EQ(Series().Last, 5);
+  EXPECT_EQ(Series().Plot_FirstProfile, 2);
+  EXPECT_EQ(Series().Plot_NProfiles, 5);
   EXPECT_NEAR(S.Shown.x_min, 4, 0.5);
   EXPECT_NEAR(S.Shown.x_max, 12, 0.5);
   const float xmax = S.Shown.x_max;
   drag(6, 2, 6.005f, 3);  // a click
-  EXPECT_EQ(Series().First, 2);
+  EXPECT_EQ(Series().Plot_FirstProfile, 2);
   EXPECT_EQ(S.Shown.x_max, xmax);
 }
 

@@ -3323,7 +3323,7 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   pointer(*S, wkit::MessageKind::ButtonUp, 700, 600, 1);
   ASSERT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.front();
   const float x1 = S->Shown.x_min, x2 = S->Shown.x_max;
-  const int first = Series().First, last = Series().Last;
+  const int first = Series().Plot_FirstProfile, last = Series().Plot_NProfiles;
   ASSERT_LT(last - first + 1, S->nperfiles);
   const float w = all_max - all_min;
   EXPECT_NEAR(x1, all_min + (400.0f - 180) / 840 * w, 0.02f * w);
@@ -3342,8 +3342,8 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   // The contour chosen again keeps the zoom's patterns; the right button
   // takes the whole series again.
   send(Cmd_Graph2D_Contour);
-  EXPECT_EQ(Series().First, first);
-  EXPECT_EQ(Series().Last, last);
+  EXPECT_EQ(Series().Plot_FirstProfile, first);
+  EXPECT_EQ(Series().Plot_NProfiles, last);
   EXPECT_EQ(Patterns_Grid().ny, last - first + 1);
   pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
   EXPECT_FLOAT_EQ(S->Shown.x_min, all_min);
