@@ -339,6 +339,62 @@ bool lecture_fichier_zdvrmic(Cardomex& c, std::istream& in, std::vector<float>& 
   return true;
 }
 
+// Format 204: the intrinsic profile components of a profile fit, 19 values
+// a reflection (22 with h, k, l); the position and Beta* make the point.
+bool lecture_fichier_ipc(Cardomex& c, std::istream& in, std::vector<float>& x, std::vector<float>& y,
+                         std::vector<std::array<int, 3>>& hkl) {
+  int line = 0, labels = -1;  // the first data line's 22 columns: indices on every line
+  for (std::string l; std::getline(in, l);) {
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (labels < 0 && is_comment_line(l)) continue;
+    if (l.size() > 256) l.resize(256);  // a line is read as 256 characters
+    if (labels < 0) labels = nombre_de_colonnes(l) == 22 ? 1 : 0;
+    if (trim(l).empty()) break;  // a blank line ends the list
+    if (trim(l)[0] == '!') continue;
+    float v[22];
+    const int want = labels ? 22 : 19;
+    if (PF::scan::read_reals(l, std::span<float>(v, want)) < want)
+      return refuse(c, "!! Erroneous IPC format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                           std::to_string(line) + ")"),
+             false;
+    if (v[0] < 1e-6f) break;
+    float u = v[0], w = v[14];
+    if (c.ass_plot) whp_to_ass_point(u, w);
+    x.push_back(u), y.push_back(w);
+    if (labels) hkl.push_back({int(std::lround(v[19])), int(std::lround(v[20])), int(std::lround(v[21]))});
+  }
+  return true;
+}
+
+// Formats 202 and 203: a saved Williamson-Hall or size-strain plot, x and y
+// a line, or x, y, h, k and l.
+bool lecture_fichier_whp_ass(Cardomex& c, std::istream& in, std::vector<float>& x, std::vector<float>& y,
+                             std::vector<std::array<int, 3>>& hkl) {
+  int line = 0, columns = -1;
+  for (std::string l; std::getline(in, l);) {
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    // the comment lines at the head; the first line after them gives the
+    // columns from its first 132 characters
+    if (columns < 0 && is_comment_line(l)) continue;
+    if (columns < 0) columns = nombre_de_colonnes(l.substr(0, 132));
+    if (trim(l).empty()) continue;  // free-format reading passes blank lines
+    float v[5];
+    const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
+    if ((columns != 2 && columns != 5) || n < columns) {
+      message(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
+                     std::to_string(line) + ")",
+              "Cardomex message: ");
+      c.data_read_ok = false;
+      return false;
+    }
+    x.push_back(v[0]), y.push_back(v[1]);
+    if (columns == 5) hkl.push_back({int(std::lround(v[2])), int(std::lround(v[3])), int(std::lround(v[4]))});
+  }
+  return true;
+}
+
 // Formats 201 to 204: the reflections of a micro-structure file (.mic) or of
 // an intrinsic-profile file (.ipc) as a Williamson-Hall or size-strain plot,
 // or the points of a saved plot.
@@ -355,50 +411,9 @@ void read_micro_structure(Cardomex& c) {
   if (c.current_format == 201) {
     if (!lecture_fichier_zdvrmic(c, in, x, y, hkl)) return;
   } else if (c.current_format == 204) {
-    // intrinsic profile components: 19 values a reflection (22 with h, k, l);
-    // the position and Beta* make the point
-    int line = 0, labels = -1;  // the first data line's 22 columns: indices on every line
-    for (std::string l; std::getline(in, l);) {
-      ++line;
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      if (labels < 0 && is_comment_line(l)) continue;
-      if (l.size() > 256) l.resize(256);  // a line is read as 256 characters
-      if (labels < 0) labels = nombre_de_colonnes(l) == 22 ? 1 : 0;
-      if (trim(l).empty()) break;  // a blank line ends the list
-      if (trim(l)[0] == '!') continue;
-      float v[22];
-      const int want = labels ? 22 : 19;
-      if (PF::scan::read_reals(l, std::span<float>(v, want)) < want)
-        return refuse(c, "!! Erroneous IPC format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
-                             std::to_string(line) + ")");
-      if (v[0] < 1e-6f) break;
-      float u = v[0], w = v[14];
-      if (c.ass_plot) whp_to_ass_point(u, w);
-      x.push_back(u), y.push_back(w);
-      if (labels) hkl.push_back({int(std::lround(v[19])), int(std::lround(v[20])), int(std::lround(v[21]))});
-    }
-  } else {
-    int line = 0, columns = -1;
-    for (std::string l; std::getline(in, l);) {
-      ++line;
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      // the comment lines at the head; the first line after them gives the
-      // columns from its first 132 characters
-      if (columns < 0 && is_comment_line(l)) continue;
-      if (columns < 0) columns = nombre_de_colonnes(l.substr(0, 132));
-      if (trim(l).empty()) continue;  // free-format reading passes blank lines
-      float v[5];
-      const int n = PF::scan::read_reals(l, std::span<float>(v, 5));
-      if ((columns != 2 && columns != 5) || n < columns) {
-        message(c, "!! Erroneous format !! (" + platform::file_name_part(trim(c.current_file)) + ", line " +
-                       std::to_string(line) + ")",
-                "Cardomex message: ");
-        c.data_read_ok = false;
-        return;
-      }
-      x.push_back(v[0]), y.push_back(v[1]);
-      if (columns == 5) hkl.push_back({int(std::lround(v[2])), int(std::lround(v[3])), int(std::lround(v[4]))});
-    }
+    if (!lecture_fichier_ipc(c, in, x, y, hkl)) return;
+  } else if (!lecture_fichier_whp_ass(c, in, x, y, hkl)) {
+    return;
   }
   if (x.empty()) return refuse(c, "! " + trim(c.current_file) + " file contains no data !!");
   // More points than Max_Points: the notice, and the pattern is dropped.
