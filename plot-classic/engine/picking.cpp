@@ -172,7 +172,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   // red marks (blue on a red pattern); squares without lines on the
   // single-crystal plot types, a plot file's of those types too
   const Plot_Style st = get_plot_features(c, p).style;
-  const bool crystal_type = c.plot_f2_f2 || c.plot_i_stl || c.plot_flipping_ratio;
+  const bool crystal_type = c.plot_f2_f2 || c.plot_flipping_ratio || (c.plot_i_stl && c.x_space == 4);
   const Plot_Style mark = crystal || crystal_type ? Plot_Style{255, 5, st.size, 0, st.pen_width}
                                   : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
   store_marker_pattern(c, p, hits, crystal ? "selected_(hkl)" : "selected_point", mark);
