@@ -600,7 +600,7 @@ void trace_des_points(Cardomex& c, rwkit::Target& t) {
     if (!p.trace || p.npts == 0) continue;
     // the marker alone over the kept plot: with the reflection marks of a
     // profile, which cover the marker left on the last reflection
-    if (c.marker_only && k != c.nb_patterns + 1) {
+    if (c.marker_only_mode && k != c.nb_patterns + 1) {
       const bool profile = refinement_result(c) || (c.rietveld_plot && c.pat[0].file.format_number == 105);
       const bool crystal = c.crystal_prf && (c.plot_f2_f2 || c.plot_i_stl || c.plot_flipping_ratio);
       if (crystal || (profile && k != 4)) continue;
@@ -755,7 +755,7 @@ void plot_margins(Cardomex& c) {
 
 void dessin(Cardomex& c) {
   close_reading_data_box(c);  // the data are read and prepared
-  c.marker_only = false;
+  c.marker_only_mode = false;
   if (!c.zoom_active && !c.focus_active) {
     if (!c.range_from_command) {
       calcul_extrema(c);

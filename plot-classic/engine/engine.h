@@ -124,6 +124,10 @@ double window_y(const Cardomex& c, float y);
 // (only the first character of the axis counts; not clamped).  Any other
 // axis leaves the result as it was.
 void get_coord_pixel(const Cardomex& c, const std::string& axis, double value, double& fraction);
+// The picking tolerances of the mouse, in window fractions: a point lies
+// under the pointer within these distances.
+double pick_tolerance_x(const Cardomex& c);
+double pick_tolerance_y(const Cardomex& c);
 void get_position_curseur(const Cardomex& c, const std::string& axis, double fraction, double& value);
 void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, int colour, int background);
 // One error bar at window (x, y): the vertical line and its two caps.

@@ -133,7 +133,7 @@ namespace {
 void locked_cursor_routine(Cardomex& c, double fx) {
   const int s = std::clamp(c.selected_pattern, 1, std::max(1, c.nb_patterns));
   const Pattern& p = c.pat[s - 1];
-  const double tol = 0.25 * 0.005 * c.frame_width;
+  const double tol = 0.25 * pick_tolerance_x(c);
   int at = -1;
   for (int i = 0; i < p.npts; ++i)
     if (std::fabs(fx - window_x(c, p.x[i])) <= tol) at = i;

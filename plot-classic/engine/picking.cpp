@@ -144,7 +144,7 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   const Pattern& q = c.pat[p - 1];
   const Pattern& second = c.pat[1];
   const double fx = rwkit::x_pixel_to_portion(window, at.x), fy = rwkit::y_pixel_to_portion(window, at.y);
-  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
+  const double tx = pick_tolerance_x(c), ty = pick_tolerance_y(c);
   rwkit::PopupMenu menu;
   std::vector<int> hits;
   for (int i = 0; i < q.npts; ++i) {
@@ -169,9 +169,11 @@ bool pick_crystal_or_comments(Cardomex& c, int window, rwkit::Point at) {
   }
   // no room for the marker pattern: the lines alone, nothing stored, marked or popped up
   if (!c.room_for_results) return true;
-  // red marks (blue on a red pattern); squares without lines on the single-crystal plots
+  // red marks (blue on a red pattern); squares without lines on the
+  // single-crystal plot types, a plot file's of those types too
   const Plot_Style st = get_plot_features(c, p).style;
-  const Plot_Style mark = crystal ? Plot_Style{255, 5, st.size, 0, st.pen_width}
+  const bool crystal_type = c.plot_f2_f2 || c.plot_flipping_ratio || (c.plot_i_stl && c.x_space == 4);
+  const Plot_Style mark = crystal || crystal_type ? Plot_Style{255, 5, st.size, 0, st.pen_width}
                                   : Plot_Style{st.colour == 255 ? 16711680 : 255, st.marker, st.size, st.style, st.pen_width};
   store_marker_pattern(c, p, hits, crystal ? "selected_(hkl)" : "selected_point", mark);
   if (hits.empty()) return true;
@@ -209,7 +211,7 @@ std::vector<std::string> reflections_under(const Cardomex& c, double fx, double 
   std::vector<std::string> lines;
   if (!c.rietveld_plot || c.background_pattern4 || c.nb_patterns < 4) return lines;
   const Pattern& r = c.pat[3];
-  const double tx = 0.005 * c.frame_width, ty = 0.01 * c.frame_height;
+  const double tx = pick_tolerance_x(c), ty = pick_tolerance_y(c);
   for (int i = 0; i < r.npts; ++i) {
     double px = 0.0, py = 0.0;
     get_coord_pixel(c, "X", r.x[i], px);
@@ -436,9 +438,9 @@ void draw_marker_pattern(Cardomex& c) {
   if (!c.main_window || !c.plot_on_screen || !rwkit::restart_autopaint(c.main_window, t)) return dessin(c);
   // drawn from pattern 1 up, whatever the plot's order
   const bool order = c.positive_plot_order;
-  c.marker_only = c.positive_plot_order = true;
+  c.marker_only_mode = c.positive_plot_order = true;
   trace_des_points(c, t);
-  c.marker_only = false, c.positive_plot_order = order;
+  c.marker_only_mode = false, c.positive_plot_order = order;
   rwkit::end_autopaint(t);
 }
 

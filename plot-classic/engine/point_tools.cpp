@@ -17,13 +17,14 @@
 
 namespace cardomex {
 
+// How near the pointer a point must lie to be picked, in window fractions.
+double pick_tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
+double pick_tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
+
 namespace {
 
 using fortran_io::write_F;
 using fortran_io::write_I;
-
-double tolerance_x(const Cardomex& c) { return 0.005 * c.frame_width; }
-double tolerance_y(const Cardomex& c) { return 0.01 * c.frame_height; }
 
 bool fit_file_plotted(const Cardomex& c);
 
@@ -316,7 +317,7 @@ void remove_click(Cardomex& c, int window, rwkit::Point p) {
   const double fx = rwkit::x_pixel_to_portion(window, p.x);
   bool marked = false;
   for (int i = 0; i < w->npts; ++i) {
-    if (std::fabs(fx - window_x(c, w->x[i])) >= tolerance_x(c)) continue;
+    if (std::fabs(fx - window_x(c, w->x[i])) >= pick_tolerance_x(c)) continue;
     if (std::find(s.tool_marked.begin(), s.tool_marked.end(), i) != s.tool_marked.end()) continue;
     s.tool_marked.push_back(i);
     s.tool_x.push_back(w->x[i]), s.tool_y.push_back(w->y[i]);
@@ -444,8 +445,8 @@ struct Picks {
 void pick_fit_reflections(const Cardomex& c, double fx, double fy, Picks& k) {
   const Pattern& r = c.pat[4];
   for (int i = 0; i < r.npts; ++i) {
-    if (std::fabs(fx - window_x(c, r.x[i])) >= tolerance_x(c) ||
-        std::fabs(fy - std::clamp(window_y(c, r.y[i]), double(c.frame_top), double(c.frame_bottom))) >= tolerance_y(c))
+    if (std::fabs(fx - window_x(c, r.x[i])) >= pick_tolerance_x(c) ||
+        std::fabs(fy - std::clamp(window_y(c, r.y[i]), double(c.frame_top), double(c.frame_bottom))) >= pick_tolerance_y(c))
       continue;
     const std::array<float, 3> par = i < static_cast<int>(c.profile_parameter.size()) ? c.profile_parameter[i]
                                                                                      : std::array<float, 3>{};
@@ -465,7 +466,7 @@ void pick_micro_structure(const Cardomex& c, double fx, Picks& k) {
   };
   const auto add = [&](int j, const std::string& line) { k.lines.push_back(line), k.points.push_back(j + 1); };
   for (int i = 0; i < n; ++i) {
-    if (std::fabs(fx - window_x(c, p.x[i])) >= tolerance_x(c)) continue;
+    if (std::fabs(fx - window_x(c, p.x[i])) >= pick_tolerance_x(c)) continue;
     add(i, point(i));
     for (int j = 0; j < n; ++j)
       if (int m = j != i ? multiple_of(hkl[i], hkl[j], {2, 3, 4, 5, 6, 7, 8}) : 0)

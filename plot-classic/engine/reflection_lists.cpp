@@ -201,9 +201,9 @@ void step_reflection(Cardomex& c, int dir) {
   // The marker alone, over the picture kept: the plot and its list window stay.
   rwkit::Target t;
   if (!c.main_window || !rwkit::restart_autopaint(c.main_window, t)) return;
-  c.marker_only = true;
+  c.marker_only_mode = true;
   trace_des_points(c, t);
-  c.marker_only = false;
+  c.marker_only_mode = false;
   rwkit::end_autopaint(t);
 }
 

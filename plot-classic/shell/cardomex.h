@@ -213,7 +213,7 @@ struct Cardomex {
   // ---- window and kit state
   int main_window = 0;
   bool plot_on_screen = false;  // the main window's picture is the plot that dessin drew, alone
-  bool marker_only = false;     // trace_des_points draws the marker pattern (with a profile's marks)
+  bool marker_only_mode = false;  // trace_des_points draws the marker pattern (with a profile's marks)
   int only_pattern = 0;         // trace_des_points draws this pattern alone (a series being picked)
   int log_window = 0;
   int info_window = 0, names_window = 0;

@@ -354,7 +354,7 @@ TEST_F(AuditEngine, SteppingDrawsTheMarkerAlone) {
   EXPECT_TRUE(rwkit::window_exists(list));
   EXPECT_LT(c.gx.scale, 0);
   EXPECT_EQ(c.pat[c.nb_patterns].file.short_name, "selected_(hkl)");
-  EXPECT_FALSE(c.marker_only);
+  EXPECT_FALSE(c.marker_only_mode);
   rwkit::destroy_window(list);
   rwkit::destroy_window(c.dlg.reflections_window);
   rwkit::destroy_window(c.main_window);

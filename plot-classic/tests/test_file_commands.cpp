@@ -1656,10 +1656,37 @@ TEST_F(FileCommands, GraphicsFileLineBeforeAnyPatternIsRefused) {
     Cardomex d = run();
     std::ofstream(dir / "early.pgf") << "# NUMBER OF PATTERNS: 1\n" << line << "\n# END OF FILE\n";
     d.current_file = (dir / "early.pgf").string();
-    script("box 1 PATTERN NUMBER NOT DEFINED\n");
+    script("box 1 PATTERN NUMBER NOT DEFINED !\n");
     lecture_fichier_pgf(d);
+    const std::string title = rwkit::last_box_title();
     done();
     EXPECT_FALSE(d.data_read_ok) << line;
+    EXPECT_EQ(title, "Cardomex message: " + d.current_file) << line;
+  }
+}
+
+// A pattern of no points, or a point block before its count: the box's own
+// words, and the reading stops.
+TEST_F(FileCommands, GraphicsFilePointCountFaultsSaySo) {
+  struct Case {
+    const char* lines;
+    const char* text;
+    bool titled;  // the title names the file
+  } cases[] = {{"# NUMBER OF POINTS: 0\n# DATA: X Y\n1 2\n", "! NUMBER OF POINTS = 0 !", false},
+               {"# DATA: X Y\n1 2\n", "NUMBER OF POINTS NOT DEFINED !", true},
+               {"# DATA: X Y COMMENT\n1 2 a\n", "NUMBER OF POINTS NOT DEFINED !", true}};
+  for (const Case& k : cases) {
+    Cardomex d = run();
+    std::ofstream(dir / "count.pgf") << "# NUMBER OF PATTERNS: 1\n# >>>>>>>> PATTERN #: 1\n" << k.lines
+                                     << "# END OF FILE\n";
+    d.current_file = (dir / "count.pgf").string();
+    script(std::string("box 1 ") + k.text + "\n");
+    lecture_fichier_pgf(d);
+    const std::string title = rwkit::last_box_title();
+    done();
+    EXPECT_FALSE(d.data_read_ok) << k.text;
+    EXPECT_EQ(title, k.titled ? "Cardomex message: " + d.current_file : "Cardomex message: ")
+        << k.text;
   }
 }
 

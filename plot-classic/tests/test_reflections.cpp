@@ -548,6 +548,38 @@ TEST(CardomexReflectionFiles, ClicksOnCrystalAndCommentPlots) {
   rwkit::destroy_window(c.main_window);
 }
 
+// A plot file of a single-crystal plot type: its picked points are red
+// squares without a line, in each of the three types.
+TEST(CardomexReflectionFiles, CrystalPlotFilePicksRedSquares) {
+  Folder f;
+  for (const char* space : {"-1", "4", "-2"}) {
+    const std::string pgf = f.write("crystal.pgf", std::string("# .PGF (Cardomex Graphics file) created by Cardomex:\n"
+                                                               "# X SPACE:         ") +
+                                                       space +
+                                                       "  0\n# NUMBER OF PATTERNS:      1\n"
+                                                       "# >>>>>>>> PATTERN #:      1\n#  NUMBER OF POINTS :     2\n"
+                                                       "#            MARKER :      2\n#             STYLE :      1\n"
+                                                       "#   DATA: X Y COMMENT\n   15.0  20.0     (1 0 0)\n"
+                                                       "   25.0  30.0     (1 1 0)\n# END OF FILE\n");
+    Cardomex c = quiet_run();
+    c.current_file = pgf;
+    lecture_fichier_pgf(c, "PGF");
+    ASSERT_TRUE(c.data_read_ok) << space;
+    rw_main(c, false);
+    dessin(c);
+    const std::string text = click(c, 25, 30);
+    EXPECT_NE(text.find("(1 1 0)"), std::string::npos) << text;
+    ASSERT_EQ(marked_x(c), (std::vector<float>{25.0f})) << space;
+    const Plot_Style one = get_plot_features(c, 1).style, mark = get_plot_features(c, c.marker_pattern).style;
+    EXPECT_EQ(mark.colour, 255) << space;
+    EXPECT_EQ(mark.marker, 5) << space;
+    EXPECT_EQ(mark.style, 0) << space;
+    EXPECT_EQ(mark.size, one.size) << space;
+    rwkit::destroy_window(c.dlg.reflections_window);
+    rwkit::destroy_window(c.main_window);
+  }
+}
+
 // A plot file that fails after a pattern with comments leaves no texts: a
 // pattern read next is written and marked without them.
 TEST(CardomexReflectionFiles, FailedPlotFileLeavesNoPointTexts) {

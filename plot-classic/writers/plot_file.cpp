@@ -351,6 +351,12 @@ struct Pgf_Reader {
     c.data_read_ok = false;
     return false;
   }
+  // A box of its own text, titled with the data file: the reading stops.
+  bool stop_said(const std::string& text, const std::string& title) {
+    message(c, text, title);
+    c.data_read_ok = false;
+    return false;
+  }
   static std::string cleaned(std::string s) {
     if (s.size() > 132) s.resize(132);
     for (char mark : {'#', '>'}) {
@@ -373,7 +379,12 @@ struct Pgf_Reader {
     return !items.empty() && read_int(items[0], n);
   }
   // A per-pattern keyword needs a pattern: false, the reading stopped, before any.
-  bool check_pat_number(int n) { return n != 0 || stop("PATTERN NUMBER NOT DEFINED"); }
+  bool check_pat_number(int n) {
+    return n != 0 || stop_said("PATTERN NUMBER NOT DEFINED !", "Cardomex message: " + trim(c.current_file));
+  }
+  bool no_point_count() {
+    return stop_said("NUMBER OF POINTS NOT DEFINED !", "Cardomex message: " + trim(c.current_file));
+  }
   Pattern* current() {
     if (!check_pat_number(counter)) return nullptr;
     return &c.pat[static_cast<std::size_t>(counter - 1)];
@@ -496,7 +507,7 @@ bool Pgf_Reader::frame(const std::string& v) {
 bool Pgf_Reader::points(const std::string&, int columns) {
   Pattern* p = current();
   if (!p) return false;
-  if (p->npts == 0) return stop("NUMBER OF POINTS NOT DEFINED");
+  if (p->npts == 0) return no_point_count();
   const int n = p->npts;
   p->x.assign(n, 0.0f), p->y.assign(n, 0.0f), p->sig.assign(n, 0.0f);
   for (int i = 0; i < n; ++i) {
@@ -517,7 +528,7 @@ bool Pgf_Reader::points(const std::string&, int columns) {
 bool Pgf_Reader::text_points(bool labels) {
   Pattern* p = current();
   if (!p) return false;
-  if (p->npts == 0) return stop("NUMBER OF POINTS NOT DEFINED");
+  if (p->npts == 0) return no_point_count();
   if (p->npts > c.max_refl) {
     message(c, "! Increase MaxRefl and MaxPoints in \"Cardomex.set\" to plot all data points !", "Cardomex message: ");
     p->npts = c.max_refl;
@@ -745,7 +756,8 @@ bool Pgf_Reader::pattern_keyword(const std::string& line, const std::string& v) 
   }
   if (!one_int(v, n)) return stop("a whole number expected");
   if (starts(line, "NUMBER OF POINTS")) {
-    if (n <= 0) return stop(n == 0 ? "NUMBER OF POINTS = 0" : "a number of points expected");
+    if (n == 0) return stop_said("! NUMBER OF POINTS = 0 !", "Cardomex message: ");
+    if (n < 0) return stop("a number of points expected");
     if (n > c.max_points) increase_maxpoints(c, n), n = c.max_points;
     p->npts = n;
   } else if (starts(line, "FORMAT")) {
