@@ -206,6 +206,9 @@ void read_single(Cardomex& c, const char* word) {
 // Format 12: a CPI file.
 void data_cpi(Cardomex& c) { read_single(c, "CPI"); }
 
+// Format 15 with the extension "txt": the Rigaku text export.
+void data_rigaku_txt(Cardomex& c) { read_single(c, "RIGAKU"); }
+
 // Format 15 with the extension "asc": the Rigaku ASC export.
 void data_rigaku_asc(Cardomex& c) { read_single(c, "RIGAKU"); }
 
@@ -841,7 +844,8 @@ void read_single_counter_scan(Cardomex& c) {
   k += 7;  // the FILE line and the six after it
   Pattern& p = c.pat[c.nb_patterns - 1];
   std::vector<float> x, y, s;
-  while (k < lines.size()) {
+  // at most Max_Points records: the rest of the file is not read
+  while (k < lines.size() && static_cast<int>(x.size()) < c.max_points) {
     // the angle in hundredths of a degree, three integers and the count,
     // read free over as many lines as they take
     float angle = 0, count = 0;
@@ -854,7 +858,6 @@ void read_single_counter_scan(Cardomex& c) {
     }
     if (r.status > 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
     if (r.status < 0) break;  // the file ends inside the point
-    if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, c.max_points + 1);
     x.push_back(0.01f * angle), y.push_back(count), s.push_back(sigma_of(count));
   }
   if (x.empty()) return refuse(c, "! The scan holds no point !" + at_line(c, lines.size()));
@@ -953,8 +956,7 @@ void read_further_format(Cardomex& c) {
     case 15:
       if (!extension_fits(c)) return;
       if (l_case(platform::file_extension(trim(c.current_file))) == ".asc") return data_rigaku_asc(c);
-      read_single(c, "RIGAKU");
-      return;
+      return data_rigaku_txt(c);
     default: c.data_read_ok = false;
   }
 }

@@ -28,7 +28,8 @@ void micro_structure_legends(Cardomex& c, bool ass);
 
 // One counter's scan: after the "FILE" line and six more, lines of the
 // angle in hundredths of a degree, three integers and the count, into
-// pattern `nb_patterns`; sets `data_read_ok`.
+// pattern `nb_patterns` (at most Max_Points of them, the rest of the file
+// not read, without a notice); sets `data_read_ok`.
 void read_single_counter_scan(Cardomex& c);
 // A position-sensitive detector of 400 or 800 cells: the title line, six
 // header lines, then lines of a cell number and eight counts (9 columns

@@ -2398,6 +2398,19 @@ TEST(CardomexReaders, SingleCounterScanInHundredths) {
       EXPECT_NEAR(c.pat[0].step_size, 0.1f, 1e-5f);
     }
   }
+  // At most Max_Points records are read: the scan keeps them, with no notice.
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.max_points = 2;
+  c.current_file = f.write("scan.dat", head + "1234 0 0 0 100\n1244 0 0 0 4\n1254 0 0 0 9\n");
+  testing::internal::CaptureStderr();
+  read_single_counter_scan(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(err.find("Please increase MaxPoints"), std::string::npos) << err;
+  ASSERT_EQ(c.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 12.44f);
+  EXPECT_EQ(c.pat[0].y[1], 4.0f);
 }
 
 // A detector of 400 cells steps by 0.2 degree from the 7th line's start,
