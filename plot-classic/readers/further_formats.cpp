@@ -686,7 +686,7 @@ void q7v_format_error(Cardomex& c, std::size_t line) {
 bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
                       const std::array<float, 3>& q, Crystal_Scan& sc) {
   static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
-  std::vector<float> monitor;
+  std::vector<float> scan_monitor;  // the monitor of each point of a Q scan
   // A file that ends inside a scan keeps the points read.
   for (int i = 0; i < n && k < lines.size(); ++i) {
     const std::string& l = lines[k++];
@@ -707,7 +707,7 @@ bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines
       }
       sc.x.push_back(h[sc.direction - 1]);
       sc.y.push_back(y);
-      monitor.push_back(m);
+      scan_monitor.push_back(m);
     } else {
       // four integers (the angles in hundredths of a degree first) and the
       // count, read free over as many lines as they take
@@ -726,11 +726,11 @@ bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines
     }
     sc.s.push_back(sigma_of(sc.y.back()));
   }
-  if (!monitor.empty()) {
+  if (!scan_monitor.empty()) {
     double sum = 0;
-    for (float m : monitor) sum += m;
-    const float mean = static_cast<float>(sum / static_cast<double>(monitor.size()));
-    for (std::size_t i = 0; i < monitor.size(); ++i) sc.y[i] *= mean / monitor[i], sc.s[i] *= mean / monitor[i];
+    for (float m : scan_monitor) sum += m;
+    const float mean = static_cast<float>(sum / static_cast<double>(scan_monitor.size()));
+    for (std::size_t i = 0; i < scan_monitor.size(); ++i) sc.y[i] *= mean / scan_monitor[i], sc.s[i] *= mean / scan_monitor[i];
   }
   return true;
 }
@@ -804,7 +804,9 @@ void read_crystal_scans(Cardomex& c) {
   if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
     return refuse(c, "! " + std::to_string(scans.size()) +
                          " scans: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+  c.qhc_pat.assign(static_cast<std::size_t>(std::max(c.max_patterns, 0)), {});  // made anew by every scan file
   for (std::size_t j = 0; j < scans.size(); ++j) {
+    c.qhc_pat[first - 1 + j] = scans[j].q;
     PF::Diffraction_Pattern d;
     d.npts = static_cast<int>(scans[j].x.size());
     d.x = scans[j].x, d.y = scans[j].y, d.sigma = scans[j].s;

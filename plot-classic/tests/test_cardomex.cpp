@@ -1691,6 +1691,10 @@ TEST(CardomexReaders, ScanOfNoPointInASeries) {
   EXPECT_EQ(c.pat[0].npts, 2);
   EXPECT_EQ(c.pat[1].npts, 0);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  // each scan's reflection vector is kept by pattern
+  ASSERT_GE(c.qhc_pat.size(), 2u);
+  EXPECT_EQ(c.qhc_pat[0], (std::array<float, 3>{1, 0, -2}));
+  EXPECT_EQ(c.qhc_pat[1], (std::array<float, 3>{2, 0, 0}));
   // a scan of a kind not read (type 5) keeps its place in the numbering
   Cardomex d = quiet_run();
   d.current_format = 57;
