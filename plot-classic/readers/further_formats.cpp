@@ -571,8 +571,11 @@ std::string at_line(const Cardomex& c, std::size_t k) {
   return " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k) + ")";
 }
 
+}  // namespace
+
 // Format 52: a bank of 50 (or 20) counters at fixed shifts, a pattern a counter.
-void read_counter_bank(Cardomex& c) {
+void read_counter_bank(Cardomex& c, int& n) {
+  n = 0;
   std::vector<std::string> lines;
   if (!file_lines(c, lines)) return;
   // the header's line 1 is the first after the comment lines of the top
@@ -585,11 +588,11 @@ void read_counter_bank(Cardomex& c) {
       return refuse(c, "Error reading line #2" + at_line(c, top + 2));
   }
   std::vector<float> shift(50);
-  int n = 50;
+  n = 50;
   if (PF::scan::read_reals(lines[top + 4], std::span<float>(shift.data(), 50)) < 50) {
     n = 20;
     if (PF::scan::read_reals(lines[top + 4], std::span<float>(shift.data(), 20)) < 20)
-      return refuse(c, "Error reading line #5: detectors shift" + at_line(c, top + 5));
+      return n = 0, refuse(c, "Error reading line #5: detectors shift" + at_line(c, top + 5));
   }
   shift.resize(static_cast<std::size_t>(n));
   std::vector<float> x0, v;
@@ -609,10 +612,13 @@ void read_counter_bank(Cardomex& c) {
   store_counters(c, x0, ys, off, wave);
 }
 
+namespace {
+
 // Format 52 by the most patterns it may fill: the number of counters read
 // (0 when the file does not read).
 int read_multi_counters(Cardomex& c, int n) {
-  read_counter_bank(c);
+  int counters = 0;
+  read_counter_bank(c, counters);
   return c.data_read_ok ? std::min(c.nb_patterns, n) : 0;
 }
 

@@ -36,6 +36,10 @@ void read_single_counter_scan(Cardomex& c);
 // each), into pattern `nb_patterns` at a step of 0.2 (400 cells) or 0.1
 // degree (800) from the start the header gives; sets `data_read_ok`.
 void data_psd_400_800(Cardomex& c);
+// A bank of 50 (or 20) counters at the shifts of header line 5, a pattern a
+// counter from pattern 1 on; `n` the number of counters found (0 when the
+// header does not read).  Sets `data_read_ok`.
+void read_counter_bank(Cardomex& c, int& n);
 
 bool further_format(int n);
 // Before the read takes its pattern slot: formats 52 and 53 make the tables

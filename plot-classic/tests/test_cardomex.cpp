@@ -2417,6 +2417,39 @@ TEST(CardomexReaders, SingleCounterScanInHundredths) {
   EXPECT_EQ(c.pat[0].y[1], 4.0f);
 }
 
+// A counter bank has as many counters as header line 5 gives shifts: 50,
+// else 20 (the number found goes back to the caller), none when it gives fewer.
+TEST(CardomexReaders, CounterBankOfFiftyOrTwentyCounters) {
+  Folder f;
+  const auto file = [](int shifts) {
+    std::string t = "bank\n lambda : 1.5\n3\n4\n";
+    for (int j = 0; j < shifts; ++j) t += " " + std::to_string(j) + ".5";
+    t += "\n6\n7\n8\n9\n10\n11\n12\n";
+    for (int r = 0; r < 2; ++r) {
+      t += std::to_string(10 + r);
+      for (int j = 0; j < 50; ++j) t += " " + std::to_string(100 * r + j);
+      t += " 1000.0\n";
+    }
+    return t;
+  };
+  for (const auto& [shifts, counters] : {std::pair{50, 50}, {20, 20}, {12, 0}}) {
+    Cardomex c = quiet_run();
+    c.current_format = 52;
+    c.current_file = f.write("bank.dat", file(shifts));
+    prepare_further_format(c);  // room for 50 counters, as the dispatcher makes it
+    int n = -1;
+    testing::internal::CaptureStderr();
+    read_counter_bank(c, n);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(n, counters) << shifts;
+    ASSERT_EQ(c.data_read_ok, counters > 0) << shifts;
+    if (counters == 0) continue;
+    EXPECT_EQ(c.nb_patterns, counters);
+    EXPECT_FLOAT_EQ(c.pat[1].x[0], 10.0f - 1.5f) << "the angle less the counter's shift";
+    EXPECT_EQ(c.pat[1].y[0], 1.0f);
+  }
+}
+
 // A detector of 400 cells steps by 0.2 degree from the 7th line's start,
 // one of 800 by 0.1 from the start after "DETEC. MOVE"; a later file of
 // another count keeps the last grid.
