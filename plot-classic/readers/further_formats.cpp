@@ -89,7 +89,7 @@ void rigaku_header_report(Cardomex& c, std::string& sample, bool& sampled) {
 // A Rigaku ASC file's text with the header values that do not read left out,
 // each named with its line (the reading goes on without it); `title` the
 // text after the "=" of its *SAMPLE line, leading blanks kept; `count` the
-// value of its *COUNT line (-1 when it gives none).
+// value of its *COUNT line (-1 when it gives none, -2 when it does not read).
 std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled, int& count) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   const std::string name = platform::file_name_part(trim(c.current_file));
@@ -119,8 +119,13 @@ std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, b
           }
         }
         if (key == "*COUNT") {
+          // a count that does not read leaves the points unknown (-2)
           const auto items = free_items(v);
-          if (!items.empty()) read_int(items[0], count);
+          if (items.empty() || !read_int(items[0], count)) {
+            input_error(c, c.current_file,
+                        "Error readind the \"" + key + "\" field (" + name + ", line " + std::to_string(number) + ")");
+            count = -2;
+          }
         }
         if (key == "*COUNT" || key.rfind("*END", 0) == 0 || key.rfind("*EOF", 0) == 0) header = false;
       }
@@ -162,8 +167,13 @@ void read_single(Cardomex& c, const char* word) {
   const std::string asc_text = std::string(word) == "RIGAKU" && extension == ".asc"
                                    ? asc_header_checked(c, cleaned, asc_title, titled, asc_count)
                                    : std::string();
-  // so is an ASC file whose *COUNT is Max_Points or more
+  // so is an ASC file whose *COUNT is Max_Points or more; one whose *COUNT
+  // does not read, named above, gives no points
   if (asc_count >= c.max_points) return increase_maxpoints(c, asc_count);
+  if (asc_count == -2) {
+    c.data_read_ok = false;
+    return;
+  }
   PF::Diffraction_Pattern& d = library_record();
   if (cleaned) {
     PF::Pattern_Unit unit(asc_text);

@@ -272,6 +272,14 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   done();
+  // a *COUNT that does not read is named so too, and the file gives no points
+  for (const char* count : {"abc", "3.5"}) {
+    Cardomex k = run();
+    open_data(k, 15, write("count.asc", std::string("*START\t= 10.0\n*STEP\t= 0.1\n*COUNT\t= ") + count + "\n1, 2, 3\n*END\n"),
+              "box 1 Error readind the \"*COUNT\" field (count.asc, line 3)\n");
+    EXPECT_FALSE(k.data_read_ok) << count;
+    done();
+  }
   // a header line among the counts does not read as counts: the file is refused
   Cardomex h = run();
   open_data(h, 15, write("late.asc", "*START\t= 10.0\n*STOP\t= 10.3\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2\n"
