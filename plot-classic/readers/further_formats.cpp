@@ -154,6 +154,19 @@ int cpi_header_points(const Cardomex& c) {
   return n > 2.0e9 ? std::numeric_limits<int>::max() : static_cast<int>(n);
 }
 
+// A value of a CPI header that does not read, named by its line of the
+// header as the reader's own texts name it (the file's line kept after).
+std::string cpi_header_words(const std::string& why) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"Error reading the first 2Theta", ": line 2 (2Theta_min)"},
+      {"Error reading the last 2Theta", ": line3 (2Theta_max"},
+      {"Error reading the 2Theta step", ": line 4 (2theta_step)"},
+      {"Error reading the wavelength", ": line 6 (wavelength)"}};
+  for (const auto& [library, own] : words)
+    if (why.rfind(library, 0) == 0) return own + why.substr(std::string(library).size());
+  return why;
+}
+
 void read_single(Cardomex& c, const char* word) {
   const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
   // a CPI header asking for more than Max_Points points is refused before its counts are read
@@ -190,6 +203,7 @@ void read_single(Cardomex& c, const char* word) {
       return refuse_as(c, why, "Cardomex message: " + trim(c.current_file), " => Problem: ! THmin <= THmax !");
     if (std::string(word) == "CPI" && why.rfind("! Problem with THmin, step & THmax !", 0) == 0)
       return refuse_as(c, why, "Cardomex message:" + trim(c.current_file), " => ! Problem with THmin, step & THmax !");
+    if (std::string(word) == "CPI") return refuse(c, cpi_header_words(why));
     return refuse(c, why);
   }
   // Too many points refuse a CPI file and a Rigaku ASC file (one declaring
