@@ -89,7 +89,7 @@ void rigaku_header_report(Cardomex& c, std::string& sample, bool& sampled) {
 // A Rigaku ASC file's text with the header values that do not read left out,
 // each named with its line (the reading goes on without it); `title` the
 // text after the "=" of its *SAMPLE line, leading blanks kept; `count` the
-// value of its *COUNT line (-1 when it gives none).
+// value of its *COUNT line (-1 when it gives none, -2 when it does not read).
 std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, bool& titled, int& count) {
   std::ifstream in(trim(c.current_file), std::ios::binary);
   const std::string name = platform::file_name_part(trim(c.current_file));
@@ -119,8 +119,13 @@ std::string asc_header_checked(Cardomex& c, bool& cleaned, std::string& title, b
           }
         }
         if (key == "*COUNT") {
+          // a count that does not read leaves the points unknown (-2)
           const auto items = free_items(v);
-          if (!items.empty()) read_int(items[0], count);
+          if (items.empty() || !read_int(items[0], count)) {
+            input_error(c, c.current_file,
+                        "Error readind the \"" + key + "\" field (" + name + ", line " + std::to_string(number) + ")");
+            count = -2;
+          }
         }
         if (key == "*COUNT" || key.rfind("*END", 0) == 0 || key.rfind("*EOF", 0) == 0) header = false;
       }
@@ -149,6 +154,19 @@ int cpi_header_points(const Cardomex& c) {
   return n > 2.0e9 ? std::numeric_limits<int>::max() : static_cast<int>(n);
 }
 
+// A value of a CPI header that does not read, named by its line of the
+// header as the reader's own texts name it (the file's line kept after).
+std::string cpi_header_words(const std::string& why) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"Error reading the first 2Theta", ": line 2 (2Theta_min)"},
+      {"Error reading the last 2Theta", ": line3 (2Theta_max"},
+      {"Error reading the 2Theta step", ": line 4 (2theta_step)"},
+      {"Error reading the wavelength", ": line 6 (wavelength)"}};
+  for (const auto& [library, own] : words)
+    if (why.rfind(library, 0) == 0) return own + why.substr(std::string(library).size());
+  return why;
+}
+
 void read_single(Cardomex& c, const char* word) {
   const std::string extension = l_case(platform::file_extension(trim(c.current_file)));
   // a CPI header asking for more than Max_Points points is refused before its counts are read
@@ -162,8 +180,13 @@ void read_single(Cardomex& c, const char* word) {
   const std::string asc_text = std::string(word) == "RIGAKU" && extension == ".asc"
                                    ? asc_header_checked(c, cleaned, asc_title, titled, asc_count)
                                    : std::string();
-  // so is an ASC file whose *COUNT is Max_Points or more
+  // so is an ASC file whose *COUNT is Max_Points or more; one whose *COUNT
+  // does not read, named above, gives no points
   if (asc_count >= c.max_points) return increase_maxpoints(c, asc_count);
+  if (asc_count == -2) {
+    c.data_read_ok = false;
+    return;
+  }
   PF::Diffraction_Pattern& d = library_record();
   if (cleaned) {
     PF::Pattern_Unit unit(asc_text);
@@ -180,6 +203,7 @@ void read_single(Cardomex& c, const char* word) {
       return refuse_as(c, why, "Cardomex message: " + trim(c.current_file), " => Problem: ! THmin <= THmax !");
     if (std::string(word) == "CPI" && why.rfind("! Problem with THmin, step & THmax !", 0) == 0)
       return refuse_as(c, why, "Cardomex message:" + trim(c.current_file), " => ! Problem with THmin, step & THmax !");
+    if (std::string(word) == "CPI") return refuse(c, cpi_header_words(why));
     return refuse(c, why);
   }
   // Too many points refuse a CPI file and a Rigaku ASC file (one declaring
@@ -205,6 +229,9 @@ void read_single(Cardomex& c, const char* word) {
 
 // Format 12: a CPI file.
 void data_cpi(Cardomex& c) { read_single(c, "CPI"); }
+
+// Format 15 with the extension "txt": the Rigaku text export.
+void data_rigaku_txt(Cardomex& c) { read_single(c, "RIGAKU"); }
 
 // Format 15 with the extension "asc": the Rigaku ASC export.
 void data_rigaku_asc(Cardomex& c) { read_single(c, "RIGAKU"); }
@@ -583,8 +610,11 @@ std::string at_line(const Cardomex& c, std::size_t k) {
   return " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k) + ")";
 }
 
+}  // namespace
+
 // Format 52: a bank of 50 (or 20) counters at fixed shifts, a pattern a counter.
-void read_counter_bank(Cardomex& c) {
+void read_counter_bank(Cardomex& c, int& n) {
+  n = 0;
   std::vector<std::string> lines;
   if (!file_lines(c, lines)) return;
   // the header's line 1 is the first after the comment lines of the top
@@ -597,11 +627,11 @@ void read_counter_bank(Cardomex& c) {
       return refuse(c, "Error reading line #2" + at_line(c, top + 2));
   }
   std::vector<float> shift(50);
-  int n = 50;
+  n = 50;
   if (PF::scan::read_reals(lines[top + 4], std::span<float>(shift.data(), 50)) < 50) {
     n = 20;
     if (PF::scan::read_reals(lines[top + 4], std::span<float>(shift.data(), 20)) < 20)
-      return refuse(c, "Error reading line #5: detectors shift" + at_line(c, top + 5));
+      return n = 0, refuse(c, "Error reading line #5: detectors shift" + at_line(c, top + 5));
   }
   shift.resize(static_cast<std::size_t>(n));
   std::vector<float> x0, v;
@@ -621,10 +651,13 @@ void read_counter_bank(Cardomex& c) {
   store_counters(c, x0, ys, off, wave);
 }
 
+namespace {
+
 // Format 52 by the most patterns it may fill: the number of counters read
 // (0 when the file does not read).
 int read_multi_counters(Cardomex& c, int n) {
-  read_counter_bank(c);
+  int counters = 0;
+  read_counter_bank(c, counters);
   return c.data_read_ok ? std::min(c.nb_patterns, n) : 0;
 }
 
@@ -698,7 +731,7 @@ void q7v_format_error(Cardomex& c, std::size_t line) {
 bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines, std::size_t& k, int n,
                       const std::array<float, 3>& q, Crystal_Scan& sc) {
   static const fortran_io::Format qline = fortran_io::Format::parse("(3F7.3,F6.0,F7.0)");
-  std::vector<float> monitor;
+  std::vector<float> scan_monitor;  // the monitor of each point of a Q scan
   // A file that ends inside a scan keeps the points read.
   for (int i = 0; i < n && k < lines.size(); ++i) {
     const std::string& l = lines[k++];
@@ -719,7 +752,7 @@ bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines
       }
       sc.x.push_back(h[sc.direction - 1]);
       sc.y.push_back(y);
-      monitor.push_back(m);
+      scan_monitor.push_back(m);
     } else {
       // four integers (the angles in hundredths of a degree first) and the
       // count, read free over as many lines as they take
@@ -738,11 +771,11 @@ bool read_crystal_scan_points(Cardomex& c, const std::vector<std::string>& lines
     }
     sc.s.push_back(sigma_of(sc.y.back()));
   }
-  if (!monitor.empty()) {
+  if (!scan_monitor.empty()) {
     double sum = 0;
-    for (float m : monitor) sum += m;
-    const float mean = static_cast<float>(sum / static_cast<double>(monitor.size()));
-    for (std::size_t i = 0; i < monitor.size(); ++i) sc.y[i] *= mean / monitor[i], sc.s[i] *= mean / monitor[i];
+    for (float m : scan_monitor) sum += m;
+    const float mean = static_cast<float>(sum / static_cast<double>(scan_monitor.size()));
+    for (std::size_t i = 0; i < scan_monitor.size(); ++i) sc.y[i] *= mean / scan_monitor[i], sc.s[i] *= mean / scan_monitor[i];
   }
   return true;
 }
@@ -816,7 +849,9 @@ void read_crystal_scans(Cardomex& c) {
   if (first - 1 + static_cast<int>(scans.size()) > c.max_patterns)
     return refuse(c, "! " + std::to_string(scans.size()) +
                          " scans: too many patterns, please increase Max_Patterns in \"cardomex.set\" !");
+  c.qhc_pat.assign(static_cast<std::size_t>(std::max(c.max_patterns, 0)), {});  // made anew by every scan file
   for (std::size_t j = 0; j < scans.size(); ++j) {
+    c.qhc_pat[first - 1 + j] = scans[j].q;
     PF::Diffraction_Pattern d;
     d.npts = static_cast<int>(scans[j].x.size());
     d.x = scans[j].x, d.y = scans[j].y, d.sigma = scans[j].s;
@@ -856,7 +891,8 @@ void read_single_counter_scan(Cardomex& c) {
   k += 7;  // the FILE line and the six after it
   Pattern& p = c.pat[c.nb_patterns - 1];
   std::vector<float> x, y, s;
-  while (k < lines.size()) {
+  // at most Max_Points records: the rest of the file is not read
+  while (k < lines.size() && static_cast<int>(x.size()) < c.max_points) {
     // the angle in hundredths of a degree, three integers and the count,
     // read free over as many lines as they take
     float angle = 0, count = 0;
@@ -869,7 +905,6 @@ void read_single_counter_scan(Cardomex& c) {
     }
     if (r.status > 0) return refuse_as(c, "! Problem !" + at_line(c, k), file_title(c), " => ! Problem !");
     if (r.status < 0) break;  // the file ends inside the point
-    if (static_cast<int>(x.size()) >= c.max_points) return increase_maxpoints(c, c.max_points + 1);
     x.push_back(0.01f * angle), y.push_back(count), s.push_back(sigma_of(count));
   }
   if (x.empty()) return refuse(c, "! The scan holds no point !" + at_line(c, lines.size()));
@@ -968,8 +1003,7 @@ void read_further_format(Cardomex& c) {
     case 15:
       if (!extension_fits(c)) return;
       if (l_case(platform::file_extension(trim(c.current_file))) == ".asc") return data_rigaku_asc(c);
-      read_single(c, "RIGAKU");
-      return;
+      return data_rigaku_txt(c);
     default: c.data_read_ok = false;
   }
 }

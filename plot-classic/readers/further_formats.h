@@ -28,13 +28,18 @@ void micro_structure_legends(Cardomex& c, bool ass);
 
 // One counter's scan: after the "FILE" line and six more, lines of the
 // angle in hundredths of a degree, three integers and the count, into
-// pattern `nb_patterns`; sets `data_read_ok`.
+// pattern `nb_patterns` (at most Max_Points of them, the rest of the file
+// not read, without a notice); sets `data_read_ok`.
 void read_single_counter_scan(Cardomex& c);
 // A position-sensitive detector of 400 or 800 cells: the title line, six
 // header lines, then lines of a cell number and eight counts (9 columns
 // each), into pattern `nb_patterns` at a step of 0.2 (400 cells) or 0.1
 // degree (800) from the start the header gives; sets `data_read_ok`.
 void data_psd_400_800(Cardomex& c);
+// A bank of 50 (or 20) counters at the shifts of header line 5, a pattern a
+// counter from pattern 1 on; `n` the number of counters found (0 when the
+// header does not read).  Sets `data_read_ok`.
+void read_counter_bank(Cardomex& c, int& n);
 
 bool further_format(int n);
 // Before the read takes its pattern slot: formats 52 and 53 make the tables

@@ -272,6 +272,14 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
   done();
+  // a *COUNT that does not read is named so too, and the file gives no points
+  for (const char* count : {"abc", "3.5"}) {
+    Cardomex k = run();
+    open_data(k, 15, write("count.asc", std::string("*START\t= 10.0\n*STEP\t= 0.1\n*COUNT\t= ") + count + "\n1, 2, 3\n*END\n"),
+              "box 1 Error readind the \"*COUNT\" field (count.asc, line 3)\n");
+    EXPECT_FALSE(k.data_read_ok) << count;
+    done();
+  }
   // a header line among the counts does not read as counts: the file is refused
   Cardomex h = run();
   open_data(h, 15, write("late.asc", "*START\t= 10.0\n*STOP\t= 10.3\n*STEP\t= 0.1\n*COUNT\t= 4\n1, 2\n"
@@ -1159,6 +1167,20 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
     EXPECT_FALSE(c.data_read_ok) << k[0];
     done();
     EXPECT_NE(log().find("\n " + k[2] + "\n"), std::string::npos) << k[0] << log();
+  }
+  // A header value that does not read, named by its line of the header.
+  const std::string cpi_values[][2] = {{"comment\n1o.0\n", ": line 2 (2Theta_min)"},
+                                       {"comment\n10.0\n2o.0\n", ": line3 (2Theta_max"},
+                                       {"comment\n10.0\n20.0\nstep\n", ": line 4 (2theta_step)"},
+                                       {"comment\n10.0\n20.0\n0.5\nCu\nwave\n", ": line 6 (wavelength)"}};
+  for (const auto& k : cpi_values) {
+    fs::remove(dir / "cardomex.log");
+    const std::string f = write("value.cpi", k[0] + "SCANDATA\n1\n2\n");
+    Cardomex c = run();
+    open_data(c, 12, f, "box 1 Cardomex message: ERROR in file " + f + "\n");
+    EXPECT_FALSE(c.data_read_ok) << k[0];
+    done();
+    EXPECT_NE(log().find(" => ERROR in file " + f + " : " + k[1] + " ("), std::string::npos) << k[0] << log();
   }
   // An input error in the box titled by the file and in the log.
   const std::string commas = write("commas.xy", "10,0000 147,0\n10,0250 150,0\n");

@@ -1691,6 +1691,10 @@ TEST(CardomexReaders, ScanOfNoPointInASeries) {
   EXPECT_EQ(c.pat[0].npts, 2);
   EXPECT_EQ(c.pat[1].npts, 0);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  // each scan's reflection vector is kept by pattern
+  ASSERT_GE(c.qhc_pat.size(), 2u);
+  EXPECT_EQ(c.qhc_pat[0], (std::array<float, 3>{1, 0, -2}));
+  EXPECT_EQ(c.qhc_pat[1], (std::array<float, 3>{2, 0, 0}));
   // a scan of a kind not read (type 5) keeps its place in the numbering
   Cardomex d = quiet_run();
   d.current_format = 57;
@@ -2397,6 +2401,52 @@ TEST(CardomexReaders, SingleCounterScanInHundredths) {
     if (r.x.size() > 1) {
       EXPECT_NEAR(c.pat[0].step_size, 0.1f, 1e-5f);
     }
+  }
+  // At most Max_Points records are read: the scan keeps them, with no notice.
+  Cardomex c = quiet_run();
+  c.nb_patterns = c.nb_selected_patterns = 1;
+  c.max_points = 2;
+  c.current_file = f.write("scan.dat", head + "1234 0 0 0 100\n1244 0 0 0 4\n1254 0 0 0 9\n");
+  testing::internal::CaptureStderr();
+  read_single_counter_scan(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(err.find("Please increase MaxPoints"), std::string::npos) << err;
+  ASSERT_EQ(c.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 12.44f);
+  EXPECT_EQ(c.pat[0].y[1], 4.0f);
+}
+
+// A counter bank has as many counters as header line 5 gives shifts: 50,
+// else 20 (the number found goes back to the caller), none when it gives fewer.
+TEST(CardomexReaders, CounterBankOfFiftyOrTwentyCounters) {
+  Folder f;
+  const auto file = [](int shifts) {
+    std::string t = "bank\n lambda : 1.5\n3\n4\n";
+    for (int j = 0; j < shifts; ++j) t += " " + std::to_string(j) + ".5";
+    t += "\n6\n7\n8\n9\n10\n11\n12\n";
+    for (int r = 0; r < 2; ++r) {
+      t += std::to_string(10 + r);
+      for (int j = 0; j < 50; ++j) t += " " + std::to_string(100 * r + j);
+      t += " 1000.0\n";
+    }
+    return t;
+  };
+  for (const auto& [shifts, counters] : {std::pair{50, 50}, {20, 20}, {12, 0}}) {
+    Cardomex c = quiet_run();
+    c.current_format = 52;
+    c.current_file = f.write("bank.dat", file(shifts));
+    prepare_further_format(c);  // room for 50 counters, as the dispatcher makes it
+    int n = -1;
+    testing::internal::CaptureStderr();
+    read_counter_bank(c, n);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(n, counters) << shifts;
+    ASSERT_EQ(c.data_read_ok, counters > 0) << shifts;
+    if (counters == 0) continue;
+    EXPECT_EQ(c.nb_patterns, counters);
+    EXPECT_FLOAT_EQ(c.pat[1].x[0], 10.0f - 1.5f) << "the angle less the counter's shift";
+    EXPECT_EQ(c.pat[1].y[0], 1.0f);
   }
 }
 
