@@ -3176,7 +3176,7 @@ TEST_F(PlotCommands, ScalingXHeldAtZeroGivesFactorZero) {
   wkit::end_script();
   EXPECT_EQ(S->MoveMode, 0);
   ASSERT_FALSE(S->Shown_Boxes.empty());
-  EXPECT_NE(S->Shown_Boxes.back().find("X' = 0.0000      X0.0000\n"), std::string::npos) << S->Shown_Boxes.back();
+  EXPECT_NE(S->Shown_Boxes.back().find("X' = 0.0000      X0.0000\r"), std::string::npos) << S->Shown_Boxes.back();
   EXPECT_EQ(S->ProfilePat[0].x_min, 0.0f);
   EXPECT_EQ(S->ProfilePat[0].x_max, 0.0f);
   EXPECT_EQ(S->ProfilePat[0].x[5], 0.0f);
@@ -3224,8 +3224,8 @@ TEST_F(PlotCommands, ShiftAndScaleConfirmationTextsAndCancel) {
   ASSERT_FALSE(S->Shown_Boxes.empty());
   const std::string dx = fortran_io::write_F(x1 - x0, 8, 3), dy = fortran_io::write_F(y1 - y0, 8, 1);
   ASSERT_EQ(dx.size(), 8u);
-  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be shift to\nthe relative position: " + text::rtrim(dx) +
-                                       " , " + text::rtrim(dy) + "\n" + name + "\n");
+  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be shift to\rthe relative position: " + text::rtrim(dx) +
+                                       " , " + text::rtrim(dy) + "\r" + name + "\r");
   EXPECT_EQ(S->ProfilePat[0].x, before.x);
   EXPECT_EQ(S->ProfilePat[0].y, before.y);
   // Y scaling: pivot at one x, factor from y(300) to y(450).
@@ -3243,8 +3243,8 @@ TEST_F(PlotCommands, ShiftAndScaleConfirmationTextsAndCancel) {
   EXPECT_EQ(S->MoveMode, 0);
   std::string f = text::ltrim(fortran_io::write_F(y1 / y0, 12, 4));
   f.resize(12, ' ');
-  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be scaling at Y according\nto following equation: Y' = " +
-                                       f + "Y0.0000\n" + name + "\n");
+  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be scaling at Y according\rto following equation: Y' = " +
+                                       f + "Y0.0000\r" + name + "\r");
   EXPECT_EQ(S->ProfilePat[0].y, before.y);
   EXPECT_EQ(S->ProfilePat[0].y_max, before.y_max);
 }
