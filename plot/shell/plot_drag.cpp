@@ -47,8 +47,9 @@ bool confirmed(Plot_State& S, const std::string& head) {
   std::string m = head;
   for (int k = 0; k < S.nperfiles; ++k)
     if (S.Selection_Marks[static_cast<std::size_t>(k)] == 1)
-      m += text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k)].File_Name) + "\n";
+      m += text::rtrim(S.ProfilePRF[static_cast<std::size_t>(k)].File_Name) + "\r";
   S.Shown_Boxes.push_back(m);
+  std::replace(m.begin(), m.end(), '\r', '\n');  // the box breaks its lines at new lines
   return wkit::WMessageBox(wkit::BoxButtons::OkCancel, wkit::BoxIcon::Question, 1, m, "Confirmation") == 1;
 }
 
@@ -171,9 +172,9 @@ void offset_align(Plot_State& S, const wkit::Message& m, float x, float y) {
     Pointer_To_Plot(S, D.gx1, D.gy1, x1, y1);
     end_mode(S);
     const float dx = x1 - x0, dy = y1 - y0;
-    const std::string head = "The following profiles will be shift to\nthe relative position: " +
+    const std::string head = "The following profiles will be shift to\rthe relative position: " +
                              text::rtrim(fortran_io::write_F(dx, 8, 3)) + " , " +
-                             text::rtrim(fortran_io::write_F(dy, 8, 1)) + "\n";
+                             text::rtrim(fortran_io::write_F(dy, 8, 1)) + "\r";
     if (confirmed(S, head)) Shift_Profiles(S, dx, dy);
     Plot_Refresh(S);
   }
@@ -272,8 +273,8 @@ void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
     }
     const float f = end / start;
     const std::string eq = text::rtrim(X + "' = " + left_adjusted(f) + X + text::rtrim(left_adjusted(0)));
-    const std::string head = "The following profiles will be scaling at " + X + " according\nto following equation: " +
-                             eq + "\n";
+    const std::string head = "The following profiles will be scaling at " + X + " according\rto following equation: " +
+                             eq + "\r";
     if (confirmed(S, head)) Scale_Profiles(S, f, on_x);
     Plot_Refresh(S);
   }

@@ -2948,19 +2948,26 @@ TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   platform::set_message_service(nullptr);
 }
 
-// "Reset" writes the mode word "none" into part 5 and blanks parts 3 and 4
-// (the clearing of the profiles); parts 1 and 2 keep what they showed, and
-// Reset_Menus alone (leaving the 2-D detector mode) touches part 5 only.
+// "Reset" writes the mode word "calculation" into part 5 and blanks parts 3
+// and 4 (the clearing of the profiles); parts 1 and 2 keep what they showed,
+// and Reset_Menus alone (leaving the 2-D detector mode) touches part 5 only.
+// The mouse mode of the plot goes back to 0.
 TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
   start();
+  EXPECT_EQ(S->Plot_Mode, "calculation");
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
+  send(Cmd_Select_Excluded_Regions);
+  ASSERT_EQ(S->MoveMode, 2);
   auto put = [] {
     for (int part = 1; part <= 4; ++part) wkit::status_bar_text(0, part, "part " + std::to_string(part));
   };
   put();
   send(40019);
-  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
+  EXPECT_EQ(S->nperfiles, 0);
+  EXPECT_EQ(S->Plot_Mode, "calculation");
+  EXPECT_EQ(S->MoveMode, 0);
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "calculation");
   EXPECT_EQ(wkit::status_bar_text(0, 1), "part 1");
   EXPECT_EQ(wkit::status_bar_text(0, 2), "part 2");
   EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
@@ -2968,7 +2975,7 @@ TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
   put();
   Reset_Menus(*S);
   for (int part = 1; part <= 4; ++part) EXPECT_EQ(wkit::status_bar_text(0, part), "part " + std::to_string(part)) << part;
-  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "calculation");
 }
 
 // "Reset" leaves an open quick view open and working: its commands still
@@ -3169,7 +3176,7 @@ TEST_F(PlotCommands, ScalingXHeldAtZeroGivesFactorZero) {
   wkit::end_script();
   EXPECT_EQ(S->MoveMode, 0);
   ASSERT_FALSE(S->Shown_Boxes.empty());
-  EXPECT_NE(S->Shown_Boxes.back().find("X' = 0.0000      X0.0000\n"), std::string::npos) << S->Shown_Boxes.back();
+  EXPECT_NE(S->Shown_Boxes.back().find("X' = 0.0000      X0.0000\r"), std::string::npos) << S->Shown_Boxes.back();
   EXPECT_EQ(S->ProfilePat[0].x_min, 0.0f);
   EXPECT_EQ(S->ProfilePat[0].x_max, 0.0f);
   EXPECT_EQ(S->ProfilePat[0].x[5], 0.0f);
@@ -3217,8 +3224,8 @@ TEST_F(PlotCommands, ShiftAndScaleConfirmationTextsAndCancel) {
   ASSERT_FALSE(S->Shown_Boxes.empty());
   const std::string dx = fortran_io::write_F(x1 - x0, 8, 3), dy = fortran_io::write_F(y1 - y0, 8, 1);
   ASSERT_EQ(dx.size(), 8u);
-  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be shift to\nthe relative position: " + text::rtrim(dx) +
-                                       " , " + text::rtrim(dy) + "\n" + name + "\n");
+  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be shift to\rthe relative position: " + text::rtrim(dx) +
+                                       " , " + text::rtrim(dy) + "\r" + name + "\r");
   EXPECT_EQ(S->ProfilePat[0].x, before.x);
   EXPECT_EQ(S->ProfilePat[0].y, before.y);
   // Y scaling: pivot at one x, factor from y(300) to y(450).
@@ -3236,8 +3243,8 @@ TEST_F(PlotCommands, ShiftAndScaleConfirmationTextsAndCancel) {
   EXPECT_EQ(S->MoveMode, 0);
   std::string f = text::ltrim(fortran_io::write_F(y1 / y0, 12, 4));
   f.resize(12, ' ');
-  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be scaling at Y according\nto following equation: Y' = " +
-                                       f + "Y0.0000\n" + name + "\n");
+  EXPECT_EQ(S->Shown_Boxes.back(), "The following profiles will be scaling at Y according\rto following equation: Y' = " +
+                                       f + "Y0.0000\r" + name + "\r");
   EXPECT_EQ(S->ProfilePat[0].y, before.y);
   EXPECT_EQ(S->ProfilePat[0].y_max, before.y_max);
 }
@@ -3882,7 +3889,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   for (bool close_box : {false, true}) {
     SCOPED_TRACE(close_box);
     start();
-    ASSERT_EQ(S->Plot_Mode, "none");
+    ASSERT_EQ(S->Plot_Mode, "calculation");
     send(40030);
     answered(40127, "selector " + files.listing + "\n");
     ASSERT_EQ(S->QV.Count(), 2);
