@@ -145,7 +145,7 @@ void Reset_Menus(Plot_State& S) {
   Set_Menus_Edit_Mode(S, 0);
   S.MoveMode = 0;
   S.Zoom_Active = false;
-  S.Plot_Mode = "calculation";  // the start state of an empty window
+  S.Plot_Mode = "none";
   Show_Main_Toolbars(S, 30101, 0);
   // No profile loaded: the list empty, no profile result.
   S.ProfilePat.clear();

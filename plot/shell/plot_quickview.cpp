@@ -17,12 +17,6 @@ namespace cardomex {
 
 namespace {
 
-// Nothing in the main window: before start-up has run ("none") or its start
-// state, "calculation" with no profile.
-bool main_window_empty(const Plot_State& S) {
-  return S.Plot_Mode == "none" || (S.nperfiles == 0 && S.Plot_Mode == "calculation");
-}
-
 constexpr float GX0 = 180, GX1 = 1020, GY0 = 120, GY1 = 680;
 
 void qv_status(const Plot_State& S, int part, const std::string& t) {
@@ -145,7 +139,7 @@ void copy_to_main(Plot_State& S) {
   // to copy. A later scan that found no readable file leaves the file on
   // show, and the command, as they were.
   if (wkit::WMenuGetState(Cmd_Set_Prf_To_Main, wkit::MenuState::Enabled) == 0) return;
-  if (S.Plot_Mode != "single" && !main_window_empty(S)) {
+  if (S.Plot_Mode != "single" && S.Plot_Mode != "none") {
     wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
                       "Unable to add profile to main\nwindow in mode 2D contour, 3D, 3D Surf\nor fitting", "Warning");
     return;
@@ -376,7 +370,7 @@ void ihand_winqvprf(Plot_State& S, const wkit::Message& m) {
       }
       break;
     case wkit::MessageKind::CloseRequest:
-      if (main_window_empty(S))
+      if (S.Plot_Mode == "none")
         for (auto k : {wkit::MessageKind::MouseMove, wkit::MessageKind::ButtonUp, wkit::MessageKind::ButtonDown})
           wkit::WMessageEnable(k, false);
       close_window(S);

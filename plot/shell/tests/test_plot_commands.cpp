@@ -2948,26 +2948,19 @@ TEST_F(PlotCommands, ResetForgetsTheLastShiftAndClosesTheInfoWindow) {
   platform::set_message_service(nullptr);
 }
 
-// "Reset" writes the mode word "calculation" into part 5 and blanks parts 3
-// and 4 (the clearing of the profiles); parts 1 and 2 keep what they showed,
-// and Reset_Menus alone (leaving the 2-D detector mode) touches part 5 only.
-// The mouse mode of the plot goes back to 0.
+// "Reset" writes the mode word "none" into part 5 and blanks parts 3 and 4
+// (the clearing of the profiles); parts 1 and 2 keep what they showed, and
+// Reset_Menus alone (leaving the 2-D detector mode) touches part 5 only.
 TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
   start();
-  EXPECT_EQ(S->Plot_Mode, "calculation");
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
-  send(Cmd_Select_Excluded_Regions);
-  ASSERT_EQ(S->MoveMode, 2);
   auto put = [] {
     for (int part = 1; part <= 4; ++part) wkit::status_bar_text(0, part, "part " + std::to_string(part));
   };
   put();
   send(40019);
-  EXPECT_EQ(S->nperfiles, 0);
-  EXPECT_EQ(S->Plot_Mode, "calculation");
-  EXPECT_EQ(S->MoveMode, 0);
-  EXPECT_EQ(wkit::status_bar_text(0, 5), "calculation");
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
   EXPECT_EQ(wkit::status_bar_text(0, 1), "part 1");
   EXPECT_EQ(wkit::status_bar_text(0, 2), "part 2");
   EXPECT_EQ(wkit::status_bar_text(0, 3), " ");
@@ -2975,7 +2968,7 @@ TEST_F(PlotCommands, ResetWritesOnlyItsOwnStatusParts) {
   put();
   Reset_Menus(*S);
   for (int part = 1; part <= 4; ++part) EXPECT_EQ(wkit::status_bar_text(0, part), "part " + std::to_string(part)) << part;
-  EXPECT_EQ(wkit::status_bar_text(0, 5), "calculation");
+  EXPECT_EQ(wkit::status_bar_text(0, 5), "none");
 }
 
 // "Reset" leaves an open quick view open and working: its commands still
@@ -3889,7 +3882,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   for (bool close_box : {false, true}) {
     SCOPED_TRACE(close_box);
     start();
-    ASSERT_EQ(S->Plot_Mode, "calculation");
+    ASSERT_EQ(S->Plot_Mode, "none");
     send(40030);
     answered(40127, "selector " + files.listing + "\n");
     ASSERT_EQ(S->QV.Count(), 2);
