@@ -98,7 +98,7 @@ void ShowProfile_Config(Plot_State& S) {
   const int boxes[4] = {Show_Dialog::Calculated, Show_Dialog::Difference, Show_Dialog::Reflections,
                         Show_Dialog::Background};
   bool* flags[4] = {&S.Ops.Show_Ycalc, &S.Ops.Show_Difference, &S.Ops.Show_Reflections, &S.Ops.Show_Background};
-  const bool prf = S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
+  const bool prf = S.ProfilePRFloaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
   if (prf) {
     wkit::WDialogPutString(
         Show_Dialog::Prf_File,

@@ -263,7 +263,7 @@ void Stagger_Profiles(Plot_State& S, float sx, float sy) {
 
 void Shift_Profiles(Plot_State& S, bool& error, std::string& message) {
   error = true;
-  if (S.PRF_Profile_Loaded) {
+  if (S.ProfilePRFloaded) {
     message = "Profile PRF in memory. Operation not permitted";
     return;
   }
@@ -291,7 +291,7 @@ void Shift_Profiles(Plot_State& S, bool& error, std::string& message) {
 
 void Normalize_Monitor_Profiles(Plot_State& S, bool& error, std::string& message) {
   error = true;
-  if (S.PRF_Profile_Loaded) {
+  if (S.ProfilePRFloaded) {
     message = "Profile PRF in memory. Operation not permitted";
     return;
   }

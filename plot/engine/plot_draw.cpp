@@ -520,7 +520,7 @@ void Reset_Plot_Limits(Plot_State& S) {
   const float range = std::max(d.y_max - d.y_min, 1e-6f);
   // Ticks and difference curve in a band under the lowest point.
   Set_Tick_Band(S, d.y_min, range, 0);
-  if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log") {
+  if (S.ProfilePRFloaded && S.Plot_Mode != "multi_log") {
     S.Refl_NPhases = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)].Num_Phases;
     if (S.Refl_NPhases > 0) Build_Tick_Rows(S, S.Refl_BandHeight);
     d.y_min = S.Plot_YminRefl;
@@ -550,7 +550,7 @@ void Plot_ReMake(Plot_State& S) {
     const auto& k = S.ProfilePRF[static_cast<std::size_t>(i)].Kind;
     if (k == "PRF" || k == "MONO") S.ProfilePRFactive = i + 1;
   }
-  S.PRF_Profile_Loaded = S.ProfilePRFactive > 0;
+  S.ProfilePRFloaded = S.ProfilePRFactive > 0;
   S.Mixed_Scat_Var = false;
   for (int i = 1; i < S.nperfiles; ++i)
     if (text::strip(S.ProfilePat[static_cast<std::size_t>(i)].scat_var) != text::strip(S.ProfilePat.front().scat_var))
@@ -569,7 +569,7 @@ void Plot_ReMake(Plot_State& S) {
     S.Background_Points.clear();
     S.Ops.Hkl_Reflections.clear();
     // A profile result takes no peak search, fit, background or HKL Gen.
-    if (S.PRF_Profile_Loaded)
+    if (S.ProfilePRFloaded)
       for (int id : {40024, 40095, 40099, 40154, 40215}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
   } else {
     Set_Menus_Graph2D(S, S.Plot_Mode == "multi_log");
@@ -665,12 +665,12 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
                        : var == "TOF"                      ? "TOF (micro-seconds)"
                                                            : "2Theta (degrees)";
   // The first profile's own y legend, unless a profile result is loaded.
-  if (P.G2D_Text[2].Position != 1 && !S.PRF_Profile_Loaded && !text::strip(p1.legend_y).empty())
+  if (P.G2D_Text[2].Position != 1 && !S.ProfilePRFloaded && !text::strip(p1.legend_y).empty())
     S.Xspace.Yaxis_Legend = text::rtrim(p1.legend_y.substr(0, std::min<std::size_t>(p1.legend_y.size(), 40)));
   const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
-  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S), S.PRF_Profile_Loaded && P.AxisY_HideNegative);
+  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S), S.ProfilePRFloaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
   // The frame over everything, two wide.
   wkit::IGrColourN(0);

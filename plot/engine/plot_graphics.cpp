@@ -187,7 +187,7 @@ void Focus_Plot(Plot_State& S) {
   const float pad = 0.05f * (top - bottom);
   S.Shown.y_max = top + pad;
   S.Shown.y_min = bottom - pad;
-  if (S.PRF_Profile_Loaded && S.Plot_Mode != "multi_log" && S.ProfilePRFactive > 0) {
+  if (S.ProfilePRFloaded && S.Plot_Mode != "multi_log" && S.ProfilePRFactive > 0) {
     // The tick band under the data in view; the band height kept.
     const float low = bottom - pad;
     const float r = S.Shown.y_max - S.Shown.y_min, h = 0.14f * r;

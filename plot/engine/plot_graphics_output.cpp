@@ -171,7 +171,7 @@ void Draw_Reflection_Labels(const std::vector<std::string>& labels, float x0, fl
 
 std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y, float dx) {
   std::vector<int> found;
-  if (!S.PRF_Profile_Loaded || S.ProfilePRFactive < 1) return found;
+  if (!S.ProfilePRFloaded || S.ProfilePRFactive < 1) return found;
   const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
   for (int ph = 1; ph <= std::max(1, r.Num_Phases); ++ph) {
     float top = 0, bottom = 0;

@@ -297,7 +297,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
   }
   const float r = ymax - ymin;
   S.ProfilePRFactive = 1;
-  S.PRF_Profile_Loaded = true;
+  S.ProfilePRFloaded = true;
   // The mode word stays: the window is still in the profile-fitting tool.
   S.Data.x_min = std::min(S.Data.x_min, lo), S.Data.x_max = std::max(S.Data.x_max, hi);
   S.Shown = {lo, hi, ymin - 0.3f * r, ymax + 0.05f * r};

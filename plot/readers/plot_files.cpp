@@ -32,7 +32,7 @@ void Clear_All_Profiles(Plot_State& S) {
   if (S.Ops.Hkl_Open) wkit::WDialogUnload(Hklgen_Dialog::Id);
   S.Ops.Hkl_Open = S.Ops.Hkl_Running = false;
   S.ProfilePRFactive = 0;
-  S.PRF_Profile_Loaded = false;
+  S.ProfilePRFloaded = false;
   S.MoveMode = 0;
   S.Raw_Efficiency_Correction = false;
   S.Background_Points.clear();
@@ -137,7 +137,7 @@ void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::st
   // A file that cannot be read: the reader's own message.
   TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
   if (error) return;
-  const bool replacing = S.PRF_Profile_Loaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
+  const bool replacing = S.ProfilePRFloaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
   if (replacing) {
     // One profile result at a time: the new one replaces it, or is dropped.
     auto& shown = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
@@ -161,7 +161,7 @@ void Open_Prf_File(Plot_State& S, const std::string& given, bool& error, std::st
   }
   Add_Recent_File(S, name);
   if (S.ProfilePRFactive == 0) S.ProfilePRFactive = S.nperfiles;
-  S.PRF_Profile_Loaded = true;
+  S.ProfilePRFloaded = true;
 }
 
 std::string Recent_Files_Path(const Plot_State& S) {

@@ -468,7 +468,7 @@ bool Edit_Command(Plot_State& S, int c) {
       Set_Menus_Edit_Mode(S, 0);
       Set_Menus_Profiles(S, true);
       Fit_State().Peak_Fit_Done = false;
-      S.PRF_Profile_Loaded = false;
+      S.ProfilePRFloaded = false;
       TELK_Messages::Close_Scroll_Window();
       status1("");
       refresh();
@@ -511,7 +511,7 @@ bool Edit_Command(Plot_State& S, int c) {
         S.nperfiles = 1;
         S.ProfilePat.resize(1), S.ProfilePRF.resize(1), S.Selection_Marks.resize(1);
       }
-      S.PRF_Profile_Loaded = false;
+      S.ProfilePRFloaded = false;
       S.Peaks_Shown = false;
       S.Background_Points.clear();
       TELK_Messages::Close_Scroll_Window();

@@ -75,7 +75,7 @@ void Set_Menus_Edit_Mode(Plot_State& S, int mode) {
     case 2:
       check({40091}, true);
       enable({40097, 40092, 40147, 40093, 40094, 40008}, true);
-      if (S.PRF_Profile_Loaded) enable({40180}, true);
+      if (S.ProfilePRFloaded) enable({40180}, true);
       break;
     case 3:
       check({40120}, true);
@@ -152,7 +152,7 @@ void Reset_Menus(Plot_State& S) {
   S.ProfilePRF.clear();
   S.Selection_Marks.clear();
   S.nperfiles = 0;
-  S.PRF_Profile_Loaded = false;
+  S.ProfilePRFloaded = false;
   S.ProfilePRFactive = 0;
   S.Xspace = {};
   S.Mixed_Scat_Var = false;

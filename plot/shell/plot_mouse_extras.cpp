@@ -131,7 +131,7 @@ void Reflections_To_Clipboard(Plot_State& S, int n, const std::vector<int>& list
 namespace {
 
 bool live(const Plot_State& S) {
-  return S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && S.ProfilePRFactive >= 1 &&
+  return S.Prefs.PRF_Refl_LiveMode && S.ProfilePRFloaded && S.Ops.Show_Reflections && S.ProfilePRFactive >= 1 &&
          S.ProfilePRFactive <= S.nperfiles;
 }
 
@@ -252,7 +252,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     // A click.  With the live reflections it copies those of the last
     // search, made before the press, and leaves the picture and its labels
     // as they are unless a rubber rectangle was drawn.
-    const bool keep = S.Prefs.PRF_Refl_LiveMode && S.PRF_Profile_Loaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
+    const bool keep = S.Prefs.PRF_Refl_LiveMode && S.ProfilePRFloaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
     if (live(S)) Reflections_To_Clipboard(S, static_cast<int>(Found_Reflections.size()), Found_Reflections);
     S.Zoom_Active = S.Zoom_Drawn = false;
     if (!keep) {

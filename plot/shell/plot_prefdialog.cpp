@@ -656,7 +656,7 @@ void PutFieldSubD_Pref_PRF(Plot_State& S) {
   {
     On_Page on(Page_PRF);
     bool shown = false;
-    if (S.PRF_Profile_Loaded) {
+    if (S.ProfilePRFloaded) {
       // A state that loading never leaves; shown and then treated as no file.
       if (S.ProfilePRFactive < 1 || S.ProfilePRFactive > S.nperfiles) {
         Error_Message(S, S.ProfilePRFactive < 1
@@ -1007,7 +1007,7 @@ void Preference_Button(Plot_State& S, int b) {
 int Preference_Start_Page(const Plot_State& S) {
   if (S.QuickView_Open) return Page_QuickView;
   const std::string& m = S.Plot_Mode;
-  if (m == "single" || m == "multi" || m == "multi_log") return S.PRF_Profile_Loaded ? Page_PRF : Page_Graph2D;
+  if (m == "single" || m == "multi" || m == "multi_log") return S.ProfilePRFloaded ? Page_PRF : Page_Graph2D;
   if (m == "graph2dcontour" || m == "graph_2dcontour" || m == "graph2dcontour_log") return Page_Contour;
   if (m == "graph3d") return Page_Graph3D;
   if (m == "graph3dsurf") return Page_Surface;

@@ -152,7 +152,7 @@ void copy_to_main(Plot_State& S) {
   std::string why;
   Set_Profiles_Xspace(S, pat, refl, code, why);
   if (code != 0) return Error_Message(S, text::strip(why));
-  if (S.PRF_Profile_Loaded) {
+  if (S.ProfilePRFloaded) {
     // A state that loading never leaves: shown, and nothing is copied.
     if (S.ProfilePRFactive < 1 || S.ProfilePRFactive > S.nperfiles)
       return Error_Message(S, "Fault /vgraf_win_qvprf/ihand_winqvprf/20");

@@ -182,7 +182,7 @@ struct Plot_State {
   std::vector<PRF_Reflections> ProfilePRF;      // belongs to entry n of the other
   int nperfiles = 0;
   int ProfilePRFactive = 0;  // from 1; 0 none
-  bool PRF_Profile_Loaded = false;
+  bool ProfilePRFloaded = false;
   std::string Plot_Mode = "none";
   int MoveMode = 0;
   View Data;  // extent of the loaded profiles

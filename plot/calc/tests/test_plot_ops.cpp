@@ -265,7 +265,7 @@ class PlotOpsDialogs : public ::testing::Test {
 
 TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   add(1), add(2), add(3, 0, 0, "PRF");
-  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 3;
+  S.ProfilePRFloaded = true, S.ProfilePRFactive = 3;
   // Unticking row 2 and Apply hides it; the flags follow their boxes.
   script("cell 1033 119 3 2 0\nfield 1040 119 0\nbutton 1 119\nbutton 2 119\n");
   ShowProfile_Config(S);
@@ -291,7 +291,7 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   });
   script("probe a\nbutton 2 119\n");
   ShowProfile_Config(S);
-  S.PRF_Profile_Loaded = false;
+  S.ProfilePRFloaded = false;
   script("probe b\nbutton 2 119\n");
   ShowProfile_Config(S);
   wkit::set_script_probe({});

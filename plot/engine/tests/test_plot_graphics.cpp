@@ -296,7 +296,7 @@ TEST(ReflectionMarks, SearchInTheTickRowOfThePhase) {
   r.Refl_Phase = {1, 2, 1};
   r.ref_label = {"(1 0 0)", "(0 0 1)", "(1 1 0)"};
   add(S, p, r);
-  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+  S.ProfilePRFloaded = true, S.ProfilePRFactive = 1;
   // Band of 14 under y 0, 36 steps: rows 10-17 and 18-25 steps below its top.
   Set_Tick_Band(S, 0, 100, 2);
   float top = 0, bottom = 0;
@@ -1321,7 +1321,7 @@ TEST(ProfilePlot, TicksOnlyForAResultWithPhases) {
     r.hkl_code = {1, 1, 1};
     r.ref_label = {"(1 0 0)", "(1 1 0)", "(1 1 1)"};
     add(S, p, r);
-    S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+    S.ProfilePRFloaded = true, S.ProfilePRFactive = 1;
     S.Plot_Mode = "single";
     S.Shown = {10, 100, -5, 10};
     Set_Tick_Band(S, 0, 10, 1);
@@ -1350,7 +1350,7 @@ TEST(ProfilePlot, YLegendOfTheFirstProfile) {
     PRF_Reflections r;
     r.Kind = result ? "PRF" : "DATA";
     add(S, p, r);
-    S.PRF_Profile_Loaded = result, S.ProfilePRFactive = result ? 1 : 0;
+    S.ProfilePRFloaded = result, S.ProfilePRFactive = result ? 1 : 0;
     S.Plot_Mode = "single";
     S.Shown = {10, 100, 0, 10};
     S.Xspace.Yaxis_Legend = "Intensity (arb. units)";
@@ -1370,7 +1370,7 @@ TEST(ProfilePlot, ResultKeepsTheCalculatedCurveOfItsEntry) {
   PRF_Reflections r;
   r.Kind = "PRF";
   add(S, p, r);
-  S.PRF_Profile_Loaded = true, S.ProfilePRFactive = 1;
+  S.ProfilePRFloaded = true, S.ProfilePRFactive = 1;
   S.Plot_Mode = "single";
   S.Shown = {10, 100, 0, 10};
   S.Prefs.PRF_Calc.Colour = 255;

@@ -237,7 +237,7 @@ TEST(PlotFiles, IntegratedIntensityListWithBlankLinesOpens) {
   EXPECT_EQ(S.ProfilePRF[0].Kind, "MONO");
   EXPECT_EQ(S.ProfilePRF[0].Num_Reflections, 2);
   EXPECT_EQ(S.ProfilePat[0].npts, 2);
-  EXPECT_TRUE(S.PRF_Profile_Loaded);
+  EXPECT_TRUE(S.ProfilePRFloaded);
   EXPECT_EQ(S.Config.Recent_Files[0], path);
   std::filesystem::remove_all(dir);
 }
@@ -1095,7 +1095,7 @@ TEST(PlotPeakFit, StorageForThePointsNotAvailable) {
     for (const auto& l : report) all += l + "\n";
     EXPECT_NE(all.find(" => TITLE: big"), std::string::npos) << all;
     EXPECT_EQ(all.find("Final   Chi2"), std::string::npos) << all;
-    EXPECT_FALSE(S.ProfilePRFactive == 1 && S.PRF_Profile_Loaded);
+    EXPECT_FALSE(S.ProfilePRFactive == 1 && S.ProfilePRFloaded);
     EXPECT_FALSE(S.ProfilePat.front().y_calc_allocated);
     EXPECT_FLOAT_EQ(S.Pik.Fit_Peaks[0].Intensity, 500);
     EXPECT_FALSE(Fit_State().Peak_Fit_Done);

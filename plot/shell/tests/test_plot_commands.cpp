@@ -942,7 +942,7 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   EXPECT_EQ(text::strip(S->ProfilePat.front().scat_var), "Distance");
   EXPECT_EQ(S->Xspace.Present, "Distance");
   EXPECT_EQ(S->Xspace.Yaxis_Legend, "G(R) x 1000");
-  EXPECT_TRUE(S->PRF_Profile_Loaded);
+  EXPECT_TRUE(S->ProfilePRFloaded);
   EXPECT_EQ(S->Plot_Mode, "single");
   int info_windows = 0;
   for (int h = 1; h < 200; ++h) info_windows += wkit::window_exists(h) && wkit::window_title(h) == "Info Window";
@@ -1180,11 +1180,11 @@ TEST_F(PlotCommands, FittedPatternKeepsItsKind) {
   const std::string kind = S->ProfilePRF[0].Kind;
   send(40095);
   answered(40224, "selector " + (dir / "fit001.pik").string() + "\nbutton 1 170\nbox 1 Final   Chi2:\n");
-  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_TRUE(S->ProfilePRFloaded && S->ProfilePRFactive == 1);
   EXPECT_EQ(S->ProfilePRF[0].Kind, kind);
   send(40146);
   Plot_ReMake(*S);
-  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_FALSE(S->ProfilePRFloaded);
 }
 
 // The fit reports in its boxes, scroll window and files: the first field of
@@ -1303,7 +1303,7 @@ TEST_F(PlotCommands, FitWithEveryPeakLeftOutFitsTheBackground) {
   answered(40224, "selector " + (dir / "one.pik").string() + "\ncell 1625 170 1 1 0\nfield 1738 170 1\nbutton 1 170\nbox 1\n");
   EXPECT_EQ(Fit_State().Fit.Nact, 0);
   EXPECT_EQ(S->nperfiles, 1);
-  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_TRUE(S->ProfilePRFloaded && S->ProfilePRFactive == 1);
   EXPECT_EQ(S->ProfilePRF[0].Num_Reflections, 0);
   std::ifstream written(dir / "brucite-0100-0280.pik");
   std::string title, heading, head;
@@ -1341,7 +1341,7 @@ TEST_F(PlotCommands, TimeOfFlightFitWithEveryPeakLeftOut) {
   send(40095);
   answered(40224, "selector " + (dir / "corundum.pik").string() + "\ncell 1630 178 1 1 0\nbutton 1 178\nbox 1 Final   Chi2:\n");
   EXPECT_EQ(Fit_State().Tof_Fit.Nact, 0);
-  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_TRUE(S->ProfilePRFloaded && S->ProfilePRFactive == 1);
   Peak_Fit_Parameters P;
   std::string message;
   ASSERT_TRUE(Read_Pik_File((dir / "corundum_01.pik").string(), P, message)) << message;
@@ -1378,7 +1378,7 @@ TEST_F(PlotCommands, FitOnTooFewPointsReportsTheImproperInput) {
   answered(40224, "selector " + (dir / "narrow.pik").string() +
                       "\nbutton 1 170\nbox 2 Convergence not reached\nbox 1 Improper input\n");
   EXPECT_EQ(Fit_State().Fit.Data.Nobs, 4);
-  EXPECT_TRUE(S->PRF_Profile_Loaded && S->ProfilePRFactive == 1);
+  EXPECT_TRUE(S->ProfilePRFloaded && S->ProfilePRFactive == 1);
   EXPECT_FLOAT_EQ(S->Pik.Fit_Peaks[0].Position, 18.56f);
   EXPECT_TRUE(fs::exists(dir / "brucite-0185-0186.pik"));
 }
@@ -2401,19 +2401,19 @@ TEST_F(PlotCommands, ClearAllAndDisabledOfTheProfileFitting) {
   send(40095);
   ASSERT_EQ(S->Overlay_Kind, 1);
   auto fitted = [&] {  // as a fit leaves it
-    S->PRF_Profile_Loaded = true;
+    S->ProfilePRFloaded = true;
     S->Background_Points = {{20, 100}, {60, 90}};
     wkit::WMenuSetState(40194, wkit::MenuState::Checked, 1);
   };
   fitted();
   send(40146);
-  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_FALSE(S->ProfilePRFloaded);
   EXPECT_TRUE(S->Background_Points.empty());
   EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
   EXPECT_EQ(wkit::status_bar_text(0, 1), "Select the range for fitting procedure on two Background points");
   fitted();
   send(40099);
-  EXPECT_FALSE(S->PRF_Profile_Loaded);
+  EXPECT_FALSE(S->ProfilePRFloaded);
   EXPECT_EQ(wkit::WMenuGetState(40194, wkit::MenuState::Checked), 0);
   EXPECT_EQ(S->Overlay_Kind, 0);
 }
@@ -2530,7 +2530,7 @@ TEST_F(PlotCommands, EmptyIntegratedIntensityListOpens) {
   ASSERT_FALSE(error) << message;
   ASSERT_EQ(S->nperfiles, 1);
   EXPECT_EQ(S->ProfilePat.front().npts, 0);
-  EXPECT_TRUE(S->PRF_Profile_Loaded);
+  EXPECT_TRUE(S->ProfilePRFloaded);
   EXPECT_EQ(S->ProfilePRFactive, 1);
   EXPECT_EQ(S->Config.Recent_Files[0], path);
 }
@@ -2759,7 +2759,7 @@ TEST_F(PlotCommands, QuickViewCopyChecksTheXSpaceBeforeAsking) {
   ASSERT_EQ(S->QV.Names[0], "brucite.prf");
   answered(40126, "");
   ASSERT_EQ(S->nperfiles, 1);
-  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  ASSERT_TRUE(S->ProfilePRFloaded);
   send(40131);
   answered(40126, "box 1 Present space: 2theta, file in TOF,\n");
   EXPECT_EQ(S->nperfiles, 1);
@@ -2891,11 +2891,11 @@ TEST_F(PlotCommands, QuickViewCopyRefusesAResultFlagWithoutItsProfile) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  S->PRF_Profile_Loaded = true;
+  S->ProfilePRFloaded = true;
   S->ProfilePRFactive = 0;
   answered(40126, "box 1 Fault /vgraf_win_qvprf/ihand_winqvprf/20\n");
   EXPECT_EQ(S->nperfiles, 0);
-  S->PRF_Profile_Loaded = false;
+  S->ProfilePRFloaded = false;
   send(40114);
 }
 
@@ -4233,7 +4233,7 @@ TEST_F(PlotCommands, NumbersOfNoCommandAreIgnored) {
 TEST_F(PlotCommands, HiddenNegativeNumbersComeBeforeTheXScale) {
   start();
   profile(files.prf);
-  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  ASSERT_TRUE(S->ProfilePRFloaded);
   S->Prefs.AxisY_HideNegative = true;
   S->Prefs.G2D_BackColour = 0x563412;       // #123456
   S->Prefs.G2D_Scale[0].Colour = 0x214365;  // #654321
@@ -4259,7 +4259,7 @@ TEST_F(PlotCommands, HiddenNegativeNumbersComeBeforeTheXScale) {
 TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
   start();
   profile(files.prf);
-  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  ASSERT_TRUE(S->ProfilePRFloaded);
   const auto& p = S->ProfilePat.front();
   const auto& r = S->ProfilePRF.front();
   ASSERT_GT(r.Num_Phases, 0);
@@ -4304,7 +4304,7 @@ TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
 TEST_F(PlotCommands, ClickOnTheTickRowsListsTheirReflections) {
   start();
   profile(files.prf);
-  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  ASSERT_TRUE(S->ProfilePRFloaded);
   S->Prefs.PRF_Refl_LiveMode = true;
   float top = 0, bottom = 0;
   Tick_Row(*S, 1, top, bottom);
@@ -4488,7 +4488,7 @@ TEST_F(PlotCommands, ExcludedPointsDrawnOverTheCalculatedCurve) {
 TEST_F(PlotCommands, HiddenProfileResultKeepsItsCurvesAndTicks) {
   start();
   profile(files.prf);
-  ASSERT_TRUE(S->PRF_Profile_Loaded);
+  ASSERT_TRUE(S->ProfilePRFloaded);
   auto colour = [](int c) {
     char t[8];
     std::snprintf(t, sizeof t, "#%02x%02x%02x", c & 255, (c >> 8) & 255, (c >> 16) & 255);

@@ -160,7 +160,7 @@ TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
     ASSERT_TRUE(Append_Profile(S, p, r));
   }
   S.ProfilePRFactive = 14;
-  S.PRF_Profile_Loaded = true;
+  S.ProfilePRFloaded = true;
   fill();
   wkit::WDialogSelect(Page_PRF);
   std::string name, row;
@@ -171,7 +171,7 @@ TEST_F(PlotPrefDialog, ProfileResultTabNamesTheFileAndItsRow) {
   for (int id : {1243, 1242, 1249, 1248}) EXPECT_EQ(wkit::dialog_field_state(id), FieldState::Disabled) << id;
   S.Plot_Mode = "multi";
   EXPECT_EQ(Preference_Start_Page(S), Page_PRF);
-  S.PRF_Profile_Loaded = false;
+  S.ProfilePRFloaded = false;
   EXPECT_EQ(Preference_Start_Page(S), Page_Graph2D);
   S.Plot_Mode = "graph3d";
   EXPECT_EQ(Preference_Start_Page(S), Page_Graph3D);
@@ -465,7 +465,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Diffraction_Pattern q = p;
   q.y = {100, 190, 50};
   ASSERT_TRUE(Append_Profile(S, q, {}));
-  S.ProfilePRFactive = 1, S.PRF_Profile_Loaded = true, S.Plot_Mode = "multi";
+  S.ProfilePRFactive = 1, S.ProfilePRFloaded = true, S.Plot_Mode = "multi";
   S.Shown = {10, 30, -50, 200};
   Set_Tick_Band(S, 0, 200, 1);  // the one row from -17 to -10
   // Inside the drawn tick row only; 28 at most, in order.
