@@ -37,6 +37,15 @@ inline std::string file_text(const fs::path& p) {
   return s.str();
 }
 
+// Closes every window of the kit, the main window first: what one test
+// leaves open, the next would find (the kit numbers its windows from 1 and
+// a test process opens far fewer than this).
+inline void close_every_window() {
+  if (const int main = rwkit::main_window()) rwkit::destroy_window(main);
+  for (int w = 1; w < 10000; ++w)
+    if (rwkit::window_exists(w)) rwkit::destroy_window(w);
+}
+
 class Session_Folder : public ::testing::Test {
  protected:
   fs::path dir, home;

@@ -23,6 +23,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/cardomex.h"
+#include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -68,7 +69,8 @@ class PointTools : public testing::Test {
   }
   void TearDown() override {
     wkit::end_script();
-    if (c.main_window) rwkit::destroy_window(c.main_window);
+    // the lists, reports and log the test opened go too: later tests count them
+    cardomex_tests::close_every_window();
     fs::remove_all(dir);
   }
   void show() {

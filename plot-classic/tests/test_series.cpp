@@ -22,6 +22,7 @@
 #include "plot-classic/series/series.h"
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/programs.h"
+#include "plot-classic/tests/session_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace cardomex;
@@ -66,6 +67,9 @@ class Series : public ::testing::Test {
     rwkit::end_dialog_answers();
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
     wkit::end_script();
+    // a main window the test opened goes, with the windows beside it: the
+    // next test opens its own
+    cardomex_tests::close_every_window();
     setenv("PATH", path_before.c_str(), 1);
     setenv("HOME", home_before.c_str(), 1);
     fs::current_path(home);

@@ -25,10 +25,6 @@ namespace ID = TELK_Instrument_Data;
 using wkit::DialogField;
 using wkit::FieldKind;
 
-std::string Instrument_Word;  // kept between commands, 4 characters
-std::string Numor_Directory;
-bool Numor_Directory_Set = false;
-
 constexpr int Chooser = 180, Powder = 182;
 // The instrument chooser's lists.
 constexpr int Group_List = 1642, Type_List = 1643, Name_List = 1644;
@@ -282,11 +278,11 @@ void Register_Numor_Dialogs() {
   wkit::register_dialogs({chooser, powder});
 }
 
-void Set_Numor_Directory_Once() {
-  if (Numor_Directory_Set) return;
-  Numor_Directory = platform::current_directory();
-  if (Numor_Directory.empty() || Numor_Directory.back() != '/') Numor_Directory += '/';
-  Numor_Directory_Set = true;
+void Set_Numor_Directory_Once(Plot_State& S) {
+  if (S.Numor_Directory_Set) return;
+  S.Numor_Directory = platform::current_directory();
+  if (S.Numor_Directory.empty() || S.Numor_Directory.back() != '/') S.Numor_Directory += '/';
+  S.Numor_Directory_Set = true;
 }
 
 std::string Choose_Instrument() {
@@ -452,19 +448,19 @@ void Open_Instrument_Numors(Plot_State& S) {
 namespace {
 
 // The runs picked in the selector, with the instrument; false when cancelled.
-bool pick_runs(std::vector<std::string>& paths) {
+bool pick_runs(Plot_State& S, std::vector<std::string>& paths) {
   if (!wkit::WSelectFile("Numor Data File |*.*;*.Z;*|", wkit::SelectOption::MustExist | wkit::SelectOption::Multiple,
                          paths, "Select Numors to open"))
     return false;
-  if (text::strip(Instrument_Word).empty()) Instrument_Word = Choose_Instrument();
-  return !text::strip(Instrument_Word).empty();
+  if (text::strip(S.Instrument_Word).empty()) S.Instrument_Word = Choose_Instrument();
+  return !text::strip(S.Instrument_Word).empty();
 }
 
 }  // namespace
 
 void Open_Numor_File(Plot_State& S) {
   std::vector<std::string> paths;
-  if (!pick_runs(paths) || paths.empty()) return;
+  if (!pick_runs(S, paths) || paths.empty()) return;
   std::vector<int> runs;
   std::vector<bool> z;
   for (const auto& p : paths) {
@@ -475,14 +471,14 @@ void Open_Numor_File(Plot_State& S) {
     z.push_back(name.size() > 2 && (name.ends_with(".Z") || name.ends_with(".z")));
   }
   const std::string folder = platform::folder_part(paths.front());
-  Load_Numors(S, Instrument_Word, folder, runs, z, true);
+  Load_Numors(S, S.Instrument_Word, folder, runs, z, true);
 }
 
 void View_Numor_Header(Plot_State& S) {
   std::vector<std::string> paths;
-  if (!pick_runs(paths) || paths.empty()) return;
+  if (!pick_runs(S, paths) || paths.empty()) return;
   ID::Initialize_Data_Directory();
-  const std::string word = text::strip(Instrument_Word).substr(0, 4);
+  const std::string word = text::strip(S.Instrument_Word).substr(0, 4);
   std::ostringstream out;
   for (const auto& p : paths) {
     const std::string name = p.substr(p.find_last_of('/') + 1);
@@ -506,8 +502,8 @@ void View_Numor_Header(Plot_State& S) {
     if (z) platform::delete_file(path);
     if (ID::Err_Instrument_Data) Error_Message(S, text::rtrim(ID::Err_Instrument_Data_Mess));
   }
-  Set_Numor_Directory_Once();
-  const std::string listing = Numor_Directory + "headerinfo.tmp";
+  Set_Numor_Directory_Once(S);
+  const std::string listing = S.Numor_Directory + "headerinfo.tmp";
   std::string why;
   if (!platform::replace_file(listing, out.str(), &why)) {
     Error_Message(S, "The header listing cannot be written: " + listing + "\r" + why);

@@ -48,6 +48,6 @@ void Open_Instrument_Numors(Plot_State& S);
 void Open_Numor_File(Plot_State& S);
 void View_Numor_Header(Plot_State& S);
 // The folder of the header listing, set the first time a numor command runs.
-void Set_Numor_Directory_Once();
+void Set_Numor_Directory_Once(Plot_State& S);
 
 }  // namespace cardomex

@@ -199,7 +199,7 @@ bool Ihand_WinEditor(Plot_State&, const wkit::Message& m) {
 bool Root_Command(Plot_State& S, int c) {
   switch (c) {
     case Cmd_View_Header_Numor: case Cmd_Open_Instrument_Numors: case Cmd_Open_Numor:
-      Set_Numor_Directory_Once();
+      Set_Numor_Directory_Once(S);
       if (c == Cmd_View_Header_Numor) {
         View_Numor_Header(S);
       } else {

@@ -224,6 +224,12 @@ struct Plot_State {
   bool Exit_Requested = false;
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
   Ops_State Ops;  // the profile operations' own state
+  // The numor commands: the instrument word (4 characters), chosen once and
+  // kept between commands, and the folder of the header listing, the current
+  // directory of the first numor command of the run.
+  std::string Instrument_Word;
+  std::string Numor_Directory;
+  bool Numor_Directory_Set = false;
   std::array<int, 2> Shown_Toolbars{0, 0};  // on the main window: the mode's bar and the navigation bar
 };
 

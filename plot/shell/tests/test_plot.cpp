@@ -753,6 +753,16 @@ TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
 }
 
 TEST(PlotEditing, FitRangeAndFitPeaks) {
+  // the two message boxes are answered, whether or not an earlier test of
+  // this process opened the kit
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 ERROR: The maximal X-value CANNOT\n"
+                                 "box 1 The maximum number of peaks to fit was reached!\n",
+                                 steps, why))
+      << why;
+  wkit::set_script(steps);
   Plot_State S;
   Diffraction_Pattern p;
   p.scat_var = "2theta";
@@ -811,6 +821,9 @@ TEST(PlotEditing, FitRangeAndFitPeaks) {
   S.ProfilePat.front().npts = 0;
   Edit_Click(S, 31, 1100);
   EXPECT_EQ(S.Fit_Peak_List.size(), 2u);
+  EXPECT_EQ(S.Shown_Boxes.size(), 2u);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
 }
 
 }  // namespace
@@ -862,14 +875,18 @@ TEST(PlotRawData, MultidetectorFile) {
   Plot_State S;
   S.Raw_Efficiency_Correction = true;
   platform::replace_file(path, head + "10.0 100 200 300\n");
-  Open_Raw_Data_File(S, dir + std::string("\0run.d50\0b.d50\0\0", 17));
-  ASSERT_FALSE(S.Shown_Boxes.empty());
-  EXPECT_EQ(S.Shown_Boxes.back(), "Trying to select more than one file!");
-  EXPECT_TRUE(S.Raw_Efficiency_Correction);
   ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   Register_Tables();
   wkit::Script steps;
   std::string why;
+  ASSERT_TRUE(wkit::parse_script("box 1 Trying to select more than one file!\n", steps, why)) << why;
+  wkit::set_script(steps);
+  Open_Raw_Data_File(S, dir + std::string("\0run.d50\0b.d50\0\0", 17));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_FALSE(S.Shown_Boxes.empty());
+  EXPECT_EQ(S.Shown_Boxes.back(), "Trying to select more than one file!");
+  EXPECT_TRUE(S.Raw_Efficiency_Correction);
   ASSERT_TRUE(wkit::parse_script("button 1526 158\nbutton 1 158\nbox 1\n", steps, why)) << why;
   wkit::set_script(steps);
   Open_Raw_Data_File(S, path + std::string("\0\0", 2));
@@ -1054,7 +1071,14 @@ TEST(PlotPeakFitFile, TimeOfFlightRoundTripAndNames) {
 TEST(PlotPeakFit, StorageForThePointsNotAvailable) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_fitmem_" + std::to_string(::getpid());
   platform::make_directory(dir);
+  // the error box of each fit is answered, whether or not an earlier test of
+  // this process opened the kit
+  ASSERT_TRUE(platform::set_env("QT_QPA_PLATFORM", "offscreen") && wkit::WInitialise());
   for (const bool tof : {false, true}) {
+    wkit::Script steps;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script("box 1 Error allocating Space for\n", steps, why)) << why;
+    wkit::set_script(steps);
     Plot_State S;
     Diffraction_Pattern p;
     const int n = 300000;
@@ -1085,6 +1109,8 @@ TEST(PlotPeakFit, StorageForThePointsNotAvailable) {
     if (tof) TOF_Peak_Fit_Program(S, error);
     else CW_Peak_Fit_Program(S, error);
     Failing_Allocation = 0;
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
     EXPECT_EQ(error, 1);
     ASSERT_FALSE(S.Shown_Boxes.empty());
     EXPECT_EQ(S.Shown_Boxes.back(), tof ? "Error allocating Space for TOF Fitting Procedure!"

@@ -1023,6 +1023,14 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
       Kit_Messages::append_line(handle, line);
     }
   } lines;
+  // The Info Window goes with the service that opened it, also when an
+  // assertion ends the test early: later tests count the windows.
+  struct Release {
+    ~Release() {
+      TELK_Messages::Close_Scroll_Window();
+      platform::set_message_service(nullptr);
+    }
+  } release;
   int cw_iterations = 0;
   for (const bool tof : {false, true}) {
     SCOPED_TRACE(tof ? "time of flight" : "constant wavelength");
@@ -1051,6 +1059,7 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
     if (tof) {
       EXPECT_EQ(box.find('\r'), 26u) << box;
       // The iteration lines count on from those of the constant-wavelength fit.
+      TELK_Messages::Close_Scroll_Window();
       platform::set_message_service(nullptr);
       const auto first = std::find_if(lines.all.begin(), lines.all.end(), [](const std::string& l) {
         return l.rfind(" => Iteration number:", 0) == 0;
