@@ -268,7 +268,8 @@ bool header_of_current_kind(const std::string& l2, bool rules, Header& hd, bool&
 
 // Reflection and vector counts of each phase, then the number of excluded
 // regions; nvk_sum is the number of vectors.
-bool read_phase_counts(Pattern_Unit& unit, const Header& hd, PRF_Reflections& r, int& nvk_sum, std::string& message) {
+bool read_phase_counts(Pattern_Unit& unit, const Header& hd, PRF_Reflections& r, int& nvk_sum, std::string& message,
+                       bool rules) {
   std::vector<int> ic(16, 0);
   r.Phase_Num_Kvecs.assign(static_cast<std::size_t>(hd.P), 0);
   auto group = [&](int from, int to, bool last) {
@@ -300,9 +301,15 @@ bool read_phase_counts(Pattern_Unit& unit, const Header& hd, PRF_Reflections& r,
     return false;
   }
   // A count far beyond the lines of the file is a damaged file, not a request
-  // for memory (the reflections are checked once the layout is known).
+  // for memory (the reflections are checked once the layout is known).  A
+  // file cut inside its points fails where the points end (the older
+  // program's rules refuse it here).
   const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());
-  if (static_cast<long long>(hd.N) > lines_left || static_cast<long long>(nvk_sum) > lines_left) {
+  if (static_cast<long long>(nvk_sum) > lines_left && !rules) {
+    message = "Error reading propagation vectors";
+    return false;
+  }
+  if (rules && (static_cast<long long>(hd.N) > lines_left || static_cast<long long>(nvk_sum) > lines_left)) {
     message = "ERROR: the file ends before its " + std::to_string(hd.N) + " points and " +
               std::to_string(r.Num_Reflections) + " reflections";
     return false;
@@ -495,7 +502,7 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   bool tof = false, energy = false;
   if (!header_of_current_kind(l2, rules, hd, tof, energy, pat, r, message)) return false;
   int nvk_sum = 0;
-  if (!read_phase_counts(unit, hd, r, nvk_sum, message)) return false;
+  if (!read_phase_counts(unit, hd, r, nvk_sum, message, rules)) return false;
   Refl_Read w;
   w.real_heights = rules;
   size_vector_arrays(hd.P, r);
@@ -514,7 +521,12 @@ bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pa
   // reflections that stand in it.
   if (L == 46 && rules && lines_left >= hd.N)
     r.Num_Reflections = static_cast<int>(std::min<long long>(r.Num_Reflections, lines_left - hd.N));
-  if (L == 46 && static_cast<long long>(r.Num_Reflections) > lines_left) {
+  // More reflections than lines after the points: the reading stops at the
+  // end of the file, so no more rows than the lines left (and one) are made.
+  if (L == 46 && !rules)
+    r.Num_Reflections = static_cast<int>(
+        std::min<long long>(r.Num_Reflections, std::max<long long>(0, lines_left - hd.N) + 1));
+  if (L == 46 && rules && static_cast<long long>(r.Num_Reflections) > lines_left) {
     message = "ERROR: the file ends before its " + std::to_string(hd.N) + " points and " +
               std::to_string(r.Num_Reflections) + " reflections";
     return false;

@@ -198,7 +198,12 @@ TEST(PrfReader, RefusalsNameWhatWasWrong) {
       {"phases", "t\n" + header2(17, 2) + "0 0 0\n", "ERROR: the number of phases"},
       {"headings", "t\n" + header2(1, 2) + "0 0 0\n Xx\tY\n1\n2\n", "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  Xx\tY"},
       {"cut points", good.substr(0, good.find("30.0000")), "Error reading profile for Prf=+3"},
-      {"counts beyond the file", "t\n" + header2(1, 50) + "0 0 0\n" + heads, "ERROR: the file ends before"},
+      // A file cut short fails where it ends, however many lines it lacks.
+      {"points beyond the file", "t\n" + header2(1, 50) + "0 0 0\n" + heads + point(1, 1, 1, 1) + "\n",
+       "Error reading profile for Prf=+3"},
+      {"reflections beyond the file", "t\n" + header2(1, 2) + "50 0 0\n" + heads + point(1, 1, 1, 1) + "\n" +
+       point(2, 1, 1, 1) + "\n", "Error reading reflections for Prf=+3"},
+      {"vectors beyond the file", "t\n" + header2(1, 2) + "0 50 0\n" + heads, "Error reading propagation vectors"},
       {"bad point", "t\n" + header2(1, 2) + "0 0 0\n" + heads + point(1, 1, 1, 1) + "\nabc\tdef\n",
        "Error reading profile for Prf=+3"},
       {"binary", std::string("\x01\x02\x7f\n\xff\xfe\x00\x10\n", 9), "Error in number of columns"},
