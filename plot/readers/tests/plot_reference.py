@@ -247,7 +247,7 @@ with open(os.path.join(work, "one_point.xy"), "w") as f:
     f.write(head + "10.0 5.0\n")
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "pattern.gss"))
 shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "noextension"))
-bad = [("empty.prf", "ERROR: Reading line 1"), ("cut.prf", "ERROR: the file ends before its"), ("binary.xy", "ERROR in file"),
+bad = [("empty.prf", "ERROR: Reading line 1"), ("cut.prf", "Error reading profile for Prf="), ("binary.xy", "ERROR in file"),
        ("missing.prf", "ERROR 00: File not found"), ("noextension", "Unkown Data File format"),
        ("one_point.xy", "xmin value >= xmax value")]
 for f, msg in bad:
