@@ -65,7 +65,7 @@ void BM_Redraw_Zoom(benchmark::State& st) {
   // A zoom on the middle half of the pattern, as after a dragged rectangle.
   const auto d = S.Data;
   const float w = d.x_max - d.x_min;
-  S.Shown = {d.x_min + 0.25f * w, d.x_max - 0.25f * w, d.y_min, d.y_max};
+  S.set_shown_view({d.x_min + 0.25f * w, d.x_max - 0.25f * w, d.y_min, d.y_max});
   for (auto _ : st) cardomex::Plot_Refresh(S);
 }
 BENCHMARK(BM_Redraw_Zoom)->Unit(benchmark::kMillisecond);

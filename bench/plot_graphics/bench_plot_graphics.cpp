@@ -52,7 +52,7 @@ Plot_State& series(int ny, int nx) {
     p.x_min = p.x.front(), p.x_max = p.x.back();
     Append_Profile(S, std::move(p), PRF_Reflections{});
   }
-  S.Shown = {9, 111, 0, 1};
+  S.set_shown_view({9, 111, 0, 1});
   int st = 0;
   std::string m;
   Check_Patterns_Grid(S, 9, 111, 1, ny, st, m);

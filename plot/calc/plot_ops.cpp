@@ -74,7 +74,7 @@ bool Ops_Command(Plot_State& S, int c) {
       if (!shown(S, status != 0, message)) return true;
       // Made anew only when the regions at the sides cut the range; else the
       // region shows at the next drawing.
-      if (S.Prefs.Ignore_Excluded_At_Sides) Plot_ReMake(S);
+      if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);
       return true;
     case Cmd_Admin_Excluded_Regions:
       Admin_Excluded_Regions(S);

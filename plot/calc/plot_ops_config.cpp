@@ -97,7 +97,7 @@ void ShowProfile_Config(Plot_State& S) {
   if (!wkit::WDialogLoad(Show_Dialog::Id)) return;
   const int boxes[4] = {Show_Dialog::Calculated, Show_Dialog::Difference, Show_Dialog::Reflections,
                         Show_Dialog::Background};
-  bool* flags[4] = {&S.Ops.Show_Ycalc, &S.Ops.Show_Difference, &S.Ops.Show_Reflections, &S.Ops.Show_Background};
+  bool* flags[4] = {&S.Ops.PRF_ShowYcal, &S.Ops.PRF_ShowDiff, &S.Ops.PRF_ShowRefl, &S.Ops.PRF_ShowBackg};
   const bool prf = S.ProfilePRFloaded && S.ProfilePRFactive >= 1 && S.ProfilePRFactive <= S.nperfiles;
   if (prf) {
     wkit::WDialogPutString(

@@ -80,7 +80,7 @@ bool stl_window(const Plot_State& S, const std::string& xs, float& s1, float& s2
   }
   // Time and d fall as sin(theta)/lambda grows: the window's ends swap.
   const bool falling = xs == "TOF" || xs == "d-space";
-  const float x1 = falling ? S.Shown.x_max : S.Shown.x_min, x2 = falling ? S.Shown.x_min : S.Shown.x_max;
+  const float x1 = falling ? S.Plot_Xmax : S.Plot_Xmin, x2 = falling ? S.Plot_Xmin : S.Plot_Xmax;
   s1 = xs == "TOF" ? tof_stl(x1, dtt1, dtt2) : XS::Xspace_To_Stl(xs, x1, lambda, dtt1, dtt2);
   s2 = xs == "TOF" ? tof_stl(x2, dtt1, dtt2) : XS::Xspace_To_Stl(xs, x2, lambda, dtt1, dtt2);
   if (!(s1 > 0) && !(s2 > 0)) return message = "Bad window limits", false;
@@ -318,11 +318,11 @@ void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message) {
   RU::Hkl_Uni_Reflect(cell, sg, true, s1, s2, "s", num, refl);
   const auto& p = S.ProfilePat.front();
   const float lambda = p.wavelengths[0], dtt1 = p.wavelengths[0], dtt2 = p.wavelengths[1];
-  std::vector<Hkl_Gen_Reflection> out;
+  std::vector<Generated_Reflection> out;
   const int n = std::min<int>(p.npts, static_cast<int>(std::min(p.x.size(), p.y.size())));
   for (int j = 0; j < num && j < most; ++j) {
     const auto& r = refl[static_cast<std::size_t>(j)];
-    Hkl_Gen_Reflection g;
+    Generated_Reflection g;
     g.label = hkl_label(r.H);
     g.position = XS::Stl_To_Xspace(xs, r.S, lambda, dtt1, dtt2);
     if (n > 0) {
@@ -331,7 +331,7 @@ void Generate_HKL_From_Cell(Plot_State& S, int& status, std::string& message) {
     }
     out.push_back(std::move(g));
   }
-  S.Ops.Hkl_Reflections = std::move(out);
+  S.Ops.HklGen_List = std::move(out);
   status = 0;
 }
 
@@ -413,7 +413,7 @@ void Hkl_Gen_Command(Plot_State& S) {
     return;
   }
   if (S.Ops.Hkl_Open) return;
-  S.Ops.Hkl_Reflections.clear();
+  S.Ops.HklGen_List.clear();
   Set_Menus_Edit_Mode(S, 4);
   if (!wkit::WDialogLoad(Hklgen_Dialog::Id)) return;
   Init_HKLGen_Dialog(S);

@@ -337,21 +337,21 @@ void Focus_Profile(Plot_State& S, bool& error, std::string& message) {
   error = true;
   Register_Ops_Tables();
   if (!wkit::WDialogLoad(Focus_Dialog::Id)) return;
-  Put_Real_Exact(Focus_Dialog::X_Min, S.Shown.x_min);
-  Put_Real_Exact(Focus_Dialog::X_Max, S.Shown.x_max);
-  Put_Real_Exact(Focus_Dialog::Y_Min, S.Shown.y_min);
-  Put_Real_Exact(Focus_Dialog::Y_Max, S.Shown.y_max);
+  Put_Real_Exact(Focus_Dialog::X_Min, S.Plot_Xmin);
+  Put_Real_Exact(Focus_Dialog::X_Max, S.Plot_Xmax);
+  Put_Real_Exact(Focus_Dialog::Y_Min, S.Plot_Ymin);
+  Put_Real_Exact(Focus_Dialog::Y_Max, S.Plot_Ymax);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
   if (wkit::dialog_exit_button() != Ok_Button) {
     message = "Cancelled";
     wkit::WDialogUnload(Focus_Dialog::Id);
     return;
   }
-  double v[4] = {S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max};
+  double v[4] = {S.Plot_Xmin, S.Plot_Xmax, S.Plot_Ymin, S.Plot_Ymax};
   const int ids[4] = {Focus_Dialog::X_Min, Focus_Dialog::X_Max, Focus_Dialog::Y_Min, Focus_Dialog::Y_Max};
   for (int k = 0; k < 4; ++k) wkit::WDialogGetReal(ids[k], v[k]);
   wkit::WDialogUnload(Focus_Dialog::Id);
-  S.Shown = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
+  S.set_shown_view({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])});
   error = false;
 }
 

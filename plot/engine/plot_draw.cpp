@@ -281,14 +281,14 @@ void draw_profile_result(const Plot_State& S, const Plot_Preferences& P, const P
   // without calculated intensities neither it nor the difference is drawn.
   const bool calc = static_cast<int>(p.y_calc.size()) >= n;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Calc.Colour));
-  if (calc && O.Show_Ycalc && mono)
+  if (calc && O.PRF_ShowYcal && mono)
     draw_markers(M, p.x, p.y_calc, n, 0.0f, columns, P.PRF_Calc.MarkerType, P.PRF_Calc.MarkerSize,
                  static_cast<unsigned>(P.PRF_Calc.Colour));
-  else if (calc && O.Show_Ycalc && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth))
+  else if (calc && O.PRF_ShowYcal && set_line(P.PRF_Calc.LineStyle, P.PRF_Calc.LineWidth))
     draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
   reset_line();
   // The background as markers in the style of the difference curve.
-  if (O.Show_Background && static_cast<int>(p.background.size()) >= n)
+  if (O.PRF_ShowBackg && static_cast<int>(p.background.size()) >= n)
     draw_markers(M, p.x, p.background, n, 0.0f, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
                  static_cast<unsigned>(P.PRF_Diff.Colour));
   // Difference below the ticks.
@@ -300,13 +300,13 @@ void draw_profile_result(const Plot_State& S, const Plot_Preferences& P, const P
   }
   const float diff_base = S.Refl_BandBottom;
   wkit::IGrColourN(static_cast<unsigned>(P.PRF_Diff.Colour));
-  if (calc && O.Show_Difference && mono)
+  if (calc && O.PRF_ShowDiff && mono)
     draw_markers(M, p.x, diff, n, diff_base, columns, P.PRF_Diff.MarkerType, P.PRF_Diff.MarkerSize,
                  static_cast<unsigned>(P.PRF_Diff.Colour));
-  else if (calc && O.Show_Difference && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
+  else if (calc && O.PRF_ShowDiff && set_line(P.PRF_Diff.LineStyle, P.PRF_Diff.LineWidth))
     draw_curve(M, p.x, diff, n, diff_base, columns);
   reset_line();
-  wkit::line_width(std::clamp(P.PRF_Refl_Width, 1, 50));
+  wkit::line_width(std::clamp(P.PRF_Refl.Width, 1, 50));
   // One row of ticks per phase under the pattern: magnetic reflections in
   // red (blue when nuclear too), distances by the kind of pair.
   static const unsigned pair_colours[20] = {
@@ -318,11 +318,11 @@ void draw_profile_result(const Plot_State& S, const Plot_Preferences& P, const P
   for (int j = 0; j < r.Num_Reflections && !magnetic; ++j)
     magnetic = r.ref_label[static_cast<std::size_t>(j)].find("Mag.") != std::string::npos;
   const bool distance = text::rtrim(p.scat_var) == "Distance" && p.legend_x.find("ixel") == std::string::npos;
-  for (int j = 0; O.Show_Reflections && r.Num_Phases > 0 && j < r.Num_Reflections; ++j) {
+  for (int j = 0; O.PRF_ShowRefl && r.Num_Phases > 0 && j < r.Num_Reflections; ++j) {
     const float x = r.ref_pos[static_cast<std::size_t>(j)];
     if (x < M.v.x_min || x > M.v.x_max) continue;
     const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
-    unsigned colour = static_cast<unsigned>(P.PRF_Refl_Colour);
+    unsigned colour = static_cast<unsigned>(P.PRF_Refl.Colour);
     const std::string& label = r.ref_label[static_cast<std::size_t>(j)];
     if (distance) colour = pair_colours[std::max(1, r.hkl_code[static_cast<std::size_t>(j)] % 20) - 1];
     else if (magnetic && label.find("Nuc.+Mag.") != std::string::npos) colour = rgb_of(0, 0, 255);
@@ -354,11 +354,11 @@ void fit_overlay(const Plot_State& S, const Mapping& M) {
     const auto& R = S.Fit_Range;
     const float r = 0.003f * w;
     // The background line of the fit range from its two ends.
-    const float m = R.x2 != R.x1 ? (R.y2 - R.y1) / (R.x2 - R.x1) : 0.0f, b = R.y1 - m * R.x1;
+    const float m = R.Ang_fin != R.Ang_init ? (R.Bac_Right - R.Bac_Left) / (R.Ang_fin - R.Ang_init) : 0.0f, b = R.Bac_Left - m * R.Ang_init;
     wkit::IGrColourN(rgb_of(0, 0, 255));
-    if (!R.lower_set) return;
-    overlay_marker(M, R.x1, R.y1, r);
-    if (!R.upper_set) return;
+    if (!R.Fit_LeftSet) return;
+    overlay_marker(M, R.Ang_init, R.Bac_Left, r);
+    if (!R.Fit_RightSet) return;
     wkit::IGrColourN(0);
     wkit::line_width(1);
     const auto& B = S.Background_Points;
@@ -367,13 +367,13 @@ void fit_overlay(const Plot_State& S, const Mapping& M) {
       if (k + 1 < B.size()) wkit::IGrMoveTo(M.gx(B[k].x), M.gy(B[k].y)), wkit::IGrLineTo(M.gx(B[k + 1].x), M.gy(B[k + 1].y));
     }
     for (const auto& p : S.Fit_Peak_List) {
-      if (!p.first) break;
+      if (!p.Selected) break;
       const float x = p.position, y = p.height;
       overlay_marker(M, x, y, r);
       wkit::IGrColourN(rgb_of(0, 0, 255));
       wkit::IGrMoveTo(M.gx(x), M.gy(y));
       wkit::IGrLineTo(M.gx(x), M.gy(m * x + b));
-      if (p.second) {
+      if (p.Half_Set) {
         const float hx = p.left_half, hy = p.half_level;
         overlay_marker(M, hx, hy, r);
         overlay_marker(M, 2 * x - hx, hy, r);
@@ -389,10 +389,10 @@ void fit_overlay(const Plot_State& S, const Mapping& M) {
 void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
   const float w = M.v.x_max - M.v.x_min;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  if (S.Overlay_Kind == 2 && !S.Detected_Peaks.empty()) {
+  if (S.Overlay_Kind == 2 && !S.Peak_List.empty()) {
     wkit::IGrColourN(0);
     wkit::line_width(2);
-    for (const auto& p : S.Detected_Peaks) {
+    for (const auto& p : S.Peak_List) {
       wkit::IGrMoveTo(M.gx(p.position), AY0);
       wkit::IGrLineTo(M.gx(p.position), M.gy(p.height));
     }
@@ -413,7 +413,7 @@ void draw_edit_overlay(const Plot_State& S, const Mapping& M) {
 void draw_hkl_gen(const Plot_State& S, const Mapping& M) {
   if (!S.Ops.Hkl_Open) return;
   wkit::IGrColourN(rgb_of(0, 128, 0));
-  for (const auto& h : S.Ops.Hkl_Reflections) {
+  for (const auto& h : S.Ops.HklGen_List) {
     if (h.position < M.v.x_min || h.position > M.v.x_max) continue;
     wkit::IGrMoveTo(M.gx(h.position), AY0);
     wkit::IGrLineTo(M.gx(h.position), std::min(AY1, std::max(AY0, M.gy(h.height))));
@@ -428,7 +428,7 @@ void draw_overlays(const Plot_State& S) {
   if (fitting) Draw_Fit_Overlay(S);
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Win_Width, Win_Height);
-  const Mapping M{S.Shown};
+  const Mapping M{S.shown_view()};
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
   if (!fitting) draw_edit_overlay(S, M);
   draw_hkl_gen(S, M);
@@ -461,7 +461,7 @@ std::string Plot_Title(const Plot_State& S) {
 }
 
 void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
-  const View& v = S.Shown;
+  const View& v = S.shown_view();
   x = v.x_min + (gx - AX0) / (AX1 - AX0) * (v.x_max - v.x_min);
   y = v.y_min + (gy - AY0) / (AY1 - AY0) * (v.y_max - v.y_min);
 }
@@ -469,7 +469,7 @@ void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y
 void Draw_Fit_Overlay(const Plot_State& S) {
   wkit::WindowSelect(0);
   wkit::IGrUnits(0, 0, Win_Width, Win_Height);
-  const Mapping M{S.Shown};
+  const Mapping M{S.shown_view()};
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
   fit_overlay(S, M);
   wkit::IGrClipOff();
@@ -487,8 +487,8 @@ void Draw_Empty_Window(const Plot_State& S) {
   wkit::WGrTextFont(101, 1, 0.05f, 0.07f);
   wkit::WGrTextString(600, 480, text::strip(S.Config.Program_Name), wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 3, 0.02f, 0.04f);
-  wkit::WGrTextString(600, 400, text::strip(S.Config.Description1), wkit::TextAlign::Centre);
-  wkit::WGrTextString(600, 360, text::strip(S.Config.Description2), wkit::TextAlign::Centre);
+  wkit::WGrTextString(600, 400, text::strip(S.Config.Prog_Descr1), wkit::TextAlign::Centre);
+  wkit::WGrTextString(600, 360, text::strip(S.Config.Prog_Descr2), wkit::TextAlign::Centre);
   wkit::WGrTextFont(101, 1, 0.015f, 0.03f);
   wkit::WGrTextString(600, 160, text::strip(S.Config.Program_Version) + "  " + text::strip(S.Config.Program_Date),
                       wkit::TextAlign::Centre);
@@ -541,7 +541,7 @@ void Reset_Plot_Limits(Plot_State& S) {
   }
   if (!(d.x_max > d.x_min)) d.x_max = d.x_min + 1;
   S.Data = d;
-  S.Shown = d;
+  S.set_shown_view(d);
 }
 
 void Plot_ReMake(Plot_State& S) {
@@ -551,10 +551,10 @@ void Plot_ReMake(Plot_State& S) {
     if (k == "PRF" || k == "MONO") S.ProfilePRFactive = i + 1;
   }
   S.ProfilePRFloaded = S.ProfilePRFactive > 0;
-  S.Mixed_Scat_Var = false;
+  S.XSpace_Mixed = false;
   for (int i = 1; i < S.nperfiles; ++i)
     if (text::strip(S.ProfilePat[static_cast<std::size_t>(i)].scat_var) != text::strip(S.ProfilePat.front().scat_var))
-      S.Mixed_Scat_Var = true;
+      S.XSpace_Mixed = true;
   if (S.nperfiles == 0) {
     // Nothing loaded: the empty window; menus, mode and limits stay.
     Draw_Empty_Window(S);
@@ -565,9 +565,9 @@ void Plot_ReMake(Plot_State& S) {
   if (S.nperfiles == 1) {
     Set_Menus_Edit_Mode(S, 0);
     Set_Menus_Profiles(S);
-    S.Detected_Peaks.clear();
+    S.Peak_List.clear();
     S.Background_Points.clear();
-    S.Ops.Hkl_Reflections.clear();
+    S.Ops.HklGen_List.clear();
     // A profile result takes no peak search, fit, background or HKL Gen.
     if (S.ProfilePRFloaded)
       for (int id : {40024, 40095, 40099, 40154, 40215}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 0);
@@ -591,14 +591,14 @@ void Plot_Refresh(Plot_State& S) {
     if (!wkit::hardcopy_active()) Keep_Window_Picture(Plot_Bitmap, 0);
     return;
   }
-  plot_graph2d(S, S.nperfiles, S.Shown.x_min, S.Shown.x_max, S.Shown.y_min, S.Shown.y_max,
+  plot_graph2d(S, S.nperfiles, S.Plot_Xmin, S.Plot_Xmax, S.Plot_Ymin, S.Plot_Ymax,
                S.Plot_Mode == "multi_log" ? "log" : "");
 }
 
 void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float yhi, const std::string& opt) {
   n = std::clamp(n, 0, S.nperfiles);
   if (n < 1) return;
-  S.Shown = {xlo, xhi, ylo, yhi};
+  S.set_shown_view({xlo, xhi, ylo, yhi});
   // A minimised window (no pixels) draws nothing until it is shown again.
   if (!wkit::hardcopy_active() && (wkit::window_width(0) < 1 || wkit::window_height(0) < 1)) return;
   wkit::WindowSelect(0);
@@ -612,7 +612,7 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   wkit::IGrColourN(static_cast<unsigned>(P.G2D_ForeColour));
   wkit::IGrRectangle(AX0, AY0, AX1, AY1);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  const Mapping M{S.Shown};
+  const Mapping M{S.shown_view()};
   const int columns = plot_columns();
   const bool log = opt == "log";
   wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
@@ -660,17 +660,17 @@ void plot_graph2d(Plot_State& S, int n, float xlo, float xhi, float ylo, float y
   wkit::IGrClipOff();
   const auto& p1 = S.ProfilePat.front();
   const std::string var = text::rtrim(p1.scat_var);
-  std::string xtitle = !S.Xspace.Xaxis_Legend.empty()      ? S.Xspace.Xaxis_Legend
+  std::string xtitle = !S.Xspace.Plot_XLegend.empty()      ? S.Xspace.Plot_XLegend
                        : !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)
                        : var == "TOF"                      ? "TOF (micro-seconds)"
                                                            : "2Theta (degrees)";
   // The first profile's own y legend, unless a profile result is loaded.
   if (P.G2D_Text[2].Position != 1 && !S.ProfilePRFloaded && !text::strip(p1.legend_y).empty())
-    S.Xspace.Yaxis_Legend = text::rtrim(p1.legend_y.substr(0, std::min<std::size_t>(p1.legend_y.size(), 40)));
-  const std::string ytitle = !S.Xspace.Yaxis_Legend.empty()      ? S.Xspace.Yaxis_Legend
+    S.Xspace.Plot_YLegend = text::rtrim(p1.legend_y.substr(0, std::min<std::size_t>(p1.legend_y.size(), 40)));
+  const std::string ytitle = !S.Xspace.Plot_YLegend.empty()      ? S.Xspace.Plot_YLegend
                              : !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y)
                                                                  : "Intensity (arb. units)";
-  draw_axes(P, S.Shown, xtitle, ytitle, Plot_Title(S), S.ProfilePRFloaded && P.AxisY_HideNegative);
+  draw_axes(P, S.shown_view(), xtitle, ytitle, Plot_Title(S), S.ProfilePRFloaded && P.AxisY_HideNegative);
   Draw_Centre_Target();
   // The frame over everything, two wide.
   wkit::IGrColourN(0);
@@ -715,7 +715,7 @@ void Keep_Window_Picture(int& bitmap, int window) {
 }
 
 void Repaint_Window(Plot_State& S) {
-  if (S.QuickView_Open && S.QV.Bitmap && wkit::WindowSelect(S.QV.Window)) wkit::WBitmapPut(S.QV.Bitmap);
+  if (S.QuickView_Open && S.QV.QV_Bitmap && wkit::WindowSelect(S.QV.QV_Window)) wkit::WBitmapPut(S.QV.QV_Bitmap);
   wkit::WindowSelect(0);
   static const char* const shown[] = {"none", "single", "multi", "multi_log", "graph3d", "graph2dcontour",
                                       "graph2dcontour_log", "graph_2dcontour", "graph_2dcontour_log", "graph3dsurf"};

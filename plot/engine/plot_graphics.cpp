@@ -113,7 +113,7 @@ std::string y_title_code(int position) {
 std::string Plot_X_Legend(const Plot_State& S) {
   if (S.nperfiles < 1) return {};
   const auto& p = S.ProfilePat.front();
-  if (!S.Xspace.Xaxis_Legend.empty()) return S.Xspace.Xaxis_Legend;
+  if (!S.Xspace.Plot_XLegend.empty()) return S.Xspace.Plot_XLegend;
   if (!text::strip(p.legend_x).empty()) return text::strip(p.legend_x);
   return text::lower(text::rtrim(p.scat_var)) == "tof" ? "TOF (micro-seconds)" : "2Theta (degrees)";
 }
@@ -160,7 +160,7 @@ Profiles_Xrange Get_Profiles_Xrange(const Plot_State& S) {
     r.XminAll = std::min(r.XminAll, p.x.front());
     r.XmaxAll = std::max(r.XmaxAll, p.x[static_cast<std::size_t>(p.npts - 1)]);
   }
-  if (S.Prefs.Ignore_Excluded_At_Sides && S.nperfiles > 0) {
+  if (S.Prefs.ExclRegion_IgnoreSides && S.nperfiles > 0) {
     float lo = 0, hi = 0;
     bool empty = true;
     Get_Profiles_Xrange_Excl(S, lo, hi, empty);
@@ -171,7 +171,7 @@ Profiles_Xrange Get_Profiles_Xrange(const Plot_State& S) {
 
 void Focus_Plot(Plot_State& S) {
   float top = -Big, bottom = Big;
-  const View& v = S.Shown;
+  const View& v = S.shown_view();
   for (int i = 0; i < S.nperfiles; ++i) {
     const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
     const bool log = S.Plot_Mode == "multi_log";
@@ -185,20 +185,20 @@ void Focus_Plot(Plot_State& S) {
   }
   if (bottom >= top) return;
   const float pad = 0.05f * (top - bottom);
-  S.Shown.y_max = top + pad;
-  S.Shown.y_min = bottom - pad;
+  S.Plot_Ymax = top + pad;
+  S.Plot_Ymin = bottom - pad;
   if (S.ProfilePRFloaded && S.Plot_Mode != "multi_log" && S.ProfilePRFactive > 0) {
     // The tick band under the data in view; the band height kept.
     const float low = bottom - pad;
-    const float r = S.Shown.y_max - S.Shown.y_min, h = 0.14f * r;
+    const float r = S.Plot_Ymax - S.Plot_Ymin, h = 0.14f * r;
     S.Plot_YminRefl = low - 0.2f * r;
-    S.Shown.y_min = S.Plot_YminRefl;
+    S.Plot_Ymin = S.Plot_YminRefl;
     S.Refl_BandBottom = low - h;
     if (S.Refl_NPhases > 0) Build_Tick_Rows(S, h);
-    if (!S.Ops.Show_Difference) {
-      S.Shown.y_min = low;
-      if (S.Ops.Show_Reflections && S.Refl_NPhases > 0)
-        S.Shown.y_min = S.Refl_BandBottom + S.Refl_RowBottom[static_cast<std::size_t>(S.Refl_NPhases - 1)];
+    if (!S.Ops.PRF_ShowDiff) {
+      S.Plot_Ymin = low;
+      if (S.Ops.PRF_ShowRefl && S.Refl_NPhases > 0)
+        S.Plot_Ymin = S.Refl_BandBottom + S.Refl_RowBottom[static_cast<std::size_t>(S.Refl_NPhases - 1)];
     }
   }
 }
@@ -431,7 +431,7 @@ void Draw_Contour_Map(Plot_Preferences& P, const std::vector<float>& z, int nx, 
 
 void plot_graph2dcontour(Plot_State& S, float xmin, float xmax, int first, int last) {
   auto& V = Series();
-  S.Shown.x_min = xmin, S.Shown.x_max = xmax;
+  S.Plot_Xmin = xmin, S.Plot_Xmax = xmax;
   V.Plot_FirstProfile = first, V.Plot_NProfiles = last;
   auto& P = S.Prefs;
   const auto& G = Patterns_Grid();
@@ -485,7 +485,7 @@ bool Refresh_Series_Plot(Plot_State& S) {
   } else if (S.Plot_Mode == "graph3dsurf") {
     plot_graph3dsurf(S, V.Rotation, V.Elevation);
   } else {
-    plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.Plot_FirstProfile, V.Plot_NProfiles);
+    plot_graph2dcontour(S, S.Plot_Xmin, S.Plot_Xmax, V.Plot_FirstProfile, V.Plot_NProfiles);
   }
   return true;
 }

@@ -22,7 +22,7 @@ constexpr float AY0 = Win_Height * Plot_Area.bottom, AY1 = Win_Height * Plot_Are
 
 void plot_units(const Plot_State& S) {
   wkit::IGrArea(Plot_Area.left, Plot_Area.bottom, Plot_Area.right, Plot_Area.top);
-  wkit::IGrUnits(S.Shown.x_min, S.Shown.y_min, S.Shown.x_max, S.Shown.y_max);
+  wkit::IGrUnits(S.Plot_Xmin, S.Plot_Ymin, S.Plot_Xmax, S.Plot_Ymax);
 }
 void window_units() {
   wkit::IGrArea(0, 0, 1, 1);
@@ -131,7 +131,7 @@ void Mark_HKLGen_Reflections(const Plot_State& S, const std::vector<HklGen_Entry
   plot_units(S);
   for (int i : which) {
     if (i < 0 || i >= static_cast<int>(list.size())) continue;
-    wkit::IGrMoveTo(list[static_cast<std::size_t>(i)].x, S.Shown.y_min);
+    wkit::IGrMoveTo(list[static_cast<std::size_t>(i)].x, S.Plot_Ymin);
     wkit::IGrLineTo(list[static_cast<std::size_t>(i)].x, list[static_cast<std::size_t>(i)].top);
   }
   window_units();
@@ -283,12 +283,12 @@ bool Graphics_Command(Plot_State& S, int c) {
       Set_Menus_Graph3D(S);
       V.Rotation = 0, V.Elevation = 22;
       // The x range of the 2-D view shown.
-      V.Lines_Range = true, V.Lines_X1 = S.Shown.x_min, V.Lines_X2 = S.Shown.x_max;
+      V.Lines_Range = true, V.Lines_X1 = S.Plot_Xmin, V.Lines_X2 = S.Plot_Xmax;
       Plot_Refresh(S);
       show_turn(V);
       return true;
     case Cmd_Graph3D_Surface:  // Graph 3D Surface
-      if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles, false)) return true;
+      if (S.nperfiles < 1 || !series_grid(S, S.Plot_Xmin, S.Plot_Xmax, 1, S.nperfiles, false)) return true;
       Set_Menus_Graph3DSurf(S);
       V.Rotation = 0, V.Elevation = 22;
       Plot_Refresh(S);
@@ -297,7 +297,7 @@ bool Graphics_Command(Plot_State& S, int c) {
     case Cmd_Graph2D_Contour:
     case Cmd_Graph2D_Contour_Log: {  // the contour maps
       const bool log = c == Cmd_Graph2D_Contour_Log;
-      const float x1 = S.Shown.x_min, x2 = S.Shown.x_max;
+      const float x1 = S.Plot_Xmin, x2 = S.Plot_Xmax;
       // The patterns of the series view: all of them, or those of a zoom.
       const int first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
       if (S.nperfiles < 1 || !series_grid(S, x1, x2, first, last, log)) return true;
@@ -307,7 +307,7 @@ bool Graphics_Command(Plot_State& S, int c) {
       return true;
     }
     case Cmd_OpenGL_3D_Model:  // OpenGL 3D model
-      if (S.nperfiles < 1 || !series_grid(S, S.Shown.x_min, S.Shown.x_max, V.Plot_FirstProfile, V.Plot_NProfiles, false)) return true;
+      if (S.nperfiles < 1 || !series_grid(S, S.Plot_Xmin, S.Plot_Xmax, V.Plot_FirstProfile, V.Plot_NProfiles, false)) return true;
       Model3D_Main(S);
       return true;
     case Cmd_Save_Graphic: Save_Graphics_File(S); return true;
@@ -341,7 +341,7 @@ bool contour_point(float gx, float gy, float& x, float& y) {
 void contour_readout(const Plot_State& S, float gx, float gy) {
   float x = 0, y = 0;
   contour_point(gx, gy, x, y);
-  const bool inside = x >= S.Shown.x_min && x <= S.Shown.x_max && y >= 1 && y <= static_cast<float>(S.nperfiles);
+  const bool inside = x >= S.Plot_Xmin && x <= S.Plot_Xmax && y >= 1 && y <= static_cast<float>(S.nperfiles);
   if (!inside) {
     for (int part : {3, 4}) status(part, " ");
     return;
@@ -373,7 +373,7 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
   if (m.kind == wkit::MessageKind::MouseMove) {
     contour_readout(S, m.x, m.y);
     if (V.Band) {
-      plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, V.Plot_FirstProfile, V.Plot_NProfiles);
+      plot_graph2dcontour(S, S.Plot_Xmin, S.Plot_Xmax, V.Plot_FirstProfile, V.Plot_NProfiles);
       wkit::IGrUnits(0, 0, Win_Width, Win_Height);
       wkit::IGrColour("Yellow");
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -393,7 +393,7 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
       plot_graph2dcontour(S, all.XminAll, all.XmaxAll, 1, S.nperfiles);
     } else {
       const int first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
-      plot_graph2dcontour(S, S.Shown.x_min, S.Shown.x_max, 1, S.nperfiles);
+      plot_graph2dcontour(S, S.Plot_Xmin, S.Plot_Xmax, 1, S.nperfiles);
       V.Plot_FirstProfile = first, V.Plot_NProfiles = last;
     }
   } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && V.Band) {
@@ -407,14 +407,14 @@ void MouseMovement_graph2dcontour(Plot_State& S, const wkit::Message& m) {
     float x1 = std::min(xa, xb), x2 = std::max(xa, xb);
     if (std::fabs(xa - xb) > 0.02f) {
       first = std::max(first, 1), last = std::min(last, S.nperfiles);
-      x1 = std::max(S.Shown.x_min, x1), x2 = std::min(S.Shown.x_max, x2);
+      x1 = std::max(S.Plot_Xmin, x1), x2 = std::min(S.Plot_Xmax, x2);
       if (!series_grid(S, x1, x2, first, last, log)) {
         // A refused view leaves the one shown.
-        x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
+        x1 = S.Plot_Xmin, x2 = S.Plot_Xmax, first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
         series_grid(S, x1, x2, first, last, log);
       }
     } else {
-      x1 = S.Shown.x_min, x2 = S.Shown.x_max, first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
+      x1 = S.Plot_Xmin, x2 = S.Plot_Xmax, first = V.Plot_FirstProfile, last = V.Plot_NProfiles;
     }
     plot_graph2dcontour(S, x1, x2, first, last);
   }

@@ -271,7 +271,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
       pat.background[i] = f.Fit_Bgr[static_cast<std::size_t>(n++)];
     }
   pat.use_y_calc = pat.y_calc_allocated = true;
-  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
+  S.Ops.PRF_ShowYcal = S.Ops.PRF_ShowDiff = S.Ops.PRF_ShowRefl = true;
   // The pattern keeps its kind: the fit is shown as a profile result until
   // the plot is remade.
   refl.Num_Phases = 1;
@@ -300,7 +300,7 @@ void Fit_To_Plot(Plot_State& S, const PF::Fit_State_Base& f, int first, int stri
   S.ProfilePRFloaded = true;
   // The mode word stays: the window is still in the profile-fitting tool.
   S.Data.x_min = std::min(S.Data.x_min, lo), S.Data.x_max = std::max(S.Data.x_max, hi);
-  S.Shown = {lo, hi, ymin - 0.3f * r, ymax + 0.05f * r};
+  S.set_shown_view({lo, hi, ymin - 0.3f * r, ymax + 0.05f * r});
   Set_Tick_Band(S, ymin, r, 1);
   Plot_Refresh(S);
 }
@@ -311,7 +311,7 @@ void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P) {
   const auto& pat = S.ProfilePat.front();
   for (const auto& p : P.Fit_Peaks) {
     Fit_Peak m;
-    m.position = p.Position, m.first = true;
+    m.position = p.Position, m.Selected = true;
     // Drawn up to the fitted curve.
     const auto at = std::lower_bound(pat.x.begin(), pat.x.begin() + pat.npts, p.Position) - pat.x.begin();
     if (at < pat.npts) m.height = pat.y_calc[static_cast<std::size_t>(at)];
@@ -320,7 +320,7 @@ void Fit_To_Marks(Plot_State& S, const Peak_Fit_Parameters& P) {
   S.Fit_Range = {P.Ang_init, P.Bac_Points.front()[1], P.Ang_fin, P.Bac_Points.back()[1], true, true};
   F.Synced_Positions.clear();
   for (const auto& m : S.Fit_Peak_List) F.Synced_Positions.push_back(m.position);
-  F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
+  F.Synced_Low = S.Fit_Range.Ang_init, F.Synced_High = S.Fit_Range.Ang_fin;
 }
 
 PF::CW_Fit_Setup CW_Setup_Of(const Peak_Fit_Parameters& P, int cycles, bool angle_axis) {
@@ -369,11 +369,11 @@ void Sync_Pik_From_Plot(Plot_State& S) {
   auto& P = S.Pik;
   std::vector<float> now;
   for (const auto& m : S.Fit_Peak_List) now.push_back(m.position);
-  const bool range_same = S.Fit_Range.x1 == F.Synced_Low && S.Fit_Range.x2 == F.Synced_High;
+  const bool range_same = S.Fit_Range.Ang_init == F.Synced_Low && S.Fit_Range.Ang_fin == F.Synced_High;
   if (now == F.Synced_Positions && range_same && P.Npeak > 0) return;
-  if (S.Fit_Range.lower_set && S.Fit_Range.upper_set) {
-    P.Ang_init = S.Fit_Range.x1, P.Ang_fin = S.Fit_Range.x2;
-    P.Bac_Points = {{S.Fit_Range.x1, S.Fit_Range.y1}, {S.Fit_Range.x2, S.Fit_Range.y2}};
+  if (S.Fit_Range.Fit_LeftSet && S.Fit_Range.Fit_RightSet) {
+    P.Ang_init = S.Fit_Range.Ang_init, P.Ang_fin = S.Fit_Range.Ang_fin;
+    P.Bac_Points = {{S.Fit_Range.Ang_init, S.Fit_Range.Bac_Left}, {S.Fit_Range.Ang_fin, S.Fit_Range.Bac_Right}};
     P.Bac_Flags = {1, 1};
     P.Nbac = 2;
   }
@@ -402,7 +402,7 @@ void Sync_Pik_From_Plot(Plot_State& S) {
     P.Npeak = static_cast<int>(P.Fit_Peaks.size());
   }
   F.Synced_Positions = now;
-  F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
+  F.Synced_Low = S.Fit_Range.Ang_init, F.Synced_High = S.Fit_Range.Ang_fin;
 }
 
 bool Start_CW_Profile_Fitting(Plot_State& S) {
@@ -415,7 +415,7 @@ bool Start_CW_Profile_Fitting(Plot_State& S) {
     Error_Message(S, "ERROR: The background line is not yet selected!");
     return true;
   }
-  if (!S.Detected_Peaks.empty() && F.Auto_Peaks_Done) P.Npeak = static_cast<int>(S.Fit_Peak_List.size());
+  if (!S.Peak_List.empty() && F.Auto_Peaks_Done) P.Npeak = static_cast<int>(S.Fit_Peak_List.size());
   P.Npeak = std::min<int>(P.Npeak, static_cast<int>(P.Fit_Peaks.size()));
   if (P.Npeak == 0) {
     Error_Message(S, "ERROR: No peak has been selected!");
@@ -467,11 +467,11 @@ void Set_Fit_Background_Line(Plot_State& S, Peak_Fit_Parameters& P) {
   if (P.Bac_Points.size() <= 2) {
     // One or two points: the range ends, and every other detected peak adds one.
     const auto left = P.Bac_Points.front(), right = P.Bac_Points.back();
-    const int h = static_cast<int>(S.Detected_Peaks.size()) / 2;
+    const int h = static_cast<int>(S.Peak_List.size()) / 2;
     P.Bac_Points.assign(1, {P.Ang_init, left[1]});
     for (int k = 1; k <= h; ++k) {
       const auto idx = static_cast<std::size_t>(2 * k - 2);
-      P.Bac_Points.push_back({S.Detected_Peaks[idx].position, S.Detected_Peaks[idx].background});
+      P.Bac_Points.push_back({S.Peak_List[idx].position, S.Peak_List[idx].background});
     }
     P.Bac_Points.push_back({P.Ang_fin, right[1]});
     // The plot shows the line the fit starts from.
@@ -608,7 +608,7 @@ void cw_fit(Plot_State& S, std::ostringstream& report, std::string& report_name)
     Error_Message(S, "ERROR Opening file: " + base + "_pf.irf\r" + werr);
   std::vector<std::vector<float>> curves;
   const bool peaks_made = individual_peaks(S, f, curves);
-  S.Ops.Show_Background = false;
+  S.Ops.PRF_ShowBackg = false;
   Fit_To_Plot(S, f, f.Nbac + 9, 4);
   if (peaks_made) {
     const auto& p = S.ProfilePat.front();
@@ -648,7 +648,7 @@ void Start_Refinement(Plot_State& S) {
     return;
   }
   Fit_Session& F = Fit_State();
-  if (!F.Auto_Peaks_Done && S.Background_Points.size() >= 2 && !S.Detected_Peaks.empty()) {
+  if (!F.Auto_Peaks_Done && S.Background_Points.size() >= 2 && !S.Peak_List.empty()) {
     Auto_Peaks_To_Fit(S);
     F.Auto_Peaks_Done = true;
   }

@@ -135,7 +135,7 @@ void Xspace_S_To_Q(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 void Xspace_Q_To_S(Plot_State& S, Diffraction_Pattern& p, PRF_Reflections& r);
 int Convert_Profiles_Xspace(Plot_State& S, const std::string& target, std::string& message);
 // The refusal of 2theta and TOF while profiles of different scattering
-// variables are loaded (`Mixed_Scat_Var`).
+// variables are loaded (`XSpace_Mixed`).
 inline constexpr const char* Mixed_Scat_Var_Message =
     "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.";
 // Dialog 129 (wavelengths) or 135 (d-to-TOF constants) of the loaded

@@ -136,10 +136,10 @@ struct Profile_List {
 
 Profile_List take_list(Plot_State& S) {
   Profile_List l{std::move(S.ProfilePat), std::move(S.ProfilePRF), std::move(S.Selection_Marks), S.nperfiles,
-                 S.ProfilePRFactive, S.ProfilePRFloaded, S.Mixed_Scat_Var, std::move(S.Xspace)};
+                 S.ProfilePRFactive, S.ProfilePRFloaded, S.XSpace_Mixed, std::move(S.Xspace)};
   S.ProfilePat.clear(), S.ProfilePRF.clear(), S.Selection_Marks.clear();
   S.nperfiles = S.ProfilePRFactive = 0;
-  S.ProfilePRFloaded = S.Mixed_Scat_Var = false;
+  S.ProfilePRFloaded = S.XSpace_Mixed = false;
   S.Xspace = {};
   return l;
 }
@@ -147,7 +147,7 @@ Profile_List take_list(Plot_State& S) {
 void put_list(Plot_State& S, Profile_List l) {
   S.ProfilePat = std::move(l.pat), S.ProfilePRF = std::move(l.prf), S.Selection_Marks = std::move(l.marks);
   S.nperfiles = l.n, S.ProfilePRFactive = l.active;
-  S.ProfilePRFloaded = l.prf_loaded, S.Mixed_Scat_Var = l.mixed;
+  S.ProfilePRFloaded = l.prf_loaded, S.XSpace_Mixed = l.mixed;
   S.Xspace = std::move(l.xspace);
 }
 

@@ -76,7 +76,7 @@ void search(const Plot_State& S, const std::string& mode, PF::Search_Result& r) 
   PF::Automatic_Peak_Search(std::span(p.x).first(n), std::span(p.y).first(n),
                             p.y_calc.size() >= n ? std::span<const float>(p.y_calc).first(n) : none,
                             p.background.size() >= n ? std::span<const float>(p.background).first(n) : none,
-                            S.Shown.x_min, S.Shown.x_max, mode, r, text::rtrim(p.file_name), text::rtrim(p.instrument));
+                            S.Plot_Xmin, S.Plot_Xmax, mode, r, text::rtrim(p.file_name), text::rtrim(p.instrument));
 }
 
 }  // namespace
@@ -126,15 +126,15 @@ bool Auto_Peak_Detection(Plot_State& S, const std::string& mode, std::string& me
     return false;
   }
   // Every peak rejected by the search: the list is left empty.
-  S.Detected_Peaks.clear();
+  S.Peak_List.clear();
   for (int k = 0; k < r.count; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    S.Detected_Peaks.push_back({r.position[i], r.intensity[i], 0.0f, r.background[i]});
+    S.Peak_List.push_back({r.position[i], r.intensity[i], 0.0f, r.background[i]});
   }
   // Widths of the marks: the estimate at each peak.
   const auto& p = S.ProfilePat.front();
-  for (std::size_t k = 0; k < S.Detected_Peaks.size(); ++k) {
-    auto& d = S.Detected_Peaks[k];
+  for (std::size_t k = 0; k < S.Peak_List.size(); ++k) {
+    auto& d = S.Peak_List[k];
     const float w = TELK_Pattern_Files::Calculate_Peak_FWHM(p, d.position, d.height, d.background);
     d.width = w > 0 ? w : 0.0f;
   }
@@ -179,37 +179,37 @@ void Auto_Peaks_To_Fit(Plot_State& S) {
       i = std::clamp(i, 1, pat.npts);
       return pat.y[static_cast<std::size_t>(i - 1)];
     };
-    const float x1 = S.Shown.x_min, x2 = S.Shown.x_max;
+    const float x1 = S.Plot_Xmin, x2 = S.Plot_Xmax;
     S.Fit_Range = {x1, at(x1), x2, at(x2), true, true};
-    S.Background_Points = {{x1, S.Fit_Range.y1}, {x2, S.Fit_Range.y2}};
+    S.Background_Points = {{x1, S.Fit_Range.Bac_Left}, {x2, S.Fit_Range.Bac_Right}};
   } else {
     const auto& a = S.Background_Points.front();
     const auto& b = S.Background_Points.back();
     S.Fit_Range = {a.x, a.y, b.x, b.y, true, true};
   }
-  if (S.Detected_Peaks.empty()) {
+  if (S.Peak_List.empty()) {
     std::string message;
     if (!Auto_Peak_Detection(S, " ", message)) {
       if (text::strip(message) != "Cancelled") Error_Message(S, message);
       return;
     }
   }
-  if (!S.Detected_Peaks.empty()) {
-    if (S.Detected_Peaks.size() > Max_Table) {
+  if (!S.Peak_List.empty()) {
+    if (S.Peak_List.size() > Max_Table) {
       Info_Box(S, "Information Message", "The maximum number of peaks to fit was reached!");
-      S.Detected_Peaks.resize(Max_Table);
+      S.Peak_List.resize(Max_Table);
     }
     const float w0 = pat.step > 0 ? 10 * pat.step : pat.npts > 1 ? 10 * (pat.x[1] - pat.x[0]) : 1.0f;
     const std::string v = text::lower(text::strip(pat.scat_var));
     S.Fit_Peak_List.clear();
-    for (std::size_t k = 0; k < S.Detected_Peaks.size(); ++k) {
-      const auto& d = S.Detected_Peaks[k];
+    for (std::size_t k = 0; k < S.Peak_List.size(); ++k) {
+      const auto& d = S.Peak_List[k];
       const float b = d.background;
       Fit_Peak p;
-      p.position = d.position, p.height = d.height, p.first = true;
+      p.position = d.position, p.height = d.height, p.Selected = true;
       if (v == "2theta" || v == "tof") {
         const float f = TELK_Pattern_Files::Calculate_Peak_FWHM(pat, d.position, d.height, b, w0);
-        p.fwhm = f, p.second = true;
+        p.fwhm = f, p.Half_Set = true;
         if (v != "tof") p.left_half = d.position - f / 2, p.half_level = b + (d.height - b) / 2;
       }
       S.Fit_Peak_List.push_back(p);
@@ -254,7 +254,7 @@ bool Fit_Command(Plot_State& S, int c) {
       Fit_Session& F = Fit_State();
       F.Synced_Positions.clear();
       for (const auto& m : S.Fit_Peak_List) F.Synced_Positions.push_back(m.position);
-      F.Synced_Low = S.Fit_Range.x1, F.Synced_High = S.Fit_Range.x2;
+      F.Synced_Low = S.Fit_Range.Ang_init, F.Synced_High = S.Fit_Range.Ang_fin;
       F.Intensities_Integrated = true;
       F.Auto_Peaks_Done = true;  // the file's peaks are the ones chosen
 
@@ -312,7 +312,7 @@ bool Fit_Command(Plot_State& S, int c) {
     case Cmd_Q_Space:
     case Cmd_S_Space: {
       if (S.nperfiles < 1) return true;
-      if ((c == Cmd_Two_Theta || c == Cmd_Time_Tof) && S.Mixed_Scat_Var) {
+      if ((c == Cmd_Two_Theta || c == Cmd_Time_Tof) && S.XSpace_Mixed) {
         Error_Message(S, Mixed_Scat_Var_Message);
         return true;
       }

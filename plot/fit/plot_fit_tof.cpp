@@ -207,7 +207,7 @@ bool Start_TOF_Profile_Fitting(Plot_State& S) {
     Error_Message(S, "ERROR: The background line is not yet selected!");
     return true;
   }
-  if (!S.Detected_Peaks.empty() && F.Auto_Peaks_Done) P.Npeak = static_cast<int>(S.Fit_Peak_List.size());
+  if (!S.Peak_List.empty() && F.Auto_Peaks_Done) P.Npeak = static_cast<int>(S.Fit_Peak_List.size());
   P.Npeak = std::min<int>(P.Npeak, static_cast<int>(P.Fit_Peaks.size()));
   if (P.Npeak == 0) {
     Error_Message(S, "ERROR: No peak has been selected!");

@@ -173,7 +173,7 @@ int Convert_Profiles_Xspace(Plot_State& S, const std::string& target_in, std::st
     message = "Same xspace...";
     return -1;
   }
-  if ((target == "2theta" || target == "TOF") && S.Mixed_Scat_Var) {
+  if ((target == "2theta" || target == "TOF") && S.XSpace_Mixed) {
     message = Mixed_Scat_Var_Message;
     return -1;
   }
@@ -248,7 +248,7 @@ void Set_Xspace_Menu(const Plot_State& S) {
   // and "TOF" Time (TOF), the other item keeping its state; different
   // variables, or any other word, grey both.
   const std::string origin = S.nperfiles > 0 ? Scattering_Word(S.ProfilePat.front()) : std::string();
-  bool mixed = S.Mixed_Scat_Var;
+  bool mixed = S.XSpace_Mixed;
   for (int i = 1; i < S.nperfiles; ++i)
     mixed = mixed || Scattering_Word(S.ProfilePat[static_cast<std::size_t>(i)]) != origin;
   if (!mixed && origin == "2theta") {

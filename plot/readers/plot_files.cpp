@@ -26,9 +26,9 @@ void Clear_All_Profiles(Plot_State& S) {
   S.Xspace = {};
   S.Ops.Profile_Shown.clear();
   S.Ops.Profile_ShowYcal.assign(2000, 0);
-  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = true;
+  S.Ops.PRF_ShowYcal = S.Ops.PRF_ShowDiff = S.Ops.PRF_ShowRefl = true;
   // HKL Gen goes with the profiles: its dialog and its marks.
-  S.Ops.Hkl_Reflections.clear();
+  S.Ops.HklGen_List.clear();
   if (S.Ops.Hkl_Open) wkit::WDialogUnload(Hklgen_Dialog::Id);
   S.Ops.Hkl_Open = S.Ops.Hkl_Running = false;
   S.ProfilePRFactive = 0;

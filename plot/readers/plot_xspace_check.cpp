@@ -233,8 +233,8 @@ void Set_Axis_Legends(Plot_State& S, const std::string& word, bool prf, const st
   };
   for (const Row& r : rows) {
     if (w != r.word) continue;
-    S.Xspace.Xaxis_Legend = text::strip(x_legend).empty() ? r.x : text::rtrim(x_legend.substr(0, 40));
-    S.Xspace.Yaxis_Legend = is_general(w) && !text::strip(y_legend).empty() ? text::rtrim(y_legend.substr(0, 40)) : r.y;
+    S.Xspace.Plot_XLegend = text::strip(x_legend).empty() ? r.x : text::rtrim(x_legend.substr(0, 40));
+    S.Xspace.Plot_YLegend = is_general(w) && !text::strip(y_legend).empty() ? text::rtrim(y_legend.substr(0, 40)) : r.y;
     if (r.checked) wkit::WMenuSetState(r.checked, MenuState::Checked, 1);
     for (int item : r.enabled) wkit::WMenuSetState(item, MenuState::Enabled, 1);
     return;

@@ -33,7 +33,7 @@ bool inside_view(const View& v, float x, float y) {
 }
 
 void plot_to_graphics(const Plot_State& S, float x, float y, float& gx, float& gy) {
-  const View& v = S.Shown;
+  const View& v = S.shown_view();
   gx = GX0 + (x - v.x_min) / (v.x_max - v.x_min) * (GX1 - GX0);
   gy = GY0 + (y - v.y_min) / (v.y_max - v.y_min) * (GY1 - GY0);
 }
@@ -68,7 +68,7 @@ void end_mode(Plot_State& S) {
 void drag_plot(Plot_State& S, const wkit::Message& m, float x, float y) {
   auto& D = S.Drag;
   if (m.kind == MessageKind::ButtonDown && m.value1 == 1) {
-    if (inside_view(S.Shown, x, y)) D.active = true, D.x0 = x, D.y0 = y;
+    if (inside_view(S.shown_view(), x, y)) D.active = true, D.x0 = x, D.y0 = y;
   } else if (m.kind == MessageKind::ButtonDown && m.value1 == 3) {
     end_mode(S);
     wkit::WMenuSetState(Cmd_End_Shift, wkit::MenuState::Enabled, 0);
@@ -76,9 +76,9 @@ void drag_plot(Plot_State& S, const wkit::Message& m, float x, float y) {
   } else if (m.kind == MessageKind::ButtonUp) {
     D.active = false;
   } else if (m.kind == MessageKind::MouseMove) {
-    if (D.active && inside_view(S.Shown, x, y)) {
+    if (D.active && inside_view(S.shown_view(), x, y)) {
       const float dx = (D.x0 - x) / 2, dy = (D.y0 - y) / 2;
-      S.Shown.x_min += dx, S.Shown.x_max += dx, S.Shown.y_min += dy, S.Shown.y_max += dy;
+      S.Plot_Xmin += dx, S.Plot_Xmax += dx, S.Plot_Ymin += dy, S.Plot_Ymax += dy;
       Plot_Refresh(S);
     }
     D.x0 = x, D.y0 = y;
@@ -91,10 +91,10 @@ float band_edge(const Plot_State& S, float gx, float x) {
     float g0 = 0, unused = 0;
     plot_to_graphics(S, 0, 0, g0, unused);
     e = g0;
-  } else if (x < S.Shown.x_min) {
+  } else if (x < S.Plot_Xmin) {
     e = GX0;
   }
-  if (x > S.Shown.x_max) e = GX1;
+  if (x > S.Plot_Xmax) e = GX1;
   return e;
 }
 
@@ -108,7 +108,7 @@ void draw_band(const Plot_State::Drag_State& D) {
 void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
   auto& D = S.Drag;
   if (m.kind == MessageKind::MouseMove) {
-    readout(S, x, y, inside_view(S.Shown, x, y));
+    readout(S, x, y, inside_view(S.shown_view(), x, y));
     if (D.active) {
       D.gx1 = band_edge(S, m.x, x);
       Plot_Refresh(S);
@@ -138,7 +138,7 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
       Insert_Excluded_Region(S, a, b, status, message);
       if (status != 0 && text::strip(message) != "Cancelled") Error_Message(S, message);
     }
-    if (S.Prefs.Ignore_Excluded_At_Sides) Plot_ReMake(S);
+    if (S.Prefs.ExclRegion_IgnoreSides) Plot_ReMake(S);
     else Plot_Refresh(S);
   }
 }
@@ -146,7 +146,7 @@ void excluded_region(Plot_State& S, const wkit::Message& m, float x, float y) {
 // Shifting the selected profiles by a dragged arrow (3).
 void offset_align(Plot_State& S, const wkit::Message& m, float x, float y) {
   auto& D = S.Drag;
-  const View& v = S.Shown;
+  const View& v = S.shown_view();
   if (m.kind == MessageKind::MouseMove) {
     D.inside = inside_view(v, x, y);
     readout(S, x, y, D.inside);
@@ -210,7 +210,7 @@ void scale_overlay(const Plot_State& S, bool on_x, bool with_arrow) {
 // Scaling x (5) or y (4): a pivot click, then a drag from a start point.
 void scale(Plot_State& S, const wkit::Message& m, float x, float y, bool on_x) {
   auto& D = S.Drag;
-  const View& v = S.Shown;
+  const View& v = S.shown_view();
   const std::string X = on_x ? "X" : "Y";
   if (m.kind == MessageKind::MouseMove) {
     D.inside = inside_view(v, x, y);

@@ -59,16 +59,16 @@ bool save_name(const std::string& proposed, const std::string& filter, const std
 
 void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof) {
   auto& R = S.Fit_Range;
-  if (!R.lower_set) {
-    R.x1 = x, R.y1 = y, R.lower_set = true;
+  if (!R.Fit_LeftSet) {
+    R.Ang_init = x, R.Bac_Left = y, R.Fit_LeftSet = true;
     status1("Select now the upper limit on background points");
     return;
   }
-  if (!R.upper_set) {
-    R.x2 = x, R.y2 = y, R.upper_set = true;
-    if (!(x > R.x1)) {
+  if (!R.Fit_RightSet) {
+    R.Ang_fin = x, R.Bac_Right = y, R.Fit_RightSet = true;
+    if (!(x > R.Ang_init)) {
       Error_Message(S, "ERROR: The maximal X-value CANNOT\r       be lower than the minimal X-value");
-      R.upper_set = false;
+      R.Fit_RightSet = false;
     }
     status1("From now, you only need add/delete peaks into the range defined previously");
     return;
@@ -77,8 +77,8 @@ void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof) {
     Info_Box(S, "Information Message", "The maximum number of peaks to fit was reached!");
     return;
   }
-  if (x < R.x1 || x > R.x2) return;
-  const float bg = R.y1 + (x - R.x1) / (R.x2 - R.x1) * (R.y2 - R.y1);
+  if (x < R.Ang_init || x > R.Ang_fin) return;
+  const float bg = R.Bac_Left + (x - R.Ang_init) / (R.Ang_fin - R.Ang_init) * (R.Bac_Right - R.Bac_Left);
   float w = 0;
   if (!tof) {
     if (S.nperfiles < 1) return;
@@ -86,7 +86,7 @@ void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof) {
     if (w < 0) return;
   }
   auto& L = S.Fit_Peak_List;
-  const float near = 0.001f * (R.x2 - R.x1);
+  const float near = 0.001f * (R.Ang_fin - R.Ang_init);
   const auto hit =
       std::find_if(L.begin(), L.end(), [&](const Fit_Peak& p) { return std::fabs(p.position - x) <= near; });
   if (hit != L.end()) {
@@ -95,14 +95,14 @@ void Mouse_Fit_Peaks(Plot_State& S, float x, float y, bool tof) {
     return;
   }
   Fit_Peak p;
-  p.position = x, p.height = y, p.first = true;
-  if (!tof) p.left_half = x - w / 2, p.half_level = bg + (y - bg) / 2, p.fwhm = w, p.second = true;
+  p.position = x, p.height = y, p.Selected = true;
+  if (!tof) p.left_half = x - w / 2, p.half_level = bg + (y - bg) / 2, p.fwhm = w, p.Half_Set = true;
   L.push_back(p);
   status1("A peak was added");
 }
 
 void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove) {
-  auto& L = S.Detected_Peaks;
+  auto& L = S.Peak_List;
   if (insert && !remove) {
     if (static_cast<int>(L.size()) >= MaxEditPoints) {
       Error_Message(S, "The limit number of peaks has been attained!");
@@ -114,7 +114,7 @@ void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove)
     const int i = TELK_Math_General::Locate_R(pos, n, x);
     // The width and the background level under the new peak from its
     // neighbours; an empty list: a hundredth of the view's x range and 0.
-    float w = 0.01f * (S.Shown.x_max - S.Shown.x_min), bg = 0;
+    float w = 0.01f * (S.Plot_Xmax - S.Plot_Xmin), bg = 0;
     if (n >= 1) {
       const auto& a = L[static_cast<std::size_t>(i >= n ? n - 1 : i - 1)];
       const auto& b = L[static_cast<std::size_t>(i >= n ? n - 1 : i)];
@@ -124,7 +124,7 @@ void Mouse_Peak_Point(Plot_State& S, float x, float y, bool insert, bool remove)
     L.push_back({x, y, w, bg});
     sort_by_x(L, [](const Detected_Peak& p) { return p.position; });
   } else if (remove && !insert) {
-    const float t = 0.01f * (S.Shown.x_max - S.Shown.x_min);
+    const float t = 0.01f * (S.Plot_Xmax - S.Plot_Xmin);
     const auto hit = std::find_if(L.begin(), L.end(),
                                   [&](const Detected_Peak& p) { return x - t < p.position && p.position < x + t; });
     if (hit == L.end()) Error_Message(S, "No peaks found in this position for removing");
@@ -142,7 +142,7 @@ void Mouse_Background_Point(Plot_State& S, float x, float y, bool insert, bool r
     L.push_back({x, y});
     sort_by_x(L, [](const PK::Background_Point& p) { return p.x; });
   } else if (remove && !insert) {
-    const float tx = 0.01f * (S.Shown.x_max - S.Shown.x_min), ty = 0.01f * (S.Shown.y_max - S.Shown.y_min);
+    const float tx = 0.01f * (S.Plot_Xmax - S.Plot_Xmin), ty = 0.01f * (S.Plot_Ymax - S.Plot_Ymin);
     const auto hit = std::find_if(L.begin(), L.end(), [&](const PK::Background_Point& p) {
       return x - tx < p.x && p.x < x + tx && y - ty < p.y && p.y < y + ty;
     });
@@ -368,12 +368,12 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
                      std::string* file_name) {
   error = true;
   if (file_name) file_name->clear();
-  if (S.Detected_Peaks.empty()) {
+  if (S.Peak_List.empty()) {
     message = "No peaks has been selected";
     return;
   }
   std::vector<PK::Peak_Entry> peaks;
-  for (const auto& p : S.Detected_Peaks) peaks.push_back({p.position, p.height, p.background});
+  for (const auto& p : S.Peak_List) peaks.push_back({p.position, p.height, p.background});
   const std::string instrument = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().instrument) : std::string();
   const std::string word = text::rtrim(format);
   std::string body, name;
@@ -492,13 +492,13 @@ bool Edit_Command(Plot_State& S, int c) {
       // set-up offers the cycles of its own field, not those of the file.
       S.Pik = P;
       S.Fit_Range = {P.Ang_init, 0, P.Ang_fin, 0, true, true};
-      if (!P.Bac_Points.empty()) S.Fit_Range.y1 = P.Bac_Points.front()[1], S.Fit_Range.y2 = P.Bac_Points.back()[1];
+      if (!P.Bac_Points.empty()) S.Fit_Range.Bac_Left = P.Bac_Points.front()[1], S.Fit_Range.Bac_Right = P.Bac_Points.back()[1];
       S.Background_Points.clear();
       for (const auto& b : P.Bac_Points) S.Background_Points.push_back({b[0], b[1]});
       S.Fit_Peak_List.clear();
       for (const auto& k : P.Fit_Peaks) {
         Fit_Peak f;
-        f.position = k.Position, f.height = k.Intensity, f.first = true;
+        f.position = k.Position, f.height = k.Intensity, f.Selected = true;
         S.Fit_Peak_List.push_back(f);
       }
       // No drawing here: the set-up and the fit follow, and the fit draws.
@@ -534,7 +534,7 @@ bool Edit_Command(Plot_State& S, int c) {
       refresh();
       return true;
     case Cmd_Peaks_Clear_All:
-      S.Detected_Peaks.clear();
+      S.Peak_List.clear();
       S.Peaks_Shown = false;
       refresh();
       return true;

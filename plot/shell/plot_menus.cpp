@@ -155,7 +155,7 @@ void Reset_Menus(Plot_State& S) {
   S.ProfilePRFloaded = false;
   S.ProfilePRFactive = 0;
   S.Xspace = {};
-  S.Mixed_Scat_Var = false;
+  S.XSpace_Mixed = false;
   wkit::WCursorShape(wkit::CursorShape::Arrow);
   // Only the mode word: the other parts keep what they show.
   wkit::status_bar_text(0, 5, S.Plot_Mode);

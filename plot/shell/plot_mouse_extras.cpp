@@ -100,12 +100,12 @@ void draw_labels(Plot_State& S, const std::vector<int>& found, const std::vector
   }
   if (!generated.empty()) {
     std::vector<HklGen_Entry> list;
-    for (const auto& h : S.Ops.Hkl_Reflections) list.push_back({h.position, h.height});
+    for (const auto& h : S.Ops.HklGen_List) list.push_back({h.position, h.height});
     std::vector<int> which;
     std::vector<std::string> Reflection_Labels;
     for (int j : generated) {
       which.push_back(j - 1);
-      Reflection_Labels.push_back(text::fit(S.Ops.Hkl_Reflections[static_cast<std::size_t>(j - 1)].label, 30));
+      Reflection_Labels.push_back(text::fit(S.Ops.HklGen_List[static_cast<std::size_t>(j - 1)].label, 30));
     }
     Mark_HKLGen_Reflections(S, list, which);
     Draw_Reflection_Labels(Reflection_Labels, gx, gy, 14);
@@ -131,7 +131,7 @@ void Reflections_To_Clipboard(Plot_State& S, int n, const std::vector<int>& list
 namespace {
 
 bool live(const Plot_State& S) {
-  return S.Prefs.PRF_Refl_LiveMode && S.ProfilePRFloaded && S.Ops.Show_Reflections && S.ProfilePRFactive >= 1 &&
+  return S.Prefs.PRF_Refl.LiveMode && S.ProfilePRFloaded && S.Ops.PRF_ShowRefl && S.ProfilePRFactive >= 1 &&
          S.ProfilePRFactive <= S.nperfiles;
 }
 
@@ -147,7 +147,7 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y) {
   std::vector<int> found;
   const auto k = static_cast<std::size_t>(S.ProfilePRFactive - 1);
   const auto& r = S.ProfilePRF[k];
-  const auto& v = S.Shown;
+  const auto& v = S.shown_view();
   float lo = 0, hi = 0;
   tick_band(S, lo, hi);
   if (r.Num_Reflections < 1 || x < v.x_min || x > v.x_max || y < lo || y > hi) return found;
@@ -161,10 +161,10 @@ std::vector<int> Search_PRF_Refl(const Plot_State& S, float x, float y) {
 
 std::vector<int> Search_HKLGen_Refl(const Plot_State& S, float x, float y) {
   std::vector<int> found;
-  const auto& v = S.Shown;
+  const auto& v = S.shown_view();
   if (x < v.x_min || x > v.x_max || y < v.y_min || y > v.y_max) return found;
   const float t = 0.01f * (v.x_max - v.x_min);
-  const auto& list = S.Ops.Hkl_Reflections;
+  const auto& list = S.Ops.HklGen_List;
   for (std::size_t j = 0; j < list.size() && static_cast<int>(found.size()) < Max_Found; ++j)
     if (x - t < list[j].position && list[j].position < x + t && y < list[j].height)
       found.push_back(static_cast<int>(j) + 1);
@@ -219,7 +219,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     if (m.kind == K::MouseMove && Markers_Held) {
       float px = 0, py = 0;
       Pointer_To_Plot(S, m.x, m.y, px, py);
-      if (px < std::min(S.Shown.x_min, S.Shown.x_max) || px > std::max(S.Shown.x_min, S.Shown.x_max)) return false;
+      if (px < std::min(S.Plot_Xmin, S.Plot_Xmax) || px > std::max(S.Plot_Xmin, S.Plot_Xmax)) return false;
       Refresh_Keeping_Labels(S);
       draw_markers(S, m.x);
       return false;  // the read-out still follows
@@ -237,7 +237,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
   if (m.kind == K::MouseMove && !S.Zoom_Active) {
     Found_Reflections = live(S) ? Search_PRF_Refl(S, x, y) : std::vector<int>{};
     const std::vector<int> generated =
-        S.Ops.Hkl_Open && !S.Ops.Hkl_Reflections.empty() ? Search_HKLGen_Refl(S, x, y) : std::vector<int>{};
+        S.Ops.Hkl_Open && !S.Ops.HklGen_List.empty() ? Search_HKLGen_Refl(S, x, y) : std::vector<int>{};
     if (Found_Reflections != PRF_Labels_Shown || generated != HKLGen_Labels_Shown) {  // redrawn only when a set changes
       PRF_Labels_Shown = Found_Reflections;
       HKLGen_Labels_Shown = generated;
@@ -252,7 +252,7 @@ bool Mouse_Default_Extras(Plot_State& S, const wkit::Message& m) {
     // A click.  With the live reflections it copies those of the last
     // search, made before the press, and leaves the picture and its labels
     // as they are unless a rubber rectangle was drawn.
-    const bool keep = S.Prefs.PRF_Refl_LiveMode && S.ProfilePRFloaded && S.Ops.Show_Reflections && !S.Zoom_Drawn;
+    const bool keep = S.Prefs.PRF_Refl.LiveMode && S.ProfilePRFloaded && S.Ops.PRF_ShowRefl && !S.Zoom_Drawn;
     if (live(S)) Reflections_To_Clipboard(S, static_cast<int>(Found_Reflections.size()), Found_Reflections);
     S.Zoom_Active = S.Zoom_Drawn = false;
     if (!keep) {

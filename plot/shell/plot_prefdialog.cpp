@@ -90,7 +90,7 @@ const Colour_Control Colours[] = {
     {Page_PRF, Prf_Page::Diff_Button, Prf_Page::Diff_Swatch,
      [](Plot_Preferences& P) -> int& { return P.PRF_Diff.Colour; }},
     {Page_PRF, Prf_Page::Refl_Button, Prf_Page::Refl_Swatch,
-     [](Plot_Preferences& P) -> int& { return P.PRF_Refl_Colour; }},
+     [](Plot_Preferences& P) -> int& { return P.PRF_Refl.Colour; }},
     {Page_PRF, Prf_Page::Excluded_Button, Prf_Page::Excluded_Swatch,
      [](Plot_Preferences& P) -> int& { return P.ExclRegion_Colour; }},
     {Page_Graph3D, Graph3D_Page::Back_Button, Graph3D_Page::Back_Swatch,
@@ -248,8 +248,8 @@ void enable_custom_buttons(int count) {
 void get_profiles_xrange(Plot_State& S) {
   if (S.nperfiles < 1) return;
   const Profiles_Xrange all = Get_Profiles_Xrange(S);
-  S.Data.x_min = S.Shown.x_min = all.XminAll;
-  S.Data.x_max = S.Shown.x_max = all.XmaxAll;
+  S.Data.x_min = S.Plot_Xmin = all.XminAll;
+  S.Data.x_max = S.Plot_Xmax = all.XmaxAll;
 }
 
 // ---- The tables of the pages.
@@ -687,12 +687,12 @@ void PutFieldSubD_Pref_PRF(Plot_State& S) {
     put_menu(Prf_Page::Diff_Marker, L::Markers, P.PRF_Diff.MarkerType);
     put_spin(Prf_Page::Calc_Size, P.PRF_Calc.MarkerSize, 1, 30);
     put_spin(Prf_Page::Diff_Size, P.PRF_Diff.MarkerSize, 1, 30);
-    put_menu(Prf_Page::Refl_Pitch, L::Pitches, E().PRF_Refl_Width);
-    wkit::WDialogPutCheckBox(Prf_Page::Live_Mode, E().PRF_Refl_LiveMode ? 1 : 0);
+    put_menu(Prf_Page::Refl_Pitch, L::Pitches, E().PRF_Refl.Width);
+    wkit::WDialogPutCheckBox(Prf_Page::Live_Mode, E().PRF_Refl.LiveMode ? 1 : 0);
     wkit::WDialogPutCheckBox(Prf_Page::Show_Excluded, P.ExclRegion_Show ? 1 : 0);
     wkit::WDialogPutCheckBox(Prf_Page::Match_Fore, P.ExclRegion_MatchFore ? 1 : 0);
     enable(Prf_Page::Excluded_Button, !P.ExclRegion_MatchFore);
-    wkit::WDialogPutCheckBox(Prf_Page::Ignore_Sides, P.Ignore_Excluded_At_Sides ? 1 : 0);
+    wkit::WDialogPutCheckBox(Prf_Page::Ignore_Sides, P.ExclRegion_IgnoreSides ? 1 : 0);
     wkit::WDialogPutCheckBox(Prf_Page::Hide_Negative, P.AxisY_HideNegative ? 1 : 0);
   }
   Show_Swatches_PRF();
@@ -826,12 +826,12 @@ void GetFieldSubD_Pref_PRF(Plot_State& S) {
   P.PRF_Diff.MarkerSize = get_spin(Prf_Page::Diff_Size, P.PRF_Diff.MarkerSize);
   for (auto [to, from] : {std::pair{&P.PRF_Calc, &E().PRF_Calc}, std::pair{&P.PRF_Diff, &E().PRF_Diff}})
     to->Colour = from->Colour, to->LineStyle = from->LineStyle, to->LineWidth = from->LineWidth;
-  P.PRF_Refl_Colour = E().PRF_Refl_Colour;
-  P.PRF_Refl_Width = E().PRF_Refl_Width;
-  P.PRF_Refl_LiveMode = E().PRF_Refl_LiveMode;
+  P.PRF_Refl.Colour = E().PRF_Refl.Colour;
+  P.PRF_Refl.Width = E().PRF_Refl.Width;
+  P.PRF_Refl.LiveMode = E().PRF_Refl.LiveMode;
   P.ExclRegion_Show = ticked(Prf_Page::Show_Excluded);
   P.ExclRegion_MatchFore = ticked(Prf_Page::Match_Fore);
-  P.Ignore_Excluded_At_Sides = ticked(Prf_Page::Ignore_Sides);
+  P.ExclRegion_IgnoreSides = ticked(Prf_Page::Ignore_Sides);
   P.AxisY_HideNegative = ticked(Prf_Page::Hide_Negative);
   P.ExclRegion_Colour = E().ExclRegion_Colour;
 }
@@ -949,10 +949,10 @@ void Preference_Field_Changed(Plot_State& S, const wkit::Message& m) {
       E().PRF_Diff.LineWidth = get_menu(id, 1);
       return;
     case Prf_Page::Refl_Pitch:
-      E().PRF_Refl_Width = get_menu(id, 1);
+      E().PRF_Refl.Width = get_menu(id, 1);
       return;
     case Prf_Page::Live_Mode:
-      E().PRF_Refl_LiveMode = ticked(id);
+      E().PRF_Refl.LiveMode = ticked(id);
       return;
     case Prf_Page::Match_Fore:
       if (ticked(id)) {

@@ -77,13 +77,13 @@ void Init_Plot_Titles(Plot_State& S) {
   P.ExclRegion_Colour = rgb(192, 192, 192);
   P.ExclRegion_Show = true;
   P.ExclRegion_MatchFore = true;
-  P.Ignore_Excluded_At_Sides = false;
+  P.ExclRegion_IgnoreSides = false;
   P.AxisY_HideNegative = true;
   P.PRF_Calc = {0, 0, 1, 2, 5};
   P.PRF_Diff = {rgb(0, 0, 255), 0, 1, 2, 5};
-  P.PRF_Refl_Colour = rgb(0, 128, 0);
-  P.PRF_Refl_Width = 1;
-  P.PRF_Refl_LiveMode = false;
+  P.PRF_Refl.Colour = rgb(0, 128, 0);
+  P.PRF_Refl.Width = 1;
+  P.PRF_Refl.LiveMode = false;
   P.Contour_Title = "Plot 2D contour multi file";
   P.Contour_BackColour = rgb(214, 214, 214);
   P.Contour_ForeColour = rgb(255, 255, 202);
@@ -202,12 +202,12 @@ std::string Preferences_File_Text(const Plot_State& S) {
   }
   {
     auto& l = line();
-    put_I(l, P.PRF_Refl_Colour, 10), put_I(l, P.PRF_Refl_Width, 10), put_L(l, P.PRF_Refl_LiveMode);
+    put_I(l, P.PRF_Refl.Colour, 10), put_I(l, P.PRF_Refl.Width, 10), put_L(l, P.PRF_Refl.LiveMode);
   }
   {
     auto& l = line();
     put_I(l, P.ExclRegion_Colour, 10);
-    for (bool b : {P.ExclRegion_Show, P.Ignore_Excluded_At_Sides, P.ExclRegion_MatchFore, P.AxisY_HideNegative})
+    for (bool b : {P.ExclRegion_Show, P.ExclRegion_IgnoreSides, P.ExclRegion_MatchFore, P.AxisY_HideNegative})
       put_L(l, b);
   }
   line() = "<-- Graph 2D Contour Preferences -->";
@@ -413,10 +413,10 @@ bool read_prf(Pref_Lines& r, Plot_Preferences& P) {
   }
   if (!r.next(w)) return false;
   Fields f(r.l);
-  if (!r.check(f.I(10, P.PRF_Refl_Colour) && f.I(10, P.PRF_Refl_Width) && f.L(P.PRF_Refl_LiveMode), w) || !r.next(w))
+  if (!r.check(f.I(10, P.PRF_Refl.Colour) && f.I(10, P.PRF_Refl.Width) && f.L(P.PRF_Refl.LiveMode), w) || !r.next(w))
     return false;
   Fields g(r.l);
-  return r.check(g.I(10, P.ExclRegion_Colour) && g.L(P.ExclRegion_Show) && g.L(P.Ignore_Excluded_At_Sides) &&
+  return r.check(g.I(10, P.ExclRegion_Colour) && g.L(P.ExclRegion_Show) && g.L(P.ExclRegion_IgnoreSides) &&
                      g.L(P.ExclRegion_MatchFore) && g.L(P.AxisY_HideNegative),
                  w);
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr float GX0 = 180, GX1 = 1020, GY0 = 120, GY1 = 680;
 
 void qv_status(const Plot_State& S, int part, const std::string& t) {
-  wkit::status_bar_text(S.QV.Window, part, t.empty() ? " " : t);
+  wkit::status_bar_text(S.QV.QV_Window, part, t.empty() ? " " : t);
 }
 
 std::string three(int v) { return fortran_io::write_I(v, 3, 3); }
@@ -54,8 +54,8 @@ void show_position(Plot_State& S, bool after_scan) {
 
 // The kept picture back into the window.
 void put_picture(const Plot_State& S) {
-  if (S.QV.Bitmap && wkit::WindowSelect(S.QV.Window)) {
-    wkit::WBitmapPut(S.QV.Bitmap);
+  if (S.QV.QV_Bitmap && wkit::WindowSelect(S.QV.QV_Window)) {
+    wkit::WBitmapPut(S.QV.QV_Bitmap);
     wkit::WindowSelect(0);
   }
 }
@@ -171,7 +171,7 @@ void copy_to_main(Plot_State& S) {
 // The rubber band on the window's overlay: drawn a second time, it is removed.
 void toggle_band(const Plot_State& S) {
   const auto& g = S.QV.Band_G;
-  wkit::WindowSelect(S.QV.Window);
+  wkit::WindowSelect(S.QV.QV_Window);
   wkit::IGrUnits(0, 0, 1200, 800);
   wkit::overlay_drawing(true);
   wkit::IGrColour("Yellow");
@@ -182,10 +182,10 @@ void toggle_band(const Plot_State& S) {
 }
 
 void close_window(Plot_State& S) {
-  if (S.QV.Bitmap) wkit::WBitmapDestroy(S.QV.Bitmap);
-  S.QV.Bitmap = 0;
-  wkit::WindowCloseChild(S.QV.Window);
-  S.QV.Window = -1;
+  if (S.QV.QV_Bitmap) wkit::WBitmapDestroy(S.QV.QV_Bitmap);
+  S.QV.QV_Bitmap = 0;
+  wkit::WindowCloseChild(S.QV.QV_Window);
+  S.QV.QV_Window = -1;
   S.QuickView_Open = false;
   wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 1);
 }
@@ -193,7 +193,7 @@ void close_window(Plot_State& S) {
 }  // namespace
 
 void Draw_QuickView_Empty(Plot_State& S) {
-  wkit::WindowSelect(S.QV.Window);
+  wkit::WindowSelect(S.QV.QV_Window);
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
   wkit::IGrColourN(static_cast<unsigned>(S.Prefs.QV_BackColour));
@@ -203,7 +203,7 @@ void Draw_QuickView_Empty(Plot_State& S) {
   wkit::IGrColourN(0);
   wkit::WGrTextFont(102, 0, 0.02f, 0.05f);
   wkit::WGrTextString(0.5f, 0.5f, "Select the directory to view", wkit::TextAlign::Centre);
-  Keep_Window_Picture(S.QV.Bitmap, S.QV.Window);
+  Keep_Window_Picture(S.QV.QV_Bitmap, S.QV.QV_Window);
   wkit::WindowSelect(0);
 }
 
@@ -218,7 +218,7 @@ void Open_QuickView_Window(Plot_State& S) {
   }
   // The directory, the list and the file last read stay for this opening;
   // it starts with the empty picture and the file commands greyed.
-  S.QV.Window = w;
+  S.QV.QV_Window = w;
   S.QuickView_Open = true;
   wkit::WMenuSetState(Cmd_Quick_View_Prf, wkit::MenuState::Enabled, 0);
   wkit::WMenuToolbar(30105, w);
@@ -252,7 +252,7 @@ void Plot_QuickView(Plot_State& S, View v) {
   const auto& P = S.Prefs;
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);  // the read-out follows every drawing
   Q.Shown = v;
-  wkit::WindowSelect(Q.Window);
+  wkit::WindowSelect(Q.QV_Window);
   wkit::drawing_hold(true);
   wkit::IGrUnits(0, 0, 1200, 800);
   wkit::IGrAreaClear();
@@ -337,7 +337,7 @@ void Plot_QuickView(Plot_State& S, View v) {
     wkit::WGrTextString(gx(xv), GY0 - 40, text::strip(fortran_io::write_F(xv, 12, 2)), wkit::TextAlign::Centre);
     wkit::WGrTextString(GX0 - 8, gy(yv) - 8, text::strip(fortran_io::write_F(yv, 12, 0)), wkit::TextAlign::Right);
   }
-  Keep_Window_Picture(Q.Bitmap, Q.Window);
+  Keep_Window_Picture(Q.QV_Bitmap, Q.QV_Window);
   wkit::drawing_hold(false);
   wkit::WindowSelect(0);
 }
@@ -377,7 +377,7 @@ void ihand_winqvprf(Plot_State& S, const wkit::Message& m) {
       break;
     case wkit::MessageKind::Expose:
       // The kept picture: after a scan with no readable file, the last plot.
-      if (Q.Bitmap) {
+      if (Q.QV_Bitmap) {
         put_picture(S);
         break;
       }

@@ -28,8 +28,8 @@ struct Plot_Program_Config {
   std::string Program_Name = "Cardomex-2006";
   std::string Program_Version = "Version: 0.50";
   std::string Program_Date = "June 2013";
-  std::string Description1 = "a Powder Diffraction graphic tool";
-  std::string Description2 = "for Windows, Linux and MacOS";
+  std::string Prog_Descr1 = "a Powder Diffraction graphic tool";
+  std::string Prog_Descr2 = "for Windows, Linux and MacOS";
   std::string Preferences_File_Name;
   std::string Recent_Files_File_Name = "cardomex.mlf";
   std::string Platform_Word = "LINU";
@@ -68,6 +68,13 @@ struct Curve_Style {
   int Colour = 0, LineStyle = 0, LineWidth = 1, MarkerType = 2, MarkerSize = 5;
   bool operator==(const Curve_Style&) const = default;
 };
+// The reflection marks of a profile result: colour, line width, and the
+// live search of the nearest mark under the pointer.
+struct Refl_Mark_Style {
+  int Colour = 0, Width = 1;
+  bool LiveMode = false;
+  bool operator==(const Refl_Mark_Style&) const = default;
+};
 struct Plot_Preferences {
   int MainWin_Width = 800, MainWin_Height = 500;
   int MainWin_BackColour = 130 + 256 * 200 + 65536 * 130, MainWin_ForeColour = 255 * 65536;
@@ -82,11 +89,10 @@ struct Plot_Preferences {
   Text_Style G2D_Legend{};  // Colour unused
   std::array<Text_Style, 2> G2D_Scale{};  // Position holds the format
   int ExclRegion_Colour = 0;
-  bool ExclRegion_Show = true, ExclRegion_MatchFore = true, Ignore_Excluded_At_Sides = false;
+  bool ExclRegion_Show = true, ExclRegion_MatchFore = true, ExclRegion_IgnoreSides = false;
   bool AxisY_HideNegative = true;
   Curve_Style PRF_Calc{}, PRF_Diff{};
-  int PRF_Refl_Colour = 0, PRF_Refl_Width = 1;
-  bool PRF_Refl_LiveMode = false;
+  Refl_Mark_Style PRF_Refl{};
   std::string Contour_Title;
   int Contour_BackColour = 0, Contour_ForeColour = 0, Contour_MinZColour = 0, Contour_MaxZColour = 0;
   int Contour_Type = 1, Contour_Granularity = 20, Contour_Levels = 30;
@@ -107,13 +113,13 @@ struct Detected_Peak {
 };
 struct Fit_Peak {
   float position = 0, height = 0;
-  bool first = false;
+  bool Selected = false;
   float left_half = 0, half_level = 0, fwhm = 0;
-  bool second = false;
+  bool Half_Set = false;
 };
 struct Fit_Range_Points {
-  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  bool lower_set = false, upper_set = false;
+  float Ang_init = 0, Bac_Left = 0, Ang_fin = 0, Bac_Right = 0;
+  bool Fit_LeftSet = false, Fit_RightSet = false;
 };
 inline constexpr int MaxEditPoints = 300;
 
@@ -123,8 +129,8 @@ struct View {
 };
 
 // The quick-view window: the readable profile files of one directory.
-struct Quick_View {
-  int Window = -1;
+struct QuickView_State {
+  int QV_Window = -1;
   std::string Directory;
   std::string Chosen;  // the folder chosen last, listed or not: where the selector opens
   std::vector<std::string> Names, Temperatures;
@@ -137,19 +143,19 @@ struct Quick_View {
   bool Band = false;
   float Band_X = 0, Band_Y = 0;   // fixed corner, plot units
   float Band_G[4] = {0, 0, 0, 0};  // fixed and moving corners, graphics units
-  int Bitmap = 0;  // the window's picture as last drawn (kit bitmap; 0 none)
+  int QV_Bitmap = 0;  // the window's picture as last drawn (kit bitmap; 0 none)
 };
 
 // The x space the loaded profiles are drawn in ("----": none chosen yet) and
 // the axis legends drawn with it.
 struct Xspace_Session {
   std::string Present = "----";
-  std::string Xaxis_Legend, Yaxis_Legend;
+  std::string Plot_XLegend, Plot_YLegend;
 };
 
 // ---- Profile operations (pattern operations, runs, HKL Gen): what they keep
 // while the program runs.
-struct Hkl_Gen_Reflection {
+struct Generated_Reflection {
   float position = 0, height = 0;
   std::string label;  // " h k l"
 };
@@ -157,7 +163,7 @@ struct Ops_State {
   std::vector<char> Profile_Shown;  // by list position; positions past its end are shown
   // By list position: the calculated curve of a data profile (kind RIETV) is drawn.
   std::vector<char> Profile_ShowYcal = std::vector<char>(2000, 0);
-  bool Show_Ycalc = true, Show_Difference = true, Show_Reflections = true, Show_Background = false;
+  bool PRF_ShowYcal = true, PRF_ShowDiff = true, PRF_ShowRefl = true, PRF_ShowBackg = false;
   float Last_Shift_X = 0, Last_Shift_Y = 0;
   std::vector<float> Cumulative_Shifts = std::vector<float>(2000, 0.0f);
   std::vector<float> Cumulative_Multipliers = std::vector<float>(2000, 1.0f);
@@ -166,14 +172,14 @@ struct Ops_State {
   std::array<float, 6> Hkl_Cell{5, 5, 5, 90, 90, 90}, Hkl_Ref_Cell{5, 5, 5, 90, 90, 90};
   std::array<float, 6> Hkl_Scales{200, 200, 200, 200, 200, 200};
   bool Hkl_Open = false, Hkl_Running = false;
-  std::vector<Hkl_Gen_Reflection> Hkl_Reflections;
+  std::vector<Generated_Reflection> HklGen_List;
 };
 
 struct Plot_State {
   Plot_Program_Config Config;
   Xspace_Session Xspace;  // set by Set_Axis_Legends; cleared with the profiles
-  bool Mixed_Scat_Var = false;  // the profiles come from files of different scattering variables
-  Quick_View QV;
+  bool XSpace_Mixed = false;  // the profiles come from files of different scattering variables
+  QuickView_State QV;
   bool QuickView_Open = false;
   Plot_Preferences Prefs;
   std::string Command_Line_File;
@@ -192,7 +198,12 @@ struct Plot_State {
   float Refl_BandBottom = 0, Refl_BandHeight = 0, Refl_Step = 0;
   int Refl_NPhases = 0;
   std::vector<float> Refl_RowTop, Refl_RowBottom;
-  View Shown; // what the plot shows
+  // The plot window: the limits the next drawing uses, and the last drawing used.
+  float Plot_Xmin = 0, Plot_Xmax = 1, Plot_Ymin = 0, Plot_Ymax = 1;
+  View shown_view() const { return {Plot_Xmin, Plot_Xmax, Plot_Ymin, Plot_Ymax}; }
+  void set_shown_view(const View& v) {
+    Plot_Xmin = v.x_min, Plot_Xmax = v.x_max, Plot_Ymin = v.y_min, Plot_Ymax = v.y_max;
+  }
   // Rubber band of the zoom (left button held).
   bool Zoom_Active = false;
   std::array<float, 2> Zoom_Anchor{0, 0}, Zoom_Last{0, 0};  // graphics units: the press, the last rectangle corner
@@ -205,7 +216,7 @@ struct Plot_State {
   // The peak marks are on: set by the automatic detections of peaks (40092)
   // and of the peaks to fit (40194), cleared by their "Clear all" (40147, 40146).
   bool Peaks_Shown = false;
-  std::vector<Detected_Peak> Detected_Peaks;
+  std::vector<Detected_Peak> Peak_List;
   std::vector<TELK_Peak_Files::Background_Point> Background_Points;
   std::vector<Fit_Peak> Fit_Peak_List;
   Fit_Range_Points Fit_Range;

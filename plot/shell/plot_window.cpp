@@ -61,7 +61,7 @@ namespace {
 
 void pan(Plot_State& S, int command) {
   if (S.nperfiles == 0) return;
-  auto& v = S.Shown;
+  View v = S.shown_view();
   const float w = v.x_max - v.x_min, h = v.y_max - v.y_min;
   switch (command) {
     case Cmd_Left: v.x_min -= w / 10, v.x_max -= w / 10; break;
@@ -74,6 +74,7 @@ void pan(Plot_State& S, int command) {
     case Cmd_Expand: v.x_min += w / 20, v.x_max -= w / 20; break;
     default: break;
   }
+  S.set_shown_view(v);
   Plot_Refresh(S);
 }
 
@@ -188,7 +189,7 @@ bool window_command(Plot_State& S, int c) {
     }
     case Cmd_Reset:
       Clear_All_Profiles(S);
-      S.Detected_Peaks.clear();
+      S.Peak_List.clear();
       S.Background_Points.clear();
       S.Fit_Peak_List.clear();
       S.Fit_Range = {};
@@ -202,7 +203,7 @@ bool window_command(Plot_State& S, int c) {
       // change of scale takes the whole range again.
       const bool was_log = S.Plot_Mode == "multi_log";
       if (S.nperfiles > 0) Set_Menus_Graph2D(S, c == Cmd_Graph2D_Log);
-      if (was_log != (c == Cmd_Graph2D_Log) || !(S.Shown.x_max > S.Shown.x_min) || !(S.Shown.y_max > S.Shown.y_min))
+      if (was_log != (c == Cmd_Graph2D_Log) || !(S.Plot_Xmax > S.Plot_Xmin) || !(S.Plot_Ymax > S.Plot_Ymin))
         Reset_Plot_Limits(S);
       Plot_Refresh(S);
       break;
@@ -302,7 +303,7 @@ void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
   if (Mouse_Default_Extras(S, m)) return;
   float x = 0, y = 0;
   Pointer_To_Plot(S, m.x, m.y, x, y);
-  const auto& v = S.Shown;
+  const auto& v = S.shown_view();
   if (m.kind == wkit::MessageKind::MouseMove) {
     const auto& p = S.ProfilePat.front();
     S.Readout_Valid = x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
@@ -346,7 +347,7 @@ void MouseMovement_Default(Plot_State& S, const wkit::Message& m) {
     float x1 = 0, y1 = 0;
     Pointer_To_Plot(S, S.Zoom_Anchor[0], S.Zoom_Anchor[1], x1, y1);
     if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
-      S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
+      S.set_shown_view({std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)});
     } else if (std::fabs(x1 - x) <= 0.002f && S.Plot_Mode == "calculation") {
       // A click: the action of the editing tool where the button went
       // down, when the pointer's last move lay inside the plot; outside it
@@ -394,7 +395,7 @@ Command_Taker Plot_Command(Plot_State& S, int c) {
     wkit::Message m;
     m.kind = wkit::MessageKind::Command;
     m.value1 = c;
-    m.window = S.QV.Window;
+    m.window = S.QV.QV_Window;
     ihand_winqvprf(S, m);
     return Command_Taker::Quick_View;
   }
@@ -490,7 +491,7 @@ int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
       Plot_Command(S, m.value1);
     } else if (m.window == 0) {
       Ihand_WinRoot(S, m);
-    } else if (S.QuickView_Open && m.window == S.QV.Window) {
+    } else if (S.QuickView_Open && m.window == S.QV.QV_Window) {
       ihand_winqvprf(S, m);
     } else {
       Ihand_WinEditor(S, m);

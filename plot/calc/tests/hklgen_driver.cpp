@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   S.ProfilePat.push_back(p);
   S.ProfilePRF.push_back(r);
   S.nperfiles = 1;
-  S.Shown = {p.x[0], p.x[1], 0, 1};
+  S.set_shown_view({p.x[0], p.x[1], 0, 1});
   S.Ops.Hkl_Spg = argv[6];
   for (int k = 0; k < 6; ++k) S.Ops.Hkl_Cell[static_cast<std::size_t>(k)] = std::stof(argv[7 + k]);
   int status = 0;
@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
     std::printf("error %s\n", message.c_str());
     return 1;
   }
-  for (const auto& h : S.Ops.Hkl_Reflections) std::printf("%.7g %s\n", h.position, h.label.c_str());
+  for (const auto& h : S.Ops.HklGen_List) std::printf("%.7g %s\n", h.position, h.label.c_str());
   return 0;
 }

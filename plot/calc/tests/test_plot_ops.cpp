@@ -271,8 +271,8 @@ TEST_F(PlotOpsDialogs, ShowConfigTicksProfilesAndTheResultFlags) {
   ShowProfile_Config(S);
   EXPECT_TRUE(Profile_Is_Shown(S, 0));
   EXPECT_FALSE(Profile_Is_Shown(S, 1));
-  EXPECT_FALSE(S.Ops.Show_Ycalc);
-  EXPECT_TRUE(S.Ops.Show_Difference);
+  EXPECT_FALSE(S.Ops.PRF_ShowYcal);
+  EXPECT_TRUE(S.Ops.PRF_ShowDiff);
   // "Deselect all" at once, without Apply.
   script("button 1408 119\nbutton 2 119\n");
   ShowProfile_Config(S);
@@ -746,26 +746,26 @@ TEST_F(PlotOpsDialogs, SmoothingEfficiencyFileRawOverSmoothed) {
 
 TEST_F(PlotOpsDialogs, FileLegendsKeepTheirLeadingBlanks) {
   Set_Axis_Legends(S, "Distance", false, "   r (A)   ", "  G(r)  ");
-  EXPECT_EQ(S.Xspace.Xaxis_Legend, "   r (A)");
-  EXPECT_EQ(S.Xspace.Yaxis_Legend, "  G(r)");
+  EXPECT_EQ(S.Xspace.Plot_XLegend, "   r (A)");
+  EXPECT_EQ(S.Xspace.Plot_YLegend, "  G(r)");
   Set_Axis_Legends(S, "Distance", true);
-  EXPECT_EQ(S.Xspace.Xaxis_Legend, "Distance(R) (Angstroms)");
-  EXPECT_EQ(S.Xspace.Yaxis_Legend, "G(R) x 1000");
+  EXPECT_EQ(S.Xspace.Plot_XLegend, "Distance(R) (Angstroms)");
+  EXPECT_EQ(S.Xspace.Plot_YLegend, "G(R) x 1000");
 }
 
 TEST_F(PlotOpsDialogs, FocusAndShiftOkKeepTheValuesShown) {
   add(1), add(2);
-  S.Shown = {0.123456f, 2.718282f, -1.234567f, 1234.5678f};
-  const auto before = S.Shown;
+  S.set_shown_view({0.123456f, 2.718282f, -1.234567f, 1234.5678f});
+  const auto before = S.shown_view();
   bool error = true;
   std::string message;
   script("button 1 193\n");
   Focus_Profile(S, error, message);
   EXPECT_FALSE(error);
-  EXPECT_EQ(S.Shown.x_min, before.x_min);
-  EXPECT_EQ(S.Shown.x_max, before.x_max);
-  EXPECT_EQ(S.Shown.y_min, before.y_min);
-  EXPECT_EQ(S.Shown.y_max, before.y_max);
+  EXPECT_EQ(S.Plot_Xmin, before.x_min);
+  EXPECT_EQ(S.Plot_Xmax, before.x_max);
+  EXPECT_EQ(S.Plot_Ymin, before.y_min);
+  EXPECT_EQ(S.Plot_Ymax, before.y_max);
   S.Ops.Last_Shift_X = 0.012345f, S.Ops.Last_Shift_Y = 12.34567f;
   const float y1 = S.ProfilePat[1].y[0];
   script("button 1 143\n");
@@ -1053,17 +1053,17 @@ TEST_F(PlotOpsDialogs, SpectralLinesCellsInTheirDescriptorAndEmptiedCells) {
 TEST_F(PlotOpsDialogs, AverageKeepsTheViewASumPlotsAnew) {
   add(10), add(30);
   S.Plot_Mode = "multi";
-  S.Shown = {1.5f, 2.5f, 0, 100};
+  S.set_shown_view({1.5f, 2.5f, 0, 100});
   script("button 1332 141\nbutton 1 141\n");
   ASSERT_TRUE(Ops_Command(S, Cmd_Average));
   ASSERT_EQ(S.nperfiles, 3);
   EXPECT_FLOAT_EQ(S.ProfilePat[2].y[0], 20);
-  EXPECT_FLOAT_EQ(S.Shown.x_min, 1.5f);
-  EXPECT_FLOAT_EQ(S.Shown.x_max, 2.5f);
+  EXPECT_FLOAT_EQ(S.Plot_Xmin, 1.5f);
+  EXPECT_FLOAT_EQ(S.Plot_Xmax, 2.5f);
   script("cell 1331 141 4 1 1\ncell 1331 141 4 2 1\nbutton 1 141\n");
   ASSERT_TRUE(Ops_Command(S, Cmd_Summation));
   ASSERT_EQ(S.nperfiles, 4);
-  EXPECT_NE(S.Shown.x_max, 2.5f);
+  EXPECT_NE(S.Plot_Xmax, 2.5f);
 }
 
 TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
@@ -1094,8 +1094,8 @@ TEST_F(PlotOpsDialogs, NormaliseShiftFocusOffsetAndScale) {
   // Focus takes the limits as typed, Xmin above Xmax included.
   script("field 1716 193 9\nfield 1717 193 3\nbutton 1 193\n");
   Focus_Profile(S, error, message);
-  EXPECT_FLOAT_EQ(S.Shown.x_min, 9);
-  EXPECT_FLOAT_EQ(S.Shown.x_max, 3);
+  EXPECT_FLOAT_EQ(S.Plot_Xmin, 9);
+  EXPECT_FLOAT_EQ(S.Plot_Xmax, 3);
   // Offset by typed values of the ticked profile only, its regions too.
   S.ProfilePRF[1].Num_Excluded = 1, S.ProfilePRF[1].Excluded_Low[0] = 1.5f;
   script("cell 1340 105 3 2 1\nfield 1343 105 0\nfield 1341 105 0.5\nfield 1342 105 -1\nbutton 1 105\n");
@@ -1241,7 +1241,7 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   S.ProfilePat[0].scat_var = "2theta";
   S.ProfilePat[0].wavelengths[0] = 1.5406f;
   S.Plot_Mode = "single";
-  S.Shown = {10, 90, 0, 1};
+  S.set_shown_view({10, 90, 0, 1});
   script("field 1424 157 P 4/m m m\nbutton 1 157\n");
   ASSERT_TRUE(Ops_Command(S, 40154));
   ASSERT_TRUE(S.Ops.Hkl_Open);
@@ -1257,7 +1257,7 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   EXPECT_EQ(wkit::dialog_field_state(1425), wkit::FieldState::ReadOnly);  // b follows a
   ASSERT_TRUE(ihand_hklgen(S, message(wkit::MessageKind::PushButton, 1437)));
   ASSERT_TRUE(S.Ops.Hkl_Running);
-  const auto first = S.Ops.Hkl_Reflections.size();
+  const auto first = S.Ops.HklGen_List.size();
   EXPECT_GT(first, 5u);
   // a by +50 at scale 200: a and b become 5; c stays.
   wkit::WDialogPutTrackbar(1426, 50);
@@ -1265,7 +1265,7 @@ TEST_F(PlotOpsDialogs, HklGenTrackbarsFollowTheCrystalSystem) {
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], 5);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], 5);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 6);
-  EXPECT_GT(S.Ops.Hkl_Reflections.size(), first);
+  EXPECT_GT(S.Ops.HklGen_List.size(), first);
   // Fine on gamma changes gamma's scale only.
   wkit::WDialogPutCheckBox(1512, 1);
   ihand_hklgen(S, message(wkit::MessageKind::FieldChanged, 1512));
@@ -1283,7 +1283,7 @@ TEST_F(PlotOpsDialogs, HklGenStartKeepsTheCellShownInFull) {
   S.ProfilePat[0].x = {10, 50, 90};
   S.ProfilePat[0].scat_var = "2theta";
   S.ProfilePat[0].wavelengths[0] = 1.5406f;
-  S.Shown = {10, 90, 0, 1};
+  S.set_shown_view({10, 90, 0, 1});
   S.Ops.Hkl_Cell = {5.43102f, 5.43102f, 7.123456f, 90, 90, 90};
   script("field 1424 157 P 4/m m m\nbutton 1 157\n");
   ASSERT_TRUE(Ops_Command(S, 40154));
@@ -1312,10 +1312,10 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   S.ProfilePat[0].x = {10, 50, 90};
   S.ProfilePat[0].scat_var = "2theta";
   S.ProfilePat[0].wavelengths[0] = 1.5406f;
-  S.Shown = {10, 90, 0, 1};
+  S.set_shown_view({10, 90, 0, 1});
   script("field 1424 157 P 4/m m m\nbutton 1 157\n");
   ASSERT_TRUE(Ops_Command(S, 40154));
-  S.Ops.Hkl_Reflections = {Hkl_Gen_Reflection{}};
+  S.Ops.HklGen_List = {Generated_Reflection{}};
   wkit::Message m;
   m.kind = wkit::MessageKind::PushButton, m.value1 = 1437, m.value2 = 156;
   wkit::WDialogSelect(156);
@@ -1325,7 +1325,7 @@ TEST_F(PlotOpsDialogs, HklGenRefusedCellIsTheToolsCell) {
   ASSERT_TRUE(ihand_hklgen(S, m));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(S.Ops.Hkl_Running);
-  EXPECT_EQ(S.Ops.Hkl_Reflections.size(), 1u);
+  EXPECT_EQ(S.Ops.HklGen_List.size(), 1u);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[0], -2);
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[1], -2);  // b = a in the tetragonal system
   EXPECT_FLOAT_EQ(S.Ops.Hkl_Cell[2], 7);
@@ -1349,7 +1349,7 @@ TEST_F(PlotOpsDialogs, HklGenWindowRefusalKeepsTheCell) {
   S.ProfilePat[0].x = {0, 10, 20};
   S.ProfilePat[0].scat_var = "2theta";
   S.ProfilePat[0].wavelengths[0] = 1.5406f;
-  S.Shown = {0, 20, 0, 1};
+  S.set_shown_view({0, 20, 0, 1});
   S.Ops.Hkl_Cell = {5, 5, 5, 90, 90, 90};
   script("field 1424 157 P 4/m m m\nbutton 1 157\n");
   ASSERT_TRUE(Ops_Command(S, 40154));
@@ -1379,7 +1379,7 @@ TEST_F(PlotOpsDialogs, HklGenCloseSetsTheProfileMenus) {
   add(1), add(2);
   for (auto& p : S.ProfilePat) p.scat_var = "2theta", p.wavelengths[0] = 1.5406f;
   S.Plot_Mode = "multi";
-  S.Shown = {1, 3, 0, 4};
+  S.set_shown_view({1, 3, 0, 4});
   script("field 1424 157 P m -3 m\nbutton 1 157\n");
   ASSERT_TRUE(Ops_Command(S, 40154));
   ASSERT_TRUE(S.Ops.Hkl_Open);

@@ -92,7 +92,7 @@ TEST(PlotRange, ExtentAndSideRegions) {
   all.Num_Excluded = 2, all.Excluded_Low[0] = 0, all.Excluded_Low[1] = 50, all.Excluded_High[0] = 60,
   all.Excluded_High[1] = 120;
   add(T, pattern(steps(10, 100, 91), 1), all);
-  T.Prefs.Ignore_Excluded_At_Sides = true;
+  T.Prefs.ExclRegion_IgnoreSides = true;
   bool empty = false;
   Get_Profiles_Xrange_Excl(T, lo, hi, empty);
   EXPECT_TRUE(empty);
@@ -107,25 +107,25 @@ TEST(PlotRange, FocusFitsTheWindowOnly) {
   for (int i = 0; i < 100; ++i) p.y[static_cast<std::size_t>(i)] = static_cast<float>(i);
   add(S, p);
   S.Plot_Mode = "single";
-  S.Shown = {10, 20, -5, 500};
+  S.set_shown_view({10, 20, -5, 500});
   Focus_Plot(S);
-  EXPECT_FLOAT_EQ(S.Shown.x_min, 10);  // x kept
-  EXPECT_NEAR(S.Shown.y_min, 11 - 0.4f, 1e-4);
-  EXPECT_NEAR(S.Shown.y_max, 19 + 0.4f, 1e-4);
+  EXPECT_FLOAT_EQ(S.Plot_Xmin, 10);  // x kept
+  EXPECT_NEAR(S.Plot_Ymin, 11 - 0.4f, 1e-4);
+  EXPECT_NEAR(S.Plot_Ymax, 19 + 0.4f, 1e-4);
   // No point strictly inside, or one value only: nothing changes.
   for (View v : {View{10, 11, -1, 1}, View{200, 300, -1, 1}}) {
-    S.Shown = v;
+    S.set_shown_view(v);
     Focus_Plot(S);
-    EXPECT_FLOAT_EQ(S.Shown.y_min, -1);
+    EXPECT_FLOAT_EQ(S.Plot_Ymin, -1);
   }
   // The log plot fits the values it draws: a count of 1 or below at 0.
   S.ProfilePat[0].y[15] = -3;
   S.Plot_Mode = "multi_log";
-  S.Shown = {12, 18, 0, 1};
+  S.set_shown_view({12, 18, 0, 1});
   Focus_Plot(S);
   const float top = std::log(17.0f), pad = 0.05f * top;
-  EXPECT_NEAR(S.Shown.y_min, -pad, 1e-5);
-  EXPECT_NEAR(S.Shown.y_max, top + pad, 1e-5);
+  EXPECT_NEAR(S.Plot_Ymin, -pad, 1e-5);
+  EXPECT_NEAR(S.Plot_Ymax, top + pad, 1e-5);
 }
 
 // The log plot draws every count of 1 or below at 0.
@@ -152,8 +152,8 @@ TEST(PlotRange, RemakeKeepsAnOpenYRange) {
   add(S, flat);
   Plot_ReMake(S);
   EXPECT_EQ(S.Plot_Mode, "single");
-  EXPECT_LT(S.Shown.y_min, 5.0f);
-  EXPECT_GT(S.Shown.y_max, 5.0f);
+  EXPECT_LT(S.Plot_Ymin, 5.0f);
+  EXPECT_GT(S.Plot_Ymax, 5.0f);
   Plot_State L;
   for (int i = 0; i < 2; ++i) {
     Diffraction_Pattern p = pattern(steps(10, 100, 91), 0.5f);
@@ -163,13 +163,13 @@ TEST(PlotRange, RemakeKeepsAnOpenYRange) {
   L.Plot_Mode = "multi_log";
   Plot_ReMake(L);
   EXPECT_EQ(L.Plot_Mode, "multi_log");
-  EXPECT_FLOAT_EQ(L.Shown.y_min, 0);
-  EXPECT_TRUE(std::isfinite(L.Shown.y_max) && L.Shown.y_max > 0) << L.Shown.y_max;
+  EXPECT_FLOAT_EQ(L.Plot_Ymin, 0);
+  EXPECT_TRUE(std::isfinite(L.Plot_Ymax) && L.Plot_Ymax > 0) << L.Plot_Ymax;
   for (const char* mode : {"graph3d", "graph3dsurf", "graph2dcontour"}) {
     L.Plot_Mode = mode;
     Plot_ReMake(L);
     EXPECT_EQ(L.Plot_Mode, "multi") << mode;
-    EXPECT_FLOAT_EQ(L.Shown.x_min, 10) << mode;
+    EXPECT_FLOAT_EQ(L.Plot_Xmin, 10) << mode;
   }
 }
 
@@ -253,12 +253,12 @@ TEST(ContourMap, DragTakesRoundedPatternNumbers) {
   ASSERT_TRUE(S.Shown_Boxes.empty()) << S.Shown_Boxes.front();
   EXPECT_EQ(Series().Plot_FirstProfile, 2);
   EXPECT_EQ(Series().Plot_NProfiles, 5);
-  EXPECT_NEAR(S.Shown.x_min, 4, 0.5);
-  EXPECT_NEAR(S.Shown.x_max, 12, 0.5);
-  const float xmax = S.Shown.x_max;
+  EXPECT_NEAR(S.Plot_Xmin, 4, 0.5);
+  EXPECT_NEAR(S.Plot_Xmax, 12, 0.5);
+  const float xmax = S.Plot_Xmax;
   drag(6, 2, 6.005f, 3);  // a click
   EXPECT_EQ(Series().Plot_FirstProfile, 2);
-  EXPECT_EQ(S.Shown.x_max, xmax);
+  EXPECT_EQ(S.Plot_Xmax, xmax);
 }
 
 TEST(ContourMap, PreferenceCorrectionsAndKey) {
@@ -1143,7 +1143,7 @@ TEST(Graph3D, MenuTakesTheViewRangeAndTurningTheWholeExtent) {
   for (int k = 0; k < 6; ++k) add(S, pattern(steps(0, 20, 41), 10.0f + k, 7));
   for (auto& p : S.ProfilePat) p.y_min = p.y_max = p.y.front();
   S.Plot_Mode = "multi";
-  S.Shown = {5, 9, 0, 20};
+  S.set_shown_view({5, 9, 0, 20});
   plot_graph3d(S, 6, 5, 9, 10, 15, 0, 22);
   const std::string view = main_window_svg("g3d_view.svg");
   plot_graph3d(S, 6, 0, 20, 10, 15, 0, 22);
@@ -1201,7 +1201,7 @@ TEST(EditOverlay, BackgroundFromTwoPoints) {
   open_main_window();
   Plot_State S;
   add(S, pattern(steps(10, 100, 91), 5));
-  S.Shown = {10, 100, 0, 10};
+  S.set_shown_view({10, 100, 0, 10});
   S.Plot_Mode = "calculation";
   S.Overlay_Kind = 3;
   std::vector<std::string> shots;
@@ -1225,7 +1225,7 @@ TEST(EditOverlay, PointMarkersAreFlatEllipses) {
   open_main_window();
   Plot_State S;
   add(S, pattern(steps(10, 100, 91), 5));
-  S.Shown = {10, 100, 0, 10};
+  S.set_shown_view({10, 100, 0, 10});
   S.Plot_Mode = "calculation";
   S.Overlay_Kind = 3;
   S.Background_Points.assign(2, {});
@@ -1259,15 +1259,15 @@ TEST(ProfilePlot, Graph2DTakesItsLimits) {
   auto& st = S.Prefs.Profile_Styles[0];
   st.MarkerType = 2, st.MarkerSize = 10, st.MarkerColour = 255;  // red squares
   st.LineColour = 255 * 256;
-  S.Shown = {20, 60, 0, 8};
+  S.set_shown_view({20, 60, 0, 8});
   Plot_Refresh(S);
   const std::string view = picture_of_main("g2d_view");
-  S.Shown = {10, 100, 0, 10};
+  S.set_shown_view({10, 100, 0, 10});
   Plot_Refresh(S);
   ASSERT_TRUE(picture_of_main("g2d_whole") != view);
   plot_graph2d(S, S.nperfiles, 20, 60, 0, 8);
-  EXPECT_FLOAT_EQ(S.Shown.x_min, 20);
-  EXPECT_FLOAT_EQ(S.Shown.y_max, 8);
+  EXPECT_FLOAT_EQ(S.Plot_Xmin, 20);
+  EXPECT_FLOAT_EQ(S.Plot_Ymax, 8);
   EXPECT_TRUE(picture_of_main("g2d_direct") == view) << "the limits are not those drawn";
 }
 
@@ -1277,7 +1277,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   open_main_window();
   Plot_State S;
   add(S, pattern(steps(10, 100, 91), 5));
-  S.Shown = {10, 100, 0, 10};
+  S.set_shown_view({10, 100, 0, 10});
   S.Plot_Mode = "calculation";
   S.Overlay_Kind = 1;
   const auto shot = [&](const std::string& name) {
@@ -1287,7 +1287,7 @@ TEST(EditOverlay, FitPointsUntilTheFitIsDone) {
   const std::string none = shot("fit_none");
   S.Fit_Range = {20, 2, 80, 3, true, true};
   Fit_Peak p;
-  p.position = 50, p.height = 8, p.first = true;
+  p.position = 50, p.height = 8, p.Selected = true;
   S.Fit_Peak_List = {p};
   Fit_State().Peak_Fit_Done = false;
   const std::string picked = shot("fit_picked");
@@ -1323,16 +1323,16 @@ TEST(ProfilePlot, TicksOnlyForAResultWithPhases) {
     add(S, p, r);
     S.ProfilePRFloaded = true, S.ProfilePRFactive = 1;
     S.Plot_Mode = "single";
-    S.Shown = {10, 100, -5, 10};
+    S.set_shown_view({10, 100, -5, 10});
     Set_Tick_Band(S, 0, 10, 1);
     S.Refl_NPhases = 1;
     Build_Tick_Rows(S, S.Refl_BandHeight);
-    S.Ops.Show_Difference = false;
-    S.Prefs.PRF_Refl_Colour = 255, S.Prefs.PRF_Refl_Width = 3;
-    S.Ops.Show_Reflections = false;
+    S.Ops.PRF_ShowDiff = false;
+    S.Prefs.PRF_Refl.Colour = 255, S.Prefs.PRF_Refl.Width = 3;
+    S.Ops.PRF_ShowRefl = false;
     Plot_Refresh(S);
     const std::string without = picture_of_main("ticks_off");
-    S.Ops.Show_Reflections = true;
+    S.Ops.PRF_ShowRefl = true;
     Plot_Refresh(S);
     const std::string with = picture_of_main("ticks_on");
     EXPECT_EQ(with != without, phases > 0) << "ticks drawn or left out wrongly";
@@ -1352,10 +1352,10 @@ TEST(ProfilePlot, YLegendOfTheFirstProfile) {
     add(S, p, r);
     S.ProfilePRFloaded = result, S.ProfilePRFactive = result ? 1 : 0;
     S.Plot_Mode = "single";
-    S.Shown = {10, 100, 0, 10};
-    S.Xspace.Yaxis_Legend = "Intensity (arb. units)";
+    S.set_shown_view({10, 100, 0, 10});
+    S.Xspace.Plot_YLegend = "Intensity (arb. units)";
     Plot_Refresh(S);
-    EXPECT_EQ(S.Xspace.Yaxis_Legend, result ? "Intensity (arb. units)" : "  Counts per step") << result;
+    EXPECT_EQ(S.Xspace.Plot_YLegend, result ? "Intensity (arb. units)" : "  Counts per step") << result;
   }
 }
 
@@ -1372,9 +1372,9 @@ TEST(ProfilePlot, ResultKeepsTheCalculatedCurveOfItsEntry) {
   add(S, p, r);
   S.ProfilePRFloaded = true, S.ProfilePRFactive = 1;
   S.Plot_Mode = "single";
-  S.Shown = {10, 100, 0, 10};
+  S.set_shown_view({10, 100, 0, 10});
   S.Prefs.PRF_Calc.Colour = 255;
-  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Background = S.Ops.Show_Reflections = false;
+  S.Ops.PRF_ShowYcal = S.Ops.PRF_ShowDiff = S.Ops.PRF_ShowBackg = S.Ops.PRF_ShowRefl = false;
   auto shot = [&](bool own, bool shown, const std::string& name) {
     S.Ops.Profile_ShowYcal[0] = own;
     S.Ops.Profile_Shown.assign(1, shown);

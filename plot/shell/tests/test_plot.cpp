@@ -321,7 +321,7 @@ TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
   S.Prefs.Profile_Styles[11].MatchColour = false;
   S.Prefs.Profile_Styles[11].MarkerSize = -3;
   S.Prefs.G2D_TitleSingle = "Brucite at 300 K";
-  S.Prefs.Ignore_Excluded_At_Sides = true;
+  S.Prefs.ExclRegion_IgnoreSides = true;
   S.Prefs.Contour_Colours[19] = 16777215;
   S.Prefs.QV_Flag = false;
   int status = 1;
@@ -704,7 +704,7 @@ TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
   ASSERT_TRUE(wkit::parse_script("box 1\nbox 1\nbox 1\nbox 1\n", steps, why)) << why;
   wkit::set_script(steps);
   Plot_State S;
-  S.Shown = {0, 100, 0, 1000};
+  S.set_shown_view({0, 100, 0, 1000});
   // Background points: kept sorted, at most 300, removed only near in x and y.
   for (int i = 0; i < 300; ++i) Mouse_Background_Point(S, static_cast<float>(299 - i) * 0.3f, 10, true, false);
   EXPECT_EQ(S.Background_Points.size(), 300u);
@@ -729,23 +729,23 @@ TEST(PlotEditing, BackgroundPointsAndDetectedPeaks) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(S.Background_Points[i].y, ys[i]) << i;
   S.Background_Points = {{20, 200}};
   // Detected peaks: the width of a new one from its neighbours.
-  S.Detected_Peaks = {{10, 500, 0.10f}, {20, 400, 0.20f}};
+  S.Peak_List = {{10, 500, 0.10f}, {20, 400, 0.20f}};
   Mouse_Peak_Point(S, 15, 300, true, false);
   Mouse_Peak_Point(S, 30, 300, true, false);
   Mouse_Peak_Point(S, 5, 300, true, false);
-  ASSERT_EQ(S.Detected_Peaks.size(), 5u);
+  ASSERT_EQ(S.Peak_List.size(), 5u);
   const float want[5][2] = {{5, 0.125f}, {10, 0.10f}, {15, 0.15f}, {20, 0.20f}, {30, 0.20f}};
   for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(S.Detected_Peaks[i].position, want[i][0]);
-    EXPECT_NEAR(S.Detected_Peaks[i].width, want[i][1], 1e-6) << i;
+    EXPECT_EQ(S.Peak_List[i].position, want[i][0]);
+    EXPECT_NEAR(S.Peak_List[i].width, want[i][1], 1e-6) << i;
   }
   Mouse_Peak_Point(S, 15.5f, 9999, false, true);  // only x counts: 0.5 < 1 (a hundredth of the view)
-  EXPECT_EQ(S.Detected_Peaks.size(), 4u);
+  EXPECT_EQ(S.Peak_List.size(), 4u);
   Mouse_Peak_Point(S, 25, 300, false, true);
   EXPECT_EQ(S.Shown_Boxes.back(), "No peaks found in this position for removing");
-  S.Detected_Peaks.assign(300, Detected_Peak{});
+  S.Peak_List.assign(300, Detected_Peak{});
   Mouse_Peak_Point(S, 25, 300, true, false);
-  EXPECT_EQ(S.Detected_Peaks.size(), 300u);
+  EXPECT_EQ(S.Peak_List.size(), 300u);
   EXPECT_EQ(S.Shown_Boxes.back(), "The limit number of peaks has been attained!");
   EXPECT_EQ(S.Shown_Boxes.size(), 4u);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
@@ -775,12 +775,12 @@ TEST(PlotEditing, FitRangeAndFitPeaks) {
   p.x_min = 20, p.x_max = 40;
   Append_Profile(S, p, PRF_Reflections{});
   Mouse_Fit_Peaks(S, 25, 100, false);
-  EXPECT_TRUE(S.Fit_Range.lower_set);
+  EXPECT_TRUE(S.Fit_Range.Fit_LeftSet);
   Mouse_Fit_Peaks(S, 25, 100, false);  // on the lower x: refused, asked again
-  EXPECT_FALSE(S.Fit_Range.upper_set);
+  EXPECT_FALSE(S.Fit_Range.Fit_RightSet);
   EXPECT_NE(S.Shown_Boxes.back().find("ERROR: The maximal X-value CANNOT"), std::string::npos);
   Mouse_Fit_Peaks(S, 35, 100, false);
-  EXPECT_TRUE(S.Fit_Range.upper_set);
+  EXPECT_TRUE(S.Fit_Range.Fit_RightSet);
   Mouse_Fit_Peaks(S, 30, 1100, false);
   ASSERT_EQ(S.Fit_Peak_List.size(), 1u);
   const auto& f = S.Fit_Peak_List[0];
@@ -811,12 +811,12 @@ TEST(PlotEditing, FitRangeAndFitPeaks) {
   S.ProfilePat.front().scat_var = "TOF ";
   Edit_Click(S, 30, 1100);
   ASSERT_EQ(S.Fit_Peak_List.size(), 1u);
-  EXPECT_TRUE(S.Fit_Peak_List[0].first && !S.Fit_Peak_List[0].second);
+  EXPECT_TRUE(S.Fit_Peak_List[0].Selected && !S.Fit_Peak_List[0].Half_Set);
   EXPECT_EQ(S.Fit_Peak_List[0].fwhm, 0);
   S.ProfilePat.front().scat_var = "2Theta";
   Edit_Click(S, 30.1f, 1100);
   ASSERT_EQ(S.Fit_Peak_List.size(), 2u);
-  EXPECT_TRUE(S.Fit_Peak_List[1].second && S.Fit_Peak_List[1].fwhm > 0);
+  EXPECT_TRUE(S.Fit_Peak_List[1].Half_Set && S.Fit_Peak_List[1].fwhm > 0);
   // A width that cannot be found (a pattern without its points) changes nothing.
   S.ProfilePat.front().npts = 0;
   Edit_Click(S, 31, 1100);
@@ -1491,8 +1491,8 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
   PRF_Reflections r;
   r.File_Name = "w.dat";
   Append_Profile(S, p, r);
-  S.Detected_Peaks.resize(2);
-  S.Detected_Peaks[0].position = 12.5f, S.Detected_Peaks[1].position = 25.0f;
+  S.Peak_List.resize(2);
+  S.Peak_List[0].position = 12.5f, S.Peak_List[1].position = 25.0f;
   struct Case {
     const char *format, *ending, *want;
     int dialog;
@@ -1536,7 +1536,7 @@ TEST(PlotPeakFiles, UntouchedWavelengthFieldKeepsTheValue) {
     EXPECT_NE(text.find("\nTITLE " + std::string(80, 'T') + "\nSPGR    "), std::string::npos) << text;
   }
   // Nothing written: the name argument is left blank.
-  S.Detected_Peaks.clear();
+  S.Peak_List.clear();
   bool error = false;
   std::string message, written = "stale";
   Save_Peaks_File(S, "ItoFormat", error, message, &written);
@@ -1557,12 +1557,12 @@ TEST(PlotPeakFiles, PickedPeakTakesTheBackgroundOfItsNeighbours) {
   Register_Tables();
   Plot_State S;
   init_configure(S);
-  S.Shown = {0, 100, 0, 1000};
-  S.Detected_Peaks = {{10, 500, 0, 100}, {20, 400, 0, 200}};
+  S.set_shown_view({0, 100, 0, 1000});
+  S.Peak_List = {{10, 500, 0, 100}, {20, 400, 0, 200}};
   Mouse_Peak_Point(S, 15, 300, true, false);
   Mouse_Peak_Point(S, 30, 250, true, false);
   Mouse_Peak_Point(S, 5, 350, true, false);
-  ASSERT_EQ(S.Detected_Peaks.size(), 5u);
+  ASSERT_EQ(S.Peak_List.size(), 5u);
   const std::string out = dir + "/picked.aps";
   wkit::Script steps;
   std::string why;

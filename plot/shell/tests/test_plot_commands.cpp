@@ -141,12 +141,12 @@ class PlotCommands : public ::testing::Test {
   // detected peak.
   static Fit_Peak picked(float position, float height, float fwhm) {
     Fit_Peak p;
-    p.position = position, p.height = height, p.first = true, p.fwhm = fwhm;
+    p.position = position, p.height = height, p.Selected = true, p.fwhm = fwhm;
     return p;
   }
   void picked_for_fit(std::vector<Fit_Peak> peaks, float left = 100) {
     S->Background_Points = {{15, left}, {45, 90}};
-    S->Detected_Peaks.clear();
+    S->Peak_List.clear();
     S->Fit_Range = {15, left, 45, 90, true, true};
     S->Fit_Peak_List = std::move(peaks);
     Fit_State().Auto_Peaks_Done = true;
@@ -340,15 +340,15 @@ TEST_F(PlotCommands, SequentialResultsLeaveTheMainWindowAsItWas) {
   EXPECT_EQ(S->Plot_Mode, "graph2dcontour");
   start();
   profile(files.prf);
-  S->Shown.x_min += 5, S->Shown.x_max -= 5;
-  const View zoom = S->Shown;
-  S->Detected_Peaks.push_back({20, 100, 0.1f});
+  S->Plot_Xmin += 5, S->Plot_Xmax -= 5;
+  const View zoom = S->shown_view();
+  S->Peak_List.push_back({20, 100, 0.1f});
   S->Background_Points.push_back({20, 100});
   send(40155);
   EXPECT_EQ(S->Plot_Mode, "single");
-  EXPECT_EQ(S->Shown.x_min, zoom.x_min);
-  EXPECT_EQ(S->Shown.x_max, zoom.x_max);
-  EXPECT_EQ(S->Detected_Peaks.size(), 1u);
+  EXPECT_EQ(S->Plot_Xmin, zoom.x_min);
+  EXPECT_EQ(S->Plot_Xmax, zoom.x_max);
+  EXPECT_EQ(S->Peak_List.size(), 1u);
   EXPECT_EQ(S->Background_Points.size(), 1u);
 }
 
@@ -390,7 +390,7 @@ TEST_F(PlotCommands, ReMakeWithNoProfileTouchesNoMenu) {
   start();
   ASSERT_EQ(S->nperfiles, 0);
   S->Plot_Mode = "multi";
-  S->Shown = {3, 7, -1, 9};
+  S->set_shown_view({3, 7, -1, 9});
   for (int c : {40014, 40016}) wkit::WMenuSetState(c, wkit::MenuState::Enabled, 0);
   wkit::WMenuSetState(40027, wkit::MenuState::Enabled, 1);
   Plot_ReMake(*S);
@@ -398,8 +398,8 @@ TEST_F(PlotCommands, ReMakeWithNoProfileTouchesNoMenu) {
   EXPECT_EQ(wkit::WMenuGetState(40014, wkit::MenuState::Enabled), 0);
   EXPECT_EQ(wkit::WMenuGetState(40016, wkit::MenuState::Enabled), 0);
   EXPECT_EQ(wkit::WMenuGetState(40027, wkit::MenuState::Enabled), 1);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, 3);
-  EXPECT_FLOAT_EQ(S->Shown.y_max, 9);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, 3);
+  EXPECT_FLOAT_EQ(S->Plot_Ymax, 9);
 }
 
 // The read-out of a mouse move: N, X and Y in parts 2 to 4, blanks outside
@@ -431,16 +431,16 @@ TEST_F(PlotCommands, RightButtonMakesTheProfilePlotAnewAndKeepsTheEditingTools) 
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   ASSERT_EQ(S->Plot_Mode, "single");
-  const View whole = S->Shown;
+  const View whole = S->shown_view();
   for (const bool editing : {false, true}) {
     if (editing) send(40096);
     ASSERT_EQ(S->Plot_Mode, editing ? "calculation" : "single");
-    S->Detected_Peaks = {{20, 100, 0.1f}};
-    S->Shown.x_min = whole.x_min + 0.3f * (whole.x_max - whole.x_min);
+    S->Peak_List = {{20, 100, 0.1f}};
+    S->Plot_Xmin = whole.x_min + 0.3f * (whole.x_max - whole.x_min);
     pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
-    EXPECT_FLOAT_EQ(S->Shown.x_min, whole.x_min) << editing;
-    EXPECT_FLOAT_EQ(S->Shown.y_max, whole.y_max) << editing;
-    EXPECT_EQ(S->Detected_Peaks.size(), editing ? 1u : 0u) << editing;
+    EXPECT_FLOAT_EQ(S->Plot_Xmin, whole.x_min) << editing;
+    EXPECT_FLOAT_EQ(S->Plot_Ymax, whole.y_max) << editing;
+    EXPECT_EQ(S->Peak_List.size(), editing ? 1u : 0u) << editing;
     EXPECT_EQ(S->Plot_Mode, editing ? "calculation" : "single");
   }
 }
@@ -453,7 +453,7 @@ TEST_F(PlotCommands, PointerReadOutNumbersThePointOfTheInterval) {
   Plot_ReMake(*S);
   const auto& p = S->ProfilePat.front();
   ASSERT_GT(p.npts, 2);
-  S->Shown.x_min = 0, S->Shown.x_max = p.x[static_cast<std::size_t>(p.npts - 1)];
+  S->Plot_Xmin = 0, S->Plot_Xmax = p.x[static_cast<std::size_t>(p.npts - 1)];
   pointer(*S, wkit::MessageKind::MouseMove, 1020, 400);  // the right end of the plot area
   EXPECT_EQ(wkit::status_bar_text(0, 2), " N= " + fortran_io::write_I(p.npts, 6));
   pointer(*S, wkit::MessageKind::MouseMove, 181, 400);
@@ -479,7 +479,7 @@ TEST_F(PlotCommands, ContourReadOutNamesThePatternUnderThePointer) {
   // Just left of the map, still within the drawn x range (the grid starts
   // at the second point): the read-out goes on.
   const auto& G = Patterns_Grid();
-  const float gap = G.Grid_X.front() - S->Shown.x_min;
+  const float gap = G.Grid_X.front() - S->Plot_Xmin;
   ASSERT_GT(gap, 0);
   pointer(*S, wkit::MessageKind::MouseMove, 180 - 420 * gap / (G.Grid_X.back() - G.Grid_X.front()),
           120 + (2.5f - 1) / 4 * 560);
@@ -516,12 +516,12 @@ TEST_F(PlotCommands, ContourReadOutOnATemperatureMapNamesAPatternByHeight) {
 TEST_F(PlotCommands, ProfileResultGreysTheEditingCommands) {
   start();
   S->Background_Points.push_back({20, 100});
-  S->Detected_Peaks.push_back({});
-  S->Ops.Hkl_Reflections.push_back({});
+  S->Peak_List.push_back({});
+  S->Ops.HklGen_List.push_back({});
   profile(files.prf);
   // (40024 is a switch without an item of its own; 40215 the popup "Spectral lines".)
   for (int c : {40095, 40099, 40154, 40215}) EXPECT_FALSE(enabled(c)) << c;
-  EXPECT_TRUE(S->Background_Points.empty() && S->Detected_Peaks.empty() && S->Ops.Hkl_Reflections.empty());
+  EXPECT_TRUE(S->Background_Points.empty() && S->Peak_List.empty() && S->Ops.HklGen_List.empty());
 }
 
 // The editing tools offer their searches only where they apply: the
@@ -594,7 +594,7 @@ TEST_F(PlotCommands, PlotModesTakeReleasesOnlyWhileTheLeftButtonIsHeld) {
   }
   Set_Menus_Graph2D(*S, false);
   EXPECT_EQ(taken(), moves_and_presses);
-  const View before = S->Shown;
+  const View before = S->shown_view();
   wkit::clear_messages();
   for (auto [kind, x] : {std::pair{K::ButtonDown, 400.0f}, {K::MouseMove, 700.0f}, {K::ButtonUp, 700.0f}}) {
     wkit::Message m;
@@ -603,7 +603,7 @@ TEST_F(PlotCommands, PlotModesTakeReleasesOnlyWhileTheLeftButtonIsHeld) {
   }
   for (wkit::Message m = wkit::peek_message(); m.kind != K::None; m = wkit::peek_message()) Ihand_WinRoot(*S, m);
   EXPECT_FALSE(S->Zoom_Active);
-  EXPECT_LT(S->Shown.x_max - S->Shown.x_min, before.x_max - before.x_min);
+  EXPECT_LT(S->Plot_Xmax - S->Plot_Xmin, before.x_max - before.x_min);
   EXPECT_FALSE(wkit::message_enabled(K::ButtonUp));
   Reset_Menus(*S);
   EXPECT_EQ(taken(), (std::vector<bool>{false, false, false}));
@@ -617,7 +617,7 @@ TEST_F(PlotCommands, MouseDoesNothingInAPlotWordOfNoTwoDPlot) {
   start();
   profile(files.prf);
   ASSERT_EQ(S->Plot_Mode, "single");
-  const View before = S->Shown;
+  const View before = S->shown_view();
   for (const char* mode : {"graph_2dcontour", "no such mode"}) {
     S->Plot_Mode = mode;
     wkit::status_bar_text(0, 3, "kept");
@@ -627,9 +627,9 @@ TEST_F(PlotCommands, MouseDoesNothingInAPlotWordOfNoTwoDPlot) {
     pointer(*S, K::MouseMove, 700, 500);
     pointer(*S, K::ButtonUp, 700, 500, 1);
     EXPECT_FALSE(S->Zoom_Active) << mode;
-    EXPECT_EQ(S->Shown.x_min, before.x_min) << mode;
-    EXPECT_EQ(S->Shown.x_max, before.x_max) << mode;
-    EXPECT_EQ(S->Shown.y_max, before.y_max) << mode;
+    EXPECT_EQ(S->Plot_Xmin, before.x_min) << mode;
+    EXPECT_EQ(S->Plot_Xmax, before.x_max) << mode;
+    EXPECT_EQ(S->Plot_Ymax, before.y_max) << mode;
     pointer(*S, K::ButtonDown, 500, 400, 3);
     EXPECT_EQ(S->Plot_Mode, mode);
   }
@@ -659,14 +659,14 @@ TEST_F(PlotCommands, FirstProfileLegendsAndAWordOutsideTheTable) {
     EXPECT_EQ(code, 0) << c.word;
     EXPECT_EQ(message, "noerror");
     EXPECT_EQ(S->Xspace.Present, c.word);
-    EXPECT_EQ(S->Xspace.Xaxis_Legend, c.want_x) << c.word << " " << c.x;
-    EXPECT_EQ(S->Xspace.Yaxis_Legend, c.want_y) << c.word << " " << c.y;
+    EXPECT_EQ(S->Xspace.Plot_XLegend, c.want_x) << c.word << " " << c.x;
+    EXPECT_EQ(S->Xspace.Plot_YLegend, c.want_y) << c.word << " " << c.y;
   }
   EXPECT_EQ(wkit::WMenuGetState(40042, wkit::MenuState::Checked), 1);
   Set_Axis_Legends(*S, "Wavenumber");
   EXPECT_EQ(S->Xspace.Present, "Wavenumber");
-  EXPECT_EQ(S->Xspace.Xaxis_Legend, "2theta (deg)");
-  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Intensity (arb. units)");
+  EXPECT_EQ(S->Xspace.Plot_XLegend, "2theta (deg)");
+  EXPECT_EQ(S->Xspace.Plot_YLegend, "Intensity (arb. units)");
   for (int c : {40042, 40043, 40017, 40089, 40081}) EXPECT_EQ(wkit::WMenuGetState(c, wkit::MenuState::Checked), 0) << c;
   for (int c : {40017, 40089, 40081, 40087, 40088}) EXPECT_FALSE(enabled(c)) << c;
 }
@@ -923,12 +923,12 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   ASSERT_EQ(S->nperfiles, 2);
   // What dialog 119 and the preferences chose stays through the run, and so
   // does the last stagger: the list is emptied and the menus reset, no more.
-  S->Ops.Show_Ycalc = S->Ops.Show_Reflections = false;
+  S->Ops.PRF_ShowYcal = S->Ops.PRF_ShowRefl = false;
   S->Prefs.QV_Flag = false;
   S->Ops.Last_Shift_X = 0.5f, S->Ops.Last_Shift_Y = 7.0f;
   answered(40207, "selector " + (pdf / "nacl.tkr").string() + "\n");
-  EXPECT_FALSE(S->Ops.Show_Ycalc || S->Ops.Show_Reflections || S->Prefs.QV_Flag);
-  EXPECT_TRUE(S->Ops.Show_Difference);
+  EXPECT_FALSE(S->Ops.PRF_ShowYcal || S->Ops.PRF_ShowRefl || S->Prefs.QV_Flag);
+  EXPECT_TRUE(S->Ops.PRF_ShowDiff);
   EXPECT_FLOAT_EQ(S->Ops.Last_Shift_X, 0.5f);
   EXPECT_FLOAT_EQ(S->Ops.Last_Shift_Y, 7.0f);
   EXPECT_EQ(fs::current_path(), pdf);  // the folder of the chosen file
@@ -941,7 +941,7 @@ TEST_F(PlotCommands, RunResultsReplaceTheList) {
   ASSERT_EQ(S->nperfiles, 1);
   EXPECT_EQ(text::strip(S->ProfilePat.front().scat_var), "Distance");
   EXPECT_EQ(S->Xspace.Present, "Distance");
-  EXPECT_EQ(S->Xspace.Yaxis_Legend, "G(R) x 1000");
+  EXPECT_EQ(S->Xspace.Plot_YLegend, "G(R) x 1000");
   EXPECT_TRUE(S->ProfilePRFloaded);
   EXPECT_EQ(S->Plot_Mode, "single");
   int info_windows = 0;
@@ -1045,13 +1045,13 @@ TEST_F(PlotCommands, FitsShowTheirCurvesAndTheirOutcome) {
       Plot_ReMake(*S);
     }
     ASSERT_EQ(S->nperfiles, 1);
-    S->Ops.Show_Ycalc = S->Ops.Show_Difference = S->Ops.Show_Reflections = false;
-    S->Ops.Show_Background = true;
+    S->Ops.PRF_ShowYcal = S->Ops.PRF_ShowDiff = S->Ops.PRF_ShowRefl = false;
+    S->Ops.PRF_ShowBackg = true;
     send(40095);
     answered(40224, "selector " + (dir / (tof ? "corundum.pik" : "fit001.pik")).string() + "\nbutton 1 " +
                         (tof ? "178" : "170") + "\nbox 1 Final   Chi2:\n");
-    EXPECT_TRUE(S->Ops.Show_Ycalc && S->Ops.Show_Difference && S->Ops.Show_Reflections);
-    EXPECT_EQ(S->Ops.Show_Background, tof);
+    EXPECT_TRUE(S->Ops.PRF_ShowYcal && S->Ops.PRF_ShowDiff && S->Ops.PRF_ShowRefl);
+    EXPECT_EQ(S->Ops.PRF_ShowBackg, tof);
     ASSERT_FALSE(S->Shown_Boxes.empty());
     const std::string box = S->Shown_Boxes.back();
     ASSERT_EQ(box.rfind("Initial Chi2:", 0), 0u) << box;
@@ -1436,9 +1436,9 @@ TEST_F(PlotCommands, ControlFileKeepsConstraintsOn) {
 TEST_F(PlotCommands, TurningTheThreeDimensionalViewShowsTheWholeSeries) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
-  const View whole = S->Shown;
+  const View whole = S->shown_view();
   auto turned = [&](const View& v) {
-    S->Shown = v;
+    S->set_shown_view(v);
     send(40028);
     EXPECT_EQ(S->Plot_Mode, "graph3d");
     pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 1);
@@ -1631,10 +1631,10 @@ TEST_F(PlotCommands, FitSetUpTakesThePlotsBackgroundPoints) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   S->Background_Points = {{15, 100}, {25, 95}, {35, 92}, {45, 90}};
-  S->Detected_Peaks.clear();
+  S->Peak_List.clear();
   S->Fit_Range = {16, 100, 44, 90, true, true};
   Fit_Peak peak;
-  peak.position = 18.6f, peak.height = 500, peak.first = true, peak.fwhm = 0.1f;
+  peak.position = 18.6f, peak.height = 500, peak.Selected = true, peak.fwhm = 0.1f;
   S->Fit_Peak_List = {peak};
   Fit_State().Auto_Peaks_Done = true;
   answered(40150, "button 2 170\n");
@@ -1673,7 +1673,7 @@ TEST_F(PlotCommands, PickedPeaksJoinTheSetWithoutResettingIt) {
   first.Intensity = 1234, first.Flags[0] = 0, first.Shift_Eta = 0.05f;
   S->Pik.Fit_Peaks[1].Active = 0;
   Fit_Peak c;
-  c.position = 40.0f, c.height = 200, c.first = true, c.fwhm = 0.3f;
+  c.position = 40.0f, c.height = 200, c.Selected = true, c.fwhm = 0.3f;
   S->Fit_Peak_List.push_back(c);
   answered(40150, "button 2 170\n");
   ASSERT_EQ(S->Pik.Npeak, 3);
@@ -1741,7 +1741,7 @@ TEST_F(PlotCommands, TofSetUpFieldsReadBackToTheStoredValues) {
   const auto& pat = S->ProfilePat.front();
   const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
   S->Background_Points = {{lo, 100.12345f}, {hi, 90}};
-  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  S->Peak_List = {{0.5f * (lo + hi), 500, 10, 95}};
   Fit_State().Auto_Peaks_Done = false;
   S->Pik.d2tof = 6123.4567f;
   S->Pik.Glb_Par = {0.7f, 0.3f, 0, 12.345678f, 0, 0};
@@ -1769,7 +1769,7 @@ TEST_F(PlotCommands, TofSetUpKeepsTheGlobalsReadBeforeAFailedCell) {
   const auto& pat = S->ProfilePat.front();
   const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
   S->Background_Points = {{lo, 100}, {hi, 90}};
-  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  S->Peak_List = {{0.5f * (lo + hi), 500, 10, 95}};
   Fit_State().Auto_Peaks_Done = false;
   answered(40150, "cell 1053 178 1 1 0.55\ncell 1053 178 3 1 0.25\ncell 1053 178 11 1 abc\nbutton 1 178\n"
                   "box 1 Profiles values were undefined! Please check it!\nbutton 2 178\n");
@@ -1785,7 +1785,7 @@ TEST_F(PlotCommands, TofSetUpFieldKeepsTheD2tofOfTheOpening) {
   const auto& pat = S->ProfilePat.front();
   const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
   S->Background_Points = {{lo, 100}, {hi, 90}};
-  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  S->Peak_List = {{0.5f * (lo + hi), 500, 10, 95}};
   S->Pik.d2tof = 7000;
   double shown = -1;
   wkit::set_script_probe([&](const std::string&) {
@@ -1814,7 +1814,7 @@ TEST_F(PlotCommands, FitSetUpsRefuseWhenEveryConvertedPeakWasDeleted) {
       Plot_ReMake(*S);
     }
     S->Background_Points = {{lo, 100}, {hi, 90}};
-    S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+    S->Peak_List = {{0.5f * (lo + hi), 500, 10, 95}};
     Fit_State().Auto_Peaks_Done = false;
     const std::string dialog = tof ? "178" : "170";
     answered(40150, "button 2 " + dialog + "\n");
@@ -1835,7 +1835,7 @@ TEST_F(PlotCommands, BackgroundAndPeakFilesKeepTheFormatsLeadingBlanks) {
   Plot_ReMake(*S);
   S->ProfilePat.front().instrument = "  0  - Free format";
   S->Background_Points = {{20, 100}, {40, 90}};
-  S->Detected_Peaks = {{30, 500, 10, 95}};
+  S->Peak_List = {{30, 500, 10, 95}};
   const std::string bgr = (files.dir / "lead.bgr").string(), aps = (files.dir / "lead.aps").string();
   fs::remove(bgr), fs::remove(aps);
   answered(40002, "selector " + bgr + "\n");
@@ -1995,7 +1995,7 @@ TEST_F(PlotCommands, AutoDetectionsTurnThePeakMarksOn) {
   EXPECT_FALSE(S->Peaks_Shown);
   send(40095);
   // A cancelled search of the peaks to fit still marks them prepared.
-  S->Detected_Peaks.clear();
+  S->Peak_List.clear();
   Fit_State().Auto_Peaks_Done = false;
   answered(40194, "button 2 148\n");
   EXPECT_TRUE(Fit_State().Auto_Peaks_Done);
@@ -2030,13 +2030,13 @@ TEST_F(PlotCommands, RefusedOrCancelledPeakSearchDrawsNothing) {
     send(40096);
     for (int c : {40092, 40180}) {
       // The window as it stands once a dialog has been up.
-      S->Detected_Peaks.clear();
+      S->Peak_List.clear();
       answered(c, answers + box);
       Plot_Refresh(*S);
       const wkit::Picture unmarked = wkit::shown_picture(0);
-      S->Detected_Peaks = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}, {30.0f, 120, 0.1f, 95}};
+      S->Peak_List = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}, {30.0f, 120, 0.1f, 95}};
       answered(c, answers + box);
-      EXPECT_EQ(S->Detected_Peaks.size(), 3u) << c;
+      EXPECT_EQ(S->Peak_List.size(), 3u) << c;
       EXPECT_EQ(wkit::shown_picture(0).pixels, unmarked.pixels) << file << " " << c << ": the plot was redrawn";
       Plot_Refresh(*S);
       EXPECT_NE(wkit::shown_picture(0).pixels, unmarked.pixels) << "the peaks are not drawn at all";
@@ -2049,7 +2049,7 @@ TEST_F(PlotCommands, RefusedOrCancelledPeakSearchDrawsNothing) {
   send(40096);
   const wkit::Picture before = wkit::shown_picture(0);
   answered(40092, "button 1 148\n");
-  ASSERT_FALSE(S->Detected_Peaks.empty());
+  ASSERT_FALSE(S->Peak_List.empty());
   EXPECT_NE(wkit::shown_picture(0).pixels, before.pixels);
 }
 
@@ -2060,8 +2060,8 @@ TEST_F(PlotCommands, FitSetUpBackgroundLineIsThePlots) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   S->Background_Points = {{15, 100}, {45, 90}};
-  S->Detected_Peaks.clear();
-  for (float x : {18.6f, 22.0f, 30.0f, 33.0f, 38.0f}) S->Detected_Peaks.push_back({x, 500, 0.1f, x + 50});
+  S->Peak_List.clear();
+  for (float x : {18.6f, 22.0f, 30.0f, 33.0f, 38.0f}) S->Peak_List.push_back({x, 500, 0.1f, x + 50});
   Fit_State().Auto_Peaks_Done = false;
   answered(40150, "button 2 170\n");
   ASSERT_EQ(S->Pik.Nbac, 4);
@@ -2221,7 +2221,7 @@ TEST_F(PlotCommands, EditPcrKeepsTheLeadingBlanksOfTheControlFile) {
 TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
   start();
   profile(files.prf);
-  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  S->Peak_List = {{20, 500, 0.1f}, {30, 300, 0.1f}};
   const fs::path program = files.dir / "suite" / "qorvex", console = files.dir / "bin" / "console",
                  argv_file = files.dir / "qorvex_console.argv";
   std::ofstream(program) << "#!/bin/sh\nexit 0\n";
@@ -2249,7 +2249,7 @@ TEST_F(PlotCommands, QorvexAfterItsPeakFileStartsInTheConsole) {
 TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
   start();
   profile(files.prf);
-  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  S->Peak_List = {{20, 500, 0.1f}, {30, 300, 0.1f}};
   const fs::path in_suite = files.dir / "suite" / "treor90", on_path = files.dir / "bin" / "treor90",
                  done = files.dir / "treor.done";
   std::ofstream(in_suite) << "#!/bin/sh\necho suite > '" << done.string() << "'\n";
@@ -2284,7 +2284,7 @@ TEST_F(PlotCommands, IndexingRunAfterThePeakFileIsWaitedFor) {
 TEST_F(PlotCommands, IndexingDialogsStartAtThePeakTypeWavelength) {
   start();
   profile(files.prf);
-  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  S->Peak_List = {{20, 500, 0.1f}, {30, 300, 0.1f}};
   S->ProfilePat[0].wavelengths[0] = 0.0f;
   const int kept = TELK_Peak_Fitting::Search_Pars.peak_type;
   struct Case {
@@ -2313,7 +2313,7 @@ TEST_F(PlotCommands, IndexingDialogsStartAtThePeakTypeWavelength) {
 TEST_F(PlotCommands, PeakFileRefusalsAndSatellitePresets) {
   start();
   profile(files.prf);
-  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  S->Peak_List = {{20, 500, 0.1f}, {30, 300, 0.1f}};
   bool error = false;
   std::string message;
   wkit::set_script({});
@@ -2357,7 +2357,7 @@ TEST_F(PlotCommands, SatelliteFileKeepsTheLeadingBlanksOfItsFields) {
   start();
   profile(files.prf);
   ASSERT_EQ(text::rtrim(S->ProfilePat[0].scat_var), "2theta");
-  S->Detected_Peaks = {{20, 500, 0.1f}, {30, 300, 0.1f}};
+  S->Peak_List = {{20, 500, 0.1f}, {30, 300, 0.1f}};
   const std::string sat = (files.dir / "blanks.sat").string();
   fs::remove(sat);
   answered(40177, "button 1 164\nselector " + sat + "\nbox 2 Do you want to run Qorvex?\n");
@@ -2377,7 +2377,7 @@ TEST_F(PlotCommands, PeakFitFileKeepsItsPeaks) {
   const fs::path pik = files.dir / "fit001.pik";
   fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples" / "brucite" / "fit001.pik", pik,
                 fs::copy_options::overwrite_existing);
-  S->Detected_Peaks = {{18.0f, 5000, 0.15f}, {19.2f, 3000, 0.15f}};
+  S->Peak_List = {{18.0f, 5000, 0.15f}, {19.2f, 3000, 0.15f}};
   send(40095);
   answered(40224, "selector " + pik.string() + "\nbutton 1 170\nbox 1\nbox 1 Chi2\n");
   ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
@@ -2628,19 +2628,19 @@ TEST_F(PlotCommands, LogPlotFromZeroToTheLogarithmOfThePaddedTop) {
   const float lo = *std::min_element(p.y.begin(), p.y.end()), hi = *std::max_element(p.y.begin(), p.y.end());
   send(40226);
   EXPECT_EQ(S->Plot_Mode, "multi_log");
-  EXPECT_FLOAT_EQ(S->Shown.y_min, 0);
-  EXPECT_NEAR(S->Shown.y_max, std::log(hi + 0.05f * (hi - lo)), 1e-4);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, p.x.front());
+  EXPECT_FLOAT_EQ(S->Plot_Ymin, 0);
+  EXPECT_NEAR(S->Plot_Ymax, std::log(hi + 0.05f * (hi - lo)), 1e-4);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, p.x.front());
   float top = -1e30f, bottom = 1e30f;
   for (int j = 0; j < p.npts; ++j) {
     const auto u = static_cast<std::size_t>(j);
-    if (!(p.x[u] > S->Shown.x_min && p.x[u] < S->Shown.x_max)) continue;
+    if (!(p.x[u] > S->Plot_Xmin && p.x[u] < S->Plot_Xmax)) continue;
     const float v = p.y[u] > 1 ? std::log(p.y[u]) : 0.0f;
     top = std::max(top, v), bottom = std::min(bottom, v);
   }
   send(40021);
-  EXPECT_NEAR(S->Shown.y_max, top + 0.05f * (top - bottom), 1e-4);
-  EXPECT_NEAR(S->Shown.y_min, bottom - 0.05f * (top - bottom), 1e-4);
+  EXPECT_NEAR(S->Plot_Ymax, top + 0.05f * (top - bottom), 1e-4);
+  EXPECT_NEAR(S->Plot_Ymin, bottom - 0.05f * (top - bottom), 1e-4);
 }
 
 // Graph 2D draws the view limits in force: a zoom stays through a visit to
@@ -2652,21 +2652,21 @@ TEST_F(PlotCommands, GraphTwoDKeepsTheViewLimits) {
   Open_Data_Files(*S, xy);
   Plot_ReMake(*S);
   ASSERT_EQ(S->Plot_Mode, "multi");
-  const View all = S->Shown;
-  S->Shown = {20, 30, 100, 5000};
+  const View all = S->shown_view();
+  S->set_shown_view({20, 30, 100, 5000});
   send(40028);
   ASSERT_EQ(S->Plot_Mode, "graph3d");
   send(40027);
   EXPECT_EQ(S->Plot_Mode, "multi");
-  EXPECT_FLOAT_EQ(S->Shown.x_min, 20);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, 30);
-  EXPECT_FLOAT_EQ(S->Shown.y_max, 5000);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, 20);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, 30);
+  EXPECT_FLOAT_EQ(S->Plot_Ymax, 5000);
   send(40226);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, all.x_min);
-  EXPECT_FLOAT_EQ(S->Shown.y_min, 0);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, all.x_min);
+  EXPECT_FLOAT_EQ(S->Plot_Ymin, 0);
   send(40027);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, all.x_min);
-  EXPECT_FLOAT_EQ(S->Shown.y_max, all.y_max);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, all.x_min);
+  EXPECT_FLOAT_EQ(S->Plot_Ymax, all.y_max);
 }
 
 // "Clear all" of the profile fitting keeps the fitted pattern alone: the
@@ -2736,7 +2736,7 @@ TEST_F(PlotCommands, FitEnableAfterClearAllStartsAfresh) {
   auto pick = [this] {
     S->Fit_Range = {15.0f, 10.0f, 22.0f, 10.0f, true, true};
     Fit_Peak f;
-    f.position = 18.6f, f.height = 1000.0f, f.first = true;
+    f.position = 18.6f, f.height = 1000.0f, f.Selected = true;
     S->Fit_Peak_List.push_back(f);
   };
   send(40095);
@@ -2750,7 +2750,7 @@ TEST_F(PlotCommands, FitEnableAfterClearAllStartsAfresh) {
   ASSERT_EQ(S->Fit_Peak_List.size(), 1u);
   send(40095);
   EXPECT_TRUE(S->Fit_Peak_List.empty()) << "Enable after Clear all starts afresh";
-  EXPECT_FALSE(S->Fit_Range.x2 > 0);
+  EXPECT_FALSE(S->Fit_Range.Ang_fin > 0);
   pick();
   send(40099);
   send(40095);
@@ -2922,7 +2922,7 @@ TEST_F(PlotCommands, QuickViewListsAnEmptyIntensityList) {
   EXPECT_EQ(S->QV.Names[1], "b.prf");
   answered(40131, "");
   EXPECT_EQ(S->QV.Position, 2);
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 2), "( 002 / 002 )");
   EXPECT_EQ(S->QV.Pattern.npts, 0);
   EXPECT_TRUE(enabled(40126));
   send(40114);
@@ -2986,14 +2986,14 @@ TEST_F(PlotCommands, ResetLeavesTheQuickViewWorking) {
   start();
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
-  S->Detected_Peaks = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}};
+  S->Peak_List = {{12.0f, 120, 0.1f, 95}, {18.6f, 120, 0.1f, 95}};
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_TRUE(S->QuickView_Open);
-  const int w = S->QV.Window;
+  const int w = S->QV.QV_Window;
   send(40019);
   EXPECT_EQ(S->nperfiles, 0);
-  EXPECT_TRUE(S->Detected_Peaks.empty());
+  EXPECT_TRUE(S->Peak_List.empty());
   EXPECT_TRUE(S->QuickView_Open);
   EXPECT_EQ(send(40131), Command_Taker::Quick_View) << "its next-file command is taken";
   EXPECT_EQ(send(40114), Command_Taker::Quick_View);
@@ -3015,17 +3015,17 @@ TEST_F(PlotCommands, PlotRangeCutAtExcludedSides) {
   r.Excluded_Low[0] = 0, r.Excluded_High[0] = lo + 5;
   r.Excluded_Low[1] = hi - 10, r.Excluded_High[1] = hi + 50;
   Plot_ReMake(*S);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, lo);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, hi);
-  S->Prefs.Ignore_Excluded_At_Sides = true;
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, lo);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, hi);
+  S->Prefs.ExclRegion_IgnoreSides = true;
   Plot_ReMake(*S);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, lo + 5);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, hi - 10);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, lo + 5);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, hi - 10);
   // A region inserted from the menu at the start moves the range with it.
   const std::string to = text::strip(fortran_io::write_F(lo + 8, 12, 4));
   answered(40151, "field 1225 121 0\nfield 1224 121 " + to + "\ncell 1228 121 3 1 1\nbutton 1 121\n");
   ASSERT_EQ(r.Num_Excluded, 3);
-  EXPECT_NEAR(S->Shown.x_min, lo + 8, 1e-3);
+  EXPECT_NEAR(S->Plot_Xmin, lo + 8, 1e-3);
 }
 
 // A region inserted from the menu is drawn at once only when the regions at
@@ -3037,7 +3037,7 @@ TEST_F(PlotCommands, InsertedRegionAndPeakFitFileDrawnOnlyWhereTheCommandDraws) 
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   ASSERT_EQ(S->nperfiles, 1);
-  S->Prefs.Ignore_Excluded_At_Sides = false;
+  S->Prefs.ExclRegion_IgnoreSides = false;
   // The window as it stands once a dialog has been up.
   answered(40151, "button 2 121\n");
   Plot_Refresh(*S);
@@ -3095,7 +3095,7 @@ TEST_F(PlotCommands, LeavingAnEditingToolEmptiesThePeakFitSet) {
     send(tool == 40096 ? 40097 : 40139);
     EXPECT_TRUE(S->Fit_Peak_List.empty() && S->Pik.Fit_Peaks.empty()) << tool;
     EXPECT_EQ(S->Pik.Npeak, 0);
-    EXPECT_FALSE(S->Fit_Range.lower_set || S->Fit_Range.upper_set);
+    EXPECT_FALSE(S->Fit_Range.Fit_LeftSet || S->Fit_Range.Fit_RightSet);
     EXPECT_EQ(S->Pik.Ang_init, 0.0f);
     EXPECT_EQ(S->Pik.Glb_Par[0], 0.0f);
     EXPECT_EQ(Fit_State().Fit_Cycles, 30);
@@ -3160,7 +3160,7 @@ TEST_F(PlotCommands, ScalingXHeldAtZeroGivesFactorZero) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   ASSERT_EQ(S->Plot_Mode, "single");
-  S->Shown.x_min = -S->Shown.x_max;  // a view across x = 0
+  S->Plot_Xmin = -S->Plot_Xmax;  // a view across x = 0
   Plot_Refresh(*S);
   answered(40124, "cell 1416 154 3 1 1\nbutton 1 154\n");
   ASSERT_EQ(S->MoveMode, 5);
@@ -3194,12 +3194,12 @@ TEST_F(PlotCommands, FocusProfileDialogAlsoWithNoProfile) {
   ASSERT_EQ(S->nperfiles, 0);
   ASSERT_EQ(wkit::WMenuGetState(Cmd_Focus_Profile, wkit::MenuState::Enabled), 1);
   answered(Cmd_Focus_Profile, "field 1716 193 5\nfield 1717 193 9\nfield 1714 193 -1\nfield 1715 193 7\nbutton 1 193\n");
-  EXPECT_FLOAT_EQ(S->Shown.x_min, 5);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, 9);
-  EXPECT_FLOAT_EQ(S->Shown.y_min, -1);
-  EXPECT_FLOAT_EQ(S->Shown.y_max, 7);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, 5);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, 9);
+  EXPECT_FLOAT_EQ(S->Plot_Ymin, -1);
+  EXPECT_FLOAT_EQ(S->Plot_Ymax, 7);
   answered(Cmd_Focus_Profile, "field 1716 193 1\nbutton 2 193\n");
-  EXPECT_FLOAT_EQ(S->Shown.x_min, 5);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, 5);
   EXPECT_TRUE(S->Shown_Boxes.empty());
 }
 
@@ -3325,13 +3325,13 @@ TEST_F(PlotCommands, EndShiftGivesTheDragCommandBackAfterAnotherMode) {
 TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   start();
   answered(40015, "selector " + files.buffer + "\nfield 1010 104 1\nbutton 1 104\n");
-  const float all_min = S->Shown.x_min, all_max = S->Shown.x_max;
+  const float all_min = S->Plot_Xmin, all_max = S->Plot_Xmax;
   send(Cmd_Graph2D_Contour);
   ASSERT_EQ(S->Plot_Mode, "graph2dcontour");
   pointer(*S, wkit::MessageKind::ButtonDown, 400, 200, 1);
   pointer(*S, wkit::MessageKind::ButtonUp, 700, 600, 1);
   ASSERT_TRUE(S->Shown_Boxes.empty()) << S->Shown_Boxes.front();
-  const float x1 = S->Shown.x_min, x2 = S->Shown.x_max;
+  const float x1 = S->Plot_Xmin, x2 = S->Plot_Xmax;
   const int first = Series().Plot_FirstProfile, last = Series().Plot_NProfiles;
   ASSERT_LT(last - first + 1, S->nperfiles);
   const float w = all_max - all_min;
@@ -3346,8 +3346,8 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   EXPECT_LT(G.Grid_X.back() - G.Grid_X.front(), 0.5f * w);
   send(Cmd_Graph2D);
   EXPECT_EQ(S->Plot_Mode, "multi");
-  EXPECT_FLOAT_EQ(S->Shown.x_min, x1);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, x2);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, x1);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, x2);
   // The contour chosen again keeps the zoom's patterns; the right button
   // takes the whole series again.
   send(Cmd_Graph2D_Contour);
@@ -3355,8 +3355,8 @@ TEST_F(PlotCommands, ContourZoomSetsTheSharedViewRange) {
   EXPECT_EQ(Series().Plot_NProfiles, last);
   EXPECT_EQ(Patterns_Grid().ny, last - first + 1);
   pointer(*S, wkit::MessageKind::ButtonDown, 600, 400, 3);
-  EXPECT_FLOAT_EQ(S->Shown.x_min, all_min);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, all_max);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, all_min);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, all_max);
 }
 
 // Excluded regions with a 2theta of zero or below are deleted from the last
@@ -3391,7 +3391,7 @@ TEST_F(PlotCommands, ConversionBackToTwoThetaFollowsTheMixedVariablesFlag) {
   ASSERT_EQ(S->Xspace.Present, "d-space");
   // A word that differs after the last rebuild: the flag is still clear.
   S->ProfilePat[1].scat_var = "TOF";
-  ASSERT_FALSE(S->Mixed_Scat_Var);
+  ASSERT_FALSE(S->XSpace_Mixed);
   const std::size_t boxes = S->Shown_Boxes.size();
   send(40042);
   EXPECT_EQ(S->Shown_Boxes.size(), boxes) << S->Shown_Boxes.back();
@@ -3400,7 +3400,7 @@ TEST_F(PlotCommands, ConversionBackToTwoThetaFollowsTheMixedVariablesFlag) {
   // Set by a rebuild: refused, nothing converted or drawn.
   answered(40017, "");
   ASSERT_EQ(S->Xspace.Present, "d-space");
-  ASSERT_TRUE(S->Mixed_Scat_Var);
+  ASSERT_TRUE(S->XSpace_Mixed);
   const wkit::Picture before = wkit::shown_picture(0);
   const std::vector<float> x = S->ProfilePat[0].x;
   for (float& y : S->ProfilePat[0].y) y *= 3;
@@ -3540,7 +3540,7 @@ TEST_F(PlotCommands, ConversionSetsThePlotLegendNotTheProfiles) {
   for (const auto& [c, legend] : std::vector<std::pair<int, std::string>>{
            {40017, "d-spacing (\u00c5)"}, {40089, "Q (\u00c5-1)"}, {40042, "2theta (deg)"}}) {
     answered(c, "");
-    EXPECT_EQ(S->Xspace.Xaxis_Legend, legend) << c;
+    EXPECT_EQ(S->Xspace.Plot_XLegend, legend) << c;
     for (int i = 0; i < S->nperfiles; ++i)
       EXPECT_EQ(S->ProfilePat[static_cast<std::size_t>(i)].legend_x, read[static_cast<std::size_t>(i)]) << c << " " << i;
   }
@@ -3866,8 +3866,8 @@ TEST_F(PlotCommands, ExcludedRegionOfTheOnlyProfile) {
   ASSERT_EQ(r.Num_Excluded, before + 1);
   const auto k = static_cast<std::size_t>(before);
   EXPECT_LT(r.Excluded_Low[k], r.Excluded_High[k]);
-  EXPECT_GT(r.Excluded_Low[k], S->Shown.x_min);
-  EXPECT_LT(r.Excluded_High[k], S->Shown.x_max);
+  EXPECT_GT(r.Excluded_Low[k], S->Plot_Xmin);
+  EXPECT_LT(r.Excluded_High[k], S->Plot_Xmax);
   r.Num_Excluded = 100;
   band("box 1 has too much number of Excluded Regions\n");
   EXPECT_EQ(r.Num_Excluded, 100);
@@ -3885,7 +3885,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
   };
   auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
     wkit::Message m;
-    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    m.kind = kind, m.window = S->QV.QV_Window, m.value1 = button, m.x = x, m.y = y;
     ihand_winqvprf(*S, m);
   };
   for (bool close_box : {false, true}) {
@@ -3895,7 +3895,7 @@ TEST_F(PlotCommands, QuickViewBandAndClosing) {
     send(40030);
     answered(40127, "selector " + files.listing + "\n");
     ASSERT_EQ(S->QV.Count(), 2);
-    const int w = S->QV.Window;
+    const int w = S->QV.QV_Window;
     const auto before = yellow(w);
     const View home = S->QV.Shown;
     // releases are taken only while the left button is held
@@ -3947,18 +3947,18 @@ TEST_F(PlotCommands, QuickViewReadOutKeepsItsFields) {
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
   wkit::Message m;
-  m.kind = wkit::MessageKind::MouseMove, m.window = S->QV.Window, m.x = 600, m.y = 400;
+  m.kind = wkit::MessageKind::MouseMove, m.window = S->QV.QV_Window, m.x = 600, m.y = 400;
   ihand_winqvprf(*S, m);
   const View& v = S->QV.Shown;
   const float x = v.x_min + (600.0f - 180) / 840 * (v.x_max - v.x_min);
   const float y = v.y_min + (400.0f - 120) / 560 * (v.y_max - v.y_min);
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3).substr(0, 4), "X=  ");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 3), "X= " + text::rtrim(fortran_io::write_F(x, 12, 4)));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 4), "Y= " + text::rtrim(fortran_io::write_F(y, 12, 1)));
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 3).substr(0, 4), "X=  ");
   m.x = 50, m.y = 50;
   ihand_winqvprf(*S, m);
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 3), " ");
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 4), " ");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 3), " ");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 4), " ");
   send(40114);
 }
 
@@ -3980,7 +3980,7 @@ TEST_F(PlotCommands, QuickViewZoomKeepsTheLinesToTheFrame) {
   View v = S->QV.Home;
   v.x_min = 0.5f * (p.x[0] + p.x[1]), v.x_max = 0.5f * (p.x[1] + p.x[2]);
   Plot_QuickView(*S, v);
-  const wkit::Picture pic = wkit::shown_picture(S->QV.Window);
+  const wkit::Picture pic = wkit::shown_picture(S->QV.QV_Window);
   EXPECT_GT(std::count(pic.pixels.begin(), pic.pixels.end(), 0x00A1B2C3u), 50);
   send(40114);
 }
@@ -3990,7 +3990,7 @@ TEST_F(PlotCommands, QuickViewZoomKeepsTheLinesToTheFrame) {
 TEST_F(PlotCommands, QuickViewResizeKeepsTheRequestedView) {
   auto to_quick_view = [this](wkit::MessageKind kind, float x, float y, int button = 0) {
     wkit::Message m;
-    m.kind = kind, m.window = S->QV.Window, m.value1 = button, m.x = x, m.y = y;
+    m.kind = kind, m.window = S->QV.QV_Window, m.value1 = button, m.x = x, m.y = y;
     ihand_winqvprf(*S, m);
   };
   start();
@@ -4020,13 +4020,13 @@ TEST_F(PlotCommands, QuickViewStatusPartsFollowTheWindowWidth) {
   send(40030);
   ASSERT_TRUE(S->QuickView_Open);
   for (int width : {400, 900}) {
-    ASSERT_TRUE(wkit::window_resize(S->QV.Window, width, 300));
+    ASSERT_TRUE(wkit::window_resize(S->QV.QV_Window, width, 300));
     wkit::process_events();
-    const double w = wkit::status_bar_part_width(S->QV.Window, 1) + wkit::status_bar_part_width(S->QV.Window, 2) +
-                     wkit::status_bar_part_width(S->QV.Window, 3) + wkit::status_bar_part_width(S->QV.Window, 4);
+    const double w = wkit::status_bar_part_width(S->QV.QV_Window, 1) + wkit::status_bar_part_width(S->QV.QV_Window, 2) +
+                     wkit::status_bar_part_width(S->QV.QV_Window, 3) + wkit::status_bar_part_width(S->QV.QV_Window, 4);
     ASSERT_GT(w, 0) << width;
-    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.Window, 1) / w, 0.75, 0.03) << width;
-    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.Window, 3) / w, 0.10, 0.03) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.QV_Window, 1) / w, 0.75, 0.03) << width;
+    EXPECT_NEAR(wkit::status_bar_part_width(S->QV.QV_Window, 3) / w, 0.10, 0.03) << width;
   }
   send(40114);
 }
@@ -4039,15 +4039,15 @@ TEST_F(PlotCommands, QuickViewStepShowsTheFileAndTakesThePointerAgain) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 1 / 002 )");
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 2), "( 1 / 002 )");
   wkit::WMessageEnable(wkit::MessageKind::MouseMove, false);
   // (the file is read through the configured separator too, so it stays this platform's)
   wkit::Message m;
-  m.kind = wkit::MessageKind::Command, m.window = S->QV.Window, m.value1 = Cmd_Next_File;
+  m.kind = wkit::MessageKind::Command, m.window = S->QV.QV_Window, m.value1 = Cmd_Next_File;
   ihand_winqvprf(*S, m);
   EXPECT_TRUE(wkit::message_enabled(wkit::MessageKind::MouseMove));
-  EXPECT_EQ(wkit::status_bar_text(S->QV.Window, 2), "( 002 / 002 )");
-  const std::string part1 = wkit::status_bar_text(S->QV.Window, 1);
+  EXPECT_EQ(wkit::status_bar_text(S->QV.QV_Window, 2), "( 002 / 002 )");
+  const std::string part1 = wkit::status_bar_text(S->QV.QV_Window, 1);
   EXPECT_EQ(part1.rfind(S->QV.Directory + S->Config.Path_Separator + S->QV.Names[1] + "   Temperature: ", 0), 0u)
       << part1;
   send(40114);
@@ -4060,7 +4060,7 @@ TEST_F(PlotCommands, QuickViewScalesHaveTickMarks) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  const int w = S->QV.Window;
+  const int w = S->QV.QV_Window;
   wkit::window_resize(w, 800, 600);
   const unsigned label = 0x00345678u;
   S->Prefs.G2D_Text[1].Colour = static_cast<int>(label);
@@ -4091,7 +4091,7 @@ TEST_F(PlotCommands, QuickViewScanOfUnreadableFilesKeepsTheLastPlot) {
   std::ofstream(bad / "broken.prf") << "not a profile\n";
   answered(40127, "selector " + bad.string() + "\nbox 1 Unkown format files:\nbox 1 No valid PRF\n");
   ASSERT_EQ(S->QV.Count(), 0);
-  const int w = S->QV.Window;
+  const int w = S->QV.QV_Window;
   const wkit::Picture last = wkit::shown_picture(w);
   wkit::WindowSelect(w);
   wkit::IGrUnits(0, 0, 1, 1);
@@ -4117,7 +4117,7 @@ TEST_F(PlotCommands, QuickViewTitleSeparatorAndPointerMoves) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  const int w = S->QV.Window;
+  const int w = S->QV.QV_Window;
   const std::string title = "   Brucite" + std::string(90, '-') + "end";
   S->QV.Pattern.title = title + "   ";
   Plot_QuickView(*S, S->QV.Home);
@@ -4166,7 +4166,7 @@ TEST_F(PlotCommands, QuickViewMarkersLineStyleAndTitleFont) {
   send(40030);
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
-  const int w = S->QV.Window;
+  const int w = S->QV.QV_Window;
   // The window opens 400 by 300 pixels.
   EXPECT_LE(wkit::window_width(w), 400);
   EXPECT_GT(wkit::window_width(w), 380);
@@ -4282,22 +4282,22 @@ TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
   const double step = H / (8 * r.Num_Phases + 20);
   const double eps = 1e-4 * R;
   for (bool diff : {true, false}) {
-    S->Ops.Show_Difference = diff;
-    S->Shown.x_min = x0, S->Shown.x_max = x1, S->Shown.y_min = -1, S->Shown.y_max = 1;
+    S->Ops.PRF_ShowDiff = diff;
+    S->Plot_Xmin = x0, S->Plot_Xmax = x1, S->Plot_Ymin = -1, S->Plot_Ymax = 1;
     send(40021);
-    EXPECT_FLOAT_EQ(S->Shown.x_min, x0);
-    EXPECT_NEAR(S->Shown.y_max, top + pad, eps);
+    EXPECT_FLOAT_EQ(S->Plot_Xmin, x0);
+    EXPECT_NEAR(S->Plot_Ymax, top + pad, eps);
     EXPECT_NEAR(S->Refl_BandBottom, low - H, eps);
     ASSERT_EQ(static_cast<int>(S->Refl_RowTop.size()), r.Num_Phases);
     const double last_bottom = low - H + H - (8 * (r.Num_Phases - 1) + 17) * step;
-    EXPECT_NEAR(S->Shown.y_min, diff ? low - 0.2 * R : last_bottom, eps) << diff;
+    EXPECT_NEAR(S->Plot_Ymin, diff ? low - 0.2 * R : last_bottom, eps) << diff;
     float t = 0, b = 0;
     Tick_Row(*S, 1, t, b);
     EXPECT_NEAR(t, low - 10 * step, eps);
     EXPECT_NEAR(b, low - 17 * step, eps);
     // Every tick row lies inside the plot, under the data.
     Tick_Row(*S, r.Num_Phases, t, b);
-    EXPECT_GE(b, S->Shown.y_min - eps);
+    EXPECT_GE(b, S->Plot_Ymin - eps);
     EXPECT_LT(t, low);
     const float xr = r.ref_pos.front();
     const int ph = r.Refl_Phase.front();
@@ -4305,7 +4305,7 @@ TEST_F(PlotCommands, FocusOnAProfileResultPlacesTheTickBand) {
     const auto found = Search_PRF_Refl(*S, xr, 0.5f * (t + b), 1e-3f);
     EXPECT_FALSE(found.empty());
   }
-  S->Ops.Show_Difference = true;
+  S->Ops.PRF_ShowDiff = true;
 }
 
 // A click on the drawn ticks of brucite at 18.6 lists (0 0 1); a click in
@@ -4314,7 +4314,7 @@ TEST_F(PlotCommands, ClickOnTheTickRowsListsTheirReflections) {
   start();
   profile(files.prf);
   ASSERT_TRUE(S->ProfilePRFloaded);
-  S->Prefs.PRF_Refl_LiveMode = true;
+  S->Prefs.PRF_Refl.LiveMode = true;
   float top = 0, bottom = 0;
   Tick_Row(*S, 1, top, bottom);
   // The pointer (window units) nearest to a plot position.
@@ -4324,7 +4324,7 @@ TEST_F(PlotCommands, ClickOnTheTickRowsListsTheirReflections) {
       for (float b = 0; b <= 800; b += 1) {
         float px = 0, py = 0;
         Pointer_To_Plot(*S, a, b, px, py);
-        const float d = std::fabs(px - x) / (S->Shown.x_max - S->Shown.x_min) + std::fabs(py - y) / (S->Shown.y_max - S->Shown.y_min);
+        const float d = std::fabs(px - x) / (S->Plot_Xmax - S->Plot_Xmin) + std::fabs(py - y) / (S->Plot_Ymax - S->Plot_Ymin);
         if (d < best) best = d, gx = a, gy = b;
       }
     return std::pair{gx, gy};
@@ -4356,19 +4356,19 @@ TEST_F(PlotCommands, StartingWidthsOfThePeaksToFitByAxis) {
     S->ProfilePat.front().scat_var = axis;
     // The (001) and (101) peaks at their highest points.
     const auto& pat = S->ProfilePat.front();
-    S->Detected_Peaks.clear();
+    S->Peak_List.clear();
     for (float at : {18.56f, 38.0f}) {
       std::size_t top = 0;
       for (std::size_t i = 0; i < pat.x.size(); ++i)
         if (std::fabs(pat.x[i] - at) < 0.3f && (top == 0 || pat.y[i] > pat.y[top])) top = i;
-      S->Detected_Peaks.push_back({pat.x[top], pat.y[top], 0.1f, 100});
+      S->Peak_List.push_back({pat.x[top], pat.y[top], 0.1f, 100});
     }
     Auto_Peaks_To_Fit(*S);
     ASSERT_EQ(S->Fit_Peak_List.size(), 2u);
     for (const auto& p : S->Fit_Peak_List) {
       const bool angle = std::string(axis) == "2theta";
       EXPECT_EQ(p.fwhm > 0, angle) << p.fwhm;
-      EXPECT_EQ(p.second, angle);
+      EXPECT_EQ(p.Half_Set, angle);
     }
   }
 }
@@ -4392,7 +4392,7 @@ TEST_F(PlotCommands, DataFileYLegendAndTitleAreThePlots) {
   wkit::end_script();
   Plot_ReMake(*S);
   ASSERT_EQ(S->nperfiles, 1);
-  EXPECT_EQ(S->Xspace.Yaxis_Legend, "Counts per step");
+  EXPECT_EQ(S->Xspace.Plot_YLegend, "Counts per step");
   const std::string svg_file = (files.dir / "legend.svg").string();
   ASSERT_TRUE(wkit::export_picture(svg_file, wkit::ExportKind::Svg));
   std::ifstream in(svg_file);
@@ -4420,7 +4420,7 @@ TEST_F(PlotCommands, ProfileResultWithoutCalculatedCurveDrawsTheRest) {
   start();
   profile(files.prf);
   ASSERT_EQ(S->ProfilePRFactive, 1);
-  S->Ops.Show_Ycalc = S->Ops.Show_Difference = true;
+  S->Ops.PRF_ShowYcal = S->Ops.PRF_ShowDiff = true;
   auto paths = [&](const std::string& name) {
     Plot_Refresh(*S);
     const std::string svg_file = (files.dir / name).string();
@@ -4517,13 +4517,13 @@ TEST_F(PlotCommands, HiddenProfileResultKeepsItsCurvesAndTicks) {
   const auto& P = S->Prefs;
   const int observed = P.Profile_Styles[0].LineColour;
   ASSERT_NE(observed, P.PRF_Calc.Colour);
-  ASSERT_NE(observed, P.PRF_Refl_Colour);
+  ASSERT_NE(observed, P.PRF_Refl.Colour);
   const int before = strokes(observed);
   answered(40023, "cell 1033 119 3 1 0\nbutton 1 119\n");
   ASSERT_FALSE(Profile_Is_Shown(*S, 0));
   EXPECT_LT(strokes(observed), before);  // the key of the legend of profiles stays
   EXPECT_GT(strokes(P.PRF_Calc.Colour), 0);
-  EXPECT_GT(strokes(P.PRF_Refl_Colour), 0);
+  EXPECT_GT(strokes(P.PRF_Refl.Colour), 0);
 }
 
 // The output boxes of both fit set-ups ("Plot Individual Peaks", "Save
@@ -4542,7 +4542,7 @@ TEST_F(PlotCommands, FitSetUpOutputBoxesStartUnchecked) {
   Open_Data_Files(*S, (files.dir / "bru_1.xy").string());
   Plot_ReMake(*S);
   S->Background_Points = {{15, 100}, {45, 90}};
-  S->Detected_Peaks = {{18.6f, 500, 0.1f, 68.6f}};
+  S->Peak_List = {{18.6f, 500, 0.1f, 68.6f}};
   Fit_State().Auto_Peaks_Done = false;
   Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
   read_boxes(170);
@@ -4555,7 +4555,7 @@ TEST_F(PlotCommands, FitSetUpOutputBoxesStartUnchecked) {
   const auto& pat = S->ProfilePat.front();
   const float lo = pat.x[10], hi = pat.x[static_cast<std::size_t>(pat.npts) - 10];
   S->Background_Points = {{lo, 100}, {hi, 90}};
-  S->Detected_Peaks = {{0.5f * (lo + hi), 500, 10, 95}};
+  S->Peak_List = {{0.5f * (lo + hi), 500, 10, 95}};
   Fit_State().Auto_Peaks_Done = false;
   Fit_State().Plot_Indiv_Peaks = Fit_State().Save_Calc_Pattern = true;
   indiv = save = -1;
@@ -4601,7 +4601,7 @@ TEST_F(PlotCommands, ThreeDimensionalPlotTakesTheRecordsIntensityExtent) {
     S->ProfilePat[2].y_max = record_top;
     send(Cmd_Graph3D);
     float gx = 0, gy = 0;
-    EXPECT_TRUE(wkit::pg_project(1.0f, S->Shown.x_min, top, gx, gy));
+    EXPECT_TRUE(wkit::pg_project(1.0f, S->Plot_Xmin, top, gx, gy));
     return gy;
   };
   const float own = screen_y(top), wider = screen_y(bottom + 2 * (top - bottom));
@@ -4624,7 +4624,7 @@ TEST_F(PlotCommands, ThreeDimensionalViewsDrawInThePlotArea) {
     const bool lines = command == Cmd_Graph3D;
     const auto& G = Patterns_Grid();
     const float x1 = lines ? 0.0f : G.Grid_X.front(), x2 = lines ? 3.0f : G.Grid_X.back(),
-                y1 = lines ? S->Shown.x_min : G.Grid_Y.front(), y2 = lines ? S->Shown.x_max : G.Grid_Y.back();
+                y1 = lines ? S->Plot_Xmin : G.Grid_Y.front(), y2 = lines ? S->Plot_Xmax : G.Grid_Y.back();
     float ax = 0, ay = 0, bx = 0, by = 0;
     ASSERT_TRUE(wkit::pg_project(x1, y1, 0, ax, ay));
     ASSERT_TRUE(wkit::pg_project(x2, y2, 0, bx, by));
@@ -4649,7 +4649,7 @@ TEST_F(PlotCommands, LinesPlotDrawsTheFirstPointsOfEveryPattern) {
   ASSERT_EQ(S->ProfilePat[3].npts, 15);
   const unsigned colours[4] = {0x102030u, 0x405060u, 0x708090u, 0xa0b0c0u};
   for (int k = 0; k < 4; ++k) S->Prefs.Profile_Styles[static_cast<std::size_t>(k)].LineColour = static_cast<int>(colours[k]);
-  S->Shown.x_min = 10.45f, S->Shown.x_max = 10.95f;  // 5 points of each inside
+  S->Plot_Xmin = 10.45f, S->Plot_Xmax = 10.95f;  // 5 points of each inside
   send(Cmd_Graph3D);
   ASSERT_EQ(S->Plot_Mode, "graph3d");
   const std::string file = (files.dir / "lines_points.svg").string();
@@ -4699,8 +4699,8 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   S->Plot_Mode = "single";
   Plot_Refresh(*S);
   EXPECT_EQ(wkit::shown_picture(0).pixels, plain.pixels) << "single mode: drawn without the overlay";
-  const View was = S->Shown;
-  S->Shown.x_max = was.x_min + 0.5f * (was.x_max - was.x_min);
+  const View was = S->shown_view();
+  S->Plot_Xmax = was.x_min + 0.5f * (was.x_max - was.x_min);
   Ihand_WinRoot(*S, m);
   EXPECT_EQ(wkit::shown_picture(0).pixels, plain.pixels) << "single mode: the picture kept, without the overlay";
   S->Plot_Mode = "no such mode";
@@ -4720,15 +4720,15 @@ TEST_F(PlotCommands, ExposeShowsTheLastDrawingAndTheOverlayOfCalculationMode) {
   S->Plot_Mode = "single";
   Ihand_WinRoot(*S, m);
   EXPECT_NE(wkit::shown_picture(0).pixels, plain.pixels) << "a resize draws the changed view";
-  S->Shown = was;
+  S->set_shown_view(was);
 
   Open_QuickView_Window(*S);
   ASSERT_TRUE(S->QuickView_Open);
-  const wkit::Picture qv = wkit::shown_picture(S->QV.Window);
-  ASSERT_NE(paint_over(S->QV.Window).pixels, qv.pixels);
+  const wkit::Picture qv = wkit::shown_picture(S->QV.QV_Window);
+  ASSERT_NE(paint_over(S->QV.QV_Window).pixels, qv.pixels);
   m.kind = wkit::MessageKind::Expose;
   Ihand_WinRoot(*S, m);
-  EXPECT_EQ(wkit::shown_picture(S->QV.Window).pixels, qv.pixels) << "the quick view's picture";
+  EXPECT_EQ(wkit::shown_picture(S->QV.QV_Window).pixels, qv.pixels) << "the quick view's picture";
   wkit::WindowSelect(0);
 }
 
@@ -4772,7 +4772,7 @@ TEST_F(PlotCommands, ChangeWavelengthAndDttDialogs) {
 TEST_F(PlotCommands, QuickViewEmptyPictureAndExcludedRegions) {
   start();
   send(40030);
-  const int w = S->QV.Window;
+  const int w = S->QV.QV_Window;
   answered(40127, "selector " + files.listing + "\n");
   ASSERT_EQ(S->QV.Count(), 2);
   // The background colour all over but for the centred line of text.
@@ -4876,7 +4876,7 @@ TEST_F(PlotCommands, MouseHandlersDragAndZoom) {
     return m;
   };
   using K = wkit::MessageKind;
-  const View whole = S->Shown;
+  const View whole = S->shown_view();
   float xa = 0, ya = 0, xb = 0, yb = 0;
   Pointer_To_Plot(*S, 500, 400, xa, ya);
   Pointer_To_Plot(*S, 700, 500, xb, yb);
@@ -4886,21 +4886,21 @@ TEST_F(PlotCommands, MouseHandlersDragAndZoom) {
   MouseMovement_DragPlot(*S, message(K::ButtonDown, 500, 400, 1));
   MouseMovement_DragPlot(*S, message(K::MouseMove, 700, 500));
   MouseMovement_DragPlot(*S, message(K::ButtonUp, 700, 500, 1));
-  EXPECT_NEAR(S->Shown.x_min, whole.x_min + (xa - xb) / 2, 1e-3f * (whole.x_max - whole.x_min));
-  EXPECT_NEAR(S->Shown.y_max, whole.y_max + (ya - yb) / 2, 1e-3f * (whole.y_max - whole.y_min));
+  EXPECT_NEAR(S->Plot_Xmin, whole.x_min + (xa - xb) / 2, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Plot_Ymax, whole.y_max + (ya - yb) / 2, 1e-3f * (whole.y_max - whole.y_min));
   MouseMovement_DragPlot(*S, message(K::ButtonDown, 600, 400, 3));
   EXPECT_EQ(S->MoveMode, 0);
 
   Plot_ReMake(*S);
-  ASSERT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
+  ASSERT_FLOAT_EQ(S->Plot_Xmin, whole.x_min);
   MouseMovement_Default(*S, message(K::ButtonDown, 500, 400, 1));
   MouseMovement_Default(*S, message(K::MouseMove, 700, 500));
   MouseMovement_Default(*S, message(K::ButtonUp, 700, 500, 1));
-  EXPECT_NEAR(S->Shown.x_min, xa, 1e-3f * (whole.x_max - whole.x_min));
-  EXPECT_NEAR(S->Shown.x_max, xb, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Plot_Xmin, xa, 1e-3f * (whole.x_max - whole.x_min));
+  EXPECT_NEAR(S->Plot_Xmax, xb, 1e-3f * (whole.x_max - whole.x_min));
   MouseMovement_Default(*S, message(K::ButtonDown, 600, 400, 3));
-  EXPECT_FLOAT_EQ(S->Shown.x_min, whole.x_min);
-  EXPECT_FLOAT_EQ(S->Shown.x_max, whole.x_max);
+  EXPECT_FLOAT_EQ(S->Plot_Xmin, whole.x_min);
+  EXPECT_FLOAT_EQ(S->Plot_Xmax, whole.x_max);
 }
 
 // A name is opened by the reader of its extension, compared exactly; the

@@ -319,19 +319,19 @@ TEST_F(PlotPrefDialog, ApplyShowsTheWholeXRangeTrimmedBySideRegions) {
   r.Num_Excluded = 2, r.Excluded_Low[0] = 0, r.Excluded_High[0] = 15, r.Excluded_Low[1] = 90, r.Excluded_High[1] = 120;
   ASSERT_TRUE(Append_Profile(S, p, r));
   S.Plot_Mode = "single";
-  S.Shown = {30, 40, 0, 10};
+  S.set_shown_view({30, 40, 0, 10});
   script("button 1 115\nbutton 2 115\n");
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  EXPECT_FLOAT_EQ(S.Shown.x_min, 10);
-  EXPECT_FLOAT_EQ(S.Shown.x_max, 100);
-  S.Shown = {30, 40, 0, 10};
+  EXPECT_FLOAT_EQ(S.Plot_Xmin, 10);
+  EXPECT_FLOAT_EQ(S.Plot_Xmax, 100);
+  S.set_shown_view({30, 40, 0, 10});
   script("field 1395 117 1\nbutton 1 115\nbutton 2 115\n");
   Preferences_Dialog(S);
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-  EXPECT_TRUE(S.Prefs.Ignore_Excluded_At_Sides);
-  EXPECT_FLOAT_EQ(S.Shown.x_min, 15);
-  EXPECT_FLOAT_EQ(S.Shown.x_max, 90);
+  EXPECT_TRUE(S.Prefs.ExclRegion_IgnoreSides);
+  EXPECT_FLOAT_EQ(S.Plot_Xmin, 15);
+  EXPECT_FLOAT_EQ(S.Plot_Xmax, 90);
   EXPECT_FLOAT_EQ(S.Data.x_min, 15);
   EXPECT_FLOAT_EQ(S.Data.x_max, 90);
 }
@@ -466,7 +466,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   q.y = {100, 190, 50};
   ASSERT_TRUE(Append_Profile(S, q, {}));
   S.ProfilePRFactive = 1, S.ProfilePRFloaded = true, S.Plot_Mode = "multi";
-  S.Shown = {10, 30, -50, 200};
+  S.set_shown_view({10, 30, -50, 200});
   Set_Tick_Band(S, 0, 200, 1);  // the one row from -17 to -10
   // Inside the drawn tick row only; 28 at most, in order.
   for (float y : {100.0f, -5.0f, -9.5f, -17.5f, -30.0f}) EXPECT_TRUE(Search_PRF_Refl(S, 20, y).empty()) << y;
@@ -489,7 +489,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   const std::string t = Clipboard_Listing(S, {12, 13}, "earlier");
   EXPECT_EQ(t, "   2)    20.0120(13 0 0)\r\n   1)    20.0110(12 0 0)\r\n---------\r\nearlier");
   // A click among the ticks with the live mode on opens the clipboard.
-  S.Prefs.PRF_Refl_LiveMode = true;
+  S.Prefs.PRF_Refl.LiveMode = true;
   float gx = 0, gy = 0;
   for (gx = 0; gx < 1200; gx += 1) {
     float x = 0, y = 0;
@@ -570,11 +570,11 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
   Ihand_ClipBoard(S, b);
   EXPECT_FALSE(wkit::WDialogSelect(128));
   // The reflections not shown: no search, the click copies nothing.
-  S.Ops.Show_Reflections = false;
+  S.Ops.PRF_ShowRefl = false;
   S.Zoom_Active = true;
   Mouse_Default_Extras(S, m);
   EXPECT_FALSE(wkit::WDialogSelect(128));
-  S.Ops.Show_Reflections = true;
+  S.Ops.PRF_ShowRefl = true;
   // A click copies what the last search found before the press, also when
   // the button comes up outside the tick rows at the same x.
   b.value1 = 1267;
@@ -595,7 +595,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
     return wkit::picture_pixel(0, static_cast<int>(px), static_cast<int>(py)) == 0x0000FF;
   };
   for (bool live_mode : {true, false}) {
-    S.Prefs.PRF_Refl_LiveMode = live_mode;
+    S.Prefs.PRF_Refl.LiveMode = live_mode;
     Plot_Refresh(S);
     wkit::WindowSelect(0);
     wkit::IGrUnits(0, 0, 1200, 800);
@@ -609,7 +609,7 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
     EXPECT_FALSE(S.Zoom_Active);
     if (live_mode) Ihand_ClipBoard(S, b);
   }
-  S.Prefs.PRF_Refl_LiveMode = true;
+  S.Prefs.PRF_Refl.LiveMode = true;
   // In calculation mode a click outside the plot's read-out does nothing.
   S.Plot_Mode = "calculation";
   Plot_Refresh(S);
@@ -635,18 +635,18 @@ TEST_F(PlotPrefDialog, ReflectionsUnderThePointerAndTheClipboard) {
 // the top of the mark; clearing the profiles takes them and the dialog, and
 // shows the calculated curve, difference and ticks again.
 TEST_F(PlotPrefDialog, GeneratedReflectionsUnderThePointer) {
-  S.Shown = {10, 30, 0, 100};
-  S.Ops.Hkl_Reflections = {{20, 50, " 1 0 0"}, {20.1f, 30, " 0 1 0"}, {25, 80, " 1 1 0"}};
+  S.set_shown_view({10, 30, 0, 100});
+  S.Ops.HklGen_List = {{20, 50, " 1 0 0"}, {20.1f, 30, " 0 1 0"}, {25, 80, " 1 1 0"}};
   EXPECT_EQ(Search_HKLGen_Refl(S, 20.05f, 40), std::vector<int>{1});
   EXPECT_EQ(Search_HKLGen_Refl(S, 20.05f, 20), (std::vector<int>{1, 2}));
   EXPECT_TRUE(Search_HKLGen_Refl(S, 22, 20).empty());
   EXPECT_TRUE(Search_HKLGen_Refl(S, 20.05f, 120).empty());  // above the view
-  S.Ops.Show_Ycalc = S.Ops.Show_Difference = S.Ops.Show_Reflections = false;
+  S.Ops.PRF_ShowYcal = S.Ops.PRF_ShowDiff = S.Ops.PRF_ShowRefl = false;
   S.Ops.Hkl_Open = true;
   Clear_All_Profiles(S);
-  EXPECT_TRUE(S.Ops.Hkl_Reflections.empty());
+  EXPECT_TRUE(S.Ops.HklGen_List.empty());
   EXPECT_FALSE(S.Ops.Hkl_Open);
-  EXPECT_TRUE(S.Ops.Show_Ycalc && S.Ops.Show_Difference && S.Ops.Show_Reflections);
+  EXPECT_TRUE(S.Ops.PRF_ShowYcal && S.Ops.PRF_ShowDiff && S.Ops.PRF_ShowRefl);
 }
 
 TEST_F(PlotPrefDialog, CopyOfProfileOneAndTheSpectralLines) {
