@@ -1503,7 +1503,8 @@ TEST_F(AuditShell, CdmxFileShiftsBeforeFactorsAndOffsets) {
   EXPECT_FLOAT_EQ(c.pat[1].y[2], (30.0f + 100.0f) * 2.0f + 5.0f);
 }
 
-// A plot file named without a dot gets ".CDMX", whatever dots its folder has.
+// A plot file path without a dot gets ".CDMX"; a dot in its folder's name
+// keeps the name as chosen.
 TEST_F(AuditShell, CdmxFileNameInADottedFolder) {
   std::ofstream(dir / "a.xy") << "10 100\n11 200\n12 300\n";
   fs::create_directories(dir / "run.2");
@@ -1512,9 +1513,14 @@ TEST_F(AuditShell, CdmxFileNameInADottedFolder) {
   bool unknown = false;
   lecture_fichier_cmd(c, 1, unknown);
   ASSERT_TRUE(c.data_read_ok);
-  script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 plot.CDMX file has been created\n");
+  fs::create_directories(dir / "run2");
+  script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 plot file has been created\n" +
+         "selector " + (dir / "run2" / "plot").string() + "\nbox 1 plot.CDMX file has been created\n");
   ASSERT_TRUE(save_as_cdmx(c));
-  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.CDMX"));
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot"));
+  EXPECT_FALSE(fs::exists(dir / "run.2" / "plot.CDMX"));
+  ASSERT_TRUE(save_as_cdmx(c));
+  EXPECT_TRUE(fs::exists(dir / "run2" / "plot.CDMX"));
 }
 
 // A micro-structure plot is saved with x space 0 and its kind, and is in

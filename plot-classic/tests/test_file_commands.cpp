@@ -1767,24 +1767,31 @@ TEST_F(FileCommands, PlotFileTurnedTitleLeftOfTheWindowTakesItsDefault) {
   }
 }
 
-// ---- PostScript and HP-GL names: the extension joins a file name without a
-// dot, whatever dots its folder has
+// ---- PostScript and HP-GL names: the extension joins a chosen path that
+// holds no dot at all; a dot in its folder's name counts as one
 
 TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
   fs::create_directories(dir / "run.2");
+  fs::create_directories(dir / "run2");
   Cardomex c = run();
   c.pat[0].x = {10, 20, 30}, c.pat[0].y = {1, 5, 2}, c.pat[0].sig = {1, 1, 1}, c.pat[0].npts = 3;
   c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
   c.data_read_ok = true;
   // each viewer refused ("NO")
-  script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 PostScript plot.EPS file has been created\nbutton 4 0\n" +
-         "selector " + (dir / "run.2" / "plot").string() + "\nbox 1 HPGL plot.HGL file has been created\nbutton 4 0\n" +
-         "selector " + (dir / "run.2" / "kept.hp").string() + "\nbox 1 HPGL kept.hp file has been created\nbutton 4 0\n");
+  script("selector " + (dir / "run.2" / "plot").string() + "\nbox 1 PostScript plot file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "run.2" / "hplot").string() + "\nbox 1 HPGL hplot file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "run2" / "plot").string() + "\nbox 1 PostScript plot.EPS file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "run2" / "plot").string() + "\nbox 1 HPGL plot.HGL file has been created\nbutton 4 0\n" +
+         "selector " + (dir / "run2" / "kept.hp").string() + "\nbox 1 HPGL kept.hp file has been created\nbutton 4 0\n");
   c.selected_short_name = "data.xy";
   EXPECT_TRUE(create_postscript_file(c, ""));
   EXPECT_EQ(c.selected_short_name, "data.xy") << "a PostScript name is kept as the last PostScript file only";
   EXPECT_EQ(c.plot_file_name, (dir / "run.2" / "plot").string()) << "the current file name as chosen";
-  EXPECT_EQ(c.postscript_file, (dir / "run.2" / "plot.EPS").string()) << "the viewer's, the file written";
+  EXPECT_EQ(c.postscript_file, (dir / "run.2" / "plot").string()) << "the folder's dot: no extension";
+  EXPECT_TRUE(create_hpgl_file(c));
+  EXPECT_EQ(c.selected_short_name, "hplot");
+  EXPECT_TRUE(create_postscript_file(c, ""));
+  EXPECT_EQ(c.postscript_file, (dir / "run2" / "plot.EPS").string()) << "the viewer's, the file written";
   // the log: a blank line and the export's own line, the box not echoed
   const std::string l = log();
   EXPECT_NE(l.find(" \n  > Save current plot as a PostScript file: plot.EPS\n"), std::string::npos) << l;
@@ -1794,10 +1801,14 @@ TEST_F(FileCommands, PlotFileNamesInADottedFolder) {
   EXPECT_TRUE(create_hpgl_file(c));
   EXPECT_EQ(c.selected_short_name, "kept.hp");
   done();
-  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.EPS"));
-  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot.HGL"));
-  EXPECT_TRUE(fs::exists(dir / "run.2" / "kept.hp"));
-  EXPECT_FALSE(fs::exists(dir / "run.2" / "plot"));
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "plot"));
+  EXPECT_TRUE(fs::exists(dir / "run.2" / "hplot"));
+  EXPECT_FALSE(fs::exists(dir / "run.2" / "plot.EPS"));
+  EXPECT_FALSE(fs::exists(dir / "run.2" / "hplot.HGL"));
+  EXPECT_TRUE(fs::exists(dir / "run2" / "plot.EPS"));
+  EXPECT_TRUE(fs::exists(dir / "run2" / "plot.HGL"));
+  EXPECT_TRUE(fs::exists(dir / "run2" / "kept.hp"));
+  EXPECT_FALSE(fs::exists(dir / "run2" / "plot"));
 }
 
 // ---- Selected points of time-of-flight data: d, Q and sinTh/l from the

@@ -444,7 +444,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
                                               "   213.75   608.35 lineto", "   209.75   580.65 moveto",
                                               "   213.75   580.65 lineto"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + bars + 1, v.begin() + bars + 6), error_bar);
-  // a dashed curve is drawn (solid); the hidden part closed under its own first and last points
+  // a dashed curve is drawn (solid); the hidden part closed through the frame's lower corners
   c.error_bars = false;
   c.style[0] = Plot_Style{255, 0, 0.0f, 2, 2};
   c.hidden_parts_shown = false;
@@ -454,7 +454,7 @@ TEST_F(Plot, SymbolsBarsErrorBarsAndExcludedRegions) {
   ASSERT_GT(at, 0);
   const std::vector<std::string> hidden = {"   211.75   594.50 lineto", "   318.50   732.00 lineto",
                                            "   425.25   525.25 lineto", "   532.00   483.70 lineto",
-                                           "   532.00   456.00 lineto", "   158.38   456.00 lineto",
+                                           "   532.00   456.00 lineto", "   105.00   456.00 lineto",
                                            "   158.38   456.00 lineto fill", "stroke"};
   EXPECT_EQ(std::vector<std::string>(v.begin() + at + 1, v.begin() + at + 9), hidden);
   EXPECT_EQ(v[static_cast<std::size_t>(at - 1)], " 1.00 1.00 1.00  setrgbcolor") << "in the frame interior's colour";

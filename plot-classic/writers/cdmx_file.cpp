@@ -157,7 +157,7 @@ bool save_as_cdmx(Cardomex& c) {
                                  c.working_directory) ||
       trim(path).empty())
     return false;
-  if (platform::file_name_part(path).find('.') == std::string::npos) path += ".CDMX";  // a folder's dot is none
+  if (path.find('.') == std::string::npos) path += ".CDMX";  // a dot anywhere, its folder's too, keeps the name
   c.cdmx_file_name = path;
   std::string name, folder;
   get_name_directory(path, name, folder);

@@ -199,17 +199,23 @@ void trace_zero_difference_hp(Hp& o) {
   }
 }
 
+// The horizontal reference line at the height of its value, across the frame.
+void trace_ligne_horizontale_hp(Hp& o) {
+  const float y = o.py(o.c.dlg.y_line_position);
+  o.pu(o.xl, y), o.pd(o.xr, y);
+}
+
+// The vertical reference line at the x of its value, bottom to top.
+void trace_ligne_verticale_hp(Hp& o) {
+  const float x = o.px(o.c.dlg.x_line_position);
+  o.pu(x, o.yb), o.pd(x, o.yt);
+}
+
 void reference_lines_hp(Hp& o) {
   const Cardomex& c = o.c;
   if (c.draw_zero_difference && c.rietveld_plot && c.nb_patterns >= 3 && c.pat[2].npts > 0) trace_zero_difference_hp(o);
-  if (c.dlg.draw_horizontal_line) {
-    const float y = o.py(c.dlg.y_line_position);
-    o.pu(o.xl, y), o.pd(o.xr, y);
-  }
-  if (c.dlg.draw_vertical_line) {
-    const float x = o.px(c.dlg.x_line_position);
-    o.pu(x, o.yb), o.pd(x, o.yt);
-  }
+  if (c.dlg.draw_horizontal_line) trace_ligne_horizontale_hp(o);
+  if (c.dlg.draw_vertical_line) trace_ligne_verticale_hp(o);
   // the diagonal of a single-crystal plot, but for the intensities against sin(theta)/lambda
   if (c.crystal_prf && !c.plot_i_stl && !c.no_equi_f2_line) o.pu(o.xl, o.yb), o.pd(o.xr, o.yt);
 }

@@ -124,13 +124,13 @@ void trace_symbole_ps(Ps& o, int type, float s, int style) {
   if (type != 4 && type != 5 && style == 1) o.moveto(x, y), o.rec("stroke");
 }
 
-// The area under pattern k closed along the frame bottom below its first and
-// last drawn points: the frame interior's colour hides what lies behind it,
-// the pattern's own colour fills it in the filled-area style.
+// The area under pattern k closed through the frame's lower corners: the
+// frame interior's colour hides what lies behind it, the pattern's own colour
+// fills it in the filled-area style.
 void gestion_parties_cachees_ps(Ps& o, int k, const Plot_Style& s) {
   const Pattern& p = o.c.pat[static_cast<std::size_t>(k - 1)];
   bool any = false;
-  float x0 = 0, y0 = 0, xl = 0;
+  float x0 = 0, y0 = 0;
   for (int i = 0; i < p.npts; ++i) {
     if (plot_point_hidden(o.c, k, i)) continue;
     const float x = o.page_x(p.x[i]);
@@ -143,11 +143,10 @@ void gestion_parties_cachees_ps(Ps& o, int k, const Plot_Style& s) {
     } else {
       o.lineto(x, y);
     }
-    xl = x;
   }
   if (!any) return;
-  o.lineto(xl, o.f.bottom);
-  o.lineto(x0, o.f.bottom);
+  o.lineto(o.f.right, o.f.bottom);
+  o.lineto(o.f.left, o.f.bottom);
   o.rec(xy(x0, y0) + " lineto fill");
   o.rec("stroke");
 }

@@ -11,9 +11,9 @@ namespace cardomex {
 
 namespace {
 
-// The save selector; the chosen path with `ext` added when its file name
-// holds no dot (a dot in a folder name is none), or empty when cancelled.
-// The folder becomes the working folder.
+// The save selector; the chosen path with `ext` added when it holds no dot
+// at all (a dot in its folder's name counts), or empty when cancelled.  The
+// folder becomes the working folder.
 std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::FileFilter& filter,
                              const std::string& title, const char* ext, std::string* chosen_name = nullptr,
                              std::string* chosen_path = nullptr) {
@@ -21,7 +21,7 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
   if (!rwkit::get_save_file_name(file, {filter}, title, c.working_directory) || trim(file).empty()) return {};
   if (chosen_name) *chosen_name = trim(platform::file_name_part(file));  // as chosen, before the extension
   if (chosen_path) *chosen_path = file;
-  if (platform::file_name_part(file).find('.') == std::string::npos) file += ext;
+  if (file.find('.') == std::string::npos) file += ext;
   std::string name;
   get_name_directory(file, name, c.working_directory);
   return file;
