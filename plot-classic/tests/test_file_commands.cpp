@@ -1562,6 +1562,13 @@ TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
   EXPECT_TRUE(save_as_pgf(c, "save"));
   done();
   EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+  EXPECT_EQ(c.current_file, (dir / "plots" / "look.PGF").string()) << "the file chosen is the current file";
+  // a name without a dot takes the extension; a template likewise
+  script("selector " + (dir / "plots" / "style").string() + "\nbox 1 style.TPL file has been created\n");
+  EXPECT_TRUE(save_as_pgf(c, "PRF_template"));
+  done();
+  EXPECT_EQ(c.current_file, (dir / "plots" / "style.TPL").string());
+  EXPECT_TRUE(fs::exists(dir / "plots" / "style.TPL"));
 }
 
 // Opening a plot file is a file choice: it becomes the last file chosen,
