@@ -2307,8 +2307,12 @@ TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   read(c, dir / "nacl01.dat", 1);
   fs::create_directories(dir / "taken.PGF");  // a folder where the file would go
   script("selector " + (dir / "taken.PGF").string() + "\nbox 1 ! Problem !\n");
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
   EXPECT_FALSE(save_as_pgf(c, "pgf"));
+  std::cerr.rdbuf(before);
   done();
+  EXPECT_NE(err.str().find("Cardomex message:taken.PGF ! Problem !"), std::string::npos) << err.str();  // titled with the file
   EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
   // the plot saved at the end says so too, though its success goes unsaid
   fs::create_directories(dir / "prog" / "last.pgf");

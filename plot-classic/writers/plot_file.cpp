@@ -321,7 +321,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
   }
   std::string why;
   if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
-    message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
+    message(c, "! Problem ! " + path + ": " + why, "Cardomex message:" + platform::file_name_part(path));
     if (c.log_window_on) write_log_file(c, " => ERROR in file  : " + trim(path));
     return false;
   }
