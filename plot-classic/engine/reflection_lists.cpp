@@ -230,11 +230,13 @@ std::string k_text(const Cardomex& c, int r, int i) {
 }
 
 void liste_hkl(Cardomex& c) {
-  if (!profile_reflections(c) && !c.crystal_prf) return warning_no_file(c);
+  if (c.nb_patterns == 0) return warning_no_file(c);
   const int r = c.crystal_prf ? 1 : 4;
   const Pattern& p = c.pat[r - 1];
+  // a plot without a reflection list (data files alone) has an empty list
+  const int n = profile_reflections(c) || c.crystal_prf ? p.npts : 0;
   std::string text;
-  for (int i = 0; i < p.npts; ++i) {
+  for (int i = 0; i < n; ++i) {
     // a reflection of an excluded region is left out, the region drawn or not
     if (test_zone_exclue(c, p.x[i]) || !visible(c, p.x[i])) continue;
     text += text::rtrim(list_line(c, r, i)) + "\n";

@@ -208,6 +208,32 @@ TEST_F(AuditEngine, BraggListFollowsTheVisibleRange) {
   EXPECT_EQ(zoomed[0], all[static_cast<std::size_t>(std::stoi(zoomed[0].substr(1, 6)) - 1)]);
 }
 
+// The list of a plot of data files alone: no reflections, so an empty list
+// in its window (the data are on screen: no warning).
+TEST_F(AuditEngine, BraggListOfAPlotWithoutReflectionsIsEmpty) {
+  Cardomex c = profile();
+  c.log_window_on = true;
+  c.log_file = (dir / "cardomex.log").string();
+  rw_control(c, 701);
+  ASSERT_FALSE(text_of(dir / "bragg.hkl").empty());
+  std::ofstream xy(dir / "plain.chi");
+  xy << "plain run\n2-Theta Angle (Degrees)\nIntensity\n      50\n";
+  for (int i = 0; i < 50; ++i) xy << " " << 10 + 0.1 * i << " " << 100 + i << "\n";
+  xy.close();
+  reinitialisation(c);  // as opening a data file over a profile does
+  c.current_file = (dir / "plain.chi").string();
+  c.current_format = 1;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_FALSE(c.rietveld_plot);
+  dessin(c);
+  rw_control(c, 701);
+  EXPECT_EQ(text_of(dir / "bragg.hkl"), "");
+  ASSERT_TRUE(rwkit::window_exists(c.bragg_list_window));
+  EXPECT_EQ(trim(rwkit::window_text(c.bragg_list_window)), "");
+  EXPECT_EQ(log().find("No data on screen"), std::string::npos) << log();
+}
+
 // A file that fails to read leaves the patterns held, and later redraws draw
 // them: the failed read does not freeze the plot.
 TEST_F(AuditEngine, RedrawsAfterAFailedReadDrawTheHeldPatterns) {

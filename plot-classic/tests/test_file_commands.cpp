@@ -1562,6 +1562,13 @@ TEST_F(FileCommands, PlotFileSaveTakesTheDataFolder) {
   EXPECT_TRUE(save_as_pgf(c, "save"));
   done();
   EXPECT_EQ(fs::path(c.working_directory).lexically_normal(), (dir / "data" / "").lexically_normal());
+  EXPECT_EQ(c.current_file, (dir / "plots" / "look.PGF").string()) << "the file chosen is the current file";
+  // a name without a dot takes the extension; a template likewise
+  script("selector " + (dir / "plots" / "style").string() + "\nbox 1 style.TPL file has been created\n");
+  EXPECT_TRUE(save_as_pgf(c, "PRF_template"));
+  done();
+  EXPECT_EQ(c.current_file, (dir / "plots" / "style.TPL").string());
+  EXPECT_TRUE(fs::exists(dir / "plots" / "style.TPL"));
 }
 
 // Opening a plot file is a file choice: it becomes the last file chosen,
@@ -2311,8 +2318,12 @@ TEST_F(FileCommands, UnwritablePlotFileIsLogged) {
   read(c, dir / "nacl01.dat", 1);
   fs::create_directories(dir / "taken.PGF");  // a folder where the file would go
   script("selector " + (dir / "taken.PGF").string() + "\nbox 1 ! Problem !\n");
+  std::ostringstream err;
+  std::streambuf* before = std::cerr.rdbuf(err.rdbuf());
   EXPECT_FALSE(save_as_pgf(c, "pgf"));
+  std::cerr.rdbuf(before);
   done();
+  EXPECT_NE(err.str().find("Cardomex message:taken.PGF ! Problem !"), std::string::npos) << err.str();  // titled with the file
   EXPECT_NE(log().find(" => ERROR in file  : " + (dir / "taken.PGF").string()), std::string::npos) << log();
   // the plot saved at the end says so too, though its success goes unsaid
   fs::create_directories(dir / "prog" / "last.pgf");

@@ -305,7 +305,8 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
         trim(path).empty())
       return false;
     if (platform::file_name_part(path).find('.') == std::string::npos) path += ".TPL";
-    c.prf_template_file = c.plot_file_name = path;  // the next save dialogs start on it
+    // the file chosen is the current file; the next save dialogs start on it
+    c.prf_template_file = c.plot_file_name = c.current_file = path;
     get_name_directory(path, c.selected_short_name, c.working_directory);
   } else {
     path = c.plot_file_name;
@@ -315,12 +316,12 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
         trim(path).empty())
       return false;
     if (platform::file_name_part(path).find('.') == std::string::npos) path += ".PGF";
-    c.plot_file_name = path;
+    c.plot_file_name = c.current_file = path;
     get_name_directory(path, c.selected_short_name, c.working_directory);
   }
   std::string why;
   if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
-    message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + platform::file_name_part(path));
+    message(c, "! Problem ! " + path + ": " + why, "Cardomex message:" + platform::file_name_part(path));
     if (c.log_window_on) write_log_file(c, " => ERROR in file  : " + trim(path));
     return false;
   }
