@@ -123,7 +123,7 @@ struct View {
 };
 
 // The quick-view window: the readable profile files of one directory.
-struct Quick_View {
+struct QuickView_State {
   int Window = -1;
   std::string Directory;
   std::string Chosen;  // the folder chosen last, listed or not: where the selector opens
@@ -173,7 +173,7 @@ struct Plot_State {
   Plot_Program_Config Config;
   Xspace_Session Xspace;  // set by Set_Axis_Legends; cleared with the profiles
   bool Mixed_Scat_Var = false;  // the profiles come from files of different scattering variables
-  Quick_View QV;
+  QuickView_State QV;
   bool QuickView_Open = false;
   Plot_Preferences Prefs;
   std::string Command_Line_File;
