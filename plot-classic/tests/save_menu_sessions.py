@@ -64,12 +64,13 @@ script = (
     # selected points with the wavelength of pattern 1
     "menu 408\nclick 0 1 0.3 0.7\nclick 0 1 0.5 0.6\nclick 0 3 0.5 0.5\nmenu 409\nbox 1 Save selected points ?\n"
     "selector " + os.path.join(work, "wave") + "\n"
-    # names without a dot in a folder whose name holds one: their extensions added
-    "menu 132\nbutton 3 0\nselector " + os.path.join(data, "eps_plot") + "\nbox 1 PostScript eps_plot.EPS file has been created\n"
+    # names without a dot in a folder whose name holds one: taken as chosen, no
+    # extension added (the path holds a dot)
+    "menu 132\nbutton 3 0\nselector " + os.path.join(data, "eps_plot") + "\nbox 1 PostScript eps_plot file has been created\n"
     "button 4 0\n"
-    "menu 133\nbutton 3 0\nselector " + os.path.join(data, "hgl_plot") + "\nbox 1 HPGL hgl_plot.HGL file has been created\n"
+    "menu 133\nbutton 3 0\nselector " + os.path.join(data, "hgl_plot") + "\nbox 1 HPGL hgl_plot file has been created\n"
     "button 4 0\n"
-    "menu 125\nselector " + os.path.join(data, "cdmx_plot") + "\nbox 1 cdmx_plot.CDMX file has been created\n"
+    "menu 125\nselector " + os.path.join(data, "cdmx_plot") + "\nbox 1 cdmx_plot file has been created\n"
     "close 0\nbox 1 Do you really want to quit\n")
 with open(os.path.join(work, "saves.script"), "w") as f:
     f.write(script)
@@ -83,12 +84,12 @@ def rows(path, comment="!"):
         return [l.rstrip("\n") for l in f if not l.startswith(comment)]
 
 
-# ---- a plot file name without a dot is given its extension, though its
-# folder's name has one
+# ---- a plot file name without a dot in a folder whose name has one is
+# written as chosen: the path holds a dot, so no extension is added
 for name, head, ext in (("eps_plot", "%!PS", ".EPS"), ("hgl_plot", " IN;", ".HGL"), ("cdmx_plot", "[X_space]", ".CDMX")):
-    ref.check(not os.path.exists(os.path.join(data, name)), f"{name}: not written without its extension")
-    with open(os.path.join(data, name + ext)) as f:
-        ref.check(f.readline().startswith(head), f"{name}{ext} written")
+    ref.check(not os.path.exists(os.path.join(data, name + ext)), f"{name}: written with an extension added")
+    with open(os.path.join(data, name)) as f:
+        ref.check(f.readline().startswith(head), f"{name} written")
 
 # ---- XY of the shown pattern (the last one read) beside its data file, the
 # points on both limits kept
