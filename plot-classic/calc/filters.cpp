@@ -25,10 +25,15 @@ void derivee_premiere(const std::vector<float>& x, const std::vector<float>& y, 
   mg::First_Derivative(x, y, n, y2a, dy);
 }
 
+void splint(const std::vector<float>& xa, const std::vector<float>& ya, int n, const std::vector<float>& y2a, float x,
+            float& y) {
+  mg::Splint(xa, ya, y2a, n, x, y, spline_coincidence);
+}
+
 void interpolation_cubic_spline(const std::vector<float>& xa, const std::vector<float>& ya, int n, float x, float& y) {
   std::vector<float> y2;
   derivee_seconde(xa, ya, n, y2);
-  mg::Splint(xa, ya, y2, n, x, y, spline_coincidence);
+  splint(xa, ya, n, y2, x, y);
 }
 
 void smoothing_proc(std::vector<float>& y, int n, int passes) { mg::SmoothingVec(y, n, passes); }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
@@ -17,7 +16,6 @@
 namespace cardomex {
 
 namespace PF = TELK_Peak_Fitting;
-namespace mg = TELK_Math_General;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
@@ -381,12 +379,12 @@ void interpolate_background_points(Cardomex& c, int kind) {
   b.y.assign(static_cast<std::size_t>(src.npts), 0.0f);
   b.sig.assign(static_cast<std::size_t>(src.npts), 0.0f);
   std::vector<float> y2;
-  if (kind == 2) mg::Second_Derivative(bx, by, n, y2);
+  if (kind == 2) derivee_seconde(bx, by, n, y2);
   for (int i = 0; i < src.npts; ++i) {
     const float x = src.x[i];
     float& v = b.y[i];
     if (kind == 2 && n >= 2) {
-      mg::Splint(bx, by, y2, n, x, v, spline_coincidence);
+      splint(bx, by, n, y2, x, v);
     } else if (x <= bx.front()) {
       v = by.front();
     } else if (x > bx.back()) {

@@ -1460,6 +1460,25 @@ TEST(CalcMath, SplineDerivativeSmoothingAndTransforms) {
     interpolation_cubic_spline(x, line, 3, k.at, v);
     EXPECT_NEAR(v, k.want, 1e-5f) << k.at;
   }
+  // The spline's value: a knot gives its ordinate, outside the end cubic;
+  // an interval shorter than 1e-6 leaves the value as it was.
+  const std::vector<float> xq{0.0f, 1.0f, 3.0f, 4.0f}, yq{0.0f, 1.0f, 9.0f, 16.0f};
+  std::vector<float> q2;
+  derivee_seconde(xq, yq, 4, q2);
+  for (const auto& k : {std::pair{1.0f, 1.0f}, std::pair{3.0f, 9.0f}}) {
+    float v = -1.0f;
+    splint(xq, yq, 4, q2, k.first, v);
+    EXPECT_NEAR(v, k.second, 1e-5f) << k.first;
+  }
+  float out = -1.0f, spline_end = -1.0f;
+  splint(xq, yq, 4, q2, 5.0f, out);
+  interpolation_cubic_spline(xq, yq, 4, 5.0f, spline_end);
+  EXPECT_FLOAT_EQ(out, spline_end);
+  const std::vector<float> xs{1.0f, 1.0f + 5e-7f, 2.0f}, ys{1.0f, 2.0f, 3.0f};
+  std::vector<float> s2{0.0f, 0.0f, 0.0f};
+  float kept = 42.0f;
+  splint(xs, ys, 3, s2, 1.0000002f, kept);
+  EXPECT_EQ(kept, 42.0f);
   std::vector<float> dy;
   derivee_premiere(x, line, 3, dy, y2);
   ASSERT_GE(dy.size(), 3u);
