@@ -58,8 +58,9 @@ void change_wave_length(Cardomex& c);
 
 // ---- derivative, smoothing, Fourier filter (calc/filters.cpp)
 void calcul_derivative(Cardomex& c);
-void calcul_smoothing(Cardomex& c);
-void calcul_fourier_filtering(Cardomex& c);
+// The smoothing and the Fourier filter: true when they made the computed curve.
+bool calcul_smoothing(Cardomex& c);
+bool calcul_fourier_filtering(Cardomex& c);
 // The math module: the cubic spline whose end slopes are those of the first
 // and last chords (second derivatives y2a of xa, ya), the first derivatives
 // dy(1..n) of that spline by central differences, a one-call spline value

@@ -469,6 +469,21 @@ TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
     EXPECT_TRUE(c.calc.search_peaks_on) << id;
     EXPECT_FALSE(c.calc.search_background_on) << id;
   }
+  // Nor when the answer is 0, or the filter window does not fit: nothing
+  // is made, the zoom and the switches stay as they were.
+  for (const auto& [id, value] : {std::pair{606, "0"}, std::pair{607, "0"}, std::pair{607, "200"}}) {
+    Cardomex c = run_with({line(5, 10, 1, 3)});
+    c.nb_selected_patterns = 1;
+    c.nb_calculated_patterns = 1;
+    c.calc.search_peaks_on = true;
+    c.zoom_active = true;
+    answer({ok({{2, value}})});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_TRUE(c.zoom_active) << id << " " << value;
+    EXPECT_TRUE(c.calc.search_peaks_on) << id << " " << value;
+    EXPECT_FALSE(c.calc.search_background_on) << id << " " << value;
+  }
   // The difference of three selected patterns and the filters of two: no
   // calculation, no dialog.
   for (const int id : {602, 605, 606, 607}) {
