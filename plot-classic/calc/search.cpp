@@ -170,11 +170,11 @@ void prepare_fit(Cardomex& c, float first, float last) {
     p.Flags = {0, 1, 0, 0};
     f.Peaks.push_back(p);
   }
-  static const float pairs[4][2] = {{1.540598f, 1.54439f}, {0.70926f, 0.71354f}, {1.78892f, 1.79285f}, {1.93608f, 1.94002f}};
   const int mode = c.dlg.peak_detection_mode;
   if (mode >= 2 && mode <= 5) {
     f.Ka_Ratio = 0.5f;
-    f.Lambda1 = pairs[mode - 2][0], f.Lambda2 = pairs[mode - 2][1];
+    const auto& pair = c.kalpha_wavelengths[static_cast<std::size_t>(mode - 2)];
+    f.Lambda1 = pair[0], f.Lambda2 = pair[1];
   } else {
     f.Ka_Ratio = 0.0f;
     f.Lambda1 = f.Lambda2 = c.pat[0].wavelength > 1e-6f ? c.pat[0].wavelength : c.default_wavelength;

@@ -840,6 +840,20 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   EXPECT_NEAR(f.Peaks[0].Intensity, 2000.0f, 40.0f) << "net of the background";
   EXPECT_EQ(f.Bac_Points.size(), 5u) << "28 background points: groups of five";
   EXPECT_FLOAT_EQ(f.Glb_Par[0], 0.2f);
+  // A doublet mode takes its two wavelengths from the program's K-alpha table.
+  {
+    Cardomex d = run_with({pts});
+    d.kalpha_wavelengths[1] = {0.7093f, 0.7136f};
+    d.dlg.peak_detection_mode = 3;
+    dessin(d);
+    answer({ok()});
+    EXPECT_EQ(rw_control(d, 401), 1);
+    done();
+    ASSERT_TRUE(d.calc.search_fit_ready);
+    EXPECT_FLOAT_EQ(d.calc.search_fit.Lambda1, 0.7093f);
+    EXPECT_FLOAT_EQ(d.calc.search_fit.Lambda2, 0.7136f);
+    EXPECT_FLOAT_EQ(d.calc.search_fit.Ka_Ratio, 0.5f);
+  }
   // A new search takes the previous peaks pattern back.
   answer({ok()});
   EXPECT_EQ(rw_control(c, 405), 1);
