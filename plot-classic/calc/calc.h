@@ -58,8 +58,9 @@ void change_wave_length(Cardomex& c);
 
 // ---- derivative, smoothing, Fourier filter (calc/filters.cpp)
 void calcul_derivative(Cardomex& c);
-void calcul_smoothing(Cardomex& c);
-void calcul_fourier_filtering(Cardomex& c);
+// The smoothing and the Fourier filter: true when they made the computed curve.
+bool calcul_smoothing(Cardomex& c);
+bool calcul_fourier_filtering(Cardomex& c);
 // The math module: the cubic spline whose end slopes are those of the first
 // and last chords (second derivatives y2a of xa, ya), the first derivatives
 // dy(1..n) of that spline by central differences, a one-call spline value
@@ -69,6 +70,10 @@ void calcul_fourier_filtering(Cardomex& c);
 void derivee_seconde(const std::vector<float>& xa, const std::vector<float>& ya, int n, std::vector<float>& y2a);
 void derivee_premiere(const std::vector<float>& x, const std::vector<float>& y, int n, std::vector<float>& dy,
                       const std::vector<float>& y2a);
+// The spline of xa, ya (second derivatives y2a) at x, extrapolated with the
+// end interval's cubic; y left as it was on an interval under 1e-6.
+void splint(const std::vector<float>& xa, const std::vector<float>& ya, int n, const std::vector<float>& y2a, float x,
+            float& y);
 void interpolation_cubic_spline(const std::vector<float>& xa, const std::vector<float>& ya, int n, float x, float& y);
 void smoothing_proc(std::vector<float>& y, int n, int passes);
 void fourier(std::vector<float>& data, int nn, int isign);

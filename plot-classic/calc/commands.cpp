@@ -148,8 +148,8 @@ bool calc_command(Cardomex& c, int id) {
     case 603: box::log(c, "> Plot averaged curve"); if (room_for_curve(c)) { moyenne(c); redraw_computed(c); } return true;
     case 604: multiply(c); return true;
     case 605: box::log(c, "> Plot derivatived curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { calcul_derivative(c); redraw_computed(c); } return true;
-    case 606: box::log(c, "> Plot smoothed curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { calcul_smoothing(c); if (c.dlg.dialog_accepted) redraw_computed(c); } return true;
-    case 607: box::log(c, "> Plot Fourier filtered curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { calcul_fourier_filtering(c); if (c.dlg.dialog_accepted) redraw_computed(c); } return true;
+    case 606: box::log(c, "> Plot smoothed curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { if (calcul_smoothing(c)) redraw_computed(c); } return true;
+    case 607: box::log(c, "> Plot Fourier filtered curve"); if (room_for_curve(c) && c.nb_selected_patterns == 1) { if (calcul_fourier_filtering(c)) redraw_computed(c); } return true;
     case 608:
       box::log(c, "> Normalization of data");
       if (no_data(c)) return true;

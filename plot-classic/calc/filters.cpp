@@ -25,10 +25,15 @@ void derivee_premiere(const std::vector<float>& x, const std::vector<float>& y, 
   mg::First_Derivative(x, y, n, y2a, dy);
 }
 
+void splint(const std::vector<float>& xa, const std::vector<float>& ya, int n, const std::vector<float>& y2a, float x,
+            float& y) {
+  mg::Splint(xa, ya, y2a, n, x, y, spline_coincidence);
+}
+
 void interpolation_cubic_spline(const std::vector<float>& xa, const std::vector<float>& ya, int n, float x, float& y) {
   std::vector<float> y2;
   derivee_seconde(xa, ya, n, y2);
-  mg::Splint(xa, ya, y2, n, x, y, spline_coincidence);
+  splint(xa, ya, n, y2, x, y);
 }
 
 void smoothing_proc(std::vector<float>& y, int n, int passes) { mg::SmoothingVec(y, n, passes); }
@@ -60,11 +65,11 @@ void calcul_derivative(Cardomex& c) {
   box::log(c, std::string(10, ' ') + c.calc.extra_curve_label);
 }
 
-void calcul_smoothing(Cardomex& c) {
+bool calcul_smoothing(Cardomex& c) {
   Calc_State& s = c.calc;
   int& iterations = c.dlg.nb_smoothing_iterations;  // those of the automatic searches
   dialog_box_enter_integer(c, "iterations", iterations);
-  if (!c.dlg.dialog_accepted || iterations == 0) return;
+  if (!c.dlg.dialog_accepted || iterations == 0) return false;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
@@ -74,6 +79,7 @@ void calcul_smoothing(Cardomex& c) {
   store_computed_curve(c, k, w, {}, false, "smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with " + write_I(iterations, 2) + " iterations:";
   box::log(c, std::string(10, ' ') + s.extra_curve_label);
+  return true;
 }
 
 bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax) {
@@ -88,21 +94,22 @@ bool smooft(Cardomex& c, std::vector<float>& y, int n, float window, int nmax) {
   return true;
 }
 
-void calcul_fourier_filtering(Cardomex& c) {
+bool calcul_fourier_filtering(Cardomex& c) {
   Calc_State& s = c.calc;
   dialog_box_enter_integer(c, "points in window", s.window_points);
-  if (!c.dlg.dialog_accepted || s.window_points == 0) return;
+  if (!c.dlg.dialog_accepted || s.window_points == 0) return false;
   const int k = current_pattern(c);
   const Pattern& p = c.pat[k - 1];
   const int n = p.npts;
   std::vector<float> w(static_cast<std::size_t>(4 * n), 0.0f);
   std::copy(p.y.begin(), p.y.begin() + n, w.begin());
   // Too long a window leaves the curve as it was: no computed curve.
-  if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return;
+  if (!smooft(c, w, 2 * n, static_cast<float>(s.window_points), 4 * n)) return false;
   const std::string name = text::rtrim(p.file.short_name);
   store_computed_curve(c, k, w, {}, false, "Fourier_smoothed_curve");
   s.extra_curve_label = name + " smoothed_curve with a window of " + write_I(s.window_points, 2) + " points";
   box::log(c, std::string(10, ' ') + s.extra_curve_label);
+  return true;
 }
 
 }  // namespace cardomex

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
@@ -17,7 +16,6 @@
 namespace cardomex {
 
 namespace PF = TELK_Peak_Fitting;
-namespace mg = TELK_Math_General;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
@@ -172,11 +170,11 @@ void prepare_fit(Cardomex& c, float first, float last) {
     p.Flags = {0, 1, 0, 0};
     f.Peaks.push_back(p);
   }
-  static const float pairs[4][2] = {{1.540598f, 1.54439f}, {0.70926f, 0.71354f}, {1.78892f, 1.79285f}, {1.93608f, 1.94002f}};
   const int mode = c.dlg.peak_detection_mode;
   if (mode >= 2 && mode <= 5) {
     f.Ka_Ratio = 0.5f;
-    f.Lambda1 = pairs[mode - 2][0], f.Lambda2 = pairs[mode - 2][1];
+    const auto& pair = c.kalpha_wavelengths[static_cast<std::size_t>(mode - 2)];
+    f.Lambda1 = pair[0], f.Lambda2 = pair[1];
   } else {
     f.Ka_Ratio = 0.0f;
     f.Lambda1 = f.Lambda2 = c.pat[0].wavelength > 1e-6f ? c.pat[0].wavelength : c.default_wavelength;
@@ -381,12 +379,12 @@ void interpolate_background_points(Cardomex& c, int kind) {
   b.y.assign(static_cast<std::size_t>(src.npts), 0.0f);
   b.sig.assign(static_cast<std::size_t>(src.npts), 0.0f);
   std::vector<float> y2;
-  if (kind == 2) mg::Second_Derivative(bx, by, n, y2);
+  if (kind == 2) derivee_seconde(bx, by, n, y2);
   for (int i = 0; i < src.npts; ++i) {
     const float x = src.x[i];
     float& v = b.y[i];
     if (kind == 2 && n >= 2) {
-      mg::Splint(bx, by, y2, n, x, v, spline_coincidence);
+      splint(bx, by, n, y2, x, v);
     } else if (x <= bx.front()) {
       v = by.front();
     } else if (x > bx.back()) {

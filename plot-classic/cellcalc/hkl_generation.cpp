@@ -121,7 +121,7 @@ bool generate_hkl_list(const std::array<float, 6>& g, const std::string& symbol,
 
 void init_hkl_generation_parameters(Cardomex& c) {
   c.hkl_cell = c.cell_parameters;
-  if (c.hkl_wavelength < 0.1f) c.hkl_wavelength = 1.540598f;  // Cu K-alpha1
+  if (c.hkl_wavelength < 0.1f) c.hkl_wavelength = c.kalpha_wavelengths[0][0];  // Cu K-alpha1
   c.hkl_2theta_min = 0.0f, c.hkl_2theta_max = 180.0f;
   c.hkl_title.clear();
   c.hkl_initialised = true;

@@ -44,8 +44,8 @@ bool ask_count(int w, int i, float& count) {
 }
 
 struct Element {
-  const char* symbol;  // upper case
-  float weight;        // g/mol
+  const char* element_symbol;  // upper case
+  float element_weight;        // g/mol
 };
 // Elements 1 to 103 by atomic number, then deuterium.
 constexpr Element weight_module[] = {
@@ -72,7 +72,7 @@ constexpr Element weight_module[] = {
 
 std::vector<std::pair<std::string, float>> definition_data() {
   std::vector<std::pair<std::string, float>> table;
-  for (const Element& e : weight_module) table.emplace_back(e.symbol, e.weight);
+  for (const Element& e : weight_module) table.emplace_back(e.element_symbol, e.element_weight);
   return table;
 }
 

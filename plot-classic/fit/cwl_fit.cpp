@@ -547,12 +547,10 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   if (t.empty() || t == "CMD") {
     m.Jobt = 2;
   } else {
-    static const std::pair<const char*, std::array<float, 2>> pairs[] = {
-        {"CU", {1.540598f, 1.54439f}}, {"MO", {0.70926f, 0.71354f}}, {"CO", {1.78892f, 1.79285f}},
-        {"FE", {1.93608f, 1.94002f}}};
+    static const char* const anodes[] = {"CU", "MO", "CO", "FE"};
     const std::string end = t.size() >= 2 ? t.substr(t.size() - 2) : t;
-    for (const auto& [n, l] : pairs)
-      if (end == n) s.Lambda1 = l[0], s.Lambda2 = l[1];
+    for (std::size_t a = 0; a < 4; ++a)
+      if (end == anodes[a]) s.Lambda1 = c.kalpha_wavelengths[a][0], s.Lambda2 = c.kalpha_wavelengths[a][1];
     s.Ka_Ratio = 0.5f, s.Ka_Ratio_Flag = 1;
     m.Jobt = 1;
     c.default_wavelength = s.Lambda1, c.default_wavelength2 = s.Lambda2, c.wavelength_ratio = 0.5f;

@@ -117,6 +117,9 @@ struct Cardomex {
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;
   int x_space = 1;
   float default_wavelength = 1.540598f, default_wavelength2 = 1.54439f, wavelength_ratio = 0.5f, wavelength4 = 0.0f;
+  // K-alpha1 and K-alpha2 wavelengths (angstroms) of Cu, Mo, Co and Fe
+  std::array<std::array<float, 2>, 4> kalpha_wavelengths = {
+      {{1.540598f, 1.54439f}, {0.70926f, 0.71354f}, {1.78892f, 1.79285f}, {1.93608f, 1.94002f}}};
   bool same_wavelength = true;
   float common_wavelength = 0.0f;
   std::string title, x_legend = "2 Theta (deg.)", y_legend = "Intensity (arb. units)";

@@ -469,6 +469,21 @@ TEST_F(Calc, CalculatedCurvesNeedRoomForOneMorePattern) {
     EXPECT_TRUE(c.calc.search_peaks_on) << id;
     EXPECT_FALSE(c.calc.search_background_on) << id;
   }
+  // Nor when the answer is 0, or the filter window does not fit: nothing
+  // is made, the zoom and the switches stay as they were.
+  for (const auto& [id, value] : {std::pair{606, "0"}, std::pair{607, "0"}, std::pair{607, "200"}}) {
+    Cardomex c = run_with({line(5, 10, 1, 3)});
+    c.nb_selected_patterns = 1;
+    c.nb_calculated_patterns = 1;
+    c.calc.search_peaks_on = true;
+    c.zoom_active = true;
+    answer({ok({{2, value}})});
+    EXPECT_EQ(rw_control(c, id), 1);
+    done();
+    EXPECT_TRUE(c.zoom_active) << id << " " << value;
+    EXPECT_TRUE(c.calc.search_peaks_on) << id << " " << value;
+    EXPECT_FALSE(c.calc.search_background_on) << id << " " << value;
+  }
   // The difference of three selected patterns and the filters of two: no
   // calculation, no dialog.
   for (const int id : {602, 605, 606, 607}) {
@@ -825,6 +840,20 @@ TEST_F(Calc, PeakSearchPreparesTheFit) {
   EXPECT_NEAR(f.Peaks[0].Intensity, 2000.0f, 40.0f) << "net of the background";
   EXPECT_EQ(f.Bac_Points.size(), 5u) << "28 background points: groups of five";
   EXPECT_FLOAT_EQ(f.Glb_Par[0], 0.2f);
+  // A doublet mode takes its two wavelengths from the program's K-alpha table.
+  {
+    Cardomex d = run_with({pts});
+    d.kalpha_wavelengths[1] = {0.7093f, 0.7136f};
+    d.dlg.peak_detection_mode = 3;
+    dessin(d);
+    answer({ok()});
+    EXPECT_EQ(rw_control(d, 401), 1);
+    done();
+    ASSERT_TRUE(d.calc.search_fit_ready);
+    EXPECT_FLOAT_EQ(d.calc.search_fit.Lambda1, 0.7093f);
+    EXPECT_FLOAT_EQ(d.calc.search_fit.Lambda2, 0.7136f);
+    EXPECT_FLOAT_EQ(d.calc.search_fit.Ka_Ratio, 0.5f);
+  }
   // A new search takes the previous peaks pattern back.
   answer({ok()});
   EXPECT_EQ(rw_control(c, 405), 1);
@@ -1460,6 +1489,25 @@ TEST(CalcMath, SplineDerivativeSmoothingAndTransforms) {
     interpolation_cubic_spline(x, line, 3, k.at, v);
     EXPECT_NEAR(v, k.want, 1e-5f) << k.at;
   }
+  // The spline's value: a knot gives its ordinate, outside the end cubic;
+  // an interval shorter than 1e-6 leaves the value as it was.
+  const std::vector<float> xq{0.0f, 1.0f, 3.0f, 4.0f}, yq{0.0f, 1.0f, 9.0f, 16.0f};
+  std::vector<float> q2;
+  derivee_seconde(xq, yq, 4, q2);
+  for (const auto& k : {std::pair{1.0f, 1.0f}, std::pair{3.0f, 9.0f}}) {
+    float v = -1.0f;
+    splint(xq, yq, 4, q2, k.first, v);
+    EXPECT_NEAR(v, k.second, 1e-5f) << k.first;
+  }
+  float out = -1.0f, spline_end = -1.0f;
+  splint(xq, yq, 4, q2, 5.0f, out);
+  interpolation_cubic_spline(xq, yq, 4, 5.0f, spline_end);
+  EXPECT_FLOAT_EQ(out, spline_end);
+  const std::vector<float> xs{1.0f, 1.0f + 5e-7f, 2.0f}, ys{1.0f, 2.0f, 3.0f};
+  std::vector<float> s2{0.0f, 0.0f, 0.0f};
+  float kept = 42.0f;
+  splint(xs, ys, 3, s2, 1.0000002f, kept);
+  EXPECT_EQ(kept, 42.0f);
   std::vector<float> dy;
   derivee_premiere(x, line, 3, dy, y2);
   ASSERT_GE(dy.size(), 3u);
