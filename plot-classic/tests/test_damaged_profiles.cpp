@@ -513,3 +513,22 @@ TEST(DamagedProfiles, OlderProfileFixedFields) {
   }
   fs::remove_all(dir);
 }
+
+// A fit-profile file whose peak-count line has no colon: the count is read
+// from the whole line.
+TEST(FitProfileFile, PeakCountLineWithoutColon) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_xrf_colon_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "nocolon.xrf";
+  std::ofstream(file, std::ios::binary) << changed("sample.xrf", " => Numb.of.peaks :      2", "       2");
+  Cardomex c;
+  const std::string err = read_profile(c, file, 100);
+  EXPECT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].npts, 20);
+  EXPECT_EQ(c.pat[4].npts, 2);
+  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  EXPECT_FLOAT_EQ(c.profile_parameter[1][0], 40.2f);
+  EXPECT_FLOAT_EQ(c.pat[4].x[0], 28.44f);
+  fs::remove_all(dir);
+}
