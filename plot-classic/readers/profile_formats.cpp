@@ -408,17 +408,26 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
   std::string l;
   const char* what[] = {"Error reading line 1", "Error reading line 2: filename", "Error reading line 3: format",
                         "Error reading line 4: wavelength"};
+  // a header line that cannot be read is reported as an input error of the file
+  const auto header_error = [&c](const std::string& text) {
+    gestion_des_erreurs(c, 1, c.current_file, text);
+    return false;
+  };
   for (int k = 0; k < 4; ++k) {
-    if (L.next >= L.text.size()) return fail(c, L, what[k]);
+    if (L.next >= L.text.size()) return header_error(what[k]);
     l = L.text[L.next++];
     if (k == 0) P.title = text::rtrim(l.substr(0, 256));  // the whole line, the writer's " => TITLE: " too
   }
   int n = 0, peaks = 0;
-  if (L.next >= L.text.size()) return fail(c, L, "Error reading line 5: number of points");
-  if (!count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
+  if (L.next >= L.text.size()) return header_error("Error reading line 5: number of points");
+  if (!count_after_colon(L.text[L.next++], n)) {
+    message(c, "! Erroneous format !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return false;
+  }
   if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], peaks, true))
-    return fail(c, L, "Error reading line 6: number of peaks");
-  if (L.next++ >= L.text.size()) return fail(c, L, "Error reading line 7");
+    return header_error("Error reading line 6: number of peaks");
+  if (L.next++ >= L.text.size()) return header_error("Error reading line 7");
   static const fortran_io::Format full = fortran_io::Format::parse("(F10.4,4F10.2,F10.4,F10.2,1X,F10.2,2F8.4)");
   P.with_background = true;
   c.profile_parameter.clear();
