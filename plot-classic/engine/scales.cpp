@@ -52,7 +52,9 @@ void set_scale(Cardomex& c, bool lin, bool sq, bool lg, bool q2) {
 }
 
 void scale_end(Cardomex& c, const std::string& mode) {
-  if (c.rietveld_plot) position_y3y4(c);
+  // the main program's difference and marks placed anew below the profiles;
+  // the other result files keep their curves as transformed
+  if (c.rietveld_plot && c.prf_main_program) position_y3y4(c);
   get_ymin_ymax(c);
   if (mode.rfind("plot", 0) == 0) dessin(c);
 }

@@ -390,13 +390,15 @@ bool lecture_fichier_xnd(Cardomex& c, Lines& L, Profile& P) {
 
 // ---- Fit-profile file (.xrf) of the program's own profile fitting
 
-// The integer after the first colon of a header line.
-bool count_after_colon(const std::string& l, int& n) {
+// The integer after the first colon of a header line; with `whole`, a line
+// without a colon gives it from the whole line.
+bool count_after_colon(const std::string& l, int& n, bool whole = false) {
   const auto colon = l.find(':');
-  if (colon == std::string::npos) return false;
+  if (colon == std::string::npos && !whole) return false;
   long long v = 0;
   float f = 0;
-  if (PF::scan::read_reals(l.substr(colon + 1), std::span<float>(&f, 1)) != 1 || !(f >= 0 && f <= 2.0e9f)) return false;  // NaN too
+  const std::string text = colon == std::string::npos ? l : l.substr(colon + 1);
+  if (PF::scan::read_reals(text, std::span<float>(&f, 1)) != 1 || !(f >= 0 && f <= 2.0e9f)) return false;  // NaN too
   v = static_cast<long long>(f);
   n = static_cast<int>(v);
   return true;
@@ -406,17 +408,26 @@ bool read_xrf(Cardomex& c, Lines& L, Profile& P, std::vector<float>& diff, std::
   std::string l;
   const char* what[] = {"Error reading line 1", "Error reading line 2: filename", "Error reading line 3: format",
                         "Error reading line 4: wavelength"};
+  // a header line that cannot be read is reported as an input error of the file
+  const auto header_error = [&c](const std::string& text) {
+    gestion_des_erreurs(c, 1, c.current_file, text);
+    return false;
+  };
   for (int k = 0; k < 4; ++k) {
-    if (L.next >= L.text.size()) return fail(c, L, what[k]);
+    if (L.next >= L.text.size()) return header_error(what[k]);
     l = L.text[L.next++];
     if (k == 0) P.title = text::rtrim(l.substr(0, 256));  // the whole line, the writer's " => TITLE: " too
   }
   int n = 0, peaks = 0;
-  if (L.next >= L.text.size()) return fail(c, L, "Error reading line 5: number of points");
-  if (!count_after_colon(L.text[L.next++], n)) return fail(c, L, "! Erroneous format !");
-  if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], peaks))
-    return fail(c, L, "Error reading line 6: number of peaks");
-  if (L.next++ >= L.text.size()) return fail(c, L, "Error reading line 7");
+  if (L.next >= L.text.size()) return header_error("Error reading line 5: number of points");
+  if (!count_after_colon(L.text[L.next++], n)) {
+    message(c, "! Erroneous format !", "Cardomex message: ");
+    c.data_read_ok = false;
+    return false;
+  }
+  if (L.next >= L.text.size() || !count_after_colon(L.text[L.next++], peaks, true))
+    return header_error("Error reading line 6: number of peaks");
+  if (L.next++ >= L.text.size()) return header_error("Error reading line 7");
   static const fortran_io::Format full = fortran_io::Format::parse("(F10.4,4F10.2,F10.4,F10.2,1X,F10.2,2F8.4)");
   P.with_background = true;
   c.profile_parameter.clear();

@@ -567,9 +567,10 @@ for fmt, name, cut in ((12, "sample.cpi", 40), (15, "sample.asc", 200), (15, "sa
         ref.check(r.returncode == 1, f"{kind} {name}: refused")
         named = os.path.basename(p) in r.stderr or p in r.stderr
         ref.check(named, f"{kind} {name}: the file is named ({r.stderr[-200:]})")
-        # a Rietan line that begins no block is told by the caller's
-        # "erroneous format" box alone
-        if kind != "empty" and not (fmt == 103 and kind == "binary"):
+        # a Rietan line that begins no block, and a fit-profile point-count
+        # line without a colon ("! Erroneous format !"), are told by their
+        # boxes and the caller's "erroneous format" box alone
+        if kind != "empty" and not (fmt in (103, 100) and kind == "binary"):
             ref.check("line" in r.stderr, f"{kind} {name}: the line is named ({r.stderr[-200:]})")
         if fmt == 103 and kind == "binary":
             ref.check(r.stderr.count("cardomex:") == 1 and "erroneous format ?" in r.stderr,

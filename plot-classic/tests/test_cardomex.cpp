@@ -896,6 +896,26 @@ TEST(CardomexScales, RoundTripsAndRefusal) {
   EXPECT_FALSE(transf_x_space(c, "q", "z"));
 }
 
+// A fit-profile file's difference curve is the file's own: a change of
+// scale and back gives it again, not one placed anew below the profiles.
+TEST(CardomexScales, FitProfileDifferenceKeptThroughAScale) {
+  Cardomex c = quiet_run();
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic/tests/data/sample.xrf").string();
+  c.current_format = 100;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  const std::vector<float> diff = c.pat[2].y, back = c.pat[3].y;
+  ASSERT_FLOAT_EQ(diff[0], 3.09f);
+  for (void (*scale)(Cardomex&, const std::string&) : {sqrt_y_scale, y_q2_scale}) {
+    scale(c, "no_plot");
+    linear_y_scale(c, "no_plot");
+    for (std::size_t i = 0; i < diff.size(); ++i) {
+      EXPECT_NEAR(c.pat[2].y[i], diff[i], 1e-3f * (1 + std::fabs(diff[i]))) << i;
+      EXPECT_NEAR(c.pat[3].y[i], back[i], 1e-3f * (1 + back[i])) << i;
+    }
+  }
+}
+
 // Data whose variable is none of 2theta, time of flight and energy (an
 // omega scan) have no conversion of their measured variable.
 // A zoom stays on its range in the new x space: the limits are converted

@@ -1,6 +1,7 @@
 // Profile files whose counts, indices or phases are not numbers of a sane
-// size (NaN, 1e30): the read is refused with the file and line, never a
-// count or label made of them.
+// size (NaN, 1e30): the read is refused with the file (and its line where
+// the reader reports one), never a count or label made of them; the
+// fit-profile header's errors as input errors of the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,9 +70,9 @@ struct Case {
 TEST(DamagedProfiles, RefusedWithTheirLine) {
   const Case cases[] = {
       {"a fit-profile point count of NaN", 100, "bad.xrf", changed("sample.xrf", "points:     20", "points:    NaN"),
-       "! Erroneous format ! (bad.xrf, line 5)"},
+       "cardomex: Cardomex message: ! Erroneous format !\n"},
       {"a fit-profile peak count of NaN", 100, "bad.xrf", changed("sample.xrf", "peaks :      2", "peaks :    nan"),
-       "Error reading line 6: number of peaks (bad.xrf, line 6)"},
+       "bad.xrf Error reading line 6: number of peaks\n"},
       {"a CIF reflection phase of NaN", 105, "bad.cif", changed("sample_pd.cif", "1 1 1 1 3.13582", "1 1 1 nan 3.13582"),
        "Error reading reflections in CIF file (bad.cif, line 370)"},
       {"a CIF reflection index of 1e30", 105, "bad.cif", changed("sample_pd.cif", "2 2 0 1 1.92024", "2 1e30 0 1 1.92024"),
@@ -88,7 +89,7 @@ TEST(DamagedProfiles, RefusedWithTheirLine) {
        "title\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000\n  x  0  0\n",
        "bad.prf      file (IPL2=+/- 3): Error reading num. of reflections & Propagation vectors\n"},
       {"a fit-profile file cut before its point count", 100, "cut.xrf", "t\nf\n1\n1.54\n",
-       "Error reading line 5: number of points"},
+       "cut.xrf Error reading line 5: number of points\n"},
       {"an older profile file cut after its title", 101, "old.prf", "title\n3111 x\n",
        "old.prf      file (IPL2 = 1): Error reading: THMAX,THMIN,STEP,IVERS"},
   };
@@ -511,5 +512,24 @@ TEST(DamagedProfiles, OlderProfileFixedFields) {
     ASSERT_EQ(c.pat[3].kvec.size(), 1u) << k.what;
     EXPECT_EQ(c.pat[3].kvec[0], 1) << k.what;
   }
+  fs::remove_all(dir);
+}
+
+// A fit-profile file whose peak-count line has no colon: the count is read
+// from the whole line.
+TEST(FitProfileFile, PeakCountLineWithoutColon) {
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_xrf_colon_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "nocolon.xrf";
+  std::ofstream(file, std::ios::binary) << changed("sample.xrf", " => Numb.of.peaks :      2", "       2");
+  Cardomex c;
+  const std::string err = read_profile(c, file, 100);
+  EXPECT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(c.nb_patterns, 5);
+  EXPECT_EQ(c.pat[0].npts, 20);
+  EXPECT_EQ(c.pat[4].npts, 2);
+  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  EXPECT_FLOAT_EQ(c.profile_parameter[1][0], 40.2f);
+  EXPECT_FLOAT_EQ(c.pat[4].x[0], 28.44f);
   fs::remove_all(dir);
 }
