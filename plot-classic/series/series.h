@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/rwkit/rwkit_dialogs.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -48,6 +49,12 @@ void keep_run_record(Series_State& s, const Series_State& kept);
 
 // The series dialog; false when cancelled or refused (with its message).
 bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a);
+// The "Browse" button of that dialog: the temperatures file chosen into the
+// field before the button; 1 once a file has been chosen in the run.
+int select_file(int window, rwkit::DialogItems& items, int item_number);
+// The digits of n (1 to 8, 9 outside 1..99999999) and the layout that
+// writes a text, n in that many columns and a text.
+void forma(int n, std::string& format, int& ndigits);
 // Data-file text "x.xy" into code and extension (".dat" when none).
 void split_data_text(const std::string& text, std::string& code, std::string& extension);
 // The series' command line as shown and written to SEQ_<code>.bat

@@ -1470,3 +1470,35 @@ TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
   EXPECT_EQ(c.nb_patterns, 11);
   EXPECT_EQ(c.x_legend, " 2 Theta");
 }
+
+// The digit count and layout of a series number: by decades up to eight
+// digits, nine outside 1..99999999.
+TEST_F(Series, FormaDigitsOfASeriesNumber) {
+  const std::pair<int, int> cases[] = {{1, 1},        {9, 1},         {10, 2},  {99, 2},       {100, 3},
+                                       {99999999, 8}, {100000000, 9}, {0, 9},   {-3, 9},       {12345, 5}};
+  for (const auto& [n, d] : cases) {
+    std::string format;
+    int digits = 0;
+    forma(n, format, digits);
+    EXPECT_EQ(digits, d) << n;
+    EXPECT_EQ(format, "(a,i" + std::to_string(d) + ",a)") << n;
+  }
+}
+
+// The Browse button's call-back: the chosen file's bare name into the
+// field before the button; a cancel changes nothing and keeps the result.
+TEST_F(Series, SelectFileFillsTheFieldBeforeTheButton) {
+  touch("temps.txt", "300\n");
+  series_state().temperatures_file = "last.txt";
+  rwkit::DialogItems items(24);
+  items[22].text = "typed.txt";
+  script("selector\nselector " + (dir / "temps.txt").string() + "\nselector\n");
+  select_file(0, items, 24);
+  EXPECT_EQ(rwkit::last_selector_title(), "Select temperature file");
+  EXPECT_EQ(wkit::last_selector_name(), "last.txt");
+  EXPECT_EQ(items[22].text, "typed.txt") << "cancelled";
+  EXPECT_EQ(select_file(0, items, 24), 1);
+  EXPECT_EQ(items[22].text, "temps.txt");
+  EXPECT_EQ(select_file(0, items, 24), 1) << "1 from the first choice on";
+  EXPECT_EQ(items[22].text, "temps.txt");
+}
