@@ -96,6 +96,8 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
       continue;
     }
     lists.push_back(list);
+    // the kind's list file: the first phase's, the one plotted
+    if (lists.size() == 1) (ext == "hkl" ? s.seq_hkl_list_file : ext == "dis" ? s.seq_dis_list_file : s.seq_mic_list_file) = list;
   }
 }
 

@@ -28,6 +28,8 @@ struct Series_State {
   std::string pcr_file, first_data_file, last_data_file;  // of the last series run
   std::string seq_command_line, seq_file;
   std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
+  // The list file of each kind last chosen or written (full path when chosen).
+  std::string seq_hkl_list_file, seq_dis_list_file, seq_mic_list_file;
   bool use_file_order = false, skip_background = true;
   bool seq_refused = false;  // the last table chosen was refused: the next one starts over
   bool table_read = false;   // a table read since the last reset: a further one joins the plot

@@ -375,6 +375,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(series_state().data_file_code, "a");
   EXPECT_EQ(series_state().first_numor, 3);
   EXPECT_EQ(series_state().nb_data_files, 3);
+  EXPECT_EQ(series_state().seq_hkl_list_file, "a_zdvrseq.hkl") << "the list plotted";
 }
 
 
@@ -390,6 +391,7 @@ TEST_F(Series, FailedCopyBackStillMakesTheLists) {
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
   EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+  EXPECT_EQ(series_state().seq_dis_list_file, "a_1_seq.dis");
 }
 
 // An extension with dots: the per-file results are named after the data
@@ -1501,4 +1503,27 @@ TEST_F(Series, SelectFileFillsTheFieldBeforeTheButton) {
   EXPECT_EQ(items[22].text, "temps.txt");
   EXPECT_EQ(select_file(0, items, 24), 1) << "1 from the first choice on";
   EXPECT_EQ(items[22].text, "temps.txt");
+}
+
+// A list chosen from the selector is the list file of its kind, also when
+// its reader refuses it; a cancelled selector leaves every name as it was.
+TEST_F(Series, ChosenListFileNamedByItsKind) {
+  touch("b_zdvrseq.hkl");
+  touch("b_1_seq.dis");
+  touch("b_seq.mic");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "b_zdvrseq.hkl\nbox 1 Number of data files\n" + pick + "b_1_seq.dis\nbox 1 Number of data files\n" + pick +
+         "b_seq.mic\nbox 1 no reflection under the microstructure column header\nselector\nselector\nselector\n");
+  Cardomex c = run();
+  const Series_State& s = series_state();
+  for (int id : {920, 921, 922}) EXPECT_EQ(rw_control(c, id), 1);
+  EXPECT_EQ(s.seq_hkl_list_file, (dir / "b_zdvrseq.hkl").string());
+  EXPECT_EQ(s.seq_dis_list_file, (dir / "b_1_seq.dis").string());
+  EXPECT_EQ(s.seq_mic_list_file, (dir / "b_seq.mic").string());
+  const std::string folder = c.working_directory;
+  for (int id : {920, 921, 922}) EXPECT_EQ(rw_control(c, id), 1);
+  EXPECT_EQ(s.seq_hkl_list_file, (dir / "b_zdvrseq.hkl").string()) << "cancelled";
+  EXPECT_EQ(s.seq_dis_list_file, (dir / "b_1_seq.dis").string());
+  EXPECT_EQ(s.seq_mic_list_file, (dir / "b_seq.mic").string());
+  EXPECT_EQ(c.working_directory, folder);
 }
