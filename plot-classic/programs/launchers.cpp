@@ -115,13 +115,21 @@ bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& argu
   return true;
 }
 
+bool mcmaille_hkl_exist(Cardomex& c, const std::string& name, bool exists) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return false;  // no folder: refused without a word
+  if (exists) return true;
+  message(c, "! " + name.substr(slash + 1) + " file is missing in the current directory!",
+          "Cardomex message: launching McMaille");
+  return false;
+}
+
 bool test_mcmaille_files(Cardomex& c) {
   const std::string dir = trim(c.working_directory);
-  if (dir.empty()) return false;
+  // the first missing file ends the test
   for (const char* f : lattice_files) {
-    if (platform::file_exists(folder_end(dir) + f)) continue;
-    message(c, std::string("! ") + f + " file is missing in the current directory!", "Cardomex message: launching McMaille");
-    return false;
+    const std::string name = (dir.empty() ? dir : folder_end(dir)) + f;
+    if (!mcmaille_hkl_exist(c, name, platform::file_exists(name))) return false;
   }
   return true;
 }

@@ -33,6 +33,9 @@ bool get_dos_arguments(Cardomex& c, int position, std::vector<std::string>& argu
 // True when the seven McMaille lattice files lie in the working directory;
 // else the first missing one is named in a box (none when the directory is blank).
 bool test_mcmaille_files(Cardomex& c);
+// One lattice file, its existence tested by the caller: true when it exists;
+// a name without a folder is refused silently, a missing file named in a box.
+bool mcmaille_hkl_exist(Cardomex& c, const std::string& name, bool exists);
 // The EXPO configuration lines rewritten for the working directory.
 std::vector<std::string> expo_configuration(const std::vector<std::string>& lines, bool expo2004,
                                             const std::string& working_directory);

@@ -56,8 +56,9 @@ void calcul_indexing(Cardomex& c, int id);
 void calcul_marbix(Cardomex& c);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
-// Any executable chosen and started.
-void select_exe_file_to_run(Cardomex& c);
+// A file chosen and started: kind "exe" any executable, "bat" a script,
+// "cmd" a command file run by a new cardomex.
+void select_exe_file_to_run(Cardomex& c, const std::string& kind);
 // The settings file in the text editor, then the offer to quit.
 void edit_cardomex_set(Cardomex& c);
 // A file of a kind chosen and opened in the text editor.

@@ -827,6 +827,7 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   c.last_selected_file = file;
   get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!seq) {
+    (kind == "hkl" ? s.seq_hkl_list_file : kind == "dis" ? s.seq_dis_list_file : s.seq_mic_list_file) = file;
     // a reflection curve shown: choosing one pattern keeps the plot's title;
     // a list cancelled or refused leaves the plot, and the flag, as they were
     const bool shown = c.dlg.seq_hkl_plot;

@@ -96,6 +96,8 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
       continue;
     }
     lists.push_back(list);
+    // the kind's list file: the first phase's, the one plotted
+    if (lists.size() == 1) (ext == "hkl" ? s.seq_hkl_list_file : ext == "dis" ? s.seq_dis_list_file : s.seq_mic_list_file) = list;
   }
 }
 
@@ -176,11 +178,9 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   text(21, EDIT_TEXT, ::text::rtrim(c.x_legend), {.length = 256});
   text(22, STATIC_TEXT, "Temperatures file:");
   text(23, EDIT_TEXT, ::text::rtrim(s.temperatures_file), {.length = 256});
+  // the dialog stays open whether a file was chosen or not
   text(24, CALLBACK_BUTTON, "Browse", {.callback = [](int dialog, DialogItems& items, int item) {
-         // the dialog stays open whether a file was chosen or not
-         std::string file = trim(series_state().temperatures_file);
-         if (get_open_file_name(file, {{"temperatures file", "*.*"}}, "Select temperature file"))
-           update_dialog_item_s(dialog, items, item - 1, trim(platform::file_name_part(file)));
+         select_file(dialog, items, item);
          return 1;
        }});
   text(25, OK_BUTTON, "OK");
@@ -212,6 +212,23 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   a.temperatures_file = s.temperatures_file = ::text::rtrim(d[22].text);  // leading blanks kept
   c.x_legend = a.x_legend;
   return true;
+}
+
+int select_file(int window, rwkit::DialogItems& items, int item_number) {
+  static int chosen = 0;
+  static std::string file, title;
+  if (item_number == 24) file = trim(series_state().temperatures_file), title = "Select temperature file";
+  if (!rwkit::get_open_file_name(file, {{"temperatures file", "*.*"}}, title)) return chosen;
+  if (item_number >= 2 && item_number - 1 <= static_cast<int>(items.size())) {
+    items[static_cast<std::size_t>(item_number - 2)].text = trim(platform::file_name_part(file));
+    rwkit::update_dialog_item(window, items, item_number - 1);  // shown when the dialog is open
+  }
+  return chosen = 1;
+}
+
+void forma(int n, std::string& format, int& ndigits) {
+  Sequential_Runs::Int_Format_Width(n, ndigits);
+  format = "(a,i" + std::to_string(ndigits) + ",a)";
 }
 
 void run_zdvr_seq(Cardomex& c) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/rwkit/rwkit_dialogs.h"
 #include "plot-classic/shell/cardomex.h"
 
 namespace cardomex {
@@ -27,6 +28,8 @@ struct Series_State {
   std::string pcr_file, first_data_file, last_data_file;  // of the last series run
   std::string seq_command_line, seq_file;
   std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
+  // The list file of each kind last chosen or written (full path when chosen).
+  std::string seq_hkl_list_file, seq_dis_list_file, seq_mic_list_file;
   bool use_file_order = false, skip_background = true;
   bool seq_refused = false;  // the last table chosen was refused: the next one starts over
   bool table_read = false;   // a table read since the last reset: a further one joins the plot
@@ -48,6 +51,12 @@ void keep_run_record(Series_State& s, const Series_State& kept);
 
 // The series dialog; false when cancelled or refused (with its message).
 bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a);
+// The "Browse" button of that dialog: the temperatures file chosen into the
+// field before the button; 1 once a file has been chosen in the run.
+int select_file(int window, rwkit::DialogItems& items, int item_number);
+// The digits of n (1 to 8, 9 outside 1..99999999) and the layout that
+// writes a text, n in that many columns and a text.
+void forma(int n, std::string& format, int& ndigits);
 // Data-file text "x.xy" into code and extension (".dat" when none).
 void split_data_text(const std::string& text, std::string& code, std::string& extension);
 // The series' command line as shown and written to SEQ_<code>.bat

@@ -455,15 +455,7 @@ void run_suite_program(Cardomex& c, int id) {
 // A command file chosen in a selector, run by a new cardomex.
 void run_command_file_menu(Cardomex& c) {
   log_line(c, "> Run Cardomex command file");
-  std::string file;
-  if (!rwkit::get_open_file_name(file, {{"Cardomex command file", "*.cmd"}}, "Select a Cardomex .CMD command file to run",
-                                 c.working_directory))
-    return;
-  std::string name;
-  get_name_directory(file, name, c.working_directory);
-  log_line(c, "> Selected and run Cardomex command file .CMD:  ");
-  log_line(c, file);
-  start_suite_program(c, {c.self_path, file}, {}, false);  // a plain start: the REDO button stays
+  select_exe_file_to_run(c, "cmd");
 }
 
 void open_dos_window(Cardomex& c) {

@@ -25,15 +25,7 @@ void edit_ini(Cardomex& c, const std::string& log, const std::string& path) {
 
 void run_script(Cardomex& c) {
   log_line(c, "> Run a script (.bat) file");
-  std::string file;
-  if (!rwkit::get_open_file_name(file, {{"script file", "*.sh;*.bat"}}, "Select a script .bat file to run",
-                                 c.working_directory))
-    return;
-  std::string name;
-  get_name_directory(file, name, c.working_directory);
-  log_line(c, "> Selected and launch .bat file:");
-  log_line(c, file);
-  start_suite_program(c, {file}, {}, false);  // a plain start: the REDO button stays
+  select_exe_file_to_run(c, "bat");
 }
 
 }  // namespace

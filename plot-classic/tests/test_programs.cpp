@@ -1728,3 +1728,21 @@ TEST(ProgramsConsole, ExecuteDosProgrKeepsTheArguments) {
   execute_dos_progr({"mx"}, wrapped);
   EXPECT_EQ(wrapped, (std::vector<std::string>{"x-terminal-emulator", "-e", "mx"}));
 }
+
+// The lattice files of McMaille, tested in their order: the first missing
+// one alone is named; a name without a folder is refused without a word.
+TEST_F(Programs, McMailleLatticeFilesFirstMissingNamed) {
+  Cardomex c = run();
+  fs::create_directories(dir / "w");
+  for (const char* f : {"cub.hkl", "hex.hkl", "ort.hkl", "tet.hkl", "tri.hkl"}) touch(std::string("w/") + f);
+  c.working_directory = (dir / "w").string() + "/";
+  script("box 1 ! mon.hkl file is missing in the current directory!\n");
+  EXPECT_FALSE(test_mcmaille_files(c)) << "mon.hkl and rho.hkl missing: only mon.hkl named";
+  EXPECT_EQ(rwkit::last_box_title(), "Cardomex message: launching McMaille");
+  c.working_directory = "  ";
+  EXPECT_FALSE(test_mcmaille_files(c)) << "a blank working directory: no box";
+  EXPECT_FALSE(mcmaille_hkl_exist(c, "cub.hkl", true)) << "no folder";
+  EXPECT_TRUE(mcmaille_hkl_exist(c, "/w/cub.hkl", true));
+  script("box 1 ! tri.hkl file is missing in the current directory!\n");
+  EXPECT_FALSE(mcmaille_hkl_exist(c, "/w/tri.hkl", false));
+}

@@ -375,6 +375,7 @@ TEST_F(Series, StubRunCopiesAndListsPerPhase) {
   EXPECT_EQ(series_state().data_file_code, "a");
   EXPECT_EQ(series_state().first_numor, 3);
   EXPECT_EQ(series_state().nb_data_files, 3);
+  EXPECT_EQ(series_state().seq_hkl_list_file, "a_zdvrseq.hkl") << "the list plotted";
 }
 
 
@@ -390,6 +391,7 @@ TEST_F(Series, FailedCopyBackStillMakesTheLists) {
   EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_EQ(text_of(dir / "x_final.pcr"), "rewritten\n");
   EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+  EXPECT_EQ(series_state().seq_dis_list_file, "a_1_seq.dis");
 }
 
 // An extension with dots: the per-file results are named after the data
@@ -1469,4 +1471,59 @@ TEST_F(Series, XLegendsKeepTheirLeadingBlanks) {
   EXPECT_EQ(rw_control(c, 920), 1);
   EXPECT_EQ(c.nb_patterns, 11);
   EXPECT_EQ(c.x_legend, " 2 Theta");
+}
+
+// The digit count and layout of a series number: by decades up to eight
+// digits, nine outside 1..99999999.
+TEST_F(Series, FormaDigitsOfASeriesNumber) {
+  const std::pair<int, int> cases[] = {{1, 1},        {9, 1},         {10, 2},  {99, 2},       {100, 3},
+                                       {99999999, 8}, {100000000, 9}, {0, 9},   {-3, 9},       {12345, 5}};
+  for (const auto& [n, d] : cases) {
+    std::string format;
+    int digits = 0;
+    forma(n, format, digits);
+    EXPECT_EQ(digits, d) << n;
+    EXPECT_EQ(format, "(a,i" + std::to_string(d) + ",a)") << n;
+  }
+}
+
+// The Browse button's call-back: the chosen file's bare name into the
+// field before the button; a cancel changes nothing and keeps the result.
+TEST_F(Series, SelectFileFillsTheFieldBeforeTheButton) {
+  touch("temps.txt", "300\n");
+  series_state().temperatures_file = "last.txt";
+  rwkit::DialogItems items(24);
+  items[22].text = "typed.txt";
+  script("selector\nselector " + (dir / "temps.txt").string() + "\nselector\n");
+  select_file(0, items, 24);
+  EXPECT_EQ(rwkit::last_selector_title(), "Select temperature file");
+  EXPECT_EQ(wkit::last_selector_name(), "last.txt");
+  EXPECT_EQ(items[22].text, "typed.txt") << "cancelled";
+  EXPECT_EQ(select_file(0, items, 24), 1);
+  EXPECT_EQ(items[22].text, "temps.txt");
+  EXPECT_EQ(select_file(0, items, 24), 1) << "1 from the first choice on";
+  EXPECT_EQ(items[22].text, "temps.txt");
+}
+
+// A list chosen from the selector is the list file of its kind, also when
+// its reader refuses it; a cancelled selector leaves every name as it was.
+TEST_F(Series, ChosenListFileNamedByItsKind) {
+  touch("b_zdvrseq.hkl");
+  touch("b_1_seq.dis");
+  touch("b_seq.mic");
+  const std::string pick = "selector " + dir.string() + "/";
+  script(pick + "b_zdvrseq.hkl\nbox 1 Number of data files\n" + pick + "b_1_seq.dis\nbox 1 Number of data files\n" + pick +
+         "b_seq.mic\nbox 1 no reflection under the microstructure column header\nselector\nselector\nselector\n");
+  Cardomex c = run();
+  const Series_State& s = series_state();
+  for (int id : {920, 921, 922}) EXPECT_EQ(rw_control(c, id), 1);
+  EXPECT_EQ(s.seq_hkl_list_file, (dir / "b_zdvrseq.hkl").string());
+  EXPECT_EQ(s.seq_dis_list_file, (dir / "b_1_seq.dis").string());
+  EXPECT_EQ(s.seq_mic_list_file, (dir / "b_seq.mic").string());
+  const std::string folder = c.working_directory;
+  for (int id : {920, 921, 922}) EXPECT_EQ(rw_control(c, id), 1);
+  EXPECT_EQ(s.seq_hkl_list_file, (dir / "b_zdvrseq.hkl").string()) << "cancelled";
+  EXPECT_EQ(s.seq_dis_list_file, (dir / "b_1_seq.dis").string());
+  EXPECT_EQ(s.seq_mic_list_file, (dir / "b_seq.mic").string());
+  EXPECT_EQ(c.working_directory, folder);
 }
