@@ -127,7 +127,7 @@ void save_selected_points(Cardomex& c) {
     const bool known = std::fabs(cc) >= eps;
     const int space = c.x_space;
     const char* own = cw ? "2Theta(deg.)" : tof ? "tof(micrsec)" : "Energy(Kev) ";
-    const std::string dqs = "        d(\xC3\x85)       Q(\xC3\x85-1)      sinTh/l    intensity";
+    const std::string dqs = "        d(\xC5)       Q(\xC5-1)      sinTh/l    intensity";
     std::string h;
     std::vector<std::string> b;
     if (!kind || space < 1 || space > 5) {
@@ -143,9 +143,9 @@ void save_selected_points(Cardomex& c) {
     } else if (space == 1) {
       h = cw ? "#     2Theta(deg.)   intensity" : tof ? "#    tof(micrsec.)   intensity" : "#    Energy (KeV)    intensity";
     } else if (space == 2) {
-      h = std::string("#          Q(\xC3\x85-1)        d(\xC3\x85)      sinTh/l ") + own + " intensity";
+      h = std::string("#          Q(\xC5-1)        d(\xC5)      sinTh/l ") + own + " intensity";
     } else if (space == 3) {
-      h = std::string("#            d(\xC3\x85)      Q(\xC3\x85-1)      sinTh/l ") + own + " intensity";
+      h = std::string("#            d(\xC5)      Q(\xC5-1)      sinTh/l ") + own + " intensity";
     } else {
       // 1/d is written as the value of its column, as its label says
       h = std::string(space == 5 ? "#           1/d(\xC5)      Q(\xC5-1)         d(\xC5) "
