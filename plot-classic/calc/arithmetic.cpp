@@ -11,6 +11,7 @@
 #include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -280,8 +281,8 @@ void change_wave_length(Cardomex& c) {
   const auto dot = name.rfind('.');
   const std::string out = full.substr(0, full.size() - name.size()) + name.substr(0, dot) + ".NWL";
   std::string text = "! Powder Diffraction Pattern calculated from : " + text::rtrim(full) + "\n";
-  text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC5\n";
-  text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC5\n";
+  text += "! Old wavelength: " + write_F(old_w, 10, 5) + " \xC3\x85\n";
+  text += "! New wavelength: " + write_F(new_w, 10, 5) + " \xC3\x85\n";
   Pattern p;
   p.wavelength = new_w;
   for (int j = 0; j < src.npts; ++j) {
@@ -292,7 +293,7 @@ void change_wave_length(Cardomex& c) {
     p.x.push_back(t), p.y.push_back(src.y[j]), p.sig.push_back(0.0f);
   }
   std::string why;
-  if (!platform::replace_file(out, text, &why)) {
+  if (!cardomex_files::replace_text_file(out, text, &why)) {
     message(c, "! " + out + " can not be written: " + why, "Cardomex message: ");
     return;
   }

@@ -12,6 +12,7 @@
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -260,7 +261,7 @@ void calcul_integration(Cardomex& c, int& i1, int& i2) {
                                 write_F(An, 15, 2));
   std::string text;
   for (const auto& l : s.integration_lines) text += l + "\n";
-  if (!platform::replace_file(s.integration_file, text)) s.integration_file.clear();
+  if (!cardomex_files::replace_text_file(s.integration_file, text)) s.integration_file.clear();
 }
 
 void start_integration_mode(Cardomex& c) {
@@ -290,7 +291,8 @@ void start_integration_mode(Cardomex& c) {
   const std::string folder = platform::current_directory();
   s.integration_file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
   s.integration_lines = {"        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part "};
-  if (!platform::replace_file(s.integration_file, s.integration_lines.front() + "\n")) s.integration_file.clear();
+  if (!cardomex_files::replace_text_file(s.integration_file, s.integration_lines.front() + "\n"))
+    s.integration_file.clear();
   else if (c.log_window_on) write_log_file(c, s.integration_lines.front());
   new_status(c);
   dessin(c);

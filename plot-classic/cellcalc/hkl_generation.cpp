@@ -16,6 +16,7 @@
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -216,7 +217,8 @@ void hkl_generation(Cardomex& c) {
   std::string out, txt;
   write_lists(c, list, out, txt);
   std::string failure;
-  if (!platform::replace_file(out_name, out, &failure) || !platform::replace_file(txt_name, txt, &failure)) {
+  if (!cardomex_files::replace_text_file(out_name, out, &failure) ||
+      !cardomex_files::replace_text_file(txt_name, txt, &failure)) {
     box::say(c, "! The hkl list cannot be written: " + failure + " !");
     return;
   }

@@ -12,6 +12,7 @@
 #include "plot-classic/cellcalc/cellcalc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -32,7 +33,7 @@ bool show_report(Cardomex& c, const std::string& symbol, const std::string& file
     box::say(c, "! " + trim(symbol) + " is not a space group the library knows !");
     return false;
   }
-  if (!platform::replace_file(file, text, &why)) {
+  if (!cardomex_files::replace_text_file(file, text, &why)) {
     box::say(c, "! " + file + " cannot be written: " + why + " !");
     return false;
   }

@@ -13,6 +13,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -243,7 +244,7 @@ void liste_hkl(Cardomex& c) {
   }
   const std::string path = c.working_directory + "bragg.hkl";
   std::string why;
-  if (!platform::replace_file(path, text, &why)) {
+  if (!cardomex_files::replace_text_file(path, text, &why)) {
     message(c, "! The " + path + " file can not be written: " + why + " !", "Cardomex message: ");
     return;
   }

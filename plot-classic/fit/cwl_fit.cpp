@@ -17,6 +17,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -153,7 +154,7 @@ bool read_cwl_control_file(const std::string& path, std::vector<Cwl_Block>& bloc
     }
     for (std::string l; std::getline(in, l);) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      L.text.push_back(l);
+      L.text.push_back(cardomex_files::file_text(l));
     }
   }
   const std::string name = platform::file_name_part(path);
@@ -390,7 +391,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   lsq_window_line(c, "");
 
   if (m.Jobt >= 3) {
-    if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &why)) return 0;
+    if (!cardomex_files::replace_text_file(m.file_code + "_PF.OUT", out.str(), &why)) return 0;
     m.fit = start;
     return cwl_profile_simulation(c, why) ? 2 : 0;
   }
@@ -405,7 +406,7 @@ int cwl_fit_range(Cardomex& c, const std::vector<float>& x0, const std::vector<f
   const auto failed = [&](const std::string& said) {
     why = said;
     std::string werr;
-    if (!platform::replace_file(m.file_code + "_PF.OUT", out.str(), &werr))
+    if (!cardomex_files::replace_text_file(m.file_code + "_PF.OUT", out.str(), &werr))
       why += "; " + m.file_code + "_PF.OUT can not be written: " + werr;
     return 0;
   };
@@ -464,7 +465,7 @@ bool cwl_profile_fitting(Cardomex& c, const std::vector<float>& x, const std::ve
   const int done = cwl_fit_range(c, x, y, s, why);
   if (done != 1) return done == 2;
   auto& m = cwl_module(c);
-  if (!platform::replace_file(m.file_code + "_PF.OUT", m.listing, &why)) return false;
+  if (!cardomex_files::replace_text_file(m.file_code + "_PF.OUT", m.listing, &why)) return false;
   if (!cwl_output_files(c, why) || !cwl_xrf_output_window(c, why)) return false;
   if (m.create_irf_file && platform::file_name_part(trim(m.fit_data_file)).find('.') != std::string::npos) {
     if (c.log_window_on) {

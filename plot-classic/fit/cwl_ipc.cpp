@@ -88,7 +88,7 @@ bool cwl_intrinsic_components(Cardomex& c, bool header, std::vector<std::string>
         "!  Apparent size     = 1/beta* ", "!  Max_strain (%%)   = 1/2 beta*_strain * d(hkl)", "! "})
     both(l);
   if (wave) {
-    both("! WAVE (\xc5) = " + F(wave1, 15, 5));
+    both("! WAVE (\xc3\x85) = " + F(wave1, 15, 5));
     both("! ");
   }
   both("! Position        d*      HGo     HGi      HG     HLo     HLi      HL   BetaGo* BetaGi*  BetaG* BetaLo* BetaLi*  BetaL*"

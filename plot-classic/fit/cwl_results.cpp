@@ -16,6 +16,7 @@
 #include "plot-classic/fit/search_fit.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -47,7 +48,7 @@ std::vector<std::string> read_lines(const std::string& path) {
   std::ifstream in(path);
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    v.push_back(l);
+    v.push_back(cardomex_files::file_text(l));
   }
   return v;
 }
@@ -74,7 +75,7 @@ bool append_lines(const std::string& path, const std::vector<std::string>& lines
     if (!text.empty() && text.back() != '\n') text += '\n';
   }
   text += joined(lines);
-  if (platform::replace_file(path, text, &why)) return true;
+  if (cardomex_files::replace_text_file(path, text, &why)) return true;
   why = "cannot write '" + path + "'" + (why.empty() ? "" : ": " + why);
   return false;
 }
@@ -118,7 +119,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
     o << "\n";
   }
   o << "!  Chi2 = " << fio::write_G(f.Fit_Chi2, 14, 6) << "\n";
-  if (!platform::replace_file(m.file_code + "_PF.new", o.str(), &why)) return false;
+  if (!cardomex_files::replace_text_file(m.file_code + "_PF.new", o.str(), &why)) return false;
 
   // The result file.
   const auto& d = f.Data;
@@ -149,7 +150,7 @@ bool cwl_output_files(Cardomex& c, std::string& why) {
     }
     r << "\n";
   }
-  return platform::replace_file(cwl_result_file(m.fit_data_file), r.str(), &why);
+  return cardomex_files::replace_text_file(cwl_result_file(m.fit_data_file), r.str(), &why);
 }
 
 // ---- Thompson-Cox-Hastings ----------------------------------------------------------------
@@ -387,8 +388,8 @@ void output_file_lines(Cardomex& c, Result_Tables& t) {
 bool write_result_tables(Cardomex& c, Result_Tables& t, std::string& why) {
   auto& m = cwl_module(c);
   if (!append_lines(m.file_code + "_PF.REF", t.ref, why)) return false;
-  if (t.angular &&
-      !(t.rst_rewrite ? platform::replace_file(t.rst_path, joined(t.rst), &why) : append_lines(t.rst_path, t.rst, why)))
+  if (t.angular && !(t.rst_rewrite ? cardomex_files::replace_text_file(t.rst_path, joined(t.rst), &why)
+                                   : append_lines(t.rst_path, t.rst, why)))
     return false;
   if (m.create_irf_file) {
     // The count line gives the number of rows that follow.
@@ -428,7 +429,7 @@ bool cwl_open_result_tables(Cardomex& c, std::string& why) {
   const std::string ref = m.file_code + "_PF.REF", rst = m.file_code + "_PF.RST", ipc = m.file_code + "_PF.IPC";
   m.ipc_existed = platform::file_exists(ipc);
   const auto create = [&](const std::string& path, const std::string& text) {
-    if (platform::file_exists(path) || platform::replace_file(path, text, &why)) return true;
+    if (platform::file_exists(path) || cardomex_files::replace_text_file(path, text, &why)) return true;
     why = "cannot write '" + path + "'" + (why.empty() ? "" : ": " + why);
     return false;
   };
@@ -483,7 +484,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
     if (!comment.empty()) o << comment << "\n";
     for (std::size_t i = 0; i < x.size(); ++i) o << "  " << write_F(x[i], 12, 5) << "  " << write_F(y[i], 12, 5) << "\n";
     std::string why;
-    if (!platform::replace_file(path, o.str(), &why)) message(c, "! " + why, "Cardomex message:");
+    if (!cardomex_files::replace_text_file(path, o.str(), &why)) message(c, "! " + why, "Cardomex message:");
   };
   // pattern 1 keeps its path and format: a later fit is named after its data
   const Data_File_Features first = c.pat.empty() ? Data_File_Features{} : c.pat[0].file;
@@ -626,9 +627,10 @@ bool cwl_profile_simulation(Cardomex& c, std::string& why) {
     }
     total << write_F(x, 15, 5) << write_F(bg + sum, 15, 5) << "\n";
   }
-  if (!platform::replace_file("profile.som", total.str(), &why)) return false;
+  if (!cardomex_files::replace_text_file("profile.som", total.str(), &why)) return false;
   for (int k = 0; k < static_cast<int>(each.size()); ++k)
-    if (!platform::replace_file("profile_" + std::to_string(k + 1) + ".sim", each[k].str(), &why)) return false;
+    if (!cardomex_files::replace_text_file("profile_" + std::to_string(k + 1) + ".sim", each[k].str(), &why))
+      return false;
   return true;
 }
 

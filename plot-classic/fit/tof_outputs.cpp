@@ -14,6 +14,7 @@
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -32,7 +33,7 @@ std::string join(const std::vector<std::string>& L) {
 
 bool write_or_say(Cardomex& c, const std::string& path, const std::string& text) {
   std::string why;
-  if (platform::replace_file(path, text, &why)) return true;
+  if (cardomex_files::replace_text_file(path, text, &why)) return true;
   box::say(c, "! " + path + " can not be written: " + why + " !");
   return false;
 }

@@ -15,6 +15,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -42,7 +43,7 @@ std::string beside_data(const Cardomex& c, const std::string& name) {
 
 bool write_text(Cardomex& c, const std::string& name, const std::string& text) {
   std::string why;
-  if (platform::replace_file(beside_data(c, name), text, &why)) return true;
+  if (cardomex_files::replace_text_file(beside_data(c, name), text, &why)) return true;
   box::say(c, "! Error opening the " + name + " file: " + why + " !");
   return false;
 }

@@ -16,6 +16,7 @@
 #include "plot-classic/fit/tof_fit.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -82,7 +83,7 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto first = line.find_first_not_of(' ');
     if (first != std::string::npos && line[first] == '!') continue;
-    L.rows.emplace_back(n, line);
+    L.rows.emplace_back(n, cardomex_files::file_text(line));
   }
   blocks.clear();
   auto bad = [&](int line, const std::string& what) {
@@ -425,7 +426,7 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   if ((!f.Fit_Cond.Reached && !declined) || f.Message.find("Singular") != std::string::npos || f.End_Unusable)
     message(c, trim(f.Message), "Cardomex message: Profile fitting");
   std::string werr;
-  if (!platform::replace_file(T.file_code + "_PF.OUT", out.str(), &werr))
+  if (!cardomex_files::replace_text_file(T.file_code + "_PF.OUT", out.str(), &werr))
     message(c, "! " + T.file_code + "_PF.OUT can not be written: " + werr, box_title);
   // the values reached are those of the next fit, also after a failed one
   PF::TOF_Store_Back(f, s);

@@ -10,6 +10,7 @@
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -107,7 +108,7 @@ bool append_pcr_history(Cardomex& c, const std::string& pcr, const std::string& 
   }
   o << rule;
   std::string why;
-  if (platform::replace_file(history, o.str(), &why)) return true;
+  if (cardomex_files::replace_text_file(history, o.str(), &why)) return true;
   message(c, "! " + history + " can not be written: " + why, "Cardomex message:");
   return false;
 }

@@ -89,27 +89,6 @@ float displayed_wavelength(const Cardomex& c, float kept) {
   return w < 0.001f ? 1.0f : w;
 }
 
-// A text of the program (UTF-8) in the Latin-1 code page: a character up to
-// U+00FF becomes its one byte, any other '?'; a byte that starts no UTF-8
-// sequence is kept as it is (a name already in Latin-1).
-std::string latin1_text(const std::string& s) {
-  const auto cont = [&](std::size_t i) { return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
-  std::string o;
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
-    bool sequence = n > 1;
-    for (std::size_t k = 1; sequence && k < n; ++k) sequence = cont(i + k);
-    if (!sequence) {
-      o += s[i++];
-    } else {
-      o += n == 2 && b <= 0xC3 ? static_cast<char>(((b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F)) : '?';
-      i += n;
-    }
-  }
-  return o;
-}
-
 void offer_edit_and_run(Cardomex& c, const std::string& file, const std::string& edit_question,
                         const std::string& run_question, int row, const std::vector<std::string>& run) {
   const int yes_no = add_bit_2(MB_YESNO, MB_ICONQUESTION);
@@ -167,7 +146,7 @@ std::string marbix_text(const Marbix_Parameters& m, const std::string& short_nam
     o += " " + fio::write_I(v, 3);
   o += std::string(16, ' ') + "! EPS, FOM, N_IMP, ZERO_search, ZERO_refinement, MX06_option, ISUP\n";
   // the file is in the Latin-1 code page
-  return latin1_text(o + peak_lines(peaks));
+  return text::latin1_from_utf8(o + peak_lines(peaks));
 }
 
 bool write_marbix_file(Cardomex& c) {

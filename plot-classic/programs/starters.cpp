@@ -14,6 +14,7 @@
 #include "plot-classic/programs/indexing_sources.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/readers/control_file.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -63,7 +64,7 @@ Input_Files& input_files() {
 // The text written whole and read back the same.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text) {
   std::string why;
-  if (!platform::replace_file(path, text, &why)) {
+  if (!cardomex_files::replace_text_file(path, text, &why)) {
     message(c, "! " + path + " can not be written: " + why, "Cardomex message:");
     return false;
   }

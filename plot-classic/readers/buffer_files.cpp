@@ -5,6 +5,7 @@
 #include "platform/os.h"
 #include "plot-classic/readers/buffer_files.h"
 #include "plot-classic/readers/readers.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -28,7 +29,7 @@ void lecture_fichier_tampon(Cardomex& c) {
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     if (l.size() > 256) l.resize(256);
-    lines.push_back(left(l));
+    lines.push_back(left(cardomex_files::file_text(l)));
   }
   std::size_t k = 0;
   for (; k < lines.size() && !lines[k].empty(); ++k) {

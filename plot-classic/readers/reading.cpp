@@ -23,6 +23,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/vendor_texts.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -40,7 +41,7 @@ bool load_lines(const std::string& path, std::vector<std::string>& lines, bool h
   PF::Pattern_Unit unit;  // the file's text, a CR alone (older Macintosh files) a line end
   if (!unit.open(path)) return false;
   for (std::string l; unit.read(l);) {
-    lines.push_back(std::move(l));
+    lines.push_back(cardomex_files::file_text(l));  // the files of ours are in Latin-1
     if (head_only && !is_comment_line(lines.back())) break;
   }
   return true;

@@ -29,6 +29,7 @@
 #include "plot-classic/shell/reflection_commands.h"
 #include "plot-classic/writers/peak_files.h"
 #include "plot-classic/writers/save_menu.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -512,7 +513,7 @@ void create_buffer_file(Cardomex& c) {
   std::string text;
   for (const auto& n : names) text += n + "\n";
   std::string why;
-  if (!platform::replace_file(folder + buffer, text, &why)) {
+  if (!cardomex_files::replace_text_file(folder + buffer, text, &why)) {
     message(c, "! " + buffer + " can not be written: " + why, "Cardomex");
     return;
   }
@@ -546,7 +547,7 @@ void remove_empty_lines(Cardomex& c) {
     if (!line.empty()) text += line + "\n";
   }
   std::string why;
-  if (!platform::replace_file(out, text, &why)) {
+  if (!cardomex_files::replace_text_file(out, text, &why)) {
     message(c, "! " + out + " can not be written: " + why, "Cardomex");
     return;
   }

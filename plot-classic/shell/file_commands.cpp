@@ -24,6 +24,7 @@
 #include "plot-classic/readers/counts_per_second.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/exports.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -662,7 +663,8 @@ bool save_as_sup_file(Cardomex& c, int k) {
   for (int i = 0; i < p.npts; ++i)
     rows.push_back(sig ? std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}}
                        : std::vector<Value>{Value{p.x[i]}, Value{p.y[i]}});
-  if (!TELK_Pattern_Files::Write_Pattern_Columns(path, h, sig ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
+  if (!TELK_Pattern_Files::Write_Pattern_Columns(path, cardomex_files::latin1_lines(h),
+                                                 sig ? "(10X,3(2X,F15.5))" : "(10X,2(2X,F15.5))", rows)) {
     message(c, "! The " + path + " file could not be written:" + trim(TELK_Pattern_Files::ERR_Patt_Mess) + " !",
             "Cardomex message: ");
     return false;
@@ -711,7 +713,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
     h.push_back("! ");
     std::vector<std::vector<Value>> rows;
     for (int i = 0; i < p.npts; ++i) rows.push_back({Value{p.x[i]}, Value{p.y[i]}, Value{p.sig[i]}});
-    if (!TELK_Pattern_Files::Write_Pattern_Columns(name, h, "(1X,3F15.5)", rows)) {
+    if (!TELK_Pattern_Files::Write_Pattern_Columns(name, cardomex_files::latin1_lines(h), "(1X,3F15.5)", rows)) {
       fail(name);
       return names;
     }
@@ -720,7 +722,7 @@ std::vector<std::string> save_as_single_scans(Cardomex& c) {
     list.push_back(p.temperature > 0.01f ? fortran_io::format("(A,5X,F7.2)", {Value{bare}, Value{p.temperature}}) : bare);
   }
   // The list names the scan files that lie beside it.
-  if (!TELK_Pattern_Files::Write_Pattern_Columns(base + "_scans.buf", list, "(A)", {})) {
+  if (!TELK_Pattern_Files::Write_Pattern_Columns(base + "_scans.buf", cardomex_files::latin1_lines(list), "(A)", {})) {
     fail(base + "_scans.buf");
     return names;
   }

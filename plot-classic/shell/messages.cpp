@@ -32,11 +32,11 @@ void write_log_file(Cardomex& c, const std::string& text) {
     if (log) log << " \n";
     rwkit::write_scroll_line(c.log_window, "", 0);
   } else if (t[0] == '>') {
-    if (log) log << " \n " << t << "\n";
+    if (log) log << " \n " << text::latin1_from_utf8(t) << "\n";
     rwkit::write_scroll_line(c.log_window, "", 0);
     rwkit::write_scroll_line(c.log_window, t);
   } else {
-    if (log) log << " " << t << "\n";
+    if (log) log << " " << text::latin1_from_utf8(t) << "\n";
     rwkit::write_scroll_line(c.log_window, t);
   }
   rwkit::bring_to_front(c.log_window);

@@ -12,6 +12,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/readers/reflection_files.h"
 #include "plot-classic/shell/file_commands.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -112,11 +113,8 @@ void display_liste_reflexions(Cardomex& c) {
   std::string refusal;
   const std::string text = reflections_positions_text(c, refusal);
   const std::string path = c.working_directory + list_file;
-  // the file in the Latin-1 code page: the angstrom sign one byte
-  std::string latin1 = text;
-  for (std::size_t a; (a = latin1.find("\xC3\x85")) != std::string::npos;) latin1.replace(a, 2, "\xC5");
   std::string why;
-  if (!platform::replace_file(path, latin1, &why)) {
+  if (!cardomex_files::replace_text_file(path, text, &why)) {
     message(c, "! The " + path + " file can not be written: " + why + " !", "Cardomex message: ");
     return;
   }

@@ -17,6 +17,7 @@
 #include "plot-classic/shell/cardomex.h"
 #include "plot-classic/shell/settings_sections.h"
 #include "plot-classic/writers/plot_file.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -30,7 +31,7 @@ Set_File load(const std::string& path) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 132) line.resize(132);
-    f.lines.push_back(line);
+    f.lines.push_back(cardomex_files::file_text(line));
   }
   return f;
 }
@@ -552,10 +553,10 @@ bool read_dir_file(Cardomex& c) {
   if (!in) return false;
   std::string l1, l2, l3;
   std::getline(in, l1);
-  c.working_directory = trim(l1);
+  c.working_directory = trim(cardomex_files::file_text(l1));
   if (!c.working_directory.empty() && c.working_directory.back() != '/') c.working_directory += '/';
   if (std::getline(in, l2) && !trim(l2).empty()) {
-    c.last_data_file = trim(l2);
+    c.last_data_file = trim(cardomex_files::file_text(l2));
     int n = 0;
     if (std::getline(in, l3) && read_int(l3, n)) {
       c.current_format = n;
@@ -762,7 +763,7 @@ bool write_cardomex_set(const Cardomex& c, const std::string& path, std::string&
     items.push_back(platform::settings_comment(text.substr(a, e - a)));
     a = e + 1;
   }
-  return platform::write_settings_file(path, items, &why);
+  return cardomex_files::replace_text_file(path, platform::settings_text(items), &why);
 }
 
 void save_cardomex_setup(Cardomex& c) {

@@ -23,6 +23,7 @@
 #include "plot-classic/writers/plot_file.h"
 #include "plot-classic/writers/save_menu.h"
 #include "plot-classic/shell/tables.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -67,7 +68,7 @@ void get_dimensions_arrays(Cardomex& c) {
     return;
   }
   std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, 132));
+  for (std::string l; std::getline(in, l);) lines.push_back(cardomex_files::file_text(l.substr(0, 132)));
   std::size_t title = lines.size();
   for (std::size_t k = 0; k < lines.size(); ++k)
     if (u_case(lines[k]).find("DIMENSIONS OF ARRAYS") != std::string::npos) {
@@ -151,7 +152,7 @@ void update_dir_file(Cardomex& c) {
   bool opened = false;
   const bool written = platform::replace_file(name, [&](std::ostream& out) {
     opened = true;
-    return static_cast<bool>(out << text);
+    return static_cast<bool>(out << text::latin1_from_utf8(text));
   });
   if (!written && opened)
     message(c, " Cardomex.dir can not be updated: please check the file properties !!", "Cardomex message:");
@@ -207,7 +208,8 @@ bool read_dimensions(Cardomex& c) {
         return false;
       }
       std::string first;
-      if (std::getline(in, first) && !trim(first).empty()) c.working_directory = with_slash(first);
+      if (std::getline(in, first) && !trim(first).empty())
+        c.working_directory = with_slash(cardomex_files::file_text(first));
       c.marbix_ini_file = c.working_directory + "wmarbix04.ini";
       c.treor_ini_file = c.working_directory + "wtreor90.ini";
     }
@@ -494,7 +496,7 @@ void reinitialisation(Cardomex& c) {
     std::string text = trim(c.working_directory) + "\n";
     if (!trim(c.last_selected_file).empty())
       text += trim(c.last_selected_file) + "\n" + fortran_io::write_I(c.current_format, 4) + "\n";
-    platform::replace_file(c.program_directory + "cardomex.dir", text);
+    cardomex_files::replace_text_file(c.program_directory + "cardomex.dir", text);
   }
   c.settings_problems.clear();
   get_dimensions_arrays(c);  // the capacities of the settings file in use

@@ -1012,8 +1012,8 @@ TEST(CardomexPlot, GraphicsFileTwoThetaLegendAndItsFont) {
     const char* text;
     const char* face;
   } cases[] = {{"2 Theta", "2 Theta", "Symbol"},
-               {"2 Theta (deg.)", "2q (\xB0)", "Symbol"},
-               {"2 Theta (deg.) x", "2q (\xB0)", "Arial"},
+               {"2 Theta (deg.)", "2q (\xC2\xB0)", "Symbol"},  // 0xB0 in the file
+               {"2 Theta (deg.) x", "2q (\xC2\xB0)", "Arial"},
                {"d (A)", "d (A)", "Arial"}};
   for (const auto& k : cases) {
     c.x_legend = k.legend;

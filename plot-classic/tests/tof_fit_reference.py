@@ -393,7 +393,8 @@ c = np.cos(np.radians(tt / 2))
 want = np.sqrt(0.01 * t * t - 0.005 * t + 0.004 + 0.001 / c)
 ref.check(np.allclose(got[:, 0], tt) and np.max(np.abs(got[:, 1] - want)) < 1.5e-4, "caglioti widths")
 # the width curve is plotted under a width legend (the plot file written at the end)
-last = open(os.path.join(d4, "last.pgf"), encoding="utf-8", errors="replace").read()
+# plot files are in the Latin-1 code page
+last = open(os.path.join(d4, "last.pgf"), encoding="latin-1").read()
 ylegend = [l for l in last.splitlines() if "Y LEGEND TEXT" in l]
 ref.check(ylegend and ylegend[0].rstrip().endswith("FWHM (\u00b0)"), f"caglioti y legend {ylegend}")
 

@@ -15,6 +15,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/rietveld_options.h"
 #include "plot-classic/writers/plot_file.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -165,7 +166,7 @@ bool save_as_cdmx(Cardomex& c) {
   // own folder may take its place while the curves are listed)
   if (!folder.empty()) c.working_directory = folder;
   std::string why;
-  if (!platform::replace_file(path, cdmx_text(c, folder), &why)) {
+  if (!cardomex_files::replace_text_file(path, cdmx_text(c, folder), &why)) {
     message(c, "! Problem ! " + path + ": " + why, "Cardomex message: " + name);
     return false;
   }
@@ -450,7 +451,7 @@ bool lecture_fichier_cdmx(Cardomex& c, std::vector<Cdmx_File>& files, std::strin
   if (!in) return context = "line 1 (X_space:)", false;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    r.lines.push_back(l.substr(0, 256));
+    r.lines.push_back(cardomex_files::file_text(l.substr(0, 256)));
   }
   const bool ok =
       r.settings() && r.patterns() && (r.list_ended_file || r.colours_fonts_positions()) && !r.files.empty();

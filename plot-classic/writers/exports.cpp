@@ -13,6 +13,7 @@
 #include "plot-classic/readers/library_record.h"
 #include "plot-classic/series/series.h"
 #include "plot-classic/writers/exports.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -35,14 +36,14 @@ std::string wave_line(const Cardomex& c, const Pattern& p, const std::string& le
 
 bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
                    std::string_view row_format, const std::vector<std::vector<Value>>& rows) {
-  if (PF::Write_Pattern_Columns(name, header, row_format, rows)) return true;
+  if (PF::Write_Pattern_Columns(name, cardomex_files::latin1_lines(header), row_format, rows)) return true;
   message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
   return false;
 }
 
 bool write_or_tell(Cardomex& c, const std::string& name, const std::vector<std::string>& header,
                    const std::vector<std::string>& row_formats, const std::vector<std::vector<Value>>& rows) {
-  if (PF::Write_Pattern_Columns(name, header, row_formats, rows)) return true;
+  if (PF::Write_Pattern_Columns(name, cardomex_files::latin1_lines(header), row_formats, rows)) return true;
   message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
   return false;
 }

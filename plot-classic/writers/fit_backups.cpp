@@ -9,6 +9,7 @@
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
 #include "plot-classic/fit/cwl_fit.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -78,11 +79,11 @@ std::string mordax_tof_backup_text(const Cardomex& c) {
 }
 
 bool save_as_mordax_cwl_file(Cardomex& c) {
-  return platform::replace_file(backup_path("old_mordax_CWL.pik"), mordax_cwl_backup_text(c));
+  return cardomex_files::replace_text_file(backup_path("old_mordax_CWL.pik"), mordax_cwl_backup_text(c));
 }
 
 bool save_as_mordax_tof_file(Cardomex& c) {
-  return platform::replace_file(backup_path("old_mordax_TOF.pik"), mordax_tof_backup_text(c));
+  return cardomex_files::replace_text_file(backup_path("old_mordax_TOF.pik"), mordax_tof_backup_text(c));
 }
 
 }  // namespace cardomex

@@ -13,6 +13,7 @@
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/shell/file_commands.h"
 #include "plot-classic/writers/normalisation.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -140,7 +141,7 @@ std::string constant_time_normalization(Cardomex& c, bool cmd) {
   std::vector<std::vector<Value>> rows;
   rows.reserve(pts.size());
   for (const Point& q : pts) rows.push_back({Value{q.x}, Value{q.y}, Value{q.s}});
-  if (!PF::Write_Pattern_Columns(name, h, "(3(1X,F15.5))", rows)) {
+  if (!PF::Write_Pattern_Columns(name, cardomex_files::latin1_lines(h), "(3(1X,F15.5))", rows)) {
     message(c, "! The " + name + " file could not be written:" + trim(PF::ERR_Patt_Mess) + " !", "Cardomex message:");
     return {};
   }

@@ -17,6 +17,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/plot_file_detail.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -28,7 +29,7 @@ using fortran_io::write_I;
 bool text_pattern_written(const Cardomex& c);
 
 const char* const two_theta_legend = "2 Theta (deg.)";
-const char* const two_theta_pgf = "2q (\xB0)";  // the Greek font's 2theta, as peers write it
+const char* const two_theta_pgf = "2q (\xC2\xB0)";  // the Greek font's 2theta, as peers write it (0xB0 on disk)
 
 const char* const position_labels[4] = {"#      X LEGEND POSITION AND ROTATION:     ",
                                         "#      Y LEGEND POSITION AND ROTATION:     ",
@@ -320,7 +321,7 @@ bool save_as_pgf(Cardomex& c, const std::string& kind) {
     get_name_directory(path, c.selected_short_name, c.working_directory);
   }
   std::string why;
-  if (!platform::replace_file(path, pgf_text(c, tpl), &why)) {
+  if (!cardomex_files::replace_text_file(path, pgf_text(c, tpl), &why)) {
     message(c, "! Problem ! " + path + ": " + why, "Cardomex message:" + platform::file_name_part(path));
     if (c.log_window_on) write_log_file(c, " => ERROR in file  : " + trim(path));
     return false;
@@ -830,7 +831,7 @@ void lecture_fichier_pgf(Cardomex& c, const std::string& kind) {
   if (r.file.empty() || !in) return;  // the reading fails, unsaid
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    r.lines.push_back(std::move(l));
+    r.lines.push_back(cardomex_files::file_text(l));
   }
   // a plot file that fails leaves no pattern and no texts of its points
   const auto failed = [&c, tpl]() {

@@ -10,6 +10,7 @@
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/writers/save_menu.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -36,7 +37,7 @@ bool append_block(Cardomex& c, const std::string& path, const std::vector<std::s
   }
   for (const auto& l : block) text += l + "\n";
   std::string why;
-  if (platform::replace_file(path, text, &why)) return true;
+  if (cardomex_files::replace_text_file(path, text, &why)) return true;
   message(c, "! The " + path + " file could not be written: " + why + " !", "Cardomex message:");
   return false;
 }

@@ -6,6 +6,7 @@
 #include "plot-classic/programs/launchers.h"
 #include "plot-classic/writers/postscript.h"
 #include "plot-classic/writers/save_menu.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -32,7 +33,7 @@ std::string choose_plot_file(Cardomex& c, const std::string& last, const rwkit::
 // selector, the whole path in a command file.
 bool write_plot_file(Cardomex& c, const std::string& path, const std::string& text, const char* title,
                      bool whole_path = false) {
-  if (platform::replace_file(path, text)) return true;
+  if (cardomex_files::replace_text_file(path, text)) return true;
   message(c, "! Error opening the " + trim(whole_path ? path : platform::file_name_part(path)) + " file !", title);
   return false;
 }

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -180,7 +181,7 @@ void Multiply_Shift_Normalize(Plot_State& S, int& status, std::string& message) 
       Plot_Refresh(S);
     } else if (b == Multiply_Dialog::Save) {
       std::string why;
-      if (!platform::replace_file("cardomex-2006.eff", Efficiency_File_Text(S), &why))
+      if (!plot_files::replace_text_file("cardomex-2006.eff", Efficiency_File_Text(S), &why))
         Error_Message(S, "ERROR writing the file cardomex-2006.eff\r" + why);
     }
   }

@@ -18,6 +18,7 @@
 #include "plot/fit/plot_fit.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/calc/plot_ops_ids.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -251,7 +252,7 @@ void Prepare_PDF_Tkr_File(Plot_State& S, std::string& file, int& status) {
       continue;
     }
     std::string why;
-    if (work.output.empty() || !platform::replace_file(work.output, text, &why)) {
+    if (work.output.empty() || !plot_files::replace_text_file(work.output, text, &why)) {
       Error_Message(S, "The file " + work.output + " cannot be written" + (why.empty() ? "" : ": " + why));
       continue;
     }

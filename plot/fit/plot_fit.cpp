@@ -21,6 +21,7 @@
 #include "platform/os.h"
 #include "plot/readers/plot_irf.h"
 #include "plot/shell/plot_table_fields.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -545,7 +546,7 @@ void Fit_Runs_And_Report(Plot_State& S, PF::Fit_State_Base& f,
   report_final(report);
   F.Last_Report = base + "_pf.out";
   std::string werr;
-  if (!platform::replace_file(F.Last_Report, report.str(), &werr))
+  if (!plot_files::replace_text_file(F.Last_Report, report.str(), &werr))
     Error_Message(S, "ERROR Opening file: " + F.Last_Report + "\r" + werr);
 }
 
@@ -555,7 +556,7 @@ void Fit_Allocation_Failed(Plot_State& S, int& error, const std::string& message
   try {
     // The report's head as far as it was written.
     std::string werr;
-    if (!report_name.empty() && !report.str().empty()) platform::replace_file(report_name, report.str(), &werr);
+    if (!report_name.empty() && !report.str().empty()) plot_files::replace_text_file(report_name, report.str(), &werr);
   } catch (const std::bad_alloc&) {
   }
   Error_Message(S, message);
@@ -637,7 +638,7 @@ std::string Write_CW_Pik_File(Plot_State& S, const PF::CW_Fit& f, const PF::CW_F
                               const std::string& base, const std::string& title) {
   const std::string pik = PF::CW_Pik_Name(base, setup);
   std::string werr;
-  if (!platform::replace_file(pik, PF::CW_Pik_Text(f, setup, title), &werr))
+  if (!plot_files::replace_text_file(pik, PF::CW_Pik_Text(f, setup, title), &werr))
     Error_Message(S, "ERROR Opening file: " + pik + "\r" + werr);
   return pik;
 }

@@ -10,6 +10,7 @@
 #include "platform/os.h"
 #include "plot/calc/plot_ops.h"
 #include "plot/fit/plot_fit.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -43,7 +44,7 @@ void write_efficiency(Plot_State& S, int smoothed) {
       << fortran_io::write_F(v > 0 ? raw.y[static_cast<std::size_t>(i)] / v : 1.0f, 14, 5) << "\n";
   }
   std::string why;
-  if (!platform::replace_file("cardomex-2006.eff", o.str(), &why))
+  if (!plot_files::replace_text_file("cardomex-2006.eff", o.str(), &why))
     Error_Message(S, "ERROR Opening file: cardomex-2006.eff\r" + why);
 }
 

@@ -13,6 +13,7 @@
 #include "plot/calc/plot_ops_ids.h"
 #include "plot/shell/plot_rootcmds.h"
 #include "plot/shell/plot_state.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -178,7 +179,7 @@ bool Read_Recent_Files(Plot_State& S, std::string& /*message*/) {
   std::string line;
   // Five lines of 200 characters, each taken as written: what lies beyond is not read.
   for (int i = 0; i < 5 && unit.read(line); ++i)
-    S.Config.Recent_Files[static_cast<std::size_t>(i)] = text::rtrim(line.substr(0, 200));
+    S.Config.Recent_Files[static_cast<std::size_t>(i)] = plot_files::file_text(text::rtrim(line.substr(0, 200)));
   return true;
 }
 
@@ -187,7 +188,7 @@ bool Write_Recent_Files(const Plot_State& S) {
   if (path.empty()) return false;
   std::string body;
   for (const auto& e : S.Config.Recent_Files) body += text::rtrim(e) + "\n";
-  return platform::replace_file(path, body);
+  return plot_files::replace_text_file(path, body);
 }
 
 int Data_Format_Of_Extension(const std::string& extension) {
@@ -452,7 +453,7 @@ bool Read_Buffer_File(const std::string& path, std::vector<std::string>& files, 
   std::string line;
   bool header = true;
   while (unit.read(line)) {
-    line = text::rtrim(line.substr(0, std::min<std::size_t>(line.size(), 256)));
+    line = plot_files::file_text(text::rtrim(line.substr(0, std::min<std::size_t>(line.size(), 256))));
     std::string t;
     if (header && header_line(line, t)) {
       const std::string u = text::upper(text::ltrim(line));
@@ -555,7 +556,7 @@ void Save_Buffer_File(Plot_State& S) {
       wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Stop, 2, "The file exist,\nDo you want overwrite it?",
                         "Over Write BUF file?") != 1)
     return;
-  if (!platform::replace_file(path, Buffer_File_Text(S))) Error_Message(S, "Unable to write buffer file!");
+  if (!plot_files::replace_text_file(path, Buffer_File_Text(S))) Error_Message(S, "Unable to write buffer file!");
 }
 
 }  // namespace cardomex

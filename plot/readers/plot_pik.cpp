@@ -7,6 +7,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/peak_fitting/peak_fitting.h"
 #include "platform/os.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -25,6 +26,7 @@ class Pik_Lines {
   bool raw(std::string& line) {
     if (!std::getline(in_, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = plot_files::file_text(line);
     return true;
   }
 
@@ -158,7 +160,7 @@ bool Write_TOF_Pik_File(const Peak_Fit_Parameters& P, double chi2, const std::st
     written = base + "_" + (k < 10 ? "0" : "") + std::to_string(k) + ".pik";
   }
   std::string why;
-  if (!platform::replace_file(written, Tof_Pik_Text(P, chi2, title), &why)) {
+  if (!plot_files::replace_text_file(written, Tof_Pik_Text(P, chi2, title), &why)) {
     message = "Unable to write " + written + ": " + why;
     return false;
   }

@@ -10,6 +10,7 @@
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
 #include "plot/shell/plot_table_fields.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -184,6 +185,8 @@ void fit_xspace(Plot_State& S, const std::string& w, Diffraction_Pattern& pat, P
 
 bool Accept_Profile_File(Plot_State& S, Diffraction_Pattern& pat, PRF_Reflections& refl, bool alone,
                          std::string& message) {
+  // a file of ours holds its texts in Latin-1
+  pat.title = plot_files::file_text(pat.title);
   if (alone) {
     legends_of_file(S, pat, Scattering_Word(pat), true);
     return true;

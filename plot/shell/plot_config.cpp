@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "plot/shell/plot_state.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -65,6 +66,7 @@ bool first_line(const std::string& path, std::string& text) {
   text.clear();
   if (!in) return false;
   raw_line(in, text, 512);
+  text = plot_files::file_text(text);
   return true;
 }
 

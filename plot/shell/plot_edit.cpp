@@ -17,6 +17,7 @@
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
 #include "plot/shell/plot_table_fields.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -188,8 +189,8 @@ void Save_Background_File(Plot_State& S, bool& error, std::string& message) {
   }
   const std::string format = S.nperfiles > 0 ? text::rtrim(S.ProfilePat.front().instrument) : std::string();
   const std::string line_end = S.Config.Platform_Word == "WIND" ? "\r\n" : "\n";  // the platform's
-  if (!PK::Write_Background_Points_File(name, First_Profile_File(S), format, S.Background_Points, nullptr,
-                                        line_end)) {
+  if (!plot_files::replace_text_file(
+          name, PK::Background_Points_Text(First_Profile_File(S), format, S.Background_Points, line_end))) {
     message = "Unable to write background points data file!";
     return;
   }
@@ -442,7 +443,7 @@ void Save_Peaks_File(Plot_State& S, const std::string& format, bool& error, std:
     message = "File format unknow!";
     return;
   }
-  if (!PK::Write_Peak_Text_File(name, body)) {
+  if (!plot_files::replace_text_file(name, body)) {
     message = word == "qorvexFormat" ? "Unable to write Satellites data file!" : "Unable to write peaks data file!";
     return;
   }

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "plot/shell/plot_state.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -277,7 +278,7 @@ void Write_Preferences_File(const Plot_State& S, int& status, std::string& messa
   const std::string path = Preferences_Path(S, mode);
   if (S.Config.Platform_Word != "WIND") platform::make_directory(platform::folder_part(path));
   std::string why;
-  if (!platform::replace_file(path, Preferences_File_Text(S), &why)) {
+  if (!plot_files::replace_text_file(path, Preferences_File_Text(S), &why)) {
     message = "Unable to write setting file";
     return;
   }
@@ -489,7 +490,7 @@ void Read_Preferences_File(Plot_State& S, const std::string& path, int& status, 
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
+    lines.push_back(plot_files::file_text(l));
   }
   // The sections in the order of the file; the values read before a
   // failure keep their new values.

@@ -18,6 +18,7 @@
 #include "plot/calc/plot_ops.h"
 #include "plot/detector/plot_detector.h"
 #include "plot/shell/plot_state.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -158,7 +159,8 @@ void exit_sequence(Plot_State& S) {
   S.Config.Last_Directory = platform::current_directory();
   // Kept where the start-up reads it back: the settings directory.
   if (!S.Config.Settings_Directory.empty() && platform::directory_exists(S.Config.Settings_Directory))
-    platform::replace_file(S.Config.Settings_Directory + "/cardomex.dir", text::strip(S.Config.Last_Directory) + "\n");
+    plot_files::replace_text_file(S.Config.Settings_Directory + "/cardomex.dir",
+                                  text::strip(S.Config.Last_Directory) + "\n");
   Write_Recent_Files(S);
   S.Exit_Requested = true;
 }

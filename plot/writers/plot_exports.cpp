@@ -14,6 +14,7 @@
 #include "plot/shell/plot_dialog_ids.h"
 #include "plot/fit/plot_fit.h"
 #include "plot/shell/plot_state.h"
+#include "plot/writers/text_files.h"
 
 namespace cardomex {
 
@@ -100,8 +101,8 @@ bool Write_Free_Format_Export(const Diffraction_Pattern& p, const std::string& n
   const float x0 = p.x_min;
   const float step = (p.x_max - p.x_min) / static_cast<float>(n - 1);
   PF::Diffraction_Pattern out;
-  out.title = p.title;
-  out.scat_var = p.scat_var;
+  out.title = text::latin1_from_utf8(p.title);
+  out.scat_var = text::latin1_from_utf8(p.scat_var);
   out.npts = n;
   out.step = step;
   out.constant_step = true;
@@ -140,7 +141,7 @@ bool Write_Xys_Export(const Diffraction_Pattern& p, const std::string& name, flo
     const float sd = p.sigma_is_variance ? std::sqrt(std::max(s, 0.0f)) : std::fabs(s);
     rows.push_back({fortran_io::Value{p.x[k]}, fortran_io::Value{p.y[k] - (a * p.x[k] + b)}, fortran_io::Value{sd}});
   }
-  return PF::Write_Pattern_Columns(name, header, format, rows);
+  return PF::Write_Pattern_Columns(name, plot_files::latin1_lines(header), format, rows);
 }
 
 void Save_Free_Format_File(Plot_State& S) {

@@ -91,4 +91,63 @@ inline std::vector<std::string> words_of(const std::string& line) {
   return w;
 }
 
+// ---- The Latin-1 code page of the plotting programs' files
+// Texts inside the programs are UTF-8; their files carry one byte a character.
+namespace detail {
+// Length of the UTF-8 sequence that starts at s[i], 0 when none starts there.
+inline std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+}  // namespace detail
+
+// A UTF-8 text in Latin-1: a character up to U+00FF becomes its one byte, any
+// other '?'; a byte that starts no UTF-8 sequence is kept (already Latin-1).
+inline std::string latin1_from_utf8(std::string_view s) {
+  std::string o;
+  o.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = detail::utf8_sequence(s, i);
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (n <= 1)
+      o += s[i++];
+    else {
+      o += n == 2 && b <= 0xC3 ? static_cast<char>(((b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F))
+                               : '?';
+      i += n;
+    }
+  }
+  return o;
+}
+inline bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = detail::utf8_sequence(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+// A text read from such a file in UTF-8: valid UTF-8 (ASCII, or a file of an
+// earlier version) is kept as it is, else every byte is a Latin-1 character.
+inline std::string utf8_from_latin1(std::string_view s) {
+  if (is_utf8(s)) return std::string(s);
+  std::string o;
+  o.reserve(s.size() + 8);
+  for (char c : s) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      o += c;
+    else {
+      o += static_cast<char>(0xC0 | (b >> 6));
+      o += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return o;
+}
+
 }  // namespace text

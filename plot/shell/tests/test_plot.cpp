@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -274,7 +275,7 @@ TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
   EXPECT_TRUE(cardomex::Read_Recent_Files(D, message));
   EXPECT_TRUE(message.empty()) << message;
   EXPECT_EQ(D.Config.Recent_Files[0], "ok");
-  EXPECT_EQ(D.Config.Recent_Files[1], std::string("\x01\x02\xff", 3));
+  EXPECT_EQ(D.Config.Recent_Files[1], "\x01\x02\xC3\xBF") << "a byte above 127 a Latin-1 character";
   EXPECT_EQ(D.Config.Recent_Files[2], "-");
   std::filesystem::remove_all(dir);
 }
@@ -350,6 +351,77 @@ TEST(PlotPreferences, WrittenWholeUnderQmxAndReadBack) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(home + "/.qmx")) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+  if (old_home) platform::set_env("HOME", *old_home);
+  std::filesystem::remove_all(home);
+}
+
+// The preferences and the list of recent files in the Latin-1 code page: "Å"
+// and "°" one byte each on disk, read back to the same texts; the same files
+// in UTF-8, as earlier versions wrote them, read the same.
+TEST(PlotCodePage, FilesInLatin1ReadBackAndUtf8FilesStillRead) {
+  const std::string home =
+      std::filesystem::temp_directory_path().string() + "/plot_code_page_" + std::to_string(::getpid());
+  std::filesystem::remove_all(home);
+  platform::make_directory(home);
+  const auto old_home = platform::get_env("HOME");
+  platform::set_env("HOME", home);
+  const std::string ring = "\xC3\x85", degree = "\xC2\xB0";
+  struct Kind {
+    const char* name;
+    std::function<std::string(Plot_State&)> write;  // the file written
+    std::function<void(Plot_State&, const std::string&)> read;
+    std::function<std::string(const Plot_State&)> texts;
+  };
+  const std::vector<Kind> kinds{
+      {"preferences",
+       [&](Plot_State& S) {
+         S.Prefs.G2D_TitleSingle = "Ni " + ring + " at 20" + degree;
+         int status = 1;
+         std::string message;
+         Write_Preferences_File(S, status, message, "local");
+         EXPECT_EQ(status, 0) << message;
+         return Preferences_Path(S, "local");
+       },
+       [](Plot_State& T, const std::string& path) {
+         int status = 1;
+         std::string message;
+         Read_Preferences_File(T, path, status, message);
+         EXPECT_EQ(status, 0) << message;
+       },
+       [](const Plot_State& S) { return text::rtrim(S.Prefs.G2D_TitleSingle); }},
+      {"recent files",
+       [&](Plot_State& S) {
+         S.Config.Start_Directory = home;
+         Add_Recent_File(S, "/data/" + ring + "ngstr" + degree + "m.prf");
+         EXPECT_TRUE(Write_Recent_Files(S));
+         return Recent_Files_Path(S);
+       },
+       [&](Plot_State& T, const std::string&) {
+         T.Config.Start_Directory = home;
+         std::string message;
+         EXPECT_TRUE(Read_Recent_Files(T, message));
+       },
+       [](const Plot_State& S) { return S.Config.Recent_Files[0]; }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Plot_State S = with_defaults();
+    const std::string path = k.write(S);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    const std::string disk = o.str();
+    EXPECT_NE(disk.find('\xC5'), std::string::npos);
+    EXPECT_NE(disk.find('\xB0'), std::string::npos);
+    EXPECT_EQ(disk.find(ring), std::string::npos) << "no UTF-8 on disk";
+    Plot_State T = with_defaults();
+    k.read(T, path);
+    EXPECT_EQ(k.texts(T), k.texts(S));
+    ASSERT_TRUE(platform::replace_file(path, text::utf8_from_latin1(disk)));
+    Plot_State U = with_defaults();
+    k.read(U, path);
+    EXPECT_EQ(k.texts(U), k.texts(S));
+  }
   if (old_home) platform::set_env("HOME", *old_home);
   std::filesystem::remove_all(home);
 }

@@ -41,3 +41,29 @@ TEST(TextHelpers, CifOperatorText) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(text::cif_operator_text(in), out) << in;
 }
+
+// UTF-8 texts to the Latin-1 code page and back.
+TEST(TextHelpers, Latin1CodePageBothWays) {
+  struct Case {
+    const char* utf8;
+    const char* latin1;
+  } cases[] = {
+      {"plain", "plain"},
+      {"d (\xC3\x85)", "d (\xC5)"},
+      {"2q (\xC2\xB0)", "2q (\xB0)"},
+      {"TOF (\xC2\xB5sec)", "TOF (\xB5sec)"},
+      {"\xC3\xBF", "\xFF"},
+      {"1 \xE2\x82\xAC and \xF0\x9F\x98\x80", "1 ? and ?"},  // beyond U+00FF
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(text::latin1_from_utf8(c.utf8), c.latin1);
+    EXPECT_EQ(text::utf8_from_latin1(c.utf8), c.utf8) << "UTF-8 is read as it is";
+    if (std::string(c.latin1).find('?') == std::string::npos) {
+      EXPECT_EQ(text::utf8_from_latin1(c.latin1), c.utf8);
+    }
+  }
+  // A byte already in Latin-1 stays as it is; a cut sequence is a Latin-1 byte.
+  EXPECT_EQ(text::latin1_from_utf8("A\xC5 B"), "A\xC5 B");
+  EXPECT_EQ(text::utf8_from_latin1("end \xC3"), "end \xC3\x83");
+}
