@@ -57,7 +57,7 @@ struct Dialog_State {
   bool auto_xmin = true, auto_xmax = true, auto_ymin = true, auto_ymax = true;
 
   // ---- searches
-  int nb_smoothing_iterations = 1, nb_excluded_regions = 0, nb_filter_points = 0;
+  int nb_smoothing_iterations = 1, nb_excluded_regions = 0;
   std::vector<float> excluded_min = std::vector<float>(100, 0.0f), excluded_max = std::vector<float>(100, 0.0f);
   bool excluded_regions_on = false;
   float peak_threshold = 0.02f, shoulder_threshold = 2.0f, background_threshold = 0.05f;

@@ -179,13 +179,13 @@ TEST(PostScriptPrimitives, PageAndFrame) {
   for (const Case& k : cases) {
     c.write_y_labels = k.y_labels, c.frame_width = k.frame_width;
     const Ps_Frame f = ps_frame(c, k.landscape);
-    EXPECT_EQ(f.left, k.left) << k.landscape << k.y_labels << k.frame_width;
-    EXPECT_EQ(f.right, k.right);
-    EXPECT_EQ(f.bottom, k.bottom);
-    EXPECT_EQ(f.top, k.top);
-    EXPECT_FLOAT_EQ(f.scale_x, (k.right - k.left) / 40);
-    EXPECT_FLOAT_EQ(f.height, k.height);
-    EXPECT_FLOAT_EQ(f.scale_y, k.height / 100);
+    EXPECT_EQ(f.ps_left, k.left) << k.landscape << k.y_labels << k.frame_width;
+    EXPECT_EQ(f.ps_right, k.right);
+    EXPECT_EQ(f.ps_bottom, k.bottom);
+    EXPECT_EQ(f.ps_top, k.top);
+    EXPECT_FLOAT_EQ(f.ps_scale_x, (k.right - k.left) / 40);
+    EXPECT_FLOAT_EQ(f.ps_height, k.height);
+    EXPECT_FLOAT_EQ(f.ps_scale_y, k.height / 100);
   }
 }
 
@@ -612,7 +612,7 @@ TEST_F(Plot, PostscriptYTitlePlacedByTheXLabels) {
       const auto v = lines_of(postscript_text(c, false));
       const int y = find(v, title);
       ASSERT_GT(y, 2);
-      const float left = ps_frame(c, false).left;
+      const float left = ps_frame(c, false).ps_left;
       std::istringstream at(v[static_cast<std::size_t>(y - 2)]);
       float x = 0;
       ASSERT_TRUE(at >> x) << v[static_cast<std::size_t>(y - 2)];

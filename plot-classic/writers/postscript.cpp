@@ -89,10 +89,10 @@ struct Ps {
     ecrire_ps(out, text, centred ? "center" : "", static_cast<int>(text.size()));
   }
 
-  float page_x(float x) const { return (x - f.data_left) * f.scale_x + f.left; }
-  float page_y(float y) const { return (y - f.data_bottom) * f.scale_y + f.bottom; }
-  bool inside_x(float x) const { return x >= f.left && x <= f.right; }
-  float clamp_y(float y) const { return std::clamp(y, f.bottom, f.top); }
+  float page_x(float x) const { return (x - f.data_left) * f.ps_scale_x + f.ps_left; }
+  float page_y(float y) const { return (y - f.data_bottom) * f.ps_scale_y + f.ps_bottom; }
+  bool inside_x(float x) const { return x >= f.ps_left && x <= f.ps_right; }
+  float clamp_y(float y) const { return std::clamp(y, f.ps_bottom, f.ps_top); }
 };
 
 // ---- curves
@@ -145,8 +145,8 @@ void gestion_parties_cachees_ps(Ps& o, int k, const Plot_Style& s) {
     }
   }
   if (!any) return;
-  o.lineto(o.f.right, o.f.bottom);
-  o.lineto(o.f.left, o.f.bottom);
+  o.lineto(o.f.ps_right, o.f.ps_bottom);
+  o.lineto(o.f.ps_left, o.f.ps_bottom);
   o.rec(xy(x0, y0) + " lineto fill");
   o.rec("stroke");
 }
@@ -186,7 +186,7 @@ void plot_ps(Ps& o) {
       });
       o.rec("stroke");
     } else if (s.style == 4) {
-      each_point([&](float x, float y) { o.moveto(x, y), o.lineto(x, o.f.bottom); });
+      each_point([&](float x, float y) { o.moveto(x, y), o.lineto(x, o.f.ps_bottom); });
       o.rec("stroke");
     } else if (s.style == 5) {
       gestion_parties_cachees_ps(o, k, s);
@@ -201,7 +201,7 @@ void plot_ps(Ps& o) {
       if (plot_point_hidden(c, k, i)) continue;
       const float x = o.page_x(p.x[i]);
       if (!o.inside_x(x)) continue;
-      const float y = o.clamp_y(o.page_y(p.y[i])), half = sig[static_cast<std::size_t>(i)] * o.f.scale_y;
+      const float y = o.clamp_y(o.page_y(p.y[i])), half = sig[static_cast<std::size_t>(i)] * o.f.ps_scale_y;
       o.moveto(x, y - half), o.lineto(x, y + half);
       o.moveto(x - 2, y + half), o.lineto(x + 2, y + half);
       o.moveto(x - 2, y - half), o.lineto(x + 2, y - half);
@@ -215,7 +215,7 @@ void trace_zero_difference_ps(Ps& o) {
   if (!c.rietveld_plot || c.nb_patterns < 3 || c.pat[2].npts == 0) return;
   o.colour(c.prf_style[2].colour);
   o.rec("1 setlinewidth");
-  const float y = o.f.bottom - (c.difference_offset + o.f.data_bottom) * o.f.scale_y;
+  const float y = o.f.ps_bottom - (c.difference_offset + o.f.data_bottom) * o.f.ps_scale_y;
   // From the first to the last point of the difference curve that the plot
   // draws, the points inside the frame's x range.
   const Pattern& d = c.pat[2];
@@ -237,15 +237,15 @@ void draw_ps_extra_minor_tics(Ps& o, bool x_axis, float spacing) {
   const Cardomex& c = o.c;
   const Axis_Graduations& g = x_axis ? c.gx : c.gy;
   const float m = static_cast<float>(g.minor_intervals), range = g.axis_max - g.axis_min;
-  const float extent = x_axis ? o.f.width : o.f.height, origin = x_axis ? o.f.left : o.f.bottom;
-  const float end = x_axis ? o.f.right : o.f.top;
+  const float extent = x_axis ? o.f.ps_width : o.f.ps_height, origin = x_axis ? o.f.ps_left : o.f.ps_bottom;
+  const float end = x_axis ? o.f.ps_right : o.f.ps_top;
   const auto tick = [&](float v) {
     if (x_axis) {
-      if (c.dlg.draw_down_x_line) o.moveto(v, o.f.bottom), o.lineto(v, o.f.bottom + 4);
-      if (c.dlg.draw_up_x_line) o.moveto(v, o.f.top), o.lineto(v, o.f.top - 4);
+      if (c.dlg.draw_down_x_line) o.moveto(v, o.f.ps_bottom), o.lineto(v, o.f.ps_bottom + 4);
+      if (c.dlg.draw_up_x_line) o.moveto(v, o.f.ps_top), o.lineto(v, o.f.ps_top - 4);
     } else {
-      if (c.dlg.draw_left_y_line) o.moveto(o.f.left, v), o.lineto(o.f.left + 4, v);
-      if (c.dlg.draw_right_y_line) o.moveto(o.f.right, v), o.lineto(o.f.right - 4, v);
+      if (c.dlg.draw_left_y_line) o.moveto(o.f.ps_left, v), o.lineto(o.f.ps_left + 4, v);
+      if (c.dlg.draw_right_y_line) o.moveto(o.f.ps_right, v), o.lineto(o.f.ps_right - 4, v);
     }
   };
   // j/m of the spacing on x, j spacings over m on y, summed in this order
@@ -272,28 +272,28 @@ void major_ps(Ps& o, bool x_axis, int k, float at, const std::string& label, con
   const Cardomex& c = o.c;
   const Axis_Graduations& g = x_axis ? c.gx : c.gy;
   const Ps_Frame& f = o.f;
-  if (x_axis) o.px = at, o.py = f.bottom;
-  else o.px = f.left, o.py = at;
+  if (x_axis) o.px = at, o.py = f.ps_bottom;
+  else o.px = f.ps_left, o.py = at;
   o.colour(c.frame_color);
   if (!g.grid) {
     o.rec("2 setlinewidth");
-    if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.bottom + 8), o.moveto(at, f.top), o.lineto(at, f.top - 8);
-    else o.moveto(f.left, at), o.lineto(f.left + 8, at), o.moveto(f.right, at), o.lineto(f.right - 8, at);
+    if (x_axis) o.moveto(at, f.ps_bottom), o.lineto(at, f.ps_bottom + 8), o.moveto(at, f.ps_top), o.lineto(at, f.ps_top - 8);
+    else o.moveto(f.ps_left, at), o.lineto(f.ps_left + 8, at), o.moveto(f.ps_right, at), o.lineto(f.ps_right - 8, at);
   } else {
     o.rec("1 setlinewidth");
-    if (x_axis) o.moveto(at, f.bottom), o.lineto(at, f.top);
-    else o.moveto(f.left, at), o.lineto(f.right, at);
+    if (x_axis) o.moveto(at, f.ps_bottom), o.lineto(at, f.ps_top);
+    else o.moveto(f.ps_left, at), o.lineto(f.ps_right, at);
   }
   o.rec("stroke");
   const float n = static_cast<float>(label.size());
   if (x_axis && c.write_x_labels) {
-    o.moveto(at - 10 * n * 0.5f, f.bottom - 20);
+    o.moveto(at - 10 * n * 0.5f, f.ps_bottom - 20);
     o.colour(c.text_colors[3]);
     if (!font_selected) o.font(font), font_selected = true;
     o.show(label);
   } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
     const float s = static_cast<float>(font.size);
-    float x = label == "0" ? f.left - 1.5f * s : (f.left - 10) - 0.5f * n * s;
+    float x = label == "0" ? f.ps_left - 1.5f * s : (f.ps_left - 10) - 0.5f * n * s;
     if (x < 0) x = 10;
     o.moveto(x, at - 5);
     o.colour(c.text_colors[4]);
@@ -306,7 +306,7 @@ void axis_ps(Ps& o, bool x_axis) {
   const Cardomex& c = o.c;
   const Axis_Graduations& g = x_axis ? c.gx : c.gy;
   const Ps_Frame& f = o.f;
-  const float extent = x_axis ? f.width : f.height;
+  const float extent = x_axis ? f.ps_width : f.ps_height;
   const std::vector<float> offsets = graduation_offsets(g, extent);
   // x labels take up to 4 decimals, y labels up to 8
   const std::vector<std::string> labels = graduation_labels(g.start, g.step, g.intervals, x_axis ? -1 : 8);
@@ -316,19 +316,19 @@ void axis_ps(Ps& o, bool x_axis) {
   // a typed graduation beyond the plot limits leaves no tick or label off the
   // graduated extent (in portrait its top is a point above the frame's)
   const auto on_frame = [&](float v) {
-    const float origin = x_axis ? f.left : f.bottom;
+    const float origin = x_axis ? f.ps_left : f.ps_bottom;
     return v >= origin - 0.01f && v <= origin + extent + 0.01f;
   };
   for (int k = 0; k <= g.intervals; ++k) {
-    const float at = (x_axis ? f.left : f.bottom) + offsets[static_cast<std::size_t>(k)];
+    const float at = (x_axis ? f.ps_left : f.ps_bottom) + offsets[static_cast<std::size_t>(k)];
     if (on_frame(at)) major_ps(o, x_axis, k, at, labels[static_cast<std::size_t>(k)], font, font_selected);
     if (g.minor_intervals != 1 && k > 0) {
       o.rec("1 setlinewidth");
       for (int j = 1; j < g.minor_intervals; ++j) {
         const float v = at - (static_cast<float>(j) / g.minor_intervals) * spacing;
         if (!on_frame(v)) continue;
-        if (x_axis) o.moveto(v, f.bottom), o.lineto(v, f.bottom + 4), o.moveto(v, f.top), o.lineto(v, f.top - 4);
-        else o.moveto(f.left, v), o.lineto(f.left + 4, v), o.moveto(f.right, v), o.lineto(f.right - 4, v);
+        if (x_axis) o.moveto(v, f.ps_bottom), o.lineto(v, f.ps_bottom + 4), o.moveto(v, f.ps_top), o.lineto(v, f.ps_top - 4);
+        else o.moveto(f.ps_left, v), o.lineto(f.ps_left + 4, v), o.moveto(f.ps_right, v), o.lineto(f.ps_right - 4, v);
       }
       o.rec("stroke");
     }
@@ -341,9 +341,9 @@ void trace_cadre_ps(Ps& o) {
   const Ps_Frame& f = o.f;
   o.colour(o.c.frame_color);
   o.rec("2 setlinewidth");
-  o.moveto(f.left, f.bottom);
-  o.lineto(f.left, f.top), o.lineto(f.left + f.width, f.top), o.lineto(f.left + f.width, f.bottom);
-  o.lineto(f.left, f.bottom);
+  o.moveto(f.ps_left, f.ps_bottom);
+  o.lineto(f.ps_left, f.ps_top), o.lineto(f.ps_left + f.ps_width, f.ps_top), o.lineto(f.ps_left + f.ps_width, f.ps_bottom);
+  o.lineto(f.ps_left, f.ps_bottom);
   o.rec("closepath");
   o.rec("stroke");
   o.def_font("Times-Roman-Symbol", 10.0f, 1.25f);
@@ -359,7 +359,7 @@ void x_title_ps(Ps& o) {
   const std::string title = text::rtrim(c.x_legend);
   if (trim(title).empty()) return;
   o.colour(c.text_colors[1]);
-  o.moveto(o.f.width * c.x_legend_pos[0] + o.f.left, o.f.bottom - 40);
+  o.moveto(o.f.ps_width * c.x_legend_pos[0] + o.f.ps_left, o.f.ps_bottom - 40);
   const std::string bold_italic = "Times-Roman-Symbol-BoldItalic";
   const std::string theta(1, wkit::detail::symbol_letter(0x3B8)), mu(1, wkit::detail::symbol_letter(0x3BC)),
       lambda(1, wkit::detail::symbol_letter(0x3BB));
@@ -411,7 +411,7 @@ void ecrire_texte_ps(Ps& o) {
     o.colour(c.text_colors[2]);
     o.font(c.fonts[Font_Y_Legend]);
     // further left while the x graduations are labelled
-    o.moveto(c.write_x_labels ? f.left - 75 : f.left - 25, (f.page_frame_height * 0.9f + f.bottom) - 10 * characters(y) * 0.5f);
+    o.moveto(c.write_x_labels ? f.ps_left - 75 : f.ps_left - 25, (f.page_frame_height * 0.9f + f.ps_bottom) - 10 * characters(y) * 0.5f);
     o.rec("90 rotate");
     o.show(y);
     o.rec("-90 rotate");
@@ -419,7 +419,7 @@ void ecrire_texte_ps(Ps& o) {
   if (!trim(c.title).empty()) {
     o.colour(c.text_colors[0]);
     o.font(c.fonts[Font_Main_Title]);
-    o.moveto(f.width * 0.5f + f.left, f.page_frame_height * 0.075f + f.top);
+    o.moveto(f.ps_width * 0.5f + f.ps_left, f.page_frame_height * 0.075f + f.ps_top);
     o.show(c.title, true);
   }
   if (file_names_shown(c)) {
@@ -427,11 +427,11 @@ void ecrire_texte_ps(Ps& o) {
     const int format = c.nb_patterns > 0 ? c.pat[0].file.format_number : 0;
     if (c.rietveld_plot && format != 100) {
       o.colour(0);
-      o.moveto(f.right - 110, f.top - 25);
+      o.moveto(f.ps_right - 110, f.ps_top - 25);
       o.show(trim(platform::file_name_part(trim(c.pat[0].file.file_name))) + ":");
     } else if (format == 100) {
       o.colour(0);
-      o.moveto(f.right - 150, f.top - 25);
+      o.moveto(f.ps_right - 150, f.ps_top - 25);
       o.show(trim(platform::file_name_part(trim(c.current_file))) + ":");
     }
     float offset = 0;
@@ -440,7 +440,7 @@ void ecrire_texte_ps(Ps& o) {
       if (!p.trace) continue;
       o.colour(legend_colour(c, k));
       offset += 10;
-      o.moveto(f.right - 100, f.top - 30 - offset);
+      o.moveto(f.ps_right - 100, f.ps_top - 30 - offset);
       o.show(p.file.short_name);  // less its trailing blanks
     }
   }
@@ -468,18 +468,18 @@ Ps_Frame ps_frame(const Cardomex& c, bool landscape) {
   const float a = static_cast<float>(nearest(0.7f * f.page_width));
   const float extra = c.write_y_labels ? 50.0f : 0.0f;
   const float margin = static_cast<float>(nearest((f.page_width - (extra + 25 + c.frame_width * a * 1.4285714f)) * 0.5f));
-  f.left = f.x0 + margin + extra + 25;
-  f.right = f.x1 - margin;
-  f.width = f.right - f.left;
+  f.ps_left = f.x0 + margin + extra + 25;
+  f.ps_right = f.x1 - margin;
+  f.ps_width = f.ps_right - f.ps_left;
   f.page_frame_height = static_cast<float>(nearest(0.7f * f.page_height));
   const float vmargin = static_cast<float>(nearest((f.page_height - f.page_frame_height) * 0.5f));
-  f.bottom = f.y0 + vmargin;
-  f.top = f.y1 - vmargin;
-  f.height = f.page_frame_height;  // nearest 0.7 of the page, one point above top - bottom in portrait
+  f.ps_bottom = f.y0 + vmargin;
+  f.ps_top = f.y1 - vmargin;
+  f.ps_height = f.page_frame_height;  // nearest 0.7 of the page, one point above top - bottom in portrait
   f.data_left = c.gx.axis_min, f.data_bottom = c.gy.axis_min;
   const float xr = c.gx.axis_max - c.gx.axis_min, yr = c.gy.axis_max - c.gy.axis_min;
-  f.scale_x = xr != 0 ? f.width / xr : 0.0f;
-  f.scale_y = yr != 0 ? f.height / yr : 0.0f;
+  f.ps_scale_x = xr != 0 ? f.ps_width / xr : 0.0f;
+  f.ps_scale_y = yr != 0 ? f.ps_height / yr : 0.0f;
   return f;
 }
 
@@ -609,16 +609,16 @@ std::string postscript_text(Cardomex& c, bool landscape) {
   o.moveto(f.x0, f.y0);
   o.rlineto(0, f.y1), o.rlineto(f.x1, 0), o.rlineto(0, -f.y1), o.rlineto(-f.x1, 0, " rlineto fill");
   o.colour(c.plot_color);
-  o.moveto(f.left, f.bottom);
-  o.rlineto(0, f.top - f.bottom), o.rlineto(f.width, 0), o.rlineto(0, f.bottom - f.top);
-  o.rlineto(-f.width, 0, " rlineto fill");
+  o.moveto(f.ps_left, f.ps_bottom);
+  o.rlineto(0, f.ps_top - f.ps_bottom), o.rlineto(f.ps_width, 0), o.rlineto(0, f.ps_bottom - f.ps_top);
+  o.rlineto(-f.ps_width, 0, " rlineto fill");
   plot_ps(o);
   trace_cadre_ps(o);
   if (c.draw_zero_difference) trace_zero_difference_ps(o);
   if (y_equals_x_line(c)) {
     o.colour(255);
     o.rec("1 setlinewidth");
-    o.moveto(f.left, f.bottom), o.lineto(f.right, f.top), o.rec("stroke");
+    o.moveto(f.ps_left, f.ps_bottom), o.lineto(f.ps_right, f.ps_top), o.rec("stroke");
   }
   ecrire_texte_ps(o);
   o.rec("showpage");

@@ -12,9 +12,9 @@ namespace cardomex {
 // landscape page) and its frame box and scales.
 struct Ps_Frame {
   float x0 = 0, x1 = 0, y0 = 0, y1 = 0, page_width = 0, page_height = 0;
-  float left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+  float ps_left = 0, ps_right = 0, ps_bottom = 0, ps_top = 0, ps_width = 0, ps_height = 0;
   float page_frame_height = 0;  // nearest(0.7 x page height): the scale, ticks and titles
-  float scale_x = 0, scale_y = 0;
+  float ps_scale_x = 0, ps_scale_y = 0;
   float data_left = 0, data_bottom = 0;  // the plot values at the frame's lower-left corner
 };
 Ps_Frame ps_frame(const Cardomex& c, bool landscape);
