@@ -459,6 +459,17 @@ void cardomex_hlp(Cardomex& c) {
   if (platform::file_exists(help)) edition_fichier(c, help);
 }
 
+void edit_user_file(Cardomex& c, int k) {
+  if (k < 1 || k > static_cast<int>(c.programs.user_files.size())) return;
+  const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(k - 1)];
+  if (trim(pattern).empty()) return;
+  std::string file;
+  if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
+    return;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+  edition_fichier(c, trim(file));
+}
+
 bool launcher_command(Cardomex& c, int id) {
   if (id >= 930 && id <= 941) {
     const int i = id - 929;
@@ -473,12 +484,7 @@ bool launcher_command(Cardomex& c, int id) {
   if (id >= 910 && id <= 913) {  // the user's own file kinds
     const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(id - 910)];
     log_line(c, "> Select and edit a " + trim(pattern) + " " + trim(type));
-    if (trim(pattern).empty()) return true;
-    std::string file;
-    if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
-      return true;
-    get_name_directory(file, c.selected_short_name, c.working_directory);
-    edition_fichier(c, trim(file));
+    edit_user_file(c, id - 909);
     return true;
   }
   if (id == 1126) {  // the help file, in the editor

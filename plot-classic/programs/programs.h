@@ -52,8 +52,14 @@ Input_Files& input_files();
 // The input files of the indexing programs: chosen and handed to the program
 // (ITO reads its input as ito_inp.dat).
 void calcul_indexing(Cardomex& c, int id);
-// The indexing program started on an input file chosen in a selector.
+// The indexing programs started on an input file chosen in a selector (ITO
+// on its copy ito_inp.dat); the super-cell program started alone.
 void calcul_marbix(Cardomex& c);
+void calcul_treor(Cardomex& c);
+void calcul_ito(Cardomex& c);
+void calcul_habrinel(Cardomex& c);
+// File kind k (1 to 4) of the settings chosen in a selector and edited.
+void edit_user_file(Cardomex& c, int k);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
 // A file chosen and started: kind "exe" any executable, "bat" a script,

@@ -229,6 +229,7 @@ struct Cardomex {
   std::string redo_folder;             // where it starts; blank: the working directory
   std::string self_path = "cardomex";  // this program, for a command file run by a new one
   bool dialog_confirmed = false;
+  int boxes_shown = 0;  // message boxes shown so far: a command tells whether a reader has spoken
   int nb_background_points = 0, nb_selected_points = 0;
   // ---- the peak list of the indexing-program files (programs/indexing_sources.h)
   bool peak_list_on = false, peak_list_auto = false;

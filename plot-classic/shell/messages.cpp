@@ -51,6 +51,7 @@ bool nobody_to_answer() {
 namespace {
 
 int show_box(Cardomex& c, const std::string& text, const std::string& title, int flags) {
+  ++c.boxes_shown;
   if (c.command_file_mode) std::cerr << "cardomex: " << trim(title) << " " << trim(text) << "\n";
   // An unattended command-file run (no screen, no script) has its messages
   // on standard error only: a box there would wait for ever.

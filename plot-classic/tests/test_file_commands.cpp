@@ -2223,6 +2223,18 @@ TEST_F(FileCommands, GraphicsFileThatCannotBeOpenedIsNamed) {
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
+// A graphics file that reads without any pattern fails with the command's
+// box; nothing is plotted.
+TEST_F(FileCommands, GraphicsFileWithoutPatternsIsNamed) {
+  std::ofstream(dir / "empty.pgf") << "# X SPACE: 1 0\n# END OF FILE\n";
+  Cardomex c = run();
+  script("selector " + (dir / "empty.pgf").string() + "\nbox 1 ! Error reading the empty.pgf file ! \n");
+  rw_control(c, 112);
+  done();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_EQ(c.nb_patterns, 0);
+}
+
 // A colour, marker or style chosen on a micro-structure plot is the one drawn.
 TEST_F(FileCommands, StylesChosenOnAMicrostructurePlot) {
   copy("sample.whp");

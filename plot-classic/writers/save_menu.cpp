@@ -131,8 +131,13 @@ void open_graphics_file(Cardomex& c) {
     message(c, "! Error reading the " + trim(c.selected_short_name) + " file ! ", "Cardomex message: ");
     return;
   }
+  const int boxes = c.boxes_shown;
   lecture_fichier_pgf(c);
-  if (!c.data_read_ok) return;
+  if (!c.data_read_ok) {
+    // a reader that named no line leaves the box to the command
+    if (c.boxes_shown == boxes) message(c, "! Error reading the " + trim(c.selected_short_name) + " file ! ", "Cardomex message: ");
+    return;
+  }
   main_window_brush(c);  // the file's screen colour
   dessin(c);
   modification_menus(c);
