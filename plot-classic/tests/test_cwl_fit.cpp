@@ -772,7 +772,10 @@ TEST_F(CwlFit, WidthRoutines) {
   const float q = hl / 0.2f;
   EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 1e-5);
   EXPECT_FALSE(tch_decomposition(m, 0.2f, 1.5f, hg, hl));
-  // The Gaussian-width function and the root finder on their own.
+  // The mixing and Gaussian-width functions and the root finder on their own.
+  m.tch_eta = 0.4f;
+  EXPECT_NEAR(feta(m, 0.0f), 0.4f, 1e-6);
+  EXPECT_NEAR(feta(m, 1.0f), 0.4f - 1.0f, 1e-6);
   m.tch_fwhm = 0.3f, m.tch_hl = 0.0f;
   EXPECT_NEAR(fgau(m, 0.3f), 0.0f, 1e-6);
   EXPECT_NEAR(fgau(m, 0.0f), 0.3f, 1e-6);
