@@ -48,7 +48,7 @@ struct Cwl_Module {
   bool ipc_file_existed = false;  // "_PF.IPC" was there when the fit opened its tables
   int n_fit_peaks = 0;
   // Extremes of the observed values of the fit plots since start-up.
-  float fit_ymin = 1.0e9f, fit_ymax = -1.0e9f;
+  float fit_ymin = 1.0e9f, fit_ymax = -1.0e9f, fit_yrange = 0;
   std::vector<std::string> peak_files;  // peak_*.xy written by this run
   int lsq_window = 0, result_window = 0;
   std::vector<std::string> lsq_lines, result_lines;  // what the two windows received

@@ -509,7 +509,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   std::vector<float> x(d.X.begin(), d.X.begin() + n), yo(d.Y_Obs.begin(), d.Y_Obs.begin() + n),
       yc(d.Y_Calc.begin(), d.Y_Calc.begin() + n);
   for (const float y : yo) m.fit_ymin = std::min(m.fit_ymin, y), m.fit_ymax = std::max(m.fit_ymax, y);
-  const float range = m.fit_ymax - m.fit_ymin;
+  const float range = m.fit_yrange = m.fit_ymax - m.fit_ymin;
   write("cdmx_fit.dom", "", x, yo);
   add("cdmx_fit.dom", "Yobs", x, yo, {255, 4, 1.5f, 0, 1});
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();
