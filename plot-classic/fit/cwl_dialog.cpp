@@ -11,6 +11,7 @@
 #include "kits/rwkit/rwkit.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/engine/guides.h"
 #include "platform/os.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/tof_fit.h"
@@ -264,10 +265,11 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   Starting_Dialog g;
   build_starting_dialog(c, g);
   const int end = show(c, g.d, "Starting parameters for CWL data profile fitting procedure");
-  if (end != 1 || read_starting_values(c, g)) {  // the resolution report goes, but on a value that does not read
+  if (end != 1 || read_starting_values(c, g)) {  // the resolution report and the guide go, but on a value that does not read
     int& w = c.irf.report_window;
     if (w && rwkit::window_exists(w)) rwkit::destroy_window(w);
     w = 0;
+    close_program_guide();
   } else {
     return 5;
   }

@@ -45,10 +45,10 @@ struct Cwl_Module {
   std::vector<std::array<float, 2>> clicks;  // accepted clicks of the selection
   std::vector<float> data_x, data_y, data_s;  // the pattern of the interactive fit
   bool create_irf_file = false, create_ipc_file = false, irf_requested_before = false;
-  bool ipc_existed = false;  // "_PF.IPC" was there when the fit opened its tables
+  bool ipc_file_existed = false;  // "_PF.IPC" was there when the fit opened its tables
   int n_fit_peaks = 0;
   // Extremes of the observed values of the fit plots since start-up.
-  float fit_ymin = 1.0e9f, fit_ymax = -1.0e9f;
+  float fit_ymin = 1.0e9f, fit_ymax = -1.0e9f, fit_yrange = 0;
   std::vector<std::string> peak_files;  // peak_*.xy written by this run
   int lsq_window = 0, result_window = 0;
   std::vector<std::string> lsq_lines, result_lines;  // what the two windows received
@@ -127,6 +127,9 @@ float backa_cwl(std::span<const float> pos, std::span<const float> h, float x);
 // The root of f between x1 and x2 to tol (Brent); read_ok false when the
 // interval does not bracket one.
 float zbrent(const std::function<float(float)>& f, float x1, float x2, float tol, bool& read_ok);
+// tch_eta less the TCH mixing of the width ratio q = HL/H: zero at the ratio
+// of the pseudo-Voigt being split.
+float feta(const Cwl_Module& m, float q);
 // tch_fwhm less the TCH width of the Gaussian width hg with tch_hl: zero at
 // the Gaussian width of the pseudo-Voigt being split.
 float fgau(const Cwl_Module& m, float hg);

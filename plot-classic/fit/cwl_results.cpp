@@ -159,6 +159,8 @@ float zbrent(const std::function<float(float)>& f, float x1, float x2, float tol
   return pf::Find_Root_Brent(f, x1, x2, tol, read_ok);
 }
 
+float feta(const Cwl_Module& m, float q) { return m.tch_eta - (1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q); }
+
 float fgau(const Cwl_Module& m, float hg) {
   const float l = m.tch_hl;
   const double g = hg;
@@ -170,8 +172,7 @@ float fgau(const Cwl_Module& m, float hg) {
 bool tch_decomposition(Cwl_Module& m, float h, float eta, float& hg, float& hl) {
   m.tch_fwhm = h, m.tch_eta = eta;
   bool br = false;
-  m.tch_ratio = zbrent(
-      [&](float q) { return m.tch_eta - (1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q); }, 0, 1, 1.0e-6f, br);
+  m.tch_ratio = zbrent([&](float q) { return feta(m, q); }, 0, 1, 1.0e-6f, br);
   if (!br) return false;
   m.tch_hl = m.tch_ratio * h;
   m.tch_hg = zbrent([&](float g) { return fgau(m, g); }, 0, h, 1.0e-6f, br);
@@ -191,7 +192,7 @@ struct Result_Tables {
   std::vector<std::string> ref;  // lines added to ".REF"
   std::vector<std::string> rst, irf, ipc;
   bool angular = false, rst_rewrite = false;
-  bool ipc_existed = false, ipc_written = false, ipc_whole = false;
+  bool ipc_file_existed = false, ipc_written = false, ipc_whole = false;
   std::string rst_path, irf_path, ipc_path;
   float wave1 = 0, wave2 = 0;
 };
@@ -225,7 +226,7 @@ Result_Tables start_result_tables(Cardomex& c) {
   t.angular = c.x_space == 1;
   t.rst_path = m.file_code + "_PF.RST", t.irf_path = m.file_code + "_PF.IRF";
   t.ipc_path = m.file_code + "_PF.IPC";
-  t.ipc_existed = m.ipc_existed;
+  t.ipc_file_existed = m.ipc_file_existed;
   // the program's wavelengths, not the fit's: a control file may give others
   t.wave1 = c.default_wavelength, t.wave2 = c.default_wavelength2;
   // ".RST" is read back only when a repeated fit replaces its rows.
@@ -367,7 +368,7 @@ bool agreement_and_components(Cardomex& c, Result_Tables& t) {
     return true;
   }
   t.ipc_written = true;
-  t.ipc_whole = cwl_intrinsic_components(c, !t.ipc_existed, t.W, t.ipc);
+  t.ipc_whole = cwl_intrinsic_components(c, !t.ipc_file_existed, t.W, t.ipc);
   return t.ipc_whole;
 }
 
@@ -427,7 +428,7 @@ void show_result_lines(Cardomex& c, const std::vector<std::string>& W) {
 bool cwl_open_result_tables(Cardomex& c, std::string& why) {
   auto& m = cwl_module(c);
   const std::string ref = m.file_code + "_PF.REF", rst = m.file_code + "_PF.RST", ipc = m.file_code + "_PF.IPC";
-  m.ipc_existed = platform::file_exists(ipc);
+  m.ipc_file_existed = platform::file_exists(ipc);
   const auto create = [&](const std::string& path, const std::string& text) {
     if (platform::file_exists(path) || cardomex_files::replace_text_file(path, text, &why)) return true;
     why = "cannot write '" + path + "'" + (why.empty() ? "" : ": " + why);
@@ -509,7 +510,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   std::vector<float> x(d.X.begin(), d.X.begin() + n), yo(d.Y_Obs.begin(), d.Y_Obs.begin() + n),
       yc(d.Y_Calc.begin(), d.Y_Calc.begin() + n);
   for (const float y : yo) m.fit_ymin = std::min(m.fit_ymin, y), m.fit_ymax = std::max(m.fit_ymax, y);
-  const float range = m.fit_ymax - m.fit_ymin;
+  const float range = m.fit_yrange = m.fit_ymax - m.fit_ymin;
   write("cdmx_fit.dom", "", x, yo);
   add("cdmx_fit.dom", "Yobs", x, yo, {255, 4, 1.5f, 0, 1});
   const float lo = f.Bac_Pos.front(), hi = f.Bac_Pos.back();

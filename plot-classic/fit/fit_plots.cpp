@@ -19,7 +19,7 @@ void cycle_curves(Cardomex& c, int cycle, std::span<const float> x, std::span<co
                   std::span<const float> ycalc, const std::vector<float>& marks, float& ymin, float& ymax) {
   const std::size_t n = std::min({x.size(), yobs.size(), ycalc.size()});
   for (std::size_t i = 0; i < n; ++i) ymin = std::min(ymin, yobs[i]), ymax = std::max(ymax, yobs[i]);
-  const float range = ymax - ymin;
+  const float range = cwl_module(c).fit_yrange = ymax - ymin;
   if (c.pat.size() < 4) c.pat.resize(4);
   if (c.style.size() < 4) c.style.resize(4);
   std::vector<float> diff(n);

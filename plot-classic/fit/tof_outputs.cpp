@@ -212,7 +212,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
   float& fit_ymin = cwl_module(c).fit_ymin;
   float& fit_ymax = cwl_module(c).fit_ymax;
   for (float y : T.yobs) fit_ymin = std::min(fit_ymin, y), fit_ymax = std::max(fit_ymax, y);
-  const float range = fit_ymax - fit_ymin;
+  const float range = cwl_module(c).fit_yrange = fit_ymax - fit_ymin;
   struct Curve {
     const char* file;
     std::string comment, title;

@@ -21,6 +21,7 @@
 #include "platform/os.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
+#include "plot-classic/engine/guides.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "plot-classic/fit/cwl_fit.h"
 #include "plot-classic/fit/search_fit.h"
@@ -771,7 +772,10 @@ TEST_F(CwlFit, WidthRoutines) {
   const float q = hl / 0.2f;
   EXPECT_NEAR(1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 0.5, 1e-5);
   EXPECT_FALSE(tch_decomposition(m, 0.2f, 1.5f, hg, hl));
-  // The Gaussian-width function and the root finder on their own.
+  // The mixing and Gaussian-width functions and the root finder on their own.
+  m.tch_eta = 0.4f;
+  EXPECT_NEAR(feta(m, 0.0f), 0.4f, 1e-6);
+  EXPECT_NEAR(feta(m, 1.0f), 0.4f - 1.0f, 1e-6);
   m.tch_fwhm = 0.3f, m.tch_hl = 0.0f;
   EXPECT_NEAR(fgau(m, 0.3f), 0.0f, 1e-6);
   EXPECT_NEAR(fgau(m, 0.0f), 0.3f, 1e-6);
@@ -1421,6 +1425,38 @@ TEST_F(CwlFit, ParameterDialogRatioAndUnreadableValue) {
   EXPECT_FLOAT_EQ(m.setup.Ka_Ratio, 0.45f);
   EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.45f);
   EXPECT_EQ(err.find("is not a number"), std::string::npos) << err;
+}
+
+// The program's guide shown by the fitting command goes with the parameter
+// dialog at each end, but stays on a value that does not read.
+TEST_F(CwlFit, ParameterDialogClosesTheGuide) {
+  using End = rwkit::DialogAnswer::End;
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}});
+  auto& m = cwl_module(c);
+  m.fit_shown = true;
+  m.setup.Ang_init = 28.0f, m.setup.Ang_fin = 32.0f;
+  unsetenv("CARDOMEX");
+  std::ofstream(dir / "cardomex.ins") << "6.9 Profile fitting\nfit\n6.10 Reload\n";
+  struct Case {
+    rwkit::DialogAnswer answer;
+    int ends;
+    bool guide_stays;
+  };
+  // items 10 and 13: the ratio and the left background
+  const Case cases[] = {{{{}, End::Escape}, 2, false},
+                        {{{}, End::Enter}, 1, false},
+                        {{{{13, "abc"}}, End::Enter}, 5, true}};
+  for (const Case& k : cases) {
+    cardomex_ins_text(c, "6.9 Profile fitting", "6.10 Reload", 19, 11);
+    ASSERT_TRUE(rwkit::window_exists(guide_window()));
+    rwkit::set_dialog_answers({k.answer});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), k.ends);
+    testing::internal::GetCapturedStderr();
+    rwkit::end_dialog_answers();
+    EXPECT_EQ(rwkit::window_exists(guide_window()), k.guide_stays) << k.ends;
+    close_program_guide();
+  }
 }
 
 // The parameter dialog closed with OK untouched keeps every value as it

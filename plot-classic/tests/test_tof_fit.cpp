@@ -812,6 +812,36 @@ TEST(TofFit, ResolutionTableFileAndItsWaveLine) {
   }
 }
 
+// A resolution file chosen with the menu command: its WAVE line gives the
+// program's wavelengths, those the fit dialog, its result tables and the
+// intrinsic components use; a file without one leaves them.
+TEST(TofFit, ResolutionWaveLineGivesTheProgramsWavelengths) {
+  const Work_Folder w("irf_wave_program", false);
+  const std::string path = (w.dir / "cw.irf").string();
+  struct Case {
+    const char* wave;
+    float w1, w2, ratio;
+  } cases[] = {
+      {"WAVE 0.70926 0.71354\n", 0.70926f, 0.71354f, 0.5f},
+      {"WAVE 1.5406\n", 1.5406f, 1.5406f, 1.0f},
+      {"WAVE 1.78892 1.79285 0.45\n", 1.78892f, 1.79285f, 0.45f},
+      {"", 1.0f, 2.0f, 0.25f},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.wave);
+    std::ofstream(path) << "laboratory diffractometer\nJOBT XRAY\n" << k.wave << "0.01 -0.002 0.003 0.0 0.02 0.0\n";
+    Cardomex c = fresh();
+    c.default_wavelength = 1.0f, c.default_wavelength2 = 2.0f, c.wavelength_ratio = 0.25f;
+    // the kind dialog: "IRESO =  2" (item 3), OK (item 8)
+    scripted(c, "selector " + path + "\nfield 3 0 1\nbutton 8 0\n", [](Cardomex& cc, int&) { tof_command(cc, 625); });
+    ASSERT_EQ(c.irf.IRESO, 2);
+    EXPECT_TRUE(c.irf.read_ok);
+    EXPECT_FLOAT_EQ(c.default_wavelength, k.w1);
+    EXPECT_FLOAT_EQ(c.default_wavelength2, k.w2);
+    EXPECT_FLOAT_EQ(c.wavelength_ratio, k.ratio);
+  }
+}
+
 // A table file: its first line after the comments is the WAVE line or
 // begins the count; the count and each point are read free, over as many
 // lines as their values take, each from a line of its own.
