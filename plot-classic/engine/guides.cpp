@@ -172,7 +172,11 @@ void edit_user_guide(Cardomex& c, const std::string& name) {
   // in a console window; the REDO command stays the last program's
   std::vector<std::string> argv = {program_entry(c, 3, "xdg-open"), path};
   const std::string kind = trim(c.programs.version[2]);
-  if (kind.empty() || kind[0] != 'W') argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
+  if (kind.empty() || kind[0] != 'W') {
+    std::vector<std::string> wrapped;
+    execute_dos_progr(argv, wrapped);
+    argv = wrapped;
+  }
   start_suite_program(c, argv, {}, false);
 }
 

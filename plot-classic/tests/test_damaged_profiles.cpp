@@ -379,6 +379,29 @@ TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   EXPECT_FLOAT_EQ(c.dlg.excluded_max[0], 10.06f);
 }
 
+// An older profile file (IPL2 = 1) of no phases: an empty counts line, the
+// two profiles and no reflection marks.
+TEST(DamagedProfiles, OlderProfileWithoutPhases) {
+  std::string t = "no phase\n3111 old\n  10.040  10.000  0.02000       3\n";
+  t += "  0      3   1.54056   1.54056   0.00000   0.00000   0.00000\n\n";
+  t += "  100.0   300.0   200.0 \n   98.0   310.0   190.0 \n       0\n";
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_ipl2n_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "none.prf", std::ios::binary) << t;
+  Cardomex c;
+  const std::string err = read_profile(c, dir / "none.prf");
+  fs::remove_all(dir);
+  ASSERT_TRUE(c.data_read_ok) << err;
+  EXPECT_EQ(err.find("Error reading"), std::string::npos) << err;
+  EXPECT_EQ(c.nb_patterns, 4);
+  ASSERT_EQ(c.pat[0].npts, 3);
+  EXPECT_FLOAT_EQ(c.pat[0].y[2], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].y[1], 310.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].x[2], 10.04f);
+  EXPECT_EQ(c.pat[3].npts, 0);
+  EXPECT_EQ(c.prf_phases, 0);
+}
+
 // A current-layout file of 2theta data gives its patterns lambda1 as
 // written, a zero one too.
 TEST(DamagedProfiles, CurrentProfileLambdaAsWritten) {

@@ -878,9 +878,8 @@ bool read_old_kind(Pattern_Unit& unit, Diffraction_Pattern& pat, PRF_Reflections
     ok = fortran_io::read_F(10 + 10 * k < l.size() ? std::string_view(l).substr(10 + 10 * k, 10) : std::string_view(),
                             rules ? 5 : 0, v[k]);
   if (!ok) return why = "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9", false;
-  // A file without phases is read (the older program's rules want one).
-  const int least = rules ? 1 : 0;
-  if (P < least || P > 16) return why = "ERROR: the number of phases must be " + std::to_string(least) + " to 16", false;
+  // A file without phases is read: an empty counts line, no reflections.
+  if (P < 0 || P > 16) return why = "ERROR: the number of phases must be 0 to 16", false;
   pat.wavelengths[0] = v[0], pat.wavelengths[1] = v[1];
   const float z = v[2], c1 = v[3], c2 = v[4];
   r.Num_Phases = P;

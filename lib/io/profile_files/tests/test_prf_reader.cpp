@@ -623,8 +623,8 @@ TEST(PrfReader, OldFileWithFivePhasesReadsLaterVectorCountsFromThreeColumns) {
   EXPECT_EQ(r.ref_label[0], " (  1  0  0) ph: 5, nvk[ 0.5000 0.0000 0.2500]    Lambda:  1");
 }
 
-// An old file of no phases: an empty counts line, no reflections; the older
-// program's rules still refuse it.
+// An old file of no phases: an empty counts line, no reflections; the same
+// under the older program's rules.
 TEST(PrfReader, OldFileWithoutPhases) {
   std::string t = "None\n3111 old\n  10.020  10.000  0.02000       3\n";
   t += write_I(0, 3) + write_I(2, 7) + write_F(1.54056, 10, 5) + write_F(1.54056, 10, 5) + write_F(0.0, 10, 5) +
@@ -643,8 +643,10 @@ TEST(PrfReader, OldFileWithoutPhases) {
   EXPECT_FLOAT_EQ(pat.y_calc[1], 6.0f);
   EXPECT_FLOAT_EQ(pat.y_max, 7.0f);
   Read_Prf_File(name, pat, r, error, message, false, true);
-  EXPECT_TRUE(error);
-  EXPECT_EQ(message, "ERROR: the number of phases must be 1 to 16");
+  ASSERT_FALSE(error) << message;
+  EXPECT_EQ(r.Num_Reflections, 0);
+  ASSERT_EQ(pat.npts, 2);
+  EXPECT_FLOAT_EQ(pat.y[1], 7.0f);
 }
 
 // Lines 3 and 4 shorter than their fields read as if padded with blanks: a
