@@ -71,8 +71,9 @@ void select_patterns(Cardomex& c, bool label_items, bool title_update) {
   const int columns = (n - 1) / 20 + 1;
   // the patterns held are the columns of one file (the last read)
   const bool columns_of_a_file = c.dlg.columns_file || c.multi_column_read;
+  // one width per column used, with room for OK and Cancel beside each other
   const int r = show(c, d, columns_of_a_file ? "Select columns to plot -" : "Select files to plot -",
-                     columns * column + 70);
+                     columns * (column + 70));
   c.dlg.selection_ok = false;
   c.nb_selected_patterns = 0;
   if (r == 1) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <unistd.h>
 #include <sstream>
 
@@ -201,14 +202,16 @@ TEST_F(Dialogs, SelectionOfALoadedAndAComputedPattern) {
 
 // OK and Cancel sit on the row under the last check box, in its column: under
 // the second box of two, beside the first column when a 21st box opens the
-// second.
+// second. The dialog is as wide as its columns: one width per column.
 TEST_F(Dialogs, SelectionButtonsUnderTheLastBox) {
+  std::map<int, int> width;
   for (const int n : {2, 21}) {
     Cardomex c = run_with(n);
     QPoint first, second, last, ok;
     QTimer::singleShot(0, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible()) continue;
+        if (!w->findChildren<QCheckBox*>().isEmpty()) width[n] = w->width();
         for (QCheckBox* b : w->findChildren<QCheckBox*>()) {
           const std::string t = b->text().toStdString();
           if (t.rfind("  1-", 0) == 0) first = b->mapToGlobal(QPoint(0, 0));
@@ -228,6 +231,8 @@ TEST_F(Dialogs, SelectionButtonsUnderTheLastBox) {
     EXPECT_LT(ok.y() - last.y(), 3 * row) << n << ": one row under the last box";
     EXPECT_EQ(ok.x(), last.x()) << n << ": at the left edge of the last box's column";
   }
+  ASSERT_GT(width[2], 0);
+  EXPECT_NEAR(width[21], 2 * width[2], 1) << "two columns (dialog units rounded to pixels)";
 }
 
 // The excluded regions logged: their count, then each region's limits; a
