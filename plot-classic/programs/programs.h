@@ -47,6 +47,7 @@ bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
 struct Input_Files {
   std::string marbix, treor, ito, sat, pik;
   float ito_zero = 0.0f;
+  std::string mcmaille_file;  // the last McMaille file written
 };
 Input_Files& input_files();
 // The input files of the indexing programs: chosen and handed to the program
@@ -54,6 +55,9 @@ Input_Files& input_files();
 void calcul_indexing(Cardomex& c, int id);
 // The indexing program started on an input file chosen in a selector.
 void calcul_marbix(Cardomex& c);
+void calcul_treor(Cardomex& c);
+void calcul_ito(Cardomex& c);
+void calcul_habrinel(Cardomex& c);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
 // Any executable chosen and started.

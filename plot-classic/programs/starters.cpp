@@ -84,39 +84,44 @@ void calcul_marbix(Cardomex& c) {
     execute(c, 4, "Wmarbix06", file);
 }
 
+void calcul_treor(Cardomex& c) {
+  std::string file;
+  if (choose(c, inputs().treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
+    execute(c, 6, "wtreor90", file);
+}
+
+void calcul_ito(Cardomex& c) {
+  std::string file;
+  if (!choose(c, inputs().ito, {"ITO input files", "*.ITO;*.ito"}, "Select ITO input file:", file)) return;
+  // ITO reads its input as ito_inp.dat in its folder; it is not started on
+  // an older copy when this one fails.
+  const std::string copy = c.working_directory + "ito_inp.dat";
+  std::string why;
+  if (!platform::copy_file(file, copy, &why)) {
+    message(c, "! " + file + " could not be copied to " + copy + ": " + why, "Cardomex message:");
+    return;
+  }
+  execute(c, 7, "wito15", "");
+}
+
+void calcul_habrinel(Cardomex& c) { execute(c, 5, "habrinel", ""); }
+
 void calcul_indexing(Cardomex& c, int id) {
   c.zandrovi_run.after_run = false;  // also when no program is started
-  Input_Files& f = inputs();
-  std::string file;
-  switch (id) {
-    case 923:
-      log_line(c, "> Run MARBIX program");
-      calcul_marbix(c);
-      return;
-    case 924:
-      log_line(c, "> Run TREOR program");
-      if (choose(c, f.treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
-        execute(c, 6, "wtreor90", file);
-      return;
-    case 925: {
-      log_line(c, "> Run ITO program");
-      if (!choose(c, f.ito, {"ITO input files", "*.ITO;*.ito"}, "Select ITO input file:", file)) return;
-      // ITO reads its input as ito_inp.dat in its folder.
-      const std::string copy = c.working_directory + "ito_inp.dat";
-      std::string why;
-      if (!platform::copy_file(file, copy, &why)) {
-        message(c, "! " + file + " could not be copied to " + copy + ": " + why, "Cardomex message:");
-        return;
-      }
-      execute(c, 7, "wito15", "");
-      return;
+  struct Start {
+    int id;
+    const char* log;
+    void (*run)(Cardomex&);
+  };
+  const Start starts[] = {{923, "> Run MARBIX program", calcul_marbix},
+                          {924, "> Run TREOR program", calcul_treor},
+                          {925, "> Run ITO program", calcul_ito},
+                          {926, "> Run Habrinel program", calcul_habrinel}};
+  for (const Start& s : starts)
+    if (s.id == id) {
+      log_line(c, s.log);
+      s.run(c);
     }
-    case 926:
-      log_line(c, "> Run Habrinel program");
-      execute(c, 5, "habrinel", "");
-      return;
-    default: return;
-  }
 }
 
 void select_exe_file_to_run(Cardomex& c) {
