@@ -46,7 +46,7 @@ bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
 // selector of that kind; the zero shift of the last ITO file.
 struct Input_Files {
   std::string marbix, treor, ito, sat, pik;
-  float ito_zero = 0.0f;
+  float zero_shift = 0.0f;  // of the last ITO file
   std::string mcmaille_file;  // the last McMaille file written
 };
 Input_Files& input_files();

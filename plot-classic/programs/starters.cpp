@@ -235,7 +235,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
   set_dialog_item(d[4], EDIT_TEXT, transf_variable_text_formate(p.wavelength), 75, 35, 40, 10);
   set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
-  set_dialog_item(d[6], EDIT_TEXT, transf_variable_text_formate(f.ito_zero), 160, 35, 40, 10);
+  set_dialog_item(d[6], EDIT_TEXT, transf_variable_text_formate(f.zero_shift), 160, 35, 40, 10);
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
   set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
   if (dialog_box(d, {"Input parameters for ITO", std::nullopt, 250, 80}) != 1) return false;
@@ -245,7 +245,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   if (!read_real(trim(d[4].text), wave)) return false;
   p.wavelength = wave;
   if (!read_real(trim(d[6].text), zero)) return false;
-  f.ito_zero = zero;
+  f.zero_shift = zero;
   const std::string name = data_file_name(p);
   f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
   if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;

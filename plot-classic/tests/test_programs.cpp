@@ -420,7 +420,7 @@ TEST_F(Programs, UntouchedIndexingDialogsKeepTheirValues) {
   EXPECT_EQ(lines_of(text_of(dir / "sample.dic"))[7], lines_of(dic)[7]);
   EXPECT_EQ(rw_control(c, 413), 1);
   EXPECT_EQ(rw_control(c, 413), 1);
-  EXPECT_EQ(input_files().ito_zero, 0.3f);
+  EXPECT_EQ(input_files().zero_shift, 0.3f);
   EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
   EXPECT_EQ(lines_of(text_of(dir / "sample.ito"))[2].substr(0, 10), "   0.30000");
   EXPECT_EQ(rw_control(c, 414), 1);
