@@ -37,6 +37,9 @@ void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv);
 void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file);
 // A file opened in the settings' text editor (entry 3), by the editor's kind.
 void edition_fichier(Cardomex& c, const std::string& file);
+// The folder a program started on this file argument runs in: the current
+// folder for a name without folder, else none (the working folder).
+std::string folder_of_file_argument(const std::string& file);
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).  It becomes the REDO command unless
 // `redo` is false.

@@ -48,11 +48,11 @@ void execute(Cardomex& c, int row, const std::string& fallback, const std::strin
   // the REDO button shows the program and its file each in double quotes; it
   // takes them before the start, also when the program cannot start
   c.redo_argv = argv;
-  c.redo_folder.clear();
+  c.redo_folder = folder_of_file_argument(file);
   update_toolbar_redo(c, "\"" + trim(program) + "\"" + (file.empty() ? "" : " \"" + trim(file) + "\""));
   if (!command_by_kind(c, row, argv)) return;
   c.redo_argv = argv;
-  start_suite_program(c, argv, {}, false);
+  start_suite_program(c, argv, c.redo_folder, false);
 }
 
 Input_Files& input_files() {

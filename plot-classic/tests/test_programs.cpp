@@ -272,6 +272,29 @@ TEST_F(Programs, MarbixFileInLatin1) {
   EXPECT_EQ(l[6].substr(0, 8), "  12   2");
 }
 
+// The indexing files are written in the program's current folder; the
+// editor and the indexing programs are started there on them, also when the
+// last file selector left the working folder elsewhere.
+TEST_F(Programs, IndexingFilesStartedWhereTheyAreWritten) {
+  Cardomex c = run();
+  select_points(c, 20);
+  c.x_space = 1;
+  fs::create_directories(dir / "elsewhere");
+  c.working_directory = (dir / "elsewhere").string() + "/";
+  // each program tells the folder it runs in and whether its file is there
+  for (const char* name : {"xdg-open", "Wmarbix06", "wtreor90"})
+    stub(name, "echo \"ran in $(pwd) $([ -f \"$1\" ] && echo found)\" >> \"" + (dir / "calls.txt").string() + "\"\n");
+  script("box 1 sample.dic file has been created\nbox 1 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
+         "box 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.press = 51}, {.press = 22}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_EQ(rw_control(c, 412), 1);
+  const auto l = lines_of(calls(6));
+  ASSERT_EQ(l.size(), 6u) << calls();
+  EXPECT_EQ(std::count(l.begin(), l.end(), "ran in " + fs::canonical(dir).string() + " found"), 3) << calls();
+  EXPECT_EQ(c.working_directory, (dir / "elsewhere").string() + "/") << "the working folder stays";
+}
+
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
 // pattern's wavelength as it was; the wavelength is the pattern's once the
 // whole experiment line has been read.
