@@ -130,19 +130,19 @@ std::string marbix_text(const Marbix_Parameters& m, const std::string& short_nam
   }
   const std::string title = text::rtrim(m.title).empty() ? " MARBIX input parameters:" : text::rtrim(m.title);
   o += " " + title + "\n";
-  for (int v : {m.n, m.itype, m.systems[0], m.systems[1], m.systems[2], m.systems[3], m.systems[4], m.systems[5]})
+  for (int v : {m.N, m.ITYPE, m.JC, m.JT, m.JH, m.JO, m.JM, m.JTR})
     o += " " + fio::write_I(v, 3);
   o += std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR \n";
-  for (float v : {m.amax, m.bmax, m.cmax}) o += " " + fio::write_F(v, 5, 1);
-  for (float v : {m.volmin, m.volmax}) o += " " + fio::write_F(v, 8, 1);
-  for (float v : {m.bemin, m.bemax}) o += " " + fio::write_F(v, 5, 1);
+  for (float v : {m.AMAX, m.BMAX, m.CMAX}) o += " " + fio::write_F(v, 5, 1);
+  for (float v : {m.VOLMIN, m.VOLMAX}) o += " " + fio::write_F(v, 8, 1);
+  for (float v : {m.BEMIN, m.BEMAX}) o += " " + fio::write_F(v, 5, 1);
   o += std::string(6, ' ') + "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX\n";
-  o += " " + fio::write_F(m.wave, 8, 5);
-  for (float v : {m.poimol, m.dens, m.delden}) o += " " + fio::write_F(v, 8, 3);
+  o += " " + fio::write_F(m.WAVE, 8, 5);
+  for (float v : {m.POIMOL, m.DENS, m.DELDEN}) o += " " + fio::write_F(v, 8, 3);
   o += std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN\n";
-  for (float v : {m.eps, m.fom}) o += " " + fio::write_F(v, 8, 3);
+  for (float v : {m.EPS, m.FOM}) o += " " + fio::write_F(v, 8, 3);
   // ISUP: the values that follow each position.
-  for (int v : {m.n_imp, m.zero_search, m.zero_refinement, m.mx06_option, peaks.columns() - 1})
+  for (int v : {m.N_IMP, m.ZERO_search, m.ZERO_refinement, m.MX06_option, peaks.columns() - 1})
     o += " " + fio::write_I(v, 3);
   o += std::string(16, ' ') + "! EPS, FOM, N_IMP, ZERO_search, ZERO_refinement, MX06_option, ISUP\n";
   // the file is in the Latin-1 code page
@@ -153,7 +153,7 @@ bool write_marbix_file(Cardomex& c) {
   const Marbix_Parameters& m = marbix_parameters();
   const Pattern& p = current(c);
   const std::string file = named_after(p, ".dic");
-  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.wave, clock_text(),
+  if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.WAVE, clock_text(),
                                         current_peak_list(c))))
     return false;
   input_files().marbix = file;
@@ -166,7 +166,7 @@ void dialog_box_marbix06(Cardomex& c) {
   Marbix_Parameters& m = marbix_parameters();
   if (first) {
     m = Marbix_Parameters{};
-    m.eps = c.x_is_2theta ? 0.03f : 0.0f;
+    m.EPS = c.x_is_2theta ? 0.03f : 0.0f;
     first = false;
   }
   if (c.help_windows_on) wmarbix_ins_affichage(c);
@@ -196,19 +196,19 @@ void dialog_box_marbix06(Cardomex& c) {
   item(17, STATIC_TEXT, "* UNIT CELL LIMITS:", 10, 115, 100, {.font = heading});
   const char* limits[] = {"Amax (\xc3\x85):", "Bmax (\xc3\x85):", "Cmax (\xc3\x85):", "BEmin (\xc2\xb0):",
                           "BEmax (\xc2\xb0):"};
-  const float limit_values[] = {m.amax, m.bmax, m.cmax, m.bemin, m.bemax};
+  const float limit_values[] = {m.AMAX, m.BMAX, m.CMAX, m.BEMIN, m.BEMAX};
   const int label_x[] = {20, 100, 180, 260, 340}, box_x[] = {55, 135, 215, 295, 380};
   for (int k = 0; k < 5; ++k) {
     item(18 + 2 * k, STATIC_TEXT, limits[k], label_x[k], 125);
     item(19 + 2 * k, EDIT_TEXT, number(limit_values[k]), box_x[k], 125, 40);
   }
   item(28, STATIC_TEXT, "VOLmin (\xc3\x85" "3):", 20, 140);
-  item(29, EDIT_TEXT, number(m.volmin), 65, 140, 40);
+  item(29, EDIT_TEXT, number(m.VOLMIN), 65, 140, 40);
   item(30, STATIC_TEXT, "VOLmax (\xc3\x85" "3):", 120, 140);
-  item(31, EDIT_TEXT, number(m.volmax), 170, 140, 40);
+  item(31, EDIT_TEXT, number(m.VOLMAX), 170, 140, 40);
   item(32, STATIC_TEXT, "* EXPERIMENTAL PARAMETERS:", 10, 155, 200, {.font = heading});
   const char* experiment[] = {"Wavelength (\xc3\x85):", "Mol. weight (g):", "Density (g/cm3):", "Density error:"};
-  const float experiment_values[] = {p.wavelength, m.poimol, m.dens, m.delden};
+  const float experiment_values[] = {p.wavelength, m.POIMOL, m.DENS, m.DELDEN};
   const int experiment_x[] = {75, 175, 275, 370};
   for (int k = 0; k < 4; ++k) {
     item(33 + 2 * k, STATIC_TEXT, experiment[k], 20 + 100 * k, 165);
@@ -216,11 +216,11 @@ void dialog_box_marbix06(Cardomex& c) {
   }
   item(41, STATIC_TEXT, "* MARBIX PARAMETERS:", 10, 180, 200, {.font = heading});
   item(42, STATIC_TEXT, "Data absolute error (EPS):", 20, 190, 150);
-  item(43, EDIT_TEXT, number(m.eps), 125, 190, 40);
+  item(43, EDIT_TEXT, number(m.EPS), 125, 190, 40);
   item(44, STATIC_TEXT, "Lower figure of merit (FOM):", 220, 190, 150);
-  item(45, EDIT_TEXT, number(m.fom), 315, 190, 40);
+  item(45, EDIT_TEXT, number(m.FOM), 315, 190, 40);
   item(46, STATIC_TEXT, "Max. number of impurity lines (eg 3 or -3):", 20, 205, 150);
-  item(47, EDIT_TEXT, std::to_string(m.n_imp), 160, 205, 40);
+  item(47, EDIT_TEXT, std::to_string(m.N_IMP), 160, 205, 40);
   item(48, CHECK_BOX, "A priori search of zero_shift", 20, 220, 100);
   item(49, CHECK_BOX, "Zero shift refinement", 20, 230, 100, {.state = 1});
   item(50, CHECK_BOX, "MARBIX06 option", 20, 240, 100);
@@ -232,29 +232,30 @@ void dialog_box_marbix06(Cardomex& c) {
     return;
   }
   m.title = cut(text::rtrim(d[1].text), 64);
-  if (!box_int(d, 4, m.n)) return;
-  m.n = std::min(m.n, peaks_count);
+  if (!box_int(d, 4, m.N)) return;
+  m.N = std::min(m.N, peaks_count);
   for (int r = 0; r < 4; ++r)
     if (on(d, 6 + r)) {
-      m.itype = r + 1;
+      m.ITYPE = r + 1;
       break;
     }
-  for (int s = 0; s < 6; ++s) m.systems[static_cast<std::size_t>(s)] = on(d, 11 + s) ? 1 : 0;
-  if (std::all_of(m.systems.begin(), m.systems.end(), [](int v) { return v == 0; })) m.systems[0] = 1;
-  const std::pair<int, float*> reals[] = {{19, &m.amax}, {21, &m.bmax},   {23, &m.cmax},   {29, &m.volmin},
-                                          {31, &m.volmax}, {25, &m.bemin}, {27, &m.bemax}, {34, &m.wave},
-                                          {36, &m.poimol}, {38, &m.dens},  {40, &m.delden}, {43, &m.eps},
-                                          {45, &m.fom}};
+  const auto tested = m.systems();
+  for (int s = 0; s < 6; ++s) *tested[static_cast<std::size_t>(s)] = on(d, 11 + s) ? 1 : 0;
+  if (std::all_of(tested.begin(), tested.end(), [](const int* v) { return *v == 0; })) m.JC = 1;
+  const std::pair<int, float*> reals[] = {{19, &m.AMAX}, {21, &m.BMAX},   {23, &m.CMAX},   {29, &m.VOLMIN},
+                                          {31, &m.VOLMAX}, {25, &m.BEMIN}, {27, &m.BEMAX}, {34, &m.WAVE},
+                                          {36, &m.POIMOL}, {38, &m.DENS},  {40, &m.DELDEN}, {43, &m.EPS},
+                                          {45, &m.FOM}};
   for (const auto& [box, target] : reals) {
     if (!box_real(d, box, *target)) return;
-    if (target == &m.delden) p.wavelength = m.wave;  // the pattern's once the experiment line is read
+    if (target == &m.DELDEN) p.wavelength = m.WAVE;  // the pattern's once the experiment line is read
   }
-  if (!box_int(d, 47, m.n_imp)) return;
-  if (std::abs(m.n_imp) >= m.n) {
+  if (!box_int(d, 47, m.N_IMP)) return;
+  if (std::abs(m.N_IMP) >= m.N) {
     message(c, "! Number of impurity lines = Number of peaks !", "Cardomex message: MARBIX input file");
     return;
   }
-  m.zero_search = on(d, 48), m.zero_refinement = on(d, 49), m.mx06_option = on(d, 50);
+  m.ZERO_search = on(d, 48), m.ZERO_refinement = on(d, 49), m.MX06_option = on(d, 50);
   if (!write_marbix_file(c)) return;
   const std::string file = input_files().marbix;
   c.dlg.dialog_accepted = true;
@@ -297,6 +298,7 @@ void dialog_box_mcmaille(Cardomex& c) {
   if (p.wavelength < 0.001f) p.wavelength = 1.540598f;
   const std::string file = named_after(p, "_mcmy.dat");
   if (!write_checked(c, file, mcmaille_text(title, p.wavelength, zero, current_peak_list(c)))) return;
+  input_files().mcmaille_file = file;
   message(c, file + " file has been created", Msg);
 }
 
@@ -318,40 +320,40 @@ std::string habrinel_text(const Habrinel_Module& h, const std::vector<float>& po
   const auto F = [](double v, int w, int d) { return fio::write_F(v, w, d); };
   // The positions written; a larger count than the points selected is
   // written as the number of lines that follow.
-  const int n = std::clamp(h.nobser, 0, static_cast<int>(positions.size()));
-  const int nobser = h.nobser > n ? n : h.nobser;
+  const int n = std::clamp(h.Nobser, 0, static_cast<int>(positions.size()));
+  const int nobser = h.Nobser > n ? n : h.Nobser;
   std::string o = text::rtrim(h.title) + "\n";
   o += "! Nobser  TOL  Nsol  Idat(=1 2th,=2 1/d)  Ind(1=tri,2=mon,3=orth)   K_VT\n";
-  o += " " + I(nobser, 4) + " " + F(h.tol, 7, 3) + " " + I(h.nsol, 3) + std::string(7, ' ') + I(h.idat, 1) +
-       std::string(22, ' ') + I(h.ind, 1) + std::string(21, ' ') + I(h.k_vt, 1) + "\n";
+  o += " " + I(nobser, 4) + " " + F(h.TOL, 7, 3) + " " + I(h.Nsol, 3) + std::string(7, ' ') + I(h.Idat, 1) +
+       std::string(22, ' ') + I(h.Ind, 1) + std::string(21, ' ') + I(h.K_VT, 1) + "\n";
   o += "!    a          b         c         alpha       beta      gamma   Wavelength\n";
   o += " " + F(h.a, 9, 5);
   for (float v : {h.b, h.c, h.alpha, h.beta, h.gamma}) o += "  " + F(v, 9, 5);
-  o += "  " + F(h.wavelength, 8, 5) + "\n";
-  o += h.idat == 1 ? "! 2*theta (deg.)\n" : "! 1/d (A-1)\n";
+  o += "  " + F(h.Wavelength, 8, 5) + "\n";
+  o += h.Idat == 1 ? "! 2*theta (deg.)\n" : "! 1/d (A-1)\n";
   for (int i = 0; i < n; ++i) o += F(positions[static_cast<std::size_t>(i)], 9, 5) + "\n";
-  if (h.k_vt == 0) {
+  if (h.K_VT == 0) {
     o += "!     IAmax   IBmax   ICmax\n";
-    for (int v : {h.iamax, h.ibmax, h.icmax}) o += "     " + I(v, 3);
+    for (int v : {h.IAmax, h.IBmax, h.ICmax}) o += "     " + I(v, 3);
     o += "\n!     NTRIALS  CSYSTEM\n";
-    for (int v : {h.ntrials, h.csystem}) o += "     " + I(v, 4);
+    for (int v : {h.NTRIALS, h.CSYSTEM}) o += "     " + I(v, 4);
     o += "\n! delta_A  delta_B  delta_C  delta_ALFA  delta_BETA  delta_GAMMA\n";
-    for (int k = 0; k < 6; ++k) o += (k < 3 ? "  " : "     ") + F(h.delta[static_cast<std::size_t>(k)], 7, 4);
+    for (int k = 0; k < 6; ++k) o += (k < 3 ? "  " : "     ") + F(h.deltas()[static_cast<std::size_t>(k)], 7, 4);
     o += "\n";
-  } else if (h.k_vt == 1) {
-    o += "!     Lattice_Type   Harmonics\n" + std::string(10, ' ') + I(h.lattice_type, 2) + std::string(10, ' ') +
-         I(h.harmonics, 2) + "\n";
+  } else if (h.K_VT == 1) {
+    o += "!     Lattice_Type   Harmonics\n" + std::string(10, ' ') + I(h.Lattice_Type, 2) + std::string(10, ' ') +
+         I(h.Harmonics, 2) + "\n";
     o += "!  axe,x=y,z=0,y=z,x=0,x=z,y=0, Conditions\n  ";
-    for (int v : h.conditions) o += I(v, 2);
+    for (int v : h.Conditions) o += I(v, 2);
     o += "\n";
-    if (h.conditions[7] != 0) {
-      o += "! Kx_min  Kx_max      Ky_min  Ky_max      Kz_min  Kz_max\n" + F(h.kx_min, 8, 2) + F(h.kx_max, 8, 2) +
-           "    " + F(h.ky_min, 8, 2) + F(h.ky_max, 8, 2) + "    " + F(h.kz_min, 8, 2) + F(h.kz_max, 8, 2) + "\n";
+    if (h.Conditions[7] != 0) {
+      o += "! Kx_min  Kx_max      Ky_min  Ky_max      Kz_min  Kz_max\n" + F(h.Kx_min, 8, 2) + F(h.Kx_max, 8, 2) +
+           "    " + F(h.Ky_min, 8, 2) + F(h.Ky_max, 8, 2) + "    " + F(h.Kz_min, 8, 2) + F(h.Kz_max, 8, 2) + "\n";
       o += "!    ndiv_a  ndiv_b  ndiv_c\n";
       for (int v : {h.ndiv_a, h.ndiv_b, h.ndiv_c}) o += "    " + I(v, 4);
       o += "\n";
     }
-    o += "! R_admis (max. value)\n  " + F(h.r_admis, 6, 3) + "\n";
+    o += "! R_admis (max. value)\n  " + F(h.R_admis, 6, 3) + "\n";
   }
   return o;
 }
@@ -362,7 +364,7 @@ void dialog_box_habrinel(Cardomex& c) {
     if (*v < 0.001f) *v = 5.0f;
   for (float* v : {&h.alpha, &h.beta, &h.gamma})
     if (*v < 0.001f) *v = 90.0f;
-  h.wavelength = displayed_wavelength(c, h.wavelength);
+  h.Wavelength = displayed_wavelength(c, h.Wavelength);
   const DialogFont heading = box::bold_font();
   DialogItems d(36);
   const auto item = [&](int i, int kind, const std::string& t, int x, int y, int w = KitSize, ItemOptions o = {}) {
@@ -375,9 +377,9 @@ void dialog_box_habrinel(Cardomex& c) {
   item(4, STATIC_TEXT, "NOBS:", 20, 43);
   item(5, EDIT_TEXT, std::to_string(current_peak_list(c).size()), 50, 43, 40);
   item(6, STATIC_TEXT, "TOL:", 100, 43);
-  item(7, EDIT_TEXT, number(h.tol), 130, 43, 40);
+  item(7, EDIT_TEXT, number(h.TOL), 130, 43, 40);
   item(8, STATIC_TEXT, "NSOL:", 180, 43);
-  item(9, EDIT_TEXT, std::to_string(h.nsol), 210, 43, 40);
+  item(9, EDIT_TEXT, std::to_string(h.Nsol), 210, 43, 40);
   item(10, GROUP_BOX, "IDAT:", 20, 54);
   item(11, RADIO_BUTTON, "1: 2Theta (deg)", 50, 65, 80, {.state = c.x_space == 1 && c.x_is_2theta});
   item(12, RADIO_BUTTON, "2: 1/d (A-1)", 50, 75, 80, {.state = c.x_space == 5});
@@ -396,22 +398,22 @@ void dialog_box_habrinel(Cardomex& c) {
     item(22 + 2 * k, EDIT_TEXT, number(cell[k]), 70 + 100 * (k % 3), k < 3 ? 118 : 129, 40);
   }
   item(33, STATIC_TEXT, "wavelength (A):", 20, 140);
-  item(34, EDIT_TEXT, number(h.wavelength), 70, 140, 40);
+  item(34, EDIT_TEXT, number(h.Wavelength), 70, 140, 40);
   item(35, OK_BUTTON, "OK", 150, 165);
   item(36, CANCEL_BUTTON, "Cancel", 250, 165);
   const int r = dialog_box(d, {"Input parameters for Habrinel", std::nullopt, 400, 185});
   c.dlg.dialog_accepted = false;
   if (r != 1) return;
   h.title = cut(text::rtrim(d[1].text), 80);
-  if (!box_int(d, 5, h.nobser) || h.nobser == 0) h.nobser = 1;
+  if (!box_int(d, 5, h.Nobser) || h.Nobser == 0) h.Nobser = 1;
   const std::string tol = trim(d[6].text).empty() ? "0" : d[6].text;
-  if (!read_real(first_item(tol), h.tol) || h.tol < 0.00001f) h.tol = 0.03f;
+  if (!read_real(first_item(tol), h.TOL) || h.TOL < 0.00001f) h.TOL = 0.03f;
   const std::string nsol = trim(d[8].text).empty() ? "5" : d[8].text;
-  if (!read_int(first_item(nsol), h.nsol) || h.nsol <= 0) h.nsol = 5;
-  if (on(d, 11)) h.idat = 1;
-  else if (on(d, 12)) h.idat = 2;
-  h.ind = on(d, 16) ? 3 : on(d, 15) ? 2 : 1;
-  h.k_vt = on(d, 19) ? 1 : 0;
+  if (!read_int(first_item(nsol), h.Nsol) || h.Nsol <= 0) h.Nsol = 5;
+  if (on(d, 11)) h.Idat = 1;
+  else if (on(d, 12)) h.Idat = 2;
+  h.Ind = on(d, 16) ? 3 : on(d, 15) ? 2 : 1;
+  h.K_VT = on(d, 19) ? 1 : 0;
   const char* names[] = {"A parameter", "B parameter", "C parameter", "Alfa parameter", "Beta parameter",
                          "Gamma parameter", "Wavelength"};
   std::array<float, 7> scratch{};
@@ -424,14 +426,14 @@ void dialog_box_habrinel(Cardomex& c) {
     read_real(first_item(t), scratch[static_cast<std::size_t>(k)]);
   }
   h.a = scratch[0], h.b = scratch[1], h.c = scratch[2], h.alpha = scratch[3], h.beta = scratch[4];
-  h.gamma = scratch[5], h.wavelength = scratch[6];
+  h.gamma = scratch[5], h.Wavelength = scratch[6];
   c.dlg.dialog_accepted = true;
 }
 
 void dialog_box_kvt_0(Cardomex& c) {
   Habrinel_Module& h = habrinel_module();
   h.heading = "=> Input parameter for a commensurate Habrinel search:";
-  for (int* v : {&h.iamax, &h.ibmax, &h.icmax})
+  for (int* v : {&h.IAmax, &h.IBmax, &h.ICmax})
     if (*v == 0) *v = 5;
   const DialogFont heading = box::bold_font();
   DialogItems d;
@@ -444,14 +446,14 @@ void dialog_box_kvt_0(Cardomex& c) {
   add(STATIC_TEXT, "* line_5:", 10, 32, KitSize, {.font = heading});
   std::array<int, 4> counts{};
   const char* count_labels[] = {"i_Amax:", "i_Bmax:", "i_Cmax:"};
-  const int count_values[] = {h.iamax, h.ibmax, h.icmax};
+  const int count_values[] = {h.IAmax, h.IBmax, h.ICmax};
   for (int k = 0; k < 3; ++k) {
     add(STATIC_TEXT, count_labels[k], 20 + 80 * k, 43);
     counts[static_cast<std::size_t>(k)] = add(EDIT_TEXT, std::to_string(count_values[k]), 50 + 80 * k, 43);
   }
   add(STATIC_TEXT, "* line_6:", 10, 65, KitSize, {.font = heading});
   add(STATIC_TEXT, "NTRIALS:", 20, 76);
-  counts[3] = add(EDIT_TEXT, std::to_string(h.ntrials), 55, 76);
+  counts[3] = add(EDIT_TEXT, std::to_string(h.NTRIALS), 55, 76);
   add(GROUP_BOX, "CSYSTEM:", 105, 76);
   const char* systems[] = {"1: triclinic",  "2: monoclinic", "3: orthorhombic", "4: tetragonal",
                            "5: rhomboedric", "6: hexagonal",  "7: cubic"};
@@ -466,25 +468,25 @@ void dialog_box_kvt_0(Cardomex& c) {
   for (int k = 0; k < 6; ++k) {
     add(STATIC_TEXT, deltas[k], 20 + 100 * (k % 3), k < 3 ? 190 : 201);
     delta_boxes[static_cast<std::size_t>(k)] =
-        add(EDIT_TEXT, number(h.delta[static_cast<std::size_t>(k)]), 70 + 100 * (k % 3), k < 3 ? 190 : 201);
+        add(EDIT_TEXT, number(*h.deltas()[static_cast<std::size_t>(k)]), 70 + 100 * (k % 3), k < 3 ? 190 : 201);
   }
   add(OK_BUTTON, "OK", 100, 226);
   add(CANCEL_BUTTON, "Cancel", 200, 226);
   c.dlg.dialog_accepted = false;
   if (dialog_box(d, {"Input parameters for Habrinel", std::nullopt, 350, 246}) != 1) return;
-  int* count_fields[] = {&h.iamax, &h.ibmax, &h.icmax, &h.ntrials};
+  int* count_fields[] = {&h.IAmax, &h.IBmax, &h.ICmax, &h.NTRIALS};
   for (int k = 0; k < 4; ++k) {
     std::string t = d[static_cast<std::size_t>(counts[static_cast<std::size_t>(k)] - 1)].text;
     if (trim(t).empty()) t = "1";
     if (!read_int(first_item(t), *count_fields[k]) || *count_fields[k] == 0) *count_fields[k] = 1;
   }
-  h.csystem = 1;
+  h.CSYSTEM = 1;
   for (int k = 0; k < 7; ++k)
-    if (on(d, first_system + k)) h.csystem = k + 1;
+    if (on(d, first_system + k)) h.CSYSTEM = k + 1;
   for (int k = 0; k < 6; ++k) {
     std::string t = d[static_cast<std::size_t>(delta_boxes[static_cast<std::size_t>(k)] - 1)].text;
     if (trim(t).empty()) t = "0.0";
-    float& v = h.delta[static_cast<std::size_t>(k)];
+    float& v = *h.deltas()[static_cast<std::size_t>(k)];
     if (!read_real(first_item(t), v)) v = 0.0f;
   }
   c.dlg.dialog_accepted = true;
@@ -508,7 +510,7 @@ void dialog_box_kvt_1(Cardomex& c) {
   const int first_lattice = static_cast<int>(d.size()) + 1;
   for (int k = 0; k < 5; ++k) add(RADIO_BUTTON, lattices[k], 50, 54 + 10 * k, 160, {.state = k == 0});
   add(STATIC_TEXT, "N_harmonic:", 225, 43);
-  const int harmonics = add(EDIT_TEXT, number(h.harmonics), 275, 43);
+  const int harmonics = add(EDIT_TEXT, number(h.Harmonics), 275, 43);
   add(STATIC_TEXT, "* line_6:", 10, 115, KitSize, {.font = heading});
   add(GROUP_BOX, "IAXE:", 20, 126);
   const int first_axis = static_cast<int>(d.size()) + 1;
@@ -523,7 +525,7 @@ void dialog_box_kvt_1(Cardomex& c) {
   const int icond = add(CHECK_BOX, "ICOND", 225, 125);
   add(STATIC_TEXT, "* line_7:", 10, 177, KitSize, {.font = heading});
   const char* range_labels[] = {"Kx_min:", "Ky_min:", "Kz_min:", "Kx_max:", "Ky_max:", "Kz_max:"};
-  float* ranges[] = {&h.kx_min, &h.ky_min, &h.kz_min, &h.kx_max, &h.ky_max, &h.kz_max};
+  float* ranges[] = {&h.Kx_min, &h.Ky_min, &h.Kz_min, &h.Kx_max, &h.Ky_max, &h.Kz_max};
   std::array<int, 6> range_boxes{};
   for (int k = 0; k < 6; ++k) {
     add(STATIC_TEXT, range_labels[k], 20 + 80 * (k % 3), k < 3 ? 188 : 199);
@@ -539,7 +541,7 @@ void dialog_box_kvt_1(Cardomex& c) {
   }
   add(STATIC_TEXT, "* line_9:", 10, 254, KitSize, {.font = heading});
   add(STATIC_TEXT, "R_admis:", 20, 265);
-  const int r_admis = add(EDIT_TEXT, number(h.r_admis), 50, 265);
+  const int r_admis = add(EDIT_TEXT, number(h.R_admis), 50, 265);
   add(OK_BUTTON, "OK", 100, 290);
   add(CANCEL_BUTTON, "Cancel", 200, 290);
   c.dlg.dialog_accepted = false;
@@ -547,23 +549,23 @@ void dialog_box_kvt_1(Cardomex& c) {
   for (auto& i : d)
     if (i.kind == EDIT_TEXT && trim(i.text).empty()) i.text = "1";
   const auto text = [&](int i) { return first_item(d[static_cast<std::size_t>(i - 1)].text); };
-  h.lattice_type = 1;
+  h.Lattice_Type = 1;
   for (int k = 0; k < 5; ++k)
-    if (on(d, first_lattice + k)) h.lattice_type = k + 1;
-  if (!read_int(text(harmonics), h.harmonics)) h.harmonics = 0;
-  h.conditions.fill(0);
-  h.conditions[0] = 1;
+    if (on(d, first_lattice + k)) h.Lattice_Type = k + 1;
+  if (!read_int(text(harmonics), h.Harmonics)) h.Harmonics = 0;
+  h.Conditions.fill(0);
+  h.Conditions[0] = 1;
   for (int k = 0; k < 3; ++k)
-    if (on(d, first_axis + k)) h.conditions[0] = k + 1;
-  for (int k = 0; k < 6; ++k) h.conditions[static_cast<std::size_t>(boxes[k].second)] = on(d, box_items[static_cast<std::size_t>(k)]);
-  h.conditions[7] = on(d, icond);
-  if (h.conditions[7]) {
+    if (on(d, first_axis + k)) h.Conditions[0] = k + 1;
+  for (int k = 0; k < 6; ++k) h.Conditions[static_cast<std::size_t>(boxes[k].second)] = on(d, box_items[static_cast<std::size_t>(k)]);
+  h.Conditions[7] = on(d, icond);
+  if (h.Conditions[7]) {
     for (int k = 0; k < 6; ++k)
       if (!read_real(text(range_boxes[static_cast<std::size_t>(k)]), *ranges[k])) *ranges[k] = 0.0f;
     for (int k = 0; k < 3; ++k)
       if (!read_int(text(division_boxes[static_cast<std::size_t>(k)]), *divisions[k])) *divisions[k] = 1;
   }
-  if (!read_real(text(r_admis), h.r_admis)) h.r_admis = 1.0f;
+  if (!read_real(text(r_admis), h.R_admis)) h.R_admis = 1.0f;
   c.dlg.dialog_accepted = true;
 }
 
@@ -581,7 +583,7 @@ void create_sat_file(Cardomex& c) {
 void save_as_habrinel_file(Cardomex& c) {
   dialog_box_habrinel(c);
   if (!c.dlg.dialog_accepted) return;
-  if (habrinel_module().k_vt == 0) dialog_box_kvt_0(c);
+  if (habrinel_module().K_VT == 0) dialog_box_kvt_0(c);
   else dialog_box_kvt_1(c);
   if (c.dlg.dialog_accepted) create_sat_file(c);
 }
@@ -596,14 +598,14 @@ Qorvex_Module& qorvex_module() {
 std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, const std::string& space_group,
                         const std::string& cell, const std::string& date, const Peak_List& peaks) {
   std::string o = "! Input file for Qorvex (cardomex)\n! created by Cardomex: " + date + "\n";
-  o += "! PRF data file : " + text::rtrim(prf_file) + "\nTITLE " + text::rtrim(q.title) + "\nSPGR  " + text::rtrim(space_group) +
+  o += "! PRF data file : " + text::rtrim(prf_file) + "\nTITLE " + text::rtrim(q.qorvex_title) + "\nSPGR  " + text::rtrim(space_group) +
        "\nCELL  " + text::rtrim(cell) + "\n";
   if (q.short_output) o += "SHORT-OUTPUT\n";
   if (q.long_output) o += "LONG-OUTPUT\n";
   if (q.no_output) o += "NO-OUTPUT\n";
   if (q.special_k) o += "K_COMMENSURATE\n";
-  o += "CWTOL " + text::rtrim(q.wavelength) + "    " + text::rtrim(q.tolerance) + "\nK_RANGE " + text::rtrim(q.k_range) +
-       "\nK_DIV   " + text::rtrim(q.k_div) + "\n";
+  o += "CWTOL " + text::rtrim(q.wavelength_text) + "    " + text::rtrim(q.tolerance_text) + "\nK_RANGE " + text::rtrim(q.k_range_text) +
+       "\nK_DIV   " + text::rtrim(q.k_div_text) + "\n";
   o += "! peak_position  peak_intensity  peak_background\n2THETA_LIST  " +
        fio::write_I(static_cast<long long>(peaks.size()), 4) + "\n";
   // Only the search's peaks carry a background; a fit's carry no intensity either.
@@ -617,15 +619,15 @@ std::string qorvex_text(const Qorvex_Module& q, const std::string& prf_file, con
 
 void dialog_box_qorvex(Cardomex& c) {
   Qorvex_Module& q = qorvex_module();
-  if (trim(q.title).empty()) q.title = cut(c.prf_title, 128);
+  if (trim(q.qorvex_title).empty()) q.qorvex_title = cut(c.prf_title, 128);
   q.wavelength_value = displayed_wavelength(c, q.wavelength_value);
-  q.wavelength = number(q.wavelength_value);
+  q.wavelength_text = number(q.wavelength_value);
   const DialogFont heading = box::bold_font();
   DialogItems d(20);
   const char* captions[] = {"Title", "Lattice type", "Cell parameters", "Tolerance (TOF/2theta)",
                             "K range (kx_min, kx_max, ky_min ...)", "Number of points (Na*Nb*Nc)",
                             "Wavelength (CW) / dtt1 (TOF)"};
-  std::string* fields[] = {&q.title, &c.prf_space_group, &c.prf_cell, &q.tolerance, &q.k_range, &q.k_div, &q.wavelength};
+  std::string* fields[] = {&q.qorvex_title, &c.prf_space_group, &c.prf_cell, &q.tolerance_text, &q.k_range_text, &q.k_div_text, &q.wavelength_text};
   for (int k = 0; k < 7; ++k) {
     set_dialog_item(d[static_cast<std::size_t>(2 * k)], STATIC_TEXT, captions[k], 10, 10 + 16 * k, KitSize, KitSize,
                     {.font = heading});

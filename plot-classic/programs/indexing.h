@@ -22,11 +22,13 @@ namespace cardomex {
 // ---- marbix06 (.dic)
 struct Marbix_Parameters {
   std::string title;
-  int n = 0, itype = 0;
-  std::array<int, 6> systems{};  // JC, JT, JH, JO, JM, JTR
-  float amax = 25, bmax = 25, cmax = 25, volmin = 0, volmax = 2500, bemin = 90, bemax = 125;
-  float wave = 1.540598f, poimol = 0, dens = 0, delden = 0, eps = 0, fom = 10;
-  int n_imp = 0, zero_search = 0, zero_refinement = 0, mx06_option = 0;
+  int N = 0, ITYPE = 0;
+  int JC = 0, JT = 0, JH = 0, JO = 0, JM = 0, JTR = 0;  // the crystal systems tested
+  float AMAX = 25, BMAX = 25, CMAX = 25, VOLMIN = 0, VOLMAX = 2500, BEMIN = 90, BEMAX = 125;
+  float WAVE = 1.540598f, POIMOL = 0, DENS = 0, DELDEN = 0, EPS = 0, FOM = 10;
+  int N_IMP = 0, ZERO_search = 0, ZERO_refinement = 0, MX06_option = 0;
+  // JC to JTR in the order of the file
+  std::array<int*, 6> systems() { return {&JC, &JT, &JH, &JO, &JM, &JTR}; }
 };
 Marbix_Parameters& marbix_parameters();
 // date: "dd-mm-yyyy  at hh:mm:ss"; doublet: that of the peak search (1
@@ -46,17 +48,20 @@ void dialog_box_mcmaille(Cardomex& c);
 // ---- habrinel (.sat)
 struct Habrinel_Module {
   std::string title;
-  int nobser = 0;
-  float tol = 0.3f;
-  int nsol = 0, idat = 0, ind = 0, k_vt = 0;
-  float a = 0, b = 0, c = 0, alpha = 0, beta = 0, gamma = 0, wavelength = 0;
-  int iamax = 0, ibmax = 0, icmax = 0, ntrials = 0, csystem = 0;
-  std::array<float, 6> delta{};
-  int lattice_type = 0, harmonics = 0;
-  std::array<int, 8> conditions{};
-  float kx_min = 0, kx_max = 1, ky_min = 0, ky_max = 1, kz_min = 0, kz_max = 1;
+  int Nobser = 0;
+  float TOL = 0.3f;
+  int Nsol = 0, Idat = 0, Ind = 0, K_VT = 0;
+  float a = 0, b = 0, c = 0, alpha = 0, beta = 0, gamma = 0, Wavelength = 0;
+  int IAmax = 0, IBmax = 0, ICmax = 0, NTRIALS = 0, CSYSTEM = 0;
+  float delta_A = 0, delta_B = 0, delta_C = 0, delta_ALFA = 0, delta_BETA = 0, delta_GAMMA = 0;
+  int Lattice_Type = 0, Harmonics = 0;
+  std::array<int, 8> Conditions{};
+  float Kx_min = 0, Kx_max = 1, Ky_min = 0, Ky_max = 1, Kz_min = 0, Kz_max = 1;
   int ndiv_a = 0, ndiv_b = 0, ndiv_c = 0;
-  float r_admis = 0;
+  float R_admis = 0;
+  // delta_A to delta_GAMMA in the order of the file
+  std::array<float*, 6> deltas() { return {&delta_A, &delta_B, &delta_C, &delta_ALFA, &delta_BETA, &delta_GAMMA}; }
+  std::array<float, 6> deltas() const { return {delta_A, delta_B, delta_C, delta_ALFA, delta_BETA, delta_GAMMA}; }
   std::string heading;
 };
 Habrinel_Module& habrinel_module();
@@ -71,8 +76,8 @@ void save_as_habrinel_file(Cardomex& c);
 
 // ---- qorvex (.sat)
 struct Qorvex_Module {
-  std::string title, tolerance = "0.3", k_range = "0.0  0.5   0.0  0.5   0.0  0.5", k_div = "100  100  100",
-                     wavelength;
+  std::string qorvex_title, tolerance_text = "0.3", k_range_text = "0.0  0.5   0.0  0.5   0.0  0.5",
+                            k_div_text = "100  100  100", wavelength_text;
   float wavelength_value = 0, intensity_offset = 0;
   int short_output = 0, long_output = 0, no_output = 0, special_k = 0;
   std::string file;  // the last file written

@@ -454,20 +454,22 @@ void launch_browser(Cardomex& c, const std::string& key) {
   start_viewer(c, browser, " No browser defined in the Cardomex.Set file!", target);
 }
 
-void cardomex_hlp(Cardomex& c) {
-  const std::string help = cardomex_folder() + "cardomex.hlp";
-  if (platform::file_exists(help)) edition_fichier(c, help);
-}
-
-void edit_user_file(Cardomex& c, int k) {
-  if (k < 1 || k > static_cast<int>(c.programs.user_files.size())) return;
-  const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(k - 1)];
+// A file of the user's kind j (1 to 4) in the editor; a kind without a
+// pattern is not offered.
+void edit_user_file(Cardomex& c, int j) {
+  if (j < 1 || j > static_cast<int>(c.programs.user_files.size())) return;
+  const auto& [pattern, type] = c.programs.user_files[static_cast<std::size_t>(j - 1)];
   if (trim(pattern).empty()) return;
   std::string file;
   if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
     return;
   get_name_directory(file, c.selected_short_name, c.working_directory);
   edition_fichier(c, trim(file));
+}
+
+void cardomex_hlp(Cardomex& c) {
+  const std::string help = cardomex_folder() + "cardomex.hlp";
+  if (platform::file_exists(help)) edition_fichier(c, help);
 }
 
 bool launcher_command(Cardomex& c, int id) {

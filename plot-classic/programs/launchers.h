@@ -66,6 +66,8 @@ void run_viewer(Cardomex& c, const std::string& kind);
 std::string browser_target(const std::string& key, const std::string& suite_directory);
 void launch_browser(Cardomex& c, const std::string& key);
 
+// A file of the user's kind j (1 to 4 of the settings) in the editor.
+void edit_user_file(Cardomex& c, int j);
 // The program's help file (cardomex.hlp of its folder) in the editor.
 void cardomex_hlp(Cardomex& c);
 

@@ -62,11 +62,19 @@ void edition_fichier(Cardomex& c, const std::string& file) {
   const std::string editor = program_entry(c, 3, "xdg-open");
   std::vector<std::string> argv = {editor, file};
   c.redo_argv = argv;
-  c.redo_folder.clear();
+  c.redo_folder = folder_of_file_argument(file);
   update_toolbar_redo(c, "\"" + trim(editor) + "\" \"" + trim(file) + "\"");
   if (!command_by_kind(c, 3, argv)) return;
   c.redo_argv = argv;
-  start_suite_program(c, argv, {}, false);
+  start_suite_program(c, argv, c.redo_folder, false);
+}
+
+// A file named without its folder is one of the program's current folder
+// (the input files of the indexing programs are written so): the program
+// started on it runs there; else in the working folder.
+std::string folder_of_file_argument(const std::string& file) {
+  const std::string f = trim(file);
+  return f.empty() || f.front() == '/' ? std::string() : platform::current_directory();
 }
 
 std::string program_entry(const Cardomex& c, int row, const std::string& fallback) {

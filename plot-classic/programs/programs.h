@@ -37,6 +37,9 @@ void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv);
 void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file);
 // A file opened in the settings' text editor (entry 3), by the editor's kind.
 void edition_fichier(Cardomex& c, const std::string& file);
+// The folder a program started on this file argument runs in: the current
+// folder for a name without folder, else none (the working folder).
+std::string folder_of_file_argument(const std::string& file);
 // A program started from its argument vector without waiting; one not found
 // is named in a box (shell/dispatch.cpp).  It becomes the REDO command unless
 // `redo` is false.
@@ -46,7 +49,8 @@ bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
 // selector of that kind; the zero shift of the last ITO file.
 struct Input_Files {
   std::string marbix, treor, ito, sat, pik;
-  float ito_zero = 0.0f;
+  float zero_shift = 0.0f;  // of the last ITO file
+  std::string mcmaille_file;  // the last McMaille file written
 };
 Input_Files& input_files();
 // The input files of the indexing programs: chosen and handed to the program
@@ -58,8 +62,6 @@ void calcul_marbix(Cardomex& c);
 void calcul_treor(Cardomex& c);
 void calcul_ito(Cardomex& c);
 void calcul_habrinel(Cardomex& c);
-// File kind k (1 to 4) of the settings chosen in a selector and edited.
-void edit_user_file(Cardomex& c, int k);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
 // A file chosen and started: kind "exe" any executable, "bat" a script,

@@ -49,11 +49,11 @@ void execute(Cardomex& c, int row, const std::string& fallback, const std::strin
   // the REDO button shows the program and its file each in double quotes; it
   // takes them before the start, also when the program cannot start
   c.redo_argv = argv;
-  c.redo_folder.clear();
+  c.redo_folder = folder_of_file_argument(file);
   update_toolbar_redo(c, "\"" + trim(program) + "\"" + (file.empty() ? "" : " \"" + trim(file) + "\""));
   if (!command_by_kind(c, row, argv)) return;
   c.redo_argv = argv;
-  start_suite_program(c, argv, {}, false);
+  start_suite_program(c, argv, c.redo_folder, false);
 }
 
 Input_Files& input_files() {
@@ -94,7 +94,8 @@ void calcul_treor(Cardomex& c) {
 void calcul_ito(Cardomex& c) {
   std::string file;
   if (!choose(c, inputs().ito, {"ITO input files", "*.ITO;*.ito"}, "Select ITO input file:", file)) return;
-  // ITO reads its input as ito_inp.dat in its folder.
+  // ITO reads its input as ito_inp.dat in its folder; it is not started on
+  // an older copy when this one fails.
   const std::string copy = c.working_directory + "ito_inp.dat";
   std::string why;
   if (!platform::copy_file(file, copy, &why)) {
@@ -239,7 +240,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   set_dialog_item(d[3], STATIC_TEXT, "Wavelength (\xc3\x85):", 20, 35);
   set_dialog_item(d[4], EDIT_TEXT, transf_variable_text_formate(p.wavelength), 75, 35, 40, 10);
   set_dialog_item(d[5], STATIC_TEXT, "zero_shift:", 120, 35);
-  set_dialog_item(d[6], EDIT_TEXT, transf_variable_text_formate(f.ito_zero), 160, 35, 40, 10);
+  set_dialog_item(d[6], EDIT_TEXT, transf_variable_text_formate(f.zero_shift), 160, 35, 40, 10);
   set_dialog_item(d[7], OK_BUTTON, "OK", 50, 60);
   set_dialog_item(d[8], CANCEL_BUTTON, "Cancel", 150, 60);
   if (dialog_box(d, {"Input parameters for ITO", std::nullopt, 250, 80}) != 1) return false;
@@ -249,7 +250,7 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   if (!read_real(trim(d[4].text), wave)) return false;
   p.wavelength = wave;
   if (!read_real(trim(d[6].text), zero)) return false;
-  f.ito_zero = zero;
+  f.zero_shift = zero;
   const std::string name = data_file_name(p);
   f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
   if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;

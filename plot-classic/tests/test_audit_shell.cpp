@@ -1311,7 +1311,7 @@ TEST_F(AuditShell, StartValuesAtStartAndAfterReset) {
       START_VALUE(dlg.h_ref, std::vector<std::string>{"1 0 0"}, std::vector<std::string>{}),
       START_VALUE(mic_hkl, (Indices{{1, 0, 0}}), Indices{}),
       Value{"input files",
-            [](Cardomex&) { input_files() = Input_Files{"a.dic", "a.inp", "a.ito", "a.sat", "a.pik", 0.0f}; },
+            [](Cardomex&) { input_files() = Input_Files{"a.dic", "a.inp", "a.ito", "a.sat", "a.pik", 0.0f, ""}; },
             [](const Cardomex&) {
               const Input_Files& f = input_files();
               return f.marbix.empty() && f.treor.empty() && f.ito.empty() && f.sat.empty() && f.pik.empty();

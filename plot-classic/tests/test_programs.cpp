@@ -79,6 +79,7 @@ class Programs : public ::testing::Test {
     series_state() = Series_State{};
     habrinel_module() = Habrinel_Module{};
     qorvex_module() = Qorvex_Module{};
+    input_files() = Input_Files{};
     fs::current_path(dir);
   }
   void TearDown() override {
@@ -146,7 +147,7 @@ class Programs : public ::testing::Test {
 // The four layouts, line by line, on the cases that show their fields.
 TEST_F(Programs, InputFileLayouts) {
   Marbix_Parameters m;
-  m.n = 20, m.itype = 2, m.systems = {1, 0, 0, 0, 0, 0}, m.eps = 0.03f, m.zero_refinement = 1;
+  m.N = 20, m.ITYPE = 2, m.JC = 1, m.EPS = 0.03f, m.ZERO_refinement = 1;
   auto l = lines_of(marbix_text(m, "quartz.dat", 10, 2, 1.540598f, "01-02-2026  at 03:04:05", {{28.4432f, 1523.7f}}));
   ASSERT_EQ(l.size(), 11u);
   EXPECT_EQ(l[0], "# Input file for WMARBIX06 (created by Cardomex)");
@@ -159,7 +160,7 @@ TEST_F(Programs, InputFileLayouts) {
   EXPECT_EQ(l[8], "  1.54060    0.000    0.000    0.000" + std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN");
   EXPECT_EQ(l[9].substr(0, 38), "    0.030   10.000   0   0   1   0   1");
   EXPECT_EQ(l[10], "         28.44320       1523.69995");
-  m.amax = 1000, m.title = "Mo data";
+  m.AMAX = 1000, m.title = "Mo data";
   l = lines_of(marbix_text(m, "x", 0, 3, 1.7f, "d", {}));
   EXPECT_EQ(l[4], "! WAVE:   0.70926  0.71354   0.5");
   EXPECT_EQ(l[5], " Mo data");
@@ -173,9 +174,9 @@ TEST_F(Programs, InputFileLayouts) {
             "      20.00000    1500.25000\n");
 
   Habrinel_Module h;
-  h.title = "Ho2BaNiO5", h.nobser = 2, h.tol = 0.3f, h.nsol = 5, h.idat = 1, h.ind = 1, h.k_vt = 0;
-  h.a = 3.76f, h.b = 5.75f, h.c = 11.3f, h.alpha = h.beta = h.gamma = 90, h.wavelength = 1.5406f;
-  h.iamax = h.ibmax = h.icmax = 5, h.ntrials = 1, h.csystem = 3, h.delta = {0.1f, 0.1f, 0.1f, 0, 0, 0};
+  h.title = "Ho2BaNiO5", h.Nobser = 2, h.TOL = 0.3f, h.Nsol = 5, h.Idat = 1, h.Ind = 1, h.K_VT = 0;
+  h.a = 3.76f, h.b = 5.75f, h.c = 11.3f, h.alpha = h.beta = h.gamma = 90, h.Wavelength = 1.5406f;
+  h.IAmax = h.IBmax = h.ICmax = 5, h.NTRIALS = 1, h.CSYSTEM = 3, h.delta_A = h.delta_B = h.delta_C = 0.1f;
   l = lines_of(habrinel_text(h, {12.3456f, 20.0f, 30.0f}));
   ASSERT_EQ(l.size(), 6u + 2 + 6);
   EXPECT_EQ(l[2], "    2   0.300   5       1                      1                     0");
@@ -185,8 +186,8 @@ TEST_F(Programs, InputFileLayouts) {
   EXPECT_EQ(l[9], "       5       5       5");
   EXPECT_EQ(l[11], "        1        3");
   EXPECT_EQ(l[13], "   0.1000   0.1000   0.1000      0.0000      0.0000      0.0000");
-  h.k_vt = 1, h.idat = 2, h.lattice_type = 1, h.harmonics = 1, h.conditions = {1, 0, 1, 0, 0, 0, 0, 1};
-  h.ndiv_a = h.ndiv_b = h.ndiv_c = 10, h.r_admis = 1, h.nobser = 9;
+  h.K_VT = 1, h.Idat = 2, h.Lattice_Type = 1, h.Harmonics = 1, h.Conditions = {1, 0, 1, 0, 0, 0, 0, 1};
+  h.ndiv_a = h.ndiv_b = h.ndiv_c = 10, h.R_admis = 1, h.Nobser = 9;
   l = lines_of(habrinel_text(h, {12.3456f, 20.0f}));
   ASSERT_EQ(l.size(), 6u + 2 + 10) << "a count beyond the points written is the number of lines written";
   EXPECT_EQ(l[2].substr(0, 5), "    2");
@@ -196,13 +197,13 @@ TEST_F(Programs, InputFileLayouts) {
   EXPECT_EQ(l[13], "    0.00    1.00        0.00    1.00        0.00    1.00");
   EXPECT_EQ(l[15], "      10      10      10");
   EXPECT_EQ(l[17], "   1.000");
-  h.conditions[7] = 0;
+  h.Conditions[7] = 0;
   EXPECT_EQ(lines_of(habrinel_text(h, {1.0f})).size(), 6u + 1 + 6);
-  h.nobser = 0;
+  h.Nobser = 0;
   EXPECT_EQ(lines_of(habrinel_text(h, {1.0f})).size(), 6u + 6) << "no position line";
 
   Qorvex_Module q;
-  q.title = "", q.wavelength = "1.5406", q.intensity_offset = 10;
+  q.qorvex_title = "", q.wavelength_text = "1.5406", q.intensity_offset = 10;
   q.short_output = 1, q.special_k = 1;
   EXPECT_EQ(qorvex_text(q, "/d/x.prf", "P", "5 5 5 90 90 90", "01-02-2026  at 03:04:05", {{20, 1500.25f}}),
             "! Input file for Qorvex (cardomex)\n! created by Cardomex: 01-02-2026  at 03:04:05\n"
@@ -269,6 +270,29 @@ TEST_F(Programs, MarbixFileInLatin1) {
   EXPECT_EQ(l[2], "! DATA FILE: \xe9" "chantillon\xe9.dat");
   EXPECT_EQ(l[5], " Quartz \xc5 \xb0 ?");
   EXPECT_EQ(l[6].substr(0, 8), "  12   2");
+}
+
+// The indexing files are written in the program's current folder; the
+// editor and the indexing programs are started there on them, also when the
+// last file selector left the working folder elsewhere.
+TEST_F(Programs, IndexingFilesStartedWhereTheyAreWritten) {
+  Cardomex c = run();
+  select_points(c, 20);
+  c.x_space = 1;
+  fs::create_directories(dir / "elsewhere");
+  c.working_directory = (dir / "elsewhere").string() + "/";
+  // each program tells the folder it runs in and whether its file is there
+  for (const char* name : {"xdg-open", "Wmarbix06", "wtreor90"})
+    stub(name, "echo \"ran in $(pwd) $([ -f \"$1\" ] && echo found)\" >> \"" + (dir / "calls.txt").string() + "\"\n");
+  script("box 1 sample.dic file has been created\nbox 1 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
+         "box 1 sample.inp file has been created\nbox 2 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n");
+  rwkit::set_dialog_answers({{.press = 51}, {.press = 22}});
+  EXPECT_EQ(rw_control(c, 411), 1);
+  EXPECT_EQ(rw_control(c, 412), 1);
+  const auto l = lines_of(calls(6));
+  ASSERT_EQ(l.size(), 6u) << calls();
+  EXPECT_EQ(std::count(l.begin(), l.end(), "ran in " + fs::canonical(dir).string() + " found"), 3) << calls();
+  EXPECT_EQ(c.working_directory, (dir / "elsewhere").string() + "/") << "the working folder stays";
 }
 
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
@@ -411,15 +435,15 @@ TEST_F(Programs, UntouchedIndexingDialogsKeepTheirValues) {
   const std::string dic = text_of(dir / "sample.dic");
   EXPECT_EQ(rw_control(c, 411), 1);
   const Marbix_Parameters& m = marbix_parameters();
-  EXPECT_EQ(m.amax, 25.3f);
-  EXPECT_EQ(m.dens, 2.37f);
-  EXPECT_EQ(m.eps, 0.03f);
-  EXPECT_EQ(m.wave, 1.540598f);
+  EXPECT_EQ(m.AMAX, 25.3f);
+  EXPECT_EQ(m.DENS, 2.37f);
+  EXPECT_EQ(m.EPS, 0.03f);
+  EXPECT_EQ(m.WAVE, 1.540598f);
   EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
   EXPECT_EQ(lines_of(text_of(dir / "sample.dic"))[7], lines_of(dic)[7]);
   EXPECT_EQ(rw_control(c, 413), 1);
   EXPECT_EQ(rw_control(c, 413), 1);
-  EXPECT_EQ(input_files().ito_zero, 0.3f);
+  EXPECT_EQ(input_files().zero_shift, 0.3f);
   EXPECT_EQ(c.pat[0].wavelength, 1.540598f);
   EXPECT_EQ(lines_of(text_of(dir / "sample.ito"))[2].substr(0, 10), "   0.30000");
   EXPECT_EQ(rw_control(c, 414), 1);
@@ -451,6 +475,7 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   ASSERT_EQ(l.size(), 4u + 20);
   EXPECT_EQ(l[0], " McMaille input parameters:");
   EXPECT_EQ(l[2], "  1.540598   0.010  3");
+  EXPECT_EQ(input_files().mcmaille_file, "sample_mcmy.dat") << "the file written is kept";
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.540598f);
 
   // Habrinel: a refused cell keeps the values before it; then a commensurate search.
@@ -460,15 +485,15 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
                              {.values = {{4, "-3"}, {11, ""}, {19, "1"}, {28, "abc"}}, .press = 33}});
   EXPECT_EQ(rw_control(c, 415), 1);
   const Habrinel_Module& h = habrinel_module();
-  EXPECT_EQ(h.nsol, 5);
-  EXPECT_FLOAT_EQ(h.tol, 0.03f);
+  EXPECT_EQ(h.Nsol, 5);
+  EXPECT_FLOAT_EQ(h.TOL, 0.03f);
   EXPECT_FLOAT_EQ(h.a, 5.0f) << "the preset stays; the cell is not taken";
   EXPECT_FALSE(fs::exists(sat));
   EXPECT_EQ(rw_control(c, 415), 1);
-  EXPECT_EQ(h.nobser, 20);
-  EXPECT_EQ(h.ind, 3);
-  EXPECT_EQ(h.iamax, -3);
-  EXPECT_EQ(h.ntrials, 1) << "an empty box reads as 1";
+  EXPECT_EQ(h.Nobser, 20);
+  EXPECT_EQ(h.Ind, 3);
+  EXPECT_EQ(h.IAmax, -3);
+  EXPECT_EQ(h.NTRIALS, 1) << "an empty box reads as 1";
   l = lines_of(text_of(sat));
   ASSERT_EQ(l.size(), 6u + 20 + 6);
   EXPECT_EQ(l[2], "   20   0.030   5       1                      3                     0");
@@ -588,18 +613,18 @@ TEST_F(Programs, HabrinelDialogUntouched) {
   dialog_box_habrinel(c);
   const Habrinel_Module& h = habrinel_module();
   EXPECT_TRUE(c.dlg.dialog_accepted);
-  EXPECT_EQ(h.nobser, 7);
-  EXPECT_FLOAT_EQ(h.tol, 0.3f);
-  EXPECT_EQ(h.nsol, 5) << "the 0 shown stores 5";
-  EXPECT_EQ(h.idat, 1);
+  EXPECT_EQ(h.Nobser, 7);
+  EXPECT_FLOAT_EQ(h.TOL, 0.3f);
+  EXPECT_EQ(h.Nsol, 5) << "the 0 shown stores 5";
+  EXPECT_EQ(h.Idat, 1);
   EXPECT_EQ(std::vector<float>({h.a, h.b, h.c, h.alpha, h.beta, h.gamma}),
             std::vector<float>({5, 5, 5, 90, 90, 90}));
-  EXPECT_EQ(h.wavelength, 1.540598f);
+  EXPECT_EQ(h.Wavelength, 1.540598f);
   c.x_space = 3;
   dialog_box_habrinel(c);
-  EXPECT_EQ(h.idat, 1) << "no data kind selected: the last one kept";
-  EXPECT_EQ(h.tol, 0.3f);
-  EXPECT_EQ(h.nsol, 5);
+  EXPECT_EQ(h.Idat, 1) << "no data kind selected: the last one kept";
+  EXPECT_EQ(h.TOL, 0.3f);
+  EXPECT_EQ(h.Nsol, 5);
 }
 
 // The wavelength shown: that of the pattern plotted alone, else of the first
@@ -622,7 +647,7 @@ TEST_F(Programs, HabrinelWavelengthOfTheDisplayedPattern) {
     c.selected_pattern = k.alone ? k.alone : 1;
     rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
     dialog_box_habrinel(c);
-    EXPECT_FLOAT_EQ(habrinel_module().wavelength, k.shown) << k.positive << " " << k.alone;
+    EXPECT_FLOAT_EQ(habrinel_module().Wavelength, k.shown) << k.positive << " " << k.alone;
     EXPECT_FALSE(c.dlg.dialog_accepted);
   }
 }
@@ -640,13 +665,13 @@ TEST_F(Programs, HabrinelBoxesAndIncommensurateSearch) {
   dialog_box_kvt_1(c);
   const Habrinel_Module& h = habrinel_module();
   EXPECT_TRUE(c.dlg.dialog_accepted);
-  EXPECT_EQ(h.lattice_type, 1);
-  EXPECT_EQ(h.conditions, (std::array<int, 8>{1, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_FLOAT_EQ(h.kx_max, 1.0f) << "the ranges kept without ICOND";
-  EXPECT_EQ(h.harmonics, 0);
+  EXPECT_EQ(h.Lattice_Type, 1);
+  EXPECT_EQ(h.Conditions, (std::array<int, 8>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(h.Kx_max, 1.0f) << "the ranges kept without ICOND";
+  EXPECT_EQ(h.Harmonics, 0);
   dialog_box_kvt_1(c);
-  EXPECT_EQ(h.conditions, (std::array<int, 8>{1, 0, 1, 0, 0, 0, 0, 1})) << "Kz = 0. and ICOND";
-  EXPECT_FLOAT_EQ(h.kz_min, 2.0f);
+  EXPECT_EQ(h.Conditions, (std::array<int, 8>{1, 0, 1, 0, 0, 0, 0, 1})) << "Kz = 0. and ICOND";
+  EXPECT_FLOAT_EQ(h.Kz_min, 2.0f);
 }
 
 // The commensurate dialog: zero multipliers shown as 5 (kept even on
@@ -659,20 +684,20 @@ TEST_F(Programs, HabrinelCommensurateSearch) {
   rwkit::set_dialog_answers({{.end = rwkit::DialogAnswer::End::Escape}});
   dialog_box_kvt_0(c);
   EXPECT_FALSE(c.dlg.dialog_accepted);
-  EXPECT_EQ(h.iamax, 5);
-  EXPECT_EQ(h.icmax, 5);
+  EXPECT_EQ(h.IAmax, 5);
+  EXPECT_EQ(h.ICmax, 5);
   EXPECT_EQ(h.heading, "=> Input parameter for a commensurate Habrinel search:");
-  h.delta[2] = 0.25f;
+  h.delta_C = 0.25f;
   rwkit::set_dialog_answers({{.press = 33}, {.values = {{4, ""}, {6, "-3"}, {22, "abc"}, {24, "0.05"}}, .press = 33}});
   dialog_box_kvt_0(c);
   EXPECT_TRUE(c.dlg.dialog_accepted);
-  EXPECT_EQ((std::array<int, 4>{h.iamax, h.ibmax, h.icmax, h.ntrials}), (std::array<int, 4>{5, 5, 5, 1}));
-  EXPECT_EQ(h.csystem, 1);
-  EXPECT_FLOAT_EQ(h.delta[2], 0.25f) << "OK on the untouched box keeps the value";
+  EXPECT_EQ((std::array<int, 4>{h.IAmax, h.IBmax, h.ICmax, h.NTRIALS}), (std::array<int, 4>{5, 5, 5, 1}));
+  EXPECT_EQ(h.CSYSTEM, 1);
+  EXPECT_FLOAT_EQ(h.delta_C, 0.25f) << "OK on the untouched box keeps the value";
   dialog_box_kvt_0(c);
-  EXPECT_EQ((std::array<int, 3>{h.iamax, h.ibmax, h.icmax}), (std::array<int, 3>{1, -3, 5}));
-  EXPECT_FLOAT_EQ(h.delta[0], 0.0f);
-  EXPECT_FLOAT_EQ(h.delta[1], 0.05f);
+  EXPECT_EQ((std::array<int, 3>{h.IAmax, h.IBmax, h.ICmax}), (std::array<int, 3>{1, -3, 5}));
+  EXPECT_FLOAT_EQ(h.delta_A, 0.0f);
+  EXPECT_FLOAT_EQ(h.delta_B, 0.05f);
 }
 
 // The user programs of the settings file: a windowed one with a file
