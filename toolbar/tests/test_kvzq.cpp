@@ -93,7 +93,11 @@ class KvzqToolbar : public ::testing::Test {
     platform::set_env("HOME", old_home);
     platform::set_env("PATH", old_path);
     platform::set_env("ZANDROVI", old_suite);
-    fs::remove_all(dir);
+    // a program the test started may still be writing its log: try again
+    // while files come and go under the folder
+    std::error_code ec;
+    for (int i = 0; i < 100 && (fs::remove_all(dir, ec), ec); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   void copy_example(const std::string& name) {
     for (const auto& e : fs::directory_iterator(fs::path(TELK_SOURCE_DIR) / "examples" / name))
