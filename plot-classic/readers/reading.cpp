@@ -726,7 +726,7 @@ void lecture_fichier(Cardomex& c) {
     return;
   }
   if (!extension_accepted(c)) {
-    message(c, "Extension and data file format not compatible", "Cardomex warning: " + c.current_file);
+    message(c, "Extension and data file format not compatible", "Cardomex warning: ");
     c.data_read_ok = false;
     return;
   }

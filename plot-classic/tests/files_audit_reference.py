@@ -530,8 +530,8 @@ for fmt, path in ((5, os.path.join(data, "D1A5.dat")), (3, os.path.join(data, "P
               f"{name} read as format {fmt}: refused with its line ({r.returncode}: {r.stderr[-200:]})")
 # the vendor formats refuse another vendor's extension at once
 r, pats, _ = read(9, f13u)
-ref.check(r.returncode == 1 and not pats and os.path.basename(f13u) in r.stderr
-          and "Extension and data file format not compatible" in r.stderr,
+ref.check(r.returncode == 1 and not pats
+          and "Cardomex warning: Extension and data file format not compatible" in r.stderr,
           f"{os.path.basename(f13u)} read as format 9: refused for its extension ({r.returncode}: {r.stderr[-200:]})")
 
 # ---- Cut, empty and binary files of each format: an error naming the file

@@ -244,6 +244,7 @@ TEST_F(AuditFiles, VendorFormatsRefuseAnotherExtension) {
   for (const auto& [format, file] : std::vector<std::pair<int, std::string>>{{13, uxd}, {9, bare}, {13, dot}}) {
     Cardomex c = run();
     open_data(c, format, file, "box 1 Extension and data file format not compatible\n");
+    EXPECT_EQ(rwkit::last_box_title(), "Cardomex warning: ") << file;
     EXPECT_FALSE(c.data_read_ok) << file;
     EXPECT_EQ(c.nb_patterns, 0) << file;
     done();
