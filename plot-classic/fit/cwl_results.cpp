@@ -552,6 +552,7 @@ void cwl_fit_final_plot(Cardomex& c, int status) {
   if (room()) {
     write(path_of("peaks.xy"), "! peaks position", mx, my);
     add(path_of("peaks.xy"), "peaks positions", mx, my, {32768, 8, 2.5f, 0, 1});
+    c.peak_marks_pattern = np;
   }
   for (int k = np; k < static_cast<int>(c.pat.size()); ++k) c.pat[k] = Pattern{};
   c.nb_patterns = c.nb_selected_patterns = np;

@@ -61,6 +61,7 @@ void cycle_curves(Cardomex& c, int cycle, std::span<const float> x, std::span<co
   c.title = "Profile fitting: cycle #" + fortran_io::write_I(cycle, 2);
   c.zoom_active = c.focus_active = c.range_from_command = false;
   calcul_extrema(c);
+  init_grad(c);  // the data's range, the graduations automatic
   if (c.main_window) dessin(c);
 }
 

@@ -103,6 +103,7 @@ struct Cardomex {
   // ---- patterns
   std::vector<Pattern> pat;  // max_patterns
   int nb_patterns = 0, nb_selected_patterns = 0, nb_calculated_patterns = 0, selected_pattern = 0;
+  int peak_marks_pattern = 0;  // the pattern drawn as peak markers (0 none)
   bool room_for_results = false;
   Pattern saved_first;  // copy of pattern 1
 

@@ -565,6 +565,7 @@ TEST_F(CwlFit, FitCurvesAndPeakFiles) {
   EXPECT_EQ(c.pat[4].file.short_name, "cdmx_fit.cal");
   EXPECT_EQ(c.pat[6].file.short_name, "peaks positions");
   EXPECT_EQ(c.pat[6].npts, 3);
+  EXPECT_EQ(c.peak_marks_pattern, 7) << "the markers' pattern is recorded";
   EXPECT_EQ(c.style[0].colour, 255);
   for (const char* f : {"peak_1.xy", "peak_2.xy", "peak_3.xy", "cdmx_fit.cal", "obs_calc.xy", "peaks.xy"})
     EXPECT_TRUE(fs::exists(dir / f)) << f;

@@ -497,7 +497,11 @@ TEST_F(SearchFit, CurvesOfAFitCycle) {
   s.Peaks.resize(3);
   s.Peaks[0].Position = 29.5f, s.Peaks[1].Position = 31.0f, s.Peaks[2].Position = 30.5f;
   const std::vector<float> x = {29, 30, 31}, yo = {10, 50, 20}, yc = {12, 45, 20};
+  c.gx.automatic = c.gy.auto_last = false;  // graduations typed by the user
+  c.zoom_xmin = 0, c.zoom_xmax = 1;
   EXPECT_EQ(plot_fit(c, 1, x, yo, yc), 0);
+  EXPECT_TRUE(c.gx.automatic && c.gy.auto_last) << "the graduations are recomputed";
+  EXPECT_FLOAT_EQ(c.zoom_xmin, 29) << "the plotted range is the curves'";
   ASSERT_EQ(c.nb_patterns, 4);
   const char* titles[4] = {"Yobs", "Ycalc", "Yobs-Ycalc", "peaks positions"};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].file.short_name, titles[k]);
