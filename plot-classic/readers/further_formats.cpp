@@ -377,8 +377,7 @@ bool lecture_fichier_ipc(Cardomex& c, std::istream& in, std::vector<float>& x, s
     if (labels < 0 && is_comment_line(l)) continue;
     if (l.size() > 256) l.resize(256);  // a line is read as 256 characters
     if (labels < 0) labels = nombre_de_colonnes(l) == 22 ? 1 : 0;
-    if (trim(l).empty()) break;  // a blank line ends the list
-    if (trim(l)[0] == '!') continue;
+    if (trim(l).empty()) break;  // a blank line ends the list; a note among the points does not read
     float v[22];
     const int want = labels ? 22 : 19;
     if (PF::scan::read_reals(l, std::span<float>(v, want)) < want)

@@ -242,7 +242,7 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
 // What the micro-structure readers take after the comment lines at the
 // head: a .WHP file's columns from the first 132 characters of its first
 // point, an .IPC line in 256 characters, and no comment line among the
-// points of a .WHP or .MIC file.
+// points of a .WHP, .MIC or .IPC file.
 TEST_F(RietveldOptions, MicroStructureLinesAfterTheHead) {
   char row[200];
   std::snprintf(row, sizeof row, "%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.2f%10.4f%6d%6d%6d  %8.4f%8.4f%8.4f%10.2f%10.2f%10.4f\n",
@@ -250,6 +250,9 @@ TEST_F(RietveldOptions, MicroStructureLinesAfterTheHead) {
   std::string ipc;  // 19 values in 247 columns, then h, k, l beyond column 256
   for (int k = 0; k < 19; ++k) ipc += fortran_io::write_F(k == 0 ? 0.5 : k == 14 ? 2.0 : 0.1, 13, 4);
   ipc += std::string(12, ' ') + "  1  1  0\n";
+  std::string ipc_row;  // 19 values
+  for (int k = 0; k < 19; ++k) ipc_row += fortran_io::write_F(k == 0 ? 0.5 : k == 14 ? 2.0 : 0.1, 10, 4);
+  ipc_row += "\n";
   const struct {
     int format;
     const char* name;
@@ -260,6 +263,8 @@ TEST_F(RietveldOptions, MicroStructureLinesAfterTheHead) {
       {202, "wide.whp", "! x\n  0.5  2.0" + std::string(140, ' ') + "9\n  0.6  2.5\n", true, 2, 0},
       {202, "note.whp", "! x\n  0.5  2.0\n! a note\n  0.6  2.5\n", false, 0, 0},
       {204, "wide_PF.IPC", "! Position d* ...\n" + ipc, true, 1, 0},
+      {204, "two_PF.IPC", "! Position d* ...\n" + ipc_row + ipc_row + "\n   >> Average apparent size\n", true, 2, 0},
+      {204, "note_PF.IPC", "! Position d* ...\n" + ipc_row + "! a note\n" + ipc_row, false, 0, 0},
       {201, "lead.mic", std::string("  ! indented comment\n") + row + row, true, 2, 2},
       {201, "note.mic", std::string("! micro-structure\n") + row + "! a note\n" + row, false, 0, 0},
   };
@@ -272,7 +277,10 @@ TEST_F(RietveldOptions, MicroStructureLinesAfterTheHead) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(c.data_read_ok, k.read) << k.name << ": " << err;
     if (!k.read) {
-      EXPECT_NE(err.find(k.format == 201 ? "!! Erroneous ZDVRMIC format !!" : "!! Erroneous format !!"), std::string::npos)
+      const char* why = k.format == 201   ? "!! Erroneous ZDVRMIC format !!"
+                        : k.format == 204 ? "!! Erroneous IPC format !!"
+                                          : "!! Erroneous format !!";
+      EXPECT_NE(err.find(why), std::string::npos)
           << k.name << ": " << err;
       EXPECT_EQ(c.nb_patterns, 0) << k.name;
       continue;
