@@ -238,7 +238,8 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
     if (x_axis && c.write_x_labels) {
       rwkit::write_text(t, text, pos - 0.005 * text.size(), c.frame_bottom + 0.02, c.text_colors[3],
                         rwkit::Transparent);
-    } else if (!x_axis && c.write_y_labels && (g.start + j * g.step >= 0 || c.write_y_negative_graduations)) {
+    } else if (!x_axis && c.write_y_labels && (text.empty() || text[0] != '-' || c.write_y_negative_graduations)) {
+      // negative as the label reads: a zero a rounding error below 0 keeps its label
       // on the printer the label's measured width, on screen its characters
       double xt = c.frame_left - 0.02 - text.size() * 0.0005 * f.size;
       int width = 0, page_width = 0, page_height = 0;

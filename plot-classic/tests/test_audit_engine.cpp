@@ -536,6 +536,33 @@ TEST_F(AuditEngine, TypedGraduationWithAutomaticIntervals) {
   }
 }
 
+// Y labels with the negative ones off: the graduation at zero, a rounding
+// error below it in single precision (-3.9 + 3 * 1.3), keeps its label.
+TEST_F(AuditEngine, ZeroGraduationKeepsItsLabelWithoutNegativeLabels) {
+  Cardomex c = run();
+  Pattern& p = c.pat[0];
+  for (int i = 0; i <= 20; ++i) p.x.push_back(10.0f + i), p.y.push_back(-3.8f + 0.3f * i), p.sig.push_back(1);
+  p.npts = static_cast<int>(p.x.size());
+  p.file = {1, "run.dat", "run.dat", {}};
+  c.nb_patterns = c.nb_selected_patterns = c.selected_pattern = 1;
+  c.data_read_ok = true;
+  c.zoom_xmin = 10, c.zoom_xmax = 30, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
+  Axis_Graduations& g = c.gy;
+  g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
+  c.write_y_labels = true, c.write_y_negative_graduations = false;
+  dessin(c);
+  ASSERT_TRUE(create_bmp_file(c, false, (dir / "labels.bmp").string()));
+  const Bitmap b(dir / "labels.bmp");
+  ASSERT_GT(b.w, 0);
+  const auto label_ink = [&](float v) {
+    const double y = c.frame_bottom - (v - c.zoom_ymin) / c.view_y_range * c.frame_height - 0.015;
+    return b.ink_in(c.frame_left - 0.06, c.frame_left - 0.008, y - 0.01, y + 0.025);
+  };
+  EXPECT_EQ(label_ink(-1.3f), 0) << "a negative graduation has no label";
+  EXPECT_GT(label_ink(1.3f), 0);
+  EXPECT_GT(label_ink(0.0f), 0) << "the zero graduation is labelled";
+}
+
 // ---- multi-column files
 
 TEST_F(AuditEngine, MultiColumnSigmaColumnsTurnOnErrorBars) {
