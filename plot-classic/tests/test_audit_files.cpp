@@ -271,6 +271,7 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].x[3], 10.3f);
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
+  EXPECT_EQ(b.read_point_count, 4);  // the *COUNT value is kept
   done();
   // a *COUNT that does not read is named so too, and the file gives no points
   for (const char* count : {"abc", "3.5"}) {
@@ -388,6 +389,20 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
   EXPECT_EQ(c.nb_patterns, 3);
   EXPECT_EQ(c.pat[2].npts, 3);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  done();
+}
+
+// A scan's Y legend is the neutron-count legend the settings hold.
+TEST_F(AuditFiles, ScanTakesTheNeutronCountLegend) {
+  const std::string scan = write("one.q7v", "FILE scan 1\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 0\n 1500 0 0 0 234\n");
+  Cardomex c = run();
+  EXPECT_EQ(c.neutron_counts_legend, "Neutrons count (a.u.)");
+  c.neutron_counts_legend = "Counts (monitor)";
+  c.current_format = 57, c.current_file = scan;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].x[0], 15.0f);
+  EXPECT_EQ(c.y_legend, "Counts (monitor)");
   done();
 }
 
