@@ -1458,3 +1458,31 @@ TEST_F(PanalyticalTitles, AKeywordWithoutTextBlanksTheTitle) {
   }
   done();
 }
+
+// One wavelength only: a UDF file measured with a monochromator, an XRDML
+// file whose intended wavelength is K-Alpha 1, whatever second line they give.
+TEST_F(AuditFiles, MonochromatedFilesKeepOneWavelength) {
+  const std::string udf = write("mono.udf", "SampleIdent,s ,/\nLabdaAlpha1,    1.54060,/\nLabdaAlpha2,    1.54439,/\n"
+                                            "RatioAlpha21,   0.50000,/\nMonochromatorUsed, YES,/\n"
+                                            "DataAngleRange,   10.0000,   10.2000,/\nScanStepSize,    0.100,/\n"
+                                            "RawScan\n     100,     200,     300/\n");
+  const std::string xml = write(
+      "mono.xrdml",
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n<usedWavelength intended=\"K-Alpha 1\">\n"
+      "<kAlpha1 unit=\"Angstrom\">1.5406</kAlpha1>\n<kAlpha2 unit=\"Angstrom\">1.5444</kAlpha2>\n"
+      "<ratioKAlpha2KAlpha1>0.5</ratioKAlpha2KAlpha1>\n</usedWavelength>\n<scan><dataPoints>\n"
+      "<positions axis=\"2Theta\"><startPosition>10.0</startPosition><endPosition>10.04</endPosition></positions>\n"
+      "<commonCountingTime unit=\"seconds\">2.0</commonCountingTime>\n<intensities unit=\"counts\">100 64 0</intensities>\n"
+      "</dataPoints></scan>\n</xrdMeasurements>\n");
+  for (const std::string& file : {udf, xml}) {
+    Cardomex c = run();
+    c.data_cps_defined = true, c.data_cps = false;
+    open_data(c, 13, file);
+    ASSERT_TRUE(c.data_read_ok) << file;
+    EXPECT_EQ(c.pat[0].npts, 3) << file;
+    EXPECT_FLOAT_EQ(c.default_wavelength, 1.5406f) << file;
+    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5406f) << file;
+    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f) << file;
+    done();
+  }
+}
