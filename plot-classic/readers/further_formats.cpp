@@ -182,6 +182,7 @@ void read_single(Cardomex& c, const char* word) {
                                    : std::string();
   // so is an ASC file whose *COUNT is Max_Points or more; one whose *COUNT
   // does not read, named above, gives no points
+  if (asc_count >= 0) c.read_point_count = asc_count;
   if (asc_count >= c.max_points) return increase_maxpoints(c, asc_count);
   if (asc_count == -2) {
     c.data_read_ok = false;
@@ -869,7 +870,7 @@ void read_crystal_scans(Cardomex& c) {
     if (sc.type == 1) c.x_space = 1;
     if (sc.type == 2) c.x_legend = " Omega (deg.)", c.x_space = 6, c.x_is_2theta = false;
   }
-  c.y_legend = "Neutrons count (a.u.)";
+  c.y_legend = c.neutron_counts_legend;
   c.legends_changed = true;
   c.use_sigmas = true;  // the scans' counting sigmas go into sums, products and files
   c.data_read_ok = true;

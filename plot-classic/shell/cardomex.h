@@ -112,7 +112,7 @@ struct Cardomex {
   int current_format = 0;
   bool data_read_ok = false;
   bool multi_column_read = false, file_list_mode = false;
-  bool philips_multi_scan = false;  // an old Philips file of several scans was read
+  bool multi_pattern_file = false;  // an old Philips file of several scans was read
   std::string buffer_title;  // the TITLE or COMMENT line of the last buffer file
   bool command_line_plot = false, command_file_mode = false;
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;
@@ -124,6 +124,8 @@ struct Cardomex {
   bool same_wavelength = true;
   float common_wavelength = 0.0f;
   std::string title, x_legend = "2 Theta (deg.)", y_legend = "Intensity (arb. units)";
+  std::string neutron_counts_legend = "Neutrons count (a.u.)";  // the Y legend of counted scans
+  int read_point_count = 0;  // the point count a Rigaku ASC file's *COUNT line gave last
   bool legends_changed = false, data_cps = false;
 
   // profile (Rietveld) files

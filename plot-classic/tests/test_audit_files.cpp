@@ -213,7 +213,7 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     ASSERT_TRUE(o.data_read_ok);
     EXPECT_EQ(o.nb_patterns, 1);
     EXPECT_EQ(o.pat[0].y, (std::vector<float>{5, 6, 7}));
-    EXPECT_FALSE(o.philips_multi_scan);
+    EXPECT_FALSE(o.multi_pattern_file);
     done();
   }
 }
@@ -272,6 +272,7 @@ TEST_F(AuditFiles, RigakuHeaderValuesThatDoNotReadAreNamed) {
   EXPECT_FLOAT_EQ(b.pat[0].x[3], 10.3f);
   EXPECT_FLOAT_EQ(b.pat[0].y[3], 4);
   EXPECT_EQ(b.title, "  quartz");
+  EXPECT_EQ(b.read_point_count, 4);  // the *COUNT value is kept
   done();
   // a *COUNT that does not read is named so too, and the file gives no points
   for (const char* count : {"abc", "3.5"}) {
@@ -389,6 +390,20 @@ TEST_F(AuditFiles, ScanSeriesStopsTheNextReadFromCounting) {
   EXPECT_EQ(c.nb_patterns, 3);
   EXPECT_EQ(c.pat[2].npts, 3);
   EXPECT_EQ(c.pat[1].file.short_name, "#2 (   2   0   0)");
+  done();
+}
+
+// A scan's Y legend is the neutron-count legend the settings hold.
+TEST_F(AuditFiles, ScanTakesTheNeutronCountLegend) {
+  const std::string scan = write("one.q7v", "FILE scan 1\nx\n 1\nx\ntype : 1\nx\nx\n 0 0 0 0 1 0 0\n 1500 0 0 0 234\n");
+  Cardomex c = run();
+  EXPECT_EQ(c.neutron_counts_legend, "Neutrons count (a.u.)");
+  c.neutron_counts_legend = "Counts (monitor)";
+  c.current_format = 57, c.current_file = scan;
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].x[0], 15.0f);
+  EXPECT_EQ(c.y_legend, "Counts (monitor)");
   done();
 }
 
@@ -1443,4 +1458,32 @@ TEST_F(PanalyticalTitles, AKeywordWithoutTextBlanksTheTitle) {
     EXPECT_EQ(c.title, want) << file;
   }
   done();
+}
+
+// One wavelength only: a UDF file measured with a monochromator, an XRDML
+// file whose intended wavelength is K-Alpha 1, whatever second line they give.
+TEST_F(AuditFiles, MonochromatedFilesKeepOneWavelength) {
+  const std::string udf = write("mono.udf", "SampleIdent,s ,/\nLabdaAlpha1,    1.54060,/\nLabdaAlpha2,    1.54439,/\n"
+                                            "RatioAlpha21,   0.50000,/\nMonochromatorUsed, YES,/\n"
+                                            "DataAngleRange,   10.0000,   10.2000,/\nScanStepSize,    0.100,/\n"
+                                            "RawScan\n     100,     200,     300/\n");
+  const std::string xml = write(
+      "mono.xrdml",
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n<usedWavelength intended=\"K-Alpha 1\">\n"
+      "<kAlpha1 unit=\"Angstrom\">1.5406</kAlpha1>\n<kAlpha2 unit=\"Angstrom\">1.5444</kAlpha2>\n"
+      "<ratioKAlpha2KAlpha1>0.5</ratioKAlpha2KAlpha1>\n</usedWavelength>\n<scan><dataPoints>\n"
+      "<positions axis=\"2Theta\"><startPosition>10.0</startPosition><endPosition>10.04</endPosition></positions>\n"
+      "<commonCountingTime unit=\"seconds\">2.0</commonCountingTime>\n<intensities unit=\"counts\">100 64 0</intensities>\n"
+      "</dataPoints></scan>\n</xrdMeasurements>\n");
+  for (const std::string& file : {udf, xml}) {
+    Cardomex c = run();
+    c.data_cps_defined = true, c.data_cps = false;
+    open_data(c, 13, file);
+    ASSERT_TRUE(c.data_read_ok) << file;
+    EXPECT_EQ(c.pat[0].npts, 3) << file;
+    EXPECT_FLOAT_EQ(c.default_wavelength, 1.5406f) << file;
+    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5406f) << file;
+    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f) << file;
+    done();
+  }
 }
