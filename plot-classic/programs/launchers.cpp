@@ -280,13 +280,14 @@ const char* const browse_titles[7] = {"Select editor", "Select Internet browse",
 }  // namespace
 
 // The Browse button of row item / 3: starts from the stored path, not from
-// what was typed. Always 1, so that the dialog stays open.
+// what was typed. 1 when a file was chosen, 0 when the selector was
+// cancelled.
 int browse_exe(Cardomex& c, int dialog, DialogItems& items, int item) {
   const int r = item / 3;
   std::string file = system_application(c, r);
   if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
-  if (get_open_file_name(file, {{"executable file", "*"}}, browse_titles[r - 1]))
-    update_dialog_item_s(dialog, items, 3 * r - 1, text::rtrim(file));
+  if (!get_open_file_name(file, {{"executable file", "*"}}, browse_titles[r - 1])) return 0;
+  update_dialog_item_s(dialog, items, 3 * r - 1, text::rtrim(file));
   return 1;
 }
 
@@ -300,7 +301,8 @@ bool define_system_applications(Cardomex& c) {
     set_dialog_item(at(3 * r - 1), EDIT_TEXT, text::rtrim(system_application(c, r)), 75, y, 200, KitSize, {.length = 256});
     set_dialog_item(at(3 * r), CALLBACK_BUTTON, "Browse", 290, y, KitSize, KitSize,
                     {.callback = [&c](int dialog, DialogItems& items, int item) {
-                       return browse_exe(c, dialog, items, item);
+                       browse_exe(c, dialog, items, item);
+                       return 1;  // the dialog stays open either way
                      }});
   }
   set_dialog_item(d[21], OK_BUTTON, "OK", 60, 170);

@@ -45,7 +45,8 @@ void run_progr(Cardomex& c, int i);
 // ---- System applications
 // Row r (1..7) of the dialog: editor, browser, PostScript, PDF, BMP, HGL, CIF.
 std::string& system_application(Cardomex& c, int row);
-// The Browse button of the dialog's item 3r: the chosen file in row r's box.
+// The Browse button of the dialog's item 3r: the chosen file in row r's box;
+// 1 when a file was chosen, 0 when the selector was cancelled.
 int browse_exe(Cardomex& c, int dialog, rwkit::DialogItems& items, int item);
 // The dialog; true when accepted (the paths then replaced).
 bool define_system_applications(Cardomex& c);

@@ -1693,6 +1693,11 @@ TEST_F(Programs, BrowseButtonsOfTheApplicationsDialog) {
   EXPECT_EQ(system_application(c, 3), "gv") << "cancelled";
   EXPECT_EQ(rwkit::dialog_answers_left(), 0u);
   EXPECT_FALSE(rwkit::dialog_answers_failed()) << rwkit::dialog_answers_failure();
+  // the button's own result: 1 for a choice, 0 for a cancelled selector
+  rwkit::DialogItems items(23);
+  script("selector " + viewer + "\nselector\n");
+  EXPECT_EQ(browse_exe(c, 0, items, 9), 1);
+  EXPECT_EQ(browse_exe(c, 0, items, 9), 0);
 }
 
 // After cardomex.set is opened in the editor: the restart notice, then the
