@@ -3,8 +3,6 @@
 #include "plot-classic/programs/indexing_sources.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -100,13 +98,7 @@ std::string data_file_name(const Pattern& p) {
 }
 
 std::string peak_lines(const Peak_List& peaks) {
-  // A value is written as the decimal it was found as (1523.7, not the
-  // 1523.69995 of its single-precision image).
-  const auto F = [](float v) {
-    char b[32];
-    *std::to_chars(b, b + sizeof b - 1, v).ptr = '\0';
-    return "  " + fortran_io::write_F(std::strtod(b, nullptr), 15, 5);
-  };
+  const auto F = [](float v) { return "  " + fortran_io::write_F(v, 15, 5); };
   std::string o;
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     o += F(peaks.position[i]);
