@@ -287,8 +287,9 @@ void read_gsas(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = last;
   c.data_read_ok = true;
   if (most > c.max_points) increase_maxpoints(c, c.max_points);
-  // no BANK line after the last bank read: its slot stays, the next is given back
-  if (missing) c.nb_patterns = last + 1, not_found();
+  // no BANK line after the last bank read: no slot counted for it, so the
+  // dispatcher gives back the last bank's
+  if (missing) not_found();
 }
 
 }  // namespace cardomex

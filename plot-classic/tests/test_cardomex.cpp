@@ -1834,7 +1834,6 @@ TEST(CardomexReaders, GsasBanksBeforeARefusedBankStay) {
       {"binning", "BANK 2 2 1 RALF 30000 10 0 0 ESD\n     500      50     600      60\n"},
       {"type", "BANK 2 2 1 CONST 30000 10 0 0 XYZ\n     500      50     600      60\n"},
       {"points", "BANK 2 4 1 CONST 30000 10 0 0 ESD\n     500      50     600      60     1 1     1 1\n"},
-      {"no bank", "x\nx\nx\nx\nx\nx\nx\nx\n"},
   };
   for (const Case& k : cases) {
     Folder f;
