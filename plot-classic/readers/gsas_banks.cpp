@@ -268,7 +268,8 @@ void read_gsas(Cardomex& c) {
       for (int i = 0; i < n; ++i) {
         if (xy && y[i] < 1e-5f) y[i] = 1.0f;
         const float sd = written.empty() ? std::sqrt(std::fabs(d.sigma[i])) : written[static_cast<std::size_t>(i)];
-        s[i] = sd > 1e-5f ? sd : 1.0f;
+        // x-y records: only a deviation below 1e-5 counts 1
+        s[i] = (xy ? !(sd < 1e-5f) : sd > 1e-5f) ? sd : 1.0f;
       }
     }
     store(p, std::move(x), std::move(y), std::move(s));

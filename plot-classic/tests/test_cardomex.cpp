@@ -2548,3 +2548,21 @@ TEST(CardomexReaders, PositionSensitiveDetectorOf400Or800Cells) {
     EXPECT_EQ(c.title, "  detector run");  // trailing blanks cut, leading ones kept
   }
 }
+
+// x-y banks: a deviation of exactly 1e-5 is kept (only one below counts 1),
+// while ESD counts it 1.
+TEST(CardomexReaders, GsasXyDeviationAtTheLimitKept) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("lim.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 FXYE\n 10.5 100 0.00001\n 10.6 0 0.000001\n"
+                                       "BANK 2 2 1 CONST 1000 5 0 0 ESD\n     100 0.00001     200      20\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[0], 1e-5f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].sig[0], 1.0f);
+}
