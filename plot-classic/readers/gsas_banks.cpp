@@ -187,11 +187,12 @@ void read_gsas(Cardomex& c) {
   std::size_t n_lines = 0;
   bool missing = false;
   const std::vector<Bank_Line> banks = bank_lines(path, n_lines, missing);
-  if (banks.empty() || missing)
-    return refuse_at_line(c, "=> Error in the input GSAS-file: BANK not found!", n_lines ? n_lines - 1 : 0,
-                          "=> Problem: Error in the input GSAS-file: BANK not found!", gsas_title);
-  for (const Bank_Line& b : banks)
-    if (!bank_readable(c, b)) return;
+  const auto not_found = [&] {
+    refuse_at_line(c, "=> Error in the input GSAS-file: BANK not found!", n_lines ? n_lines - 1 : 0,
+                   "=> Problem: Error in the input GSAS-file: BANK not found!", gsas_title);
+  };
+  if (banks.empty()) return not_found();
+  if (!bank_readable(c, banks[0])) return;
   const int first = c.nb_patterns, last = first - 1 + static_cast<int>(banks.size());
   if (last > c.max_patterns)
     return refuse_at_line(c, "! " + std::to_string(banks.size()) +
@@ -207,7 +208,16 @@ void read_gsas(Cardomex& c) {
   // A first bank of ALT records decides nothing: centidegrees for the rest.
   const float divisor = !constant || c.gsas_x_unit == 1 ? 100.0f : 1.0f;
   int most = 0;
+  // A bank refused after others leaves those read in place: the reader
+  // counts the refused bank's slot, which the dispatcher gives back.
   for (std::size_t b = 0; b < banks.size(); ++b) {
+    c.nb_patterns = first + static_cast<int>(b);
+    c.read_point_count = banks[b].npts;
+    if (b > 0 && !bank_readable(c, banks[b])) return;
+    if (b > 0 && banks[b].npts > c.max_points) {
+      c.read_point_count = c.max_points;
+      return increase_maxpoints(c, c.max_points);
+    }
     PF::Pattern_Unit unit;
     std::string why;
     if (!unit.open(path, &why)) return refuse_at_line(c, why, 0);
@@ -258,7 +268,8 @@ void read_gsas(Cardomex& c) {
       for (int i = 0; i < n; ++i) {
         if (xy && y[i] < 1e-5f) y[i] = 1.0f;
         const float sd = written.empty() ? std::sqrt(std::fabs(d.sigma[i])) : written[static_cast<std::size_t>(i)];
-        s[i] = sd > 1e-5f ? sd : 1.0f;
+        // x-y records: only a deviation below 1e-5 counts 1
+        s[i] = (xy ? !(sd < 1e-5f) : sd > 1e-5f) ? sd : 1.0f;
       }
     }
     store(p, std::move(x), std::move(y), std::move(s));
@@ -277,6 +288,9 @@ void read_gsas(Cardomex& c) {
   c.nb_patterns = c.nb_selected_patterns = last;
   c.data_read_ok = true;
   if (most > c.max_points) increase_maxpoints(c, c.max_points);
+  // no BANK line after the last bank read: no slot counted for it, so the
+  // dispatcher gives back the last bank's
+  if (missing) not_found();
 }
 
 }  // namespace cardomex

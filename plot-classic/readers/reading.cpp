@@ -835,8 +835,10 @@ void lecture_fichier(Cardomex& c) {
   if (c.data_read_ok) finite_points(c, c.nb_patterns > before ? before : 0);  // columns replace the patterns
   if (!c.data_read_ok) {
     c.multi_detector_data = false;
-    c.nb_patterns = before;
-    c.nb_selected_patterns = selected_before;
+    // GSAS banks read before a refused one stay: one slot is given back
+    const int kept = c.current_format == 11 && !slot_reused && !c.file_list_mode ? c.nb_patterns - 1 : before;
+    c.nb_patterns = std::max(before, kept);
+    c.nb_selected_patterns = kept > before ? kept : selected_before;
     if (slot_reused && !c.multi_column_read && before >= 1) {
       c.pat[before - 1] = replaced;
       c.multi_column_read = columns_before;

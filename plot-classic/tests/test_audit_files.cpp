@@ -1136,7 +1136,7 @@ TEST_F(AuditFiles, ReaderRefusalsWithTheirOwnTitlesAndLogLines) {
       {11, "far.gsa", "title\na\nb\nc\nd\ne\nf\nBANK 1 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\n", "",
        "Cardomex message: GSAS data", "=> Problem: Error in the input GSAS-file: BANK not found!"},
       {11, "far.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\na\nb\nc\nd\ne\nf\ng\n"
-       "BANK 2 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\n", "",
+       "BANK 2 2 1 CONST 1000 5 0 0 ESD\n     100      10     200      20\n", "button 3 0\n",
        "Cardomex message: GSAS data", "=> Problem: Error in the input GSAS-file: BANK not found!"},
       {1, "bad.xy", "10.0 -NaN\n10.1 5\n", "", " ==> Error reading: string  2 is -NaN !! (bad.xy, line 1)", ""},
       {10, "bad.dat", "a\nb\nc\nd\n 10.0 0.5 11.0\n     1       100     0       100     4       200\n", "button 3 0\n",

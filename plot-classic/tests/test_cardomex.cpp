@@ -1823,6 +1823,43 @@ TEST(CardomexReaders, GsasBanksReadInTheirOrderWhateverTheirNumbers) {
   EXPECT_FLOAT_EQ(c.pat[1].y[1], 600.0f);
 }
 
+// A bank refused after a good one leaves the good one loaded (the read
+// still fails); the point count of the bank read is kept.
+TEST(CardomexReaders, GsasBanksBeforeARefusedBankStay) {
+  const std::string good = "BANK 1 2 1 CONST 20000 10 0 0 ESD\n     100      10     200      20\n";
+  struct Case {
+    const char* what;
+    std::string second;
+  } cases[] = {
+      {"binning", "BANK 2 2 1 RALF 30000 10 0 0 ESD\n     500      50     600      60\n"},
+      {"type", "BANK 2 2 1 CONST 30000 10 0 0 XYZ\n     500      50     600      60\n"},
+      {"points", "BANK 2 4 1 CONST 30000 10 0 0 ESD\n     500      50     600      60     1 1     1 1\n"},
+  };
+  for (const Case& k : cases) {
+    Folder f;
+    Cardomex c = quiet_run();
+    c.command_line_plot = true;
+    c.max_points = 3;
+    c.current_format = 11;
+    c.current_file = f.write("two.gsa", "title\n" + good + k.second);
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << k.what;
+    ASSERT_EQ(c.nb_patterns, 1) << k.what;
+    EXPECT_EQ(c.pat[0].npts, 2) << k.what;
+    EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f) << k.what;
+  }
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("one.gsa", "title\n" + good);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.read_point_count, 2);
+}
+
 // The after-run words written and read again: both editor words are kept.
 TEST(CardomexSettings, AfterRunWordsKeptOnSave) {
   for (const char* words : {"edit_pcr  edit_new", "edit_new", "edit_pcr", "ovrin"}) {
@@ -2510,4 +2547,22 @@ TEST(CardomexReaders, PositionSensitiveDetectorOf400Or800Cells) {
     EXPECT_EQ(c.pat[0].sig[0], 1.0f);
     EXPECT_EQ(c.title, "  detector run");  // trailing blanks cut, leading ones kept
   }
+}
+
+// x-y banks: a deviation of exactly 1e-5 is kept (only one below counts 1),
+// while ESD counts it 1.
+TEST(CardomexReaders, GsasXyDeviationAtTheLimitKept) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("lim.gsa", "title\nBANK 1 2 1 CONST 1000 5 0 0 FXYE\n 10.5 100 0.00001\n 10.6 0 0.000001\n"
+                                       "BANK 2 2 1 CONST 1000 5 0 0 ESD\n     100 0.00001     200      20\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[0], 1e-5f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.pat[1].sig[0], 1.0f);
 }
