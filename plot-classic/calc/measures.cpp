@@ -108,19 +108,29 @@ void calcul_centroide(Cardomex& c, float xa, float xb) {
 void filled_polygone(Cardomex& c, rwkit::Target& t, int pattern, int count, int i_first, int i_last) {
   const Calc_State& s = c.calc;
   const Pattern& p = c.pat[pattern - 1];
-  const double a = (s.limit_y[1] - s.limit_y[0]) / (s.limit_x[1] - s.limit_x[0]);
+  const auto clamped = [&](double x, double y) {
+    auto q = at(c, x, y);
+    q.second = std::clamp(q.second, double(c.frame_top), double(c.frame_bottom));
+    return q;
+  };
+  // the points of the range inside the frame, then the two background
+  // points at the limits, back to the first point
   std::vector<std::pair<double, double>> poly;
-  poly.reserve(2 * static_cast<std::size_t>(std::max(count, 0)) + 3);
-  for (int j = i_first; j <= i_last && j <= p.npts; ++j) poly.push_back(at(c, p.x[j - 1], p.y[j - 1]));
-  for (int j = std::min(i_last, p.npts); j >= i_first; --j)
-    poly.push_back(at(c, p.x[j - 1], s.limit_y[0] + a * (p.x[j - 1] - s.limit_x[0])));
-  for (auto& [x, y] : poly) {
-    x = std::clamp(x, double(c.frame_left), double(c.frame_right));
-    y = std::clamp(y, double(c.frame_top), double(c.frame_bottom));
+  poly.reserve(static_cast<std::size_t>(std::max(count, 0)) + 3);
+  for (int j = std::max(i_first, 1); j <= i_last && j <= p.npts; ++j) {
+    const auto q = clamped(p.x[j - 1], p.y[j - 1]);
+    if (q.first >= c.frame_left && q.first <= c.frame_right) poly.push_back(q);
   }
-  rwkit::new_pen(t, 12632256);
+  if (poly.empty()) return;
+  // the limits may have been clicked right to left
+  const int end = s.limit_x[1] >= s.limit_x[0] ? 1 : 0;
+  poly.push_back(clamped(s.limit_x[end], s.limit_y[end]));
+  poly.push_back(clamped(s.limit_x[1 - end], s.limit_y[1 - end]));
+  poly.push_back(poly.front());
+  // light grey under the pen in force
   rwkit::new_brush(t, 12632256);
   rwkit::draw_polygon(t, poly);
+  rwkit::new_brush(t, c.plot_color);
 }
 
 void draw_integration_area(Cardomex& c, rwkit::Target& t) {

@@ -1586,3 +1586,41 @@ TEST(CalcSearchSteps, DoubletsBackgroundAndHeights) {
   EXPECT_TRUE(none.Bkg_X.empty());
   EXPECT_TRUE(none.Peak_Pos.empty());
 }
+
+// The integrated area: light grey under the pen in force, the plot's
+// background brush back after it.
+TEST_F(Calc, IntegrationAreaGreyUnderThePenInForce) {
+  std::vector<std::pair<float, float>> pts;
+  for (int i = 0; i <= 400; ++i) {
+    const float x = 20 + 0.025f * i;
+    pts.push_back({x, 100 + 2000 * std::exp(-0.5f * std::pow((x - 25) / 0.3f, 2))});
+  }
+  Cardomex c = run_with({pts});
+  rw_main(c, false);
+  for (auto& st : c.style) st.colour = 0;
+  dessin(c);
+  c.calc.limit_x[0] = pts[160].first, c.calc.limit_y[0] = 100;
+  c.calc.limit_x[1] = pts[240].first, c.calc.limit_y[1] = 100;
+  rwkit::Target t;
+  ASSERT_TRUE(rwkit::restart_autopaint(c.main_window, t));
+  rwkit::new_pen(t, 255, 0, 0, 1);
+  filled_polygone(c, t, 1, 81, 161, 241);
+  rwkit::draw_rectangle(t, 0.02, 0.02, 0.06, 0.06);  // after the area: the background brush
+  rwkit::end_autopaint(t);
+  const auto f = std::filesystem::temp_directory_path() / ("cardomex_area_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(rwkit::save_drawing_picture(c.main_window, f.string()));
+  const QImage im(QString::fromStdString(f.string()));
+  std::filesystem::remove(f);
+  int red = 0, grey = 0, grey_box = 0;
+  for (int y = 0; y < im.height(); ++y)
+    for (int x = 0; x < im.width(); ++x) {
+      const bool in_box = x > 0.03 * im.width() && x < 0.05 * im.width() && y > 0.03 * im.height() && y < 0.05 * im.height();
+      red += im.pixel(x, y) == qRgb(255, 0, 0);
+      grey += !in_box && im.pixel(x, y) == qRgb(192, 192, 192);
+      grey_box += in_box && im.pixel(x, y) == qRgb(192, 192, 192);
+    }
+  EXPECT_GT(grey, 100) << "the area filled in light grey";
+  EXPECT_GT(red, 50) << "outlined with the pen in force";
+  EXPECT_EQ(grey_box, 0) << "the brush set back to the plot background";
+  rwkit::destroy_window(c.main_window);
+}
