@@ -206,9 +206,11 @@ bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   if (!free_int(l.substr(l.find(':') + 1), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_X\" line");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_Y\" line");
+  // A curve line that does not read ends the curves without a notice: the
+  // points before it stay (no undefined values past it).
   for (int i = 0; i < n; ++i) {
     float v[4];
-    if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
+    if (!L.get(l) || reals(l, v, 4) < 4) break;
     P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
   }
   P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000", P.enlarge = true;
