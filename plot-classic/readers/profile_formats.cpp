@@ -373,6 +373,7 @@ bool lecture_fichier_xnd(Cardomex& c, Lines& L, Profile& P) {
   const auto plg = u_case(where.name).find(".PLG");
   const std::string hkl = plg == std::string::npos ? std::string() : where.folder + where.name.substr(0, plg) + ".hkl";
   const bool with_hkl = !hkl.empty() && platform::file_exists(hkl);
+  c.xnd_hkl_found = with_hkl;
   P.with_background = !with_hkl;
   std::string l;
   while (L.get(l)) {
@@ -590,6 +591,7 @@ bool lecture_fichier_jana2000_2006_prf(Cardomex& c, Lines& L, Profile& P) {
   // runs of points left out of the fit become excluded regions; with no
   // fitted point there are none, and every region limit is 0
   P.clear_excluded_limits = std::find(code.begin(), code.end(), 1) == code.end();
+  P.code = code;
   if (!P.clear_excluded_limits) {
     for (std::size_t i = 0; i < code.size(); ++i) {
       if (code[i] != 0 || (i > 0 && code[i - 1] == 0)) continue;
@@ -766,6 +768,8 @@ void read_other_profile(Cardomex& c) {
   c.crystal_prf = form == 3;
   c.distance_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
+  c.code.clear();
+  if (c.current_format == 102) c.code.assign(P.code.begin(), P.code.begin() + c.pat[0].npts);
   if (form == 2) {  // distances, not Bragg positions: no comments, no x-space change
     c.pat[3].file.short_name = "Distance r (A)";
     c.x_space = -10;
