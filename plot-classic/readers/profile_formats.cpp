@@ -233,20 +233,22 @@ bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   if (l.find(':') == std::string::npos) return true;
   if (!free_int(l.substr(l.find(':') + 1), count) || count < 0) return bad("Error reading line #2");
   if (!Q.get(l)) return bad("Error reading line #3");
-  std::vector<int> sizes;
+  std::vector<int> pair_n;               // the distances of each pair
+  std::vector<std::string> pair_string;  // the label of each pair (12 characters at most)
   for (int p = 0; p < count; ++p) {
     if (Q.next >= Q.text.size()) return bad("Error reading the number of distances");
     const long long m = field_int(Q.text[Q.next++], 0, 8);
     if (m < 0) return bad("Error reading the number of distances");
-    sizes.push_back(static_cast<int>(m));
+    pair_n.push_back(static_cast<int>(m));
   }
   for (int p = 0; p < count; ++p) {
     if (!Q.get(l)) return bad("Error reading line \"Label    bi ...\"");
     if (!Q.get(l)) return bad("Error reading line");
     const auto words = free_items(l);
-    const std::string label = words.empty() ? std::string() : words[0].substr(0, 12);
+    pair_string.push_back(words.empty() ? std::string() : words[0].substr(0, 12));
+    const std::string& label = pair_string.back();
     if (!Q.get(l)) return bad("Error reading line \"Num   Rij ...\"");
-    for (int k = 0; k < sizes[static_cast<std::size_t>(p)]; ++k) {
+    for (int k = 0; k < pair_n[static_cast<std::size_t>(p)]; ++k) {
       float v[4];
       if (!Q.get(l) || reals(l, v, 4) < 4) return bad("Error reading a distance line");
       P.refl_x.push_back(v[1]), P.refl_phase.push_back(p + 1);
@@ -272,7 +274,8 @@ bool select_plot_type(Cardomex& c) {
                   {.state = c.sort_by_x ? 1 : 0});
   set_dialog_item(d[4], OK_BUTTON, "OK");
   set_dialog_item(d[5], CANCEL_BUTTON, "Cancel");
-  if (dialog_box(d, {"Select your plot type:"}) != 1) return false;
+  c.dlg.dialog_accepted = dialog_box(d, {"Select your plot type:"}) == 1;
+  if (!c.dlg.dialog_accepted) return false;
   c.plot_f2_f2 = d[0].options.state != 0, c.plot_i_stl = d[1].options.state != 0;
   c.plot_flipping_ratio = d[2].options.state != 0, c.sort_by_x = d[3].options.state != 0;
   return true;
@@ -282,6 +285,7 @@ bool select_plot_type(Cardomex& c) {
 // two more values (F12.2), h, k, l (I4) and a text.
 bool lecture_fichier_prf_cristal(Cardomex& c, Lines& L, Profile& P) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
+  c.dlg.dialog_accepted = true;  // quiet loading keeps the plot type of the flags
   if (!quiet && !select_plot_type(c)) return c.plot_type_cancelled = true, false;
   if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
   L.next = 2;
