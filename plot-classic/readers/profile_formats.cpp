@@ -206,9 +206,11 @@ bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   if (!free_int(l.substr(l.find(':') + 1), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_X\" line");
   if (!L.get(l)) return fail(c, L, "Error reading \"Legend_Y\" line");
+  // A curve line that does not read ends the curves without a notice: the
+  // points before it stay (no undefined values past it).
   for (int i = 0; i < n; ++i) {
     float v[4];
-    if (!L.get(l) || reals(l, v, 4) < 4) return fail(c, L, "Error reading \"r Gobs Gcalc\" line");
+    if (!L.get(l) || reals(l, v, 4) < 4) break;
     P.x.push_back(v[0]), P.yobs.push_back(1000.0f * v[1]), P.ycalc.push_back(1000.0f * v[3]);
   }
   P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000", P.enlarge = true;
@@ -231,20 +233,22 @@ bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   if (l.find(':') == std::string::npos) return true;
   if (!free_int(l.substr(l.find(':') + 1), count) || count < 0) return bad("Error reading line #2");
   if (!Q.get(l)) return bad("Error reading line #3");
-  std::vector<int> sizes;
+  std::vector<int> pair_n;               // the distances of each pair
+  std::vector<std::string> pair_string;  // the label of each pair (12 characters at most)
   for (int p = 0; p < count; ++p) {
     if (Q.next >= Q.text.size()) return bad("Error reading the number of distances");
     const long long m = field_int(Q.text[Q.next++], 0, 8);
     if (m < 0) return bad("Error reading the number of distances");
-    sizes.push_back(static_cast<int>(m));
+    pair_n.push_back(static_cast<int>(m));
   }
   for (int p = 0; p < count; ++p) {
     if (!Q.get(l)) return bad("Error reading line \"Label    bi ...\"");
     if (!Q.get(l)) return bad("Error reading line");
     const auto words = free_items(l);
-    const std::string label = words.empty() ? std::string() : words[0].substr(0, 12);
+    pair_string.push_back(words.empty() ? std::string() : words[0].substr(0, 12));
+    const std::string& label = pair_string.back();
     if (!Q.get(l)) return bad("Error reading line \"Num   Rij ...\"");
-    for (int k = 0; k < sizes[static_cast<std::size_t>(p)]; ++k) {
+    for (int k = 0; k < pair_n[static_cast<std::size_t>(p)]; ++k) {
       float v[4];
       if (!Q.get(l) || reals(l, v, 4) < 4) return bad("Error reading a distance line");
       P.refl_x.push_back(v[1]), P.refl_phase.push_back(p + 1);
@@ -270,7 +274,8 @@ bool select_plot_type(Cardomex& c) {
                   {.state = c.sort_by_x ? 1 : 0});
   set_dialog_item(d[4], OK_BUTTON, "OK");
   set_dialog_item(d[5], CANCEL_BUTTON, "Cancel");
-  if (dialog_box(d, {"Select your plot type:"}) != 1) return false;
+  c.dlg.dialog_accepted = dialog_box(d, {"Select your plot type:"}) == 1;
+  if (!c.dlg.dialog_accepted) return false;
   c.plot_f2_f2 = d[0].options.state != 0, c.plot_i_stl = d[1].options.state != 0;
   c.plot_flipping_ratio = d[2].options.state != 0, c.sort_by_x = d[3].options.state != 0;
   return true;
@@ -280,6 +285,7 @@ bool select_plot_type(Cardomex& c) {
 // two more values (F12.2), h, k, l (I4) and a text.
 bool lecture_fichier_prf_cristal(Cardomex& c, Lines& L, Profile& P) {
   const bool quiet = c.command_line_plot || c.command_file_mode;
+  c.dlg.dialog_accepted = true;  // quiet loading keeps the plot type of the flags
   if (!quiet && !select_plot_type(c)) return c.plot_type_cancelled = true, false;
   if (!c.plot_f2_f2 && !c.plot_i_stl && !c.plot_flipping_ratio) c.plot_i_stl = true;
   L.next = 2;
@@ -371,6 +377,7 @@ bool lecture_fichier_xnd(Cardomex& c, Lines& L, Profile& P) {
   const auto plg = u_case(where.name).find(".PLG");
   const std::string hkl = plg == std::string::npos ? std::string() : where.folder + where.name.substr(0, plg) + ".hkl";
   const bool with_hkl = !hkl.empty() && platform::file_exists(hkl);
+  c.xnd_hkl_found = with_hkl;
   P.with_background = !with_hkl;
   std::string l;
   while (L.get(l)) {
@@ -588,6 +595,7 @@ bool lecture_fichier_jana2000_2006_prf(Cardomex& c, Lines& L, Profile& P) {
   // runs of points left out of the fit become excluded regions; with no
   // fitted point there are none, and every region limit is 0
   P.clear_excluded_limits = std::find(code.begin(), code.end(), 1) == code.end();
+  P.code = code;
   if (!P.clear_excluded_limits) {
     for (std::size_t i = 0; i < code.size(); ++i) {
       if (code[i] != 0 || (i > 0 && code[i - 1] == 0)) continue;
@@ -764,6 +772,8 @@ void read_other_profile(Cardomex& c) {
   c.crystal_prf = form == 3;
   c.distance_prf = form == 2;  // before the rows are placed
   store_profile(c, P);
+  c.code.clear();
+  if (c.current_format == 102) c.code.assign(P.code.begin(), P.code.begin() + c.pat[0].npts);
   if (form == 2) {  // distances, not Bragg positions: no comments, no x-space change
     c.pat[3].file.short_name = "Distance r (A)";
     c.x_space = -10;

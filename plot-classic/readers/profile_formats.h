@@ -35,6 +35,7 @@ struct Profile {
   std::vector<float> sigma;  // of the observed points, when the file gives them
   std::vector<std::pair<float, float>> excluded;  // regions left out of the fit
   bool clear_excluded_limits = false;             // every region limit set to 0 too
+  std::vector<int> code;                          // Jana: 1 a point of the fit, 0 one left out
   std::string x_legend;  // when the file's x is not an angle
   std::string y_legend;  // when its y is not an intensity
   bool enlarge = false;  // the capacities grow to hold the whole file

@@ -145,6 +145,8 @@ struct Cardomex {
   // the propagation vectors of the profile file, [phase-1][k-1]: "[" + 30 columns of its line + "]"
   std::vector<std::vector<std::string>> vecteur_k;
   bool distance_prf = false;  // the profile file holds a list of distances (pair distribution)
+  std::vector<int> code;      // per point of a Jana file: 1 in the fit, 0 in an excluded region
+  bool xnd_hkl_found = false; // the XND plot file read last has its reflection file beside it
   std::string prf_title;
   std::string prf_file_name;  // the profile file read last, named in the Qorvex file
   // the cell and space group of the profile file's first line ("CELL:" ...

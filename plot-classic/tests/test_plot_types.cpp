@@ -287,6 +287,45 @@ TEST_F(PlotTypes, PairDistributionMarksOnOneRow) {
   EXPECT_LT(c.pat[3].y[0], 200.0f) << "below the lowest curve value";
 }
 
+// A G(r) curve line that does not read is not reported: the curves end
+// before it, and the pairs file is still read; a missing pairs file only
+// warns.
+TEST_F(PlotTypes, PairDistributionBadCurveLineEndsTheCurves) {
+  const fs::path pairs = fs::temp_directory_path() / ("cardomex_pairs3_" + std::to_string(::getpid()));
+  std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file: " << pairs.filename().string()
+                      << "\nNPOINTS: 4\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n2.0 0.9 0.0 0.7\n3.0 bad\n"
+                      << "4.0 0.6 0.0 0.5\n";
+  std::ofstream(pairs) << "pairs\nNumber of pairs: 2\n  n\n       3\n       4\n"
+                       << " Label    bi\nNi-O  0.5\n Num   Rij\n  1  2.0840  0.0  6\n  2  2.1 0.0 6\n  3  2.2 0.0 6\n"
+                       << " Label    bi\nNi-Ni  0.5\n Num   Rij\n  1  2.9470  0.0  12\n  2 3.0 0.0 1\n  3 3.1 0.0 1\n"
+                       << "  4 3.2 0.0 1\n";
+  const auto quiet = [&] {  // messages on standard error, no box
+    Cardomex q;
+    allocate_arrays(q);
+    init_param(q);
+    q.command_file_mode = true;
+    q.current_format = 101;
+    q.current_file = file.string();
+    lecture_rietveld_file(q);
+    return q;
+  };
+  testing::internal::CaptureStderr();
+  Cardomex c = quiet();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(c.data_read_ok) << said;
+  EXPECT_EQ(said.find("Error reading"), std::string::npos) << said;
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(c.pat[1].y, (std::vector<float>{400.0f, 700.0f}));
+  EXPECT_EQ(c.pat[3].phase, (std::vector<int>{1, 1, 1, 2, 2, 2, 2}));
+  fs::remove(pairs);
+  testing::internal::CaptureStderr();
+  Cardomex d = quiet();
+  const std::string warned = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(d.data_read_ok);
+  EXPECT_NE(warned.find("does not exist in the current directory !"), std::string::npos) << warned;
+  EXPECT_EQ(d.pat[0].y, (std::vector<float>{500.0f, 900.0f}));
+}
+
 // Read without the box, a single-crystal file takes the plot type of the
 // settings' command-line values: 1 F2calc = F2obs, 2 sinTheta/lambda, 3
 // flipping ratio (no settings: 1).

@@ -1006,6 +1006,32 @@ TEST(CardomexReflectionTexts, XndReflectionFileNamedUpToPlg) {
   ASSERT_TRUE(d.data_read_ok);
   EXPECT_TRUE(d.background_pattern4);
   EXPECT_EQ(d.pat[3].file.short_name, "Background_points");
+  EXPECT_TRUE(c.xnd_hkl_found);
+  EXPECT_FALSE(d.xnd_hkl_found);
+}
+
+// The inclusion code of each Jana point is kept: given in the six-value
+// form, 0 for a point without sigma in the five-value form; another
+// format leaves none.
+TEST(CardomexReflectionTexts, JanaInclusionCodeOfEachPoint) {
+  Folder f;
+  const std::pair<const char*, std::vector<int>> cases[] = {
+      {" 0 100 90 1 10.0 1\n 0 300 280 1 10.2 0\n 0 200 210 1 10.4 0\n 0 200 210 1 10.6 1\n", {1, 0, 0, 1}},
+      {" 0 100 90 1 10.0\n 0 300 280 0 10.2\n 0 200 210 1 10.4\n", {1, 0, 1}}};
+  for (const auto& [points, code] : cases) {
+    Cardomex c = quiet_run();
+    c.current_file = f.write("code.prf", std::string("2 0 0 1 3\n 999\n") + points + "999.\n");
+    c.current_format = 102;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok) << points;
+    EXPECT_EQ(c.code, code) << points;
+    EXPECT_EQ(c.dlg.nb_excluded_regions, 1) << points;
+    c.current_file = f.write("code.pat", "IGOR\nWAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n10.0 1 2 0 0\n10.2 3 4 0 0\nEND\nX end\n");
+    c.current_format = 103;
+    lecture_rietveld_file(c);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_TRUE(c.code.empty());
+  }
 }
 
 // A Jana file whose points all lie out of the fit has no excluded region,
