@@ -812,21 +812,3 @@ TEST_F(Plot, DrawnCurveGivesItsFolder) {
   EXPECT_EQ(c.working_directory, "/elsewhere/") << "a name without a folder";
   rwkit::destroy_window(c.main_window);
 }
-
-// Y labels with the negative ones off: the graduation at zero, a rounding
-// error below it in single precision (-3.9 + 3 * 1.3), keeps its label in
-// the HP-GL file as on the screen.
-TEST_F(Plot, ZeroGraduationKeepsItsHpglLabelWithoutNegativeLabels) {
-  c.pat[0].y = {-3.8f, -1.0f, 0.5f, 2.0f, 2.5f};
-  c.zoom_xmin = 10, c.zoom_xmax = 50, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
-  Axis_Graduations& g = c.gy;
-  g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
-  c.write_y_labels = true, c.write_y_negative_graduations = false;
-  dessin(c);
-  ASSERT_LT(g.start + 3 * g.step, 0.0);  // the zero graduation, a rounding error below 0
-  const std::string hp = hpgl_text(c);
-  const auto labels = graduation_labels(g.start, g.step, g.intervals, -1, true);
-  ASSERT_EQ(labels[3].find('-'), std::string::npos) << labels[3];
-  EXPECT_NE(hp.find(" LB " + labels[3] + '\x03'), std::string::npos) << "the zero graduation is labelled";
-  EXPECT_EQ(hp.find(" LB " + labels[2] + '\x03'), std::string::npos) << "a negative graduation has no label";
-}

@@ -114,7 +114,7 @@ void axis_hp(Hp& o, bool x_axis) {
     const float n = static_cast<float>(label.size());
     if (x_axis && c.write_x_labels) {
       o.pu(at - 100 * n, o.yb - 500), o.label(label);
-    } else if (!x_axis && c.write_y_labels && (label.empty() || label[0] != '-' || c.write_y_negative_graduations)) {
+    } else if (!x_axis && c.write_y_labels && (g.start + k * g.step >= 0 || c.write_y_negative_graduations)) {
       o.pu(o.xl - 250 - 100 * n, at - 50), o.label(label);
     }
     if (g.minor_intervals != 1 && k > 0)
