@@ -812,3 +812,25 @@ TEST_F(Plot, DrawnCurveGivesItsFolder) {
   EXPECT_EQ(c.working_directory, "/elsewhere/") << "a name without a folder";
   rwkit::destroy_window(c.main_window);
 }
+
+// The PostScript y labels test the single-precision value itself: the
+// graduation at zero (-3.9 + 3 * 1.3, a rounding error below 0) is negative
+// there, so it has no label with negative labels off and, with them on, reads
+// as that value with the eight decimals of the axis.
+TEST_F(Plot, PostscriptZeroGraduationBelowZeroFollowsTheNegativeLabelSwitch) {
+  c.pat[0].y = {-3.8f, -1.0f, 0.5f, 2.0f, 2.5f};
+  c.zoom_xmin = 10, c.zoom_xmax = 50, c.zoom_ymin = -3.9f, c.zoom_ymax = 2.6f, c.zoom_active = true;
+  Axis_Graduations& g = c.gy;
+  g.automatic = false, g.intervals = 5, g.auto_first = false, g.first = -3.9f, g.auto_last = false, g.last = 2.6f;
+  c.write_y_labels = true, c.write_y_negative_graduations = false;
+  dessin(c);
+  ASSERT_LT(g.start + 3 * g.step, 0.0f);
+  auto v = lines_of(postscript_text(c, false));
+  EXPECT_EQ(find(v, "( -0.00000024)  show"), -1) << "the value is below 0";
+  EXPECT_EQ(find(v, "( -1.30000019)  show"), -1);
+  EXPECT_NE(find(v, "( 1.29999971)  show"), -1);
+  c.write_y_negative_graduations = true;
+  v = lines_of(postscript_text(c, false));
+  EXPECT_NE(find(v, "( -0.00000024)  show"), -1);
+  EXPECT_NE(find(v, "( -1.30000019)  show"), -1);
+}
