@@ -206,8 +206,8 @@ bool get_zdvrseq_arguments(Cardomex& c, Series_Answers& a) {
   for (int i = 0; i < 5; ++i) *saves[i] = d[8 + i].options.state == 1;
   for (int i = 0; i < 4; ++i)
     if (d[13 + i].options.state == 1) a.plot = i;
-  a.run_on = d[17].options.state == 1;
-  a.script_on = d[18].options.state == 1;
+  s.seq_run_on = d[17].options.state == 1;
+  s.seq_script_on = d[18].options.state == 1;
   a.x_legend = ::text::rtrim(d[20].text);
   a.temperatures_file = s.temperatures_file = ::text::rtrim(d[22].text);  // leading blanks kept
   c.x_legend = a.x_legend;
@@ -315,7 +315,7 @@ void run_zdvr_seq(Cardomex& c) {
   }
   const std::string program = program_entry(c, 1, "wzdvk");
   s.seq_command_line = seq_command_text(program, code, a, false);
-  if (a.script_on) {
+  if (s.seq_script_on) {
     const std::string script = "SEQ_" + code + ".bat";
     std::string why;
     if (!platform::replace_file(script, seq_command_text(program, code, a, true) + "\n", &why))
@@ -323,7 +323,7 @@ void run_zdvr_seq(Cardomex& c) {
     else
       message(c, script + " script file has been created.", Seq_Title);
   }
-  if (!a.run_on) return;
+  if (!s.seq_run_on) return;
   // Nothing is changed before the run starts: then the control file is kept
   // and the old results table removed.
   if (!checked_copy(c, a.pcr_file, code + "_save.pcr")) return;

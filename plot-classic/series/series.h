@@ -17,7 +17,6 @@ struct Series_Answers {
   int first = 1, last = 2;
   bool save_prf = false, save_hkl = false, save_mic = false, save_dis = false, gen_calc = false;
   int plot = 0;  // 0 results table, 1 distances, 2 reflections, 3 microstructure
-  bool run_on = true, script_on = false;
   std::string x_legend, temperatures_file;
 };
 
@@ -27,6 +26,8 @@ struct Series_State {
   std::string data_file_code, data_file_extension, temperatures_file;
   std::string pcr_file, first_data_file, last_data_file;  // of the last series run
   std::string seq_command_line, seq_file;
+  // "Run Zandrovi" and the script box as last answered
+  bool seq_run_on = true, seq_script_on = true;
   std::vector<std::string> hkl_lists, dis_lists, mic_lists;  // list files of the last series, one per phase
   // The list file of each kind last chosen or written (full path when chosen).
   std::string seq_hkl_list_file, seq_dis_list_file, seq_mic_list_file;

@@ -171,6 +171,8 @@ TEST_F(Series, RefusalsChangeNothing) {
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
   EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_FALSE(series_state().seq_run_on);
+  EXPECT_TRUE(series_state().seq_script_on);
 }
 
 // OK with an empty data-file code: the control file typed in the dialog is
