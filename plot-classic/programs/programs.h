@@ -64,8 +64,9 @@ void calcul_ito(Cardomex& c);
 void calcul_habrinel(Cardomex& c);
 // The text written whole and read back the same; false with a box.
 bool write_checked(Cardomex& c, const std::string& path, const std::string& text);
-// A file chosen and started: kind "exe" any executable, "bat" a script,
-// "cmd" a command file run by a new cardomex.
+// A file chosen and started from its argument vector: kind "exe" any
+// executable, "bat" a script, "cmd" a Cardomex keyword command file (.cmd)
+// given to a new run of cardomex.
 void select_exe_file_to_run(Cardomex& c, const std::string& kind);
 // The settings file in the text editor, then the offer to quit.
 void edit_cardomex_set(Cardomex& c);

@@ -119,23 +119,25 @@ void calcul_indexing(Cardomex& c, int id) {
 }
 
 void select_exe_file_to_run(Cardomex& c, const std::string& kind) {
-  // an executable, a script, or a command file that a new cardomex runs
-  const bool cmd = kind == "cmd", bat = kind == "bat";
-  const rwkit::FileFilter filter = cmd ? rwkit::FileFilter{"Cardomex command file", "*.cmd"}
-                                   : bat ? rwkit::FileFilter{"script file", "*.sh;*.bat"}
+  // the kind words of the menu: "exe" any program, "bat" a script, "cmd" a
+  // Cardomex keyword command file (.cmd), which a new run of cardomex reads;
+  // each is started from its argument vector, no command interpreter
+  const bool command_file = kind == "cmd", script = kind == "bat";
+  const rwkit::FileFilter filter = command_file ? rwkit::FileFilter{"Cardomex command file", "*.cmd"}
+                                   : script ? rwkit::FileFilter{"script file", "*.sh;*.bat"}
                                          : rwkit::FileFilter{"executable file", "*"};
-  const std::string title = cmd ? "Select a Cardomex .CMD command file to run"
-                            : bat ? "Select a script .bat file to run"
+  const std::string title = command_file ? "Select a Cardomex .CMD command file to run"
+                            : script ? "Select a script .bat file to run"
                                   : "Select an .EXE file to run";
   std::string file;
   if (!rwkit::get_open_file_name(file, {filter}, title, c.working_directory)) return;
   std::string name;
   get_name_directory(file, name, c.working_directory);
   // a plain start: the REDO button stays on the last program
-  if (cmd) start_suite_program(c, {c.self_path, file}, {}, false);
+  if (command_file) start_suite_program(c, {c.self_path, file}, {}, false);
   else start_suite_program(c, {file}, {}, false);
-  log_line(c, cmd ? "> Selected and run Cardomex command file .CMD:  "
-              : bat ? "> Selected and launch .bat file:"
+  log_line(c, command_file ? "> Selected and run Cardomex command file .CMD:  "
+              : script ? "> Selected and launch .bat file:"
                     : "> Selected and launch .EXE file:");
   log_line(c, file);
 }

@@ -453,7 +453,8 @@ void run_suite_program(Cardomex& c, int id) {
     start_suite_program(c, {id == 928 ? "vesmaran" : "tandimor"});
 }
 
-// A command file chosen in a selector, run by a new cardomex.
+// A Cardomex keyword command file chosen in a selector, given to a new run
+// of cardomex (its argument vector: the program and the file).
 void run_command_file_menu(Cardomex& c) {
   log_line(c, "> Run Cardomex command file");
   select_exe_file_to_run(c, "cmd");
