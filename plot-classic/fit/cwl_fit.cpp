@@ -563,6 +563,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   s.Glb_Flags[4] = 1;
   pk.Flags[0] = pk.Flags[1] = pk.Flags[2] = 1;
   m.create_irf_file = m.create_ipc_file = false;
+  m.dialog_again = false;
   m.control_file_mode = false, m.auto_search = false;
   m.Cont = 0, m.Inte = 1, m.Inst = cwl_inst_of_format(m.fit_data_format);
   m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);

@@ -1579,8 +1579,9 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
   }
 }
 
-// The parameter dialog's ends set the fit and add-peaks switches, whatever
-// they were before (a Cancel while peaks were being added ends that too);
+// The parameter dialog's ends set the fit, add-peaks and show-again
+// switches, whatever they were before (a Cancel while peaks were being
+// added ends that too; only "Load IRF file" shows the dialog again);
 // a range holding no peak gives its warning line once in the log.
 TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
   using End = rwkit::DialogAnswer::End;
@@ -1594,14 +1595,14 @@ TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
   struct Case {
     rwkit::DialogAnswer answer;
     int end;
-    bool add, fit;
+    bool add, fit, again;
   };
-  const Case cases[] = {{{{}, End::Escape}, 2, false, false},
-                        {{{}, End::Enter}, 1, false, true},
-                        {{{}, End::Press, 61}, 3, true, true},  // "Add peak(s)" with one peak
-                        {{{}, End::Press, 62}, 4, false, false}};  // "Load IRF file"
+  const Case cases[] = {{{{}, End::Escape}, 2, false, false, false},
+                        {{{}, End::Enter}, 1, false, true, false},
+                        {{{}, End::Press, 61}, 3, true, true, false},  // "Add peak(s)" with one peak
+                        {{{}, End::Press, 62}, 4, false, false, true}};  // "Load IRF file"
   for (const Case& k : cases) {
-    m.add_peaks_mode = true, m.fit_requested = !k.fit;
+    m.add_peaks_mode = true, m.fit_requested = !k.fit, m.dialog_again = !k.again;
     rwkit::set_dialog_answers({k.answer});
     testing::internal::CaptureStderr();
     EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), k.end);
@@ -1609,6 +1610,7 @@ TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
     rwkit::end_dialog_answers();
     EXPECT_EQ(m.add_peaks_mode, k.add) << k.end;
     EXPECT_EQ(m.fit_requested, k.fit) << k.end;
+    EXPECT_EQ(m.dialog_again, k.again) << k.end;
   }
   const fs::path log = dir / "cardomex.log";
   c.log_file = log.string(), c.log_window_on = true;
