@@ -277,6 +277,7 @@ int cwl_dialog_box_mordax_parameters(Cardomex& c) {
   auto& m = cwl_module(c);
   m.add_peaks_mode = end == 3;
   m.fit_requested = end == 1 || end == 3;
+  m.dialog_again = end == 4;
   if (end == 2 || end == 3 || end == 4) {
     settle_mixing_and_asymmetry(c);
     return end;
@@ -317,8 +318,7 @@ void cwl_mordax_procedure(Cardomex& c, const std::string& command) {
       status(c, "Mouse: Left: select intensity / Right: Valid & cancel");
       break;
     }
-    if (end == 4) {
-      m.add_peaks_mode = m.fit_requested = false;
+    if (m.dialog_again) {
       select_irf_file(c, "fit");
       continue;
     }

@@ -563,6 +563,7 @@ bool cwl_single_peak_setup(Cardomex& c, const std::string& mode, float x_low, fl
   s.Glb_Flags[4] = 1;
   pk.Flags[0] = pk.Flags[1] = pk.Flags[2] = 1;
   m.create_irf_file = m.create_ipc_file = false;
+  m.dialog_again = false;
   m.control_file_mode = false, m.auto_search = false;
   m.Cont = 0, m.Inte = 1, m.Inst = cwl_inst_of_format(m.fit_data_format);
   m.data_x.assign(p.x.begin(), p.x.begin() + p.npts);
@@ -580,6 +581,11 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
   std::vector<float> x, y, sg;
   if (!cwl_single_peak_setup(c, mode, x_low, x_high, x, y, sg)) return 1;
   auto& m = cwl_module(c);
+  // The pattern fitted, whole: the fit's curves take the plot's patterns.
+  const int fitted = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
+  const Pattern& was = c.pat[static_cast<std::size_t>(fitted - 1)];
+  const std::vector<float> whole_x = was.x, whole_y = was.y, whole_sig = was.sig;
+  const int whole_n = was.npts;
   std::string why;
   if (!cwl_profile_fitting(c, x, y, sg, why)) {
     if (!m.command_line_mode) m.fit_requested = false;  // a picking under way ends with it
@@ -589,6 +595,14 @@ int fit_single_peak_procedure(Cardomex& c, const std::string& mode, float x_low,
     return 1;
   }
   if (!m.command_line_mode) {
+    // The observed curve of the fit is the pattern fitted: it gets its
+    // points back, beyond the range too, so that the next fit can take
+    // another peak of it. Another pattern's slot holds a fit curve now.
+    if (fitted == 1 && c.nb_patterns >= 1 && c.pat[0].fit_result) {
+      Pattern& p = c.pat[0];
+      p.x = whole_x, p.y = whole_y, p.sig = whole_sig, p.npts = whole_n;
+      calcul_extrema(c);
+    }
     m.fit_requested = false;
     m.fit_shown = true;
     update_fit_menu_item(0);

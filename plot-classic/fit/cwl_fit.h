@@ -41,6 +41,7 @@ struct Cwl_Module {
   bool fit_shown = false, control_file_mode = false, auto_search = false;
   bool command_line_mode = false;  // a keyword's fit: no question, no box, no fit curves
   bool fit_requested = false, add_peaks_mode = false;  // the mouse selection runs
+  bool dialog_again = false;  // the parameter dialog is shown again (a resolution file was asked for)
   int click_count = 0;
   std::vector<std::array<float, 2>> clicks;  // accepted clicks of the selection
   std::vector<float> data_x, data_y, data_s;  // the pattern of the interactive fit

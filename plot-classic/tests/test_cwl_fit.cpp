@@ -1082,6 +1082,34 @@ TEST_F(CwlFit, MenuFitThenDialog) {
   rwkit::destroy_window(c.main_window);
 }
 
+// The automatic fit of a single peak from the menu leaves the pattern it
+// fitted whole, as the observed curve of the fit: a second one takes
+// another peak of it.
+TEST_F(CwlFit, MenuSinglePeakFitLeavesThePatternWhole) {
+  Cardomex c = run({{{30.0f, 120.0f, 0.25f, 0.4f}}, {{35.0f, 80.0f, 0.25f, 0.4f}}});
+  const std::vector<float> x = c.pat[0].x, y = c.pat[0].y;
+  rw_main(c, false);
+  c.zoom_xmin = 28.5f, c.zoom_xmax = 31.5f, c.zoom_ymin = 0, c.zoom_ymax = 400, c.zoom_active = true;
+  dessin(c);
+  auto& m = cwl_module(c);
+  EXPECT_EQ(rw_control(c, 616), 1);
+  ASSERT_TRUE(m.fit_shown);
+  EXPECT_EQ(c.nb_patterns, 4);
+  EXPECT_EQ(trim(c.pat[0].file.short_name), "Yobs");
+  ASSERT_EQ(c.pat[0].npts, 2001);
+  EXPECT_EQ(std::vector<float>(c.pat[0].x.begin(), c.pat[0].x.begin() + 2001), x);
+  EXPECT_EQ(std::vector<float>(c.pat[0].y.begin(), c.pat[0].y.begin() + 2001), y);
+  EXPECT_EQ(c.pat[1].npts, 300) << "the calculated curve spans the range fitted";
+  fs::remove(dir / "made_PF.new");
+  c.selected_pattern = 1;
+  c.zoom_xmin = 33.5f, c.zoom_xmax = 36.5f, c.zoom_active = true;
+  EXPECT_EQ(rw_control(c, 616), 1);
+  EXPECT_TRUE(fs::exists(dir / "made_PF.new"));
+  EXPECT_NEAR(m.fit.Fit_Vector.Values[m.fit.Nbac + 9], 35.0f, 1e-3);
+  EXPECT_EQ(c.pat[0].npts, 2001);
+  rwkit::destroy_window(c.main_window);
+}
+
 // The automatic fit of a single peak ends the adding of peaks that the
 // dialog's "Add peak(s)" started: a later click adds no peak to its set-up.
 TEST_F(CwlFit, AutomaticFitEndsTheAddingOfPeaks) {
@@ -1579,8 +1607,9 @@ TEST_F(CwlFit, ParameterDialogFloorsAndRemainingPeaks) {
   }
 }
 
-// The parameter dialog's ends set the fit and add-peaks switches, whatever
-// they were before (a Cancel while peaks were being added ends that too);
+// The parameter dialog's ends set the fit, add-peaks and show-again
+// switches, whatever they were before (a Cancel while peaks were being
+// added ends that too; only "Load IRF file" shows the dialog again);
 // a range holding no peak gives its warning line once in the log.
 TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
   using End = rwkit::DialogAnswer::End;
@@ -1594,14 +1623,14 @@ TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
   struct Case {
     rwkit::DialogAnswer answer;
     int end;
-    bool add, fit;
+    bool add, fit, again;
   };
-  const Case cases[] = {{{{}, End::Escape}, 2, false, false},
-                        {{{}, End::Enter}, 1, false, true},
-                        {{{}, End::Press, 61}, 3, true, true},  // "Add peak(s)" with one peak
-                        {{{}, End::Press, 62}, 4, false, false}};  // "Load IRF file"
+  const Case cases[] = {{{{}, End::Escape}, 2, false, false, false},
+                        {{{}, End::Enter}, 1, false, true, false},
+                        {{{}, End::Press, 61}, 3, true, true, false},  // "Add peak(s)" with one peak
+                        {{{}, End::Press, 62}, 4, false, false, true}};  // "Load IRF file"
   for (const Case& k : cases) {
-    m.add_peaks_mode = true, m.fit_requested = !k.fit;
+    m.add_peaks_mode = true, m.fit_requested = !k.fit, m.dialog_again = !k.again;
     rwkit::set_dialog_answers({k.answer});
     testing::internal::CaptureStderr();
     EXPECT_EQ(cwl_dialog_box_mordax_parameters(c), k.end);
@@ -1609,6 +1638,7 @@ TEST_F(CwlFit, ParameterDialogEndsSetTheSwitches) {
     rwkit::end_dialog_answers();
     EXPECT_EQ(m.add_peaks_mode, k.add) << k.end;
     EXPECT_EQ(m.fit_requested, k.fit) << k.end;
+    EXPECT_EQ(m.dialog_again, k.again) << k.end;
   }
   const fs::path log = dir / "cardomex.log";
   c.log_file = log.string(), c.log_window_on = true;
