@@ -297,6 +297,7 @@ void read_scans(Cardomex& c) {
     for (auto& d : scans) d.monitor = d.counting_time;
   } else {
     PF::Xrdml_Wavelength_Optional = true;  // a file without its wavelength is read too
+    PF::Xrdml_Marked_Lines = true;  // intensity lines but the last end in "!"
     PF::Read_Pattern_XRDML_Scans(unit, scans);
   }
   // a UXD header that ends before its data block

@@ -1020,7 +1020,8 @@ TEST_F(AuditFiles, EveryXrdmlScanInCountsPerSecond) {
 }
 
 // An intensity block over several lines marks each line but its last with
-// "!"; a line without the mark refuses the file, after the question.
+// "!", each line read up to its mark; a line without the mark refuses the
+// file, after the question.
 TEST_F(AuditFiles, XrdmlIntensityLinesWithoutTheirMarkAreRefused) {
   const auto xrdml = [](const std::string& block) {
     return "<?xml version=\"1.0\"?>\n<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
@@ -1040,6 +1041,12 @@ TEST_F(AuditFiles, XrdmlIntensityLinesWithoutTheirMarkAreRefused) {
     Cardomex b = run();
     open_data(b, format, write("lines.xrdml", xrdml("100 64\n36")), counts + "box 1 ! Erroneous format ! (lines.xrdml, line 5)\n");
     EXPECT_FALSE(b.data_read_ok) << format;
+    done();
+    Cardomex m = run();
+    open_data(m, format, write("marked.xrdml", xrdml("100 64 ! the first counts\n36 !\n")), counts);
+    ASSERT_TRUE(m.data_read_ok) << format;
+    EXPECT_EQ(m.pat[0].y, (std::vector<float>{100, 64, 36}));
+    EXPECT_FLOAT_EQ(m.pat[0].x[2], 10.2f);
     done();
   }
 }
