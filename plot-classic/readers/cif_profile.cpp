@@ -132,7 +132,7 @@ int column_or(const std::vector<std::string>& names, std::initializer_list<const
 // its abscissa (a d column alone is plotted in d).
 struct Block {
   Profile P;
-  std::vector<float> tmp_X;
+  std::vector<float> point_d;
   bool profile_read = false, d_only = false;
 };
 
@@ -149,7 +149,7 @@ bool profile_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
   f.tof = B.d_only || starts(names[static_cast<std::size_t>(cx)], "_pd_meas_time_of_flight");
   const int xcol = cx >= 0 ? cx : cd;
   Profile& P = B.P;
-  P.x.clear(), P.yobs.clear(), P.ycalc.clear(), B.tmp_X.clear();
+  P.x.clear(), P.yobs.clear(), P.ycalc.clear(), B.point_d.clear();
   std::string l;
   while (get(f, l)) {
     if (l.empty()) {
@@ -170,7 +170,7 @@ bool profile_loop(Cardomex& c, File& f, std::size_t at, Block& B) {
     if (!cif_real(w[xcol], x) || !cif_real(w[co], yo) || !cif_real(w[cc], yc) || (cd >= 0 && !cif_real(w[cd], d)))
       return fail(c, line, "Error reading X, Yobs and Ycalc data in CIF file");
     P.x.push_back(x), P.yobs.push_back(yo), P.ycalc.push_back(yc);
-    if (cd >= 0) B.tmp_X.push_back(d);
+    if (cd >= 0) B.point_d.push_back(d);
   }
   B.profile_read = true;
   return true;
@@ -290,7 +290,7 @@ void store_block(Cardomex& c, Block& B) {
   Profile& P = B.P;
   P.tof = f.tof;
   P.wavelength = f.tof ? 0.0f : f.wavelength;
-  f.tmp_X = B.tmp_X;
+  f.point_d = B.point_d;
   f.refl_d.clear(), f.refl_phase.clear(), f.refl_label.clear(), f.refl_f2.clear();
   const bool hidden = f.tof && !B.d_only;  // d-spacings are not drawn against times of flight
   if (f.tof) {
@@ -299,7 +299,7 @@ void store_block(Cardomex& c, Block& B) {
   }
   if (B.d_only) {
     P.x_legend = "d (\u00c5)";
-    f.tmp_X.clear();  // no times of flight to go back to
+    f.point_d.clear();  // no times of flight to go back to
   }
   P.notice_at_limit = true;  // the profile loop stops at its Max_Points-th point
   store_profile(c, P);
@@ -309,7 +309,7 @@ void store_block(Cardomex& c, Block& B) {
   if (B.d_only) c.x_space = 3;
   // the reflections come with the d-spacing plot; a block without any has three patterns
   if (hidden || c.pat[3].npts == 0) c.nb_patterns = c.nb_selected_patterns = 3;
-  if (f.tmp_X.size() > static_cast<std::size_t>(c.pat[0].npts)) f.tmp_X.resize(static_cast<std::size_t>(c.pat[0].npts));
+  if (f.point_d.size() > static_cast<std::size_t>(c.pat[0].npts)) f.point_d.resize(static_cast<std::size_t>(c.pat[0].npts));
   c.cif_profile_plot = true;
 }
 
@@ -317,12 +317,12 @@ void store_block(Cardomex& c, Block& B) {
 bool swap_abscissa(Cardomex& c) {
   File& f = c.cif;
   const int n = c.pat[0].npts;
-  if (f.tmp_X.size() != static_cast<std::size_t>(n) || n == 0) {
+  if (f.point_d.size() != static_cast<std::size_t>(n) || n == 0) {
     message(c, "! The CIF file gives no d-spacing (_pd_proc_d_spacing) with its times of flight !",
             "Cardomex message: ");
     return false;
   }
-  for (int i = 0; i < n; ++i) std::swap(c.pat[0].x[i], f.tmp_X[i]);
+  for (int i = 0; i < n; ++i) std::swap(c.pat[0].x[i], f.point_d[i]);
   for (int k = 1; k < 3; ++k)
     for (int i = 0; i < n && i < c.pat[k].npts; ++i) c.pat[k].x[i] = c.pat[0].x[i];
   return true;

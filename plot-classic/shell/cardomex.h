@@ -362,8 +362,8 @@ struct Cardomex {
     std::size_t next = 0, list_end = 0;  // where the next read starts; just after the list of diffractograms
     float wavelength = 0;                // the file's, for the blocks that give none
     bool tof = false;                    // its kind of abscissa as its blocks have given it
-    // Time-of-flight blocks: the d-spacing of each point (tmp_X), and the reflections (d) shown only in d
-    std::vector<float> tmp_X, refl_d;
+    // Time-of-flight blocks: the d-spacing of each point, and the reflections (d) shown only in d
+    std::vector<float> point_d, refl_d;
     std::vector<int> refl_phase;
     std::vector<std::string> refl_label;
     std::vector<std::array<float, 3>> refl_f2;
