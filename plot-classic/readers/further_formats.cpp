@@ -297,6 +297,7 @@ void read_scans(Cardomex& c) {
     for (auto& d : scans) d.monitor = d.counting_time;
   } else {
     PF::Xrdml_Wavelength_Optional = true;  // a file without its wavelength is read too
+    PF::Xrdml_Marked_Lines = true;  // intensity lines but the last end in "!"
     PF::Read_Pattern_XRDML_Scans(unit, scans);
   }
   // a UXD header that ends before its data block
@@ -643,6 +644,11 @@ void read_counter_bank(Cardomex& c, int& n) {
     if (r < 0) return refuse(c, "Error reading the counts of a record" + at_line(c, k));
     x0.push_back(v[0]);
     for (int j = 0; j < n; ++j) ys[j].push_back(v[1 + j]);
+  }
+  // the file's last record is not one of the counts plotted
+  if (!x0.empty()) {
+    x0.pop_back();
+    for (auto& y : ys) y.pop_back();
   }
   if (x0.empty()) return refuse(c, "! The counter-bank file holds no record !" + at_line(c, lines.size()));
   std::vector<float> off(static_cast<std::size_t>(n));

@@ -199,8 +199,7 @@ bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   std::string l;
   L.next = 2;  // the title and "# R" lines
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"Pairs file:\" line");
-  const std::string pairs = trim(l.substr(l.find(':') + 1));
-  if (pairs.empty()) return fail(c, L, "Error reading Pairs file name");
+  const std::string pairs = trim(l.substr(l.find(':') + 1));  // blank: no pairs file to read
   if (!L.get(l) || l.find(':') == std::string::npos) return fail(c, L, "Error reading \"NPOINTS\" line");
   int n = 0;
   if (!free_int(l.substr(l.find(':') + 1), n) || n < 0) return fail(c, L, "Error reading NPOINTS");
@@ -215,7 +214,7 @@ bool lecture_fichier_prf_gr(Cardomex& c, Lines& L, Profile& P) {
   }
   P.x_legend = "Distance (r) (\u00c5)", P.y_legend = "G(r) * 1000", P.enlarge = true;
   const std::string path = platform::split_path(trim(c.current_file)).folder + pairs;
-  if (!platform::file_exists(path)) {
+  if (pairs.empty() || !platform::file_exists(path)) {
     message(c, " ==> " + path + " does not exist in the current directory !", "Cardomex WARNING:");
     return true;  // the curves stay
   }

@@ -289,6 +289,7 @@ void read_with_library(Cardomex& c, const char* word) {
   PF::Time_Variable_Raw_Counts = c.current_format == 10 && normalised == 0;
   // an XRDML file without its wavelength is read too
   PF::Xrdml_Wavelength_Optional = true;
+  PF::Xrdml_Marked_Lines = true;  // intensity lines but the last end in "!"
   // UDF point count: integer part of range/step + 1.5
   PF::Read_Pattern(trim(c.current_file), d, std::string(word), nullptr, true, 1.5);
   if (c.current_format == 5) {

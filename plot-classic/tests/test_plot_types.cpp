@@ -253,7 +253,7 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   EXPECT_EQ(c.pat[3].file.short_name, "Distance r (A)");
   EXPECT_EQ(c.x_space, -10);
   EXPECT_FALSE(c.dlg.reflexion_comments);
-  // A pairs file without a name: refused at its line.
+  // A pairs file without a name: the curves with the warning, no marks.
   std::ofstream(file) << "NiO\n# R  G(r) obs  G(r) calc\nPairs file:   \nNPOINTS: 1\nLegend_X: r\nLegend_Y: G\n1.0 0.5 0.0 0.4\n";
   Cardomex d;
   d.command_file_mode = true;  // the refusal on standard error, no box
@@ -264,8 +264,10 @@ TEST_F(PlotTypes, PairDistributionLegends) {
   testing::internal::CaptureStderr();
   lecture_rietveld_file(d);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(d.data_read_ok);
-  EXPECT_NE(said.find("Error reading Pairs file name ("), std::string::npos) << said;
+  ASSERT_TRUE(d.data_read_ok) << said;
+  EXPECT_NE(said.find(" does not exist in the current directory !"), std::string::npos) << said;
+  EXPECT_EQ(d.pat[0].y, (std::vector<float>{500}));
+  EXPECT_EQ(d.pat[3].npts, 0);
 }
 
 // The distances of two kinds of pair stand on one row below the curves,

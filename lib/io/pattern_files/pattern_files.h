@@ -98,6 +98,9 @@ extern bool Time_Variable_Raw_Counts;
 // XRDML reads take a file without <usedWavelength> or <kAlpha1>, its
 // wavelengths 0 (a program that plots such files sets it; off by default).
 extern bool Xrdml_Wavelength_Optional;
+// XRDML reads take an intensity block over several lines whose lines but the
+// last end in "!": each line's values stop at its "!" (off by default).
+extern bool Xrdml_Marked_Lines;
 
 // ---- Record arrays
 void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> n = std::nullopt);

@@ -19,6 +19,7 @@ bool Uxd_Scans_Keep_Grid = false;
 int Read_Pattern_Head_Lines = 0;
 bool Time_Variable_Raw_Counts = false;
 bool Xrdml_Wavelength_Optional = false;
+bool Xrdml_Marked_Lines = false;
 std::string ERR_Patt_Mess;
 int ERR_Patt_Line = 0;
 

@@ -77,6 +77,20 @@ bool numbers(const char* text, std::vector<double>& out) {
   }
 }
 
+// A text whose lines each end at their first "!", joined by blanks.
+std::string before_marks(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    out.append(line.substr(0, line.find('!')));
+    out.push_back(' ');
+    if (eol == std::string_view::npos) break;
+    text.remove_prefix(eol + 1);
+  }
+  return out;
+}
+
 bool number(const pugi::xml_node& n, double& v) {
   std::vector<double> t;
   if (!n || !numbers(n.child_value(), t) || t.size() != 1) return false;
@@ -175,7 +189,9 @@ Xrdml_Data scan_xrdml(std::string_view xml) {
       d.error = "end of file while trying to read <intensities unit=\"counts\">";
       return d;
     }
-    if (!numbers(c.child_value(), s.counts) || s.counts.empty()) {
+    std::string marked;
+    if (Xrdml_Marked_Lines) marked = before_marks(c.child_value());
+    if (!numbers(Xrdml_Marked_Lines ? marked.c_str() : c.child_value(), s.counts) || s.counts.empty()) {
       d.error = "end of file while trying to read \"counts\"";
       return d;
     }
