@@ -645,11 +645,6 @@ void read_counter_bank(Cardomex& c, int& n) {
     x0.push_back(v[0]);
     for (int j = 0; j < n; ++j) ys[j].push_back(v[1 + j]);
   }
-  // the file's last record is not one of the counts plotted
-  if (!x0.empty()) {
-    x0.pop_back();
-    for (auto& y : ys) y.pop_back();
-  }
   if (x0.empty()) return refuse(c, "! The counter-bank file holds no record !" + at_line(c, lines.size()));
   std::vector<float> off(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) off[j] = -shift[j];

@@ -276,13 +276,13 @@ for j, p in enumerate(pats if ok else []):
 # against numpy readings of their layouts
 lines = open(os.path.join(data, "bank.r4m")).read().splitlines()
 shifts = np.array(lines[4].split(), dtype=float)
-recs = np.array([l.split() for l in lines[12:-1]], dtype=float)  # the last record is not plotted
+recs = np.array([l.split() for l in lines[12:]], dtype=float)
 r, pats, head = read(52, os.path.join(data, "bank.r4m"))
 ok = r.returncode == 0 and len(pats) == shifts.size and abs(float(head["wavelength"]) - 1.594) < 1e-6
 ref.check(ok, f"bank.r4m: {len(pats)} counters ({r.stderr[-300:]})")
 for j, p in enumerate(pats if ok else []):
     same = np.allclose(p["a"][:, 0], recs[:, 0] - shifts[j], atol=1e-4) and np.array_equal(p["a"][:, 1], recs[:, 1 + j])
-    ref.check(same and p["name"] == f"counter_{j + 1}", f"bank.r4m: counter {j + 1} (every record but the last)")
+    ref.check(same and p["name"] == f"counter_{j + 1}", f"bank.r4m: counter {j + 1} (every record kept)")
 lines = open(os.path.join(data, "banks.mpd")).read().splitlines()[7:]
 heads = np.array([lines[k].split() for k in range(0, len(lines), 8)], dtype=float)
 cnts = np.array([" ".join(lines[k + 1:k + 8]).split() for k in range(0, len(lines), 8)], dtype=float)

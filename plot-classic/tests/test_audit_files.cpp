@@ -534,32 +534,6 @@ TEST_F(AuditFiles, CounterBankWavelengthIsTheProgramsOwn) {
   EXPECT_FLOAT_EQ(c.pat[0].wavelength, 1.594f);
 }
 
-// A counter bank plots every record but the file's last: three records of
-// 20 counters give two points a counter, one record none.
-TEST_F(AuditFiles, CounterBankLeavesOutTheLastRecord) {
-  std::string head = "title\n lambda : 1.5406\nline 3\n";
-  std::string eff, shifts, counts;
-  for (int j = 0; j < 20; ++j) eff += " 1.0", shifts += " " + std::to_string(j), counts += " " + std::to_string(100 + j);
-  head += eff + "\n" + shifts + "\nalpha1\nmonitor\nomega\ntemperature\nowner\n----\n2Theta_#1 counts\n";
-  const std::string rec[3] = {"30.0" + counts + " 1000.0\n", "30.1" + counts + " 1000.0\n", "30.2" + counts + " 1000.0\n"};
-  Cardomex c = run();
-  c.current_file = write("three.r4m", head + rec[0] + rec[1] + rec[2]);
-  c.current_format = 52;
-  lecture_fichier(c);
-  ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.nb_patterns, 20);
-  EXPECT_EQ(c.pat[0].x, (std::vector<float>{30.0f, 30.1f}));
-  EXPECT_EQ(c.pat[19].x, (std::vector<float>{30.0f - 19.0f, 30.1f - 19.0f}));
-  EXPECT_EQ(c.pat[19].y, (std::vector<float>{119.0f, 119.0f}));
-  Cardomex one = run();
-  one.current_file = write("one.r4m", head + rec[0]);
-  one.current_format = 52;
-  script("box 1 ! The counter-bank file holds no record !\n");
-  lecture_fichier(one);
-  done();
-  EXPECT_FALSE(one.data_read_ok);
-}
-
 // Counter files whose end cuts a record short: the complete records read
 // before it are the data; a value that does not read still refuses the file.
 TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
@@ -585,7 +559,7 @@ TEST_F(AuditFiles, CounterFilesEndInsideARecord) {
        int(seven_records) - 1},
       {"seven banks, the last counts cut", 53, text(seven, seven.size() - 3, ""), 70, int(seven_records) - 1},
       {"counter bank, the last record cut", 52, text(bank, bank.size() - 1, bank.back().substr(0, 40) + "\n"), 0,
-       int(bank_records) - 2},
+       int(bank_records) - 1},
       {"counter bank, a count that does not read", 52, text(bank, bank.size() - 1, "21.9 107 x 110\n"), -1, 0},
   };
   for (const Case& k : cases) {
