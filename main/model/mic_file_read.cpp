@@ -1,6 +1,5 @@
 // The reader of the micro-structure file, in the layout of its writer:
 // 9F10.4, F10.2, F10.4, 3I6, 2X, 3F8.4, 2F10.2, F10.4.
-#include <algorithm>
 #include <string>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -25,7 +24,10 @@ bool Read_Micro_File(std::istream& in, std::vector<Micro_Row>& rows, int& line, 
     data = true;
     if (l.find_first_not_of(' ') == std::string::npos) break;  // the summary follows a blank line
     if (l.find("<- Resolution limited") != std::string::npos) continue;
-    l.resize(std::max<std::size_t>(l.size(), 184), ' ');  // a shorter record reads as padded with blanks
+    if (l.size() < 184) {  // the writer's record is 184 characters: a shorter line is cut
+      error = "!! Erroneous ZDVRMIC format !!";
+      return false;
+    }
     Micro_Row r;
     const std::vector<fortran_io::Target> t = {&r.s,      &r.HGo,    &r.HGi,  &r.HLo,  &r.HLi,  &r.betaG,
                                                &r.betaL,  &r.beta,   &r.betaVo, &r.size, &r.strain, &r.h[0],

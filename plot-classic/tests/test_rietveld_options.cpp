@@ -239,26 +239,6 @@ TEST_F(RietveldOptions, MicroStructureFilesReadBack) {
   EXPECT_FALSE(c.data_read_ok);
 }
 
-// A .MIC line that ends after its indices reads as padded with blanks: the
-// point is kept; a field that is no number is refused.
-TEST_F(RietveldOptions, MicroStructureShortLinesPadded) {
-  char line[200];
-  std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.2f%10.4f%6d%6d%6d\n",
-                0.5, 0.1, 0.05, 0.1, 0.05, 1.0, 1.5, 2.0, 2.1, 500.0, 12.0, 2, 0, 0);
-  c.dlg.whp_plot = true;
-  read(201, "short.mic", std::string("! micro-structure\n") + line + line);
-  ASSERT_TRUE(c.data_read_ok);
-  ASSERT_EQ(c.pat[c.nb_patterns - 1].npts, 2);
-  EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].x[0], 0.5f);
-  EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].y[0], 2.0f);
-  ASSERT_EQ(c.dlg.h_ref.size(), 2u);
-  EXPECT_EQ(c.dlg.h_ref[0], "(  2  0  0)");
-  testing::internal::CaptureStderr();
-  read(201, "bad.mic", std::string("! micro-structure\n    0.5000      abcd\n"));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("!! Erroneous ZDVRMIC format !!"), std::string::npos);
-  EXPECT_FALSE(c.data_read_ok);
-}
-
 // What the micro-structure readers take after the comment lines at the
 // head: a .WHP file's columns from the first 132 characters of its first
 // point, an .IPC line in 256 characters, and no comment line among the
