@@ -495,8 +495,9 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
     // between major graduations the minor ticks stay
     EXPECT_TRUE(b.dark_between(fx(36), t0, t1));
   }
-  // A last graduation beyond the frame (140 over a range to 125): the minor
-  // ticks below it that fall inside the frame are drawn.
+  // A last graduation typed beyond the frame (140 over a range to 125): it is
+  // drawn where it falls, its tick, its minor ticks and its label beyond the
+  // frame's right edge.
   g.extra_minor = false, c.dlg.draw_down_x_line = true;
   g.intervals = 6, g.last = 140;
   const Bitmap b = picture("beyond.bmp");
@@ -504,6 +505,10 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
   EXPECT_TRUE(b.dark_between(fx(124), b0, b1));
   EXPECT_TRUE(b.dark_between(fx(116), t0, t1));
   EXPECT_FALSE(b.dark_between(fx(122), b0, b1));
+  ASSERT_LT(c.frame_right, fx(132));
+  EXPECT_TRUE(b.dark_between(fx(140), b0, b1)) << "the major tick at 140";
+  EXPECT_TRUE(b.dark_between(fx(132), b0, b1)) << "a minor tick below it";
+  EXPECT_TRUE(b.dark_between(fx(140), c.frame_bottom + 0.02, c.frame_bottom + 0.05)) << "its label";
 }
 
 TEST_F(AuditEngine, TypedGraduationWithAutomaticIntervals) {
