@@ -483,6 +483,8 @@ void trace_symbole(rwkit::Target& t, double x, double y, int kind, float size, i
   }
 }
 
+bool prf_plotted(const Cardomex& c) { return c.nb_patterns > 0 && c.pat[0].file.format_number == 101; }
+
 int standard_x_legend(const std::string& text) {
   const std::string legend = text::rtrim(text);
   const auto is = [&](const std::string& standard) { return standard.compare(0, legend.size(), legend) == 0; };

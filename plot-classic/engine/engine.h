@@ -71,6 +71,9 @@ const Plot_Style* profile_style(const Cardomex& c, int k);
 // Which standard x legend a text is, or begins: 1 the 2theta, 2 the time of
 // flight, 3 the sinTheta/lambda legend; 0 none.
 int standard_x_legend(const std::string& text);
+// A profile file of the main program is plotted, of any of its kinds
+// (powder, older or IGOR text, pair distribution, single crystal).
+bool prf_plotted(const Cardomex& c);
 void calcul_extrema(Cardomex& c);
 void calcul_yextrema_range(Cardomex& c);
 void new_graduations(Cardomex& c);

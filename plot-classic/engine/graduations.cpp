@@ -210,14 +210,17 @@ void axis_graduations(Cardomex& c, rwkit::Target& t, bool x_axis) {
   Font_Spec& f = c.fonts[x_axis ? Font_X_Grad : Font_Y_Grad];
   if (!f.handle) f.handle = rwkit::select_font(f.face, f.size, f.italic, f.underline, f.strikeout, f.bold);
   rwkit::use_font(t, f.handle, 0.0);
-  // marks beyond the frame's edges are not drawn
+  // Typed graduations are drawn where they fall, also beyond the frame; the
+  // automatic intervals counted from a typed graduation keep to the frame.
+  const bool clipped = (g.automatic || g.intervals <= 0) && !(g.auto_first && g.auto_last);
   const auto inside = [&](double pos) {
+    if (!clipped) return true;
     return x_axis ? pos >= c.frame_left - 1e-4 && pos <= c.frame_right + 1e-4
                   : pos >= c.frame_top - 1e-4 && pos <= c.frame_bottom + 1e-4;
   };
   for (int j = 0; j <= g.intervals; ++j) {
     const double pos = origin + sign * offset(j);
-    // the minor ticks below a graduation, also one beyond the frame
+    // the minor ticks below each graduation after the first
     if (j >= 1 && g.minor_intervals > 1 && g.minor_thickness) {
       rwkit::new_pen(t, c.frame_color, 0, 0.001 * g.minor_thickness);
       for (int k = 1; k < g.minor_intervals; ++k)

@@ -63,7 +63,7 @@ int patterns_shown(const Cardomex& c) {
 // A result file of the main program rewritten since it was read (a running
 // refinement): read again and redrawn.  A failed read keeps the plot.
 void follow_profile_file(Cardomex& c) {
-  if (!c.prf_main_program || c.nb_patterns < 4) return;
+  if (!prf_plotted(c)) return;
   const std::string file = trim(c.pat[0].file.file_name);
   rwkit::FileTime now{};
   if (!rwkit::get_file_time(file, now) || now == c.mouse.prf_file_time) return;
@@ -229,7 +229,7 @@ bool mouse_zoom(Cardomex& c, int event, rwkit::Point p1, rwkit::Point p2, int wi
     const double x = value_x(c, fx);
     if (x < c.gx.axis_min || x > c.gx.axis_max) return true;
     follow_profile_file(c);
-    if (c.prf_main_program) {  // the main program's profiles only
+    if (prf_plotted(c)) {  // the main program's profiles only
       int hits = 0;
       rwkit::PopupMenu menu;
       affichage_hkl(c, "move", hits, fx, fy, menu);

@@ -54,7 +54,7 @@ void set_scale(Cardomex& c, bool lin, bool sq, bool lg, bool q2) {
 void scale_end(Cardomex& c, const std::string& mode) {
   // the main program's difference and marks placed anew below the profiles;
   // the other result files keep their curves as transformed
-  if (c.rietveld_plot && c.prf_main_program) position_y3y4(c);
+  if (c.rietveld_plot && prf_plotted(c)) position_y3y4(c);
   get_ymin_ymax(c);
   if (mode.rfind("plot", 0) == 0) dessin(c);
 }
@@ -106,7 +106,7 @@ bool log_y_scale(Cardomex& c, const std::string& mode) {
         ymin = std::min(ymin, c.pat[k].y[i]);
   }
   // the square-root and Y.Q^2 scales keep the sign: a negative value there is one in the data
-  if (ymin < 0 && !c.prf_main_program && !c.y_scale_log) {
+  if (ymin < 0 && !prf_plotted(c) && !c.y_scale_log) {
     message(c, " >> At least one point has a negative Y value: LOG(Y) can not be calculated !",
             "Cardomex message: From linear to LOG scale:");
     return false;
@@ -152,7 +152,7 @@ bool transf_x_space(Cardomex& c, const std::string& from_word, const std::string
   if (!c.x_is_2theta && !c.x_is_tof && !c.x_is_energy && (from == measured || to == measured)) return false;
   // A single-crystal profile goes from sin(theta)/lambda to 2theta with the
   // wavelength of its first pattern, asked when under 0.1 A, for all three.
-  if ((from == "stl" || from == "1sd") && to == "2theta" && c.prf_main_program && c.crystal_prf && c.nb_patterns >= 1) {
+  if ((from == "stl" || from == "1sd") && to == "2theta" && prf_plotted(c) && c.crystal_prf && c.nb_patterns >= 1) {
     float& w = c.pat[0].wavelength;
     if (w < 0.1f) {
       if (nobody_to_answer() && !rwkit::dialog_answers_on()) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -494,8 +495,9 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
     // between major graduations the minor ticks stay
     EXPECT_TRUE(b.dark_between(fx(36), t0, t1));
   }
-  // A last graduation beyond the frame (140 over a range to 125): the minor
-  // ticks below it that fall inside the frame are drawn.
+  // A last graduation typed beyond the frame (140 over a range to 125): it is
+  // drawn where it falls, its tick, its minor ticks and its label beyond the
+  // frame's right edge.
   g.extra_minor = false, c.dlg.draw_down_x_line = true;
   g.intervals = 6, g.last = 140;
   const Bitmap b = picture("beyond.bmp");
@@ -503,6 +505,10 @@ TEST_F(AuditEngine, TicksOnTheSidesDrawnAndExtraMinorTicks) {
   EXPECT_TRUE(b.dark_between(fx(124), b0, b1));
   EXPECT_TRUE(b.dark_between(fx(116), t0, t1));
   EXPECT_FALSE(b.dark_between(fx(122), b0, b1));
+  ASSERT_LT(c.frame_right, fx(132));
+  EXPECT_TRUE(b.dark_between(fx(140), b0, b1)) << "the major tick at 140";
+  EXPECT_TRUE(b.dark_between(fx(132), b0, b1)) << "a minor tick below it";
+  EXPECT_TRUE(b.dark_between(fx(140), c.frame_bottom + 0.02, c.frame_bottom + 0.05)) << "its label";
 }
 
 TEST_F(AuditEngine, TypedGraduationWithAutomaticIntervals) {
@@ -1012,6 +1018,36 @@ TEST_F(AuditMouse, CoordinatesOfThePointer) {
   EXPECT_EQ(panes()[4].size(), 16u);
 }
 
+// A single-crystal profile file of the main program rewritten by a running
+// refinement is read again at the next pointer move over the plot.
+TEST_F(AuditMouse, RewrittenSingleCrystalProfileReadAgain) {
+  const fs::path f = dir / "crystal.prf";
+  const auto write = [&](double scale) {
+    std::ofstream out(f);
+    out << "crystal\n Sinthet/lamb   F2obs  F2calc\n";
+    const double rows[3][3] = {{0.1, 300, 290}, {0.2, 100, 110}, {0.3, 200, 205}};
+    for (const auto& r : rows) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d", r[0], scale * r[1], r[2], 1.0, 0.0, 1, 0, 0);
+      out << buf << "\n";
+    }
+  };
+  write(1);
+  c.current_format = 101;
+  c.current_file = f.string();
+  c.plot_i_stl = true, c.plot_f2_f2 = c.plot_flipping_ratio = false;
+  lecture_rietveld_file(c);  // quietly: the intensity plot
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.crystal_prf && c.plot_i_stl);
+  show();
+  ASSERT_FLOAT_EQ(c.pat[0].y[1], 100);
+  write(2);
+  fs::last_write_time(f, fs::last_write_time(f) + std::chrono::seconds(5));
+  move(value(0.2f, 150));
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200) << "the file read again";
+  EXPECT_EQ(c.nb_patterns, 3);
+}
+
 TEST_F(AuditMouse, RectangleZoomAndBackToTheData) {
   two_patterns(c);
   c.gx.automatic = false, c.gx.intervals = 3;  // typed graduations
@@ -1411,7 +1447,9 @@ TEST_F(AuditMouse, TicksMarkedUnderThePointerOnMainProgramProfiles) {
   move(value(r.x[i], r.y[i]));
   EXPECT_GE(c.mouse.n_marks, 1);
   c.mouse.n_marks = 0;
+  // the same profiles as another program's result file: no marks
   c.prf_main_program = false;
+  for (int k = 0; k < 4; ++k) c.pat[k].file.format_number = 102;
   move(value(r.x[i], r.y[i]));
   EXPECT_EQ(c.mouse.n_marks, 0);
 }

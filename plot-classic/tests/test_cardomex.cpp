@@ -855,8 +855,9 @@ TEST(CardomexScales, SingleCrystalProfileToTwoTheta) {
     c.pat[k].y = {1, 2};
     c.pat[k].npts = 2;
     c.pat[k].wavelength = 0.05f;
+    c.pat[k].file.format_number = 101;  // the main program's profile file
   }
-  c.prf_main_program = c.crystal_prf = c.rietveld_plot = true;
+  c.crystal_prf = c.rietveld_plot = true;
   c.x_is_2theta = true;
   c.default_wavelength = 1.5406f;
   ASSERT_TRUE(transf_x_space(c, "stl", "2theta"));

@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "kits/rwkit/rwkit.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "plot-classic/engine/engine.h"
 #include "plot-classic/readers/profile_formats.h"
 #include "plot-classic/readers/readers.h"
 #include "plot-classic/writers/plot_file.h"
@@ -139,6 +141,44 @@ TEST_F(PlotTypes, FailedReadKeepsTheSingleCrystalPlot) {
     EXPECT_TRUE(*flag);
     *flag = false;
   }
+}
+
+// A single-crystal profile file is one of the main program's: its difference,
+// negative by nature, does not bar the logarithmic scale, and the difference
+// is placed anew below the profiles on the new scale.
+TEST_F(PlotTypes, SingleCrystalIntensitiesTakeTheLogScale) {
+  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
+  Cardomex c = read();
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_TRUE(c.crystal_prf && c.plot_i_stl);
+  ASSERT_EQ(c.nb_patterns, 3);
+  c.command_file_mode = true;  // a refusal on standard error
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(log_y_scale(c, "no_plot"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(c.y_scale_log);
+  EXPECT_EQ(c.y_legend, "log[Intensity (arb. units)]");
+  ASSERT_EQ(c.pat[2].npts, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(c.pat[0].y[i], std::log(std::vector<float>{300, 100, 200}[i]));
+    EXPECT_FLOAT_EQ(c.pat[2].y[i], c.pat[0].y[i] - c.pat[1].y[i] - c.difference_offset) << i;
+  }
+}
+
+// From sinTheta/lambda to 2theta a single-crystal profile asks for the
+// wavelength of its first pattern when under 0.1 A, and gives it to the
+// calculated and difference patterns.
+TEST_F(PlotTypes, SingleCrystalTo2ThetaAsksTheWavelength) {
+  rwkit::set_dialog_answers({{.values = {{2, "1"}}, .press = 5}});
+  Cardomex c = read();
+  ASSERT_TRUE(c.data_read_ok && c.crystal_prf && c.plot_i_stl);
+  c.pat[0].wavelength = 0.05f, c.pat[1].wavelength = c.pat[2].wavelength = 1.54f;
+  rwkit::set_dialog_answers({{.values = {{2, "0.71"}}, .press = 3}});
+  EXPECT_TRUE(transf_x_space(c, "stl", "2theta"));
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c.pat[k].wavelength, 0.71f) << k;
+  EXPECT_NEAR(c.pat[0].x[0], 2 * std::asin(0.071) * 180 / M_PI, 1e-3);
+  EXPECT_NEAR(c.pat[2].x[0], c.pat[0].x[0], 1e-4);
+  EXPECT_EQ(c.x_legend, "2 Theta (deg.)");
 }
 
 // A single-crystal profile file opened from the menu whose plot type is
