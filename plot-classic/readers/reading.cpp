@@ -452,7 +452,7 @@ void name_pattern(Cardomex& c) {
   } else if (c.current_format == 57) {
     // the scans keep the labels of their reflections
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
-             c.current_format == 58 || (c.current_format == 13 && c.multi_pattern_file)) {
+             c.current_format == 58 || (c.current_format == 13 && c.philips_multi_scan)) {
     const int f = c.current_format;
     const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f >= 51 && f <= 53 ? "counter_" : "scan_#";
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);
