@@ -444,10 +444,16 @@ void name_pattern(Cardomex& c) {
       dialog_box_select_files(c);
       c.dlg.columns_file = false;
     }
-  } else if (c.current_format == 57 || c.current_format == 11) {
-    // the scans keep the labels of their reflections, the banks their names
+  } else if (c.current_format == 11) {
+    // the reader names an x-y bank by its number and any other bank by its
+    // file; the last bank read is named by its pattern number
+    if (trim(p.file.short_name).empty()) get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
+    else if (p.file.short_name.rfind("BANK_", 0) == 0 && c.nb_patterns < 100)
+      p.file.short_name = "BANK_" + std::to_string(c.nb_patterns);
+  } else if (c.current_format == 57) {
+    // the scans keep the labels of their reflections
   } else if (c.current_format == 14 || (c.current_format >= 51 && c.current_format <= 53) || c.current_format == 56 ||
-             c.current_format == 58 || (c.current_format == 13 && c.multi_pattern_file)) {
+             c.current_format == 58 || (c.current_format == 13 && c.philips_multi_scan)) {
     const int f = c.current_format;
     const std::string word = f == 14 ? "BANK_" : f == 51 ? "analyser_" : f >= 51 && f <= 53 ? "counter_" : "scan_#";
     for (int k = 1; k <= c.nb_patterns; ++k) c.pat[k - 1].file.short_name = word + std::to_string(k);

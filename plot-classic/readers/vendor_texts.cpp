@@ -139,7 +139,7 @@ void data_old_philips(Cardomex& c, const std::vector<std::string>& lines) {
   if (records == 0) return refuse_at_line(c, "! No old Philips scan in the file !", last_line(lines));
   c.nb_patterns = c.nb_selected_patterns = p;
   // scans on patterns of their own when the last scan code is not 1
-  if (last_code != 1) c.multi_pattern_file = true;
+  if (last_code != 1) c.philips_multi_scan = true;
   c.data_read_ok = true;
   if (most > c.max_points) increase_maxpoints(c, most), c.data_read_ok = true;
 }

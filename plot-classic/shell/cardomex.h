@@ -112,7 +112,7 @@ struct Cardomex {
   int current_format = 0;
   bool data_read_ok = false;
   bool multi_column_read = false, file_list_mode = false;
-  bool multi_pattern_file = false;  // an old Philips file of several scans was read
+  bool philips_multi_scan = false;  // an old Philips file of several scans was read
   std::string buffer_title;  // the TITLE or COMMENT line of the last buffer file
   bool command_line_plot = false, command_file_mode = false;
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;

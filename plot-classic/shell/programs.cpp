@@ -222,9 +222,8 @@ std::vector<std::string> outside_program_lines(const Outside_Programs& p) {
   }
   L.push_back("");
   L.push_back("[AFTER ZANDROVI RUN]");
-  // both editor words stay, so that a save keeps what the run opens
-  const char* edit = p.edit_pcr_after_run && p.edit_new_after_run ? "edit_pcr  edit_new"
-                     : p.edit_pcr_after_run ? "edit_pcr"
+  // three words: the first editor switch that is on, in this order
+  const char* edit = p.edit_pcr_after_run   ? "edit_pcr"
                      : p.edit_new_after_run ? "edit_new"
                      : p.ovrin_after_run    ? "ovrin"
                                             : "no_edit_pcr";

@@ -286,7 +286,7 @@ void init_param(Cardomex& c) {
   c.current_file.clear();
   c.navigation_toggle = 0;
   c.multi_column_read = c.file_list_mode = false;
-  c.multi_pattern_file = false;
+  c.philips_multi_scan = false;
   c.x_is_2theta = true, c.x_is_tof = c.x_is_energy = false;
   c.gsas_x_unit = 0;  // the x unit of GSAS data decided again
   c.x_space = 1;

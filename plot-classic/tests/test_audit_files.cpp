@@ -213,7 +213,7 @@ TEST_F(AuditFiles, DqlAndOldPhilipsFilesFromTheMenu) {
     ASSERT_TRUE(o.data_read_ok);
     EXPECT_EQ(o.nb_patterns, 1);
     EXPECT_EQ(o.pat[0].y, (std::vector<float>{5, 6, 7}));
-    EXPECT_FALSE(o.multi_pattern_file);
+    EXPECT_FALSE(o.philips_multi_scan);
     done();
   }
 }

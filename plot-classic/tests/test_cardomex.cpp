@@ -1806,6 +1806,30 @@ TEST(CardomexReaders, GsasSmallOrNegativeDeviationsCountOne) {
   EXPECT_FLOAT_EQ(c.pat[2].x[1], 20010.0f);
 }
 
+// The last bank of a GSAS file is named by its pattern number when its
+// reader gave it a bank name; a bank of another record type keeps its file's.
+TEST(CardomexReaders, GsasLastBankNamedByItsPattern) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  const std::string fxye = "title\nBANK 1 2 2 CONST 20000 10 0 0 FXYE\n20000 100 3\n20010 200 4\n";
+  c.current_file = f.write("one.gsa", fxye);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  c.current_file = f.write("two.gsa", fxye);
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(c.pat[0].file.short_name, "BANK_1");
+  EXPECT_EQ(c.pat[1].file.short_name, "BANK_2");
+  c.current_file = f.write("esd.gsa", "title\nBANK 1 2 1 CONST 20000 10 0 0 ESD\n     100      10     200      20\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 3);
+  EXPECT_EQ(c.pat[2].file.short_name, "esd.gsa");
+}
+
 // Every BANK line starts a bank of its own, in the order of the file, also
 // when two banks carry the same number.
 TEST(CardomexReaders, GsasBanksReadInTheirOrderWhateverTheirNumbers) {
@@ -1861,21 +1885,36 @@ TEST(CardomexReaders, GsasBanksBeforeARefusedBankStay) {
   EXPECT_EQ(c.read_point_count, 2);
 }
 
-// The after-run words written and read again: both editor words are kept.
-TEST(CardomexSettings, AfterRunWordsKeptOnSave) {
-  for (const char* words : {"edit_pcr  edit_new", "edit_new", "edit_pcr", "ovrin"}) {
+// The after-run line is written as three words, the editor word the first
+// switch that is on (edit_pcr, edit_new, ovrin), and read again as written.
+TEST(CardomexSettings, AfterRunWordsOnSave) {
+  struct Case {
+    const char* words;
+    const char* written;
+    bool pcr, fresh, ovrin;
+  };
+  for (const Case& k : {Case{"edit_pcr  edit_new", "  plot_prf  edit_pcr  no_draw_ykvx", true, false, false},
+                        Case{"edit_new", "  plot_prf  edit_new  no_draw_ykvx", false, true, false},
+                        Case{"ovrin  edit_pcr", "  plot_prf  edit_pcr  no_draw_ykvx", true, false, false},
+                        Case{"no_plot_prf  ovrin  draw_ykvx", "  no_plot_prf  ovrin  draw_ykvx", false, false, true},
+                        Case{"", "  plot_prf  no_edit_pcr  no_draw_ykvx", false, false, false}}) {
     Folder f;
     Cardomex c = quiet_run();
-    c.settings_file = f.write("cardomex.set", std::string("[AFTER ZANDROVI RUN]\n  plot_prf  ") + words + "\n\n");
+    c.settings_file = f.write("cardomex.set", std::string("[AFTER ZANDROVI RUN]\n  plot_prf  ") + k.words + "\n\n");
     read_cardomex_set(c, true);
     std::string why;
     ASSERT_TRUE(write_cardomex_set(c, c.settings_file, why)) << why;
+    std::ifstream in(c.settings_file);
+    std::string line, after;
+    while (std::getline(in, line))
+      if (line == "[AFTER ZANDROVI RUN]") std::getline(in, after);
+    EXPECT_EQ(after, k.written) << k.words;
     Cardomex r = quiet_run();
     r.settings_file = c.settings_file;
     read_cardomex_set(r, true);
-    EXPECT_EQ(r.programs.edit_pcr_after_run, c.programs.edit_pcr_after_run) << words;
-    EXPECT_EQ(r.programs.edit_new_after_run, c.programs.edit_new_after_run) << words;
-    EXPECT_EQ(r.programs.ovrin_after_run, c.programs.ovrin_after_run) << words;
+    EXPECT_EQ(r.programs.edit_pcr_after_run, k.pcr) << k.words;
+    EXPECT_EQ(r.programs.edit_new_after_run, k.fresh) << k.words;
+    EXPECT_EQ(r.programs.ovrin_after_run, k.ovrin) << k.words;
   }
 }
 
