@@ -264,6 +264,11 @@ void run_zdvr_seq(Cardomex& c) {
     c.pcr_file = f.empty() || f.front() == '/' ? f : c.working_directory + f;
   };
   current_pcr(a.pcr_file);
+  // Before the dialog the control file is kept as it stands, also for a
+  // series then cancelled or only scripted; the old table of its job stays
+  // until a run replaces it.
+  platform::copy_file(c.pcr_file, code_of(c.pcr_file) + "_save.pcr");
+  s.seq_file = a.pcr_file.substr(0, l_case(a.pcr_file).find(".pcr")) + ".SEQ";
   // OK gives the control file its field's name, also when a later value is refused
   const bool accepted = get_zdvrseq_arguments(c, a);
   current_pcr(a.pcr_file);
@@ -324,8 +329,8 @@ void run_zdvr_seq(Cardomex& c) {
       message(c, script + " script file has been created.", Seq_Title);
   }
   if (!s.seq_run_on) return;
-  // Nothing is changed before the run starts: then the control file is kept
-  // and the old results table removed.
+  // The control file run (the dialog may have named another) kept again
+  // before the run, and the old results table removed.
   if (!checked_copy(c, a.pcr_file, code + "_save.pcr")) return;
   // the table of this job: the control file less its ".pcr"
   const std::string job = a.pcr_file.substr(0, l_case(a.pcr_file).find(".pcr"));

@@ -143,7 +143,8 @@ TEST_F(Series, DataTextCommandLineAndScript) {
                                       "t.txt"}));
 }
 
-// Refusals leave every file as it was: no save copy, the old table kept.
+// Refusals change nothing but the save copy made before the dialog; the
+// old table is kept.
 TEST_F(Series, RefusalsChangeNothing) {
   touch("x.pcr", "control\n");
   touch("x.SEQ", "old table\n");
@@ -160,9 +161,14 @@ TEST_F(Series, RefusalsChangeNothing) {
   touch("b1.dat");
   touch("b2.dat");
   Cardomex c = run();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "x_save.pcr"), "control\n") << "copied before the dialog, also when it is cancelled";
+  EXPECT_EQ(series_state().seq_file, "x.SEQ");
+  fs::remove(dir / "x_save.pcr");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_TRUE(fs::exists(dir / "x.SEQ")) << "cancel, an empty code, no data file keep the old table";
-  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_TRUE(fs::exists(dir / "x_save.pcr"));
+  fs::remove(dir / "x_save.pcr");
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), "/elsewhere\nold\n");
   // Script only: the directory file and the script written, nothing started.
   EXPECT_EQ(rw_control(c, 918), 1);
@@ -170,7 +176,7 @@ TEST_F(Series, RefusalsChangeNothing) {
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
-  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_EQ(text_of(dir / "x_save.pcr"), "control\n") << "the script's series keeps its control file too";
   EXPECT_FALSE(series_state().seq_run_on);
   EXPECT_TRUE(series_state().seq_script_on);
 }
