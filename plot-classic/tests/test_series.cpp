@@ -570,7 +570,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
             "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 bad.seq, line 4: Invalid PARVAL line !\n" +
+  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 Invalid PARVAL line !\n" +
          pick + "a_1_zdvrseq.hkl\n");
   rwkit::set_dialog_answers({{.values = {{2, "1"}, {10, "Temperature (K)"}}, .press = 11},
                              {.values = {{1, "1"}}, .press = 11},
@@ -901,12 +901,17 @@ TEST_F(Series, SeqTableBadBlockAfterTheBackgroundQuestion) {
   touch("bad.seq", head + "NEW_REFINEMENT       s2.dat\nPARVAL     two\n");
   touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\n    1 Bck_0  120.0  1.5\n");
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "bad.seq\nbox 1 bad.seq, line 11: Invalid PARVAL line !\n" + pick +
+  script(pick + "bad.seq\nbox 1 Invalid PARVAL line !\n" + pick +
          "nophase.seq\nbox 1 Number of phase not defined !!\n");
   rwkit::set_dialog_answers({{.press = 2}});  // Yes to the background question
   Cardomex c = run();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(rw_control(c, 919), 1);
+  const std::string boxes = ::testing::internal::GetCapturedStderr();
+  // the reader's words as they stand, nothing before them
+  EXPECT_NE(boxes.find("cardomex: Cardomex message: Invalid PARVAL line !\n"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("cardomex: Cardomex message: Number of phase not defined !!\n"), std::string::npos) << boxes;
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
@@ -918,7 +923,7 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
                  "     1  Weight_Fraction:  100.0  0.0\n");
   touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\nGLOBAL_CHI_2 1\n");
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "s.seq\n" + pick + "nophase.seq\nbox 1 nophase.seq: Number of phase not defined !!\n" + pick +
+  script(pick + "s.seq\n" + pick + "nophase.seq\nbox 1 Number of phase not defined !!\n" + pick +
          "s.seq\n");
   rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 10}, {.values = {{2, "1"}}, .press = 10}});
   Cardomex c = run();
