@@ -12,6 +12,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/series/series.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -153,7 +154,7 @@ bool list_lines(Cardomex& c, const std::string& file, std::vector<std::string>& 
     message(c, "! " + file + " can not be opened !", Msg);
     return false;
   }
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (std::string l; std::getline(in, l);) lines.push_back(cardomex_files::file_text(l));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -83,15 +84,17 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
         if (n >= 1 && n <= static_cast<int>(t.size()) && t[static_cast<std::size_t>(n - 1)] > 0.01f)
           o << "#  TEMPERATURE: " << fio::write_F(t[static_cast<std::size_t>(n - 1)], 7, 2) << '\n';
         for (std::string l; std::getline(in, l);) {
+          // 256 characters of the code page the list is written in
+          l = text::latin1_from_utf8(cardomex_files::file_text(l));
           if (l.size() > 256) l.resize(256);
           while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
-          o << l << '\n';
+          o << cardomex_files::file_text(l) << '\n';
         }
       }
       if (n == a.last) break;
     }
     std::string why;
-    if (!platform::replace_file(list, o.str(), &why)) {
+    if (!cardomex_files::replace_text_file(list, o.str(), &why)) {
       message(c, "! The list file " + list + " can not be written: " + why, Seq_Title);
       continue;
     }

@@ -455,6 +455,25 @@ TEST_F(Series, ListLinesCutAt256Characters) {
   EXPECT_NE(list.find("#  DIS file: a1_1.dis\n" + std::string(256, '0') + "\n"), std::string::npos) << list;
 }
 
+// The list files are written in the program's code page: the main
+// program's UTF-8 lines come out one byte a character, cut at 256 of them,
+// and the list reads back as the main program wrote it.
+TEST_F(Series, ListFilesInTheProgramsCodePage) {
+  touch("x.pcr", "control\n");
+  touch("a1.dat");
+  stub("wzdvk",
+       "printf '  d  90.0\\302\\260\\n' > a1_1.dis\n"
+       "i=0; while [ $i -lt 300 ]; do printf '\\303\\251'; i=$((i+1)); done >> a1_1.dis\necho >> a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  ASSERT_EQ(text_of(dir / "a1_1.dis").substr(0, 11), "  d  90.0\xc2\xb0");
+  const std::string list = text_of(dir / "a_1_seq.dis");
+  EXPECT_NE(list.find("#  DIS file: a1_1.dis\n  d  90.0\xb0\n" + std::string(256, '\xe9') + "\n"), std::string::npos)
+      << list;
+}
+
 // Five runs of the main program set up from the dialogs: the results table
 // plotted, its last cell parameter equal to the control file the last run
 // wrote (kept as x_final.pcr), the control file given back as it was.
