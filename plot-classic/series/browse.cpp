@@ -12,6 +12,7 @@
 #include "platform/os.h"
 #include "plot-classic/engine/engine.h"
 #include "plot-classic/series/series.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -153,7 +154,7 @@ bool list_lines(Cardomex& c, const std::string& file, std::vector<std::string>& 
     message(c, "! " + file + " can not be opened !", Msg);
     return false;
   }
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (std::string l; std::getline(in, l);) lines.push_back(cardomex_files::file_text(l));
   return true;
 }
 
@@ -282,6 +283,13 @@ void lecture_seq_file(Cardomex& c) {
   const Final_Outputs::Seq_Table& t = r.Table;
   s.seq_refused = true;  // until the curves are stored
   const auto refuse = [&] {
+    // the reader's own words for the lines it checks, as they stand
+    for (const char* own : {"Unknown number of refined parameters !!", "Number of phase not defined !!",
+                            "Invalid PARVAL line !", "Invalid GLOBAL_CHI_2 line !"})
+      if (t.Error == own) {
+        message(c, t.Error, Msg);
+        return;
+      }
     message(c, "! " + s.seq_file + (t.Error_Line > 0 ? ", line " + std::to_string(t.Error_Line) : std::string()) +
                    ": " + t.Error,
             Msg);

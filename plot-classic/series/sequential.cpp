@@ -14,6 +14,7 @@
 #include "platform/os.h"
 #include "plot-classic/programs/programs.h"
 #include "plot-classic/series/series.h"
+#include "plot-classic/writers/text_files.h"
 
 namespace cardomex {
 
@@ -83,15 +84,17 @@ void write_lists(Cardomex& c, const Series_Answers& a, int width, const std::str
         if (n >= 1 && n <= static_cast<int>(t.size()) && t[static_cast<std::size_t>(n - 1)] > 0.01f)
           o << "#  TEMPERATURE: " << fio::write_F(t[static_cast<std::size_t>(n - 1)], 7, 2) << '\n';
         for (std::string l; std::getline(in, l);) {
+          // 256 characters of the code page the list is written in
+          l = text::latin1_from_utf8(cardomex_files::file_text(l));
           if (l.size() > 256) l.resize(256);
           while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
-          o << l << '\n';
+          o << cardomex_files::file_text(l) << '\n';
         }
       }
       if (n == a.last) break;
     }
     std::string why;
-    if (!platform::replace_file(list, o.str(), &why)) {
+    if (!cardomex_files::replace_text_file(list, o.str(), &why)) {
       message(c, "! The list file " + list + " can not be written: " + why, Seq_Title);
       continue;
     }
@@ -264,6 +267,11 @@ void run_zdvr_seq(Cardomex& c) {
     c.pcr_file = f.empty() || f.front() == '/' ? f : c.working_directory + f;
   };
   current_pcr(a.pcr_file);
+  // Before the dialog the control file is kept as it stands, also for a
+  // series then cancelled or only scripted; the old table of its job stays
+  // until a run replaces it.
+  platform::copy_file(c.pcr_file, code_of(c.pcr_file) + "_save.pcr");
+  s.seq_file = a.pcr_file.substr(0, l_case(a.pcr_file).find(".pcr")) + ".SEQ";
   // OK gives the control file its field's name, also when a later value is refused
   const bool accepted = get_zdvrseq_arguments(c, a);
   current_pcr(a.pcr_file);
@@ -324,8 +332,8 @@ void run_zdvr_seq(Cardomex& c) {
       message(c, script + " script file has been created.", Seq_Title);
   }
   if (!s.seq_run_on) return;
-  // Nothing is changed before the run starts: then the control file is kept
-  // and the old results table removed.
+  // The control file run (the dialog may have named another) kept again
+  // before the run, and the old results table removed.
   if (!checked_copy(c, a.pcr_file, code + "_save.pcr")) return;
   // the table of this job: the control file less its ".pcr"
   const std::string job = a.pcr_file.substr(0, l_case(a.pcr_file).find(".pcr"));

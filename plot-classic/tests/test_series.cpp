@@ -143,7 +143,8 @@ TEST_F(Series, DataTextCommandLineAndScript) {
                                       "t.txt"}));
 }
 
-// Refusals leave every file as it was: no save copy, the old table kept.
+// Refusals change nothing but the save copy made before the dialog; the
+// old table is kept.
 TEST_F(Series, RefusalsChangeNothing) {
   touch("x.pcr", "control\n");
   touch("x.SEQ", "old table\n");
@@ -160,9 +161,14 @@ TEST_F(Series, RefusalsChangeNothing) {
   touch("b1.dat");
   touch("b2.dat");
   Cardomex c = run();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "x_save.pcr"), "control\n") << "copied before the dialog, also when it is cancelled";
+  EXPECT_EQ(series_state().seq_file, "x.SEQ");
+  fs::remove(dir / "x_save.pcr");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(rw_control(c, 918), 1);
   EXPECT_TRUE(fs::exists(dir / "x.SEQ")) << "cancel, an empty code, no data file keep the old table";
-  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_TRUE(fs::exists(dir / "x_save.pcr"));
+  fs::remove(dir / "x_save.pcr");
   EXPECT_EQ(text_of(dir / "zdv/.zandrovi_dir"), "/elsewhere\nold\n");
   // Script only: the directory file and the script written, nothing started.
   EXPECT_EQ(rw_control(c, 918), 1);
@@ -170,7 +176,7 @@ TEST_F(Series, RefusalsChangeNothing) {
   EXPECT_EQ(text_of(dir / "SEQ_x.bat"), "\"wzdvk\" seq x b.dat        1        2 n n n n n\n");
   EXPECT_FALSE(fs::exists(dir / "calls.txt"));
   EXPECT_TRUE(fs::exists(dir / "x.SEQ"));
-  EXPECT_FALSE(fs::exists(dir / "x_save.pcr"));
+  EXPECT_EQ(text_of(dir / "x_save.pcr"), "control\n") << "the script's series keeps its control file too";
   EXPECT_FALSE(series_state().seq_run_on);
   EXPECT_TRUE(series_state().seq_script_on);
 }
@@ -449,6 +455,25 @@ TEST_F(Series, ListLinesCutAt256Characters) {
   EXPECT_NE(list.find("#  DIS file: a1_1.dis\n" + std::string(256, '0') + "\n"), std::string::npos) << list;
 }
 
+// The list files are written in the program's code page: the main
+// program's UTF-8 lines come out one byte a character, cut at 256 of them,
+// and the list reads back as the main program wrote it.
+TEST_F(Series, ListFilesInTheProgramsCodePage) {
+  touch("x.pcr", "control\n");
+  touch("a1.dat");
+  stub("wzdvk",
+       "printf '  d  90.0\\302\\260\\n' > a1_1.dis\n"
+       "i=0; while [ $i -lt 300 ]; do printf '\\303\\251'; i=$((i+1)); done >> a1_1.dis\necho >> a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  ASSERT_EQ(text_of(dir / "a1_1.dis").substr(0, 11), "  d  90.0\xc2\xb0");
+  const std::string list = text_of(dir / "a_1_seq.dis");
+  EXPECT_NE(list.find("#  DIS file: a1_1.dis\n  d  90.0\xb0\n" + std::string(256, '\xe9') + "\n"), std::string::npos)
+      << list;
+}
+
 // Five runs of the main program set up from the dialogs: the results table
 // plotted, its last cell parameter equal to the control file the last run
 // wrote (kept as x_final.pcr), the control file given back as it was.
@@ -564,7 +589,7 @@ TEST_F(Series, ResultEntriesAndBrowsing) {
             "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
   touch("a_1_zdvrseq.hkl", list);
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 bad.seq, line 4: Invalid PARVAL line !\n" +
+  script(pick + "s.seq\n" + pick + "s.seq\n" + pick + "bad.seq\nbox 1 Invalid PARVAL line !\n" +
          pick + "a_1_zdvrseq.hkl\n");
   rwkit::set_dialog_answers({{.values = {{2, "1"}, {10, "Temperature (K)"}}, .press = 11},
                              {.values = {{1, "1"}}, .press = 11},
@@ -895,12 +920,17 @@ TEST_F(Series, SeqTableBadBlockAfterTheBackgroundQuestion) {
   touch("bad.seq", head + "NEW_REFINEMENT       s2.dat\nPARVAL     two\n");
   touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\n    1 Bck_0  120.0  1.5\n");
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "bad.seq\nbox 1 bad.seq, line 11: Invalid PARVAL line !\n" + pick +
+  script(pick + "bad.seq\nbox 1 Invalid PARVAL line !\n" + pick +
          "nophase.seq\nbox 1 Number of phase not defined !!\n");
   rwkit::set_dialog_answers({{.press = 2}});  // Yes to the background question
   Cardomex c = run();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 919), 1);
   EXPECT_EQ(rw_control(c, 919), 1);
+  const std::string boxes = ::testing::internal::GetCapturedStderr();
+  // the reader's words as they stand, nothing before them
+  EXPECT_NE(boxes.find("cardomex: Cardomex message: Invalid PARVAL line !\n"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("cardomex: Cardomex message: Number of phase not defined !!\n"), std::string::npos) << boxes;
   EXPECT_EQ(c.nb_patterns, 0);
 }
 
@@ -912,7 +942,7 @@ TEST_F(Series, RefusedSeqTableStartsTheNextOver) {
                  "     1  Weight_Fraction:  100.0  0.0\n");
   touch("nophase.seq", "NEW_REFINEMENT a\nNUMPAR 1\nGLOBAL_CHI_2 1\n");
   const std::string pick = "selector " + dir.string() + "/";
-  script(pick + "s.seq\n" + pick + "nophase.seq\nbox 1 nophase.seq: Number of phase not defined !!\n" + pick +
+  script(pick + "s.seq\n" + pick + "nophase.seq\nbox 1 Number of phase not defined !!\n" + pick +
          "s.seq\n");
   rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 10}, {.values = {{2, "1"}}, .press = 10}});
   Cardomex c = run();
