@@ -465,7 +465,7 @@ void edit_user_file(Cardomex& c, int j) {
   std::string file;
   if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
     return;
-  get_name_directory(file, c.selected_short_name, c.working_directory);
+  keep_file_chosen_for_editor(c, file);
   edition_fichier(c, trim(file));
 }
 
