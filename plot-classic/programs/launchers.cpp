@@ -465,13 +465,14 @@ void edit_user_file(Cardomex& c, int j) {
   std::string file;
   if (!get_open_file_name(file, {{trim(type), trim(pattern)}}, "Select a file to edit", c.working_directory, false))
     return;
-  get_name_directory(file, c.selected_short_name, c.working_directory);
+  keep_file_chosen_for_editor(c, file);
   edition_fichier(c, trim(file));
 }
 
-void cardomex_hlp(Cardomex& c) {
+// The help file in the kit's help viewer, on its contents page.
+void cardomex_hlp(Cardomex&) {
   const std::string help = cardomex_folder() + "cardomex.hlp";
-  if (platform::file_exists(help)) edition_fichier(c, help);
+  if (platform::file_exists(help)) start_win_help(help);
 }
 
 bool launcher_command(Cardomex& c, int id) {
@@ -491,7 +492,7 @@ bool launcher_command(Cardomex& c, int id) {
     edit_user_file(c, id - 909);
     return true;
   }
-  if (id == 1126) {  // the help file, in the editor
+  if (id == 1126) {  // the help file, in the help viewer
     log_line(c, "> Load the Cardomex.HLP file");
     cardomex_hlp(c);
     return true;

@@ -69,7 +69,7 @@ void launch_browser(Cardomex& c, const std::string& key);
 
 // A file of the user's kind j (1 to 4 of the settings) in the editor.
 void edit_user_file(Cardomex& c, int j);
-// The program's help file (cardomex.hlp of its folder) in the editor.
+// The program's help file (cardomex.hlp of its folder) in the help viewer.
 void cardomex_hlp(Cardomex& c);
 
 // The menu commands of these (930-941, 943-948, the Help menu's manuals and

@@ -37,6 +37,10 @@ void start_by_kind(Cardomex& c, int row, std::vector<std::string> argv);
 void execute(Cardomex& c, int row, const std::string& fallback, const std::string& file);
 // A file opened in the settings' text editor (entry 3), by the editor's kind.
 void edition_fichier(Cardomex& c, const std::string& file);
+// A file chosen for the editor: its folder becomes the working directory and
+// its bare name the one last chosen, except with a shortcut editor (a path
+// holding ".lnk"), which leaves both as they were.
+void keep_file_chosen_for_editor(Cardomex& c, const std::string& file);
 // The folder a program started on this file argument runs in: the current
 // folder for a name without folder, else none (the working folder).
 std::string folder_of_file_argument(const std::string& file);

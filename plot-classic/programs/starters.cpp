@@ -152,6 +152,11 @@ void edit_cardomex_set(Cardomex& c) {
   shutdown_check(c, c.main_window);
 }
 
+void keep_file_chosen_for_editor(Cardomex& c, const std::string& file) {
+  if (program_entry(c, 3, "notepad").find(".lnk") != std::string::npos) return;
+  get_name_directory(file, c.selected_short_name, c.working_directory);
+}
+
 void edit_file(Cardomex& c, int id) {
   Input_Files& f = inputs();
   struct Kind {
@@ -182,9 +187,10 @@ void edit_file(Cardomex& c, int id) {
     log_line(c, k.log);
     std::string file = *k.proposed;
     if (!rwkit::get_open_file_name(file, {{k.name, k.pattern}}, k.title, c.working_directory, id != 903)) return;
-    // the file last chosen in a dialog: its name and folder
-    get_name_directory(file, c.selected_short_name, c.working_directory);
-    const std::string& name = c.selected_short_name;
+    keep_file_chosen_for_editor(c, file);
+    // the chosen file's own name, also where a shortcut editor keeps the last one
+    std::string name, folder;
+    get_name_directory(file, name, folder);
     // the file's extension, not the kind asked, says which input it is next proposed as
     const std::string ext = platform::file_extension(l_case(name));
     const std::pair<const char*, std::string*> remembered[] = {

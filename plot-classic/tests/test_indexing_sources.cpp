@@ -823,6 +823,31 @@ TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
   EXPECT_NE(std::find(started.begin(), started.end(), bin("editor") + " " + (dir / "r.sum").string()), started.end());
 }
 
+// A shortcut editor (its path holds ".lnk") leaves the working directory and
+// the name last chosen as they were; the chosen file's own extension still
+// says which input it is, and it opens in that editor.
+TEST_F(AfterRun, ShortcutEditorKeepsTheWorkingDirectory) {
+  fs::create_directories(dir / "in");
+  fs::create_directories(dir / "kept");
+  const std::string kept = (dir / "kept").string() + "/";
+  std::ofstream(dir / "in" / "s.dic") << "dic\n";
+  std::ofstream(dir / "in" / "r.sum") << "sum\n";
+  stub("edit.lnk");
+  Cardomex c = brucite();
+  c.programs.path[2] = "edit.lnk";
+  c.programs.user_files[0] = {"*.sum", "Summary files"};
+  c.working_directory = kept;
+  c.selected_short_name = "kept.txt";
+  script("selector " + (dir / "in" / "s.dic").string() + "\nselector " + (dir / "in" / "r.sum").string() + "\n");
+  EXPECT_EQ(rw_control(c, 903), 1);
+  EXPECT_EQ(rw_control(c, 910), 1);
+  EXPECT_EQ(calls(2), (std::vector<std::string>{bin("edit.lnk") + " " + (dir / "in" / "s.dic").string(),
+                                                bin("edit.lnk") + " " + (dir / "in" / "r.sum").string()}));
+  EXPECT_EQ(c.working_directory, kept);
+  EXPECT_EQ(c.selected_short_name, "kept.txt");
+  EXPECT_EQ(input_files().marbix, (dir / "in" / "s.dic").string()) << "the chosen file's extension decides";
+}
+
 // The settings of those runs read and written back; the control file's
 // history appended before each run; no copy notice when it is switched off.
 TEST_F(AfterRun, HistoryAndCopyNotice) {

@@ -1245,21 +1245,24 @@ TEST_F(Programs, ListsOpenOnTheirOwnLastChoice) {
   rwkit::end_dialog_answers();
 }
 
-// A file of the user's own kinds and the help file opened in the editor.
+// A file of the user's own kinds opened in the editor; the help file in the
+// help viewer (its contents page), not in the editor; no help file, nothing.
 TEST_F(Programs, UserFileKindsAndHelpFile) {
   Cardomex c = run();
   stub("xdg-open");
   c.programs.user_files[0] = {"*.cif", "CIF files"};
   setenv("CARDOMEX", dir.c_str(), 1);
-  touch("cardomex.hlp");
   script("selector " + (dir / "new.cif").string() + "\n");
   EXPECT_EQ(rw_control(c, 911), 1);  // no kind declared: nothing asked
   EXPECT_EQ(rw_control(c, 910), 1);  // a new name may be typed
   calls(1);
+  EXPECT_EQ(rw_control(c, 1126), 1);  // no cardomex.hlp: nothing shown
+  touch("cardomex.hlp");
+  touch("cardomex.html");
   EXPECT_EQ(rw_control(c, 1126), 1);
   unsetenv("CARDOMEX");
   EXPECT_EQ(calls(2), (dir / "bin/xdg-open").string() + " " + (dir / "new.cif").string() + "\n" +
-                          (dir / "bin/xdg-open").string() + " " + (dir / "cardomex.hlp").string() + "\n");
+                          (dir / "bin/xdg-open").string() + " " + (dir / "cardomex.html").string() + "\n");
 }
 
 // A series whose runs leave distance listings: one list per phase gathered
