@@ -1204,13 +1204,9 @@ void read_main_prf(Cardomex& c) {
   c.x_is_energy = d.scat_var == "Energy";
   c.x_is_2theta = !c.x_is_tof && !c.x_is_energy && d.scat_var != "none";  // "none": a space code of no kind
   if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) c.profile_wavelength = d.wavelengths[0];
-  // the older layout (IPL2 = 1) gives its wavelength to the pointer's read-out
-  if (c.x_is_2theta && d.wavelengths[0] > 1e-6f) {
-    std::ifstream in(c.current_file, std::ios::binary);
-    std::string first, second;
-    std::getline(in, first), std::getline(in, second);
-    if (second.rfind("3111", 0) == 0) c.wavelength_known = true, c.file_wavelength = d.wavelengths[0];
-  }
+  // the older layout (IPL2 = 1) gives its lambda1 to the pointer's read-out,
+  // a zero one too (no d then, rather than the last file's)
+  if (older_layout) c.wavelength_known = true, c.file_wavelength = d.wavelengths[0];
   c.x_space = 1;
   // Time-of-flight and energy patterns carry the conversion constant GLB8
   // for the x-space changes.

@@ -349,6 +349,34 @@ TEST(DamagedProfiles, OlderProfileCountsInFiveColumns) {
   EXPECT_FLOAT_EQ(c.file_wavelength, 1.54056f);
 }
 
+// The older profile file's lambda1 is the read-out's wavelength even when
+// it is zero: the wavelength of the file read before goes.
+TEST(DamagedProfiles, OlderProfileZeroWavelengthReplacesTheLast) {
+  std::string t = "no wavelength\n3111 old\n  10.040  10.000  0.02000       3\n";
+  t += "  0      3   0.00000   0.00000   0.00000   0.00000   0.00000\n\n";
+  t += "  100.0   300.0   200.0 \n   98.0   310.0   190.0 \n       0\n";
+  const fs::path dir = fs::temp_directory_path() / ("cardomex_ipl2w_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "nowl.prf", std::ios::binary) << t;
+  std::string known = t;
+  known.replace(known.find("0.00000   0.00000"), 17, "1.54060   1.54440");
+  std::ofstream(dir / "known.prf", std::ios::binary) << known;
+  Cardomex c;
+  std::string err = read_profile(c, dir / "known.prf");  // the file read before
+  ASSERT_TRUE(c.wavelength_known) << err;
+  ASSERT_FLOAT_EQ(c.file_wavelength, 1.5406f);
+  c.current_file = (dir / "nowl.prf").string();
+  std::ostringstream out;
+  std::streambuf* before = std::cerr.rdbuf(out.rdbuf());
+  lecture_rietveld_file(c);
+  std::cerr.rdbuf(before);
+  fs::remove_all(dir);
+  ASSERT_TRUE(c.data_read_ok) << out.str();
+  EXPECT_TRUE(c.wavelength_known);
+  EXPECT_FLOAT_EQ(c.file_wavelength, 0.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].wavelength, 0.0f);  // asked at the next x-space change
+}
+
 // The excluded regions of the older profile file replace those held.
 TEST(DamagedProfiles, OlderProfileExcludedRegionsKept) {
   std::string t = "one phase\n3111 old\n  10.060  10.000  0.02000       3\n";
