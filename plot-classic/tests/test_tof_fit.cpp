@@ -713,6 +713,27 @@ TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
   }
 }
 
+// The head of the Caglioti curve file names the resolution in memory (UINS,
+// VINS, WINS, ZINS); its widths come from the fit's U, V, W, Z, which a
+// diffractometer preset sets alone.
+TEST(TofFit, CagliotiFileHeadNamesTheResolutionInMemory) {
+  const Work_Folder w("cag_head");
+  Cardomex c = fresh();
+  c.working_directory = w.dir.string() + "/";
+  c.dlg.diffractometer_choice = 1;
+  c.dlg.caglioti_u = 0.01f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.02f, c.dlg.caglioti_z = 0;
+  c.dlg.irf_u = 0.05f, c.dlg.irf_v = 0.06f, c.dlg.irf_w = 0.07f, c.dlg.irf_z = 0.08f;
+  c.irf.caglioti_min = 20, c.irf.caglioti_max = 20;
+  fwhm_calculation(c);
+  std::ifstream cag(w.dir / "caglioti.xy");
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(cag, l);) rows.push_back(l);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "! Instrumental resolution fonction: U =  0.0500 V =  0.0600 W =  0.0700 Z =  0.0800");
+  const double t = std::tan(10 * 3.141592653589793 / 180);
+  EXPECT_NEAR(std::stod(rows[3].substr(8)), std::sqrt(0.01 * t * t - 0.01 * t + 0.02), 1e-4);
+}
+
 // IRESO -1: H from U, V, W and the mixing of the law split by the TCH
 // relations; a zero width gives zero widths, a mixing outside 0..1 ends the
 // curves with their "problem" line.
