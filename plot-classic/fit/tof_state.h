@@ -53,6 +53,8 @@ struct Tof_Fit_State {
   int n_fit_peaks = 0, click_count = 0;
   bool fit_requested = false, fit_shown = false, control_file_mode = false;
   bool command_line_mode = false, search_peaks_on = false;
+  // the dialog's end: "Add peak(s)", "Load IRF file"
+  bool add_peaks_mode = false, dialog_again = false;
   std::string fit_data_file, fit_input_file, short_file_name, data_directory;
   int fit_data_format = 0;
   int fit_window = 0, result_window = 0;
