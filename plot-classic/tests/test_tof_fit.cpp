@@ -883,6 +883,7 @@ TEST(TofFit, ResolutionTableCountAndPointsReadFree) {
       {"a lower-case wave line read as the count", "wave 1.54\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
       {"a comment among the points", "2\n10.0 0.05 0.01\n! c\n100.0 0.08 0.02\n", false, 1},
       {"the count line only", "2\n", false, 0},
+      {"a count of zero", "0\n", true, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
