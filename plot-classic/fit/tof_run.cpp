@@ -398,6 +398,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
+  T.peak_profiles.clear();
+  if (f.Nact <= 15)
+    PF::tof_sub_profile_jorgensen_vondreele(f, static_cast<int>(T.x.size()), T.x, f.Nact, T.peak_profiles);
   // the data's own deviations of the fitted points (a weighting by the
   // calculated values leaves them out of the fit's record)
   T.sig.clear();

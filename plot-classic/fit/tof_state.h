@@ -61,6 +61,8 @@ struct Tof_Fit_State {
   std::vector<std::string> result_lines;  // what the result window received
   std::vector<float> x, yobs, ycalc;  // the points of the last fit
   std::vector<float> sig;             // and their standard deviations as the fit took them
+  // each peak alone on the background at those points (fits of 15 peaks at most)
+  std::vector<std::vector<float>> peak_profiles;
   // The mouse selection: background line through the two first clicks.
   float line_a = 0, line_b = 0;
   double first_fx = 0, first_fy = 0;  // the first click, fractions of the window

@@ -635,7 +635,24 @@ TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("Too many peaks"), std::string::npos) << said;
     EXPECT_EQ(c.tof.fit.Nact, 301);
+    EXPECT_TRUE(c.tof.peak_profiles.empty()) << "no single-peak profiles beyond 15 peaks";
   }
+}
+
+// A fit of 15 peaks at most leaves each peak's profile alone on the
+// background: with one peak, the calculated profile itself.
+TEST(TofFit, SinglePeakProfilesOfAFit) {
+  const Work_Folder w("tof_sub");
+  Cardomex c = fresh();
+  one_peak_fit(c, w.dir / "sub.xy", 2);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting(c, failed);
+  testing::internal::GetCapturedStderr();
+  const auto& T = c.tof;
+  ASSERT_EQ(T.peak_profiles.size(), 1u);
+  ASSERT_EQ(T.peak_profiles[0].size(), T.x.size());
+  for (std::size_t i = 0; i < T.x.size(); i += 20) EXPECT_NEAR(T.peak_profiles[0][i], T.ycalc[i], 1e-3 * std::fabs(T.ycalc[i]) + 1e-3) << i;
 }
 
 // A run that has not converged asks "Continue ?" again after a Yes, also
