@@ -213,11 +213,12 @@ bool take_values(Cardomex& c, rwkit::DialogItems& d, const Dialog_Items& it) {
   return true;
 }
 
-enum class Ending { Fit, Cancel, Reload, Add_Peaks, Again };
-
-Ending tof_dialog_box_mordax_parameters(Cardomex& c) {
+// The dialog's end is left in the request flags; read_ok false brings the
+// dialog back.
+void tof_dialog_box_mordax_parameters(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   auto& s = T.setup;
+  bool& read_ok = c.irf.read_ok;
   if (s.Ncyc == 0) s.Ncyc = 30;
   starting_shape(c);
   rwkit::DialogItems d;
@@ -225,14 +226,26 @@ Ending tof_dialog_box_mordax_parameters(Cardomex& c) {
   build_dialog(c, d, it);
   const int r = box::show(c, d, "Starting parameters for TOF data profile fitting procedure", 560);
   close_program_guide();
+  read_ok = true;
   if (r == 1) {
-    if (!take_values(c, d, it)) return Ending::Again;
+    if (!take_values(c, d, it)) {
+      T.add_peaks_mode = T.dialog_again = T.fit_requested = false;
+      read_ok = false;
+      return;
+    }
+    T.add_peaks_mode = T.dialog_again = false;
+    T.fit_requested = true;
     if (c.header_features_read) save_as_mordax_tof_file(c);
-    return Ending::Fit;
+  } else if (r == Load_Irf_Button) {
+    T.dialog_again = true;
+    T.add_peaks_mode = T.fit_requested = false;
+    select_irf_file(c, "fit");
+  } else if (r == Add_Peaks_Button) {
+    T.add_peaks_mode = T.fit_requested = true;
+    T.dialog_again = false;
+  } else {
+    T.add_peaks_mode = T.dialog_again = T.fit_requested = false;
   }
-  if (r == Load_Irf_Button) return Ending::Reload;
-  if (r == Add_Peaks_Button) return Ending::Add_Peaks;
-  return Ending::Cancel;
 }
 
 // First fit after a selection: the resolution file and the starting
@@ -262,7 +275,7 @@ void tof_mordax_procedure(Cardomex& c) {
   Tof_Fit_State& T = c.tof;
   if (!T.fit_shown && !first_resolution(c)) {
     // the fit given up; the report of a resolution read before stays
-    T.fit_requested = false;
+    T.add_peaks_mode = T.dialog_again = T.fit_requested = false;
     general_status(c);
     modification_menus(c);
     // a resolution file that does not read: greyed for data of several banks
@@ -271,21 +284,17 @@ void tof_mordax_procedure(Cardomex& c) {
     return;
   }
   for (;;) {
-    const Ending e = tof_dialog_box_mordax_parameters(c);
-    if (e == Ending::Again) continue;
-    if (e == Ending::Reload) {
-      select_irf_file(c, "fit");
-      continue;
-    }
-    if (e == Ending::Add_Peaks) {  // not available: the fit runs anyway
+    do tof_dialog_box_mordax_parameters(c);
+    while (!c.irf.read_ok);
+    if (T.add_peaks_mode) {  // not available: the fit runs anyway
       message(c, "! This option is not currenly available !", "Cardomex message:");
+      T.add_peaks_mode = false;
       break;
     }
-    if (e == Ending::Cancel) return end_selection(c);
-    if (T.n_fit_peaks == 0) continue;
-    break;
+    if (T.n_fit_peaks != 0 && T.fit_requested) break;
+    if (T.dialog_again || T.fit_requested) continue;
+    return end_selection(c);
   }
-  T.fit_requested = true;
   int failed = 0;
   tof_profile_fitting(c, failed);
   T.fit_requested = false;

@@ -198,7 +198,7 @@ bool read_table(Cardomex& c) {
   };
   std::vector<std::string> got;
   int n = 0;
-  if (!items(1, got) || !read_int(got[0], n) || n <= 0 || n > Table_Points)
+  if (!items(1, got) || !read_int(got[0], n) || n < 0 || n > Table_Points)
     return fail("Problem reading number of points in");
   r.X_IRESO_4.clear(), r.HG_IRESO_4.clear(), r.HL_IRESO_4.clear();
   r.n_ireso_4 = 0;

@@ -95,8 +95,8 @@ void linear_fit(Cardomex& c) {
   if (all == 1) c.dlg.fit_point.assign(static_cast<std::size_t>(n), 1);
   else fit_points_dialog_box(c);
   if (static_cast<int>(c.dlg.fit_point.size()) < n) c.dlg.fit_point.resize(static_cast<std::size_t>(n), 1);
-  const std::vector<float> xx(p.x.begin(), p.x.begin() + n), yy(p.y.begin(), p.y.begin() + n), sig(n, 0.0f);
-  const Line_Fit f = line_fit(xx, yy, sig, c.dlg.fit_point, 0);
+  const std::vector<float> xx(p.x.begin(), p.x.begin() + n), yy(p.y.begin(), p.y.begin() + n), sig_yy(n, 0.0f);
+  const Line_Fit f = line_fit(xx, yy, sig_yy, c.dlg.fit_point, 0);
   if (!f.ok) {
     box::say(c, "! The linear fit needs at least three selected points with two different abscissae !");
     return;
@@ -108,12 +108,12 @@ void linear_fit(Cardomex& c) {
   if (static_cast<int>(c.style.size()) < s) c.style.resize(static_cast<std::size_t>(s));
   std::vector<float> lx = xx;
   lx.push_back(0.0f);
-  std::vector<int> order;
-  TELK_Math_General::Sort_R(lx, n + 1, order);
+  std::vector<int> ordered_array;
+  TELK_Math_General::Sort_R(lx, n + 1, ordered_array);
   Pattern& line = c.pat[static_cast<std::size_t>(s - 1)];
   line = Pattern{};
   for (int i = 0; i <= n; ++i) {
-    const float x = lx[static_cast<std::size_t>(order[static_cast<std::size_t>(i)] - 1)];
+    const float x = lx[static_cast<std::size_t>(ordered_array[static_cast<std::size_t>(i)] - 1)];
     line.x.push_back(x);
     line.y.push_back(f.a + f.b * x);
     line.sig.push_back(0.0f);

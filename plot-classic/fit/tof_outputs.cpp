@@ -272,6 +272,7 @@ void tof_fit_final_plot(Cardomex& c, int status) {
     Plot_Style& st = c.style[static_cast<std::size_t>(m - 1)];
     const int pen = st.pen_width;
     st = k.style, st.pen_width = pen;
+    if (std::string(k.file) == "peaks.xy") c.peak_marks_pattern = m;
   }
   c.nb_selected_patterns = c.nb_patterns;
   c.selected_pattern = 1;

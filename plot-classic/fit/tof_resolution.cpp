@@ -153,8 +153,9 @@ void fwhm_calculation(Cardomex& c) {
     if (!s.dialog_accepted) return;
   }
   std::ostringstream o;
-  o << "! Instrumental resolution fonction: U = " << write_F(s.caglioti_u, 7, 4) << " V = " << write_F(s.caglioti_v, 7, 4)
-    << " W = " << write_F(s.caglioti_w, 7, 4) << " Z = " << write_F(s.caglioti_z, 7, 4) << "\n"
+  // the head shows the resolution in memory; the curve is the fit's law
+  o << "! Instrumental resolution fonction: U = " << write_F(s.irf_u, 7, 4) << " V = " << write_F(s.irf_v, 7, 4)
+    << " W = " << write_F(s.irf_w, 7, 4) << " Z = " << write_F(s.irf_z, 7, 4) << "\n"
     << "! Modified Caglioti formula: (FWHM)2 = U*TAN2(theta) + V.TAN(theta) + W +Z/cos(theta)\n"
     << range_line(r.caglioti_min, r.caglioti_max) << "\n";
   for (int i = static_cast<int>(r.caglioti_min); i <= static_cast<int>(r.caglioti_max); ++i) {

@@ -105,8 +105,8 @@ bool read_tof_pik(const std::string& path, std::vector<Tof_Pik_Block>& blocks, s
     for (int k = 0; k < 9; ++k) *ints[k] = static_cast<int>(h[2 + k]);
     b.percent = h[11];
     if (b.nbac > 60) return bad(at, " ! WARNING: too many background parameters !");
-    if (b.nbac < 2 || b.npeak < 1)
-      return bad(at, " ! Wrong PIK file format ! (at least 2 background points and one peak)");
+    if (b.nbac < 2 || b.npeak < 0)
+      return bad(at, " ! Wrong PIK file format ! (at least 2 background points, no negative peak count)");
     if (6LL + b.nbac + 6LL * b.npeak > Tof_Max_Parameters)
       return bad(at, " ! Wrong PIK file format ! (more than " + std::to_string(Tof_Max_Parameters) +
                          " parameters: 6 + Nbac + 6 Npeak)");
@@ -354,6 +354,8 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   s.Window_Ln4 = 1.3862944f;
   s.Ask_Every_Run = true;
   s.Max_Peaks = (Tof_Max_Parameters - 6 - static_cast<int>(s.Bac_Points.size())) / 6;
+  // a control file without peaks fits its background alone
+  s.Background_Only = s.Peaks.empty();
   s.Corr = T.corr;
   s.Ncyc = std::max(s.Ncyc, 1);
   std::ostringstream out;
@@ -396,6 +398,9 @@ void tof_profile_fitting(Cardomex& c, int& failed) {
   PF::TOF_Report_Final(f, out, true);
   T.npeak = T.n_fit_peaks = f.Nact;
   T.x = f.Data.X, T.yobs = f.Data.Y_Obs, T.ycalc = f.Data.Y_Calc;
+  T.peak_profiles.clear();
+  if (f.Nact <= 15)
+    PF::tof_sub_profile_jorgensen_vondreele(f, static_cast<int>(T.x.size()), T.x, f.Nact, T.peak_profiles);
   // the data's own deviations of the fitted points (a weighting by the
   // calculated values leaves them out of the fit's record)
   T.sig.clear();

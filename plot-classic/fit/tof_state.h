@@ -53,12 +53,16 @@ struct Tof_Fit_State {
   int n_fit_peaks = 0, click_count = 0;
   bool fit_requested = false, fit_shown = false, control_file_mode = false;
   bool command_line_mode = false, search_peaks_on = false;
+  // the dialog's end: "Add peak(s)", "Load IRF file"
+  bool add_peaks_mode = false, dialog_again = false;
   std::string fit_data_file, fit_input_file, short_file_name, data_directory;
   int fit_data_format = 0;
   int fit_window = 0, result_window = 0;
   std::vector<std::string> result_lines;  // what the result window received
   std::vector<float> x, yobs, ycalc;  // the points of the last fit
   std::vector<float> sig;             // and their standard deviations as the fit took them
+  // each peak alone on the background at those points (fits of 15 peaks at most)
+  std::vector<std::vector<float>> peak_profiles;
   // The mouse selection: background line through the two first clicks.
   float line_a = 0, line_b = 0;
   double first_fx = 0, first_fy = 0;  // the first click, fractions of the window

@@ -2055,8 +2055,11 @@ TEST_F(CwlFit, FwhmCurveTakesTheRefinedCaglioti) {
   fwhm_calculation(c);
   const auto rows = lines_of(dir / "caglioti.xy");
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[0], "! Instrumental resolution fonction: U =  0.0000 V =  0.0000 W = " + fortran_io::write_F(w, 7, 4) +
-                         " Z =  0.0000");
+  // the head names the resolution in memory, the curve the refined law
+  const Dialog_State& d = c.dlg;
+  EXPECT_EQ(rows[0], "! Instrumental resolution fonction: U = " + fortran_io::write_F(d.irf_u, 7, 4) +
+                         " V = " + fortran_io::write_F(d.irf_v, 7, 4) + " W = " + fortran_io::write_F(d.irf_w, 7, 4) +
+                         " Z = " + fortran_io::write_F(d.irf_z, 7, 4));
   std::istringstream in(rows[3]);
   float at = 0, fwhm = 0;
   in >> at >> fwhm;

@@ -738,6 +738,7 @@ TEST_F(CardomexPeakFiles, TimeOfFlightFinalPlotTitlesAndTableSize) {
   EXPECT_EQ(lines_of(dir / "cdmx_fit.dom").at(0), "! TITLE: " + title);
   EXPECT_EQ(lines_of(dir / "cdmx_fit.cal").at(0), "! TITLE: Yobs");
   EXPECT_EQ(c.nb_patterns, 3) << "no room for the markers";
+  EXPECT_EQ(c.peak_marks_pattern, 0) << "no markers' pattern";
   EXPECT_EQ(c.style[1].pen_width, 3) << "the curves set colour, marker and line, not the pen width";
   EXPECT_EQ(c.style[1].colour, 0);
 }
@@ -914,4 +915,5 @@ TEST_F(CardomexPeakFiles, TimeOfFlightObservedCurveInTheCurrentFolder) {
   EXPECT_EQ(lines_of(dir / "cdmx_fit.dom").size(), 4u);
   EXPECT_EQ(fs::path(c.pat[0].file.file_name).filename(), "bank.xy") << "pattern 1 keeps its data file";
   EXPECT_EQ(c.pat[0].file.short_name, "Yobs");
+  EXPECT_EQ(c.peak_marks_pattern, 4) << "the markers' pattern is recorded";
 }

@@ -303,6 +303,31 @@ TEST_F(SearchFit, TofFitProfileShownWithoutAReset) {
   EXPECT_FALSE(c.focus_active);
 }
 
+// A time-of-flight control file without peaks fits its background alone
+// and shows its profile.
+TEST_F(SearchFit, TofControlFileWithoutPeaksFitsTheBackground) {
+  {
+    std::ofstream o(dir / "flat.xy");
+    for (int i = 0; i <= 200; ++i) o << 12500.0 + 10.0 * i << " " << 30.0 + 0.002 * i + (i % 2 ? 0.3 : -0.3) << "\n";
+  }
+  std::ofstream(dir / "flat.pik") << "Background only\n"
+                                     "  12500.0  14500.0   2   0  30  10   0   0   0  50   0   0\n  7480.0\n"
+                                     "    0.2000    0\n    0.0300    0\n    0.0000    0\n   40.0000    0\n"
+                                     "    2.0000    0\n    0.0000    0\n  12500.0   20.0   1\n  14500.0   20.0   1\n";
+  Cardomex c = started_on(dir / "flat.xy");
+  ASSERT_TRUE(c.data_read_ok && c.x_is_tof);
+  c.irf.irf_loaded = true;
+  script("selector " + (dir / "flat.pik").string() + "\nbox 1 Convergence Reached\n");
+  EXPECT_EQ(rw_control(c, 615), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(platform::file_name_part(c.pat[0].file.file_name), "flat_TOF.prf");
+  const std::string pik = text(dir / "flat_PF.new");
+  EXPECT_NE(pik.find("     2     0    30"), std::string::npos) << pik;
+  EXPECT_NEAR(c.tof.setup.Bac_Points[0][1], 30.0, 0.5);
+}
+
 // A time-of-flight control file that asks its data file and then does not
 // read: the data file read stays in hand, and the menus say so.
 TEST_F(SearchFit, TofControlFileRefusedAfterItsDataFileRefreshesTheMenus) {

@@ -635,7 +635,24 @@ TEST(TofFit, PeaksAsManyAsTheParameterVectorHolds) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("Too many peaks"), std::string::npos) << said;
     EXPECT_EQ(c.tof.fit.Nact, 301);
+    EXPECT_TRUE(c.tof.peak_profiles.empty()) << "no single-peak profiles beyond 15 peaks";
   }
+}
+
+// A fit of 15 peaks at most leaves each peak's profile alone on the
+// background: with one peak, the calculated profile itself.
+TEST(TofFit, SinglePeakProfilesOfAFit) {
+  const Work_Folder w("tof_sub");
+  Cardomex c = fresh();
+  one_peak_fit(c, w.dir / "sub.xy", 2);
+  testing::internal::CaptureStderr();
+  int failed = 0;
+  tof_profile_fitting(c, failed);
+  testing::internal::GetCapturedStderr();
+  const auto& T = c.tof;
+  ASSERT_EQ(T.peak_profiles.size(), 1u);
+  ASSERT_EQ(T.peak_profiles[0].size(), T.x.size());
+  for (std::size_t i = 0; i < T.x.size(); i += 20) EXPECT_NEAR(T.peak_profiles[0][i], T.ycalc[i], 1e-3 * std::fabs(T.ycalc[i]) + 1e-3) << i;
 }
 
 // A run that has not converged asks "Continue ?" again after a Yes, also
@@ -711,6 +728,27 @@ TEST(TofFit, DiffractometerPresetSkipsTheCurveDialogs) {
       EXPECT_EQ(rows[8].substr(0, 7), "  31.00");
     }
   }
+}
+
+// The head of the Caglioti curve file names the resolution in memory (UINS,
+// VINS, WINS, ZINS); its widths come from the fit's U, V, W, Z, which a
+// diffractometer preset sets alone.
+TEST(TofFit, CagliotiFileHeadNamesTheResolutionInMemory) {
+  const Work_Folder w("cag_head");
+  Cardomex c = fresh();
+  c.working_directory = w.dir.string() + "/";
+  c.dlg.diffractometer_choice = 1;
+  c.dlg.caglioti_u = 0.01f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.02f, c.dlg.caglioti_z = 0;
+  c.dlg.irf_u = 0.05f, c.dlg.irf_v = 0.06f, c.dlg.irf_w = 0.07f, c.dlg.irf_z = 0.08f;
+  c.irf.caglioti_min = 20, c.irf.caglioti_max = 20;
+  fwhm_calculation(c);
+  std::ifstream cag(w.dir / "caglioti.xy");
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(cag, l);) rows.push_back(l);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "! Instrumental resolution fonction: U =  0.0500 V =  0.0600 W =  0.0700 Z =  0.0800");
+  const double t = std::tan(10 * 3.141592653589793 / 180);
+  EXPECT_NEAR(std::stod(rows[3].substr(8)), std::sqrt(0.01 * t * t - 0.01 * t + 0.02), 1e-4);
 }
 
 // IRESO -1: H from U, V, W and the mixing of the law split by the TCH
@@ -862,6 +900,7 @@ TEST(TofFit, ResolutionTableCountAndPointsReadFree) {
       {"a lower-case wave line read as the count", "wave 1.54\n2\n10.0 0.05 0.01\n100.0 0.08 0.02\n", false, 0},
       {"a comment among the points", "2\n10.0 0.05 0.01\n! c\n100.0 0.08 0.02\n", false, 1},
       {"the count line only", "2\n", false, 0},
+      {"a count of zero", "0\n", true, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
