@@ -44,7 +44,8 @@ void read_reflections_file(Cardomex& c) {
     lines.push_back(std::move(l));
   }
   if (in.bad()) {
-    message(c, "! The " + file + " file can not be read !", "Cardomex message: ");
+    // an input error: the box titled by the line last read, its text blank
+    gestion_des_erreurs(c, 1, lines.empty() ? std::string() : lines.back().substr(0, 132), " ");
     return;
   }
   // the comment lines of the head are skipped, not decoded: a wavelength

@@ -203,6 +203,28 @@ TEST(CardomexReflectionFiles, ReadingKeepsTheEarlierListOnError) {
   EXPECT_NE(err.find("the first 3 are kept"), std::string::npos) << err;
 }
 
+// A file that opens but whose lines cannot be read (a folder here): the
+// input-error box, titled by the line last read, and its log line; the list
+// read before stays.
+TEST(CardomexReflectionFiles, InputErrorReportedAsAnInputError) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_file = f.write("refl.txt", "18.6 (0 0 1)\n");
+  read_reflections_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  fs::create_directories(f.dir / "runs");
+  c.current_file = (f.dir / "runs").string();
+  c.log_window_on = true;
+  c.log_file = (f.dir / "cardomex.log").string();
+  testing::internal::CaptureStderr();
+  read_reflections_file(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("cardomex: Cardomex message: ERROR in file"), std::string::npos) << err;
+  EXPECT_NE(text_of(c.log_file).find(" => ERROR in file  :\n"), std::string::npos) << text_of(c.log_file);
+  EXPECT_EQ(c.reflection_file_x, (std::vector<float>{18.6f}));
+}
+
 // The list of positions: angles and d-spacings with a wavelength, the
 // positions and intensities without; refusals keep the header only; the
 // reflections outside the visible range are left out.
