@@ -299,7 +299,7 @@ void dialog_box_mcmaille(Cardomex& c) {
   const std::string file = named_after(p, "_mcmy.dat");
   if (!write_checked(c, file, mcmaille_text(title, p.wavelength, zero, current_peak_list(c)))) return;
   input_files().mcmaille_file = file;
-  message(c, file + " file has been created", Msg);
+  message(c, cut(file + " file has been created", 128), Msg);  // the box's text of 128
 }
 
 // ---- habrinel

@@ -87,7 +87,7 @@ void calcul_marbix(Cardomex& c) {
 
 void calcul_treor(Cardomex& c) {
   std::string file;
-  if (choose(c, inputs().treor, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
+  if (choose(c, inputs().treor_file, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
     execute(c, 6, "wtreor90", file);
 }
 
@@ -171,7 +171,7 @@ void edit_file(Cardomex& c, int id) {
       {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04",
        "Select MARBIX input file to edit", &f.marbix},
       {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP;*.inp", "Select TREOR input file to edit",
-       &f.treor},
+       &f.treor_file},
       {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito},
       {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK;*.pik;*NEW;*new",
        "Select Profile Fitting input file to edit", &f.pik},
@@ -194,7 +194,7 @@ void edit_file(Cardomex& c, int id) {
     // the file's extension, not the kind asked, says which input it is next proposed as
     const std::string ext = platform::file_extension(l_case(name));
     const std::pair<const char*, std::string*> remembered[] = {
-        {".dic", &f.marbix}, {".inp", &f.treor}, {".ito", &f.ito}, {".pik", &f.pik}, {".sat", &f.sat}};
+        {".dic", &f.marbix}, {".inp", &f.treor_file}, {".ito", &f.ito}, {".pik", &f.pik}, {".sat", &f.sat}};
     for (const auto& [e, v] : remembered)
       if (ext == e) *v = trim(file);
     if (c.help_windows_on) {  // the guide of the kind asked
@@ -347,17 +347,17 @@ bool dialog_box_treor(Cardomex& c, const Peak_List& peaks) {
   v.data_file = data_file_name(p);
   v.instrument = p.zdvr_format;
   v.doublet = c.dlg.peak_detection_mode;
-  f.treor = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
-  if (!write_checked(c, f.treor, treor_text(v, peaks))) return false;
+  f.treor_file = platform::path_before_first_dot(trim(v.data_file)) + ".inp";
+  if (!write_checked(c, f.treor_file, treor_text(v, peaks))) return false;
   // The guide stays beside the message that names the file.
-  message(c, (f.treor + " file has been created").substr(0, 128), "Cardomex message:");  // the box's text of 128
+  message(c, (f.treor_file + " file has been created").substr(0, 128), "Cardomex message:");  // the box's text of 128
   c.dlg.dialog_accepted = true;
   close_treor_guide();
   const int yes_no = rwkit::add_bit_2(rwkit::MB_YESNO, rwkit::MB_ICONQUESTION);
   if (message(c, "Edit WTREOR90 input file ?", "", yes_no) == rwkit::IDYES)
-    edition_fichier(c, f.treor);
+    edition_fichier(c, f.treor_file);
   if (message(c, "Run WTREOR90 ?", "", yes_no) != rwkit::IDNO)
-    execute(c, 6, "wtreor90", f.treor);
+    execute(c, 6, "wtreor90", f.treor_file);
   return true;
 }
 

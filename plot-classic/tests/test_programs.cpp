@@ -521,6 +521,25 @@ TEST_F(Programs, McMailleHabrinelQorvexFromTheMenu) {
   EXPECT_EQ(rw_control(c, 416), 1);
 }
 
+// The box that names the McMaille file holds 128 characters: a long name
+// leaves no room for the whole sentence.
+TEST_F(Programs, McMailleFileBoxHolds128Characters) {
+  Cardomex c = run();
+  select_points(c, 20);
+  c.x_space = 1;
+  const std::string stem(110, 'm');
+  c.pat[0].file.short_name = stem + ".xy";
+  c.log_window_on = true, c.log_file = (dir / "t.log").string();
+  const std::string shown = (stem + "_mcmy.dat file has been created").substr(0, 128);
+  script("box 1 " + shown + "\n");
+  rwkit::set_dialog_answers({{.press = 8}});
+  EXPECT_EQ(rw_control(c, 414), 1);
+  EXPECT_TRUE(fs::exists(dir / (stem + "_mcmy.dat")));
+  const std::string log = text_of(dir / "t.log");
+  EXPECT_NE(log.find(" => " + shown + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("been created"), std::string::npos) << log;
+}
+
 // The Habrinel and Qorvex files name the file last chosen; the two Qorvex
 // questions follow a cancelled selector too, on the last file written.
 TEST_F(Programs, HabrinelAndQorvexFilesAndACancelledSelector) {
