@@ -916,6 +916,22 @@ TEST(CardomexScales, FitProfileDifferenceKeptThroughAScale) {
   }
 }
 
+// A fit-profile file gives its four profiles of N points, the peaks and
+// their three profile values; the count read is the file's N.
+TEST(CardomexScales, FitProfileFileCountsAndPeaks) {
+  Cardomex c = quiet_run();
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic/tests/data/sample.xrf").string();
+  c.current_format = 100;
+  c.read_point_count = 7;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.read_point_count, 20);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].npts, 20) << k;
+  EXPECT_EQ(c.pat[4].npts, 2);
+  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  EXPECT_EQ(c.title.rfind(" => TITLE: silicon test fit", 0), 0u);
+}
+
 // Data whose variable is none of 2theta, time of flight and energy (an
 // omega scan) have no conversion of their measured variable.
 // A zoom stays on its range in the new x space: the limits are converted
