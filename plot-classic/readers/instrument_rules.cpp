@@ -188,21 +188,34 @@ bool zero_time_refused(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  // the number of points of the range, when it reads
+  int npts = -1;
+  std::vector<std::string> range;
+  std::size_t next = 0;
+  if (free_range_items(lines, k + 4, range, next)) {
+    float v[3] = {0, 0, 0};
+    for (int j = 0; j < 3; ++j) read_real(range[static_cast<std::size_t>(j)], v[j]);
+    if (v[1] != 0.0f) npts = static_cast<int>((static_cast<double>(v[2]) - v[0]) / v[1] + 1.5);
+  }
   k = format10_data_line(lines, k);
-  for (int i = 1; k < lines.size(); ++k) {
+  const auto zero_at = [&c](int i, std::size_t line) {
+    message(c, " ! Zero time at " + fortran_io::write_I(i, 5) + "point ! (" +
+                   platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
+            "");
+    c.data_read_ok = false;
+    return true;
+  };
+  int i = 1;
+  for (; k < lines.size() && (npts < 0 || i <= npts); ++k) {
     const std::string& l = lines[k];
-    for (std::size_t a = 0; a + 6 <= l.size(); a += 16, ++i) {
+    for (std::size_t a = 0; a + 6 <= l.size() && (npts < 0 || i <= npts); a += 16, ++i) {
       float t = 0;
       if (!fortran_io::read_F(std::string_view(l).substr(a, 6), 0, t)) return false;
-      if (t < 1.0e-6f) {
-        message(c, " ! Zero time at " + fortran_io::write_I(i, 5) + "point ! (" +
-                       platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k + 1) + ")",
-                "");
-        c.data_read_ok = false;
-        return true;
-      }
+      if (t < 1.0e-6f) return zero_at(i, k);
     }
   }
+  // a file that ends before its points: the times not written are zero
+  if (npts > 0 && i <= npts) return zero_at(i, lines.empty() ? 0 : lines.size() - 1);
   return false;
 }
 

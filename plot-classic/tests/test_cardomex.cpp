@@ -2408,6 +2408,21 @@ TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
   EXPECT_NE(err.find(" ! Zero time at     2point ! (z10.dat, line 7)"), std::string::npos) << err;
 }
 
+// Format 10, normalised: a file that ends before its points has no time for
+// the first point missing, which is named as a zero time.
+TEST(CardomexReaders, Format10ShortFileNamesTheFirstMissingTime) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 10;
+  c.current_file = f.write("s10.dat", "l1\nl2\nl3\nl4\n10.0 0.1 10.3\n    1.        10    2.        10\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find(" ! Zero time at     3point ! (s10.dat, line 6)"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Zero time in"), std::string::npos) << err;
+}
+
 // Format 10: a range of more points than the tables hold is refused with the
 // Max_Points notice before any time is looked at, a zero time among them
 // included.
