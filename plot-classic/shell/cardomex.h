@@ -316,7 +316,7 @@ struct Cardomex {
     std::string file, fit_file;
     int format = 0;
   } reload_choice;
-  bool saved_first_tof = false, saved_first_2theta = true;  // with saved_first: its kind and the title of its read
+  bool saved_x_is_tof = false, saved_x_is_2theta = true;  // with saved_first: its kind and the title of its read
   std::string saved_title;
   bool prf_series_numbered = false, prf_series_list = false;
   int prf_series_index = 0, prf_series_count = 0, prf_series_last = 0;
