@@ -221,6 +221,14 @@ bool zero_time_refused(Cardomex& c) {
 
 namespace {
 
+// A header line that does not read: an input error of the file, named with
+// its line.
+void header_error(Cardomex& c, const std::string& what, std::size_t line) {
+  input_error(c, c.current_file,
+              what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")");
+  c.data_read_ok = false;
+}
+
 // n values read free from the lines from `from` on, as many lines as they
 // take (a file that ends first gives fewer); `next` the line after the last
 // one used.  False, the line refused, when a line holds a word that is no
@@ -230,7 +238,8 @@ bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t
   std::size_t j = from;
   for (; j < lines.size() && static_cast<int>(out.size()) < n; ++j) {
     if (!line_reals(lines[j], out)) {
-      refuse_at_line(c, what, j);
+      if (std::string(what).rfind("Error reading line", 0) == 0) header_error(c, what, j);
+      else refuse_at_line(c, what, j);
       return false;
     }
   }
@@ -245,7 +254,7 @@ bool free_range(Cardomex& c, const std::vector<std::string>& lines, std::size_t 
                 std::size_t& next) {
   std::vector<std::string> items;
   if (!free_range_items(lines, from, items, next)) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line",
+    header_error(c, "Error reading the \"2Theta_min step 2Theta_max\" line",
                    next < lines.size() ? next : (lines.empty() ? 0 : lines.size() - 1));
     return false;
   }
@@ -324,7 +333,7 @@ int read_counts_and_sigmas(Cardomex& c) {
   const std::size_t title = k, range = k + 2;
   const char* range_error = "Error reading the \"2Theta_min step 2Theta_max\" line";
   if (range >= lines.size()) {
-    refuse_at_line(c, range_error, lines.empty() ? 0 : lines.size() - 1);
+    header_error(c, range_error, lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
   std::vector<float> v;
@@ -372,7 +381,7 @@ int read_instrm5(Cardomex& c) {
   const std::size_t title = k;
   const std::size_t l4 = k + 3;
   if (l4 >= lines.size()) {
-    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    header_error(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
   // I6, 1X, 2F10.3, I5, 2F10.1: a point count and two values not used, the
@@ -381,7 +390,7 @@ int read_instrm5(Cardomex& c) {
   long long count = 0, flag = 0;
   float a = 0, b = 0, r1 = 0, r2 = 0;
   if (layout.read({lines[l4]}, {&count, &a, &b, &flag, &r1, &r2}).status > 0) {
-    refuse_at_line(c, "Error reading line 4", l4);
+    header_error(c, "Error reading line 4", l4);
     return -1;
   }
   std::vector<float> v;
@@ -494,15 +503,15 @@ int read_instrm6(Cardomex& c) {
   };
   float step = 0, start = 0, m1 = 0, m2 = 0;
   if (!field(k + 1, 16, 8, 3, step)) {
-    refuse_at_line(c, "Error reading the \"Step\" parameter", std::min(k + 1, lines.size() - 1));
+    header_error(c, "Error reading the \"Step\" parameter", std::min(k + 1, lines.size() - 1));
     return -1;
   }
   if (!field(k + 2, 0, 8, 3, start)) {
-    refuse_at_line(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
+    header_error(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
     return -1;
   }
   if (!field(k + 3, 0, 8, 3, m1) || !field(k + 3, 8, 8, 3, m2)) {
-    refuse_at_line(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
+    header_error(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
     return -1;
   }
   const float ratio = m2 >= 1.0f ? m1 / m2 : 1.0f;
@@ -551,7 +560,7 @@ int read_instrm3(Cardomex& c) {
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   const std::size_t title = k + 1, numbers = k + 3;
   if (numbers >= lines.size()) {
-    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    header_error(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
   // nine numbers, over as many lines as they take: the third the start, the
@@ -560,7 +569,7 @@ int read_instrm3(Cardomex& c) {
   std::size_t next = numbers;
   if (!free_values(c, lines, numbers, 9, v, next, "Error reading line 4")) return -1;
   if (v.size() < 9) {
-    refuse_at_line(c, "Error reading line 4", lines.size() - 1);
+    header_error(c, "Error reading line 4", lines.size() - 1);
     return -1;
   }
   const float start = v[2], step = v[8];
@@ -571,7 +580,7 @@ int read_instrm3(Cardomex& c) {
   long long n = 0;
   static const fortran_io::Format count = fortran_io::Format::parse("(i4)");
   if (next >= lines.size() || count.read({lines[next]}, {&n}).status != 0) {
-    refuse_at_line(c, "Error reading line 5", std::min(next, lines.empty() ? 0 : lines.size() - 1));
+    header_error(c, "Error reading line 5", std::min(next, lines.empty() ? 0 : lines.size() - 1));
     return -1;
   }
   if (n > c.max_points) {

@@ -2340,6 +2340,33 @@ TEST(CardomexReaders, RangeLineErrorsOfFormats5And10) {
   }
 }
 
+// Formats 4, 6, 7 and 8: a header line that does not read is an input error
+// of the file, in the box of read errors, named with its line.
+TEST(CardomexReaders, HeaderReadErrorsOfTheInstrumentFormats) {
+  Folder f;
+  const struct {
+    int format;
+    const char *text, *message;
+  } cases[] = {
+      {4, "l1\nl2\nl3\n1 2 abc 4 5 6 7 8 9\n  24\n", "Error reading line 4 (h.dat, line 4)"},
+      {4, "l1\nl2\nl3\n1 2 10 4 5 6 7 8 0.5\n  x4\n", "Error reading line 5 (h.dat, line 5)"},
+      {6, "t\nl2\nl3\n     3      abc\n10 0.5 11\n1 2 3\n", "Error reading line 4 (h.dat, line 4)"},
+      {7, "t\n                abc\n", "Error reading the \"Step\" parameter (h.dat, line 2)"},
+      {8, "t\nl2\n10 abc 11\n1 2 3\n", "Error reading the \"2Theta_min step 2Theta_max\" line (h.dat, line 3)"},
+  };
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_format = t.format;
+    c.current_file = f.write("h.dat", t.text);
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << t.format;
+    EXPECT_NE(err.find("Cardomex message: ERROR in file " + c.current_file), std::string::npos) << err;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
+
 // Format 8: start, step and end are read free, over two lines if they take them.
 TEST(CardomexReaders, Format8RangeOverTwoLines) {
   Folder f;
