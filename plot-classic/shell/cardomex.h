@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "plot-classic/calc/calc_state.h"
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/fit/tof_state.h"
@@ -138,6 +139,7 @@ struct Cardomex {
   std::array<float, 6> cell_parameters{10, 10, 10, 90, 90, 90}, hkl_cell{};
   float hkl_wavelength = 0.0f;
   std::string hkl_space_group_symbol;
+  TELK_Crystallographic_Symmetry::Space_Group_Type hkl_space_group;  // the group of hkl_space_group_symbol
   int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
   float difference_offset = 0.0f;
   int prf_phases = 0;
