@@ -63,10 +63,9 @@ void read_pcr_file(Cardomex& c, const std::string& file_name, const std::string&
     std::string symbol = lines[at].substr(0, lines[at].find("<--Space group symbol"));
     symbol = trim(symbol.substr(0, 20));
     if (symbol.empty()) return;
-    TELK_Crystallographic_Symmetry::Space_Group_Type sg;
-    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, sg);
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, c.hkl_space_group);
     c.hkl_space_group_symbol = symbol;
-    c.hkl_space_group_number = sg.Spg_Num;
+    c.hkl_space_group_number = c.hkl_space_group.Spg_Num;
   }
 }
 

@@ -188,25 +188,46 @@ bool zero_time_refused(Cardomex& c) {
   const std::vector<std::string> lines = file_lines(c);
   std::size_t k = 0;
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
+  // the number of points of the range, when it reads
+  int npts = -1;
+  std::vector<std::string> range;
+  std::size_t next = 0;
+  if (free_range_items(lines, k + 4, range, next)) {
+    float v[3] = {0, 0, 0};
+    for (int j = 0; j < 3; ++j) read_real(range[static_cast<std::size_t>(j)], v[j]);
+    if (v[1] != 0.0f) npts = static_cast<int>((static_cast<double>(v[2]) - v[0]) / v[1] + 1.5);
+  }
   k = format10_data_line(lines, k);
-  for (int i = 1; k < lines.size(); ++k) {
+  const auto zero_at = [&c](int i, std::size_t line) {
+    message(c, " ! Zero time at " + fortran_io::write_I(i, 5) + "point ! (" +
+                   platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")",
+            "");
+    c.data_read_ok = false;
+    return true;
+  };
+  int i = 1;
+  for (; k < lines.size() && (npts < 0 || i <= npts); ++k) {
     const std::string& l = lines[k];
-    for (std::size_t a = 0; a + 6 <= l.size(); a += 16, ++i) {
+    for (std::size_t a = 0; a + 6 <= l.size() && (npts < 0 || i <= npts); a += 16, ++i) {
       float t = 0;
       if (!fortran_io::read_F(std::string_view(l).substr(a, 6), 0, t)) return false;
-      if (t < 1.0e-6f) {
-        message(c, " ! Zero time at " + fortran_io::write_I(i, 5) + "point ! (" +
-                       platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(k + 1) + ")",
-                "");
-        c.data_read_ok = false;
-        return true;
-      }
+      if (t < 1.0e-6f) return zero_at(i, k);
     }
   }
+  // a file that ends before its points: the times not written are zero
+  if (npts > 0 && i <= npts) return zero_at(i, lines.empty() ? 0 : lines.size() - 1);
   return false;
 }
 
 namespace {
+
+// A header line that does not read: an input error of the file, named with
+// its line.
+void header_error(Cardomex& c, const std::string& what, std::size_t line) {
+  input_error(c, c.current_file,
+              what + " (" + platform::file_name_part(trim(c.current_file)) + ", line " + std::to_string(line + 1) + ")");
+  c.data_read_ok = false;
+}
 
 // n values read free from the lines from `from` on, as many lines as they
 // take (a file that ends first gives fewer); `next` the line after the last
@@ -217,7 +238,8 @@ bool free_values(Cardomex& c, const std::vector<std::string>& lines, std::size_t
   std::size_t j = from;
   for (; j < lines.size() && static_cast<int>(out.size()) < n; ++j) {
     if (!line_reals(lines[j], out)) {
-      refuse_at_line(c, what, j);
+      if (std::string(what).rfind("Error reading line", 0) == 0) header_error(c, what, j);
+      else refuse_at_line(c, what, j);
       return false;
     }
   }
@@ -232,7 +254,7 @@ bool free_range(Cardomex& c, const std::vector<std::string>& lines, std::size_t 
                 std::size_t& next) {
   std::vector<std::string> items;
   if (!free_range_items(lines, from, items, next)) {
-    refuse_at_line(c, "Error reading the \"2Theta_min step 2Theta_max\" line",
+    header_error(c, "Error reading the \"2Theta_min step 2Theta_max\" line",
                    next < lines.size() ? next : (lines.empty() ? 0 : lines.size() - 1));
     return false;
   }
@@ -311,7 +333,7 @@ int read_counts_and_sigmas(Cardomex& c) {
   const std::size_t title = k, range = k + 2;
   const char* range_error = "Error reading the \"2Theta_min step 2Theta_max\" line";
   if (range >= lines.size()) {
-    refuse_at_line(c, range_error, lines.empty() ? 0 : lines.size() - 1);
+    header_error(c, range_error, lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
   std::vector<float> v;
@@ -359,7 +381,7 @@ int read_instrm5(Cardomex& c) {
   const std::size_t title = k;
   const std::size_t l4 = k + 3;
   if (l4 >= lines.size()) {
-    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    header_error(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
   // I6, 1X, 2F10.3, I5, 2F10.1: a point count and two values not used, the
@@ -368,7 +390,7 @@ int read_instrm5(Cardomex& c) {
   long long count = 0, flag = 0;
   float a = 0, b = 0, r1 = 0, r2 = 0;
   if (layout.read({lines[l4]}, {&count, &a, &b, &flag, &r1, &r2}).status > 0) {
-    refuse_at_line(c, "Error reading line 4", l4);
+    header_error(c, "Error reading line 4", l4);
     return -1;
   }
   std::vector<float> v;
@@ -481,15 +503,15 @@ int read_instrm6(Cardomex& c) {
   };
   float step = 0, start = 0, m1 = 0, m2 = 0;
   if (!field(k + 1, 16, 8, 3, step)) {
-    refuse_at_line(c, "Error reading the \"Step\" parameter", std::min(k + 1, lines.size() - 1));
+    header_error(c, "Error reading the \"Step\" parameter", std::min(k + 1, lines.size() - 1));
     return -1;
   }
   if (!field(k + 2, 0, 8, 3, start)) {
-    refuse_at_line(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
+    header_error(c, "Error reading the \"2Theta_min\" parameter", std::min(k + 2, lines.size() - 1));
     return -1;
   }
   if (!field(k + 3, 0, 8, 3, m1) || !field(k + 3, 8, 8, 3, m2)) {
-    refuse_at_line(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
+    header_error(c, "Error reading the \"Monitor\" parameter", std::min(k + 3, lines.size() - 1));
     return -1;
   }
   const float ratio = m2 >= 1.0f ? m1 / m2 : 1.0f;
@@ -538,7 +560,7 @@ int read_instrm3(Cardomex& c) {
   while (k < lines.size() && is_comment_line(lines[k])) ++k;
   const std::size_t title = k + 1, numbers = k + 3;
   if (numbers >= lines.size()) {
-    refuse_at_line(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
+    header_error(c, "Error reading line 4", lines.empty() ? 0 : lines.size() - 1);
     return -1;
   }
   // nine numbers, over as many lines as they take: the third the start, the
@@ -547,7 +569,7 @@ int read_instrm3(Cardomex& c) {
   std::size_t next = numbers;
   if (!free_values(c, lines, numbers, 9, v, next, "Error reading line 4")) return -1;
   if (v.size() < 9) {
-    refuse_at_line(c, "Error reading line 4", lines.size() - 1);
+    header_error(c, "Error reading line 4", lines.size() - 1);
     return -1;
   }
   const float start = v[2], step = v[8];
@@ -558,7 +580,7 @@ int read_instrm3(Cardomex& c) {
   long long n = 0;
   static const fortran_io::Format count = fortran_io::Format::parse("(i4)");
   if (next >= lines.size() || count.read({lines[next]}, {&n}).status != 0) {
-    refuse_at_line(c, "Error reading line 5", std::min(next, lines.empty() ? 0 : lines.size() - 1));
+    header_error(c, "Error reading line 5", std::min(next, lines.empty() ? 0 : lines.size() - 1));
     return -1;
   }
   if (n > c.max_points) {

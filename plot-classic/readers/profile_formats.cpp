@@ -471,6 +471,7 @@ void store_xrf(Cardomex& c, Profile& P, const std::vector<float>& diff, const st
   c.title = c.prf_title = P.title;
   c.nb_patterns = c.nb_selected_patterns = 5;
   c.selected_pattern = 1;
+  c.read_point_count = n;
   c.rietveld_plot = true;
   c.prf_main_program = false;
   c.background_pattern4 = true;

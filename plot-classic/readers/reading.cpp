@@ -859,8 +859,8 @@ void lecture_fichier(Cardomex& c) {
   name_pattern(c);
   settle_wavelength(c);
   if (c.nb_patterns == 1) {
-    c.saved_first = c.pat[0], c.saved_first_tof = c.x_is_tof, c.saved_title = c.title;
-    c.saved_first_2theta = c.x_is_2theta;
+    c.saved_first = c.pat[0], c.saved_x_is_tof = c.x_is_tof, c.saved_title = c.title;
+    c.saved_x_is_2theta = c.x_is_2theta;
     // the file of a first pattern is the one the selectors and Reload start from
     if (c.selected_pattern != 0) {
       const Pattern& s = c.pat[static_cast<std::size_t>(c.selected_pattern - 1)];

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "plot-classic/calc/calc_state.h"
 #include "plot-classic/dialogs/dialog_state.h"
 #include "plot-classic/fit/tof_state.h"
@@ -125,7 +126,7 @@ struct Cardomex {
   float common_wavelength = 0.0f;
   std::string title, x_legend = "2 Theta (deg.)", y_legend = "Intensity (arb. units)";
   std::string neutron_counts_legend = "Neutrons count (a.u.)";  // the Y legend of counted scans
-  int read_point_count = 0;  // the point count a Rigaku ASC file's *COUNT line gave last
+  int read_point_count = 0;  // the point count of the last ASC *COUNT line, GSAS bank or fit-profile file read
   bool legends_changed = false, data_cps = false;
 
   // profile (Rietveld) files
@@ -138,6 +139,7 @@ struct Cardomex {
   std::array<float, 6> cell_parameters{10, 10, 10, 90, 90, 90}, hkl_cell{};
   float hkl_wavelength = 0.0f;
   std::string hkl_space_group_symbol;
+  TELK_Crystallographic_Symmetry::Space_Group_Type hkl_space_group;  // the group of hkl_space_group_symbol
   int hkl_space_group_number = 0;  // micro-structure files as average size-strain plots (else Williamson-Hall)  // pattern 4 of a result file is a background, not reflections
   float difference_offset = 0.0f;
   int prf_phases = 0;
@@ -316,7 +318,7 @@ struct Cardomex {
     std::string file, fit_file;
     int format = 0;
   } reload_choice;
-  bool saved_first_tof = false, saved_first_2theta = true;  // with saved_first: its kind and the title of its read
+  bool saved_x_is_tof = false, saved_x_is_2theta = true;  // with saved_first: its kind and the title of its read
   std::string saved_title;
   bool prf_series_numbered = false, prf_series_list = false;
   int prf_series_index = 0, prf_series_count = 0, prf_series_last = 0;

@@ -750,7 +750,7 @@ void get_num_file_on_screen_features(Cardomex& c) {
   p.sigma = true;
   c.title = trim(p.file.extra_text);
   c.saved_first = p;
-  c.saved_first_tof = c.x_is_tof, c.saved_first_2theta = c.x_is_2theta, c.saved_title = c.title;
+  c.saved_x_is_tof = c.x_is_tof, c.saved_x_is_2theta = c.x_is_2theta, c.saved_title = c.title;
   c.active_file_format = p.file.format_number;
   c.active_file_name = p.file.file_name;
   c.active_short_name = platform::file_name_part(trim(c.last_selected_file));
@@ -898,8 +898,8 @@ void yelbrick_file_features(Cardomex& c) {
   c.data_read_ok = true;
   p.file.file_name = c.active_file_name;
   get_name_directory(p.file.file_name, p.file.short_name, c.working_directory);
-  c.x_is_2theta = c.saved_first_2theta;  // false for a phi or omega scan
-  c.x_is_tof = c.saved_first_tof;
+  c.x_is_2theta = c.saved_x_is_2theta;  // false for a phi or omega scan
+  c.x_is_tof = c.saved_x_is_tof;
   c.x_space = 1;
   definition_legendes(c);
   c.title = c.saved_title;

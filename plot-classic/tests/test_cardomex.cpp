@@ -917,6 +917,22 @@ TEST(CardomexScales, FitProfileDifferenceKeptThroughAScale) {
   }
 }
 
+// A fit-profile file gives its four profiles of N points, the peaks and
+// their three profile values; the count read is the file's N.
+TEST(CardomexScales, FitProfileFileCountsAndPeaks) {
+  Cardomex c = quiet_run();
+  c.current_file = (fs::path(TELK_SOURCE_DIR) / "plot-classic/tests/data/sample.xrf").string();
+  c.current_format = 100;
+  c.read_point_count = 7;
+  lecture_rietveld_file(c);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_EQ(c.read_point_count, 20);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pat[k].npts, 20) << k;
+  EXPECT_EQ(c.pat[4].npts, 2);
+  ASSERT_EQ(c.profile_parameter.size(), 2u);
+  EXPECT_EQ(c.title.rfind(" => TITLE: silicon test fit", 0), 0u);
+}
+
 // Data whose variable is none of 2theta, time of flight and energy (an
 // omega scan) have no conversion of their measured variable.
 // A zoom stays on its range in the new x space: the limits are converted
@@ -2364,6 +2380,33 @@ TEST(CardomexReaders, RangeLineErrorsOfFormats5And10) {
   }
 }
 
+// Formats 4, 6, 7 and 8: a header line that does not read is an input error
+// of the file, in the box of read errors, named with its line.
+TEST(CardomexReaders, HeaderReadErrorsOfTheInstrumentFormats) {
+  Folder f;
+  const struct {
+    int format;
+    const char *text, *message;
+  } cases[] = {
+      {4, "l1\nl2\nl3\n1 2 abc 4 5 6 7 8 9\n  24\n", "Error reading line 4 (h.dat, line 4)"},
+      {4, "l1\nl2\nl3\n1 2 10 4 5 6 7 8 0.5\n  x4\n", "Error reading line 5 (h.dat, line 5)"},
+      {6, "t\nl2\nl3\n     3      abc\n10 0.5 11\n1 2 3\n", "Error reading line 4 (h.dat, line 4)"},
+      {7, "t\n                abc\n", "Error reading the \"Step\" parameter (h.dat, line 2)"},
+      {8, "t\nl2\n10 abc 11\n1 2 3\n", "Error reading the \"2Theta_min step 2Theta_max\" line (h.dat, line 3)"},
+  };
+  for (const auto& t : cases) {
+    Cardomex c = quiet_run();
+    c.current_format = t.format;
+    c.current_file = f.write("h.dat", t.text);
+    testing::internal::CaptureStderr();
+    lecture_fichier(c);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.data_read_ok) << t.format;
+    EXPECT_NE(err.find("Cardomex message: ERROR in file " + c.current_file), std::string::npos) << err;
+    EXPECT_NE(err.find(t.message), std::string::npos) << err;
+  }
+}
+
 // Format 8: start, step and end are read free, over two lines if they take them.
 TEST(CardomexReaders, Format8RangeOverTwoLines) {
   Folder f;
@@ -2430,6 +2473,21 @@ TEST(CardomexReaders, Format10PairsAfterARangeOverTwoLines) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(c.data_read_ok);
   EXPECT_NE(err.find(" ! Zero time at     2point ! (z10.dat, line 7)"), std::string::npos) << err;
+}
+
+// Format 10, normalised: a file that ends before its points has no time for
+// the first point missing, which is named as a zero time.
+TEST(CardomexReaders, Format10ShortFileNamesTheFirstMissingTime) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.current_format = 10;
+  c.current_file = f.write("s10.dat", "l1\nl2\nl3\nl4\n10.0 0.1 10.3\n    1.        10    2.        10\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find(" ! Zero time at     3point ! (s10.dat, line 6)"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Zero time in"), std::string::npos) << err;
 }
 
 // Format 10: a range of more points than the tables hold is refused with the

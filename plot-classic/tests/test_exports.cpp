@@ -556,6 +556,7 @@ TEST(CardomexControlFile, CellWavelengthAndGroup) {
   read_pcr_file(c, pcr, "SPACE_GROUP");
   EXPECT_EQ(c.hkl_space_group_symbol, "F d -3 m");
   EXPECT_EQ(c.hkl_space_group_number, 227);
+  EXPECT_EQ(c.hkl_space_group.Spg_Num, 227);
   read_pcr_file(c, (h.dir / "none.pcr").string(), "CELL");
   read_pcr_file(c, pcr, "WAVE");
   EXPECT_NEAR(c.hkl_cell[2], 4.77f, 1e-2f);
