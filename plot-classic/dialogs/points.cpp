@@ -4,6 +4,7 @@
 
 #include "lib/maths/strings/text_helpers.h"
 
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 
 namespace cardomex {
@@ -19,9 +20,9 @@ void fit_all_points_dialog_box(Cardomex& c, int& answer) {
 }
 
 void fit_points_dialog_box(Cardomex& c) {
-  // the pattern the linear fit takes: the selected one, else the last read
+  // the pattern the linear fit takes
   if (c.nb_patterns == 0) return;
-  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
+  const int k = current_pattern(c);
   const int n = c.pat[k - 1].npts;
   rwkit::DialogItems d;
   Builder b(d);

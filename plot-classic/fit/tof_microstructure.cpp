@@ -6,6 +6,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "plot-classic/calc/calc.h"
 #include "plot-classic/dialogs/box_tools.h"
 #include "plot-classic/dialogs/dialogs.h"
 #include "plot-classic/engine/engine.h"
@@ -58,6 +59,8 @@ Line_Fit line_fit(std::span<const float> x, std::span<const float> y, std::span<
 
 namespace {
 
+constexpr float eps = 1.0e-6f;
+
 void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
   int& w = c.tof.linear_window;
   if (!w || !rwkit::window_exists(w)) {
@@ -72,9 +75,9 @@ void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
     L.push_back("    Apparent size and apparent strains are calculated from the Halder-Wagner approximation:");
     L.push_back("    beta_f_star**2 = beta_f_star/app_size + 0.25*(app_strain*d_star)**2");
     L.push_back(" ");
-    L.push_back(f.b >= 1.0e-6f ? " ===> Apparent size (A) = 1000./a   : " + write_F(1000.0f / f.b, 8, 2)
+    L.push_back(f.b >= eps ? " ===> Apparent size (A) = 1000./a   : " + write_F(1000.0f / f.b, 8, 2)
                                : " ===> Apparent size is not calculated: no size broadening");
-    L.push_back(f.a >= 1.0e-6f ? " ===> Apparent strain   = 2.sqrt(b) : " + write_F(2 * std::sqrt(f.a), 8, 2) + " E-04"
+    L.push_back(f.a >= eps ? " ===> Apparent strain   = 2.sqrt(b) : " + write_F(2 * std::sqrt(f.a), 8, 2) + " E-04"
                                : " ===> Apparent strain   = 2.sqrt(b) : not calculated !");
     L.push_back(" ");
   }
@@ -87,7 +90,7 @@ void affichage_info_linear_fit(Cardomex& c, const Line_Fit& f) {
 
 void linear_fit(Cardomex& c) {
   if (c.nb_patterns == 0) return;
-  const int k = c.selected_pattern >= 1 && c.selected_pattern <= c.nb_patterns ? c.selected_pattern : c.nb_patterns;
+  const int k = current_pattern(c);
   const Pattern& p = c.pat[static_cast<std::size_t>(k - 1)];
   const int n = p.npts;
   int all = 0;
@@ -130,7 +133,12 @@ void linear_fit(Cardomex& c) {
   if (k - 1 < static_cast<int>(c.mic_style.size())) c.style[static_cast<std::size_t>(k - 1)] = c.mic_style[static_cast<std::size_t>(k - 1)];
   // a line is shown: the plot's styles, not the micro-structure table, draw it
   c.dlg.linear_fit_shown = true;
-  dessin(c);
+  // the points drawn again over the plot as it stands: its limits are kept
+  rwkit::Target t;
+  if (c.main_window && c.plot_on_screen && rwkit::restart_autopaint(c.main_window, t)) {
+    trace_des_points(c, t);
+    rwkit::end_autopaint(t);
+  }
 }
 
 }  // namespace cardomex

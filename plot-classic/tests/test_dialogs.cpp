@@ -1551,6 +1551,40 @@ TEST_F(Dialogs, LinearFitPointsOfAnEmptyPattern) {
   EXPECT_EQ(c.dlg.fit_point, (std::vector<int>{1, 0, 1}));
 }
 
+// The line is drawn over the plot as it stands: the limits do not move to
+// take in its start at x = 0.
+TEST_F(Dialogs, LinearFitKeepsThePlotLimits) {
+  Cardomex c = run_with(1);
+  const float x0 = c.zoom_xmin, x1 = c.zoom_xmax, y0 = c.zoom_ymin, y1 = c.zoom_ymax;
+  ASSERT_GT(x0, 1.0f);
+  answer({{{}, End::Press, 1}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  ASSERT_EQ(c.nb_calculated_patterns, 1);
+  EXPECT_FLOAT_EQ(c.pat[1].x[0], 0.0f);
+  EXPECT_FLOAT_EQ(c.zoom_xmin, x0);
+  EXPECT_FLOAT_EQ(c.zoom_xmax, x1);
+  EXPECT_FLOAT_EQ(c.zoom_ymin, y0);
+  EXPECT_FLOAT_EQ(c.zoom_ymax, y1);
+}
+
+// No pattern chosen among several: the fit and its point list take the
+// current pattern of the single-pattern commands, the first.
+TEST_F(Dialogs, LinearFitOfTheCurrentPattern) {
+  Cardomex c = run_with(2);
+  c.pat[0].npts = c.pat[1].npts = 4;
+  c.pat[0].x = {1, 2, 3, 4}, c.pat[0].y = {3, 5, 7, 9};
+  c.pat[1].x = {1, 2, 3, 4}, c.pat[1].y = {4, 7, 10, 13};
+  c.selected_pattern = 0;
+  answer({{{}, End::Press, 2}, {{}, End::Press, 5}});
+  EXPECT_EQ(rw_control(c, 626), 1);
+  done();
+  EXPECT_EQ(c.dlg.fit_point, (std::vector<int>{1, 1, 1, 1}));
+  const std::string report = rwkit::window_text(c.tof.linear_window);
+  EXPECT_NE(report.find("      a =    2.00000"), std::string::npos) << report;
+  EXPECT_FLOAT_EQ(c.pat[2].y[0], 1.0f) << "the line of pattern 1, from x = 0";
+}
+
 TEST_F(Dialogs, ThreeDLinesAndOrientation) {
   Cardomex s = run_with(3);
   answer({{{{1, "101"}}, End::Press, 2, shot("lines3d")}, {{{1, "100"}}, End::Press, 2}, {{{1, "20"}}, End::Press, 2}});
