@@ -156,7 +156,7 @@ bool write_marbix_file(Cardomex& c) {
   if (!write_checked(c, file, marbix_text(m, short_name_of(p), p.zdvr_format, c.dlg.peak_detection_mode, m.WAVE, clock_text(),
                                         current_peak_list(c))))
     return false;
-  input_files().marbix = file;
+  input_files().marbix_file = file;
   message(c, file + " file has been created", Msg);
   return true;
 }
@@ -257,7 +257,7 @@ void dialog_box_marbix06(Cardomex& c) {
   }
   m.ZERO_search = on(d, 48), m.ZERO_refinement = on(d, 49), m.MX06_option = on(d, 50);
   if (!write_marbix_file(c)) return;
-  const std::string file = input_files().marbix;
+  const std::string file = input_files().marbix_file;
   c.dlg.dialog_accepted = true;
   close_marbix_guide();
   offer_edit_and_run(c, file, "Edit MARBIX06 input file ?", "Run MARBIX06 ?", 4, {program_entry(c, 4, "Wmarbix06"), file});

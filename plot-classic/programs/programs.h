@@ -52,7 +52,7 @@ bool start_suite_program(Cardomex& c, const std::vector<std::string>& argv, cons
 // The last input file of each kind, written or chosen, proposed by the next
 // selector of that kind; the zero shift of the last ITO file.
 struct Input_Files {
-  std::string marbix, treor_file, ito, sat, pik;
+  std::string marbix_file, treor_file, ito_file, sat, pik;
   float zero_shift = 0.0f;  // of the last ITO file
   std::string mcmaille_file;  // the last McMaille file written
 };

@@ -80,20 +80,20 @@ bool write_checked(Cardomex& c, const std::string& path, const std::string& text
 
 void calcul_marbix(Cardomex& c) {
   std::string file;
-  if (choose(c, inputs().marbix, {"MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04"}, "Select MARBIX input file:",
+  if (choose(c, inputs().marbix_file, {"MARBIX input files", "*.DIC;*.DIC04;*.in"}, "Select MARBIX input file:",
              file))
     execute(c, 4, "Wmarbix06", file);
 }
 
 void calcul_treor(Cardomex& c) {
   std::string file;
-  if (choose(c, inputs().treor_file, {"TREOR input files", "*.INP;*.inp"}, "Select TREOR input file:", file))
+  if (choose(c, inputs().treor_file, {"TREOR input files", "*.INP"}, "Select TREOR input file:", file))
     execute(c, 6, "wtreor90", file);
 }
 
 void calcul_ito(Cardomex& c) {
   std::string file;
-  if (!choose(c, inputs().ito, {"ITO input files", "*.ITO;*.ito"}, "Select ITO input file:", file)) return;
+  if (!choose(c, inputs().ito_file, {"ITO input files", "*.ITO"}, "Select ITO input file:", file)) return;
   // ITO reads its input as ito_inp.dat in its folder; it is not started on
   // an older copy when this one fails.
   const std::string copy = c.working_directory + "ito_inp.dat";
@@ -169,10 +169,10 @@ void edit_file(Cardomex& c, int id) {
       {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
       {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
       {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04",
-       "Select MARBIX input file to edit", &f.marbix},
+       "Select MARBIX input file to edit", &f.marbix_file},
       {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP;*.inp", "Select TREOR input file to edit",
        &f.treor_file},
-      {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito},
+      {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito_file},
       {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK;*.pik;*NEW;*new",
        "Select Profile Fitting input file to edit", &f.pik},
       {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT;*.PIC;*.sat;*.pic",
@@ -194,7 +194,7 @@ void edit_file(Cardomex& c, int id) {
     // the file's extension, not the kind asked, says which input it is next proposed as
     const std::string ext = platform::file_extension(l_case(name));
     const std::pair<const char*, std::string*> remembered[] = {
-        {".dic", &f.marbix}, {".inp", &f.treor_file}, {".ito", &f.ito}, {".pik", &f.pik}, {".sat", &f.sat}};
+        {".dic", &f.marbix_file}, {".inp", &f.treor_file}, {".ito", &f.ito_file}, {".pik", &f.pik}, {".sat", &f.sat}};
     for (const auto& [e, v] : remembered)
       if (ext == e) *v = trim(file);
     if (c.help_windows_on) {  // the guide of the kind asked
@@ -260,9 +260,9 @@ bool dialog_box_ito(Cardomex& c, const std::vector<float>& peaks) {
   if (!read_real(trim(d[6].text), zero)) return false;
   f.zero_shift = zero;
   const std::string name = data_file_name(p);
-  f.ito = platform::path_before_first_dot(trim(name)) + ".ito";
-  if (!write_checked(c, f.ito, ito_text(d[1].text, wave, zero, peaks))) return false;
-  message(c, f.ito + " file has been created", "Cardomex message:");
+  f.ito_file = platform::path_before_first_dot(trim(name)) + ".ito";
+  if (!write_checked(c, f.ito_file, ito_text(d[1].text, wave, zero, peaks))) return false;
+  message(c, f.ito_file + " file has been created", "Cardomex message:");
   return true;
 }
 

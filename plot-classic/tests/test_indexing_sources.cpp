@@ -183,7 +183,7 @@ TEST_F(IndexingSources, EveryFileFromTheSearch) {
   EXPECT_EQ(words(dic[9]).back(), "ISUP");
   EXPECT_EQ(words(dic[9])[6], "2") << dic[9];
   EXPECT_EQ(rows(dic, 10, n, 3), peaks);
-  EXPECT_EQ(input_files().marbix, "brucite.dic") << "proposed to the editor and to Run MARBIX";
+  EXPECT_EQ(input_files().marbix_file, "brucite.dic") << "proposed to the editor and to Run MARBIX";
   EXPECT_EQ(input_files().sat, sat);
   EXPECT_EQ(text_of(dir / "brucite_background.xy"), text_of(dir / "background.xy"))
       << "the search's background kept beside the data file";
@@ -809,9 +809,9 @@ TEST_F(AfterRun, EditedControlFileGivesTheReflectionSettings) {
   std::ofstream(dir / "t.txt") << "txt\n";
   script("selector " + (dir / "s.dic").string() + "\nselector " + (dir / "t.txt").string() + "\n");
   EXPECT_EQ(rw_control(c, 903), 1);
-  EXPECT_EQ(input_files().marbix, (dir / "s.dic").string());
+  EXPECT_EQ(input_files().marbix_file, (dir / "s.dic").string());
   EXPECT_EQ(rw_control(c, 903), 1);
-  EXPECT_EQ(input_files().marbix, (dir / "s.dic").string()) << "a .txt file is no input of a kind";
+  EXPECT_EQ(input_files().marbix_file, (dir / "s.dic").string()) << "a .txt file is no input of a kind";
   EXPECT_EQ(c.selected_short_name, "t.txt");
   // a file of the user's own kinds too
   std::ofstream(dir / "r.sum") << "sum\n";
@@ -845,7 +845,7 @@ TEST_F(AfterRun, ShortcutEditorKeepsTheWorkingDirectory) {
                                                 bin("edit.lnk") + " " + (dir / "in" / "r.sum").string()}));
   EXPECT_EQ(c.working_directory, kept);
   EXPECT_EQ(c.selected_short_name, "kept.txt");
-  EXPECT_EQ(input_files().marbix, (dir / "in" / "s.dic").string()) << "the chosen file's extension decides";
+  EXPECT_EQ(input_files().marbix_file, (dir / "in" / "s.dic").string()) << "the chosen file's extension decides";
 }
 
 // The settings of those runs read and written back; the control file's

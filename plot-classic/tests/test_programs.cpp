@@ -295,6 +295,42 @@ TEST_F(Programs, IndexingFilesStartedWhereTheyAreWritten) {
   EXPECT_EQ(c.working_directory, (dir / "elsewhere").string() + "/") << "the working folder stays";
 }
 
+// The indexing programs started on a chosen input file: each selector shows
+// its own filter; MARBIX and TREOR get the file with its folder, ITO its copy
+// ito_inp.dat in that folder and no argument.
+TEST_F(Programs, IndexingProgramsStartedOnAChosenFile) {
+  Cardomex c = run();
+  fs::create_directories(dir / "a b");
+  fs::create_directories(dir / "idx");
+  touch("a b/s.dic", "marbix\n");
+  touch("a b/t.inp", "treor\n");
+  touch("idx/x.ito", "ito peaks\n");
+  for (const char* p : {"Wmarbix06", "wtreor90", "wito15"}) stub(p);
+  const std::string dic = (dir / "a b" / "s.dic").string();
+  struct Case {
+    int id;
+    std::string file, filter, call;
+  } cases[] = {
+      {923, dic, "MARBIX input files|*.DIC;*.DIC04;*.in|", (dir / "bin/Wmarbix06").string() + " " + dic},
+      {924, (dir / "a b" / "t.inp").string(), "TREOR input files|*.INP|",
+       (dir / "bin/wtreor90").string() + " " + (dir / "a b" / "t.inp").string()},
+      {925, (dir / "idx" / "x.ito").string(), "ITO input files|*.ITO|", (dir / "bin/wito15").string() + " "},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    script("selector " + k.file + "\n");
+    EXPECT_EQ(rw_control(c, k.id), 1);
+    EXPECT_EQ(wkit::last_selector_filter(), k.filter) << k.id;
+    EXPECT_EQ(lines_of(calls(++n)).back(), k.call) << k.id;
+    EXPECT_EQ(c.working_directory, platform::split_path(k.file).folder) << k.id << ": the file's folder";
+    if (k.id == 923) {
+      EXPECT_EQ(c.redo_command, "\"Wmarbix06\" \"" + dic + "\"");
+    }
+  }
+  EXPECT_EQ(text_of(dir / "idx" / "ito_inp.dat"), "ito peaks\n");
+  EXPECT_EQ(input_files().ito_file, (dir / "idx" / "x.ito").string());
+}
+
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
 // pattern's wavelength as it was; the wavelength is the pattern's once the
 // whole experiment line has been read.
@@ -413,7 +449,7 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   script("selector " + (dir / "again.dic").string() + "\n");
   calcul_marbix(c);
   EXPECT_EQ(calls(), (dir / "bin/mx").string() + " " + (dir / "again.dic").string() + "\n");
-  EXPECT_EQ(trim(input_files().marbix), (dir / "again.dic").string());
+  EXPECT_EQ(trim(input_files().marbix_file), (dir / "again.dic").string());
 }
 
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
