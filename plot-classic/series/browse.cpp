@@ -39,13 +39,12 @@ bool make_room(Cardomex& c, int n) {
   return true;
 }
 
-// The pattern a list curve goes to: after the curves of sequential results
-// in memory when `add` (a list chosen), else pattern 1 (a fresh plot when
-// nothing is held).
+// The pattern a list curve goes to: after the patterns in memory when `add`
+// (a list chosen), else pattern 1 (a fresh plot when nothing is held).
 Pattern& list_curve_slot(Cardomex& c, bool add) {
-  const bool curves = c.nb_patterns >= 1 && std::all_of(c.pat.begin(), c.pat.begin() + c.nb_patterns,
-                                                        [](const Pattern& p) { return p.file.format_number == -10; });
-  if (add && curves && make_room(c, 1)) {
+  if (add && c.nb_patterns >= 1 && make_room(c, 1)) {
+    // the curve takes the slot of a computed pattern behind the loaded ones
+    c.nb_calculated_patterns = 0;
     Pattern& q = c.pat[static_cast<std::size_t>(c.nb_patterns)];
     q = Pattern{};
     ++c.nb_patterns;
@@ -653,8 +652,7 @@ void read_seq_dis_file(Cardomex& c, bool again) { plot_distance(c, again); }
 
 bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase) {
   Series_State& s = series_state();
-  // a list's curve follows the curves of sequential results in memory,
-  // whatever their kind (patterns of another x variable start over)
+  // a list's curve follows the patterns in memory
   const bool again = true;
   using namespace rwkit;
   {

@@ -720,6 +720,51 @@ TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
   EXPECT_EQ(c.current_file, (dir / "a_1_zdvrseq.hkl").string());
 }
 
+// A list chosen while patterns read from data files are held adds its curve
+// behind them: the patterns stay, both are drawn, no title over two curves;
+// the distance list likewise.
+TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  std::string dis = "# Sequential Zandrovi: \n# Number of data files:     1\n PROGRAM TESVALOR\n";
+  dis += " Distances less than  3.0\n";
+  for (int k = 0; k < 8; ++k) dis += "\n";
+  // a line of blanks with texts put at their columns (from 1)
+  const auto at = [](std::initializer_list<std::pair<std::size_t, std::string>> parts) {
+    std::string l(64, ' ');
+    for (const auto& [col, t] : parts) l.replace(col - 1, t.size(), t);
+    return l + "\n";
+  };
+  dis += at({{17, "Fe1"}, {26, "O2"}, {47, "( 0"}, {53, " 0"}, {58, " 1)"}}) + " ----------\n";
+  dis += " Distances less than  3.0\n\n" + at({{16, "(Fe1"}, {32, ")"}, {34, "2.0345(12)"}}) + " ==========\n";
+  touch("a_1_seq.dis", dis);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\nselector " + dir.string() + "/a_1_seq.dis\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}, {.values = {{1, "1"}}, .press = 4}});
+  Cardomex c = run();
+  c.nb_patterns = 1;
+  Pattern& p = c.pat[0];
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
+  p.file.file_name = p.file.short_name = "old.xy";
+  p.file.format_number = 1;
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 2) << "the reflection's curve follows the pattern held";
+  EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[1].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.selected_pattern, 2);
+  EXPECT_EQ(c.nb_selected_patterns, 2);
+  EXPECT_EQ(c.title, "") << "no title over two curves";
+  EXPECT_EQ(rw_control(c, 921), 1);
+  ASSERT_EQ(c.nb_patterns, 3) << "the distance's curve follows them";
+  EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
+  EXPECT_EQ(c.pat[2].file.file_name, "(Fe1  - O2_556)");
+  EXPECT_FLOAT_EQ(c.pat[2].y.at(0), 2.0345f);
+}
+
 // A further table with no curve ticked still joins the plot: one curve shown
 // names the y axis again, the title is cleared.
 TEST_F(Series, FurtherSeqTableWithNoCurveTickedNamesTheShownCurve) {
