@@ -81,6 +81,7 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
 
 // The counters after a list curve became pattern nb_patterns: every curve shown.
 void list_curve_shown(Cardomex& c) {
+  c.rietveld_plot = false;  // a list's curve is no profile
   c.nb_selected_patterns = c.selected_pattern = c.nb_patterns;
   for (int k = 1; k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].trace = true;
 }
@@ -655,6 +656,7 @@ bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::s
   // a list's curve follows the patterns in memory
   const bool again = true;
   using namespace rwkit;
+  c.dlg.dialog_accepted = false;
   {
     DialogItems d(5);
     list_item(d[0], g_distances.labels, "dis");
@@ -665,6 +667,7 @@ bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::s
     const std::string title = phase.empty() ? "Select calculated distance to plot:"
                                             : "Select calculated distance to plot for phase #" + phase + ":";
     if (dialog_box(d, {title}) != 1) return false;
+    c.dlg.dialog_accepted = true;
     if (g_distances.data_files == 0) {
       message(c, "Number of data files = 0 !", "Cardomex");
       return false;
@@ -674,6 +677,7 @@ bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::s
     s.list_file = file;
     const std::string legend = text::rtrim(d[2].text);
     read_seq_dis_file(c, again);
+    c.dlg.seq_dist_plot = true;  // also after the fresh start of a first curve
     c.x_legend = s.use_file_order ? "File order" : legend;
     dessin(c);
     show_list_buttons(c, "dist");
@@ -691,6 +695,7 @@ bool hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string
   Series_State& s = series_state();
   const bool again = true;
   using namespace rwkit;
+  c.dlg.dialog_accepted = false;
   DialogItems d(8);
   list_item(d[0], g_labels, "hkl");
   set_dialog_item(d[1], RADIO_BUTTON, "Intensity", KitSize, KitSize, KitSize, KitSize, {.state = 1});
@@ -702,6 +707,7 @@ bool hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return false;
+  c.dlg.dialog_accepted = true;
   if (data_files == 0) {
     message(c, "Number of data files = 0 !", "Cardomex");
     return false;
@@ -763,6 +769,7 @@ bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::st
   // the dialog's legend, but "File order" for a first series of one file
   c.x_legend = text::rtrim(d[4].text);
   read_zdvrseq_mic_file(c, again);
+  c.dlg.seq_mic_plot = true;
   // a first curve starts the plot afresh: the list is the file in hand
   if (c.nb_patterns == 1) c.current_file = file;
   dessin(c);
@@ -826,11 +833,13 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!seq) {
     (kind == "hkl" ? s.seq_hkl_list_file : kind == "dis" ? s.seq_dis_list_file : s.seq_mic_list_file) = file;
-    // a reflection curve shown: choosing one pattern keeps the plot's title;
-    // a list cancelled or refused leaves the plot, and the flag, as they were
-    const bool shown = c.dlg.seq_hkl_plot;
-    if (kind == "hkl") c.dlg.seq_hkl_plot = true;
-    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = shown;
+    // the kind's curve shown (a reflection curve: choosing one pattern keeps
+    // the plot's title); a list cancelled or refused leaves the plot, and
+    // the flag, as they were
+    bool& flag = kind == "hkl" ? c.dlg.seq_hkl_plot : kind == "dis" ? c.dlg.seq_dist_plot : c.dlg.seq_mic_plot;
+    const bool shown = flag;
+    flag = true;
+    if (!lecture_seq_list(c, kind, file)) flag = shown;
     // the name and folder of the list, also after the reader's fresh start
     get_name_directory(file, c.selected_short_name, c.working_directory);
     return;
@@ -844,7 +853,9 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
     c.last_selected_file = file;  // the table is the file last chosen
   }
   c.current_format = -10;  // the format of a SEQ table in memory
+  c.dlg.seq_param_plot = true;
   lecture_seq_file(c);
+  if (s.seq_refused) c.dlg.seq_param_plot = false;
   get_name_directory(file, c.selected_short_name, c.working_directory);
 }
 

@@ -741,9 +741,12 @@ TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
   dis += at({{17, "Fe1"}, {26, "O2"}, {47, "( 0"}, {53, " 0"}, {58, " 1)"}}) + " ----------\n";
   dis += " Distances less than  3.0\n\n" + at({{16, "(Fe1"}, {32, ")"}, {34, "2.0345(12)"}}) + " ==========\n";
   touch("a_1_seq.dis", dis);
-  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\nselector " + dir.string() + "/a_1_seq.dis\n");
-  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}, {.values = {{1, "1"}}, .press = 4}});
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\nselector " + dir.string() + "/a_1_seq.dis\nselector " +
+         dir.string() + "/a_1_seq.dis\n");
+  rwkit::set_dialog_answers(
+      {{.values = {{1, "1"}}, .press = 7}, {.values = {{1, "1"}}, .press = 4}, {.values = {{1, "1"}}, .press = 5}});
   Cardomex c = run();
+  c.rietveld_plot = true;  // as a profile file leaves it
   c.nb_patterns = 1;
   Pattern& p = c.pat[0];
   p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
@@ -758,11 +761,22 @@ TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
   EXPECT_EQ(c.selected_pattern, 2);
   EXPECT_EQ(c.nb_selected_patterns, 2);
   EXPECT_EQ(c.title, "") << "no title over two curves";
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FALSE(c.rietveld_plot) << "a list's curve is no profile";
+  EXPECT_FALSE(c.dlg.seq_dist_plot);
   EXPECT_EQ(rw_control(c, 921), 1);
   ASSERT_EQ(c.nb_patterns, 3) << "the distance's curve follows them";
   EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
   EXPECT_EQ(c.pat[2].file.file_name, "(Fe1  - O2_556)");
   EXPECT_FLOAT_EQ(c.pat[2].y.at(0), 2.0345f);
+  EXPECT_TRUE(c.dlg.seq_dist_plot);
+  // the distance list cancelled on its own: no distance curve shown
+  Cardomex d = run();
+  d.dlg.dialog_accepted = true;
+  EXPECT_EQ(rw_control(d, 921), 1);
+  EXPECT_FALSE(d.dlg.dialog_accepted);
+  EXPECT_FALSE(d.dlg.seq_dist_plot);
+  EXPECT_EQ(d.nb_patterns, 0);
 }
 
 // A further table with no curve ticked still joins the plot: one curve shown
