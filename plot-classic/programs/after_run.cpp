@@ -83,9 +83,7 @@ bool copy_new_over_pcr(Cardomex& c, const std::string& source, const std::string
     return false;
   }
   if (c.copy_new_to_pcr_box)
-    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
-                   pcr + ".bak)",
-            "Cardomex message:");
+    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi", "Cardomex message:");
   return true;
 }
 

@@ -530,7 +530,12 @@ TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
          "selector " + (dir / "t.pcr").string() + "\nbox 1 Zandrovi can not be launched : Is zdvk really exists?\n");
   Cardomex c = run();
   zandrovi_from_settings(c);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "Cardomex message: Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi\n"),
+            std::string::npos)
+      << "the notice as it stands";
   EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
   EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n") << "job 2 needs no data file";
