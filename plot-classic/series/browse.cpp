@@ -730,6 +730,8 @@ bool lecture_zdvrseq_hkl_list(Cardomex& c, const std::string& file, const std::s
   g_blocks.clear();
   int data_files = 0;
   if (!read_hkl_list(c, file, g_labels, g_blocks, data_files)) return false;
+  // the curve has a point for each of the data files that line 2 counts
+  if (static_cast<int>(g_blocks.size()) > data_files) g_blocks.resize(static_cast<std::size_t>(data_files));
   return hkl_list_dialog_box(c, file, phase, data_files);
 }
 

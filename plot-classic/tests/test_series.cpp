@@ -1017,6 +1017,24 @@ TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
   EXPECT_TRUE(c.pat[11].trace);
 }
 
+// The curve of a reflection list has one point per data file of line 2:
+// blocks beyond that count are not read.
+TEST_F(Series, ReflectionCurveReadsTheCountedDataFiles) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2, 3})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        " + std::to_string(10 * n) + ".000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_EQ(c.pat[0].npts, 2);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 20}));
+}
+
 // A first reflection curve, drawn after the fresh start, is still a
 // sequential reflection plot.
 TEST_F(Series, FirstReflectionCurveIsAReflectionPlot) {
