@@ -1017,6 +1017,31 @@ TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
   EXPECT_TRUE(c.pat[11].trace);
 }
 
+// The next-reflection button steps through a list whose curve follows a
+// pattern of a data file: the next curve alone as pattern 1.
+TEST_F(Series, NextReflectionAfterACurveBehindAPattern) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  Cardomex c = run();
+  c.nb_patterns = 1;
+  Pattern& p = c.pat[0];
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
+  p.file.file_name = p.file.short_name = "old.xy";
+  p.file.format_number = 1;
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  ASSERT_EQ(c.nb_patterns, 1) << "a step rebuilds one curve";
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+}
+
 // The curve of a reflection list has one point per data file of line 2:
 // blocks beyond that count are not read.
 TEST_F(Series, ReflectionCurveReadsTheCountedDataFiles) {
