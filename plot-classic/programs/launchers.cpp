@@ -211,7 +211,7 @@ void run_progr(Cardomex& c, int i) {
   if (u.zandrovi) {  // plotted after the run
     // the redo button runs the program again, waits and plots as after a run
     c.zandrovi_run.argv = c.redo_argv;
-    c.zandrovi_run.after_run = true;
+    c.zandrovi_run.redo_after_run = true;
     run_and_wait(c, argv);  // a failed start still plots what the files hold
     if (windows) return plot_last_profile(c);
     if (first.empty()) return;

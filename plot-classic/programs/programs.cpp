@@ -122,6 +122,7 @@ void run_zandrovi(Cardomex& c) {
     pcr = (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + "pcr";
     if (!copy_new_over_pcr(c, name, pcr)) return;
     run.copy_source = name, run.copy_target = pcr;
+    run.copy_command = "copy " + name + " " + pcr;
   } else if (tail != "pcr") {
     message(c, "Incorrect Zandrovi input file: the corresponding " + trim(stem) + "PCR file will be used",
             "Cardomex message:");
@@ -195,7 +196,7 @@ void run_zandrovi(Cardomex& c) {
     return;
   }
   run.argv = argv;
-  run.multi_pattern = head.Multi_Pattern;
+  run.multi_pattern_pcr = head.Multi_Pattern;
   run.npatt = scan.Npatt;
   c.zandrovi_run = run;
   after_zandrovi(c);

@@ -537,6 +537,7 @@ TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
             std::string::npos)
       << "the notice as it stands";
   EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
+  EXPECT_EQ(c.zandrovi_run.copy_command, "copy t.new t.pcr");
   EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n") << "job 2 needs no data file";
   // A .pcr.bak that cannot be replaced: nothing copied, nothing started.
