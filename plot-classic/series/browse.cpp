@@ -67,9 +67,9 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
   s.hkl_quantity = kept.hkl_quantity, s.use_file_order = kept.use_file_order, s.skip_background = kept.skip_background;
   keep_run_record(s, kept);
   c.current_file = s.list_file;  // the list is the file in memory
-  if (s.list_kind == "mic" && (c.max_patterns < 1000 || c.max_points < 1000)) {
-    // a microstructure series makes room for 1000 curves of 1000 points,
-    // never less than the settings give
+  if (c.max_patterns < 1000 || c.max_points < 1000) {
+    // a list's first curve makes room for 1000 curves of 1000 points, never
+    // less than the settings give
     c.max_patterns = std::max(c.max_patterns, 1000), c.max_points = std::max(c.max_points, 1000);
     allocate_arrays(c);
     definition_couleurs(c);

@@ -1056,6 +1056,8 @@ TEST_F(Series, ReflectionCurveReadsTheCountedDataFiles) {
   Cardomex c = run();
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_GE(c.max_patterns, 1000) << "a first list curve makes room for 1000 curves of 1000 points";
+  EXPECT_GE(c.max_points, 1000);
   EXPECT_EQ(c.pat[0].npts, 2);
   EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
   EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 20}));
