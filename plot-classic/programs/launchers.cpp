@@ -68,6 +68,7 @@ void plot_last_profile(Cardomex& c) {
       trim(r.Last_Job).empty())
     return;
   const std::string code = folder_end(trim(r.Working_Directory)) + trim(r.Last_Job);
+  c.pcr_file = code + ".pcr";  // the control file of the run, for the editors and the redo
   for (const char* e : {".prf", ".PRF", "_1.prf", "_1.PRF"})
     if (platform::file_exists(code + e)) return trace_dernier_fichier_prf(c, code + e);
   trace_dernier_fichier_prf(c, "");
