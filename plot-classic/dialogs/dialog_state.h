@@ -29,6 +29,8 @@ struct Dialog_State {
   bool color_changed = false, marker_changed = false, style_changed = false, pen_width_changed = false;
   int last_style_choice = 0, last_marker_choice = 0;  // the buttons last on in those dialogs
   bool columns_file = false, seq_hkl_plot = false;
+  // curves of the results table, of a distance list, of a micro-structure list shown
+  bool seq_param_plot = false, seq_dist_plot = false, seq_mic_plot = false;
 
   // ---- formats
   // kind flags of formats 100..106: xrf, prf, jana, rietan, debvin, cif, xnd

@@ -31,7 +31,7 @@ bool get_dernier_fichier_pcr(Cardomex& c, std::string& prf) {
   c.pcr_file = r.Last_Job.front() == '/' ? r.Last_Job : folder + r.Last_Job + ".pcr";
   const std::string ext = platform::file_extension(c.pcr_file);
   const std::string stem = c.pcr_file.substr(0, c.pcr_file.size() - ext.size());
-  const bool numbered = c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1;
+  const bool numbered = c.zandrovi_run.multi_pattern_pcr && c.zandrovi_run.npatt > 1;
   prf = stem + (numbered ? "_1.PRF" : ".PRF");
   const std::string lower = stem + (numbered ? "_1.prf" : ".prf");
   if (!platform::file_exists(prf) && platform::file_exists(lower)) prf = lower;
@@ -83,9 +83,7 @@ bool copy_new_over_pcr(Cardomex& c, const std::string& source, const std::string
     return false;
   }
   if (c.copy_new_to_pcr_box)
-    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi (the former one is kept as " +
-                   pcr + ".bak)",
-            "Cardomex message:");
+    message(c, "Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi", "Cardomex message:");
   return true;
 }
 
@@ -127,7 +125,7 @@ void after_zandrovi(Cardomex& c) {
       trace_dernier_fichier_prf(c, prf);
       if (exists) {
         read_ok = c.data_read_ok;  // the reader has said why
-        if (read_ok && c.zandrovi_run.multi_pattern && c.zandrovi_run.npatt > 1) numbered_prf_series(c);
+        if (read_ok && c.zandrovi_run.multi_pattern_pcr && c.zandrovi_run.npatt > 1) numbered_prf_series(c);
       }
     }
   }
@@ -162,7 +160,7 @@ bool redo_zandrovi(Cardomex& c) {
     message(c, "Zandrovi can not be launched : Is " + r.argv.front() + " really exists?", "Cardomex warning :");
     return true;
   }
-  if (r.after_run) after_zandrovi(c);
+  if (r.redo_after_run) after_zandrovi(c);
   return true;
 }
 

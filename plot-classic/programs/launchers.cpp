@@ -68,6 +68,7 @@ void plot_last_profile(Cardomex& c) {
       trim(r.Last_Job).empty())
     return;
   const std::string code = folder_end(trim(r.Working_Directory)) + trim(r.Last_Job);
+  c.pcr_file = code + ".pcr";  // the control file of the run, for the editors and the redo
   for (const char* e : {".prf", ".PRF", "_1.prf", "_1.PRF"})
     if (platform::file_exists(code + e)) return trace_dernier_fichier_prf(c, code + e);
   trace_dernier_fichier_prf(c, "");
@@ -211,7 +212,7 @@ void run_progr(Cardomex& c, int i) {
   if (u.zandrovi) {  // plotted after the run
     // the redo button runs the program again, waits and plots as after a run
     c.zandrovi_run.argv = c.redo_argv;
-    c.zandrovi_run.after_run = true;
+    c.zandrovi_run.redo_after_run = true;
     run_and_wait(c, argv);  // a failed start still plots what the files hold
     if (windows) return plot_last_profile(c);
     if (first.empty()) return;

@@ -1,5 +1,7 @@
 #include "plot-classic/programs/programs.h"
 
+#include <algorithm>
+
 #include "plot-classic/programs/after_run.h"
 #include "plot-classic/programs/indexing.h"
 #include "plot-classic/programs/launchers.h"
@@ -120,6 +122,7 @@ void run_zandrovi(Cardomex& c) {
     pcr = (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + "pcr";
     if (!copy_new_over_pcr(c, name, pcr)) return;
     run.copy_source = name, run.copy_target = pcr;
+    run.copy_command = "copy " + name + " " + pcr;
   } else if (tail != "pcr") {
     message(c, "Incorrect Zandrovi input file: the corresponding " + trim(stem) + "PCR file will be used",
             "Cardomex message:");
@@ -193,7 +196,7 @@ void run_zandrovi(Cardomex& c) {
     return;
   }
   run.argv = argv;
-  run.multi_pattern = head.Multi_Pattern;
+  run.multi_pattern_pcr = head.Multi_Pattern;
   run.npatt = scan.Npatt;
   c.zandrovi_run = run;
   after_zandrovi(c);
@@ -252,10 +255,13 @@ bool program_command(Cardomex& c, int id) {
     case 2014: {
       const int step = id == 2013 ? -1 : 1;
       int finished = 0;
-      // a list of a series on screen (its curves are the patterns held) steps
-      // through the list; a list plotted before the plot shown does not
+      // a list of a series on screen (its curve among the patterns held,
+      // also behind patterns of data files) steps through the list; a list
+      // plotted before the plot shown does not
       const Series_State& s = series_state();
-      const bool list_shown = !s.list_kind.empty() && c.nb_patterns > 0 && c.pat[0].file.format_number == -10;
+      const bool list_shown = !s.list_kind.empty() && c.nb_patterns > 0 &&
+                              std::any_of(c.pat.begin(), c.pat.begin() + c.nb_patterns,
+                                          [](const Pattern& p) { return p.file.format_number == -10; });
       if (c.nb_patterns > 0 && c.pat[0].file.format_number == 57) plot_another_hkl(c, step, finished);  // scans
       else if (list_shown) plot_following_hkl(c, step);
       else if (reflection_stepping(c))

@@ -108,7 +108,7 @@ void calcul_ito(Cardomex& c) {
 void calcul_habrinel(Cardomex& c) { execute(c, 5, "habrinel", ""); }
 
 void calcul_indexing(Cardomex& c, int id) {
-  c.zandrovi_run.after_run = false;  // also when no program is started
+  c.zandrovi_run.redo_after_run = false;  // also when no program is started
   switch (id) {
     case 923: log_line(c, "> Run MARBIX program"), calcul_marbix(c); return;
     case 924: log_line(c, "> Run TREOR program"), calcul_treor(c); return;

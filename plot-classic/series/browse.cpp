@@ -40,13 +40,12 @@ bool make_room(Cardomex& c, int n) {
   return true;
 }
 
-// The pattern a list curve goes to: after the curves of sequential results
-// in memory when `add` (a list chosen), else pattern 1 (a fresh plot when
-// nothing is held).
+// The pattern a list curve goes to: after the patterns in memory when `add`
+// (a list chosen), else pattern 1 (a fresh plot when nothing is held).
 Pattern& list_curve_slot(Cardomex& c, bool add) {
-  const bool curves = c.nb_patterns >= 1 && std::all_of(c.pat.begin(), c.pat.begin() + c.nb_patterns,
-                                                        [](const Pattern& p) { return p.file.format_number == -10; });
-  if (add && curves && make_room(c, 1)) {
+  if (add && c.nb_patterns >= 1 && make_room(c, 1)) {
+    // the curve takes the slot of a computed pattern behind the loaded ones
+    c.nb_calculated_patterns = 0;
     Pattern& q = c.pat[static_cast<std::size_t>(c.nb_patterns)];
     q = Pattern{};
     ++c.nb_patterns;
@@ -69,9 +68,9 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
   s.hkl_quantity = kept.hkl_quantity, s.use_file_order = kept.use_file_order, s.skip_background = kept.skip_background;
   keep_run_record(s, kept);
   c.current_file = s.list_file;  // the list is the file in memory
-  if (s.list_kind == "mic" && (c.max_patterns < 1000 || c.max_points < 1000)) {
-    // a microstructure series makes room for 1000 curves of 1000 points,
-    // never less than the settings give
+  if (c.max_patterns < 1000 || c.max_points < 1000) {
+    // a list's first curve makes room for 1000 curves of 1000 points, never
+    // less than the settings give
     c.max_patterns = std::max(c.max_patterns, 1000), c.max_points = std::max(c.max_points, 1000);
     allocate_arrays(c);
     definition_couleurs(c);
@@ -83,6 +82,7 @@ Pattern& list_curve_slot(Cardomex& c, bool add) {
 
 // The counters after a list curve became pattern nb_patterns: every curve shown.
 void list_curve_shown(Cardomex& c) {
+  c.rietveld_plot = false;  // a list's curve is no profile
   c.nb_selected_patterns = c.selected_pattern = c.nb_patterns;
   for (int k = 1; k <= c.nb_patterns; ++k) c.pat[static_cast<std::size_t>(k - 1)].trace = true;
 }
@@ -661,10 +661,10 @@ void read_seq_dis_file(Cardomex& c, bool again) { plot_distance(c, again); }
 
 bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::string& phase) {
   Series_State& s = series_state();
-  // a list's curve follows the curves of sequential results in memory,
-  // whatever their kind (patterns of another x variable start over)
+  // a list's curve follows the patterns in memory
   const bool again = true;
   using namespace rwkit;
+  c.dlg.dialog_accepted = false;
   {
     DialogItems d(5);
     list_item(d[0], g_distances.labels, "dis");
@@ -675,6 +675,7 @@ bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::s
     const std::string title = phase.empty() ? "Select calculated distance to plot:"
                                             : "Select calculated distance to plot for phase #" + phase + ":";
     if (dialog_box(d, {title}) != 1) return false;
+    c.dlg.dialog_accepted = true;
     if (g_distances.data_files == 0) {
       message(c, "Number of data files = 0 !", "Cardomex");
       return false;
@@ -684,6 +685,7 @@ bool seq_dist_list_dialog_box(Cardomex& c, const std::string& file, const std::s
     s.list_file = file;
     const std::string legend = text::rtrim(d[2].text);
     read_seq_dis_file(c, again);
+    c.dlg.seq_dist_plot = true;  // also after the fresh start of a first curve
     c.x_legend = s.use_file_order ? "File order" : legend;
     dessin(c);
     show_list_buttons(c, "dist");
@@ -701,6 +703,7 @@ bool hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string
   Series_State& s = series_state();
   const bool again = true;
   using namespace rwkit;
+  c.dlg.dialog_accepted = false;
   DialogItems d(8);
   list_item(d[0], g_labels, "hkl");
   set_dialog_item(d[1], RADIO_BUTTON, "Intensity", KitSize, KitSize, KitSize, KitSize, {.state = 1});
@@ -712,6 +715,7 @@ bool hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::string
   set_dialog_item(d[7], CANCEL_BUTTON, "Cancel");
   const std::string title = phase.empty() ? "Select reflexion to plot:" : "Select reflexion to plot for phase #" + phase + ": ";
   if (dialog_box(d, {title}) != 1) return false;
+  c.dlg.dialog_accepted = true;
   if (data_files == 0) {
     message(c, "Number of data files = 0 !", "Cardomex");
     return false;
@@ -734,6 +738,8 @@ bool lecture_zdvrseq_hkl_list(Cardomex& c, const std::string& file, const std::s
   g_blocks.clear();
   int data_files = 0;
   if (!read_hkl_list(c, file, g_labels, g_blocks, data_files)) return false;
+  // the curve has a point for each of the data files that line 2 counts
+  if (static_cast<int>(g_blocks.size()) > data_files) g_blocks.resize(static_cast<std::size_t>(data_files));
   return hkl_list_dialog_box(c, file, phase, data_files);
 }
 
@@ -773,6 +779,7 @@ bool mic_hkl_list_dialog_box(Cardomex& c, const std::string& file, const std::st
   // the dialog's legend, but "File order" for a first series of one file
   c.x_legend = text::rtrim(d[4].text);
   read_zdvrseq_mic_file(c, again);
+  c.dlg.seq_mic_plot = true;
   // a first curve starts the plot afresh: the list is the file in hand
   if (c.nb_patterns == 1) c.current_file = file;
   dessin(c);
@@ -836,11 +843,13 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
   get_name_directory(file, c.selected_short_name, c.working_directory);
   if (!seq) {
     (kind == "hkl" ? s.seq_hkl_list_file : kind == "dis" ? s.seq_dis_list_file : s.seq_mic_list_file) = file;
-    // a reflection curve shown: choosing one pattern keeps the plot's title;
-    // a list cancelled or refused leaves the plot, and the flag, as they were
-    const bool shown = c.dlg.seq_hkl_plot;
-    if (kind == "hkl") c.dlg.seq_hkl_plot = true;
-    if (!lecture_seq_list(c, kind, file) && kind == "hkl") c.dlg.seq_hkl_plot = shown;
+    // the kind's curve shown (a reflection curve: choosing one pattern keeps
+    // the plot's title); a list cancelled or refused leaves the plot, and
+    // the flag, as they were
+    bool& flag = kind == "hkl" ? c.dlg.seq_hkl_plot : kind == "dis" ? c.dlg.seq_dist_plot : c.dlg.seq_mic_plot;
+    const bool shown = flag;
+    flag = true;
+    if (!lecture_seq_list(c, kind, file)) flag = shown;
     // the name and folder of the list, also after the reader's fresh start
     get_name_directory(file, c.selected_short_name, c.working_directory);
     return;
@@ -854,7 +863,9 @@ void select_zdvrseq_file(Cardomex& c, const std::string& kind) {
     c.last_selected_file = file;  // the table is the file last chosen
   }
   c.current_format = -10;  // the format of a SEQ table in memory
+  c.dlg.seq_param_plot = true;
   lecture_seq_file(c);
+  if (s.seq_refused) c.dlg.seq_param_plot = false;
   get_name_directory(file, c.selected_short_name, c.working_directory);
 }
 

@@ -243,10 +243,11 @@ struct Cardomex {
   // ---- the last run of the main program from the menu, for its after-run steps and the redo button (programs/after_run.h)
   struct Zandrovi_Run {
     std::vector<std::string> argv;
-    bool multi_pattern = false;
+    bool multi_pattern_pcr = false;
     int npatt = 0;  // of the control file's "NPATT" line
     std::string copy_source, copy_target;  // the .new file copied over the control file first
-    bool after_run = true;  // REDO shows the run's results; the indexing and suite starts clear it
+    std::string copy_command;              // "copy <source> <target>", as the redo button shows it
+    bool redo_after_run = true;  // REDO shows the run's results; the indexing and suite starts clear it
   } zandrovi_run;
   // settings of those runs: the control file's history, the toolbar's folder, the .new copy notice
   bool pcr_history = false, follow_kvzq_folder = false, copy_new_to_pcr_box = true;

@@ -441,7 +441,7 @@ namespace {
 void run_suite_program(Cardomex& c, int id) {
   const char* logs[3] = {"> Run Ovrin program", "> Run Vesmaran program", "> Run Tandimor program"};
   log_line(c, logs[id - 927]);
-  c.zandrovi_run.after_run = false;  // REDO repeats a main-program run without its results
+  c.zandrovi_run.redo_after_run = false;  // REDO repeats a main-program run without its results
   if (id == 927) {
     // the editor the settings name ("ovrin" by default): a path as it
     // stands, a bare name from the suite folder first, else from the PATH

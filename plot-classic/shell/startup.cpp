@@ -300,7 +300,7 @@ void init_param(Cardomex& c) {
   c.multi_analyser_read = false;
   c.scan_series_read = false;
   c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
-  c.dlg.seq_hkl_plot = false;
+  c.dlg.seq_hkl_plot = c.dlg.seq_param_plot = c.dlg.seq_dist_plot = c.dlg.seq_mic_plot = false;
   c.prf_phases = 0;
   c.refl_labels.clear();
   c.reflections_file_read = c.crystal_prf = c.pgf_reflections = false;

@@ -850,6 +850,7 @@ TEST_F(Programs, UserProgramPlottedAfterItsRunWithoutAProfile) {
   touch("zdv/.zandrovi_dir", dir.string() + "/\nrun\n");
   EXPECT_EQ(rw_control(c, 930), 1);
   EXPECT_EQ(rwkit::menu_item_state(703) & rwkit::MenuGrey, rwkit::MenuGrey);
+  EXPECT_EQ(c.pcr_file, dir.string() + "/run.pcr") << "the control file of the run recorded";
   EXPECT_EQ(lines_of(calls(2)).size(), 2u);
   // REDO runs the program again, waits for it and plots as after a run
   rwkit::change_menu_item_enable(703, true);

@@ -555,8 +555,14 @@ TEST_F(Series, NewFileKeptControlFileAndMissingProgram) {
          "selector " + (dir / "t.pcr").string() + "\nbox 1 Zandrovi can not be launched : Is zdvk really exists?\n");
   Cardomex c = run();
   zandrovi_from_settings(c);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(rw_control(c, 917), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "Cardomex message: Zandrovi input file .NEW is copied to .PCR file before launching Zandrovi\n"),
+            std::string::npos)
+      << "the notice as it stands";
   EXPECT_EQ(text_of(dir / "t.pcr.bak"), "old control\n!Job\n   2\n");
+  EXPECT_EQ(c.zandrovi_run.copy_command, "copy t.new t.pcr");
   EXPECT_EQ(text_of(dir / "t.pcr"), "new control\n!Job\n   2\n");
   EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/zdvk").string() + " t\n") << "job 2 needs no data file";
   // A .pcr.bak that cannot be replaced: nothing copied, nothing started.
@@ -743,6 +749,65 @@ TEST_F(Series, FirstListCurveMakesTheListTheCurrentFile) {
   EXPECT_EQ(rw_control(c, 920), 1);
   ASSERT_EQ(c.nb_patterns, 1);
   EXPECT_EQ(c.current_file, (dir / "a_1_zdvrseq.hkl").string());
+}
+
+// A list chosen while patterns read from data files are held adds its curve
+// behind them: the patterns stay, both are drawn, no title over two curves;
+// the distance list likewise.
+TEST_F(Series, ListCurveFollowsThePatternsInMemory) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  std::string dis = "# Sequential Zandrovi: \n# Number of data files:     1\n PROGRAM TESVALOR\n";
+  dis += " Distances less than  3.0\n";
+  for (int k = 0; k < 8; ++k) dis += "\n";
+  // a line of blanks with texts put at their columns (from 1)
+  const auto at = [](std::initializer_list<std::pair<std::size_t, std::string>> parts) {
+    std::string l(64, ' ');
+    for (const auto& [col, t] : parts) l.replace(col - 1, t.size(), t);
+    return l + "\n";
+  };
+  dis += at({{17, "Fe1"}, {26, "O2"}, {47, "( 0"}, {53, " 0"}, {58, " 1)"}}) + " ----------\n";
+  dis += " Distances less than  3.0\n\n" + at({{16, "(Fe1"}, {32, ")"}, {34, "2.0345(12)"}}) + " ==========\n";
+  touch("a_1_seq.dis", dis);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\nselector " + dir.string() + "/a_1_seq.dis\nselector " +
+         dir.string() + "/a_1_seq.dis\n");
+  rwkit::set_dialog_answers(
+      {{.values = {{1, "1"}}, .press = 7}, {.values = {{1, "1"}}, .press = 4}, {.values = {{1, "1"}}, .press = 5}});
+  Cardomex c = run();
+  c.rietveld_plot = true;  // as a profile file leaves it
+  c.nb_patterns = 1;
+  Pattern& p = c.pat[0];
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
+  p.file.file_name = p.file.short_name = "old.xy";
+  p.file.format_number = 1;
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 2) << "the reflection's curve follows the pattern held";
+  EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{5, 6}));
+  EXPECT_EQ(c.pat[1].file.file_name, "(   1   0   0)");
+  EXPECT_EQ(c.pat[1].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.selected_pattern, 2);
+  EXPECT_EQ(c.nb_selected_patterns, 2);
+  EXPECT_EQ(c.title, "") << "no title over two curves";
+  EXPECT_TRUE(c.dlg.dialog_accepted);
+  EXPECT_FALSE(c.rietveld_plot) << "a list's curve is no profile";
+  EXPECT_FALSE(c.dlg.seq_dist_plot);
+  EXPECT_EQ(rw_control(c, 921), 1);
+  ASSERT_EQ(c.nb_patterns, 3) << "the distance's curve follows them";
+  EXPECT_EQ(c.pat[0].file.file_name, "old.xy");
+  EXPECT_EQ(c.pat[2].file.file_name, "(Fe1  - O2_556)");
+  EXPECT_FLOAT_EQ(c.pat[2].y.at(0), 2.0345f);
+  EXPECT_TRUE(c.dlg.seq_dist_plot);
+  // the distance list cancelled on its own: no distance curve shown
+  Cardomex d = run();
+  d.dlg.dialog_accepted = true;
+  EXPECT_EQ(rw_control(d, 921), 1);
+  EXPECT_FALSE(d.dlg.dialog_accepted);
+  EXPECT_FALSE(d.dlg.seq_dist_plot);
+  EXPECT_EQ(d.nb_patterns, 0);
 }
 
 // A further table with no curve ticked still joins the plot: one curve shown
@@ -981,6 +1046,51 @@ TEST_F(Series, FreshStartOfATableMakesRoomForFurtherTables) {
   ASSERT_EQ(c.nb_patterns, 22) << "the second table follows the first";
   EXPECT_EQ(c.pat[11].file.file_name, "GLOBAL_CHI_2");
   EXPECT_TRUE(c.pat[11].trace);
+}
+
+// The next-reflection button steps through a list whose curve follows a
+// pattern of a data file: the next curve alone as pattern 1.
+TEST_F(Series, NextReflectionAfterACurveBehindAPattern) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2})
+    list += "#\n Pattern#  1 Phase No:   1\n       2       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        100.000          2.000      10.0000       0.1000\n"
+            "   1   1   0    6        " + std::to_string(50 * n) + ".000          1.000      20.0000       0.2000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  Cardomex c = run();
+  c.nb_patterns = 1;
+  Pattern& p = c.pat[0];
+  p.x = {10, 20}, p.y = {5, 6}, p.sig = {0, 0}, p.npts = 2, p.trace = true;
+  p.file.file_name = p.file.short_name = "old.xy";
+  p.file.format_number = 1;
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 2);
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  ASSERT_EQ(c.nb_patterns, 1) << "a step rebuilds one curve";
+  EXPECT_EQ(c.pat[0].file.file_name, "(   1   1   0)");
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{50, 100}));
+}
+
+// The curve of a reflection list has one point per data file of line 2:
+// blocks beyond that count are not read.
+TEST_F(Series, ReflectionCurveReadsTheCountedDataFiles) {
+  std::string list = "# Sequential Zandrovi: \n# Number of data files:     2\n";
+  for (int n : {1, 2, 3})
+    list += "#\n Pattern#  1 Phase No:   1\n       1       0   " + std::to_string(100 * n) +
+            ".00\n   1   0   0    6        " + std::to_string(10 * n) + ".000          2.000      10.0000       0.1000\n";
+  touch("a_1_zdvrseq.hkl", list);
+  script("selector " + dir.string() + "/a_1_zdvrseq.hkl\n");
+  rwkit::set_dialog_answers({{.values = {{1, "1"}}, .press = 7}});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 920), 1);
+  ASSERT_EQ(c.nb_patterns, 1);
+  EXPECT_GE(c.max_patterns, 1000) << "a first list curve makes room for 1000 curves of 1000 points";
+  EXPECT_GE(c.max_points, 1000);
+  EXPECT_EQ(c.pat[0].npts, 2);
+  EXPECT_EQ(c.pat[0].x, (std::vector<float>{100, 200}));
+  EXPECT_EQ(c.pat[0].y, (std::vector<float>{10, 20}));
 }
 
 // A first reflection curve, drawn after the fresh start, is still a
