@@ -317,6 +317,7 @@ void read_scans(Cardomex& c) {
   const std::vector<Uxd_Scan_Check> checks =
       c.current_format == 56 ? uxd_scan_checks(trim(c.current_file), c.max_points) : std::vector<Uxd_Scan_Check>{};
   const std::vector<int> counts = c.current_format == 56 ? uxd_step_counts(trim(c.current_file)) : std::vector<int>{};
+  float xrdml_lambda1 = 0.0f;
   for (int k = 0; k < m; ++k) {
     Pattern& p = c.pat[k];
     p = Pattern{};
@@ -328,8 +329,11 @@ void read_scans(Cardomex& c) {
     if (check.full || (k < static_cast<int>(counts.size()) && counts[static_cast<std::size_t>(k)] > c.max_points))
       increase_maxpoints(c, c.max_points);
     if (scans[k].wavelengths[0] > 1e-6f) p.wavelength = scans[k].wavelengths[0];
-    if (c.current_format == 58)
-      panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
+    if (c.current_format == 58) {
+      // lambda1 of the file, or of the last XRDML file when it gives none
+      xrdml_lambda1 = panalytical_wavelengths(c, scans[k].wavelengths[0], scans[k].wavelengths[1], scans[k].wavelengths[2]);
+      if (xrdml_lambda1 > 1e-6f) p.wavelength = xrdml_lambda1;
+    }
     p.zdvr_format = c.current_format == 56 ? 9 : 13;
     p.counting_time = scans[k].monitor;
     p.step_size = scans[k].step;
@@ -344,8 +348,12 @@ void read_scans(Cardomex& c) {
   if (c.current_format == 58 && !xrdml_scans_counts_per_second(c)) c.data_read_ok = false;
   if (beyond && c.data_read_ok)
     message_logged_as(c, too_many, "Cardomex warning:", " => WARNING: " + too_many);
-  // the scans' wavelength, the first scan's, for the pointer's read-out
-  if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f) c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;
+  // the scans' wavelength, the first scan's, for the pointer's read-out;
+  // XRDML scans give the lambda1 held, a zero one too (no d then, rather
+  // than another file's)
+  if (c.data_read_ok && m > 0 && c.current_format == 58) c.wavelength_known = true, c.file_wavelength = xrdml_lambda1;
+  else if (c.data_read_ok && m > 0 && c.pat[0].wavelength > 1e-6f)
+    c.wavelength_known = true, c.file_wavelength = c.pat[0].wavelength;
 }
 
 // Format 201: the reflections of the main program's micro-structure file,

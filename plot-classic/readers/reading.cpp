@@ -414,7 +414,8 @@ void read_with_library(Cardomex& c, const char* word) {
   if (!trim(d.diffractometer).empty()) p.diffractometer = trim(d.diffractometer).substr(0, 64);
   if (c.current_format == 13) panalytical_header(c);
   if (c.current_format == 13 && l_case(platform::file_extension(c.current_file)) == ".xrdml")
-    panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]);
+    if (const float l1 = panalytical_wavelengths(c, d.wavelengths[0], d.wavelengths[1], d.wavelengths[2]); l1 > 1e-6f)
+      p.wavelength = l1;  // the file's, or the last XRDML file's when it gives none
   if (!instrument_rules(c) || (normalised == 0 && !raw_time_variable_counts(c))) return;
   if (counts_question_format(c) && !counts_per_second(c, d.counting_time)) return;
   // the grid formats decide by their first x (grid_tof), not by their last

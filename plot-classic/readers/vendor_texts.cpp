@@ -277,27 +277,37 @@ void panalytical_header(Cardomex& c) {
   panalytical_wavelengths(c, lambda1, lambda2, ratio);
 }
 
-void panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio) {
+float panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio) {
+  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
+  const bool xrdml = ext == ".xrdml";
+  if (xrdml) {
+    std::array<float, 3>& held = c.xrdml_wavelengths;
+    const float given[3] = {lambda1, lambda2, ratio};
+    for (int j = 0; j < 3; ++j)
+      if (given[j] > 1e-6f) held[j] = given[j];
+    lambda1 = held[0], lambda2 = held[1], ratio = held[2];
+  }
   if (lambda1 > 1e-6f) c.default_wavelength = lambda1;
   if (lambda2 > 1e-6f) c.default_wavelength2 = lambda2;
   if (ratio > 1e-6f) c.wavelength_ratio = ratio;
   // One line only: a UDF file measured with a monochromator, an XRDML file
   // whose intended wavelength is K-Alpha 1.
-  const std::string ext = l_case(platform::file_extension(trim(c.current_file)));
-  bool single = false;
   std::ifstream in(trim(c.current_file), std::ios::binary);
-  for (std::string l; !single && std::getline(in, l);) {
+  for (std::string l; (ext == ".udf" || xrdml) && std::getline(in, l);) {
     if (ext == ".udf" && l.rfind("MonochromatorUsed,", 0) == 0) {
       const auto at = l.find_first_not_of(" \t", 18);
-      single = at != std::string::npos && l.compare(at, 3, "YES") == 0;
-    } else if (ext == ".xrdml" && l.find("<usedWavelength intended=") != std::string::npos) {
-      single = l.find("\"K-Alpha 1\"") != std::string::npos;
-      if (!single) break;
-    } else if (ext == ".udf" && l.rfind("RawScan", 0) == 0) {
+      c.udf_monochromator = at != std::string::npos && l.compare(at, 3, "YES") == 0;
       break;
     }
+    if (xrdml && l.find("<usedWavelength intended=") != std::string::npos) {
+      c.xrdml_single_wavelength = l.find("\"K-Alpha 1\"") != std::string::npos;
+      break;
+    }
+    if (ext == ".udf" && l.rfind("RawScan", 0) == 0) break;
   }
-  if (single && lambda1 > 1e-6f) c.default_wavelength2 = lambda1, c.wavelength_ratio = 1.0f;
+  const bool single = (ext == ".udf" && c.udf_monochromator) || (xrdml && c.xrdml_single_wavelength);
+  if (single) c.default_wavelength2 = c.default_wavelength, c.wavelength_ratio = 1.0f;
+  return xrdml ? lambda1 : 0.0f;
 }
 
 }  // namespace cardomex

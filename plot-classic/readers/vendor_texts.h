@@ -44,7 +44,9 @@ bool panalytical_values_readable(Cardomex& c);
 // The wavelengths and the ratio of a PANalytical file, the program's own, kept from
 // before where the file gives none; lambda2 = lambda1 and a ratio of 1 for
 // a UDF file whose monochromator is used or an XRDML file that intends
-// K-Alpha 1.
-void panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio);
+// K-Alpha 1 (a file that does not say keeps the last file's word).  An
+// XRDML file lacking a value takes the last XRDML file's; its lambda1 is
+// returned (0 when no XRDML file gave one).
+float panalytical_wavelengths(Cardomex& c, float lambda1, float lambda2, float ratio);
 
 }  // namespace cardomex

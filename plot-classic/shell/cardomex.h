@@ -114,6 +114,11 @@ struct Cardomex {
   bool data_read_ok = false;
   bool multi_column_read = false, file_list_mode = false;
   bool philips_multi_scan = false;  // an old Philips file of several scans was read
+  // What the last XRDML file gave (lambda1, lambda2, ratio, one wavelength
+  // intended) and whether the last UDF file used a monochromator: a file
+  // that does not say keeps them.
+  std::array<float, 3> xrdml_wavelengths{};
+  bool xrdml_single_wavelength = false, udf_monochromator = false;
   std::string buffer_title;  // the TITLE or COMMENT line of the last buffer file
   bool command_line_plot = false, command_file_mode = false;
   bool x_is_2theta = true, x_is_tof = false, x_is_energy = false;

@@ -1494,3 +1494,86 @@ TEST_F(AuditFiles, MonochromatedFilesKeepOneWavelength) {
     done();
   }
 }
+
+namespace {
+
+std::string xrdml_text(const std::string& wavelength_block, const std::string& counts) {
+  return "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n" + wavelength_block +
+         "<scan><dataPoints>\n<positions axis=\"2Theta\"><startPosition>10.0</startPosition>"
+         "<endPosition>10.04</endPosition></positions>\n"
+         "<commonCountingTime unit=\"seconds\">2.0</commonCountingTime>\n<intensities unit=\"counts\">" +
+         counts + "</intensities>\n</dataPoints></scan>\n</xrdMeasurements>\n";
+}
+
+}  // namespace
+
+// An XRDML file without its wavelengths takes those of the XRDML file read
+// before, and its one-wavelength word; a UDF file that does not say whether
+// a monochromator was used keeps the last UDF file's word.
+TEST_F(AuditFiles, PanalyticalFilesKeepWhatTheLastFileOfTheirKindGave) {
+  const std::string mono =
+      "<usedWavelength intended=\"K-Alpha 1\">\n<kAlpha1 unit=\"Angstrom\">0.7093</kAlpha1>\n"
+      "<kAlpha2 unit=\"Angstrom\">0.7136</kAlpha2>\n<ratioKAlpha2KAlpha1>0.5</ratioKAlpha2KAlpha1>\n</usedWavelength>\n";
+  const std::string first = write("first.xrdml", xrdml_text(mono, "100 64 0"));
+  const std::string bare = write("bare.xrdml", xrdml_text("", "1 4 9"));
+  const std::string other = write("other.dat", "# WAVE = 1.2345 1.2400 0.4\n10 1\n11 2\n");
+  const std::string udf_head = "SampleIdent,s ,/\nLabdaAlpha1,    1.54060,/\nLabdaAlpha2,    1.54439,/\n"
+                               "RatioAlpha21,   0.50000,/\n";
+  const std::string udf_tail = "DataAngleRange,   10.0000,   10.2000,/\nScanStepSize,    0.100,/\n"
+                               "RawScan\n     100,     200,     300/\n";
+  const std::string udf_mono = write("mono.udf", udf_head + "MonochromatorUsed, YES,/\n" + udf_tail);
+  const std::string udf_silent = write("silent.udf", udf_head + udf_tail);
+  const std::string udf_no = write("no.udf", udf_head + "MonochromatorUsed, NO,/\n" + udf_tail);
+  for (const int format : {13, 58}) {  // one scan, every scan
+    Cardomex c = run();
+    c.data_cps_defined = true, c.data_cps = false;
+    open_data(c, format, first);
+    ASSERT_TRUE(c.data_read_ok);
+    open_data(c, 1, other);  // another kind of file in between
+    ASSERT_TRUE(c.data_read_ok);
+    ASSERT_FLOAT_EQ(c.default_wavelength, 1.2345f);
+    c.data_cps_defined = true, c.data_cps = false;
+    open_data(c, format, bare, format == 58 ? "button 3 0\n" : "");  // every scan: counts, as asked
+    ASSERT_TRUE(c.data_read_ok) << format;
+    EXPECT_FLOAT_EQ(c.pat[c.nb_patterns - 1].wavelength, 0.7093f) << format;
+    EXPECT_FLOAT_EQ(c.default_wavelength, 0.7093f) << format;
+    EXPECT_FLOAT_EQ(c.default_wavelength2, 0.7093f) << format << ": K-Alpha 1 intended, one wavelength";
+    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f) << format;
+    if (format == 58) {
+      EXPECT_TRUE(c.wavelength_known);
+      EXPECT_FLOAT_EQ(c.file_wavelength, 0.7093f);
+    }
+    done();
+  }
+  {
+    Cardomex c = run();
+    open_data(c, 13, udf_mono);
+    ASSERT_TRUE(c.data_read_ok);
+    open_data(c, 13, udf_silent);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.5406f) << "the monochromator of the last UDF file";
+    EXPECT_FLOAT_EQ(c.wavelength_ratio, 1.0f);
+    open_data(c, 13, udf_no);
+    ASSERT_TRUE(c.data_read_ok);
+    EXPECT_FLOAT_EQ(c.default_wavelength2, 1.54439f);
+    EXPECT_FLOAT_EQ(c.wavelength_ratio, 0.5f);
+    done();
+  }
+}
+
+// Every scan of an XRDML file without a wavelength, none read before: the
+// pointer's read-out knows no d, whatever an earlier file of another kind gave.
+TEST_F(AuditFiles, XrdmlScansWithoutWavelengthGiveTheReadOutNone) {
+  const std::string bare = write("bare.xrdml", xrdml_text("", "1 4 9"));
+  const std::string other = write("other.dat", "# WAVE = 1.2345\n10 1\n11 2\n");
+  Cardomex c = run();
+  c.data_cps_defined = true, c.data_cps = false;
+  open_data(c, 1, other);
+  ASSERT_TRUE(c.data_read_ok);
+  c.wavelength_known = true, c.file_wavelength = 1.2345f;
+  open_data(c, 58, bare);
+  ASSERT_TRUE(c.data_read_ok);
+  EXPECT_TRUE(c.wavelength_known);
+  EXPECT_FLOAT_EQ(c.file_wavelength, 0.0f);
+  done();
+}
