@@ -176,7 +176,6 @@ struct Cardomex {
   // ---- settings
   std::array<float, 4> main_window_position{0.1f, 0.1f, 0.8f, 0.8f};
   bool log_window_on = false, skip_exit_message = false, help_windows_on = false, use_sigmas = false;
-  bool sigma_arrays_option = false;  // the settings' own choice; use_sigmas also follows the files read
   int dat_format = 1, uxd_format = 56, prf_format = 101;
   int default_pattern_format = 1, default_raw_format = 56, default_profile_format = 101;
   std::vector<Plot_Style> set_pattern;          // max_patterns

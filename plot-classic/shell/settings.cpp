@@ -180,7 +180,7 @@ void read_options(Reader& r) {
     else if (starts("help_file=y") || starts("help_file=1"))
       c.help_windows_on = true;
     else if (starts("sigma_arrays=y") || starts("sigma_arrays=1"))
-      c.use_sigmas = c.sigma_arrays_option = true;
+      c.use_sigmas = true;
     else if (starts("skip_exit_message=y") || starts("skip_exit_message=1"))
       c.skip_exit_message = true;
     else if (starts("data_cps="))

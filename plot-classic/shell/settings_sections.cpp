@@ -218,7 +218,7 @@ void read_single_crystal(Cardomex& c, const Set_File& f, const std::string& path
 }  // namespace
 
 void read_older_options(Cardomex& c, const Set_File& f) {
-  c.log_window_on = c.help_windows_on = c.use_sigmas = c.sigma_arrays_option = false;
+  c.log_window_on = c.help_windows_on = c.use_sigmas = false;
   c.help_viewer = "winhlp32";
   int k = find_section(f, "LOG FILE");
   if (k >= 0 && has_line(f, k)) c.log_window_on = yes(f.lines[k]);
@@ -231,7 +231,7 @@ void read_older_options(Cardomex& c, const Set_File& f) {
     if (columns >= 2 && items.size() > 1) c.help_viewer = items[1];
   }
   k = find_section(f, "SIGMA ARRAYS");
-  if (k >= 0 && has_line(f, k)) c.use_sigmas = c.sigma_arrays_option = yes(f.lines[k]);
+  if (k >= 0 && has_line(f, k)) c.use_sigmas = yes(f.lines[k]);
 }
 
 void further_option_defaults(Cardomex& c) {
@@ -286,7 +286,7 @@ std::vector<std::string> option_lines(const Cardomex& c) {
   std::vector<std::string> L = {"[OPTIONS]",
                                 "write_log_file         = " + yn(c.log_window_on),
                                 "help_file              = " + yn(c.help_windows_on),
-                                "sigma_arrays           = " + yn(c.sigma_arrays_option),
+                                "sigma_arrays           = " + yn(c.use_sigmas),
                                 "skip_exit_message      = " + yn(c.skip_exit_message),
                                 "pcr_history            = " + yn(c.pcr_history),
                                 "locked_cursor          = " + yn(c.locked_cursor),

@@ -483,7 +483,8 @@ TEST_F(FileCommands, SaveSupFileWritesTheCalculatedOrSelectedPattern) {
 }
 
 // A multicolumn file with a sigma column makes the sigma arrays: its
-// pattern saved as a pattern-operation file keeps them, whatever the setting.
+// pattern saved as a pattern-operation file keeps them, and saved settings
+// say so.
 TEST_F(FileCommands, SaveSupFileOfAnXyyPatternKeepsItsSigmas) {
   std::ofstream(dir / "errs.xyy") << "!2theta\ty1\tsig(y1)\n10\t5\t0.5\n11\t6\t0.6\n";
   Cardomex c = run();
@@ -503,8 +504,12 @@ TEST_F(FileCommands, SaveSupFileOfAnXyyPatternKeepsItsSigmas) {
   std::vector<float> v;
   for (float f; row >> f;) v.push_back(f);
   EXPECT_EQ(v, (std::vector<float>{10.0f, 5.0f, 0.5f})) << l;
-  // The settings keep their own choice.
-  EXPECT_NE(settings_text(c).find("sigma_arrays           = N"), std::string::npos);
+  // Saved settings write the sigma arrays in use: the file made them.
+  c.settings_file = (dir / "cardomex.set").string();
+  script("box 1 Do you want to save settings ?\nbox 1 Cardomex.set file has been saved in\n");
+  rw_control(c, 129);
+  done();
+  EXPECT_NE(cardomex_tests::file_text(dir / "cardomex.set").find("\nsigma_arrays           = Y\n"), std::string::npos);
 }
 
 TEST_F(FileCommands, PrintDrawsThePlotOnThePrinterPage) {
