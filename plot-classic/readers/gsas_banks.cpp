@@ -294,7 +294,12 @@ void read_gsas(Cardomex& c) {
       // The deviations as written: one of 1e-5 or less, negative too, counts 1.
       std::vector<float> written;
       if (type == "ESD") written = bank_records(path, banks[b], 5, {8, 8}, {0, 0})[1];
-      else if (type == "ALT") written = bank_records(path, banks[b], 4, {8, 7, 5}, {0, 4, 4})[2];
+      else if (type == "ALT") {
+        // F7.4 counts: four implied decimals when a field has no point
+        const auto rec = bank_records(path, banks[b], 4, {8, 7, 5}, {0, 4, 4});
+        for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = rec[1][static_cast<std::size_t>(i)];
+        written = rec[2];
+      }
       else if (type == "FXYE") written = free_records(path, banks[b], 3)[2];
       for (int i = 0; i < n; ++i) {
         if (xy && y[i] < 1e-5f) y[i] = 1.0f;

@@ -1866,6 +1866,25 @@ TEST(CardomexReaders, GsasBankLineReadToColumn128) {
   EXPECT_FLOAT_EQ(c.pat[0].sig[1], 9.0f) << "ESD records, not STD";
 }
 
+// ALT records are F8.0, F7.4, F5.4: a count written without a point has four
+// implied decimals, with constant binning as with RALF.
+TEST(CardomexReaders, GsasAltCountsWithImpliedDecimals) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("alt.gsa", "title\nBANK 1 2 1 CONST 640000 320 0 0 ALT\n"
+                                       "  6400001234567 2000  640320 25000030000\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f);
+  EXPECT_NEAR(c.pat[0].y[0], 123.4567f, 1e-3f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 25.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[0], 0.2f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 3.0f);
+}
+
 // The record type is a word of five characters: a longer one is named by
 // its first five in the refusal.
 TEST(CardomexReaders, GsasUnknownTypeNamedByFiveCharacters) {
