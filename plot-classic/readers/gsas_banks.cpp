@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -25,7 +26,23 @@ struct Bank_Line {
   double last_x = 0;  // BCOEF1 + (N - 1) BCOEF2
   float bcoef1 = 0;
   int npts = 0;
+  std::vector<std::string> words;  // columns 5 to 128, at most nine
 };
+
+// The words of a BANK line, columns 5 to 128, split at blanks; the ninth is
+// the last one used.
+std::vector<std::string> bank_words(const std::string& line) {
+  std::vector<std::string> out;
+  const std::string s = line.size() > 4 ? line.substr(4, 124) : std::string();
+  for (std::size_t i = 0; i < s.size() && out.size() < 9;) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\r')) ++i;
+    if (i >= s.size()) break;
+    const std::size_t b = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\r') ++i;
+    out.push_back(s.substr(b, i - b));
+  }
+  return out;
+}
 
 // The data lines of a bank of the given record type and number of points.
 std::size_t record_lines(const std::string& type, int npts) {
@@ -66,12 +83,13 @@ std::vector<Bank_Line> bank_lines(const std::string& path, std::size_t& lines_re
       continue;
     }
     looked = 0;
-    const auto f = PF::scan::gsas_bank_fields(l);
     Bank_Line b;
+    b.words = bank_words(l);
+    const auto& f = b.words;
     b.line = lines_read - 1;
-    b.bintyp = f.size() > 3 ? trim(std::string(f[3])) : "";  // compared as written
+    b.bintyp = f.size() > 3 ? f[3] : "";  // compared as written
     if (f.empty() || !read_int(std::string(f[0]), b.number)) b.number = -1;
-    b.type = f.size() > 8 ? trim(std::string(f[8])) : "STD";
+    b.type = f.size() > 8 ? f[8].substr(0, 5) : "STD";  // a text of five characters
     int n = 0;
     float x0 = 0, dx = 0;
     if (f.size() > 1 && read_int(std::string(f[1]), n)) b.npts = n;
@@ -192,14 +210,19 @@ void read_gsas(Cardomex& c) {
                    "=> Problem: Error in the input GSAS-file: BANK not found!", gsas_title);
   };
   if (banks.empty()) return not_found();
+  // a first bank too long for the tables is refused before its binning is
+  // checked and the unit asked
+  c.read_point_count = banks[0].npts;
+  if (banks[0].npts > c.max_points) {
+    c.read_point_count = c.max_points;
+    return increase_maxpoints(c, c.max_points);
+  }
   if (!bank_readable(c, banks[0])) return;
   const int first = c.nb_patterns, last = first - 1 + static_cast<int>(banks.size());
   if (last > c.max_patterns)
     return refuse_at_line(c, "! " + std::to_string(banks.size()) +
                                  " banks: too many patterns, please increase Max_Patterns in \"cardomex.set\" !",
                           0);
-  // a first bank too long for the tables is refused before the unit is asked
-  if (banks[0].npts > c.max_points) return increase_maxpoints(c, c.max_points);
   const bool constant = banks[0].type != "ALT";
   if (constant && !decide_unit(c, banks[0])) {
     c.data_read_ok = false;
@@ -207,28 +230,36 @@ void read_gsas(Cardomex& c) {
   }
   // A first bank of ALT records decides nothing: centidegrees for the rest.
   const float divisor = !constant || c.gsas_x_unit == 1 ? 100.0f : 1.0f;
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::size_t> starts{0};  // where each line of the file begins
+  for (std::size_t i = file.find('\n'); i != std::string::npos; i = file.find('\n', i + 1)) starts.push_back(i + 1);
   int most = 0;
   // A bank refused after others leaves those read in place: the reader
   // counts the refused bank's slot, which the dispatcher gives back.
   for (std::size_t b = 0; b < banks.size(); ++b) {
     c.nb_patterns = first + static_cast<int>(b);
     c.read_point_count = banks[b].npts;
-    if (b > 0 && !bank_readable(c, banks[b])) return;
     if (b > 0 && banks[b].npts > c.max_points) {
       c.read_point_count = c.max_points;
       return increase_maxpoints(c, c.max_points);
     }
-    PF::Pattern_Unit unit;
-    std::string why;
-    if (!unit.open(path, &why)) return refuse_at_line(c, why, 0);
-    // each bank read from its own BANK line, also when a number comes twice
-    std::string_view skipped;
-    for (std::size_t k = 0; k < banks[b].line && unit.read_view(skipped, 80); ++k) {
-    }
+    if (b > 0 && !bank_readable(c, banks[b])) return;
+    // each bank read from its own BANK line, also when a number comes twice;
+    // the library is handed the words of the line in its first 80 columns
+    std::string bank_text = "BANK";
+    for (std::size_t w = 0; w < banks[b].words.size(); ++w) bank_text += " " + (w == 8 ? banks[b].type : banks[b].words[w]);
+    bank_text += "\n";
+    if (banks[b].line + 1 < starts.size()) bank_text += file.substr(starts[banks[b].line + 1]);
+    PF::Pattern_Unit unit(std::move(bank_text));
     PF::Diffraction_Pattern d;
     PF::Read_Pattern_GSAS_Bank(unit, d, banks[b].number, divisor, true, true);
     if (PF::ERR_Patt)
-      return refuse_at_line(c, trim(PF::ERR_Patt_Mess), static_cast<std::size_t>(std::max(unit.lines_read(), 1) - 1));
+      return refuse_at_line(c, trim(PF::ERR_Patt_Mess),
+                            banks[b].line + static_cast<std::size_t>(std::max(unit.lines_read(), 1) - 1));
     const std::string& type = banks[b].type;
     const bool xy = type == "FXYE" || type == "FXY";
     const bool ralf = type == "ALT" && banks[b].bintyp == "RALF";
@@ -263,7 +294,12 @@ void read_gsas(Cardomex& c) {
       // The deviations as written: one of 1e-5 or less, negative too, counts 1.
       std::vector<float> written;
       if (type == "ESD") written = bank_records(path, banks[b], 5, {8, 8}, {0, 0})[1];
-      else if (type == "ALT") written = bank_records(path, banks[b], 4, {8, 7, 5}, {0, 4, 4})[2];
+      else if (type == "ALT") {
+        // F7.4 counts: four implied decimals when a field has no point
+        const auto rec = bank_records(path, banks[b], 4, {8, 7, 5}, {0, 4, 4});
+        for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = rec[1][static_cast<std::size_t>(i)];
+        written = rec[2];
+      }
       else if (type == "FXYE") written = free_records(path, banks[b], 3)[2];
       for (int i = 0; i < n; ++i) {
         if (xy && y[i] < 1e-5f) y[i] = 1.0f;

@@ -1846,6 +1846,79 @@ TEST(CardomexReaders, GsasLastBankNamedByItsPattern) {
   EXPECT_EQ(c.pat[2].file.short_name, "esd.gsa");
 }
 
+// The words of a BANK line run to column 128: a record type and binning
+// written beyond column 80 are still read.
+TEST(CardomexReaders, GsasBankLineReadToColumn128) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  const std::string bank = "BANK 1 2 1 CONST" + std::string(60, ' ') + "20000 10 0 0 ESD";
+  ASSERT_GT(bank.size(), 80u);
+  ASSERT_LE(bank.size(), 128u);
+  c.current_file = f.write("wide.gsa", "title\n" + bank + "\n     100       4     200       9\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.nb_patterns, 1);
+  ASSERT_EQ(c.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 200.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 9.0f) << "ESD records, not STD";
+}
+
+// ALT records are F8.0, F7.4, F5.4: a count written without a point has four
+// implied decimals, with constant binning as with RALF.
+TEST(CardomexReaders, GsasAltCountsWithImpliedDecimals) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("alt.gsa", "title\nBANK 1 2 1 CONST 640000 320 0 0 ALT\n"
+                                       "  6400001234567 2000  640320 25000030000\n");
+  lecture_fichier(c);
+  ASSERT_TRUE(c.data_read_ok);
+  ASSERT_EQ(c.pat[0].npts, 2);
+  EXPECT_FLOAT_EQ(c.pat[0].x[1], 20010.0f);
+  EXPECT_NEAR(c.pat[0].y[0], 123.4567f, 1e-3f);
+  EXPECT_FLOAT_EQ(c.pat[0].y[1], 25.0f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[0], 0.2f);
+  EXPECT_FLOAT_EQ(c.pat[0].sig[1], 3.0f);
+}
+
+// The record type is a word of five characters: a longer one is named by
+// its first five in the refusal.
+TEST(CardomexReaders, GsasUnknownTypeNamedByFiveCharacters) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.current_format = 11;
+  c.current_file = f.write("type.gsa", "title\nBANK 1 2 1 CONST 20000 10 0 0 COUNTS\n     100      10     200      20\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find(" !! COUNT keyword not recognized by Cardomex !!"), std::string::npos) << err;
+}
+
+// A first bank of more points than Max_Points is refused as too long before
+// its binning is looked at.
+TEST(CardomexReaders, GsasPointCountCheckedBeforeBinning) {
+  Folder f;
+  Cardomex c = quiet_run();
+  c.command_line_plot = true;
+  c.max_points = 3;
+  c.current_format = 11;
+  c.current_file = f.write("long.gsa", "title\nBANK 1 4 1 SLOG 20000 10 0 0 ESD\n"
+                                        "     100      10     200      20     300      30     400      40\n");
+  testing::internal::CaptureStderr();
+  lecture_fichier(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(c.data_read_ok);
+  EXPECT_NE(err.find("! NPTS = 3. Please increase MaxPoints"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Only BINTYP=CONST"), std::string::npos) << err;
+  EXPECT_EQ(c.read_point_count, 3);
+}
+
 // Every BANK line starts a bank of its own, in the order of the file, also
 // when two banks carry the same number.
 TEST(CardomexReaders, GsasBanksReadInTheirOrderWhateverTheirNumbers) {
