@@ -1289,7 +1289,9 @@ TEST_F(Programs, SeriesPlotsItsDistances) {
   EXPECT_EQ(c.x_legend, "Pressure");
 }
 
-// The question after a bitmap is written: OK starts the viewer on it, NO nothing.
+// The question after a bitmap is written: OK starts the viewer on it, NO
+// nothing.  It is owned by a window of its own without caption, not by the
+// main window, and that window goes with it.
 TEST_F(Programs, ViewerOfAFileJustWritten) {
   Cardomex c = run();
   stub("viewer");
@@ -1297,6 +1299,11 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   c.bmp_file = (dir / "plot.BMP").string();
   rwkit::set_dialog_answers({{.press = 4}, {.press = 3}});
   launch_appli(c, "BMP");
+  const rwkit::DialogOwner owner = rwkit::last_dialog_owner();
+  EXPECT_EQ(rwkit::last_dialog_title(), "Cardomex");
+  EXPECT_NE(owner.window, 0);
+  EXPECT_FALSE(owner.caption);
+  EXPECT_FALSE(rwkit::window_exists(owner.window)) << "destroyed after the question";
   launch_appli(c, "BMP");
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
 }
