@@ -688,13 +688,21 @@ std::string& modal_title() {
   static std::string t;
   return t;
 }
+
+DialogOwner& modal_owner() {
+  static DialogOwner o;
+  return o;
+}
 }  // namespace
 
 std::string last_dialog_title() { return modal_title(); }
+DialogOwner last_dialog_owner() { return modal_owner(); }
 
 int dialog_box(DialogItems& items, const DialogSetting& setting) {
   modal_title() = setting.title;
-  auto odp = build(items, setting, true, parent_widget(setting.parent));
+  QWidget* owner = parent_widget(setting.parent);
+  modal_owner() = {owner ? setting.parent : 0, owner && !(owner->window()->windowFlags() & Qt::FramelessWindowHint)};
+  auto odp = build(items, setting, true, owner);
   if (!odp) return 2;
   OpenDialog& od = *odp;
   od.scripted = !answers().on && wkit::scripted();

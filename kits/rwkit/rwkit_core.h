@@ -156,9 +156,13 @@ struct Point {
 };
 // A window with a scrolling text (the file's text when a name is given),
 // placed by fractions of the screen, in the font (0: the selected font).
+// Style WindowNoCaption: no caption and no frame (a temporary owner of a
+// dialog, say).
+constexpr int WindowNoCaption = 1;
 int create_window(const std::string& title, double left, double top, double width, double height,
                   const std::string& file = {}, int icon = 0, int font = 0, int style = 0);
 bool window_exists(int window);
+bool window_has_caption(int window);  // false too for no window
 // Raises the window above the others and gives it the keyboard focus.
 bool bring_to_front(int window);
 // Closes the window (its close routine is not asked).

@@ -167,6 +167,13 @@ std::string last_chooser_title();
 std::string last_selector_title();
 // The title given to the last modal dialog opened.
 std::string last_dialog_title();
+// The window that owned the last modal dialog opened (0 none), and whether
+// that window had a caption then.
+struct DialogOwner {
+  int window = 0;
+  bool caption = false;
+};
+DialogOwner last_dialog_owner();
 std::optional<DialogFont> chosen_font(int handle);
 
 // ---- Scripted answers, standing in for the person at the screen

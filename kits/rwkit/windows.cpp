@@ -71,13 +71,13 @@ void show_text(Win& w, bool text) {
 }  // namespace
 
 int create_window(const std::string& title, double left, double top, double width, double height,
-                  const std::string& file, int icon, int font, int /*style*/) {
+                  const std::string& file, int icon, int font, int style) {
   if (!initialise_kit()) return 0;
   auto w = std::make_unique<Win>();
   const int h = kit().next_window++;
   w->handle = h;
   w->icon = icon;
-  auto* topw = new QWidget(nullptr, Qt::Window);
+  auto* topw = new QWidget(nullptr, (style & WindowNoCaption) ? Qt::Window | Qt::FramelessWindowHint : Qt::Window);
   topw->setWindowTitle(QString::fromStdString(first_chars(title, 128)));
   w->top = topw;
   w->stack = new QStackedLayout(topw);
@@ -345,6 +345,11 @@ int load_cursor(int id) {
 int window_cursor(int window) {
   Win* w = find(window);
   return w ? w->cursor : 0;
+}
+
+bool window_has_caption(int window) {
+  Win* w = find(window);
+  return w && !(w->top->windowFlags() & Qt::FramelessWindowHint);
 }
 
 int window_icon(int window) {

@@ -380,7 +380,11 @@ void launch_appli(Cardomex& c, const std::string& kind) {
   set_dialog_item(d[1], STATIC_TEXT, "", KitSize, KitSize, 110);
   set_dialog_item(d[2], OK_BUTTON, "OK");
   set_dialog_item(d[3], PUSH_BUTTON, "NO", KitSize, KitSize, KitSize, KitSize, {.number = 2});
-  if (dialog_box(d, {"Cardomex", std::nullopt, 110}) != 1) return;
+  // the question's own owner: a small window without caption, gone after it
+  const int owner = create_window("", 0.45, 0.45, 0.05, 0.05, {}, 0, 0, WindowNoCaption);
+  const int answer = dialog_box(d, {"Cardomex", std::nullopt, 110, KitSize, owner});
+  if (owner) destroy_window(owner);
+  if (answer != 1) return;
   if (k == "BMP") run_bmp_viewer(c);
   else if (k == "PS") run_ps_viewer(c);
   else if (k == "HGL") run_hgl_viewer(c);

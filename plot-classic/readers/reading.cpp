@@ -769,7 +769,8 @@ void lecture_fichier(Cardomex& c) {
       c.nb_patterns += 1;
       c.nb_selected_patterns += 1;
     }
-    if (c.nb_selected_patterns == 1) c.selected_pattern = 1;
+    // with scans held the scan shown stays the selected one
+    if (c.nb_selected_patterns == 1 && !c.scan_data) c.selected_pattern = 1;
     // a micro-structure pattern leaves room while the tables are not full
     const bool micro = c.current_format >= 201 && c.current_format <= 204;
     c.room_for_results = micro ? c.nb_patterns != c.max_patterns : c.nb_patterns + 2 != c.max_patterns;
@@ -857,9 +858,11 @@ void lecture_fichier(Cardomex& c) {
   // the grid formats, CPI and Rigaku files: a first angle above 180 is a time of flight
   if (grid_format(c.current_format) || c.current_format == 12 || c.current_format == 15) grid_tof(c);
   if (c.current_format == 51) c.multi_analyser_read = true;
+  if (c.current_format == 57) c.scan_data = true;
   name_pattern(c);
   settle_wavelength(c);
-  if (c.nb_patterns == 1) {
+  // the scan reader saves the scan it shows itself
+  if (c.nb_patterns == 1 && !c.scan_data) {
     c.saved_first = c.pat[0], c.saved_x_is_tof = c.x_is_tof, c.saved_title = c.title;
     c.saved_x_is_2theta = c.x_is_2theta;
     // the file of a first pattern is the one the selectors and Reload start from

@@ -300,6 +300,7 @@ struct Cardomex {
   bool multi_detector_data = false;   // a seven-bank file was read (its 70 counters held)
   bool multi_analyser_read = false;   // multi-analyser data were read: later reads name by analyser
   bool scan_series_read = false;      // a file of several single-crystal scans was read
+  bool scan_data = false;             // single-crystal scans were read: until the start values come back
   std::vector<std::array<float, 3>> qhc_pat;  // the reflection vector of each scan read, pattern k at k - 1
   // ---- Rietveld plot options and micro-structure plots (shell/rietveld_options.cpp)
   bool colored_tics = false;     // reflection marks outlined in the colour of their phase

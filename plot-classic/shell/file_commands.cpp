@@ -51,7 +51,7 @@ const char* const space_word[6] = {"", "2theta", "q", "d", "stl", "1sd"};
 
 bool in_derived_space(const Cardomex& c) { return c.x_space >= 2 && c.x_space <= 5; }
 
-bool scan_data(const Cardomex& c) { return c.nb_patterns > 0 && c.pat[0].file.format_number == 57; }
+bool scan_data(const Cardomex& c) { return c.scan_data; }
 // The scans of one file of several; scans read one a file are browsed by file number.
 bool scan_series(const Cardomex& c) { return c.scan_series_read && scan_data(c); }
 
@@ -382,6 +382,7 @@ void reload_data_file(Cardomex& c) {
   const std::string bank_file = c.bank_file_name;
   reinitialisation(c);
   c.irf = irf;
+  c.scan_data = scans;  // the scans are read again as scans
   if (numbered) c.bank_file_name = bank_file;  // the data-bank file stays the one Reload reads
   // the resolution file is read again: an edit since the fit counts
   if (!trim(c.irf.irf_file).empty()) read_irf_file(c, "no");
@@ -888,7 +889,7 @@ void proc_stop_hklrama(Cardomex& c) {
 }
 
 void yelbrick_file_features(Cardomex& c) {
-  const bool scans = c.saved_first.file.format_number == 57;
+  const bool scans = c.scan_data;
   c.nb_patterns = 1;
   if (!scans) c.selected_pattern = 1;
   c.nb_selected_patterns = c.selected_pattern;

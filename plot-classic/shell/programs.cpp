@@ -161,8 +161,8 @@ bool set_run_program(Outside_Programs& p, const std::string& line, const std::st
   for (int r = 0; r < 8; ++r)
     if (name == row_keys[r]) {
       p.path[static_cast<std::size_t>(r)] = path;
+      // the kind word alone: a built-in program asks for no argument file
       p.version[static_cast<std::size_t>(r)] = kind;
-      windows_or_dos_version(p, r + 1);  // "DOS version (n)": n argument files
       found = true;
       return true;
     }

@@ -298,7 +298,7 @@ void init_param(Cardomex& c) {
   c.header_features_read = false;
   c.multi_detector_data = false;
   c.multi_analyser_read = false;
-  c.scan_series_read = false;
+  c.scan_series_read = c.scan_data = false;
   c.crystal_prf = c.microstructure_plot = c.ass_plot = c.dlg.whp_plot = c.dlg.ass_plot = false;
   c.dlg.seq_hkl_plot = c.dlg.seq_param_plot = c.dlg.seq_dist_plot = c.dlg.seq_mic_plot = false;
   c.prf_phases = 0;

@@ -884,6 +884,27 @@ TEST_F(FileCommands, NumberedScanFilesFollowEachOther) {
   EXPECT_FALSE(c.calc.search_peaks_on);
 }
 
+// A scan browsed to is saved as the scan reader shows it: the active name
+// stays the one of the file chosen in the selector, not the last name a
+// later dialog gave (here an export's).  A reset ends the scans.
+TEST_F(FileCommands, BrowsedScanKeepsTheChosenFileAsActive) {
+  const std::string all = text_of(data_dir / "crystal.scn");
+  const auto second = all.find("FILE", all.find("FILE") + 4);
+  for (const char* n : {"scan.001", "scan.002"}) std::ofstream(dir / n) << all.substr(0, second);
+  Cardomex c = run();
+  c.last_selected_file = (dir / "scan.001").string(), c.selected_short_name = "scan.001";
+  read(c, dir / "scan.001", 57);
+  EXPECT_TRUE(c.scan_data);
+  c.selected_short_name = "peaks.aps";
+  EXPECT_EQ(rw_control(c, 2014), 1);
+  EXPECT_EQ(c.current_file, (dir / "scan.002").string());
+  EXPECT_EQ(c.active_file_name, (dir / "scan.002").string());
+  EXPECT_EQ(c.active_short_name, "scan.001");
+  EXPECT_EQ(c.saved_first.file.file_name, (dir / "scan.002").string());
+  reinitialisation(c);
+  EXPECT_FALSE(c.scan_data);
+}
+
 // The wavelength the pointer's read-out takes: given by the scans of a
 // multi-scan file, not by a plain data file.
 TEST_F(FileCommands, ScansGiveTheReadOutItsWavelength) {

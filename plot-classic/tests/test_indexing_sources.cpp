@@ -541,8 +541,8 @@ TEST_F(AfterRun, EditorsAndRedo) {
 // The head of the control file: the title skipped, the job the first
 // integer of the next line (job 2: no data file); a profile that does not
 // read opens no editor but the structure viewer all the same; NPATT 1 plots
-// CODE.prf; a.b.new runs the control file a.pcr; a console entry asks for
-// its argument file.
+// CODE.prf; a.b.new runs the control file a.pcr; a console main program
+// asks for no argument file, whatever count its kind word gives.
 TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   std::ofstream(dir / "t.pcr") << "Title\n2 5 1 0 0 0 0 1\n";
   std::ofstream(dir / "t.prf") << "no profile\n";
@@ -584,11 +584,10 @@ TEST_F(AfterRun, ControlFileHeadProfileAndConsoleArguments) {
   std::ofstream(dir / "arg.txt") << "x\n";
   settings("", "DOS version (1)");
   read_cardomex_set(c, false);
-  script("selector " + pcr + "\nselector " + (dir / "arg.txt").string() + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
+  script("selector " + pcr + "\nbox 1 Error reading the\nbox 1 Problem reading the data file\n");
   EXPECT_EQ(rw_control(c, 917), 1);
-  EXPECT_EQ(calls(5).back(), bin("zdvk") + " t arg.txt");
-  // the argument's selector names the command line it is asked for
-  EXPECT_EQ(rwkit::last_selector_title(), "Select argument 1 for \"zdvk\" t: ");
+  EXPECT_EQ(calls(5).back(), bin("zdvk") + " t");
+  EXPECT_EQ(c.programs.nb_dos_arg[0], 0);
 }
 
 // An editor of the after-run steps that is not there is named as the run

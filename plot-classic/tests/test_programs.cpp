@@ -358,7 +358,7 @@ TEST_F(Programs, MarbixWavelengthTakenWithTheExperimentLine) {
 
 // The MARBIX guide beside its dialog: kept after a refused impurity count,
 // closed after Cancel and once the file is written. A console MARBIX entry
-// ("DOS version (1)") asks for its argument file and runs in a terminal.
+// ("DOS version (1)") runs on its file in a terminal, no further file asked.
 TEST_F(Programs, MarbixGuideAndConsoleRun) {
   Cardomex c = run();
   fs::create_directories(dir / "cd" / "docs");
@@ -367,13 +367,11 @@ TEST_F(Programs, MarbixGuideAndConsoleRun) {
   c.help_windows_on = true;
   read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! DOS version (1)", ""}, true);
   stub("x-terminal-emulator");
-  touch("extra.dat");
   select_points(c, 5);
   std::vector<bool> guide_up;  // the guide's window while the message naming the file is up
   wkit::set_script_probe([&](const std::string&) { guide_up.push_back(rwkit::window_exists(guide_window())); });
   script("box 1 ! Number of impurity lines = Number of peaks !\n"
-         "probe guide\nbox 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n"
-         "selector " + (dir / "extra.dat").string() + "\n");
+         "probe guide\nbox 1 sample.dic file has been created\nbox 2 Edit MARBIX06 input file ?\nbox 1 Run MARBIX06 ?\n");
   rwkit::set_dialog_answers({{.values = {{47, "5"}}, .press = 51}, {.press = 52}, {.values = {{47, "0"}}, .press = 51}});
   EXPECT_EQ(rw_control(c, 411), 1);
   EXPECT_TRUE(rwkit::window_exists(guide_window())) << "the guide stays open after the refusal";
@@ -385,7 +383,7 @@ TEST_F(Programs, MarbixGuideAndConsoleRun) {
   EXPECT_FALSE(rwkit::window_exists(guide_window())) << "closed once the file is written";
   EXPECT_EQ(guide_up, std::vector<bool>{true}) << "open beside the message that names the file";
   EXPECT_TRUE(fs::exists(dir / "sample.dic"));
-  EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx sample.dic extra.dat\n");
+  EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx sample.dic\n");
   unsetenv("CARDOMEX");
 }
 
@@ -420,21 +418,19 @@ TEST_F(Programs, TreorGuideOpenUntilTheFileIsAnnounced) {
 }
 
 // MARBIX started from its menu item on a chosen file: a console entry
-// ("DOS version (1)") asks for its argument and runs in a terminal; the
+// ("DOS version (1)") runs in a terminal on that file alone; the
 // kind word's first letter counts as written, so "dos" starts it as it is.
 TEST_F(Programs, MarbixMenuStartByKind) {
   stub("mx");
   stub("x-terminal-emulator");
   touch("run.dic");
-  touch("extra.dat");
   const std::string pick = "selector " + (dir / "run.dic").string() + "\n";
   {
     Cardomex c = run();
     read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   MARBIX = mx ! indexing ! DOS version (1)", ""}, true);
-    script(pick + "selector " + (dir / "extra.dat").string() + "\n");
+    script(pick);
     EXPECT_EQ(rw_control(c, 923), 1);
-    EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx " + (dir / "run.dic").string() +
-                           " extra.dat\n");
+    EXPECT_EQ(calls(), (dir / "bin/x-terminal-emulator").string() + " -e mx " + (dir / "run.dic").string() + "\n");
   }
   fs::remove(dir / "calls.txt");
   Cardomex c = run();
@@ -1349,7 +1345,9 @@ TEST_F(Programs, SeriesPlotsItsDistances) {
   EXPECT_EQ(c.x_legend, "Pressure");
 }
 
-// The question after a bitmap is written: OK starts the viewer on it, NO nothing.
+// The question after a bitmap is written: OK starts the viewer on it, NO
+// nothing.  It is owned by a window of its own without caption, not by the
+// main window, and that window goes with it.
 TEST_F(Programs, ViewerOfAFileJustWritten) {
   Cardomex c = run();
   stub("viewer");
@@ -1357,6 +1355,11 @@ TEST_F(Programs, ViewerOfAFileJustWritten) {
   c.bmp_file = (dir / "plot.BMP").string();
   rwkit::set_dialog_answers({{.press = 4}, {.press = 3}});
   launch_appli(c, "BMP");
+  const rwkit::DialogOwner owner = rwkit::last_dialog_owner();
+  EXPECT_EQ(rwkit::last_dialog_title(), "Cardomex");
+  EXPECT_NE(owner.window, 0);
+  EXPECT_FALSE(owner.caption);
+  EXPECT_FALSE(rwkit::window_exists(owner.window)) << "destroyed after the question";
   launch_appli(c, "BMP");
   EXPECT_EQ(calls(), c.programs.system[3] + " " + c.bmp_file + "\n");
 }

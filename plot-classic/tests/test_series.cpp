@@ -1260,19 +1260,22 @@ TEST_F(Series, ItoNotStartedWhenItsInputCannotBeCopied) {
   EXPECT_EQ(text_of(dir / "calls.txt"), "");
 }
 
-// A console entry of the run-program table asks for the files it declares
-// and starts the program on them in a terminal.
-TEST_F(Series, ConsoleIndexingEntryAsksItsFiles) {
+// A console built-in entry of the run-program table starts in a terminal
+// without asking for argument files: its kind word's "(1)" counts for the
+// user's programs alone.
+TEST_F(Series, ConsoleIndexingEntryAsksNoFile) {
   stub("x-terminal-emulator");
-  touch("cardomex.set", "[RUN PROGRAMS]\n   Habrinel = habrinel ! cell search ! DOS version (1)\n\n");
-  touch("h.sat", "sat\n");
-  script("selector " + (dir / "h.sat").string() + "\n");
+  touch("cardomex.set", "[RUN PROGRAMS]\n   Habrinel = habrinel ! cell search ! DOS version (1)\n"
+                        "   Mine = mine ! my program ! DOS version (1)\n\n");
   Cardomex c = run();
   c.settings_file = (dir / "cardomex.set").string();
   read_cardomex_set(c, false);
+  EXPECT_EQ(c.programs.version[4], "DOS version (1)");
+  EXPECT_EQ(c.programs.nb_dos_arg[4], 0);
+  EXPECT_EQ(c.programs.nb_dos_arg[8], 1) << "a user program takes its count";
   EXPECT_EQ(rw_control(c, 926), 1);
   for (int i = 0; i < 1000 && text_of(dir / "calls.txt").empty(); ++i) ::usleep(20000);
-  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/x-terminal-emulator").string() + " -e habrinel h.sat\n");
+  EXPECT_EQ(text_of(dir / "calls.txt"), (dir / "bin/x-terminal-emulator").string() + " -e habrinel\n");
 }
 
 // The ITO input file: the layout of its lines, the dialog's values.
@@ -1506,13 +1509,11 @@ TEST_F(Series, IndexingDialogHeadingsFollowTheDialogFont) {
 }
 
 // A console editor and a console TREOR (kind "DOS version") run in a terminal
-// window; TREOR's "(1)" asks for its argument file first.
+// window; TREOR's "(1)" asks for no further file.
 TEST_F(Series, ConsoleProgramsRunInATerminal) {
   fs::current_path(dir);
   stub("x-terminal-emulator");
-  touch("extra.dat");
-  script("box 1 sample.inp file has been created\nbox 1 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n"
-         "selector " + (dir / "extra.dat").string() + "\n");
+  script("box 1 sample.inp file has been created\nbox 1 Edit WTREOR90 input file ?\nbox 1 Run WTREOR90 ?\n");
   rwkit::set_dialog_answers({{.press = 22}});
   Cardomex c = run();
   read_outside_programs(c.programs,
@@ -1536,7 +1537,7 @@ TEST_F(Series, ConsoleProgramsRunInATerminal) {
   }
   std::sort(lines.begin(), lines.end());
   const std::string term = (dir / "bin/x-terminal-emulator").string();
-  EXPECT_EQ(lines, (std::vector<std::string>{term + " -e ed sample.inp", term + " -e tr sample.inp extra.dat"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{term + " -e ed sample.inp", term + " -e tr sample.inp"}));
 }
 
 // A reflection of a propagation vector: the title shows its number after "\\ k#".

@@ -391,6 +391,27 @@ TEST_F(CoreWindows, TitlesCutAtCharacters) {
   destroy_window(w);
 }
 
+// A window without caption is frameless; a modal dialog it owns records it.
+TEST_F(CoreWindows, WindowWithoutCaptionOwnsADialog) {
+  const int framed = create_window("Framed", 0.1, 0.1, 0.3, 0.3);
+  const int bare = create_window("", 0.45, 0.45, 0.05, 0.05, {}, 0, 0, WindowNoCaption);
+  EXPECT_TRUE(window_has_caption(framed));
+  EXPECT_FALSE(window_has_caption(bare));
+  EXPECT_FALSE(window_has_caption(0));
+  DialogItems d(1);
+  set_dialog_item(d[0], OK_BUTTON, "OK");
+  set_dialog_answers({{.press = 1}, {.press = 1}});
+  EXPECT_EQ(dialog_box(d, {"Owned", std::nullopt, KitSize, KitSize, bare}), 1);
+  EXPECT_EQ(last_dialog_owner().window, bare);
+  EXPECT_FALSE(last_dialog_owner().caption);
+  EXPECT_EQ(dialog_box(d, {"Owned", std::nullopt, KitSize, KitSize, framed}), 1);
+  EXPECT_EQ(last_dialog_owner().window, framed);
+  EXPECT_TRUE(last_dialog_owner().caption);
+  end_dialog_answers();
+  destroy_window(bare);
+  destroy_window(framed);
+}
+
 // The log window comes to the front over a window opened after it.
 TEST_F(CoreWindows, BringToFrontActivatesTheWindow) {
   const int log = create_window("Log file:", 0.55, 0.05, 0.4, 0.35);
