@@ -352,9 +352,9 @@ void run_zdvr_seq(Cardomex& c) {
     const auto r = platform::run_program(argv);
     if (!r.ok) message(c, "! " + program + " could not be started: " + r.error, "Cardomex message: ");
   }
-  // without its copy the run's control file is not overwritten
-  if (!checked_copy(c, a.pcr_file, code + "_final.pcr")) return;
-  checked_copy(c, code + "_save.pcr", a.pcr_file);  // a failure shown, the lists made all the same
+  // without its copy the run's control file is not overwritten; a failure
+  // of either copy is shown, the lists are made all the same
+  if (checked_copy(c, a.pcr_file, code + "_final.pcr")) checked_copy(c, code + "_save.pcr", a.pcr_file);
   std::string hkl_phase, dis_phase, mic_phase;
   if (a.save_hkl) write_lists(c, a, width, "hkl", s.hkl_lists, hkl_phase);
   if (a.save_dis) write_lists(c, a, width, "dis", s.dis_lists, dis_phase);

@@ -402,6 +402,22 @@ TEST_F(Series, FailedCopyBackStillMakesTheLists) {
   EXPECT_EQ(series_state().seq_dis_list_file, "a_1_seq.dis");
 }
 
+// A run whose control file cannot be kept as x_final.pcr: the run's control
+// file stays as the main program left it, and the lists are made all the same.
+TEST_F(Series, FailedFinalCopyKeepsTheRunsControlFileAndMakesTheLists) {
+  touch("x.pcr", "control before\n");
+  touch("a1.dat");
+  fs::create_directories(dir / "x_final.pcr");  // no file can take its place
+  stub("wzdvk", "echo rewritten > x.pcr\nprintf ' d 1\\n' > a1_1.dis\n");
+  script("selector " + (dir / "x.pcr").string() + "\nbox 1 could not be copied to x_final.pcr\n");
+  rwkit::set_dialog_answers({series_answer("a.dat", 1, 1, {{12, "1"}})});
+  Cardomex c = run();
+  EXPECT_EQ(rw_control(c, 918), 1);
+  EXPECT_EQ(text_of(dir / "x.pcr"), "rewritten\n");
+  EXPECT_NE(text_of(dir / "a_1_seq.dis").find("#  DIS file: a1_1.dis\n d 1\n"), std::string::npos);
+  EXPECT_EQ(series_state().seq_dis_list_file, "a_1_seq.dis");
+}
+
 // An extension with dots: the per-file results are named after the data
 // file less the whole extension.
 TEST_F(Series, ResultsNamedWithoutTheWholeExtension) {
