@@ -163,9 +163,11 @@ bool search_fit_command(Cardomex& c, int id) {
 
 void cwl_take_resolution(Cardomex& c, bool coefficients_read, bool asym_read) {
   auto& s = cwl_module(c).setup;
-  const Dialog_State& d = c.dlg;
+  Dialog_State& d = c.dlg;
   if (coefficients_read) {
     s.Glb_Par[0] = d.irf_u, s.Glb_Par[1] = d.irf_v, s.Glb_Par[2] = d.irf_w;
+    // the fit's U, V, W are those of the Caglioti curve too
+    d.caglioti_u = d.irf_u, d.caglioti_v = d.irf_v, d.caglioti_w = d.irf_w;
     if (c.irf.IRESO == -1) s.Glb_Par[4] = d.irf_x, s.Glb_Par[5] = d.irf_y;
     for (auto& p : s.Peaks) p.Shift_Fwhm = 0;
   }
@@ -173,6 +175,7 @@ void cwl_take_resolution(Cardomex& c, bool coefficients_read, bool asym_read) {
   s.Ka_Ratio_Flag = 0;
   s.Asym_Flags = {};
   s.Glb_Flags = {};
+  d.fit_refined_uvwz = false;  // the switches just cleared
 }
 
 }  // namespace cardomex

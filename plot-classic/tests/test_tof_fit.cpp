@@ -751,6 +751,35 @@ TEST(TofFit, CagliotiFileHeadNamesTheResolutionInMemory) {
   EXPECT_NEAR(std::stod(rows[3].substr(8)), std::sqrt(0.01 * t * t - 0.01 * t + 0.02), 1e-4);
 }
 
+// A resolution file read hands its U, V, W to the constant-wavelength fit:
+// the FWHM curve drawn afterwards without a dialog (a diffractometer
+// chosen) follows them, no longer the preset, and the fit's switches are
+// cleared, so the curve dialog offers the resolution's values.
+TEST(TofFit, ResolutionReadGivesTheCagliotiCurveItsWidths) {
+  const Work_Folder w("cag_after_irf");
+  Cardomex c = fresh();
+  c.working_directory = w.dir.string() + "/";
+  c.dlg.diffractometer_choice = 1;
+  c.dlg.caglioti_u = 0.01f, c.dlg.caglioti_v = -0.01f, c.dlg.caglioti_w = 0.02f, c.dlg.caglioti_z = 0;
+  c.dlg.fit_refined_uvwz = true;  // a fit that refined all four before
+  c.irf.caglioti_min = 20, c.irf.caglioti_max = 20;
+  std::ofstream(w.dir / "d1b.irf") << "D1B resolution\nJOBT  NEUTRON\n 0.05 0.06 0.07 0.0 0.0 0.0\n";
+  auto& r = c.irf;
+  r.IRESO = 1, r.tof_data = false, r.twotheta_data = true, r.read_ok = true;
+  r.irf_file = (w.dir / "d1b.irf").string();
+  read_irf_file(c, "no");
+  ASSERT_TRUE(r.read_ok);
+  EXPECT_FALSE(c.dlg.fit_refined_uvwz);
+  ASSERT_TRUE(tof_command(c, 623));  // "FWHM calculation (Caglioti formula)"
+  std::ifstream cag(w.dir / "caglioti.xy");
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(cag, l);) rows.push_back(l);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "! Instrumental resolution fonction: U =  0.0500 V =  0.0600 W =  0.0700 Z =  0.0000");
+  const double t = std::tan(10 * 3.141592653589793 / 180);
+  EXPECT_NEAR(std::stod(rows[3].substr(8)), std::sqrt(0.05 * t * t + 0.06 * t + 0.07), 1e-4) << rows[3];
+}
+
 // IRESO -1: H from U, V, W and the mixing of the law split by the TCH
 // relations; a zero width gives zero widths, a mixing outside 0..1 ends the
 // curves with their "problem" line.
