@@ -452,6 +452,42 @@ TEST_F(Programs, MarbixMenuStartByKind) {
   EXPECT_EQ(trim(input_files().marbix_file), (dir / "again.dic").string());
 }
 
+// REDO after an indexing program's start runs it again and waits for it to
+// end; the start takes back a no-wait left by an earlier one.
+TEST_F(Programs, RedoOfAnIndexingStartWaitsForIt) {
+  const fs::path ended = dir / "ended.txt";
+  stub("hab", "sleep 0.4\necho done > \"" + ended.string() + "\"\n");
+  Cardomex c = run();
+  read_outside_programs(c.programs, {"[RUN PROGRAMS]", "   HABRINEL = hab ! cell search ! Windows version", ""}, true);
+  c.zandrovi_run.redo_no_wait = true;
+  EXPECT_EQ(rw_control(c, 926), 1);
+  EXPECT_FALSE(c.zandrovi_run.redo_no_wait);
+  EXPECT_FALSE(c.zandrovi_run.redo_after_run);
+  for (int i = 0; i < 200 && !fs::exists(ended); ++i) ::usleep(20000);
+  ASSERT_TRUE(fs::exists(ended)) << "the first start ran";
+  fs::remove(ended);
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_TRUE(fs::exists(ended)) << "REDO returned before the program ended";
+  EXPECT_EQ(lines_of(calls(2)).size(), 2u);
+  // a start that is not to be waited for returns at once
+  fs::remove(ended);
+  c.zandrovi_run.redo_no_wait = true;
+  EXPECT_EQ(rw_control(c, 2023), 1);
+  EXPECT_FALSE(fs::exists(ended));
+  for (int i = 0; i < 200 && !fs::exists(ended); ++i) ::usleep(20000);
+}
+
+// A title beyond ASCII goes into the ITO file in Latin-1, and the file is
+// announced as created.
+TEST_F(Programs, ItoFileTitleInLatin1) {
+  Cardomex c = run();
+  select_points(c, 20);
+  script("box 1 sample.ito file has been created\n");
+  rwkit::set_dialog_answers({{.values = {{2, "Fe\xc3\xa0 300 \xc2\xb0" "C"}}, .press = 8}});
+  EXPECT_EQ(rw_control(c, 413), 1);
+  EXPECT_EQ(lines_of(text_of(dir / "sample.ito")).at(0), "NAME= Fe\xe0 300 \xb0" "C");
+}
+
 // OK on an untouched MARBIX, ITO or McMaille dialog keeps every value shown:
 // the wavelength in full, the kept limits and zero shifts.
 TEST_F(Programs, UntouchedIndexingDialogsKeepTheirValues) {
