@@ -168,17 +168,18 @@ void edit_file(Cardomex& c, int id) {
     std::string* proposed;
   };
   std::string any = c.current_file, pcr = c.pcr_file;
+  // the kit's filters show names in any case; "All files" is every name
   const Kind kinds[] = {
       {903, " Select and edit a file", "All files", "*", "Select a file to edit", &any},
-      {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new;*.pcr;*.NEW", "Select Zandrovi input file to edit", &pcr},
-      {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in;*.dic;*.dic04",
+      {904, "> Select and edit a PCR file", "PCR files", "*.PCR;*.new", "Select Zandrovi input file to edit", &pcr},
+      {906, "> Select and edit a DIC file", "MARBIX input files", "*.DIC;*.DIC04;*.in",
        "Select MARBIX input file to edit", &f.marbix_file},
-      {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP;*.inp", "Select TREOR input file to edit",
+      {907, "> Select and edit a TREOR file", "TREOR input files", "*.INP", "Select TREOR input file to edit",
        &f.treor_file},
-      {908, "> Select and edit a ITO file", "ITO input files", "*.ito;*.ITO", "Select ITO input file to edit", &f.ito_file},
-      {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK;*.pik;*NEW;*new",
+      {908, "> Select and edit a ITO file", "ITO input files", "*.ito", "Select ITO input file to edit", &f.ito_file},
+      {905, "> Select and edit a PIK file", "Profile fitting input files", "*.PIK; *NEW",
        "Select Profile Fitting input file to edit", &f.pik_file},
-      {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT;*.PIC;*.sat;*.pic",
+      {909, "> Select and edit a SAT file", "HabrINEL input files", "*.SAT; *.PIC",
        "Select Habrinel input file to edit", &f.sat_file},
   };
   if (id == 914) {

@@ -331,6 +331,29 @@ TEST_F(Programs, IndexingProgramsStartedOnAChosenFile) {
   EXPECT_EQ(input_files().ito_file, (dir / "idx" / "x.ito").string());
 }
 
+// The editor's selectors show the filter of their kind; a file of any case
+// is offered.
+TEST_F(Programs, EditorSelectorsShowTheirKindsFilter) {
+  Cardomex c = run();
+  const std::pair<int, const char*> kinds[] = {{904, "PCR files|*.PCR;*.new|"},
+                                               {906, "MARBIX input files|*.DIC;*.DIC04;*.in|"},
+                                               {907, "TREOR input files|*.INP|"},
+                                               {908, "ITO input files|*.ito|"},
+                                               {905, "Profile fitting input files|*.PIK;*NEW|"},
+                                               {909, "HabrINEL input files|*.SAT;*.PIC|"}};
+  for (const auto& [id, filter] : kinds) {
+    script("selector\n");
+    EXPECT_EQ(rw_control(c, id), 1);
+    EXPECT_EQ(wkit::last_selector_filter(), filter) << id;
+    wkit::end_script();
+  }
+  stub("notepad");
+  touch("si.pcr", "title\n");
+  script("selector " + (dir / "si.pcr").string() + "\n");
+  EXPECT_EQ(rw_control(c, 904), 1);
+  EXPECT_EQ(c.pcr_file, (dir / "si.pcr").string());
+}
+
 // A MARBIX dialog that ends on an unreadable experiment box leaves the
 // pattern's wavelength as it was; the wavelength is the pattern's once the
 // whole experiment line has been read.
